@@ -1,0 +1,82 @@
+#include "AM_KnownFolders.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace AM_Platform {
+
+namespace {
+
+std::optional<std::filesystem::path> envPath(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return std::filesystem::path(v);
+}
+
+// Looks up one entry (e.g. XDG_DESKTOP_DIR) in user-dirs.dirs. Lines look like
+// XDG_DESKTOP_DIR="$HOME/Desktop"; only "$HOME/..." and absolute paths are valid there.
+std::optional<std::filesystem::path> userDirsEntry(const std::filesystem::path& home,
+                                                   const std::string& key) {
+  const auto configHome = envPath("XDG_CONFIG_HOME").value_or(home / ".config");
+  std::ifstream in(configHome / "user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) != 0) continue;
+    std::string value = line.substr(key.size() + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) {
+      std::string rest = value.substr(5);
+      while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+      if (rest.empty()) return home;  // XDG's way of saying "disabled"
+      return home / rest;
+    }
+    if (!value.empty() && value.front() == '/') return std::filesystem::path(value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path XdgKnownFolders::publicDocumentsFolder() { return "/usr/local/share"; }
+
+std::optional<std::filesystem::path> XdgKnownFolders::find(KnownFolder folder) {
+  if (folder == KnownFolder::PublicDocuments) return publicDocumentsFolder();
+  const auto home = envPath("HOME");
+  if (!home) return std::nullopt;
+  const char* key = "XDG_DOCUMENTS_DIR";
+  const char* fallback = "Documents";
+  if (folder == KnownFolder::Desktop) {
+    key = "XDG_DESKTOP_DIR";
+    fallback = "Desktop";
+  } else if (folder == KnownFolder::Downloads) {
+    key = "XDG_DOWNLOAD_DIR";
+    fallback = "Downloads";
+  }
+  if (auto p = userDirsEntry(*home, key)) return p;
+  return *home / fallback;
+}
+
+std::optional<std::filesystem::path> FakeKnownFolders::find(KnownFolder folder) {
+  const auto it = mFolders.find(folder);
+  if (it == mFolders.end()) return std::nullopt;
+  return it->second;
+}
+
+namespace {
+XdgKnownFolders gXdg;
+std::atomic<KnownFolders*> gProvider{nullptr};
+}  // namespace
+
+KnownFolders& knownFolders() {
+  KnownFolders* p = gProvider.load(std::memory_order_acquire);
+  return p ? *p : gXdg;
+}
+
+void installKnownFolders(KnownFolders* provider) {
+  gProvider.store(provider, std::memory_order_release);
+}
+
+}  // namespace AM_Platform

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "AM_Clock.h"
+#include "AM_CodePage.h"
+#include "AM_DebugOutput.h"
+#include "AM_KnownFolders.h"
+#include "AM_Thread.h"
+
+namespace fs = std::filesystem;
+using namespace AM_Platform;
+
+namespace {
+
+// Points HOME and XDG_CONFIG_HOME at a fresh folder for one test and restores them after.
+class TempHome {
+ public:
+  TempHome() {
+    mRoot = fs::temp_directory_path() /
+            ("trx-home-" + std::to_string(::getpid()) + "-" + std::to_string(sCounter++));
+    fs::create_directories(mRoot);
+    save("HOME", mOldHome);
+    save("XDG_CONFIG_HOME", mOldConfig);
+    ::setenv("HOME", mRoot.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  ~TempHome() {
+    restore("HOME", mOldHome);
+    restore("XDG_CONFIG_HOME", mOldConfig);
+    std::error_code ec;
+    fs::remove_all(mRoot, ec);
+  }
+  const fs::path& root() const { return mRoot; }
+
+ private:
+  static void save(const char* name, std::optional<std::string>& slot) {
+    if (const char* v = std::getenv(name)) slot = v;
+  }
+  static void restore(const char* name, const std::optional<std::string>& slot) {
+    if (slot)
+      ::setenv(name, slot->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  static inline int sCounter = 0;
+  fs::path mRoot;
+  std::optional<std::string> mOldHome, mOldConfig;
+};
+
+}  // namespace
+
+TEST(CodePage, TablesMapTheKnownBytes) {
+  struct Case {
+    CodePage page;
+    std::uint8_t byte;
+    char16_t expected;
+  } cases[] = {
+      {CodePage::Windows1252, 0x80, 0x20AC}, {CodePage::Windows1252, 0xE9, 0x00E9},
+      {CodePage::Windows1252, 0x9F, 0x0178}, {CodePage::MacRoman, 0x80, 0x00C4},
+      {CodePage::MacRoman, 0xDB, 0x20AC},    {CodePage::MacRoman, 0xF0, 0xF8FF},
+      {CodePage::MacRoman, 0x41, 0x0041},
+  };
+  for (const auto& c : cases) {
+    auto cp = codePageToUnicode(c.page, c.byte);
+    ASSERT_TRUE(cp.has_value()) << int(c.byte);
+    EXPECT_EQ(*cp, c.expected) << int(c.byte);
+    EXPECT_EQ(unicodeToCodePage(c.page, c.expected), c.byte);
+  }
+  for (std::uint8_t unassigned : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+    EXPECT_FALSE(codePageToUnicode(CodePage::Windows1252, unassigned).has_value());
+}
+
+TEST(CodePage, WideConversionsReplaceWhatThePageCannotShow) {
+  EXPECT_EQ(wideToCodePage(u"Caf\u00e9 \u20ac"), "Caf\xe9 \x80");
+  EXPECT_EQ(wideToCodePage(u"\u4e2d\U0001F600x"), "??x");  // a surrogate pair is one character
+  EXPECT_EQ(codePageToWide("\x80\x81"), std::u16string(u"\u20ac\u0081"));
+}
+
+TEST(DebugOutput, FakeCapturesAndNullRestoresDefault) {
+  CapturingDebugOutput fake;
+  installDebugOutput(&fake);
+  debugOutput().write("one");
+  debugOutput().write("two\n");
+  installDebugOutput(nullptr);
+  EXPECT_EQ(fake.text(), "onetwo\n");
+  EXPECT_NE(&debugOutput(), static_cast<DebugOutput*>(&fake));
+}
+
+TEST(KnownFolders, XdgFoldersFollowHomeAndUserDirs) {
+  TempHome home;
+  XdgKnownFolders xdg;
+  EXPECT_EQ(xdg.find(KnownFolder::Desktop), home.root() / "Desktop");
+  EXPECT_EQ(xdg.find(KnownFolder::Downloads), home.root() / "Downloads");
+
+  fs::create_directories(home.root() / ".config");
+  std::ofstream(home.root() / ".config" / "user-dirs.dirs")
+      << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"/srv/docs\"\n";
+  EXPECT_EQ(xdg.find(KnownFolder::Desktop), home.root() / "Schreibtisch");
+  EXPECT_EQ(xdg.find(KnownFolder::Documents), fs::path("/srv/docs"));
+  EXPECT_EQ(xdg.find(KnownFolder::PublicDocuments), XdgKnownFolders::publicDocumentsFolder());
+}
+
+TEST(KnownFolders, NoHomeMeansNoUserFolder) {
+  TempHome home;
+  ::unsetenv("HOME");
+  XdgKnownFolders xdg;
+  EXPECT_FALSE(xdg.find(KnownFolder::Desktop).has_value());
+}
+
+TEST(Clock, MonotonicAndFake) {
+  MonotonicClock mono;
+  const auto a = mono.ticks();
+  const auto b = mono.ticks();
+  EXPECT_LE(a, b);
+  FakeClock fake(1000);
+  installClock(&fake);
+  fake.set(500);
+  fake.advance(250);
+  EXPECT_EQ(clock().ticks(), 750u);
+  EXPECT_EQ(clock().frequency(), 1000u);
+  installClock(nullptr);
+}
+
+TEST(Thread, NamesAreCutToFifteenCharacters) {
+  std::string seen;
+  std::thread t([&] {
+    setCurrentThreadName("TrommeluxImageLoader");
+    seen = currentThreadName();
+  });
+  t.join();
+  EXPECT_EQ(seen, "TrommeluxImageL");
+  EXPECT_FALSE(isDebuggerAttached());
+}
