@@ -55,9 +55,9 @@ int test_Float(float value, const char* checkName);
 // AM_ASSERT(condition, "description"): when the condition does not hold, logs
 // "Assert failed at <file> line <n>: \"description\"", breaks into an attached debugger and
 // throws that text.
-#define AM_ASSERT(condition, description)                                                  \
-  do {                                                                                     \
-    if (!(condition))                                                                      \
-      ::AM_STD::assertFailed("Assert failed at " __FILE__ " line " AM_STRINGIFY(__LINE__) \
-                             ": \"" description "\"");                                     \
+#define AM_ASSERT(condition, description)                                              \
+  do {                                                                                 \
+    if (!(condition))                                                                  \
+      ::AM_STD::assertFailed("Assert failed at " __FILE__                              \
+                             " line " AM_STRINGIFY(__LINE__) ": \"" description "\""); \
   } while (0)

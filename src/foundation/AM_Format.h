@@ -34,16 +34,16 @@ struct ScanText {
 
 struct FormatSlot {
   enum class Kind : std::uint8_t {
-    Int,        // any integer, kept whole; "%d" reads its low 32 bits
-    Double,     // float or double
-    Text,       // const char* (maybe null), readable up to size bytes or a NUL
-    Wide,       // const AM_String*
-    Floats,     // const float* (four floats for "%v")
-    IntTarget,  // int32_t* to scan into
-    UIntTarget, // uint32_t* to scan into
-    FloatTarget,// float* to scan into
-    CharTarget, // char* with room of size bytes to scan into
-    Null,       // nullptr: a scan target that takes nothing
+    Int,          // any integer, kept whole; "%d" reads its low 32 bits
+    Double,       // float or double
+    Text,         // const char* (maybe null), readable up to size bytes or a NUL
+    Wide,         // the text of an AM_String (or a char16_t text)
+    Floats,       // const float* (four floats for "%v")
+    IntTarget,    // int32_t* to scan into
+    UIntTarget,   // uint32_t* to scan into
+    FloatTarget,  // float* to scan into
+    CharTarget,   // char* with room of size bytes to scan into
+    Null,         // nullptr: a scan target that takes nothing
   };
   Kind kind = Kind::Null;
   union {
@@ -68,9 +68,9 @@ class ArgList {
     if (slotCount < kMaxSlots) slots[slotCount++] = slot;
   }
   // Reading beyond the captured slots, or a slot of the wrong kind, throws the constant text.
-  std::int32_t nextInt();         // "Error in getNextInt"
-  double nextDouble();            // "Error in getNextDouble"
-  const FormatSlot& nextPtr();    // "Error in getNextPtr": Text, Wide, Floats, targets, Null
+  std::int32_t nextInt();       // "Error in getNextInt"
+  double nextDouble();          // "Error in getNextDouble"
+  const FormatSlot& nextPtr();  // "Error in getNextPtr": Text, Wide, Floats, targets, Null
 };
 
 namespace detail {
@@ -82,7 +82,7 @@ FormatSlot makeSlot(T&& arg) {
   if constexpr (std::is_array_v<D> && std::is_same_v<std::remove_extent_t<D>, char>) {
     // char buf[N]: writable when it is not const (a scan target), always readable.
     s.kind = std::is_const_v<std::remove_reference_t<T>> ? FormatSlot::Kind::Text
-                                                          : FormatSlot::Kind::CharTarget;
+                                                         : FormatSlot::Kind::CharTarget;
     s.p = arg;
     s.size = std::extent_v<D>;
   } else if constexpr (std::is_same_v<D, ScanText>) {
@@ -106,8 +106,15 @@ FormatSlot makeSlot(T&& arg) {
     s.p = arg.data();
     s.size = arg.size();
   } else if constexpr (std::is_same_v<D, const AM_String*> || std::is_same_v<D, AM_String*>) {
+    // The slot keeps the string's text; size 1 marks that a string object was given at all,
+    // so that a null string prints "NULL" while a string without text is an assertion.
+    s.kind = FormatSlot::Kind::Wide;
+    s.p = arg ? static_cast<const void*>(arg->text()) : nullptr;
+    s.size = arg ? 1 : 0;
+  } else if constexpr (std::is_same_v<D, const char16_t*> || std::is_same_v<D, char16_t*>) {
     s.kind = FormatSlot::Kind::Wide;
     s.p = arg;
+    s.size = 1;
   } else if constexpr (std::is_same_v<D, const float*>) {
     s.kind = FormatSlot::Kind::Floats;
     s.p = arg;
@@ -173,9 +180,13 @@ std::string format(const char* format, Args&&... args) {
 }
 
 // Number texts shared with the log. None writes a NUL. intToText and uintToText need at most
-// 11 characters (more when minDigits asks for it); fixedToText at most 12 + decimals.
+// 11 characters (more when minDigits asks for it); fixedToText at most kFixedTextRoom.
 int intToText(char* target, std::int32_t value, int minDigits);
 int uintToText(char* target, std::uint32_t value);
+// Decimals are limited to kMaxDecimals. Magnitudes beyond the 32-bit range are written in full,
+// infinities as "inf" and NaN as "NaN".
+inline constexpr int kMaxDecimals = 64;
+inline constexpr int kFixedTextRoom = 320 + kMaxDecimals;
 int fixedToText(char* target, double value, int decimals);
 // Note name and octave: 60 gives "C5", 69 "A5", 0 "C0". Needs at most 16 characters.
 int noteToText(char* target, std::int32_t note);

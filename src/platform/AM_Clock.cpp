@@ -15,7 +15,7 @@ MonotonicClock gMonotonic;
 std::atomic<Clock*> gClock{nullptr};
 }  // namespace
 
-Clock& clock() {
+Clock& systemClock() {
   Clock* c = gClock.load(std::memory_order_acquire);
   return c ? *c : gMonotonic;
 }

@@ -35,7 +35,7 @@ class FakeClock final : public Clock {
 };
 
 // [any] The clock in use.
-Clock& clock();
+Clock& systemClock();
 // [any] Installs a clock (not owned); null restores the monotonic clock.
 void installClock(Clock* clock);
 

@@ -10,48 +10,12 @@
 #include "AM_DebugOutput.h"
 #include "AM_KnownFolders.h"
 #include "AM_Thread.h"
+#include "TempHome.h"
 
 namespace fs = std::filesystem;
 using namespace AM_Platform;
 
-namespace {
-
-// Points HOME and XDG_CONFIG_HOME at a fresh folder for one test and restores them after.
-class TempHome {
- public:
-  TempHome() {
-    mRoot = fs::temp_directory_path() /
-            ("trx-home-" + std::to_string(::getpid()) + "-" + std::to_string(sCounter++));
-    fs::create_directories(mRoot);
-    save("HOME", mOldHome);
-    save("XDG_CONFIG_HOME", mOldConfig);
-    ::setenv("HOME", mRoot.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-  ~TempHome() {
-    restore("HOME", mOldHome);
-    restore("XDG_CONFIG_HOME", mOldConfig);
-    std::error_code ec;
-    fs::remove_all(mRoot, ec);
-  }
-  const fs::path& root() const { return mRoot; }
-
- private:
-  static void save(const char* name, std::optional<std::string>& slot) {
-    if (const char* v = std::getenv(name)) slot = v;
-  }
-  static void restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot)
-      ::setenv(name, slot->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  static inline int sCounter = 0;
-  fs::path mRoot;
-  std::optional<std::string> mOldHome, mOldConfig;
-};
-
-}  // namespace
+using trx_test::TempHome;
 
 TEST(CodePage, TablesMapTheKnownBytes) {
   struct Case {
@@ -120,8 +84,8 @@ TEST(Clock, MonotonicAndFake) {
   installClock(&fake);
   fake.set(500);
   fake.advance(250);
-  EXPECT_EQ(clock().ticks(), 750u);
-  EXPECT_EQ(clock().frequency(), 1000u);
+  EXPECT_EQ(systemClock().ticks(), 750u);
+  EXPECT_EQ(systemClock().frequency(), 1000u);
   installClock(nullptr);
 }
 
