@@ -11,13 +11,16 @@ std::uint64_t MonotonicClock::ticks() {
 }
 
 namespace {
-MonotonicClock gMonotonic;
+MonotonicClock& monotonicClock() {
+  static auto* clock = new MonotonicClock;  // never destroyed, usable during teardown
+  return *clock;
+}
 std::atomic<Clock*> gClock{nullptr};
 }  // namespace
 
 Clock& systemClock() {
   Clock* c = gClock.load(std::memory_order_acquire);
-  return c ? *c : gMonotonic;
+  return c ? *c : monotonicClock();
 }
 
 void installClock(Clock* c) { gClock.store(c, std::memory_order_release); }

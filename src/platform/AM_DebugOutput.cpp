@@ -37,13 +37,17 @@ void CapturingDebugOutput::clear() {
 }
 
 namespace {
-StdErrDebugOutput gStdErr;
+// Never destroyed: the log may still write during static teardown (late frees at exit).
+StdErrDebugOutput& stdErrOutput() {
+  static auto* output = new StdErrDebugOutput;
+  return *output;
+}
 std::atomic<DebugOutput*> gOutput{nullptr};
 }  // namespace
 
 DebugOutput& debugOutput() {
   DebugOutput* out = gOutput.load(std::memory_order_acquire);
-  return out ? *out : gStdErr;
+  return out ? *out : stdErrOutput();
 }
 
 void installDebugOutput(DebugOutput* output) { gOutput.store(output, std::memory_order_release); }

@@ -66,13 +66,17 @@ std::optional<std::filesystem::path> FakeKnownFolders::find(KnownFolder folder) 
 }
 
 namespace {
-XdgKnownFolders gXdg;
+// Never destroyed: the log's destination choice may run during static teardown.
+XdgKnownFolders& xdgFolders() {
+  static auto* folders = new XdgKnownFolders;
+  return *folders;
+}
 std::atomic<KnownFolders*> gProvider{nullptr};
 }  // namespace
 
 KnownFolders& knownFolders() {
   KnownFolders* p = gProvider.load(std::memory_order_acquire);
-  return p ? *p : gXdg;
+  return p ? *p : xdgFolders();
 }
 
 void installKnownFolders(KnownFolders* provider) {
