@@ -1,0 +1,34 @@
+#pragma once
+// File-system calls that std::filesystem does not offer: a rename that never replaces its
+// target, and the identity (device and inode) of a file. Used by the file-system routines
+// (moves, volume checks) and the lock file. Paths are UTF-8 byte paths.
+//
+// Thread: [any]. No state.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace AM_Platform {
+
+// Renames from to to on one file system. Fails with errc::file_exists when anything (also a
+// dangling link) stands at to, and with errc::cross_device_link when the two are on different
+// file systems; the caller copies then. Where the file system cannot refuse a replacement
+// atomically, the target is checked first.
+std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// What makes a file the same file: its device and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what the path names, following links. Nothing (and the error) when the
+// path cannot be examined.
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path, std::error_code& error);
+
+// The identity of an open descriptor.
+std::optional<FileIdentity> fileIdentity(int descriptor, std::error_code& error);
+
+}  // namespace AM_Platform

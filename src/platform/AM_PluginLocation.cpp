@@ -1,0 +1,52 @@
+#include "AM_PluginLocation.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <system_error>
+
+namespace AM_Platform {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> PluginLocation::moduleFolder() {
+  const auto file = moduleFile();
+  if (!file || file->empty()) return std::nullopt;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(*file, ec);
+  if (ec) return std::nullopt;
+  fs::path folder = absolute.lexically_normal().parent_path();
+  if (folder.empty()) return std::nullopt;
+  // A trailing separator, so that callers can append a file name directly.
+  folder /= "";
+  return folder;
+}
+
+namespace {
+// Any address inside this object will do; a function of our own is the usual choice.
+void locationAnchor() {}
+}  // namespace
+
+std::optional<fs::path> DlPluginLocation::moduleFile() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&locationAnchor), &info) == 0 || !info.dli_fname ||
+      !*info.dli_fname)
+    return std::nullopt;
+  return fs::path(info.dli_fname);
+}
+
+namespace {
+DlPluginLocation gDl;
+std::atomic<PluginLocation*> gProvider{nullptr};
+}  // namespace
+
+PluginLocation& pluginLocation() {
+  PluginLocation* p = gProvider.load(std::memory_order_acquire);
+  return p ? *p : gDl;
+}
+
+void installPluginLocation(PluginLocation* provider) {
+  gProvider.store(provider, std::memory_order_release);
+}
+
+}  // namespace AM_Platform
