@@ -14,16 +14,39 @@ function(trx_add_library name)
   endif()
 endfunction()
 
-# trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...])
-# One GoogleTest executable per test group; every case is registered with CTest under the label.
+# trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...] [EXTRA_LABELS ...])
+# One GoogleTest executable per test group; every case is registered with CTest under the label
+# and the extra labels. Executables labelled "tsan" also run in the ThreadSanitizer build
+# (TROMMELUX_TSAN), which builds only those (target trx_tsan_tests).
+if(TROMMELUX_TSAN AND NOT TARGET trx_tsan_tests)
+  add_custom_target(trx_tsan_tests)
+endif()
+
 function(trx_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS;EXTRA_LABELS" ${ARGN})
+  set(labels ${ARG_LABEL} ${ARG_EXTRA_LABELS})
+  if(TROMMELUX_TSAN AND NOT "tsan" IN_LIST labels)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_compile_options(${name} PRIVATE ${TROMMELUX_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} trx_platform GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL}
-    TEST_PREFIX "${ARG_LABEL}.")
+  if(ARG_EXTRA_LABELS)
+    # Discovered tests cannot carry more than one label (the generated script splits the list),
+    # so these are registered from their sources.
+    gtest_add_tests(TARGET ${name}
+      SOURCES ${ARG_SOURCES}
+      TEST_PREFIX "${ARG_LABEL}."
+      TEST_LIST registered)
+    set_tests_properties(${registered} PROPERTIES LABELS "${labels}")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${ARG_LABEL}
+      TEST_PREFIX "${ARG_LABEL}.")
+  endif()
+  if(TROMMELUX_TSAN)
+    add_dependencies(trx_tsan_tests ${name})
+  endif()
 endfunction()

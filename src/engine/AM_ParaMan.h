@@ -1,0 +1,324 @@
+#pragma once
+// AM_ParaMan: the engine's parameter manager, one per engine, and itself the module
+// "PCore: Core" — the first child of the root circuit, whose own parameters are the engine's
+// core settings (AM_CoreParameterTable).
+//
+// At set-up it collects the ParameterInfo records of every module of the tree into one array
+// indexed by global index (module-tree order, each module's parameters contiguous from its
+// parameter base), gives automatable parameters their published indices (ordered by revision,
+// so that parameters of later revisions never move older ones), learns where each value lives,
+// builds the modulation-source names and sets every parameter to its default. From then on it is
+// the one place where values are set, read, locked and reported:
+//
+//   paraMan->setupParameters(info);                  // once, after the module tree exists
+//   paraMan->setParam(index, 100.f, 44100.f, false); // any thread: starts a 50-step ramp
+//   paraMan->getParamValue(index, false);            // the ramp's target
+//   procedure(&offset, &count, &entry, info);        // [audio] the per-block step
+//
+// Its state block (values, value locations, ramps, XY targets, written lists) lives in its data
+// block, which the engine hands out with the other modules' blocks; it is laid out by
+// setupParameters and nothing is allocated after that on the audio thread.
+//
+// Concurrency: setParam and the complex setter run on any thread (host automation, editor, MIDI,
+// preset loading); the per-block step on the audio thread. Smoothed parameters hand their new
+// targets over through AM_RampHandover (lock-free); values and value locations are read and
+// written with atomic loads and stores (AM_ParameterAccess). The ramps themselves belong to the
+// audio thread. Source-usage bookkeeping, which only setters change, is serialised by a lock the
+// audio thread never takes.
+//
+// Units: values in the parameters' own units; sample rates in Hz; meter periods in frames.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "AM_AudioObject.h"
+#include "AM_ComplexUpdateQueue.h"
+#include "AM_CoreParameterTable.h"
+#include "AM_MeterWatch.h"
+#include "AM_RampHandover.h"
+#include "AM_ValueNames.h"
+#include "ModSourceName.h"
+#include "ParameterInfo.h"
+
+struct AM_ProcessInfo;
+
+// The parameter interface of the engine's state object: the public set entry and the complex
+// setter.
+class AM_ParameterInterface : public AM_AudioObject {
+ public:
+  using AM_AudioObject::AM_AudioObject;
+
+  // [any] Sets a parameter by global index (see AM_ParaMan::setParam).
+  virtual void setParameter(std::int32_t index, float value, float sampleRate, bool immediate) = 0;
+  // [any] Sets the bytes of a data-chunk parameter.
+  virtual void setParameterValueComplex(std::int32_t index, const void* data,
+                                        std::int32_t size) = 0;
+
+  std::int32_t getDataBlockSize() override = 0;
+  std::int32_t getParameterStructSize() override = 0;
+};
+
+class AM_ParaMan : public AM_ParameterInterface {
+ public:
+  static constexpr std::int32_t kRampSteps = 50;
+  static constexpr std::int32_t kSourceCounters = 64;
+  static constexpr std::int32_t kMaxSources = 64;
+  static constexpr std::int32_t kUsedForGood = 255;
+  static constexpr std::int32_t kMessagePresetVersion = 98;
+  static constexpr std::int32_t kMetaTextCount = 7;
+
+  // One XY assignment: target parameter (global index, -1 none), the down and up scales in
+  // percent (the values of the core's "MR" and "ML" rows) and the offset applied last.
+  struct XYTarget {
+    std::int32_t parameter = -1;
+    float down = 0.f;
+    float up = 0.f;
+    float offset = 0.f;
+  };
+
+  // Builds the module "PCore: Core" with the XY axis count (at most 8), targets per axis and
+  // matrix slot count; logs "Starting REVISION 12001".
+  AM_ParaMan(AM_AudioMan* engine, std::int32_t xyAxes, std::int32_t targetsPerAxis,
+             std::int32_t matrixSlots);
+  ~AM_ParaMan() override;
+
+  // Message 98: the preset version of another manager, taken silently.
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
+
+  // The state block: its size follows from the tree's parameter count, counted on the first
+  // call (the tree must be complete by then).
+  std::int32_t getDataBlockSize() override;
+  std::int32_t getParameterStructSize() override { return 0; }
+
+  // [any] The core rows (by value: no shared scratch record).
+  std::optional<ParameterInfo> getParameterInfo(std::int32_t localIndex) override;
+  std::int32_t getValueNames(std::int32_t localIndex, ValueNameView& names) override;
+  void* getParameterPointer(std::int32_t localIndex) override;
+  // [editor] "Levels" (16 bytes of level codes; sets the engine's level hold counter) and
+  // "updCplx" (the next queued index as i32, 0 when none); other rows log and answer null.
+  void* getParameterData(std::int32_t localIndex) override;
+  void parameterChanged(std::int32_t& localIndex, float& value, float& sampleRate) override;
+  AM_ProcessProc getProcessProc(AM_ProcessInfo* info) override;
+  // [editor] "lock Parameter" / "unlock Parameter" with a global index in the body.
+  bool receiveInterCom(const char* subject, const char* body) override;
+
+  void setParameter(std::int32_t index, float value, float sampleRate, bool immediate) override {
+    setParam(index, value, sampleRate, immediate);
+  }
+  // [any] Copies data into a chunk parameter's value location (text chunks by length, at most
+  // maxValue - 1 characters); refuses oversized data with a log.
+  void setParameterValueComplex(std::int32_t index, const void* data, std::int32_t size) override;
+
+  // [any] Sets a parameter: range check, integer rounding, smoothing over 50 blocks unless
+  // immediate, the owning module's reaction. The sample rate is handed to the module.
+  void setParam(std::int32_t index, float value, float sampleRate, bool immediate);
+  // [any] The value by global (or, with published, published) index: a smoothed parameter's
+  // target, a meter's or an integer's value at its location, otherwise the manager's value.
+  float getParamValue(std::int32_t index, bool published) const;
+  // [any] The value names of a parameter by global index.
+  std::int32_t getParameterValueNames(std::int32_t index, ValueNameView& names) const;
+  // [any] Value location by global index; setValueLocation only while setting up.
+  void* getValueLocation(std::int32_t index) const;
+  void setValueLocation(std::int32_t index, void* location);
+  // [any] Queues a chunk parameter changed from outside for the editor ("updCplx").
+  void queueComplexUpdate(std::int32_t index) { mComplexQueue.push(index); }
+
+  // Once, on the creating thread, after the module tree exists and the engine assigned the data
+  // blocks.
+  void setupParameters(AM_ProcessInfo* info);
+
+  // [any] "PFile" becomes "initialize.qvp".
+  void resetPresetName();
+  // [any] XY assignments.
+  void clearXYAssignments();
+  void assignXYTarget(std::int32_t axis, std::int32_t slot, std::int32_t parameter);
+  XYTarget xyTarget(std::int32_t axis, std::int32_t slot) const;
+  // [any] Writes the manager's value of every modulation target to its location where they
+  // differ, with a log line per change.
+  void refreshModulationTargets();
+
+  // [any] Source usage (sources 1 to 64).
+  void markSourceUsed(std::int32_t source);
+  void changeSourceUsage(std::int32_t source, bool add);
+  void recountSourceUsage(bool withResets);
+  std::int32_t sourceUsageCounter(std::int32_t source) const;
+
+  // [any] Published indices: published index -> global index, and the count.
+  const std::int32_t* publishedIdTable() const;
+  std::int32_t automatableCount() const { return mAutomatableCount; }
+
+  // On the thread that writes a state: appends a chunk record for every written, stored data
+  // chunk (of the selected module when one is selected), clearing its k_written mark.
+  void collectChunks(std::vector<std::uint8_t>& buffer);
+
+  // On the thread that reads a state: the preset version behind "#Vers="; when not silent and
+  // changed, other objects hear of it through message 98.
+  void setPresetVersion(std::int32_t version, bool silent);
+  std::int32_t presetVersion() const { return mPresetVersion; }
+
+  // On the thread that reads or writes a state (they remember their last hit): module index by
+  // display name ("Current", "Selected", exact, then ignoring blanks and underscores), or -1;
+  // parameter by long name inside a module's range, or -1.
+  std::int32_t findModule(const char* name);
+  std::int32_t findParameter(std::int32_t moduleIndex, const char* name);
+  std::int32_t currentModule() const { return mCurrentModule; }
+  void setCurrentModule(std::int32_t module) { mCurrentModule = module; }
+  std::int32_t selectedModule() const { return mCore.selectedModule; }
+
+  // On the thread that reads a state: grows the meta text buffers ("MetaA", "MetaD", "MetaH",
+  // "MetaCat", "MetaF", "MetaCha", "MetaB") to at least the given sizes (minimums 128, 512, 512,
+  // 512, 512, 512, 128); the last is only made when missing. Value locations follow the new
+  // buffers.
+  void resizeMetaTexts(const std::int32_t sizes[kMetaTextCount]);
+  const char* metaText(std::int32_t which) const;
+
+  // The meter watch: meters reported to the listener once per period. Started on the creating
+  // thread; the period and listener are set by the host wrapper before rendering.
+  void startMeterWatch();
+  // [audio] Called with the frame count of every rendered block.
+  void meterWatchStep(std::int32_t frames);
+  void setMeterWatchPeriod(std::int32_t frames) { mMeterWatch.setPeriod(frames); }
+  void setParameterChangeListener(AM_ParameterChangeListener* listener) {
+    mListener.store(listener, std::memory_order_release);
+  }
+  const AM_MeterWatch& meterWatch() const { return mMeterWatch; }
+
+  // [any] The "CPU" meter's value.
+  void setCpuLoad(float value);
+
+  // While a state is read every set is immediate and "PFile" does not notify the host. Nested
+  // loads count.
+  void beginStateLoad() { mStateLoads.fetch_add(1, std::memory_order_acq_rel); }
+  void endStateLoad() { mStateLoads.fetch_sub(1, std::memory_order_acq_rel); }
+  bool isLoadingState() const { return mStateLoads.load(std::memory_order_acquire) > 0; }
+  // [any] The next block drops every running ramp, landing each on its target; until then sets
+  // are immediate.
+  void dropAllRamps() { mDropRamps.store(true, std::memory_order_release); }
+
+  // Converts text whose upper half is Mac OS Roman (code page 1) or Windows-1252 (2) to UTF-8 in
+  // place, dropping characters from the end until it fits capacity (with its NUL). Other code
+  // pages leave the text as it is.
+  static void convertToUtf8(char* text, std::size_t capacity, std::int32_t codePage);
+
+  // [audio] The per-block step: takes posted targets, refreshes modulation targets when
+  // assignments changed, advances the ramps, writes the values, applies the XY axes.
+  void processBlock();
+  // [audio] Ramps running now.
+  std::int32_t runningRampCount() const;
+
+  // [any] Records and counts (records change only while setting up, and the lock flag).
+  std::int32_t parameterCount() const { return mCount; }
+  std::int32_t smoothedCount() const;
+  std::int32_t modTargetCount() const;
+  const ParameterInfo* record(std::int32_t index) const;
+  // For the product's adjustParameters while set-up runs.
+  ParameterInfo* editableRecord(std::int32_t index);
+  // Modulation sources (entry 0 "none") and list sources.
+  std::int32_t modSourceCount() const { return mSourceCount; }
+  const ModSourceName* modSourceNames() const { return mSourceNames; }
+  std::int32_t listSourceCount() const { return mListSourceCount; }
+  const AM_CoreParameterTable& coreTable() const { return mTable; }
+  // Global index of a core row (the manager's base plus the local index).
+  std::int32_t coreIndex(std::int32_t localIndex) const { return mParameterBase + localIndex; }
+  const char* pluginApiName() const { return mApiName[0].text; }
+  const std::vector<ValueName>& controlNames() const { return mControlNames; }
+
+ private:
+  struct RampSlot;
+  struct StateBlock;
+
+  // Values the core keeps in the manager.
+  struct CoreValues {
+    float axes[AM_CoreParameterTable::kMaxAxes] = {};
+    std::int32_t selectedModule = 0;
+    std::int32_t patchFormat = 1;
+    std::int32_t patchCompression = 0;
+    std::int32_t patchNamed = 0;
+    char patchFolder[512] = {};
+    char patchFile[128] = "initialize.qvp";
+    char guiFile[256] = {};
+    std::int32_t guiScale = 0;
+    float ledColour = 0.f;
+    std::int32_t page = 0;
+    std::int32_t midiLearn = 0;
+    std::int32_t midiType = 0;
+    std::int32_t midiLearnCommand[2] = {};  // parameter index, command
+    std::int32_t pagesOn = 0;
+    std::int32_t guiOpens = 0;
+    float cpuLoad = 0.f;
+    std::int32_t doNotSaveInstance = 0;
+    float outDated = 0.f;
+    char displayFolder[512] = {};
+    std::int32_t controlA = 2;
+    std::int32_t controlB = 11;
+  };
+
+  static void processProc(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                          AM_ProcessInfo* info);
+
+  // Size and layout of the state block for n parameters.
+  static std::size_t stateBlockBytes(std::int32_t n, std::int32_t axes, std::int32_t targets);
+  StateBlock* layOutState(void* memory, std::int32_t n);
+  AM_AudioObject* treeRoot();
+  void collectRecords();
+  void buildSourceNames();
+  void assignPublishedIndices();
+  void applyCoreStart();
+  void* corePointer(const AM_CoreParameterTable::Row& row, std::int32_t localIndex);
+  // Stores a value at a location: i32 floor(v + 0.5) for k_int and k_target, f32 otherwise.
+  static void storeValue(void* location, std::uint32_t valueType, float value);
+  void notifyOwner(std::int32_t index, float value, float sampleRate);
+  void recountAfterSelectorChange(std::int32_t index);
+  // Audio-thread parts of the per-block step.
+  void takePostedTargets();
+  void advanceRamps();
+  void applyAxes();
+  void removeQueuedRamp(std::int32_t slot);
+  float shortestDistance(const ParameterInfo& rec, float from, float to) const;
+  void refreshModulationTargetsQuietly();
+  float axisValueForAssign(std::int32_t axis) const;
+  // Source-usage helpers; the caller holds mUsageLock.
+  void setUsageBit(std::int32_t source, bool on);
+  void changeSourceUsageLocked(std::int32_t source, bool add);
+  void makeMetaBuffer(std::int32_t which, std::int32_t size, bool onlyWhenMissing);
+  std::int32_t metaLocalIndex(std::int32_t which) const;
+
+  AM_CoreParameterTable mTable;
+  CoreValues mCore;
+  char* mMetaTexts[kMetaTextCount] = {};
+  std::int32_t mMetaSizes[kMetaTextCount] = {};
+  ValueName mApiName[1] = {};
+  std::vector<ValueName> mControlNames;
+  std::uint8_t mLevelCodes[16] = {};
+  std::int32_t mLastPoppedComplex = 0;
+
+  AM_ProcessInfo* mProcessInfo = nullptr;
+  StateBlock* mState = nullptr;
+  std::int32_t mCount = 0;             // parameters of the whole tree
+  std::int32_t mCountedForSize = -1;   // the count the state block was sized for
+  ParameterInfo* mRecords = nullptr;   // tracked, mCount records
+  AM_AudioObject** mOwners = nullptr;  // tracked, module of each parameter
+  std::int32_t mAutomatableCount = 0;
+
+  ModSourceName* mSourceNames = nullptr;  // tracked, mSourceCount entries
+  std::int32_t mSourceCount = 0;
+  ModSourceName* mListSourceNames = nullptr;  // tracked, mListSourceCount entries
+  std::int32_t mListSourceCount = 0;
+
+  mutable std::mutex mUsageLock;
+  std::int32_t mUsageCounters[kSourceCounters] = {};
+
+  AM_ComplexUpdateQueue mComplexQueue;
+  AM_MeterWatch mMeterWatch;
+  std::atomic<AM_ParameterChangeListener*> mListener{nullptr};
+
+  std::int32_t mPresetVersion = 0;
+  std::int32_t mCurrentModule = -1;
+  std::int32_t mLastModuleHit = 0;
+  std::int32_t mLastParameterHit = 0;
+  std::atomic<std::int32_t> mStateLoads{0};
+  std::atomic<bool> mDropRamps{false};
+};

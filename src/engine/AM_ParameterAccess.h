@@ -1,0 +1,33 @@
+#pragma once
+// Atomic access to parameter values at their value locations.
+//
+// Parameter values live in the modules' parameter structs (and a few in the engine and the
+// render record). The parameter manager writes them from whichever thread sets a parameter and
+// from the audio thread while it advances ramps, so every access the manager makes goes through
+// these relaxed atomic loads and stores; process procedures that read a value another thread
+// may set concurrently should read it the same way. On the targets we build for they compile to
+// plain aligned loads and stores.
+//
+// Thread: [any].
+#include <atomic>
+#include <cstdint>
+
+namespace AM_ParameterAccess {
+
+inline float loadFloat(const void* location) {
+  return std::atomic_ref<float>(*static_cast<float*>(const_cast<void*>(location)))
+      .load(std::memory_order_relaxed);
+}
+inline void storeFloat(void* location, float value) {
+  std::atomic_ref<float>(*static_cast<float*>(location)).store(value, std::memory_order_relaxed);
+}
+inline std::int32_t loadInt(const void* location) {
+  return std::atomic_ref<std::int32_t>(*static_cast<std::int32_t*>(const_cast<void*>(location)))
+      .load(std::memory_order_relaxed);
+}
+inline void storeInt(void* location, std::int32_t value) {
+  std::atomic_ref<std::int32_t>(*static_cast<std::int32_t*>(location))
+      .store(value, std::memory_order_relaxed);
+}
+
+}  // namespace AM_ParameterAccess

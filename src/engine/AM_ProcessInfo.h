@@ -1,0 +1,77 @@
+#pragma once
+// AM_ProcessInfo: the render record of one engine. The engine keeps it at the start of its
+// process block; every process procedure receives it, and the parameter manager publishes its
+// value arrays and modulation-source tables in it.
+//
+// This record holds the fields the module base and the parameter manager read and write; the
+// render path adds its transport and buffer fields.
+//
+// Units: sample rate in Hz, sample period in seconds; the swing amount in percent.
+// Thread: the wrappers and the render path fill it on the audio thread before each block; the
+// parameter manager writes its published fields at set-up and its value fields from setter
+// threads through atomic stores (the usage words, the swing and layout values).
+#include <cstdint>
+
+class AM_AudioObject;
+class AM_GateEventChain;
+class AM_MidiEventChain;
+
+// One modulation-matrix slot. The manager's matrix rows keep their values here; the render path
+// applies the slots.
+struct AM_MatrixSlot {
+  std::int32_t source = 0;     // modulation-source index
+  float depth = 0.f;           // percent
+  std::int32_t viaSource = 0;  // modulation-source index of the via source
+  float via = 0.f;             // via amount in percent
+  float* target = nullptr;     // value location of the target parameter, null for none
+  float saved = 0.f;
+  float written = 0.f;
+  std::int32_t applied = 0;
+  float scale = 0.f;
+  float lower = 0.f;
+  float upper = 0.f;
+};
+
+struct AM_ProcessInfo {
+  float sampleRate = 44100.f;
+  float samplePeriod = 1.f / 44100.f;
+  double sampleRateD = 44100.0;
+  double samplePeriodD = 1.0 / 44100.0;
+
+  // Swing clock settings the core parameters keep here.
+  std::int32_t clockDivision = 0;  // "SBase": index into the tempo divisions
+  float swing = 0.f;               // "Swing", percent
+  float swingGate = 0.f;           // "SLite", 1.0 or 0.0
+  std::int32_t swingRestart = 0;   // "STrig"
+
+  // The preset version ("#Vers"), set at engine start and by the manager's version setter.
+  std::int32_t presetVersion = 0;
+
+  // Modulation sources in use, one bit per source as in a module's usage masks: bit k - 1 of
+  // the first word for sources 1 to 23, bit k - 24 of the second for 24 to 46.
+  std::uint32_t usedSourceMasks[2] = {0, 0};
+
+  std::int32_t channelLayout = 0;   // "ChLay"
+  std::int32_t surroundOption = 0;  // "SurrO"
+
+  // Engage's counts and tables.
+  std::int32_t modSourceCount = 0;  // sources including 0 "none"
+  std::int32_t moduleCount = 0;
+  AM_AudioObject** moduleTable = nullptr;  // module id -> module
+  AM_MidiEventChain* midiChainHead = nullptr;
+  AM_GateEventChain* gateChainHead = nullptr;
+  AM_MatrixSlot* matrixSlots = nullptr;
+  std::int32_t matrixSlotCount = 0;
+
+  // Published by the parameter manager at set-up.
+  float* parameterValues = nullptr;         // the manager's value of every parameter
+  std::int32_t* sourceFirstLane = nullptr;  // per source: its first modulation lane
+  std::int32_t* sourceLaneCount = nullptr;  // per source: its lane count
+  std::int32_t* sourceListMap = nullptr;    // list position -> source index
+  std::int32_t listSourceCount = 0;
+  std::uint32_t sourceMask[2] = {0, 0};  // sources with flag 0x1: bit i (i < 23), i - 23
+  // The usage words: floats in [1, 2) whose 23 mantissa bits flag the sources in use (bit n - 1
+  // of the first for n below 24, bit n - 24 of the second from 24 on). Read and written with
+  // atomic access.
+  float sourceUsage[2] = {1.f, 1.f};
+};

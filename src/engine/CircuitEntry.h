@@ -1,0 +1,37 @@
+#pragma once
+// CircuitEntry: the record a circuit keeps for each child module and hands to the module's
+// process procedure, and the procedure type itself.
+//
+// Per chunk of at most 64 frames a circuit calls
+//   entry.procedure(&offset, &count, &entry, info);
+// with offset and count in units of 16 frames inside the chunk (count 1 to 4). The procedure
+// finds voice v's data at dataBlock + v × the module's instance stride, its parameters in
+// parameterBlock (a scratch copy while modulation links apply themselves), its audio in the
+// render record's channel buffers at its input and output channels.
+//
+// Thread: [audio] while rendering; filled on the creating thread at engage.
+#include <cstdint>
+
+class AM_AudioObject;
+struct AM_ProcessInfo;
+struct CircuitEntry;
+
+using AM_ProcessProc = void (*)(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                                AM_ProcessInfo* info);
+
+// Entry flags.
+inline constexpr std::uint32_t k_entrySwitchedOn = 0x1;   // the circuit calls the procedure
+inline constexpr std::uint32_t k_entryVoiceEnded = 0x20;  // the module's voice has ended
+
+struct CircuitEntry {
+  void* dataBlock = nullptr;       // the module's data block (instance 0)
+  void* parameterBlock = nullptr;  // the parameter struct the procedure reads
+  AM_AudioObject* module = nullptr;
+  AM_ProcessProc procedure = nullptr;
+  std::uint8_t inputChannel = 0;
+  std::uint8_t outputChannel = 0;
+  std::uint8_t mode = 0;     // 2 for the root entry of a render
+  std::uint8_t preStep = 0;  // handed to the modulation links' apply operation
+  std::uint32_t flags = 0;
+  float bypassFade = 0.f;  // bypass crossfade state
+};

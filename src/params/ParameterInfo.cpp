@@ -1,0 +1,78 @@
+#include "ParameterInfo.h"
+
+#include <cstring>
+
+#include "AM_DebugLog.h"
+
+bool copyParameterText(char* field, std::int32_t fieldSize, const char* text) {
+  if (fieldSize <= 0) return false;
+  if (!text) text = "";
+  const std::size_t room = std::size_t(fieldSize) - 1;
+  const std::size_t length = ::strnlen(text, room + 1);
+  const std::size_t n = length < room ? length : room;
+  std::memcpy(field, text, n);
+  std::memset(field + n, 0, std::size_t(fieldSize) - n);
+  return length <= room;
+}
+
+ParameterInfo setParameterNames(ParameterInfo& record, const char* shortName,
+                                const char* longName) {
+  if (!shortName) shortName = "";
+  if (!longName) longName = "";
+  std::memset(record.shortName, 0, sizeof record.shortName);
+  const std::size_t shortLength = ::strnlen(shortName, sizeof record.shortName);
+  if (shortLength >= 8) AM_STD::debugPrintf("Error! short name is too long!");
+  if (::strnlen(longName, sizeof record.longName) >= sizeof record.longName)
+    AM_STD::debugPrintf("Error! long name is too long!");
+  // Eight bytes at most: a name of eight characters stays whole, terminated by the cleared rest.
+  std::memcpy(record.shortName, shortName, shortLength < 8 ? shortLength : 8);
+  copyParameterText(record.longName, sizeof record.longName, longName);
+  return record;
+}
+
+ParameterInfo setParameterUnit(ParameterInfo& record, const char* inUnitText) {
+  if (!copyParameterText(record.unitText, sizeof record.unitText, inUnitText))
+    AM_STD::debugPrintf("Error! inUnitText is too long!");
+  return record;
+}
+
+ParameterInfo makeParameterInfo(ParameterInfo& record, const char* shortName, const char* longName,
+                                std::uint32_t valueType, float minValue, float maxValue,
+                                float defaultValue, const char* unitText) {
+  setParameterNames(record, shortName, longName);
+  setParameterUnit(record, unitText);
+  record.ParamID = 0;
+  record.valueType = valueType;
+  record.minValue = minValue;
+  record.maxValue = maxValue;
+  record.defaultValue = defaultValue;
+  record.flags = 0;
+  record.moduleID = -1;
+  record.localIndex = 0;
+  record.publishedIndex = 0;
+  record.revision = 0;
+  record.extFlags = 0;
+  std::memset(record.depthName, 0, sizeof record.depthName);
+  std::memset(record.formatterName, 0, sizeof record.formatterName);
+  for (auto& word : record.allowedSources) word = ~0u;
+  record.hasAllowedSources = 0;
+  record.hasAliases = 0;
+  return record;
+}
+
+void checkParameterInfo(const ParameterInfo& record) {
+  AM_ASSERT(!(record.flags & k_modSource) || record.valueType == k_int,
+            "ModSources must be integers!");
+}
+
+void initParameterInfo(ParameterInfo& record) {
+  record.hasAllowedSources = 0;
+  record.hasAliases = 0;
+}
+
+bool canMidiLearn(const ParameterInfo& record) {
+  const std::uint32_t kind = valueKind(record.valueType);
+  if (kind == k_meter || kind == k_chunk || kind == k_target) return false;
+  if (record.flags & (k_internal | k_transient | k_noMidiLearn)) return false;
+  return record.maxValue != record.minValue;
+}
