@@ -17,24 +17,29 @@
 // Time comes from AM_Platform::systemClock() (a fake in tests), in nanoseconds with a resolution of
 // one microsecond.
 //
+// The watch is a module: its name is a module name ("watch: watch"), and a circuit that runs it
+// opens or closes the measurement with the module's action.
+//
 // Thread: a watch belongs to the thread that renders ([audio]) or to the editor's thread;
 // elapsedNanoseconds, load and maxLoad may also be read from [any] other thread (the engine's
 // timer). Nothing allocates or locks; only misuse writes a log line.
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <string>
 
-class AM_StopWatch {
+#include "AM_AudioObject.h"
+
+class AM_StopWatch : public AM_AudioObject {
  public:
   static constexpr int kSlotCount = 200;
   static constexpr std::uint32_t kSamplesPerSlot = 64;
   enum Action : std::int32_t { kStart = 0, kStop = 1 };
 
-  // Not running, no link, action kStart, start time now.
-  explicit AM_StopWatch(std::string name);
+  // Not running, no link, action kStart, start time now. The engine may be null for a watch
+  // that is not part of an engine (the editor's).
+  AM_StopWatch(AM_AudioMan* engine, const char* name);
   // Logs "max CPU @ <name>: <maximum load>".
-  ~AM_StopWatch();
+  ~AM_StopWatch() override;
 
   AM_StopWatch(const AM_StopWatch&) = delete;
   AM_StopWatch& operator=(const AM_StopWatch&) = delete;
@@ -49,9 +54,13 @@ class AM_StopWatch {
   // [any] The time of the open measurement so far, else the length of the last one.
   static std::int64_t elapsedNanoseconds(const AM_StopWatch& watch);
 
-  // [audio] The module's process step: startOrStop with this watch's action, chunkCount 16-frame
+  // [audio] The module's process step: startOrStop with this watch's action, count 16-frame
   // units and the sample rate of the render record.
-  void process(std::int32_t chunkCount, double sampleRate);
+  void process(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+               AM_ProcessInfo* info) override;
+  // The watch keeps its state in itself: no per-voice data, no parameters.
+  std::int32_t getDataBlockSize() override { return 0; }
+  std::int32_t getParameterStructSize() override { return 0; }
 
   // [any] The last load and the highest load so far, in percent of real time.
   double load() const { return mLoad.load(std::memory_order_relaxed); }
@@ -60,7 +69,6 @@ class AM_StopWatch {
   // The slot the last measurement was booked in, 0 to 199.
   std::int32_t slotIndex() const { return mSlotIndex; }
 
-  const std::string& name() const { return mName; }
   std::int32_t action() const { return mAction; }
   void setAction(std::int32_t action) { mAction = action; }
   AM_StopWatch* link() const { return mLink; }
@@ -78,7 +86,6 @@ class AM_StopWatch {
   const AM_StopWatch& last() const;
   void book(std::uint32_t sampleCount, double sampleRate);
 
-  std::string mName;
   std::int32_t mAction = kStart;
   AM_StopWatch* mLink = nullptr;
   std::atomic<bool> mRunning{false};

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "AM_Clock.h"
+#include "AM_ProcessInfo.h"
 #include "AM_StopWatch.h"
 #include "AM_Thread.h"
 #include "AM_ThreadName.h"
@@ -35,7 +36,7 @@ class StopWatchTest : public testing::Test {
 }  // namespace
 
 TEST_F(StopWatchTest, FourHundredEightySamplesInTwoMillisecondsAreTwentyPercent) {
-  AM_StopWatch watch("watch: watch");
+  AM_StopWatch watch(nullptr, "watch: watch");
   measure(watch, 2 * kNanosPerMilli, 480);
   EXPECT_DOUBLE_EQ(watch.load(), 20.0);
   EXPECT_DOUBLE_EQ(watch.maxLoad(), 20.0);
@@ -50,7 +51,7 @@ TEST_F(StopWatchTest, FourHundredEightySamplesInTwoMillisecondsAreTwentyPercent)
 TEST_F(StopWatchTest, TimeArithmeticHoldsAfterDaysOfUptime) {
   // Thirty days of a nanosecond counter: ticks × 1000000 would not fit into 64 bits.
   mClock.set(30ull * 24 * 3600 * 1000000000ull);
-  AM_StopWatch watch("watch");
+  AM_StopWatch watch(nullptr, "watch");
   measure(watch, 2 * kNanosPerMilli, 480);
   EXPECT_DOUBLE_EQ(watch.load(), 20.0);
 
@@ -69,14 +70,14 @@ TEST_F(StopWatchTest, EachStartedSixtyFourSamplesRetireOneSlot) {
     std::int32_t slots;
   } cases[] = {{64, 1}, {128, 2}, {129, 3}, {1, 1}, {64 * 200, 0}, {64 * 201, 1}};
   for (const auto& c : cases) {
-    AM_StopWatch watch("w");
+    AM_StopWatch watch(nullptr, "w");
     measure(watch, 1000, c.samples);
     EXPECT_EQ(watch.slotIndex(), c.slots) << c.samples;
   }
 }
 
 TEST_F(StopWatchTest, OldSlotsLeaveTheAverage) {
-  AM_StopWatch watch("w");
+  AM_StopWatch watch(nullptr, "w");
   measure(watch, 10 * kNanosPerMilli, 64);  // a very slow block
   for (int i = 0; i < 199; ++i) measure(watch, kNanosPerMilli / 10, 64);
   // Still inside the 200 slots: (10000 + 199 × 100) µs for 12800 samples, × 4.8.
@@ -88,7 +89,7 @@ TEST_F(StopWatchTest, OldSlotsLeaveTheAverage) {
 }
 
 TEST_F(StopWatchTest, MisuseIsLoggedAndChangesNothing) {
-  AM_StopWatch watch("render");
+  AM_StopWatch watch(nullptr, "render");
   AM_StopWatch::startOrStop(watch, AM_StopWatch::kStart, 0, 48000);
   mClock.advance(5000);
   AM_StopWatch::startOrStop(watch, AM_StopWatch::kStart, 0, 48000);  // keeps the first start
@@ -110,18 +111,21 @@ TEST_F(StopWatchTest, MisuseIsLoggedAndChangesNothing) {
 }
 
 TEST_F(StopWatchTest, LinkedWatchesShareOneMeasurement) {
-  AM_StopWatch target("target");
-  AM_StopWatch opener("opener");
-  AM_StopWatch closer("closer");
+  AM_StopWatch target(nullptr, "target");
+  AM_StopWatch opener(nullptr, "opener");
+  AM_StopWatch closer(nullptr, "closer");
   ASSERT_TRUE(opener.setLink(&target));
   ASSERT_TRUE(closer.setLink(&target));
   closer.setAction(AM_StopWatch::kStop);
 
-  opener.process(4, 48000);
+  AM_ProcessInfo info;
+  info.sampleRateD = 48000.0;
+  std::int32_t offset = 0, count = 4;
+  opener.process(&offset, &count, nullptr, &info);
   EXPECT_TRUE(target.isRunning());
   EXPECT_FALSE(opener.isRunning());
   mClock.advance(kNanosPerMilli / 4);
-  closer.process(4, 48000);  // 64 samples
+  closer.process(&offset, &count, nullptr, &info);  // 64 samples
   EXPECT_FALSE(target.isRunning());
   EXPECT_EQ(AM_StopWatch::elapsedNanoseconds(opener), std::int64_t(kNanosPerMilli / 4));
   EXPECT_NEAR(target.load(), 250.0 / 64 * 4.8, 1e-9);
@@ -134,7 +138,7 @@ TEST_F(StopWatchTest, LinkedWatchesShareOneMeasurement) {
 
 TEST_F(StopWatchTest, DestructionLogsTheMaximum) {
   {
-    AM_StopWatch watch("StopWatch");
+    AM_StopWatch watch(nullptr, "StopWatch");
     measure(watch, 2 * kNanosPerMilli, 480);
   }
   EXPECT_EQ(mLog.text(), "max CPU @ StopWatch: 20.00\n");

@@ -2,12 +2,13 @@
 
 #include "AM_Clock.h"
 #include "AM_DebugLog.h"
+#include "AM_ProcessInfo.h"
 
-AM_StopWatch::AM_StopWatch(std::string name) : mName(std::move(name)) {
+AM_StopWatch::AM_StopWatch(AM_AudioMan* engine, const char* name) : AM_AudioObject(engine, name) {
   mStartTime.store(nowNanoseconds(), std::memory_order_relaxed);
 }
 
-AM_StopWatch::~AM_StopWatch() { AM_STD::debugPrintf("max CPU @ %s: %f", mName, maxLoad()); }
+AM_StopWatch::~AM_StopWatch() { AM_STD::debugPrintf("max CPU @ %s: %f", getName(), maxLoad()); }
 
 std::int64_t AM_StopWatch::nowNanoseconds() {
   auto& clock = AM_Platform::systemClock();
@@ -36,8 +37,8 @@ const AM_StopWatch& AM_StopWatch::last() const {
 bool AM_StopWatch::setLink(AM_StopWatch* link) {
   for (const AM_StopWatch* w = link; w; w = w->mLink) {
     if (w == this) {
-      AM_STD::debugPrintf("StopWatch %s cannot link to %s: the watches would form a ring", mName,
-                          link->mName);
+      AM_STD::debugPrintf("StopWatch %s cannot link to %s: the watches would form a ring",
+                          getName(), link->getName());
       return false;
     }
   }
@@ -50,14 +51,14 @@ void AM_StopWatch::startOrStop(AM_StopWatch& watch, std::int32_t action, std::in
   AM_StopWatch& w = watch.last();
   if (action == kStart) {
     if (w.isRunning()) {
-      AM_STD::debugPrintf("StopWatch %s started while running", w.mName);
+      AM_STD::debugPrintf("StopWatch %s started while running", w.getName());
       return;
     }
     w.mStartTime.store(nowNanoseconds(), std::memory_order_relaxed);
     w.mRunning.store(true, std::memory_order_release);
   } else if (action == kStop) {
     if (!w.isRunning()) {
-      AM_STD::debugPrintf("StopWatch %s stopped while idle", w.mName);
+      AM_STD::debugPrintf("StopWatch %s stopped while idle", w.getName());
       return;
     }
     w.mStopTime.store(nowNanoseconds(), std::memory_order_relaxed);
@@ -105,6 +106,7 @@ std::int64_t AM_StopWatch::elapsedNanoseconds(const AM_StopWatch& watch) {
   return w.mStopTime.load(std::memory_order_relaxed) - start;
 }
 
-void AM_StopWatch::process(std::int32_t chunkCount, double sampleRate) {
-  startOrStop(*this, mAction, chunkCount * 16, sampleRate);
+void AM_StopWatch::process(std::int32_t*, std::int32_t* count, CircuitEntry*,
+                           AM_ProcessInfo* info) {
+  startOrStop(*this, mAction, *count * 16, info->sampleRateD);
 }
