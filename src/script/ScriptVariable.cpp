@@ -1,0 +1,200 @@
+#include "ScriptVariable.h"
+
+#include <cstring>
+
+#include "AM_DebugLog.h"
+#include "AM_MemoryRecord.h"
+
+namespace {
+
+void deleteList(ScriptVariable* v) {
+  while (v) {
+    ScriptVariable* next = v->next;
+    delete v;
+    v = next;
+  }
+}
+
+bool sameName(const ScriptVariable& v, std::string_view name) {
+  return name.size() < sizeof v.name && std::memcmp(v.name, name.data(), name.size()) == 0 &&
+         v.name[name.size()] == '\0';
+}
+
+}  // namespace
+
+ScriptVariableTable::ScriptVariableTable() = default;
+
+ScriptVariableTable::~ScriptVariableTable() { clear(); }
+
+ScriptVariable* ScriptVariableTable::create(std::string_view name, std::int32_t kind,
+                                            std::int32_t count) {
+  // The name is copied into a NUL-terminated buffer first: the log wants a C text.
+  char text[ScriptVariable::kNameSize] = {};
+  const std::size_t length = name.size() < sizeof text ? name.size() : sizeof text - 1;
+  std::memcpy(text, name.data(), length);
+  if (kind < 0 || kind > ScriptVariable::kIntArray) {
+    AM_STD::debugPrintf("ERROR can't create variable %s of type %d\n", text, kind);
+    return nullptr;
+  }
+  if (name.empty() || name.size() >= sizeof text) {
+    AM_STD::debugPrintf("ERROR can't create variable %s: a name has 1 to 31 characters\n", text);
+    return nullptr;
+  }
+  const std::int32_t slot = mCounters[kind];
+  switch (kind) {
+    case ScriptVariable::kFloat:
+      if (slot >= kScalars) {
+        AM_STD::debugPrintf("OUT OF MEMORY ERROR: can't create float %s\n", text);
+        return nullptr;
+      }
+      mFloats[slot] = 0.0f;
+      break;
+    case ScriptVariable::kInt:
+      if (slot >= kScalars) {
+        AM_STD::debugPrintf("OUT OF MEMORY ERROR: can't create int %s\n", text);
+        return nullptr;
+      }
+      mInts[slot] = 0;
+      break;
+    case ScriptVariable::kFloatArray:
+    case ScriptVariable::kIntArray: {
+      const bool isFloat = kind == ScriptVariable::kFloatArray;
+      if (slot >= kArrays) {
+        AM_STD::debugPrintf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s\n"
+                                    : "OUT OF MEMORY ERROR: can't create int array %s\n",
+                            text);
+        return nullptr;
+      }
+      if (count < 1 || count > kMaxArrayElements) {
+        AM_STD::debugPrintf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s[ %d ]\n"
+                                    : "OUT OF MEMORY ERROR: can't create int array %s[ %d ]\n",
+                            text, count);
+        return nullptr;
+      }
+      void* block = AM_TRACKED_ALLOC(std::uint64_t(count) * 4u);
+      if (!block) {
+        AM_STD::debugPrintf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s[ %d ]\n"
+                                    : "OUT OF MEMORY ERROR: can't create int array %s[ %d ]\n",
+                            text, count);
+        return nullptr;
+      }
+      std::memset(block, 0, std::size_t(count) * 4u);
+      if (isFloat) {
+        mFloatArrays[slot] = static_cast<float*>(block);
+        mFloatArrayCounts[slot] = count;
+      } else {
+        mIntArrays[slot] = static_cast<std::int32_t*>(block);
+        mIntArrayCounts[slot] = count;
+      }
+      break;
+    }
+  }
+  auto* v = new ScriptVariable;
+  std::memcpy(v->name, text, sizeof text);
+  v->slot = slot;
+  v->kind = kind;
+  v->count = (kind == ScriptVariable::kFloatArray || kind == ScriptVariable::kIntArray) ? count : 0;
+  v->depth = 0;
+  ScriptVariable*& bucket = mBuckets[name.size() - 1];
+  v->next = bucket;
+  bucket = v;
+  ++mCounters[kind];
+  return v;
+}
+
+ScriptVariable* ScriptVariableTable::find(std::string_view name) const {
+  if (name.empty() || name.size() > std::size_t(kBuckets)) return nullptr;
+  for (ScriptVariable* v = mBuckets[name.size() - 1]; v; v = v->next)
+    if (sameName(*v, name)) return v;
+  return nullptr;
+}
+
+void ScriptVariableTable::releaseDepth(std::uint32_t depth) {
+  for (ScriptVariable*& head : mBuckets) {
+    while (head && head->depth == depth) {
+      ScriptVariable* v = head;
+      head = v->next;
+      v->next = mReleased;
+      mReleased = v;
+    }
+  }
+}
+
+void ScriptVariableTable::reportVariable(const ScriptVariable& v) const {
+  switch (v.kind) {
+    case ScriptVariable::kFloat:
+      AM_STD::debugPrintf("%s = %.2f\n", v.name, floatValue(v.slot));
+      break;
+    case ScriptVariable::kInt:
+      AM_STD::debugPrintf("%s = %d\n", v.name, intValue(v.slot));
+      break;
+    case ScriptVariable::kFloatArray: {
+      const float* block = floatArray(v.slot);
+      if (!block) {
+        AM_STD::debugPrintf("Aaargh! %s is NULL\n", v.name);
+        break;
+      }
+      for (std::int32_t k = 0; k < floatArrayCount(v.slot); ++k)
+        AM_STD::debugPrintf("%s[ %d ] = %f\n", v.name, k, block[k]);
+      break;
+    }
+    case ScriptVariable::kIntArray: {
+      const std::int32_t* block = intArray(v.slot);
+      if (!block) {
+        AM_STD::debugPrintf("Aaargh! %s is NULL\n", v.name);
+        break;
+      }
+      for (std::int32_t k = 0; k < intArrayCount(v.slot); ++k)
+        AM_STD::debugPrintf("%s[ %d ] = %d\n", v.name, k, block[k]);
+      break;
+    }
+  }
+}
+
+void ScriptVariableTable::report() const {
+  for (const ScriptVariable* head : mBuckets)
+    for (const ScriptVariable* v = head; v; v = v->next) reportVariable(*v);
+  for (const ScriptVariable* v = mReleased; v; v = v->next) reportVariable(*v);
+}
+
+void ScriptVariableTable::clear() {
+  for (ScriptVariable*& head : mBuckets) {
+    deleteList(head);
+    head = nullptr;
+  }
+  deleteList(mReleased);
+  mReleased = nullptr;
+  for (std::int32_t k = 0; k < kArrays; ++k) {
+    if (mFloatArrays[k]) AM_TRACKED_FREE(mFloatArrays[k]);
+    if (mIntArrays[k]) AM_TRACKED_FREE(mIntArrays[k]);
+    mFloatArrays[k] = nullptr;
+    mIntArrays[k] = nullptr;
+    mFloatArrayCounts[k] = 0;
+    mIntArrayCounts[k] = 0;
+  }
+}
+
+float ScriptVariableTable::floatValue(std::int32_t slot) const {
+  return slot >= 0 && slot < kScalars ? mFloats[slot] : 0.0f;
+}
+std::int32_t ScriptVariableTable::intValue(std::int32_t slot) const {
+  return slot >= 0 && slot < kScalars ? mInts[slot] : 0;
+}
+void ScriptVariableTable::setFloat(std::int32_t slot, float value) {
+  if (slot >= 0 && slot < kScalars) mFloats[slot] = value;
+}
+void ScriptVariableTable::setInt(std::int32_t slot, std::int32_t value) {
+  if (slot >= 0 && slot < kScalars) mInts[slot] = value;
+}
+float* ScriptVariableTable::floatArray(std::int32_t slot) const {
+  return slot >= 0 && slot < kArrays ? mFloatArrays[slot] : nullptr;
+}
+std::int32_t ScriptVariableTable::floatArrayCount(std::int32_t slot) const {
+  return slot >= 0 && slot < kArrays ? mFloatArrayCounts[slot] : 0;
+}
+std::int32_t* ScriptVariableTable::intArray(std::int32_t slot) const {
+  return slot >= 0 && slot < kArrays ? mIntArrays[slot] : nullptr;
+}
+std::int32_t ScriptVariableTable::intArrayCount(std::int32_t slot) const {
+  return slot >= 0 && slot < kArrays ? mIntArrayCounts[slot] : 0;
+}
