@@ -92,6 +92,13 @@ class AM_AudioMan : public AM_Object,
   // The product's hook: edits parameter records after the parameter manager has collected
   // them, before published indices are given. Nothing here.
   virtual void adjustParameters() {}
+  // [any] The product's hook for a changed routing parameter of a circuit (routing index, new
+  // value), on the thread that set it. Nothing here.
+  virtual void routingChanged(AM_AudioObject* circuit, std::int32_t routingIndex, float value) {
+    (void)circuit;
+    (void)routingIndex;
+    (void)value;
+  }
 
   // AM_IParameterProvider. [any]
   const ParameterInfo* getParameterInfo(std::int32_t index, bool automatable) override;

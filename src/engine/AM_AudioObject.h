@@ -283,6 +283,13 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   // [editor] A text command (InterCom message addressed to the module); true when handled.
   virtual bool receiveInterCom(const char* subject, const char* body);
 
+  // The modules that switch on and off together with this one (bypass): their count, and the
+  // list in outList (none by default).
+  virtual std::int32_t getLinkedModules(AM_AudioObject* const*& outList) {
+    outList = nullptr;
+    return 0;
+  }
+
   virtual std::int32_t getChannelCount() const { return mChannelCount; }
   virtual void setChannels(std::int32_t input, std::int32_t output);
   virtual std::int32_t getInputChannel() const { return mInputChannel; }
@@ -316,6 +323,9 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   std::int32_t instanceStride() const { return mInstanceStride; }
   std::int32_t childInstanceCount() const { return mChildInstanceCount; }
   std::int32_t channelGroupCount() const { return mChannelGroupCount; }
+  // Copies of the data block, one per channel group of a voice-split circuit; set while the
+  // tree is built, before the engine sizes the blocks.
+  void setChannelGroupCount(std::int32_t groups) { mChannelGroupCount = groups > 0 ? groups : 1; }
   std::int32_t circuitIndex() const { return mCircuitIndex; }
   std::int32_t modulationCount() const { return mModulationCount; }
   std::int32_t latency() const { return mLatency; }

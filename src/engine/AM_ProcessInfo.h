@@ -19,9 +19,9 @@ class AM_MidiEventChain;
 // One modulation-matrix slot. The manager's matrix rows keep their values here; the render path
 // applies the slots.
 struct AM_MatrixSlot {
-  std::int32_t source = 0;     // modulation-source index
+  std::int32_t source = 0;     // modulation row of the source
   float depth = 0.f;           // percent
-  std::int32_t viaSource = 0;  // modulation-source index of the via source
+  std::int32_t viaSource = 0;  // modulation row of the via source, 0 none
   float via = 0.f;             // via amount in percent
   float* target = nullptr;     // value location of the target parameter, null for none
   float saved = 0.f;
@@ -62,6 +62,26 @@ struct AM_ProcessInfo {
   AM_GateEventChain* gateChainHead = nullptr;
   AM_MatrixSlot* matrixSlots = nullptr;
   std::int32_t matrixSlotCount = 0;
+  // Per circuit (by circuit index) the matrix slots it applies before and restores after its
+  // children run: circuit c's list starts at c * matrixSlotCount, ended by -1 when shorter.
+  std::int32_t* matrixApplyLists = nullptr;
+  std::int32_t* matrixRestoreLists = nullptr;
+
+  // Render buffers and position, laid out by the engine (16-byte aligned). Channel buffers hold
+  // one chunk of at most 64 frames per channel; modulation rows one control value per 4 frames
+  // (16 per chunk).
+  std::int64_t framePosition = 0;        // frames rendered so far
+  std::int32_t blockFrames = 0;          // frames of the host block being rendered
+  std::int32_t remainingUnits = 0;       // 16-frame units of the block not yet rendered
+  float* outputs[16] = {};               // host output channels
+  float* inputs[16] = {};                // host input channels
+  std::int32_t channelCount = 0;         // engine channels
+  float* channelBuffers = nullptr;       // channel c at c * 64
+  float* scratchBuffers = nullptr;       // same layout; the bypass crossfade's dry copy
+  std::int32_t rowCount = 0;             // modulation rows
+  float* modulationBuffers = nullptr;    // row r, value k at 16 * r + k
+  float* rowValues = nullptr;            // the current (last written) value of every row
+  std::int32_t controllerSmoothing = 2;  // 0 off, 1 light, 2 smooth ("SmoothMidiCtrls")
 
   // Published by the parameter manager at set-up.
   float* parameterValues = nullptr;         // the manager's value of every parameter

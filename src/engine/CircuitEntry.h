@@ -23,6 +23,14 @@ using AM_ProcessProc = void (*)(std::int32_t* offset, std::int32_t* count, Circu
 inline constexpr std::uint32_t k_entrySwitchedOn = 0x1;   // the circuit calls the procedure
 inline constexpr std::uint32_t k_entryVoiceEnded = 0x20;  // the module's voice has ended
 
+// Bypass crossfade length of a fresh entry, in seconds.
+inline constexpr float k_entryFadeSeconds = 0.1854f;
+
+// The bypass crossfade heads towards the dry input (being bypassed) or towards the processed
+// signal (being switched on).
+inline constexpr std::uint8_t k_fadeTowardsProcessed = 0;
+inline constexpr std::uint8_t k_fadeTowardsDry = 1;
+
 struct CircuitEntry {
   void* dataBlock = nullptr;       // the module's data block (instance 0)
   void* parameterBlock = nullptr;  // the parameter struct the procedure reads
@@ -30,8 +38,23 @@ struct CircuitEntry {
   AM_ProcessProc procedure = nullptr;
   std::uint8_t inputChannel = 0;
   std::uint8_t outputChannel = 0;
-  std::uint8_t mode = 0;     // 2 for the root entry of a render
-  std::uint8_t preStep = 0;  // handed to the modulation links' apply operation
+  std::uint8_t mode = 0;      // 2 for the root entry of a render
+  std::uint8_t reserved = 0;  // 1 in an entry a circuit set up; nothing reads it
+  std::uint8_t preStep = 0;   // handed to the modulation links' apply operation
   std::uint32_t flags = 0;
-  float bypassFade = 0.f;  // bypass crossfade state
+  // Bypass crossfade state (the circuit's, on the audio thread).
+  std::uint8_t crossfading = 0;
+  float fadeTime = 0.f;      // seconds
+  float fadePosition = 0.f;  // 0 processed signal, 1 dry input
+  std::uint8_t fadeDirection = k_fadeTowardsProcessed;
+  std::uint64_t changeTime = 0;  // render frame position of the last switch change
 };
+
+// An entry as a circuit sets it up: everything zero but the reserved byte (1), the flags
+// (switched on, 3) and the fade time.
+inline void initCircuitEntry(CircuitEntry& entry) {
+  entry = CircuitEntry{};
+  entry.reserved = 1;
+  entry.flags = 3;
+  entry.fadeTime = k_entryFadeSeconds;
+}

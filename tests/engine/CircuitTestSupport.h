@@ -1,0 +1,208 @@
+#pragma once
+// Test support for the circuit layer: an engine whose root is the real AM_MainLoopCircuit with
+// the parameter manager as its first child, engaged the way the engine's start-up does it
+// (numbering messages, one process block, module table and descriptions, the manager's set-up)
+// plus the render buffers a render path lays out; and a probe module whose process call records
+// what it saw and writes a constant signal and modulation values.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "AM_AudioMan.h"
+#include "AM_CircuitObject.h"
+#include "AM_MainLoopCircuit.h"
+#include "AM_MemoryRecord.h"
+#include "AM_ModuleDescription.h"
+#include "AM_ParaMan.h"
+#include "AM_ProcessInfo.h"
+#include "TestEngine.h"
+
+namespace trx_test {
+
+// A module that records its process calls. With a signal it writes that constant into its
+// output channels over the chunk; with a row value it fills its modulation rows over the chunk.
+class ProbeModule : public TestModule {
+ public:
+  ProbeModule(AM_AudioMan* engine, const char* name, std::uint32_t typeFlags = 0,
+              std::int32_t channels = 1, std::vector<ParameterInfo> params = {})
+      : TestModule(engine, name, std::move(params), typeFlags) {
+    mChannelCount = channels;
+  }
+
+  std::int32_t getParameterStructSize() override {
+    const std::int32_t base = TestModule::getParameterStructSize();
+    return blockBytes > base ? blockBytes : base;
+  }
+  void process(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+               AM_ProcessInfo* info) override {
+    ++runs;
+    seenBlock = entry->parameterBlock;
+    seenMode = entry->mode;
+    if (entry->parameterBlock) std::memcpy(&seenFirstWord, entry->parameterBlock, 4);
+    const std::int32_t start = 16 * *offset;
+    const std::int32_t frames = 16 * *count;
+    if (writesSignal && info->channelBuffers) {
+      for (std::int32_t c = 0; c < mChannelCount; ++c) {
+        float* out = info->channelBuffers + (entry->outputChannel + c) * 64 + start;
+        for (std::int32_t k = 0; k < frames; ++k) out[k] = signal;
+      }
+    }
+    if (writesRows && info->modulationBuffers) {
+      for (std::int32_t r = 0; r < mModSlotCount; ++r) {
+        float* row = info->modulationBuffers + (mFirstModSlot + r) * 16 + 4 * *offset;
+        for (std::int32_t k = 0; k < 4 * *count; ++k) row[k] = rowValue + float(r);
+      }
+    }
+  }
+  void reset() override { ++resets; }
+
+  void setSignal(float value) {
+    signal = value;
+    writesSignal = true;
+  }
+  void setRows(std::int32_t sources, std::int32_t rows, float value) {
+    mModSourceCount = sources;
+    mModSlotCount = rows;
+    rowValue = value;
+    writesRows = true;
+  }
+
+  std::int32_t blockBytes = 0;
+  std::int32_t runs = 0;
+  std::int32_t resets = 0;
+  void* seenBlock = nullptr;
+  float seenFirstWord = 0.f;
+  std::uint8_t seenMode = 0;
+  bool writesSignal = false;
+  float signal = 0.f;
+  bool writesRows = false;
+  float rowValue = 0.f;
+};
+
+// An engine rooted in AM_MainLoopCircuit.
+class CircuitEngine : public AM_AudioMan {
+ public:
+  explicit CircuitEngine(std::int32_t channels = 2) : AM_AudioMan(nullptr, channels) {
+    setHostName("TestHost");
+    setPluginAPI("VST3");
+    mProcessDescription.hasModSources = true;
+    mMain = new AM_MainLoopCircuit(this, channels);
+    mRoot = mMain;
+    mRoot->setHost(mObjectHost);
+    mParaMan = new AM_ParaMan(this, 0, 0, 0);
+    mRoot->add(mParaMan);
+  }
+
+  template <class M>
+  M* add(M* module, AM_AudioObject* parent = nullptr) {
+    (parent ? parent : mRoot)->add(module);
+    return module;
+  }
+
+  // Numbers, sizes and sets up the tree; lays out the render buffers.
+  void engage(float sampleRate = 48000.f) {
+    mEngagePhase = kEngaging;
+    std::int32_t rows = 1;
+    send(0, AM_AudioObject::kMsgNumberSlots, 0, &rows);
+    std::int32_t sources = 1;
+    send(0, AM_AudioObject::kMsgNumberSources, 0, &sources);
+    std::int32_t circuits = 0;
+    send(0, AM_AudioObject::kMsgNumberCircuits, 0, &circuits);
+
+    const std::int32_t channels = mRootChannelCount;
+    auto align = [](std::size_t n) { return (n + 15) & ~std::size_t(15); };
+    const std::size_t infoBytes = align(sizeof(AM_ProcessInfo));
+    const std::size_t channelBytes = align(sizeof(float) * 64 * std::size_t(channels));
+    const std::size_t rowBytes = align(sizeof(float) * 16 * std::size_t(rows));
+    const std::size_t valueBytes = align(sizeof(float) * std::size_t(rows));
+    const std::size_t parameterBytes = std::size_t(mRoot->getTreeParameterStructSize());
+    const std::size_t dataBytes = std::size_t(mRoot->getTreeDataSize());
+    const std::size_t total =
+        infoBytes + 2 * channelBytes + rowBytes + valueBytes + parameterBytes + dataBytes + 16;
+    mRawBlock = AM_TRACKED_ALLOC(total);
+    std::memset(mRawBlock, 0, total);
+    auto* cursor = static_cast<std::uint8_t*>(mRawBlock);
+    mProcessInfo = new (cursor) AM_ProcessInfo;
+    cursor += infoBytes;
+    mProcessInfo->sampleRate = sampleRate;
+    mProcessInfo->samplePeriod = 1.f / sampleRate;
+    mProcessInfo->sampleRateD = sampleRate;
+    mProcessInfo->samplePeriodD = 1.0 / sampleRate;
+    mProcessInfo->modSourceCount = sources;
+    mProcessInfo->channelCount = channels;
+    mProcessInfo->channelBuffers = reinterpret_cast<float*>(cursor);
+    cursor += channelBytes;
+    mProcessInfo->scratchBuffers = reinterpret_cast<float*>(cursor);
+    cursor += channelBytes;
+    mProcessInfo->rowCount = rows;
+    mProcessInfo->modulationBuffers = reinterpret_cast<float*>(cursor);
+    cursor += rowBytes;
+    mProcessInfo->rowValues = reinterpret_cast<float*>(cursor);
+    cursor += valueBytes;
+    std::uint8_t* parameterCursor = cursor;
+    std::uint8_t* dataCursor = cursor + parameterBytes;
+    mRoot->assignBuffers(dataCursor, parameterCursor, mProcessInfo);
+
+    std::int32_t modules = 0;
+    send(0, AM_AudioObject::kMsgNumberModules, 0, &modules);
+    mModuleTableSize = modules;
+    mModuleTable = static_cast<AM_AudioObject**>(
+        AM_TRACKED_ALLOC(sizeof(AM_AudioObject*) * std::size_t(modules)));
+    AM_ModuleTable table{mModuleTable, modules};
+    send(0, AM_AudioObject::kMsgEnterModuleTable, 0, &table);
+    mProcessInfo->moduleTable = mModuleTable;
+    mProcessInfo->moduleCount = modules;
+    mModuleCount = modules;
+    mModuleDescriptions = static_cast<AM_ModuleDescription*>(
+        AM_TRACKED_ALLOC(sizeof(AM_ModuleDescription) * std::size_t(modules)));
+    for (std::int32_t i = 0; i < modules; ++i) new (&mModuleDescriptions[i]) AM_ModuleDescription;
+    AM_ModuleDescriptionTable descriptions{mModuleDescriptions, modules};
+    send(0, AM_AudioObject::kMsgDescribe, 0, &descriptions);
+
+    mParaMan->setupParameters(mProcessInfo);
+    mRoot->linkMidiEventChain(this);
+
+    mRootEntry = CircuitEntry{};
+    mRootEntry.module = mMain;
+    mRootEntry.procedure = mMain->getProcessProc(mProcessInfo);
+    mRootEntry.dataBlock = mMain->getDataBlock(0);
+    mRootEntry.parameterBlock = mMain->getParameterStruct();
+    mRootEntry.flags = 3;
+    mRootEntry.mode = 2;
+    mEngagePhase = kEngaged;
+  }
+
+  // [audio] One control tick of the root.
+  void tick() { mMain->controlTick(&mRootEntry, mProcessInfo); }
+  // [audio] One chunk (count 16-frame units from offset) through the root's procedure; the
+  // frame position then advances by its frames.
+  void chunk(std::int32_t count = 4, std::int32_t offset = 0) {
+    mRootEntry.procedure(&offset, &count, &mRootEntry, mProcessInfo);
+    mProcessInfo->framePosition += 16 * count;
+  }
+
+  void routingChanged(AM_AudioObject* circuit, std::int32_t index, float value) override {
+    routingCalls.push_back({circuit, {index, value}});
+  }
+
+  AM_MainLoopCircuit* main() const { return mMain; }
+  AM_ParaMan* paraMan() const { return mParaMan; }
+  AM_ProcessInfo* info() const { return mProcessInfo; }
+  CircuitEntry& rootEntry() { return mRootEntry; }
+  float* channel(std::int32_t c) const { return mProcessInfo->channelBuffers + 64 * c; }
+  float* row(std::int32_t r) const { return mProcessInfo->modulationBuffers + 16 * r; }
+  std::int32_t indexOf(const AM_AudioObject* module, std::int32_t localIndex) const {
+    return module->getParameterBase() + localIndex;
+  }
+
+  std::vector<std::pair<AM_AudioObject*, std::pair<std::int32_t, float>>> routingCalls;
+
+ private:
+  AM_MainLoopCircuit* mMain = nullptr;
+  CircuitEntry mRootEntry;
+};
+
+}  // namespace trx_test
