@@ -13,6 +13,7 @@
 #include "AM_ModulationLink.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_RealtimeLog.h"
 
 namespace PA = AM_ParameterAccess;
 
@@ -672,7 +673,8 @@ AM_InObject* AM_CircuitObject::preModule(AM_AudioObject* module, void* parameter
   const std::int32_t offset = chunk ? chunk->offset : 0;
   const std::int32_t count = chunk ? chunk->count : 0;
   if (count == 0)
-    AM_STD::debugPrintf("%s has inObject %s with 0 chunks", getName(), module->getName());
+    AM_STD::RealtimeLog::shared().post("%s has inObject %s with 0 chunks", getName(),
+                                       module->getName());
   const std::int32_t lastControl = 4 * (offset + count) - 1;
   bool changed = false;
   AM_ModulationLink* last = module->getLastModulationLink();
@@ -714,8 +716,8 @@ void AM_CircuitObject::publishSources(CircuitEntry* entry, AM_ProcessInfo* info,
       // A module that left its buffer section unwritten; reported once per entry.
       const std::uint32_t flags = loadFlags(*entry);
       if (!(flags & kEntryMismatchReported)) {
-        AM_STD::debugPrintf("ALERT! ModSource value <-> buffer section mismatch %s %d",
-                            module->getName(), row);
+        AM_STD::RealtimeLog::shared().post(
+            "ALERT! ModSource value <-> buffer section mismatch %s %d", module->getName(), row);
         storeFlags(*entry, flags | kEntryMismatchReported);
       }
       value = 0.f;

@@ -7,6 +7,7 @@
 #include "AM_DebugLog.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_ProcessInfo.h"
+#include "AM_RealtimeLog.h"
 
 namespace {
 
@@ -105,8 +106,9 @@ void AM_MultiChannelRenderer::copyBuffers(std::int32_t sourceKind, std::int32_t 
                                           std::int32_t destinationKind, std::int32_t frames,
                                           AM_ProcessInfo* info, std::int32_t destinationOffset) {
   if (mLogging && sourceKind >= 0 && sourceKind < 6 && destinationKind >= 0 && destinationKind < 6)
-    AM_STD::debugPrintf("copyBuffers %s + %d to %s + %d, numsamples %d", kKindNames[sourceKind],
-                        sourceOffset, kKindNames[destinationKind], destinationOffset, frames);
+    AM_STD::RealtimeLog::shared().post("copyBuffers %s + %d to %s + %d, numsamples %d",
+                                       kKindNames[sourceKind], sourceOffset,
+                                       kKindNames[destinationKind], destinationOffset, frames);
   if (frames > 0) {
     const float* previous = nullptr;
     const std::int32_t channels = busChannels();
@@ -138,9 +140,9 @@ std::int32_t AM_MultiChannelRenderer::render(AM_RendererHost& engine, AM_Process
   std::int32_t chunk = 0;
   std::int32_t ready = 0;
   if (mLogging) {
-    AM_STD::debugPrintf("AM_MultiChannelRenderer::render %d", available);
-    AM_STD::debugPrintf("start inLatencyCounter %d outLatencyCounter %d", mInLatencyCounter,
-                        mOutLatencyCounter);
+    AM_STD::RealtimeLog::shared().post("AM_MultiChannelRenderer::render %d", available);
+    AM_STD::RealtimeLog::shared().post("start inLatencyCounter %d outLatencyCounter %d",
+                                       mInLatencyCounter, mOutLatencyCounter);
   }
 
   while (available >= kLatency) {
@@ -150,8 +152,8 @@ std::int32_t AM_MultiChannelRenderer::render(AM_RendererHost& engine, AM_Process
     chunk = available >= kMaxChunk ? kMaxChunk : (available / 16) * 16;
     mInLatencyCounter = 0;
     if (mLogging) {
-      AM_STD::debugPrintf("numSamplesLeftToProcess %d", mSamplesLeftToProcess);
-      AM_STD::debugPrintf("chunkSize %d", chunk);
+      AM_STD::RealtimeLog::shared().post("numSamplesLeftToProcess %d", mSamplesLeftToProcess);
+      AM_STD::RealtimeLog::shared().post("chunkSize %d", chunk);
     }
     engine.beginChunk(chunk);
     engine.dispatchMidiEvents(rendered, rendered + chunk);
@@ -164,14 +166,14 @@ std::int32_t AM_MultiChannelRenderer::render(AM_RendererHost& engine, AM_Process
     // change times compare alike on both.
     info->framePosition += chunk;
     engine.endChunk(chunk);
-    if (mLogging) AM_STD::debugPrintf("\nrendered\n");
+    if (mLogging) AM_STD::RealtimeLog::shared().post("\nrendered\n");
 
     std::int32_t fits = n - mOutputPosition;
     if (fits > chunk) fits = chunk;
     if (fits < 0) fits = 0;
     copyBuffers(kAudioOut, 0, kOutput, fits, info, 0);
     ready = chunk - fits;
-    if (mLogging) AM_STD::debugPrintf("numSamplesReadyForOutputLatency %d", ready);
+    if (mLogging) AM_STD::RealtimeLog::shared().post("numSamplesReadyForOutputLatency %d", ready);
 
     mSamplesLeftToProcess -= chunk;
     available -= chunk;
@@ -179,8 +181,8 @@ std::int32_t AM_MultiChannelRenderer::render(AM_RendererHost& engine, AM_Process
   }
   mInLatencyCounter = available;
   if (mLogging)
-    AM_STD::debugPrintf("post loop inLatencyCounter %d outLatencyCounter %d", mInLatencyCounter,
-                        mOutLatencyCounter);
+    AM_STD::RealtimeLog::shared().post("post loop inLatencyCounter %d outLatencyCounter %d",
+                                       mInLatencyCounter, mOutLatencyCounter);
 
   // The frames waiting in the output latency buffers go first, then the last chunk's frames
   // that did not fit take their place.
@@ -195,8 +197,8 @@ std::int32_t AM_MultiChannelRenderer::render(AM_RendererHost& engine, AM_Process
   copyBuffers(kAudioOut, chunk - ready, kOutLatency, ready, info, mOutLatencyCounter);
   mOutLatencyCounter += ready;
   if (mLogging)
-    AM_STD::debugPrintf("post everything inLatencyCounter %d outLatencyCounter %d",
-                        mInLatencyCounter, mOutLatencyCounter);
+    AM_STD::RealtimeLog::shared().post("post everything inLatencyCounter %d outLatencyCounter %d",
+                                       mInLatencyCounter, mOutLatencyCounter);
 
   applyOutputLevel(info, n);
   return rendered;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AM_CircuitObject.h"
+#include "AM_RealtimeLog.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_ModulationLink.h"
 #include "AM_ParameterAccess.h"
@@ -405,6 +406,7 @@ TEST(CircuitObject, ModulationSourcesArePublishedAfterARun) {
   EXPECT_EQ(info->rowValues[broken->firstModSlot()], 0.f);
   const std::string report = "ALERT! ModSource value <-> buffer section mismatch BR: Broken " +
                              std::to_string(broken->firstModSlot());
+  AM_STD::RealtimeLog::shared().drain();  // the audio thread's messages wait in the ring
   EXPECT_TRUE(log.contains(report));
 
   engine.chunk();

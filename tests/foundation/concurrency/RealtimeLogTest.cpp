@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AM_RealtimeLog.h"
+#include "LogCapture.h"
+
+TEST(RealtimeLog, DrainWritesQueuedMessagesInOrder) {
+  trx_test::LogCapture log;
+  AM_STD::RealtimeLog ring;
+  EXPECT_TRUE(ring.post("ALERT render %d took %d ms", 3, 2100));
+  EXPECT_TRUE(ring.post("second"));
+  EXPECT_EQ(log.text(), "");  // nothing is written until a drain
+  EXPECT_EQ(ring.drain(), 2);
+  EXPECT_EQ(log.text(), "ALERT render 3 took 2100 ms\nsecond\n");
+  EXPECT_EQ(ring.drain(), 0);
+}
+
+TEST(RealtimeLog, FullRingDropsAndReportsTheLoss) {
+  trx_test::LogCapture log;
+  AM_STD::RealtimeLog ring;
+  for (std::size_t i = 0; i < AM_STD::RealtimeLog::kSlots; ++i)
+    ASSERT_TRUE(ring.post("m %d", int(i)));
+  EXPECT_FALSE(ring.post("lost"));
+  EXPECT_FALSE(ring.post("lost"));
+  EXPECT_EQ(ring.droppedCount(), 2u);
+  EXPECT_EQ(ring.drain(), int(AM_STD::RealtimeLog::kSlots));
+  EXPECT_TRUE(log.contains("WARNING 2 real-time log messages were dropped"));
+  EXPECT_TRUE(ring.post("room again"));
+}
+
+TEST(RealtimeLog, LongAndBrokenFormatsStayInTheirSlot) {
+  trx_test::LogCapture log;
+  AM_STD::RealtimeLog ring;
+  const std::string longText(1000, 'z');
+  ring.post("%s", longText);
+  ring.post("missing %d");
+  ring.drain();
+  const std::string text = log.text();
+  EXPECT_NE(text.find(std::string(255, 'z')), std::string::npos);
+  EXPECT_EQ(text.find(std::string(256, 'z')), std::string::npos);
+  EXPECT_TRUE(log.contains("[log format error: Error in getNextInt] missing %d"));
+}
+
+TEST(RealtimeLog, ManyProducersAndADrainingThreadLoseNothingThatFits) {
+  trx_test::LogCapture log;
+  AM_STD::RealtimeLog ring;
+  constexpr int kThreads = 4, kEach = 500;
+  std::atomic<int> posted{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t)
+    producers.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        if (ring.post("t%d-%d", t, i)) posted.fetch_add(1);
+    });
+  int drained = 0;
+  std::thread consumer([&] {
+    while (!done.load()) drained += ring.drain();
+    drained += ring.drain();
+  });
+  for (auto& p : producers) p.join();
+  done = true;
+  consumer.join();
+  EXPECT_EQ(drained, posted.load());
+  EXPECT_EQ(posted.load() + int(ring.droppedCount()), kThreads * kEach);
+}
