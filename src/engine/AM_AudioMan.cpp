@@ -6,6 +6,7 @@
 #include "AM_DebugLog.h"
 #include "AM_MemoryRecord.h"
 #include "AM_ParaMan.h"
+#include "PresetAdapter.h"
 
 namespace {
 
@@ -142,8 +143,14 @@ void* AM_AudioMan::getParameterValueComplex(std::int32_t index) {
   }
   const ParameterInfo* info = mParaMan->record(index);
   if (!info || valueKind(info->valueType) != k_chunk) return nullptr;
+  // The module that owns the chunk answers first (level codes, fixed texts); where it has
+  // nothing to say, the bytes are those the complex setter stored at the value location, so
+  // that texts such as the preset file name survive a state round trip.
   AM_AudioObject* module = getModuleById(info->moduleID);
-  return module ? module->getParameterData(info->localIndex) : nullptr;
+  if (module) {
+    if (void* data = module->getParameterData(info->localIndex)) return data;
+  }
+  return mParaMan->getValueLocation(index);
 }
 
 std::int32_t AM_AudioMan::getParameterIndex(std::int32_t moduleId, std::int32_t localIndex) {
@@ -184,4 +191,46 @@ float AM_AudioMan::randomUnit() {
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value - 1.f;
+}
+
+const ParameterInfo* AM_AudioMan::findParameter(const char* moduleName, const char* shortName) {
+  if (!moduleName || !shortName || !mParaMan) return nullptr;
+  const AM_ModuleDescription* description = findModuleInfo(moduleName);
+  AM_AudioObject* module = description ? getModuleById(description->moduleId) : nullptr;
+  if (!module) return nullptr;
+  const std::int32_t base = module->getParameterBase();
+  for (std::int32_t k = 0; k < module->ownParameterCount(); ++k) {
+    const ParameterInfo* info = mParaMan->record(base + k);
+    if (info && info->moduleID == description->moduleId &&
+        nameFieldMatches(info->shortName, sizeof info->shortName, info->hasAliases != 0, shortName))
+      return info;
+  }
+  return nullptr;
+}
+
+std::int32_t AM_AudioMan::addPresetAdapter(PresetAdapter* adapter) {
+  if (!adapter) return -1;
+  for (std::int32_t i = 0; i < kMaxPresetAdapters; ++i) {
+    if (mPresetAdapters[i]) continue;
+    mPresetAdapters[i] = adapter;
+    return i;
+  }
+  return -1;
+}
+
+PresetAdapter* AM_AudioMan::findPresetAdapter(const char* productName) const {
+  if (!productName) return nullptr;
+  for (PresetAdapter* adapter : mPresetAdapters)
+    if (adapter && std::strcmp(adapter->name(), productName) == 0) return adapter;
+  return nullptr;
+}
+
+std::int32_t AM_AudioMan::getPreferenceValue(std::int32_t n) const {
+  if (n < 0 || n >= kPreferenceValueCount) return 0;
+  return mPreferenceValues[n].load(std::memory_order_relaxed);
+}
+
+void AM_AudioMan::setPreferenceValue(std::int32_t n, std::int32_t value) {
+  if (n < 0 || n >= kPreferenceValueCount) return;
+  mPreferenceValues[n].store(value, std::memory_order_relaxed);
 }

@@ -27,6 +27,7 @@
 
 class AM_ObjectHost;
 class AM_ParaMan;
+class PresetAdapter;
 
 // The wrapper's notification function: type 1 a parameter changed (value = index), 2 the preset
 // name changed, 3 the latency changed, 8 the MIDI-controller assignments changed.
@@ -113,7 +114,8 @@ class AM_AudioMan : public AM_Object,
   // setParam with the current sample rate.
   void setParameterValue(std::int32_t index, float value, bool automatable) override;
 
-  // [any] The data of a chunk parameter as the owning module answers it, or null.
+  // [any] The data of a chunk parameter: its value location, or else what the owning module
+  // answers; null when there is none.
   void* getParameterValueComplex(std::int32_t index);
   // Internal index of a module's local parameter, or -1.
   std::int32_t getParameterIndex(std::int32_t moduleId, std::int32_t localIndex);
@@ -144,6 +146,30 @@ class AM_AudioMan : public AM_Object,
 
   AM_EngineMeters& meters() { return mMeters; }
 
+  // [any] after engage: the record of a parameter by module name (short id or alias) and
+  // parameter short name (or alias), or null when either is unknown.
+  const ParameterInfo* findParameter(const char* moduleName, const char* shortName);
+
+  // Preset adapters of sibling products (not owned). addPresetAdapter, on the thread that builds
+  // the engine, answers the place taken, or -1 when all 16 are taken; findPresetAdapter [host]
+  // the first adapter of exactly that name.
+  static constexpr std::int32_t kMaxPresetAdapters = 16;
+  std::int32_t addPresetAdapter(PresetAdapter* adapter);
+  PresetAdapter* findPresetAdapter(const char* productName) const;
+
+  // [any] Numbered preference values (debug switches of the preset text). 3 asks getState to
+  // dump each state it returns as a C source file.
+  static constexpr std::int32_t kPreferenceValueCount = 8;
+  static constexpr std::int32_t kAM_Override_PrintBinaryState = 3;
+  std::int32_t getPreferenceValue(std::int32_t n) const;
+  virtual void setPreferenceValue(std::int32_t n, std::int32_t value);
+
+  // [host] The "Auto Tag Features" choice: 0 "never", 1 "on load", 2 "if empty". Answered by
+  // the product's audio preferences; "never" without them.
+  virtual std::int32_t getAutoTagFeaturesChoice() { return 0; }
+  // [host] A features text from the tracked allocator, which the caller frees, or null.
+  virtual char* getAutoTagFeatures() { return nullptr; }
+
  protected:
   AM_ObjectHost* mObjectHost = nullptr;
   bool mOwnsHost = false;
@@ -171,6 +197,8 @@ class AM_AudioMan : public AM_Object,
   std::int32_t mLearnCount = 0;
   std::atomic<std::int32_t> mLastTouched{-1};
   std::atomic<bool> mRoutingChanged{false};
+  PresetAdapter* mPresetAdapters[kMaxPresetAdapters] = {};
+  std::atomic<std::int32_t> mPreferenceValues[kPreferenceValueCount] = {};
   std::uint32_t mRandomZ = 362436069u;
   std::uint32_t mRandomW = 521288629u;
 };

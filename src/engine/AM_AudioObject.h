@@ -192,6 +192,12 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   // [any] Called with the bytes of a chunk parameter the module keeps no location for, or that
   // wants to hear of each change.
   virtual void setParameterComplex(std::int32_t localIndex, const void* data, std::int32_t size);
+  // [any] Restores a chunk parameter's default; false when the module leaves that to the
+  // caller.
+  virtual bool resetChunkToDefault(std::int32_t localIndex) {
+    (void)localIndex;
+    return false;
+  }
   // [any] Set and read an own parameter through the engine (global index = base + local index);
   // with notify the host is told of the change.
   virtual void setOwnParameter(std::int32_t localIndex, float value, bool notify);

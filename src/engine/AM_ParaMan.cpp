@@ -98,10 +98,19 @@ AM_ParaMan::~AM_ParaMan() {
   if (mOwners) AM_TRACKED_FREE(mOwners);
   if (mSourceNames) AM_TRACKED_FREE(mSourceNames);
   if (mListSourceNames) AM_TRACKED_FREE(mListSourceNames);
+  if (mStateText) AM_TRACKED_FREE(mStateText);
 }
 
 void AM_ParaMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
   if (code == kMessagePresetVersion) setPresetVersion(argument, true);
+  if (code == kMessageModulePreset && data) {
+    // A module preset: read with the module selected, then the selection as it was.
+    const std::int32_t selected = PA::loadInt(&mCore.selectedModule);
+    PA::storeInt(&mCore.selectedModule, argument);
+    const char* text = static_cast<const char*>(data);
+    setState(text, std::strlen(text), 2);
+    PA::storeInt(&mCore.selectedModule, selected);
+  }
   AM_ParameterInterface::receive(sender, code, argument, data);
 }
 
@@ -608,6 +617,9 @@ void* AM_ParaMan::getParameterData(std::int32_t localIndex) {
     mLastPoppedComplex = mComplexQueue.pop();
     return &mLastPoppedComplex;
   }
+  // Rows that keep their bytes at a value location (the file and folder texts) are answered
+  // from there by the engine; only a row with neither is a wrong request.
+  if (corePointer(row, localIndex)) return nullptr;
   AM_STD::debugPrintf("AM_ParaMan::getParameterData ( int id ) wrong id!!!|n");
   return nullptr;
 }
@@ -824,17 +836,21 @@ std::int32_t AM_ParaMan::findParameter(std::int32_t moduleIndex, const char* nam
 
 void AM_ParaMan::collectChunks(std::vector<std::uint8_t>& buffer) {
   if (!mRecords) return;
-  const std::int32_t selected = mCore.selectedModule;
+  // The writer marks exactly the chunks it gives a line (with a module selected, also those of
+  // the modules inside it), so record k always belongs to chunk line k.
   for (std::int32_t i = 0; i < mCount; ++i) {
     ParameterInfo& r = mRecords[i];
     if (valueKind(r.valueType) != k_chunk) continue;
-    if (r.flags & (k_internal | k_transient)) continue;
-    if (!(r.flags & k_written)) continue;
-    if (selected > 0 && r.moduleID != selected) continue;
-    r.flags &= ~k_written;
+    const std::uint32_t flags = PA::loadFlags(r.flags);
+    if (flags & (k_internal | k_transient)) continue;
+    if (!(flags & k_written)) continue;
+    PA::clearFlags(r.flags, k_written);
     const void* data = mEngine ? mEngine->getParameterValueComplex(i) : nullptr;
     if (!data) {
+      // A record of zero bytes keeps the records after it at the indices of their lines.
       AM_STD::debugPrintf("dataPtr == NULL");
+      AM_ChunkRecords::append(buffer, std::int32_t(r.maxValue), r.minValue, r.defaultValue,
+                              nullptr);
       continue;
     }
     AM_ChunkRecords::append(buffer, std::int32_t(r.maxValue), r.minValue, r.defaultValue, data);

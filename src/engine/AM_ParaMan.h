@@ -15,6 +15,10 @@
 //   paraMan->getParamValue(index, false);            // the ramp's target
 //   procedure(&offset, &count, &entry, info);        // [audio] the per-block step
 //
+// It also writes and reads the preset/state text that presets and host projects hold
+// (createSetting, getState, setState; AM_ParaManStateWriter.cpp and AM_ParaManStateReader.cpp)
+// and its compact binary snapshot (AM_ParaManBinaryState.cpp).
+//
 // Its state block (values, value locations, ramps, XY targets, written lists) lives in its data
 // block, which the engine hands out with the other modules' blocks; it is laid out by
 // setupParameters and nothing is allocated after that on the audio thread.
@@ -44,6 +48,33 @@
 #include "ParameterInfo.h"
 
 struct AM_ProcessInfo;
+class AM_ParaMan;
+class CustomParamTable;
+
+// The line procedure of AM_ParaMan::createSetting: receives each NUL-terminated piece of the
+// state text in writing order, with the caller's user value.
+using inParamReportProc = void (*)(AM_ParaMan* manager, const char* piece, void* user);
+
+// A text under construction for appendSettingLine: pieces are appended after length, never past
+// capacity (the NUL included); a piece that does not fit sets overflow and is left out.
+struct AM_SettingText {
+  char* text = nullptr;
+  std::size_t capacity = 0;
+  std::size_t length = 0;
+  bool overflow = false;
+};
+
+// Line procedures: measureSettingLine adds each piece's length to the std::int32_t the user
+// value points to; appendSettingLine appends each piece to the AM_SettingText it points to.
+void measureSettingLine(AM_ParaMan* manager, const char* piece, void* user);
+void appendSettingLine(AM_ParaMan* manager, const char* piece, void* user);
+
+// Finds a value of the meta block at the head of a preset text: after "@Meta" (or, when absent,
+// "@meta") the first occurrence of the key, then, past blanks and control characters, a quoted
+// value that ends at the next quote not escaped by a backslash. Answers the value's length and
+// offset in text[0, length), or 0 with offset 0.
+std::int32_t findMetaValue(const char* key, const char* text, std::size_t length,
+                           std::int32_t& outOffset);
 
 // The parameter interface of the engine's state object: the public set entry and the complex
 // setter.
@@ -150,8 +181,9 @@ class AM_ParaMan : public AM_ParameterInterface {
   const std::int32_t* publishedIdTable() const;
   std::int32_t automatableCount() const { return mAutomatableCount; }
 
-  // On the thread that writes a state: appends a chunk record for every written, stored data
-  // chunk (of the selected module when one is selected), clearing its k_written mark.
+  // On the thread that writes a state: appends a chunk record for every stored data chunk the
+  // writer marked (k_written), clearing the mark; a chunk without data gets a record of zero
+  // bytes, so that the records keep the indices of the chunk lines.
   void collectChunks(std::vector<std::uint8_t>& buffer);
 
   // On the thread that reads a state: the preset version behind "#Vers="; when not silent and
@@ -188,6 +220,39 @@ class AM_ParaMan : public AM_ParameterInterface {
 
   // [any] The "CPU" meter's value.
   void setCpuLoad(float value);
+
+  // --- the preset/state text ---
+  // Message codes around taking and reading a state, and of a module preset text (data: the
+  // NUL-terminated text, argument: the module id).
+  static constexpr std::int32_t kMessageStateTaken = 88;
+  static constexpr std::int32_t kMessageStateRead = 89;
+  static constexpr std::int32_t kMessageModulePreset = 91;
+  // Nesting levels of setState (a script or an adapter may read a state inside a state).
+  static constexpr std::int32_t kStateLevels = 8;
+
+  // [host] Writes the whole state text through the line procedure (AM_ParaMan::createSetting).
+  // Marks every data chunk it gives a line with k_written, and only those.
+  void createSetting(inParamReportProc proc, void* user);
+  // [host] The state text in the manager's buffer (valid until the next getState or
+  // getBinaryState), optionally behind a first line. outSize covers the text, its terminator
+  // and padding; flag is passed through by the engine and does not change the text.
+  const char* getState(std::int32_t& outSize, std::int32_t flag, const char* firstLine);
+  // [host] Reads a state text: mode 0 a preset or the default state, 1 a host project (also
+  // reads "#lock" lines, locked and per-instance parameters), 2 a module preset of the module
+  // "SelMod" names. Nothing past length is read, nor past a NUL before it.
+  void setState(const char* text, std::size_t length, std::int32_t mode);
+  // [host] A compact snapshot of the stored values in the state buffer (taken after a getState,
+  // which sizes the buffer; null with outSize 0 before). Valid until the next use of the buffer.
+  const std::uint8_t* getBinaryState(std::int32_t& outSize);
+  // [host] Applies a snapshot of the same engine layout; nothing past length is read.
+  void setBinaryState(const void* snapshot, std::size_t length);
+  // [host] Published indices and labels from the published parameter table.
+  void applyPublishedIds(const CustomParamTable& table);
+  // [host] Whether the reader obeys its "!" debug-switch lines (off after construction).
+  void allowSwitchLines(bool on) { mSwitchLinesAllowed = on; }
+  // The reader's position in the text it reads (the script keywords read and move it).
+  std::int32_t readerPosition() const { return mReaderPosition; }
+  void setReaderPosition(std::int32_t position) { mReaderPosition = position; }
 
   // While a state is read every set is immediate and "PFile" does not notify the host. Nested
   // loads count.
@@ -229,6 +294,8 @@ class AM_ParaMan : public AM_ParameterInterface {
  private:
   struct RampSlot;
   struct StateBlock;
+  class StateWriter;
+  class StateReader;
 
   // Values the core keeps in the manager.
   struct CoreValues {
@@ -321,4 +388,16 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::int32_t mLastParameterHit = 0;
   std::atomic<std::int32_t> mStateLoads{0};
   std::atomic<bool> mDropRamps{false};
+
+  // The state text: the text buffer of getState and getBinaryState (tracked, only grows), the
+  // chunk records of the last state taken, the binary size of a writer pass, and per reader
+  // level the unpacked binary section.
+  char* mStateText = nullptr;
+  std::size_t mStateTextSize = 0;
+  std::vector<std::uint8_t> mChunkBlock;
+  std::int32_t mBinarySize = 0;
+  std::vector<std::uint8_t> mLevelBuffers[kStateLevels];
+  std::atomic<std::int32_t> mStateLevel{-1};
+  std::int32_t mReaderPosition = 0;
+  bool mSwitchLinesAllowed = false;
 };

@@ -216,7 +216,7 @@ std::int32_t AM_ParaMan::runningRampCount() const { return mState ? mState->queu
 
 float AM_ParaMan::shortestDistance(const ParameterInfo& r, float from, float to) const {
   float distance = to - from;
-  if (r.flags & k_cyclic) {
+  if (PA::loadFlags(r.flags) & k_cyclic) {
     const float length = r.maxValue - r.minValue;
     const float wrapped = distance > 0.f ? distance - length : distance + length;
     if (std::fabs(wrapped) < std::fabs(distance)) distance = wrapped;
@@ -304,7 +304,7 @@ void AM_ParaMan::advanceRamps() {
     }
     const ParameterInfo& r = mRecords[index];
     float value = PA::loadFloat(&s.values[index]) + ramp.increment;
-    if (r.flags & k_cyclic) {
+    if (PA::loadFlags(r.flags) & k_cyclic) {
       const float length = r.maxValue - r.minValue;
       if (value < r.minValue)
         value += length;

@@ -30,4 +30,17 @@ inline void storeInt(void* location, std::int32_t value) {
       .store(value, std::memory_order_relaxed);
 }
 
+// The flags of a parameter record: the preset text marks records (k_written) and the editor locks
+// them while the audio thread reads their flags.
+inline std::uint32_t loadFlags(const std::uint32_t& flags) {
+  return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(flags))
+      .load(std::memory_order_relaxed);
+}
+inline void setFlags(std::uint32_t& flags, std::uint32_t bits) {
+  std::atomic_ref<std::uint32_t>(flags).fetch_or(bits, std::memory_order_relaxed);
+}
+inline void clearFlags(std::uint32_t& flags, std::uint32_t bits) {
+  std::atomic_ref<std::uint32_t>(flags).fetch_and(~bits, std::memory_order_relaxed);
+}
+
 }  // namespace AM_ParameterAccess

@@ -44,6 +44,23 @@ struct AM_ProcessInfo {
   float swingGate = 0.f;           // "SLite", 1.0 or 0.0
   std::int32_t swingRestart = 0;   // "STrig"
 
+  // Transport and swing clock (SongPosition::advance, once per chunk). Positions in quarter
+  // notes, tempi in beats per minute, phases in [0, 1).
+  double tempo = 120.0;
+  double songPosition = 0.0;      // at the chunk start
+  double chunkEnd = 0.0;          // position at the chunk end
+  double chunkAdvance = 0.0;      // quarters the chunk advances (swung when swing is on)
+  double swungTempo = 120.0;      // at least 1.0
+  double lastStep = 0.0;          // swing steps counted so far
+  double triggerReference = 0.0;  // swing trigger: the position swing steps count from
+  double stepPhase = 0.5;
+  double swungPhase = 0.5;
+  float quartersPerBar = 4.f;
+  double barStart = 0.0;
+  std::int32_t barLine = 0;           // 1 when a bar line falls inside the chunk
+  std::int32_t controlCountdown = 0;  // 16-frame units left until the next control period
+  std::int32_t chunkUnits = 0;        // 16-frame units of the chunk
+
   // The preset version ("#Vers"), set at engine start and by the manager's version setter.
   std::int32_t presetVersion = 0;
 
