@@ -619,7 +619,10 @@ void* AM_ParaMan::getParameterData(std::int32_t localIndex) {
   }
   // Rows that keep their bytes at a value location (the file and folder texts) are answered
   // from there by the engine; only a row with neither is a wrong request.
-  if (corePointer(row, localIndex)) return nullptr;
+  if (corePointer(row, localIndex)) {
+    const auto info = getParameterInfo(localIndex);
+    if (info && valueKind(info->valueType) == k_chunk) return nullptr;
+  }
   AM_STD::debugPrintf("AM_ParaMan::getParameterData ( int id ) wrong id!!!|n");
   return nullptr;
 }
