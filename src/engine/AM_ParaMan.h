@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "ParameterInfo.h"
 
 struct AM_ProcessInfo;
+class ParamKeyWords;
 
 // The parameter interface of the engine's state object: the public set entry and the complex
 // setter.
@@ -167,6 +169,13 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::int32_t currentModule() const { return mCurrentModule; }
   void setCurrentModule(std::int32_t module) { mCurrentModule = module; }
   std::int32_t selectedModule() const { return mCore.selectedModule; }
+
+  // On the thread that reads a state: the keyword manager the scripts of preset texts compile
+  // against (owned, made with the manager), and the reader's position in the text it reads
+  // (the script keywords read and move it).
+  ParamKeyWords& keyWords() { return *mKeyWords; }
+  std::int32_t readerPosition() const { return mReaderPosition; }
+  void setReaderPosition(std::int32_t position) { mReaderPosition = position; }
 
   // On the thread that reads a state: grows the meta text buffers ("MetaA", "MetaD", "MetaH",
   // "MetaCat", "MetaF", "MetaCha", "MetaB") to at least the given sizes (minimums 128, 512, 512,
@@ -321,4 +330,6 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::int32_t mLastParameterHit = 0;
   std::atomic<std::int32_t> mStateLoads{0};
   std::atomic<bool> mDropRamps{false};
+  std::unique_ptr<ParamKeyWords> mKeyWords;
+  std::int32_t mReaderPosition = 0;
 };
