@@ -50,6 +50,7 @@
 #include "ParameterInfo.h"
 
 class AM_AudioMan;
+class AM_ModuleMethod;
 struct AM_ModuleDescription;
 struct AM_ProcessInfo;
 
@@ -294,6 +295,31 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   virtual std::int32_t getLinkedModules(AM_AudioObject* const*& outList) {
     outList = nullptr;
     return 0;
+  }
+
+  // Script access, on the thread that reads a preset text. `words` are the path words from the
+  // module word on. createMethod answers a new method the module offers under the name (the
+  // caller owns it), or null; the data operations serve the module's chunk parameters and
+  // answer false when the module does not handle the path.
+  virtual AM_ModuleMethod* createMethod(const char* name, std::int32_t wordsAfterModule) {
+    (void)name;
+    (void)wordsAfterModule;
+    return nullptr;
+  }
+  virtual bool getDataByPath(std::int32_t localIndex, const char* const* words,
+                             std::int32_t wordCount, float& result) {
+    (void)localIndex, (void)words, (void)wordCount, (void)result;
+    return false;
+  }
+  virtual bool setDataByPath(std::int32_t localIndex, const char* const* words,
+                             std::int32_t wordCount, float value) {
+    (void)localIndex, (void)words, (void)wordCount, (void)value;
+    return false;
+  }
+  virtual bool callDataMethod(std::int32_t localIndex, const char* const* words,
+                              std::int32_t wordCount, void* first, void* second, void* third) {
+    (void)localIndex, (void)words, (void)wordCount, (void)first, (void)second, (void)third;
+    return false;
   }
 
   virtual std::int32_t getChannelCount() const { return mChannelCount; }

@@ -21,6 +21,7 @@
 #include "AM_ParaManState.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "ParamKeyWords.h"
 
 using Core = AM_CoreParameterTable;
 namespace PA = AM_ParameterAccess;
@@ -87,6 +88,7 @@ AM_ParaMan::AM_ParaMan(AM_AudioMan* engine, std::int32_t xyAxes, std::int32_t ta
   mControlNames.reserve(controllers.size() + 1);
   mControlNames.push_back(makeValueName("None"));
   mControlNames.insert(mControlNames.end(), controllers.begin(), controllers.end());
+  mKeyWords = std::make_unique<ParamKeyWords>(*this);
 }
 
 AM_ParaMan::~AM_ParaMan() {

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -75,6 +76,7 @@ void appendSettingLine(AM_ParaMan* manager, const char* piece, void* user);
 // offset in text[0, length), or 0 with offset 0.
 std::int32_t findMetaValue(const char* key, const char* text, std::size_t length,
                            std::int32_t& outOffset);
+class ParamKeyWords;
 
 // The parameter interface of the engine's state object: the public set entry and the complex
 // setter.
@@ -200,6 +202,13 @@ class AM_ParaMan : public AM_ParameterInterface {
   void setCurrentModule(std::int32_t module) { mCurrentModule = module; }
   std::int32_t selectedModule() const { return mCore.selectedModule; }
 
+  // On the thread that reads a state: the keyword manager the scripts of preset texts compile
+  // against (owned, made with the manager), and the reader's position in the text it reads
+  // (the script keywords read and move it).
+  ParamKeyWords& keyWords() { return *mKeyWords; }
+  std::int32_t readerPosition() const { return mReaderPosition; }
+  void setReaderPosition(std::int32_t position) { mReaderPosition = position; }
+
   // On the thread that reads a state: grows the meta text buffers ("MetaA", "MetaD", "MetaH",
   // "MetaCat", "MetaF", "MetaCha", "MetaB") to at least the given sizes (minimums 128, 512, 512,
   // 512, 512, 512, 128); the last is only made when missing. Value locations follow the new
@@ -250,9 +259,6 @@ class AM_ParaMan : public AM_ParameterInterface {
   void applyPublishedIds(const CustomParamTable& table);
   // [host] Whether the reader obeys its "!" debug-switch lines (off after construction).
   void allowSwitchLines(bool on) { mSwitchLinesAllowed = on; }
-  // The reader's position in the text it reads (the script keywords read and move it).
-  std::int32_t readerPosition() const { return mReaderPosition; }
-  void setReaderPosition(std::int32_t position) { mReaderPosition = position; }
 
   // While a state is read every set is immediate and "PFile" does not notify the host. Nested
   // loads count.
@@ -400,4 +406,5 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::atomic<std::int32_t> mStateLevel{-1};
   std::int32_t mReaderPosition = 0;
   bool mSwitchLinesAllowed = false;
+  std::unique_ptr<ParamKeyWords> mKeyWords;
 };
