@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_TextUtils.h"
+#include "ParamKeyWords.h"
 #include "PresetAdapter.h"
+#include "ScriptMachine.h"
 
 using Core = AM_CoreParameterTable;
 namespace PA = AM_ParameterAccess;
@@ -204,6 +207,9 @@ class AM_ParaMan::StateReader {
   std::int32_t mEquals = -1;
   bool mInQuotes = false;
   std::int32_t mLineNumber = 1;
+  // The script machine of this text, made at its first "<?" section; its variables are reported
+  // and released when the reader ends.
+  std::unique_ptr<ScriptMachine> mScript;
   bool mDone = false;
 
   AM_AudioObject* mCurrent = nullptr;
@@ -383,17 +389,18 @@ std::size_t AM_ParaMan::StateReader::skipBlockComment(std::size_t p) {
 }
 
 std::size_t AM_ParaMan::StateReader::handScriptSection(std::size_t p) {
-  // p is just past "<?". The script machine is handed the section here, compiles and runs it on
-  // this thread and reports how far it read (the section up to and including its "?>") and its
-  // line count. Until it is connected the section is passed over.
+  // p is just past "<?". The section is compiled and run at once on this thread by the text's
+  // own machine, which answers how far it read (up to and including its "?>").
   AM_STD::debugPrintf("start Compile in line %d\n", mLineNumber);
   pm.mReaderPosition = std::int32_t(p);
-  while (p < mLength && mText[p] != 0) {
-    const char c = mText[p++];
-    if (c == '\n') ++mLineNumber;
-    if (c == '?' && at(p) == '>') return p + 1;
-  }
-  return p;
+  if (!mScript) mScript = std::make_unique<ScriptMachine>(pm.keyWords());
+  std::size_t end = p;
+  while (end < mLength && mText[end] != 0) ++end;
+  const std::int32_t used =
+      mScript->compileAndRun(std::string_view(mText + p, end - p), mLineNumber);
+  mLineNumber = mScript->line();
+  const std::size_t next = p + std::size_t(used > 0 ? used : 0);
+  return next < end ? next : end;
 }
 
 void AM_ParaMan::StateReader::readLines() {

@@ -237,13 +237,28 @@ TEST(StateReader, LinesCommentsAndQuotes) {
   e.readState(std::string(kHead) + "#defaults=no\n#cm=ENV1\nMode='no such'\n", 0);
   EXPECT_EQ(e.value(e.env, kMode), 0.f);
 
-  // Script sections are passed over, line feeds inside them counted.
+  // Script sections run where they stand; reading goes on behind them with the lines counted.
   LogCapture log;
   e.readState(std::string(kHead) + "#defaults=no\n#cm=ENV1\n<? x = 1;\n y = 2; ?>Cnt=8\nAtk=9\n",
               0);
   EXPECT_TRUE(log.contains("start Compile in line 5"));
   EXPECT_EQ(e.value(e.env, kCnt), 8.f);
   EXPECT_EQ(e.value(e.env, kAtk), 9.f);
+}
+
+TEST(StateReader, ScriptSectionsSetComputedValues) {
+  StateEngine e;
+  LogCapture log;
+  e.readState(
+      std::string(kHead) +
+          "#defaults=no\n#cm=ENV1\nAtk=1\n<?\n float a = 3;\n Env1.Attack = a * 4 + 0.5;\n?>\nCnt=7\n",
+      0);
+  EXPECT_EQ(e.value(e.env, kAtk), 12.5f) << log.text();
+  EXPECT_EQ(e.value(e.env, kCnt), 7.f);
+  // A section that does not compile is reported and skipped; the lines behind it still count.
+  e.readState(std::string(kHead) + "#defaults=no\n#cm=ENV1\n<? x = = ; ?>\nCnt=5\n", 0);
+  EXPECT_TRUE(log.contains("Error in Line"));
+  EXPECT_EQ(e.value(e.env, kCnt), 5.f);
 }
 
 TEST(StateReader, TargetsAndUnknownNames) {
