@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AM_DebugLog.h"
+#include "AM_InterComObject.h"
 #include "AM_MemoryRecord.h"
 #include "AM_ParaMan.h"
 #include "PresetAdapter.h"
@@ -163,6 +164,26 @@ std::int32_t AM_AudioMan::getParameterIndex(std::int32_t moduleId, std::int32_t 
 AM_AudioObject* AM_AudioMan::getModuleById(std::int32_t moduleId) const {
   if (mModuleTable && moduleId >= 0 && moduleId < mModuleTableSize) return mModuleTable[moduleId];
   return mRoot ? mRoot->findById(moduleId) : nullptr;
+}
+
+AM_AudioObject* AM_AudioMan::findModule(const char* name) {
+  if (!name) return nullptr;
+  if (const AM_ModuleDescription* description = findModuleInfo(name))
+    if (AM_AudioObject* module = getModuleById(description->moduleId)) return module;
+  return mRoot ? mRoot->findByIdText(name) : nullptr;
+}
+
+void AM_AudioMan::messageToInterCom(const char* addressee, const char* subject, const char* body) {
+  if (!mInterCom) {
+    AM_STD::debugPrintf("AM_AudioMan::messageToInterCom can't send InterCom is NULL");
+    return;
+  }
+  mInterCom->postMessage(addressee, subject, body);
+}
+
+void AM_AudioMan::messageToInterComFromAudio(const char* addressee, const char* subject,
+                                             const char* body) {
+  if (mInterCom) mInterCom->postMessageFromAudio(addressee, subject, body);
 }
 
 std::int32_t AM_AudioMan::startMidiLearn(std::int32_t index) {

@@ -25,9 +25,11 @@
 #include "AM_ProcessInfo.h"
 #include "ProcessDescription.h"
 
+class AM_InterComObject;
 class AM_ObjectHost;
 class AM_ParaMan;
 class PresetAdapter;
+class AM_PreferencesAudio;
 
 // The wrapper's notification function: type 1 a parameter changed (value = index), 2 the preset
 // name changed, 3 the latency changed, 8 the MIDI-controller assignments changed.
@@ -121,6 +123,21 @@ class AM_AudioMan : public AM_Object,
   std::int32_t getParameterIndex(std::int32_t moduleId, std::int32_t localIndex);
   // The module with that module id (through the module table), or null.
   AM_AudioObject* getModuleById(std::int32_t moduleId) const;
+  // [any] The module whose short id (or one of whose aliases) is the name, or null.
+  AM_AudioObject* findModule(const char* name);
+
+  // The InterCom module "iCom" (a node of the tree) and the product's shared audio preferences
+  // (not owned); both set while the engine engages.
+  AM_InterComObject* getInterCom() const { return mInterCom; }
+  void setInterCom(AM_InterComObject* interCom) { mInterCom = interCom; }
+  AM_PreferencesAudio* getAudioPreferences() const { return mAudioPreferences; }
+  void setAudioPreferences(AM_PreferencesAudio* preferences) { mAudioPreferences = preferences; }
+  // [any but audio] Posts a message to the editor through the InterCom module; logs
+  // "AM_AudioMan::messageToInterCom can't send InterCom is NULL" without one.
+  void messageToInterCom(const char* addressee, const char* subject, const char* body);
+  // [audio] The same without ever waiting for the InterCom lock, and without logging.
+  void messageToInterComFromAudio(const char* addressee, const char* subject, const char* body);
+
   // The internal index last handed to setParameterValue (-1 none).
   std::int32_t lastTouchedParameter() const { return mLastTouched.load(std::memory_order_relaxed); }
 
@@ -201,4 +218,9 @@ class AM_AudioMan : public AM_Object,
   std::atomic<std::int32_t> mPreferenceValues[kPreferenceValueCount] = {};
   std::uint32_t mRandomZ = 362436069u;
   std::uint32_t mRandomW = 521288629u;
+
+  // Set while engaging: the InterCom module is a node of the tree; the audio preferences are
+  // shared by the product's engines and not owned.
+  AM_InterComObject* mInterCom = nullptr;
+  AM_PreferencesAudio* mAudioPreferences = nullptr;
 };

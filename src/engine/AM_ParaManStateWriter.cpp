@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "AM_AtomicFile.h"
 #include "AM_AudioMan.h"
 #include "AM_BinaryText.h"
 #include "AM_DebugLog.h"
@@ -306,13 +306,6 @@ void dumpState(const char* state, std::int32_t size, const ProcessDescription& d
   if (!folder) return;
   const std::filesystem::path file =
       *folder / AM_STD::format("%s.%X.state.h", description.productName, description.versionCode);
-  std::filesystem::path temporary = file;
-  temporary += ".part";
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    AM_STD::debugPrintf("can't do that file thing\n");
-    return;
-  }
   AM_STD::debugPrintf("\n\nBINARY STATE\n\n");
   std::string text = AM_STD::format("int initStateSize = %d;\n\n", size);
   text += "char init_state[] = {\n";
@@ -323,19 +316,9 @@ void dumpState(const char* state, std::int32_t size, const ProcessDescription& d
     text += number;
   }
   text += "\n};\n\n";
-  out.write(text.data(), std::streamsize(text.size()));
-  out.close();
-  std::error_code error;
-  if (!out) {
+  std::string error;
+  if (!AM_STD::replaceFileContents(file, text, error))
     AM_STD::debugPrintf("can't do that file thing\n");
-    std::filesystem::remove(temporary, error);
-    return;
-  }
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    AM_STD::debugPrintf("can't do that file thing\n");
-    std::filesystem::remove(temporary, error);
-  }
 }
 
 }  // namespace

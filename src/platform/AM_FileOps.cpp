@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 
 namespace AM_Platform {
 
@@ -50,6 +53,35 @@ std::optional<FileIdentity> fileIdentity(int descriptor, std::error_code& error)
   }
   error.clear();
   return identityOf(st);
+}
+
+std::error_code replaceFileContents(const std::filesystem::path& file, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temp = file;
+  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return std::error_code(errno, std::generic_category());
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  int failure = 0;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (!failure && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && !failure) failure = errno;
+  if (!failure && ::rename(temp.c_str(), file.c_str()) != 0) failure = errno;
+  if (failure) {
+    ::unlink(temp.c_str());
+    return std::error_code(failure, std::generic_category());
+  }
+  return {};
 }
 
 }  // namespace AM_Platform

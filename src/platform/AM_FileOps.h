@@ -1,12 +1,14 @@
 #pragma once
 // File-system calls that std::filesystem does not offer: a rename that never replaces its
-// target, and the identity (device and inode) of a file. Used by the file-system routines
+// target, whole-file replacement through a temporary file, and the identity (device and inode)
+// of a file. Used by the file-system routines
 // (moves, volume checks) and the lock file. Paths are UTF-8 byte paths.
 //
 // Thread: [any]. No state.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace AM_Platform {
@@ -16,6 +18,11 @@ namespace AM_Platform {
 // file systems; the caller copies then. Where the file system cannot refuse a replacement
 // atomically, the target is checked first.
 std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Writes bytes as the new content of file: into a new temporary file beside it (never through
+// something already standing there), synced, then renamed over the target. A reader sees the old
+// file or the complete new one; on failure the temporary file is removed and the old file stays.
+std::error_code replaceFileContents(const std::filesystem::path& file, std::string_view bytes);
 
 // What makes a file the same file: its device and inode.
 struct FileIdentity {

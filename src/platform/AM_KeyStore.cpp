@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "AM_FileOps.h"
+
 namespace AM_Platform {
 
 namespace fs = std::filesystem;
@@ -82,42 +84,16 @@ bool hasLineBreakOrNul(std::string_view s) {
 
 std::string errnoText(int code) { return std::error_code(code, std::generic_category()).message(); }
 
-// Writes the text to a temporary file beside the target and renames it over the target.
+// Writes the text as the new content of the file, never leaving a half-written one.
 bool replaceFileAtomically(const fs::path& file, const std::string& text, std::string* whyNot) {
-  static std::atomic<unsigned> counter{0};
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
     if (whyNot) *whyNot = "cannot create " + file.parent_path().string() + ": " + ec.message();
     return false;
   }
-  const fs::path temp =
-      file.parent_path() / (file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(counter.fetch_add(1)));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (whyNot) *whyNot = "cannot create " + temp.string() + ": " + errnoText(errno);
-    return false;
-  }
-  const char* p = text.data();
-  std::size_t left = text.size();
-  int failure = 0;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (!failure && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && !failure) failure = errno;
-  if (!failure && ::rename(temp.c_str(), file.c_str()) != 0) failure = errno;
-  if (failure) {
-    ::unlink(temp.c_str());
-    if (whyNot) *whyNot = "cannot write " + file.string() + ": " + errnoText(failure);
+  if (const std::error_code failure = replaceFileContents(file, text)) {
+    if (whyNot) *whyNot = "cannot write " + file.string() + ": " + failure.message();
     return false;
   }
   return true;

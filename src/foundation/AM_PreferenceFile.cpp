@@ -1,0 +1,260 @@
+#include "AM_PreferenceFile.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "AM_AtomicFile.h"
+#include "AM_DebugLog.h"
+#include "AM_FolderService.h"
+#include "AM_Format.h"
+#include "AM_MemoryRecord.h"
+#include "AM_TextCursor.h"
+#include "SetupLine.h"
+
+namespace {
+
+std::atomic<bool> gLoading{false};
+
+// Lines longer than this are cut by the reader.
+constexpr std::int32_t kMaxLineLength = 255;
+
+void logText(const std::string& text) { AM_STD::debugPrintf("%s", text); }
+
+// The loading flag for the life of a load, cleared also when a storage callback throws.
+class LoadingFlag {
+ public:
+  LoadingFlag() { gLoading.store(true, std::memory_order_release); }
+  ~LoadingFlag() { gLoading.store(false, std::memory_order_release); }
+  LoadingFlag(const LoadingFlag&) = delete;
+  LoadingFlag& operator=(const LoadingFlag&) = delete;
+};
+
+std::optional<std::filesystem::path> supportFolder(const ProductIdentity& identity) {
+  return SFindProductDirectory(AM_STD::kFolderSupport, 1, &identity, AM_STD::kCreateMissing);
+}
+
+// Reads the whole file into a zero-filled tracked buffer of size + 1 bytes and parses it.
+bool readAndParse(std::FILE* file, const std::filesystem::path& path, std::uintmax_t size,
+                  AM_IPreferencesStorage& storage) {
+  char* buffer = nullptr;
+  try {
+    buffer = static_cast<char*>(AM_TRACKED_ALLOC(size + 1));
+  } catch (const char*) {
+    logText(fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
+                        path.string(), 0, size));
+    return false;
+  }
+  std::memset(buffer, 0, size + 1);
+  const std::size_t got = std::fread(buffer, 1, size, file);
+  if (got != size) {
+    logText(fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
+                        path.string(), got, size));
+    AM_TRACKED_FREE(buffer);
+    return false;
+  }
+  try {
+    setPreferencesFromText(buffer, storage);
+  } catch (...) {
+    AM_TRACKED_FREE(buffer);
+    throw;
+  }
+  AM_TRACKED_FREE(buffer);
+  return true;
+}
+
+bool isForbiddenCharacter(char c) {
+  return c == '\'' || c == '\t' || c == '=' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> SFindProductDirectory(std::int32_t folderKind,
+                                                           std::int32_t domain,
+                                                           const ProductIdentity* identity,
+                                                           std::int32_t creationMode) {
+  if (!identity) return SFindDirectory(folderKind, domain, "", "", "", creationMode);
+  const auto text = [](const char(&field)[32]) {
+    return std::string_view(field, ::strnlen(field, sizeof field));
+  };
+  return SFindDirectory(folderKind, domain, text(identity->makerName),
+                        text(identity->productFolderName), text(identity->productName),
+                        AM_STD::kCreateMissing);
+}
+
+std::string preferencesFileName(const ProductIdentity& identity) {
+  return AM_STD::format("com.%s.%s.Preferences.txt", identity.makerName, identity.productName);
+}
+
+std::string fallbackPreferencesFileName(const ProductIdentity& identity) {
+  return AM_STD::format("com.%s.%s.UIprefs.txt", identity.makerName, identity.productName);
+}
+
+std::mutex& preferenceFileLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool isLoadingPreferences() { return gLoading.load(std::memory_order_acquire); }
+
+void loadPreferences(const ProductIdentity& identity, AM_IPreferencesStorage& storage) {
+  std::lock_guard<std::mutex> guard(preferenceFileLock());
+  LoadingFlag loading;
+  if (!readPreferencesFile(preferencesFileName(identity).c_str(), identity, storage))
+    readPreferencesFile(fallbackPreferencesFileName(identity).c_str(), identity, storage);
+}
+
+bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
+                         AM_IPreferencesStorage& storage) {
+  if (!fileName) return false;
+  const auto folder = supportFolder(identity);
+  if (!folder) return false;
+  std::filesystem::path path;
+  try {
+    path = *folder / fileName;
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+      logText(fmt::format("ERROR: Can't open preferences file '{}'", path.string()));
+    return false;
+  }
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0) {
+    logText(fmt::format("Can't determine size of file '{}': {}", path.string(),
+                        ec ? ec.message() : std::string("the file is empty")));
+    std::fclose(file);
+    return false;
+  }
+  bool read = false;
+  try {
+    read = readAndParse(file, path, size, storage);
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  std::fclose(file);
+  return read;
+}
+
+void setPreferencesFromText(const char* text, AM_IPreferencesStorage& storage) {
+  TextCursor cursor(text, false);
+  char line[kMaxLineLength + 1];
+  SetupLine setup;
+  std::int32_t length;
+  while ((length = cursor.readLine(line, kMaxLineLength)) > 0) {
+    std::int32_t position = 0;
+    setup.reset();
+    setup.tokenize(position, line, length - 1);
+    const char* first = setup.token(0);
+    if (std::strcmp(first, "V_PROPERTY") != 0) {
+      AM_STD::debugPrintf("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"%s\"",
+                          first);
+      continue;
+    }
+    std::int32_t count = 0;
+    setup.getAttribute(SetupLine::kVPropertyId, count);
+    const std::int32_t id = count > 0 ? setup.ints()[0] : 0;
+    const char* value = setup.getAttribute(SetupLine::kVPropertyValue, count);
+    const char* name = setup.getAttribute(SetupLine::kVPropertyName, count);
+    if (!value || !name) continue;
+    if (std::strcmp(name, "Preference") == 0)
+      setPreferenceFromValueString(id, value, storage);
+    else if (std::strcmp(name, "Author") == 0)
+      storage.setAuthor(value);
+  }
+}
+
+bool setPreferenceFromValueString(std::int32_t id, const char* text,
+                                  AM_IPreferencesStorage& storage) {
+  char buffer[256] = {};
+  if (text) std::strncpy(buffer, text, sizeof buffer - 1);
+  // Cut at every colon after the first character that no backslash escapes.
+  char* parts[3] = {buffer, nullptr, nullptr};
+  std::int32_t partCount = 1;
+  for (std::size_t i = 1; buffer[i]; ++i) {
+    if (buffer[i] != ':' || buffer[i - 1] == '\\') continue;
+    if (partCount < 3) {
+      buffer[i] = 0;
+      parts[partCount] = buffer + i + 1;
+    }
+    ++partCount;
+  }
+  if (partCount != 3) {
+    AM_STD::debugPrintf("Detected strange number of strings for prefs property '%s'",
+                        text ? text : "");
+    return false;
+  }
+  const std::int32_t kind = std::strcmp(parts[0], "AudioPrefs") == 0 ? 3 : 0;
+  storage.setPreference(parts[0], parts[1], parts[2], id, kind, 0);
+  return true;
+}
+
+bool preferenceFieldIsWritable(const char* text, PreferenceField field) {
+  if (!text) return field != PreferenceField::Section;
+  const std::size_t length = std::strlen(text);
+  if (field == PreferenceField::Section && length == 0) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (isForbiddenCharacter(c)) return false;
+    if (c == '/' && (text[i + 1] == '/' || text[i + 1] == '*')) return false;
+    if (field != PreferenceField::Author && c == ':' && (i == 0 || text[i - 1] != '\\'))
+      return false;
+  }
+  // A backslash at the end would escape the colon written after the section or the key.
+  if ((field == PreferenceField::Section || field == PreferenceField::Key) && length > 0 &&
+      text[length - 1] == '\\')
+    return false;
+  return true;
+}
+
+bool writePreferencesFile(const char* fileName, const PreferenceRecord* first,
+                          const ProductIdentity& identity, const char* author) {
+  std::lock_guard<std::mutex> guard(preferenceFileLock());
+  const auto folder = supportFolder(identity);
+  if (!folder || !fileName) {
+    AM_STD::debugPrintf("Can't store UI Preferences");
+    return false;
+  }
+  const char* authorText = author ? author : "";
+  if (!preferenceFieldIsWritable(authorText, PreferenceField::Author)) {
+    AM_STD::debugPrintf("Author '%s' can't be written to the preference file; left empty",
+                        authorText);
+    authorText = "";
+  }
+  std::string content = AM_STD::format("V_PROPERTY name='Author' id='0' value='%s'\n", authorText);
+  if (!first) AM_STD::debugPrintf("myPrefRec == NULL");
+  for (const PreferenceRecord* record = first; record; record = record->next) {
+    const char* section = record->section;
+    const char* key = record->key;
+    const char* value = record->value;
+    if (!preferenceFieldIsWritable(section, PreferenceField::Section) ||
+        !preferenceFieldIsWritable(key, PreferenceField::Key) ||
+        !preferenceFieldIsWritable(value, PreferenceField::Value)) {
+      AM_STD::debugPrintf("Preference '%s:%s' can't be written to the preference file", section,
+                          key);
+      continue;
+    }
+    content += AM_STD::format("V_PROPERTY name='Preference' id='%d' value='%s:%s:%s'\n", record->id,
+                              section, key, value);
+  }
+  std::string error;
+  bool written = false;
+  try {
+    written = AM_STD::replaceFileContents(*folder / fileName, content, error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!written) {
+    AM_STD::debugPrintf("Can't store UI Preferences");
+    AM_STD::debugPrintf("%s", error);
+  }
+  return written;
+}

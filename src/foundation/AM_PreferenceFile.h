@@ -1,0 +1,82 @@
+#pragma once
+// The preference file of a product: "com.<maker>.<product>.Preferences.txt" in the product's
+// "Support" folder (read also from the older name "com.<maker>.<product>.UIprefs.txt" when the
+// first is missing). Setup lines of 8-bit text, each ended by a line feed alone:
+//
+//   V_PROPERTY name='Author' id='0' value='<author>'
+//   V_PROPERTY name='Preference' id='3' value='AllViews:Graphics Gamma:neutral'
+//
+// one "Preference" line per persisted record (section:key:value). Reading hands each entry to an
+// AM_IPreferencesStorage; writing takes a list of PreferenceRecord. A ":" after a backslash does
+// not split a value. Texts that the line form cannot carry (quotes, tabs, "=", line breaks,
+// comment openers, unescaped colons in the three parts, a backslash before a separating colon,
+// an empty section) are never written, so a saved file always reads back the same.
+//
+//   loadPreferences(identity, storage);                         // main file, else the fallback
+//   writePreferencesFile(preferencesFileName(identity).c_str(), firstRecord, identity, author);
+//
+// Concurrency: one process-wide, non-recursive lock serialises every load and every write, and
+// a process-wide loading flag tells stores not to save while a load runs (a save from a storage
+// callback would wait on the lock the load holds). Files are replaced whole (AM_AtomicFile), so
+// no reader ever sees half a file. Thread: [any], never the audio thread (file I/O).
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "AM_IPreferencesStorage.h"
+#include "PreferenceRecord.h"
+#include "ProductIdentity.h"
+
+// [any] SFindDirectory for a product: the identity's maker name, product folder name and product
+// name, and creation mode 0 (missing folders are created); without an identity three empty
+// names and the given creation mode.
+std::optional<std::filesystem::path> SFindProductDirectory(std::int32_t folderKind,
+                                                           std::int32_t domain,
+                                                           const ProductIdentity* identity,
+                                                           std::int32_t creationMode);
+
+// [any] "com.<maker>.<product>.Preferences.txt" and "com.<maker>.<product>.UIprefs.txt".
+std::string preferencesFileName(const ProductIdentity& identity);
+std::string fallbackPreferencesFileName(const ProductIdentity& identity);
+
+// [any] Loads the product's preference file into the storage under the preference-file lock
+// with the loading flag set; the fallback file is read when the main file gives nothing.
+void loadPreferences(const ProductIdentity& identity, AM_IPreferencesStorage& storage);
+
+// [any] Reads one file of the Support folder (created when missing). False when there is no
+// folder, no file, an empty or unreadable file (the last two logged). Does not take the lock:
+// loadPreferences does.
+bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
+                         AM_IPreferencesStorage& storage);
+
+// [any] Hands every "V_PROPERTY" line of a NUL-terminated text to the storage; other lines are
+// logged and skipped. Lines are read up to 255 characters.
+void setPreferencesFromText(const char* text, AM_IPreferencesStorage& storage);
+
+// [any] Splits a "Preference" value into section, key and value at its unescaped colons and
+// hands them to the storage; false (logged) unless there are exactly three parts. At most 255
+// characters of the text are used.
+bool setPreferenceFromValueString(std::int32_t id, const char* text,
+                                  AM_IPreferencesStorage& storage);
+
+// [any] Replaces the file in the Support folder with the author line and one line per record of
+// the list that the line form can carry (the others are logged and left out; an author it cannot
+// carry is written empty). Takes the preference-file lock. False, with "Can't store UI
+// Preferences" in the log, when there is no folder or the file cannot be written; the previous
+// file then stays as it was.
+bool writePreferencesFile(const char* fileName, const PreferenceRecord* first,
+                          const ProductIdentity& identity, const char* author);
+
+// Which part of a line a text is written as.
+enum class PreferenceField { Section, Key, Value, Author };
+
+// [any] Whether a text survives being written as that part of a line and read back.
+bool preferenceFieldIsWritable(const char* text, PreferenceField field);
+
+// [any] True while a load runs in this process.
+bool isLoadingPreferences();
+
+// The process-wide preference-file lock (not recursive).
+std::mutex& preferenceFileLock();

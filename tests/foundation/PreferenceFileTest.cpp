@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AM_PreferenceFile.h"
+#include "LogCapture.h"
+#include "TempDataFolder.h"
+
+namespace {
+
+struct Entry {
+  std::string section, key, value;
+  std::int32_t id;
+  std::int32_t kind;
+  bool operator==(const Entry&) const = default;
+};
+
+// Records what the reader hands over, and whether a load was running at the time.
+class RecordingStorage : public AM_IPreferencesStorage {
+ public:
+  void setPreference(const char* section, const char* key, const char* value, std::int32_t id,
+                     std::int32_t kind, std::int32_t extra) override {
+    EXPECT_EQ(extra, 0);
+    entries.push_back({section, key, value, id, kind});
+    loadingSeen = loadingSeen && isLoadingPreferences();
+  }
+  const char* getPreference(const char*, const char*, std::int32_t) override { return nullptr; }
+  void setAuthor(const char* text) override { author = text; }
+
+  std::vector<Entry> entries;
+  std::string author;
+  bool loadingSeen = true;
+};
+
+// A list of records as a store keeps them.
+class RecordList {
+ public:
+  RecordList& add(const char* section, const char* key, const char* value, std::int32_t id) {
+    auto record = std::make_unique<PreferenceRecord>();
+    PreferenceRecord::copyField(record->section, section);
+    PreferenceRecord::copyField(record->key, key);
+    PreferenceRecord::copyField(record->value, value);
+    record->id = id;
+    if (!mRecords.empty()) mRecords.back()->next = record.get();
+    mRecords.push_back(std::move(record));
+    return *this;
+  }
+  const PreferenceRecord* first() const { return mRecords.empty() ? nullptr : mRecords[0].get(); }
+
+ private:
+  std::vector<std::unique_ptr<PreferenceRecord>> mRecords;
+};
+
+class PreferenceFileTest : public testing::Test {
+ protected:
+  trx_test::LogCapture mLog;
+  trx_test::TempDataFolder mData;
+  ProductIdentity mIdentity =
+      makeProductIdentity("Trommelux", "Qorv", "Trommelux", "Trommelux", true);
+  const std::string mMainName = "com.Qorv.Trommelux.Preferences.txt";
+  const std::string mFallbackName = "com.Qorv.Trommelux.UIprefs.txt";
+};
+
+}  // namespace
+
+TEST_F(PreferenceFileTest, WritesGoldenBytesAndReadsThemBack) {
+  RecordList list;
+  list.add("AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0)
+      .add("AllViews", "Graphics Gamma", "dark", 0)
+      .add("Wire In", "WireWeight", "hair", 1)
+      .add("Escaped", "a\\:b", "", 2);
+  EXPECT_EQ(preferencesFileName(mIdentity), mMainName);
+  ASSERT_TRUE(writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, "Jo Doe"));
+  EXPECT_EQ(mData.read(mMainName),
+            "V_PROPERTY name='Author' id='0' value='Jo Doe'\n"
+            "V_PROPERTY name='Preference' id='0' value='AudioPrefs:SmoothMidiCtrls:SMOOTH'\n"
+            "V_PROPERTY name='Preference' id='0' value='AllViews:Graphics Gamma:dark'\n"
+            "V_PROPERTY name='Preference' id='1' value='Wire In:WireWeight:hair'\n"
+            "V_PROPERTY name='Preference' id='2' value='Escaped:a\\:b:'\n");
+
+  RecordingStorage storage;
+  loadPreferences(mIdentity, storage);
+  EXPECT_EQ(storage.author, "Jo Doe");
+  EXPECT_TRUE(storage.loadingSeen);
+  EXPECT_FALSE(isLoadingPreferences());
+  EXPECT_EQ(storage.entries, (std::vector<Entry>{{"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 0, 3},
+                                                 {"AllViews", "Graphics Gamma", "dark", 0, 0},
+                                                 {"Wire In", "WireWeight", "hair", 1, 0},
+                                                 {"Escaped", "a\\:b", "", 2, 0}}));
+  EXPECT_TRUE(mLog.text().empty()) << mLog.text();
+}
+
+TEST_F(PreferenceFileTest, TextsTheLineCannotCarryAreNeverWritten) {
+  RecordList list;
+  list.add("S", "quote", "it's", 0)
+      .add("S", "comment", "a//b", 0)
+      .add("S", "block", "a/*b", 0)
+      .add("S", "tab", "a\tb", 0)
+      .add("S", "equals", "a=b", 0)
+      .add("S", "colon", "a:b", 0)
+      .add("", "empty section", "x", 0)
+      .add("S\\", "backslash", "x", 0)
+      .add("S", "kept", "a \\ b/c \"ok\"", 0);
+  ASSERT_TRUE(writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, "O'Brien"));
+  EXPECT_TRUE(mLog.contains("Author 'O'Brien' can't be written"));
+  EXPECT_TRUE(mLog.contains("Preference 'S:quote' can't be written"));
+  EXPECT_TRUE(mLog.contains("Preference 'S\\:backslash' can't be written"));
+
+  RecordingStorage storage;
+  loadPreferences(mIdentity, storage);
+  EXPECT_EQ(storage.author, "");
+  EXPECT_EQ(storage.entries, (std::vector<Entry>{{"S", "kept", "a \\ b/c \"ok\"", 0, 0}}));
+
+  EXPECT_TRUE(preferenceFieldIsWritable("a:b", PreferenceField::Author));
+  EXPECT_TRUE(preferenceFieldIsWritable("", PreferenceField::Key));
+  EXPECT_FALSE(preferenceFieldIsWritable("", PreferenceField::Section));
+  EXPECT_FALSE(preferenceFieldIsWritable("line\nbreak", PreferenceField::Value));
+}
+
+TEST_F(PreferenceFileTest, SplitsValuesIntoExactlyThreeParts) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    Entry entry;
+  };
+  const Case cases[] = {
+      {"AllViews:Graphics Gamma:normal", true, {"AllViews", "Graphics Gamma", "normal", 3, 0}},
+      {"AudioPrefs:SmoothMidiCtrls:SMOOTH",
+       true,
+       {"AudioPrefs", "SmoothMidiCtrls", "SMOOTH", 3, 3}},
+      {"a\\:x:b:c", true, {"a\\:x", "b", "c", 3, 0}},
+      {"s::", true, {"s", "", "", 3, 0}},
+      {"a:b:c:d", false, {}},
+      {":a:b", false, {}},
+      {"only", false, {}},
+  };
+  for (const Case& c : cases) {
+    mLog.clear();
+    RecordingStorage storage;
+    EXPECT_EQ(setPreferenceFromValueString(3, c.text, storage), c.accepted) << c.text;
+    if (c.accepted) {
+      ASSERT_EQ(storage.entries.size(), 1u) << c.text;
+      EXPECT_EQ(storage.entries[0], c.entry) << c.text;
+    } else {
+      EXPECT_TRUE(storage.entries.empty());
+      EXPECT_TRUE(mLog.contains(
+          std::string("Detected strange number of strings for prefs property '") + c.text + "'"));
+    }
+  }
+}
+
+TEST_F(PreferenceFileTest, MalformedLinesAreLoggedAndSkipped) {
+  mData.write(mMainName,
+              "HELLO name='Preference' id='1' value='a:b:c'\n"
+              "\n"
+              "V_PROPERTY name='Preference' id='4' value='s:k:v'\r\n"
+              "V_PROPERTY name='Other' id='1' value='x'\n"
+              "V_PROPERTY name='Preference' id='5'\n"
+              "V_PROPERTY name='Preference' id='6' value='s:k2:v2'");
+  RecordingStorage storage;
+  loadPreferences(mIdentity, storage);
+  EXPECT_TRUE(
+      mLog.contains("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"HELLO\""));
+  EXPECT_TRUE(mLog.contains("expecting \"V_PROPERTY\" got \"\""));
+  EXPECT_EQ(storage.entries, (std::vector<Entry>{{"s", "k", "v", 4, 0}, {"s", "k2", "v2", 6, 0}}));
+}
+
+TEST_F(PreferenceFileTest, FallbackFileIsReadWhenTheMainOneGivesNothing) {
+  mData.write(mFallbackName, "V_PROPERTY name='Preference' id='0' value='All:Old:yes'\n");
+  RecordingStorage storage;
+  loadPreferences(mIdentity, storage);
+  EXPECT_EQ(storage.entries, (std::vector<Entry>{{"All", "Old", "yes", 0, 0}}));
+  EXPECT_TRUE(mLog.text().empty()) << mLog.text();
+
+  // An empty main file counts as unreadable.
+  mData.write(mMainName, "");
+  RecordingStorage second;
+  loadPreferences(mIdentity, second);
+  EXPECT_EQ(second.entries, storage.entries);
+  EXPECT_TRUE(mLog.contains("Can't determine size of file '"));
+
+  // With a readable main file the fallback is not read.
+  mData.write(mMainName, "V_PROPERTY name='Preference' id='0' value='All:New:yes'\n");
+  RecordingStorage third;
+  loadPreferences(mIdentity, third);
+  EXPECT_EQ(third.entries, (std::vector<Entry>{{"All", "New", "yes", 0, 0}}));
+}
+
+TEST_F(PreferenceFileTest, MissingFoldersAndUnusableFiles) {
+  // Something that is no file at the path: logged, nothing read.
+  std::filesystem::create_directories(mData.supportFolder() / mMainName / "inside");
+  RecordingStorage storage;
+  EXPECT_FALSE(readPreferencesFile(mMainName.c_str(), mIdentity, storage));
+  EXPECT_TRUE(mLog.contains("Can't determine size of file '"));
+
+  // A write that cannot replace it leaves it and reports the failure.
+  RecordList list;
+  list.add("All", "k", "v", 0);
+  mLog.clear();
+  EXPECT_FALSE(writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, ""));
+  EXPECT_TRUE(mLog.contains("Can't store UI Preferences"));
+  EXPECT_TRUE(std::filesystem::is_directory(mData.supportFolder() / mMainName / "inside"));
+
+  // A product without a data folder: nothing to read, nothing written.
+  const ProductIdentity other = makeProductIdentity("Nope", "Qorv", "Nope", "Nope", false);
+  mLog.clear();
+  EXPECT_FALSE(readPreferencesFile(preferencesFileName(other).c_str(), other, storage));
+  EXPECT_FALSE(writePreferencesFile(preferencesFileName(other).c_str(), list.first(), other, ""));
+  EXPECT_TRUE(mLog.contains("Can't store UI Preferences"));
+  EXPECT_TRUE(storage.entries.empty());
+
+  // An empty list still writes the author line.
+  mLog.clear();
+  EXPECT_TRUE(writePreferencesFile("empty.txt", nullptr, mIdentity, "A"));
+  EXPECT_TRUE(mLog.contains("myPrefRec == NULL"));
+  EXPECT_EQ(mData.read("empty.txt"), "V_PROPERTY name='Author' id='0' value='A'\n");
+}
+
+TEST_F(PreferenceFileTest, ProductDirectoryUsesTheIdentityAndCreatesTheFolder) {
+  const auto support = SFindProductDirectory(8, 1, &mIdentity, 1);
+  ASSERT_TRUE(support.has_value());
+  EXPECT_EQ(*support, mData.supportFolder());
+  EXPECT_TRUE(std::filesystem::is_directory(*support));
+  // Without an identity there is no product and so no data folder.
+  EXPECT_FALSE(SFindProductDirectory(8, 1, nullptr, 2).has_value());
+}

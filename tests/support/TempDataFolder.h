@@ -1,0 +1,48 @@
+#pragma once
+// Test support: a product data folder ("<product>.data" with its "Data" entry) beside a stand-in
+// plug-in file in a temporary HOME, found by the folder service for the life of the object.
+// The preference and MIDI-assign files then live in supportFolder().
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AM_PluginLocation.h"
+#include "TempHome.h"
+
+namespace trx_test {
+
+class TempDataFolder {
+ public:
+  explicit TempDataFolder(const std::string& product = "Trommelux") {
+    const std::filesystem::path plugins = mHome.root() / "plugins";
+    mDataFolder = plugins / (product + ".data");
+    std::filesystem::create_directories(mDataFolder / "Data");
+    const std::filesystem::path pluginFile = plugins / (product + ".so");
+    std::ofstream(pluginFile) << "ELF";
+    mLocation.set(pluginFile);
+    AM_Platform::installPluginLocation(&mLocation);
+  }
+  ~TempDataFolder() { AM_Platform::installPluginLocation(nullptr); }
+  TempDataFolder(const TempDataFolder&) = delete;
+  TempDataFolder& operator=(const TempDataFolder&) = delete;
+
+  const std::filesystem::path& dataFolder() const { return mDataFolder; }
+  std::filesystem::path supportFolder() const { return mDataFolder / "Support"; }
+
+  // The whole content of a file of the Support folder ("" when missing).
+  std::string read(const std::string& name) const {
+    std::ifstream in(supportFolder() / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void write(const std::string& name, const std::string& content) const {
+    std::filesystem::create_directories(supportFolder());
+    std::ofstream(supportFolder() / name, std::ios::binary) << content;
+  }
+
+ private:
+  TempHome mHome;
+  std::filesystem::path mDataFolder;
+  AM_Platform::FakePluginLocation mLocation;
+};
+
+}  // namespace trx_test
