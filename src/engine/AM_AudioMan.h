@@ -86,6 +86,9 @@ class AM_AudioMan : public AM_Object,
   // True while the engine restores a host state at start-up.
   bool isRestoring() const { return mRestoring; }
   void setRestoring(bool on) { mRestoring = on; }
+  // [any] True only while the engine runs its own reset at the start of rendering.
+  bool isAutoResetting() const { return mAutoResetting.load(std::memory_order_acquire); }
+  void setAutoResetting(bool on) { mAutoResetting.store(on, std::memory_order_release); }
 
   // [any] Stores the callback (replacing the previous one).
   void setHostCallback(AM_HostCallback callback, void* userData);
@@ -196,6 +199,7 @@ class AM_AudioMan : public AM_Object,
   ProcessDescription mProcessDescription;
   std::int32_t mEngagePhase = kConstructed;
   bool mRestoring = false;
+  std::atomic<bool> mAutoResetting{false};
 
   AM_AudioObject* mRoot = nullptr;  // owns the module tree
   AM_ParaMan* mParaMan = nullptr;   // a node of the tree

@@ -100,6 +100,16 @@ struct AM_ProcessInfo {
   float* rowValues = nullptr;            // the current (last written) value of every row
   std::int32_t controllerSmoothing = 2;  // 0 off, 1 light, 2 smooth ("SmoothMidiCtrls")
 
+  // Voice rendering. Per modulation source (by source index) the source-activity table holds 1
+  // while the source runs for the voice being processed and 0 once it has finished for it. The
+  // current voice is the voice circuit's most recently started one; last key and velocity
+  // (0 to 127) are those of the voice processed last.
+  static constexpr std::int32_t kActivitySlots = 64;
+  std::int32_t sourceActivity[kActivitySlots] = {};
+  std::int32_t currentVoice = 0;
+  std::int32_t lastKey = 0;
+  std::int32_t lastVelocity = 0;
+
   // Published by the parameter manager at set-up.
   float* parameterValues = nullptr;         // the manager's value of every parameter
   std::int32_t* sourceFirstLane = nullptr;  // per source: its first modulation lane

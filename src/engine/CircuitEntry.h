@@ -48,6 +48,7 @@ struct CircuitEntry {
   float fadePosition = 0.f;  // 0 processed signal, 1 dry input
   std::uint8_t fadeDirection = k_fadeTowardsProcessed;
   std::uint64_t changeTime = 0;  // render frame position of the last switch change
+  std::int32_t voice = 0;        // the voice a voice circuit runs the module for
 };
 
 // An entry as a circuit sets it up: everything zero but the reserved byte (1), the flags

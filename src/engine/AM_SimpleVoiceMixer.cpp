@@ -1,0 +1,358 @@
+#include "AM_SimpleVoiceMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "AM_ParameterAccess.h"
+#include "AM_ProcessInfo.h"
+
+namespace PA = AM_ParameterAccess;
+
+namespace {
+
+constexpr std::int32_t kAttackSmoothIndex = 8;
+
+struct Row {
+  const char* shortName;
+  const char* longName;
+  std::uint32_t type;
+  float minValue;
+  float maxValue;
+  float defaultValue;
+  std::uint32_t flags;
+};
+
+constexpr Row kRows[AM_SimpleVoiceMixer::kParameterCount] = {
+    {"Pan", "Pan", k_float, -100.f, 100.f, 0.f, 0xF},
+    {"Vol", "Volume", k_float, 0.f, 100.f, 30.f, 0xF},
+    {"Gate", "Gate", k_int, 0.f, 0.f, 0.f, 0x10110},
+    {"VCA", "VCA", k_int, 0.f, 0.f, 0.f, 0x500010},
+    {"ModSrc", "Modulation", k_int, 0.f, 0.f, 0.f, 0x10},
+    {"ModDpt", "ModDepth", k_float, -100.f, 100.f, 0.f, 0xF},
+    {"PanSrc", "PanModulation", k_int, 0.f, 0.f, 0.f, 0x10},
+    {"PanDpt", "PanModDepth", k_float, -100.f, 100.f, 0.f, 0xF},
+    {"AttS", "AttackSmooth", k_int, 0.f, 1.f, 1.f, 0},
+};
+
+// Built once, on whichever thread asks first.
+const ParameterInfo* table() {
+  static const struct Table {
+    ParameterInfo rows[AM_SimpleVoiceMixer::kParameterCount];
+    Table() {
+      for (std::int32_t k = 0; k < AM_SimpleVoiceMixer::kParameterCount; ++k) {
+        const Row& row = kRows[k];
+        makeParameterInfo(rows[k], row.shortName, row.longName, row.type, row.minValue,
+                          row.maxValue, row.defaultValue, "");
+        rows[k].flags = row.flags;
+        checkParameterInfo(rows[k]);
+      }
+    }
+  } instance;
+  return instance.rows;
+}
+
+const ValueName* offOnNames() {
+  static const ValueName names[2] = {{"off"}, {"on"}};
+  return names;
+}
+
+// A modulation source's value for step j of a call at offset o (one value per 4 frames).
+float sourceValue(const AM_ProcessInfo* info, std::int32_t source, std::int32_t offset,
+                  std::int32_t step) {
+  if (!info->modulationBuffers || source < 0 || source >= info->rowCount) return 0.f;
+  return info->modulationBuffers[std::size_t(source) * 16 + std::size_t(4 * offset + step)];
+}
+
+}  // namespace
+
+AM_SimpleVoiceMixer::AM_SimpleVoiceMixer(AM_AudioMan* engine, const char* name)
+    : AM_AudioObject(engine, name) {
+  mParameterCount = kParameterCount;
+  setMessageMask(messageMask() | k_typeAudioModule | k_typeGateChain);
+}
+
+AM_SimpleVoiceMixer::~AM_SimpleVoiceMixer() = default;
+
+std::int32_t AM_SimpleVoiceMixer::getDataBlockSize() { return std::int32_t(sizeof(Voice)); }
+
+std::int32_t AM_SimpleVoiceMixer::getParameterStructSize() {
+  return std::int32_t(sizeof(Parameters));
+}
+
+std::optional<ParameterInfo> AM_SimpleVoiceMixer::getParameterInfo(std::int32_t localIndex) {
+  if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
+  return table()[localIndex];
+}
+
+std::int32_t AM_SimpleVoiceMixer::getValueNames(std::int32_t localIndex, ValueNameView& names) {
+  if (localIndex == kAttackSmoothIndex) {
+    names = ValueNameView(offOnNames()[0].text, sizeof(ValueName), 2);
+    return 2;
+  }
+  names = ValueNameView();
+  return 0;
+}
+
+void* AM_SimpleVoiceMixer::getParameterPointer(std::int32_t localIndex) {
+  auto* p = static_cast<Parameters*>(mParameterStruct);
+  if (!p) return nullptr;
+  switch (localIndex) {
+    case 0:
+      return &p->pan;
+    case 1:
+      return &p->volume;
+    case 2:
+      return &p->gate;
+    case 3:
+      return &p->vca;
+    case 4:
+      return &p->modSource;
+    case 5:
+      return &p->modDepth;
+    case 6:
+      return &p->panSource;
+    case 7:
+      return &p->panDepth;
+    case kAttackSmoothIndex:
+      return &p->attackSmooth;
+    default:
+      return nullptr;
+  }
+}
+
+void AM_SimpleVoiceMixer::parameterChanged(std::int32_t& localIndex, float& value,
+                                           float& sampleRate) {
+  (void)sampleRate;
+  if (localIndex < 2 || localIndex > 4) return;
+  void* location = getParameterPointer(localIndex);
+  if (location) PA::storeInt(location, std::int32_t(std::round(value)));
+}
+
+AM_ProcessProc AM_SimpleVoiceMixer::getProcessProc(AM_ProcessInfo* info) {
+  (void)info;
+  return mMode == 2 ? &AM_SimpleVoiceMixer::mixStereoVoice : &AM_SimpleVoiceMixer::mixMonoVoice;
+}
+
+AM_SimpleVoiceMixer::Voice* AM_SimpleVoiceMixer::voiceBlock(std::int32_t voice) {
+  auto* first = static_cast<std::uint8_t*>(getDataBlock(0));
+  if (!first || voice < 0 || voice >= instanceCount()) return nullptr;
+  return reinterpret_cast<Voice*>(first + std::int64_t(voice) * instanceStride());
+}
+
+void AM_SimpleVoiceMixer::reset() {
+  // The audio thread may be inside a procedure for any voice: each voice takes the reset over
+  // at its own next call.
+  mResetGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void AM_SimpleVoiceMixer::setupProcessRecord(AM_ProcessInfo* info) {
+  (void)info;
+  if (Voice* voice = static_cast<Voice*>(getDataBlock(0))) {
+    std::memset(static_cast<void*>(voice), 0, sizeof(Voice));
+    voice->startPending = 1;
+    voice->resetGeneration = mResetGeneration.load(std::memory_order_acquire);
+  }
+  if (auto* p = static_cast<Parameters*>(mParameterStruct)) {
+    PA::storeInt(&p->outputChannel, mOutputChannelWord);
+    PA::storeInt(&p->channelNeed, mChannelCount);
+    PA::storeInt(&p->inputOffset, mInputOffset);
+    PA::storeInt(&p->panDepthIsPosition, mPanDepthIsPosition ? 1 : 0);
+  }
+}
+
+void AM_SimpleVoiceMixer::handleGateEvent(std::int32_t& voice, std::int32_t& gate, float& level,
+                                          float& pitch, AM_ProcessInfo* info) {
+  (void)level;
+  (void)pitch;
+  (void)info;
+  Voice* block = voiceBlock(voice);
+  if (!block) return;
+  if (gate == 1) {
+    block->startPending = 1;
+    block->fadeCounter = 0;
+  } else if (gate == 2) {
+    block->fadeCounter = kFadeUnits;
+    block->fadeGain = 1.f;
+  }
+}
+
+void AM_SimpleVoiceMixer::linkPrimary(std::int32_t inputOffset, AM_SimpleVoiceMixer* primary) {
+  mInputOffset = inputOffset;
+  mPrimary = primary;
+}
+
+void* AM_SimpleVoiceMixer::getPrimaryParameterBlock() const {
+  return mPrimary ? mPrimary->getParameterStruct() : nullptr;
+}
+
+std::int32_t AM_SimpleVoiceMixer::getAttackSmoothing() const {
+  const auto* p =
+      static_cast<const Parameters*>(mPrimary ? mPrimary->mParameterStruct : mParameterStruct);
+  return p ? PA::loadInt(&p->attackSmooth) : 1;
+}
+
+void AM_SimpleVoiceMixer::mixMonoVoice(std::int32_t* offset, std::int32_t* count,
+                                       CircuitEntry* entry, AM_ProcessInfo* info) {
+  mixVoice(*offset, *count, entry, info, false);
+}
+
+void AM_SimpleVoiceMixer::mixStereoVoice(std::int32_t* offset, std::int32_t* count,
+                                         CircuitEntry* entry, AM_ProcessInfo* info) {
+  mixVoice(*offset, *count, entry, info, true);
+}
+
+void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
+                                   AM_ProcessInfo* info, bool stereo) {
+  auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->module);
+  auto* voice = static_cast<Voice*>(entry->dataBlock);
+  const auto* p = static_cast<const Parameters*>(entry->parameterBlock);
+  if (!mixer || !voice || !p) return;
+  const std::uint32_t generation = mixer->mResetGeneration.load(std::memory_order_acquire);
+  if (voice->resetGeneration != generation) {
+    voice->resetGeneration = generation;
+    voice->startPending = 1;
+    voice->fadeCounter = 0;
+  }
+  const std::int32_t steps = 4 * (count > 0 ? count : 0);
+  const std::int32_t frames = 4 * steps;
+
+  const float pan = PA::loadFloat(&p->pan);
+  const float volume = PA::loadFloat(&p->volume);
+  const std::int32_t vca = PA::loadInt(&p->vca);
+  const std::int32_t modSource = PA::loadInt(&p->modSource);
+  const float modDepth = 0.01f * PA::loadFloat(&p->modDepth);
+  const std::int32_t panSource = PA::loadInt(&p->panSource);
+  const float panDepth = PA::loadFloat(&p->panDepth);
+  const std::int32_t outputChannel = PA::loadInt(&p->outputChannel);
+  const std::int32_t inputOffset = PA::loadInt(&p->inputOffset);
+  const bool depthIsPosition = PA::loadInt(&p->panDepthIsPosition) != 0;
+
+  float position = pan + panDepth * sourceValue(info, panSource, offset, 0);
+  if (depthIsPosition && panSource == 0) position = panDepth;
+  position = std::clamp(position, -100.f, 100.f);
+  const float right = 0.005f * position + 0.5f;
+  const float level = 0.01f * volume;
+  const float targetRight = std::sqrt(right) * level;
+  const float targetLeft = std::sqrt(1.f - right) * level;
+
+  const std::int32_t source = (info->sourceListMap && vca >= 0 && vca < info->listSourceCount)
+                                  ? info->sourceListMap[vca]
+                                  : 0;
+
+  bool immediate = false;
+  if (voice->startPending) {
+    entry->flags &= ~k_entryVoiceEnded;
+    voice->gainLeft = 0.f;
+    voice->gainRight = 0.f;
+    voice->amplitude = 0.f;
+    if (!stereo) voice->fadeCounter = 0;
+    immediate = mixer->getAttackSmoothing() != 1;
+    voice->attackRamp = 0.f;
+  }
+
+  bool carried = true;
+  if (inputOffset != 0) {
+    carried = (entry->flags & k_entryVoiceEnded) != 0;
+    entry->flags &= ~k_entryVoiceEnded;
+  }
+
+  alignas(16) float vcaValues[16];
+  for (std::int32_t j = 0; j < steps; ++j) vcaValues[j] = sourceValue(info, source, offset, j);
+  const float* amplitudes = vcaValues;
+  if (voice->fadeCounter != 0) {
+    voice->fadeCounter -= count;
+    const bool ended = voice->fadeCounter <= 0;
+    if (ended) {
+      entry->flags |= k_entryVoiceEnded;
+      // An ended fade stays below 0, so that later calls keep the voice silent until its next
+      // start (a counter of exactly 0 would let the source through again); bounded so that it
+      // never wraps.
+      voice->fadeCounter = std::clamp(voice->fadeCounter, -kFadeUnits, -1);
+    }
+    const float g0 = voice->fadeGain;
+    // The last step lands on 0 exactly: the sum of the steps leaves a rounding residue.
+    const float g1 = ended ? 0.f : std::max(0.f, g0 - float(count) / float(kFadeUnits));
+    for (std::int32_t j = 0; j < steps; ++j) {
+      voice->fadeGain = g0 + float(j + 1) * (g1 - g0) / float(steps);
+      voice->fadedVca[j] = voice->fadeGain * vcaValues[j] * voice->fadeGain;
+    }
+    amplitudes = voice->fadedVca;
+  }
+
+  const bool inactive =
+      source < 0 || source >= AM_ProcessInfo::kActivitySlots || info->sourceActivity[source] == 0;
+  if (carried && inactive) entry->flags |= k_entryVoiceEnded;
+
+  float deltaLeft = 0.f;
+  float deltaRight = 0.f;
+  if (immediate) {
+    voice->gainLeft = targetLeft;
+    voice->gainRight = targetRight;
+    voice->amplitude =
+        steps > 0 ? (modDepth * sourceValue(info, modSource, offset, 0) + 1.f) * amplitudes[0]
+                  : 0.f;
+    voice->attackRamp = 1.f;
+  } else if (frames > 0) {
+    deltaLeft = (targetLeft - voice->gainLeft) / float(frames);
+    deltaRight = (targetRight - voice->gainRight) / float(frames);
+  }
+  if (count <= 0) {
+    voice->startPending = 0;
+    return;
+  }
+
+  const std::int32_t input = entry->inputChannel + inputOffset;
+  const std::int32_t lastInput = stereo ? input + 1 : input;
+  const bool channelsExist = info->channelBuffers && input >= 0 && lastInput < info->channelCount &&
+                             outputChannel >= 0 && outputChannel + 1 < info->channelCount;
+  const std::size_t start = std::size_t(16 * offset);
+  float* inLeft = channelsExist ? info->channelBuffers + std::size_t(input) * 64 + start : nullptr;
+  float* inRight =
+      channelsExist ? info->channelBuffers + std::size_t(lastInput) * 64 + start : nullptr;
+  float* outLeft =
+      channelsExist ? info->channelBuffers + std::size_t(outputChannel) * 64 + start : nullptr;
+  float* outRight =
+      channelsExist ? info->channelBuffers + std::size_t(outputChannel + 1) * 64 + start : nullptr;
+
+  const bool withRamp = voice->attackRamp < 1.f;
+  float amplitude = voice->amplitude;
+  float gainLeft = voice->gainLeft;
+  float gainRight = voice->gainRight;
+  float ramp = voice->attackRamp;
+  for (std::int32_t j = 0; j < steps; ++j) {
+    const float target = (modDepth * sourceValue(info, modSource, offset, j) + 1.f) * amplitudes[j];
+    const float delta = 0.25f * (target - amplitude);
+    alignas(16) float a[4];
+    alignas(16) float gl[4];
+    alignas(16) float gr[4];
+    alignas(16) float r[4];
+    for (std::int32_t i = 0; i < 4; ++i) {
+      const float n = float(i + 1);
+      a[i] = amplitude + n * delta;
+      gl[i] = gainLeft + n * deltaLeft;
+      gr[i] = gainRight + n * deltaRight;
+      r[i] = withRamp ? std::min(1.f, ramp + n / 64.f) : 1.f;
+    }
+    amplitude = a[3];
+    gainLeft = gl[3];
+    gainRight = gr[3];
+    if (withRamp) ramp = r[3];
+    if (!channelsExist) continue;
+    const std::int32_t f = 4 * j;
+    for (std::int32_t i = 0; i < 4; ++i) {
+      const float scaled = a[i] * r[i];
+      const float xl = inLeft[f + i];
+      const float xr = inRight[f + i];
+      outLeft[f + i] += gl[i] * scaled * xl;
+      outRight[f + i] += gr[i] * scaled * xr;
+      inLeft[f + i] = 0.f;
+      inRight[f + i] = 0.f;
+    }
+  }
+  voice->amplitude = amplitude;
+  voice->gainLeft = gainLeft;
+  voice->gainRight = gainRight;
+  voice->attackRamp = ramp;
+  voice->startPending = 0;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// AM_SimpleVoiceMixer: the per-voice module that mixes each voice of the voice circuit into the
+// circuit's stereo output. Per voice and chunk it takes the voice's signal from its input
+// channel, gives it the amplitude of a modulation source (the "VCA" list source, an envelope in
+// practice, deepened by "ModSrc" times "ModDpt"), places it with an equal-power pan law
+// ("Pan" plus "PanSrc" times "PanDpt") and adds it into two output channels; the input channel
+// is left silent for the next voice. It tells the voice circuit that a voice has ended (process
+// flag 0x20) once the VCA source reports it inactive, and fades a voice out over 448 frames when
+// the circuit releases it at once (gate value 2).
+//
+//   auto* vca1 = new AM_SimpleVoiceMixer(engine, "VCA1: VoiceMix1");
+//   auto* vca2 = new AM_SimpleVoiceMixer(engine, "VCA2: VoiceMix2");
+//   vca2->linkPrimary(1, vca1);          // reads the channel after vca1's, follows its "AttS"
+//   vca1->setPanDepthIsPosition(true);
+//   voiceCircuit->add(vca1);
+//   voiceCircuit->add(vca2);
+//
+// Units: procedure offsets and counts in 16-frame units; channels of 64 frames per chunk;
+// modulation values one per 4 frames; "Pan" and the depths in percent, "Volume" 0 to 100.
+//
+// Thread: construction and linking on the thread that builds the engine [host]; the
+// procedures and the gate handler on the audio thread [audio]; parameter access [any], with
+// values read once per call through atomic loads. reset [any] only marks the voices: each
+// voice takes the reset over at its next procedure call on the audio thread.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+#include "AM_AudioObject.h"
+
+class AM_SimpleVoiceMixer : public AM_AudioObject {
+ public:
+  static constexpr std::int32_t kParameterCount = 9;
+  // A fast fade lasts this many 16-frame units (448 frames).
+  static constexpr std::int32_t kFadeUnits = 28;
+
+  // The parameter block, 32-bit words in order.
+  struct Parameters {
+    float pan;               // 0 "Pan"
+    float volume;            // 1 "Vol"
+    std::int32_t gate;       // 2 "Gate" (no procedure reads it)
+    std::int32_t vca;        // 3 "VCA": a position in the list sources
+    std::int32_t modSource;  // 4 "ModSrc"
+    float modDepth;          // 5 "ModDpt"
+    std::int32_t panSource;  // 6 "PanSrc"
+    float panDepth;          // 7 "PanDpt"
+    std::int32_t outputChannel;
+    std::int32_t channelNeed;
+    std::int32_t inputOffset;
+    std::int32_t attackSmooth;  // 8 "AttS"
+    std::int32_t panDepthIsPosition;
+  };
+
+  // One voice's state (the data block; the voice circuit keeps one per voice).
+  struct Voice {
+    std::int32_t startPending;
+    float gainLeft;
+    float gainRight;
+    float amplitude;
+    std::int32_t fadeCounter;  // 16-frame units; nonzero while a fast fade runs
+    float fadeGain;
+    float attackRamp;
+    alignas(16) float fadedVca[16];
+    std::uint32_t resetGeneration;  // the mixer's reset count this voice has taken over
+  };
+
+  // name: "ID: Display Name", as in "VCA1: VoiceMix1".
+  AM_SimpleVoiceMixer(AM_AudioMan* engine, const char* name);
+  ~AM_SimpleVoiceMixer() override;
+
+  std::int32_t getDataBlockSize() override;
+  std::int32_t getParameterStructSize() override;
+  // [any]
+  std::optional<ParameterInfo> getParameterInfo(std::int32_t localIndex) override;
+  std::int32_t getValueNames(std::int32_t localIndex, ValueNameView& names) override;
+  void* getParameterPointer(std::int32_t localIndex) override;
+  // [any] "Gate", "VCA" and "ModSrc" stored as whole numbers (halves away from zero).
+  void parameterChanged(std::int32_t& localIndex, float& value, float& sampleRate) override;
+  // mixStereoVoice with mode 2, otherwise mixMonoVoice.
+  AM_ProcessProc getProcessProc(AM_ProcessInfo* info) override;
+  // [any] Every voice starts afresh at its next call.
+  void reset() override;
+  // Start pending in voice 0 (copied into every voice), the fixed words of the parameter block.
+  void setupProcessRecord(AM_ProcessInfo* info) override;
+  // [audio] Gate value 1 starts the voice at its next call; 2 starts a fast fade.
+  void handleGateEvent(std::int32_t& voice, std::int32_t& gate, float& level, float& pitch,
+                       AM_ProcessInfo* info) override;
+
+  // Makes this a secondary mixer: its input is offset from the one the circuit assigns, and it
+  // follows the primary's "AttS".
+  void linkPrimary(std::int32_t inputOffset, AM_SimpleVoiceMixer* primary);
+  bool isPrimary() const { return mPrimary == nullptr; }
+  void* getPrimaryParameterBlock() const;
+  // [audio] The "AttS" word of the primary's parameter block, or of its own.
+  std::int32_t getAttackSmoothing() const;
+  // With the switch on and "PanSrc" 0, "PanDpt" is the pan position.
+  void setPanDepthIsPosition(bool on) { mPanDepthIsPosition = on; }
+  // 2 stereo, any other value mono.
+  void setMode(std::int32_t mode) { mMode = mode; }
+  std::int32_t mode() const { return mMode; }
+  void setOutputChannel(std::int32_t channel) { mOutputChannelWord = channel; }
+
+  // The data block of a voice, or null.
+  Voice* voiceBlock(std::int32_t voice);
+
+  static void mixMonoVoice(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                           AM_ProcessInfo* info);
+  static void mixStereoVoice(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                             AM_ProcessInfo* info);
+
+ private:
+  static void mixVoice(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
+                       AM_ProcessInfo* info, bool stereo);
+
+  std::int32_t mMode = 1;
+  std::int32_t mOutputChannelWord = 0;
+  std::int32_t mInputOffset = 0;
+  bool mPanDepthIsPosition = false;
+  AM_SimpleVoiceMixer* mPrimary = nullptr;
+  std::atomic<std::uint32_t> mResetGeneration{1};
+};

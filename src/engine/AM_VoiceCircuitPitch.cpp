@@ -1,0 +1,325 @@
+// AM_VoiceCircuit: the modulation sources of one voice for a span — the circuit's own sources,
+// the smoothed controller sources and the later modules' values for the voice — and the pitch:
+// tuning of a key, glide, bend, fine tune and detune.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "AM_ParameterAccess.h"
+#include "AM_ProcessInfo.h"
+#include "AM_VoiceCircuit.h"
+
+namespace PA = AM_ParameterAccess;
+using VCP = AM_VoiceCircuitParameters;
+
+namespace {
+
+// Below this distance a smoothed value lands on its target (the float with bits 0x38800200).
+constexpr float kSnap = 6.103888e-05f;
+constexpr std::int32_t kHighestUsageSource = 46;
+
+// Semitones added per voice index while "Drift" is on.
+constexpr float kDrift[36] = {
+    0.f,    0.01f,   -0.01f,   0.03f,   -0.032f,  0.024f,  -0.022f,  0.008f,  -0.006f,
+    0.02f,  0.012f,  -0.012f,  0.032f,  -0.0322f, 0.0242f, -0.0222f, 0.0082f, -0.0062f,
+    0.018f, 0.015f,  -0.015f,  0.0318f, -0.0325f, 0.0245f, -0.0225f, 0.0185f, -0.0165f,
+    0.013f, 0.0113f, -0.0154f, 0.0118f, -0.0125f, 0.0145f, -0.0125f, 0.0085f, -0.0065f};
+
+// Whether a source is in use: the render record's activity masks or the manager's usage words.
+bool sourceInUse(const AM_ProcessInfo* info, std::int32_t source) {
+  if (source < 1 || source > kHighestUsageSource) return false;
+  const std::int32_t word = source < 24 ? 0 : 1;
+  const std::int32_t bit = source < 24 ? source - 1 : source - 24;
+  if (info->usedSourceMasks[word] & (1u << bit)) return true;
+  if (bit >= 23) return false;
+  const float usage = PA::loadFloat(&info->sourceUsage[word]);
+  return (std::bit_cast<std::uint32_t>(usage) & (1u << bit)) != 0;
+}
+
+// The smooth mode's slope for a distance e: 12 · period · e / ((1.05 − |e|) · 0.5)²; false when
+// that is not a finite number.
+bool smoothSlope(float e, float period, float& slope) {
+  const float half = (1.05f - std::fabs(e)) * 0.5f;
+  const float d2 = half * half;
+  if (!(d2 > 0.f)) return false;
+  slope = 12.f * period * e / d2;
+  return std::isfinite(slope);
+}
+
+}  // namespace
+
+float* AM_VoiceCircuit::sourceRow(AM_ProcessInfo* info, std::int32_t source) const {
+  if (!info->modulationBuffers || source < 0 || source >= info->rowCount) return nullptr;
+  return info->modulationBuffers + std::size_t(source) * 16;
+}
+
+// --- pitch --------------------------------------------------------------------------------
+
+float AM_VoiceCircuit::retuning(std::int32_t note, std::int32_t channel) {
+  if (!mTuningClient || !mTuning || note < 0 || note >= kKeys || !mTuning->hasMaster()) return 0.f;
+  const double hz = mTuning->noteFrequency(note, channel);
+  const double reference = AM_Platform::equalTemperedFrequency(note);
+  if (!(hz > 0.0) || !std::isfinite(hz)) return 0.f;
+  return float(12.0 * std::log2(hz / reference));
+}
+
+float AM_VoiceCircuit::getTunedPitch(std::int32_t key, std::int32_t voice, std::int32_t channel) {
+  const Parameters* p = parameters();
+  if (!p) return float(key);
+  std::int32_t mask = PA::loadInt(&p->quantizeKeys) & 0xFFF;
+  if (mask == 0) mask = 0xFFF;
+  std::int32_t n = key + PA::loadInt(&p->transpose);
+  for (std::int32_t step = 0; step < 12; ++step) {
+    const std::int32_t pitchClass = n - 12 * std::int32_t(std::floor(float(n) / 12.f));
+    if (mask & (1 << pitchClass)) break;
+    --n;
+  }
+  float pitch;
+  if (PA::loadInt(&p->tuningMode) == 1) {
+    const float entry = PA::loadFloat(&p->tuningTable[std::clamp(n, std::int32_t(0), kKeys - 1)]);
+    // A table entry that is no number (a damaged tuning file) keeps the key's own pitch.
+    pitch = std::isfinite(entry) ? entry : float(n);
+  } else {
+    pitch = float(n) + retuning(n, channel);
+  }
+  pitch = std::clamp(pitch, -32.f, 160.f);
+  if (PA::loadInt(&p->drift) != 0 && voice >= 0 && voice < 36) pitch += kDrift[voice];
+  return pitch + 12.f;
+}
+
+float AM_VoiceCircuit::getPitchInterval(std::int32_t semitones, std::int32_t voice, bool useKeyB) {
+  const Data* d = data();
+  if (!d || voice < 0 || voice >= mMaxVoices) return 0.f;
+  const voiceData& v = d->voices[voice];
+  const std::int32_t k = useKeyB ? v.keyB : v.keyA;
+  return getTunedPitch(k + semitones, voice, -1) - getTunedPitch(k, voice, -1);
+}
+
+// --- sources ------------------------------------------------------------------------------
+
+void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::int32_t count,
+                                        AM_ProcessInfo* info) {
+  const Parameters* p = parameters();
+  ChannelState& ch = mChannels[v.channel & 15];
+  const std::int32_t first = PA::loadInt(&p->modWheelSource);
+  const std::int32_t steps = 4 * count;
+  for (std::int32_t j = 0; j < 4; ++j) {
+    const float target = ch.controllers[j];
+    const float lower = j == 1 ? -1.f : 0.f;
+    float current = v.controllers[j];
+    float slope = ch.slopes[j];
+    const float e = target - current;
+    if (e == 0.f || std::fabs(e) < kSnap) {
+      current = target;
+      slope = 0.f;
+    } else if (info->controllerSmoothing == 2) {
+      float f = 0.f;
+      if (!smoothSlope(e, info->samplePeriod, f)) f = e / float(steps);
+      if (std::fabs(f) > std::fabs(slope)) slope = f;
+      const float end = current + slope * float(steps);
+      const bool reaches = e > 0.f ? end >= target : end <= target;
+      if (reaches && end != target) slope = e / float(steps);
+    } else if (info->controllerSmoothing == 1) {
+      slope = 0.3f * e / float(steps);
+    } else {
+      slope = e / float(steps);
+    }
+    float* row = sourceRow(info, first + j);
+    float* values = row ? row + 4 * offset : nullptr;
+    if (slope == 0.f) {
+      if (values)
+        for (std::int32_t k = 0; k < steps; ++k) values[k] = current;
+    } else {
+      for (std::int32_t group = 0; group < count * 4; group += 4) {
+        if (current + 4.f * slope > 1.f) {
+          current = 1.f;
+          slope = 0.f;
+        } else if (current + 4.f * slope < lower) {
+          current = lower;
+          slope = 0.f;
+        }
+        for (std::int32_t i = 0; i < 4; ++i)
+          if (values) values[group + i] = current + float(i + 1) * slope;
+        current = std::min(current + 4.f * slope, 1.f);
+      }
+    }
+    if (std::fabs(target - current) < kSnap) {
+      current = target;
+      slope = 0.f;
+    }
+    v.controllers[j] = current;
+    ch.slopes[j] = slope;
+    if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
+      info->rowValues[first + j] = current;
+  }
+}
+
+void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_t count, bool idle,
+                                  AM_ProcessInfo* info) {
+  const Parameters* p = parameters();
+  ChannelState& ch = mChannels[v.channel & 15];
+  const std::int32_t steps = 4 * count;
+  const float keep = 1.f - PA::loadFloat(&p->glideRange) / 100.f;
+
+  if (mPlayMode == kDuo && !idle) {
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    const std::int32_t previousA = v.duoKeyA;
+    const std::int32_t previousB = v.duoKeyB;
+    if (findHeldRange(v.channel, low, high)) {
+      v.duoKeyA = low;
+      v.duoKeyB = high;
+    }
+    v.pitchA = getTunedPitch(v.duoKeyA, v.voiceIndex, v.channel);
+    v.pitchB = getTunedPitch(v.duoKeyB, v.voiceIndex, v.channel);
+    if (v.duoKeyA != previousA) {
+      v.glideProgressA = 0.f;
+      v.glideStartA = ch.lastGlideA + (v.pitchA - ch.lastGlideA) * keep;
+    }
+    if (v.duoKeyB != previousB) {
+      v.glideProgressB = 0.f;
+      v.glideStartB = ch.lastGlideB + (v.pitchB - ch.lastGlideB) * keep;
+    }
+  }
+
+  smoothControllers(v, offset, count, info);
+
+  const std::int32_t stackIndex = std::clamp(v.stackIndex, std::int32_t(0), kMaxVoices - 1);
+  const float stackDetune = PA::loadFloat(&p->voiceDetune[stackIndex]);
+  const float detune = mModSourceCount > 5 ? stackDetune : 0.f;
+
+  // Glide positions ("KeyFollow" units) at the start of the span and per value.
+  auto glide = [&](float pitch, float start, float& progress, float& lastPitch, float g,
+                   float& position, float& increment) {
+    const float target = (pitch + detune - 64.f) / 64.f;
+    position = target;
+    increment = 0.f;
+    if (idle || progress >= 1.f) return;
+    if (!(g > 0.f)) {
+      progress = 1.f;
+      lastPitch = pitch;
+      return;
+    }
+    const float from = (start + stackDetune - 64.f) / 64.f;
+    // Progress per 16-frame unit: what a chunk of 64 frames advances, so that the glide takes
+    // the same time whatever the host's block size.
+    float rate = 4.f * info->samplePeriod / (g * g * g);
+    if (PA::loadInt(&p->glideMode) == 1 && target != from)
+      rate /= std::fabs(target - from) * 16.f / 3.f;
+    position = from + (target - from) * progress;
+    const float next = std::min(1.f, progress + float(count) * rate);
+    increment = (from + (target - from) * next - position) / float(steps);
+    progress = next;
+    if (ch.lastVoice == v.voiceIndex) lastPitch = start + (pitch - start) * next;
+  };
+  float factor = 1.f;
+  if (p->glideTable && p->glideTableCount > 0)
+    factor = 1.f + 0.9f * p->glideTable[v.voiceIndex % p->glideTableCount];
+  const float glideA = PA::loadFloat(&p->glide);
+  float positionA = 0.f;
+  float incrementA = 0.f;
+  float positionB = 0.f;
+  float incrementB = 0.f;
+  glide(v.pitchA, v.glideStartA, v.glideProgressA, ch.lastGlideA, glideA / 100.f * factor,
+        positionA, incrementA);
+  glide(v.pitchB, v.glideStartB, v.glideProgressB, ch.lastGlideB,
+        std::max(0.f, (PA::loadFloat(&p->glide2) + glideA) / 100.f * factor), positionB,
+        incrementB);
+
+  const std::int32_t firstOwn = PA::loadInt(&p->firstSource);
+  const std::int32_t ownSources = std::min(mModSourceCount, std::int32_t(8));
+  auto own = [&](std::int32_t n) -> float* {
+    float* row = sourceRow(info, firstOwn + n);
+    return row ? row + 4 * offset : nullptr;
+  };
+  auto publish = [&](std::int32_t n, float first) {
+    const std::int32_t source = firstOwn + n;
+    if (info->rowValues && source >= 0 && source < info->rowCount) info->rowValues[source] = first;
+    if (source >= 0 && source < voiceData::kSourceSlots) v.sourceValues[source] = first;
+  };
+
+  // "Gate": the level squared, falling by the step per value.
+  if (ownSources > kGateSource) {
+    float* values = own(kGateSource);
+    const float first = v.gateLevel * v.gateLevel;
+    for (std::int32_t k = 0; k < steps; ++k) {
+      if (values) values[k] = v.gateLevel * v.gateLevel;
+      v.gateLevel -= v.gateStep;
+      if (v.gateLevel <= 0.f) {
+        v.gateLevel = 0.f;
+        v.gateStep = 0.f;
+      }
+    }
+    publish(kGateSource, first);
+    const std::int32_t gateSource = firstOwn + kGateSource;
+    if (gateSource >= 0 && gateSource < AM_ProcessInfo::kActivitySlots)
+      info->sourceActivity[gateSource] = v.releaseCountdown > 0 ? 1 : 0;
+  }
+  if (ownSources > kVelocitySource) {
+    if (float* values = own(kVelocitySource))
+      for (std::int32_t k = 0; k < steps; ++k) values[k] = v.velocity;
+    publish(kVelocitySource, v.velocity);
+  }
+  if (ownSources > kPressureSource) {
+    const std::int32_t key = std::clamp(v.keyA, std::int32_t(0), kKeys - 1);
+    const float limit = info->controllerSmoothing == 0   ? 0.01f
+                        : info->controllerSmoothing == 1 ? 0.0015f
+                                                         : 0.0004f;
+    const float step =
+        std::clamp((ch.polyPressure[key] - v.pressure) / float(steps), -limit, limit);
+    float* values = own(kPressureSource);
+    const float first = v.pressure + step;
+    for (std::int32_t k = 0; k < steps; ++k) {
+      v.pressure += step;
+      if (values) values[k] = v.pressure;
+    }
+    publish(kPressureSource, first);
+  }
+  const std::int32_t pitchWheel = PA::loadInt(&p->modWheelSource) + 1;
+  const float* bendValues = sourceRow(info, pitchWheel);
+  const std::int32_t bendRange =
+      v.controllers[1] < 0.f ? PA::loadInt(&p->bendDown) : PA::loadInt(&p->bendUp);
+  const float bend = float(VCP::bendRangeSemitones(bendRange)) / 64.f;
+  const float fine = PA::loadFloat(&p->fineTune) / 100.f / 64.f;
+  auto keyFollow = [&](std::int32_t n, float position, float increment) {
+    float* values = own(n);
+    float first = 0.f;
+    for (std::int32_t k = 0; k < steps; ++k) {
+      const float wheel = bendValues ? bendValues[4 * offset + k] : v.controllers[1];
+      const float value = bend * wheel + position + increment * float(k + 1) + fine;
+      if (values) values[k] = value;
+      if (k == 0) first = value;
+    }
+    publish(n, first);
+  };
+  if (ownSources > kKeyFollowSource) keyFollow(kKeyFollowSource, positionA, incrementA);
+  if (ownSources > kKeyFollow2Source) keyFollow(kKeyFollow2Source, positionB, incrementB);
+  if (ownSources > kAlternateSource) {
+    const float constants[3] = {v.alternate, v.random, v.stackVoice};
+    for (std::int32_t n = kAlternateSource; n < ownSources; ++n) {
+      const float value = constants[n - kAlternateSource];
+      if (float* values = own(n))
+        for (std::int32_t k = 0; k < steps; ++k) values[k] = value;
+      publish(n, value);
+    }
+  }
+
+  // The later per-voice modules' sources carry this voice's values.
+  const std::int32_t sources =
+      std::min(info->modSourceCount, std::int32_t(voiceData::kSourceSlots));
+  for (std::int32_t s = firstOwn + mModSourceCount; s < sources; ++s) {
+    if (s < 0) continue;
+    const float value = v.sourceValues[s];
+    if (info->rowValues && s < info->rowCount) info->rowValues[s] = value;
+    if (s > kHighestUsageSource) {
+      mNotices.note(AM_VoiceNotice::kNoActivityStatus, s);
+      continue;
+    }
+    if (!sourceInUse(info, s)) continue;
+    if (float* row = sourceRow(info, s))
+      for (std::int32_t k = 0; k < steps; ++k) row[4 * offset + k] = value;
+  }
+
+  info->lastKey = v.note().keyA;
+  info->lastVelocity = std::int32_t(v.velocity * 127.f);
+}

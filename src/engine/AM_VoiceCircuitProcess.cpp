@@ -1,0 +1,398 @@
+// AM_VoiceCircuit: the process procedure. Per chunk every voice that plays, the current voice
+// and the voices whose scheduled event falls into the chunk are carried through their events
+// at their position in the chunk; each span of a voice is rendered by filling its modulation
+// sources and running the circuit's children for that voice.
+#include <algorithm>
+#include <atomic>
+
+#include "AM_ModulationLink.h"
+#include "AM_ParameterAccess.h"
+#include "AM_ProcessInfo.h"
+#include "AM_VoiceCircuit.h"
+#include "ProcessRandom.h"
+
+namespace PA = AM_ParameterAccess;
+
+namespace {
+
+constexpr float kNormalReleaseStep = 1.f / 448.f;
+constexpr std::int32_t kNormalReleaseChunks = 111;
+constexpr float kFastReleaseStep = 1.f / 112.f;
+constexpr std::int32_t kFastReleaseChunks = 28;
+// chunksTillNextEvent below this is counted down chunk by chunk.
+constexpr std::int32_t kCountedEvents = 0xFFFFFF;
+
+std::uint32_t loadFlags(const CircuitEntry& entry) {
+  return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(entry.flags))
+      .load(std::memory_order_relaxed);
+}
+void storeFlags(CircuitEntry& entry, std::uint32_t flags) {
+  std::atomic_ref<std::uint32_t>(entry.flags).store(flags, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+AM_ProcessProc AM_VoiceCircuit::getProcessProc(AM_ProcessInfo* info) {
+  (void)info;
+  return &AM_VoiceCircuit::voiceProcedure;
+}
+
+void AM_VoiceCircuit::voiceProcedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                                     AM_ProcessInfo* info) {
+  static_cast<AM_VoiceCircuit*>(entry->module)->processChunk(*offset, *count, entry, info);
+}
+
+void AM_VoiceCircuit::sendGate(std::int32_t voice, std::int32_t gate, float level, float pitch,
+                               AM_ProcessInfo* info) {
+  if (!info || !info->gateChainHead) return;
+  std::int32_t v = voice;
+  std::int32_t g = gate;
+  float l = level;
+  float p = pitch;
+  info->gateChainHead->dispatchGateEvent(v, g, l, p, info);
+}
+
+void AM_VoiceCircuit::advanceState(voiceData& v) {
+  v.age = mAgeCounter++;
+  switch (v.state) {
+    case voiceData::noteOnPending:
+      v.state = voiceData::noteOn;
+      v.channel = v.note().channel;
+      v.stackIndex = v.note().stackMember;
+      break;
+    case voiceData::noteOffPending:
+      v.state = voiceData::released;
+      break;
+    case voiceData::released:
+      v.state = voiceData::idle;
+      break;
+    case voiceData::scheduleFastRelease:
+      v.state = voiceData::fastReleaseRunning;
+      break;
+    case voiceData::fastReleaseRunning:
+      v.state = voiceData::idle;
+      break;
+    default:
+      break;
+  }
+}
+
+void AM_VoiceCircuit::startFastRelease(voiceData& v, float step, std::int32_t countdown,
+                                       AM_ProcessInfo* info) {
+  v.playing = 2;
+  v.gateStep = step;
+  v.releaseCountdown = countdown;
+  sendGate(v.voiceIndex, 2, 0.f, v.pitchA, info);
+  v.gate = 0;
+}
+
+void AM_VoiceCircuit::startNormalRelease(voiceData& v, AM_ProcessInfo* info) {
+  v.gateStep = kNormalReleaseStep;
+  v.releaseCountdown = kNormalReleaseChunks;
+  sendGate(v.voiceIndex, 0, 0.f, v.pitchA, info);
+  v.gate = 0;
+  v.chunksSinceGateOff = 1;
+}
+
+void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, CircuitEntry* ownEntry,
+                                   AM_ProcessInfo* info) {
+  storeChunkPosition(&offset, &count, ownEntry);
+  takeBypassChanges(info);
+  takePendingWork(info);
+  deliverInternalEvents(info);
+  Data* d = data();
+  if (!d || !parameters() || count <= 0) return;
+
+  // The processing list: the sounding voices, the current voice, the voices whose event falls
+  // into this chunk, the one with the latest event last.
+  std::int32_t current = info->currentVoice;
+  if (current < 0 || current >= mMaxVoices) {
+    mNotices.note(AM_VoiceNotice::kNoCurrentVoice, current);
+    current = -1;
+  }
+  std::int32_t list[2 * kMaxVoices + 1];
+  std::int32_t n = 0;
+  for (std::int32_t v = 0; v < mMaxVoices; ++v)
+    if (v != current && d->voices[v].playing != 0) list[n++] = v;
+  if (current >= 0) list[n++] = current;
+  std::int32_t lastPending = -1;
+  std::int32_t lastPendingTime = -1;
+  std::int32_t pending[kMaxVoices];
+  std::int32_t pendingCount = 0;
+  for (std::int32_t v = 0; v < mMaxVoices; ++v) {
+    voiceData& voice = d->voices[v];
+    if (v == current || voice.playing != 0) continue;
+    std::int32_t e = voice.chunksTillNextEvent;
+    if (e < 0) {
+      mNotices.note(AM_VoiceNotice::kNegativeEventTime, v, e);
+      e = 0;
+    }
+    if (e >= count || voice.note().velocity <= 0) continue;
+    pending[pendingCount++] = v;
+    if (e >= lastPendingTime) {
+      lastPendingTime = e;
+      lastPending = v;
+    }
+  }
+  for (std::int32_t i = 0; i < pendingCount; ++i)
+    if (pending[i] != lastPending) list[n++] = pending[i];
+  if (lastPending >= 0) list[n++] = lastPending;
+  if (n == 0) mNotices.note(AM_VoiceNotice::kEmptyVoiceList, current);
+
+  std::int32_t newCurrent = current >= 0 ? current : 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    voiceData& voice = d->voices[list[i]];
+    std::int32_t remaining = count;
+    std::int32_t position = offset;
+    if (voice.state == voiceData::fastReleaseRunning && voice.playing == 0) advanceState(voice);
+    if (voice.state == voiceData::scheduleFastRelease) {
+      if (voice.playing == 2)
+        mNotices.note(AM_VoiceNotice::kFastReleaseWhileReleasing, voice.voiceIndex);
+      else if (voice.playing == 0)
+        mNotices.note(AM_VoiceNotice::kFastReleaseWhileSilent, voice.voiceIndex);
+      startFastRelease(voice, kFastReleaseStep, kFastReleaseChunks, info);
+      voice.chunksTillNextEvent = 0x7FFFFFFC;
+      advanceState(voice);
+    }
+    const std::int32_t e = std::max(voice.chunksTillNextEvent, std::int32_t(0));
+    if (e < remaining) {
+      handleVoiceEvent(voice, remaining, position, e, newCurrent, current, info);
+    } else if (voice.playing == 0) {
+      if (voice.voiceIndex == current) renderSpan(voice, position, remaining, true, current, info);
+    } else {
+      checkVoiceKeyHeld(voice.voiceIndex);
+      if (voice.state == voiceData::idle)
+        mNotices.note(AM_VoiceNotice::kPlayingButIdle, voice.voiceIndex);
+      renderSpan(voice, position, remaining, false, current, info);
+    }
+    if (voice.chunksTillNextEvent < kCountedEvents) voice.chunksTillNextEvent -= count;
+  }
+
+  std::int32_t playing = 0;
+  for (std::int32_t v = 0; v < mMaxVoices; ++v) {
+    voiceData& voice = d->voices[v];
+    voice.chunksSinceGateOff = voice.gate == 0 ? voice.chunksSinceGateOff + count : 0;
+    if (voice.playing != 0) ++playing;
+  }
+  info->currentVoice = newCurrent;
+  for (ChannelState& ch : mChannels) ch.legatoVoice = -1;
+  if (playing != d->playingCount && playing == 0) sendMessage(kMsgVoicesEnded);
+  d->playingCount = playing;
+}
+
+void AM_VoiceCircuit::handleVoiceEvent(voiceData& v, std::int32_t& remaining,
+                                       std::int32_t& position, std::int32_t e,
+                                       std::int32_t& newCurrent, std::int32_t current,
+                                       AM_ProcessInfo* info) {
+  if (e > 0) {
+    if (v.playing == 1)
+      renderSpan(v, position, e, false, current, info);
+    else if (v.voiceIndex == current)
+      renderSpan(v, position, e, true, current, info);
+  }
+  remaining -= e;
+  position += e;
+  advanceState(v);
+  if (v.state == voiceData::idle) {
+    v.playing = 0;
+    v.note().velocity = 0;
+  }
+  if (v.note().velocity < 1) {
+    if (v.playing == 1) startNormalRelease(v, info);
+    v.chunksTillNextEvent = 0x7FFFFFFE;
+  } else {
+    const float pitchA = getTunedPitch(v.note().keyA, v.voiceIndex, v.note().channel);
+    const float pitchB = getTunedPitch(v.note().keyB, v.voiceIndex, v.note().channel);
+    const float velocity = float(v.note().velocity) / 127.f;
+    const Parameters* p = parameters();
+    const bool continuous = p && PA::loadInt(&p->continuousEnv) != 0;
+    const bool sounding =
+        (v.playing == 1 && !continuous) || (v.playing == 2 && v.releaseCountdown > 2);
+    if (sounding && !v.legato) {
+      // The voice fades out first; the note starts when the fade is over.
+      v.restartMarker = 1;
+      std::int32_t wait = v.releaseCountdown;
+      if (v.playing != 2) {
+        startFastRelease(v, kFastReleaseStep, kFastReleaseChunks, info);
+        wait = kFastReleaseChunks;
+      }
+      v.chunksTillNextEvent = e + wait;
+    } else {
+      startNote(v, pitchA, pitchB, velocity, newCurrent, info);
+      // A release that came before the start counts from the start, not from the chunk's.
+      if (v.state == voiceData::noteOffPending) v.chunksTillNextEvent += e;
+    }
+  }
+  renderSpan(v, position, remaining, v.state == voiceData::idle, current, info);
+  v.legato = 0;
+}
+
+void AM_VoiceCircuit::startNote(voiceData& v, float pitchA, float pitchB, float velocity,
+                                std::int32_t& newCurrent, AM_ProcessInfo* info) {
+  Data* d = data();
+  const Parameters* p = parameters();
+  ChannelState& ch = mChannels[v.note().channel & 15];
+  v.restartMarker = 0;
+  v.channel = v.note().channel;
+  const bool continuous = PA::loadInt(&p->continuousEnv) != 0;
+  std::int32_t gateValue = 1;
+  if (continuous && v.playing == 1 && !v.freshStart) gateValue = 3;
+  v.freshStart = 0;
+  v.keyA = v.note().keyA;
+  v.keyB = v.note().keyB;
+  v.pitchA = pitchA;
+  v.pitchB = pitchB;
+  if (!v.legato) {
+    v.velocity = velocity;
+    for (std::int32_t j = 0; j < 4; ++j) v.controllers[j] = ch.controllers[j];
+    if (gateValue == 1) {
+      for (std::int32_t s = PA::loadInt(&p->firstSource) + mModSourceCount;
+           s < voiceData::kSourceSlots; ++s)
+        if (s >= 0) v.sourceValues[s] = 0.f;
+      v.newNote = 1;
+    }
+  }
+  const std::int32_t pressureKey = mSeen.priority == 2 ? v.keyB : v.keyA;
+  v.pressure = (pressureKey >= 0 && pressureKey < kKeys) ? ch.polyPressure[pressureKey] : 0.f;
+  v.gateStep = 0.f;
+  v.gateLevel = 1.f;
+  v.releaseCountdown = voiceData::kNoCountdown;
+  v.playing = 1;
+  if (v.stackIndex == 0 || isMonoMode()) d->alternateSign = -d->alternateSign;
+  v.alternate = d->alternateSign;
+  v.random = 2.f * ProcessRandom::nextUnit() - 1.f;
+  const std::int32_t stack = std::max(mSeen.stack, std::int32_t(1));
+  v.stackVoice = stack >= 2 ? 1.f - 2.f * float(v.stackIndex) / float(stack - 1) : 1.f;
+  if (mPlayMode == kLegato && !v.legato) {
+    v.glideStartA = v.pitchA;
+    v.glideStartB = v.pitchB;
+    v.glideProgressA = 1.f;
+    v.glideProgressB = 1.f;
+    ch.lastGlideA = v.pitchA;
+    ch.lastGlideB = v.pitchB;
+  } else {
+    const float keep = 1.f - PA::loadFloat(&p->glideRange) / 100.f;
+    v.glideStartA = ch.lastGlideA + (v.pitchA - ch.lastGlideA) * keep;
+    v.glideStartB = ch.lastGlideB + (v.pitchB - ch.lastGlideB) * keep;
+    v.glideProgressA = 0.f;
+    v.glideProgressB = 0.f;
+  }
+  if (!v.legato && info && info->gateChainHead) {
+    v.duoKeyA = std::int32_t(v.glideStartA);
+    v.duoKeyB = std::int32_t(v.glideStartB);
+    sendGate(v.voiceIndex, gateValue, v.velocity, v.pitchA, info);
+  }
+  v.chunksTillNextEvent = 0x7FFFFFFD;
+  if (v.stackIndex == 0 || isPolyMode()) newCurrent = v.voiceIndex;
+  v.gate = 1;
+  v.chunksSinceGateOff = 0;
+  ch.lastVoice = v.voiceIndex;
+  if (v.delayedRelease) {
+    // A note-off that came before the start releases the note after the delay.
+    v.delayedRelease = 0;
+    v.state = voiceData::noteOffPending;
+    v.age = 0;
+    v.note().velocity = 0;
+    v.chunksTillNextEvent = v.releaseDelay;
+  }
+}
+
+void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32_t count, bool idle,
+                                 std::int32_t current, AM_ProcessInfo* info) {
+  if (count <= 0) return;
+  const Parameters* p = parameters();
+  fillSources(v, position, count, idle, info);
+  const bool active = isActiveNow();
+  const bool needEnd = active && beginVoiceChildren(position, count, info);
+  const std::int32_t lastControl = 4 * (position + count) - 1;
+  applyMatrixSlots(info, lastControl);
+
+  if (v.releaseCountdown != voiceData::kNoCountdown) {
+    v.releaseCountdown -= count;
+    if (v.releaseCountdown <= 0) {
+      v.releaseCountdown = 0;
+      v.gateStep = 0.f;
+      v.gateLevel = 0.f;
+      const std::int32_t gateSource = PA::loadInt(&p->firstSource) + kGateSource;
+      if (gateSource >= 0 && gateSource < AM_ProcessInfo::kActivitySlots)
+        info->sourceActivity[gateSource] = 0;
+      if (v.playing == 2) v.playing = 0;
+    }
+  }
+
+  std::uint32_t ended = 0;
+  if (CircuitProcessList* list = processList()) {
+    const std::int32_t stride = PA::loadInt(&p->voiceStride);
+    for (std::int32_t k = 0; k < list->activeCount; ++k) {
+      const std::int32_t index = list->order[k];
+      if (index < 0 || index >= list->entryCount) continue;
+      CircuitEntry& entry = list->entries[index];
+      AM_AudioObject* module = entry.module;
+      if (!module) continue;
+      const std::uint32_t flags = loadFlags(entry);
+      const bool on = (flags & k_entrySwitchedOn) != 0;
+      if (!on && !entry.crossfading) continue;
+      if (idle && module->modSourceCount() <= 0) continue;
+      CircuitEntry run = entry;
+      if (run.dataBlock)
+        run.dataBlock =
+            static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(v.voiceIndex) * stride;
+      run.voice = v.voiceIndex;
+      run.flags = (flags & ~k_entryVoiceEnded) | ended;
+      std::int32_t spanOffset = position;
+      std::int32_t spanCount = count;
+      if (module->isCircuit())
+        runModule(&spanOffset, &spanCount, &run, info);
+      else if (run.crossfading)
+        crossfade(&spanOffset, &spanCount, &run, info);
+      else if (on && run.procedure)
+        run.procedure(&spanOffset, &spanCount, &run, info);
+      publishSources(&run, info, lastControl);
+      ended = run.flags & k_entryVoiceEnded;
+      if (v.voiceIndex == current) {
+        storeFlags(entry, run.flags & ~k_entryVoiceEnded);
+        // The bypass fade advances with the current voice.
+        entry.crossfading = run.crossfading;
+        entry.fadePosition = run.fadePosition;
+      }
+    }
+  }
+  if (ended) {
+    v.playing = 0;
+    advanceState(v);
+  }
+  restoreMatrixSlots(info);
+  if (needEnd) endVoiceChildren(info);
+
+  if (info->rowValues) {
+    const std::int32_t sources =
+        std::min({info->modSourceCount, info->rowCount, std::int32_t(voiceData::kSourceSlots)});
+    for (std::int32_t s = 0; s < sources; ++s) v.sourceValues[s] = info->rowValues[s];
+  }
+  v.previousState = v.state;
+  v.newNote = 0;
+}
+
+bool AM_VoiceCircuit::beginVoiceChildren(std::int32_t offset, std::int32_t count,
+                                         AM_ProcessInfo* info) {
+  if (!isModulated()) return false;
+  const std::int32_t lastControl = 4 * (offset + count) - 1;
+  bool changed = false;
+  AM_ModulationLink* last = getLastModulationLink();
+  for (AM_ModulationLink* link = getFirstModulationLink(); link; link = link->next) {
+    if (link->object &&
+        link->object->applyInObject(link, 0, lastControl, info, mParameterStruct, 0))
+      changed = true;
+    if (link == last) break;
+  }
+  return changed;
+}
+
+void AM_VoiceCircuit::endVoiceChildren(AM_ProcessInfo* info) {
+  (void)info;
+  if (!isModulated()) return;
+  AM_ModulationLink* last = getLastModulationLink();
+  if (!last) return;
+  for (AM_InObject* object = last->object; object; object = object->successor())
+    object->restoreInObject(this);
+}

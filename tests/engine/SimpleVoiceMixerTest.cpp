@@ -1,0 +1,319 @@
+// The simple voice mixer: its procedures called the way the voice circuit calls them, with
+// hand-set modulation rows and inputs, and rendered through the sine test voice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AM_SimpleVoiceMixer.h"
+#include "AM_VoiceCircuit.h"
+#include "VoiceTestSupport.h"
+
+using trx_test::CircuitEngine;
+using trx_test::VoiceEngine;
+using Params = AM_SimpleVoiceMixer::Parameters;
+using Voice = AM_SimpleVoiceMixer::Voice;
+
+namespace {
+
+constexpr std::int32_t kInput = 2;  // the circuit's channel offset
+
+// A voice circuit with a primary and a secondary mixer; the mixers' procedures are called
+// directly with entries made as the voice circuit makes them.
+struct MixerRig {
+  CircuitEngine engine{4};
+  AM_VoiceCircuit* vc;
+  AM_SimpleVoiceMixer* primary;
+  AM_SimpleVoiceMixer* secondary;
+
+  explicit MixerRig(std::int32_t primaryMode = 1) {
+    vc = engine.add(new AM_VoiceCircuit(&engine));
+    vc->setFullConfiguration();
+    primary = engine.add(new AM_SimpleVoiceMixer(&engine, "VCA1: VoiceMix1"), vc);
+    primary->setMode(primaryMode);
+    secondary = engine.add(new AM_SimpleVoiceMixer(&engine, "VCA2: VoiceMix2"), vc);
+    secondary->linkPrimary(1, primary);
+    engine.engage(48000.f);
+    setVca(1.f);
+  }
+
+  Params& params(AM_SimpleVoiceMixer* m) { return *static_cast<Params*>(m->getParameterStruct()); }
+  Voice& voice(AM_SimpleVoiceMixer* m, std::int32_t v = 0) { return *m->voiceBlock(v); }
+  // The voice circuit's entry for a mixer, moved to a voice.
+  CircuitEntry entry(AM_SimpleVoiceMixer* m, std::int32_t v = 0) {
+    const CircuitProcessList* list = vc->processList();
+    for (std::int32_t i = 0; i < list->entryCount; ++i) {
+      if (list->entries[i].module != m) continue;
+      CircuitEntry e = list->entries[i];
+      e.dataBlock = static_cast<std::uint8_t*>(e.dataBlock) + v * vc->parameters()->voiceStride;
+      e.voice = v;
+      return e;
+    }
+    return CircuitEntry{};
+  }
+  std::int32_t vcaSource() { return engine.info()->sourceListMap[params(primary).vca]; }
+  void setVca(float value, bool active = true) {
+    std::fill_n(engine.row(vcaSource()), 16, value);
+    engine.info()->sourceActivity[vcaSource()] = active ? 1 : 0;
+  }
+  void setSource(std::int32_t source, float value) { std::fill_n(engine.row(source), 16, value); }
+  void clearChannels() {
+    for (std::int32_t c = 0; c < 4; ++c) std::fill_n(engine.channel(c), 64, 0.f);
+  }
+  void input(std::int32_t channel, float value) { std::fill_n(engine.channel(channel), 64, value); }
+  void call(CircuitEntry& e, std::int32_t offset = 0, std::int32_t count = 4) {
+    e.procedure(&offset, &count, &e, engine.info());
+  }
+  // One call with the input at 1.0; answers the entry after it.
+  CircuitEntry run(AM_SimpleVoiceMixer* m, std::int32_t count = 4, std::uint32_t flagsIn = 0) {
+    clearChannels();
+    input(kInput, 1.f);
+    input(kInput + 1, 1.f);
+    CircuitEntry e = entry(m);
+    e.flags = (e.flags & ~k_entryVoiceEnded) | flagsIn;
+    call(e, 0, count);
+    return e;
+  }
+  void gate(AM_SimpleVoiceMixer* m, std::int32_t value, std::int32_t v = 0) {
+    float level = 0.f;
+    float pitch = 60.f;
+    m->handleGateEvent(v, value, level, pitch, engine.info());
+  }
+};
+
+}  // namespace
+
+TEST(SimpleVoiceMixer, ParametersAndValueNames) {
+  MixerRig rig;
+  const auto pan = rig.primary->getParameterInfo(0);
+  ASSERT_TRUE(pan);
+  EXPECT_STREQ(pan->shortName, "Pan");
+  EXPECT_EQ(pan->flags, 0xFu);
+  EXPECT_EQ(rig.primary->getParameterInfo(3)->flags, 0x500010u);
+  EXPECT_STREQ(rig.primary->getParameterInfo(8)->longName, "AttackSmooth");
+  EXPECT_FALSE(rig.primary->getParameterInfo(9));
+  ValueNameView names;
+  ASSERT_EQ(rig.primary->getValueNames(8, names), 2);
+  EXPECT_STREQ(names.name(0), "off");
+  EXPECT_STREQ(names.name(1), "on");
+  EXPECT_EQ(rig.primary->getValueNames(1, names), 0);
+  EXPECT_EQ(rig.primary->getParameterPointer(8), &rig.params(rig.primary).attackSmooth);
+  EXPECT_EQ(rig.primary->getParameterPointer(9), nullptr);
+  // Selectors are kept as whole numbers, halves away from zero.
+  for (auto [index, value, stored] : {std::tuple{2, 2.5f, 3}, {3, 1.4f, 1}, {4, -2.5f, -3}}) {
+    std::int32_t k = index;
+    float v = value;
+    float rate = 48000.f;
+    rig.primary->parameterChanged(k, v, rate);
+    EXPECT_EQ(*static_cast<std::int32_t*>(rig.primary->getParameterPointer(index)), stored);
+  }
+  // The fixed words of the parameter block.
+  EXPECT_EQ(rig.params(rig.secondary).inputOffset, 1);
+  EXPECT_EQ(rig.params(rig.secondary).channelNeed, 1);
+  EXPECT_TRUE(rig.primary->isPrimary());
+  EXPECT_FALSE(rig.secondary->isPrimary());
+  EXPECT_EQ(rig.secondary->getPrimaryParameterBlock(), rig.primary->getParameterStruct());
+}
+
+TEST(SimpleVoiceMixer, SmoothStartRampsGainsAmplitudeAndAttack) {
+  MixerRig rig;
+  CircuitEntry e = rig.run(rig.primary);
+  const float target = std::sqrt(0.5f) * 0.3f;  // defaults: Pan 0, Volume 30
+  EXPECT_NEAR(rig.voice(rig.primary).gainLeft, target, 1e-6);
+  EXPECT_NEAR(rig.voice(rig.primary).gainRight, target, 1e-6);
+  const float* out = rig.engine.channel(0);
+  for (std::int32_t k = 0; k < 64; ++k) {
+    const float gain = target * float(k + 1) / 64.f;
+    const float amplitude = k < 4 ? 0.25f * float(k + 1) : 1.f;
+    const float ramp = float(k + 1) / 64.f;
+    EXPECT_NEAR(out[k], gain * amplitude * ramp, 1e-6) << k;
+  }
+  EXPECT_EQ(rig.voice(rig.primary).startPending, 0);
+  EXPECT_EQ(e.flags & k_entryVoiceEnded, 0u);
+  for (std::int32_t k = 0; k < 64; ++k) EXPECT_EQ(rig.engine.channel(kInput)[k], 0.f);
+}
+
+TEST(SimpleVoiceMixer, ImmediateStartFollowsThePrimarysAttackSmoothing) {
+  MixerRig rig;
+  rig.params(rig.primary).attackSmooth = 0;
+  rig.params(rig.secondary).attackSmooth = 1;
+  rig.run(rig.primary);
+  const float target = std::sqrt(0.5f) * 0.3f;
+  EXPECT_NEAR(rig.engine.channel(0)[0], target, 1e-6) << "the first frame at full gain";
+  rig.run(rig.secondary);
+  EXPECT_NEAR(rig.engine.channel(0)[0], target, 1e-6) << "the secondary follows its primary";
+  rig.params(rig.primary).attackSmooth = 1;
+  rig.params(rig.secondary).attackSmooth = 0;
+  rig.gate(rig.secondary, 1);
+  rig.run(rig.secondary);
+  EXPECT_LT(rig.engine.channel(0)[0], 0.01f * target);
+}
+
+TEST(SimpleVoiceMixer, PanLaw) {
+  struct Case {
+    float pan, panDepth, source;
+    bool depthIsPosition;
+    std::int32_t panSource;
+    float left, right;
+  };
+  const float v = 0.3f;
+  const float half = std::sqrt(0.5f) * v;
+  const Case cases[] = {
+      {0.f, 0.f, 0.f, false, 0, half, half},
+      {-100.f, 0.f, 0.f, false, 0, v, 0.f},
+      {100.f, 0.f, 0.f, false, 0, 0.f, v},
+      {80.f, 50.f, 1.f, false, 1, 0.f, v},  // 80 + 50 clamps to 100
+      {80.f, -50.f, 0.f, true, 0, v * std::sqrt(0.75f), v * std::sqrt(0.25f)},  // PanDpt is it
+      {80.f, -50.f, 1.f, true, 1, v * std::sqrt(0.35f), v * std::sqrt(0.65f)},  // 80 - 50
+  };
+  for (const Case& c : cases) {
+    MixerRig rig;
+    Params& p = rig.params(rig.primary);
+    p.pan = c.pan;
+    p.panDepth = c.panDepth;
+    p.panSource = c.panSource;
+    p.panDepthIsPosition = c.depthIsPosition ? 1 : 0;
+    p.attackSmooth = 0;
+    rig.setSource(c.panSource, c.source);
+    rig.run(rig.primary);
+    EXPECT_NEAR(rig.engine.channel(0)[63], c.left, 1e-6) << c.pan << " " << c.panDepth;
+    EXPECT_NEAR(rig.engine.channel(1)[63], c.right, 1e-6) << c.pan << " " << c.panDepth;
+  }
+}
+
+TEST(SimpleVoiceMixer, ModulationDepthScalesTheAmplitude) {
+  MixerRig rig;
+  Params& p = rig.params(rig.primary);
+  p.attackSmooth = 0;
+  p.modSource = 1;
+  rig.setSource(1, 1.f);
+  p.modDepth = -100.f;
+  rig.run(rig.primary);
+  EXPECT_EQ(rig.engine.channel(0)[10], 0.f);
+  EXPECT_EQ(rig.voice(rig.primary).amplitude, 0.f);
+  p.modDepth = 0.f;
+  rig.setVca(0.5f);
+  rig.run(rig.primary);
+  EXPECT_NEAR(rig.voice(rig.primary).amplitude, 0.5f, 1e-6) << "the VCA source alone";
+}
+
+TEST(SimpleVoiceMixer, FastFadeEndsTheVoiceAfter28Units) {
+  // An ended fade keeps its counter below 0 (-1 when it lands on 0) and the voice silent.
+  for (auto [count, calls, counterAfter] : {std::tuple{4, 7, -1}, {3, 10, -2}}) {
+    MixerRig rig;
+    rig.run(rig.primary, count);
+    rig.gate(rig.primary, 2);
+    std::int32_t endedIn = 0;
+    for (std::int32_t call = 1; call <= 12 && endedIn == 0; ++call) {
+      const CircuitEntry e = rig.run(rig.primary, count);
+      if (e.flags & k_entryVoiceEnded) endedIn = call;
+    }
+    EXPECT_EQ(endedIn, calls) << "count " << count;
+    EXPECT_EQ(rig.voice(rig.primary).fadeCounter, counterAfter);
+    EXPECT_EQ(rig.voice(rig.primary).fadeGain, 0.f);
+    rig.run(rig.primary, count);
+    for (std::int32_t k = 0; k < 64; ++k) EXPECT_EQ(rig.engine.channel(0)[k], 0.f);
+  }
+}
+
+TEST(SimpleVoiceMixer, GateOffAndContinuousGateChangeNothing) {
+  MixerRig rig;
+  rig.run(rig.primary);
+  const Voice before = rig.voice(rig.primary);
+  rig.gate(rig.primary, 0);
+  rig.gate(rig.primary, 3);
+  EXPECT_EQ(rig.voice(rig.primary).startPending, before.startPending);
+  EXPECT_EQ(rig.voice(rig.primary).fadeCounter, 0);
+  rig.gate(rig.primary, 1);
+  EXPECT_EQ(rig.voice(rig.primary).startPending, 1);
+  // Gate events of another voice reach that voice's block only.
+  rig.gate(rig.primary, 2, 3);
+  EXPECT_EQ(rig.voice(rig.primary, 3).fadeCounter, AM_SimpleVoiceMixer::kFadeUnits);
+  EXPECT_EQ(rig.voice(rig.primary, 0).fadeCounter, 0);
+}
+
+TEST(SimpleVoiceMixer, EndOfVoiceVerdicts) {
+  MixerRig rig;
+  rig.run(rig.primary);
+  rig.run(rig.secondary);
+  rig.setVca(1.f, false);
+  EXPECT_NE(rig.run(rig.primary).flags & k_entryVoiceEnded, 0u)
+      << "a primary ends as soon as its source is inactive";
+  EXPECT_EQ(rig.run(rig.secondary).flags & k_entryVoiceEnded, 0u)
+      << "a secondary needs the verdict carried in";
+  EXPECT_NE(rig.run(rig.secondary, 4, k_entryVoiceEnded).flags & k_entryVoiceEnded, 0u);
+  rig.setVca(1.f, true);
+  EXPECT_EQ(rig.run(rig.secondary, 4, k_entryVoiceEnded).flags & k_entryVoiceEnded, 0u)
+      << "the carried verdict is cleared while its own source runs";
+  // At a voice start the carried verdict is dropped.
+  rig.setVca(1.f, false);
+  rig.gate(rig.secondary, 1);
+  EXPECT_EQ(rig.run(rig.secondary, 4, k_entryVoiceEnded).flags & k_entryVoiceEnded, 0u);
+}
+
+TEST(SimpleVoiceMixer, CountZeroVolumeZeroAndSilentInputs) {
+  MixerRig rig;
+  CircuitEntry e = rig.run(rig.primary, 0);
+  EXPECT_EQ(rig.voice(rig.primary).startPending, 0) << "start pending is consumed";
+  for (std::int32_t k = 0; k < 64; ++k) EXPECT_EQ(rig.engine.channel(0)[k], 0.f);
+
+  rig.params(rig.primary).volume = 0.f;
+  e = rig.run(rig.primary);
+  for (std::int32_t k = 0; k < 64; ++k) EXPECT_EQ(rig.engine.channel(0)[k], 0.f);
+  EXPECT_EQ(e.flags & k_entryVoiceEnded, 0u) << "silent but not ended";
+
+  // A second mixer on the same channel reads the silence the first one left.
+  rig.params(rig.primary).volume = 30.f;
+  rig.clearChannels();
+  rig.input(kInput, 1.f);
+  CircuitEntry first = rig.entry(rig.primary);
+  rig.call(first);
+  const float afterFirst = rig.engine.channel(0)[63];
+  CircuitEntry again = rig.entry(rig.primary);
+  rig.call(again);
+  EXPECT_EQ(rig.engine.channel(0)[63], afterFirst);
+}
+
+TEST(SimpleVoiceMixer, StereoReadsTwoInputsAsABalance) {
+  MixerRig rig(2);
+  Params& p = rig.params(rig.primary);
+  p.attackSmooth = 0;
+  rig.clearChannels();
+  rig.input(kInput, 1.f);
+  rig.input(kInput + 1, -1.f);
+  CircuitEntry e = rig.entry(rig.primary);
+  rig.call(e);
+  const float half = std::sqrt(0.5f) * 0.3f;
+  EXPECT_NEAR(rig.engine.channel(0)[63], half, 1e-6);
+  EXPECT_NEAR(rig.engine.channel(1)[63], -half, 1e-6);
+  EXPECT_EQ(rig.engine.channel(kInput + 1)[63], 0.f);
+  // A stereo start leaves a running fade alone.
+  rig.gate(rig.primary, 2);
+  rig.voice(rig.primary).startPending = 1;
+  rig.call(e);
+  EXPECT_EQ(rig.voice(rig.primary).fadeCounter, AM_SimpleVoiceMixer::kFadeUnits - 4);
+}
+
+TEST(SimpleVoiceMixer, ResetRestartsEveryVoiceAtItsNextCall) {
+  MixerRig rig;
+  rig.run(rig.primary);
+  rig.gate(rig.primary, 2);
+  rig.primary->reset();
+  rig.run(rig.primary);
+  EXPECT_EQ(rig.voice(rig.primary).fadeCounter, 0);
+  EXPECT_NEAR(rig.voice(rig.primary).attackRamp, 1.f, 1e-6) << "started afresh";
+}
+
+TEST(SimpleVoiceMixer, RenderedPanLeavesTheOtherSideSilent) {
+  for (float pan : {-100.f, 100.f}) {
+    VoiceEngine engine;
+    engine.start();
+    engine.setMixerParameter(0, pan);
+    engine.renderChunks(60);  // the smoothing ramp of "Pan"
+    engine.noteOn(engine.chunkIndex() * 64, 64);
+    engine.renderChunks(40);
+    const std::vector<float>& quiet = pan < 0.f ? engine.right : engine.left;
+    const std::vector<float>& loud = pan < 0.f ? engine.left : engine.right;
+    EXPECT_EQ(trx_test::peak(quiet, 0, quiet.size()), 0.0) << pan;
+    EXPECT_NEAR(trx_test::rms(loud, loud.size() - 1024, loud.size()), 0.3 * std::sqrt(0.5), 0.01);
+  }
+}

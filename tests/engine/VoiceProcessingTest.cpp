@@ -1,0 +1,189 @@
+// The voice circuit's chunk processing, rendered headless through the sine test voice and the
+// mixer: note timing inside a chunk, releases, fast releases after a change of the play
+// settings, the per-voice sources and a clean signal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AM_VoiceCircuit.h"
+#include "VoiceTestSupport.h"
+
+using trx_test::VoiceEngine;
+using VCP = AM_VoiceCircuitParameters;
+
+TEST(VoiceProcessing, ANoteStartsAtTheUnitOfItsEvent) {
+  for (float rate : {44100.f, 48000.f}) {
+    VoiceEngine engine;
+    engine.start(rate);
+    engine.renderChunks(2);
+    const std::int64_t chunkStart = engine.chunkIndex() * 64;
+    engine.noteOn(chunkStart + 40, 69);
+    engine.renderChunks(4);
+    // Frame 40 lies in the unit that starts at frame 32; nothing sounds before it.
+    EXPECT_EQ(trx_test::firstAbove(engine.left, 0.0), chunkStart + 32) << rate;
+    EXPECT_EQ(engine.voices()->voice(0).state, voiceData::noteOn);
+  }
+}
+
+TEST(VoiceProcessing, ANormalReleaseEndsTheVoiceAfter111Units) {
+  VoiceEngine engine;
+  engine.start();
+  engine.noteOn(0, 60);
+  engine.noteOff(64 * 10, 60);
+  engine.renderChunks(60);
+  const std::int64_t releaseStart = 64 * 10;
+  const std::int64_t last = trx_test::lastAbove(engine.left, 0.0);
+  // The gate reaches 0 after 448 values (112 units); the countdown of 111 units ends the voice
+  // in that last span.
+  EXPECT_GT(last, releaseStart + 16 * 100);
+  EXPECT_LT(last, releaseStart + 16 * 112);
+  EXPECT_EQ(engine.voices()->voice(0).playing, 0);
+  EXPECT_EQ(engine.voices()->voice(0).state, voiceData::idle);
+  const float* gate = engine.sourceRow(AM_VoiceCircuit::kGateSource);
+  EXPECT_EQ(gate[0], 0.f);
+}
+
+TEST(VoiceProcessing, TheGateSourceFallsSquaredDuringARelease) {
+  VoiceEngine engine;
+  engine.start();
+  engine.noteOn(0, 60);
+  engine.renderChunks(2);
+  const float* gate = engine.sourceRow(AM_VoiceCircuit::kGateSource);
+  EXPECT_EQ(gate[15], 1.f);
+  engine.noteOff(128, 60);
+  engine.renderChunks(1);
+  for (std::int32_t k = 0; k < 16; ++k) {
+    const float level = 1.f - float(k) / 448.f;
+    EXPECT_NEAR(gate[k], level * level, 1e-5) << k;
+  }
+}
+
+TEST(VoiceProcessing, AChangeOfThePlaySettingsFadesEveryVoiceOut) {
+  for (std::int32_t own : {VCP::kVoiceStack, VCP::kVoices, VCP::kMode, VCP::kPriority}) {
+    VoiceEngine engine;
+    engine.start();
+    engine.noteOn(0, 60);
+    engine.noteOn(0, 64);
+    engine.noteOn(0, 67);
+    engine.renderChunks(10);
+    engine.recorder()->events.clear();
+    engine.setVoiceParameter(own, own == VCP::kVoiceStack ? 2.f : 1.f + (own == VCP::kVoices));
+    const std::int64_t change = engine.chunkIndex() * 64;
+    engine.renderChunks(20);
+    // Every sounding voice gets a fast release at the next chunk, and the mixer's fade of 448
+    // frames leaves silence behind it.
+    EXPECT_EQ(engine.recorder()->log(), "10:v0x 10:v1x 10:v2x") << own;
+    EXPECT_GT(trx_test::peak(engine.left, change, change + 64), 0.01);
+    EXPECT_EQ(trx_test::peak(engine.left, change + 448, engine.left.size()), 0.0) << own;
+    for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v)
+      EXPECT_EQ(engine.voices()->voice(v).playing, 0) << "within 31 units";
+    // The voices are ready for the next note.
+    engine.noteOn(engine.chunkIndex() * 64, 72);
+    engine.renderChunks(4);
+    EXPECT_GT(trx_test::rms(engine.left, engine.left.size() - 128, engine.left.size()), 0.05);
+  }
+}
+
+TEST(VoiceProcessing, AKeyLetGoWithoutANoteOffIsReleased) {
+  VoiceEngine engine;
+  engine.start();
+  engine.noteOn(0, 60);
+  engine.renderChunks(3);
+  engine.voices()->data()->heldCounts[60] = 0;
+  engine.renderChunks(2);
+  EXPECT_EQ(engine.recorder()->log(), "0:v0+60 4:v0-");
+}
+
+TEST(VoiceProcessing, StackedVoicesCarryTheirMembersSources) {
+  VoiceEngine engine;
+  engine.start();
+  engine.setVoiceParameter(VCP::kVoiceStack, 2.f);
+  engine.renderChunks(1);
+  engine.noteOn(64, 60);
+  engine.renderChunks(2);
+  AM_VoiceCircuit& vc = *engine.voices();
+  EXPECT_EQ(vc.voice(0).stackIndex, 0);
+  EXPECT_EQ(vc.voice(1).stackIndex, 1);
+  EXPECT_EQ(vc.voice(0).stackVoice, 1.f);
+  EXPECT_EQ(vc.voice(1).stackVoice, -1.f);
+  // Voice 1 ran last: its values are in the rows.
+  EXPECT_EQ(engine.sourceRow(AM_VoiceCircuit::kStackVoiceSource)[15], -1.f);
+  EXPECT_NEAR(engine.sourceRow(AM_VoiceCircuit::kVelocitySource)[0], 100.f / 127.f, 1e-6);
+  EXPECT_GE(vc.voice(0).random, -1.f);
+  EXPECT_LT(vc.voice(0).random, 1.f);
+  EXPECT_EQ(vc.voice(0).alternate, -1.f) << "the sign flips at the first member's start";
+  EXPECT_EQ(vc.voice(1).alternate, -1.f);
+  engine.noteOn(engine.chunkIndex() * 64, 64);
+  engine.renderChunks(1);
+  EXPECT_EQ(vc.voice(2).alternate, 1.f);
+  EXPECT_EQ(engine.info()->lastKey, 64);
+  EXPECT_EQ(engine.info()->lastVelocity, 100);
+}
+
+TEST(VoiceProcessing, PerVoiceControllersStartFromTheChannelsValues) {
+  VoiceEngine engine;
+  engine.start();
+  engine.info()->controllerSmoothing = 0;
+  engine.renderChunks(1);
+  engine.event(64, 3, 0, 0.f, 0.5f);
+  engine.noteOn(64, 60);
+  engine.renderChunks(1);
+  const std::int32_t modWheel = engine.voices()->parameters()->modWheelSource;
+  EXPECT_EQ(modWheel, engine.main()->firstModSource()) << "the engine's first controller source";
+  EXPECT_EQ(engine.row(modWheel)[0], 0.5f);
+  // A change moves the voice's copy over one chunk without smoothing.
+  engine.event(128, 3, 0, 0.f, 1.f);
+  engine.renderChunks(1);
+  EXPECT_NEAR(engine.row(modWheel)[0], 0.5f + 0.5f / 16.f, 1e-6);
+  EXPECT_NEAR(engine.row(modWheel)[15], 1.f, 1e-6);
+}
+
+TEST(VoiceProcessing, ManyNotesStayCleanAtEveryRate) {
+  for (float rate : {44100.f, 48000.f, 96000.f}) {
+    VoiceEngine engine;
+    engine.start(rate);
+    engine.setVoiceParameter(VCP::kGlide, 20.f);
+    for (std::int32_t i = 0; i < 40; ++i) {
+      engine.noteOn(i * 300, 40 + (i * 7) % 40, 1 + (i * 37) % 127);
+      if (i % 3 == 0) engine.noteOff(i * 300 + 1000, 40 + (i * 7) % 40);
+      if (i % 10 == 5) engine.event(i * 300, 2, 0, 0.f, i % 2 ? 0.9f : -0.9f);
+    }
+    engine.render(40 * 300 + 20000);
+    EXPECT_TRUE(trx_test::clean(engine.left)) << rate;
+    EXPECT_TRUE(trx_test::clean(engine.right)) << rate;
+    EXPECT_LE(trx_test::peak(engine.left, 0, engine.left.size()), 8 * 0.3);
+    EXPECT_EQ(engine.voices()->notices().count(AM_VoiceNotice::kNegativeEventTime), 0u);
+    EXPECT_EQ(engine.voices()->notices().count(AM_VoiceNotice::kEmptyVoiceList), 0u);
+  }
+}
+
+TEST(VoiceProcessing, TheVoiceCountSwitchOffersMoreCounts) {
+  VoiceEngine::Options options;
+  options.voiceCountSwitch = true;
+  VoiceEngine engine(options);
+  engine.start();
+  engine.renderChunks(1);
+  EXPECT_EQ(engine.voices()->getVoiceCount(), 8) << "the default \"8\"";
+  engine.setVoiceParameter(VCP::kVoices, 1.f);
+  engine.renderChunks(1);
+  EXPECT_EQ(engine.voices()->getVoiceCount(), 3);
+  EXPECT_EQ(engine.voices()->getActiveClusterCount(), 3);
+}
+
+TEST(VoiceProcessing, TheEnginesOwnResetMarksEveryVoiceForAFreshStart) {
+  VoiceEngine engine;
+  engine.start();
+  engine.renderChunks(1);
+  engine.voices()->reset();
+  engine.renderChunks(1);
+  EXPECT_EQ(engine.voices()->voice(0).freshStart, 0);
+  engine.setAutoResetting(true);
+  engine.voices()->reset();
+  engine.setAutoResetting(false);
+  engine.renderChunks(1);
+  for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v)
+    EXPECT_EQ(engine.voices()->voice(v).freshStart, 1) << v;
+  engine.noteOn(engine.chunkIndex() * 64, 60);
+  engine.renderChunks(1);
+  EXPECT_EQ(engine.voices()->voice(0).freshStart, 0) << "the note started afresh";
+}

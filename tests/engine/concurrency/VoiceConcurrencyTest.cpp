@@ -1,0 +1,73 @@
+// Runs under ThreadSanitizer as well: a setter thread changes the voice circuit's play settings,
+// its internal note and controller parameters and the mixer's parameters while the audio thread
+// plays notes through the voices.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "AM_VoiceCircuit.h"
+#include "VoiceTestSupport.h"
+
+using trx_test::VoiceEngine;
+using VCP = AM_VoiceCircuitParameters;
+
+TEST(VoiceConcurrency, PlaySettingsChangeWhileVoicesRender) {
+  VoiceEngine engine;
+  engine.start(48000.f);
+  const std::int32_t base = engine.voices()->ownParameterBase();
+  auto index = [&](std::int32_t own) { return engine.indexOf(engine.voices(), base + own); };
+
+  std::atomic<bool> done{false};
+  std::atomic<std::int32_t> rendered{0};
+  std::thread setter([&] {
+    // Changes keep coming until the audio thread has rendered a good number of chunks.
+    for (std::int32_t i = 0; i < 2000 || rendered.load(std::memory_order_acquire) < 300; ++i) {
+      engine.setParameterValue(index(VCP::kVoices), float(i % 3), false);
+      engine.setParameterValue(index(VCP::kVoiceStack), float(1 + i % 4), false);
+      engine.setParameterValue(index(VCP::kMode), float((i / 3) % 4), false);
+      engine.setParameterValue(index(VCP::kPriority), float((i / 5) % 3), false);
+      engine.setParameterValue(index(VCP::kGlide), float(i % 50), false);
+      if (i % 10 == 0 && i < 3000) {
+        engine.setParameterValue(index(VCP::kInternalNote), float(40 + i % 40), false);
+        engine.setParameterValue(index(VCP::kInternalVelocity), float((i * 13) % 128), false);
+        engine.setParameterValue(index(VCP::kInternalModWheel), float(i % 101), false);
+      }
+      engine.setParameterValue(engine.indexOf(engine.mixer(), 0), float(i % 200 - 100), false);
+      engine.setParameterValue(engine.indexOf(engine.mixer(), 1), float(i % 100), false);
+      engine.voices()->getActiveGateMask();
+    }
+    engine.setParameterValue(index(VCP::kVoices), 2.f, false);
+    engine.setParameterValue(index(VCP::kVoiceStack), 1.f, false);
+    engine.setParameterValue(index(VCP::kMode), 0.f, false);
+    engine.setParameterValue(index(VCP::kPriority), 0.f, false);
+    engine.setParameterValue(index(VCP::kInternalVelocity), 0.f, false);
+    engine.voices()->reset();
+    done.store(true, std::memory_order_release);
+  });
+
+  std::int32_t chunk = 0;
+  while (!done.load(std::memory_order_acquire)) {
+    const std::int64_t frame = engine.chunkIndex() * 64;
+    if (chunk % 3 == 0) engine.noteOn(frame, 36 + chunk % 48, 1 + chunk % 127);
+    if (chunk % 5 == 0) engine.noteOff(frame, 36 + (chunk + 24) % 48);
+    if (chunk % 40 == 0) engine.pedal(frame, (chunk / 40) % 2 == 0);
+    engine.renderChunks(1);
+    rendered.store(++chunk, std::memory_order_release);
+  }
+  setter.join();
+  // The internal notes still queued reach the voices first.
+  engine.renderChunks(1);
+  engine.event(engine.chunkIndex() * 64, 6, 0, 0.f, 0.f);
+  engine.renderChunks(200);
+
+  EXPECT_TRUE(trx_test::clean(engine.left));
+  EXPECT_TRUE(trx_test::clean(engine.right));
+  // The last settings are in use and every voice has come to rest.
+  EXPECT_EQ(engine.voices()->getVoiceCount(), 8);
+  EXPECT_EQ(engine.voices()->getStackSize(), 1);
+  EXPECT_EQ(engine.voices()->playMode(), AM_VoiceCircuit::kPoly);
+  for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v)
+    EXPECT_EQ(engine.voices()->voice(v).playing, 0) << v;
+  EXPECT_EQ(trx_test::peak(engine.left, engine.left.size() - 64, engine.left.size()), 0.0);
+}
