@@ -1,38 +1,83 @@
 #pragma once
-// AM_AudioMan: the engine of one plug-in instance. It owns the parameter manager and the module
-// tree, the render record AM_ProcessInfo and the process block, and it is the one object
-// through which wrappers, the editor and the modules reach parameters by index.
+// AM_AudioMan: the engine of one plug-in instance, the one object through which a host wrapper
+// (and through its view interface the editor) reaches the sound engine. It owns the parameter
+// manager, the module tree under the root circuit "main: Main Output", the InterCom module
+// "iCom", one aligned process block with the timing record AM_ProcessInfo and every process
+// buffer, the process description, a stop watch and a 50 ms timer.
 //
-// This class holds what the module base and the parameter manager use: identity (host name,
-// plug-in API), the process description and render record, the module table and module
-// descriptions, host notification, parameter access by index, the meter values behind the
-// core's meter rows, the MIDI-learn selection, the engine's random generator, and the product
-// hook adjustParameters. Building the instance (engage) belongs to the product's start-up; until
-// then a subclass fills the protected members.
+// A wrapper drives an instance in this order:
+//   auto* engine = new Product(pluginId);   // a subclass: setPluginID, identity, createModules
+//   engine->setHostName(name);              // (VST2 first sets the render mode)
+//   engine->setPluginAPI("VST3");
+//   engine->engage();                       // builds the graph, starts the timer
+//   engine->setHostCallback(callback, user);
+//   ... render, parameters, state ...
+//   engine->shutdown();                     // stops the timer
+//   delete engine;
+// The editor's view manager builds a plain engine of its own (own object host, 2 channels) and
+// engages it without identity: no instance record, no preferences, no modules of a product.
 //
-// Thread: identity setters, adjustParameters and the lookups run on the thread that builds the
-// engine. setParameterValue, getParameterValue and getParameterValueComplex are [any] and take
-// no lock. notifyHost runs on the caller's thread.
+// Instances of one plug-in id share an instance record (AM_InstanceRecs): the instance count,
+// the published-parameter table and the product's audio preferences (AM_PreferencesAudio).
+//
+// Host notification: the callback gets (type, value, user data): 1 a parameter changed inside
+// the engine (internal index), 2 a MIDI program change loaded another preset, 3 the latency
+// changed (only from the timer step), 8 the MIDI-controller assignments changed. notifyHost is
+// silent until engage has finished.
+//
+// The timer: engage starts a 50 ms timer on AM_Platform::timerService() (on Linux one
+// process-wide timer thread); its step reports latency changes, polls the module tree's latency
+// and runs the render watchdog, then the audio thread's queued log lines are written and its
+// InterCom messages moved into the ring. The step holds the instance lock; wrappers that want
+// their non-audio entry points serialised with it hold lockInstance() around them. A step that
+// finds the lock taken by another thread is left out (the next one follows 50 ms later). The
+// queues are emptied after the step, outside the instance lock, so the editor may call into the
+// engine while it holds the InterCom ring lock.
+//
+// The engine does not keep parameter values itself: the parameter manager owns records and
+// values; the engine adds the two numberings (internal index, or host-automatable index with
+// the automatable flag), rounding of integer values, lookups by module and parameter name with
+// their aliases, value names, and the product's set-up calls (AM_AudioManParameters.cpp).
+//
+// Units: latencies in samples; times in nanoseconds; the tick hook gets milliseconds.
+// Thread: construction, identity setters, engage, shutdown and destruction run on the thread
+// that creates the instance [host]. The timer step runs on the timer thread [timer], serialised
+// with the instance lock. setParameterValue, getParameterValue, the normalised and complex
+// setters, notifyHost and setLatencySamples are [any] and take no lock. Lookups are [any]
+// after engage. The product set-up calls run during engage only.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 #include "AM_AudioObject.h"
 #include "AM_GateEventChain.h"
 #include "AM_IParameterProvider.h"
+#include "AM_InstanceRecs.h"
 #include "AM_MidiEventChain.h"
 #include "AM_ModuleDescription.h"
 #include "AM_Object.h"
+#include "AM_ProcessBlock.h"
 #include "AM_ProcessInfo.h"
 #include "ProcessDescription.h"
 
 class AM_InterComObject;
 class AM_ObjectHost;
 class AM_ParaMan;
+class AM_ParameterInterface;
+class AM_StandAloneHost;
+class AM_StopWatch;
+class AudioPrefEnum;
+class CustomParamTable;
 class PresetAdapter;
 class AM_PreferencesAudio;
+namespace AM_Platform {
+class TimerService;
+}
 
-// The wrapper's notification function: type 1 a parameter changed (value = index), 2 the preset
-// name changed, 3 the latency changed, 8 the MIDI-controller assignments changed.
+// The wrapper's notification function: type 1 a parameter changed (value = internal index),
+// 2 a MIDI program loaded another preset, 3 the latency changed (value = samples), 8 the
+// MIDI-controller assignments changed.
 using AM_HostCallback = void (*)(std::int32_t type, std::uint32_t value, void* userData);
 
 // Meter values the engine keeps for the core's display rows. Levels are 0 to 1; VU and peak
@@ -57,54 +102,150 @@ class AM_AudioMan : public AM_Object,
   static constexpr std::int32_t kConstructed = 0;
   static constexpr std::int32_t kEngaging = 1;
   static constexpr std::int32_t kEngaged = 2;
+  // Host-callback types.
+  static constexpr std::int32_t kNotifyParameter = 1;
+  static constexpr std::int32_t kNotifyProgram = 2;
+  static constexpr std::int32_t kNotifyLatency = 3;
+  static constexpr std::int32_t kNotifyMidiMapping = 8;
+  // Numbered messages the engine sends or answers.
+  static constexpr std::int32_t kMsgModuleReply = 25;
+  static constexpr std::int32_t kMsgRenderMode = 110;
+  static constexpr std::int32_t kMsgMidiMapChanged = 191;
+  // The timer.
+  static constexpr std::uint32_t kTimerIntervalMs = 50;
+  static constexpr std::int32_t kTicksPerReport = 20;  // report-mode bit 0x2: once a second
+  static constexpr std::int64_t kWatchdogNanoseconds = 2000000000;
+  // Latency report mode bits: every tick, once a second, after a reset, after a transport
+  // change; 24 for hosts whose name begins with "Cuba" or "Nuen".
+  static constexpr std::int32_t kReportEveryTick = 0x1;
+  static constexpr std::int32_t kReportEverySecond = 0x2;
+  static constexpr std::int32_t kReportAfterReset = 0x8;
+  static constexpr std::int32_t kReportAfterTransport = 0x10;
+  static constexpr std::int32_t kSharedObjectSlots = 16;
+  static constexpr std::uint32_t kNoPluginId = 0xFFFFFFFFu;
 
   // With a null host the engine makes its own "AudioHost" with room for 256 objects.
+  // rootChannelCount: the 64-frame channels of the root circuit.
   AM_AudioMan(AM_ObjectHost* host, std::int32_t rootChannelCount);
   AM_AudioMan(const AM_AudioMan&) = delete;
   AM_AudioMan& operator=(const AM_AudioMan&) = delete;
-  // Deletes the module tree, frees the process block, the module table and descriptions, and
-  // its own object host.
+  // Stops the timer when shutdown was not called, deletes the stop watch, the module tree, the
+  // process block, module table and descriptions, the shared objects and its own object host;
+  // gives up its instance record and its audio preferences.
   ~AM_AudioMan() override;
 
+  // Code 0 (the host goes away), 25 (a module's reply to engage's count request) and 191 (the
+  // MIDI-assign map changed: host callback type 8 at once, engaged or not); the rest goes to
+  // the object model.
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   const char* getName() const override { return "AudioMan"; }
 
-  // Identity. Texts are cut to 127 characters.
-  void setHostName(const char* name);
-  const char* getHostName() const { return mHostName; }
-  void setPluginAPI(const char* api);
-  const char* getPluginAPI() const { return mPluginAPI; }
-
-  AM_ProcessInfo* getProcessInfo() const { return mProcessInfo; }
-  ProcessDescription& getProcessDescription() { return mProcessDescription; }
-  const ProcessDescription& getProcessDescription() const { return mProcessDescription; }
-  AM_ParaMan* getParaMan() const { return mParaMan; }
-  AM_AudioObject* getRootModule() const { return mRoot; }
-  AM_ObjectHost* objectHost() const { return mObjectHost; }
-  std::int32_t engagePhase() const { return mEngagePhase; }
-  std::int32_t rootChannelCount() const { return mRootChannelCount; }
-
-  // True while the engine restores a host state at start-up.
-  bool isRestoring() const { return mRestoring; }
-  void setRestoring(bool on) { mRestoring = on; }
+  // [host] Sets the shut-down flag and stops the timer (under the instance lock). Rendering and
+  // parameter calls still work until the engine is deleted.
+  virtual void shutdown();
+  // [any] Stores the callback (replacing the previous one); register once after engage.
+  virtual void setHostCallback(AM_HostCallback callback, void* userData);
   // [any] True only while the engine runs its own reset at the start of rendering.
   bool isAutoResetting() const { return mAutoResetting.load(std::memory_order_acquire); }
   void setAutoResetting(bool on) { mAutoResetting.store(on, std::memory_order_release); }
-
-  // [any] Stores the callback (replacing the previous one).
-  void setHostCallback(AM_HostCallback callback, void* userData);
   // [any] Calls the callback when one is set and the engine is engaged.
   virtual void notifyHost(std::int32_t type, std::uint32_t value);
+
+  // The product's hook: builds the module graph (addToMainLoop and the modules' add). The base
+  // only logs.
+  virtual void createModules();
+
+  // Product set-up calls ([host], during engage; AM_AudioManParameters.cpp). Each finds the
+  // record by module and parameter name and logs its own alert when there is none.
+  virtual void makeParameterPresetOnly(const char* moduleName, const char* parameterName);
+  virtual void hideParameter(const char* moduleName, const char* parameterName);
+  virtual void hideParameterFromMIDILearn(const char* moduleName, const char* parameterName);
+  virtual void makeParameterInternal(const char* moduleName, const char* parameterName,
+                                     bool keepMidiLearn);
+  virtual void makeModuleParametersInternal(const char* moduleName);
+  virtual void setParameterRevision(const char* moduleName, const char* parameterName,
+                                    std::int32_t revision);
+  virtual void setParameterRange(const char* moduleName, const char* parameterName, float minValue,
+                                 float maxValue, float defaultValue);
+  virtual void makeAutomatable(const char* moduleName, const char* parameterName,
+                               std::int32_t revision);
+  virtual void setDefaultModulation(const char* moduleName, const char* parameterName,
+                                    const char* sourceName);
+  virtual void increaseMaxValue(const char* moduleName, const char* parameterName,
+                                std::int32_t amount);
+  virtual void setParameterDefault(const char* moduleName, const char* parameterName,
+                                   float defaultValue);
+  virtual void setParameterDefaultForModule(AM_AudioObject* module, const char* parameterName,
+                                            float defaultValue);
+  virtual void setParameterMaxValue(const char* moduleName, const char* parameterName,
+                                    float maxValue);
 
   // The product's hook: edits parameter records after the parameter manager has collected
   // them, before published indices are given. Nothing here.
   virtual void adjustParameters() {}
-  // [any] The product's hook for a changed routing parameter of a circuit (routing index, new
-  // value), on the thread that set it. Nothing here.
-  virtual void routingChanged(AM_AudioObject* circuit, std::int32_t routingIndex, float value) {
-    (void)circuit;
-    (void)routingIndex;
-    (void)value;
-  }
+  // Called by engage right before loadPreferences. Nothing here.
+  virtual void willLoadPreferences() {}
+
+  // [any] Numbered preference values 0 to 7 (kept; the engine acts on these):
+  // 0: the value 1 sets the process description's option flag; 1 ("BaseLatencyBuffer16"): the
+  // latency is recomputed at once; 2: prints the automatable parameters to the standard output;
+  // 3: getState dumps each state it returns as a C source file; 4 ("SmoothMidiCtrls"): the
+  // timing record's controller smoothing mode.
+  static constexpr std::int32_t kPreferenceValueCount = 8;
+  static constexpr std::int32_t kAM_Override_PrintBinaryState = 3;
+  virtual void setPreferenceValue(std::int32_t n, std::int32_t value);
+  // [editor] Selects the value named valueName on the shared preference option key; an option
+  // with an engine number passes the value on through setPreferenceValue. Unknown keys and
+  // values are logged and change nothing.
+  virtual void setPreference(const char* key, const char* valueName);
+  // [any] The chosen value of a shared preference, or null without preferences or key.
+  virtual const AudioPrefEnum* findPreference(const char* key) const;
+  // Called after setPreference changed a preference. Nothing here.
+  virtual void preferenceChanged() {}
+  std::int32_t getPreferenceValue(std::int32_t n) const;
+
+  // [any] A copy of this engine's instance record, or nothing (no plug-in id, or no room).
+  virtual std::optional<AM_InstanceRec> getInstanceRecord() const;
+  // [host] During engage: the published-parameter table and MIDI assignments of the first
+  // instance of the plug-in id, every shared preference applied to this engine, the published
+  // indices. Does nothing while the product name is "AM_Plugin".
+  virtual void loadPreferences();
+
+  // [host] Adds an object as the last child of the root circuit, creating the root circuit on
+  // first use, and registers it with the engine's object host.
+  virtual void addToMainLoop(AM_AudioObject* object);
+  // [host] Builds the instance (once; a second call is refused with a log line).
+  virtual void engage();
+
+  virtual AM_ProcessInfo* getProcessInfo() const { return mProcessInfo; }
+  virtual ProcessDescription& getProcessDescription() { return mProcessDescription; }
+  const ProcessDescription& getProcessDescription() const { return mProcessDescription; }
+  // [any] Stores the request; the reported latency is it plus 16 while preference value 1 is
+  // on; a changed report is flagged for the timer step.
+  virtual void setLatencySamples(std::int32_t samples);
+  // [any] The latency the engine reports, in samples.
+  std::int32_t getLatencySamples() const;
+
+  // [any] The instance count of this engine's record (0 without).
+  virtual std::int32_t getInstanceCount() const;
+  // [host] Stores the id, counts the instance in its record and copies the bus layout of its
+  // definition row ("ALERT! No plug-in definition for Plug-In ID %X" when there is none).
+  virtual void setPluginID(std::uint32_t pluginId);
+  virtual std::uint32_t getPluginID() const { return mPluginId; }
+  // [host] Identity. Texts are cut to 127 characters; a null text counts as empty.
+  virtual void setHostName(const char* name);
+  virtual const char* getHostName() const { return mHostName; }
+  virtual void setPluginAPI(const char* api);
+  virtual const char* getPluginAPI() const { return mPluginAPI; }
+  // [host] Before engage.
+  virtual void setStandAloneHost(AM_StandAloneHost* host) { mStandAloneHost = host; }
+  virtual void setParaManOptions(std::int32_t first, std::int32_t second);
+
+  // [any] The render mode: -1 not set, 0 real time, 1 offline. A change is logged and broadcast
+  // as message 110 to every object of the engine's host, on the caller's thread.
+  virtual void setRenderMode(std::int32_t mode);
+  // [any]
+  virtual std::int32_t getRenderMode() const { return mRenderMode.load(); }
 
   // AM_IParameterProvider. [any]
   const ParameterInfo* getParameterInfo(std::int32_t index, bool automatable) override;
@@ -115,31 +256,139 @@ class AM_AudioMan : public AM_Object,
   const AM_ModuleDescription* getModuleInfo(std::int32_t index) override;
   // The manager's value (the ramp target of a smoothed parameter); 0 outside the range.
   float getParameterValue(std::int32_t index, bool automatable) override;
-  // Range check, meters refused, integers rounded, unchanged values skipped; then the manager's
-  // setParam with the current sample rate.
+  // Range check, meters refused, integers and selectors rounded, unchanged values skipped; then
+  // the state object's setter with the current sample rate.
   void setParameterValue(std::int32_t index, float value, bool automatable) override;
 
-  // [any] The data of a chunk parameter: its value location, or else what the owning module
-  // answers; null when there is none.
-  void* getParameterValueComplex(std::int32_t index);
+  // [any] value = minimum + (maximum - minimum) x normalised, then setParameterValue.
+  virtual void setParameterValueNormalized(std::int32_t index, float normalised, bool automatable);
+  // [any] The name of the current value, or "n/a".
+  virtual const char* getValueString(std::int32_t index, bool automatable);
+  // [any] The data of a chunk parameter (internal index): what the owning module answers, else
+  // the bytes at its value location; null for other parameters.
+  virtual void* getParameterValueComplex(std::int32_t index);
+  // [any] Hands chunk data (internal index) to the state object and asks for a control tick.
+  virtual void setParameterValueComplex(std::int32_t index, const void* data, std::int32_t length);
+  // [any] The value names of a parameter and their count (0 without).
+  virtual std::int32_t getValueStrings(std::int32_t index, ValueNameView& names, bool automatable);
+  // [any] minimum + the position of the value name; 0 (logged) when there is none.
+  virtual float getValueForValueString(std::int32_t index, const char* name, bool automatable);
+  // [any] Internal index -> automatable index and back; -1 when there is none.
+  virtual std::int32_t getAutomatableIndex(std::int32_t internalIndex);
+  virtual std::int32_t getInternalIndex(std::int32_t automatableIndex);
+
+  // [any but audio] Posts a message to the editor through the InterCom module; logs
+  // "AM_AudioMan::messageToInterCom can't send InterCom is NULL" without one.
+  virtual void messageToInterCom(const char* addressee, const char* subject, const char* body);
+  // [audio] The same without ever waiting for the InterCom lock, and without logging.
+  void messageToInterComFromAudio(const char* addressee, const char* subject, const char* body);
+
+  // [host] Objects that live as long as the engine (owned from now on): the slot taken, or 16
+  // when all 16 are taken or the object is null (the object then stays with the caller).
+  // findSharedObject answers the first registered object of that name.
+  virtual std::int32_t registerSharedObject(AM_Object* object);
+  virtual AM_Object* findSharedObject(const char* name) const;
+
+  // Lookups ([any] after engage). Names compare exactly; a record or module description with
+  // aliases matches any of them.
   // Internal index of a module's local parameter, or -1.
-  std::int32_t getParameterIndex(std::int32_t moduleId, std::int32_t localIndex);
-  // The module with that module id (through the module table), or null.
+  virtual std::int32_t getParameterIndex(std::int32_t moduleId, std::int32_t localIndex);
+  // The first record of any module with that short name (or alias), or null; no log.
+  virtual const ParameterInfo* findParameterByName(const char* parameterName);
+  // The record by module name (id text or alias) and parameter short name (or alias); null
+  // without a log for an unknown module, null with an alert for an unknown parameter.
+  virtual const ParameterInfo* findParameter(const char* moduleName, const char* parameterName);
+  virtual const ParameterInfo* findParameterByModuleId(std::int32_t moduleId,
+                                                       const char* parameterName);
+  // The record's index, or -1 with "ALERT: can't find param %s %s".
+  virtual std::int32_t getParameterID(const char* moduleName, const char* parameterName);
+  // The module id of the first description whose id text (or alias) matches, or -1.
+  virtual std::int32_t findModuleIndex(const char* name);
+
+  // [host] Replaces the object that serves values and state (engage sets the parameter manager).
+  virtual void setStateObject(AM_ParameterInterface* object) { mStateObject = object; }
+  virtual AM_ParaMan* getParaMan() const { return mParaMan; }
+  // [any] The number of a modulation source by name, legacy names translated; 0 ("none") when
+  // there is none (logged before engage has named the sources).
+  virtual std::int32_t getModSourceIndex(const char* name);
+  // [any] Modulation sources including 0 "none".
+  virtual std::int32_t getNumModSources() const;
+  // [any] The full name of the module with that id ("ENV1: Env1"), or null.
+  virtual const char* getModuleName(std::int32_t moduleId);
+  // [any] By display name, module id text or alias (before the descriptions exist: by full
+  // name in the tree), or null.
+  virtual AM_AudioObject* findModule(const char* name);
+  // [any] The module of module description `index`, or null.
+  virtual AM_AudioObject* getModule(std::int32_t index);
+
+  // Called once per timer step with the time since the previous step. Nothing here.
+  virtual void timerTick(float milliseconds) { (void)milliseconds; }
+  // [timer] Reports a flagged latency change through notifyHost (type 3) while the report mode
+  // is not 0.
+  virtual void reportLatencyChange();
+
+  // [timer] One timer step: latency reports and polling, the render watchdog, the tick hook.
+  // The timer's procedure calls it under the instance lock.
+  void timerStep();
+  // [timer] Writes the log lines the audio thread queued and moves its InterCom messages into
+  // the ring; the timer's procedure calls it after each step, outside the instance lock.
+  void flushAudioThreadQueues();
+  // [timer] The timer's procedure: runs the step of the engine the id belongs to; ids that name
+  // no engine are ignored.
+  static void timerProc(std::uintptr_t timerId);
+  // [any] Flags for the timer step: the render path's reset, the host's transport change.
+  void raiseResetFlag() { mResetFlag.store(true, std::memory_order_release); }
+  void raiseTransportChangedFlag() { mTransportChanged.store(true, std::memory_order_release); }
+  std::int32_t latencyReportMode() const { return mLatencyReportMode.load(); }
+  // The render watchdog alerts once per process; a test that checks that arms it again first.
+  static void rearmRenderWatchdogForTesting();
+  bool timerRunning() const { return mTimerId != 0; }
+
+  // [host] The instance lock: wrappers hold it around non-audio entry points that must not
+  // overlap the timer step.
+  std::unique_lock<std::recursive_mutex> lockInstance() {
+    return std::unique_lock<std::recursive_mutex>(mInstanceLock);
+  }
+
+  // The root circuit and the other objects engage builds.
+  AM_AudioObject* getRootModule() const { return mRoot; }
+  AM_ObjectHost* objectHost() const { return mObjectHost; }
+  std::int32_t engagePhase() const { return mEngagePhase.load(); }
+  bool isShutDown() const { return mShutDown.load(); }
+  std::int32_t rootChannelCount() const { return mRootChannelCount; }
+  AM_StopWatch* getStopWatch() const { return mStopWatch; }
+  CustomParamTable* getPublishedTable() const { return mPublishedTable; }
+  // The process block: its size in bytes and the render path's carry buffers (three 64-float
+  // buffers per bus channel).
+  std::int32_t processBlockSize() const { return mBlockSize; }
+  const void* processBlock() const { return mRawBlock; }
+  float* renderCarryBuffers() const { return mRenderCarry; }
+  // Counts gathered at engage: modulation slots (slot 0 included) and circuits.
+  std::int32_t modulationSlotCount() const { return mSlotCount; }
+  std::int32_t circuitCount() const { return mCircuitCount; }
+  // [any] The render path's control countdown: 0 asks for a control tick in the next block.
+  std::int32_t controlCountdown() const { return mControlCountdown.load(); }
+  void setControlCountdown(std::int32_t frames) { mControlCountdown.store(frames); }
+
+  // The Bitwig flag: set unless the host name is exactly "Bitwig Studio". While it is set the
+  // parameter manager's set-up leaves the channel layout as it is.
+  bool isRestoring() const { return mBitwigFlag; }
+  void setRestoring(bool on) { mBitwigFlag = on; }
+
+  // [any] The module with that module id (through the module table), or null.
   AM_AudioObject* getModuleById(std::int32_t moduleId) const;
-  // [any] The module whose short id (or one of whose aliases) is the name, or null.
-  AM_AudioObject* findModule(const char* name);
 
   // The InterCom module "iCom" (a node of the tree) and the product's shared audio preferences
   // (not owned); both set while the engine engages.
   AM_InterComObject* getInterCom() const { return mInterCom; }
   void setInterCom(AM_InterComObject* interCom) { mInterCom = interCom; }
   AM_PreferencesAudio* getAudioPreferences() const { return mAudioPreferences; }
-  void setAudioPreferences(AM_PreferencesAudio* preferences) { mAudioPreferences = preferences; }
-  // [any but audio] Posts a message to the editor through the InterCom module; logs
-  // "AM_AudioMan::messageToInterCom can't send InterCom is NULL" without one.
-  void messageToInterCom(const char* addressee, const char* subject, const char* body);
-  // [audio] The same without ever waiting for the InterCom lock, and without logging.
-  void messageToInterComFromAudio(const char* addressee, const char* subject, const char* body);
+  // Preferences handed in this way stay with the caller.
+  void setAudioPreferences(AM_PreferencesAudio* preferences);
+
+  // [host] The consistency check of one module's parameter records (logged only); engage runs
+  // it over the whole tree.
+  void checkParameterNames(AM_AudioObject* object);
 
   // The internal index last handed to setParameterValue (-1 none).
   std::int32_t lastTouchedParameter() const { return mLastTouched.load(std::memory_order_relaxed); }
@@ -166,9 +415,13 @@ class AM_AudioMan : public AM_Object,
 
   AM_EngineMeters& meters() { return mMeters; }
 
-  // [any] after engage: the record of a parameter by module name (short id or alias) and
-  // parameter short name (or alias), or null when either is unknown.
-  const ParameterInfo* findParameter(const char* moduleName, const char* shortName);
+  // [any] The product's hook for a changed routing parameter of a circuit (routing index, new
+  // value), on the thread that set it. Nothing here.
+  virtual void routingChanged(AM_AudioObject* circuit, std::int32_t routingIndex, float value) {
+    (void)circuit;
+    (void)routingIndex;
+    (void)value;
+  }
 
   // Preset adapters of sibling products (not owned). addPresetAdapter, on the thread that builds
   // the engine, answers the place taken, or -1 when all 16 are taken; findPresetAdapter [host]
@@ -177,13 +430,6 @@ class AM_AudioMan : public AM_Object,
   std::int32_t addPresetAdapter(PresetAdapter* adapter);
   PresetAdapter* findPresetAdapter(const char* productName) const;
 
-  // [any] Numbered preference values (debug switches of the preset text). 3 asks getState to
-  // dump each state it returns as a C source file.
-  static constexpr std::int32_t kPreferenceValueCount = 8;
-  static constexpr std::int32_t kAM_Override_PrintBinaryState = 3;
-  std::int32_t getPreferenceValue(std::int32_t n) const;
-  virtual void setPreferenceValue(std::int32_t n, std::int32_t value);
-
   // [host] The "Auto Tag Features" choice: 0 "never", 1 "on load", 2 "if empty". Answered by
   // the product's audio preferences; "never" without them.
   virtual std::int32_t getAutoTagFeaturesChoice() { return 0; }
@@ -191,25 +437,58 @@ class AM_AudioMan : public AM_Object,
   virtual char* getAutoTagFeatures() { return nullptr; }
 
  protected:
+  // The steps of engage that number the tree and lay out the process block, in order (engage
+  // runs them between createModules and the preferences). Test engines that build their tree
+  // by hand run them too.
+  void buildProcessRecords();
+  // Step by step: the counts (modulation slots, sources, circuits); the process block and the
+  // timing record; the modules' parameter structs and data blocks; module ids and table; the
+  // event chains; the module descriptions; the transport fields; the circuit table.
+  void gatherCounts();
+  void allocateProcessBlock();
+  void assignModuleBuffers();
+  void numberModules();
+  void linkEventChains();
+  void describeModules();
+  void initialiseTransport();
+  void enterCircuitTable();
+
   AM_ObjectHost* mObjectHost = nullptr;
   bool mOwnsHost = false;
   std::int32_t mRootChannelCount = 0;
+  std::uint32_t mPluginId = kNoPluginId;
+  bool mCountedInRecord = false;
   char mHostName[128] = "unknown";
   char mPluginAPI[128] = "unknown";
   ProcessDescription mProcessDescription;
-  std::int32_t mEngagePhase = kConstructed;
-  bool mRestoring = false;
+  bool mBitwigFlag = true;
+  std::atomic<std::int32_t> mEngagePhase{kConstructed};
+  std::atomic<bool> mShutDown{false};
+  std::recursive_mutex mInstanceLock;
+  AM_StandAloneHost* mStandAloneHost = nullptr;
+  std::int32_t mParaManOptions[2] = {0, 0};
   std::atomic<bool> mAutoResetting{false};
 
   AM_AudioObject* mRoot = nullptr;  // owns the module tree
   AM_ParaMan* mParaMan = nullptr;   // a node of the tree
+  AM_ParameterInterface* mStateObject = nullptr;
+  AM_StopWatch* mStopWatch = nullptr;  // owned, not in the tree
+  AM_Object* mSharedObjects[kSharedObjectSlots] = {};
   // Tracked allocations, freed by the destructor.
   void* mRawBlock = nullptr;
+  std::int32_t mBlockSize = 0;
+  AM_ProcessBlockCounts mBlockCounts;
   AM_ProcessInfo* mProcessInfo = nullptr;
+  float* mRenderCarry = nullptr;
   AM_ModuleDescription* mModuleDescriptions = nullptr;
   std::int32_t mModuleCount = 0;
   AM_AudioObject** mModuleTable = nullptr;
   std::int32_t mModuleTableSize = 0;
+  // Engage's counts.
+  std::int32_t mSlotCount = 0;
+  std::int32_t mModSourceCount = 0;
+  std::int32_t mCircuitCount = 0;
+  bool mCountingReplies = false;
 
   std::atomic<AM_HostCallback> mHostCallback{nullptr};
   std::atomic<void*> mHostUserData{nullptr};
@@ -218,13 +497,35 @@ class AM_AudioMan : public AM_Object,
   std::int32_t mLearnCount = 0;
   std::atomic<std::int32_t> mLastTouched{-1};
   std::atomic<bool> mRoutingChanged{false};
+  std::atomic<std::int32_t> mControlCountdown{0};
   PresetAdapter* mPresetAdapters[kMaxPresetAdapters] = {};
   std::atomic<std::int32_t> mPreferenceValues[kPreferenceValueCount] = {};
   std::uint32_t mRandomZ = 362436069u;
   std::uint32_t mRandomW = 521288629u;
 
+  // Host notification and the timer (AM_AudioManHost.cpp).
+  std::atomic<std::int32_t> mLatencyReportMode{kReportEveryTick};
+  std::atomic<bool> mLatencyChanged{false};
+  std::atomic<std::int32_t> mLastRequestedLatency{0};
+  std::int32_t mLastTreeLatency = 0;  // timer step only
+  std::int32_t mTickCountdown = 0;    // timer step only
+  std::int64_t mLastTickTime = 0;     // timer step only, nanoseconds
+  std::atomic<bool> mResetFlag{false};
+  std::atomic<bool> mTransportChanged{false};
+  std::atomic<std::int32_t> mRenderMode{-1};
+  std::uintptr_t mTimerId = 0;  // under the instance lock
+  AM_Platform::TimerService* mTimerService = nullptr;
+
   // Set while engaging: the InterCom module is a node of the tree; the audio preferences are
-  // shared by the product's engines and not owned.
+  // shared by the product's engines (acquired by engage and released by the destructor, or
+  // handed in with setAudioPreferences).
   AM_InterComObject* mInterCom = nullptr;
   AM_PreferencesAudio* mAudioPreferences = nullptr;
+  bool mPreferencesAcquired = false;
+  CustomParamTable* mPublishedTable = nullptr;  // the instance record's
+
+ private:
+  void startTimer();
+  void stopTimer();
+  void acquirePreferences();
 };

@@ -747,8 +747,11 @@ void AM_CircuitObject::crossfade(std::int32_t* offset, std::int32_t* count, Circ
                ? c
                : (info->channelCount - first > 0 ? info->channelCount - first : 0);
   };
+  // Channels beyond what the scratch buffers hold are not crossfaded (they stay processed).
   const std::int32_t dryChannels =
-      info->channelBuffers && info->scratchBuffers ? limit(entry->inputChannel, channels) : 0;
+      info->channelBuffers && info->scratchBuffers
+          ? std::min(limit(entry->inputChannel, channels), info->scratchChannelCount)
+          : 0;
   for (std::int32_t c = 0; c < dryChannels; ++c)
     std::memcpy(info->scratchBuffers + std::size_t(c) * kChunkFrames + start,
                 info->channelBuffers + std::size_t(entry->inputChannel + c) * kChunkFrames + start,

@@ -83,6 +83,12 @@ struct AM_ProcessInfo {
   // children run: circuit c's list starts at c * matrixSlotCount, ended by -1 when shorter.
   std::int32_t* matrixApplyLists = nullptr;
   std::int32_t* matrixRestoreLists = nullptr;
+  // Per circuit (by circuit index): its module id (engage's message 27), and two further tables
+  // the engine lays out for the circuits.
+  std::int32_t circuitCount = 0;
+  std::int32_t* circuitModuleIds = nullptr;
+  std::int32_t* circuitTableB = nullptr;
+  std::int32_t* circuitTableC = nullptr;
 
   // Render buffers and position, laid out by the engine (16-byte aligned). Channel buffers hold
   // one chunk of at most 64 frames per channel; modulation rows one control value per 4 frames
@@ -95,6 +101,8 @@ struct AM_ProcessInfo {
   std::int32_t channelCount = 0;         // engine channels
   float* channelBuffers = nullptr;       // channel c at c * 64
   float* scratchBuffers = nullptr;       // same layout; the bypass crossfade's dry copy
+  std::int32_t scratchChannelCount = 0;  // channels the scratch buffers hold
+  float* extraBuffers = nullptr;         // one 64-float buffer per bus channel, after the channels
   std::int32_t rowCount = 0;             // modulation rows
   float* modulationBuffers = nullptr;    // row r, value k at 16 * r + k
   float* rowValues = nullptr;            // the current (last written) value of every row

@@ -1,8 +1,8 @@
 #pragma once
 // Test support for the circuit layer: an engine whose root is the real AM_MainLoopCircuit with
-// the parameter manager as its first child, engaged the way the engine's start-up does it
-// (numbering messages, one process block, module table and descriptions, the manager's set-up)
-// plus the render buffers a render path lays out; and a probe module whose process call records
+// the parameter manager as its first child, numbered and laid out by the engine's own engage
+// steps (one process block with the render buffers, module table and descriptions), then the
+// manager's set-up; and a probe module whose process call records
 // what it saw and writes a constant signal and modulation values.
 #include <cmath>
 #include <cstdint>
@@ -102,68 +102,16 @@ class CircuitEngine : public AM_AudioMan {
     return module;
   }
 
-  // Numbers, sizes and sets up the tree; lays out the render buffers.
+  // Numbers, sizes and sets up the tree with the engine's own engage steps (its process block
+  // holds the render buffers).
   void engage(float sampleRate = 48000.f) {
     mEngagePhase = kEngaging;
-    std::int32_t rows = 1;
-    send(0, AM_AudioObject::kMsgNumberSlots, 0, &rows);
-    std::int32_t sources = 1;
-    send(0, AM_AudioObject::kMsgNumberSources, 0, &sources);
-    std::int32_t circuits = 0;
-    send(0, AM_AudioObject::kMsgNumberCircuits, 0, &circuits);
-
-    const std::int32_t channels = mRootChannelCount;
-    auto align = [](std::size_t n) { return (n + 15) & ~std::size_t(15); };
-    const std::size_t infoBytes = align(sizeof(AM_ProcessInfo));
-    const std::size_t channelBytes = align(sizeof(float) * 64 * std::size_t(channels));
-    const std::size_t rowBytes = align(sizeof(float) * 16 * std::size_t(rows));
-    const std::size_t valueBytes = align(sizeof(float) * std::size_t(rows));
-    const std::size_t parameterBytes = std::size_t(mRoot->getTreeParameterStructSize());
-    const std::size_t dataBytes = std::size_t(mRoot->getTreeDataSize());
-    const std::size_t total =
-        infoBytes + 2 * channelBytes + rowBytes + valueBytes + parameterBytes + dataBytes + 16;
-    mRawBlock = AM_TRACKED_ALLOC(total);
-    std::memset(mRawBlock, 0, total);
-    auto* cursor = static_cast<std::uint8_t*>(mRawBlock);
-    mProcessInfo = new (cursor) AM_ProcessInfo;
-    cursor += infoBytes;
+    buildProcessRecords();
     mProcessInfo->sampleRate = sampleRate;
     mProcessInfo->samplePeriod = 1.f / sampleRate;
     mProcessInfo->sampleRateD = sampleRate;
     mProcessInfo->samplePeriodD = 1.0 / sampleRate;
-    mProcessInfo->modSourceCount = sources;
-    mProcessInfo->channelCount = channels;
-    mProcessInfo->channelBuffers = reinterpret_cast<float*>(cursor);
-    cursor += channelBytes;
-    mProcessInfo->scratchBuffers = reinterpret_cast<float*>(cursor);
-    cursor += channelBytes;
-    mProcessInfo->rowCount = rows;
-    mProcessInfo->modulationBuffers = reinterpret_cast<float*>(cursor);
-    cursor += rowBytes;
-    mProcessInfo->rowValues = reinterpret_cast<float*>(cursor);
-    cursor += valueBytes;
-    std::uint8_t* parameterCursor = cursor;
-    std::uint8_t* dataCursor = cursor + parameterBytes;
-    mRoot->assignBuffers(dataCursor, parameterCursor, mProcessInfo);
-
-    std::int32_t modules = 0;
-    send(0, AM_AudioObject::kMsgNumberModules, 0, &modules);
-    mModuleTableSize = modules;
-    mModuleTable = static_cast<AM_AudioObject**>(
-        AM_TRACKED_ALLOC(sizeof(AM_AudioObject*) * std::size_t(modules)));
-    AM_ModuleTable table{mModuleTable, modules};
-    send(0, AM_AudioObject::kMsgEnterModuleTable, 0, &table);
-    mProcessInfo->moduleTable = mModuleTable;
-    mProcessInfo->moduleCount = modules;
-    mModuleCount = modules;
-    mModuleDescriptions = static_cast<AM_ModuleDescription*>(
-        AM_TRACKED_ALLOC(sizeof(AM_ModuleDescription) * std::size_t(modules)));
-    for (std::int32_t i = 0; i < modules; ++i) new (&mModuleDescriptions[i]) AM_ModuleDescription;
-    AM_ModuleDescriptionTable descriptions{mModuleDescriptions, modules};
-    send(0, AM_AudioObject::kMsgDescribe, 0, &descriptions);
-
     mParaMan->setupParameters(mProcessInfo);
-    mRoot->linkMidiEventChain(this);
 
     mRootEntry = CircuitEntry{};
     mRootEntry.module = mMain;

@@ -324,7 +324,7 @@ TEST(CoreTable, MatrixRowsKeepTheirValuesInTheSlotRecords) {
   auto* loose =
       engine.add(new TestModule(&engine, "L: L", {param("l", "Level", k_float, 0, 1, 0)}));
   grouped->setIndexBase(3, false, false);
-  engine.engage(1);
+  engine.engage();
   AM_ParaMan* pm = engine.paraMan();
   const auto& table = pm->coreTable();
   AM_MatrixSlot& slot = engine.info()->matrixSlots[0];

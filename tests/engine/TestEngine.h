@@ -1,8 +1,8 @@
 #pragma once
 // Test support for the engine layer: a configurable test module, a root circuit, and an engine
-// that builds a module tree the way the engine's start-up does (numbering messages, one process
-// block handed out by assignBuffers, module table and descriptions, the parameter manager's
-// set-up), so that tests run the real module base and parameter manager.
+// whose tree the test builds by hand (a root without parameters and the parameter manager) and
+// then numbers and lays out with the engine's own engage steps, so that tests run the real module
+// base and parameter manager without the rest of engage (InterCom, preferences, timer).
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -140,6 +140,8 @@ class TestEngine : public AM_AudioMan {
       : AM_AudioMan(nullptr, 2) {
     setHostName(hostName);
     setPluginAPI("VST3");
+    // Set up like an engine in a host that has the channel layout fixed at set-up.
+    setRestoring(false);
     mProcessDescription.channelsPerBus = channelsPerBus;
     mProcessDescription.hasModSources = true;
     mRoot = new TestRoot(this);
@@ -155,51 +157,11 @@ class TestEngine : public AM_AudioMan {
     return module;
   }
 
-  // Numbers, sizes and sets up the tree.
-  void engage(std::int32_t matrixSlotCount = 0) {
+  // Numbers, sizes and sets up the tree with the engine's own engage steps (counts, process
+  // block, module table, event chains, descriptions), then the manager's set-up.
+  void engage() {
     mEngagePhase = kEngaging;
-    std::int32_t slots = 1;
-    send(0, AM_AudioObject::kMsgNumberSlots, 0, &slots);
-    std::int32_t sources = 1;
-    send(0, AM_AudioObject::kMsgNumberSources, 0, &sources);
-    std::int32_t circuits = 0;
-    send(0, AM_AudioObject::kMsgNumberCircuits, 0, &circuits);
-
-    const std::size_t infoBytes = (sizeof(AM_ProcessInfo) + 15) & ~std::size_t(15);
-    const std::size_t matrixBytes =
-        (sizeof(AM_MatrixSlot) * std::size_t(matrixSlotCount) + 15) & ~std::size_t(15);
-    const std::size_t parameterBytes = std::size_t(mRoot->getTreeParameterStructSize());
-    const std::size_t dataBytes = std::size_t(mRoot->getTreeDataSize());
-    const std::size_t total = infoBytes + matrixBytes + parameterBytes + dataBytes + 16;
-    mRawBlock = AM_TRACKED_ALLOC(total);
-    std::memset(mRawBlock, 0, total);
-    mProcessInfo = new (mRawBlock) AM_ProcessInfo;
-    mProcessInfo->modSourceCount = sources;
-    auto* cursor = static_cast<std::uint8_t*>(mRawBlock) + infoBytes;
-    if (matrixSlotCount > 0) {
-      mProcessInfo->matrixSlots = new (cursor) AM_MatrixSlot[std::size_t(matrixSlotCount)];
-      mProcessInfo->matrixSlotCount = matrixSlotCount;
-    }
-    std::uint8_t* parameterCursor = cursor + matrixBytes;
-    std::uint8_t* dataCursor = parameterCursor + parameterBytes;
-    mRoot->assignBuffers(dataCursor, parameterCursor, mProcessInfo);
-
-    std::int32_t modules = 0;
-    send(0, AM_AudioObject::kMsgNumberModules, 0, &modules);
-    mModuleTableSize = modules;
-    mModuleTable = static_cast<AM_AudioObject**>(
-        AM_TRACKED_ALLOC(sizeof(AM_AudioObject*) * std::size_t(modules)));
-    AM_ModuleTable table{mModuleTable, modules};
-    send(0, AM_AudioObject::kMsgEnterModuleTable, 0, &table);
-    mProcessInfo->moduleTable = mModuleTable;
-    mProcessInfo->moduleCount = modules;
-    mModuleCount = modules;
-    mModuleDescriptions = static_cast<AM_ModuleDescription*>(
-        AM_TRACKED_ALLOC(sizeof(AM_ModuleDescription) * std::size_t(modules)));
-    for (std::int32_t i = 0; i < modules; ++i) new (&mModuleDescriptions[i]) AM_ModuleDescription;
-    AM_ModuleDescriptionTable descriptions{mModuleDescriptions, modules};
-    send(0, AM_AudioObject::kMsgDescribe, 0, &descriptions);
-
+    buildProcessRecords();
     mParaMan->setupParameters(mProcessInfo);
     mEngagePhase = kEngaged;
   }
