@@ -27,7 +27,7 @@ constexpr std::size_t kMaxAssignText = 499;
 
 void copyName(char (&field)[32], const char* text) {
   std::memset(field, 0, sizeof field);
-  std::strncpy(field, text, sizeof field - 1);
+  std::memcpy(field, text, ::strnlen(text, sizeof field - 1));
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ bool MidiAssignMap::parseText(const char* text, AM_IParameterProvider* provider)
       }
       AM_STD::debugPrintf("result: Page id %d, %s, %d, %d, %d, %d ", id, name, n0, n1, n2, n3);
       MidiAssignPage page;
-      std::strncpy(page.name, name, sizeof page.name - 1);
+      std::memcpy(page.name, name, ::strnlen(name, sizeof page.name - 1));
       page.id = std::uint8_t(id);
       page.neighbours[0] = std::uint8_t(n0);
       page.neighbours[1] = std::uint8_t(n1);

@@ -82,7 +82,6 @@ bool hasLineBreakOrNul(std::string_view s) {
   return s.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos;
 }
 
-std::string errnoText(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // Writes the text as the new content of the file, never leaving a half-written one.
 bool replaceFileAtomically(const fs::path& file, const std::string& text, std::string* whyNot) {

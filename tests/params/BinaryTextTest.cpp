@@ -140,7 +140,9 @@ TEST(BinaryText, MalformedSectionsFail) {
   for (const auto& c : cases) {
     log.clear();
     EXPECT_FALSE(decodeBinaryText(out.data(), c.text.c_str(), c.text.size(), 16)) << c.text;
-    if (c.logged) EXPECT_TRUE(log.contains(c.logged)) << c.text << ": " << log.text();
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(c.logged)) << c.text << ": " << log.text();
+    }
   }
   // Eleven reference longs.
   std::string eleven = "?";
