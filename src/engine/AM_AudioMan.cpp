@@ -8,9 +8,11 @@
 
 #include "AM_AudioPrefEnums.h"
 #include "AM_DebugLog.h"
+#include "AM_FolderService.h"
 #include "AM_InterComObject.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_MemoryRecord.h"
+#include "AM_MidiPrograms.h"
 #include "AM_ParaMan.h"
 #include "AM_PluginDefinition.h"
 #include "AM_PreferencesAudio.h"
@@ -25,6 +27,8 @@ namespace {
 
 // The product name of an engine without identity: it loads no preferences.
 constexpr const char* kPlainProductName = "AM_Plugin";
+// The core's local parameter whose text loadPreferences empties.
+constexpr std::int32_t kCoreTextEmptiedAtStart = 11;
 
 bool startsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -85,8 +89,10 @@ AM_AudioMan::~AM_AudioMan() {
 
   if (mCountedInRecord) {
     const std::int32_t hadPreferences = AM_InstanceRecs::preferences(mPluginId) ? 0 : 1;
-    if (AM_InstanceRecs::removeInstance(mPluginId) == 0)
+    if (AM_InstanceRecs::removeInstance(mPluginId) == 0) {
       AM_STD::debugPrintf("AM_InstanceRecs[ i ].preferences == NULL: %d", hadPreferences);
+      AM_MidiPrograms::clear(mPluginId);
+    }
     mCountedInRecord = false;
   }
   if (mPreferencesAcquired) AM_PreferencesAudio::release(mAudioPreferences);
@@ -115,6 +121,7 @@ void AM_AudioMan::receive(AM_Object* sender, std::int32_t code, std::int32_t arg
         callback(kNotifyMidiMapping, 0, mHostUserData.load(std::memory_order_acquire));
       return;
     default:
+      if (receiveMessage(sender, code, argument, data)) return;
       break;
   }
   AM_Object::receive(sender, code, argument, data);
@@ -376,6 +383,7 @@ void AM_AudioMan::loadPreferences() {
   AM_STD::debugPrintf("loadPreferences() - %s", mProcessDescription.productName);
 
   if (getInstanceCount() == 1) {
+    createMidiPrograms();
     if (!AM_InstanceRecs::publishedTable(mPluginId)) {
       auto* table = new CustomParamTable(this);
       table->createCrossReference(this);
@@ -402,6 +410,30 @@ void AM_AudioMan::loadPreferences() {
     mParaMan->applyPublishedIds(*mPublishedTable);
   else
     AM_STD::debugPrintf("NO CParamTable in INSTANCE REC");
+
+  reloadState();
+
+  // The user's own default preset overrides the built-in default state.
+  if (const auto presets =
+          SFindDirectory(AM_STD::kFolderPresets, 0, mProcessDescription.maker,
+                         mProcessDescription.productName, "", AM_STD::kMustExist)) {
+    const std::filesystem::path defaultPreset = *presets / "default.qvp";
+    std::error_code ec;
+    if (std::filesystem::exists(defaultPreset, ec) && mParaMan) {
+      mParaMan->setDefaultPresetFlag(1);
+      loadPreset(defaultPreset);
+      mParaMan->setDefaultPresetFlag(0);
+    }
+  }
+
+  // Core row 11 (the preset file name with this product's core layout) starts empty.
+  if (mParaMan) {
+    const std::int32_t index = mParaMan->coreIndex(kCoreTextEmptiedAtStart);
+    const ParameterInfo* info = mParaMan->record(index);
+    if (info && info->valueType == k_chunkText) {
+      if (auto* text = static_cast<char*>(mParaMan->getValueLocation(index))) text[0] = 0;
+    }
+  }
 }
 
 void AM_AudioMan::setPreference(const char* key, const char* valueName) {

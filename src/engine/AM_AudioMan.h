@@ -47,8 +47,12 @@
 // after engage. The product set-up calls run during engage only.
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "AM_AudioObject.h"
 #include "AM_GateEventChain.h"
@@ -71,6 +75,7 @@ class AudioPrefEnum;
 class CustomParamTable;
 class PresetAdapter;
 class AM_PreferencesAudio;
+struct MidiProgramEntry;
 namespace AM_Platform {
 class TimerService;
 }
@@ -79,6 +84,10 @@ class TimerService;
 // 2 a MIDI program loaded another preset, 3 the latency changed (value = samples), 8 the
 // MIDI-controller assignments changed.
 using AM_HostCallback = void (*)(std::int32_t type, std::uint32_t value, void* userData);
+
+// A state text handed out by the engine: the bytes (text, terminator and padding) stay valid as
+// long as the caller holds the pointer, whatever other threads ask of the engine meanwhile.
+using AM_StateText = std::shared_ptr<const std::vector<char>>;
 
 // Meter values the engine keeps for the core's display rows. Levels are 0 to 1; VU and peak
 // values in decibels.
@@ -436,6 +445,83 @@ class AM_AudioMan : public AM_Object,
   // [host] A features text from the tracked allocator, which the caller frees, or null.
   virtual char* getAutoTagFeatures() { return nullptr; }
 
+  // --- State, presets and MIDI programs (AM_AudioManState.cpp, AM_AudioManMidiPrograms.cpp) ---
+  // The preset extensions cut from preset names.
+  static constexpr const char* kPresetExtensions = "qvp,aupreset,vstpreset,fxp,fxb,nksf,nksfx";
+  // [host][editor] The state object's state text (flag and first line passed through); length
+  // gets its size. Null when there is no state object. Calls are serialised with each other and
+  // with setStateInfo; an overlap with rendering is logged.
+  virtual AM_StateText getStateInfo(std::int32_t& length, std::int32_t flag, const char* firstLine);
+  // [host][editor] Reads a state text of length bytes (nothing past them is read). inSong 1: the
+  // host's project (locked parameters are restored too); 0: a preset. Silences the output until
+  // the render path fades it in again.
+  virtual void setStateInfo(const char* text, std::int32_t length, std::uint8_t inSong);
+  // [host] The two-step state cache: prepare takes the state and answers its size; fetch answers
+  // that text (null, length 0, when nothing was prepared). Out-of-order calls are logged.
+  virtual std::int32_t prepareStateInfoCache(const char* firstLine);
+  virtual AM_StateText fetchStateInfoCache(std::int32_t& length);
+  std::int32_t stateInfoCachePhase() const;
+  // [host] Reads the current state again as a project state. Products replace it with their
+  // built-in default state.
+  virtual void reloadState();
+  virtual void importStateInfo();
+  // [any but audio] The current preset name without its extension ("initialize" for none),
+  // at most size - 1 characters (size at most 256); the buffer stays untouched without "PFile".
+  virtual void getCurrentPresetName(char* buffer, std::int32_t size);
+  virtual void setCurrentPresetName(const char* name);
+  // [any but audio] The folder of the current preset, at most size - 1 characters; null when
+  // the engine has no "PFold".
+  virtual const char* getCurrentPresetFolder(char* buffer, std::int32_t size);
+  // [host][editor] Loads a ".qvp" or ".fxp" file. False, with "ERROR: Could not load preset at
+  // ..." in the log and the current state untouched, when the file cannot be read, is no preset
+  // text or is of a type the engine cannot read (".nksf" and ".nksfx" for now).
+  virtual bool loadPreset(const std::filesystem::path& path);
+  // [audio] Loads MIDI program `program` of the current MIDI bank from its value snapshot;
+  // copies its name (cut to nameSize - 1) when a buffer is given. False without such a program.
+  virtual bool setMidiProgram(std::int32_t program, char* nameOut = nullptr,
+                              std::size_t nameSize = 0);
+  // [host] Builds the MIDI programs of the plug-in id from the "MIDI Programs" folder; the
+  // state that was current is restored afterwards.
+  virtual void createMidiPrograms();
+  // [host] Appends a program for each ".qvp" and ".fxp" file among paths (bank `bank`).
+  virtual void createMidiBank(const std::vector<std::filesystem::path>& paths, std::int32_t bank,
+                              std::vector<MidiProgramEntry>& programs);
+  // [host] Writes the MIDI-assign file and "Midi.Bank.Cache.txt".
+  virtual void saveMidiSettings();
+
+  // [any] The render path's flags and the output fade that state loads use: the render-busy
+  // flag (set by the render path around each block), the fade gain (0 silent, 1 full) and fade
+  // stage (0 held silent, 1 fade in requested), and the MIDI bank that bank select chose.
+  bool isRendering() const { return mRendering.load(std::memory_order_acquire); }
+  void setRendering(bool on) { mRendering.store(on, std::memory_order_release); }
+  float outputFadeGain() const { return mOutputFadeGain.load(std::memory_order_acquire); }
+  std::int32_t outputFadeStage() const { return mOutputFadeStage.load(std::memory_order_acquire); }
+  std::int32_t midiBank() const { return mMidiBank.load(std::memory_order_relaxed); }
+  void setMidiBank(std::int32_t bank) { mMidiBank.store(bank, std::memory_order_relaxed); }
+
+  // --- InterCom receiver (AM_AudioManInterCom.cpp) ---
+  static constexpr std::int32_t kMsgUserPointer = 1;
+  static constexpr std::int32_t kMsgInterCom = 8;
+  static constexpr std::int32_t kMsgHook32 = 32;
+  static constexpr std::int32_t kMsgHook55 = 55;
+  static constexpr std::int32_t kMsgHook65 = 65;
+  static constexpr std::int32_t kMsgSwingRestart = 82;
+  static constexpr std::int32_t kMsgPresetChangedViaGui = 90;
+  static constexpr std::int32_t kMsgPluginInitState = 197;
+  // [any] The engine's numbered messages beyond those receive handles itself; true when the
+  // code was one of them.
+  virtual bool receiveMessage(AM_Object* sender, std::int32_t code, std::int32_t argument,
+                              void* data);
+  // [editor] One InterCom message addressed to "AudioMan".
+  virtual void receiveInterCom(const char* subject, const char* body);
+  // Hooks that do nothing here: the body of "SET_PLUGIN_INIT_STATE", messages 32 and 65, 55.
+  virtual void setPluginInitState(const char* body) { (void)body; }
+  virtual void receiveHookMessage(void* data) { (void)data; }
+  virtual void receiveHookMessage55(std::int32_t argument, void* data) {
+    (void)argument;
+    (void)data;
+  }
+
  protected:
   // The steps of engage that number the tree and lay out the process block, in order (engage
   // runs them between createModules and the preferences). Test engines that build their tree
@@ -523,6 +609,17 @@ class AM_AudioMan : public AM_Object,
   AM_PreferencesAudio* mAudioPreferences = nullptr;
   bool mPreferencesAcquired = false;
   CustomParamTable* mPublishedTable = nullptr;  // the instance record's
+
+  // State, presets and MIDI programs. The state lock serialises the state object's getState
+  // and setState calls made through the engine (never taken on the audio thread).
+  std::recursive_mutex mStateLock;
+  std::atomic<std::int32_t> mStateLoadsBusy{0};
+  AM_StateText mStateCache;  // under mStateLock
+  std::int32_t mStateCachePhase = 0;
+  std::atomic<bool> mRendering{false};
+  std::atomic<float> mOutputFadeGain{1.f};
+  std::atomic<std::int32_t> mOutputFadeStage{0};
+  std::atomic<std::int32_t> mMidiBank{0};
 
  private:
   void startTimer();

@@ -265,6 +265,13 @@ class AM_ParaMan : public AM_ParameterInterface {
   void beginStateLoad() { mStateLoads.fetch_add(1, std::memory_order_acq_rel); }
   void endStateLoad() { mStateLoads.fetch_sub(1, std::memory_order_acq_rel); }
   bool isLoadingState() const { return mStateLoads.load(std::memory_order_acquire) > 0; }
+  // [host] 1 while the engine loads the user's "default.qvp", else 0.
+  void setDefaultPresetFlag(std::int32_t flag) {
+    mDefaultPresetFlag.store(flag, std::memory_order_release);
+  }
+  std::int32_t defaultPresetFlag() const {
+    return mDefaultPresetFlag.load(std::memory_order_acquire);
+  }
   // [any] The next block drops every running ramp, landing each on its target; until then sets
   // are immediate.
   void dropAllRamps() { mDropRamps.store(true, std::memory_order_release); }
@@ -393,6 +400,7 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::int32_t mLastModuleHit = 0;
   std::int32_t mLastParameterHit = 0;
   std::atomic<std::int32_t> mStateLoads{0};
+  std::atomic<std::int32_t> mDefaultPresetFlag{0};
   std::atomic<bool> mDropRamps{false};
 
   // The state text: the text buffer of getState and getBinaryState (tracked, only grows), the

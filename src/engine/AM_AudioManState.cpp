@@ -1,0 +1,181 @@
+// AM_AudioMan: the state text, the two-step state cache, the current preset name and folder,
+// and preset files.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "AM_AudioMan.h"
+#include "AM_DebugLog.h"
+#include "AM_FileView.h"
+#include "AM_ParaMan.h"
+#include "AM_PresetFile.h"
+#include "AM_TextUtils.h"
+#include "ParameterInfo.h"
+
+namespace {
+
+// The longest preset name or folder text handled here, terminator excluded.
+constexpr std::size_t kMaxNameText = 255;
+
+}  // namespace
+
+AM_StateText AM_AudioMan::getStateInfo(std::int32_t& length, std::int32_t flag,
+                                       const char* firstLine) {
+  length = 0;
+  if (isRendering()) AM_STD::debugPrintf("ALERT getStateInfo INTERRUPTS RENDER");
+  if (!mParaMan) return nullptr;
+  // The manager's buffer is rewritten by its next getState: the copy is taken under the same
+  // lock, so a caller keeps its text whatever another thread asks for next.
+  std::lock_guard<std::recursive_mutex> guard(mStateLock);
+  std::int32_t size = 0;
+  const char* text = mParaMan->getState(size, flag, firstLine);
+  if (!text || size <= 0) return nullptr;
+  auto copy = std::make_shared<std::vector<char>>(text, text + size);
+  copy->push_back(0);  // a terminator past the size, whatever the text holds
+  length = size;
+  return copy;
+}
+
+void AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8_t inSong) {
+  mOutputFadeGain.store(0.f, std::memory_order_release);
+  mOutputFadeStage.store(0, std::memory_order_release);
+  if (mStateLoadsBusy.fetch_add(1, std::memory_order_acq_rel) != 0)
+    AM_STD::debugPrintf("ALERT: setStateInfo interrupts setStateInfo");
+  if (isRendering()) AM_STD::debugPrintf("ALERT PRESET INTERRUPTS RENDER");
+  if (text && length > 0 && mParaMan) {
+    // A private copy ending with a zero byte: the reader may rely on the terminator.
+    std::vector<char> copy(text, text + length);
+    copy.push_back(0);
+    std::lock_guard<std::recursive_mutex> guard(mStateLock);
+    mParaMan->setState(copy.data(), std::size_t(length), inSong ? 1 : 0);
+  }
+  mStateLoadsBusy.fetch_sub(1, std::memory_order_acq_rel);
+  mOutputFadeStage.store(1, std::memory_order_release);
+}
+
+std::int32_t AM_AudioMan::prepareStateInfoCache(const char* firstLine) {
+  std::lock_guard<std::recursive_mutex> guard(mStateLock);
+  if (mStateCachePhase != 0) AM_STD::debugPrintf("stateInfoCachePhase not 0 during prepare");
+  mStateCache.reset();
+  std::int32_t size = 0;
+  mStateCache = getStateInfo(size, 1, firstLine);
+  if (!mStateCache) size = 0;
+  mStateCachePhase = 1;
+  return size;
+}
+
+AM_StateText AM_AudioMan::fetchStateInfoCache(std::int32_t& length) {
+  std::lock_guard<std::recursive_mutex> guard(mStateLock);
+  if (mStateCachePhase != 1) AM_STD::debugPrintf("stateInfoCachePhase not 1 during fetch");
+  // The cached copy carries one terminator byte beyond the state's size.
+  if (mStateCache && mStateCache->size() > 1) {
+    length = std::int32_t(mStateCache->size() - 1);
+    mStateCachePhase = 0;
+    return mStateCache;
+  }
+  AM_STD::debugPrintf("stateInfoCache was empty during fetchStateInfo");
+  length = 0;
+  return nullptr;
+}
+
+std::int32_t AM_AudioMan::stateInfoCachePhase() const {
+  std::lock_guard<std::recursive_mutex> guard(const_cast<std::recursive_mutex&>(mStateLock));
+  return mStateCachePhase;
+}
+
+void AM_AudioMan::reloadState() {
+  std::int32_t length = 0;
+  const AM_StateText state = getStateInfo(length, 0, nullptr);
+  if (state) setStateInfo(state->data(), length, 1);
+}
+
+void AM_AudioMan::importStateInfo() {
+  AM_STD::debugPrintf("Call to deprecated method AM_AudioMan::importStateInfo()");
+}
+
+// --- preset name and folder -----------------------------------------------------------------
+
+namespace {
+
+// The text of a core text parameter (at most 255 characters), or false without the parameter.
+bool coreText(AM_AudioMan& engine, const char* name, std::string& out) {
+  const ParameterInfo* info = engine.findParameter("PCore", name);
+  if (!info) return false;
+  const auto* data = static_cast<const char*>(engine.getParameterValueComplex(info->ParamID));
+  out.clear();
+  if (!data) return true;
+  const std::size_t capacity =
+      std::min<std::size_t>(kMaxNameText, std::size_t(std::max(info->maxValue, 0.f)));
+  out.assign(data, ::strnlen(data, capacity));
+  return true;
+}
+
+// Sets a core text parameter, cut to its capacity minus one, handing over the full capacity.
+void setCoreText(AM_AudioMan& engine, const ParameterInfo& info, const std::string& text) {
+  const auto capacity = std::size_t(std::max(info.maxValue, 0.f));
+  if (capacity == 0) return;
+  std::vector<char> buffer(capacity, 0);
+  std::memcpy(buffer.data(), text.data(), std::min(text.size(), capacity - 1));
+  engine.setParameterValueComplex(info.ParamID, buffer.data(), std::int32_t(capacity));
+}
+
+}  // namespace
+
+void AM_AudioMan::getCurrentPresetName(char* buffer, std::int32_t size) {
+  std::string name;
+  if (!buffer || size <= 0 || !coreText(*this, "PFile", name)) return;
+  size = std::min(size, std::int32_t(kMaxNameText + 1));
+  char text[kMaxNameText + 1] = {};
+  std::memcpy(text, name.data(), std::min(name.size(), kMaxNameText));
+  AM_STD::removeKnownExtension(text, kPresetExtensions);
+  const std::size_t length = std::strlen(text);
+  const bool unnamed = length == 0 || (text[0] == '.' && (length < 3 || text[1] == '.'));
+  const char* shown = unnamed ? "initialize" : text;
+  const std::size_t room = std::size_t(size) - 1;
+  const std::size_t n = std::min(std::strlen(shown), room);
+  std::memcpy(buffer, shown, n);
+  buffer[n] = 0;
+}
+
+void AM_AudioMan::setCurrentPresetName(const char* name) {
+  const ParameterInfo* info = findParameter("PCore", "PFile");
+  if (!info) return;
+  char text[kMaxNameText + 1] = {};
+  if (name) std::strncpy(text, name, kMaxNameText);
+  AM_STD::removeKnownExtension(text, kPresetExtensions);
+  setCoreText(*this, *info, text);
+}
+
+const char* AM_AudioMan::getCurrentPresetFolder(char* buffer, std::int32_t size) {
+  std::string folder;
+  if (!coreText(*this, "PFold", folder)) return nullptr;
+  if (!buffer || size <= 0) return nullptr;
+  const std::size_t n = std::min(folder.size(), std::size_t(size) - 1);
+  std::memcpy(buffer, folder.data(), n);
+  buffer[n] = 0;
+  return buffer;
+}
+
+// --- preset files ---------------------------------------------------------------------------
+
+bool AM_AudioMan::loadPreset(const std::filesystem::path& path) {
+  AM_STD::debugPrintf("void AM_AudioMan::loadPreset(%s)", path.string());
+  const std::string extension = path.extension().string();
+  std::string error;
+  AM_FileView view;
+  if (extension == ".qvp" || extension == ".fxp") {
+    view = AM_FileView::open(path);
+    if (!view) error = "the file could not be read";
+  }
+  if (error.empty()) {
+    const AM_PresetFile::Payload payload = AM_PresetFile::extract(
+        extension, view ? view.data() : nullptr, view ? std::size_t(view.size()) : 0);
+    if (payload.error.empty()) {
+      setStateInfo(payload.text, payload.length, 0);
+      return true;
+    }
+    error = payload.error;
+  }
+  AM_STD::debugPrintf("ERROR: Could not load preset at '%s' - %s", path.string(), error);
+  return false;
+}

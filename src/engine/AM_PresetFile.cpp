@@ -1,0 +1,84 @@
+#include "AM_PresetFile.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "AM_BinaryText.h"
+
+namespace {
+
+// The first occurrence of needle in text[from, length), or npos.
+std::size_t find(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  return text.find(needle, from);
+}
+
+bool holdsProductLine(std::string_view text) {
+  for (std::size_t at = find(text, "#AM="); at != std::string_view::npos;
+       at = find(text, "#AM=", at + 1))
+    if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') return true;
+  return false;
+}
+
+}  // namespace
+
+std::string AM_PresetFile::checkStateText(const char* bytes, std::size_t length) {
+  if (!bytes || length == 0) return "the preset is empty";
+  // The text ends at its first NUL; raw chunk records may follow it.
+  const std::string_view text(bytes, ::strnlen(bytes, length));
+  if (text.empty()) return "the preset is empty";
+  if (!holdsProductLine(text)) return "not a preset text (no #AM= line)";
+
+  // Like the state reader, any section that decodes is taken; a text whose sections all fail
+  // would lose its data chunks.
+  bool sawSection = false;
+  for (std::size_t marker = find(text, "$$$$"); marker != std::string_view::npos;
+       marker = find(text, "$$$$", marker + 4)) {
+    sawSection = true;
+    const std::size_t start = marker + 4;
+    std::int64_t size = 0;
+    std::size_t digits = 0;
+    for (std::size_t p = start; p < text.size() && text[p] >= '0' && text[p] <= '9' && digits < 10;
+         ++p, ++digits)
+      size = size * 10 + (text[p] - '0');
+    if (digits == 0 || size <= 0 || size > kMaxSectionSize) continue;
+    std::vector<std::uint8_t> scratch(std::size_t(size) + 4);
+    if (decodeBinaryText(scratch.data(), text.data() + start, text.size() - start,
+                         std::size_t(size)))
+      return {};
+  }
+  if (sawSection) return "the binary section is damaged or incomplete";
+  return {};
+}
+
+AM_PresetFile::Payload AM_PresetFile::extract(std::string_view extension, const char* bytes,
+                                              std::size_t size) {
+  Payload payload;
+  const char* text = bytes;
+  std::size_t length = size;
+  if (extension == ".qvp") {
+    // the whole file
+  } else if (extension == ".fxp") {
+    if (!bytes || size <= kFxpHeaderSize) {
+      payload.error = "the .fxp file is too short";
+      return payload;
+    }
+    text = bytes + kFxpHeaderSize;
+    length = size - kFxpHeaderSize;
+  } else if (extension == ".nksf" || extension == ".nksfx") {
+    payload.error = "NKS presets are not supported yet";
+    return payload;
+  } else {
+    payload.error = "unknown preset type";
+    return payload;
+  }
+  if (length > std::size_t(std::numeric_limits<std::int32_t>::max())) {
+    payload.error = "the preset is too large";
+    return payload;
+  }
+  payload.error = checkStateText(text, length);
+  if (!payload.error.empty()) return payload;
+  payload.text = text;
+  payload.length = std::int32_t(length);
+  return payload;
+}

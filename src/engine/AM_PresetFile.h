@@ -1,0 +1,39 @@
+#pragma once
+// AM_PresetFile: finds the preset/state text inside the bytes of a preset file and checks that
+// it can be read before the engine lets it replace the current state.
+//
+//   AM_PresetFile::Payload payload = AM_PresetFile::extract(".fxp", bytes, size);
+//   if (payload.error.empty()) engine->setStateInfo(payload.text, payload.length, 0);
+//
+// Kinds by extension (compared exactly): ".qvp" the text itself; ".fxp" the text after the
+// 60-byte header of a VST 2 program file (a file of 60 bytes or less is refused); ".nksf" and
+// ".nksfx" are refused as not supported yet; anything else as an unknown preset type.
+//
+// A text is accepted when it is not empty, holds a "#AM=" line (every state text names its
+// product) and, when it carries a packed binary section ("$$$$" and its size), that section
+// decodes with its checksum. A text cut short inside its binary section is therefore refused;
+// one cut between two parameter lines cannot be told from a shorter preset.
+//
+// Thread: [any]; works on its arguments only (decoding a section allocates a scratch block).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class AM_PresetFile {
+ public:
+  static constexpr std::size_t kFxpHeaderSize = 60;
+  // Binary sections above this size are refused (the state reader refuses them too).
+  static constexpr std::int32_t kMaxSectionSize = 1000000;
+
+  struct Payload {
+    const char* text = nullptr;  // inside the given bytes
+    std::int32_t length = 0;
+    std::string error;  // empty when the text can be loaded
+  };
+
+  // The state text of a file with this extension (".qvp", ...) and these bytes.
+  static Payload extract(std::string_view extension, const char* bytes, std::size_t size);
+  // The check of a state text alone; an empty answer accepts it.
+  static std::string checkStateText(const char* text, std::size_t length);
+};

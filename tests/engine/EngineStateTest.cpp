@@ -1,0 +1,398 @@
+// The engine's state operations: state text and cache, preset names, preset files, MIDI
+// programs and the bank cache, the InterCom receiver's preference messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AM_FolderService.h"
+#include "AM_InterComObject.h"
+#include "AM_MidiPrograms.h"
+#include "AM_ParaMan.h"
+#include "AM_PresetFile.h"
+#include "LogCapture.h"
+#include "TestProduct.h"
+
+namespace fs = std::filesystem;
+using trx_test::LogCapture;
+using trx_test::ProductEnvironment;
+using trx_test::TestProduct;
+
+namespace {
+
+std::string textOf(const AM_StateText& state, std::int32_t length) {
+  return state ? std::string(state->data(), std::size_t(length)) : std::string();
+}
+
+// The attack of ENV1 (smoothed: the ramp's target).
+float attack(TestProduct& engine) {
+  return engine.getParameterValue(engine.indexOf(engine.env, 0), false);
+}
+void setAttack(TestProduct& engine, float value) {
+  engine.setParameterValue(engine.indexOf(engine.env, 0), value, false);
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The state text of a fresh engine of the product with ENV1's attack at `value`.
+std::string presetText(float value) {
+  TestProduct writer;
+  writer.engage();
+  setAttack(writer, value);
+  std::int32_t length = 0;
+  const AM_StateText state = writer.getStateInfo(length, 0, nullptr);
+  // The text up to its terminator: what a preset file holds.
+  return std::string(state->data(), ::strnlen(state->data(), std::size_t(length)));
+}
+
+std::string fxpOf(const std::string& text) { return std::string(60, 'H') + text; }
+
+fs::path folderOf(std::int32_t kind, std::int32_t domain) {
+  return *SFindDirectory(kind, domain, "Qorv", "TestSynth", "", AM_STD::kCreateMissing);
+}
+
+}  // namespace
+
+TEST(EngineState, CachePhasesAndSizeThenDataGiveOneText) {
+  ProductEnvironment env;
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+
+  // Fetch before any prepare: logged, nothing.
+  std::int32_t length = -1;
+  EXPECT_EQ(engine.fetchStateInfoCache(length), nullptr);
+  EXPECT_EQ(length, 0);
+  EXPECT_TRUE(log.contains("stateInfoCachePhase not 1 during fetch"));
+  EXPECT_TRUE(log.contains("stateInfoCache was empty during fetchStateInfo"));
+
+  setAttack(engine, 42.f);
+  const std::int32_t size = engine.prepareStateInfoCache(nullptr);
+  EXPECT_EQ(engine.stateInfoCachePhase(), 1);
+  // The state changes between the host's two calls: the data still matches the size.
+  setAttack(engine, 77.f);
+  log.clear();
+  const AM_StateText first = engine.fetchStateInfoCache(length);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(length, size);
+  EXPECT_EQ(engine.stateInfoCachePhase(), 0);
+  EXPECT_NE(textOf(first, length).find("Atk=42"), std::string::npos);
+  EXPECT_FALSE(log.contains("stateInfoCachePhase"));
+
+  // A second fetch is out of order: logged, same text.
+  const AM_StateText second = engine.fetchStateInfoCache(length);
+  EXPECT_TRUE(log.contains("stateInfoCachePhase not 1 during fetch"));
+  EXPECT_EQ(second, first);
+
+  // Prepare twice: the second logs and takes the new state; the first text stays with its
+  // holder.
+  engine.prepareStateInfoCache(nullptr);
+  log.clear();
+  engine.prepareStateInfoCache(nullptr);
+  EXPECT_TRUE(log.contains("stateInfoCachePhase not 0 during prepare"));
+  const AM_StateText third = engine.fetchStateInfoCache(length);
+  EXPECT_NE(textOf(third, length).find("Atk=77"), std::string::npos);
+  EXPECT_NE(textOf(first, size).find("Atk=42"), std::string::npos);
+}
+
+TEST(EngineState, SetStateFadesLogsOverlapsAndRestoresTheState) {
+  ProductEnvironment env;
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+  setAttack(engine, 33.f);
+  std::int32_t length = 0;
+  const AM_StateText saved = engine.getStateInfo(length, 0, nullptr);
+  setAttack(engine, 5.f);
+
+  engine.setRendering(true);
+  log.clear();
+  engine.getStateInfo(length, 0, nullptr);
+  EXPECT_TRUE(log.contains("ALERT getStateInfo INTERRUPTS RENDER"));
+  engine.setStateInfo(saved->data(), length, 1);
+  EXPECT_TRUE(log.contains("ALERT PRESET INTERRUPTS RENDER"));
+  engine.setRendering(false);
+
+  EXPECT_FLOAT_EQ(attack(engine), 33.f);
+  EXPECT_EQ(engine.outputFadeGain(), 0.f);  // the render path fades in again
+  EXPECT_EQ(engine.outputFadeStage(), 1);
+}
+
+TEST(EngineState, PresetNameAndFolder) {
+  ProductEnvironment env;
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+  char name[64];
+  struct Case {
+    const char* stored;
+    std::int32_t size;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"My Lead.qvp", 64, "My Lead"}, {"", 64, "initialize"},       {".a", 64, "initialize"},
+      {"..x", 64, "initialize"},      {".abc", 64, ".abc"},         {"My Lead", 4, "My "},
+      {"Pad.nksfx", 64, "Pad"},       {"Bass.QVP", 64, "Bass.QVP"},
+  };
+  for (const Case& c : cases) {
+    const ParameterInfo* file = engine.findParameter("PCore", "PFile");
+    ASSERT_NE(file, nullptr);
+    char stored[64] = {};
+    std::strcpy(stored, c.stored);
+    engine.setParameterValueComplex(file->ParamID, stored, 64);
+    std::memset(name, 'z', sizeof name);
+    engine.getCurrentPresetName(name, c.size);
+    EXPECT_STREQ(name, c.shown) << c.stored;
+  }
+  engine.setCurrentPresetName("Brass.fxp");
+  engine.getCurrentPresetName(name, sizeof name);
+  EXPECT_STREQ(name, "Brass");
+
+  char folder[8];
+  const ParameterInfo* fold = engine.findParameter("PCore", "PFold");
+  std::vector<char> text(256, 0);
+  std::strcpy(text.data(), "/presets/leads");
+  engine.setParameterValueComplex(fold->ParamID, text.data(), 256);
+  EXPECT_EQ(engine.getCurrentPresetFolder(folder, sizeof folder), folder);
+  EXPECT_STREQ(folder, "/preset");
+}
+
+TEST(EngineState, LoadPresetReadsQvpAndFxpAndRefusesBrokenFiles) {
+  ProductEnvironment env;
+  const std::string text = presetText(61.f);
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+  const fs::path dir = env.folder.dataFolder() / "presets";
+
+  writeFile(dir / "a.qvp", text);
+  EXPECT_TRUE(engine.loadPreset(dir / "a.qvp"));
+  EXPECT_FLOAT_EQ(attack(engine), 61.f);
+
+  setAttack(engine, 12.f);
+  writeFile(dir / "b.fxp", fxpOf(text));
+  EXPECT_TRUE(engine.loadPreset(dir / "b.fxp"));
+  EXPECT_FLOAT_EQ(attack(engine), 61.f);
+
+  // Every refused file leaves the state as it was.
+  setAttack(engine, 12.f);
+  std::int32_t before = 0;
+  const std::string beforeText = textOf(engine.getStateInfo(before, 0, nullptr), before);
+  const std::string binary = text.substr(0, text.find("$$$$"));
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"short.fxp", std::string(60, 'H'), "too short"},
+      {"junk.qvp", "hello, world\n", "no #AM= line"},
+      {"empty.qvp", "", "empty"},
+      {"sound.nksf", "RIFF", "not supported yet"},
+      {"notes.txt", text, "unknown preset type"},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir / c.file, c.bytes);
+    log.clear();
+    EXPECT_FALSE(engine.loadPreset(dir / c.file)) << c.file;
+    EXPECT_TRUE(log.contains("ERROR: Could not load preset at")) << c.file;
+    EXPECT_TRUE(log.contains(c.reason)) << c.file;
+  }
+  EXPECT_FALSE(engine.loadPreset(dir / "missing.qvp"));
+  EXPECT_FLOAT_EQ(attack(engine), 12.f);
+  std::int32_t after = 0;
+  EXPECT_EQ(textOf(engine.getStateInfo(after, 0, nullptr), after), beforeText);
+}
+
+TEST(EngineState, TextsCutInsideTheirBinarySectionAreRefused) {
+  // A state text with a packed section (a chunk parameter holds data).
+  trx_test::StateEngine e;
+  const char data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  e.engine.setParameterValueComplex(e.engine.indexOf(e.env, trx_test::kData), data, 8);
+  std::int32_t length = 0;
+  const AM_StateText state = e.engine.getStateInfo(length, 0, nullptr);
+  const std::string text(state->data(), ::strnlen(state->data(), std::size_t(length)));
+  const std::size_t section = text.find("$$$$");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_EQ(AM_PresetFile::checkStateText(text.data(), text.size()), "");
+  const std::string cut = text.substr(0, section + (text.size() - section) / 2);
+  EXPECT_NE(AM_PresetFile::checkStateText(cut.data(), cut.size()), "");
+  std::string damaged = text;
+  damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'a' ? 'b' : 'a';
+  EXPECT_NE(AM_PresetFile::checkStateText(damaged.data(), damaged.size()), "");
+}
+
+TEST(EngineMidiPrograms, FolderBuildsBanksAndProgramChangesLoadThem) {
+  ProductEnvironment env;
+  const std::string a = presetText(11.f);
+  const std::string c = presetText(22.f);
+  const std::string p1 = presetText(33.f);
+  const fs::path programs = folderOf(AM_STD::kFolderMidiPrograms, 0);
+  writeFile(programs / "A.qvp", a);
+  writeFile(programs / "B.txt", "not a preset");
+  writeFile(programs / "C.fxp", fxpOf(c));
+  writeFile(programs / "Pads" / "P1.qvp", p1);
+  writeFile(programs / "Pads" / ".hidden.qvp", p1);
+
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+  engine.listen();
+  // Building the programs restored the state that was current before.
+  EXPECT_FLOAT_EQ(attack(engine), 10.f);
+  EXPECT_EQ(AM_MidiPrograms::programCount(trx_test::kTestSynthId), 3);
+
+  char name[64];
+  EXPECT_TRUE(engine.setMidiProgram(0, name, sizeof name));
+  EXPECT_STREQ(name, "0:0 A");
+  EXPECT_FLOAT_EQ(attack(engine), 11.f);
+  EXPECT_EQ(engine.outputFadeStage(), 1);
+  EXPECT_TRUE(engine.setMidiProgram(1, name, sizeof name));
+  EXPECT_STREQ(name, "0:1 C");
+  EXPECT_FLOAT_EQ(attack(engine), 22.f);
+  EXPECT_FALSE(engine.setMidiProgram(2, name, sizeof name));
+
+  engine.setMidiBank(1);
+  char shortName[4];
+  EXPECT_TRUE(engine.setMidiProgram(0, shortName, sizeof shortName));
+  EXPECT_STREQ(shortName, "1:0");
+  EXPECT_FLOAT_EQ(attack(engine), 33.f);
+
+  engine.saveMidiSettings();
+  std::ifstream in(programs / "Midi.Bank.Cache.txt", std::ios::binary);
+  const std::string cache((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(cache,
+            "// Cache file that speeds up loading of MIDI Banks\n\n\n#Banks: up to date\n"
+            "Bank 0: Pads (1)\n");
+  EXPECT_TRUE(log.contains("WRITING midiBankCache"));
+  // A second engine of the id shares the programs without rebuilding them.
+  log.clear();
+  TestProduct second;
+  second.engage();
+  EXPECT_FALSE(log.contains("void AM_AudioMan::createMidiPrograms()"));
+  EXPECT_TRUE(second.setMidiProgram(1, nullptr));
+}
+
+TEST(EngineMidiPrograms, AFolderWithOnlyAFileOrNoFolderBuildsNothing) {
+  ProductEnvironment env;
+  {
+    LogCapture log;
+    TestProduct engine;
+    engine.engage();
+    EXPECT_FALSE(engine.setMidiProgram(0, nullptr));
+    engine.saveMidiSettings();
+    EXPECT_FALSE(log.contains("WRITING midiBankCache"));
+  }
+  const fs::path programs = folderOf(AM_STD::kFolderMidiPrograms, 0);
+  writeFile(programs / "Only.qvp", presetText(50.f));
+  TestProduct engine;
+  engine.engage();
+  EXPECT_EQ(AM_MidiPrograms::programCount(trx_test::kTestSynthId), 0);
+  EXPECT_FALSE(engine.setMidiProgram(0, nullptr));
+}
+
+TEST(EngineState, UserDefaultPresetOverridesTheDefaultStateAndNameStartsEmpty) {
+  ProductEnvironment env;
+  const std::string text = presetText(71.f);
+  writeFile(folderOf(AM_STD::kFolderPresets, 0) / "default.qvp", text);
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+  EXPECT_FLOAT_EQ(attack(engine), 71.f);
+  EXPECT_EQ(engine.getParaMan()->defaultPresetFlag(), 0);
+  char name[64];
+  engine.getCurrentPresetName(name, sizeof name);
+  EXPECT_STREQ(name, "initialize");
+}
+
+// --- the InterCom receiver ---------------------------------------------------------------------
+
+namespace {
+
+void deliver(TestProduct& engine, const std::string& subject, const std::string& body) {
+  const std::string text = "\\@AudioMan\\#" + subject + "\\+" + body;
+  engine.getInterCom()->setParameterComplex(AM_InterComObject::kMessageIn, text.c_str(),
+                                            std::int32_t(text.size() + 1));
+}
+
+std::vector<std::string> drain(TestProduct& engine) {
+  std::vector<std::string> texts;
+  std::lock_guard<std::recursive_mutex> guard(AM_InterComObject::ringLock());
+  while (auto* text = static_cast<const char*>(
+             engine.getInterCom()->getParameterData(AM_InterComObject::kMessageOut)))
+    texts.emplace_back(text);
+  return texts;
+}
+
+}  // namespace
+
+TEST(EngineInterCom, AudioPreferencesAreSetAndReported) {
+  ProductEnvironment env;
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+  engine.listen();
+  engine.setLatencySamples(100);
+  deliver(engine, "COM_SET_AUDIO_PREF", "BaseLatencyBuffer16:NO");
+  env.timers.tick();
+  engine.taken();
+  EXPECT_EQ(engine.getLatencySamples(), 100);
+
+  deliver(engine, "COM_SET_AUDIO_PREF", "BaseLatencyBuffer16:YES");
+  EXPECT_EQ(engine.getPreferenceValue(1), 1);
+  env.timers.tick();
+  EXPECT_EQ(engine.taken(), (std::vector<trx_test::Notification>{{3, 116}}));
+
+  drain(engine);
+  deliver(engine, "COM_REQUEST_AUDIO_PREF", "SmoothMidiCtrls");
+  EXPECT_EQ(drain(engine), std::vector<std::string>{
+                               "\\@ViewMan\\#COM_AUDIO_PREF_STATE_REPORT\\+SmoothMidiCtrls:LIGHT"});
+  deliver(engine, "COM_SET_AUDIO_PREF", "SmoothMidiCtrls:SMOOTH");
+  EXPECT_EQ(engine.getProcessInfo()->controllerSmoothing, 2);
+  deliver(engine, "COM_REQUEST_AUDIO_PREF", "SmoothMidiCtrls");
+  EXPECT_EQ(drain(engine),
+            std::vector<std::string>{
+                "\\@ViewMan\\#COM_AUDIO_PREF_STATE_REPORT\\+SmoothMidiCtrls:SMOOTH"});
+
+  // Malformed, unknown and oversized bodies change nothing.
+  log.clear();
+  deliver(engine, "COM_SET_AUDIO_PREF", "BaseLatencyBuffer16");
+  EXPECT_TRUE(log.contains("no delimiter ':' found"));
+  deliver(engine, "COM_SET_AUDIO_PREF", "BaseLatencyBuffer16:MAYBE");
+  EXPECT_TRUE(log.contains("didn't find matching preference value for \"MAYBE\""));
+  deliver(engine, "COM_SET_AUDIO_PREF", std::string(100, 'K') + ":YES");
+  EXPECT_TRUE(log.contains("key or value too long"));
+  deliver(engine, "COM_REQUEST_AUDIO_PREF", "Nothing");
+  EXPECT_TRUE(log.contains("didn't find matching preference for message: Nothing"));
+  EXPECT_EQ(engine.getPreferenceValue(1), 1);
+  EXPECT_TRUE(drain(engine).empty());
+}
+
+TEST(EngineInterCom, PresetChangeAndInitStateReachTheModules) {
+  ProductEnvironment env;
+  LogCapture log;
+  struct Recorder : TestProduct {
+    std::string initState;
+    void setPluginInitState(const char* body) override { initState = body; }
+  } engine;
+  engine.engage();
+  struct Listener : AM_Object {
+    std::vector<std::pair<std::int32_t, std::string>> got;
+    void receive(AM_Object*, std::int32_t code, std::int32_t, void* data) override {
+      if (code == 90 || code == 197) got.emplace_back(code, data ? static_cast<char*>(data) : "");
+    }
+  } listener;
+  listener.setMessageMask(AM_AudioObject::k_typeAudioObject);
+  listener.setHost(engine.objectHost());
+  deliver(engine, "PRESET_CHANGED_VIA_GUI", "");
+  deliver(engine, "SET_PLUGIN_INIT_STATE", "init-body");
+  EXPECT_EQ(engine.initState, "init-body");
+  EXPECT_EQ(listener.got,
+            (std::vector<std::pair<std::int32_t, std::string>>{{90, ""}, {197, "init-body"}}));
+  listener.setHost(nullptr);
+}
