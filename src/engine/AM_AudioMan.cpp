@@ -234,6 +234,9 @@ void AM_AudioMan::engage() {
 
   willLoadPreferences();
   loadPreferences();
+  // MIDI learn on the audio thread adds to the map; it must not have to make one there.
+  if (mAudioPreferences && !mAudioPreferences->midiAssignMap())
+    mAudioPreferences->setMidiAssignMap(std::make_unique<MidiAssignMap>());
 
   for (float*& channel : mProcessInfo->outputs) channel = nullptr;
   for (float*& channel : mProcessInfo->inputs) channel = nullptr;

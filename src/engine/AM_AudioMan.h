@@ -58,11 +58,15 @@
 #include "AM_GateEventChain.h"
 #include "AM_IParameterProvider.h"
 #include "AM_InstanceRecs.h"
+#include "AM_MidiEventBuffer.h"
 #include "AM_MidiEventChain.h"
 #include "AM_ModuleDescription.h"
+#include "AM_MultiChannelRenderer.h"
 #include "AM_Object.h"
 #include "AM_ProcessBlock.h"
 #include "AM_ProcessInfo.h"
+#include "AM_SampleDelay.h"
+#include "MidiAssignMap.h"
 #include "ProcessDescription.h"
 
 class AM_InterComObject;
@@ -105,7 +109,8 @@ struct AM_EngineMeters {
 class AM_AudioMan : public AM_Object,
                     public AM_MidiEventChain,
                     public AM_GateEventChain,
-                    public AM_IParameterProvider {
+                    public AM_IParameterProvider,
+                    public AM_RendererHost {
  public:
   // Engage phases.
   static constexpr std::int32_t kConstructed = 0;
@@ -489,13 +494,13 @@ class AM_AudioMan : public AM_Object,
   // [host] Writes the MIDI-assign file and "Midi.Bank.Cache.txt".
   virtual void saveMidiSettings();
 
-  // [any] The render path's flags and the output fade that state loads use: the render-busy
-  // flag (set by the render path around each block), the fade gain (0 silent, 1 full) and fade
-  // stage (0 held silent, 1 fade in requested), and the MIDI bank that bank select chose.
-  bool isRendering() const { return mRendering.load(std::memory_order_acquire); }
-  void setRendering(bool on) { mRendering.store(on, std::memory_order_release); }
-  float outputFadeGain() const { return mOutputFadeGain.load(std::memory_order_acquire); }
-  std::int32_t outputFadeStage() const { return mOutputFadeStage.load(std::memory_order_acquire); }
+  // [any] The render-busy flag (set by the render path around each block; tests set it to
+  // stand for a render), the output fade that state and program loads request, and the MIDI
+  // bank that bank select chose.
+  bool isRendering() const { return mRenderBusy.load(std::memory_order_acquire); }
+  void setRendering(bool on) { mRenderBusy.store(on, std::memory_order_release); }
+  // True from a state or program load until the render path takes the fade request over.
+  bool isOutputFadeRequested() const { return mFadeRequested.load(std::memory_order_acquire); }
   std::int32_t midiBank() const { return mMidiBank.load(std::memory_order_relaxed); }
   void setMidiBank(std::int32_t bank) { mMidiBank.store(bank, std::memory_order_relaxed); }
 
@@ -521,6 +526,76 @@ class AM_AudioMan : public AM_Object,
     (void)argument;
     (void)data;
   }
+  // --- MIDI intake (AM_AudioManMidi.cpp) ------------------------------------------------------
+  static constexpr std::int32_t kMidiEventCapacity = AM_MidiEventBuffer::kCapacity;
+  // [any] One event into the intake: types 0-4, 6, 8, 16 and 17 are queued for the next block
+  // (only once engage linked the MIDI chain) and light the activity meter; type 7 sets
+  // parameter id (internal index) to value1 at once; other types are ignored. Under the host
+  // name "AULab" every time stamp is 0.
+  virtual void addMidiEvent(std::int32_t type, std::int32_t id, float value1, float value2,
+                            std::int32_t time);
+  // [any] One raw MIDI message; answers the bytes it consumed (3 or 2), 0 for system and data
+  // bytes. length: the bytes readable at bytes (a shorter message is refused with 0).
+  virtual std::int32_t processMidiMessage(const std::uint8_t* bytes, std::int32_t length,
+                                          std::int32_t time);
+  // [any, normally audio] One controller message: Control A/B, bank select, sustain, all notes
+  // off, MIDI learn, 14-bit detection and the assignments of the MIDI-assign map.
+  virtual void handleMidiController(std::uint8_t channel, std::uint8_t controller,
+                                    std::uint8_t value, std::int32_t time);
+  // [any] The current MIDI-assign page (-1 until set) and switching it.
+  std::int32_t getPage() const { return mCurrentPage.load(std::memory_order_relaxed); }
+  virtual void setPage(std::uint32_t page);
+  // [any] A copy of the page record with that number, or nothing ("can't find page %d").
+  std::optional<MidiAssignPage> getMidiAssignPage(std::int32_t page);
+  // [editor] Removes one assignment, or all, and has the MIDI-assign file written.
+  void removeMidiAssign(std::int32_t index);
+  void clearMidiAssigns();
+  // [any] The intake's double buffer: push, and (render path only) swap and sort.
+  bool pushMidiEvent(const AM_MidiEvent& event) { return mMidiEvents.push(event); }
+  void swapMidiEventBuffers() { mMidiEvents.swap(); }
+  void sortMidiEvents() { mMidiEvents.sortReadRange(); }
+  AM_MidiEventBuffer& midiEventBuffer() { return mMidiEvents; }
+  // [timer] The work the audio thread hands over: the MIDI-assign file after a MIDI learn, and
+  // the "BaseLatencyBuffer16" preference after a block that was no multiple of 16 frames.
+  void runAudioThreadRequests();
+
+  // --- block rendering (AM_AudioManRender.cpp) ---------------------------------------------
+  // [audio] The render entry: once per host block after the wrapper filled the timing record.
+  virtual void process();
+  // [audio] The direct path for blocks that are a multiple of 16 frames (processBlock() is the
+  // accessor of the process block).
+  virtual void processBlockDirect();
+  // [audio] The path behind the fixed 16-frame latency, any channel count up to 16.
+  virtual void processLatencyPath();
+  virtual void processMultiChannel() { processLatencyPath(); }
+  // [audio] Engines with two or more output busses.
+  virtual void renderViaMultiChannelRenderer();
+  // [any] Clears carries and module state; between two renders only the first call works.
+  virtual void reset();
+  // [audio] The bypass path of a wrapper: host input to output through the sample delays,
+  // delayed by the base latency; and feeding the delays while not bypassed.
+  void processBypassDelayed();
+  void feedSampleDelays();
+  // [host] Gives every channel's sample delay a ring of n samples (a power of two).
+  bool allocateSampleDelays(std::int32_t n);
+  // [audio] The transport of a whole block of frames.
+  void updateBlockTransport(std::int32_t frames);
+  // [any] A state or program load: the next blocks fade the output out and back in.
+  void startOutputFade() { mFadeRequested.store(true, std::memory_order_release); }
+  // [any] The VST3 bypass: the render takes the MIDI but writes nothing.
+  void setBypass(bool on) { mBypass.store(on, std::memory_order_release); }
+  // AM_RendererHost [audio].
+  void beginChunk(std::int32_t frames) override;
+  void dispatchMidiEvents(std::int32_t from, std::int32_t to) override;
+  void endChunk(std::int32_t frames) override;
+  // Render state for wrappers and tests ([audio] or between renders).
+  std::int32_t outputCarryCount() const { return mOutputCarryCount; }
+  std::int32_t inputCarryCount() const { return mInputCarryCount; }
+  float fadeGain() const { return mFadeGain; }
+  std::int32_t fadeStage() const { return mFadeStage; }
+  float layoutResult() const { return mLayoutResult; }
+  float activityValue() const { return mActivity.load(std::memory_order_relaxed); }
+  bool latencyPathOn() const;
 
  protected:
   // The steps of engage that number the tree and lay out the process block, in order (engage
@@ -616,10 +691,59 @@ class AM_AudioMan : public AM_Object,
   std::atomic<std::int32_t> mStateLoadsBusy{0};
   AM_StateText mStateCache;  // under mStateLock
   std::int32_t mStateCachePhase = 0;
-  std::atomic<bool> mRendering{false};
-  std::atomic<float> mOutputFadeGain{1.f};
-  std::atomic<std::int32_t> mOutputFadeStage{0};
+  // MIDI intake and learn state (AM_AudioManMidi.cpp).
+  AM_MidiEventBuffer mMidiEvents;
+  std::atomic<float> mActivity{0.f};
+  std::atomic<std::int32_t> mCurrentPage{-1};
   std::atomic<std::int32_t> mMidiBank{0};
+  MidiAssign mLastLearnt;
+  double mLearnTime = -1.0;  // seconds of rendered audio; -1 when no 14-bit partner is awaited
+  std::atomic<bool> mMidiSettingsRequested{false};
+  MidiAssignMap* assignMap() const;
+  double renderedSeconds() const;
+  std::int32_t coreParameterIndex(std::int32_t fixedRow) const;
+  // The new value of a step mode (1-5) for a received 0-127; keeps the accumulator.
+  static float applyAssignment(MidiAssign& assign, std::uint8_t mode, std::uint8_t received,
+                               const ParameterInfo& rec, float current);
+  void learnController(std::uint8_t channel, std::uint8_t controller);
+
+  // Block rendering (AM_AudioManRender.cpp).
+  void removeDuplicateNotes();
+  void requeueLateMidiEvents(std::int32_t rendered);
+  void measureLevels(bool outputs, std::int32_t channels, std::int32_t frames);
+  void applyOutputFade();
+  void prepareRootEntry(CircuitEntry& entry);
+  float rootOutputLevel() const;
+  void runControlTick(CircuitEntry& entry, std::int32_t frames);
+  void advanceTimingAfterChunk(std::int32_t frames);
+  void buildChannelMaps();
+  void finishBlock(std::int32_t frames, std::int32_t rendered);
+  void takeFadeRequest();
+  std::atomic<bool> mRenderBusy{false};
+  bool mFirstBlock = true;
+  std::atomic<bool> mBypass{false};
+  std::atomic<std::int32_t> mResetCounter{0};
+  std::atomic<bool> mLatencyEmergency{false};  // the audio thread switched to the latency path
+  std::atomic<bool> mLatencyPreferenceRequested{false};
+  std::int32_t mOutputCarryCount = 0;
+  std::int32_t mInputCarryCount = 16;
+  float mOutputGain = 1.f;
+  float mFadeGain = 1.f;
+  std::int32_t mFadeStage = 4;
+  bool mFadeHold = false;
+  std::atomic<bool> mFadeRequested{false};
+  float mFadeHoldValues[16] = {};
+  float mLastOutput[16] = {};
+  float mInputVU[16] = {}, mInputPeak[16] = {}, mOutputVU[16] = {}, mOutputPeak[16] = {};
+  float mPeakHold = 0.f;
+  float mPeakHoldAge = 0.f;
+  std::int32_t mInputMap[16] = {}, mOutputMap[16] = {};
+  float mPanPositions[16] = {};
+  float mLayoutResult = 0.f;
+  std::int32_t mBusChannels[16] = {};
+  AM_SampleDelay mSampleDelays[16];
+  AM_MultiChannelRenderer mRenderer;
+  CircuitEntry mRootEntry;
 
  private:
   void startTimer();

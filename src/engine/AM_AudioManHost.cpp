@@ -82,6 +82,8 @@ void AM_AudioMan::timerStep() {
       gWatchdogArmed.exchange(false))
     AM_STD::debugPrintf("ALERT: Render longer than 2 sec. Crash?");
 
+  runAudioThreadRequests();
+
   const std::int64_t now = AM_StopWatch::nowNanoseconds();
   const std::int64_t elapsed = now - mLastTickTime;
   mLastTickTime = now;

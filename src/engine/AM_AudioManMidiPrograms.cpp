@@ -136,10 +136,8 @@ bool AM_AudioMan::setMidiProgram(std::int32_t program, char* nameOut, std::size_
     std::memcpy(nameOut, entry->name, n);
     nameOut[n] = 0;
   }
-  mOutputFadeGain.store(0.f, std::memory_order_release);
-  mOutputFadeStage.store(0, std::memory_order_release);
+  startOutputFade();  // the render holds the output silent, then fades it back in
   mParaMan->setBinaryState(entry->snapshot.data(), std::size_t(entry->snapshotSize));
-  mOutputFadeStage.store(1, std::memory_order_release);
   return true;
 }
 

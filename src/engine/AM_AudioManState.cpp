@@ -37,8 +37,7 @@ AM_StateText AM_AudioMan::getStateInfo(std::int32_t& length, std::int32_t flag,
 }
 
 void AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8_t inSong) {
-  mOutputFadeGain.store(0.f, std::memory_order_release);
-  mOutputFadeStage.store(0, std::memory_order_release);
+  startOutputFade();  // the render holds the output silent, then fades it back in
   if (mStateLoadsBusy.fetch_add(1, std::memory_order_acq_rel) != 0)
     AM_STD::debugPrintf("ALERT: setStateInfo interrupts setStateInfo");
   if (isRendering()) AM_STD::debugPrintf("ALERT PRESET INTERRUPTS RENDER");
@@ -50,7 +49,6 @@ void AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8
     mParaMan->setState(copy.data(), std::size_t(length), inSong ? 1 : 0);
   }
   mStateLoadsBusy.fetch_sub(1, std::memory_order_acq_rel);
-  mOutputFadeStage.store(1, std::memory_order_release);
 }
 
 std::int32_t AM_AudioMan::prepareStateInfoCache(const char* firstLine) {

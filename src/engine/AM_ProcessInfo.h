@@ -129,4 +129,21 @@ struct AM_ProcessInfo {
   // of the first for n below 24, bit n - 24 of the second from 24 on). Read and written with
   // atomic access.
   float sourceUsage[2] = {1.f, 1.f};
+
+  // Host transport and the render path's block fields. The wrappers fill the cycle range, the
+  // side-chain pointers and (through setCurrentQuarter) the transport before each block.
+  double lastHostQuarter = 0.0;  // the position the host reported when it last moved
+  std::int32_t playing = 0;      // 1 while the host's transport plays
+  double cycleStart = 0.0;       // loop range in quarter notes
+  double cycleEnd = 0.0;
+  std::int32_t cycleActive = 0;
+  std::uint8_t firstChunk = 0;          // 1 during the first chunk of a block
+  float* sideChains[16] = {};           // host side-chain input channels
+  const float* panPositions = nullptr;  // per output channel, -1 left to +1 right
+
+  // [audio] The host's song position (quarters), the host's bar start and its play state, once
+  // per block after tempo and quarters per bar are set. Keeps the bar start at or before the
+  // position; when the host's position did not move, the bar start follows the position the
+  // render path advanced instead. Notes a transport start in the real-time log.
+  void setCurrentQuarter(double position, double hostBarStart, std::uint8_t isPlaying);
 };

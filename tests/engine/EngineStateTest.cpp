@@ -119,8 +119,7 @@ TEST(EngineState, SetStateFadesLogsOverlapsAndRestoresTheState) {
   engine.setRendering(false);
 
   EXPECT_FLOAT_EQ(attack(engine), 33.f);
-  EXPECT_EQ(engine.outputFadeGain(), 0.f);  // the render path fades in again
-  EXPECT_EQ(engine.outputFadeStage(), 1);
+  EXPECT_TRUE(engine.isOutputFadeRequested());  // the render path fades in again
 }
 
 TEST(EngineState, PresetNameAndFolder) {
@@ -251,11 +250,20 @@ TEST(EngineMidiPrograms, FolderBuildsBanksAndProgramChangesLoadThem) {
   EXPECT_TRUE(engine.setMidiProgram(0, name, sizeof name));
   EXPECT_STREQ(name, "0:0 A");
   EXPECT_FLOAT_EQ(attack(engine), 11.f);
-  EXPECT_EQ(engine.outputFadeStage(), 1);
+  EXPECT_TRUE(engine.isOutputFadeRequested());
   EXPECT_TRUE(engine.setMidiProgram(1, name, sizeof name));
   EXPECT_STREQ(name, "0:1 C");
   EXPECT_FLOAT_EQ(attack(engine), 22.f);
   EXPECT_FALSE(engine.setMidiProgram(2, name, sizeof name));
+
+  // A MIDI program change loads the program and tells the host the preset name changed.
+  engine.taken();
+  const std::uint8_t change[] = {0xC0, 0};
+  EXPECT_EQ(engine.processMidiMessage(change, 2, 0), 2);
+  EXPECT_FLOAT_EQ(attack(engine), 11.f);
+  const std::uint8_t missing[] = {0xC0, 9};
+  engine.processMidiMessage(missing, 2, 0);
+  EXPECT_EQ(engine.taken(), (std::vector<trx_test::Notification>{{2, 0}}));
 
   engine.setMidiBank(1);
   char shortName[4];

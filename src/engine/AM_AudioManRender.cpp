@@ -1,0 +1,641 @@
+// AM_AudioMan: block rendering — the render entry, the direct path for blocks of whole 16-frame
+// units, the path behind the fixed 16-frame latency, the multi-bus path, MIDI dispatch, level
+// meters, the output fade after state loads, reset and the bypass delays.
+//
+// Everything here runs on the audio thread (reset also on the host's): nothing allocates,
+// blocks or writes files; log lines go through the real-time log.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "AM_AudioMan.h"
+#include "AM_CircuitObject.h"
+#include "AM_LevelMath.h"
+#include "AM_MainLoopCircuit.h"
+#include "AM_ParaMan.h"
+#include "AM_RealtimeLog.h"
+#include "AM_StopWatch.h"
+#include "SongPosition.h"
+
+namespace {
+
+AM_STD::RealtimeLog& rtlog() { return AM_STD::RealtimeLog::shared(); }
+
+constexpr std::int32_t kBaseLatency = 16;
+constexpr std::int32_t kChunk = 64;
+constexpr std::int32_t kCarryStride = 192;  // output, input and side-chain carry per channel
+
+std::int32_t roundUp16(std::int32_t n) { return (n + 15) & ~15; }
+
+}  // namespace
+
+bool AM_AudioMan::latencyPathOn() const {
+  return getPreferenceValue(1) != 0 || mLatencyEmergency.load(std::memory_order_relaxed);
+}
+
+float AM_AudioMan::rootOutputLevel() const {
+  if (auto* root = dynamic_cast<AM_MainLoopCircuit*>(mRoot))
+    return root->getOutputPercent() * 0.01f;
+  return 1.f;
+}
+
+void AM_AudioMan::prepareRootEntry(CircuitEntry& entry) {
+  entry = CircuitEntry{};
+  if (!mRoot) return;
+  entry.module = mRoot;
+  entry.procedure = mRoot->getProcessProc(mProcessInfo);
+  entry.dataBlock = mRoot->getDataBlock(0);
+  entry.parameterBlock = mRoot->getParameterStruct();
+  entry.flags = 3;
+  entry.mode = 2;
+}
+
+void AM_AudioMan::runControlTick(CircuitEntry& entry, std::int32_t frames) {
+  const std::int32_t left = mControlCountdown.load(std::memory_order_relaxed) - frames;
+  if (left >= 1) {
+    mControlCountdown.store(left, std::memory_order_relaxed);
+    return;
+  }
+  if (auto* circuit = dynamic_cast<AM_CircuitObject*>(mRoot))
+    circuit->controlTick(&entry, mProcessInfo);
+  mControlCountdown.store(std::int32_t(mProcessInfo->sampleRate) / 16, std::memory_order_relaxed);
+}
+
+void AM_AudioMan::takeFadeRequest() {
+  if (!mFadeRequested.exchange(false, std::memory_order_acq_rel)) return;
+  mFadeGain = 0.f;
+  mFadeStage = 1;
+}
+
+// --- the render entry ---------------------------------------------------------------------
+
+void AM_AudioMan::process() {
+  mRenderBusy.store(true, std::memory_order_release);
+  if (mParaMan && mParaMan->isLoadingState()) rtlog().post("ALERT RENDER INTERRUPTS PRESET");
+  if (!mProcessInfo || !mRoot) {
+    // Not engaged: the block's MIDI is dropped so the intake cannot fill up.
+    swapMidiEventBuffers();
+    mRenderBusy.store(false, std::memory_order_release);
+    return;
+  }
+  if (mFirstBlock) {
+    mFadeGain = 1.f;
+    mFadeStage = 4;
+    mFadeHold = false;
+    std::memset(mFadeHoldValues, 0, sizeof mFadeHoldValues);
+    std::memset(mLastOutput, 0, sizeof mLastOutput);
+  }
+  takeFadeRequest();
+
+  if (mProcessDescription.outputBusses >= 2) {
+    renderViaMultiChannelRenderer();
+    applyOutputFade();
+    mRenderBusy.store(false, std::memory_order_release);
+    return;
+  }
+
+  swapMidiEventBuffers();
+  sortMidiEvents();
+  removeDuplicateNotes();
+  if (mBypass.load(std::memory_order_acquire)) {
+    mRenderBusy.store(false, std::memory_order_release);
+    return;
+  }
+  mResetCounter.store(0, std::memory_order_relaxed);
+
+  const std::int32_t frames = mProcessInfo->blockFrames;
+  const std::int32_t channels = mProcessDescription.channelsPerBus;
+  if (!latencyPathOn()) {
+    if (frames % 16 == 0) {
+      processBlockDirect();
+      applyOutputFade();
+      mRenderBusy.store(false, std::memory_order_release);
+      return;
+    }
+    // From now on every block goes behind the fixed latency; the preference (and with it the
+    // reported latency) is switched by the timer, which may write files.
+    mLatencyEmergency.store(true, std::memory_order_relaxed);
+    mLatencyPreferenceRequested.store(true, std::memory_order_release);
+    rtlog().post("resetting base latency pref because num samples = %d", frames);
+    messageToInterComFromAudio("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
+  }
+  if (channels <= 2)
+    processLatencyPath();
+  else
+    processMultiChannel();
+  applyOutputFade();
+  mRenderBusy.store(false, std::memory_order_release);
+}
+
+// --- chunks and transport -----------------------------------------------------------------
+
+void AM_AudioMan::beginChunk(std::int32_t frames) {
+  SongPosition::advance(*mProcessInfo, frames);
+  mProcessInfo->remainingUnits -= frames / 16;
+}
+
+void AM_AudioMan::endChunk(std::int32_t frames) {
+  (void)frames;
+  AM_ProcessInfo& info = *mProcessInfo;
+  info.songPosition = info.chunkEnd;
+  info.lastStep += info.chunkAdvance;
+  info.firstChunk = 0;
+}
+
+void AM_AudioMan::advanceTimingAfterChunk(std::int32_t frames) {
+  endChunk(frames);
+  mProcessInfo->framePosition += frames;
+}
+
+void AM_AudioMan::updateBlockTransport(std::int32_t frames) {
+  if (!mProcessInfo) return;
+  AM_ProcessInfo& info = *mProcessInfo;
+  if (info.tempo < 10.0) rtlog().post("bpm < 10.0 - %f", info.tempo);
+  SongPosition::advance(info, frames);
+  const double nextBar =
+      info.playing ? info.barStart + double(info.quartersPerBar) : info.songPosition + 16.0;
+  info.barLine = nextBar <= info.chunkEnd ? 1 : 0;
+}
+
+// --- MIDI of the block --------------------------------------------------------------------
+
+void AM_AudioMan::dispatchMidiEvents(std::int32_t from, std::int32_t to) {
+  AM_MidiEventChain* head = mProcessInfo ? mProcessInfo->midiChainHead : nullptr;
+  if (!head) return;
+  for (AM_MidiEvent* e = mMidiEvents.readBegin(); e != mMidiEvents.readEnd(); ++e) {
+    if (e->time < from || e->time >= to) continue;
+    head->dispatchMidiEvent(
+        AM_MidiEvent(e->type, e->id, e->value1, e->value2, std::max(e->time - from, 0)), -1);
+  }
+}
+
+void AM_AudioMan::requeueLateMidiEvents(std::int32_t rendered) {
+  for (AM_MidiEvent* e = mMidiEvents.readBegin(); e != mMidiEvents.readEnd(); ++e) {
+    if (e->time < rendered) continue;
+    pushMidiEvent(AM_MidiEvent(e->type, e->id, e->value1, e->value2, e->time - rendered));
+  }
+}
+
+void AM_AudioMan::removeDuplicateNotes() {
+  AM_MidiEvent* begin = mMidiEvents.readBegin();
+  AM_MidiEvent* end = mMidiEvents.readEnd();
+  std::int32_t noteOns = 0;
+  std::int32_t noteOffs = 0;
+  for (AM_MidiEvent* e = begin; e != end; ++e) {
+    if (e->type != 0) continue;
+    if (!(e->value2 > 0.f)) {
+      ++noteOffs;
+      continue;
+    }
+    ++noteOns;
+    std::int32_t ons = 0;
+    std::int32_t offs = 0;
+    for (AM_MidiEvent* later = e + 1; later != end; ++later) {
+      if (later->type == 0 && later->id == e->id && later->value1 == e->value1) {
+        if (later->value2 > 0.f)
+          ++ons;
+        else
+          ++offs;
+      }
+      if (later->time > e->time + 128) break;
+    }
+    if (ons < 1 || offs < 2) continue;
+    const std::int32_t n = std::min(ons, offs);
+    rtlog().post("Removing %d duplicate NoteOn/Offs", n);
+    std::int32_t onsLeft = n;
+    std::int32_t offsLeft = n;
+    for (AM_MidiEvent* later = e + 1; later != end && (onsLeft > 0 || offsLeft > 0); ++later) {
+      if (later->type != 0 || later->id != e->id || later->value1 != e->value1) continue;
+      if (later->value2 > 0.f && onsLeft > 0) {
+        later->type = 18;
+        --onsLeft;
+      } else if (later->value2 == 0.f && offsLeft > 0) {
+        later->type = 18;
+        --offsLeft;
+      }
+    }
+  }
+  if (noteOns > 16) rtlog().post("totalNoteOns %d - totalNoteOffs %d", noteOns, noteOffs);
+}
+
+// --- the direct path ----------------------------------------------------------------------
+
+void AM_AudioMan::buildChannelMaps() {
+  AM_ProcessInfo& info = *mProcessInfo;
+  std::int32_t inputs = 0;
+  std::int32_t outputs = 0;
+  for (std::int32_t c = 0; c < 16; ++c) {
+    mInputMap[c] = info.inputs[c] ? c : -1;
+    mOutputMap[c] = info.outputs[c] ? c : -1;
+    inputs += info.inputs[c] ? 1 : 0;
+    outputs += info.outputs[c] ? 1 : 0;
+    mPanPositions[c] = 0.f;
+  }
+  const std::int32_t layout = info.channelLayout;
+  const std::int32_t channels = mProcessDescription.channelsPerBus;
+  if (outputs == 1 || layout == 6) {
+    // Mono: the first engine channel feeds every connected output.
+    std::int32_t firstInput = -1;
+    for (std::int32_t c = 0; c < 16; ++c) {
+      if (info.outputs[c]) mOutputMap[c] = 0;
+      if (info.inputs[c] && firstInput < 0) firstInput = c;
+      mInputMap[c] = -1;
+    }
+    mInputMap[0] = firstInput;
+    mLayoutResult = 7.f;
+  } else if (channels <= 2) {
+    mPanPositions[0] = -1.f;
+    mPanPositions[1] = 1.f;
+    for (std::int32_t c = 2; c < 16; ++c) mInputMap[c] = mOutputMap[c] = -1;
+    mLayoutResult = layout == 8 ? 9.f : 3.f;
+  } else {
+    for (std::int32_t c = 0; c < 16; ++c) mPanPositions[c] = float(c);
+    mLayoutResult = 8.f;
+  }
+  info.panPositions = mPanPositions;
+}
+
+void AM_AudioMan::processBlockDirect() {
+  AM_ProcessInfo& info = *mProcessInfo;
+  std::int32_t frames = info.blockFrames;
+  if (frames % 16 != 0) {
+    rtlog().post("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", frames, frames % 16);
+    frames -= frames % 16;
+    rtlog().post("Turning it into %d frames", frames);
+    info.blockFrames = frames;
+  }
+  if (mStopWatch) AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStart, 0, 0.0);
+  const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  measureLevels(false, channels, frames);
+  buildChannelMaps();
+  prepareRootEntry(mRootEntry);
+  const float target = rootOutputLevel();
+  const float step = frames > 0 ? (target - mOutputGain) / float(frames) : 0.f;
+  info.remainingUnits = frames / 16;
+  info.firstChunk = 1;
+  runControlTick(mRootEntry, frames);
+
+  float* chunk = info.channelBuffers;
+  for (std::int32_t first = 0; first < frames; first += kChunk) {
+    const std::int32_t length = std::min(kChunk, frames - first);
+    beginChunk(length);
+    for (std::int32_t c = 0; c < channels && c < info.channelCount; ++c) {
+      const std::int32_t m = mInputMap[c];
+      float* to = chunk + c * kChunk;
+      if (m >= 0 && info.inputs[m])
+        std::memcpy(to, info.inputs[m] + first, sizeof(float) * std::size_t(length));
+      else
+        std::memset(to, 0, sizeof(float) * kChunk);
+      if (m >= 0 && info.sideChains[m] && channels + c < info.channelCount)
+        std::memcpy(chunk + (channels + c) * kChunk, info.sideChains[m] + first,
+                    sizeof(float) * std::size_t(length));
+    }
+    dispatchMidiEvents(first, first + length);
+    std::int32_t offset = 0;
+    std::int32_t count = mFadeStage < 4 ? 1 : length / 16;
+    if (mRootEntry.procedure) mRootEntry.procedure(&offset, &count, &mRootEntry, &info);
+    for (std::int32_t c = 0; c < channels; ++c) {
+      const std::int32_t m = mOutputMap[c];
+      if (m < 0 || m >= info.channelCount) continue;
+      float* from = chunk + m * kChunk;
+      AM_LevelMath::cleanFloats(from, length / 4);
+      float* out = info.outputs[c];
+      if (!out) continue;
+      for (std::int32_t i = 0; i < length; ++i)
+        out[first + i] = (mOutputGain + step * float(first + i + 1)) * from[i];
+    }
+    advanceTimingAfterChunk(length);
+  }
+  mOutputGain = target;
+  finishBlock(frames, frames);
+}
+
+void AM_AudioMan::finishBlock(std::int32_t frames, std::int32_t rendered) {
+  mActivity.store(mActivity.load(std::memory_order_relaxed) * 0.97f, std::memory_order_relaxed);
+  mMeters.midiActivity = mActivity.load(std::memory_order_relaxed);
+  requeueLateMidiEvents(rendered);
+  measureLevels(true, std::clamp(mProcessDescription.channelsPerBus, 1, 16), frames);
+  if (mParaMan) mParaMan->meterWatchStep(frames);
+  if (mStopWatch) {
+    AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStop, rendered,
+                              mProcessInfo->sampleRateD);
+    if (mParaMan) mParaMan->setCpuLoad(float(mStopWatch->load()));
+  }
+}
+
+// --- the latency path ---------------------------------------------------------------------
+
+void AM_AudioMan::processLatencyPath() {
+  AM_ProcessInfo& info = *mProcessInfo;
+  const std::int32_t frames = std::max(info.blockFrames, 0);
+  const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  if (mStopWatch) AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStart, 0, 0.0);
+  measureLevels(false, channels, frames);
+
+  // A missing second channel takes the first one's buffer; one shared output is mono.
+  float* out[16] = {};
+  const float* in[16] = {};
+  const float* side[16] = {};
+  for (std::int32_t c = 0; c < channels; ++c) {
+    out[c] = info.outputs[c] ? info.outputs[c] : (c == 1 ? info.outputs[0] : nullptr);
+    in[c] = info.inputs[c] ? info.inputs[c] : (c == 1 ? info.inputs[0] : nullptr);
+    side[c] = info.sideChains[c] ? info.sideChains[c] : (c == 1 ? info.sideChains[0] : nullptr);
+  }
+  const bool mono = channels == 2 && out[0] && out[0] == out[1];
+  const bool hasInput = in[0] != nullptr;
+  const bool hasSide = hasInput && side[0] != nullptr;
+  const std::int32_t fed = hasSide ? 2 * channels : (hasInput ? channels : 0);
+
+  prepareRootEntry(mRootEntry);
+  float target = rootOutputLevel();
+  if (mono) target *= 0.5f;
+  const float step = frames > 0 ? (target - mOutputGain) / float(frames) : 0.f;
+
+  if (mInputCarryCount + mOutputCarryCount != kBaseLatency)
+    mInputCarryCount = kBaseLatency - mOutputCarryCount;
+  const std::int32_t inCount = mInputCarryCount;
+  const std::int32_t outCount = mOutputCarryCount;
+  float* carry = mRenderCarry;
+  auto outCarry = [&](std::int32_t c) { return carry + c * kCarryStride; };
+  auto inCarry = [&](std::int32_t c) { return carry + c * kCarryStride + 64; };
+  auto sideCarry = [&](std::int32_t c) { return carry + c * kCarryStride + 128; };
+  // One frame of the queue of host input: the carried frames, then the block's.
+  auto queued = [&](const float* queue, const float* host, std::int32_t k) {
+    if (k < inCount) return queue[k];
+    return host ? host[k - inCount] : 0.f;
+  };
+  auto emit = [&](std::int32_t position, std::int32_t c, float sample) {
+    if (mono) {
+      if (c == 0)
+        out[0][position] = sample;
+      else
+        out[0][position] += sample;
+    } else if (out[c]) {
+      out[c][position] = sample;
+    }
+  };
+
+  const std::int32_t remaining = frames - outCount;
+  if (remaining < 1) {
+    // The whole block comes from the output carry.
+    for (std::int32_t c = 0; c < channels; ++c) {
+      for (std::int32_t i = 0; i < frames; ++i) emit(i, c, outCarry(c)[i]);
+      std::memmove(outCarry(c), outCarry(c) + frames,
+                   sizeof(float) * std::size_t(outCount - frames));
+      if (in[c]) std::memcpy(inCarry(c) + inCount, in[c], sizeof(float) * std::size_t(frames));
+      if (side[c])
+        std::memcpy(sideCarry(c) + inCount, side[c], sizeof(float) * std::size_t(frames));
+    }
+    mOutputCarryCount = outCount - frames;
+    mInputCarryCount = inCount + frames;
+    finishBlock(frames, 0);
+    return;
+  }
+
+  const std::int32_t total = roundUp16(remaining);
+  info.remainingUnits = total / 16;
+  info.firstChunk = 1;
+  runControlTick(mRootEntry, remaining);
+
+  // The frames the previous block rendered ahead go out first.
+  for (std::int32_t c = 0; c < channels; ++c)
+    for (std::int32_t i = 0; i < outCount; ++i) emit(i, c, outCarry(c)[i]);
+
+  float* chunk = info.channelBuffers;
+  const std::int32_t chunkChannels = std::min(channels, info.channelCount);
+  std::int32_t rendered = 0;
+  std::int32_t newCarry = 0;
+  float gain = mOutputGain;
+  float lastGain = mOutputGain;
+  while (rendered < total) {
+    const std::int32_t length = std::min(kChunk, total - rendered);
+    beginChunk(length);
+    for (std::int32_t c = 0; c < chunkChannels; ++c) {
+      float* to = chunk + c * kChunk;
+      for (std::int32_t j = 0; j < length; ++j)
+        to[j] = hasInput ? queued(inCarry(c), in[c], rendered + j) : 0.f;
+      if (hasSide && channels + c < info.channelCount) {
+        float* sideTo = chunk + (channels + c) * kChunk;
+        for (std::int32_t j = 0; j < length; ++j)
+          sideTo[j] = queued(sideCarry(c), side[c], rendered + j);
+      }
+    }
+    for (std::int32_t c = std::max(fed, chunkChannels); c < info.channelCount; ++c)
+      std::memset(chunk + c * kChunk, 0, sizeof(float) * kChunk);
+    dispatchMidiEvents(rendered, rendered + length);
+    std::int32_t offset = 0;
+    std::int32_t count = mFadeStage < 4 ? 1 : length / 16;
+    if (mRootEntry.procedure) mRootEntry.procedure(&offset, &count, &mRootEntry, &info);
+    for (std::int32_t c = 0; c < chunkChannels; ++c)
+      AM_LevelMath::cleanFloats(chunk + c * kChunk, length / 4);
+    for (std::int32_t j = 0; j < length; ++j) {
+      const std::int32_t position = outCount + rendered + j;
+      for (std::int32_t c = 0; c < chunkChannels; ++c) {
+        const float sample = gain * chunk[c * kChunk + j];
+        if (position < frames)
+          emit(position, c, sample);
+        else
+          outCarry(c)[newCarry] = sample;
+      }
+      if (position >= frames) ++newCarry;
+      lastGain = gain;
+      gain += step;
+    }
+    advanceTimingAfterChunk(length);
+    rendered += length;
+  }
+
+  // The input frames no chunk took wait for the next block.
+  const std::int32_t leftover = inCount + frames - total;
+  const std::int32_t from = total - inCount;
+  for (std::int32_t c = 0; c < channels; ++c) {
+    if (in[c]) std::memcpy(inCarry(c), in[c] + from, sizeof(float) * std::size_t(leftover));
+    if (side[c]) std::memcpy(sideCarry(c), side[c] + from, sizeof(float) * std::size_t(leftover));
+  }
+  mInputCarryCount = leftover;
+  mOutputCarryCount = kBaseLatency - leftover;
+  mOutputGain = lastGain;
+  finishBlock(frames, total);
+}
+
+// --- two or more output busses ------------------------------------------------------------
+
+void AM_AudioMan::renderViaMultiChannelRenderer() {
+  swapMidiEventBuffers();
+  sortMidiEvents();
+  if (mBypass.load(std::memory_order_acquire)) return;
+  mResetCounter.store(0, std::memory_order_relaxed);
+  if (mStopWatch) AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStart, 0, 0.0);
+  const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  const std::int32_t frames = std::max(mProcessInfo->blockFrames, 0);
+  measureLevels(false, channels, frames);
+  mRenderer.prepareRootEntry(mRoot, mProcessInfo);
+  const std::int32_t rendered = mRenderer.render(*this, mProcessInfo);
+  finishBlock(frames, rendered);
+}
+
+// --- levels -------------------------------------------------------------------------------
+
+void AM_AudioMan::measureLevels(bool outputs, std::int32_t channels, std::int32_t frames) {
+  AM_ProcessInfo& info = *mProcessInfo;
+  float* vu = outputs ? mOutputVU : mInputVU;
+  float* peak = outputs ? mOutputPeak : mInputPeak;
+  if (!outputs && mProcessDescription.inputBusses == 0) {
+    for (std::int32_t c = 0; c < 16; ++c) {
+      vu[c] = 0.f;
+      peak[c] = -1.f;
+    }
+    mMeters.inputVU = -100.f;
+    mMeters.inputPeak = -100.f;
+    return;
+  }
+  float maxVU = 0.f;
+  float maxPeak = 0.f;
+  for (std::int32_t c = 0; c < 16; ++c) {
+    const float* buffer = c < channels ? (outputs ? info.outputs[c] : info.inputs[c]) : nullptr;
+    if (!buffer || frames <= 0) {
+      vu[c] = -1.f;
+      peak[c] = 0.f;
+      continue;
+    }
+    float lanes[4];
+    const float start = 0.999f * std::max(peak[c], 0.f);
+    for (float& lane : lanes) lane = start;
+    double energy = 0.0;
+    for (std::int32_t i = 0; i < frames; ++i) {
+      const float sample = buffer[i];
+      float& lane = lanes[i & 3];
+      lane = std::max(lane * 0.997f, std::fabs(sample));
+      energy += double(sample) * double(sample);
+    }
+    peak[c] = (lanes[0] + lanes[1] + lanes[2] + lanes[3]) * 0.25f;
+    vu[c] = float(std::sqrt(0.03 * energy / double(frames))) + 0.93f * std::max(vu[c], 0.f);
+    maxVU = std::max(maxVU, vu[c]);
+    maxPeak = std::max(maxPeak, peak[c]);
+  }
+  const float vuDb = AM_LevelMath::fastDecibels(maxVU);
+  const float peakDb = AM_LevelMath::fastDecibels(maxPeak);
+  if (!outputs) {
+    mMeters.inputVU = vuDb;
+    mMeters.inputPeak = peakDb;
+    return;
+  }
+  mMeters.outputVU = vuDb;
+  mMeters.outputPeak = peakDb;
+  mPeakHoldAge += float(frames) * info.samplePeriod;
+  if (mPeakHoldAge > 4.f && mPeakHold > 0.00001f) mPeakHold *= 0.9f;
+  if (maxPeak > mPeakHold) {
+    mPeakHold = maxPeak;
+    mPeakHoldAge = 0.f;
+  }
+}
+
+// --- the output fade ----------------------------------------------------------------------
+
+void AM_AudioMan::applyOutputFade() {
+  AM_ProcessInfo& info = *mProcessInfo;
+  const std::int32_t frames = std::max(info.blockFrames, 0);
+  const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  if (mFadeGain == 0.f && !mFadeHold) {
+    std::memcpy(mFadeHoldValues, mLastOutput, sizeof mFadeHoldValues);
+    mFadeHold = true;
+  }
+  if (mFadeGain != 1.f) {
+    float step = 0.f;
+    if (mFadeStage == 4) {
+      mFadeHold = false;
+      step = frames > 0 ? std::min((1.f - mFadeGain) / float(frames), 0.0005f) : 0.f;
+    }
+    float reached = mFadeGain;
+    const float* previous = nullptr;
+    for (std::int32_t c = 0; c < channels; ++c) {
+      float* out = info.outputs[c];
+      if (!out) break;
+      if (out == previous) continue;  // a mono output shared by both channels
+      previous = out;
+      float g = mFadeGain;
+      float& hold = mFadeHoldValues[c];
+      for (std::int32_t i = 0; i < frames; ++i) {
+        g += step;
+        hold *= 0.99f;
+        out[i] = g * out[i] + hold;
+      }
+      reached = g;
+    }
+    mFadeGain = reached > 0.99999f ? 1.f : reached;
+    if (mFadeStage >= 1 && mFadeStage <= 3) {
+      ++mFadeStage;
+      if (mFadeStage == 2) {
+        setAutoResetting(true);
+        reset();
+        setAutoResetting(false);
+      }
+    }
+  }
+  for (std::int32_t c = 0; c < channels; ++c) {
+    const float* out = info.outputs[c];
+    if (!out) break;
+    if (frames > 0) mLastOutput[c] = out[frames - 1];
+  }
+  mFirstBlock = false;
+}
+
+// --- reset --------------------------------------------------------------------------------
+
+void AM_AudioMan::reset() {
+  raiseResetFlag();
+  AM_STD::RealtimeLog::shared().post("AM_AudioMan::reset()");
+  if (mResetCounter.fetch_add(1, std::memory_order_acq_rel) != 0) return;
+  const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  if (mRenderCarry)
+    std::memset(mRenderCarry, 0, sizeof(float) * std::size_t(channels) * kCarryStride);
+  if (mProcessInfo && mProcessInfo->extraBuffers)
+    std::memset(mProcessInfo->extraBuffers, 0, sizeof(float) * std::size_t(channels) * kChunk);
+  mOutputCarryCount = 0;
+  mInputCarryCount = kBaseLatency;
+  for (std::int32_t c = 0; c < 16; ++c) mBusChannels[c] = channels == 1 ? 1 : (c == 0 ? 2 : 0);
+  mRenderer.reset(channels == 1);
+  if (mRoot) mRoot->resetTree();
+  mOutputGain = rootOutputLevel();
+}
+
+// --- bypass -------------------------------------------------------------------------------
+
+bool AM_AudioMan::allocateSampleDelays(std::int32_t n) {
+  bool ok = true;
+  for (AM_SampleDelay& delay : mSampleDelays) ok = delay.allocate(n) && ok;
+  return ok;
+}
+
+void AM_AudioMan::processBypassDelayed() {
+  if (!mProcessInfo) return;
+  AM_ProcessInfo& info = *mProcessInfo;
+  const std::int32_t frames = std::max(info.blockFrames, 0);
+  const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  std::int32_t handled = 0;
+  for (; handled < channels; ++handled) {
+    const float* in = info.inputs[handled];
+    float* out = info.outputs[handled];
+    if (!in || !out) break;
+    AM_SampleDelay& delay = mSampleDelays[handled];
+    // The delay line gives the input of length + 1 samples earlier.
+    delay.setDelay(kBaseLatency - 1);
+    for (std::int32_t i = 0; i < frames; ++i) out[i] = delay.process(in[i]);
+  }
+  for (std::int32_t c = 0; c < 16; ++c) {
+    mOutputVU[c] = c < handled ? 0.f : -1.f;
+    mOutputPeak[c] = 0.f;
+  }
+}
+
+void AM_AudioMan::feedSampleDelays() {
+  if (!mProcessInfo) return;
+  AM_ProcessInfo& info = *mProcessInfo;
+  const std::int32_t frames = std::max(info.blockFrames, 0);
+  const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  for (std::int32_t c = 0; c < channels; ++c) {
+    const float* in = info.inputs[c];
+    if (!in) continue;
+    for (std::int32_t i = 0; i < frames; ++i) (void)mSampleDelays[c].process(in[i]);
+  }
+}

@@ -1,0 +1,236 @@
+// Block rendering: the direct path, the 16-frame latency path and its carry, duplicate note
+// removal, the output fade, reset; and the transport's bar start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "AM_LevelMath.h"
+#include "AM_RealtimeLog.h"
+#include "LogCapture.h"
+#include "TestEngine.h"
+
+namespace {
+
+// A pass-through engine: its root leaves the chunk channels as the inputs filled them.
+struct Renderer {
+  Renderer() : engine(std::make_unique<trx_test::TestEngine>()) {
+    engine->engage();
+    engine->info()->sampleRate = 48000.f;
+    engine->info()->sampleRateD = 48000.0;
+    engine->info()->samplePeriod = 1.f / 48000.f;
+    engine->info()->samplePeriodD = 1.0 / 48000.0;
+    engine->reset();
+  }
+  // Renders one block of the input stream from position `at`; answers the left output.
+  std::vector<float> block(const std::vector<float>& stream, std::size_t at, std::int32_t frames) {
+    std::vector<float> in(std::size_t(frames), 0.f);
+    for (std::int32_t i = 0; i < frames; ++i)
+      if (at + std::size_t(i) < stream.size()) in[std::size_t(i)] = stream[at + std::size_t(i)];
+    left.assign(std::size_t(frames), -7.f);
+    right.assign(std::size_t(frames), -7.f);
+    AM_ProcessInfo* info = engine->info();
+    info->blockFrames = frames;
+    info->inputs[0] = in.data();
+    info->inputs[1] = in.data();
+    info->outputs[0] = left.data();
+    info->outputs[1] = right.data();
+    engine->process();
+    info->inputs[0] = info->inputs[1] = nullptr;
+    info->outputs[0] = info->outputs[1] = nullptr;
+    return left;
+  }
+  // The whole output for a stream cut into blocks of the given size.
+  std::vector<float> run(const std::vector<float>& stream, std::int32_t frames) {
+    std::vector<float> out;
+    for (std::size_t at = 0; at < stream.size(); at += std::size_t(frames)) {
+      auto piece = block(stream, at, frames);
+      out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return out;
+  }
+  std::unique_ptr<trx_test::TestEngine> engine;
+  std::vector<float> left, right;
+};
+
+std::vector<float> impulseAt(std::size_t at, std::size_t length) {
+  std::vector<float> stream(length, 0.f);
+  stream[at] = 1.f;
+  return stream;
+}
+
+std::int32_t peakIndex(const std::vector<float>& v) {
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v[i] > 0.5f) return std::int32_t(i);
+  return -1;
+}
+
+TEST(BlockRendering, DirectPathDoesNotDelayAndOddBlocksGoBehindSixteenFrames) {
+  {
+    Renderer r;
+    EXPECT_EQ(peakIndex(r.run(impulseAt(150, 640), 64)), 150);
+    EXPECT_FALSE(r.engine->latencyPathOn());
+  }
+  trx_test::LogCapture log;
+  Renderer r;
+  const auto out = r.run(impulseAt(150, 1000), 100);
+  EXPECT_EQ(peakIndex(out), 166);
+  EXPECT_FLOAT_EQ(out[166], 1.f);
+  EXPECT_TRUE(r.engine->latencyPathOn());
+  AM_STD::RealtimeLog::shared().drain();
+  EXPECT_TRUE(log.contains("resetting base latency pref because num samples = 100"));
+  // The preference itself is the timer's to switch.
+  r.engine->runAudioThreadRequests();
+  EXPECT_EQ(r.engine->getPreferenceValue(1), 1);
+}
+
+TEST(BlockRendering, CarryCountsFollowTheBlocks) {
+  Renderer r;
+  const auto stream = impulseAt(3, 400);
+  r.block(stream, 0, 100);
+  EXPECT_EQ(r.engine->outputCarryCount(), 12);
+  EXPECT_EQ(r.engine->inputCarryCount(), 4);
+  r.block(stream, 100, 100);
+  EXPECT_EQ(r.engine->outputCarryCount(), 8);
+  EXPECT_EQ(r.engine->inputCarryCount(), 8);
+  // An 8-frame block is served from the carry: nothing is rendered.
+  const double before = r.engine->info()->songPosition;
+  r.block(stream, 200, 8);
+  EXPECT_EQ(r.engine->outputCarryCount(), 0);
+  EXPECT_EQ(r.engine->inputCarryCount(), 16);
+  EXPECT_EQ(r.engine->info()->songPosition, before);
+}
+
+TEST(BlockRendering, MonoOutputGetsHalfTheSum) {
+  Renderer r;
+  std::vector<float> stream(256, 0.5f);
+  std::vector<float> in(128, 0.5f), out(128, 0.f);
+  AM_ProcessInfo* info = r.engine->info();
+  info->blockFrames = 128;
+  info->inputs[0] = info->inputs[1] = in.data();
+  info->outputs[0] = out.data();
+  info->outputs[1] = nullptr;
+  r.engine->getPreferenceValue(1);
+  r.engine->setPreferenceValue(1, 1);  // the latency path
+  // The gain ramps from the previous level over the first blocks.
+  for (int b = 0; b < 4; ++b) r.engine->process();
+  info->inputs[0] = info->inputs[1] = nullptr;
+  info->outputs[0] = nullptr;
+  EXPECT_NEAR(out[127], 0.5f, 1e-5f);  // (0.5 + 0.5) x 0.5
+}
+
+TEST(BlockRendering, DuplicateNotePairsAreNeutralised) {
+  trx_test::LogCapture log;
+  Renderer r;
+  auto& e = *r.engine;
+  e.addMidiEvent(0, 0, 60.f, 100.f, 0);
+  e.addMidiEvent(0, 0, 60.f, 100.f, 10);
+  e.addMidiEvent(0, 0, 60.f, 0.f, 20);
+  e.addMidiEvent(0, 0, 60.f, 0.f, 30);
+  e.addMidiEvent(0, 0, 61.f, 0.f, 25);  // another key stays
+  r.block(std::vector<float>(64, 0.f), 0, 64);
+  AM_STD::RealtimeLog::shared().drain();
+  EXPECT_TRUE(log.contains("Removing 1 duplicate NoteOn/Offs"));
+  AM_MidiEventBuffer& buffer = e.midiEventBuffer();
+  std::vector<std::int32_t> types;
+  for (AM_MidiEvent* ev = buffer.readBegin(); ev != buffer.readEnd(); ++ev)
+    types.push_back(ev->type);
+  EXPECT_EQ(types, (std::vector<std::int32_t>{0, 18, 18, 0, 0}));
+}
+
+TEST(BlockRendering, LateEventsMoveToTheNextBlock) {
+  Renderer r;
+  r.engine->addMidiEvent(1, 0, 7.f, 0.5f, 70);
+  r.block(std::vector<float>(64, 0.f), 0, 64);
+  r.engine->swapMidiEventBuffers();
+  AM_MidiEventBuffer& buffer = r.engine->midiEventBuffer();
+  ASSERT_EQ(buffer.readCount(), 1);
+  EXPECT_EQ(buffer.readBegin()->time, 6);
+}
+
+TEST(BlockRendering, FadeAfterAStateLoadHoldsThreeBlocksThenRisesSlowly) {
+  Renderer r;
+  const std::vector<float> ones(64 * 8, 0.8f);
+  r.block(ones, 0, 64);
+  r.engine->startOutputFade();
+  for (int b = 0; b < 3; ++b) {
+    const auto out = r.block(ones, 0, 64);
+    // Only the decaying held sample: far below the signal and falling.
+    EXPECT_LT(out[63], out[0]) << b;
+    EXPECT_LT(out[0], 0.8f) << b;
+  }
+  EXPECT_EQ(r.engine->fadeStage(), 4);
+  const auto rising = r.block(ones, 0, 64);
+  for (std::size_t i = 1; i < rising.size(); ++i)
+    EXPECT_LE(rising[i] - rising[i - 1], 0.0005f * 0.8f + 1e-6f);
+  EXPECT_NEAR(r.engine->fadeGain(), 64 * 0.0005f, 1e-5f);
+}
+
+TEST(BlockRendering, TwoResetsBetweenRendersWorkOnce) {
+  trx_test::LogCapture log;
+  Renderer r;
+  r.block(impulseAt(3, 100), 0, 100);
+  ASSERT_NE(r.engine->outputCarryCount(), 0);
+  r.engine->reset();
+  EXPECT_EQ(r.engine->outputCarryCount(), 0);
+  r.block(impulseAt(3, 100), 0, 100);
+  r.engine->reset();
+  r.engine->reset();
+  EXPECT_EQ(r.engine->outputCarryCount(), 0);
+}
+
+TEST(LevelMath, DecibelsAndCleaning) {
+  EXPECT_EQ(AM_LevelMath::fastDecibels(0.000001f), -120.f);
+  EXPECT_EQ(AM_LevelMath::fastDecibels(std::nanf("")), -120.f);
+  for (float v : {0.001f, 0.1f, 0.5f, 1.f, 3.f})
+    EXPECT_NEAR(AM_LevelMath::fastDecibels(v), 20.f * std::log10(v), 0.2f) << v;
+  float values[8] = {1.f, 1e-40f, INFINITY, -NAN, -2.f, 0.f, 1e-30f, -1e-42f};
+  AM_LevelMath::cleanFloats(values, 2);
+  EXPECT_EQ(std::vector<float>(values, values + 8),
+            (std::vector<float>{1.f, 0.f, 0.f, 0.f, -2.f, 0.f, 1e-30f, 0.f}));
+}
+
+TEST(Transport, BarStartFollowsThePosition) {
+  struct Case {
+    double position, hostBar;
+    float perBar;
+    double expected;
+  };
+  const Case cases[] = {
+      {9.5, 12.0, 4.f, 8.0},
+      {9.5, 4.0, 4.f, 4.0},
+      {0.0, 1e12, 4.f, 0.0},
+      {7.0, 9.0, 3.f, 6.0},
+  };
+  for (const Case& c : cases) {
+    AM_ProcessInfo info;
+    info.quartersPerBar = c.perBar;
+    info.setCurrentQuarter(c.position, c.hostBar, 1);
+    EXPECT_DOUBLE_EQ(info.barStart, c.expected) << c.position << " " << c.hostBar;
+    EXPECT_DOUBLE_EQ(info.songPosition, c.position);
+  }
+}
+
+TEST(Transport, StandingHostUsesTheAdvancedPositionAndStartIsLoggedOnce) {
+  trx_test::LogCapture log;
+  AM_STD::RealtimeLog::shared().drain();  // lines earlier tests queued
+  log.clear();
+  AM_ProcessInfo info;
+  info.setCurrentQuarter(9.5, 12.0, 1);
+  info.setCurrentQuarter(9.5, 100.0, 1);
+  EXPECT_DOUBLE_EQ(info.barStart, 8.0);
+  info.songPosition = 13.0;  // a rendered block moved on
+  info.setCurrentQuarter(9.5, 100.0, 1);
+  EXPECT_DOUBLE_EQ(info.barStart, 12.0);
+  info.quartersPerBar = 0.f;
+  info.setCurrentQuarter(10.0, 8.0, 1);
+  EXPECT_EQ(info.quartersPerBar, 4.f);
+  AM_STD::RealtimeLog::shared().drain();
+  const std::string text = log.text();
+  const auto first = text.find("HostPlaying changed");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("HostPlaying changed", first + 1), std::string::npos) << text;
+}
+
+}  // namespace
