@@ -517,6 +517,10 @@ class AM_AudioMan : public AM_Object,
   // code was one of them.
   virtual bool receiveMessage(AM_Object* sender, std::int32_t code, std::int32_t argument,
                               void* data);
+  // [any] The pointer the engine's owner keeps with it; message 1 writes it to its data
+  // (a void**).
+  void* userPointer() const { return mUserPointer; }
+  void setUserPointer(void* pointer) { mUserPointer = pointer; }
   // [editor] One InterCom message addressed to "AudioMan".
   virtual void receiveInterCom(const char* subject, const char* body);
   // Hooks that do nothing here: the body of "SET_PLUGIN_INIT_STATE", messages 32 and 65, 55.
@@ -691,6 +695,7 @@ class AM_AudioMan : public AM_Object,
   std::atomic<std::int32_t> mStateLoadsBusy{0};
   AM_StateText mStateCache;  // under mStateLock
   std::int32_t mStateCachePhase = 0;
+  void* mUserPointer = nullptr;
   // MIDI intake and learn state (AM_AudioManMidi.cpp).
   AM_MidiEventBuffer mMidiEvents;
   std::atomic<float> mActivity{0.f};

@@ -22,6 +22,9 @@ constexpr std::size_t kReportSize = 128;
 bool AM_AudioMan::receiveMessage(AM_Object* sender, std::int32_t code, std::int32_t argument,
                                  void* data) {
   switch (code) {
+    case kMsgUserPointer:
+      if (data) *static_cast<void**>(data) = mUserPointer;
+      return true;
     case kMsgInterCom: {
       auto* source = dynamic_cast<AM_TextCommandSource*>(sender);
       if (source) receiveInterCom(source->commandSubject(), source->commandBody());

@@ -404,3 +404,15 @@ TEST(EngineInterCom, PresetChangeAndInitStateReachTheModules) {
             (std::vector<std::pair<std::int32_t, std::string>>{{90, ""}, {197, "init-body"}}));
   listener.setHost(nullptr);
 }
+
+TEST(EngineInterCom, MessageOneAnswersTheUserPointer) {
+  ProductEnvironment env;
+  TestProduct engine;
+  engine.engage();
+  int owner = 0;
+  engine.setUserPointer(&owner);
+  void* answer = nullptr;
+  EXPECT_TRUE(engine.receiveMessage(nullptr, AM_AudioMan::kMsgUserPointer, 0, &answer));
+  EXPECT_EQ(answer, &owner);
+  EXPECT_TRUE(engine.receiveMessage(nullptr, AM_AudioMan::kMsgUserPointer, 0, nullptr));
+}
