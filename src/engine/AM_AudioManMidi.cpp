@@ -191,6 +191,8 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
   };
   std::int32_t page = getPage();
   std::int32_t lastTouched = lastTouchedParameter();
+  // Read before taking the map's lock: pageCount() takes that lock itself.
+  const std::int32_t pageCount = std::min(map->pageCount(), MidiAssignMap::kPageCapacity);
   {
     std::lock_guard<std::mutex> guard(map->mutex());
     MidiAssign* assigns = map->assignsLocked();
@@ -212,7 +214,7 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
       if (a.valueMode >= 12 && a.valueMode <= 15) {
         if (value == 0) continue;
         const MidiAssignPage* record = nullptr;
-        for (std::int32_t p = 0; p < map->pageCount() && p < MidiAssignMap::kPageCapacity; ++p)
+        for (std::int32_t p = 0; p < pageCount; ++p)
           if (map->pagesLocked()[p].id == page) record = &map->pagesLocked()[p];
         std::int32_t target = record ? record->neighbours[a.valueMode - 12] : 0;
         if (record && a.valueMode == 12)
@@ -338,9 +340,11 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
     bool append = false;
     MidiAssign entry;
     if (map && modeIndex >= 0 && typeIndex >= 0 && mode != 0) {
+      // Read before taking the map's lock: pageCount() takes that lock itself.
+      const std::int32_t pageCount = map->pageCount();
       std::lock_guard<std::mutex> guard(map->mutex());
       const std::int32_t current = getPage();
-      const std::int32_t page = (current < 0 || map->pageCount() == 0) ? 0 : current;
+      const std::int32_t page = (current < 0 || pageCount == 0) ? 0 : current;
       rtlog().post("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", std::int32_t(channel),
                    std::int32_t(controller), page, mode, type, parameter);
       entry.channel = std::uint8_t(channel + 1);
