@@ -102,6 +102,7 @@ void AM_AudioMan::process() {
     return;
   }
   mResetCounter.store(0, std::memory_order_relaxed);
+  if (mRoutingChanged.load(std::memory_order_acquire)) rebuildModulationRouting();
 
   const std::int32_t frames = mProcessInfo->blockFrames;
   const std::int32_t channels = mProcessDescription.channelsPerBus;
@@ -465,6 +466,7 @@ void AM_AudioMan::renderViaMultiChannelRenderer() {
   sortMidiEvents();
   if (mBypass.load(std::memory_order_acquire)) return;
   mResetCounter.store(0, std::memory_order_relaxed);
+  if (mRoutingChanged.load(std::memory_order_acquire)) rebuildModulationRouting();
   if (mStopWatch) AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStart, 0, 0.0);
   const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
   const std::int32_t frames = std::max(mProcessInfo->blockFrames, 0);
