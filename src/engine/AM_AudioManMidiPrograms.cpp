@@ -101,7 +101,7 @@ void AM_AudioMan::createMidiBank(const std::vector<fs::path>& paths, std::int32_
     AM_STD::sprintf(name, "%d:%d %s", bank, number, fileName.c_str());
     setCurrentPresetName(name);
     AM_STD::removeKnownExtension(name, kPresetExtensions);
-    std::strncpy(entry.name, name, 62);
+    std::memcpy(entry.name, name, ::strnlen(name, 62));  // the field stays terminated
 
     std::int32_t snapshotSize = 0;
     if (mParaMan) {
