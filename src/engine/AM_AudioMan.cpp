@@ -22,6 +22,7 @@
 #include "MidiAssignMap.h"
 #include "PresetAdapter.h"
 #include "ProductIdentity.h"
+#include "ProductMenu.h"
 
 namespace {
 
@@ -186,6 +187,11 @@ void AM_AudioMan::setAudioPreferences(AM_PreferencesAudio* preferences) {
 
 // --- engage -------------------------------------------------------------------------------
 
+void AM_AudioMan::lookUpModulationMenu() {
+  // Looked up once while engaging: the lookup builds strings, which the audio thread must not.
+  mModulationMenu = findModulationMenuEntry("ModulationMenu", mProcessDescription.productName);
+}
+
 void AM_AudioMan::createModules() { AM_STD::debugPrintf("void AM_AudioMan::createModules()"); }
 
 void AM_AudioMan::addToMainLoop(AM_AudioObject* object) {
@@ -225,6 +231,7 @@ void AM_AudioMan::engage() {
   if (mStandAloneHost) mParaMan->add(new AM_StandAloneParams(this, mStandAloneHost));
 
   createModules();
+  lookUpModulationMenu();
   buildProcessRecords();
   acquirePreferences();
 

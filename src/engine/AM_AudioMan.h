@@ -72,6 +72,7 @@
 class AM_InterComObject;
 class AM_ObjectHost;
 class AM_ParaMan;
+struct ProductMenu;
 class AM_ParameterInterface;
 class AM_StandAloneHost;
 class AM_StopWatch;
@@ -567,6 +568,12 @@ class AM_AudioMan : public AM_Object,
   // [timer] The work the audio thread hands over: the MIDI-assign file after a MIDI learn, and
   // the "BaseLatencyBuffer16" preference after a block that was no multiple of 16 frames.
   void runAudioThreadRequests();
+  // [audio] The source index a modulation-source selector takes for an assignment's value: the
+  // k-th source of the product's modulation menu, k = floor((count - 1) / maximum * value + 0.5);
+  // the value unchanged without a menu or with a maximum of 0.
+  float modulationSourceForValue(const ParameterInfo& record, float value) const;
+  // [host] Finds the product's "ModulationMenu" (part of engage).
+  void lookUpModulationMenu();
 
   // --- block rendering (AM_AudioManRender.cpp) ---------------------------------------------
   // [audio] The render entry: once per host block after the wrapper filled the timing record.
@@ -700,6 +707,9 @@ class AM_AudioMan : public AM_Object,
   std::atomic<std::int32_t> mStateLoadsBusy{0};
   AM_StateText mStateCache;  // under mStateLock
   std::int32_t mStateCachePhase = 0;
+  // The product's "ModulationMenu" (found at engage): the order in which MIDI assignments step
+  // through modulation sources.
+  const ProductMenu* mModulationMenu = nullptr;
   void* mUserPointer = nullptr;
   // MIDI intake and learn state (AM_AudioManMidi.cpp).
   AM_MidiEventBuffer mMidiEvents;

@@ -14,6 +14,7 @@
 #include "AM_ParaMan.h"
 #include "AM_PreferencesAudio.h"
 #include "AM_RealtimeLog.h"
+#include "ProductMenu.h"
 
 namespace {
 
@@ -244,8 +245,9 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
         addAction({AssignAction::kTouch, parameter, 0.f});
         continue;
       }
-      const float next =
+      float next =
           applyAssignment(a, std::uint8_t(mode), value, *rec, getParameterValue(parameter, false));
+      if (rec->flags & k_modSource) next = modulationSourceForValue(*rec, next);
       addAction({AssignAction::kSetParameter, parameter, next});
     }
   }
@@ -436,4 +438,28 @@ void AM_AudioMan::runAudioThreadRequests() {
     // An engine without the product's preferences still reports the base latency.
     if (getPreferenceValue(1) == 0) setPreferenceValue(1, 1);
   }
+}
+
+float AM_AudioMan::modulationSourceForValue(const ParameterInfo& record, float value) const {
+  // The selector steps through the sources of the product's menu in menu order, skipping
+  // separators and the sources the parameter does not allow.
+  if (!mModulationMenu || !(record.maxValue > 0.f)) return value;
+  auto allowed = [&](std::int32_t id) {
+    if (id < 0) return false;
+    if (!record.hasAllowedSources) return true;
+    if (id >= 128) return false;
+    return (record.allowedSources[id / 32] >> (id % 32) & 1u) != 0;
+  };
+  std::int32_t count = 0;
+  for (const ProductMenuEntry& e : mModulationMenu->entries)
+    if (allowed(e.id)) ++count;
+  if (count == 0) return value;
+  const double raw = std::floor(double(count - 1) / record.maxValue * value + 0.5);
+  const std::int32_t k = raw < 0 ? 0 : raw > count - 1 ? count - 1 : std::int32_t(raw);
+  std::int32_t seen = 0;
+  for (const ProductMenuEntry& e : mModulationMenu->entries) {
+    if (!allowed(e.id)) continue;
+    if (seen++ == k) return float(e.id);
+  }
+  return value;
 }

@@ -327,3 +327,51 @@ TEST_F(MidiAssignFixture, PagedEntriesActOnTheirPageOrSwitchToIt) {
 }
 
 }  // namespace
+
+TEST(MidiAssignSources, SelectorsStepThroughTheProductsModulationMenu) {
+  trx_test::LogCapture log;
+  trx_test::TempDataFolder data;
+  AssignEngine engine;
+  std::strcpy(engine.getProcessDescription().productName, "Trommelux");
+  auto* module = engine.add(new trx_test::TestModule(
+      &engine, "FX1: Fx1",
+      {param("Src", "Source", k_int, 0, 21, 0, k_automatable | k_modSource),
+       param("Off", "Off", k_int, 0, 0, 0, k_automatable | k_modSource)}));
+  engine.engage();
+  auto preferences = std::make_unique<AM_PreferencesAudio>(
+      makeProductIdentity("Trommelux", "Qorv", "Trommelux", "Trommelux", true));
+  preferences->setMidiAssignMap(std::make_unique<MidiAssignMap>());
+  engine.setAudioPreferences(preferences.get());
+  const std::int32_t source = engine.indexOf(module, 0);
+  const std::int32_t off = engine.indexOf(module, 1);
+  ParameterInfo record = *engine.getParameterInfo(source, false);
+
+  // The menu lists 21 sources ("none" first, "CV2" last) between its separators.
+  struct Case {
+    float value;
+    float expected;
+  } cases[] = {{0.f, 0.f}, {21.f, 21.f}, {1.f, 13.f}, {9.f, 5.f}, {-5.f, 0.f}, {99.f, 21.f}};
+  for (const auto& c : cases)
+    EXPECT_EQ(engine.modulationSourceForValue(record, c.value), c.expected) << c.value;
+
+  // Only the allowed sources are counted.
+  record.hasAllowedSources = 1;
+  std::fill(std::begin(record.allowedSources), std::end(record.allowedSources), 0u);
+  record.allowedSources[0] = (1u << 15) | (1u << 16);
+  EXPECT_EQ(engine.modulationSourceForValue(record, 0.f), 15.f);
+  EXPECT_EQ(engine.modulationSourceForValue(record, 21.f), 16.f);
+
+  // A maximum of 0 leaves the value as it is instead of dividing by it.
+  EXPECT_EQ(engine.modulationSourceForValue(*engine.getParameterInfo(off, false), 3.f), 3.f);
+
+  // Through an assignment: controller value 127 moves the selector to the last source.
+  MidiAssign a;
+  a.controller = 20;
+  a.parameter = source;
+  a.valueMode = 1;
+  a.controllerMode = 2;
+  preferences->midiAssignMap()->appendAssign(a);
+  engine.handleMidiController(0, 20, 127, 0);
+  EXPECT_EQ(engine.getParameterValue(source, false), 21.f);
+  engine.setAudioPreferences(nullptr);
+}

@@ -161,6 +161,7 @@ class TestEngine : public AM_AudioMan {
   // block, module table, event chains, descriptions), then the manager's set-up.
   void engage() {
     mEngagePhase = kEngaging;
+    lookUpModulationMenu();
     buildProcessRecords();
     mParaMan->setupParameters(mProcessInfo);
     mEngagePhase = kEngaged;
