@@ -110,6 +110,10 @@ class ScriptCompiler {
   std::int32_t compilePath(Frame& f, std::string_view first, std::int32_t q);
   std::int32_t compileMethodCall(Frame& f, const char* path, const std::int8_t* indexRegisters,
                                  std::int32_t p);
+  // Emits a prepared call instruction and makes its result register the statement's operand;
+  // 0 or a negative error.
+  std::int32_t emitCall(Frame& f, ByteCode& code, char result, std::int32_t floatRegister,
+                        std::int32_t intRegister);
   std::int32_t compileArguments(std::int32_t p, const char* letters, std::int32_t count,
                                 std::int32_t& floatRegister, std::int32_t& intRegister);
   std::int32_t compileIncrement(std::string_view text);

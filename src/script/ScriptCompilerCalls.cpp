@@ -208,24 +208,31 @@ std::int32_t ScriptCompiler::compileCall(Frame& f, std::string_view name, std::i
   const std::int32_t r = compileArguments(paren + 1, record.signature + 1, record.letterCount - 1,
                                           floatRegister, intRegister);
   if (r < 0) return r;
+  ByteCode code;
+  code.type = result == 'F' ? 12 : 13;
+  code.opcode = result == 'F' ? Op::kCallF : Op::kCallI;
+  code.symbol = record.symbol;
+  code.handler = record.handler;
+  const std::int32_t err = emitCall(f, code, result, floatRegister, intRegister);
+  return err < 0 ? err : r;
+}
+
+std::int32_t ScriptCompiler::emitCall(Frame& f, ByteCode& code, char result,
+                                      std::int32_t floatRegister, std::int32_t intRegister) {
+  // The call's result goes to a register of its own, which becomes the statement's operand.
   std::int32_t resultRegister = 0;
   std::int32_t err = result == 'F' ? mWriter.takeFloatRegister(resultRegister)
                                    : mWriter.takeIntRegister(resultRegister);
   if (err < 0) return err;
-  ByteCode code;
-  code.type = result == 'F' ? 12 : 13;
-  code.opcode = result == 'F' ? Op::kCallF : Op::kCallI;
   code.destination = std::uint8_t(floatRegister);
   code.source = std::uint8_t(intRegister);
-  code.symbol = record.symbol;
-  code.handler = record.handler;
   if ((err = mWriter.emitCode(code)) < 0) return err;
   PreCode& e = mWriter.current();
   e = PreCode();
   e.kind = result == 'F' ? kFloatResult : kIntResult;
   e.reg = std::uint8_t(resultRegister);
   f.prefixPending = false;
-  return r;
+  return 0;
 }
 
 std::int32_t ScriptCompiler::compilePath(Frame& f, std::string_view first, std::int32_t q) {
@@ -320,22 +327,11 @@ std::int32_t ScriptCompiler::compileMethodCall(Frame& f, const char* path,
     r = compileArguments(paren + 1, method->letters() + 1, count - 1, floatRegister, intRegister);
     if (r < 0) return r;
   }
-  std::int32_t resultRegister = 0;
-  std::int32_t err = result == 'F' ? mWriter.takeFloatRegister(resultRegister)
-                                   : mWriter.takeIntRegister(resultRegister);
-  if (err < 0) return err;
   ByteCode code;
   code.type = result == 'F' ? 10 : 11;
   code.opcode = result == 'F' ? Op::kCallObjF : Op::kCallObjI;
-  code.destination = std::uint8_t(floatRegister);
-  code.source = std::uint8_t(intRegister);
   code.accessor = method;
   code.handler = inst_objectFunc;
-  if ((err = mWriter.emitCode(code)) < 0) return err;
-  PreCode& e = mWriter.current();
-  e = PreCode();
-  e.kind = result == 'F' ? kFloatResult : kIntResult;
-  e.reg = std::uint8_t(resultRegister);
-  f.prefixPending = false;
-  return r;
+  const std::int32_t err = emitCall(f, code, result, floatRegister, intRegister);
+  return err < 0 ? err : r;
 }
