@@ -434,6 +434,16 @@ class AM_AudioMan : public AM_Object,
   void rebuildModulationRouting();
 
   AM_EngineMeters& meters() { return mMeters; }
+  // [audio writes, any reads] Per-channel levels of the last block (0 to 15; VU -1 and peak 0
+  // for a channel without buffer) and the output peak hold with its age in seconds.
+  float channelVU(bool outputs, std::int32_t channel) const {
+    return channel < 0 || channel > 15 ? -1.f : (outputs ? mOutputVU : mInputVU)[channel];
+  }
+  float channelPeak(bool outputs, std::int32_t channel) const {
+    return channel < 0 || channel > 15 ? 0.f : (outputs ? mOutputPeak : mInputPeak)[channel];
+  }
+  float peakHold() const { return mPeakHold; }
+  float peakHoldAge() const { return mPeakHoldAge; }
 
   // [any] The product's hook for a changed routing parameter of a circuit (routing index, new
   // value), on the thread that set it. Nothing here.

@@ -321,13 +321,13 @@ void AM_VoiceCircuit::parameterChanged(std::int32_t& localIndex, float& value, f
   const Parameters* p = parameters();
   switch (own) {
     case VCP::kInternalVelocity:
-      if (p) queueInternalEvent(0, 0, float(PA::loadInt(&p->internalNote)), value);
+      if (p) sendInternalEvent(0, float(PA::loadInt(&p->internalNote)), value);
       break;
     case VCP::kInternalModWheel:
-      queueInternalEvent(3, 0, 0.f, value * 0.01f);
+      sendInternalEvent(3, 0.f, value * 0.01f);
       break;
     case VCP::kInternalPitchWheel:
-      queueInternalEvent(2, 0, 0.f, value * 0.01f);
+      sendInternalEvent(2, 0.f, value * 0.01f);
       break;
     default:
       // "Voices", "Voice Stack", "Mode" and "Note Priority" are compared with the settings in
@@ -563,35 +563,10 @@ void AM_VoiceCircuit::applySettingChanges(AM_ProcessInfo* info, bool force) {
   applyReset(false, true);
 }
 
-void AM_VoiceCircuit::queueInternalEvent(std::int32_t type, std::int32_t channel, float x,
-                                         float value) {
-  std::lock_guard<std::mutex> guard(mInternalLock);
-  const std::uint32_t write = mInternalWrite.load(std::memory_order_relaxed);
-  const std::uint32_t read = mInternalRead.load(std::memory_order_acquire);
-  if (write - read >= std::uint32_t(kInternalQueueSize)) {
-    AM_STD::debugPrintf("ALERT! %s: internal event of type %d dropped, the queue is full",
-                        getName(), type);
-    return;
-  }
-  mInternalQueue[write % kInternalQueueSize] = InternalEvent{type, channel, x, value};
-  mInternalWrite.store(write + 1, std::memory_order_release);
-}
-
-void AM_VoiceCircuit::deliverInternalEvents(AM_ProcessInfo* info) {
-  std::uint32_t read = mInternalRead.load(std::memory_order_relaxed);
-  const std::uint32_t write = mInternalWrite.load(std::memory_order_acquire);
-  AM_MidiEventChain* head = info ? info->midiChainHead : nullptr;
-  if (!head && mEngine) head = mEngine;
-  while (read != write) {
-    const InternalEvent event = mInternalQueue[read % kInternalQueueSize];
-    mInternalRead.store(++read, std::memory_order_release);
-    // Into the engine's chain, so that every module that takes MIDI sees the event.
-    if (head && head->nextMidiLink())
-      head->dispatchMidiEvent(AM_MidiEvent(event.type, event.channel, event.x, event.value, 0),
-                              kOwnEventTag);
-    else
-      handleMidiEvent(event.type, event.channel, event.x, event.value, 0, kOwnEventTag);
-  }
+void AM_VoiceCircuit::sendInternalEvent(std::int32_t type, float x, float value) {
+  // Through the engine's intake like any played event: every module that takes MIDI sees it
+  // at the start of the next block, in the order the setters sent it.
+  if (mEngine) mEngine->addMidiEvent(type, 0, x, value, 0);
 }
 
 // --- event intake -------------------------------------------------------------------------

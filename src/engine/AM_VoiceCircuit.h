@@ -36,7 +36,6 @@
 // thread are counted in notices() instead of being logged there.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -271,12 +270,6 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   float controllerParameter(std::int32_t which) const;
 
  private:
-  struct InternalEvent {
-    std::int32_t type;
-    std::int32_t channel;
-    float x;
-    float value;
-  };
   // The play settings the audio thread works with.
   struct Settings {
     std::int32_t voices = -1000;
@@ -303,8 +296,8 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   void applyReset(bool freshStart, bool keepFading);
   void applySettingChanges(AM_ProcessInfo* info, bool force);
   std::int32_t derivePlayMode(std::int32_t modeValue) const;
-  void queueInternalEvent(std::int32_t type, std::int32_t channel, float x, float value);
-  void deliverInternalEvents(AM_ProcessInfo* info);
+  // [any] An event of the internal note and controller parameters, into the engine's intake.
+  void sendInternalEvent(std::int32_t type, float x, float value);
   void sendDeferredNoteOffs(std::int32_t channel, std::int32_t time);
   void allNotesOff(std::int32_t channel, std::int32_t time);
   void handleNote(std::int32_t channel, float x, float value, std::int32_t time, std::int32_t tag);
@@ -370,16 +363,6 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   std::atomic<bool> mOtherCircuitHasNotes{false};
   std::atomic<bool> mResetRequested{false};
   std::atomic<bool> mFreshStartRequested{false};
-
-  // Internal events from setter threads: producers serialise on the mutex, the audio thread
-  // reads without it.
-  // Room for far more events than setters make between two chunks: a dropped note-off would
-  // leave a note hanging.
-  static constexpr std::int32_t kInternalQueueSize = 1024;
-  std::mutex mInternalLock;
-  InternalEvent mInternalQueue[kInternalQueueSize] = {};
-  std::atomic<std::uint32_t> mInternalWrite{0};
-  std::atomic<std::uint32_t> mInternalRead{0};
 
   AM_VoiceNotices mNotices;  // before the scheduler, which reports into it
   note_scheduler mScheduler{&mNotices};

@@ -99,7 +99,6 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
   storeChunkPosition(&offset, &count, ownEntry);
   takeBypassChanges(info);
   takePendingWork(info);
-  deliverInternalEvents(info);
   Data* d = data();
   if (!d || !parameters() || count <= 0) return;
 

@@ -180,6 +180,71 @@ TEST(BlockRendering, TwoResetsBetweenRendersWorkOnce) {
   EXPECT_EQ(r.engine->outputCarryCount(), 0);
 }
 
+TEST(LevelMeters, VuAndPeakFollowTheSignalPerChannel) {
+  Renderer r;
+  AM_AudioMan& e = *r.engine;
+  // A constant 0.5: each lane's peak is the sample; VU is sqrt(0.03 x mean square) plus 0.93 of
+  // the previous value.
+  r.block(std::vector<float>(64, 0.5f), 0, 64);
+  const float vu1 = std::sqrt(0.03f * 0.25f);
+  for (bool outputs : {false, true}) {
+    EXPECT_FLOAT_EQ(e.channelPeak(outputs, 0), 0.5f) << outputs;
+    EXPECT_NEAR(e.channelVU(outputs, 1), vu1, 1e-6f) << outputs;
+    // Channels past the bus have no buffer.
+    EXPECT_EQ(e.channelVU(outputs, 2), -1.f);
+    EXPECT_EQ(e.channelPeak(outputs, 15), 0.f);
+  }
+  EXPECT_NEAR(e.meters().inputPeak, 20.f * std::log10(0.5f), 0.2f);
+  EXPECT_NEAR(e.meters().outputVU, 20.f * std::log10(vu1), 0.2f);
+  r.block(std::vector<float>(64, 0.5f), 0, 64);
+  EXPECT_NEAR(e.channelVU(false, 0), vu1 + 0.93f * vu1, 1e-6f);
+
+  // An impulse, then silence: lane 0 holds it and decays by 0.997 at each of its 15 further
+  // frames; the next block starts from 0.999 of the peak and decays 16 more times.
+  Renderer q;
+  q.block(impulseAt(0, 64), 0, 64);
+  const float peak1 = std::pow(0.997f, 15.f) / 4.f;
+  EXPECT_NEAR(q.engine->channelPeak(false, 0), peak1, 1e-6f);
+  q.block(std::vector<float>(64, 0.f), 0, 64);
+  EXPECT_NEAR(q.engine->channelPeak(false, 0), 0.999f * peak1 * std::pow(0.997f, 16.f), 1e-6f);
+  EXPECT_NEAR(q.engine->channelVU(false, 0), 0.93f * std::sqrt(0.03f / 64.f), 1e-6f);
+}
+
+TEST(LevelMeters, PeakHoldDecaysOnlyAfterFourSeconds) {
+  Renderer r;
+  AM_AudioMan& e = *r.engine;
+  r.block(std::vector<float>(64, 0.8f), 0, 64);
+  const float held = e.peakHold();
+  EXPECT_NEAR(held, 0.8f, 1e-5f);
+  EXPECT_EQ(e.peakHoldAge(), 0.f);
+  // A block of 64 frames at 48 kHz ages the hold by 1/750 s: 3000 blocks are 4 s.
+  const std::vector<float> silence(64, 0.f);
+  for (int b = 0; b < 2990; ++b) r.block(silence, 0, 64);
+  EXPECT_EQ(e.peakHold(), held);
+  EXPECT_NEAR(e.peakHoldAge(), 2990.f / 750.f, 1e-3f);
+  // Past 4 s it loses a tenth per block (the float sum of the ages decides the exact block).
+  for (int b = 0; b < 20; ++b) r.block(silence, 0, 64);
+  EXPECT_LT(e.peakHold(), held * std::pow(0.9f, 8.f));
+  EXPECT_GT(e.peakHold(), held * std::pow(0.9f, 12.f));
+  // A new peak above the hold replaces it and restarts the age.
+  r.block(std::vector<float>(64, 1.f), 0, 64);
+  EXPECT_NEAR(e.peakHold(), 1.f, 1e-5f);
+  EXPECT_EQ(e.peakHoldAge(), 0.f);
+}
+
+TEST(LevelMeters, EngineWithoutInputBussesShowsNoInput) {
+  Renderer r;
+  r.engine->getProcessDescription().inputBusses = 0;
+  r.block(std::vector<float>(64, 0.5f), 0, 64);
+  for (std::int32_t c = 0; c < 16; ++c) {
+    EXPECT_EQ(r.engine->channelVU(false, c), 0.f) << c;
+    EXPECT_EQ(r.engine->channelPeak(false, c), -1.f) << c;
+  }
+  EXPECT_EQ(r.engine->meters().inputVU, -100.f);
+  EXPECT_EQ(r.engine->meters().inputPeak, -100.f);
+  EXPECT_GT(r.engine->meters().outputPeak, -100.f);
+}
+
 TEST(LevelMath, DecibelsAndCleaning) {
   EXPECT_EQ(AM_LevelMath::fastDecibels(0.000001f), -120.f);
   EXPECT_EQ(AM_LevelMath::fastDecibels(std::nanf("")), -120.f);

@@ -134,6 +134,9 @@ const Scenario kScenarios[] = {
      "1:v0+60 2:v0-"},
 };
 
+// Test listings show the scenario's description rather than its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << '"' << scenario.name << '"'; }
+
 }  // namespace
 
 class VoiceAllocationScenario : public ::testing::TestWithParam<Scenario> {};
@@ -149,4 +152,9 @@ TEST_P(VoiceAllocationScenario, GateLog) {
   EXPECT_EQ(play(engine, scenario.settings, scenario.script), scenario.gates) << scenario.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, VoiceAllocationScenario, ::testing::ValuesIn(kScenarios));
+// Named by position: the default name would print the record's bytes, pointers included, which
+// differ from run to run.
+INSTANTIATE_TEST_SUITE_P(Scripts, VoiceAllocationScenario, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return "Scenario" + std::to_string(info.index);
+                         });
