@@ -697,11 +697,7 @@ void AM_ParaMan::parameterChanged(std::int32_t& localIndex, float& value, float&
         valid = d && d->indexBase >= 0;
       }
       if (p != -1 && !valid) value = -1.f;
-      AM_ProcessInfo* info = mProcessInfo;
-      if (info && info->matrixSlots && row.slot < info->matrixSlotCount) {
-        info->matrixSlots[row.slot].target =
-            value >= 0.f ? static_cast<float*>(getValueLocation(std::int32_t(value))) : nullptr;
-      }
+      // The slot's target pointer is the audio thread's to set, at its next routing rebuild.
       if (mEngine) mEngine->setModulationRoutingChanged();
       return;
     }

@@ -85,14 +85,15 @@ class ProbeModule : public TestModule {
 // An engine rooted in AM_MainLoopCircuit.
 class CircuitEngine : public AM_AudioMan {
  public:
-  explicit CircuitEngine(std::int32_t channels = 2) : AM_AudioMan(nullptr, channels) {
+  explicit CircuitEngine(std::int32_t channels = 2, std::int32_t matrixSlots = 0)
+      : AM_AudioMan(nullptr, channels) {
     setHostName("TestHost");
     setPluginAPI("VST3");
     mProcessDescription.hasModSources = true;
     mMain = new AM_MainLoopCircuit(this, channels);
     mRoot = mMain;
     mRoot->setHost(mObjectHost);
-    mParaMan = new AM_ParaMan(this, 0, 0, 0);
+    mParaMan = new AM_ParaMan(this, 0, 0, matrixSlots);
     mRoot->add(mParaMan);
   }
 

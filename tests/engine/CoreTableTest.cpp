@@ -339,10 +339,14 @@ TEST(CoreTable, MatrixRowsKeepTheirValuesInTheSlotRecords) {
   engine.takeModulationRoutingChanged();
   const std::int32_t target = pm->coreIndex(table.matrixLocalIndex(0, 0));
   pm->setParam(target, float(engine.indexOf(grouped, 0)), 44100.f, false);
+  // The setter only flags the change; the render path's rebuild points the slot at its target.
+  EXPECT_EQ(slot.target, nullptr);
+  ASSERT_TRUE(engine.takeModulationRoutingChanged());
+  engine.rebuildModulationRouting();
   EXPECT_EQ(slot.target, grouped->getParameterPointer(0));
-  EXPECT_TRUE(engine.takeModulationRoutingChanged());
   // A module without a group cannot be a matrix target.
   pm->setParam(target, float(engine.indexOf(loose, 0)), 44100.f, false);
+  engine.rebuildModulationRouting();
   EXPECT_EQ(slot.target, nullptr);
   EXPECT_EQ(pm->getParamValue(target, false), -1.f);
 }
