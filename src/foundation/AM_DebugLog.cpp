@@ -13,6 +13,7 @@
 #include "AM_DebugOutput.h"
 #include "AM_FormatInternal.h"
 #include "AM_KnownFolders.h"
+#include "AM_RealtimeLog.h"
 #include "AM_Thread.h"
 
 namespace AM_STD {
@@ -178,8 +179,20 @@ void formatMessage(LineWriter& line, const char* format, ArgList& args) {
 
 }  // namespace
 
+namespace {
+thread_local bool tRealtimeThread = false;
+}  // namespace
+
+RealtimeThreadScope::RealtimeThreadScope() : mOuter(tRealtimeThread) { tRealtimeThread = true; }
+RealtimeThreadScope::~RealtimeThreadScope() { tRealtimeThread = mOuter; }
+bool isRealtimeThread() { return tRealtimeThread; }
+
 void debugPrintv(const char* format, ArgList& args) {
   if (!format) return;
+  if (tRealtimeThread) {
+    RealtimeLog::shared().postv(format, args);
+    return;
+  }
   if (!countMessage()) return;
   LineWriter line(logFile());
   try {

@@ -8,7 +8,9 @@
 // after 100001 messages the log is silent for the rest of the process.
 //
 // Thread: [any]. The counter is atomic and the destination choice is made under a lock; each
-// line is written with one call. The audio thread should not log: writing is I/O.
+// line is written with one call. Writing is I/O, so a thread inside a RealtimeThreadScope (the
+// render entry) never writes: its messages go into the real-time ring (AM_RealtimeLog.h), which
+// the engine's timer drains into the log.
 #include <cstdint>
 #include <utility>
 
@@ -27,6 +29,19 @@ void debugPrintf(const char* format, Args&&... args) {
   captureFormatArgs(list, std::forward<Args>(args)...);
   debugPrintv(format, list);
 }
+
+// [audio] Marks the current thread as real-time while it lives (scopes nest).
+class RealtimeThreadScope {
+ public:
+  RealtimeThreadScope();
+  ~RealtimeThreadScope();
+  RealtimeThreadScope(const RealtimeThreadScope&) = delete;
+  RealtimeThreadScope& operator=(const RealtimeThreadScope&) = delete;
+
+ private:
+  bool mOuter;
+};
+bool isRealtimeThread();
 
 // Logs the prepared assertion text as one message, breaks into an attached debugger, and
 // throws the text (a const char*). Entry points that a host or the audio thread calls catch

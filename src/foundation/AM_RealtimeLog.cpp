@@ -33,6 +33,21 @@ RealtimeLog::Slot* RealtimeLog::claim() {
   }
 }
 
+bool RealtimeLog::postv(const char* format, ArgList& args) {
+  if (!format) return false;
+  Slot* slot = claim();
+  if (!slot) return false;
+  try {
+    sprintv(slot->text, kMessageSize, format, args);
+  } catch (const char* error) {
+    sprintf(slot->text, "[log format error: %s] %s", error, format);
+  } catch (...) {
+    sprintf(slot->text, "[log format error] %s", format);
+  }
+  publish(slot);
+  return true;
+}
+
 void RealtimeLog::publish(Slot* slot) {
   // A claimed slot's sequence is still its position; one more marks it readable.
   const std::size_t seq = slot->sequence.load(std::memory_order_relaxed);

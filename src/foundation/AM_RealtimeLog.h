@@ -34,18 +34,11 @@ class RealtimeLog {
   // [audio] Queues one message; false when the ring was full and the message was dropped.
   template <class... Args>
   bool post(const char* format, Args&&... args) {
-    Slot* slot = claim();
-    if (!slot) return false;
     ArgList list;
     captureFormatArgs(list, std::forward<Args>(args)...);
-    try {
-      sprintv(slot->text, kMessageSize, format, list);
-    } catch (const char* error) {
-      sprintf(slot->text, "[log format error: %s] %s", error, format);
-    }
-    publish(slot);
-    return true;
+    return postv(format, list);
   }
+  bool postv(const char* format, ArgList& args);
 
   // [timer] Writes every queued message to the debug log, oldest first, and answers how many.
   // Messages dropped since the last drain are reported in one line first.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "AM_DebugLog.h"
 #include "AM_RealtimeLog.h"
 #include "LogCapture.h"
 
@@ -18,6 +19,25 @@ TEST(RealtimeLog, DrainWritesQueuedMessagesInOrder) {
   EXPECT_EQ(ring.drain(), 2);
   EXPECT_EQ(log.text(), "ALERT render 3 took 2100 ms\nsecond\n");
   EXPECT_EQ(ring.drain(), 0);
+}
+
+TEST(RealtimeLog, DebugLogOfARealtimeThreadWaitsInTheSharedRing) {
+  trx_test::LogCapture log;
+  AM_STD::RealtimeLog::shared().drain();
+  {
+    AM_STD::RealtimeThreadScope audio;
+    {
+      AM_STD::RealtimeThreadScope nested;
+    }
+    EXPECT_TRUE(AM_STD::isRealtimeThread()) << "an inner scope keeps the outer one's mark";
+    AM_STD::debugPrintf("from the audio thread %d", 7);
+    // Another thread still writes at once.
+    std::thread([] { AM_STD::debugPrintf("from a host thread"); }).join();
+  }
+  EXPECT_FALSE(AM_STD::isRealtimeThread());
+  EXPECT_EQ(log.text(), "from a host thread\n");
+  EXPECT_EQ(AM_STD::RealtimeLog::shared().drain(), 1);
+  EXPECT_EQ(log.text(), "from a host thread\nfrom the audio thread 7\n");
 }
 
 TEST(RealtimeLog, FullRingDropsAndReportsTheLoss) {
