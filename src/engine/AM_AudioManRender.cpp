@@ -11,6 +11,7 @@
 #include "AM_AudioMan.h"
 #include "AM_CircuitObject.h"
 #include "AM_DebugLog.h"
+#include "AM_DenormalScope.h"
 #include "AM_LevelMath.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_ParaMan.h"
@@ -73,6 +74,7 @@ void AM_AudioMan::takeFadeRequest() {
 void AM_AudioMan::process() {
   // Whatever the modules log while rendering waits in the real-time ring for the timer.
   AM_STD::RealtimeThreadScope realtime;
+  AM_STD::DenormalScope flushDenormals;
   mRenderBusy.store(true, std::memory_order_release);
   if (mParaMan && mParaMan->isLoadingState()) rtlog().post("ALERT RENDER INTERRUPTS PRESET");
   if (!mProcessInfo || !mRoot) {

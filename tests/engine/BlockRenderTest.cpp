@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AM_LevelMath.h"
+#include "CircuitTestSupport.h"
 #include "AM_RealtimeLog.h"
 #include "LogCapture.h"
 #include "TestEngine.h"
@@ -243,6 +244,42 @@ TEST(LevelMeters, EngineWithoutInputBussesShowsNoInput) {
   EXPECT_EQ(r.engine->meters().inputVU, -100.f);
   EXPECT_EQ(r.engine->meters().inputPeak, -100.f);
   EXPECT_GT(r.engine->meters().outputPeak, -100.f);
+}
+
+// Records whether a denormal product survives inside its process call.
+class DenormalProbe : public trx_test::ProbeModule {
+ public:
+  explicit DenormalProbe(AM_AudioMan* engine) : ProbeModule(engine, "DN: Probe") {}
+  void process(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+               AM_ProcessInfo* info) override {
+    ProbeModule::process(offset, count, entry, info);
+    volatile float a = 1e-30f;
+    volatile float b = 1e-10f;
+    product = a * b;
+  }
+  float product = -1.f;
+};
+
+TEST(BlockRendering, DenormalsAreFlushedOnlyWhileRendering) {
+  trx_test::CircuitEngine engine(2);
+  auto* probe = engine.add(new DenormalProbe(&engine));
+  engine.engage();
+  std::vector<float> in(64, 0.f), left(64), right(64);
+  AM_ProcessInfo* info = engine.info();
+  info->blockFrames = 64;
+  info->inputs[0] = info->inputs[1] = in.data();
+  info->outputs[0] = left.data();
+  info->outputs[1] = right.data();
+  engine.process();
+  info->inputs[0] = info->inputs[1] = nullptr;
+  info->outputs[0] = info->outputs[1] = nullptr;
+  ASSERT_GT(probe->runs, 0);
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+  EXPECT_EQ(probe->product, 0.f);
+#endif
+  volatile float a = 1e-30f;
+  volatile float b = 1e-10f;
+  EXPECT_EQ(std::fpclassify(a * b), FP_SUBNORMAL) << "the caller's mode is back";
 }
 
 TEST(LevelMath, DecibelsAndCleaning) {
