@@ -134,6 +134,7 @@ class AM_AudioMan : public AM_Object,
   // change; 24 for hosts whose name begins with "Cuba" or "Nuen".
   static constexpr std::int32_t kReportEveryTick = 0x1;
   static constexpr std::int32_t kReportEverySecond = 0x2;
+  static constexpr std::int32_t kReportAfterResetAtOnce = 0x4;  // only as the whole mode
   static constexpr std::int32_t kReportAfterReset = 0x8;
   static constexpr std::int32_t kReportAfterTransport = 0x10;
   static constexpr std::int32_t kSharedObjectSlots = 16;

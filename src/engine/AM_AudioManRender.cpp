@@ -84,6 +84,11 @@ void AM_AudioMan::process() {
     return;
   }
   if (mFirstBlock) {
+    // Offline, the first block may come before the timer ever ran; its work is safe here.
+    if (mRenderMode.load(std::memory_order_relaxed) == 1) {
+      std::unique_lock<std::recursive_mutex> lock(mInstanceLock, std::try_to_lock);
+      if (lock.owns_lock()) timerStep();
+    }
     mFadeGain = 1.f;
     mFadeStage = 4;
     mFadeHold = false;
@@ -604,6 +609,8 @@ void AM_AudioMan::reset() {
   mRenderer.reset(channels == 1);
   if (mRoot) mRoot->resetTree();
   mOutputGain = rootOutputLevel();
+  if (mLatencyReportMode.load(std::memory_order_relaxed) == kReportAfterResetAtOnce)
+    reportLatencyChange();
 }
 
 // --- bypass -------------------------------------------------------------------------------

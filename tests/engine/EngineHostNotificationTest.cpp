@@ -125,6 +125,61 @@ TEST(HostNotification, LatencyReportsFollowTheReportMode) {
   }
 }
 
+namespace {
+// Renders one block of 64 silent frames.
+void renderBlock(AM_AudioMan& engine) {
+  std::vector<float> left(64), right(64);
+  AM_ProcessInfo* info = engine.getProcessInfo();
+  info->blockFrames = 64;
+  info->outputs[0] = left.data();
+  info->outputs[1] = right.data();
+  engine.process();
+  info->outputs[0] = info->outputs[1] = nullptr;
+}
+// Gives tests the report mode that no host name selects.
+struct ModeProduct : TestProduct {
+  using TestProduct::mLatencyReportMode;
+};
+}  // namespace
+
+// An engaged product whose engage-time notifications are taken away.
+template <class Product>
+void startQuietly(ProductEnvironment& env, Product& engine) {
+  engine.engage();
+  engine.listen();
+  env.timers.tick();
+  engine.taken();
+}
+
+TEST(HostNotification, OfflineTheFirstBlockRunsTheTimerWorkAndModeFourReportsAtReset) {
+  for (std::int32_t mode : {1, 0}) {
+    ProductEnvironment env;
+    TestProduct engine;
+    startQuietly(env, engine);
+    engine.setRenderMode(mode);
+    engine.setLatencySamples(32);
+    renderBlock(engine);
+    const auto reports = latencyReports(engine.taken());
+    if (mode == 1) {
+      EXPECT_EQ(reports, (std::vector<Notification>{Notification{3, 48}}));
+      engine.setLatencySamples(64);
+      renderBlock(engine);  // only the first block
+      EXPECT_TRUE(latencyReports(engine.taken()).empty());
+    } else {
+      EXPECT_TRUE(reports.empty()) << "in real time the first block leaves it to the timer";
+    }
+  }
+  ProductEnvironment env;
+  ModeProduct engine;
+  startQuietly(env, engine);
+  engine.mLatencyReportMode.store(4);
+  engine.setLatencySamples(32);
+  env.timers.tick();
+  EXPECT_TRUE(latencyReports(engine.taken()).empty()) << "mode 4 leaves the timer silent";
+  engine.reset();
+  EXPECT_EQ(latencyReports(engine.taken()), (std::vector<Notification>{Notification{3, 48}}));
+}
+
 TEST(HostNotification, TheRenderWatchdogAlertsOncePerProcess) {
   ProductEnvironment env;
   AM_Platform::FakeClock clock(1000000);  // microseconds
