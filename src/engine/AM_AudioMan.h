@@ -388,8 +388,8 @@ class AM_AudioMan : public AM_Object,
 
   // The Bitwig flag: set unless the host name is exactly "Bitwig Studio". While it is set the
   // parameter manager's set-up leaves the channel layout as it is.
-  bool isRestoring() const { return mBitwigFlag; }
-  void setRestoring(bool on) { mBitwigFlag = on; }
+  bool bitwigFlag() const { return mBitwigFlag; }
+  void setBitwigFlag(bool on) { mBitwigFlag = on; }
 
   // [any] The module with that module id (through the module table), or null.
   AM_AudioObject* getModuleById(std::int32_t moduleId) const;

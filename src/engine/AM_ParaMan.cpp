@@ -238,7 +238,7 @@ void AM_ParaMan::setupParameters(AM_ProcessInfo* info) {
   }
 
   const std::int32_t layout = coreIndex(mTable.fixedLocalIndex(Core::kChLay));
-  if (!mEngine || !mEngine->isRestoring()) {
+  if (!mEngine || !mEngine->bitwigFlag()) {
     const bool throughEngine = mEngine && mEngine->getParaMan() == this;
     const float current =
         throughEngine ? mEngine->getParameterValue(layout, false) : getParamValue(layout, false);

@@ -260,7 +260,7 @@ TEST(EngineInstance, HostNamesSetTheReportModeAndTheBitwigFlag) {
     AM_AudioMan engine(nullptr, 2);
     engine.setHostName(c.host.c_str());
     EXPECT_EQ(engine.latencyReportMode(), c.mode) << c.host;
-    EXPECT_EQ(engine.isRestoring(), c.bitwigFlag) << c.host;
+    EXPECT_EQ(engine.bitwigFlag(), c.bitwigFlag) << c.host;
     EXPECT_EQ(std::string(engine.getHostName()), c.stored) << c.host;
   }
   EXPECT_TRUE(log.contains("Hostname: 'Cubase 12'"));

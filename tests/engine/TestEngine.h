@@ -141,7 +141,7 @@ class TestEngine : public AM_AudioMan {
     setHostName(hostName);
     setPluginAPI("VST3");
     // Set up like an engine in a host that has the channel layout fixed at set-up.
-    setRestoring(false);
+    setBitwigFlag(false);
     mProcessDescription.channelsPerBus = channelsPerBus;
     mProcessDescription.hasModSources = true;
     mRoot = new TestRoot(this);
