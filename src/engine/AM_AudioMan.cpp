@@ -616,19 +616,18 @@ void AM_AudioMan::messageToInterComFromAudio(const char* addressee, const char* 
 }
 
 std::int32_t AM_AudioMan::startMidiLearn(std::int32_t index) {
-  for (auto& entry : mLearnList) entry = -1;
-  if (index < 0) {
-    mLearnCount = 0;
-  } else {
-    mLearnList[0] = index;
-    mLearnCount = 1;
-  }
-  return mLearnCount;
+  for (auto& entry : mLearnList) entry.store(-1, std::memory_order_relaxed);
+  const std::int32_t count = index < 0 ? 0 : 1;
+  if (count) mLearnList[0].store(index, std::memory_order_relaxed);
+  mLearnCount.store(count, std::memory_order_relaxed);
+  return count;
 }
 
 void AM_AudioMan::addMidiLearn(std::int32_t index) {
-  if (index < 0 || mLearnCount >= 8) return;
-  mLearnList[mLearnCount++] = index;
+  const std::int32_t count = mLearnCount.load(std::memory_order_relaxed);
+  if (index < 0 || count >= 8) return;
+  mLearnList[count].store(index, std::memory_order_relaxed);
+  mLearnCount.store(count + 1, std::memory_order_relaxed);
 }
 
 float AM_AudioMan::randomUnit() {

@@ -415,9 +415,9 @@ class AM_AudioMan : public AM_Object,
   void stopMidiLearn() { startMidiLearn(-1); }
   // Appends a non-negative index while fewer than 8 are listed.
   void addMidiLearn(std::int32_t index);
-  std::int32_t midiLearnCount() const { return mLearnCount; }
+  std::int32_t midiLearnCount() const { return mLearnCount.load(std::memory_order_relaxed); }
   std::int32_t midiLearnEntry(std::int32_t i) const {
-    return (i >= 0 && i < 8) ? mLearnList[i] : -1;
+    return (i >= 0 && i < 8) ? mLearnList[i].load(std::memory_order_relaxed) : -1;
   }
 
   // The engine's multiply-with-carry generator: the next number in [0, 1).
@@ -681,8 +681,9 @@ class AM_AudioMan : public AM_Object,
   std::atomic<AM_HostCallback> mHostCallback{nullptr};
   std::atomic<void*> mHostUserData{nullptr};
   AM_EngineMeters mMeters;
-  std::int32_t mLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-  std::int32_t mLearnCount = 0;
+  // Written by the editor, consumed by the thread that handles controllers.
+  std::atomic<std::int32_t> mLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  std::atomic<std::int32_t> mLearnCount{0};
   std::atomic<std::int32_t> mLastTouched{-1};
   std::atomic<bool> mRoutingChanged{false};
   std::atomic<std::int32_t> mControlCountdown{0};

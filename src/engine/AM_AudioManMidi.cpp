@@ -328,7 +328,7 @@ float AM_AudioMan::applyAssignment(MidiAssign& assign, std::uint8_t mode, std::u
 
 void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller) {
   for (std::int32_t k = 0; k < 8; ++k) {
-    const std::int32_t parameter = mLearnList[k];
+    const std::int32_t parameter = mLearnList[k].load(std::memory_order_relaxed);
     if (parameter < 0) continue;
     rtlog().post("Midi Learning %d", parameter);
     const std::int32_t modeIndex = coreParameterIndex(AM_CoreParameterTable::kMidiL);
@@ -382,9 +382,9 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
       rtlog().post("updated timestamp for last MIDI learn");
     }
     mMidiSettingsRequested.store(true, std::memory_order_release);
-    mLearnList[k] = -1;
+    mLearnList[k].store(-1, std::memory_order_relaxed);
   }
-  mLearnCount = 0;
+  mLearnCount.store(0, std::memory_order_relaxed);
 }
 
 // --- pages --------------------------------------------------------------------------------
