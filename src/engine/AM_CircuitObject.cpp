@@ -29,15 +29,6 @@ const ValueName kOffOnNames[2] = {{"Off"}, {"On"}};
 
 std::size_t align16(std::size_t bytes) { return (bytes + 15) & ~std::size_t(15); }
 
-// Entry flags are read by other threads (isModuleActive) while the audio thread switches them.
-std::uint32_t loadFlags(const CircuitEntry& entry) {
-  return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(entry.flags))
-      .load(std::memory_order_relaxed);
-}
-void storeFlags(CircuitEntry& entry, std::uint32_t flags) {
-  std::atomic_ref<std::uint32_t>(entry.flags).store(flags, std::memory_order_relaxed);
-}
-
 // out[k] = (1 - w) out[k] + w dry[k] with w = start + k step, four lanes at a time.
 void rampMix(float* out, const float* dry, std::int32_t n, float start, float step) {
   std::int32_t k = 0;
@@ -89,7 +80,7 @@ void AM_CircuitObject::receive(AM_Object* sender, std::int32_t code, std::int32_
       for (std::int32_t i = 0; i < list->entryCount; ++i) {
         CircuitEntry& entry = list->entries[i];
         if (!entry.module || (data && entry.parameterBlock != data)) continue;
-        entry.procedure = entry.module->getProcessProc(mRenderRecord);
+        storeProcedure(entry, entry.module->getProcessProc(mRenderRecord));
       }
     }
   } else if (code == kMsgPostChain) {
@@ -516,7 +507,7 @@ void AM_CircuitObject::buildRunList(AM_ProcessInfo* info, bool tickChildren) {
     if (index < 0 || index >= list->entryCount || index >= kRunListEnd) continue;
     CircuitEntry& entry = list->entries[index];
     const bool on = (loadFlags(entry) & k_entrySwitchedOn) != 0;
-    if (!(on || entry.crossfading) || !entry.procedure || !entry.module) continue;
+    if (!(on || entry.crossfading) || !loadProcedure(entry) || !entry.module) continue;
     AM_AudioObject* module = entry.module;
     list->runList[n] = std::uint8_t(index);
     list->runFlags[n] = (module->isModulated() && !module->isCircuit()) ? 1 : 0;
@@ -657,10 +648,11 @@ void AM_CircuitObject::runModule(std::int32_t* offset, std::int32_t* count, Circ
     }
     post = preModule(module, entry->parameterBlock, entry->preStep, info);
   }
+  const AM_ProcessProc procedure = loadProcedure(*entry);
   if (entry->crossfading)
     crossfade(offset, count, entry, info);
-  else if (on && entry->procedure)
-    entry->procedure(offset, count, entry, info);
+  else if (on && procedure)
+    procedure(offset, count, entry, info);
   publishSources(entry, info, 4 * (*offset + *count) - 1);
   if (post && !copied) postModule(module, post, info);
   if (copied) entry->parameterBlock = ownBlock;
@@ -757,7 +749,7 @@ void AM_CircuitObject::crossfade(std::int32_t* offset, std::int32_t* count, Circ
                 info->channelBuffers + std::size_t(entry->inputChannel + c) * kChunkFrames + start,
                 sizeof(float) * std::size_t(n));
 
-  if (entry->procedure) entry->procedure(offset, count, entry, info);
+  if (const AM_ProcessProc procedure = loadProcedure(*entry)) procedure(offset, count, entry, info);
 
   const float step = towardsDry ? 1.f / float(samples) : -1.f / float(samples);
   const float end = u + float(n) * step;

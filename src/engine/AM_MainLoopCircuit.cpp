@@ -273,8 +273,9 @@ void AM_MainLoopCircuit::runMain(std::int32_t* offset, std::int32_t* count, Circ
     }
     if (entry.crossfading)
       crossfade(offset, count, &entry, info);
-    else if ((entry.flags & k_entrySwitchedOn) && entry.procedure)
-      entry.procedure(offset, count, &entry, info);
+    else if (const AM_ProcessProc procedure = loadProcedure(entry);
+             (loadFlags(entry) & k_entrySwitchedOn) && procedure)
+      procedure(offset, count, &entry, info);
     publishSources(&entry, info, lastControl);
   }
   restoreMatrixSlots(info);

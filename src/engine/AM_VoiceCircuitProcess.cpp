@@ -22,14 +22,6 @@ constexpr std::int32_t kFastReleaseChunks = 28;
 // chunksTillNextEvent below this is counted down chunk by chunk.
 constexpr std::int32_t kCountedEvents = 0xFFFFFF;
 
-std::uint32_t loadFlags(const CircuitEntry& entry) {
-  return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(entry.flags))
-      .load(std::memory_order_relaxed);
-}
-void storeFlags(CircuitEntry& entry, std::uint32_t flags) {
-  std::atomic_ref<std::uint32_t>(entry.flags).store(flags, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 AM_ProcessProc AM_VoiceCircuit::getProcessProc(AM_ProcessInfo* info) {
@@ -332,7 +324,7 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
       const bool on = (flags & k_entrySwitchedOn) != 0;
       if (!on && !entry.crossfading) continue;
       if (idle && module->modSourceCount() <= 0) continue;
-      CircuitEntry run = entry;
+      CircuitEntry run = copyEntryForRun(entry);
       if (run.dataBlock)
         run.dataBlock =
             static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(v.voiceIndex) * stride;

@@ -9,7 +9,11 @@
 // parameterBlock (a scratch copy while modulation links apply themselves), its audio in the
 // render record's channel buffers at its input and output channels.
 //
-// Thread: [audio] while rendering; filled on the creating thread at engage.
+// Thread: [audio] while rendering; filled on the creating thread at engage. Two fields are
+// shared: the flags (read by other threads while the audio thread switches them) and the
+// procedure (replaced by a parameter broadcast from a setter's thread); access them through
+// the functions at the end.
+#include <atomic>
 #include <cstdint>
 
 class AM_AudioObject;
@@ -58,4 +62,45 @@ inline void initCircuitEntry(CircuitEntry& entry) {
   entry.reserved = 1;
   entry.flags = 3;
   entry.fadeTime = k_entryFadeSeconds;
+}
+
+inline std::uint32_t loadFlags(const CircuitEntry& entry) {
+  return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(entry.flags))
+      .load(std::memory_order_relaxed);
+}
+inline void storeFlags(CircuitEntry& entry, std::uint32_t flags) {
+  std::atomic_ref<std::uint32_t>(entry.flags).store(flags, std::memory_order_relaxed);
+}
+inline AM_ProcessProc loadProcedure(const CircuitEntry& entry) {
+  return std::atomic_ref<AM_ProcessProc>(const_cast<AM_ProcessProc&>(entry.procedure))
+      .load(std::memory_order_relaxed);
+}
+inline void storeProcedure(CircuitEntry& entry, AM_ProcessProc procedure) {
+  std::atomic_ref<AM_ProcessProc>(entry.procedure).store(procedure, std::memory_order_relaxed);
+}
+
+// A copy of an entry for one run (a voice circuit runs each module once per voice with its own
+// data block), taking the two shared fields atomically.
+inline CircuitEntry copyEntryForRun(const CircuitEntry& entry) {
+  // A new field must be copied here too.
+  static_assert(sizeof(void*) != 8 || sizeof(CircuitEntry) == 80,
+                "copy every field of CircuitEntry");
+  CircuitEntry run;
+  run.dataBlock = entry.dataBlock;
+  run.parameterBlock = entry.parameterBlock;
+  run.module = entry.module;
+  run.procedure = loadProcedure(entry);
+  run.inputChannel = entry.inputChannel;
+  run.outputChannel = entry.outputChannel;
+  run.mode = entry.mode;
+  run.reserved = entry.reserved;
+  run.preStep = entry.preStep;
+  run.flags = loadFlags(entry);
+  run.crossfading = entry.crossfading;
+  run.fadeTime = entry.fadeTime;
+  run.fadePosition = entry.fadePosition;
+  run.fadeDirection = entry.fadeDirection;
+  run.changeTime = entry.changeTime;
+  run.voice = entry.voice;
+  return run;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AM_CircuitObject.h"
+#include "AM_ParameterAccess.h"
 #include "CircuitTestSupport.h"
 
 using trx_test::CircuitEngine;
@@ -66,4 +67,61 @@ TEST(CircuitConcurrency, BypassAndRoutingChangesReachTheAudioThreadWhole) {
   EXPECT_EQ(entry.crossfading, 0);
   EXPECT_FALSE(circuit->isModuleActive(dc->getModuleId()));
   EXPECT_EQ(engine.channel(0)[63], 0.25f);
+}
+
+namespace {
+// Chooses its procedure by its "Variant" parameter; each writes its own level.
+class VariantModule : public ProbeModule {
+ public:
+  explicit VariantModule(AM_AudioMan* engine)
+      : ProbeModule(engine, "VAR: Variant", 0, 1,
+                    {trx_test::param("Var", "Variant", k_int, 0, 1, 0,
+                                     k_notifyModule | k_broadcastChange)}) {}
+  AM_ProcessProc getProcessProc(AM_ProcessInfo*) override {
+    const auto* block = static_cast<const std::int32_t*>(getParameterStruct());
+    return block && AM_ParameterAccess::loadInt(block) == 1 ? &high : &low;
+  }
+
+ private:
+  static void write(CircuitEntry* entry, AM_ProcessInfo* info, std::int32_t* offset,
+                    std::int32_t* count, float level) {
+    float* out = info->channelBuffers + entry->outputChannel * 64 + 16 * *offset;
+    for (std::int32_t k = 0; k < 16 * *count; ++k) out[k] = level;
+  }
+  static void low(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                  AM_ProcessInfo* info) {
+    write(entry, info, offset, count, 0.5f);
+  }
+  static void high(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                   AM_ProcessInfo* info) {
+    write(entry, info, offset, count, 1.f);
+  }
+};
+}  // namespace
+
+TEST(CircuitConcurrency, ProceduresReplacedByABroadcastFromAnotherThread) {
+  CircuitEngine engine(2);
+  auto* circuit = engine.add(new AM_CircuitObject(&engine, "CRC: Circuit", 2, 0));
+  auto* variant = engine.add(new VariantModule(&engine), circuit);
+  engine.engage(48000.f);
+  const std::int32_t index = engine.indexOf(variant, 0);
+
+  std::atomic<bool> done{false};
+  std::thread setter([&] {
+    for (std::int32_t i = 0; i < 2000; ++i) engine.setParameterValue(index, float(i & 1), false);
+    engine.setParameterValue(index, 1.f, false);
+    done.store(true, std::memory_order_release);
+  });
+  std::int32_t wrong = 0;
+  while (!done.load(std::memory_order_acquire)) {
+    engine.tick();
+    engine.chunk();
+    const float v = engine.channel(0)[0];
+    if (v != 0.5f && v != 1.f) ++wrong;
+  }
+  setter.join();
+  EXPECT_EQ(wrong, 0);
+  engine.tick();
+  engine.chunk();
+  EXPECT_EQ(engine.channel(0)[63], 1.f) << "the last broadcast's procedure runs";
 }
