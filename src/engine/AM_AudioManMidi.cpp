@@ -12,7 +12,9 @@
 #include "AM_CoreParameterTable.h"
 #include "AM_DebugLog.h"
 #include "AM_ParaMan.h"
+#include "AM_ParameterAccess.h"
 #include "AM_PreferencesAudio.h"
+#include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
 #include "ProductMenu.h"
 
@@ -37,7 +39,7 @@ MidiAssignMap* AM_AudioMan::assignMap() const {
 
 double AM_AudioMan::renderedSeconds() const {
   if (!mProcessInfo || !(mProcessInfo->sampleRateD > 0.0)) return 0.0;
-  return double(mProcessInfo->framePosition) / mProcessInfo->sampleRateD;
+  return double(loadFramePosition(*mProcessInfo)) / mProcessInfo->sampleRateD;
 }
 
 std::int32_t AM_AudioMan::coreParameterIndex(std::int32_t fixedRow) const {
@@ -247,7 +249,8 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
       }
       float next =
           applyAssignment(a, std::uint8_t(mode), value, *rec, getParameterValue(parameter, false));
-      if (rec->flags & k_modSource) next = modulationSourceForValue(*rec, next);
+      if (AM_ParameterAccess::loadFlags(rec->flags) & k_modSource)
+        next = modulationSourceForValue(*rec, next);
       addAction({AssignAction::kSetParameter, parameter, next});
     }
   }

@@ -15,6 +15,7 @@
 #include "AM_LevelMath.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_ParaMan.h"
+#include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
 #include "AM_StopWatch.h"
 #include "SongPosition.h"
@@ -155,7 +156,7 @@ void AM_AudioMan::endChunk(std::int32_t frames) {
 
 void AM_AudioMan::advanceTimingAfterChunk(std::int32_t frames) {
   endChunk(frames);
-  mProcessInfo->framePosition += frames;
+  advanceFramePosition(*mProcessInfo, frames);
 }
 
 void AM_AudioMan::updateBlockTransport(std::int32_t frames) {

@@ -359,7 +359,8 @@ void AM_AudioObject::randomizeParameters(float amount) {
     const std::int32_t index = mEngine->getParameterIndex(mModuleId, k);
     if (index < 0) continue;
     const ParameterInfo* info = mEngine->getParameterInfo(index, false);
-    if (!info || (info->flags & (k_internal | k_transient))) continue;
+    if (!info || (AM_ParameterAccess::loadFlags(info->flags) & (k_internal | k_transient)))
+      continue;
     const float current = mEngine->getParameterValue(index, false);
     const float range = info->maxValue - info->minValue;
     float value;

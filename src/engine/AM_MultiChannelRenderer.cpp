@@ -164,7 +164,7 @@ std::int32_t AM_MultiChannelRenderer::render(AM_RendererHost& engine, AM_Process
     if (mRootEntry.procedure) mRootEntry.procedure(&offset, &count, &mRootEntry, info);
     // The frame position counts frames, as on the engine's own render paths, so that bypass
     // change times compare alike on both.
-    info->framePosition += chunk;
+    advanceFramePosition(*info, chunk);
     engine.endChunk(chunk);
     if (mLogging) AM_STD::RealtimeLog::shared().post("\nrendered\n");
 

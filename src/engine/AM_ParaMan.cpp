@@ -654,8 +654,9 @@ std::int32_t AM_ParaMan::getParameterValueNames(std::int32_t index, ValueNameVie
   names = ValueNameView();
   if (!mState || index < 0 || index >= mCount) return 0;
   const ParameterInfo& r = mRecords[index];
-  if ((r.flags & k_modSource) && r.maxValue <= float(mSourceCount)) {
-    const bool list = (r.flags & k_sourceList) != 0;
+  const std::uint32_t flags = PA::loadFlags(r.flags);
+  if ((flags & k_modSource) && r.maxValue <= float(mSourceCount)) {
+    const bool list = (flags & k_sourceList) != 0;
     const std::int32_t available = list ? mListSourceCount : mSourceCount;
     // max + 1 names, never more than the list holds.
     const std::int32_t count = std::min(std::int32_t(r.maxValue) + 1, available);

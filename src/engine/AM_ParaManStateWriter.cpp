@@ -197,7 +197,7 @@ void AM_ParaMan::StateWriter::writeValue(std::int32_t index, const ParameterInfo
       const char* valueName = nullptr;
       if (pm.getParameterValueNames(index, names) > 0) valueName = names.name(position);
       char valueText[48];
-      if ((r.flags & k_valueNames) && valueName)
+      if ((PA::loadFlags(r.flags) & k_valueNames) && valueName)
         AM_STD::sprintf(valueText, "'%s'", valueName);
       else
         AM_STD::sprintf(valueText, "%d", v);

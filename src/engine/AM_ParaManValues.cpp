@@ -68,7 +68,7 @@ void AM_ParaMan::setParam(std::int32_t index, float value, float sampleRate, boo
 
   void* location = s.locations[index];
   float stored = isWholeNumberKind(kind) ? roundHalfUp(value) : value;
-  if (!(r.flags & k_smooth)) {
+  if (!(PA::loadFlags(r.flags) & k_smooth)) {
     PA::storeFloat(&s.values[index], stored);
     if (location) {
       storeValue(location, r.valueType, stored);
@@ -88,12 +88,13 @@ void AM_ParaMan::setParam(std::int32_t index, float value, float sampleRate, boo
       s.handover.post(slot, stored, false);
     }
   }
-  if ((r.flags & k_notifyModule) || !location) notifyOwner(index, stored, sampleRate);
+  if ((PA::loadFlags(r.flags) & k_notifyModule) || !location)
+    notifyOwner(index, stored, sampleRate);
 }
 
 void AM_ParaMan::recountAfterSelectorChange(std::int32_t index) {
   const ParameterInfo& r = mRecords[index];
-  if (!(r.flags & k_modSource)) return;
+  if (!(PA::loadFlags(r.flags) & k_modSource)) return;
   AM_AudioObject* module = mOwners[index];
   if (!module) return;
   if (module->isActive(mProcessInfo) || (module->typeFlags() & k_typeModSource))
@@ -112,7 +113,7 @@ void AM_ParaMan::notifyOwner(std::int32_t index, float value, float sampleRate) 
   module->parameterChanged(localIndex, changed, rate);
   if (valueKind(r.valueType) == k_target && changed != value)
     PA::storeFloat(&mState->values[index], roundHalfUp(changed));
-  if (r.flags & k_broadcastChange)
+  if (PA::loadFlags(r.flags) & k_broadcastChange)
     module->send(0, kMsgParameterBroadcast, module->getModuleId(), module->getParameterStruct());
 }
 
@@ -155,9 +156,10 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
   } else if (location) {
     std::memcpy(location, data, std::size_t(count));
   }
-  if (module && (!location || (r.flags & k_notifyModule))) {
+  const std::uint32_t flags = PA::loadFlags(r.flags);
+  if (module && (!location || (flags & k_notifyModule))) {
     module->setParameterComplex(r.localIndex, data, count);
-    if (r.flags & k_notifyModule) {
+    if (flags & k_notifyModule) {
       std::int32_t localIndex = r.localIndex;
       float value = 0.f;
       float rate = mProcessInfo ? mProcessInfo->sampleRate : 44100.f;
@@ -175,7 +177,8 @@ float AM_ParaMan::getParamValue(std::int32_t index, bool published) const {
   if (index < 0 || index >= mCount) return 0.f;
   const ParameterInfo& r = mRecords[index];
   void* location = mState->locations[index];
-  if (r.flags & k_smooth) return mState->handover.postedTarget(mState->rampOf[index]);
+  if (PA::loadFlags(r.flags) & k_smooth)
+    return mState->handover.postedTarget(mState->rampOf[index]);
   if (r.valueType == k_meter && location) return PA::loadFloat(location);
   if (r.valueType == k_int && location) return float(PA::loadInt(location));
   return PA::loadFloat(&mState->values[index]);
@@ -515,7 +518,7 @@ void AM_ParaMan::recountSourceUsage(bool withResets) {
   for (std::int32_t step = 0; step < mCount; ++step) {
     const std::int32_t index = (start - step + mCount) % mCount;
     const ParameterInfo& r = mRecords[index];
-    if (!(r.flags & k_modSource)) continue;
+    if (!(PA::loadFlags(r.flags) & k_modSource)) continue;
     void* location = s.locations[index];
     if (!location) continue;
     const std::int32_t value = PA::loadInt(location);
@@ -534,7 +537,7 @@ void AM_ParaMan::recountSourceUsage(bool withResets) {
       continue;
     }
     std::int32_t source = value;
-    if (r.flags & k_sourceList) {
+    if (PA::loadFlags(r.flags) & k_sourceList) {
       if (value < 0 || value >= mListSourceCount) continue;
       source = s.sourceListMap[value];
     }

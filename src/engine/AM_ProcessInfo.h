@@ -10,6 +10,7 @@
 // Thread: the wrappers and the render path fill it on the audio thread before each block; the
 // parameter manager writes its published fields at set-up and its value fields from setter
 // threads through atomic stores (the usage words, the swing and layout values).
+#include <atomic>
 #include <cstdint>
 
 class AM_AudioObject;
@@ -147,3 +148,13 @@ struct AM_ProcessInfo {
   // render path advanced instead. Notes a transport start in the real-time log.
   void setCurrentQuarter(double position, double hostBarStart, std::uint8_t isPlaying);
 };
+
+// The frames rendered so far, which a MIDI learn on another thread reads as its time stamp; the
+// render path advances it.
+inline std::int64_t loadFramePosition(const AM_ProcessInfo& info) {
+  return std::atomic_ref<std::int64_t>(const_cast<std::int64_t&>(info.framePosition))
+      .load(std::memory_order_relaxed);
+}
+inline void advanceFramePosition(AM_ProcessInfo& info, std::int64_t frames) {
+  std::atomic_ref<std::int64_t>(info.framePosition).fetch_add(frames, std::memory_order_relaxed);
+}

@@ -356,7 +356,7 @@ void AM_VoiceCircuit::onStateRead(std::int32_t revision) {
   if (revision <= 2405) {
     const ParameterInfo* record =
         mEngine->getParameterInfo(mParameterBase + mOwnBase + VCP::kFineTune, false);
-    if (record && !(record->flags & k_locked))
+    if (record && !(PA::loadFlags(record->flags) & k_locked))
       setOwnParameter(mOwnBase + VCP::kFineTune, 2.f * PA::loadFloat(&p->fineTune), false);
   }
   // Presets of older revisions could ask for stacks larger than their voice amount.

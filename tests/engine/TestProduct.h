@@ -27,6 +27,7 @@
 #include "AM_AudioMan.h"
 #include "AM_CircuitObject.h"
 #include "AM_PluginDefinition.h"
+#include "AM_ProcessInfo.h"
 #include "AM_TimerService.h"
 #include "StateEngine.h"
 #include "TempDataFolder.h"
@@ -167,6 +168,18 @@ class TestProduct : public AM_AudioMan {
     self->notifications.push_back({type, value});
   }
   void listen() { setHostCallback(&TestProduct::record, this); }
+  // Engages, listens to the host callback and sets the timing record's rate, as a wrapper does
+  // before the first block; answers the timing record.
+  AM_ProcessInfo* start(float sampleRate) {
+    engage();
+    listen();
+    AM_ProcessInfo* info = getProcessInfo();
+    info->sampleRate = sampleRate;
+    info->samplePeriod = 1.f / sampleRate;
+    info->sampleRateD = sampleRate;
+    info->samplePeriodD = 1.0 / double(sampleRate);
+    return info;
+  }
   std::vector<Notification> taken() {
     std::lock_guard<std::mutex> guard(notificationLock);
     return std::exchange(notifications, {});

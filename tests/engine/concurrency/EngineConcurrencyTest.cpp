@@ -21,11 +21,7 @@ using trx_test::TestProduct;
 TEST(EngineConcurrency, TimerStepHostCallsAndRenderingOfOneEngine) {
   ProductEnvironment env;
   TestProduct engine;
-  engine.engage();
-  engine.listen();
-  AM_ProcessInfo* info = engine.getProcessInfo();
-  info->sampleRate = 48000.f;
-  info->samplePeriod = 1.f / 48000.f;
+  AM_ProcessInfo* info = engine.start(48000.f);
   auto* root = dynamic_cast<AM_MainLoopCircuit*>(engine.getRootModule());
   ASSERT_NE(root, nullptr);
   CircuitEntry rootEntry;

@@ -1,0 +1,112 @@
+// Runs under ThreadSanitizer as well: one engaged product engine under the load a host puts on it.
+// The audio thread calls the render entry with blocks of varying size while a MIDI thread sends
+// raw notes, controllers and pitch bend, a host thread takes and restores states and automates
+// parameters, an editor thread starts MIDI learns, switches pages and clears the assignments, and
+// the timer thread runs the 50 ms step.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "AM_ParaMan.h"
+#include "AM_RealtimeLog.h"
+#include "LogCapture.h"
+#include "TestProduct.h"
+
+using trx_test::ProductEnvironment;
+using trx_test::TestProduct;
+
+TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) {
+  trx_test::LogCapture log;  // the threads log a lot; keep it out of the test output
+  ProductEnvironment env;
+  TestProduct engine;
+  AM_ProcessInfo* info = engine.start(48000.f);
+  const std::int32_t pitch = engine.indexOf(engine.osc, trx_test::osc::kPitch);
+  const std::int32_t attack = engine.indexOf(engine.env, 0);
+  // Learnt controllers become assignments of mode 1.
+  const ParameterInfo* learnMode = engine.findParameter("PCore", "MidiL");
+  ASSERT_NE(learnMode, nullptr);
+  engine.setParameterValue(learnMode->ParamID, 1.f, false);
+  std::int32_t length = 0;
+  const AM_StateText initial = engine.getStateInfo(length, 0, nullptr);
+  ASSERT_TRUE(initial);
+
+  constexpr std::int32_t kBlocks = 300;
+  std::atomic<std::int32_t> rendered{0};
+  std::atomic<bool> audioDone{false};
+  std::vector<float> left(512), right(512);
+  std::thread audio([&] {
+    const std::int32_t sizes[] = {64, 128, 100, 64, 32};
+    for (std::int32_t block = 0; block < kBlocks; ++block) {
+      info->blockFrames = sizes[block % 5];
+      info->outputs[0] = left.data();
+      info->outputs[1] = right.data();
+      engine.process();
+      rendered.store(block + 1, std::memory_order_release);
+    }
+    audioDone.store(true, std::memory_order_release);
+  });
+
+  std::thread midi([&] {
+    for (std::int32_t i = 0; !audioDone.load(std::memory_order_acquire); ++i) {
+      const std::uint8_t key = std::uint8_t(40 + i % 40);
+      const std::uint8_t on[3] = {0x90, key, std::uint8_t(1 + i % 126)};
+      const std::uint8_t off[3] = {0x80, key, 0};
+      const std::uint8_t wheel[3] = {0xB0, 1, std::uint8_t(i % 128)};
+      const std::uint8_t bend[3] = {0xE0, std::uint8_t(i % 128), 0x40};
+      engine.processMidiMessage(on, 3, i % 64);
+      engine.processMidiMessage(wheel, 3, 0);
+      engine.processMidiMessage(bend, 3, 0);
+      engine.processMidiMessage(off, 3, 63);
+      engine.handleMidiController(0, std::uint8_t(20 + i % 8), std::uint8_t(i % 128), 0);
+    }
+  });
+
+  std::thread host([&] {
+    for (std::int32_t i = 0; !audioDone.load(std::memory_order_acquire); ++i) {
+      engine.setParameterValue(pitch, float(i % 49 - 24), false);
+      engine.setParameterValue(attack, float(i % 100), false);
+      if (i % 16 == 0) {
+        std::int32_t size = 0;
+        const AM_StateText text = engine.getStateInfo(size, 0, nullptr);
+        if (text && size > 0) engine.setStateInfo(text->data(), size, std::uint8_t(i % 2));
+      }
+    }
+  });
+
+  std::thread editor([&] {
+    for (std::int32_t i = 0; !audioDone.load(std::memory_order_acquire); ++i) {
+      engine.startMidiLearn(i % 2 ? pitch : attack);
+      engine.setPage(std::uint32_t(i % 3));
+      if (i % 8 == 7) engine.clearMidiAssigns();
+      std::this_thread::yield();
+    }
+    engine.stopMidiLearn();
+  });
+
+  std::thread timer([&] {
+    while (!audioDone.load(std::memory_order_acquire)) env.timers.tick();
+  });
+
+  audio.join();
+  midi.join();
+  host.join();
+  editor.join();
+  timer.join();
+  env.timers.tick();
+  AM_STD::RealtimeLog::shared().drain();
+
+  EXPECT_EQ(rendered.load(), kBlocks);
+  EXPECT_TRUE(log.contains("Midi Learning")) << "the load reached MIDI learn";
+  for (std::size_t k = 0; k < 32; ++k) {
+    EXPECT_TRUE(std::isfinite(left[k])) << k;
+    EXPECT_TRUE(std::isfinite(right[k])) << k;
+  }
+  // The engine still restores a state whole afterwards.
+  engine.setStateInfo(initial->data(), length, 1);
+  std::int32_t after = 0;
+  EXPECT_EQ(*engine.getStateInfo(after, 0, nullptr), *initial);
+}
