@@ -34,18 +34,22 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
   const AM_StateText initial = engine.getStateInfo(length, 0, nullptr);
   ASSERT_TRUE(initial);
 
+  // Every thread does a fair share of its work while the audio thread renders.
   constexpr std::int32_t kBlocks = 300;
+  std::atomic<std::int32_t> midiRounds{0}, hostRounds{0}, learnsTaken{0};
   std::atomic<std::int32_t> rendered{0};
   std::atomic<bool> audioDone{false};
   std::vector<float> left(512), right(512);
   std::thread audio([&] {
     const std::int32_t sizes[] = {64, 128, 100, 64, 32};
-    for (std::int32_t block = 0; block < kBlocks; ++block) {
+    for (std::int32_t block = 0; block < kBlocks || midiRounds.load() < 200 ||
+                                 hostRounds.load() < 20 || learnsTaken.load() < 10;
+         ++block) {
       info->blockFrames = sizes[block % 5];
       info->outputs[0] = left.data();
       info->outputs[1] = right.data();
       engine.process();
-      rendered.store(block + 1, std::memory_order_release);
+      rendered.fetch_add(1, std::memory_order_release);
     }
     audioDone.store(true, std::memory_order_release);
   });
@@ -62,6 +66,7 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
       engine.processMidiMessage(bend, 3, 0);
       engine.processMidiMessage(off, 3, 63);
       engine.handleMidiController(0, std::uint8_t(20 + i % 8), std::uint8_t(i % 128), 0);
+      midiRounds.fetch_add(1);
     }
   });
 
@@ -74,6 +79,7 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
         const AM_StateText text = engine.getStateInfo(size, 0, nullptr);
         if (text && size > 0) engine.setStateInfo(text->data(), size, std::uint8_t(i % 2));
       }
+      hostRounds.fetch_add(1);
     }
   });
 
@@ -82,7 +88,10 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
       engine.startMidiLearn(i % 2 ? pitch : attack);
       engine.setPage(std::uint32_t(i % 3));
       if (i % 8 == 7) engine.clearMidiAssigns();
-      std::this_thread::yield();
+      // The next controller takes the learn.
+      while (engine.midiLearnCount() != 0 && !audioDone.load(std::memory_order_acquire))
+        std::this_thread::yield();
+      learnsTaken.fetch_add(1);
     }
     engine.stopMidiLearn();
   });
@@ -99,8 +108,8 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
   env.timers.tick();
   AM_STD::RealtimeLog::shared().drain();
 
-  EXPECT_EQ(rendered.load(), kBlocks);
-  EXPECT_TRUE(log.contains("Midi Learning")) << "the load reached MIDI learn";
+  EXPECT_GE(rendered.load(), kBlocks);
+  EXPECT_TRUE(log.contains("Midi Learning"));
   for (std::size_t k = 0; k < 32; ++k) {
     EXPECT_TRUE(std::isfinite(left[k])) << k;
     EXPECT_TRUE(std::isfinite(right[k])) << k;
