@@ -137,6 +137,26 @@ TEST(VoiceIntake, AllNotesOffReleasesEverythingAndClearsTheCounts) {
     EXPECT_NE(vc.voice(v).state, voiceData::noteOn);
 }
 
+TEST(VoiceIntake, AllNotesOffEndsAKeyPressedMoreOftenThanReleased) {
+  // Note-offs lost on the way (or a second keyboard) leave a key with more presses than
+  // releases: all notes off must still end its voices.
+  for (std::int32_t presses : {2, 3, 6}) {
+    VoiceEngine engine;
+    engine.start();
+    for (std::int32_t i = 0; i < presses; ++i) engine.noteOn(64 * i, 60);
+    engine.noteOn(0, 64);
+    engine.renderChunks(presses + 1);
+    engine.event(engine.chunkIndex() * 64, 6, 0, 0.f, 0.f);
+    engine.renderChunks(2);
+    AM_VoiceCircuit& vc = *engine.voices();
+    EXPECT_EQ(vc.channelState(0).held[60], 0) << presses;
+    for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v) {
+      EXPECT_NE(vc.voice(v).state, voiceData::noteOn) << presses << " presses, voice " << v;
+      EXPECT_NE(vc.voice(v).state, voiceData::noteOnPending) << presses << " presses, voice " << v;
+    }
+  }
+}
+
 TEST(VoiceIntake, InternalNoteParametersPlayAndEndANote) {
   VoiceEngine engine;
   engine.start();

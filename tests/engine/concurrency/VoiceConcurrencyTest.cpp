@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
+#include <vector>
 
+#include "AM_ProcessInfo.h"
 #include "AM_VoiceCircuit.h"
 #include "VoiceTestSupport.h"
 
@@ -70,4 +73,60 @@ TEST(VoiceConcurrency, PlaySettingsChangeWhileVoicesRender) {
   for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v)
     EXPECT_EQ(engine.voices()->voice(v).playing, 0) << v;
   EXPECT_EQ(trx_test::peak(engine.left, engine.left.size() - 64, engine.left.size()), 0.0);
+}
+
+TEST(VoiceConcurrency, RawMidiFromAnotherThreadThroughTheRenderEntry) {
+  VoiceEngine engine;
+  engine.start(48000.f);
+  const std::int32_t base = engine.voices()->ownParameterBase();
+  auto index = [&](std::int32_t own) { return engine.indexOf(engine.voices(), base + own); };
+  AM_ProcessInfo* info = engine.info();
+  std::vector<float> left(128), right(128);
+
+  std::atomic<bool> done{false};
+  std::atomic<std::int32_t> sent{0};
+  std::thread midi([&] {
+    // Notes with their note-offs, the pedal now and then and pitch bend, as a host's MIDI
+    // thread delivers them.
+    for (std::int32_t i = 0; i < 3000; ++i) {
+      const std::uint8_t key = std::uint8_t(36 + i % 48);
+      const std::uint8_t on[3] = {0x90, key, std::uint8_t(1 + i % 127)};
+      const std::uint8_t off[3] = {0x80, std::uint8_t(36 + (i + 24) % 48), 0};
+      const std::uint8_t bend[3] = {0xE0, 0, std::uint8_t(i % 128)};
+      engine.processMidiMessage(on, 3, i % 100);
+      engine.processMidiMessage(off, 3, (i * 7) % 100);
+      if (i % 5 == 0) engine.processMidiMessage(bend, 3, 0);
+      if (i % 40 == 0) engine.handleMidiController(0, 64, (i / 40) % 2 ? 0 : 127, 0);
+      if (i % 100 == 0) engine.setParameterValue(index(VCP::kVoices), float(i / 100 % 3), false);
+      sent.store(i + 1, std::memory_order_release);
+    }
+    done.store(true, std::memory_order_release);
+  });
+  std::int32_t block = 0;
+  std::int32_t unclean = 0;
+  while (!done.load(std::memory_order_acquire) || block < 50) {
+    info->blockFrames = block % 2 ? 100 : 64;  // the latency path after the first odd block
+    info->outputs[0] = left.data();
+    info->outputs[1] = right.data();
+    engine.process();
+    for (std::int32_t k = 0; k < info->blockFrames; ++k)
+      if (!std::isfinite(left[std::size_t(k)]) || std::fabs(left[std::size_t(k)]) > 64.f) ++unclean;
+    ++block;
+  }
+  midi.join();
+  // Once everything sent has been rendered (events stamped past a block's end move to the next
+  // block), pedal up and all notes off end every note.
+  info->blockFrames = 64;
+  for (std::int32_t b = 0; b < 3; ++b) engine.process();
+  engine.handleMidiController(0, 64, 0, 0);
+  engine.handleMidiController(0, 123, 0, 0);
+  for (std::int32_t b = 0; b < 400; ++b) {
+    info->blockFrames = 64;
+    engine.process();
+  }
+  info->outputs[0] = info->outputs[1] = nullptr;
+  EXPECT_EQ(sent.load(), 3000);
+  EXPECT_EQ(unclean, 0);
+  for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v)
+    EXPECT_EQ(engine.voices()->voice(v).playing, 0) << v;
 }
