@@ -499,7 +499,8 @@ class AM_AudioMan : public AM_Object,
   // text or is of a type the engine cannot read (".nksf" and ".nksfx" for now).
   virtual bool loadPreset(const std::filesystem::path& path);
   // [audio] Loads MIDI program `program` of the current MIDI bank from its value snapshot;
-  // copies its name (cut to nameSize - 1) when a buffer is given. False without such a program.
+  // copies its name (cut to nameSize - 1) when a buffer is given. False without such a program,
+  // and false while another thread holds the state lock: the next timer step loads it then.
   virtual bool setMidiProgram(std::int32_t program, char* nameOut = nullptr,
                               std::size_t nameSize = 0);
   // [host] Builds the MIDI programs of the plug-in id from the "MIDI Programs" folder; the
@@ -717,6 +718,8 @@ class AM_AudioMan : public AM_Object,
   // and setState calls made through the engine (never taken on the audio thread).
   std::recursive_mutex mStateLock;
   std::atomic<std::int32_t> mStateLoadsBusy{0};
+  // A MIDI program change that met a state operation of another thread; the timer loads it.
+  std::atomic<std::int32_t> mPendingProgram{-1};
   AM_StateText mStateCache;  // under mStateLock
   std::int32_t mStateCachePhase = 0;
   // The product's "ModulationMenu" (found at engage): the order in which MIDI assignments step

@@ -8,9 +8,9 @@
 #include "AM_EntryGuard.h"
 #include "AM_InterComObject.h"
 #include "AM_RealtimeLog.h"
-#include "AM_VoiceCircuit.h"
 #include "AM_StopWatch.h"
 #include "AM_TimerService.h"
+#include "AM_VoiceCircuit.h"
 
 namespace {
 
@@ -83,6 +83,8 @@ void AM_AudioMan::timerStep() {
     AM_STD::debugPrintf("ALERT: Render longer than 2 sec. Crash?");
 
   runAudioThreadRequests();
+  const std::int32_t program = mPendingProgram.exchange(-1, std::memory_order_acq_rel);
+  if (program >= 0 && setMidiProgram(program)) notifyHost(kNotifyProgram, 0);
 
   const std::int64_t now = AM_StopWatch::nowNanoseconds();
   const std::int64_t elapsed = now - mLastTickTime;

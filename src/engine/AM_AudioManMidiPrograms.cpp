@@ -126,16 +126,25 @@ void AM_AudioMan::createMidiBank(const std::vector<fs::path>& paths, std::int32_
 
 bool AM_AudioMan::setMidiProgram(std::int32_t program, char* nameOut, std::size_t nameSize) {
   AM_STD::RealtimeLog::shared().post("AM_AudioMan::setMidiProgram( int inProgram, char* outText )");
-  mMeters.midiActivity = 1.f;
+  mActivity.store(1.f, std::memory_order_relaxed);
   if (!mCountedInRecord || !mParaMan) return false;
   AM_MidiPrograms::Reader reader(mPluginId);
   const MidiProgramEntry* entry = reader.find(midiBank(), program);
   if (!entry) return false;
+  // A state load or save running on another thread owns the parameters: rather than wait for
+  // it (this is normally the audio thread), the program is left to the timer step.
+  std::unique_lock<std::recursive_mutex> lock(mStateLock, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    mPendingProgram.store(program, std::memory_order_release);
+    AM_STD::RealtimeLog::shared().post("MIDI program %d waits for a state operation", program);
+    return false;
+  }
   if (nameOut && nameSize > 0) {
     const std::size_t n = std::min(::strnlen(entry->name, sizeof entry->name), nameSize - 1);
     std::memcpy(nameOut, entry->name, n);
     nameOut[n] = 0;
   }
+  mPendingProgram.store(-1, std::memory_order_release);  // this change comes after it
   startOutputFade();  // the render holds the output silent, then fades it back in
   mParaMan->setBinaryState(entry->snapshot.data(), std::size_t(entry->snapshotSize));
   return true;

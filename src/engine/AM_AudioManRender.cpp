@@ -15,10 +15,13 @@
 #include "AM_LevelMath.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_ParaMan.h"
+#include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
 #include "AM_StopWatch.h"
 #include "SongPosition.h"
+
+namespace PA = AM_ParameterAccess;
 
 namespace {
 
@@ -324,7 +327,7 @@ void AM_AudioMan::processBlockDirect() {
 
 void AM_AudioMan::finishBlock(std::int32_t frames, std::int32_t rendered) {
   mActivity.store(mActivity.load(std::memory_order_relaxed) * 0.97f, std::memory_order_relaxed);
-  mMeters.midiActivity = mActivity.load(std::memory_order_relaxed);
+  PA::storeFloat(&mMeters.midiActivity, mActivity.load(std::memory_order_relaxed));
   requeueLateMidiEvents(rendered);
   measureLevels(true, std::clamp(mProcessDescription.channelsPerBus, 1, 16), frames);
   if (mParaMan) mParaMan->meterWatchStep(frames);
@@ -498,8 +501,8 @@ void AM_AudioMan::measureLevels(bool outputs, std::int32_t channels, std::int32_
       vu[c] = 0.f;
       peak[c] = -1.f;
     }
-    mMeters.inputVU = -100.f;
-    mMeters.inputPeak = -100.f;
+    PA::storeFloat(&mMeters.inputVU, -100.f);
+    PA::storeFloat(&mMeters.inputPeak, -100.f);
     return;
   }
   float maxVU = 0.f;
@@ -529,12 +532,12 @@ void AM_AudioMan::measureLevels(bool outputs, std::int32_t channels, std::int32_
   const float vuDb = AM_LevelMath::fastDecibels(maxVU);
   const float peakDb = AM_LevelMath::fastDecibels(maxPeak);
   if (!outputs) {
-    mMeters.inputVU = vuDb;
-    mMeters.inputPeak = peakDb;
+    PA::storeFloat(&mMeters.inputVU, vuDb);
+    PA::storeFloat(&mMeters.inputPeak, peakDb);
     return;
   }
-  mMeters.outputVU = vuDb;
-  mMeters.outputPeak = peakDb;
+  PA::storeFloat(&mMeters.outputVU, vuDb);
+  PA::storeFloat(&mMeters.outputPeak, peakDb);
   mPeakHoldAge += float(frames) * info.samplePeriod;
   if (mPeakHoldAge > 4.f && mPeakHold > 0.00001f) mPeakHold *= 0.9f;
   if (maxPeak > mPeakHold) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 
 namespace {
@@ -41,21 +42,22 @@ void SongPosition::advance(AM_ProcessInfo& info, std::int32_t frames) {
   info.barLine = barLine <= end ? 1 : 0;
   info.chunkAdvance = advance;
 
-  const double amount = double(info.swing);
+  // Swing, clock division and restart are parameter values that setters change at any time.
+  const double amount = double(AM_ParameterAccess::loadFloat(&info.swing));
   if (!(amount > 0.0)) {
     info.swungTempo = info.tempo;
     info.stepPhase = 0.5;
     info.swungPhase = 0.5;
     info.lastStep = position;
     info.chunkEnd = end;
-    info.swingGate = 1.f;
+    AM_ParameterAccess::storeFloat(&info.swingGate, 1.f);
     return;
   }
 
   // One swing step spans two notes of the division.
-  const double rate = notesPerQuarter(info.clockDivision) * 0.5;
+  const double rate = notesPerQuarter(AM_ParameterAccess::loadInt(&info.clockDivision)) * 0.5;
   double used = position;
-  if (info.swingRestart != 0) {
+  if (AM_ParameterAccess::loadInt(&info.swingRestart) != 0) {
     if (position < info.triggerReference) {
       const double behind = (info.triggerReference - position) * rate;
       if (behind <= kStepWalkLimit) {
@@ -76,7 +78,7 @@ void SongPosition::advance(AM_ProcessInfo& info, std::int32_t frames) {
 
   const double k = ((0.5 - amount * 0.005) * 0.5 + 0.25 - 0.5) * -4.0;
   const double swung = (k * phase + (1.0 - k)) * phase;
-  info.swingGate = swung > 0.5 ? 1.f : 0.f;
+  AM_ParameterAccess::storeFloat(&info.swingGate, swung > 0.5 ? 1.f : 0.f);
   if (step > info.lastStep) info.lastStep = step;
   info.swungPhase = swung;
   info.chunkEnd = end;

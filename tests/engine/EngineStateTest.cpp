@@ -2,10 +2,13 @@
 // programs and the bank cache, the InterCom receiver's preference messages.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "AM_FolderService.h"
 #include "AM_InterComObject.h"
@@ -39,16 +42,7 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The state text of a fresh engine of the product with ENV1's attack at `value`.
-std::string presetText(float value) {
-  TestProduct writer;
-  writer.engage();
-  setAttack(writer, value);
-  std::int32_t length = 0;
-  const AM_StateText state = writer.getStateInfo(length, 0, nullptr);
-  // The text up to its terminator: what a preset file holds.
-  return std::string(state->data(), ::strnlen(state->data(), std::size_t(length)));
-}
+std::string presetText(float value) { return trx_test::stateTextWithAttack(value); }
 
 std::string fxpOf(const std::string& text) { return std::string(60, 'H') + text; }
 
@@ -284,6 +278,53 @@ TEST(EngineMidiPrograms, FolderBuildsBanksAndProgramChangesLoadThem) {
   second.engage();
   EXPECT_FALSE(log.contains("void AM_AudioMan::createMidiPrograms()"));
   EXPECT_TRUE(second.setMidiProgram(1, nullptr));
+}
+
+TEST(EngineMidiPrograms, AProgramChangeDuringAnotherThreadsStateOperationWaitsForTheTimer) {
+  ProductEnvironment env;
+  const fs::path programs = folderOf(AM_STD::kFolderMidiPrograms, 0);
+  writeFile(programs / "A.qvp", presetText(11.f));
+  writeFile(programs / "B.qvp", presetText(22.f));
+  TestProduct engine;
+  engine.engage();
+  engine.listen();
+  engine.taken();
+
+  // A host thread is in the middle of a state load or save.
+  std::mutex m;
+  std::condition_variable cv;
+  bool holding = false, release = false;
+  std::thread host([&] {
+    std::lock_guard<std::recursive_mutex> state(engine.stateLock());
+    std::unique_lock<std::mutex> lock(m);
+    holding = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return holding; });
+  }
+  const std::uint8_t first[] = {0xC0, 0};
+  const std::uint8_t second[] = {0xC0, 1};
+  EXPECT_EQ(engine.processMidiMessage(first, 2, 0), 2);
+  EXPECT_EQ(engine.processMidiMessage(second, 2, 0), 2);
+  EXPECT_FLOAT_EQ(attack(engine), 10.f) << "nothing loaded while the other thread holds the state";
+  env.timers.tick();
+  EXPECT_FLOAT_EQ(attack(engine), 10.f) << "still held: the timer tries again later";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  host.join();
+  env.timers.tick();
+  EXPECT_FLOAT_EQ(attack(engine), 22.f) << "the last program change wins";
+  std::int32_t programNotices = 0;
+  for (const auto& n : engine.taken()) programNotices += n.type == AM_AudioMan::kNotifyProgram;
+  EXPECT_EQ(programNotices, 1);
+  env.timers.tick();
+  EXPECT_TRUE(engine.taken().empty()) << "loaded once";
 }
 
 TEST(EngineMidiPrograms, AFolderWithOnlyAFileOrNoFolderBuildsNothing) {

@@ -168,6 +168,8 @@ class TestProduct : public AM_AudioMan {
     self->notifications.push_back({type, value});
   }
   void listen() { setHostCallback(&TestProduct::record, this); }
+  // The lock a state load or save holds, for tests that play another thread's state operation.
+  std::recursive_mutex& stateLock() { return mStateLock; }
   // Engages, listens to the host callback and sets the timing record's rate, as a wrapper does
   // before the first block; answers the timing record.
   AM_ProcessInfo* start(float sampleRate) {
@@ -198,5 +200,16 @@ class TestProduct : public AM_AudioMan {
   std::mutex notificationLock;
   std::vector<Notification> notifications;
 };
+
+// The state text of a fresh engine of the product with ENV1's attack at `attack`, up to its
+// terminator: what a preset file holds.
+inline std::string stateTextWithAttack(float attack) {
+  TestProduct writer;
+  writer.engage();
+  writer.setParameterValue(writer.indexOf(writer.env, 0), attack, false);
+  std::int32_t length = 0;
+  const AM_StateText state = writer.getStateInfo(length, 0, nullptr);
+  return std::string(state->data(), ::strnlen(state->data(), std::size_t(length)));
+}
 
 }  // namespace trx_test

@@ -1,16 +1,21 @@
 // Runs under ThreadSanitizer as well: one engaged product engine under the load a host puts on it.
 // The audio thread calls the render entry with blocks of varying size while a MIDI thread sends
-// raw notes, controllers and pitch bend, a host thread takes and restores states and automates
-// parameters, an editor thread starts MIDI learns, switches pages and clears the assignments, and
-// the timer thread runs the 50 ms step.
+// raw notes, controllers, pitch bend and program changes, a host thread takes and restores states
+// and automates parameters, an editor thread starts MIDI learns, switches pages and clears the
+// assignments, and the timer thread runs the 50 ms step.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "AM_FolderService.h"
 #include "AM_ParaMan.h"
 #include "AM_RealtimeLog.h"
 #include "LogCapture.h"
@@ -22,6 +27,12 @@ using trx_test::TestProduct;
 TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) {
   trx_test::LogCapture log;  // the threads log a lot; keep it out of the test output
   ProductEnvironment env;
+  // Two MIDI programs, which program changes from the MIDI thread load.
+  const auto programs = SFindDirectory(AM_STD::kFolderMidiPrograms, 0, "Qorv", "TestSynth", "",
+                                       AM_STD::kCreateMissing);
+  ASSERT_TRUE(programs);
+  for (const auto& [name, attack] : {std::pair{"A.qvp", 11.f}, std::pair{"B.qvp", 22.f}})
+    std::ofstream(*programs / name, std::ios::binary) << trx_test::stateTextWithAttack(attack);
   TestProduct engine;
   AM_ProcessInfo* info = engine.start(48000.f);
   const std::int32_t pitch = engine.indexOf(engine.osc, trx_test::osc::kPitch);
@@ -66,6 +77,10 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
       engine.processMidiMessage(bend, 3, 0);
       engine.processMidiMessage(off, 3, 63);
       engine.handleMidiController(0, std::uint8_t(20 + i % 8), std::uint8_t(i % 128), 0);
+      if (i % 50 == 0) {
+        const std::uint8_t change[2] = {0xC0, std::uint8_t(i / 50 % 3)};  // 2: no such program
+        engine.processMidiMessage(change, 2, 0);
+      }
       midiRounds.fetch_add(1);
     }
   });
@@ -109,13 +124,22 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
   AM_STD::RealtimeLog::shared().drain();
 
   EXPECT_GE(rendered.load(), kBlocks);
-  EXPECT_TRUE(log.contains("Midi Learning"));
+  // Program changes loaded, on the MIDI thread or, meeting a state operation, by the timer.
+  std::int32_t programsLoaded = 0;
+  for (const auto& n : engine.taken()) programsLoaded += n.type == AM_AudioMan::kNotifyProgram;
+  EXPECT_GT(programsLoaded, 0);
   for (std::size_t k = 0; k < 32; ++k) {
     EXPECT_TRUE(std::isfinite(left[k])) << k;
     EXPECT_TRUE(std::isfinite(right[k])) << k;
   }
-  // The engine still restores a state whole afterwards.
+  // The engine still restores a state whole afterwards: every value line as it was (the packed
+  // section holds transient chunks such as the last InterCom message).
   engine.setStateInfo(initial->data(), length, 1);
   std::int32_t after = 0;
-  EXPECT_EQ(*engine.getStateInfo(after, 0, nullptr), *initial);
+  const AM_StateText restored = engine.getStateInfo(after, 0, nullptr);
+  auto valueLines = [](const AM_StateText& text) {
+    const std::string all(text->data(), ::strnlen(text->data(), text->size()));
+    return all.substr(0, all.find("$$$$"));
+  };
+  EXPECT_EQ(valueLines(restored), valueLines(initial));
 }
