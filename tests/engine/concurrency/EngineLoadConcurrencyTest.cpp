@@ -103,6 +103,11 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
       engine.startMidiLearn(i % 2 ? pitch : attack);
       engine.setPage(std::uint32_t(i % 3));
       if (i % 8 == 7) engine.clearMidiAssigns();
+      // The editor shows every value, meters included.
+      for (std::int32_t k = 0; k < engine.getNumParameters(false); ++k) {
+        (void)engine.getParameterValue(k, false);
+        if (k % 7 == 0) (void)engine.getValueString(k, false);
+      }
       // The next controller takes the learn.
       while (engine.midiLearnCount() != 0 && !audioDone.load(std::memory_order_acquire))
         std::this_thread::yield();
