@@ -593,9 +593,11 @@ class AM_AudioMan : public AM_Object,
   // [audio] The direct path for blocks that are a multiple of 16 frames (processBlock() is the
   // accessor of the process block).
   virtual void processBlockDirect();
-  // [audio] The path behind the fixed 16-frame latency, any channel count up to 16.
+  // [audio] The paths behind the fixed 16-frame latency: up to two channels per bus (a missing
+  // second channel takes the first's buffers, one shared output is mono), and more channels
+  // through the channel maps of the direct path's layout step.
   virtual void processLatencyPath();
-  virtual void processMultiChannel() { processLatencyPath(); }
+  virtual void processMultiChannel();
   // [audio] Engines with two or more output busses.
   virtual void renderViaMultiChannelRenderer();
   // [any] Clears carries and module state; between two renders only the first call works.
@@ -751,6 +753,7 @@ class AM_AudioMan : public AM_Object,
   float rootOutputLevel() const;
   void runControlTick(CircuitEntry& entry, std::int32_t frames);
   void advanceTimingAfterChunk(std::int32_t frames);
+  void renderBehindLatency(bool mapped);
   void buildChannelMaps();
   void finishBlock(std::int32_t frames, std::int32_t rendered);
   void takeFadeRequest();

@@ -340,25 +340,50 @@ void AM_AudioMan::finishBlock(std::int32_t frames, std::int32_t rendered) {
 
 // --- the latency path ---------------------------------------------------------------------
 
-void AM_AudioMan::processLatencyPath() {
+void AM_AudioMan::processLatencyPath() { renderBehindLatency(false); }
+
+void AM_AudioMan::processMultiChannel() { renderBehindLatency(true); }
+
+void AM_AudioMan::renderBehindLatency(bool mapped) {
   AM_ProcessInfo& info = *mProcessInfo;
   const std::int32_t frames = std::max(info.blockFrames, 0);
   const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
   if (mStopWatch) AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStart, 0, 0.0);
   measureLevels(false, channels, frames);
 
-  // A missing second channel takes the first one's buffer; one shared output is mono.
+  // Host output c carries chunk channel source[c]; engine channel c takes host input in[c].
   float* out[16] = {};
   const float* in[16] = {};
   const float* side[16] = {};
-  for (std::int32_t c = 0; c < channels; ++c) {
-    out[c] = info.outputs[c] ? info.outputs[c] : (c == 1 ? info.outputs[0] : nullptr);
-    in[c] = info.inputs[c] ? info.inputs[c] : (c == 1 ? info.inputs[0] : nullptr);
-    side[c] = info.sideChains[c] ? info.sideChains[c] : (c == 1 ? info.sideChains[0] : nullptr);
+  std::int32_t source[16];
+  const std::int32_t chunkChannels = std::min(channels, info.channelCount);
+  if (mapped) {
+    // Up to 16 channels through the maps of the direct path's layout step.
+    buildChannelMaps();
+    for (std::int32_t c = 0; c < channels; ++c) {
+      const std::int32_t m = mInputMap[c];
+      in[c] = m >= 0 ? info.inputs[m] : nullptr;
+      side[c] = m >= 0 ? info.sideChains[m] : nullptr;
+      out[c] = info.outputs[c];
+      source[c] = mOutputMap[c] >= 0 && mOutputMap[c] < chunkChannels ? mOutputMap[c] : -1;
+    }
+  } else {
+    // A missing second channel takes the first one's buffer; one shared output is mono.
+    for (std::int32_t c = 0; c < channels; ++c) {
+      out[c] = info.outputs[c] ? info.outputs[c] : (c == 1 ? info.outputs[0] : nullptr);
+      in[c] = info.inputs[c] ? info.inputs[c] : (c == 1 ? info.inputs[0] : nullptr);
+      side[c] = info.sideChains[c] ? info.sideChains[c] : (c == 1 ? info.sideChains[0] : nullptr);
+      source[c] = c < chunkChannels ? c : -1;
+    }
   }
-  const bool mono = channels == 2 && out[0] && out[0] == out[1];
-  const bool hasInput = in[0] != nullptr;
-  const bool hasSide = hasInput && side[0] != nullptr;
+  const bool mono = !mapped && channels == 2 && out[0] && out[0] == out[1];
+  bool hasInput = false;
+  bool hasSide = false;
+  for (std::int32_t c = 0; c < channels; ++c) {
+    hasInput = hasInput || in[c] != nullptr;
+    hasSide = hasSide || side[c] != nullptr;
+  }
+  hasSide = hasSide && hasInput;
   const std::int32_t fed = hasSide ? 2 * channels : (hasInput ? channels : 0);
 
   prepareRootEntry(mRootEntry);
@@ -417,7 +442,6 @@ void AM_AudioMan::processLatencyPath() {
     for (std::int32_t i = 0; i < outCount; ++i) emit(i, c, outCarry(c)[i]);
 
   float* chunk = info.channelBuffers;
-  const std::int32_t chunkChannels = std::min(channels, info.channelCount);
   std::int32_t rendered = 0;
   std::int32_t newCarry = 0;
   float gain = mOutputGain;
@@ -445,8 +469,9 @@ void AM_AudioMan::processLatencyPath() {
       AM_LevelMath::cleanFloats(chunk + c * kChunk, length / 4);
     for (std::int32_t j = 0; j < length; ++j) {
       const std::int32_t position = outCount + rendered + j;
-      for (std::int32_t c = 0; c < chunkChannels; ++c) {
-        const float sample = gain * chunk[c * kChunk + j];
+      for (std::int32_t c = 0; c < channels; ++c) {
+        if (source[c] < 0) continue;
+        const float sample = gain * chunk[source[c] * kChunk + j];
         if (position < frames)
           emit(position, c, sample);
         else
@@ -463,9 +488,15 @@ void AM_AudioMan::processLatencyPath() {
   // The input frames no chunk took wait for the next block.
   const std::int32_t leftover = inCount + frames - total;
   const std::int32_t from = total - inCount;
+  const auto keep = [&](float* carried, const float* host) {
+    if (host)
+      std::memcpy(carried, host + from, sizeof(float) * std::size_t(leftover));
+    else
+      std::memset(carried, 0, sizeof(float) * std::size_t(leftover));
+  };
   for (std::int32_t c = 0; c < channels; ++c) {
-    if (in[c]) std::memcpy(inCarry(c), in[c] + from, sizeof(float) * std::size_t(leftover));
-    if (side[c]) std::memcpy(sideCarry(c), side[c] + from, sizeof(float) * std::size_t(leftover));
+    keep(inCarry(c), in[c]);
+    keep(sideCarry(c), side[c]);
   }
   mInputCarryCount = leftover;
   mOutputCarryCount = kBaseLatency - leftover;

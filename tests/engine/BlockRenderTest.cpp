@@ -2,13 +2,14 @@
 // removal, the output fade, reset; and the transport's bar start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "AM_LevelMath.h"
-#include "CircuitTestSupport.h"
 #include "AM_RealtimeLog.h"
+#include "CircuitTestSupport.h"
 #include "LogCapture.h"
 #include "TestEngine.h"
 
@@ -84,6 +85,56 @@ TEST(BlockRendering, DirectPathDoesNotDelayAndOddBlocksGoBehindSixteenFrames) {
   // The preference itself is the timer's to switch.
   r.engine->runAudioThreadRequests();
   EXPECT_EQ(r.engine->getPreferenceValue(1), 1);
+}
+
+TEST(BlockRendering, MoreThanTwoChannelsGoBehindTheLatencyThroughTheChannelMaps) {
+  // Four channels per bus, 100-frame blocks: an impulse on each input comes out of the output
+  // the layout maps it to, exactly 16 frames late.
+  struct Case {
+    std::int32_t layout;
+    std::int32_t input;
+    std::vector<std::int32_t> outputs;  // the outputs that carry the impulse
+  };
+  const Case cases[] = {
+      {1, 2, {2}},           // multichannel: one to one
+      {1, 3, {3}},           //
+      {6, 0, {0, 1, 2, 3}},  // mono: the first input feeds every output
+      {6, 2, {}},            // mono takes only the first input
+  };
+  for (const Case& c : cases) {
+    trx_test::TestEngine engine(0, 0, 0, "TestHost", 4);
+    engine.engage();
+    AM_ProcessInfo* info = engine.info();
+    info->sampleRate = 48000.f;
+    info->samplePeriod = 1.f / 48000.f;
+    info->sampleRateD = 48000.0;
+    info->samplePeriodD = 1.0 / 48000.0;
+    engine.reset();
+    engine.setPreferenceValue(1, 1);  // behind the latency
+    std::vector<std::vector<float>> out(4);
+    for (std::size_t at = 0; at < 500; at += 100) {
+      std::vector<std::vector<float>> in(4, std::vector<float>(100, 0.f)), block(4);
+      if (at == 100) in[std::size_t(c.input)][50] = 1.f;
+      for (std::int32_t k = 0; k < 4; ++k) {
+        block[std::size_t(k)].assign(100, -7.f);
+        info->inputs[k] = in[std::size_t(k)].data();
+        info->outputs[k] = block[std::size_t(k)].data();
+      }
+      info->channelLayout = c.layout;
+      info->blockFrames = 100;
+      engine.process();
+      for (std::int32_t k = 0; k < 4; ++k) {
+        out[std::size_t(k)].insert(out[std::size_t(k)].end(), block[std::size_t(k)].begin(),
+                                   block[std::size_t(k)].end());
+        info->inputs[k] = info->outputs[k] = nullptr;
+      }
+    }
+    for (std::int32_t k = 0; k < 4; ++k) {
+      const bool carries = std::find(c.outputs.begin(), c.outputs.end(), k) != c.outputs.end();
+      EXPECT_EQ(peakIndex(out[std::size_t(k)]), carries ? 166 : -1)
+          << "layout " << c.layout << ", input " << c.input << ", output " << k;
+    }
+  }
 }
 
 TEST(BlockRendering, CarryCountsFollowTheBlocks) {

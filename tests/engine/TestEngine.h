@@ -3,6 +3,7 @@
 // whose tree the test builds by hand (a root without parameters and the parameter manager) and
 // then numbers and lays out with the engine's own engage steps, so that tests run the real module
 // base and parameter manager without the rest of engage (InterCom, preferences, timer).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -137,7 +138,7 @@ class TestEngine : public AM_AudioMan {
   explicit TestEngine(std::int32_t xyAxes = 0, std::int32_t targetsPerAxis = 0,
                       std::int32_t matrixSlots = 0, const char* hostName = "TestHost",
                       std::int32_t channelsPerBus = 2)
-      : AM_AudioMan(nullptr, 2) {
+      : AM_AudioMan(nullptr, std::max(channelsPerBus, std::int32_t(2))) {
     setHostName(hostName);
     setPluginAPI("VST3");
     // Set up like an engine in a host that has the channel layout fixed at set-up.
