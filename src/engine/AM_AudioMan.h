@@ -755,6 +755,7 @@ class AM_AudioMan : public AM_Object,
   void advanceTimingAfterChunk(std::int32_t frames);
   void renderBehindLatency(bool mapped);
   void buildChannelMaps();
+  void stereoMaps(float layoutResult);
   void finishBlock(std::int32_t frames, std::int32_t rendered);
   void takeFadeRequest();
   std::atomic<bool> mRenderBusy{false};

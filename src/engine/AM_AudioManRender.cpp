@@ -235,6 +235,13 @@ void AM_AudioMan::removeDuplicateNotes() {
 
 // --- the direct path ----------------------------------------------------------------------
 
+void AM_AudioMan::stereoMaps(float layoutResult) {
+  mPanPositions[0] = -1.f;
+  mPanPositions[1] = 1.f;
+  for (std::int32_t c = 2; c < 16; ++c) mInputMap[c] = mOutputMap[c] = -1;
+  mLayoutResult = layoutResult;
+}
+
 void AM_AudioMan::buildChannelMaps() {
   AM_ProcessInfo& info = *mProcessInfo;
   std::int32_t inputs = 0;
@@ -246,9 +253,13 @@ void AM_AudioMan::buildChannelMaps() {
     outputs += info.outputs[c] ? 1 : 0;
     mPanPositions[c] = 0.f;
   }
-  const std::int32_t layout = info.channelLayout;
+  const std::int32_t layout = PA::loadInt(&info.channelLayout);
   const std::int32_t channels = mProcessDescription.channelsPerBus;
-  if (outputs == 1 || layout == 6) {
+  const bool stereoEngine = channels <= 2;
+  if (stereoEngine && layout == 2) {
+    // "stereo 1+2" keeps the pair whatever the host connected.
+    stereoMaps(3.f);
+  } else if (outputs == 1 || layout == 6) {
     // Mono: the first engine channel feeds every connected output.
     std::int32_t firstInput = -1;
     for (std::int32_t c = 0; c < 16; ++c) {
@@ -258,11 +269,8 @@ void AM_AudioMan::buildChannelMaps() {
     }
     mInputMap[0] = firstInput;
     mLayoutResult = 7.f;
-  } else if (channels <= 2) {
-    mPanPositions[0] = -1.f;
-    mPanPositions[1] = 1.f;
-    for (std::int32_t c = 2; c < 16; ++c) mInputMap[c] = mOutputMap[c] = -1;
-    mLayoutResult = layout == 8 ? 9.f : 3.f;
+  } else if (stereoEngine) {
+    stereoMaps(layout == 8 ? 9.f : 3.f);
   } else {
     for (std::int32_t c = 0; c < 16; ++c) mPanPositions[c] = float(c);
     mLayoutResult = 8.f;

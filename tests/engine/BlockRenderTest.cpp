@@ -137,6 +137,39 @@ TEST(BlockRendering, MoreThanTwoChannelsGoBehindTheLatencyThroughTheChannelMaps)
   }
 }
 
+TEST(BlockRendering, TheLayoutStepOfAStereoEngine) {
+  struct Case {
+    std::int32_t layout;
+    std::int32_t outputs;  // connected host outputs
+    float result;
+    float pan0, pan1;
+  };
+  const Case cases[] = {
+      {0, 2, 3.f, -1.f, 1.f},  // auto: the stereo pair
+      {2, 2, 3.f, -1.f, 1.f},  // "stereo 1+2"
+      {2, 1, 3.f, -1.f, 1.f},  // "stereo 1+2" in any configuration
+      {0, 1, 7.f, 0.f, 0.f},   // one output: mono
+      {6, 2, 7.f, 0.f, 0.f},   // "mono"
+      {8, 2, 9.f, -1.f, 1.f},  // "mono-surround" keeps the pair
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    AM_ProcessInfo* info = r.engine->info();
+    std::vector<float> in(64, 0.f), left(64), right(64);
+    info->channelLayout = c.layout;
+    info->blockFrames = 64;
+    info->inputs[0] = info->inputs[1] = in.data();
+    info->outputs[0] = left.data();
+    info->outputs[1] = c.outputs == 2 ? right.data() : nullptr;
+    r.engine->process();
+    info->inputs[0] = info->inputs[1] = info->outputs[0] = info->outputs[1] = nullptr;
+    EXPECT_EQ(r.engine->layoutResult(), c.result) << c.layout << "/" << c.outputs;
+    ASSERT_NE(info->panPositions, nullptr);
+    EXPECT_EQ(info->panPositions[0], c.pan0) << c.layout << "/" << c.outputs;
+    EXPECT_EQ(info->panPositions[1], c.pan1) << c.layout << "/" << c.outputs;
+  }
+}
+
 TEST(BlockRendering, CarryCountsFollowTheBlocks) {
   Renderer r;
   const auto stream = impulseAt(3, 400);
