@@ -652,7 +652,10 @@ void AM_AudioMan::reset() {
   mRenderer.reset(channels == 1);
   if (mRoot) mRoot->resetTree();
   mOutputGain = rootOutputLevel();
-  if (mLatencyReportMode.load(std::memory_order_relaxed) == kReportAfterResetAtOnce)
+  // Not from the render thread (the fade's reset): hosts take latency reports elsewhere; the
+  // flag stays up for the next reset.
+  if (mLatencyReportMode.load(std::memory_order_relaxed) == kReportAfterResetAtOnce &&
+      !AM_STD::isRealtimeThread())
     reportLatencyChange();
 }
 

@@ -176,6 +176,10 @@ TEST(HostNotification, OfflineTheFirstBlockRunsTheTimerWorkAndModeFourReportsAtR
   engine.setLatencySamples(32);
   env.timers.tick();
   EXPECT_TRUE(latencyReports(engine.taken()).empty()) << "mode 4 leaves the timer silent";
+  // The fade after a state load resets the engine from the render thread: no report there.
+  engine.startOutputFade();
+  for (std::int32_t b = 0; b < 3; ++b) renderBlock(engine);
+  EXPECT_TRUE(latencyReports(engine.taken()).empty());
   engine.reset();
   EXPECT_EQ(latencyReports(engine.taken()), (std::vector<Notification>{Notification{3, 48}}));
 }
