@@ -244,12 +244,10 @@ void AM_AudioMan::stereoMaps(float layoutResult) {
 
 void AM_AudioMan::buildChannelMaps() {
   AM_ProcessInfo& info = *mProcessInfo;
-  std::int32_t inputs = 0;
   std::int32_t outputs = 0;
   for (std::int32_t c = 0; c < 16; ++c) {
     mInputMap[c] = info.inputs[c] ? c : -1;
     mOutputMap[c] = info.outputs[c] ? c : -1;
-    inputs += info.inputs[c] ? 1 : 0;
     outputs += info.outputs[c] ? 1 : 0;
     mPanPositions[c] = 0.f;
   }
