@@ -100,6 +100,64 @@ std::int32_t ScriptCodeWriter::emitEndOfLine() {
   return emit(kByteCodeControl, Op::kEndOfLine, 0, 0, line);
 }
 
+namespace {
+
+// The opcode and operands that load an operand of this kind into a register, or store a
+// register into it; false for kinds that cannot be stored to (arrays, constants, results).
+bool describeAccess(ByteCode& code, const PreCode& e, bool store) {
+  switch (e.kind) {
+    case kFloatVariable:
+      code.opcode = store ? Op::kStoreF : Op::kLoadF;
+      code.operand = e.variable->slot;
+      return true;
+    case kIntVariable:
+      code.opcode = store ? Op::kStoreI : Op::kLoadI;
+      code.operand = e.variable->slot;
+      return true;
+    case kFloatElement:
+      code.opcode = store ? Op::kStoreElementF : Op::kLoadElementF;
+      code.operand = e.variable->slot;
+      code.source = e.indexRegister;
+      return true;
+    case kIntElement:
+      code.opcode = store ? Op::kStoreElementI : Op::kLoadElementI;
+      code.operand = e.variable->slot;
+      code.source = e.indexRegister;
+      return true;
+    case kFloatObject:
+      code.opcode = store ? Op::kStoreObjF : Op::kLoadObjF;
+      code.accessor = e.accessor;
+      return true;
+    case kIntObject:
+      code.opcode = store ? Op::kStoreObjI : Op::kLoadObjI;
+      code.accessor = e.accessor;
+      return true;
+    default:
+      break;
+  }
+  if (store) return false;
+  switch (e.kind) {
+    case kFloatArray:
+    case kIntArray:
+      // An array loads as its slot number.
+      code.opcode = Op::kLoadConstI;
+      code.operand = e.variable->slot;
+      return true;
+    case kFloatConstant:
+      code.opcode = Op::kLoadConstF;
+      code.floatOperand = e.floatValue;
+      return true;
+    case kIntConstant:
+      code.opcode = Op::kLoadConstI;
+      code.operand = e.intValue;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::int32_t ScriptCodeWriter::load(PreCode& e) {
   std::int32_t reg = 0;
   std::int32_t err = 0;
@@ -129,47 +187,7 @@ std::int32_t ScriptCodeWriter::load(PreCode& e) {
   }
   if (err < 0) return err;
   code.destination = std::uint8_t(reg);
-  switch (e.kind) {
-    case kFloatVariable:
-      code.opcode = Op::kLoadF;
-      code.operand = e.variable->slot;
-      break;
-    case kIntVariable:
-      code.opcode = Op::kLoadI;
-      code.operand = e.variable->slot;
-      break;
-    case kFloatElement:
-      code.opcode = Op::kLoadElementF;
-      code.operand = e.variable->slot;
-      code.source = e.indexRegister;
-      break;
-    case kIntElement:
-      code.opcode = Op::kLoadElementI;
-      code.operand = e.variable->slot;
-      code.source = e.indexRegister;
-      break;
-    case kFloatArray:
-    case kIntArray:
-      code.opcode = Op::kLoadConstI;
-      code.operand = e.variable->slot;
-      break;
-    case kFloatConstant:
-      code.opcode = Op::kLoadConstF;
-      code.floatOperand = e.floatValue;
-      break;
-    case kIntConstant:
-      code.opcode = Op::kLoadConstI;
-      code.operand = e.intValue;
-      break;
-    case kFloatObject:
-      code.opcode = Op::kLoadObjF;
-      code.accessor = e.accessor;
-      break;
-    case kIntObject:
-      code.opcode = Op::kLoadObjI;
-      code.accessor = e.accessor;
-      break;
-  }
+  describeAccess(code, e, false);
   code.handler = scriptOpcode(code.opcode).handler;
   e.reg = std::uint8_t(reg);
   const std::int32_t index = emitCode(code);
@@ -180,36 +198,7 @@ std::int32_t ScriptCodeWriter::emitStore(const PreCode& e) {
   ByteCode code;
   code.type = e.kind;
   code.destination = e.reg;
-  switch (e.kind) {
-    case kFloatVariable:
-      code.opcode = Op::kStoreF;
-      code.operand = e.variable->slot;
-      break;
-    case kIntVariable:
-      code.opcode = Op::kStoreI;
-      code.operand = e.variable->slot;
-      break;
-    case kFloatElement:
-      code.opcode = Op::kStoreElementF;
-      code.operand = e.variable->slot;
-      code.source = e.indexRegister;
-      break;
-    case kIntElement:
-      code.opcode = Op::kStoreElementI;
-      code.operand = e.variable->slot;
-      code.source = e.indexRegister;
-      break;
-    case kFloatObject:
-      code.opcode = Op::kStoreObjF;
-      code.accessor = e.accessor;
-      break;
-    case kIntObject:
-      code.opcode = Op::kStoreObjI;
-      code.accessor = e.accessor;
-      break;
-    default:
-      return ScriptError::kAssignNeedsTarget;
-  }
+  if (!describeAccess(code, e, true)) return ScriptError::kAssignNeedsTarget;
   code.handler = scriptOpcode(code.opcode).handler;
   const std::int32_t index = emitCode(code);
   return index < 0 ? index : 0;
