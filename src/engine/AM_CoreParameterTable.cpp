@@ -6,19 +6,9 @@
 
 namespace {
 
-struct FixedRowSpec {
-  const char* shortName;
-  const char* longName;
-  std::uint32_t valueType;
-  float minValue;
-  float maxValue;
-  float defaultValue;
-  std::uint32_t flags;
-};
-
 constexpr float kRev = float(AM_CoreParameterTable::kRevision);
 
-constexpr FixedRowSpec kFixedRows[AM_CoreParameterTable::kFixedRowCount] = {
+constexpr ParameterSpec kFixedRows[AM_CoreParameterTable::kFixedRowCount] = {
     {"SBase", "SwingBase", k_int, 0, 23, 4, 0},
     {"Swing", "Swing", k_float, 0, 100, 0, 0x3},
     {"SLite", "Swing Light", k_meter, 0, 1, 0, 0},
@@ -96,13 +86,8 @@ const StaticRows& staticRows() {
     }
     makeParameterInfo(r.usage[0], "ModU1", "Mod usage1", k_meter, 1, 2, 1, "");
     makeParameterInfo(r.usage[1], "ModU2", "Mod usage2", k_meter, 1, 2, 1, "");
-    for (int i = 0; i < AM_CoreParameterTable::kFixedRowCount; ++i) {
-      const FixedRowSpec& s = kFixedRows[i];
-      makeParameterInfo(r.fixed[i], s.shortName, s.longName, s.valueType, s.minValue, s.maxValue,
-                        s.defaultValue, "");
-      r.fixed[i].flags = s.flags;
-      checkParameterInfo(r.fixed[i]);
-    }
+    for (int i = 0; i < AM_CoreParameterTable::kFixedRowCount; ++i)
+      r.fixed[i] = parameterInfoFrom(kFixedRows[i]);
     return r;
   }();
   return rows;

@@ -13,17 +13,7 @@ namespace {
 
 constexpr std::int32_t kAttackSmoothIndex = 8;
 
-struct Row {
-  const char* shortName;
-  const char* longName;
-  std::uint32_t type;
-  float minValue;
-  float maxValue;
-  float defaultValue;
-  std::uint32_t flags;
-};
-
-constexpr Row kRows[AM_SimpleVoiceMixer::kParameterCount] = {
+constexpr ParameterSpec kRows[AM_SimpleVoiceMixer::kParameterCount] = {
     {"Pan", "Pan", k_float, -100.f, 100.f, 0.f, 0xF},
     {"Vol", "Volume", k_float, 0.f, 100.f, 30.f, 0xF},
     {"Gate", "Gate", k_int, 0.f, 0.f, 0.f, 0x10110},
@@ -40,13 +30,8 @@ const ParameterInfo* table() {
   static const struct Table {
     ParameterInfo rows[AM_SimpleVoiceMixer::kParameterCount];
     Table() {
-      for (std::int32_t k = 0; k < AM_SimpleVoiceMixer::kParameterCount; ++k) {
-        const Row& row = kRows[k];
-        makeParameterInfo(rows[k], row.shortName, row.longName, row.type, row.minValue,
-                          row.maxValue, row.defaultValue, "");
-        rows[k].flags = row.flags;
-        checkParameterInfo(rows[k]);
-      }
+      for (std::int32_t k = 0; k < AM_SimpleVoiceMixer::kParameterCount; ++k)
+        rows[k] = parameterInfoFrom(kRows[k]);
     }
   } instance;
   return instance.rows;

@@ -4,17 +4,7 @@ namespace {
 
 using VCP = AM_VoiceCircuitParameters;
 
-struct Row {
-  const char* shortName;
-  const char* longName;
-  std::uint32_t type;
-  float minValue;
-  float maxValue;
-  float defaultValue;
-  std::uint32_t flags;
-};
-
-constexpr Row kRows[VCP::kFullCount] = {
+constexpr ParameterSpec kRows[VCP::kFullCount] = {
     {"Voices", "Voices", k_int, 0.f, 2.f, 1.f, 0x84},
     {"Voicing", "Voice Stack", k_int, 1.f, 8.f, 1.f, 0x84},
     {"Mode", "Mode", k_int, 0.f, 3.f, 0.f, 0x84},
@@ -51,15 +41,6 @@ constexpr Row kRows[VCP::kFullCount] = {
     {"QtzKeys", "Quantize Key Bits", k_int, 0.f, 4095.f, 0.f, 0x4},
 };
 
-ParameterInfo build(const Row& row) {
-  ParameterInfo rec;
-  makeParameterInfo(rec, row.shortName, row.longName, row.type, row.minValue, row.maxValue,
-                    row.defaultValue, "");
-  rec.flags = row.flags;
-  checkParameterInfo(rec);
-  return rec;
-}
-
 struct Table {
   ParameterInfo rows[VCP::kFullCount];
   ParameterInfo voiceCount;
@@ -67,10 +48,10 @@ struct Table {
   ParameterInfo continuousEnvelope;
 
   Table() {
-    for (std::int32_t k = 0; k < VCP::kFullCount; ++k) rows[k] = build(kRows[k]);
-    voiceCount = build({"Voices", "Voices", k_int, 0.f, 5.f, 5.f, 0x84});
-    threeMode = build({"Mode", "Mode", k_int, 0.f, 2.f, 0.f, 0x84});
-    continuousEnvelope = build({"ContEn", "ContinuousEnv", k_int, 0.f, 1.f, 1.f, 0x80});
+    for (std::int32_t k = 0; k < VCP::kFullCount; ++k) rows[k] = parameterInfoFrom(kRows[k]);
+    voiceCount = parameterInfoFrom({"Voices", "Voices", k_int, 0.f, 5.f, 5.f, 0x84});
+    threeMode = parameterInfoFrom({"Mode", "Mode", k_int, 0.f, 2.f, 0.f, 0x84});
+    continuousEnvelope = parameterInfoFrom({"ContEn", "ContinuousEnv", k_int, 0.f, 1.f, 1.f, 0x80});
   }
 };
 

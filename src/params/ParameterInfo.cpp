@@ -60,6 +60,15 @@ ParameterInfo makeParameterInfo(ParameterInfo& record, const char* shortName, co
   return record;
 }
 
+ParameterInfo parameterInfoFrom(const ParameterSpec& spec) {
+  ParameterInfo record;
+  makeParameterInfo(record, spec.shortName, spec.longName, spec.valueType, spec.minValue,
+                    spec.maxValue, spec.defaultValue, "");
+  record.flags = spec.flags;
+  checkParameterInfo(record);
+  return record;
+}
+
 void checkParameterInfo(const ParameterInfo& record) {
   AM_ASSERT(!(record.flags & k_modSource) || record.valueType == k_int,
             "ModSources must be integers!");

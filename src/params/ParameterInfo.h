@@ -119,6 +119,20 @@ ParameterInfo makeParameterInfo(ParameterInfo& record, const char* shortName, co
 // The assertion "ModSources must be integers!" when k_modSource is set on a non-integer type.
 void checkParameterInfo(const ParameterInfo& record);
 
+// One row of a module's static parameter table.
+struct ParameterSpec {
+  const char* shortName;
+  const char* longName;
+  std::uint32_t valueType;
+  float minValue;
+  float maxValue;
+  float defaultValue;
+  std::uint32_t flags;
+};
+
+// The checked record of a table row: makeParameterInfo without unit text, then the row's flags.
+ParameterInfo parameterInfoFrom(const ParameterSpec& spec);
+
 // Clears hasAllowedSources and hasAliases; for every element of a fresh record array.
 void initParameterInfo(ParameterInfo& record);
 

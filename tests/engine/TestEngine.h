@@ -27,11 +27,9 @@ namespace trx_test {
 inline ParameterInfo param(const char* shortName, const char* longName, std::uint32_t type,
                            float minValue, float maxValue, float defaultValue,
                            std::uint32_t flags = 0, std::uint32_t revision = 0) {
-  ParameterInfo rec;
-  makeParameterInfo(rec, shortName, longName, type, minValue, maxValue, defaultValue, "");
-  rec.flags = flags;
+  ParameterInfo rec =
+      parameterInfoFrom({shortName, longName, type, minValue, maxValue, defaultValue, flags});
   rec.revision = revision;
-  checkParameterInfo(rec);
   return rec;
 }
 
