@@ -405,6 +405,13 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
   auto outCarry = [&](std::int32_t c) { return carry + c * kCarryStride; };
   auto inCarry = [&](std::int32_t c) { return carry + c * kCarryStride + 64; };
   auto sideCarry = [&](std::int32_t c) { return carry + c * kCarryStride + 128; };
+  // Host frames into a carry; silence for a channel the host gives no buffer.
+  const auto append = [](float* carried, const float* host, std::int32_t from, std::int32_t n) {
+    if (host)
+      std::memcpy(carried, host + from, sizeof(float) * std::size_t(n));
+    else
+      std::memset(carried, 0, sizeof(float) * std::size_t(n));
+  };
   // One frame of the queue of host input: the carried frames, then the block's.
   auto queued = [&](const float* queue, const float* host, std::int32_t k) {
     if (k < inCount) return queue[k];
@@ -428,9 +435,8 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
       for (std::int32_t i = 0; i < frames; ++i) emit(i, c, outCarry(c)[i]);
       std::memmove(outCarry(c), outCarry(c) + frames,
                    sizeof(float) * std::size_t(outCount - frames));
-      if (in[c]) std::memcpy(inCarry(c) + inCount, in[c], sizeof(float) * std::size_t(frames));
-      if (side[c])
-        std::memcpy(sideCarry(c) + inCount, side[c], sizeof(float) * std::size_t(frames));
+      append(inCarry(c) + inCount, in[c], 0, frames);
+      append(sideCarry(c) + inCount, side[c], 0, frames);
     }
     mOutputCarryCount = outCount - frames;
     mInputCarryCount = inCount + frames;
@@ -494,15 +500,9 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
   // The input frames no chunk took wait for the next block.
   const std::int32_t leftover = inCount + frames - total;
   const std::int32_t from = total - inCount;
-  const auto keep = [&](float* carried, const float* host) {
-    if (host)
-      std::memcpy(carried, host + from, sizeof(float) * std::size_t(leftover));
-    else
-      std::memset(carried, 0, sizeof(float) * std::size_t(leftover));
-  };
   for (std::int32_t c = 0; c < channels; ++c) {
-    keep(inCarry(c), in[c]);
-    keep(sideCarry(c), side[c]);
+    append(inCarry(c), in[c], from, leftover);
+    append(sideCarry(c), side[c], from, leftover);
   }
   mInputCarryCount = leftover;
   mOutputCarryCount = kBaseLatency - leftover;
