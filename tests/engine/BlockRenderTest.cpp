@@ -366,6 +366,45 @@ TEST(BlockRendering, DenormalsAreFlushedOnlyWhileRendering) {
   EXPECT_EQ(std::fpclassify(a * b), FP_SUBNORMAL) << "the caller's mode is back";
 }
 
+TEST(BlockRendering, TwoOrMoreOutputBussesRenderThroughTheMultiChannelRenderer) {
+  trx_test::CircuitEngine engine(2);
+  auto* source = engine.add(new trx_test::ProbeModule(&engine, "SRC: Source"));
+  source->setSignal(0.5f);
+  engine.engage();
+  engine.getProcessDescription().outputBusses = 2;
+  engine.reset();
+  AM_ProcessInfo* info = engine.info();
+  std::vector<float> left, right;
+  auto block = [&](std::int32_t frames) {
+    std::vector<float> l(std::size_t(frames), -7.f), r(std::size_t(frames), -7.f);
+    info->blockFrames = frames;
+    info->outputs[0] = l.data();
+    info->outputs[1] = r.data();
+    engine.process();
+    info->outputs[0] = info->outputs[1] = nullptr;
+    left.insert(left.end(), l.begin(), l.end());
+    right.insert(right.end(), r.begin(), r.end());
+  };
+  // A late event stays queued for the next block, shifted by the frames rendered.
+  engine.addMidiEvent(1, 0, 7.f, 0.5f, 150);
+  block(100);
+  engine.swapMidiEventBuffers();
+  AM_MidiEventBuffer& queued = engine.midiEventBuffer();
+  ASSERT_EQ(queued.readCount(), 1);
+  EXPECT_EQ(queued.readBegin()->time, 150 - 96) << "96 frames rendered behind the latency";
+  for (std::int32_t b = 0; b < 5; ++b) block(b % 2 ? 100 : 48);
+  // The source's signal comes out 16 frames late, at the root's full output level.
+  for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(left[k], 0.f) << k;
+  for (std::size_t k = 16; k < left.size(); ++k) {
+    ASSERT_NEAR(left[k], 0.5f, 1e-6f) << k;
+  }
+  // Bypassed, the render entry takes the MIDI but writes nothing.
+  engine.setBypass(true);
+  block(64);
+  EXPECT_EQ(left.back(), -7.f);
+  EXPECT_EQ(engine.midiEventBuffer().readCount(), 0);
+}
+
 TEST(LevelMath, DecibelsAndCleaning) {
   EXPECT_EQ(AM_LevelMath::fastDecibels(0.000001f), -120.f);
   EXPECT_EQ(AM_LevelMath::fastDecibels(std::nanf("")), -120.f);
