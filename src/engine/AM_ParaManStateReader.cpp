@@ -181,6 +181,7 @@ class AM_ParaMan::StateReader {
   void handleLine(const char* name, const char* value);
   void handleDirective(const char* name, const char* value);
   void handleModuleLine(const char* value);
+  AM_AudioObject* moduleInsideSelected(AM_AudioObject* selected, const char* name);
   void handleSourceName(const char* value);
   void handleValueName(const char* value);
   void handleParameter(const char* name, const char* value);
@@ -214,6 +215,8 @@ class AM_ParaMan::StateReader {
 
   AM_AudioObject* mCurrent = nullptr;
   std::int32_t mCurrentId = -1;
+  // Module presets: how many modules inside the selected one each shortened name has taken.
+  std::vector<std::pair<std::string, std::int32_t>> mShortNameUses;
   std::int32_t mLastFound = -1;
   std::int32_t mSourceCount = 0;  // "#nm"
   std::vector<std::int32_t> mSourceMap;
@@ -540,6 +543,7 @@ void AM_ParaMan::StateReader::handleModuleLine(const char* value) {
   const std::int32_t selected = selectedModule();
   if (selected != 0) {
     AM_AudioObject* chosen = module(selected);
+    AM_AudioObject* own = chosen;
     if (!(chosen && acceptsName(chosen->getName(), value))) {
       // Otherwise a module inside the selected one.
       chosen = nullptr;
@@ -549,6 +553,7 @@ void AM_ParaMan::StateReader::handleModuleLine(const char* value) {
         auto* m = dynamic_cast<AM_AudioObject*>(node);
         if (m && m->getModuleId() == selected) chosen = candidate;
       }
+      if (!chosen) chosen = moduleInsideSelected(own, value);
     }
     if (!chosen) {
       mDone = true;
@@ -570,6 +575,33 @@ void AM_ParaMan::StateReader::handleModuleLine(const char* value) {
   if (!d) return;
   mCurrent = module(d->moduleId);
   mCurrentId = mCurrent ? d->moduleId : -1;
+}
+
+// The writer shortens every module line of a module preset, those of the modules inside the
+// selected one too ("FLT1" becomes "FLT"), so such a name finds no module description. The n-th
+// line naming a kind takes the n-th module of that kind inside the selected one, in tree order.
+AM_AudioObject* AM_ParaMan::StateReader::moduleInsideSelected(AM_AudioObject* selected,
+                                                              const char* name) {
+  if (!selected || !name || !*name) return nullptr;
+  auto uses = std::find_if(mShortNameUses.begin(), mShortNameUses.end(),
+                           [&](const auto& entry) { return entry.first == name; });
+  if (uses == mShortNameUses.end()) uses = mShortNameUses.insert(uses, {name, 0});
+  std::int32_t seen = 0;
+  AM_Tree* node = selected->firstChild();
+  while (node) {
+    auto* m = dynamic_cast<AM_AudioObject*>(node);
+    if (m && acceptsName(m->getName(), name) && seen++ == uses->second) {
+      ++uses->second;
+      return m;
+    }
+    if (node->firstChild()) {
+      node = node->firstChild();
+      continue;
+    }
+    while (node && node != selected && !node->nextSibling()) node = node->parent();
+    node = (!node || node == selected) ? nullptr : node->nextSibling();
+  }
+  return nullptr;
 }
 
 void AM_ParaMan::StateReader::handleDirective(const char* name, const char* value) {

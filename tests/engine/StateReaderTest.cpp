@@ -249,10 +249,10 @@ TEST(StateReader, LinesCommentsAndQuotes) {
 TEST(StateReader, ScriptSectionsSetComputedValues) {
   StateEngine e;
   LogCapture log;
-  e.readState(
-      std::string(kHead) +
-          "#defaults=no\n#cm=ENV1\nAtk=1\n<?\n float a = 3;\n Env1.Attack = a * 4 + 0.5;\n?>\nCnt=7\n",
-      0);
+  e.readState(std::string(kHead) +
+                  "#defaults=no\n#cm=ENV1\nAtk=1\n<?\n float a = 3;\n Env1.Attack = a * 4 + "
+                  "0.5;\n?>\nCnt=7\n",
+              0);
   EXPECT_EQ(e.value(e.env, kAtk), 12.5f) << log.text();
   EXPECT_EQ(e.value(e.env, kCnt), 7.f);
   // A section that does not compile is reported and skipped; the lines behind it still count.
@@ -296,6 +296,44 @@ TEST(StateReader, ModulePresetOfOneOscillatorLoadsIntoAnother) {
                 const_cast<char*>("#cm=OSC\nPitch=1\n#cm=ENV1\nCnt=9\n#cm=OSC\nPitch=2\n"));
   EXPECT_EQ(e.value(e.osc2, 0), 1.f);
   EXPECT_EQ(e.value(e.env, kCnt), 4.f);
+}
+
+TEST(StateReader, ModulePresetOfAModuleWithNumberedModulesInsideLoadsThemToo) {
+  // Two channels, each with two filters inside: the preset of CH1 names its modules "CH" and
+  // "FLT" (numbers cut off); loaded into CH2, the first "FLT" fills FLT3, the second FLT4.
+  TestEngine engine;
+  const auto level = std::vector<ParameterInfo>{param("Lvl", "Level", k_float, 0, 100, 50)};
+  auto* ch1 =
+      engine.add(new TestModule(&engine, "CH1: Chan1", level, AM_AudioObject::k_typeCircuit));
+  auto* flt1 = engine.add(new TestModule(&engine, "FLT1: Filter1", level), ch1);
+  auto* flt2 = engine.add(new TestModule(&engine, "FLT2: Filter2", level), ch1);
+  auto* ch2 =
+      engine.add(new TestModule(&engine, "CH2: Chan2", level, AM_AudioObject::k_typeCircuit));
+  auto* flt3 = engine.add(new TestModule(&engine, "FLT3: Filter3", level), ch2);
+  auto* flt4 = engine.add(new TestModule(&engine, "FLT4: Filter4", level), ch2);
+  engine.engage();
+  AM_ParaMan* pm = engine.paraMan();
+  auto set = [&](AM_AudioObject* m, float v) {
+    pm->setParam(engine.indexOf(m, 0), v, 44100.f, true);
+  };
+  auto get = [&](AM_AudioObject* m) { return pm->getParamValue(engine.indexOf(m, 0), false); };
+  set(ch1, 11);
+  set(flt1, 22);
+  set(flt2, 33);
+  const std::int32_t selMod = pm->coreIndex(pm->coreTable().fixedLocalIndex(Core::kSelMod));
+  pm->setParam(selMod, float(ch1->getModuleId()), 44100.f, true);
+  std::int32_t size = 0;
+  const char* state = pm->getState(size, 0, nullptr);
+  const std::string preset(state, std::size_t(size));
+  pm->setParam(selMod, 0, 44100.f, true);
+  ASSERT_NE(preset.find("#cm=FLT\n"), std::string::npos) << preset;
+
+  pm->receive(nullptr, AM_ParaMan::kMessageModulePreset, ch2->getModuleId(),
+              const_cast<char*>(preset.c_str()));
+  EXPECT_EQ(get(ch2), 11.f);
+  EXPECT_EQ(get(flt3), 22.f);
+  EXPECT_EQ(get(flt4), 33.f);
+  EXPECT_EQ(get(flt1), 22.f) << "the source channel is untouched";
 }
 
 TEST(StateReader, DamagedBinarySectionLeavesChunksButReadsTheRest) {
