@@ -154,7 +154,7 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
     }
     count = std::int32_t(length) + 1;
   } else if (location) {
-    std::memcpy(location, data, std::size_t(count));
+    PA::storeWords(location, data, std::size_t(count));
   }
   const std::uint32_t flags = PA::loadFlags(r.flags);
   if (module && (!location || (flags & k_notifyModule))) {

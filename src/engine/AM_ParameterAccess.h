@@ -10,7 +10,9 @@
 //
 // Thread: [any].
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace AM_ParameterAccess {
 
@@ -28,6 +30,24 @@ inline std::int32_t loadInt(const void* location) {
 inline void storeInt(void* location, std::int32_t value) {
   std::atomic_ref<std::int32_t>(*static_cast<std::int32_t*>(location))
       .store(value, std::memory_order_relaxed);
+}
+
+// Data chunks (tables of floats such as a tuning table) that the audio thread reads value by
+// value while a setter replaces them: whole aligned 32-bit words are stored atomically, any rest
+// byte by byte. A reader may see a mix of old and new words, never a torn word.
+inline void storeWords(void* location, const void* data, std::size_t bytes) {
+  auto* to = static_cast<unsigned char*>(location);
+  const auto* from = static_cast<const unsigned char*>(data);
+  std::size_t k = 0;
+  if (reinterpret_cast<std::uintptr_t>(to) % alignof(std::uint32_t) == 0) {
+    for (; k + 4 <= bytes; k += 4) {
+      std::uint32_t word;
+      std::memcpy(&word, from + k, 4);
+      std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(to + k))
+          .store(word, std::memory_order_relaxed);
+    }
+  }
+  if (k < bytes) std::memcpy(to + k, from + k, bytes - k);
 }
 
 // The flags of a parameter record: the preset text marks records (k_written) and the editor locks

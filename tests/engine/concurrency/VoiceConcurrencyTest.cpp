@@ -130,3 +130,40 @@ TEST(VoiceConcurrency, RawMidiFromAnotherThreadThroughTheRenderEntry) {
   for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v)
     EXPECT_EQ(engine.voices()->voice(v).playing, 0) << v;
 }
+
+TEST(VoiceConcurrency, TuningTablesReplacedWhileNotesPlay) {
+  VoiceEngine engine;
+  engine.start(48000.f);
+  engine.setVoiceParameter(VCP::kTuningMode, 1.f);
+  engine.setVoiceParameter(VCP::kTranspose, 0.f);
+  const std::int32_t table =
+      engine.indexOf(engine.voices(), engine.voices()->ownParameterBase() + VCP::kTuningTable);
+  // Equal temperament, and the same a quarter tone up.
+  float plain[128], raised[128];
+  for (std::int32_t k = 0; k < 128; ++k) {
+    plain[k] = float(k);
+    raised[k] = float(k) + 0.5f;
+  }
+  std::atomic<bool> done{false};
+  std::thread setter([&] {
+    for (std::int32_t i = 0; i < 400; ++i)
+      engine.setParameterValueComplex(table, i % 2 ? raised : plain, sizeof plain);
+    engine.setParameterValueComplex(table, plain, sizeof plain);
+    done.store(true, std::memory_order_release);
+  });
+  std::int32_t chunk = 0;
+  while (!done.load(std::memory_order_acquire)) {
+    const std::int64_t frame = engine.chunkIndex() * 64;
+    engine.noteOn(frame, 48 + chunk % 24);
+    engine.noteOff(frame + 32, 48 + chunk % 24);
+    engine.renderChunks(1);
+    ++chunk;
+  }
+  setter.join();
+  // The last table is the one in use.
+  for (std::int32_t key = 0; key < 100; ++key) {
+    const float pitch = engine.voices()->getTunedPitch(key, -1, 0) - 12.f;
+    EXPECT_EQ(pitch, float(key)) << key;
+  }
+  EXPECT_TRUE(trx_test::clean(engine.left));
+}
