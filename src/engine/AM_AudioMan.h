@@ -283,7 +283,8 @@ class AM_AudioMan : public AM_Object,
   // [any] The data of a chunk parameter (internal index): what the owning module answers, else
   // the bytes at its value location; null for other parameters.
   virtual void* getParameterValueComplex(std::int32_t index);
-  // [any] Hands chunk data (internal index) to the state object and asks for a control tick.
+  // [any] Hands chunk data (internal index) to the state object and asks for a control tick;
+  // outside the render thread it waits for a state load or save of another thread to finish.
   virtual void setParameterValueComplex(std::int32_t index, const void* data, std::int32_t length);
   // [any] The value names of a parameter and their count (0 without).
   virtual std::int32_t getValueStrings(std::int32_t index, ValueNameView& names, bool automatable);

@@ -144,7 +144,13 @@ void AM_AudioMan::setParameterValueComplex(std::int32_t index, const void* data,
     return;
   }
   AM_ParameterInterface* target = mStateObject ? mStateObject : mParaMan;
-  target->setParameterValueComplex(index, data, length);
+  {
+    // Not in the middle of a state load or save of another thread: both copy the chunk bytes.
+    // The render thread never waits for that lock.
+    std::unique_lock<std::recursive_mutex> state(mStateLock, std::defer_lock);
+    if (!AM_STD::isRealtimeThread()) state.lock();
+    target->setParameterValueComplex(index, data, length);
+  }
   mControlCountdown.store(0, std::memory_order_relaxed);
 }
 

@@ -121,7 +121,12 @@ void setCoreText(AM_AudioMan& engine, const ParameterInfo& info, const std::stri
 
 void AM_AudioMan::getCurrentPresetName(char* buffer, std::int32_t size) {
   std::string name;
-  if (!buffer || size <= 0 || !coreText(*this, "PFile", name)) return;
+  if (!buffer || size <= 0) return;
+  {
+    // The text is copied while no state load or save of another thread rewrites it.
+    std::lock_guard<std::recursive_mutex> guard(mStateLock);
+    if (!coreText(*this, "PFile", name)) return;
+  }
   size = std::min(size, std::int32_t(kMaxNameText + 1));
   char text[kMaxNameText + 1] = {};
   std::memcpy(text, name.data(), std::min(name.size(), kMaxNameText));
@@ -146,7 +151,10 @@ void AM_AudioMan::setCurrentPresetName(const char* name) {
 
 const char* AM_AudioMan::getCurrentPresetFolder(char* buffer, std::int32_t size) {
   std::string folder;
-  if (!coreText(*this, "PFold", folder)) return nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(mStateLock);
+    if (!coreText(*this, "PFold", folder)) return nullptr;
+  }
   if (!buffer || size <= 0) return nullptr;
   const std::size_t n = std::min(folder.size(), std::size_t(size) - 1);
   std::memcpy(buffer, folder.data(), n);

@@ -41,6 +41,8 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
   const ParameterInfo* learnMode = engine.findParameter("PCore", "MidiL");
   ASSERT_NE(learnMode, nullptr);
   engine.setParameterValue(learnMode->ParamID, 1.f, false);
+  const ParameterInfo* presetFile = engine.findParameter("PCore", "PFile");
+  ASSERT_NE(presetFile, nullptr);
   std::int32_t length = 0;
   const AM_StateText initial = engine.getStateInfo(length, 0, nullptr);
   ASSERT_TRUE(initial);
@@ -89,6 +91,8 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
     for (std::int32_t i = 0; !audioDone.load(std::memory_order_acquire); ++i) {
       engine.setParameterValue(pitch, float(i % 49 - 24), false);
       engine.setParameterValue(attack, float(i % 100), false);
+      char presetName[64];
+      engine.getCurrentPresetName(presetName, sizeof presetName);  // the host's program name
       if (i % 16 == 0) {
         std::int32_t size = 0;
         const AM_StateText text = engine.getStateInfo(size, 0, nullptr);
@@ -103,6 +107,10 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
       engine.startMidiLearn(i % 2 ? pitch : attack);
       engine.setPage(std::uint32_t(i % 3));
       if (i % 8 == 7) engine.clearMidiAssigns();
+      // It names the preset, as its browser does after a save.
+      const char* name = i % 2 ? "Bright Pad.qvp" : "Dark.qvp";
+      engine.setParameterValueComplex(presetFile->ParamID, name,
+                                      std::int32_t(std::strlen(name)) + 1);
       // The editor shows every value, meters included.
       for (std::int32_t k = 0; k < engine.getNumParameters(false); ++k) {
         (void)engine.getParameterValue(k, false);
