@@ -170,6 +170,34 @@ TEST(BlockRendering, TheLayoutStepOfAStereoEngine) {
   }
 }
 
+TEST(BlockRendering, SideChainsReachTheChunkChannelsAfterTheBus) {
+  // Side-chain frames go to chunk channels 2 and 3, in step with the main inputs: at once on
+  // the direct path, behind the input carry on the latency path.
+  for (std::int32_t frames : {64, 100}) {
+    Renderer r;
+    AM_ProcessInfo* info = r.engine->info();
+    const auto n = std::size_t(frames);
+    std::vector<float> in(n, 0.f), side(n, 0.f), out(n, 0.f);
+    for (std::int32_t k = 0; k < frames; ++k) side[std::size_t(k)] = float(k + 1);
+    info->blockFrames = frames;
+    info->inputs[0] = info->inputs[1] = in.data();
+    info->sideChains[0] = info->sideChains[1] = side.data();
+    info->outputs[0] = info->outputs[1] = out.data();
+    r.engine->process();
+    info->inputs[0] = info->inputs[1] = info->outputs[0] = info->outputs[1] = nullptr;
+    info->sideChains[0] = info->sideChains[1] = nullptr;
+    const float* chunk2 = info->channelBuffers + 2 * 64;
+    const float* chunk3 = info->channelBuffers + 3 * 64;
+    if (frames == 64) {
+      for (std::int32_t j = 0; j < 64; ++j) EXPECT_EQ(chunk2[j], float(j + 1)) << j;
+    } else {
+      // The last chunk (48 frames) starts 64 frames into the queue behind 16 carried frames.
+      for (std::int32_t j = 0; j < 48; ++j) EXPECT_EQ(chunk2[j], float(48 + j + 1)) << j;
+    }
+    EXPECT_EQ(chunk3[0], chunk2[0]);
+  }
+}
+
 TEST(BlockRendering, CarryCountsFollowTheBlocks) {
   Renderer r;
   const auto stream = impulseAt(3, 400);
@@ -456,6 +484,49 @@ TEST(Transport, StandingHostUsesTheAdvancedPositionAndStartIsLoggedOnce) {
   const auto first = text.find("HostPlaying changed");
   ASSERT_NE(first, std::string::npos) << text;
   EXPECT_EQ(text.find("HostPlaying changed", first + 1), std::string::npos) << text;
+}
+
+TEST(Transport, ABlockUpdateMarksTheBarLineItCrosses) {
+  struct Case {
+    double position;
+    std::int32_t playing;
+    double tempo;
+    std::int32_t frames;
+    double end;
+    std::int32_t barLine;
+  };
+  const Case cases[] = {
+      {3.5, 1, 120.0, 24000, 4.5, 1},  // half a second at 120 bpm: over the bar at 4
+      {3.0, 1, 120.0, 12000, 3.5, 0},  // not yet
+      {3.5, 0, 120.0, 24000, 4.5, 0},  // standing: the next bar is 16 quarters on
+      {3.5, 1, 60.0, 48000, 4.5, 1},   // one second at 60 bpm
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    AM_ProcessInfo* info = r.engine->info();
+    info->tempo = c.tempo;
+    info->quartersPerBar = 4.f;
+    info->playing = c.playing;
+    info->barStart = 0.0;
+    info->songPosition = c.position;
+    r.engine->updateBlockTransport(c.frames);
+    EXPECT_DOUBLE_EQ(info->chunkEnd, c.end) << c.position << " " << c.frames;
+    EXPECT_EQ(info->barLine, c.barLine) << c.position << " " << c.frames;
+  }
+  trx_test::LogCapture log;
+  Renderer slow;
+  slow.engine->info()->tempo = 5.0;
+  slow.engine->updateBlockTransport(64);
+  AM_STD::RealtimeLog::shared().drain();
+  EXPECT_TRUE(log.contains("bpm < 10.0 - 5.0"));
+}
+
+TEST(BlockRendering, AnEngineThatIsNotEngagedTakesTheMidiAndRendersNothing) {
+  trx_test::TestEngine engine;
+  engine.addMidiEvent(0, 0, 60.f, 100.f, 0);  // dropped before engage anyway
+  engine.process();
+  EXPECT_FALSE(engine.isRendering());
+  EXPECT_EQ(engine.midiEventBuffer().readCount(), 0);
 }
 
 }  // namespace

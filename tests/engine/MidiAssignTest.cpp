@@ -124,6 +124,22 @@ TEST_F(MidiAssignFixture, LearningAddsAnEntryThatActsAtOnceAndRefusesADuplicate)
   EXPECT_EQ(engine.midiLearnCount(), 0);
 }
 
+TEST_F(MidiAssignFixture, RemovingAndClearingAssignmentsStopTheirControllers) {
+  map().appendAssign(assign(74, index(kCutoff), 1, 2));
+  map().appendAssign(assign(75, index(kPitch), 1, 2));
+  engine.removeMidiAssign(0);
+  ASSERT_EQ(map().assignCount(), 1);
+  EXPECT_EQ(map().assignAt(0)->controller, 75);
+  cc(0, 74, 127);
+  EXPECT_EQ(value(kCutoff), 0.f) << "the removed assignment no longer acts";
+  engine.removeMidiAssign(5);
+  EXPECT_TRUE(logged("ALERT! removeMidiAssign: no assign 5"));
+  engine.clearMidiAssigns();
+  EXPECT_EQ(map().assignCount(), 0);
+  cc(0, 75, 127);
+  EXPECT_EQ(value(kPitch), 0.f);
+}
+
 TEST_F(MidiAssignFixture, TheLearnListHoldsEightAndANegativeStartEmptiesIt) {
   engine.startMidiLearn(index(kSteps));
   for (std::int32_t i = 0; i < 10; ++i) engine.addMidiLearn(index(kCutoff));

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "AM_CoreParameterTable.h"
+#include "AM_ParaMan.h"
 #include "AM_RealtimeLog.h"
 #include "LogCapture.h"
 #include "TestEngine.h"
@@ -112,6 +114,40 @@ TEST(MidiIntake, BankSelectIsStoredAndQueuesNothing) {
   fixture.engine->handleMidiController(0, 0, 5, 0);
   EXPECT_EQ(fixture.engine->midiBank(), 5);
   EXPECT_TRUE(takeBlock(*fixture.engine).empty());
+}
+
+TEST(MidiIntake, ControlAAndBControllersAlsoSendTheirOwnEvents) {
+  EngagedEngine fixture;
+  auto& engine = *fixture.engine;
+  AM_ParaMan* pm = engine.paraMan();
+  auto core = [&](std::int32_t row) { return pm->coreIndex(pm->coreTable().fixedLocalIndex(row)); };
+  engine.setParameterValue(core(AM_CoreParameterTable::kCtrlA), 2.f, false);
+  engine.setParameterValue(core(AM_CoreParameterTable::kCtrlB), 11.f, false);
+  engine.handleMidiController(3, 2, 127, 5);
+  engine.handleMidiController(3, 11, 0, 6);
+  engine.handleMidiController(3, 12, 64, 7);
+  EXPECT_EQ(takeBlock(engine),
+            (std::vector<AM_MidiEvent>{
+                AM_MidiEvent(16, 3, 2.f, 1.f, 5), AM_MidiEvent(1, 3, 2.f, 1.f, 5),
+                AM_MidiEvent(17, 3, 11.f, 0.f, 6), AM_MidiEvent(1, 3, 11.f, 0.f, 6),
+                AM_MidiEvent(1, 3, 12.f, 64.f / 127.f, 7)}));
+  // Controller 0 as Control A means none.
+  engine.setParameterValue(core(AM_CoreParameterTable::kCtrlA), 0.f, false);
+  engine.handleMidiController(3, 2, 127, 5);
+  EXPECT_EQ(takeBlock(engine), (std::vector<AM_MidiEvent>{AM_MidiEvent(1, 3, 2.f, 1.f, 5)}));
+}
+
+TEST(MidiIntake, ADirectParameterChangeActsAtOnceAndOtherTypesAreIgnored) {
+  EngagedEngine fixture;
+  auto& engine = *fixture.engine;
+  AM_ParaMan* pm = engine.paraMan();
+  const std::int32_t page =
+      pm->coreIndex(pm->coreTable().fixedLocalIndex(AM_CoreParameterTable::kPAGE));
+  engine.addMidiEvent(7, page, 9.f, 0.f, 12);
+  EXPECT_EQ(engine.getParameterValue(page, false), 9.f);
+  engine.addMidiEvent(5, 0, 1.f, 1.f, 0);
+  engine.addMidiEvent(18, 0, 60.f, 1.f, 0);
+  EXPECT_TRUE(takeBlock(engine).empty());
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ class TestEngine : public AM_AudioMan {
   explicit TestEngine(std::int32_t xyAxes = 0, std::int32_t targetsPerAxis = 0,
                       std::int32_t matrixSlots = 0, const char* hostName = "TestHost",
                       std::int32_t channelsPerBus = 2)
-      : AM_AudioMan(nullptr, std::max(channelsPerBus, std::int32_t(2))) {
+      : AM_AudioMan(nullptr, 2 * std::max(channelsPerBus, std::int32_t(1))) {
     setHostName(hostName);
     setPluginAPI("VST3");
     // Set up like an engine in a host that has the channel layout fixed at set-up.
@@ -163,6 +163,7 @@ class TestEngine : public AM_AudioMan {
     lookUpModulationMenu();
     buildProcessRecords();
     mParaMan->setupParameters(mProcessInfo);
+    mStateObject = mParaMan;
     mEngagePhase = kEngaged;
   }
 
