@@ -429,10 +429,11 @@ class AM_AudioMan : public AM_Object,
   bool takeModulationRoutingChanged() {
     return mRoutingChanged.exchange(false, std::memory_order_acq_rel);
   }
-  // [audio] Refills every circuit's matrix-slot lists from the current slot targets: a slot
-  // whose target exists and is continuous goes into the lists of the circuit that runs the
-  // target's owner, with its value location, range and 1 % step. Clears the routing flag first,
-  // so a change made meanwhile is taken up by the next block. Allocates nothing.
+  // [audio] Points every matrix slot at its target (null for none; only this thread sets the
+  // pointers) and refills every circuit's matrix-slot lists: a slot whose target exists and is
+  // continuous goes into the lists of the circuit that runs the target's owner, with its value
+  // location, range and 1 % step. Clears the routing flag first, so a change made meanwhile is
+  // taken up by the next block. Allocates nothing.
   void rebuildModulationRouting();
 
   AM_EngineMeters& meters() { return mMeters; }
