@@ -1,8 +1,9 @@
 // Runs under ThreadSanitizer as well: one engaged product engine under the load a host puts on it.
 // The audio thread calls the render entry with blocks of varying size while a MIDI thread sends
-// raw notes, controllers, pitch bend and program changes, a host thread takes and restores states
-// and automates parameters, an editor thread starts MIDI learns, switches pages and clears the
-// assignments, and the timer thread runs the 50 ms step.
+// raw notes, controllers, pitch bend and program changes, a host thread takes and restores states,
+// automates parameters and asks for the preset name, an editor thread starts MIDI learns, names
+// the preset, switches pages, clears the assignments and reads every value, and the timer thread
+// runs the 50 ms step.
 #include <gtest/gtest.h>
 
 #include <atomic>
