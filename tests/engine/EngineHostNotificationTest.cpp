@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AM_Clock.h"
 #include "AM_InterComObject.h"
 #include "AM_RealtimeLog.h"
 #include "AM_StopWatch.h"
+#include "HeldByAnotherThread.h"
 #include "LogCapture.h"
 #include "TestProduct.h"
 
@@ -263,28 +262,10 @@ TEST(HostNotification, TheTimerStepWritesTheAudioThreadsLogAndMessages) {
   EXPECT_FALSE(log.contains("queued on the audio thread 7"));
 
   // While the editor holds the ring lock the audio thread can only hand its message off.
-  std::mutex m;
-  std::condition_variable cv;
-  bool held = false;
-  bool release = false;
-  std::thread editor([&] {
-    std::lock_guard<std::recursive_mutex> ring(AM_InterComObject::ringLock());
-    std::unique_lock<std::mutex> lock(m);
-    held = true;
-    cv.notify_all();
-    cv.wait(lock, [&] { return release; });
-  });
-  {
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return held; });
-  }
+  trx_test::HeldByAnotherThread editor(
+      [] { return std::unique_lock<std::recursive_mutex>(AM_InterComObject::ringLock()); });
   engine.messageToInterComFromAudio("ViewMan", "COM_LATENCY_EMERGENCY", "");
-  {
-    std::lock_guard<std::mutex> lock(m);
-    release = true;
-  }
-  cv.notify_all();
-  editor.join();
+  editor.release();
   EXPECT_EQ(engine.getInterCom()->queuedCount(), 0);
 
   env.timers.tick();
@@ -296,29 +277,10 @@ TEST(HostNotification, AStepIsLeftOutWhileAnotherThreadHoldsTheInstance) {
   ProductEnvironment env;
   TestProduct engine;
   engine.engage();
-  std::mutex m;
-  std::condition_variable cv;
-  bool held = false;
-  bool release = false;
-  std::thread host([&] {
-    auto instance = engine.lockInstance();
-    std::unique_lock<std::mutex> lock(m);
-    held = true;
-    cv.notify_all();
-    cv.wait(lock, [&] { return release; });
-  });
-  {
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return held; });
-  }
+  trx_test::HeldByAnotherThread host([&] { return engine.lockInstance(); });
   env.timers.tick();
   EXPECT_TRUE(engine.ticks.empty());
-  {
-    std::lock_guard<std::mutex> lock(m);
-    release = true;
-  }
-  cv.notify_all();
-  host.join();
+  host.release();
   env.timers.tick();
   EXPECT_EQ(engine.ticks.size(), 1u);
 }

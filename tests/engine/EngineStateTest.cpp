@@ -2,19 +2,18 @@
 // programs and the bank cache, the InterCom receiver's preference messages.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "AM_FolderService.h"
 #include "AM_InterComObject.h"
 #include "AM_MidiPrograms.h"
 #include "AM_ParaMan.h"
 #include "AM_PresetFile.h"
+#include "HeldByAnotherThread.h"
 #include "LogCapture.h"
 #include "TestProduct.h"
 
@@ -291,20 +290,8 @@ TEST(EngineMidiPrograms, AProgramChangeDuringAnotherThreadsStateOperationWaitsFo
   engine.taken();
 
   // A host thread is in the middle of a state load or save.
-  std::mutex m;
-  std::condition_variable cv;
-  bool holding = false, release = false;
-  std::thread host([&] {
-    std::lock_guard<std::recursive_mutex> state(engine.stateLock());
-    std::unique_lock<std::mutex> lock(m);
-    holding = true;
-    cv.notify_all();
-    cv.wait(lock, [&] { return release; });
-  });
-  {
-    std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return holding; });
-  }
+  trx_test::HeldByAnotherThread host(
+      [&] { return std::unique_lock<std::recursive_mutex>(engine.stateLock()); });
   const std::uint8_t first[] = {0xC0, 0};
   const std::uint8_t second[] = {0xC0, 1};
   EXPECT_EQ(engine.processMidiMessage(first, 2, 0), 2);
@@ -312,12 +299,7 @@ TEST(EngineMidiPrograms, AProgramChangeDuringAnotherThreadsStateOperationWaitsFo
   EXPECT_FLOAT_EQ(attack(engine), 10.f) << "nothing loaded while the other thread holds the state";
   env.timers.tick();
   EXPECT_FLOAT_EQ(attack(engine), 10.f) << "still held: the timer tries again later";
-  {
-    std::lock_guard<std::mutex> lock(m);
-    release = true;
-  }
-  cv.notify_all();
-  host.join();
+  host.release();
   env.timers.tick();
   EXPECT_FLOAT_EQ(attack(engine), 22.f) << "the last program change wins";
   std::int32_t programNotices = 0;
