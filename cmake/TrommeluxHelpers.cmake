@@ -28,10 +28,10 @@ function(trx_add_test name)
   if(TROMMELUX_TSAN AND NOT "tsan" IN_LIST labels)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TROMMELUX_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} trx_platform GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} trx_test_main)
   if(ARG_EXTRA_LABELS)
     # Discovered tests cannot carry more than one label (the generated script splits the list),
     # so these are registered from their sources.

@@ -1,0 +1,42 @@
+# Sourced by scripts/test and scripts/run: what every build of this project shares.
+
+# The compiler cache hits for a clone in any folder: paths under the project root are hashed
+# relative to it (CMakeLists.txt maps them in the objects too), and the working folder is not
+# hashed.
+trx_cache_setup() {
+  export CCACHE_BASEDIR="$1"
+  export CCACHE_NOHASHDIR=1
+  # A cold CI build fills about 1 GB; leave room for two build kinds of several commits.
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+}
+
+# trx_stage <name> <command...>: runs a command and records how long it took; trx_stage_report
+# prints every stage's time, also when a stage fails, so a slow stage shows in every CI log.
+trx_stages=()
+trx_cache_counts() {
+  command -v ccache >/dev/null || { echo "0 0"; return; }
+  ccache --print-stats 2>/dev/null | awk -F'\t' '
+    $1=="direct_cache_hit"||$1=="preprocessed_cache_hit"{h+=$2}
+    $1=="cache_miss"{m+=$2}
+    END{printf "%d %d\n", h, m}'
+}
+trx_cache_start=$(trx_cache_counts)
+trx_stage() {
+  local name=$1 start status=0
+  shift
+  start=$(date +%s)
+  echo "== stage $name"
+  "$@" || status=$?
+  trx_stages+=("$(printf '%-12s %5d s%s' "$name" $(($(date +%s) - start)) \
+    "$([ $status -ne 0 ] && echo "  (failed: $status)")")")
+  return $status
+}
+trx_stage_report() {
+  [ ${#trx_stages[@]} -eq 0 ] && return 0
+  echo "== stage times"
+  printf '   %s\n' "${trx_stages[@]}"
+  local now
+  now=$(trx_cache_counts)
+  set -- $trx_cache_start $now
+  echo "   compiler cache: $(($3 - $1)) hits, $(($4 - $2)) misses"
+}
