@@ -1,0 +1,227 @@
+// AM_Vec4 and AM_Vec4i: four float (or int32) lanes in one 16-byte value, the unit of all
+// vectorised signal and pixel code. On x86-64 each is one SSE2 register; elsewhere a plain array
+// that the compiler vectorises as it can. Code above this header never uses intrinsics itself.
+//
+// Loads and stores named `load`/`store` need 16-byte-aligned addresses (the engine's buffers are);
+// `loadUnaligned`/`storeUnaligned` take any address. Comparisons give lane masks (all bits set
+// where true) for `select`. Header-only and allocation-free: usable on the audio thread. [any]
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define AM_VEC4_SSE2 1
+#else
+#define AM_VEC4_SSE2 0
+#endif
+
+struct AM_Vec4i;
+
+struct alignas(16) AM_Vec4 {
+#if AM_VEC4_SSE2
+  __m128 v;
+  AM_Vec4() : v(_mm_setzero_ps()) {}
+  explicit AM_Vec4(__m128 inV) : v(inV) {}
+  explicit AM_Vec4(float inAll) : v(_mm_set1_ps(inAll)) {}
+  AM_Vec4(float a, float b, float c, float d) : v(_mm_setr_ps(a, b, c, d)) {}
+
+  static AM_Vec4 load(const float* inP) { return AM_Vec4(_mm_load_ps(inP)); }
+  static AM_Vec4 loadUnaligned(const float* inP) { return AM_Vec4(_mm_loadu_ps(inP)); }
+  void store(float* outP) const { _mm_store_ps(outP, v); }
+  void storeUnaligned(float* outP) const { _mm_storeu_ps(outP, v); }
+  float operator[](int inLane) const {
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    return lanes[inLane & 3];
+  }
+#else
+  float v[4];
+  AM_Vec4() : v{0.f, 0.f, 0.f, 0.f} {}
+  explicit AM_Vec4(float inAll) : v{inAll, inAll, inAll, inAll} {}
+  AM_Vec4(float a, float b, float c, float d) : v{a, b, c, d} {}
+
+  static AM_Vec4 load(const float* inP) { return loadUnaligned(inP); }
+  static AM_Vec4 loadUnaligned(const float* inP) { return AM_Vec4(inP[0], inP[1], inP[2], inP[3]); }
+  void store(float* outP) const { storeUnaligned(outP); }
+  void storeUnaligned(float* outP) const { std::memcpy(outP, v, sizeof v); }
+  float operator[](int inLane) const { return v[inLane & 3]; }
+#endif
+  static AM_Vec4 zero() { return AM_Vec4(); }
+};
+
+struct alignas(16) AM_Vec4i {
+#if AM_VEC4_SSE2
+  __m128i v;
+  AM_Vec4i() : v(_mm_setzero_si128()) {}
+  explicit AM_Vec4i(__m128i inV) : v(inV) {}
+  explicit AM_Vec4i(int32_t inAll) : v(_mm_set1_epi32(inAll)) {}
+  AM_Vec4i(int32_t a, int32_t b, int32_t c, int32_t d) : v(_mm_setr_epi32(a, b, c, d)) {}
+  void storeUnaligned(int32_t* outP) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outP), v);
+  }
+#else
+  int32_t v[4];
+  AM_Vec4i() : v{0, 0, 0, 0} {}
+  explicit AM_Vec4i(int32_t inAll) : v{inAll, inAll, inAll, inAll} {}
+  AM_Vec4i(int32_t a, int32_t b, int32_t c, int32_t d) : v{a, b, c, d} {}
+  void storeUnaligned(int32_t* outP) const { std::memcpy(outP, v, sizeof v); }
+#endif
+  int32_t operator[](int inLane) const {
+    int32_t lanes[4];
+    storeUnaligned(lanes);
+    return lanes[inLane & 3];
+  }
+};
+
+#if AM_VEC4_SSE2
+
+inline AM_Vec4 operator+(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_add_ps(a.v, b.v)); }
+inline AM_Vec4 operator-(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_sub_ps(a.v, b.v)); }
+inline AM_Vec4 operator*(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_mul_ps(a.v, b.v)); }
+inline AM_Vec4 operator/(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_div_ps(a.v, b.v)); }
+inline AM_Vec4 operator-(AM_Vec4 a) { return AM_Vec4(_mm_xor_ps(a.v, _mm_set1_ps(-0.f))); }
+inline AM_Vec4 min(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_min_ps(a.v, b.v)); }
+inline AM_Vec4 max(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_max_ps(a.v, b.v)); }
+inline AM_Vec4 abs(AM_Vec4 a) { return AM_Vec4(_mm_andnot_ps(_mm_set1_ps(-0.f), a.v)); }
+inline AM_Vec4 sqrt(AM_Vec4 a) { return AM_Vec4(_mm_sqrt_ps(a.v)); }
+inline AM_Vec4 operator<(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_cmplt_ps(a.v, b.v)); }
+inline AM_Vec4 operator<=(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_cmple_ps(a.v, b.v)); }
+inline AM_Vec4 operator>(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_cmpgt_ps(a.v, b.v)); }
+inline AM_Vec4 operator>=(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_cmpge_ps(a.v, b.v)); }
+inline AM_Vec4 operator==(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_cmpeq_ps(a.v, b.v)); }
+inline AM_Vec4 operator&(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_and_ps(a.v, b.v)); }
+inline AM_Vec4 operator|(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_or_ps(a.v, b.v)); }
+// Lanes of `inMask` that are set take `inTrue`, the others `inFalse`.
+inline AM_Vec4 select(AM_Vec4 inMask, AM_Vec4 inTrue, AM_Vec4 inFalse) {
+  return AM_Vec4(_mm_or_ps(_mm_and_ps(inMask.v, inTrue.v), _mm_andnot_ps(inMask.v, inFalse.v)));
+}
+// Bit i of the result is set when lane i of the mask is set.
+inline int laneMask(AM_Vec4 inMask) { return _mm_movemask_ps(inMask.v); }
+// Rounds to the nearest integer, ties to even (the current rounding mode).
+inline AM_Vec4i toIntRound(AM_Vec4 a) { return AM_Vec4i(_mm_cvtps_epi32(a.v)); }
+inline AM_Vec4i toIntTruncate(AM_Vec4 a) { return AM_Vec4i(_mm_cvttps_epi32(a.v)); }
+inline AM_Vec4 toFloat(AM_Vec4i a) { return AM_Vec4(_mm_cvtepi32_ps(a.v)); }
+inline AM_Vec4i operator+(AM_Vec4i a, AM_Vec4i b) { return AM_Vec4i(_mm_add_epi32(a.v, b.v)); }
+inline AM_Vec4i operator-(AM_Vec4i a, AM_Vec4i b) { return AM_Vec4i(_mm_sub_epi32(a.v, b.v)); }
+inline AM_Vec4i operator&(AM_Vec4i a, AM_Vec4i b) { return AM_Vec4i(_mm_and_si128(a.v, b.v)); }
+
+#else
+
+namespace AM_Vec4Detail {
+template <typename F>
+inline AM_Vec4 map2(AM_Vec4 a, AM_Vec4 b, F f) {
+  return AM_Vec4(f(a.v[0], b.v[0]), f(a.v[1], b.v[1]), f(a.v[2], b.v[2]), f(a.v[3], b.v[3]));
+}
+inline float maskOf(bool inTrue) {
+  uint32_t bits = inTrue ? 0xFFFFFFFFu : 0u;
+  float out;
+  std::memcpy(&out, &bits, sizeof out);
+  return out;
+}
+inline uint32_t bitsOf(float inF) {
+  uint32_t bits;
+  std::memcpy(&bits, &inF, sizeof bits);
+  return bits;
+}
+inline float fromBits(uint32_t inBits) {
+  float out;
+  std::memcpy(&out, &inBits, sizeof out);
+  return out;
+}
+}  // namespace AM_Vec4Detail
+
+inline AM_Vec4 operator+(AM_Vec4 a, AM_Vec4 b) {
+  return AM_Vec4Detail::map2(a, b, [](float x, float y) { return x + y; });
+}
+inline AM_Vec4 operator-(AM_Vec4 a, AM_Vec4 b) {
+  return AM_Vec4Detail::map2(a, b, [](float x, float y) { return x - y; });
+}
+inline AM_Vec4 operator*(AM_Vec4 a, AM_Vec4 b) {
+  return AM_Vec4Detail::map2(a, b, [](float x, float y) { return x * y; });
+}
+inline AM_Vec4 operator/(AM_Vec4 a, AM_Vec4 b) {
+  return AM_Vec4Detail::map2(a, b, [](float x, float y) { return x / y; });
+}
+inline AM_Vec4 operator-(AM_Vec4 a) { return AM_Vec4(-a.v[0], -a.v[1], -a.v[2], -a.v[3]); }
+// Same lane rules as minps/maxps: the second operand wins when either is NaN.
+inline AM_Vec4 min(AM_Vec4 a, AM_Vec4 b) {
+  return AM_Vec4Detail::map2(a, b, [](float x, float y) { return x < y ? x : y; });
+}
+inline AM_Vec4 max(AM_Vec4 a, AM_Vec4 b) {
+  return AM_Vec4Detail::map2(a, b, [](float x, float y) { return x > y ? x : y; });
+}
+inline AM_Vec4 abs(AM_Vec4 a) {
+  return AM_Vec4(std::fabs(a.v[0]), std::fabs(a.v[1]), std::fabs(a.v[2]), std::fabs(a.v[3]));
+}
+inline AM_Vec4 sqrt(AM_Vec4 a) {
+  return AM_Vec4(std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3]));
+}
+#define AM_VEC4_COMPARE(op)                                                                     \
+  inline AM_Vec4 operator op(AM_Vec4 a, AM_Vec4 b) {                                            \
+    return AM_Vec4Detail::map2(a, b,                                                            \
+                               [](float x, float y) { return AM_Vec4Detail::maskOf(x op y); }); \
+  }
+AM_VEC4_COMPARE(<)
+AM_VEC4_COMPARE(<=)
+AM_VEC4_COMPARE(>)
+AM_VEC4_COMPARE(>=)
+AM_VEC4_COMPARE(==)
+#undef AM_VEC4_COMPARE
+inline AM_Vec4 operator&(AM_Vec4 a, AM_Vec4 b) {
+  return AM_Vec4Detail::map2(a, b, [](float x, float y) {
+    return AM_Vec4Detail::fromBits(AM_Vec4Detail::bitsOf(x) & AM_Vec4Detail::bitsOf(y));
+  });
+}
+inline AM_Vec4 operator|(AM_Vec4 a, AM_Vec4 b) {
+  return AM_Vec4Detail::map2(a, b, [](float x, float y) {
+    return AM_Vec4Detail::fromBits(AM_Vec4Detail::bitsOf(x) | AM_Vec4Detail::bitsOf(y));
+  });
+}
+inline AM_Vec4 select(AM_Vec4 inMask, AM_Vec4 inTrue, AM_Vec4 inFalse) {
+  AM_Vec4 out;
+  for (int i = 0; i < 4; ++i)
+    out.v[i] = AM_Vec4Detail::bitsOf(inMask.v[i]) ? inTrue.v[i] : inFalse.v[i];
+  return out;
+}
+inline int laneMask(AM_Vec4 inMask) {
+  int bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= (AM_Vec4Detail::bitsOf(inMask.v[i]) >> 31) << i;
+  return bits;
+}
+inline AM_Vec4i toIntRound(AM_Vec4 a) {
+  return AM_Vec4i(
+      static_cast<int32_t>(std::nearbyint(a.v[0])), static_cast<int32_t>(std::nearbyint(a.v[1])),
+      static_cast<int32_t>(std::nearbyint(a.v[2])), static_cast<int32_t>(std::nearbyint(a.v[3])));
+}
+inline AM_Vec4i toIntTruncate(AM_Vec4 a) {
+  return AM_Vec4i(static_cast<int32_t>(a.v[0]), static_cast<int32_t>(a.v[1]),
+                  static_cast<int32_t>(a.v[2]), static_cast<int32_t>(a.v[3]));
+}
+inline AM_Vec4 toFloat(AM_Vec4i a) {
+  return AM_Vec4(static_cast<float>(a.v[0]), static_cast<float>(a.v[1]), static_cast<float>(a.v[2]),
+                 static_cast<float>(a.v[3]));
+}
+inline AM_Vec4i operator+(AM_Vec4i a, AM_Vec4i b) {
+  return AM_Vec4i(a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]);
+}
+inline AM_Vec4i operator-(AM_Vec4i a, AM_Vec4i b) {
+  return AM_Vec4i(a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]);
+}
+inline AM_Vec4i operator&(AM_Vec4i a, AM_Vec4i b) {
+  return AM_Vec4i(a.v[0] & b.v[0], a.v[1] & b.v[1], a.v[2] & b.v[2], a.v[3] & b.v[3]);
+}
+
+#endif
+
+inline AM_Vec4& operator+=(AM_Vec4& a, AM_Vec4 b) { return a = a + b; }
+inline AM_Vec4& operator-=(AM_Vec4& a, AM_Vec4 b) { return a = a - b; }
+inline AM_Vec4& operator*=(AM_Vec4& a, AM_Vec4 b) { return a = a * b; }
+// Clamps every lane into [inLow, inHigh]; a NaN lane becomes inLow (max and min pass their second
+// operand on NaN), so a clamped value is always finite when the bounds are.
+inline AM_Vec4 clamp(AM_Vec4 a, AM_Vec4 inLow, AM_Vec4 inHigh) {
+  return min(max(a, inLow), inHigh);
+}
+inline float horizontalSum(AM_Vec4 a) { return (a[0] + a[1]) + (a[2] + a[3]); }

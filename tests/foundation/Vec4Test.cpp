@@ -1,0 +1,78 @@
+// The 4-lane vector type against plain float arithmetic, lane by lane, including the NaN and
+// rounding rules that signal and pixel code rely on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "AM_Vec4.h"
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(Vec4, ArithmeticMatchesScalarLaneByLane) {
+  alignas(16) const float a[4] = {1.5f, -2.f, 0.f, 1e30f};
+  alignas(16) const float b[4] = {0.5f, 4.f, -3.f, 1e-30f};
+  const AM_Vec4 va = AM_Vec4::load(a), vb = AM_Vec4::load(b);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ((va + vb)[i], a[i] + b[i]) << i;
+    EXPECT_EQ((va - vb)[i], a[i] - b[i]) << i;
+    EXPECT_EQ((va * vb)[i], a[i] * b[i]) << i;
+    EXPECT_EQ((va / vb)[i], a[i] / b[i]) << i;
+    EXPECT_EQ((-va)[i], -a[i]) << i;
+    EXPECT_EQ(min(va, vb)[i], std::fmin(a[i], b[i])) << i;
+    EXPECT_EQ(max(va, vb)[i], std::fmax(a[i], b[i])) << i;
+    EXPECT_EQ(abs(vb)[i], std::fabs(b[i])) << i;
+  }
+  EXPECT_FLOAT_EQ(horizontalSum(AM_Vec4(1.f, 2.f, 3.f, 4.f)), 10.f);
+  EXPECT_FLOAT_EQ(sqrt(AM_Vec4(9.f))[2], 3.f);
+}
+
+TEST(Vec4, UnalignedLoadsAndStoresKeepLaneOrder) {
+  float buffer[6] = {9.f, 1.f, 2.f, 3.f, 4.f, 9.f};
+  const AM_Vec4 v = AM_Vec4::loadUnaligned(buffer + 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i], float(i + 1));
+  (v * AM_Vec4(2.f)).storeUnaligned(buffer + 1);
+  EXPECT_EQ(buffer[0], 9.f);
+  EXPECT_EQ(buffer[4], 8.f);
+  EXPECT_EQ(buffer[5], 9.f);
+}
+
+TEST(Vec4, ComparisonsGiveMasksThatSelectAndCount) {
+  const AM_Vec4 a(1.f, 2.f, 3.f, kNaN), b(2.f, 2.f, 2.f, 2.f);
+  EXPECT_EQ(laneMask(a < b), 0b0001);
+  EXPECT_EQ(laneMask(a <= b), 0b0011);
+  EXPECT_EQ(laneMask(a > b), 0b0100);
+  EXPECT_EQ(laneMask(a >= b), 0b0110);
+  EXPECT_EQ(laneMask(a == b), 0b0010);  // NaN compares false everywhere
+  const AM_Vec4 picked = select(a < b, AM_Vec4(10.f), AM_Vec4(20.f));
+  EXPECT_EQ(picked[0], 10.f);
+  EXPECT_EQ(picked[1], 20.f);
+  EXPECT_EQ(laneMask((a < b) | (a > b)), 0b0101);
+  EXPECT_EQ(laneMask((a <= b) & (a >= b)), 0b0010);
+}
+
+TEST(Vec4, ClampTurnsNaNIntoTheLowBound) {
+  const AM_Vec4 c = clamp(AM_Vec4(-5.f, 0.5f, 5.f, kNaN), AM_Vec4(0.f), AM_Vec4(1.f));
+  EXPECT_EQ(c[0], 0.f);
+  EXPECT_EQ(c[1], 0.5f);
+  EXPECT_EQ(c[2], 1.f);
+  EXPECT_EQ(c[3], 0.f);
+}
+
+TEST(Vec4, IntegerConversionsRoundToEvenOrTruncate) {
+  const AM_Vec4 a(0.5f, 1.5f, -2.5f, 2.7f);
+  const AM_Vec4i r = toIntRound(a), t = toIntTruncate(a);
+  EXPECT_EQ(r[0], 0);
+  EXPECT_EQ(r[1], 2);
+  EXPECT_EQ(r[2], -2);
+  EXPECT_EQ(r[3], 3);
+  EXPECT_EQ(t[2], -2);
+  EXPECT_EQ(t[3], 2);
+  const AM_Vec4 back = toFloat(r + AM_Vec4i(1) - AM_Vec4i(2));
+  EXPECT_EQ(back[1], 1.f);
+  EXPECT_EQ((AM_Vec4i(7) & AM_Vec4i(5))[0], 5);
+}
+
+}  // namespace
