@@ -15,8 +15,9 @@ function(trx_add_library name)
 endfunction()
 
 # trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...] [EXTRA_LABELS ...])
-# One GoogleTest executable per test group; every case is registered with CTest under the label
-# and the extra labels. Executables labelled "tsan" also run in the ThreadSanitizer build
+# One GoogleTest executable per test group; every test suite (all cases of one TEST/TEST_F name)
+# is one CTest test, named "<label>.<suite>" and carrying the label and the extra labels. A process
+# per suite instead of per case: process start-up under the sanitizers cost ten times the tests. Executables labelled "tsan" also run in the ThreadSanitizer build
 # (TROMMELUX_TSAN), which builds only those (target trx_tsan_tests).
 if(TROMMELUX_TSAN AND NOT TARGET trx_tsan_tests)
   add_custom_target(trx_tsan_tests)
@@ -24,7 +25,7 @@ endif()
 
 # Test code is compiled without optimisation in debug builds: the code under test keeps its own
 # flags, and the test sources, which are most of the compile time, build twice as fast.
-# Each test case runs in a process of its own, so start-up counts: without position-independent
+# Each test suite runs in a process of its own, so start-up counts: without position-independent
 # relocation a test executable starts in half the time (ThreadSanitizer keeps its default).
 set(TROMMELUX_TEST_FLAGS $<$<CONFIG:Debug>:-O0>)
 if(NOT TROMMELUX_TSAN)
@@ -42,20 +43,16 @@ function(trx_add_test name)
   target_link_options(${name} PRIVATE ${TROMMELUX_TEST_LINK_FLAGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} trx_test_main)
-  if(ARG_EXTRA_LABELS)
-    # Discovered tests cannot carry more than one label (the generated script splits the list),
-    # so these are registered from their sources.
-    gtest_add_tests(TARGET ${name}
-      SOURCES ${ARG_SOURCES}
-      TEST_PREFIX "${ARG_LABEL}."
-      TEST_LIST registered)
-    set_tests_properties(${registered} PROPERTIES LABELS "${labels}")
-  else()
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${ARG_LABEL}
-      TEST_PREFIX "${ARG_LABEL}.")
-  endif()
+  # One CTest test per test suite, found when ctest starts (cmake/TrommeluxSuites.cmake).
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+    "set(TRX_EXECUTABLE \"$<TARGET_FILE:${name}>\")
+set(TRX_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(TRX_PREFIX \"${ARG_LABEL}.\")
+set(TRX_LABELS \"${labels}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/TrommeluxSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   if(TROMMELUX_TSAN)
     add_dependencies(trx_tsan_tests ${name})
   endif()

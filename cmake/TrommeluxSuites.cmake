@@ -1,0 +1,33 @@
+# Read by ctest when it starts (a TEST_INCLUDE_FILES script): lists the suites of one GoogleTest
+# executable and registers one test per suite that runs all its cases. Set before inclusion:
+# TRX_EXECUTABLE, TRX_WORKING_DIRECTORY, TRX_PREFIX, TRX_LABELS.
+if(NOT EXISTS "${TRX_EXECUTABLE}")
+  add_test("${TRX_PREFIX}NOT_BUILT" "${TRX_EXECUTABLE}")
+  return()
+endif()
+execute_process(
+  COMMAND "${TRX_EXECUTABLE}" --gtest_list_tests
+  WORKING_DIRECTORY "${TRX_WORKING_DIRECTORY}"
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE listing_errors
+  RESULT_VARIABLE listing_result)
+if(NOT listing_result EQUAL 0)
+  # A test that fails with the executable's own output says why.
+  add_test("${TRX_PREFIX}LISTING_FAILED" "${TRX_EXECUTABLE}" --gtest_list_tests)
+  return()
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  # Suite lines start in the first column ("Suite." or "Prefix/Suite/0.  # TypeParam = ..."); case
+  # lines are indented.
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "^DISABLED_")
+      continue()
+    endif()
+    add_test("${TRX_PREFIX}${suite}" "${TRX_EXECUTABLE}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${TRX_PREFIX}${suite}" PROPERTIES
+      WORKING_DIRECTORY "${TRX_WORKING_DIRECTORY}" LABELS "${TRX_LABELS}")
+  endif()
+endforeach()
