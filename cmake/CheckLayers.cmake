@@ -1,0 +1,102 @@
+# Checks that every quoted include under src/ goes the way the layers allow (run by ctest as
+# "layers.includes": cmake -DROOT=<project root> -P CheckLayers.cmake). The README's layout table
+# says the same in words; change both together.
+#
+# A folder's files may include headers of the folders listed for it and of their own folder. Inside
+# the engine every source may include any engine header, but a header only those of its own part
+# and of the parts listed for it, so the parts stay stacked.
+cmake_minimum_required(VERSION 3.25)
+set(layer_rules
+  "platform="
+  "foundation=platform"
+  "params=platform foundation"
+  "script=platform foundation params"
+  "engine=platform foundation params script"
+  "dsp=platform foundation"
+)
+set(engine_header_rules
+  "base="
+  "midi=base"
+  "circuits=base midi"
+  "parameters=base midi circuits"
+  "voices=base midi circuits parameters"
+  "state=base midi circuits parameters"
+  "preferences=base midi circuits parameters"
+  "intercom=base midi circuits parameters"
+  "instance=base midi circuits parameters voices state preferences intercom"
+)
+
+function(rule_lookup rules key out)
+  set(found "")
+  set(known FALSE)
+  foreach(rule IN LISTS rules)
+    string(FIND "${rule}" "=" eq)
+    string(SUBSTRING "${rule}" 0 ${eq} name)
+    if(name STREQUAL key)
+      math(EXPR start "${eq} + 1")
+      string(SUBSTRING "${rule}" ${start} -1 allowed)
+      separate_arguments(found UNIX_COMMAND "${allowed}")
+      set(known TRUE)
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+  set(${out}_KNOWN ${known} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE "${ROOT}/src" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
+# Where each header lives; a header name must be unique, since includes name headers bare.
+set(errors "")
+foreach(file IN LISTS files)
+  if(file MATCHES "\\.h$")
+    get_filename_component(name "${file}" NAME)
+    get_filename_component(dir "${file}" DIRECTORY)
+    if(DEFINED home_${name})
+      list(APPEND errors "two headers named ${name}: src/${home_${name}} and src/${dir}")
+    endif()
+    set(home_${name} "${dir}")
+  endif()
+endforeach()
+
+foreach(file IN LISTS files)
+  string(REGEX MATCH "^[^/]+" layer "${file}")
+  get_filename_component(dir "${file}" DIRECTORY)
+  rule_lookup("${layer_rules}" "${layer}" allowed)
+  if(NOT allowed_KNOWN)
+    list(APPEND errors "src/${file}: the folder ${layer} has no layer rule")
+    continue()
+  endif()
+  set(engine_part "")
+  if(layer STREQUAL "engine" AND file MATCHES "\\.h$")
+    string(REGEX REPLACE "^engine/([^/]+)/.*" "\\1" engine_part "${file}")
+    rule_lookup("${engine_header_rules}" "${engine_part}" part_allowed)
+    if(NOT part_allowed_KNOWN)
+      list(APPEND errors "src/${file}: the engine part ${engine_part} has no rule")
+      continue()
+    endif()
+  endif()
+  file(STRINGS "${ROOT}/src/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+    get_filename_component(name "${included}" NAME)
+    if(NOT DEFINED home_${name})
+      continue()  # a dependency's header
+    endif()
+    set(target "${home_${name}}")
+    string(REGEX MATCH "^[^/]+" target_layer "${target}")
+    if(NOT target_layer STREQUAL layer AND NOT target_layer IN_LIST allowed)
+      list(APPEND errors "src/${file} includes ${name} of ${target_layer}")
+    elseif(engine_part AND target_layer STREQUAL "engine")
+      string(REGEX REPLACE "^engine/([^/]+).*" "\\1" target_part "${target}")
+      if(NOT target_part STREQUAL engine_part AND NOT target_part IN_LIST part_allowed)
+        list(APPEND errors "src/${file} includes ${name} of engine/${target_part}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(errors)
+  list(JOIN errors "\n  " text)
+  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files follow the layers")
