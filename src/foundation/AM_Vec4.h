@@ -107,6 +107,18 @@ inline AM_Vec4 toFloat(AM_Vec4i a) { return AM_Vec4(_mm_cvtepi32_ps(a.v)); }
 inline AM_Vec4i operator+(AM_Vec4i a, AM_Vec4i b) { return AM_Vec4i(_mm_add_epi32(a.v, b.v)); }
 inline AM_Vec4i operator-(AM_Vec4i a, AM_Vec4i b) { return AM_Vec4i(_mm_sub_epi32(a.v, b.v)); }
 inline AM_Vec4i operator&(AM_Vec4i a, AM_Vec4i b) { return AM_Vec4i(_mm_and_si128(a.v, b.v)); }
+// Every lane shifted left by kBits (0 to 31); bits shifted out are lost.
+template <int kBits>
+inline AM_Vec4i shiftLeft(AM_Vec4i a) {
+  static_assert(kBits >= 0 && kBits < 32);
+  return AM_Vec4i(_mm_slli_epi32(a.v, kBits));
+}
+// The same 128 bits seen as the other type (no conversion of values).
+inline AM_Vec4i bitsOf(AM_Vec4 a) { return AM_Vec4i(_mm_castps_si128(a.v)); }
+inline AM_Vec4 fromBits(AM_Vec4i a) { return AM_Vec4(_mm_castsi128_ps(a.v)); }
+// (a0, a1, b0, b1) and (a2, a3, b2, b3): the halves that hold one stereo frame each.
+inline AM_Vec4 lowHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_movelh_ps(a.v, b.v)); }
+inline AM_Vec4 highHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_movehl_ps(b.v, a.v)); }
 
 #else
 
@@ -213,6 +225,26 @@ inline AM_Vec4i operator-(AM_Vec4i a, AM_Vec4i b) {
 inline AM_Vec4i operator&(AM_Vec4i a, AM_Vec4i b) {
   return AM_Vec4i(a.v[0] & b.v[0], a.v[1] & b.v[1], a.v[2] & b.v[2], a.v[3] & b.v[3]);
 }
+template <int kBits>
+inline AM_Vec4i shiftLeft(AM_Vec4i a) {
+  static_assert(kBits >= 0 && kBits < 32);
+  AM_Vec4i out;
+  for (int i = 0; i < 4; ++i)
+    out.v[i] = static_cast<int32_t>(static_cast<uint32_t>(a.v[i]) << kBits);
+  return out;
+}
+inline AM_Vec4i bitsOf(AM_Vec4 a) {
+  AM_Vec4i out;
+  std::memcpy(out.v, a.v, sizeof out.v);
+  return out;
+}
+inline AM_Vec4 fromBits(AM_Vec4i a) {
+  AM_Vec4 out;
+  std::memcpy(out.v, a.v, sizeof out.v);
+  return out;
+}
+inline AM_Vec4 lowHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(a.v[0], a.v[1], b.v[0], b.v[1]); }
+inline AM_Vec4 highHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(a.v[2], a.v[3], b.v[2], b.v[3]); }
 
 #endif
 

@@ -75,4 +75,28 @@ TEST(Vec4, IntegerConversionsRoundToEvenOrTruncate) {
   EXPECT_EQ((AM_Vec4i(7) & AM_Vec4i(5))[0], 5);
 }
 
+TEST(Vec4, BitCastsShiftsAndHalvesKeepEveryBit) {
+  const AM_Vec4 a(1.f, -2.f, kNaN, 0.5f);
+  const AM_Vec4i bits = bitsOf(a);
+  EXPECT_EQ(bits[0], 0x3F800000);
+  EXPECT_EQ(bits[1], int32_t(0xC0000000u));
+  EXPECT_EQ(bits[3], 0x3F000000);
+  const AM_Vec4 back = fromBits(bits);
+  EXPECT_EQ(bitsOf(back)[2], bits[2]);  // a NaN's payload survives the round trip
+  // Adding n << 23 to the bits multiplies a normal float by 2^n.
+  const AM_Vec4 scaled = fromBits(bits + shiftLeft<23>(AM_Vec4i(3, 1, 0, -2)));
+  EXPECT_EQ(scaled[0], 8.f);
+  EXPECT_EQ(scaled[1], -4.f);
+  EXPECT_EQ(scaled[3], 0.125f);
+  EXPECT_EQ(shiftLeft<31>(AM_Vec4i(1, 2, 3, -1))[0], int32_t(0x80000000u));
+  EXPECT_EQ(shiftLeft<31>(AM_Vec4i(1, 2, 3, -1))[1], 0);  // bits shifted out are lost
+  const AM_Vec4 b(5.f, 6.f, 7.f, 8.f);
+  const AM_Vec4 lo = lowHalves(a, b), hi = highHalves(a, b);
+  const float expectLo[4] = {1.f, -2.f, 5.f, 6.f};
+  const float expectHi[4] = {0.f, 0.5f, 7.f, 8.f};  // lane 0 is the NaN, checked below
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lo[i], expectLo[i]) << i;
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(hi[i], expectHi[i]) << i;
+  EXPECT_TRUE(std::isnan(hi[0]));
+}
+
 }  // namespace

@@ -1,0 +1,85 @@
+#include "AM_FFT.h"
+
+#include <kiss_fftr.h>
+
+#include "AM_MemoryRecord.h"
+#include "AM_Vec4.h"
+
+namespace {
+
+constexpr int kMaxHalf = 1 << (AM_FFT::kMaxOrder - 1);
+
+bool validOrder(int order) { return order >= AM_FFT::kMinOrder && order <= AM_FFT::kMaxOrder; }
+
+// bins: half + 1 complex values from the forward transform.
+void unpackToSplitSpectrum(const kiss_fft_cpx* bins, float* out, int half) {
+  out[0] = bins[0].r;
+  for (int k = 1; k < half; ++k) {
+    out[k] = bins[k].r;
+    out[half + k] = -bins[k].i;
+  }
+  out[half] = -bins[half].r;
+}
+
+void packFromSplitSpectrum(const float* in, kiss_fft_cpx* bins, int half) {
+  bins[0].r = in[0];
+  bins[0].i = 0.f;
+  for (int k = 1; k < half; ++k) {
+    bins[k].r = in[k];
+    bins[k].i = -in[half + k];
+  }
+  bins[half].r = -in[half];
+  bins[half].i = 0.f;
+}
+
+void scale(float* data, int count, float factor) {
+  const AM_Vec4 f(factor);
+  for (int i = 0; i < count; i += 4)
+    (AM_Vec4::loadUnaligned(data + i) * f).storeUnaligned(data + i);
+}
+
+}  // namespace
+
+AM_FFT::AM_FFT() {
+  mBins = AM_TRACKED_ALLOC((kMaxHalf + 1) * sizeof(kiss_fft_cpx));
+  for (int i = 0; i < kOrders; ++i) {
+    const int points = 1 << (kMinOrder + i);
+    mForward[i] = kiss_fftr_alloc(points, 0, nullptr, nullptr);
+    mInverse[i] = kiss_fftr_alloc(points, 1, nullptr, nullptr);
+  }
+}
+
+AM_FFT::~AM_FFT() {
+  for (int i = 0; i < kOrders; ++i) {
+    kiss_fftr_free(mForward[i]);
+    kiss_fftr_free(mInverse[i]);
+  }
+  AM_TRACKED_FREE(mBins);
+  mBins = nullptr;
+}
+
+bool AM_FFT::hasOrder(int order) const {
+  return validOrder(order) && mBins && mForward[order - kMinOrder] && mInverse[order - kMinOrder];
+}
+
+bool AM_FFT::forwardReal(int order, float* in, float* out) {
+  if (!in || !hasOrder(order)) return false;
+  if (!out) out = in;
+  const int points = 1 << order;
+  auto* bins = static_cast<kiss_fft_cpx*>(mBins);
+  kiss_fftr(mForward[order - kMinOrder], in, bins);
+  unpackToSplitSpectrum(bins, out, points / 2);
+  scale(out, points, 2.f / float(points));
+  return true;
+}
+
+bool AM_FFT::inverseReal(int order, float* in, float* out) {
+  if (!in || !hasOrder(order)) return false;
+  if (!out) out = in;
+  const int points = 1 << order;
+  auto* bins = static_cast<kiss_fft_cpx*>(mBins);
+  packFromSplitSpectrum(in, bins, points / 2);
+  kiss_fftri(mInverse[order - kMinOrder], bins, out);
+  scale(out, points, 0.5f);
+  return true;
+}
