@@ -11,7 +11,7 @@ set(layer_rules
   "foundation=platform"
   "params=platform foundation"
   "script=platform foundation params"
-  "engine=platform foundation params script"
+  "engine=platform foundation params script dsp"
   "dsp=platform foundation"
 )
 set(engine_header_rules

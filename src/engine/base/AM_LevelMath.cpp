@@ -17,15 +17,4 @@ float fastDecibels(float value) {
   return 6.0377364f * (float(exponent) + (2.f - m / 3.f) * m - 5.f / 3.f);
 }
 
-void cleanFloats(float* buffer, std::int32_t groups) {
-  if (!buffer || groups <= 0) return;
-  const std::int32_t n = groups * 4;
-  for (std::int32_t i = 0; i < n; ++i) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &buffer[i], sizeof bits);
-    const std::uint32_t exponent = bits & 0x7F800000u;
-    if (exponent == 0u || exponent == 0x7F800000u) buffer[i] = 0.f;
-  }
-}
-
 }  // namespace AM_LevelMath

@@ -12,6 +12,7 @@
 #include "AM_CircuitObject.h"
 #include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
+#include "AM_FloatFlush.h"
 #include "AM_LevelMath.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_ParaMan.h"
@@ -319,7 +320,7 @@ void AM_AudioMan::processBlockDirect() {
       const std::int32_t m = mOutputMap[c];
       if (m < 0 || m >= info.channelCount) continue;
       float* from = chunk + m * kChunk;
-      AM_LevelMath::cleanFloats(from, length / 4);
+      flushDenormalsAndNonFinite(from, length);
       float* out = info.outputs[c];
       if (!out) continue;
       for (std::int32_t i = 0; i < length; ++i)
@@ -478,7 +479,7 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
     std::int32_t count = mFadeStage < 4 ? 1 : length / 16;
     if (mRootEntry.procedure) mRootEntry.procedure(&offset, &count, &mRootEntry, &info);
     for (std::int32_t c = 0; c < chunkChannels; ++c)
-      AM_LevelMath::cleanFloats(chunk + c * kChunk, length / 4);
+      flushDenormalsAndNonFinite(chunk + c * kChunk, length);
     for (std::int32_t j = 0; j < length; ++j) {
       const std::int32_t position = outCount + rendered + j;
       for (std::int32_t c = 0; c < channels; ++c) {

@@ -433,15 +433,11 @@ TEST(BlockRendering, TwoOrMoreOutputBussesRenderThroughTheMultiChannelRenderer) 
   EXPECT_EQ(engine.midiEventBuffer().readCount(), 0);
 }
 
-TEST(LevelMath, DecibelsAndCleaning) {
+TEST(LevelMath, Decibels) {
   EXPECT_EQ(AM_LevelMath::fastDecibels(0.000001f), -120.f);
   EXPECT_EQ(AM_LevelMath::fastDecibels(std::nanf("")), -120.f);
   for (float v : {0.001f, 0.1f, 0.5f, 1.f, 3.f})
     EXPECT_NEAR(AM_LevelMath::fastDecibels(v), 20.f * std::log10(v), 0.2f) << v;
-  float values[8] = {1.f, 1e-40f, INFINITY, -NAN, -2.f, 0.f, 1e-30f, -1e-42f};
-  AM_LevelMath::cleanFloats(values, 2);
-  EXPECT_EQ(std::vector<float>(values, values + 8),
-            (std::vector<float>{1.f, 0.f, 0.f, 0.f, -2.f, 0.f, 1e-30f, 0.f}));
 }
 
 TEST(Transport, BarStartFollowsThePosition) {
