@@ -20,7 +20,7 @@ ThreadContext::~ThreadContext() {
   mWorker.join();
 }
 
-void ThreadContext::setWorker(std::thread worker) {
+void ThreadContext::setWorker(std::thread&& worker) {
   if (mWorker.joinable()) throw std::logic_error("archive job context already has a worker");
   mWorker = std::move(worker);
 }

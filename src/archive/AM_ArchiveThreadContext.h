@@ -47,8 +47,8 @@ class ThreadContext {
   int state() const { return mState.load(std::memory_order_acquire); }
 
   // [editor] Takes the job's worker thread. A context has one worker: a second one while the
-  // first is joinable is refused with std::logic_error.
-  void setWorker(std::thread worker);
+  // first is joinable is refused with std::logic_error and stays with the caller.
+  void setWorker(std::thread&& worker);
   // [editor] True from setWorker until the worker has been joined.
   bool isRunning() const { return mWorker.joinable(); }
   // [editor] Joins a joinable worker; never from the worker itself (std::system_error).

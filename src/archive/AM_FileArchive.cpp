@@ -127,7 +127,8 @@ bool Reader::writeDestination(
     std::string_view name, const fs::path& destination,
     const std::function<bool(const std::function<bool(const char*, std::size_t)>&)>& produce) {
   std::error_code ec;
-  if (fs::symlink_status(destination, ec).type() != fs::file_type::not_found || ec) {
+  // Anything standing there, a dangling link too, is kept; so is a path we cannot examine.
+  if (fs::symlink_status(destination, ec).type() != fs::file_type::not_found) {
     setLastError(fmt::format("Destination file '{}' already exists.", destination.string()));
     return false;
   }

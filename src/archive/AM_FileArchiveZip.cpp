@@ -190,7 +190,33 @@ bool Writer::create(const fs::path& path) {
     return false;
   }
   setPath(path);
+  registerCallbacks();
   return true;
+}
+
+void Writer::setWriteCallbacks(std::function<void(double)> progress,
+                               std::function<bool()> cancelled) {
+  mProgress = std::move(progress);
+  mCancelled = std::move(cancelled);
+  if (mArchive) registerCallbacks();
+}
+
+void Writer::registerCallbacks() {
+  zip_progress_callback progress = nullptr;
+  if (mProgress)
+    progress = [](zip_t*, double done, void* self) { static_cast<Writer*>(self)->mProgress(done); };
+  zip_register_progress_callback_with_state(mArchive, 0.01, progress, nullptr, this);
+  zip_cancel_callback cancel = nullptr;
+  if (mCancelled)
+    cancel = [](zip_t*, void* self) { return static_cast<Writer*>(self)->mCancelled() ? 1 : 0; };
+  zip_register_cancel_callback_with_state(mArchive, cancel, nullptr, this);
+}
+
+void Writer::discard() {
+  if (!mArchive) return;
+  zip_discard(mArchive);
+  mArchive = nullptr;
+  clearPath();
 }
 
 bool Writer::writeArchive() {
@@ -211,6 +237,7 @@ bool Writer::commit() {
     clearPath();
     return false;
   }
+  registerCallbacks();
   return true;
 }
 

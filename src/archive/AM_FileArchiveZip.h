@@ -70,12 +70,23 @@ class Writer final : public AM_FileArchive::Writer {
   bool addDirectory(const std::filesystem::path& name) override;
   std::filesystem::path extension() const override { return mExtension; }
 
+  // Writing happens in commit and close and may take long for large archives: progress (0 to 1)
+  // is told while it runs, and a cancelled() that answers true stops it; the archive on disk is
+  // then left as it was before. Either may be empty.
+  void setWriteCallbacks(std::function<void(double)> progress, std::function<bool()> cancelled);
+  // Drops everything added since the last commit and closes the archive without writing.
+  void discard();
+
  private:
   bool addSource(const std::filesystem::path& name, zip_source_t* source, bool overwrite);
   bool writeArchive();
 
+  void registerCallbacks();
+
   zip_t* mArchive = nullptr;
   std::string mExtension;
+  std::function<void(double)> mProgress;
+  std::function<bool()> mCancelled;
 };
 
 }  // namespace AM_FileArchive::ZIP
