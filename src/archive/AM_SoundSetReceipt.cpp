@@ -19,21 +19,20 @@ constexpr std::int32_t kFolderReceipts = 20;
 }
 
 std::optional<fs::path> receiptPath(const std::string& manufacturer, const std::string& mainProduct,
-                                    const std::string& title) {
+                                    const std::string& title, std::int32_t folderMode) {
   if (!isSingleSafeName(title)) {
     logLine(
         fmt::format("ERROR: no receipt for the title '{}': it is not a single safe name.", title));
     return std::nullopt;
   }
-  auto folder =
-      SFindDirectory(kFolderReceipts, 1, manufacturer, mainProduct, "", AM_STD::kCreateMissing);
+  auto folder = SFindDirectory(kFolderReceipts, 1, manufacturer, mainProduct, "", folderMode);
   if (!folder) return std::nullopt;
   return *folder / AM_STD::utf8ToPath(title + ".json");
 }
 
 std::optional<json> readInstallReceipt(const std::string& manufacturer,
                                        const std::string& mainProduct, const std::string& title) {
-  const auto path = receiptPath(manufacturer, mainProduct, title);
+  const auto path = receiptPath(manufacturer, mainProduct, title, AM_STD::kMustExist);
   if (!path || !fs::is_regular_file(*path)) return std::nullopt;
   const AM_FileView view = AM_FileView::open(*path);
   const char* begin = view.data() ? view.data() : "";

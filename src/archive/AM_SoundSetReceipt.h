@@ -30,14 +30,16 @@ namespace AM_FileArchive {
 inline constexpr const char* kReceiptStarted = "LastInstallDateStarted";
 inline constexpr const char* kReceiptFinished = "LastInstallDateFinished";
 
-// [any] Receipts/<title>.json for (manufacturer, main product), the folder created when missing;
-// nothing when the folder service gives no folder or the title is not one safe name.
+// [any] Receipts/<title>.json for (manufacturer, main product), the folder created when missing
+// (or, with AM_STD::kMustExist, required); nothing when the folder service gives no folder or the
+// title is not one safe name.
 std::optional<std::filesystem::path> receiptPath(const std::string& manufacturer,
                                                  const std::string& mainProduct,
-                                                 const std::string& title);
+                                                 const std::string& title,
+                                                 std::int32_t folderMode = 0);
 
-// [any] The parsed receipt, or nothing when there is no such regular file. A receipt that does
-// not parse throws nlohmann::json::parse_error.
+// [any] The parsed receipt, or nothing when there is no such regular file. Reading creates no
+// folder. A receipt that does not parse throws nlohmann::json::parse_error.
 std::optional<nlohmann::json> readInstallReceipt(const std::string& manufacturer,
                                                  const std::string& mainProduct,
                                                  const std::string& title);
