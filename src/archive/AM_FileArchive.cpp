@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utf8cpp/utf8.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -38,6 +41,8 @@ std::vector<std::string> entryNameElements(std::string_view name) {
 
 bool isSafeEntryName(std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  // Our paths are UTF-8 throughout; other bytes name nothing we could write or show.
+  if (!utf8::is_valid(name.begin(), name.end())) return false;
   if (name.front() == '/' || name.front() == '\\') return false;
   const auto elements = entryNameElements(name);
   if (elements.empty()) return false;
@@ -63,7 +68,7 @@ bool readFileChunks(const fs::path& path,
                     const std::function<bool(const char*, std::size_t)>& sink) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::vector<char> chunk(1 << 20);
+  std::vector<char> chunk(256 * 1024);
   while (in) {
     in.read(chunk.data(), std::streamsize(chunk.size()));
     if (in.gcount() > 0 && !sink(chunk.data(), std::size_t(in.gcount()))) return false;
@@ -137,8 +142,12 @@ bool Reader::writeDestination(
     setLastError(fmt::format("Destination parent directory '{}' does not exist.", parent.string()));
     return false;
   }
-  const fs::path temporary = destination.string() + ".trx-part";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // A hidden name of its own beside the destination, never one a leftover could block.
+  std::string pattern =
+      (parent / ("." + destination.filename().string().substr(0, 200) + ".XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  const fs::path temporary = pattern;
+  if (fd >= 0) ::fchmod(fd, 0644);
   if (fd < 0) {
     setLastError(std::strerror(errno));
     logLine(fmt::format("ERROR: Could not open file for writing at '{}' - {}", destination.string(),

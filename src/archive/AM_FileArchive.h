@@ -11,8 +11,9 @@
 //   writer->commit();  ...  writer->close();
 //
 // Entry names come from outside: a name that could leave the folder it is unpacked into (a ".."
-// element, an absolute name, a drive letter, a NUL byte) is never listed, never read and never
-// written (isSafeEntryName). Jobs join names to folders only through confinedTarget.
+// element, an absolute name, a drive letter, a NUL byte, bytes that are not UTF-8) is never listed,
+// never read and never written (isSafeEntryName). Jobs join names to folders only through
+// confinedTarget.
 //
 // Failures answer false, nothing or null and write one line to the debug log; they are not
 // thrown. File-system errors of the folder walk and of status queries, and a filter that holds
@@ -62,8 +63,8 @@ using Filter = std::function<bool(const std::filesystem::path&)>;
 Filter keepEverything();
 
 // [any] True when a name read from an archive can be joined to a folder without leaving it:
-// not empty, no NUL byte, not absolute ("/x", "\x"), no drive or device prefix ("C:", "C:\x"),
-// and no ".." element (both "/" and "\" separate elements).
+// valid UTF-8, not empty, no NUL byte, not absolute ("/x", "\x"), no drive or device prefix ("C:",
+// "C:\x"), and no ".." element (both "/" and "\" separate elements).
 bool isSafeEntryName(std::string_view name);
 
 // [any] root joined with the entry name (every "\" read as "/"), or nothing when the name is
@@ -75,8 +76,9 @@ std::optional<std::filesystem::path> confinedTarget(const std::filesystem::path&
 // separate elements, empty elements are ignored, bytes compared exactly.
 bool sameEntryName(std::string_view first, std::string_view second);
 
-// [any] Reads a file in chunks of at most 1 MiB and hands each to sink; false when the file cannot
-// be opened or read or sink answers false. Memory stays at one chunk whatever the file's size.
+// [any] Reads a file in chunks of at most 256 KiB and hands each to sink; false when the file
+// cannot be opened or read or sink answers false. Memory stays at one chunk whatever the file's
+// size.
 bool readFileChunks(const std::filesystem::path& path,
                     const std::function<bool(const char*, std::size_t)>& sink);
 // [any] The CRC-32 (zlib) of a file's bytes, or nothing when it cannot be read.

@@ -31,7 +31,9 @@ bool Reader::open(const fs::path& path, bool withTopFolder, Filter filter) {
     for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const fs::path full = it->path();
-      if (!filter(full)) {
+      if (!isSafeEntryName(full.lexically_relative(mBase).native())) {
+        logLine(fmt::format("ERROR: {} is not named in UTF-8; left out.", full.string()));
+      } else if (!filter(full)) {
         const fs::file_status status = it->status();  // follows file links, as a user expects
         fs::path name = full.lexically_relative(mBase);
         if (fs::is_directory(status)) {

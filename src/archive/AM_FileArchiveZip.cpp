@@ -12,7 +12,7 @@ namespace AM_FileArchive {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kChunk = 64 * 1024;  // zip_fread hands out at most its own buffer anyway
 
 std::string errorText(zip_error_t* error) { return zip_error_strerror(error); }
 
@@ -71,8 +71,9 @@ bool Reader::open(const fs::path& path, bool, Filter filter) {
     if (zip_stat_index(mArchive, zip_uint64_t(index), 0, &stat) != 0 || !stat.name) continue;
     const std::string stored = stat.name;
     if (!isSafeEntryName(stored)) {
-      logLine(fmt::format("ERROR: entry {} of zip archive `{}' leaves its folder; left out.",
-                          stored, path.string()));
+      logLine(
+          fmt::format("ERROR: entry {} of zip archive `{}' is not a safe relative name; left out.",
+                      stored, path.string()));
       continue;
     }
     if (filter(AM_STD::utf8ToPath(stored))) continue;

@@ -255,6 +255,18 @@ void acceptedValue(ConfigReport& report, const char* key, const std::string& val
   report.notes.push_back(fmt::format("config: key '{}' has value '{}'.", key, value));
 }
 
+// The key's value, or null once the key has been reported missing.
+const json* presentOrMissing(const json& config, ConfigReport& report, const char* key) {
+  if (hasKey(config, key)) return &config[key];
+  missingKey(report, key);
+  return nullptr;
+}
+
+bool wrongType(ConfigReport& report, const char* key, const char* type) {
+  report.errors.push_back(fmt::format("config: key '{}' is not of type {}.", key, type));
+  return false;
+}
+
 bool unsafeName(ConfigReport& report, const char* key, const std::string& value) {
   if (isSingleSafeName(value)) return false;
   report.errors.push_back(
@@ -275,10 +287,7 @@ bool configCheckString(const json& config, ConfigReport& report, const char* key
     return true;
   }
   const json& value = config[key];
-  if (!value.is_string()) {
-    report.errors.push_back(fmt::format("config: key '{}' is not of type string.", key));
-    return false;
-  }
+  if (!value.is_string()) return wrongType(report, key, "string");
   const auto& text = value.get_ref<const std::string&>();
   if (requiredValue && text != *requiredValue) {
     report.errors.push_back(fmt::format(
@@ -291,11 +300,9 @@ bool configCheckString(const json& config, ConfigReport& report, const char* key
 }
 
 bool configCheckStringList(const json& config, ConfigReport& report, const char* key) {
-  if (!hasKey(config, key)) {
-    missingKey(report, key);
-    return false;
-  }
-  const json& value = config[key];
+  const json* present = presentOrMissing(config, report, key);
+  if (!present) return false;
+  const json& value = *present;
   if (value.is_array()) {
     std::vector<std::string> names;
     for (const auto& element : value) names.push_back(element.get<std::string>());
@@ -317,16 +324,10 @@ bool configCheckStringList(const json& config, ConfigReport& report, const char*
 }
 
 bool configCheckVersion(const json& config, ConfigReport& report, const char* key) {
-  if (!hasKey(config, key)) {
-    missingKey(report, key);
-    return false;
-  }
-  const json& value = config[key];
-  if (!value.is_string()) {
-    report.errors.push_back(fmt::format("config: key '{}' is not of type string.", key));
-    return false;
-  }
-  const auto& text = value.get_ref<const std::string&>();
+  const json* value = presentOrMissing(config, report, key);
+  if (!value) return false;
+  if (!value->is_string()) return wrongType(report, key, "string");
+  const auto& text = value->get_ref<const std::string&>();
   const auto formatError = [&] {
     report.errors.push_back(fmt::format(
         "config: key '{}' value '{}' has not the correct format of 'x', 'x.x' or 'x.x.x'", key,
@@ -353,16 +354,10 @@ bool configCheckVersion(const json& config, ConfigReport& report, const char* ke
 }
 
 bool configCheckInteger(const json& config, ConfigReport& report, const char* key) {
-  if (!hasKey(config, key)) {
-    missingKey(report, key);
-    return false;
-  }
-  const json& value = config[key];
-  if (!value.is_number_integer()) {
-    report.errors.push_back(fmt::format("config: key '{}' is not of type integer.", key));
-    return false;
-  }
-  acceptedValue(report, key, value.dump());
+  const json* value = presentOrMissing(config, report, key);
+  if (!value) return false;
+  if (!value->is_number_integer()) return wrongType(report, key, "integer");
+  acceptedValue(report, key, value->dump());
   return true;
 }
 

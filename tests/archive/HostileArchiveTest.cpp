@@ -103,6 +103,26 @@ TEST_F(HostileArchiveTest, NamesThatLeaveTheDestinationAreNeverListedOrWritten) 
   EXPECT_FALSE(fs::exists(mTemp.root().parent_path() / "x"));
 }
 
+// A name whose bytes look like UTF-8 to the zip library (an overlong sequence) but are not: listed
+// nowhere, while the rest of the archive still is. (A name flagged as UTF-8 whose bytes are not
+// makes the library refuse the whole archive.)
+TEST_F(HostileArchiveTest, NamesThatAreNotUtf8AreLeftOut) {
+  const fs::path zip = mTemp / "bytes.zip";
+  trx_test::makeZip(zip, {{"zzbc.txt", "bad"}, {"good.txt", "good"}});
+  const auto patch = trx_test::runPython(R"(
+import sys
+data = open(sys.argv[1], 'rb').read().replace(b'zzbc', b'\xc1\x9dbc')
+open(sys.argv[1], 'wb').write(data)
+)",
+                                         {zip.string()});
+  ASSERT_EQ(patch.exitCode, 0) << patch.output;
+  ZIP::Reader reader;
+  ASSERT_TRUE(reader.open(zip, false, keepEverything())) << mLog.text();
+  ASSERT_EQ(reader.entries().size(), 1u);
+  EXPECT_EQ(reader.entries()[0].name, "good.txt");
+  EXPECT_TRUE(mLog.contains("is not a safe relative name; left out."));
+}
+
 TEST_F(HostileArchiveTest, FourGigabytesDeclaredIsRefusedBeforeAnythingIsRead) {
   const fs::path zip = mTemp / "big.zip";
   craft(zip, "sized", "big.bin", 10, 0xFFFFFFF0ull);
