@@ -193,6 +193,9 @@ TEST(ArchiveJob, CancelStopsTheJobAndAnswersAPendingQuestion) {
                 });
   while (context->state() != ThreadContext::kPending) std::this_thread::yield();
   service.cancel();
+  // The worker takes its question back by itself; only then does the editor tick again (a tick
+  // before that may still answer it, which is as good).
+  while (context->state() == ThreadContext::kPending) std::this_thread::yield();
   tickUntilIdle(loop);
   EXPECT_FALSE(answered.load());
   EXPECT_TRUE(context->isCancelled());
