@@ -185,7 +185,11 @@ bool Writer::create(const fs::path& path) {
     logLine(fmt::format("ERROR: Archive {} already exists.", path.string()));
     return false;
   }
-  mArchive = openZipArchive(path, ZIP_CREATE | ZIP_EXCL);
+  // The file is only written at the first commit or close; a folder that is not there would
+  // fail only then, after all the additions.
+  std::error_code ec;
+  const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (fs::is_directory(parent, ec)) mArchive = openZipArchive(path, ZIP_CREATE | ZIP_EXCL);
   if (!mArchive) {
     logLine(fmt::format("ERROR: Could not create archive at {}.", path.string()));
     return false;

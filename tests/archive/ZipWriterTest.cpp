@@ -119,9 +119,12 @@ TEST_F(ZipWriterTest, NeverOpensAnExistingFile) {
   EXPECT_FALSE(writer.create(mTemp / "other.zip"));
   EXPECT_TRUE(mLog.contains("ERROR: Zip archive already open at " + (mTemp / "new.zip").string()));
   EXPECT_FALSE(fs::exists(mTemp / "other.zip"));
-  EXPECT_FALSE(writer.create(mTemp / "missing-folder/x.zip"));
   EXPECT_TRUE(writer.close());
   EXPECT_FALSE(writer.close());
+  mLog.clear();
+  EXPECT_FALSE(writer.create(mTemp / "missing-folder/x.zip"));  // refused at once, not at close
+  EXPECT_TRUE(mLog.contains("ERROR: Could not create archive at " +
+                            (mTemp / "missing-folder/x.zip").string()));
 }
 
 TEST_F(ZipWriterTest, SameNameTwiceNeedsTheOverwriteFlag) {
