@@ -13,6 +13,7 @@ set(layer_rules
   "script=platform foundation params"
   "engine=platform foundation params script dsp"
   "dsp=platform foundation"
+  "archive=platform foundation"
 )
 set(engine_header_rules
   "base="

@@ -1,0 +1,198 @@
+#pragma once
+// Sound-set archives behind one interface: a reader lists and reads a sound set whether it lies
+// on disk as a plain folder or as a zip file, and a writer creates zip files.
+//
+//   auto reader = AM_FileArchive::createReader(path);          // unopened, or null
+//   if (reader && reader->open(path, false, AM_FileArchive::keepEverything()))
+//     for (const auto& entry : reader->entries()) ...           // names, sizes, CRC-32
+//
+//   auto writer = AM_FileArchive::createWriter(AM_FileArchive::kKindSoundSet);
+//   writer->create(target);  writer->addDirectory("Presets");  writer->addView(...);
+//   writer->commit();  ...  writer->close();
+//
+// Entry names come from outside: a name that could leave the folder it is unpacked into (a ".."
+// element, an absolute name, a drive letter, a NUL byte, bytes that are not UTF-8) is never listed,
+// never read and never written (isSafeEntryName). Jobs join names to folders only through
+// confinedTarget.
+//
+// Failures answer false, nothing or null and write one line to the debug log; they are not
+// thrown. File-system errors of the folder walk and of status queries, and a filter that holds
+// no callable, reach the caller as exceptions.
+//
+// Thread: [any]; one reader or writer is used by one thread at a time (a job's worker, or the
+// editor). Nothing here is shared but the debug log and the file system.
+// Units: sizes are byte counts.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "AM_FileView.h"
+#include "AM_UserDataMixIn.h"
+
+namespace AM_FileArchive {
+
+struct ConfigReport;
+
+// What classifyPath finds and createWriter makes.
+enum Kind : int {
+  kKindNone = 0,
+  kKindFolder = 1,
+  kKindZip = 2,       // ".zip"
+  kKindSoundSet = 3,  // ".qorv-soundset"
+  kKindLocale = 4,    // ".qorv-locale"
+};
+
+inline constexpr const char* kExtensionZip = ".zip";
+inline constexpr const char* kExtensionSoundSet = ".qorv-soundset";
+inline constexpr const char* kExtensionLocale = ".qorv-locale";
+
+// The most bytes one entry may unpack to. A larger declared size (or a stream that runs
+// longer) is refused: no sound-set file is that big, and it bounds what a crafted archive can
+// make us allocate or write.
+inline constexpr std::uint64_t kMaxEntryBytes = 1024ull * 1024 * 1024;
+
+// Takes an entry's path and answers true to leave the entry out of the listing.
+using Filter = std::function<bool(const std::filesystem::path&)>;
+// A filter that leaves nothing out.
+Filter keepEverything();
+
+// [any] True when a name read from an archive can be joined to a folder without leaving it:
+// valid UTF-8, not empty, no NUL byte, not absolute ("/x", "\x"), no drive or device prefix ("C:",
+// "C:\x"), and no ".." element (both "/" and "\" separate elements).
+bool isSafeEntryName(std::string_view name);
+
+// [any] root joined with the entry name (every "\" read as "/"), or nothing when the name is
+// not safe. The result always lies inside root.
+std::optional<std::filesystem::path> confinedTarget(const std::filesystem::path& root,
+                                                    std::string_view entryName);
+
+// [any] True when two entry names name the same path: element by element, "/" and "\" both
+// separate elements, empty elements are ignored, bytes compared exactly.
+bool sameEntryName(std::string_view first, std::string_view second);
+
+// [any] Reads a file in chunks of at most 256 KiB and hands each to sink; false when the file
+// cannot be opened or read or sink answers false. Memory stays at one chunk whatever the file's
+// size.
+bool readFileChunks(const std::filesystem::path& path,
+                    const std::function<bool(const char*, std::size_t)>& sink);
+// [any] The CRC-32 (zlib) of a file's bytes, or nothing when it cannot be read.
+std::optional<std::uint32_t> fileCrc32(const std::filesystem::path& path);
+
+// The elements of an entry name, split at "/" and "\", empty elements left out.
+std::vector<std::string> entryNameElements(std::string_view name);
+
+// ---- Reader --------------------------------------------------------------------------------
+
+class Reader : public AM_UserDataMixIn {
+ public:
+  struct Entry {
+    std::filesystem::path name;        // relative path; folders without a trailing separator
+    std::uint64_t size = 0;            // 0 for a folder
+    std::uint64_t compressedSize = 0;  // equal to size for a folder reader
+    std::optional<std::uint32_t> crc;  // CRC-32 of the bytes; absent for a folder
+    std::uint64_t archiveIndex = 0;    // zip reader: the archive's index of the entry
+  };
+
+  ~Reader() override = default;
+
+  // [any] Lists the path. The folder reader honours withTopFolder (the folder's own name
+  // becomes the first entry and prefixes the others); the zip reader ignores it. Opening again
+  // replaces the listing. Reads the sound-set description into the user data at the end.
+  virtual bool open(const std::filesystem::path& path, bool withTopFolder, Filter filter) = 0;
+  virtual bool close() = 0;
+
+  std::filesystem::path path() const { return mPath; }
+  const std::vector<Entry>& entries() const { return mEntries; }
+  // The first entry whose name is the same path as name (sameEntryName), or null.
+  const Entry* findEntry(std::string_view name) const;
+
+  // [any] The bytes of an entry, or nothing (logged).
+  virtual std::optional<AM_FileView> readEntry(std::string_view name) = 0;
+  // [any] Writes an entry to a destination file that must not exist yet, inside a folder that
+  // exists. False, with lastError() set, when it cannot; a failure leaves no file behind.
+  virtual bool extractEntry(std::string_view name, const std::filesystem::path& destination);
+
+  // The text of the last failed extraction; empty until one fails.
+  const std::string& lastError() const { return mLastError; }
+
+  // Sound-set description (AM_SoundSetConfig.cpp).
+  // [any] Reads "config.json" into the user data; false when there is none or it is malformed.
+  bool loadConfig();
+  // [any] The verify check of "config.json": findings go into the report, not the log.
+  void verifyConfig(ConfigReport& report);
+  // The stored "title", else the file name of the path, in UTF-8.
+  std::string displayName() const;
+
+ protected:
+  void setPath(const std::filesystem::path& path) { mPath = path; }
+  void clearPath() { mPath.clear(); }
+  void clearEntries();
+  void addEntry(Entry entry);
+  void setLastError(std::string text) { mLastError = std::move(text); }
+  // Writes a file atomically from chunks: the chunks go into a temporary file beside the
+  // destination, which then takes the destination's name only when nothing stands there.
+  // produce(write) calls write(data, size) for every chunk and answers false on failure.
+  bool writeDestination(
+      std::string_view name, const std::filesystem::path& destination,
+      const std::function<bool(const std::function<bool(const char*, std::size_t)>&)>& produce);
+
+ private:
+  std::filesystem::path mPath;
+  std::vector<Entry> mEntries;
+  std::unordered_map<std::string, std::size_t> mIndex;  // joined elements -> first entry
+  std::string mLastError;
+};
+
+// ---- Writer --------------------------------------------------------------------------------
+
+// Added bytes are not copied: whatever addData, addBuffer and addView were given must stay alive
+// and unchanged until the next commit, close or destruction, when the archive is written.
+// addFile reads its file only then too.
+class Writer : public AM_UserDataMixIn {
+ public:
+  ~Writer() override = default;
+  virtual bool create(const std::filesystem::path& path) = 0;
+  virtual bool close() = 0;
+  // Writes everything added so far and reopens the archive for more.
+  virtual bool commit() = 0;
+  virtual bool addFile(const std::filesystem::path& name, const std::filesystem::path& source,
+                       bool overwrite) = 0;
+  virtual bool addView(const std::filesystem::path& name, const AM_FileView& view,
+                       bool overwrite) = 0;
+  virtual bool addBuffer(const std::filesystem::path& name, const std::vector<char>& bytes,
+                         bool overwrite) = 0;
+  virtual bool addData(const std::filesystem::path& name, const void* data, std::uint64_t count,
+                       bool overwrite) = 0;
+  virtual bool addDirectory(const std::filesystem::path& name) = 0;
+  virtual std::filesystem::path extension() const = 0;
+
+  std::filesystem::path path() const { return mPath; }
+
+ protected:
+  void setPath(const std::filesystem::path& path) { mPath = path; }
+  void clearPath() { mPath.clear(); }
+
+ private:
+  std::filesystem::path mPath;
+};
+
+// ---- Factories -------------------------------------------------------------------------------
+
+// [any] kKindFolder for an existing folder (whatever its name), else by the last extension,
+// compared exactly: ".qorv-locale", ".qorv-soundset", ".zip"; else kKindNone.
+int classifyPath(const std::filesystem::path& path);
+// [any] An unopened reader for the path's kind, or null.
+std::unique_ptr<Reader> createReader(const std::filesystem::path& path);
+// [any] A closed zip writer for kinds 2-4 with that kind's extension, else null.
+std::unique_ptr<Writer> createWriter(int kind);
+
+// Writes one line to the debug log (the archive code formats its lines with fmt first).
+void logLine(const std::string& line);
+
+}  // namespace AM_FileArchive

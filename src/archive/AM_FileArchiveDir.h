@@ -1,0 +1,32 @@
+#pragma once
+// A plain folder read as a sound-set archive: the listing is the folder's tree (a folder's
+// entry before its contents), every file with its size and CRC-32; entries are read and
+// extracted straight from the files below the folder.
+//
+// Thread: [any], one thread at a time (see AM_FileArchive.h).
+#include "AM_FileArchive.h"
+
+namespace AM_FileArchive::DIR {
+
+class Reader final : public AM_FileArchive::Reader {
+ public:
+  // Walks the folder (directory links are not followed). With withTopFolder the folder's own
+  // name is the first entry and the base of every name. A folder that cannot be walked gives
+  // no entries and still answers true; errors met while walking are thrown.
+  bool open(const std::filesystem::path& path, bool withTopFolder, Filter filter) override;
+  // Nothing to release: answers true, keeps the listing.
+  bool close() override;
+  // The file below the base folder (any file there, listed or not); an empty view when it
+  // cannot be read, nothing for a name that would leave the base folder.
+  std::optional<AM_FileView> readEntry(std::string_view name) override;
+  // Copies the file below the base folder to the destination, which must not exist; a failed
+  // copy leaves no file.
+  bool extractEntry(std::string_view name, const std::filesystem::path& destination) override;
+
+  const std::filesystem::path& baseFolder() const { return mBase; }
+
+ private:
+  std::filesystem::path mBase;
+};
+
+}  // namespace AM_FileArchive::DIR

@@ -1,0 +1,327 @@
+#include "AM_FileArchiveZip.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "AM_String.h"
+
+namespace fs = std::filesystem;
+
+namespace AM_FileArchive {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;  // zip_fread hands out at most its own buffer anyway
+
+std::string errorText(zip_error_t* error) { return zip_error_strerror(error); }
+
+std::string archiveErrorText(zip_t* archive) {
+  return archive ? zip_strerror(archive) : "no archive";
+}
+
+// The name as an archive stores it: UTF-8 with "/" separators.
+std::string storedName(const fs::path& name) {
+  std::string text = AM_STD::pathToUtf8(name);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+}  // namespace
+
+zip_t* openZipArchive(const fs::path& path, int flags) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+  if (!source) {
+    logLine(fmt::format("ERROR: Could not open archive-file {} - {}", path.string(),
+                        errorText(&error)));
+    zip_error_fini(&error);
+    return nullptr;
+  }
+  zip_t* archive = zip_open_from_source(source, flags, &error);
+  if (!archive) {
+    logLine(fmt::format("ERROR: Could not open archive {} - {}", path.string(), errorText(&error)));
+    zip_source_free(source);
+  }
+  zip_error_fini(&error);
+  return archive;
+}
+
+}  // namespace AM_FileArchive
+
+namespace AM_FileArchive::ZIP {
+
+// ---- Reader ----------------------------------------------------------------------------------
+
+Reader::~Reader() { close(); }
+
+bool Reader::open(const fs::path& path, bool, Filter filter) {
+  if (mArchive) close();
+  clearEntries();
+  clearPath();
+  // Read-only: a reader never changes the file, and a read-only file can still be listed.
+  mArchive = openZipArchive(path, ZIP_RDONLY);
+  if (!mArchive) return false;
+  setPath(path);
+  const zip_int64_t count = zip_get_num_entries(mArchive, 0);
+  for (zip_int64_t index = 0; index < count; ++index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(mArchive, zip_uint64_t(index), 0, &stat) != 0 || !stat.name) continue;
+    const std::string stored = stat.name;
+    if (!isSafeEntryName(stored)) {
+      logLine(
+          fmt::format("ERROR: entry {} of zip archive `{}' is not a safe relative name; left out.",
+                      stored, path.string()));
+      continue;
+    }
+    if (filter(AM_STD::utf8ToPath(stored))) continue;
+    std::string name = stored;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (stat.size == 0 && name.size() > 1 && name.back() == '/') name.pop_back();
+    addEntry({AM_STD::utf8ToPath(name), stat.size, stat.comp_size, std::uint32_t(stat.crc),
+              zip_uint64_t(index)});
+  }
+  loadConfig();
+  return true;
+}
+
+bool Reader::close() {
+  if (!mArchive) return false;
+  // Read-only archives are discarded: nothing to write.
+  zip_discard(mArchive);
+  mArchive = nullptr;
+  clearPath();
+  return true;
+}
+
+bool Reader::streamEntry(const Entry& entry,
+                         const std::function<bool(const char*, std::size_t)>& sink) {
+  const std::string name = entry.name.string();
+  if (entry.size > kMaxEntryBytes) {
+    logLine(fmt::format(
+        "ERROR: file {} in zip archive `{}' declares {} bytes, more than the {} an entry may have.",
+        name, path().string(), entry.size, kMaxEntryBytes));
+    return false;
+  }
+  zip_file_t* file = mArchive ? zip_fopen_index(mArchive, entry.archiveIndex, 0) : nullptr;
+  if (!file) {
+    logLine(fmt::format("ERROR: Can't open file {} in zip archive `{}'", name, path().string()));
+    return false;
+  }
+  std::vector<char> chunk(std::min<std::uint64_t>(kChunk, entry.size + 1));
+  std::uint64_t total = 0;
+  bool ok = true;
+  for (;;) {
+    // One byte more than declared is asked for, so a stream that runs longer is noticed.
+    const std::uint64_t want = std::min<std::uint64_t>(chunk.size(), entry.size + 1 - total);
+    if (want == 0) break;
+    const zip_int64_t got = zip_fread(file, chunk.data(), want);
+    if (got < 0) {
+      logLine(fmt::format("ERROR: while loading file {} in zip archive `{}': {}.", name,
+                          path().string(), zip_file_strerror(file)));
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    total += std::uint64_t(got);
+    if (total > entry.size) break;
+    if (!sink(chunk.data(), std::size_t(got))) {
+      ok = false;
+      break;
+    }
+  }
+  if (ok && total != entry.size) {
+    logLine(fmt::format(
+        "ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but "
+        "expected {}.",
+        name, path().string(), total, entry.size));
+    ok = false;
+  }
+  if (const int closeError = zip_fclose(file); closeError != 0 && ok) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, closeError);
+    logLine(fmt::format("ERROR: while closing file {} in zip archive `{}': {}.", name,
+                        path().string(), errorText(&error)));
+    zip_error_fini(&error);
+  }
+  return ok;
+}
+
+std::optional<AM_FileView> Reader::readEntry(std::string_view name) {
+  const Entry* entry = findEntry(name);
+  if (!entry) return std::nullopt;
+  std::vector<char> bytes;
+  // Grown as the bytes arrive, never reserved from the declared size alone: a header may lie.
+  const bool ok = streamEntry(*entry, [&](const char* data, std::size_t size) {
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  bytes.shrink_to_fit();
+  return AM_FileView::fromBuffer(std::move(bytes));
+}
+
+bool Reader::extractEntry(std::string_view name, const fs::path& destination) {
+  const Entry* entry = findEntry(name);
+  return writeDestination(name, destination,
+                          [&](const auto& write) { return entry && streamEntry(*entry, write); });
+}
+
+// ---- Writer --------------------------------------------------------------------------------
+
+Writer::~Writer() {
+  // A failed write keeps the handle; it must still be released.
+  if (mArchive && !close()) zip_discard(mArchive);
+}
+
+bool Writer::create(const fs::path& path) {
+  if (mArchive) {
+    logLine(fmt::format("ERROR: Zip archive already open at {}.", this->path().string()));
+    return false;
+  }
+  if (fs::symlink_status(path).type() != fs::file_type::not_found) {
+    logLine(fmt::format("ERROR: Archive {} already exists.", path.string()));
+    return false;
+  }
+  // The file is only written at the first commit or close; a folder that is not there would
+  // fail only then, after all the additions.
+  std::error_code ec;
+  const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (fs::is_directory(parent, ec)) mArchive = openZipArchive(path, ZIP_CREATE | ZIP_EXCL);
+  if (!mArchive) {
+    logLine(fmt::format("ERROR: Could not create archive at {}.", path.string()));
+    return false;
+  }
+  setPath(path);
+  registerCallbacks();
+  return true;
+}
+
+void Writer::setWriteCallbacks(std::function<void(double)> progress,
+                               std::function<bool()> cancelled) {
+  mProgress = std::move(progress);
+  mCancelled = std::move(cancelled);
+  if (mArchive) registerCallbacks();
+}
+
+void Writer::registerCallbacks() {
+  zip_progress_callback progress = nullptr;
+  if (mProgress)
+    progress = [](zip_t*, double done, void* self) { static_cast<Writer*>(self)->mProgress(done); };
+  zip_register_progress_callback_with_state(mArchive, 0.01, progress, nullptr, this);
+  zip_cancel_callback cancel = nullptr;
+  if (mCancelled)
+    cancel = [](zip_t*, void* self) { return static_cast<Writer*>(self)->mCancelled() ? 1 : 0; };
+  zip_register_cancel_callback_with_state(mArchive, cancel, nullptr, this);
+}
+
+void Writer::discard() {
+  if (!mArchive) return;
+  zip_discard(mArchive);
+  mArchive = nullptr;
+  clearPath();
+}
+
+bool Writer::writeArchive() {
+  if (zip_close(mArchive) != 0) {
+    logLine(fmt::format("ERROR: Can't close zip archive `{}' - {}", path().string(),
+                        archiveErrorText(mArchive)));
+    return false;
+  }
+  mArchive = nullptr;
+  return true;
+}
+
+bool Writer::commit() {
+  if (!mArchive || !writeArchive()) return false;
+  mArchive = openZipArchive(path(), ZIP_CREATE | ZIP_CHECKCONS);
+  if (!mArchive) {
+    logLine(fmt::format("ERROR: Could not create archive at {}.", path().string()));
+    clearPath();
+    return false;
+  }
+  registerCallbacks();
+  return true;
+}
+
+bool Writer::close() {
+  if (!mArchive || !writeArchive()) return false;
+  clearPath();
+  return true;
+}
+
+bool Writer::addSource(const fs::path& name, zip_source_t* source, bool overwrite) {
+  const std::string stored = storedName(name);
+  zip_flags_t flags = ZIP_FL_ENC_UTF_8;
+  if (overwrite) flags |= ZIP_FL_OVERWRITE;
+  if (zip_file_add(mArchive, stored.c_str(), source, flags) < 0) {
+    logLine(fmt::format("ERROR: Could not add file {} to archive, zip_file_add failed - {}.",
+                        name.string(), archiveErrorText(mArchive)));
+    zip_source_free(source);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Names we write must be as safe as the names we accept.
+bool refuseName(const fs::path& name, const char* what) {
+  if (isSafeEntryName(storedName(name))) return false;
+  logLine(fmt::format("ERROR: Could not add {} {} to archive, the name leaves its folder.", what,
+                      name.string()));
+  return true;
+}
+
+}  // namespace
+
+bool Writer::addData(const fs::path& name, const void* data, std::uint64_t count, bool overwrite) {
+  if (!mArchive || refuseName(name, "file")) return false;
+  zip_source_t* source = zip_source_buffer(mArchive, data, count, 0);
+  if (!source) {
+    logLine(fmt::format("ERROR: Could not add file {} to archive, zip_source_buffer failed. - {}.",
+                        name.string(), archiveErrorText(mArchive)));
+    return false;
+  }
+  return addSource(name, source, overwrite);
+}
+
+bool Writer::addBuffer(const fs::path& name, const std::vector<char>& bytes, bool overwrite) {
+  return addData(name, bytes.data(), bytes.size(), overwrite);
+}
+
+bool Writer::addView(const fs::path& name, const AM_FileView& view, bool overwrite) {
+  return addData(name, view.data(), view.size(), overwrite);
+}
+
+bool Writer::addFile(const fs::path& name, const fs::path& source, bool overwrite) {
+  if (!mArchive || refuseName(name, "file")) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) {
+    logLine(fmt::format("ERROR: Could not add file {} to archive, could not load file {}.",
+                        name.string(), source.string()));
+    return false;
+  }
+  // The file is read when the archive is written, so no bytes are held until then.
+  zip_source_t* fileSource = zip_source_file(mArchive, source.c_str(), 0, -1);
+  if (!fileSource) {
+    logLine(fmt::format("ERROR: Could not add file {} to archive, could not load file {}.",
+                        name.string(), source.string()));
+    return false;
+  }
+  return addSource(name, fileSource, overwrite);
+}
+
+bool Writer::addDirectory(const fs::path& name) {
+  if (!mArchive || refuseName(name, "directory")) return false;
+  if (zip_dir_add(mArchive, storedName(name).c_str(), ZIP_FL_ENC_UTF_8) < 0) {
+    logLine(fmt::format("ERROR: Could not add directory {} to archive, zip_dir_add failed - {}.",
+                        name.string(), archiveErrorText(mArchive)));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace AM_FileArchive::ZIP

@@ -1,0 +1,342 @@
+#include "SoundSetCommands.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include "AM_ArchiveJobService.h"
+#include "AM_ArchiveProgress.h"
+#include "AM_FileArchiveDir.h"
+#include "AM_FileArchiveZip.h"
+#include "AM_FolderService.h"
+#include "AM_InstallPlan.h"
+#include "AM_PluginLocation.h"
+#include "AM_SoundSetConfig.h"
+#include "AM_SoundSetReceipt.h"
+#include "AM_String.h"
+#include "AM_TimerLoop.h"
+
+namespace fs = std::filesystem;
+using namespace AM_FileArchive;
+
+namespace soundset {
+
+namespace {
+
+constexpr const char* kMaker = "Qorv";
+constexpr const char* kProduct = "Trommelux";
+
+std::atomic<bool> gInterrupted{false};
+
+void onInterrupt(int) { gInterrupted.store(true); }
+
+void print(std::FILE* out, const std::string& text) { std::fputs(text.c_str(), out); }
+
+std::unique_ptr<Reader> openArchive(const fs::path& archive, std::FILE* out) {
+  auto reader = createReader(archive);
+  if (!reader) {
+    print(out, fmt::format("error: {} is neither a folder nor a .zip, .qorv-soundset or "
+                           ".qorv-locale file\n",
+                           archive.string()));
+    return nullptr;
+  }
+  if (!reader->open(archive, false, keepEverything())) {
+    print(out, fmt::format("error: {} could not be opened\n", archive.string()));
+    return nullptr;
+  }
+  return reader;
+}
+
+std::string versionText(unsigned int packed) {
+  return fmt::format("{}.{}.{}", packed >> 16, (packed >> 8) & 0xff, packed & 0xff);
+}
+
+// ---- Jobs ----------------------------------------------------------------------------------
+
+// The results a job leaves for the calling thread, read after its worker has been joined.
+class ToolJobContext final : public PackThreadContext {
+ public:
+  int errors = 0;
+  std::string summary;
+};
+
+// A bar on a terminal, nothing otherwise.
+class TerminalBar {
+ public:
+  explicit TerminalBar(std::FILE* out) : mOut(out), mShown(::isatty(::fileno(out)) == 1) {}
+  void draw(const Progress& progress) {
+    if (!mShown) return;
+    const float percent = std::clamp(progress.fraction(), 0.f, 100.f);
+    const int filled = int(percent / 100.f * 30.f);
+    std::string message = progress.currentMessage();
+    if (message.size() > 36) message = "..." + message.substr(message.size() - 33);
+    std::fprintf(mOut, "\r[%s%s] %3d%% %d/%d %-36s", std::string(filled, '#').c_str(),
+                 std::string(30 - filled, '.').c_str(), int(percent), progress.current(),
+                 progress.total(), message.c_str());
+    std::fflush(mOut);
+  }
+  void end() {
+    if (mShown) std::fputs("\n", mOut);
+  }
+
+ private:
+  std::FILE* mOut;
+  bool mShown;
+};
+
+// Runs a job on its worker while this thread services it every 25 ms; Ctrl-C cancels it.
+int runJob(const std::shared_ptr<ToolJobContext>& context, const std::string& threadName,
+           JobBody body, std::FILE* out) {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  struct sigaction previous {};
+  ::sigaction(SIGINT, &action, &previous);
+  gInterrupted.store(false);
+
+  AM_TimerLoop loop;
+  auto progress = std::make_shared<SharedProgress>();
+  TerminalBar bar(stderr);
+  {
+    JobService service(loop);
+    service.start(context, progress, threadName, std::move(body));
+    while (loop.tick() > 0) {
+      if (gInterrupted.load()) service.cancel();
+      bar.draw(*progress);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  bar.draw(*progress);
+  bar.end();
+  ::sigaction(SIGINT, &previous, nullptr);
+  print(out, context->summary);
+  if (context->summary.empty() && !context->isCancelled()) {
+    print(out, "error: the job ended early; the log above says why\n");
+    return 1;
+  }
+  if (context->isCancelled()) {
+    print(out, "cancelled\n");
+    return 1;
+  }
+  return context->errors == 0 ? 0 : 1;
+}
+
+// Asked on the calling thread; no terminal, no answer: no.
+bool askYesNo(const std::string& question) {
+  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) answer.clear();
+  if (::isatty(0) != 1) std::fputs("\n", stderr);
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// The folder service finds a data folder beside the plug-in file; this one answers the data
+// folder itself as that file, so that "<folder>/../Trommelux.data" is the folder given.
+class DataFolderLocation final : public AM_Platform::PluginLocation {
+ public:
+  explicit DataFolderLocation(fs::path dataFolder) : mDataFolder(std::move(dataFolder)) {}
+  std::optional<fs::path> moduleFile() override { return mDataFolder; }
+
+ private:
+  fs::path mDataFolder;
+};
+
+}  // namespace
+
+int listArchive(const fs::path& archive, std::FILE* out) {
+  const auto reader = openArchive(archive, out);
+  if (!reader) return 2;
+  for (const auto& entry : reader->entries())
+    print(out, fmt::format("{:>12} {:>12} {} {}\n", entry.size, entry.compressedSize,
+                           entry.crc ? fmt::format("{:08x}", *entry.crc) : std::string(8, '-'),
+                           AM_STD::pathToUtf8(entry.name)));
+  print(out, fmt::format("{} entries\n", reader->entries().size()));
+  for (const char* key :
+       {ConfigKey::kTitle, ConfigKey::kManufacturer, ConfigKey::kMainProduct, ConfigKey::kAuthor,
+        ConfigKey::kCopyright, ConfigKey::kDescription, ConfigKey::kLanguage})
+    if (const auto* value = reader->userData<std::string>(key))
+      print(out, fmt::format("{}: {}\n", key, *value));
+  if (const auto* subProducts = reader->userData<std::vector<std::string>>(ConfigKey::kSubProduct))
+    print(out, fmt::format("{}: {}\n", ConfigKey::kSubProduct, fmt::join(*subProducts, ", ")));
+  if (const auto* version = reader->userData<unsigned int>(ConfigKey::kMinProductVersion))
+    print(out, fmt::format("{}: {} ({})\n", ConfigKey::kMinProductVersion, versionText(*version),
+                           *version));
+  if (const auto* revision = reader->userData<int>(ConfigKey::kRevision))
+    print(out, fmt::format("{}: {}\n", ConfigKey::kRevision, *revision));
+  return 0;
+}
+
+int verifyArchive(const fs::path& archive, std::FILE* out) {
+  const auto reader = openArchive(archive, out);
+  if (!reader) return 2;
+  ConfigReport report;
+  reader->verifyConfig(report);
+  for (const auto& note : report.notes) print(out, "note: " + note + "\n");
+  for (const auto& error : report.errors) print(out, "error: " + error + "\n");
+  print(out, fmt::format("{} errors\n", report.errors.size()));
+  return report.errors.empty() ? 0 : 1;
+}
+
+int planInstallInto(const fs::path& archive, const fs::path& dataFolder, std::FILE* out) {
+  if (!AM_STD::isValidDataFolder(dataFolder, u"Trommelux")) {
+    print(out, fmt::format("error: {} is not a Trommelux.data folder (with its Data entry)\n",
+                           dataFolder.string()));
+    return 2;
+  }
+  const auto reader = openArchive(archive, out);
+  if (!reader) return 2;
+  const auto* subProducts = reader->userData<std::vector<std::string>>(ConfigKey::kSubProduct);
+  if (!subProducts) {
+    print(out, "error: the description names no sub_product\n");
+    return 2;
+  }
+  DataFolderLocation location(fs::absolute(dataFolder));
+  AM_Platform::installPluginLocation(&location);
+  InstallWindow window;
+  const auto* manufacturer = reader->userData<std::string>(ConfigKey::kManufacturer);
+  const auto* mainProduct = reader->userData<std::string>(ConfigKey::kMainProduct);
+  try {
+    if (manufacturer && mainProduct)
+      window = installWindowFromReceipt(
+          readInstallReceipt(*manufacturer, *mainProduct, reader->displayName()));
+  } catch (const std::exception& e) {
+    print(out,
+          fmt::format("warning: the receipt of the last install is unreadable - {}\n", e.what()));
+  }
+  const FolderMap map = makeFolderMap(kMaker, kProduct, *subProducts);
+  const bool installNks = shouldInstallNks(*reader, map, *subProducts);
+  std::set<std::string> modules;
+  const InstallPlan plan = planInstall(*reader, true, map, window, modules, installNks);
+  AM_Platform::installPluginLocation(nullptr);
+
+  int folders = 0, identical = 0;
+  for (const auto& entry : plan.entries) {
+    const char* what = entry.isFolder    ? "folder"
+                       : entry.identical ? "identical"
+                       : entry.exists    ? "differs"
+                                         : "new";
+    folders += entry.isFolder;
+    identical += entry.identical;
+    print(out, fmt::format("{:<9} {} -> {}\n", what, AM_STD::pathToUtf8(entry.entryName),
+                           AM_STD::pathToUtf8(entry.target())));
+  }
+  print(out, fmt::format("to write: {}, differing: {}, identical: {}, new folders: {}\n",
+                         plan.toWrite, plan.differing, identical, folders));
+  if (!modules.empty()) print(out, fmt::format("modules: {}\n", fmt::join(modules, ", ")));
+  return 0;
+}
+
+int packFolder(const fs::path& folder, const fs::path& archive, std::FILE* out) {
+  if (classifyPath(folder) != kKindFolder) {
+    print(out, fmt::format("error: {} is not a folder\n", folder.string()));
+    return 2;
+  }
+  auto writer = createWriter(classifyPath(archive));
+  if (!writer) {
+    print(out, fmt::format("error: {} needs the extension .zip, .qorv-soundset or .qorv-locale\n",
+                           archive.string()));
+    return 2;
+  }
+  auto context = std::make_shared<ToolJobContext>();
+  auto body = [&](const std::shared_ptr<Progress>& progress,
+                  const std::shared_ptr<ThreadContext>&) {
+    DIR::Reader reader;
+    reader.open(folder, false, keepEverything());
+    if (!writer->create(archive)) {
+      context->errors = 1;
+      context->summary = fmt::format("error: {} could not be created\n", archive.string());
+      return;
+    }
+    auto& zipWriter = static_cast<ZIP::Writer&>(*writer);
+    const int total = int(reader.entries().size());
+    progress->setTotal(total);
+    int added = 0;
+    for (const auto& entry : reader.entries()) {
+      if (context->isCancelled()) break;
+      progress->setCurrent(++added);
+      progress->setFraction(5.f * float(added) / float(std::max(total, 1)));
+      const bool ok = entry.size == 0 && !entry.crc
+                          ? writer->addDirectory(entry.name)
+                          : writer->addFile(entry.name, reader.baseFolder() / entry.name, false);
+      context->errors += ok ? 0 : 1;
+    }
+    if (context->isCancelled()) {
+      zipWriter.discard();
+      return;
+    }
+    progress->addMessage("writing " + AM_STD::pathToUtf8(archive.filename()));
+    zipWriter.setWriteCallbacks(
+        [&](double done) { progress->setFraction(5.f + 95.f * float(done)); },
+        [&] { return context->isCancelled(); });
+    if (!writer->close()) {
+      zipWriter.discard();
+      context->errors += 1;
+    }
+    context->summary = fmt::format("packed {} entries into {}, {} errors\n", added,
+                                   archive.string(), context->errors);
+  };
+  return runJob(context, "pack-archive", body, out);
+}
+
+int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* out) {
+  const auto reader = openArchive(archive, out);
+  if (!reader) return 2;
+  auto context = std::make_shared<ToolJobContext>();
+  auto body = [&](const std::shared_ptr<Progress>& progress,
+                  const std::shared_ptr<ThreadContext>& job) {
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
+      bool proceed = false;
+      job->runOnGuiThread([&] {
+        proceed =
+            askYesNo(fmt::format("'{}' is not empty. Unpack into it anyway?", folder.string()));
+      });
+      if (!proceed) {
+        context->errors = 1;
+        context->summary = "nothing unpacked\n";
+        return;
+      }
+    }
+    fs::create_directories(folder);
+    std::uint64_t totalBytes = 0, doneBytes = 0;
+    for (const auto& entry : reader->entries()) totalBytes += entry.size;
+    progress->setTotal(int(reader->entries().size()));
+    int number = 0, written = 0;
+    for (const auto& entry : reader->entries()) {
+      if (job->isCancelled()) break;
+      progress->setCurrent(++number);
+      const std::string name = AM_STD::pathToUtf8(entry.name);
+      const auto target = confinedTarget(folder, name);
+      if (!target) {  // the reader lists no such name; a second lock on the same door
+        ++context->errors;
+        continue;
+      }
+      if (entry.size == 0) {
+        fs::create_directories(*target, ec);
+        context->errors += ec ? 1 : 0;
+        continue;
+      }
+      progress->addMessage(name);
+      fs::create_directories(target->parent_path(), ec);
+      if (reader->extractEntry(name, *target)) {
+        ++written;
+      } else {
+        ++context->errors;
+        std::fprintf(stderr, "error: %s - %s\n", name.c_str(), reader->lastError().c_str());
+      }
+      doneBytes += entry.size;
+      progress->setFraction(totalBytes ? 100.f * float(doneBytes) / float(totalBytes) : 100.f);
+    }
+    context->summary = fmt::format("unpacked {} files into {}, {} errors\n", written,
+                                   folder.string(), context->errors);
+  };
+  return runJob(context, "unpack-archive", body, out);
+}
+
+}  // namespace soundset

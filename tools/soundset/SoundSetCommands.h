@@ -1,0 +1,33 @@
+#pragma once
+// The commands of trommelux-soundset: look into, check, plan and make sound-set archives from the
+// command line with the same code the instrument uses.
+//
+//   list ARCHIVE               entries with size, compressed size and CRC-32, then the description
+//   verify ARCHIVE             the description check; exit 1 when it finds errors
+//   plan ARCHIVE DATAFOLDER    where an install into the product data folder would put each entry
+//                              (dry run: nothing is written)
+//   pack FOLDER ARCHIVE        a new zip archive (.zip, .qorv-soundset, .qorv-locale) of the folder
+//   unpack ARCHIVE FOLDER      every entry below FOLDER; nothing is written outside it and no
+//                              existing file is replaced
+//
+// pack and unpack run as archive jobs on a worker thread; the calling thread is the job's
+// "editor": it answers questions and draws a progress bar on a terminal.
+//
+// Thread: the calling thread only (the jobs' bodies run on their workers).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace soundset {
+
+// Exit codes: 0 done, 1 the command ran and found problems, 2 it could not run.
+int listArchive(const std::filesystem::path& archive, std::FILE* out);
+int verifyArchive(const std::filesystem::path& archive, std::FILE* out);
+int planInstallInto(const std::filesystem::path& archive, const std::filesystem::path& dataFolder,
+                    std::FILE* out);
+int packFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
+               std::FILE* out);
+int unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                  std::FILE* out);
+
+}  // namespace soundset
