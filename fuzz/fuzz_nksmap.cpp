@@ -10,30 +10,17 @@
 
 #include "AM_Sqlite.h"
 #include "AM_Tags.h"
-#include "AM_TagsDatabase.h"
 #include "FuzzFolder.h"
 #include "NKS_Taxonomy.h"
 
-namespace fs = std::filesystem;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path tags = fuzzFolder() / "Fuzz_Presets.tags";
-  const fs::path database = fuzzFolder() / "Fuzz_Presets.tagsdb";
-  const fs::path map = fuzzFolder() / "Fuzz.nksmap";
-  static const bool tagsWritten = [&] {
-    const char text[] =
-        "Favourites: 4\nCategories:\n'Bass: Sub/Low, Acid, Lead: Mono'\n"
-        "Features:\n'Mono/Monophonic, Arp'\nCharacter:\n'Warm, Bright/Shiny'\n";
-    writeFuzzFile(tags, reinterpret_cast<const std::uint8_t*>(text), sizeof(text) - 1);
-    return true;
-  }();
-  (void)tagsWritten;
-  fs::remove(database);
-  writeFuzzFile(map, data, size);
-  updateTagsDatabase(database, tags, map);
+  const FuzzTagFiles files;
+  buildFuzzTagsDatabase(files, false, data, size,
+                        "Favourites: 4\nCategories:\n'Bass: Sub/Low, Acid, Lead: Mono'\n"
+                        "Features:\n'Mono/Monophonic, Arp'\nCharacter:\n'Warm, Bright/Shiny'\n");
 
   const AM_Sqlite::Database main = AM_Sqlite::openDatabase(std::string(":memory:"));
-  AM_Sqlite::attachDatabase(main, database, "tagsDB");
+  AM_Sqlite::attachDatabase(main, files.database, "tagsDB");
   AM_Tags::Description taxonomy;
   taxonomy.loadFromDatabase(main);
   if (!taxonomy.mapping()) std::abort();

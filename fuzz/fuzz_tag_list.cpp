@@ -11,34 +11,23 @@
 
 #include "AM_Sqlite.h"
 #include "AM_Tags.h"
-#include "AM_TagsDatabase.h"
 #include "FuzzFolder.h"
 #include "PresetMetaData.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path tags = fuzzFolder() / "Fuzz_Presets.tags";
-  const fs::path database = fuzzFolder() / "Fuzz_Presets.tagsdb";
-  const fs::path map = fuzzFolder() / "Fuzz.nksmap";
-  static const bool mapWritten = [&] {
-    const char text[] =
-        "Synth\nNKSVersion=1.5\nCategory, 'Bass', 'Sub', 'Bass', 'Synth'\n"
-        "Feature, 'Mono', 'Monophonic'\nCharacter, 'Warm', 'Analog'\n";
-    writeFuzzFile(map, reinterpret_cast<const std::uint8_t*>(text), sizeof(text) - 1);
-    return true;
-  }();
-  (void)mapWritten;
-  fs::remove(database);
-  writeFuzzFile(tags, data, size);
+  const FuzzTagFiles files;
   try {
-    updateTagsDatabase(database, tags, map);
+    buildFuzzTagsDatabase(files, true, data, size,
+                          "Synth\nNKSVersion=1.5\nCategory, 'Bass', 'Sub', 'Bass', 'Synth'\n"
+                          "Feature, 'Mono', 'Monophonic'\nCharacter, 'Warm', 'Analog'\n");
   } catch (const std::runtime_error&) {
-    if (fs::exists(database)) std::abort();  // a refused list leaves no database
+    if (fs::exists(files.database)) std::abort();  // a refused list leaves no database
     return 0;
   }
   const AM_Sqlite::Database main = AM_Sqlite::openDatabase(std::string(":memory:"));
-  AM_Sqlite::attachDatabase(main, database, "tagsDB");
+  AM_Sqlite::attachDatabase(main, files.database, "tagsDB");
   AM_Tags::Description taxonomy;
   taxonomy.loadFromDatabase(main);
 
