@@ -103,6 +103,14 @@ Statement::Statement(Database database, const char* sql) : mDatabase(std::move(d
   mStatement.reset(statement);
 }
 
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    mStatement = std::move(other.mStatement);
+    mDatabase = std::move(other.mDatabase);
+  }
+  return *this;
+}
+
 void Statement::bindInt64(int index, std::int64_t value) {
   check(sqlite3_bind_int64(get(), index, value));
 }

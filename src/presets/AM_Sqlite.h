@@ -109,7 +109,8 @@ class Statement {
   // text is ignored. A failure throws (a syntax error: exceptions::error "SQL logic error").
   Statement(Database database, const char* sql);
   Statement(Statement&&) noexcept = default;
-  Statement& operator=(Statement&&) noexcept = default;
+  // Finalizes the statement it held before it lets go of that statement's connection.
+  Statement& operator=(Statement&& other) noexcept;
   // Finalizes the statement first, then lets go of the connection.
   ~Statement() = default;
 

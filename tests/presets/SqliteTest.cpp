@@ -103,7 +103,9 @@ TEST_F(SqliteTest, AStatementThatOutlivesTheLibraryKeepsTheConnectionOpen) {
   AM_Sqlite::Statement moved = std::move(*survivor);
   survivor.reset();
   EXPECT_TRUE(fs::exists(wal));
-  { AM_Sqlite::Statement last = std::move(moved); }
+  // Assigning over the last statement finalizes it and closes its connection.
+  const AM_Sqlite::Database other = open("other.db");
+  moved = AM_Sqlite::Statement(other, "SELECT 1;");
   EXPECT_FALSE(fs::exists(wal)) << "the last statement did not close the connection";
 }
 
