@@ -14,6 +14,8 @@ set(layer_rules
   "engine=platform foundation params script dsp"
   "dsp=platform foundation"
   "archive=platform foundation"
+  "nks=platform foundation"
+  "presets=platform foundation nks"
 )
 set(engine_header_rules
   "base="

@@ -77,6 +77,7 @@ void unescapeBytes(const char* in, std::size_t length, Emit&& emit) {
       case '"':
       case '\'':
       case '\\':
+      case '/':  // "*\/": how a text writes "*/" inside a /* ... */ comment
         emit(escaped);
         last = LastBreak::None;
         break;

@@ -19,8 +19,9 @@ namespace AM_STD {
 std::string escapeString(std::string_view text);
 
 // Undoes escapeString in place and returns text. "\n" and "\r" each become CR LF; the escape
-// pairs "\r\n" and "\n\r" give a single CR LF. A backslash before any other character, or at
-// the very end, stays as written. A null text is returned as it is.
+// pairs "\r\n" and "\n\r" give a single CR LF. "\/" becomes "/" (texts inside a /* ... */
+// comment write "*/" as "*\/"). A backslash before any other character, or at the very end,
+// stays as written. A null text is returned as it is.
 char* unescapeInPlace(char* text);
 
 // The same as a new text. Reads at most text.size() bytes and stops at a NUL; a backslash that

@@ -35,6 +35,10 @@ TEST(TextEscapes, RoundTripAndLineBreakPairs) {
     AM_STD::unescapeInPlace(inPlace.data());
     EXPECT_EQ(std::string(inPlace.c_str()), c.expected) << c.escaped;
   }
+  // "*/" inside a comment is written "*\/".
+  EXPECT_EQ(AM_STD::unescapeToString("*\\/ and \\\\/"), "*/ and \\/");
+  std::string inPlace = "a *\\/";
+  EXPECT_EQ(std::string(AM_STD::unescapeInPlace(inPlace.data())), "a */");
 }
 
 TEST(TextEscapes, UnescapeToStringHonoursLengthAndNul) {

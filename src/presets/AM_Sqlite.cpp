@@ -1,0 +1,167 @@
+#include "AM_Sqlite.h"
+
+#include "AM_PresetUtilities.h"
+#include "AM_String.h"
+
+namespace AM_Sqlite {
+
+namespace {
+
+template <class Exception>
+[[noreturn]] void raise(const char* text) {
+  throw Exception(text);
+}
+
+// Result code 1..26 to the function that throws its class.
+using Raiser = void (*)(const char*);
+const Raiser kRaisers[] = {
+    nullptr,
+    raise<exceptions::error>,
+    raise<exceptions::internal>,
+    raise<exceptions::perm>,
+    raise<exceptions::abort>,
+    raise<exceptions::busy>,
+    raise<exceptions::locked>,
+    raise<exceptions::nomem>,
+    raise<exceptions::readonly>,
+    raise<exceptions::interrupt>,
+    raise<exceptions::ioerr>,
+    raise<exceptions::corrupt>,
+    raise<exceptions::notfound>,
+    raise<exceptions::full>,
+    raise<exceptions::cantopen>,
+    raise<exceptions::protocol>,
+    raise<exceptions::empty>,
+    raise<exceptions::schema>,
+    raise<exceptions::toobig>,
+    raise<exceptions::constraint>,
+    raise<exceptions::mismatch>,
+    raise<exceptions::misuse>,
+    raise<exceptions::nolfs>,
+    raise<exceptions::auth>,
+    raise<exceptions::format>,
+    raise<exceptions::range>,
+    raise<exceptions::notadb>,
+};
+constexpr int kRaiserCount = int(sizeof(kRaisers) / sizeof(kRaisers[0]));
+
+}  // namespace
+
+void throwError(int resultCode) {
+  const char* text = sqlite3_errstr(resultCode);
+  if (resultCode > 0 && resultCode < kRaiserCount) kRaisers[resultCode](text);
+  throw sqlite_exception(text);
+}
+
+Database openDatabase(const std::string& utf8Path) {
+  sqlite3* connection = nullptr;
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
+  const int result = sqlite3_open_v2(utf8Path.c_str(), &connection, flags, nullptr);
+  if (result != SQLITE_OK) {
+    // A failed open may still have made a handle that has to be released.
+    sqlite3_close_v2(connection);
+    throwError(result);
+  }
+  return Database(connection, sqlite3_close_v2);
+}
+
+Database openDatabase(const std::filesystem::path& path) {
+  return openDatabase(AM_STD::pathToUtf8(path));
+}
+
+void attachDatabase(const Database& database, const std::filesystem::path& path,
+                    std::string_view alias) {
+  const std::string sql = "ATTACH DATABASE ?1 AS " + quoteIdentifier(alias) + ";";
+  Statement attach(database, sql.c_str());
+  attach.bindText(1, AM_STD::pathToUtf8(path));
+  const int result = attach.step();
+  if (result != SQLITE_DONE) throwError(result);
+}
+
+void exec(const Database& database, const char* sql) {
+  check(sqlite3_exec(database.get(), sql, nullptr, nullptr, nullptr));
+}
+
+std::string quoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+Statement::Statement(Database database, const char* sql) : mDatabase(std::move(database)) {
+  sqlite3_stmt* statement = nullptr;
+  const int result = sqlite3_prepare_v2(mDatabase.get(), sql, -1, &statement, nullptr);
+  if (result != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    mDatabase.reset();
+    throwError(result);
+  }
+  mStatement.reset(statement);
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    mStatement = std::move(other.mStatement);
+    mDatabase = std::move(other.mDatabase);
+  }
+  return *this;
+}
+
+void Statement::bindInt64(int index, std::int64_t value) {
+  check(sqlite3_bind_int64(get(), index, value));
+}
+
+void Statement::bindText(int index, std::string_view text) {
+  check(sqlite3_bind_text64(get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void Statement::bindNull(int index) { check(sqlite3_bind_null(get(), index)); }
+
+int Statement::step() { return sqlite3_step(get()); }
+
+void Statement::reset() {
+  sqlite3_reset(get());
+  sqlite3_clear_bindings(get());
+}
+
+std::string Statement::getString(int column) const {
+  if (sqlite3_column_type(get(), column) == SQLITE_NULL) return {};
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get(), column));
+  const int length = sqlite3_column_bytes(get(), column);
+  return text ? std::string(text, std::size_t(length)) : std::string();
+}
+
+std::int64_t Statement::getInt64(int column) const {
+  return isNull(column) ? 0 : sqlite3_column_int64(get(), column);
+}
+
+bool Statement::isNull(int column) const {
+  return sqlite3_column_type(get(), column) == SQLITE_NULL;
+}
+
+void deleteStatement(Statement* statement) { delete statement; }
+
+StatementPtr prepare(Database database, const char* sql) {
+  return StatementPtr(new Statement(std::move(database), sql), deleteStatement);
+}
+
+bool exists(const Database& database, std::string_view name, std::string_view type) {
+  const std::vector<std::string> pieces = splitByRegex(name, "[.]");
+  const std::string schemaTable =
+      pieces.size() == 2 ? quoteIdentifier(pieces[0]) + ".sqlite_master" : "sqlite_master";
+  const std::string sql = "SELECT count(*) FROM " + schemaTable + " WHERE type=?1 AND name=?2;";
+  Statement query(database, sql.c_str());
+  query.bindText(1, type);
+  query.bindText(2, pieces.empty() ? std::string() : pieces.back());
+  return query.step() == SQLITE_ROW && !query.isNull(0) && sqlite3_column_int(query.get(), 0) != 0;
+}
+
+bool tableExists(const Database& database, std::string_view name) {
+  return exists(database, name, "table");
+}
+
+}  // namespace AM_Sqlite

@@ -1,0 +1,154 @@
+#pragma once
+// The thin layer through which the preset library reaches SQLite: a shared connection handle
+// that closes the connection when its last owner goes, a move-only prepared statement that is
+// finalized before it lets go of its connection, one exception class per SQLite primary result
+// code, and the question whether a table (or another schema object) exists.
+//
+//   AM_Sqlite::Database db = AM_Sqlite::openDatabase(path);
+//   AM_Sqlite::Statement s(db, "SELECT name FROM tags WHERE tagID=?;");
+//   s.bindInt64(1, id);
+//   if (s.step() == SQLITE_ROW) name = s.getString(0);
+//
+// Every call whose result matters is checked, and a result other than SQLITE_OK becomes an
+// exception of the sqlite_exception family (throwError). Values always reach SQL as bound
+// parameters; only the program's own names (schemas, aliases) are spliced into SQL texts, as
+// quoted identifiers. The layer logs nothing and keeps no error state; busy and locked results
+// are not retried here.
+//
+// Thread: a connection is opened in SQLite's serialized mode, so one handle may be used from
+// the editor thread and a library's scan thread; the library orders their work. A Statement
+// belongs to one thread at a time. Everything here does database I/O: never on the audio
+// thread.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace AM_Sqlite {
+
+// Shared ownership of one open connection; the last copy closes it with sqlite3_close_v2, which
+// waits for statements still prepared on it, so a statement may outlive every other owner.
+using Database = std::shared_ptr<sqlite3>;
+
+class sqlite_exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One class per SQLite primary result code 1..26, adding nothing but the type.
+namespace exceptions {
+#define AM_SQLITE_EXCEPTION(name)                                            \
+  class name : public sqlite_exception {                                     \
+   public:                                                                   \
+    explicit name(const std::string& message) : sqlite_exception(message) {} \
+  };
+AM_SQLITE_EXCEPTION(error)       // 1
+AM_SQLITE_EXCEPTION(internal)    // 2
+AM_SQLITE_EXCEPTION(perm)        // 3
+AM_SQLITE_EXCEPTION(abort)       // 4
+AM_SQLITE_EXCEPTION(busy)        // 5
+AM_SQLITE_EXCEPTION(locked)      // 6
+AM_SQLITE_EXCEPTION(nomem)       // 7
+AM_SQLITE_EXCEPTION(readonly)    // 8
+AM_SQLITE_EXCEPTION(interrupt)   // 9
+AM_SQLITE_EXCEPTION(ioerr)       // 10
+AM_SQLITE_EXCEPTION(corrupt)     // 11
+AM_SQLITE_EXCEPTION(notfound)    // 12
+AM_SQLITE_EXCEPTION(full)        // 13
+AM_SQLITE_EXCEPTION(cantopen)    // 14
+AM_SQLITE_EXCEPTION(protocol)    // 15
+AM_SQLITE_EXCEPTION(empty)       // 16
+AM_SQLITE_EXCEPTION(schema)      // 17
+AM_SQLITE_EXCEPTION(toobig)      // 18
+AM_SQLITE_EXCEPTION(constraint)  // 19
+AM_SQLITE_EXCEPTION(mismatch)    // 20
+AM_SQLITE_EXCEPTION(misuse)      // 21
+AM_SQLITE_EXCEPTION(nolfs)       // 22
+AM_SQLITE_EXCEPTION(auth)        // 23
+AM_SQLITE_EXCEPTION(format)      // 24
+AM_SQLITE_EXCEPTION(range)       // 25
+AM_SQLITE_EXCEPTION(notadb)      // 26
+#undef AM_SQLITE_EXCEPTION
+}  // namespace exceptions
+
+// Throws the class of the result code, with SQLite's fixed text for the code (sqlite3_errstr,
+// not the connection's last message): 5 throws exceptions::busy "database is locked". Any other
+// value (an extended code such as 266, or 100 and 101) throws the base sqlite_exception with
+// its text ("disk I/O error", "another row available", "no more rows available").
+[[noreturn]] void throwError(int resultCode);
+
+// Throws unless the result is SQLITE_OK.
+inline void check(int resultCode) {
+  if (resultCode != SQLITE_OK) throwError(resultCode);
+}
+
+// Opens (creating when missing) the database file at the UTF-8 path for reading and writing, in
+// serialized mode with a private cache.
+Database openDatabase(const std::string& utf8Path);
+Database openDatabase(const std::filesystem::path& path);
+
+// Attaches the database file under the alias (a name of the program's own). The path is bound
+// as a parameter, so any file name is safe.
+void attachDatabase(const Database& database, const std::filesystem::path& path,
+                    std::string_view alias);
+
+// Runs SQL without results (CREATE, DROP, DELETE, pragmas, transactions); may hold several
+// statements.
+void exec(const Database& database, const char* sql);
+
+// The identifier as a quoted SQL identifier ("tagsDB" gives "\"tagsDB\""; inner quotes doubled).
+std::string quoteIdentifier(std::string_view name);
+
+class Statement {
+ public:
+  // Prepares the first statement of the SQL text on the connection; a second statement in the
+  // text is ignored. A failure throws (a syntax error: exceptions::error "SQL logic error").
+  Statement(Database database, const char* sql);
+  Statement(Statement&&) noexcept = default;
+  // Finalizes the statement it held before it lets go of that statement's connection.
+  Statement& operator=(Statement&& other) noexcept;
+  // Finalizes the statement first, then lets go of the connection.
+  ~Statement() = default;
+
+  sqlite3_stmt* get() const { return mStatement.get(); }
+
+  // Parameters count from 1; a failure throws. Texts are copied by SQLite, bytes as given
+  // (embedded zero bytes kept).
+  void bindInt64(int index, std::int64_t value);
+  void bindText(int index, std::string_view text);
+  void bindNull(int index);
+
+  // sqlite3_step: SQLITE_ROW (100) for a row, SQLITE_DONE (101) when finished; what any other
+  // result means is the caller's decision.
+  int step();
+  // Ready for the next run: sqlite3_reset and sqlite3_clear_bindings.
+  void reset();
+
+  // Columns count from 0. A text column's bytes ("" for SQL NULL, embedded zero bytes kept).
+  std::string getString(int column) const;
+  // An integer column (SQL NULL reads as 0).
+  std::int64_t getInt64(int column) const;
+  bool isNull(int column) const;
+
+ private:
+  Database mDatabase;
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> mStatement{nullptr, sqlite3_finalize};
+};
+
+// A statement that must outlive a scope lives on the heap behind this pointer.
+void deleteStatement(Statement* statement);
+using StatementPtr = std::unique_ptr<Statement, void (*)(Statement*)>;
+StatementPtr prepare(Database database, const char* sql);
+
+// True when the schema holds an object of the type ("table", "index", ...) and name. A name
+// "schema.name" asks that schema ("tagsDB.predefinedSearches" the attached tags database); any
+// other name, also one of three dot-separated pieces, asks the main schema for its last piece.
+// Names are the program's own. An unknown schema throws.
+bool exists(const Database& database, std::string_view name, std::string_view type);
+bool tableExists(const Database& database, std::string_view name);
+
+}  // namespace AM_Sqlite
