@@ -314,9 +314,13 @@ void clipCubicsToPolygon(std::vector<AM_CubicSegment>& segments, const AM_Point*
       const std::int32_t n = solveCubic(ca, cb, cc, cd, found);
       float roots[3];
       std::int32_t rootCount = 0;
-      for (std::int32_t r = 0; r < n; ++r)
-        if (found[r] >= 0.01f && found[r] <= 1.0f) roots[rootCount++] = found[r];
-      std::sort(roots, roots + rootCount);
+      // The roots in [0.01, 1], ascending (at most three: inserted in order).
+      for (std::int32_t r = 0; r < n; ++r) {
+        if (!(found[r] >= 0.01f && found[r] <= 1.0f)) continue;
+        std::int32_t k = rootCount++;
+        for (; k > 0 && roots[k - 1] > found[r]; --k) roots[k] = roots[k - 1];
+        roots[k] = found[r];
+      }
 
       if (rootCount == 0) {
         if (!(s3 > 0.0f)) kept.push_back(seg);

@@ -206,11 +206,12 @@ void drawText(DemoTextContext& c, AM_GraphicsRegistry& colours) {
   const char* longName = "Filter Envelope Attack Time";
   panel(c, colours, {240, 20, 220, 26});
   c.setPaintColour(colour(colours, "accent"));
-  c.drawText(c.fitTextMiddle(longName, 150.0f), {246, 20, 208, 26}, 0, true);
+  // The fitting widths are pixels, as the text is measured in pixels.
+  c.drawText(c.fitTextMiddle(longName, 150.0f * c.getScale()), {246, 20, 208, 26}, 0, true);
   std::string front;
   panel(c, colours, {240, 54, 220, 26});
   c.setPaintColour(colour(colours, "accent"));
-  c.drawText(c.fitTextFront(front, "Presets/Bass/Deep/Sub Rumble", 150.0f).c_str(),
+  c.drawText(c.fitTextFront(front, "Presets/Bass/Deep/Sub Rumble", 150.0f * c.getScale()).c_str(),
              {246, 54, 208, 26}, 0, true);
   // A paragraph wrapped into a box.
   const AM_Rect para{20, 130, 440, 170};
