@@ -16,6 +16,7 @@ set(layer_rules
   "archive=platform foundation"
   "nks=platform foundation"
   "presets=platform foundation nks"
+  "graphics=platform foundation"
 )
 set(engine_header_rules
   "base="

@@ -5,10 +5,12 @@
 // Thread: [any]; pure arithmetic.
 #include <cstdint>
 
-struct SegmentPoint {
+// A point of the plane: the point of the drawing layer's paths and polygons too.
+struct AM_Point {
   float x = 0.0f;
   float y = 0.0f;
 };
+using SegmentPoint = AM_Point;
 
 // Segments lying on one line (within 1e-5): the point is the middle of a-b.
 inline constexpr std::int32_t kSegmentsCollinearOrParallel = 0;

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "AM_BlendModes.h"
+#include "AM_GraphicsRegistry.h"
+#include "AM_MemoryContext.h"
+#include "AM_PathShader.h"
+#include "GraphicsTestSupport.h"
+#include "LogCapture.h"
+
+using trx_test::coveredArea;
+using trx_test::Pixel;
+using trx_test::pixelAt;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Expects every pixel of the context to be `inside` where the predicate holds and `outside`
+// elsewhere; reports the first few that differ.
+template <class Inside>
+void expectPixels(const AM_Context& c, Inside inside, Pixel in, Pixel out) {
+  int wrong = 0;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      const Pixel expected = inside(x, y) ? in : out;
+      const Pixel actual = pixelAt(c, x, y);
+      if (actual == expected) continue;
+      if (++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << actual.b << " " << actual.g << " "
+                      << actual.r << " " << actual.a << " instead of " << expected.b << " "
+                      << expected.g << " " << expected.r << " " << expected.a;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+std::vector<AM_Point> regularPolygon(AM_Point centre, float radius, int corners, bool clockwise) {
+  std::vector<AM_Point> points;
+  for (int k = 0; k < corners; ++k) {
+    const float a = (clockwise ? 1.0f : -1.0f) * 2.0f * kPi * float(k) / float(corners);
+    points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+  }
+  return points;
+}
+
+int largestDifference(const AM_Context& a, const AM_Context& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const Pixel p = pixelAt(a, x, y), q = pixelAt(b, x, y);
+      largest = std::max({largest, std::abs(p.b - q.b), std::abs(p.g - q.g), std::abs(p.r - q.r),
+                          std::abs(p.a - q.a)});
+    }
+  return largest;
+}
+
+// Leaves the paint colour as it is: makes a fill take the per-pixel path.
+struct SameColour : AM_PathShader {
+  void shade(float, float, AM_Colour&) override {}
+};
+
+}  // namespace
+
+TEST(Rasteriser, IntegerRectangleIsExact) {
+  AM_MemoryContext c(20, 20);
+  c.setPaintRGBA(0.2f, 0.4f, 0.8f, 1.0f);
+  c.fillRect({3, 4, 10, 6});
+  expectPixels(
+      c, [](int x, int y) { return x >= 3 && x < 13 && y >= 4 && y < 10; },
+      Pixel{204, 102, 51, 255}, Pixel{0, 0, 0, 0});
+  EXPECT_DOUBLE_EQ(coveredArea(c), 60.0);
+}
+
+TEST(Rasteriser, HalfIntegerBorderIsHalfCovered) {
+  AM_MemoryContext c(12, 12);
+  c.setPaintRGBA(1, 1, 1, 1);
+  c.fillRect({2.5f, 2.5f, 5, 5});
+  EXPECT_EQ(pixelAt(c, 4, 4).a, 255);  // inside
+  EXPECT_EQ(pixelAt(c, 2, 4).a, 127);  // left border: coverage 0.5
+  EXPECT_EQ(pixelAt(c, 7, 5).a, 127);  // right border
+  EXPECT_EQ(pixelAt(c, 5, 2).a, 127);  // top border
+  EXPECT_EQ(pixelAt(c, 5, 7).a, 127);  // bottom border
+  EXPECT_EQ(pixelAt(c, 2, 2).a, 63);   // corner: 0.25
+  EXPECT_EQ(pixelAt(c, 7, 7).a, 63);
+  EXPECT_EQ(pixelAt(c, 8, 5).a, 0);
+  EXPECT_EQ(pixelAt(c, 4, 4), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(pixelAt(c, 2, 4), (Pixel{127, 127, 127, 127}));
+}
+
+TEST(Rasteriser, OverlappingSubPathsCoverOnce) {
+  // Two squares of the same direction overlapping in one point list, painted translucent: the
+  // overlap is covered once, not twice.
+  AM_MemoryContext c(20, 10);
+  c.setPaintRGBA(1, 0, 0, 0.5f);
+  const AM_Point squares[] = {{1, 1}, {1, 9}, {11, 9}, {11, 1}, kPathSeparator,
+                              {6, 1}, {6, 9}, {16, 9}, {16, 1}};
+  c.fillPolygon(squares, 9);
+  EXPECT_EQ(pixelAt(c, 3, 5), (Pixel{0, 0, 127, 127}));
+  EXPECT_EQ(pixelAt(c, 8, 5), (Pixel{0, 0, 127, 127}));  // in both squares
+  EXPECT_EQ(pixelAt(c, 14, 5), (Pixel{0, 0, 127, 127}));
+  EXPECT_DOUBLE_EQ(coveredArea(c), 15 * 8 * 127 / 255.0);
+}
+
+TEST(Rasteriser, OppositeRingMakesAHole) {
+  AM_MemoryContext c(20, 20);
+  c.setPaintRGBA(1, 1, 1, 1);
+  const AM_Point ring[] = {{2, 2}, {2, 18}, {18, 18}, {18, 2}, kPathSeparator,
+                           {6, 6}, {14, 6}, {14, 14}, {6, 14}};
+  c.fillPolygon(ring, 9);
+  expectPixels(
+      c,
+      [](int x, int y) {
+        const bool outer = x >= 2 && x < 18 && y >= 2 && y < 18;
+        const bool hole = x >= 6 && x < 14 && y >= 6 && y < 14;
+        return outer && !hole;
+      },
+      Pixel{255, 255, 255, 255}, Pixel{0, 0, 0, 0});
+  // The same inner ring in the same direction as the outer one adds nothing.
+  AM_MemoryContext same(20, 20);
+  same.setPaintRGBA(1, 1, 1, 1);
+  const AM_Point nested[] = {{2, 2}, {2, 18}, {18, 18}, {18, 2}, kPathSeparator,
+                             {6, 6}, {6, 14}, {14, 14}, {14, 6}};
+  same.fillPolygon(nested, 9);
+  EXPECT_DOUBLE_EQ(coveredArea(same), 256.0);
+}
+
+TEST(Rasteriser, ColumnFillEqualsRowFill) {
+  // A tall comb of many near-vertical edges: the filler scans it by columns.
+  std::vector<AM_Point> comb;
+  for (int k = 0; k < 60; ++k) {
+    const float x = 4.0f + 1.9f * k;
+    comb.push_back({x, 3.3f});
+    comb.push_back({x + 0.7f, 190.6f - 0.37f * k});
+    comb.push_back({x + 1.3f, 190.6f - 0.37f * k});
+    comb.push_back({x + 1.6f, 3.3f});
+  }
+  AM_MemoryContext columns(128, 200), rows(128, 200), automatic(128, 200);
+  for (AM_Context* c : {static_cast<AM_Context*>(&columns), static_cast<AM_Context*>(&rows),
+                        static_cast<AM_Context*>(&automatic)})
+    c->setPaintRGBA(0.9f, 0.5f, 0.1f, 0.8f);
+  columns.fillPolygonByColumns(comb.data(), std::int32_t(comb.size()));
+  SameColour shader;
+  rows.fillPolygon(comb.data(), std::int32_t(comb.size()), &shader);  // a shader keeps rows
+  automatic.fillPolygon(comb.data(), std::int32_t(comb.size()));
+  EXPECT_GT(coveredArea(rows), 1000.0);
+  EXPECT_LE(largestDifference(columns, rows), 1);
+  EXPECT_EQ(largestDifference(columns, automatic), 0);  // chosen by its shape
+}
+
+TEST(Rasteriser, GradientRows) {
+  AM_GraphicsRegistry registry;
+  auto* ramp = new AM_Colour(&registry, "ramp", 0x0000ffff);  // blue at 0
+  registry.addColour(ramp);
+  auto* end = new AM_Colour(&registry, "ramp end", 0xff0000ff);  // red at 1
+  end->setElement(true);
+  end->setLocation(1.0f);
+  registry.addElement(ramp, end);
+  AM_MemoryContext c(40, 80);
+  c.setPaintColour(ramp);
+  // A triangle from y 10 to y 50: the gradient runs over its own height.
+  const AM_Point tri[] = {{20, 10}, {35, 50}, {5, 50}};
+  c.fillPolygon(tri, 3);
+  for (int y : {20, 30, 45, 49}) {
+    SCOPED_TRACE(y);
+    const float t = float(y - 10) / 40.0f;
+    EXPECT_EQ(pixelAt(c, 20, y), (Pixel{int((1 - t) * 255), 0, int(t * 255), 255}));
+  }
+  EXPECT_EQ(pixelAt(c, 20, 51).a, 0);
+}
+
+TEST(Rasteriser, AlphaModeClearsOutside) {
+  AM_MemoryContext c(30, 30);
+  c.setPaintRGBA(0.4f, 0.6f, 0.8f, 1);
+  c.fillRect({0, 0, 30, 30});
+  const Pixel before = pixelAt(c, 0, 0);
+  c.setCompositeMode(kBlendAlpha);
+  c.setPaintRGBA(1, 1, 1, 1);
+  c.fillRect({10, 12, 8, 5});
+  auto scaled = [](int v) { return (v * 255 + 127) >> 8; };
+  expectPixels(
+      c, [](int x, int y) { return x >= 10 && x < 18 && y >= 12 && y < 17; },
+      Pixel{scaled(before.b), scaled(before.g), scaled(before.r), scaled(before.a)},
+      Pixel{0, 0, 0, 0});
+  // A polygon wholly outside the buffer keeps nothing.
+  c.fillRect({100, 100, 5, 5});
+  EXPECT_DOUBLE_EQ(coveredArea(c), 0.0);
+}
+
+TEST(Rasteriser, EdgesOfTheBuffer) {
+  // The last row and column are painted; a rectangle beyond both sides covers every row.
+  AM_MemoryContext c(50, 40);
+  c.setPaintRGBA(1, 1, 1, 1);
+  c.fillRect({-10, -10, 1000, 1000});
+  expectPixels(
+      c, [](int, int) { return true; }, Pixel{255, 255, 255, 255}, Pixel{});
+
+  // Rows wider than 4096 pixels and a polygon of more than 16,384 edges.
+  AM_MemoryContext wide(5000, 4);
+  wide.setPaintRGBA(1, 1, 1, 1);
+  wide.fillRect({0, 0, 5000, 4});
+  EXPECT_EQ(pixelAt(wide, 4999, 3).a, 255);
+  EXPECT_DOUBLE_EQ(coveredArea(wide), 20000.0);
+
+  AM_MemoryContext round(256, 256);
+  round.setPaintRGBA(1, 1, 1, 1);
+  const std::vector<AM_Point> many = regularPolygon({128, 128}, 100.0f, 20000, true);
+  round.fillPolygon(many.data(), std::int32_t(many.size()));
+  EXPECT_NEAR(coveredArea(round), kPi * 100.0 * 100.0, 5.0);
+}
+
+TEST(Rasteriser, PointsAreNotChanged) {
+  // Exactly three points, no spare room: nothing may be written behind them.
+  std::unique_ptr<AM_Point[]> points(new AM_Point[3]{{1, 1}, {9, 2}, {4, 8}});
+  AM_MemoryContext c(10, 10);
+  c.setPaintRGBA(1, 1, 1, 1);
+  c.fillPolygon(points.get(), 3);
+  c.strokePolyline(points.get(), 3, 1.0f, true);
+  EXPECT_FLOAT_EQ(points[2].x, 4);
+  EXPECT_FLOAT_EQ(points[2].y, 8);
+  EXPECT_GT(coveredArea(c), 10.0);
+}
+
+TEST(Rasteriser, ScaleAndOriginMapPoints) {
+  const AM_Point tri[] = {{1.25f, 2.5f}, {20.5f, 7.75f}, {6.0f, 30.0f}};
+  AM_Point mapped[3];
+  for (int i = 0; i < 3; ++i) mapped[i] = {2.0f * tri[i].x + 10.5f, 2.0f * tri[i].y + 3.25f};
+  AM_MemoryContext scaled(80, 80), direct(80, 80);
+  scaled.setPaintRGBA(0.3f, 0.6f, 0.9f, 0.7f);
+  direct.setPaintRGBA(0.3f, 0.6f, 0.9f, 0.7f);
+  scaled.setScale(2.0f);
+  scaled.setOrigin(10.5f, 3.25f);
+  scaled.setClip({0, 0, 40, 40});  // clip in context units: the whole buffer at scale 2
+  scaled.fillPolygon(tri, 3);
+  direct.fillPolygon(mapped, 3);
+  EXPECT_EQ(largestDifference(scaled, direct), 0);
+  EXPECT_GT(coveredArea(direct), 300.0);
+
+  // The clip is scaled too: only pixels 20 .. 29 of each axis are painted.
+  AM_MemoryContext clipped(60, 60);
+  clipped.setScale(2.0f);
+  clipped.setClip({10, 10, 5, 5});
+  clipped.setPaintRGBA(1, 1, 1, 1);
+  clipped.fillRect({0, 0, 30, 30});
+  expectPixels(
+      clipped, [](int x, int y) { return x >= 20 && x < 30 && y >= 20 && y < 30; },
+      Pixel{255, 255, 255, 255}, Pixel{});
+}
+
+TEST(Rasteriser, TiledFillIgnoresScaleAndClip) {
+  // Across tile borders (256 pixels), at the origin, whatever the scale and clip say.
+  const AM_Point shape[] = {{200.5f, 20.25f}, {330.0f, 60.0f}, {250.0f, 290.0f}, {180.0f, 200.0f}};
+  AM_MemoryContext tiled(600, 300), plain(600, 300);
+  tiled.setPaintRGBA(0.2f, 0.8f, 0.4f, 1);
+  plain.setPaintRGBA(0.2f, 0.8f, 0.4f, 1);
+  tiled.setOrigin(7, 3);
+  tiled.setScale(3.0f);
+  tiled.setClip({0, 0, 1, 1});
+  tiled.fillPolygonTiled(shape, 4);
+  plain.setOrigin(7, 3);
+  plain.fillPolygon(shape, 4);
+  EXPECT_GT(coveredArea(plain), 10000.0);
+  EXPECT_LE(largestDifference(tiled, plain), 1);
+}
+
+TEST(Rasteriser, StrokesAndShaders) {
+  AM_MemoryContext c(40, 40);
+  c.setPaintRGBA(1, 1, 1, 1);
+  const AM_Point same[] = {{5, 5}, {5, 5}};
+  EXPECT_EQ(c.strokePolyline(same, 2, 3.0f, false), 1);
+  EXPECT_DOUBLE_EQ(coveredArea(c), 0.0);
+
+  const AM_Point triangle[] = {{5, 5}, {35, 5}, {20, 30}};
+  EXPECT_EQ(c.strokePolyline(triangle, 3, 2.0f, true), 4);  // closed triangles are stroked
+  EXPECT_GT(coveredArea(c), 100.0);
+  EXPECT_EQ(pixelAt(c, 20, 15).a, 0);  // the inside stays empty
+
+  // A shader colours each pixel; the coverage keeps the paint colour's alpha.
+  struct ByColumn : AM_PathShader {
+    void shade(float x, float, AM_Colour& colour) override {
+      colour.setRGBAf(x < 20 ? 1.0f : 0.0f, 0, x < 20 ? 0.0f : 1.0f, 0.1f);
+    }
+  } shader;
+  AM_MemoryContext shaded(40, 10);
+  shaded.setPaintRGBA(0, 1, 0, 1);
+  shaded.setOrigin(2, 0);
+  const AM_Point band[] = {{0, 0}, {0, 10}, {36, 10}, {36, 0}};
+  shaded.fillPolygon(band, 4, &shader);
+  EXPECT_EQ(pixelAt(shaded, 10, 5), (Pixel{0, 0, 255, 255}));  // centre x 8.5 - 2 < 20
+  EXPECT_EQ(pixelAt(shaded, 30, 5), (Pixel{255, 0, 0, 255}));
+}
+
+TEST(Rasteriser, BrokenInput) {
+  trx_test::LogCapture log;
+  AM_MemoryContext c(20, 20);  // no paint colour yet: black is used
+  const AM_Point list[] = {{1, 1},   {NAN, 5}, {5, 9},   kPathSeparator,
+                           {10, 10}, {10, 18}, {18, 18}, {18, 10}};
+  c.fillPolygon(list, 8);
+  EXPECT_TRUE(log.contains("PaintColour is NULL"));
+  EXPECT_TRUE(log.contains("height NaN"));
+  EXPECT_DOUBLE_EQ(coveredArea(c), 64.0);  // the ring with a NaN is left out whole
+  EXPECT_EQ(pixelAt(c, 12, 12), (Pixel{0, 0, 0, 255}));
+
+  c.fillPolygon(list, 0);
+  c.fillPolygon(nullptr, 5);
+  EXPECT_DOUBLE_EQ(coveredArea(c), 64.0);
+
+  // Coordinates far beyond any buffer are limited, not overflowed: this polygon covers every
+  // row from 5 down, edge to edge.
+  AM_MemoryContext far(20, 20);
+  far.setPaintRGBA(1, 1, 1, 1);
+  const AM_Point huge[] = {{-3e38f, 5}, {3e38f, 5}, {3e38f, 1e30f}, {-1e30f, 1e38f}};
+  far.fillPolygon(huge, 4);
+  expectPixels(
+      far, [](int, int y) { return y >= 5; }, Pixel{255, 255, 255, 255}, Pixel{});
+
+  // A ring of an absurd span stays within its outer radius.
+  AM_MemoryContext ring(20, 20);
+  ring.setPaintRGBA(1, 1, 1, 1);
+  ring.fillRing({10, 10}, 2, 8, 0, 1e30f);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (std::hypot(x + 0.5 - 10, y + 0.5 - 10) > 9.0) {
+        EXPECT_EQ(pixelAt(ring, x, y).a, 0);
+      }
+}

@@ -1,0 +1,117 @@
+// tools/render-demo run as a real program: its scenes against committed images, and its
+// answers to a wrong command line.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AM_ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+bool readPng(const fs::path& path, Image& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGBA;
+  image.width = int(png.width);
+  image.height = int(png.height);
+  image.rgba.resize(PNG_IMAGE_SIZE(png));
+  const bool ok = png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  return ok;
+}
+
+class RenderDemo : public testing::Test {
+ protected:
+  RenderDemo()
+      : mFolder(fs::temp_directory_path() / ("trx-render-demo-" + std::to_string(::getpid()))) {
+    fs::create_directories(mFolder);
+  }
+  ~RenderDemo() override {
+    std::error_code ignored;
+    fs::remove_all(mFolder, ignored);
+  }
+  AM_Platform::ChildResult run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), RENDER_DEMO_PATH);
+    return AM_Platform::runChildProcess(arguments);
+  }
+  fs::path mFolder;
+};
+
+}  // namespace
+
+TEST_F(RenderDemo, ShapesSceneEqualsTheGoldenImage) {
+  const fs::path out = mFolder / "shapes.png";
+  const auto result = run({"--scene", "shapes", "--out", out.string()});
+  ASSERT_TRUE(result.exited);
+  ASSERT_EQ(result.exitStatus, 0);
+  Image actual, golden;
+  ASSERT_TRUE(readPng(out, actual));
+  ASSERT_TRUE(readPng(fs::path(GRAPHICS_GOLDEN_DIR) / "shapes.png", golden));
+  ASSERT_EQ(actual.width, golden.width);
+  ASSERT_EQ(actual.height, golden.height);
+  int differing = 0, largest = 0;
+  for (std::size_t i = 0; i < actual.rgba.size(); ++i) {
+    const int d = std::abs(int(actual.rgba[i]) - int(golden.rgba[i]));
+    if (d) ++differing;
+    largest = std::max(largest, d);
+  }
+  if (differing) {
+    // Kept for a look: the image that differs.
+    fs::copy_file(out, fs::temp_directory_path() / "trx-shapes-actual.png",
+                  fs::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(differing, 0) << "largest byte difference " << largest << "; the image is in "
+                          << (fs::temp_directory_path() / "trx-shapes-actual.png");
+}
+
+TEST_F(RenderDemo, EveryListedSceneRenders) {
+  const auto list = run({"--list"});
+  ASSERT_EQ(list.exitStatus, 0);
+  for (const char* scene : {"shapes", "gradients", "strokes", "rings", "text", "blend"}) {
+    SCOPED_TRACE(scene);
+    EXPECT_NE(list.output.find(scene), std::string::npos);
+    const fs::path out = mFolder / (std::string(scene) + "@2.png");
+    ASSERT_EQ(run({"--scene", scene, "--scale", "2", "--out", out.string()}).exitStatus, 0);
+    Image image;
+    ASSERT_TRUE(readPng(out, image));
+    EXPECT_EQ(image.width, 960);
+    EXPECT_EQ(image.height, 640);
+  }
+}
+
+TEST_F(RenderDemo, WrongCommandLinesWriteNothing) {
+  const fs::path out = mFolder / "nothing.png";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"unknown scene", {"--scene", "nonsense", "--out", out.string()}, 2},
+      {"no scene", {"--out", out.string()}, 2},
+      {"scale out of range", {"--scene", "shapes", "--scale", "9", "--out", out.string()}, 2},
+      {"scale not a number", {"--scene", "shapes", "--scale", "2x", "--out", out.string()}, 2},
+      {"unknown argument", {"--scene", "shapes", "--colour"}, 2},
+      {"folder missing", {"--scene", "shapes", "--out", (mFolder / "no/such/x.png").string()}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = run(c.arguments);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}

@@ -1,0 +1,50 @@
+// Contexts filling on several threads at once: each has its own rasteriser tables, so the
+// results equal those drawn alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "AM_MemoryContext.h"
+
+namespace {
+
+// Many polygons of many edges, strokes and circles: a frame's worth of filling.
+std::vector<std::uint8_t> drawFrame(int seed) {
+  AM_MemoryContext context(300, 200);
+  for (int i = 0; i < 40; ++i) {
+    std::vector<AM_Point> star;
+    const int corners = 150 + (i * 7 + seed) % 50;  // past 100 edges: some go by columns
+    for (int k = 0; k < corners; ++k) {
+      const float a = 6.2831853f * float(k) / float(corners);
+      const float r = (k % 2 ? 30.0f : 12.0f) + float((i + seed) % 5);
+      star.push_back({150.0f + (i % 8) * 20.0f - 70.0f + r * std::cos(a) * 0.3f,
+                      100.0f + r * std::sin(a) * 2.5f});
+    }
+    context.setPaintRGBA(float(i % 3) / 2.0f, float(i % 5) / 4.0f, 0.5f, 0.6f);
+    context.fillPolygon(star.data(), std::int32_t(star.size()));
+    context.strokePolyline(star.data(), std::int32_t(star.size()), 1.5f, true);
+    context.fillCircle({float(i * 7 % 300), float(i * 13 % 200)}, 9.0f);
+  }
+  return std::vector<std::uint8_t>(context.buffer(), context.buffer() + 300 * 200 * 4);
+}
+
+}  // namespace
+
+TEST(ParallelContexts, ThreadsDrawWhatOneThreadDraws) {
+  constexpr int kThreads = 4;
+  std::vector<std::vector<std::uint8_t>> alone;
+  for (int t = 0; t < kThreads; ++t) alone.push_back(drawFrame(t));
+  std::vector<std::vector<std::uint8_t>> together(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &together] {
+      for (int repeat = 0; repeat < 3; ++repeat) together[std::size_t(t)] = drawFrame(t);
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(together[std::size_t(t)], alone[std::size_t(t)]);
+  }
+}

@@ -1,0 +1,79 @@
+// render-demo: draws a named scene of the drawing layer into a memory context and writes it as
+// a PNG file.
+//
+//   render-demo --list
+//   render-demo --scene shapes [--out shapes.png] [--scale 2]
+//
+// Exit status 0 when the file was written, 1 when it could not be, 2 for a wrong command line.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "AM_GraphicsRegistry.h"
+#include "DemoScenes.h"
+#include "DemoTextContext.h"
+#include "PngWriter.h"
+
+namespace {
+
+int usage(const char* problem) {
+  if (problem) std::fprintf(stderr, "render-demo: %s\n", problem);
+  std::fprintf(stderr,
+               "usage: render-demo --scene NAME [--out FILE] [--scale 0.25..4]\n"
+               "       render-demo --list\n");
+  return 2;
+}
+
+bool parseScale(const char* text, float& scale) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != 0 || !(value >= 0.25 && value <= 4.0)) return false;
+  scale = float(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* sceneName = nullptr;
+  std::string out;
+  float scale = 1.0f;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--list") == 0) {
+      for (const DemoScene& scene : demoScenes())
+        std::printf("%-10s %s\n", scene.name, scene.description);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
+      sceneName = argv[++i];
+    } else if (std::strcmp(argv[i], "--out") == 0 && hasValue) {
+      out = argv[++i];
+    } else if (std::strcmp(argv[i], "--scale") == 0 && hasValue) {
+      if (!parseScale(argv[++i], scale)) return usage("the scale must be a number from 0.25 to 4");
+    } else {
+      return usage((std::string("unknown argument ") + argv[i]).c_str());
+    }
+  }
+  if (!sceneName) return usage("no scene given");
+  const DemoScene* scene = findDemoScene(sceneName);
+  if (!scene) return usage((std::string("no scene named ") + sceneName + " (see --list)").c_str());
+  if (out.empty()) out = std::string(scene->name) + ".png";
+
+  DemoTextContext context;
+  context.resize(std::int32_t(std::ceil(scene->width * scale)),
+                 std::int32_t(std::ceil(scene->height * scale)));
+  context.setScale(scale);
+  AM_GraphicsRegistry colours;
+  loadDemoPalette(colours);
+  scene->draw(context, colours);
+
+  std::string error;
+  if (!writePng(context, out, error)) {
+    std::fprintf(stderr, "render-demo: %s: %s\n", out.c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}
