@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AM_FileOps.h"
+#include "AM_XdgBaseDirs.h"
 
 namespace fs = std::filesystem;
 
@@ -94,11 +95,8 @@ std::error_code copyThenRemove(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 std::optional<fs::path> FreedesktopTrash::homeTrashFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-    return fs::path(data) / "Trash";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return std::nullopt;
-  return fs::path(home) / ".local" / "share" / "Trash";
+  if (auto data = xdgDataHome()) return *data / "Trash";
+  return std::nullopt;
 }
 
 std::string FreedesktopTrash::escapePath(const std::string& path) {
