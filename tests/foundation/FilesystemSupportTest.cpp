@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -324,19 +325,54 @@ TEST_F(FilesystemSupport, TrashedFileAppearsInTheTrashWithItsRecord) {
   EXPECT_TRUE(fs::exists(trash / "info" / "folder.trashinfo"));
 }
 
-TEST_F(FilesystemSupport, TrashAcrossFileSystemsCopiesIntoTheTrash) {
+// An item on another file system than the user's home trash goes to the trash of that file
+// system's top folder ("$topdir/.Trash-$uid"), as the desktop's trash expects: nothing is copied
+// across file systems. Where that trash cannot be used safely (here: a link stands in its place),
+// the item is copied into the home trash instead.
+TEST_F(FilesystemSupport, TrashOnAnotherFileSystemUsesItsTopFolder) {
   const auto other = otherVolumeFolder();
   if (!other) GTEST_SKIP() << "no second file system here";
-  TempDir guard;
-  const fs::path data = *other / guard.path().filename();
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-  fs::create_directories(mDir / "tree");
-  writeFile(mDir / "tree" / "f", "content");
-  ASSERT_TRUE(moveToRecycleBin(mDir / "tree")) << mLog.text();
-  EXPECT_FALSE(fs::exists(mDir / "tree"));
-  EXPECT_EQ(readFile(data / "Trash" / "files" / "tree" / "f"), "content");
-  EXPECT_TRUE(fs::exists(data / "Trash" / "info" / "tree.trashinfo"));
-  fs::remove_all(data);
+  ::setenv("XDG_DATA_HOME", (mDir / "data").c_str(), 1);
+  const fs::path homeTrash = mDir / "data" / "Trash";
+  const fs::path topTrash = *other / (".Trash-" + std::to_string(::getuid()));
+  const bool topTrashExisted = fs::exists(fs::symlink_status(topTrash));
+  const std::string unique = mDir.path().filename().string();
+  const fs::path work = *other / unique;
+  struct Cleanup {
+    std::function<void()> run;
+    ~Cleanup() { run(); }
+  } cleanup{[&] {
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (!topTrashExisted) fs::remove_all(topTrash, ec);
+    for (const char* name : {"tree", "note.txt"}) {
+      fs::remove_all(topTrash / "files" / (unique + "-" + name), ec);
+      fs::remove(topTrash / "info" / (unique + "-" + name + ".trashinfo"), ec);
+    }
+  }};
+  fs::create_directories(work / (unique + "-tree"));
+  writeFile(work / (unique + "-tree") / "f", "content");
+  ASSERT_TRUE(moveToRecycleBin(work / (unique + "-tree"))) << mLog.text();
+  EXPECT_FALSE(fs::exists(work / (unique + "-tree")));
+  EXPECT_EQ(readFile(topTrash / "files" / (unique + "-tree") / "f"), "content");
+  // The record names the item relative to the top folder, so it stays right wherever the file
+  // system is mounted next time.
+  const std::string info = readFile(topTrash / "info" / (unique + "-tree.trashinfo"));
+  EXPECT_NE(info.find("\nPath=" + unique + "/" + unique + "-tree\n"), std::string::npos) << info;
+  if (!topTrashExisted) {
+    EXPECT_EQ(fs::status(topTrash).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+  EXPECT_FALSE(fs::exists(homeTrash / "files" / (unique + "-tree")));
+
+  if (topTrashExisted) return;  // the link below would replace a trash in use
+  fs::remove_all(topTrash);
+  fs::create_directories(mDir / "decoy");
+  fs::create_directory_symlink(mDir / "decoy", topTrash);
+  writeFile(work / (unique + "-note.txt"), "note");
+  ASSERT_TRUE(moveToRecycleBin(work / (unique + "-note.txt"))) << mLog.text();
+  EXPECT_TRUE(fs::is_empty(mDir / "decoy"));
+  EXPECT_EQ(readFile(homeTrash / "files" / (unique + "-note.txt")), "note");
+  fs::remove(topTrash);
 }
 
 TEST_F(FilesystemSupport, TrashFailuresAreLogged) {
