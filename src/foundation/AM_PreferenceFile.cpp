@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
+#include "AM_FileOps.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
 #include "AM_MemoryRecord.h"
@@ -37,25 +38,22 @@ std::optional<std::filesystem::path> supportFolder(const ProductIdentity& identi
   return SFindProductDirectory(AM_STD::kFolderSupport, 1, &identity, AM_STD::kCreateMissing);
 }
 
-// Reads the whole file into a zero-filled tracked buffer of size + 1 bytes and parses it.
-bool readAndParse(std::FILE* file, const std::filesystem::path& path, std::uintmax_t size,
-                  AM_IPreferencesStorage& storage) {
+// A preference file is a few hundred short lines; anything near this size is not one.
+constexpr std::uint64_t kMaxPreferenceFileSize = 16ull * 1024 * 1024;
+
+// Copies the file's bytes into a zero-filled tracked buffer of size + 1 bytes and parses it.
+bool parseBytes(const std::vector<char>& bytes, const std::filesystem::path& path,
+                AM_IPreferencesStorage& storage) {
   char* buffer = nullptr;
   try {
-    buffer = static_cast<char*>(AM_TRACKED_ALLOC(size + 1));
+    buffer = static_cast<char*>(AM_TRACKED_ALLOC(bytes.size() + 1));
   } catch (const char*) {
     logText(fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
-                        path.string(), 0, size));
+                        path.string(), 0, bytes.size()));
     return false;
   }
-  std::memset(buffer, 0, size + 1);
-  const std::size_t got = std::fread(buffer, 1, size, file);
-  if (got != size) {
-    logText(fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
-                        path.string(), got, size));
-    AM_TRACKED_FREE(buffer);
-    return false;
-  }
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  buffer[bytes.size()] = 0;
   try {
     setPreferencesFromText(buffer, storage);
   } catch (...) {
@@ -118,30 +116,24 @@ bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
   } catch (const std::exception&) {
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+  // Only a regular file is read, and opening never waits: a pipe at the path would otherwise
+  // block the load, and with it the lock every instance of the process needs.
+  std::vector<char> bytes;
+  if (const std::error_code error =
+          AM_Platform::readRegularFile(path, kMaxPreferenceFileSize, bytes)) {
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
       logText(fmt::format("ERROR: Can't open preferences file '{}'", path.string()));
+      logText(error.message());
+    }
     return false;
   }
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0) {
-    logText(fmt::format("Can't determine size of file '{}': {}", path.string(),
-                        ec ? ec.message() : std::string("the file is empty")));
-    std::fclose(file);
+  if (bytes.empty()) {
+    logText(
+        fmt::format("Can't determine size of file '{}': {}", path.string(), "the file is empty"));
     return false;
   }
-  bool read = false;
-  try {
-    read = readAndParse(file, path, size, storage);
-  } catch (...) {
-    std::fclose(file);
-    throw;
-  }
-  std::fclose(file);
-  return read;
+  return parseBytes(bytes, path, storage);
 }
 
 void setPreferencesFromText(const char* text, AM_IPreferencesStorage& storage) {

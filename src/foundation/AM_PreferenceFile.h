@@ -46,8 +46,9 @@ std::string fallbackPreferencesFileName(const ProductIdentity& identity);
 void loadPreferences(const ProductIdentity& identity, AM_IPreferencesStorage& storage);
 
 // [any] Reads one file of the Support folder (created when missing). False when there is no
-// folder, no file, an empty or unreadable file (the last two logged). Does not take the lock:
-// loadPreferences does.
+// folder, no file, an empty or unreadable file (the last two logged). Only a regular file of at
+// most 16 MiB is read; anything else at the path ("ERROR: Can't open preferences file") is
+// refused without waiting on it. Does not take the lock: loadPreferences does.
 bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
                          AM_IPreferencesStorage& storage);
 
