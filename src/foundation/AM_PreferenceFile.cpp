@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -18,7 +17,10 @@
 
 namespace {
 
-std::atomic<bool> gLoading{false};
+// Set on the thread that runs a load, for its storage callbacks: a save they ask for would write
+// the file being read, and wait for the lock the load holds. Saves of other threads wait for
+// the lock instead and are written after the load.
+thread_local bool tLoading = false;
 
 // Lines longer than this are cut by the reader.
 constexpr std::int32_t kMaxLineLength = 255;
@@ -28,8 +30,8 @@ void logText(const std::string& text) { AM_STD::debugPrintf("%s", text); }
 // The loading flag for the life of a load, cleared also when a storage callback throws.
 class LoadingFlag {
  public:
-  LoadingFlag() { gLoading.store(true, std::memory_order_release); }
-  ~LoadingFlag() { gLoading.store(false, std::memory_order_release); }
+  LoadingFlag() { tLoading = true; }
+  ~LoadingFlag() { tLoading = false; }
   LoadingFlag(const LoadingFlag&) = delete;
   LoadingFlag& operator=(const LoadingFlag&) = delete;
 };
@@ -96,7 +98,7 @@ std::mutex& preferenceFileLock() {
   return lock;
 }
 
-bool isLoadingPreferences() { return gLoading.load(std::memory_order_acquire); }
+bool isLoadingPreferences() { return tLoading; }
 
 void loadPreferences(const ProductIdentity& identity, AM_IPreferencesStorage& storage) {
   std::lock_guard<std::mutex> guard(preferenceFileLock());

@@ -15,9 +15,10 @@
 //   loadPreferences(identity, storage);                         // main file, else the fallback
 //   writePreferencesFile(preferencesFileName(identity).c_str(), firstRecord, identity, author);
 //
-// Concurrency: one process-wide, non-recursive lock serialises every load and every write, and
-// a process-wide loading flag tells stores not to save while a load runs (a save from a storage
-// callback would wait on the lock the load holds). Files are replaced whole (AM_AtomicFile), so
+// Concurrency: one process-wide, non-recursive lock serialises every load and every write. A
+// loading flag of the loading thread tells stores not to save what the load hands them (a save
+// from a storage callback would wait on the lock the load holds); a save on any other thread
+// waits for the load to end and is then written. Files are replaced whole (AM_AtomicFile), so
 // no reader ever sees half a file. Thread: [any], never the audio thread (file I/O).
 #include <cstdint>
 #include <filesystem>
@@ -76,7 +77,7 @@ enum class PreferenceField { Section, Key, Value, Author };
 // [any] Whether a text survives being written as that part of a line and read back.
 bool preferenceFieldIsWritable(const char* text, PreferenceField field);
 
-// [any] True while a load runs in this process.
+// [any] True while the calling thread runs a load.
 bool isLoadingPreferences();
 
 // The process-wide preference-file lock (not recursive).
