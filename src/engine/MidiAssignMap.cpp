@@ -90,6 +90,18 @@ std::optional<std::int32_t> resolveParameter(const char* text, std::int32_t cont
   return std::nullopt;
 }
 
+// Channels are 0 (any) to 16; controllers, pages and page ids are stored in a byte. A number
+// outside would wrap into another one ("1:300=" would fire on controller 44).
+constexpr std::int32_t kMaxChannel = 16;
+constexpr std::int32_t kMaxByte = 255;
+
+bool inRange(std::int32_t value, std::int32_t highest) { return value >= 0 && value <= highest; }
+
+bool outOfRange(const char* line) {
+  AM_STD::debugPrintf("Error: number out of range in MIDI assign line: '%s'", line);
+  return false;
+}
+
 // A line that is no assign: logged unless it is empty or a comment.
 bool notAnAssign(const char* line) {
   if (!line) return false;
@@ -190,6 +202,11 @@ bool MidiAssignMap::parseText(const char* text, AM_IParameterProvider* provider)
         AM_STD::debugPrintf("%d results", found);
         continue;
       }
+      if (!inRange(id, kMaxByte) || !inRange(n0, kMaxByte) || !inRange(n1, kMaxByte) ||
+          !inRange(n2, kMaxByte) || !inRange(n3, kMaxByte)) {
+        outOfRange(line);
+        continue;
+      }
       AM_STD::debugPrintf("result: Page id %d, %s, %d, %d, %d, %d ", id, name, n0, n1, n2, n3);
       MidiAssignPage page;
       std::memcpy(page.name, name, ::strnlen(name, sizeof page.name - 1));
@@ -232,6 +249,8 @@ bool MidiAssignMap::parseLine(const char* line, MidiAssign* assign,
   const int found = AM_STD::sscanfArgs(line, "%d:%d=%s, %s, %d, %s, %s ", &channel, &controller,
                                        parameterText, valueMode, &page, controllerMode, pageOnly);
   if (found < 7 || !assign) return notAnAssign(line);
+  if (!inRange(channel, kMaxChannel) || !inRange(controller, kMaxByte) || !inRange(page, kMaxByte))
+    return outOfRange(line);
 
   const std::optional<std::int32_t> parameter =
       resolveParameter(parameterText, controller, provider);
