@@ -7,6 +7,7 @@
 
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_FileView.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
@@ -209,7 +210,7 @@ bool MidiAssignMap::parseText(const char* text, AM_IParameterProvider* provider)
       }
       AM_STD::debugPrintf("result: Page id %d, %s, %d, %d, %d, %d ", id, name, n0, n1, n2, n3);
       MidiAssignPage page;
-      std::memcpy(page.name, name, ::strnlen(name, sizeof page.name - 1));
+      AM_STD::copyTextToField(page.name, sizeof page.name, name);
       page.id = std::uint8_t(id);
       page.neighbours[0] = std::uint8_t(n0);
       page.neighbours[1] = std::uint8_t(n1);

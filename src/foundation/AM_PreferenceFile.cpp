@@ -8,6 +8,7 @@
 
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_FileOps.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
@@ -168,8 +169,8 @@ void setPreferencesFromText(const char* text, AM_IPreferencesStorage& storage) {
 
 bool setPreferenceFromValueString(std::int32_t id, const char* text,
                                   AM_IPreferencesStorage& storage) {
-  char buffer[256] = {};
-  if (text) std::strncpy(buffer, text, sizeof buffer - 1);
+  char buffer[256];
+  AM_STD::copyTextToField(buffer, sizeof buffer, text);
   // Cut at every colon after the first character that no backslash escapes.
   char* parts[3] = {buffer, nullptr, nullptr};
   std::int32_t partCount = 1;
