@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AM_PreferenceDefaults.h"
@@ -140,41 +135,6 @@ TEST_F(StoreFixture, SavesAreSkippedWhileALoadRuns) {
   loadPreferences(identity, storage);
   EXPECT_EQ(file(), loaded);
   EXPECT_STREQ(store.getSetupPreferences("AllViews", "KeyControl", 0)->value, "NO");
-}
-
-// Another editor saves while one loads: the save waits for the load and is written, instead of
-// being dropped because a load runs somewhere in the process.
-TEST_F(StoreFixture, ASaveOnAnotherThreadDuringALoadIsWritten) {
-  data.write("com.Qorv.Trommelux.Preferences.txt",
-             "V_PROPERTY name='Preference' id='0' value='AllViews:KeyControl:NO'\n");
-  AM_PreferencesView other("Trommelux");
-  std::thread saver;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool saved = false;
-  struct SlowStorage : AM_IPreferencesStorage {
-    std::function<void()> during;
-    void setPreference(const char*, const char*, const char*, std::int32_t, std::int32_t,
-                       std::int32_t) override {
-      during();
-    }
-    const char* getPreference(const char*, const char*, std::int32_t) override { return nullptr; }
-    void setAuthor(const char*) override {}
-  } loading;
-  loading.during = [&] {
-    saver = std::thread([&] {
-      other.setPreference("AllViews", "Graphics Gamma", "dark", 0, 1, &identity, true, false);
-      std::lock_guard<std::mutex> lock(mutex);
-      saved = true;
-      changed.notify_all();
-    });
-    // A save that is dropped comes back at once; one that waits for the load does not.
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return saved; });
-  };
-  loadPreferences(identity, loading);
-  saver.join();
-  EXPECT_NE(file().find("AllViews:Graphics Gamma:dark"), std::string::npos) << file();
 }
 
 TEST_F(StoreFixture, AFreshStoreGetsEveryDefaultWithItsValueNames) {

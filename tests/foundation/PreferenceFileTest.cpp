@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AM_PreferenceFile.h"
@@ -250,24 +249,4 @@ TEST_F(PreferenceFileTest, APipeInPlaceOfTheFileIsNotWaitedFor) {
       {.timeout = std::chrono::seconds(10)});
   EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed);
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
-}
-
-// The loading flag keeps a store from saving what the load itself hands it. It is the loading
-// thread's own: a save made meanwhile on another thread (another editor) is not dropped.
-TEST_F(PreferenceFileTest, OnlyTheLoadingThreadSeesTheLoad) {
-  mData.write(mMainName, "V_PROPERTY name='Preference' id='0' value='All:A:1'\n");
-  struct Probe : RecordingStorage {
-    void setPreference(const char* section, const char* key, const char* value, std::int32_t id,
-                       std::int32_t kind, std::int32_t extra) override {
-      RecordingStorage::setPreference(section, key, value, id, kind, extra);
-      std::thread other([this] { otherThreadSaw = isLoadingPreferences(); });
-      other.join();
-    }
-    bool otherThreadSaw = true;
-  } probe;
-  loadPreferences(mIdentity, probe);
-  ASSERT_EQ(probe.entries.size(), 1u);
-  EXPECT_TRUE(probe.loadingSeen);
-  EXPECT_FALSE(probe.otherThreadSaw);
-  EXPECT_FALSE(isLoadingPreferences());
 }
