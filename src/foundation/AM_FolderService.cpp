@@ -85,14 +85,18 @@ std::optional<fs::path> existingKnownFolder(AM_Platform::KnownFolder which) {
   return folder;
 }
 
+// The kinds that hold the user's own state rather than the product's files: Support, the user's
+// presets, the preset database and backups.
+bool isUserStateKind(std::int32_t kind, std::int32_t domain) {
+  return kind == 8 || kind == 14 || kind == 19 || (kind == 1 && domain == 0);
+}
+
 // The folder where the user's own state of a kind lives when the data folder cannot take it
 // (a system-wide install the user may not write): settings in the user's configuration folder,
 // presets, the preset database and backups in the user's data folder, each below the product's
-// name. Nothing for the kinds that hold the product's own files.
-std::optional<fs::path> perUserFolder(std::int32_t kind, std::int32_t domain,
-                                      std::string_view product, std::string_view subFolder) {
-  const bool userPresets = kind == 1 && domain == 0;
-  if (kind != 8 && kind != 14 && kind != 19 && !userPresets) return std::nullopt;
+// name.
+std::optional<fs::path> perUserFolder(std::int32_t kind, std::string_view product,
+                                      std::string_view subFolder) {
   const auto base = kind == 8 ? AM_Platform::xdgConfigHome() : AM_Platform::xdgDataHome();
   if (!base) return std::nullopt;
   const fs::path root = *base / confinedName(product);
@@ -222,9 +226,9 @@ std::optional<fs::path> findDirectory(std::int32_t kind, std::int32_t domain,
     default:
       return std::nullopt;
   }
-  if (!staysInDataFolder(path)) {
-    if (auto own = perUserFolder(kind, domain, product, subFolder))
-      return AM_STD::applyCreationMode(*own, mode);
+  if (isUserStateKind(kind, domain) && !staysInDataFolder(path)) {
+    const auto own = perUserFolder(kind, product, subFolder);
+    return own ? AM_STD::applyCreationMode(*own, mode) : std::nullopt;
   }
   return AM_STD::applyCreationMode(path, mode);
 }
