@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::int32_t i = 0; i < map.assignCount(); ++i) {
     const MidiAssign assign = *map.assignAt(i);
+    if (assign.channel > 16) std::abort();  // numbers out of range are refused, never wrapped
     char line[512];
     MidiAssignMap::formatAssignLine(line, sizeof line, assign, &provider);
     MidiAssign back;

@@ -4,11 +4,10 @@
 // are parsed in place: a reader gets a pointer to the first byte and a byte count.
 //
 // Two kinds of view stand behind one interface (AM_FileView::Buffer::Impl):
-//  - FileMap::Impl: the bytes of a whole file on disk. Files up to kReadWholeLimit bytes are
-//    read into memory the view owns; larger ones are memory-mapped (Boost.Iostreams). A file
-//    that another program shortens while it is mapped would make reading past its new end
-//    fault, so only the large files, which the system does not rewrite under a reader, are
-//    mapped; every text file of the system is read whole.
+//  - FileMap::Impl: the bytes of a whole regular file on disk, read into memory the view owns
+//    (at most kMaxFileSize bytes). The file is never memory-mapped: another program that
+//    shortened a mapped file would make reading past its new end kill the host (SIGBUS). A pipe
+//    or device at the path is refused without waiting for it.
 //  - Buffered::Impl: an owned byte buffer, e.g. an entry unpacked from a zip archive.
 // AM_FileView is the handle that owns at most one view; it is moved, never copied.
 //
@@ -25,8 +24,8 @@
 
 class AM_FileView {
  public:
-  // Files up to this size are read into memory instead of being mapped.
-  static constexpr std::uint64_t kReadWholeLimit = 16ull * 1024 * 1024;
+  // The largest file a view reads; every text file of the system is far smaller.
+  static constexpr std::uint64_t kMaxFileSize = 256ull * 1024 * 1024;
 
   class Buffer {
    public:
@@ -44,17 +43,16 @@ class AM_FileView {
    public:
     class Impl final : public Buffer::Impl {
      public:
-      // [any] Loads the whole file. False when it cannot be opened, is not a regular file or
-      // cannot be read or mapped; each failure logs "ERROR: FileMap::Impl::load <path>
-      // failed - <reason>." (or "... failed - is_open() returned false."). Never throws.
-      // An empty file loads as a view of size 0 whose data is not null.
+      // [any] Loads the whole file. False when it cannot be opened, is not a regular file, is
+      // larger than kMaxFileSize or cannot be read; each failure logs "ERROR:
+      // FileMap::Impl::load <path> failed - <reason>.". Never throws. An empty file loads as a
+      // view of size 0 whose data is not null.
       bool load(const std::filesystem::path& path);
       const char* data() const override;
       std::uint64_t size() const override;
 
      private:
-      std::shared_ptr<void> mMapping;  // the mapping; released with the last reference
-      std::vector<char> mBytes;        // the bytes of a file read whole
+      std::vector<char> mBytes;  // the file's bytes
       const char* mData = nullptr;
       std::uint64_t mSize = 0;
     };

@@ -331,7 +331,7 @@ bool revealInExplorer(const fs::path& path) {
       return false;
     }
     if (!item.has_filename()) item = item.parent_path();  // "folder/" names the folder
-    error = AM_Platform::fileManager().showFolder(item.parent_path());
+    error = AM_Platform::fileManager().showItem(item);
     if (!error) return true;
     logLine("ERROR revealing file or folder '{}': error #{}.", path.string(), error.value());
   } catch (const std::exception& e) {

@@ -90,7 +90,8 @@ bool ensureWritableDirectory(const std::filesystem::path& path);
 // "Error: SHFileOperation(FO_DELETE) returned <code (reason)>." and answers false.
 bool moveToRecycleBin(const std::filesystem::path& path);
 
-// [any] Opens the folder that holds the path in the file manager (AM_Platform::fileManager()).
+// [any, not the audio thread] Shows the path selected in the folder that holds it, in the file
+// manager (AM_Platform::fileManager(); where the file manager cannot select, the folder opens).
 // Logs "ERROR revealing file or folder '<path>': could not create item id list." for a path
 // that does not exist and "ERROR revealing file or folder '<path>': error #<errno>." when the
 // file manager cannot be started; answers false then.

@@ -1,5 +1,8 @@
 #include "AM_FolderService.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <system_error>
 
@@ -8,6 +11,7 @@
 #include "AM_KnownFolders.h"
 #include "AM_PluginLocation.h"
 #include "AM_String.h"
+#include "AM_XdgBaseDirs.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +76,57 @@ std::optional<fs::path> knownFolder(AM_Platform::KnownFolder which) {
   return folder;
 }
 
+// A known folder of the user only when it is there: the Desktop and Downloads folders are the
+// user's (or the desktop's) to make, and many Linux users have neither.
+std::optional<fs::path> existingKnownFolder(AM_Platform::KnownFolder which) {
+  auto folder = AM_Platform::knownFolders().find(which);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec)) return std::nullopt;
+  return folder;
+}
+
+// The kinds that hold the user's own state rather than the product's files: Support, the user's
+// presets, the preset database and backups.
+bool isUserStateKind(std::int32_t kind, std::int32_t domain) {
+  return kind == 8 || kind == 14 || kind == 19 || (kind == 1 && domain == 0);
+}
+
+// The folder where the user's own state of a kind lives when the data folder cannot take it
+// (a system-wide install the user may not write): settings in the user's configuration folder,
+// presets, the preset database and backups in the user's data folder, each below the product's
+// name.
+std::optional<fs::path> perUserFolder(std::int32_t kind, std::string_view product,
+                                      std::string_view subFolder) {
+  const auto base = kind == 8 ? AM_Platform::xdgConfigHome() : AM_Platform::xdgDataHome();
+  if (!base) return std::nullopt;
+  const fs::path root = *base / confinedName(product);
+  switch (kind) {
+    case 8:
+      return root;
+    case 14:
+      return root / kNamePresetDatabase;
+    case 19:
+      return root / kNameBackups;
+    default:
+      return root / kNameUserPresets / confinedName(subFolder.empty() ? product : subFolder);
+  }
+}
+
+// Whether the user's state of a kind stays in the data folder: its folder there can be written
+// (or, while missing, made), or is the user's own and can be made writable. Something else
+// standing there stays too, for applyCreationMode to refuse.
+bool staysInDataFolder(const fs::path& folder) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  if (fs::is_directory(status)) {
+    if (AM_Platform::canWriteNearestFolder(folder)) return true;
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+  }
+  if (fs::exists(fs::symlink_status(folder, ec))) return true;  // refused by applyCreationMode
+  return AM_Platform::canWriteNearestFolder(folder);
+}
+
 // Makes an existing candidate canonical; a failure is logged with the given context and the
 // candidate stays as it was.
 fs::path canonicalOrAsIs(const fs::path& candidate, const char* context) {
@@ -96,9 +151,9 @@ std::optional<fs::path> findDirectory(std::int32_t kind, std::int32_t domain,
       if (domain == 1) return knownFolder(KnownFolder::PublicDocuments);
       return std::nullopt;
     case 11:
-      return knownFolder(KnownFolder::Desktop);
+      return existingKnownFolder(KnownFolder::Desktop);
     case 13:
-      return knownFolder(KnownFolder::Downloads);
+      return existingKnownFolder(KnownFolder::Downloads);
     case 21:
       return AM_STD::pluginFilePath();
     case 16:
@@ -170,6 +225,10 @@ std::optional<fs::path> findDirectory(std::int32_t kind, std::int32_t domain,
       break;
     default:
       return std::nullopt;
+  }
+  if (isUserStateKind(kind, domain) && !staysInDataFolder(path)) {
+    const auto own = perUserFolder(kind, product, subFolder);
+    return own ? AM_STD::applyCreationMode(*own, mode) : std::nullopt;
   }
   return AM_STD::applyCreationMode(path, mode);
 }
@@ -300,6 +359,13 @@ bool makeWritable(const fs::path& path) {
 std::optional<fs::path> applyCreationMode(const fs::path& path, std::int32_t mode) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::is_symlink(status)) {
+    // A link to a folder is that folder; its target's mode is left to its owner.
+    if (fs::is_directory(fs::status(path, ec))) return path;
+    debugPrintf("Error: %s is not a folder (a link to %s)", path.string(),
+                ec ? "nothing" : "something else");
+    return std::nullopt;
+  }
   if (status.type() == fs::file_type::not_found) {
     if (mode == kMustExist) return std::nullopt;
     if (mode == kUnchecked) return path;
@@ -399,7 +465,8 @@ std::optional<fs::path> SFindModuleDirectory(std::int32_t domain, std::string_vi
     }
     if (ec) throw fs::filesystem_error("status", folder, ec);
     if (fs::is_directory(status)) return folder;
-    // A file or a link where the module's folder belongs: never followed.
+    // A link to a folder kept elsewhere is that folder.
+    if (fs::is_symlink(status) && fs::is_directory(fs::status(folder, ec))) return folder;
     AM_STD::debugPrintf(
         "Error(SFindModuleDirectory): could not resolve link or link is not a directory '%s'",
         folder.string());

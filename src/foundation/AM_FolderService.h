@@ -12,7 +12,15 @@
 // "DataPath" under "Software\QORV\VST" (the folder that holds it); via any "*.data.lnk" shortcut
 // beside the plug-in file (the data folder beside the shortcut's target). A candidate counts only
 // when isValidDataFolder accepts it. On Linux a shortcut is a symbolic link and the key store is
-// a small file per scope (AM_Platform::KeyStore).
+// a small file per scope (AM_Platform::KeyStore). A symbolic link to a folder where a folder
+// belongs ("Support" kept on another disk) is that folder.
+//
+// The user's own state — "Support" (settings, MIDI assigns), "UserPresets", "PresetDatabase"
+// and "Backups" — stays in the data folder while the user may write there. In a system-wide
+// install the user cannot write, it goes to the user's folders instead: "Support" is
+// $XDG_CONFIG_HOME/<product> (default ~/.config/<product>), the others are
+// $XDG_DATA_HOME/<product>/<folder> (default ~/.local/share/<product>/...). The product's own
+// folders ("Data", "Presets", "Modules", ...) are always those of the data folder.
 //
 // Texts are UTF-8; paths are std::filesystem::path. Nothing is cached, nothing is locked: every
 // function here may be called from any thread at once ([any]). Files are touched, so none of
@@ -72,8 +80,9 @@ bool storeDataPath(const std::filesystem::path& path, std::string_view productNa
 //  - missing: kMustExist gives nothing, kUnchecked gives the path, any other mode creates it
 //    with every missing parent (nothing when that fails) and makes it writable;
 //  - an existing real folder: made writable, given back;
-//  - anything else standing there (a file, a symbolic link of any kind): logged, nothing. A link
-//    is never followed, so that a planted link cannot redirect our writes.
+//  - a symbolic link to a folder: given back as it is (the target's mode is left alone);
+//  - anything else standing there (a file, a link to a file, a dangling link): logged
+//    ("Error: <path> is not a folder ..."), nothing; nothing is created through a dangling link.
 std::optional<std::filesystem::path> applyCreationMode(const std::filesystem::path& path,
                                                        std::int32_t mode);
 
@@ -107,7 +116,8 @@ std::optional<std::string> readRegistryString(AM_Platform::KeyScope scope, std::
 
 // [any] The path of a folder kind for a product; nothing when there is none. Kinds 7, 11, 13 and
 // 21 need no product; domain picks the user's (0) or the shared (1) variant of kinds 1 and 7;
-// the maker name is carried for the callers' sake and not used. Never throws: failures log
+// the maker name is carried for the callers' sake and not used. The Desktop (11) and Downloads
+// (13) folders are answered only when they exist and are never made. Never throws: failures log
 // "Error(SFindDirectory): failed for d:<domain> t:<kind>".
 std::optional<std::filesystem::path> SFindDirectory(std::int32_t folderKind, std::int32_t domain,
                                                     std::string_view makerName,
@@ -115,8 +125,9 @@ std::optional<std::filesystem::path> SFindDirectory(std::int32_t folderKind, std
                                                     std::string_view subFolderName,
                                                     std::int32_t creationMode);
 
-// [any] A module's own folder "Modules/<module name>" (created when missing), or for the module
-// name "Tuning" the "Tunefiles" folder. Never throws; failures are logged and give nothing.
+// [any] A module's own folder "Modules/<module name>" (created when missing; a link to a folder
+// counts), or for the module name "Tuning" the "Tunefiles" folder. Never throws; failures are
+// logged and give nothing.
 std::optional<std::filesystem::path> SFindModuleDirectory(std::int32_t domain,
                                                           std::string_view makerName,
                                                           std::string_view productName,

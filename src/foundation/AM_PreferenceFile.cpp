@@ -2,13 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
+#include "AM_FileOps.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
 #include "AM_MemoryRecord.h"
@@ -17,7 +18,10 @@
 
 namespace {
 
-std::atomic<bool> gLoading{false};
+// Set on the thread that runs a load, for its storage callbacks: a save they ask for would write
+// the file being read, and wait for the lock the load holds. Saves of other threads wait for
+// the lock instead and are written after the load.
+thread_local bool tLoading = false;
 
 // Lines longer than this are cut by the reader.
 constexpr std::int32_t kMaxLineLength = 255;
@@ -27,8 +31,8 @@ void logText(const std::string& text) { AM_STD::debugPrintf("%s", text); }
 // The loading flag for the life of a load, cleared also when a storage callback throws.
 class LoadingFlag {
  public:
-  LoadingFlag() { gLoading.store(true, std::memory_order_release); }
-  ~LoadingFlag() { gLoading.store(false, std::memory_order_release); }
+  LoadingFlag() { tLoading = true; }
+  ~LoadingFlag() { tLoading = false; }
   LoadingFlag(const LoadingFlag&) = delete;
   LoadingFlag& operator=(const LoadingFlag&) = delete;
 };
@@ -37,25 +41,22 @@ std::optional<std::filesystem::path> supportFolder(const ProductIdentity& identi
   return SFindProductDirectory(AM_STD::kFolderSupport, 1, &identity, AM_STD::kCreateMissing);
 }
 
-// Reads the whole file into a zero-filled tracked buffer of size + 1 bytes and parses it.
-bool readAndParse(std::FILE* file, const std::filesystem::path& path, std::uintmax_t size,
-                  AM_IPreferencesStorage& storage) {
+// A preference file is a few hundred short lines; anything near this size is not one.
+constexpr std::uint64_t kMaxPreferenceFileSize = 16ull * 1024 * 1024;
+
+// Copies the file's bytes into a zero-filled tracked buffer of size + 1 bytes and parses it.
+bool parseBytes(const std::vector<char>& bytes, const std::filesystem::path& path,
+                AM_IPreferencesStorage& storage) {
   char* buffer = nullptr;
   try {
-    buffer = static_cast<char*>(AM_TRACKED_ALLOC(size + 1));
+    buffer = static_cast<char*>(AM_TRACKED_ALLOC(bytes.size() + 1));
   } catch (const char*) {
     logText(fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
-                        path.string(), 0, size));
+                        path.string(), 0, bytes.size()));
     return false;
   }
-  std::memset(buffer, 0, size + 1);
-  const std::size_t got = std::fread(buffer, 1, size, file);
-  if (got != size) {
-    logText(fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
-                        path.string(), got, size));
-    AM_TRACKED_FREE(buffer);
-    return false;
-  }
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  buffer[bytes.size()] = 0;
   try {
     setPreferencesFromText(buffer, storage);
   } catch (...) {
@@ -98,7 +99,7 @@ std::mutex& preferenceFileLock() {
   return lock;
 }
 
-bool isLoadingPreferences() { return gLoading.load(std::memory_order_acquire); }
+bool isLoadingPreferences() { return tLoading; }
 
 void loadPreferences(const ProductIdentity& identity, AM_IPreferencesStorage& storage) {
   std::lock_guard<std::mutex> guard(preferenceFileLock());
@@ -118,30 +119,24 @@ bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
   } catch (const std::exception&) {
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+  // Only a regular file is read, and opening never waits: a pipe at the path would otherwise
+  // block the load, and with it the lock every instance of the process needs.
+  std::vector<char> bytes;
+  if (const std::error_code error =
+          AM_Platform::readRegularFile(path, kMaxPreferenceFileSize, bytes)) {
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
       logText(fmt::format("ERROR: Can't open preferences file '{}'", path.string()));
+      logText(error.message());
+    }
     return false;
   }
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0) {
-    logText(fmt::format("Can't determine size of file '{}': {}", path.string(),
-                        ec ? ec.message() : std::string("the file is empty")));
-    std::fclose(file);
+  if (bytes.empty()) {
+    logText(
+        fmt::format("Can't determine size of file '{}': {}", path.string(), "the file is empty"));
     return false;
   }
-  bool read = false;
-  try {
-    read = readAndParse(file, path, size, storage);
-  } catch (...) {
-    std::fclose(file);
-    throw;
-  }
-  std::fclose(file);
-  return read;
+  return parseBytes(bytes, path, storage);
 }
 
 void setPreferencesFromText(const char* text, AM_IPreferencesStorage& storage) {
@@ -174,8 +169,8 @@ void setPreferencesFromText(const char* text, AM_IPreferencesStorage& storage) {
 
 bool setPreferenceFromValueString(std::int32_t id, const char* text,
                                   AM_IPreferencesStorage& storage) {
-  char buffer[256] = {};
-  if (text) std::strncpy(buffer, text, sizeof buffer - 1);
+  char buffer[256];
+  AM_STD::copyTextToField(buffer, sizeof buffer, text);
   // Cut at every colon after the first character that no backslash escapes.
   char* parts[3] = {buffer, nullptr, nullptr};
   std::int32_t partCount = 1;

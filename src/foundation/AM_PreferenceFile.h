@@ -15,9 +15,10 @@
 //   loadPreferences(identity, storage);                         // main file, else the fallback
 //   writePreferencesFile(preferencesFileName(identity).c_str(), firstRecord, identity, author);
 //
-// Concurrency: one process-wide, non-recursive lock serialises every load and every write, and
-// a process-wide loading flag tells stores not to save while a load runs (a save from a storage
-// callback would wait on the lock the load holds). Files are replaced whole (AM_AtomicFile), so
+// Concurrency: one process-wide, non-recursive lock serialises every load and every write. A
+// loading flag of the loading thread tells stores not to save what the load hands them (a save
+// from a storage callback would wait on the lock the load holds); a save on any other thread
+// waits for the load to end and is then written. Files are replaced whole (AM_AtomicFile), so
 // no reader ever sees half a file. Thread: [any], never the audio thread (file I/O).
 #include <cstdint>
 #include <filesystem>
@@ -46,8 +47,9 @@ std::string fallbackPreferencesFileName(const ProductIdentity& identity);
 void loadPreferences(const ProductIdentity& identity, AM_IPreferencesStorage& storage);
 
 // [any] Reads one file of the Support folder (created when missing). False when there is no
-// folder, no file, an empty or unreadable file (the last two logged). Does not take the lock:
-// loadPreferences does.
+// folder, no file, an empty or unreadable file (the last two logged). Only a regular file of at
+// most 16 MiB is read; anything else at the path ("ERROR: Can't open preferences file") is
+// refused without waiting on it. Does not take the lock: loadPreferences does.
 bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
                          AM_IPreferencesStorage& storage);
 
@@ -75,7 +77,7 @@ enum class PreferenceField { Section, Key, Value, Author };
 // [any] Whether a text survives being written as that part of a line and read back.
 bool preferenceFieldIsWritable(const char* text, PreferenceField field);
 
-// [any] True while a load runs in this process.
+// [any] True while the calling thread runs a load.
 bool isLoadingPreferences();
 
 // The process-wide preference-file lock (not recursive).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AM_FieldText.h"
 #include "AM_MemoryRecord.h"
 
 PreferenceRecord::~PreferenceRecord() {
@@ -10,8 +11,7 @@ PreferenceRecord::~PreferenceRecord() {
 }
 
 void PreferenceRecord::copyField(char (&field)[kFieldSize], const char* text) {
-  std::memset(field, 0, sizeof field);
-  if (text) std::strncpy(field, text, kFieldSize - 1);
+  AM_STD::copyTextToField(field, sizeof field, text);
 }
 
 void PreferenceRecord::attachValueNames(const char* names, std::int32_t count) {
@@ -23,9 +23,11 @@ void PreferenceRecord::attachValueNames(const char* names, std::int32_t count) {
   const std::size_t bytes = std::size_t(count) * kFieldSize;
   valueNames = static_cast<char*>(AM_TRACKED_ALLOC(bytes));
   std::memset(valueNames, 0, bytes);
-  for (std::int32_t i = 0; i < count; ++i)
-    std::strncpy(valueNames + std::size_t(i) * kFieldSize, names + std::size_t(i) * kFieldSize,
-                 kFieldSize - 1);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const char* name = names + std::size_t(i) * kFieldSize;
+    AM_STD::copyTextToField(valueNames + std::size_t(i) * kFieldSize, kFieldSize,
+                            std::string_view(name, ::strnlen(name, kFieldSize)));
+  }
   valueNameCount = count;
 }
 

@@ -9,7 +9,7 @@
 //
 // Each text holds at most 31 characters and its terminator. A plain value: copy it freely.
 // Thread: [any].
-#include <cstring>
+#include "AM_FieldText.h"
 
 struct ProductIdentity {
   char name[32] = {};
@@ -20,10 +20,10 @@ struct ProductIdentity {
   bool assignableControls = false;  // set together with instrument
 };
 
-// Copies text into a 32-character field, cut to 31 characters; null counts as empty.
+// Copies text into a 32-character field, cut to 31 bytes of whole characters; null counts as
+// empty.
 inline void setIdentityText(char (&field)[32], const char* text) {
-  std::memset(field, 0, sizeof field);
-  if (text) std::strncpy(field, text, sizeof field - 1);
+  AM_STD::copyTextToField(field, sizeof field, text);
 }
 
 inline ProductIdentity makeProductIdentity(const char* name, const char* makerName,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "AM_FieldText.h"
 #include "AM_Format.h"
 
 const ValueName TempoSyncNames[24] = {
@@ -48,10 +49,7 @@ const char* ValueNameView::nameForValue(float minValue, float value) const {
 
 ValueName makeValueName(const char* text) {
   ValueName entry{};
-  if (text) {
-    const std::size_t n = ::strnlen(text, sizeof entry.text - 1);
-    std::memcpy(entry.text, text, n);
-  }
+  AM_STD::copyTextToField(entry.text, sizeof entry.text, text);
   return entry;
 }
 

@@ -3,16 +3,11 @@
 #include <cstring>
 
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 
 bool copyParameterText(char* field, std::int32_t fieldSize, const char* text) {
   if (fieldSize <= 0) return false;
-  if (!text) text = "";
-  const std::size_t room = std::size_t(fieldSize) - 1;
-  const std::size_t length = ::strnlen(text, room + 1);
-  const std::size_t n = length < room ? length : room;
-  std::memcpy(field, text, n);
-  std::memset(field + n, 0, std::size_t(fieldSize) - n);
-  return length <= room;
+  return AM_STD::copyTextToField(field, std::size_t(fieldSize), text);
 }
 
 ParameterInfo setParameterNames(ParameterInfo& record, const char* shortName,
@@ -25,7 +20,8 @@ ParameterInfo setParameterNames(ParameterInfo& record, const char* shortName,
   if (::strnlen(longName, sizeof record.longName) >= sizeof record.longName)
     AM_STD::debugPrintf("Error! long name is too long!");
   // Eight bytes at most: a name of eight characters stays whole, terminated by the cleared rest.
-  std::memcpy(record.shortName, shortName, shortLength < 8 ? shortLength : 8);
+  std::memcpy(record.shortName, shortName,
+              AM_STD::utf8CutLength(std::string_view(shortName, shortLength), 8));
   copyParameterText(record.longName, sizeof record.longName, longName);
   return record;
 }

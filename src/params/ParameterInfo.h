@@ -140,6 +140,6 @@ void initParameterInfo(ParameterInfo& record);
 // selector, none of k_internal, k_transient, k_noMidiLearn, and a range that is not empty.
 bool canMidiLearn(const ParameterInfo& record);
 
-// Copies text into a field of the given size, cut so that the field stays terminated. Returns
-// true when the whole text fit.
+// Copies text into a field of the given size, cut so that the field stays terminated and no
+// UTF-8 character is split (AM_STD::copyTextToField). Returns true when the whole text fit.
 bool copyParameterText(char* field, std::int32_t fieldSize, const char* text);

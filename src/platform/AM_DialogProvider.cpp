@@ -27,9 +27,9 @@ std::vector<std::string> ZenityDialogProvider::messageArguments(const MessageReq
                                                        : "--info");
     args.push_back("--ok-label=" + buttons.front());
   } else {
+    // No icon option: its name differs between versions of the program ("--icon-name",
+    // "--icon"), and an option it does not know makes it show nothing at all.
     args.push_back("--question");
-    if (request.icon == DialogIcon::Warning) args.push_back("--icon-name=dialog-warning");
-    if (request.icon == DialogIcon::Error) args.push_back("--icon-name=dialog-error");
     args.push_back("--ok-label=" + buttons.front());
     args.push_back("--cancel-label=" + buttons.back());
     for (std::size_t i = 1; i + 1 < buttons.size(); ++i)
@@ -91,8 +91,12 @@ std::vector<std::string> ZenityDialogProvider::chooserArguments(const ChooserReq
 }
 
 std::string ZenityDialogProvider::unavailableReason() const {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return "no display (DISPLAY is not set)";
+  const auto isSet = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
+    return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
   if (findProgram(mProgram).empty()) return mProgram + " is not installed";
   return {};
 }

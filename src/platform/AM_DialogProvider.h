@@ -4,7 +4,8 @@
 // button sets, result codes and the dialog lock.
 //
 // The desktop provider runs "zenity" as a child process (an argument vector, no shell) when it
-// is installed and a display is set (DISPLAY); otherwise it shows nothing and says why. The
+// is installed and the session has a display (DISPLAY for X11, WAYLAND_DISPLAY for Wayland);
+// otherwise it shows nothing and says why. The
 // scripted provider answers from a queue, for tests.
 //
 // Texts are UTF-8. Thread: [any]; every call blocks the calling thread until the user answers.
@@ -77,7 +78,9 @@ class ZenityDialogProvider final : public DialogProvider {
 
   // The arguments after the program name. A one-button box is an info, warning or error box;
   // more buttons make a question whose OK button is the first, whose Cancel button is the last
-  // (Escape answers it, as on other desktops) and whose extra buttons are those between.
+  // (Escape answers it, as on other desktops) and whose extra buttons are those between. A
+  // question shows the program's own question icon: only options that every version of the
+  // program knows are passed.
   static std::vector<std::string> messageArguments(const MessageRequest& request);
   static std::vector<std::string> chooserArguments(const ChooserRequest& request);
   // Reads zenity's exit status and output as the answer to the request.

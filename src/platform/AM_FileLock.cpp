@@ -1,9 +1,11 @@
 #include "AM_FileLock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "AM_FileOps.h"
 
@@ -13,6 +15,9 @@ namespace {
 // old file sees it gone and opens the new one. Each retry needs another holder to come and go
 // in between; a handful is plenty.
 constexpr int kMaxAttempts = 16;
+
+// How long a waiting acquire sleeps between two tries.
+constexpr std::chrono::milliseconds kRetryPause{2};
 
 bool lockFirstBytes(int fd) {
   struct flock lock {};
@@ -35,25 +40,52 @@ void AM_FileLock::setPath(std::filesystem::path path) {
   if (!isHeld()) mPath = std::move(path);
 }
 
-bool AM_FileLock::acquire() {
-  if (isHeld() || mPath.empty()) return false;
+AM_FileLock::Attempt AM_FileLock::tryAcquire() {
+  if (isHeld() || mPath.empty()) return Attempt::Failed;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    const int fd = ::open(mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    if (!lockFirstBytes(fd)) {
+    // A link at the path is not followed (it could make us create or lock a file elsewhere),
+    // and a pipe or device is no lock file.
+    const int fd =
+        ::open(mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) return Attempt::Failed;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      return false;
+      return Attempt::Failed;
+    }
+    if (!lockFirstBytes(fd)) {
+      const bool held = errno == EAGAIN || errno == EACCES;
+      ::close(fd);
+      return held ? Attempt::HeldElsewhere : Attempt::Failed;
     }
     std::error_code error;
     const auto locked = AM_Platform::fileIdentity(fd, error);
     const auto current = AM_Platform::fileIdentity(mPath, error);
     if (locked && current && *locked == *current) {
       mDescriptor = fd;
-      return true;
+      return Attempt::Acquired;
     }
     ::close(fd);  // the file was deleted or replaced since it was opened
   }
-  return false;
+  return Attempt::HeldElsewhere;
+}
+
+bool AM_FileLock::acquire() { return tryAcquire() == Attempt::Acquired; }
+
+bool AM_FileLock::acquireWaiting(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    switch (tryAcquire()) {
+      case Attempt::Acquired:
+        return true;
+      case Attempt::Failed:
+        return false;
+      case Attempt::HeldElsewhere:
+        break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kRetryPause);
+  }
 }
 
 void AM_FileLock::release() {

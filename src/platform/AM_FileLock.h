@@ -9,9 +9,12 @@
 // the process, so two AM_FileLock objects of one process also exclude each other, and a lock
 // dies with its holder, so a file left by a crashed process does not block. After locking,
 // the locked file must still be the one at the path; a holder that opened a file that its
-// previous holder has just deleted tries again with the new one.
+// previous holder has just deleted tries again with the new one. Only a plain file is used as
+// the lock file: a symbolic link, pipe or device at the path makes acquiring fail and is left as
+// it is.
 //
 // Thread: one owner at a time calls acquire() and destroys the object ([any] thread).
+#include <chrono>
 #include <filesystem>
 
 class AM_FileLock {
@@ -31,12 +34,18 @@ class AM_FileLock {
   // acquire through the same object), when another holder has it, or when the file cannot be
   // opened; the object is then not holding anything.
   bool acquire();
+  // The same, but while another holder has the lock, tries again until it is free or the
+  // timeout has passed. Fails at once when the file cannot be opened.
+  bool acquireWaiting(std::chrono::milliseconds timeout);
   bool isHeld() const { return mDescriptor >= 0; }
 
   // Unlocks and deletes the file when held; otherwise leaves the file alone.
   void release();
 
  private:
+  enum class Attempt { Acquired, HeldElsewhere, Failed };
+  Attempt tryAcquire();
+
   std::filesystem::path mPath;
   int mDescriptor = -1;
 };

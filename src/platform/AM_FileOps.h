@@ -1,17 +1,27 @@
 #pragma once
 // File-system calls that std::filesystem does not offer: a rename that never replaces its
-// target, whole-file replacement through a temporary file, and the identity (device and inode)
-// of a file. Used by the file-system routines
-// (moves, volume checks) and the lock file. Paths are UTF-8 byte paths.
+// target, whole-file replacement through a temporary file, reading a whole regular file without
+// ever blocking on a pipe or device, and the identity (device and inode) of a file. Used by the
+// file-system routines (moves, volume checks), the lock file, the key store and the file views.
+// Paths are UTF-8 byte paths.
 //
 // Thread: [any]. No state.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace AM_Platform {
+
+// Failures of these routines that the system has no error number for.
+enum class FileError {
+  NotARegularFile = 1,  // a folder, pipe, socket or device stands where a file is expected
+  TooLarge,             // the file holds more bytes than the reader takes
+};
+std::error_code makeFileError(FileError error);
 
 // Renames from to to on one file system. Fails with errc::file_exists when anything (also a
 // dangling link) stands at to, and with errc::cross_device_link when the two are on different
@@ -22,7 +32,19 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
 // Writes bytes as the new content of file: into a new temporary file beside it (never through
 // something already standing there), synced, then renamed over the target. A reader sees the old
 // file or the complete new one; on failure the temporary file is removed and the old file stays.
+// A symbolic link at file is written through: the file at the end of its chain gets the bytes
+// and the link stays (a dangling link's target is created). An existing file keeps its mode
+// (and its owner and group where the process may set them); a new one gets 0666 less the umask.
+// Anything but a regular file at the end of the chain is refused (FileError::NotARegularFile)
+// and left as it is; a chain of more than 40 links fails with errc::too_many_symbolic_link_levels.
 std::error_code replaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+
+// Reads the whole regular file at path (links followed) into bytes. The file is opened without
+// blocking, so a pipe or device at the path is refused (FileError::NotARegularFile) instead of
+// waiting for a writer. A file of more than maxBytes bytes fails with FileError::TooLarge. On
+// failure bytes is empty.
+std::error_code readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                std::vector<char>& bytes);
 
 // What makes a file the same file: its device and inode.
 struct FileIdentity {

@@ -1,18 +1,13 @@
 #include "AM_KeyStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
+#include "AM_FileLock.h"
 #include "AM_FileOps.h"
+#include "AM_XdgBaseDirs.h"
 
 namespace AM_Platform {
 
@@ -22,11 +17,31 @@ namespace {
 
 constexpr const char* kStoreFolder = "QORV";
 constexpr const char* kStoreFileName = "registry.ini";
+constexpr const char* kLockSuffix = ".lock";
 
-std::optional<fs::path> envPath(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return std::nullopt;
-  return fs::path(v);
+// A store file is a few lines; anything near this size is not one.
+constexpr std::uint64_t kMaxStoreFileSize = 16ull * 1024 * 1024;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The value text without the blanks around it; a blank after a backslash that is not itself
+// escaped belongs to the value.
+std::string_view trimValueText(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) {
+    std::size_t backslashes = 0;
+    while (backslashes + 1 < text.size() && text[text.size() - 2 - backslashes] == '\\')
+      ++backslashes;
+    if (backslashes % 2 == 1) break;
+    text.remove_suffix(1);
+  }
+  return text;
 }
 
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
@@ -53,28 +68,35 @@ std::optional<std::string_view> sectionName(std::string_view line) {
   return line.substr(1, line.size() - 2);
 }
 
-// "name=value" gives both halves; the value is still escaped.
+// "name=value" gives both halves without the blanks around them; the value is still escaped.
 std::optional<std::pair<std::string_view, std::string_view>> entry(std::string_view line) {
   line = stripCarriageReturn(line);
   if (line.empty() || line.front() == '[' || line.front() == '#' || line.front() == ';')
     return std::nullopt;
   const auto eq = line.find('=');
-  if (eq == std::string_view::npos || eq == 0) return std::nullopt;
-  return std::make_pair(line.substr(0, eq), line.substr(eq + 1));
+  if (eq == std::string_view::npos) return std::nullopt;
+  const std::string_view name = trimBlanks(line.substr(0, eq));
+  if (name.empty()) return std::nullopt;
+  return std::make_pair(name, trimValueText(line.substr(eq + 1)));
 }
 
-// Reads the whole file as lines. Nothing when it cannot be opened; an empty list when it is
-// missing.
-std::optional<std::vector<std::string>> readLines(const fs::path& file, bool* missing) {
-  std::error_code ec;
-  *missing = !fs::exists(file, ec);
-  if (*missing) return std::vector<std::string>{};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
+// Reads the whole file as lines: an empty list when it is missing, nothing (and the reason)
+// when it cannot be read or is no regular file.
+std::optional<std::vector<std::string>> readLines(const fs::path& file, std::string* whyNot) {
+  std::vector<char> bytes;
+  if (const std::error_code error = readRegularFile(file, kMaxStoreFileSize, bytes)) {
+    if (error == std::errc::no_such_file_or_directory) return std::vector<std::string>{};
+    if (whyNot) *whyNot = "cannot read " + file.string() + ": " + error.message();
+    return std::nullopt;
+  }
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  if (in.bad()) return std::nullopt;
+  std::string_view rest(bytes.data(), bytes.size());
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    lines.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
   return lines;
 }
 
@@ -82,15 +104,8 @@ bool hasLineBreakOrNul(std::string_view s) {
   return s.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos;
 }
 
-
 // Writes the text as the new content of the file, never leaving a half-written one.
 bool replaceFileAtomically(const fs::path& file, const std::string& text, std::string* whyNot) {
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) {
-    if (whyNot) *whyNot = "cannot create " + file.parent_path().string() + ": " + ec.message();
-    return false;
-  }
   if (const std::error_code failure = replaceFileContents(file, text)) {
     if (whyNot) *whyNot = "cannot write " + file.string() + ": " + failure.message();
     return false;
@@ -103,25 +118,35 @@ bool replaceFileAtomically(const fs::path& file, const std::string& text, std::s
 FileKeyStore::FileKeyStore(fs::path userRoot, fs::path machineRoot)
     : mUserRoot(std::move(userRoot)), mMachineRoot(std::move(machineRoot)) {}
 
-std::optional<fs::path> FileKeyStore::storeFile(KeyScope scope) const {
-  std::optional<fs::path> root;
+std::vector<fs::path> FileKeyStore::storeFiles(KeyScope scope) const {
+  std::vector<fs::path> roots;
   if (scope == KeyScope::LocalMachine) {
-    root = mMachineRoot ? *mMachineRoot : fs::path("/etc/xdg");
+    if (mMachineRoot)
+      roots.push_back(*mMachineRoot);
+    else
+      roots = xdgConfigDirs();
   } else if (mUserRoot) {
-    root = *mUserRoot;
-  } else if (auto config = envPath("XDG_CONFIG_HOME")) {
-    root = *config;
-  } else if (auto home = envPath("HOME")) {
-    root = *home / ".config";
+    roots.push_back(*mUserRoot);
+  } else if (auto config = xdgConfigHome()) {
+    roots.push_back(*config);
   }
-  if (!root) return std::nullopt;
-  return *root / kStoreFolder / kStoreFileName;
+  for (fs::path& root : roots) root = root / kStoreFolder / kStoreFileName;
+  return roots;
+}
+
+std::optional<fs::path> FileKeyStore::storeFile(KeyScope scope) const {
+  auto files = storeFiles(scope);
+  if (files.empty()) return std::nullopt;
+  return files.front();
 }
 
 std::string FileKeyStore::escapeValue(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (char c : value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    // Blanks at the ends would be taken for the blanks around the value.
+    if (isBlank(c) && (i == 0 || i + 1 == value.size())) out += '\\';
     switch (c) {
       case '\\':
         out += "\\\\";
@@ -171,20 +196,19 @@ std::string FileKeyStore::unescapeValue(std::string_view text) {
 
 std::optional<std::string> FileKeyStore::readString(KeyScope scope, std::string_view keyPath,
                                                     std::string_view valueName) {
-  const auto file = storeFile(scope);
-  if (!file) return std::nullopt;
-  bool missing = false;
-  const auto lines = readLines(*file, &missing);
-  if (!lines) return std::nullopt;
-  bool inKey = false;
-  for (const auto& line : *lines) {
-    if (auto section = sectionName(line)) {
-      inKey = equalsIgnoreAsciiCase(*section, keyPath);
-      continue;
+  for (const fs::path& file : storeFiles(scope)) {
+    const auto lines = readLines(file, nullptr);
+    if (!lines) continue;
+    bool inKey = false;
+    for (const auto& line : *lines) {
+      if (auto section = sectionName(line)) {
+        inKey = equalsIgnoreAsciiCase(*section, keyPath);
+        continue;
+      }
+      if (!inKey) continue;
+      if (auto e = entry(line); e && equalsIgnoreAsciiCase(e->first, valueName))
+        return unescapeValue(e->second);
     }
-    if (!inKey) continue;
-    if (auto e = entry(line); e && equalsIgnoreAsciiCase(e->first, valueName))
-      return unescapeValue(e->second);
   }
   return std::nullopt;
 }
@@ -193,7 +217,8 @@ bool FileKeyStore::writeString(KeyScope scope, std::string_view keyPath, std::st
                                std::string_view value, std::string* whyNot) {
   if (keyPath.empty() || hasLineBreakOrNul(keyPath) || keyPath.find(']') != keyPath.npos ||
       valueName.empty() || hasLineBreakOrNul(valueName) || valueName.find('=') != valueName.npos ||
-      valueName.front() == '[' || valueName.front() == '#' || valueName.front() == ';') {
+      valueName.front() == '[' || valueName.front() == '#' || valueName.front() == ';' ||
+      trimBlanks(valueName).size() != valueName.size()) {
     if (whyNot) *whyNot = "key path or value name cannot be stored";
     return false;
   }
@@ -204,12 +229,22 @@ bool FileKeyStore::writeString(KeyScope scope, std::string_view keyPath, std::st
   }
 
   std::lock_guard<std::mutex> lock(mWriteMutex);
-  bool missing = false;
-  auto lines = readLines(*file, &missing);
-  if (!lines) {
-    if (whyNot) *whyNot = "cannot read " + file->string();
+  std::error_code error;
+  fs::create_directories(file->parent_path(), error);
+  if (error) {
+    if (whyNot) *whyNot = "cannot create " + file->parent_path().string() + ": " + error.message();
     return false;
   }
+  // The read, the change and the replacement are one step for every writer of the file.
+  fs::path lockPath = *file;
+  lockPath += kLockSuffix;
+  AM_FileLock writers(lockPath);
+  if (!writers.acquireWaiting(kWriteLockTimeout)) {
+    if (whyNot) *whyNot = "cannot lock " + lockPath.string() + " for writing";
+    return false;
+  }
+  auto lines = readLines(*file, whyNot);
+  if (!lines) return false;
   const std::string newLine = std::string(valueName) + "=" + escapeValue(value);
 
   // Replace the value in place when the key has it, else add it at the end of the key's

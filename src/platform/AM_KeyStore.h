@@ -2,24 +2,34 @@
 // The key store: string values under key paths ("Software\QORV\Trommelux", value "DataPath"),
 // one store per scope, where a Windows build keeps them in the registry.
 //
-// Linux keeps each scope in one small text file:
+// Linux keeps each scope in small text files:
 //   current user:  $XDG_CONFIG_HOME/QORV/registry.ini (XDG_CONFIG_HOME defaults to ~/.config)
-//   local machine: /etc/xdg/QORV/registry.ini
+//   local machine: QORV/registry.ini in each folder of $XDG_CONFIG_DIRS (default /etc/xdg); a
+//                  value is taken from the first folder that has it, and written to the first
+//                  folder
 // The file holds sections named by key path and "name=value" lines:
 //   [Software\QORV\Trommelux]
 //   DataPath=/home/me/Music/Trommelux.data
+// Blanks and tabs around a name and its value are not part of them ("DataPath = /x" is read).
 // Values are UTF-8; a backslash, line feed, carriage return or NUL in a value is written as
-// "\\", "\n", "\r" or "\0". Key paths and value names match without regard to ASCII case, as the
-// registry's do. Lines the store does not understand are kept as they are when it writes.
-// A write replaces the file atomically (temporary file, then rename), so a reader never sees a
-// half-written store.
+// "\\", "\n", "\r" or "\0", and a blank or tab at either end of a value with a backslash
+// before it. Key paths and value names match without regard to ASCII case, as the registry's do.
+// Lines the store does not understand are kept as they are when it writes. Only a regular file
+// is read (a pipe at the path is refused, never waited on).
 //
-// Thread: [any]. Writes of one process are serialised; the store keeps no cache.
+// A write reads the file, changes one line and replaces the file atomically (temporary file,
+// then rename), so a reader never sees a half-written store. Writers take turns through the lock
+// file "registry.ini.lock" beside it, across threads and processes alike, so that no write
+// undoes another's.
+//
+// Thread: [any]. The store keeps no cache.
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace AM_Platform {
 
@@ -32,8 +42,9 @@ class KeyStore {
   virtual std::optional<std::string> readString(KeyScope scope, std::string_view keyPath,
                                                 std::string_view valueName) = 0;
   // [any] Creates the key when needed and sets the value. False (with the reason in whyNot when
-  // given) when the store cannot be written or a name holds a character the file cannot keep
-  // (line breaks, NUL, "]" in a key path, "=" in a value name).
+  // given) when the store cannot be written, another writer keeps it locked for more than
+  // kWriteLockTimeout, or a name holds a character the file cannot keep (line breaks, NUL, "]" in
+  // a key path, "=" in a value name, a blank or tab at either end of a name).
   virtual bool writeString(KeyScope scope, std::string_view keyPath, std::string_view valueName,
                            std::string_view value, std::string* whyNot = nullptr) = 0;
 };
@@ -42,6 +53,9 @@ class KeyStore {
 // a test's temporary HOME or XDG_CONFIG_HOME is seen at once; a test may also give roots.
 class FileKeyStore final : public KeyStore {
  public:
+  // The longest a write waits for another writer.
+  static constexpr std::chrono::seconds kWriteLockTimeout{10};
+
   FileKeyStore() = default;
   FileKeyStore(std::filesystem::path userRoot, std::filesystem::path machineRoot);
 
@@ -50,9 +64,11 @@ class FileKeyStore final : public KeyStore {
   bool writeString(KeyScope scope, std::string_view keyPath, std::string_view valueName,
                    std::string_view value, std::string* whyNot = nullptr) override;
 
-  // [any] The store file of a scope; nothing when the user scope has neither XDG_CONFIG_HOME nor
-  // HOME.
+  // [any] The store file that a write of the scope goes to; nothing when the user scope has
+  // neither XDG_CONFIG_HOME nor HOME.
   std::optional<std::filesystem::path> storeFile(KeyScope scope) const;
+  // [any] The store files a read of the scope looks in, most important first.
+  std::vector<std::filesystem::path> storeFiles(KeyScope scope) const;
 
   // Text of a value as the file keeps it, and back.
   static std::string escapeValue(std::string_view value);

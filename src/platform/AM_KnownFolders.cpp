@@ -1,25 +1,20 @@
 #include "AM_KnownFolders.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include "AM_XdgBaseDirs.h"
 
 namespace AM_Platform {
 
 namespace {
 
-std::optional<std::filesystem::path> envPath(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return std::nullopt;
-  return std::filesystem::path(v);
-}
-
 // Looks up one entry (e.g. XDG_DESKTOP_DIR) in user-dirs.dirs. Lines look like
 // XDG_DESKTOP_DIR="$HOME/Desktop"; only "$HOME/..." and absolute paths are valid there.
 std::optional<std::filesystem::path> userDirsEntry(const std::filesystem::path& home,
                                                    const std::string& key) {
-  const auto configHome = envPath("XDG_CONFIG_HOME").value_or(home / ".config");
+  const auto configHome = xdgConfigHome().value_or(home / ".config");
   std::ifstream in(configHome / "user-dirs.dirs");
   std::string line;
   while (std::getline(in, line)) {
@@ -44,7 +39,7 @@ std::filesystem::path XdgKnownFolders::publicDocumentsFolder() { return "/usr/lo
 
 std::optional<std::filesystem::path> XdgKnownFolders::find(KnownFolder folder) {
   if (folder == KnownFolder::PublicDocuments) return publicDocumentsFolder();
-  const auto home = envPath("HOME");
+  const auto home = homeFolder();
   if (!home) return std::nullopt;
   const char* key = "XDG_DOCUMENTS_DIR";
   const char* fallback = "Documents";

@@ -17,8 +17,8 @@ class KnownFolders {
   virtual std::optional<std::filesystem::path> find(KnownFolder folder) = 0;
 };
 
-// Reads HOME, XDG_CONFIG_HOME and the user-dirs.dirs file on every call, so that a changed
-// environment (a test's temporary HOME) is seen at once.
+// Reads HOME, XDG_CONFIG_HOME (only an absolute one) and the user-dirs.dirs file on every call,
+// so that a changed environment (a test's temporary HOME) is seen at once.
 class XdgKnownFolders final : public KnownFolders {
  public:
   std::optional<std::filesystem::path> find(KnownFolder folder) override;

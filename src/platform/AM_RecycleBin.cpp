@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AM_FileOps.h"
+#include "AM_XdgBaseDirs.h"
 
 namespace fs = std::filesystem;
 
@@ -91,14 +92,103 @@ std::error_code copyThenRemove(const fs::path& from, const fs::path& to) {
   return error;
 }
 
+// Whether the folder (or, while it does not exist yet, the nearest folder above it) is on the
+// device.
+bool onDevice(const fs::path& folder, dev_t device) {
+  struct stat st;
+  for (fs::path at = folder;; at = at.parent_path()) {
+    if (::stat(at.c_str(), &st) == 0) return st.st_dev == device;
+    if (at == at.parent_path() || at.empty()) return false;
+  }
+}
+
+// A trash folder that is ours: a real folder (no link) of this user.
+bool isOwnFolder(const fs::path& folder) {
+  struct stat st;
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The folder made for this user when missing, and then checked to be the user's own.
+bool ownFolder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return isOwnFolder(folder);
+}
+
+struct TopTrash {
+  fs::path folder;     // the trash: holds files/ and info/
+  fs::path topFolder;  // the top folder of the file system it serves
+};
+
+// The trash of the file system an item lives on: the file system's top folder is the highest
+// folder above the item on the same device; its trash is ".Trash/<uid>" when an administrator
+// made ".Trash" (a real folder with the sticky bit), else ".Trash-<uid>".
+std::optional<TopTrash> topFolderTrash(const fs::path& item, dev_t device) {
+  fs::path top = item.parent_path();
+  struct stat st;
+  while (top.has_parent_path() && top.parent_path() != top) {
+    const fs::path up = top.parent_path();
+    if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+    top = up;
+  }
+  const std::string uid = std::to_string(::geteuid());
+  const fs::path shared = top / ".Trash";
+  if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+      ownFolder(shared / uid))
+    return TopTrash{shared / uid, top};
+  if (ownFolder(top / (".Trash-" + uid))) return TopTrash{top / (".Trash-" + uid), top};
+  return std::nullopt;
+}
+
+// Moves the item into the trash folder with a record that names it by recordPath.
+std::error_code placeInTrash(const fs::path& trash, const fs::path& item,
+                             const std::string& recordPath) {
+  if (std::error_code error = makeTrashFolders(trash)) return error;
+  const std::string record = "[Trash Info]\nPath=" + FreedesktopTrash::escapePath(recordPath) +
+                             "\nDeletionDate=" + deletionDate() + "\n";
+  struct stat st;
+  for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
+    const std::string name = candidateName(item, attempt);
+    const fs::path infoPath = trash / "info" / (name + ".trashinfo");
+    const fs::path target = trash / "files" / name;
+    // The info file is made first and exclusively: it claims the name against other
+    // programs trashing at the same time, as the trash's rules require.
+    const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return lastError();
+    }
+    std::error_code error = writeAll(fd, record);
+    if (::close(fd) != 0 && !error) error = lastError();
+    if (error) {
+      ::unlink(infoPath.c_str());
+      return error;
+    }
+    error = renameNoReplace(item, target);
+    if (error == std::errc::cross_device_link) {
+      if (::lstat(target.c_str(), &st) == 0) {
+        ::unlink(infoPath.c_str());
+        continue;
+      }
+      error = copyThenRemove(item, target);
+    }
+    if (!error) return {};
+    if (error == std::errc::file_exists) {  // a stray entry in files/ without its record
+      ::unlink(infoPath.c_str());
+      continue;
+    }
+    // The item was not moved: its claim goes. When a cross-device copy is complete but the
+    // original could not be removed in full, the copy stays listed in the trash.
+    if (::lstat(target.c_str(), &st) != 0) ::unlink(infoPath.c_str());
+    return error;
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
 }  // namespace
 
 std::optional<fs::path> FreedesktopTrash::homeTrashFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-    return fs::path(data) / "Trash";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return std::nullopt;
-  return fs::path(home) / ".local" / "share" / "Trash";
+  if (auto data = xdgDataHome()) return *data / "Trash";
+  return std::nullopt;
 }
 
 std::string FreedesktopTrash::escapePath(const std::string& path) {
@@ -134,49 +224,17 @@ std::error_code FreedesktopTrash::moveToBin(const fs::path& path) {
   struct stat st;
   if (::lstat(item.c_str(), &st) != 0) return lastError();
 
-  const auto trash = mTrashFolder ? mTrashFolder : homeTrashFolder();
-  if (!trash) return std::make_error_code(std::errc::no_such_file_or_directory);
-  if ((error = makeTrashFolders(*trash))) return error;
-
-  const std::string record =
-      "[Trash Info]\nPath=" + escapePath(item.string()) + "\nDeletionDate=" + deletionDate() + "\n";
-
-  for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
-    const std::string name = candidateName(item, attempt);
-    const fs::path infoPath = *trash / "info" / (name + ".trashinfo");
-    const fs::path target = *trash / "files" / name;
-    // The info file is made first and exclusively: it claims the name against other
-    // programs trashing at the same time, as the trash's rules require.
-    const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return lastError();
+  const auto home = mTrashFolder ? mTrashFolder : homeTrashFolder();
+  // An item on another file system than the home trash goes to its own file system's trash,
+  // so that nothing is copied; where that trash cannot be had, it is copied home.
+  if (!home || !onDevice(*home, st.st_dev)) {
+    if (const auto top = topFolderTrash(item, st.st_dev)) {
+      error = placeInTrash(top->folder, item, item.lexically_relative(top->topFolder).string());
+      if (!error || !home) return error;
     }
-    error = writeAll(fd, record);
-    if (::close(fd) != 0 && !error) error = lastError();
-    if (error) {
-      ::unlink(infoPath.c_str());
-      return error;
-    }
-    error = renameNoReplace(item, target);
-    if (error == std::errc::cross_device_link) {
-      if (::lstat(target.c_str(), &st) == 0) {
-        ::unlink(infoPath.c_str());
-        continue;
-      }
-      error = copyThenRemove(item, target);
-    }
-    if (!error) return {};
-    if (error == std::errc::file_exists) {  // a stray entry in files/ without its record
-      ::unlink(infoPath.c_str());
-      continue;
-    }
-    // The item was not moved: its claim goes. When a cross-device copy is complete but the
-    // original could not be removed in full, the copy stays listed in the trash.
-    if (::lstat(target.c_str(), &st) != 0) ::unlink(infoPath.c_str());
-    return error;
+    if (!home) return std::make_error_code(std::errc::no_such_file_or_directory);
   }
-  return std::make_error_code(std::errc::file_exists);
+  return placeInTrash(*home, item, item.string());
 }
 
 std::error_code FakeRecycleBin::moveToBin(const fs::path& path) {

@@ -2,8 +2,13 @@
 // Moving files and folders to the desktop's recycle bin. Linux: the freedesktop.org Trash in
 // the user's data folder ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash): the item
 // goes to Trash/files and a Trash/info/<name>.trashinfo record tells the desktop where it came
-// from and when, so the desktop's trash shows it and can put it back. Tests either point the
-// trash at a temporary folder or install the fake, which only records.
+// from and when, so the desktop's trash shows it and can put it back. An item on another file
+// system (a second disk, a USB stick) goes to that file system's own trash in its top folder,
+// "$topdir/.Trash/<uid>" when an administrator made "$topdir/.Trash" (sticky, no link), else
+// "$topdir/.Trash-<uid>", with the record's path relative to the top folder; only where neither
+// can be used (no right to make it, or something not the user's own stands there) is it copied
+// into the home trash. Tests either point the home trash at a temporary folder or install the
+// fake, which only records.
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -24,7 +29,7 @@ class FreedesktopTrash final : public RecycleBin {
  public:
   // The trash folder is looked up from the environment on every call.
   FreedesktopTrash() = default;
-  // Uses the given trash folder (holding files/ and info/, created when missing).
+  // Uses the given folder as the home trash (holding files/ and info/, created when missing).
   explicit FreedesktopTrash(std::filesystem::path trashFolder)
       : mTrashFolder(std::move(trashFolder)) {}
 

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "AM_DataFolderRelocation.h"
-#include "AM_DialogProvider.h"
 #include "AM_FolderService.h"
-#include "AM_KeyStore.h"
-#include "AM_PluginLocation.h"
 #include "LogCapture.h"
+#include "StandInPlugin.h"
 #include "TempHome.h"
 
 namespace fs = std::filesystem;
@@ -21,20 +18,6 @@ constexpr std::size_t kNo = 1;
 
 class RelocationFixture : public testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(mPlugins);
-    std::ofstream(mPlugins / "Trommelux.so") << "ELF";
-    mPlugin.set(mPlugins / "Trommelux.so");
-    AM_Platform::installPluginLocation(&mPlugin);
-    AM_Platform::installKeyStore(&mStore);
-    AM_Platform::installDialogProvider(&mDialogs);
-  }
-  void TearDown() override {
-    AM_Platform::installDialogProvider(nullptr);
-    AM_Platform::installKeyStore(nullptr);
-    AM_Platform::installPluginLocation(nullptr);
-  }
-
   fs::path makeDataFolder(const fs::path& folder) {
     fs::create_directories(folder / "Trommelux.data" / "Data");
     return folder / "Trommelux.data";
@@ -45,10 +28,11 @@ class RelocationFixture : public testing::Test {
 
   trx_test::TempHome mHome;
   fs::path mRoot = mHome.root();
-  fs::path mPlugins = mRoot / "plugins";
-  AM_Platform::FakePluginLocation mPlugin;
-  AM_Platform::FileKeyStore mStore{mRoot / "user-config", mRoot / "machine-config"};
-  AM_Platform::ScriptedDialogProvider mDialogs;
+  trx_test::StandInPlugin mStandIn{mRoot};
+  const fs::path& mPlugins = mStandIn.plugins;
+  AM_Platform::FakePluginLocation& mPlugin = mStandIn.plugin;
+  AM_Platform::FileKeyStore& mStore = mStandIn.store;
+  AM_Platform::ScriptedDialogProvider& mDialogs = mStandIn.dialogs;
   trx_test::LogCapture mLog;
 };
 

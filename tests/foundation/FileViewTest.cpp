@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "AM_ChildProcess.h"
 #include "AM_FileView.h"
+#include "InChildProcess.h"
 #include "LogCapture.h"
 
 namespace fs = std::filesystem;
@@ -101,24 +103,41 @@ TEST_F(FileViewTest, ASmallFileShortenedWhileViewedKeepsItsBytes) {
   EXPECT_FALSE(isMapped(p));
 }
 
-TEST_F(FileViewTest, ALargeFileIsMappedUntilTheViewGoes) {
+// Another program truncates a large file while a view of it is read: the view keeps its bytes,
+// where a mapping of the file would kill the host with SIGBUS. Run in a child process so that such
+// a crash fails this test only.
+TEST_F(FileViewTest, ALargeFileTruncatedByAnotherProgramKeepsItsBytes) {
   const fs::path p = mDir / "large.bin";
+  const std::uint64_t size = 17ull * 1024 * 1024 + 1;
   {
     std::ofstream out(p, std::ios::binary);
     out << 'Q';
-    out.seekp(std::streamoff(AM_FileView::kReadWholeLimit));
+    out.seekp(std::streamoff(size - 1));
     out << 'Z';
   }
-  {
+  const auto outcome = trx_test::runInChild([&] {
     AM_FileView view = AM_FileView::open(p);
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view.size(), AM_FileView::kReadWholeLimit + 1);
-    EXPECT_EQ(view.data()[0], 'Q');
-    EXPECT_EQ(view.data()[view.size() - 1], 'Z');
-    EXPECT_TRUE(isMapped(p));
+    if (!view || view.size() != size) return false;
+    const auto run = AM_Platform::runChildProcess({"truncate", "-s", "0", p.string()});
+    if (!run.exited || run.exitStatus != 0 || fs::file_size(p) != 0) return false;
+    std::uint64_t zeros = 0;
+    for (std::uint64_t i = 0; i < view.size(); ++i) zeros += view.data()[i] == 0;
+    return view.data()[0] == 'Q' && view.data()[size - 1] == 'Z' && zeros == size - 2 &&
+           !isMapped(p);
+  });
+  EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed);
+}
+
+// A file beyond what any of our files can hold is refused before anything is read.
+TEST_F(FileViewTest, AnOversizedFileIsRefused) {
+  const fs::path p = mDir / "huge.bin";
+  {
+    std::ofstream out(p, std::ios::binary);
+    out.seekp(std::streamoff(4ull * 1024 * 1024 * 1024));
+    out << 'Z';
   }
-  EXPECT_FALSE(isMapped(p));
-  EXPECT_TRUE(fs::remove(p));
+  EXPECT_FALSE(AM_FileView::open(p));
+  EXPECT_TRUE(mLog.contains("ERROR: FileMap::Impl::load " + p.string() + " failed - ")) << mLog.text();
 }
 
 TEST_F(FileViewTest, ABufferedViewOwnsItsBytes) {

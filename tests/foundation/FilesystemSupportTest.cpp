@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "AM_FilesystemSupport.h"
 #include "AM_RecycleBin.h"
 #include "LogCapture.h"
+#include "ScopedEnv.h"
 
 namespace fs = std::filesystem;
 using namespace AM_STD;
@@ -324,19 +326,54 @@ TEST_F(FilesystemSupport, TrashedFileAppearsInTheTrashWithItsRecord) {
   EXPECT_TRUE(fs::exists(trash / "info" / "folder.trashinfo"));
 }
 
-TEST_F(FilesystemSupport, TrashAcrossFileSystemsCopiesIntoTheTrash) {
+// An item on another file system than the user's home trash goes to the trash of that file
+// system's top folder ("$topdir/.Trash-$uid"), as the desktop's trash expects: nothing is copied
+// across file systems. Where that trash cannot be used safely (here: a link stands in its place),
+// the item is copied into the home trash instead.
+TEST_F(FilesystemSupport, TrashOnAnotherFileSystemUsesItsTopFolder) {
   const auto other = otherVolumeFolder();
   if (!other) GTEST_SKIP() << "no second file system here";
-  TempDir guard;
-  const fs::path data = *other / guard.path().filename();
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-  fs::create_directories(mDir / "tree");
-  writeFile(mDir / "tree" / "f", "content");
-  ASSERT_TRUE(moveToRecycleBin(mDir / "tree")) << mLog.text();
-  EXPECT_FALSE(fs::exists(mDir / "tree"));
-  EXPECT_EQ(readFile(data / "Trash" / "files" / "tree" / "f"), "content");
-  EXPECT_TRUE(fs::exists(data / "Trash" / "info" / "tree.trashinfo"));
-  fs::remove_all(data);
+  ::setenv("XDG_DATA_HOME", (mDir / "data").c_str(), 1);
+  const fs::path homeTrash = mDir / "data" / "Trash";
+  const fs::path topTrash = *other / (".Trash-" + std::to_string(::getuid()));
+  const bool topTrashExisted = fs::exists(fs::symlink_status(topTrash));
+  const std::string unique = mDir.path().filename().string();
+  const fs::path work = *other / unique;
+  struct Cleanup {
+    std::function<void()> run;
+    ~Cleanup() { run(); }
+  } cleanup{[&] {
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (!topTrashExisted) fs::remove_all(topTrash, ec);
+    for (const char* name : {"tree", "note.txt"}) {
+      fs::remove_all(topTrash / "files" / (unique + "-" + name), ec);
+      fs::remove(topTrash / "info" / (unique + "-" + name + ".trashinfo"), ec);
+    }
+  }};
+  fs::create_directories(work / (unique + "-tree"));
+  writeFile(work / (unique + "-tree") / "f", "content");
+  ASSERT_TRUE(moveToRecycleBin(work / (unique + "-tree"))) << mLog.text();
+  EXPECT_FALSE(fs::exists(work / (unique + "-tree")));
+  EXPECT_EQ(readFile(topTrash / "files" / (unique + "-tree") / "f"), "content");
+  // The record names the item relative to the top folder, so it stays right wherever the file
+  // system is mounted next time.
+  const std::string info = readFile(topTrash / "info" / (unique + "-tree.trashinfo"));
+  EXPECT_NE(info.find("\nPath=" + unique + "/" + unique + "-tree\n"), std::string::npos) << info;
+  if (!topTrashExisted) {
+    EXPECT_EQ(fs::status(topTrash).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+  EXPECT_FALSE(fs::exists(homeTrash / "files" / (unique + "-tree")));
+
+  if (topTrashExisted) return;  // the link below would replace a trash in use
+  fs::remove_all(topTrash);
+  fs::create_directories(mDir / "decoy");
+  fs::create_directory_symlink(mDir / "decoy", topTrash);
+  writeFile(work / (unique + "-note.txt"), "note");
+  ASSERT_TRUE(moveToRecycleBin(work / (unique + "-note.txt"))) << mLog.text();
+  EXPECT_TRUE(fs::is_empty(mDir / "decoy"));
+  EXPECT_EQ(readFile(homeTrash / "files" / (unique + "-note.txt")), "note");
+  fs::remove(topTrash);
 }
 
 TEST_F(FilesystemSupport, TrashFailuresAreLogged) {
@@ -354,7 +391,7 @@ TEST_F(FilesystemSupport, TrashFailuresAreLogged) {
   EXPECT_EQ(fake.trashedPaths(), std::vector<fs::path>{mDir / "x"});
 }
 
-TEST_F(FilesystemSupport, RevealOpensTheContainingFolder) {
+TEST_F(FilesystemSupport, RevealShowsTheItem) {
   AM_Platform::FakeFileManager fake;
   AM_Platform::installFileManager(&fake);
   fs::create_directories(mDir / "folder");
@@ -366,13 +403,65 @@ TEST_F(FilesystemSupport, RevealOpensTheContainingFolder) {
   EXPECT_FALSE(revealInExplorer(mDir / "folder"));
   AM_Platform::installFileManager(nullptr);
 
-  EXPECT_EQ(fake.shownFolders(),
-            (std::vector<fs::path>{mDir / "folder", mDir.path(), mDir.path()}));
+  EXPECT_EQ(fake.shownItems(), (std::vector<fs::path>{mDir / "folder" / "preset.qvp",
+                                                      mDir / "folder", mDir / "folder"}));
   EXPECT_TRUE(mLog.contains("ERROR revealing file or folder '" + (mDir / "missing").string() +
                             "': could not create item id list."));
   EXPECT_TRUE(mLog.contains("ERROR revealing file or folder '" + (mDir / "folder").string() +
                             "': error #2."))
       << mLog.text();
+}
+
+// The desktop's file manager service selects the item in its folder; without that service the
+// folder is opened. Stand-ins for dbus-send and xdg-open, found first in PATH, record how they
+// were run.
+TEST_F(FilesystemSupport, RevealSelectsTheItemThroughTheFileManagerService) {
+  const fs::path bin = mDir / "bin";
+  const fs::path log = mDir / "calls";
+  fs::create_directories(bin);
+  for (const char* program : {"dbus-send", "xdg-open"}) {
+    std::ofstream(bin / program) << "#!/bin/sh\nprintf '%s\\n' " << program << " \"$@\" >> '"
+                                 << log.string() << "'\nexit ${TRX_STATUS:-0}\n";
+    fs::permissions(bin / program, fs::perms::owner_all);
+  }
+  const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  trx_test::ScopedEnv searchPath("PATH", path.c_str());
+  trx_test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+  fs::create_directories(mDir / "my, folder");
+  const fs::path item = mDir / "my, folder" / "Bass 1%.qvp";
+  writeFile(item);
+  const std::string uri =
+      "file://" + AM_Platform::FreedesktopTrash::escapePath((mDir / "my, folder").string()) +
+      "/Bass%201%25.qvp";
+  // What the detached xdg-open wrote, once it has written.
+  const auto callsOnceThere = [&](const std::string& piece) {
+    for (int i = 0; i < 2000 && readFile(log).find(piece) == std::string::npos; ++i) ::usleep(5000);
+    return readFile(log);
+  };
+
+  ASSERT_TRUE(revealInExplorer(item)) << mLog.text();
+  EXPECT_EQ(readFile(log),
+            "dbus-send\n--session\n--print-reply\n--reply-timeout=5000\n"
+            "--dest=org.freedesktop.FileManager1\n--type=method_call\n"
+            "/org/freedesktop/FileManager1\norg.freedesktop.FileManager1.ShowItems\n"
+            "array:string:" +
+                uri + "\nstring:\n");
+
+  fs::remove(log);
+  {
+    trx_test::ScopedEnv status("TRX_STATUS", "1");  // no file manager offers the service
+    ASSERT_TRUE(revealInExplorer(item)) << mLog.text();
+    const std::string calls = callsOnceThere("xdg-open");
+    EXPECT_EQ(calls.rfind("dbus-send\n", 0), 0u) << calls;
+    EXPECT_NE(calls.find("xdg-open\n" + (mDir / "my, folder").string() + "\n"), std::string::npos)
+        << calls;
+  }
+
+  fs::remove(log);
+  trx_test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  trx_test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", mDir.path().c_str());
+  ASSERT_TRUE(revealInExplorer(item)) << mLog.text();
+  EXPECT_EQ(callsOnceThere("xdg-open"), "xdg-open\n" + (mDir / "my, folder").string() + "\n");
 }
 
 TEST_F(FilesystemSupport, PathsOnSameVolume) {

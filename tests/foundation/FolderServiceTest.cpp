@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +9,8 @@
 #include "AM_KeyStore.h"
 #include "AM_KnownFolders.h"
 #include "AM_PluginLocation.h"
+#include "AM_PreferenceFile.h"
+#include "InChildProcess.h"
 #include "LogCapture.h"
 #include "TempHome.h"
 
@@ -177,11 +181,115 @@ TEST_F(FolderServiceFixture, FolderKinds) {
   }
 }
 
+// Users move "Support" or "Data" to another disk or a synced folder and link them back: the
+// folders are found through the links, and what is written there lands in the linked folder.
+TEST_F(FolderServiceFixture, LinkedSubFoldersAreFound) {
+  const fs::path data = makeDataFolder(mPlugins);
+  fs::remove_all(data / "Data");
+  fs::create_directories(mRoot / "disk" / "Data");
+  fs::create_directories(mRoot / "sync" / "Support");
+  fs::create_symlink(mRoot / "disk" / "Data", data / "Data");
+  fs::create_symlink(mRoot / "sync" / "Support", data / "Support");
+  for (std::int32_t mode : {0, 1}) {
+    EXPECT_EQ(SFindDirectory(0, 0, "Qorv", "Trommelux", "", mode), data / "Data");
+    EXPECT_EQ(SFindDirectory(8, 0, "Qorv", "Trommelux", "", mode), data / "Support");
+    EXPECT_EQ(SFindDirectory(22, 0, "Qorv", "Trommelux", "", mode), data / "Support" / "Themes");
+  }
+  EXPECT_TRUE(fs::is_directory(mRoot / "sync" / "Support" / "Themes"));
+  EXPECT_TRUE(fs::is_symlink(data / "Support"));
+
+  // A dangling link stays a missing folder that cannot be made.
+  fs::remove(data / "Support");
+  fs::create_symlink(mRoot / "unplugged" / "Support", data / "Support");
+  EXPECT_EQ(SFindDirectory(8, 0, "Qorv", "Trommelux", "", 0), std::nullopt);
+  EXPECT_FALSE(fs::exists(mRoot / "unplugged"));
+}
+
+// A system-wide install the user cannot write: the user's own state (settings, user presets,
+// the preset database, backups) cannot live in the data folder, so it goes to the user's XDG
+// folders under the product's name; the factory folders are still read from the data folder.
+TEST_F(FolderServiceFixture, AReadOnlyInstallKeepsUserStateInTheUsersFolders) {
+  const fs::path data = makeDataFolder(mPlugins);
+  fs::create_directories(data / "Presets" / "Trommelux");
+  fs::create_directories(data / "Support");  // shipped, but not the user's to write
+  const fs::path userHome = mRoot / "user-home";
+  fs::create_directories(userHome);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(userHome.c_str(), trx_test::kUnprivilegedId, trx_test::kUnprivilegedId), 0);
+  }
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec;
+  fs::permissions(data, readOnly);
+  fs::permissions(data / "Support", readOnly);
+  const ProductIdentity identity =
+      makeProductIdentity("Trommelux", "Qorv", "Trommelux", "Trommelux", true);
+
+  const auto outcome = trx_test::asUnprivilegedUser([&] {
+    ::setenv("HOME", userHome.c_str(), 1);
+    bool ok = true;
+    const auto expect = [&](const char* what, std::int32_t kind, std::int32_t domain,
+                            std::int32_t mode, std::optional<fs::path> wanted) {
+      const auto got = SFindDirectory(kind, domain, "Qorv", "Trommelux", "", mode);
+      if (got == wanted) return;
+      ok = false;
+      std::fprintf(stderr, "%s: got '%s', wanted '%s'\n", what, got ? got->c_str() : "nothing",
+                   wanted ? wanted->c_str() : "nothing");
+    };
+    const fs::path config = userHome / ".config" / "Trommelux";
+    const fs::path share = userHome / ".local" / "share" / "Trommelux";
+    expect("Backups before they exist", 19, 0, 1, std::nullopt);
+    expect("Support", 8, 1, 0, config);
+    expect("Themes", 22, 0, 0, config / "Themes");
+    expect("UserPresets", 1, 0, 0, share / "UserPresets" / "Trommelux");
+    expect("PresetDatabase", 14, 0, 0, share / "PresetDatabase");
+    expect("Backups", 19, 0, 1, std::nullopt);
+    expect("Backups", 19, 0, 0, share / "Backups");
+    expect("Data", 0, 0, 0, data / "Data");
+    expect("factory presets", 1, 1, 1, data / "Presets" / "Trommelux");
+    // The preference file is written and read there.
+    PreferenceRecord record;
+    PreferenceRecord::copyField(record.section, "AllViews");
+    PreferenceRecord::copyField(record.key, "KeyControl");
+    PreferenceRecord::copyField(record.value, "YES");
+    ok = writePreferencesFile(preferencesFileName(identity).c_str(), &record, identity, "me") && ok;
+    ok = fs::exists(config / "com.Qorv.Trommelux.Preferences.txt") && ok;
+    // Absolute XDG folders are used; relative ones are not.
+    ::setenv("XDG_CONFIG_HOME", (userHome / "cfg").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (userHome / "dat").c_str(), 1);
+    expect("Support in XDG_CONFIG_HOME", 8, 0, 0, userHome / "cfg" / "Trommelux");
+    expect("UserPresets in XDG_DATA_HOME", 1, 0, 0,
+           userHome / "dat" / "Trommelux" / "UserPresets" / "Trommelux");
+    ::setenv("XDG_CONFIG_HOME", "cfg", 1);
+    ::setenv("XDG_DATA_HOME", "dat", 1);
+    expect("Support, relative XDG_CONFIG_HOME", 8, 0, 0, config);
+    expect("UserPresets, relative XDG_DATA_HOME", 1, 0, 0, share / "UserPresets" / "Trommelux");
+    return ok;
+  });
+  fs::permissions(data, fs::perms::owner_all, fs::perm_options::add);
+  fs::permissions(data / "Support", fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed);
+  EXPECT_TRUE(fs::is_empty(data / "Support"));
+  EXPECT_FALSE(fs::exists(data / "UserPresets"));
+
+  // Where the data folder can be written, everything stays in it.
+  EXPECT_EQ(SFindDirectory(8, 0, "Qorv", "Trommelux", "", 0), data / "Support");
+  EXPECT_EQ(SFindDirectory(1, 0, "Qorv", "Trommelux", "", 0), data / "UserPresets" / "Trommelux");
+}
+
 TEST_F(FolderServiceFixture, UserFoldersAndThePluginFileNeedNoProduct) {
   EXPECT_EQ(SFindDirectory(7, 0, "", "", "", 1), mRoot / "home" / "Documents");
   EXPECT_TRUE(fs::is_directory(mRoot / "home" / "Documents"));  // created as the shell does
   EXPECT_EQ(SFindDirectory(7, 1, "", "", "", 1), mRoot / "public");
   EXPECT_EQ(SFindDirectory(7, 2, "", "", "", 0), std::nullopt);
+  // The Desktop and Downloads folders are the user's business: a lookup never makes them, and
+  // answers them only once they are there.
+  EXPECT_EQ(SFindDirectory(11, 0, "", "", "", 0), std::nullopt);
+  EXPECT_EQ(SFindDirectory(13, 0, "", "", "", 0), std::nullopt);
+  EXPECT_FALSE(fs::exists(mRoot / "home" / "Desktop"));
+  EXPECT_FALSE(fs::exists(mRoot / "home" / "Downloads"));
+  fs::create_directories(mRoot / "home" / "Desktop");
+  fs::create_directories(mRoot / "home" / "Downloads");
   EXPECT_EQ(SFindDirectory(11, 0, "", "", "", 0), mRoot / "home" / "Desktop");
   EXPECT_EQ(SFindDirectory(13, 0, "", "", "", 0), mRoot / "home" / "Downloads");
   EXPECT_EQ(SFindDirectory(21, 0, "", "", "", 0), mPluginFile);
@@ -206,17 +314,22 @@ TEST_F(FolderServiceFixture, CreationModes) {
   EXPECT_TRUE(fs::is_directory(base / "c"));
   EXPECT_EQ(AM_STD::applyCreationMode(base / "c", 1), base / "c");
 
-  // Where a folder is expected, a file or a link is never followed, whatever the mode.
+  // A link to a folder is that folder (users keep folders elsewhere and link them in); a file, a
+  // link to a file and a dangling link are no folder, whatever the mode, and are left alone.
   std::ofstream(base / "file") << "x";
   fs::create_symlink(base / "c", base / "link-to-folder");
+  fs::create_symlink(base / "file", base / "link-to-file");
   fs::create_symlink(base / "nowhere", base / "dangling");
-  for (const char* name : {"file", "link-to-folder", "dangling"}) {
-    for (std::int32_t mode : {0, 1, 2}) {
-      SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
+  for (std::int32_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(AM_STD::applyCreationMode(base / "link-to-folder", mode), base / "link-to-folder");
+    for (const char* name : {"file", "link-to-file", "dangling"}) {
+      SCOPED_TRACE(name);
       EXPECT_EQ(AM_STD::applyCreationMode(base / name, mode), std::nullopt);
     }
   }
   EXPECT_FALSE(fs::exists(base / "nowhere"));
+  EXPECT_TRUE(fs::is_symlink(base / "dangling"));
   EXPECT_TRUE(mLog.contains("is not a folder"));
 
   // A file in the way of a missing parent: creating fails, nothing is answered.
@@ -287,8 +400,13 @@ TEST_F(FolderServiceFixture, ModuleFolders) {
   EXPECT_TRUE(mLog.contains(
       "Error(SFindModuleDirectory): could not resolve link or link is not a directory '" +
       (data / "Modules" / "LFO").string() + "'"));
-  fs::create_symlink(mRoot, data / "Modules" / "Linked");
-  EXPECT_EQ(SFindModuleDirectory(0, "", "Trommelux", "", "Linked"), std::nullopt);
+  // A module folder kept elsewhere and linked in is used; a dangling link is not.
+  fs::create_directories(mRoot / "elsewhere");
+  fs::create_symlink(mRoot / "elsewhere", data / "Modules" / "Linked");
+  EXPECT_EQ(SFindModuleDirectory(0, "", "Trommelux", "", "Linked"), data / "Modules" / "Linked");
+  fs::create_symlink(mRoot / "gone", data / "Modules" / "Gone");
+  EXPECT_EQ(SFindModuleDirectory(0, "", "Trommelux", "", "Gone"), std::nullopt);
+  EXPECT_FALSE(fs::exists(mRoot / "gone"));
 
   EXPECT_EQ(SFindModuleDirectory(0, "", "Trommelux", "", "../../x"), std::nullopt);
   EXPECT_TRUE(mLog.contains("Error(SFindModuleDirectory): failed for module :../../x"));

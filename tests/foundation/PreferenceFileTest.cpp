@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "AM_PreferenceFile.h"
+#include "InChildProcess.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
@@ -194,7 +196,9 @@ TEST_F(PreferenceFileTest, MissingFoldersAndUnusableFiles) {
   std::filesystem::create_directories(mData.supportFolder() / mMainName / "inside");
   RecordingStorage storage;
   EXPECT_FALSE(readPreferencesFile(mMainName.c_str(), mIdentity, storage));
-  EXPECT_TRUE(mLog.contains("Can't determine size of file '"));
+  EXPECT_TRUE(mLog.contains("ERROR: Can't open preferences file '" +
+                            (mData.supportFolder() / mMainName).string() + "'"))
+      << mLog.text();
 
   // A write that cannot replace it leaves it and reports the failure.
   RecordList list;
@@ -226,4 +230,23 @@ TEST_F(PreferenceFileTest, ProductDirectoryUsesTheIdentityAndCreatesTheFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(*support));
   // Without an identity there is no product and so no data folder.
   EXPECT_FALSE(SFindProductDirectory(8, 1, nullptr, 2).has_value());
+}
+
+// A pipe where the preference file belongs would make the load wait for a writer for ever while
+// it holds the process-wide lock, and with it every instance of the process: it is refused at
+// once and the fallback file is read.
+TEST_F(PreferenceFileTest, APipeInPlaceOfTheFileIsNotWaitedFor) {
+  mData.write(mFallbackName, "V_PROPERTY name='Preference' id='1' value='All:Old:yes'\n");
+  const std::filesystem::path pipe = mData.supportFolder() / mMainName;
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto outcome = trx_test::runInChild(
+      [&] {
+        RecordingStorage storage;
+        loadPreferences(mIdentity, storage);
+        return storage.entries == std::vector<Entry>{{"All", "Old", "yes", 1, 0}} &&
+               mLog.contains("ERROR: Can't open preferences file '" + pipe.string() + "'");
+      },
+      {.timeout = std::chrono::seconds(10)});
+  EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }

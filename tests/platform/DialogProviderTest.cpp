@@ -6,6 +6,7 @@
 
 #include "AM_ChildProcess.h"
 #include "AM_DialogProvider.h"
+#include "ScopedEnv.h"
 #include "TempHome.h"
 
 namespace fs = std::filesystem;
@@ -14,6 +15,7 @@ using namespace AM_Platform;
 namespace {
 
 using Args = std::vector<std::string>;
+using trx_test::ScopedEnv;
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -21,28 +23,6 @@ std::string readFile(const fs::path& p) {
   ss << in.rdbuf();
   return ss.str();
 }
-
-// Sets an environment variable for one test and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : mName(name) {
-    if (const char* old = std::getenv(name)) mOld = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (mOld)
-      ::setenv(mName, mOld->c_str(), 1);
-    else
-      ::unsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  std::optional<std::string> mOld;
-};
 
 // A stand-in for the dialog program: records its arguments one per line, prints the given
 // answer and exits with the given status.
@@ -70,8 +50,8 @@ TEST(ZenityDialogProvider, MessageArgumentsByButtonCount) {
   MessageRequest three{"C", "T", {"Replace", "Keep Both", "Stop"}, DialogIcon::Warning};
   EXPECT_EQ(
       ZenityDialogProvider::messageArguments(three),
-      (Args{"--question", "--icon-name=dialog-warning", "--ok-label=Replace", "--cancel-label=Stop",
-            "--extra-button=Keep Both", "--title=C", "--text=T", "--no-markup"}));
+      (Args{"--question", "--ok-label=Replace", "--cancel-label=Stop", "--extra-button=Keep Both",
+            "--title=C", "--text=T", "--no-markup"}));
 }
 
 TEST(ZenityDialogProvider, AnswersFromExitStatusAndOutput) {
@@ -145,6 +125,7 @@ TEST(ZenityDialogProvider, RunsTheProgramWithAnArgumentVector) {
 TEST(ZenityDialogProvider, WithoutDisplayOrProgramNothingIsShown) {
   {
     ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     ZenityDialogProvider provider;
     const auto a = provider.showMessage({"C", "T", {"OK"}, DialogIcon::None});
     EXPECT_EQ(a.kind, MessageAnswer::Kind::NotShown);
@@ -155,6 +136,21 @@ TEST(ZenityDialogProvider, WithoutDisplayOrProgramNothingIsShown) {
   const auto c = missing.choose({"T", true, std::nullopt, std::nullopt});
   EXPECT_FALSE(c.path);
   EXPECT_NE(c.error.find("not installed"), std::string::npos);
+}
+
+// A Wayland session without X has WAYLAND_DISPLAY and no DISPLAY; the dialog program talks to
+// either.
+TEST(ZenityDialogProvider, AWaylandSessionShowsDialogs) {
+  trx_test::TempHome home;
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
+  ZenityDialogProvider provider(writeFakeDialogProgram(home.root(), "", 0));
+  const auto a = provider.showMessage({"C", "T", {"OK", "Cancel"}, DialogIcon::Warning});
+  EXPECT_EQ(a.kind, MessageAnswer::Kind::Button) << a.error;
+  EXPECT_EQ(a.button, 0u);
+  ScopedEnv noWayland("WAYLAND_DISPLAY", "");
+  const auto none = provider.showMessage({"C", "T", {"OK"}, DialogIcon::None});
+  EXPECT_EQ(none.kind, MessageAnswer::Kind::NotShown);
 }
 
 TEST(ChildProcess, CollectsOutputAndStatus) {

@@ -1,37 +1,18 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "AM_FileAccess.h"
 #include "AM_PluginLocation.h"
+#include "InChildProcess.h"
 #include "TempHome.h"
 
 namespace fs = std::filesystem;
 using namespace AM_Platform;
 
-namespace {
-
-// Runs the check as an ordinary user: root may write everywhere, so a root test process asks
-// from a child that has given up root.
-bool asUnprivilegedUser(const std::function<bool()>& check) {
-  if (::geteuid() != 0) return check();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    ::_exit(check() ? 1 : 0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop root";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
-}
-
-}  // namespace
+using trx_test::asUnprivilegedUser;
+using trx_test::ChildOutcome;
 
 TEST(FileAccess, NearestExistingFolder) {
   trx_test::TempHome home;
@@ -58,8 +39,10 @@ TEST(FileAccess, WritePermissionOfTheNearestFolder) {
                               fs::perms::others_read | fs::perms::others_exec);
 
   EXPECT_TRUE(canWriteNearestFolder(open / "not" / "yet" / "there"));
-  EXPECT_TRUE(asUnprivilegedUser([&] { return canWriteNearestFolder(open / "x" / "y" / "z"); }));
-  EXPECT_FALSE(asUnprivilegedUser([&] { return canWriteNearestFolder(closed / "x" / "y" / "z"); }));
+  EXPECT_EQ(asUnprivilegedUser([&] { return canWriteNearestFolder(open / "x" / "y" / "z"); }),
+            ChildOutcome::Passed);
+  EXPECT_EQ(asUnprivilegedUser([&] { return canWriteNearestFolder(closed / "x" / "y" / "z"); }),
+            ChildOutcome::Failed);
   EXPECT_FALSE(canWriteNearestFolder(""));
   EXPECT_FALSE(canWriteNearestFolder("no-such-relative/x"));
 }

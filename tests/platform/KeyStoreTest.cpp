@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "AM_KeyStore.h"
+#include "InChildProcess.h"
 #include "TempHome.h"
 
 namespace fs = std::filesystem;
@@ -110,21 +113,108 @@ TEST_F(KeyStoreFixture, DefaultRootsFollowTheEnvironment) {
   EXPECT_EQ(store.storeFile(KeyScope::CurrentUser), mHome.root() / "cfg" / "QORV" / "registry.ini");
   EXPECT_TRUE(store.writeString(KeyScope::CurrentUser, "K", "V", "x"));
   EXPECT_TRUE(fs::exists(mHome.root() / "cfg" / "QORV" / "registry.ini"));
+  // A relative XDG_CONFIG_HOME is invalid and ignored: the store must not depend on the host's
+  // working folder.
+  ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
+  EXPECT_EQ(store.storeFile(KeyScope::CurrentUser),
+            mHome.root() / ".config" / "QORV" / "registry.ini");
 }
 
-TEST_F(KeyStoreFixture, ConcurrentWritersLoseNoValue) {
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([this, t] {
-      for (int i = 0; i < 10; ++i)
-        mStore.writeString(KeyScope::CurrentUser, "K" + std::to_string(t), "V" + std::to_string(i),
-                           std::to_string(t * 100 + i));
-    });
+// The machine's values come from the folders of XDG_CONFIG_DIRS, the first listed the most
+// important; relative entries are ignored, and without the variable /etc/xdg is used.
+TEST_F(KeyStoreFixture, MachineValuesComeFromTheConfigDirs) {
+  const fs::path first = mHome.root() / "etc-first";
+  const fs::path second = mHome.root() / "etc-second";
+  writeFile(first / "QORV" / "registry.ini", "[Software\\QORV\\VST]\nLanguage=de\n");
+  writeFile(second / "QORV" / "registry.ini",
+            "[Software\\QORV\\VST]\nDataPath=/opt/second\nLanguage=en\n");
+  ::setenv("XDG_CONFIG_DIRS", ("relative:" + first.string() + ":" + second.string()).c_str(), 1);
+  FileKeyStore store;
+  EXPECT_EQ(store.readString(KeyScope::LocalMachine, "Software\\QORV\\VST", "DataPath"),
+            "/opt/second");
+  EXPECT_EQ(store.readString(KeyScope::LocalMachine, "Software\\QORV\\VST", "Language"), "de");
+  EXPECT_EQ(store.storeFile(KeyScope::LocalMachine), first / "QORV" / "registry.ini");
+  ::setenv("XDG_CONFIG_DIRS", ":relative", 1);
+  EXPECT_EQ(store.storeFile(KeyScope::LocalMachine), fs::path("/etc/xdg/QORV/registry.ini"));
+}
+
+// Files edited by hand put blanks around "=": they are read, and a value that starts or ends
+// with a blank still comes back whole.
+TEST_F(KeyStoreFixture, BlanksAroundTheEqualsSign) {
+  const fs::path file = mUser / "QORV" / "registry.ini";
+  writeFile(file, "[Software\\QORV\\Trommelux]\nDataPath = /x/Trommelux.data\nTabbed\t=\tyes\t\n");
+  EXPECT_EQ(mStore.readString(KeyScope::CurrentUser, "Software\\QORV\\Trommelux", "DataPath"),
+            "/x/Trommelux.data");
+  EXPECT_EQ(mStore.readString(KeyScope::CurrentUser, "Software\\QORV\\Trommelux", "Tabbed"), "yes");
+  // Rewriting the value replaces that line instead of adding a second one.
+  EXPECT_TRUE(
+      mStore.writeString(KeyScope::CurrentUser, "Software\\QORV\\Trommelux", "DataPath", "/y"));
+  EXPECT_EQ(readFile(file).find("/x/"), std::string::npos);
+  for (const std::string value : {" lead", "trail ", "\t both \t", " ", "a\\ "}) {
+    SCOPED_TRACE("'" + value + "'");
+    EXPECT_TRUE(mStore.writeString(KeyScope::CurrentUser, "K", "V", value));
+    EXPECT_EQ(mStore.readString(KeyScope::CurrentUser, "K", "V"), value);
   }
-  for (auto& th : threads) th.join();
-  for (int t = 0; t < 4; ++t)
-    for (int i = 0; i < 10; ++i)
-      EXPECT_EQ(mStore.readString(KeyScope::CurrentUser, "K" + std::to_string(t),
-                                  "V" + std::to_string(i)),
-                std::to_string(t * 100 + i));
+}
+
+// A pipe where the store file belongs would make a reader wait for a writer for ever, in every
+// host at once: it is refused at once and left as it is.
+TEST_F(KeyStoreFixture, APipeAtTheStorePathIsRefusedWithoutWaiting) {
+  const fs::path file = mUser / "QORV" / "registry.ini";
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  const auto outcome = trx_test::runInChild(
+      [&] {
+        std::string why;
+        const bool refused = !mStore.readString(KeyScope::CurrentUser, "K", "V") &&
+                             !mStore.writeString(KeyScope::CurrentUser, "K", "V", "1", &why);
+        return refused && why.find("registry.ini") != std::string::npos;
+      },
+      {.timeout = std::chrono::seconds(10)});
+  EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed);
+  EXPECT_TRUE(fs::is_fifo(file));
+}
+
+// Two hosts (or a host and the installer) set values at the same time: every value of each
+// writer is kept. Each write reads the file, changes one line and replaces the file, so the
+// writers must exclude each other across processes.
+TEST_F(KeyStoreFixture, WritersInSeveralProcessesLoseNoValue) {
+  constexpr int kProcesses = 3;
+  constexpr int kValues = 50;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // All start together: the pipe ends when the parent closes its side.
+      ::close(go[1]);
+      char c;
+      while (::read(go[0], &c, 1) > 0) {
+      }
+      bool written = true;
+      for (int i = 0; i < kValues; ++i)
+        written = mStore.writeString(KeyScope::CurrentUser, "Software\\QORV\\Shared",
+                                     "P" + std::to_string(p) + "V" + std::to_string(i),
+                                     std::to_string(p * 1000 + i)) &&
+                  written;
+      ::_exit(written ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  int lost = 0;
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kValues; ++i)
+      lost += mStore.readString(KeyScope::CurrentUser, "Software\\QORV\\Shared",
+                                "P" + std::to_string(p) + "V" + std::to_string(i)) !=
+              std::to_string(p * 1000 + i);
+  EXPECT_EQ(lost, 0) << "of " << kProcesses * kValues;
 }

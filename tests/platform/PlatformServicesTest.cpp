@@ -68,6 +68,22 @@ TEST(KnownFolders, XdgFoldersFollowHomeAndUserDirs) {
   EXPECT_EQ(xdg.find(KnownFolder::PublicDocuments), XdgKnownFolders::publicDocumentsFolder());
 }
 
+// user-dirs.dirs is looked for in XDG_CONFIG_HOME only when that is an absolute path; a relative
+// one would depend on the host's working folder.
+TEST(KnownFolders, ARelativeConfigHomeIsIgnored) {
+  TempHome home;
+  fs::create_directories(home.root() / ".config");
+  std::ofstream(home.root() / ".config" / "user-dirs.dirs")
+      << "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n";
+  const fs::path relative = fs::current_path() / "trx-relative-config";
+  fs::create_directories(relative);
+  std::ofstream(relative / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Wrong\"\n";
+  ::setenv("XDG_CONFIG_HOME", "trx-relative-config", 1);
+  XdgKnownFolders xdg;
+  EXPECT_EQ(xdg.find(KnownFolder::Downloads), home.root() / "Fetched");
+  fs::remove_all(relative);
+}
+
 TEST(KnownFolders, NoHomeMeansNoUserFolder) {
   TempHome home;
   ::unsetenv("HOME");

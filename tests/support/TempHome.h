@@ -1,6 +1,6 @@
 #pragma once
-// Test support: points HOME (and clears XDG_CONFIG_HOME / XDG_DATA_HOME) at a fresh temporary
-// folder for the life of the object, and removes it afterwards.
+// Test support: points HOME at a fresh temporary folder (and clears XDG_CONFIG_HOME, XDG_DATA_HOME
+// and XDG_CONFIG_DIRS) for the life of the object, and removes it afterwards.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,6 +25,7 @@ class TempHome {
     ::setenv("HOME", mRoot.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_DIRS");
   }
   ~TempHome() {
     for (const auto& v : mSaved) {
@@ -47,7 +48,8 @@ class TempHome {
     std::optional<std::string> value;
   };
   std::filesystem::path mRoot;
-  Saved mSaved[3] = {{"HOME", {}}, {"XDG_CONFIG_HOME", {}}, {"XDG_DATA_HOME", {}}};
+  Saved mSaved[4] = {
+      {"HOME", {}}, {"XDG_CONFIG_HOME", {}}, {"XDG_DATA_HOME", {}}, {"XDG_CONFIG_DIRS", {}}};
 };
 
 }  // namespace trx_test

@@ -8,6 +8,7 @@
 #include "AM_AtomicFile.h"
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
@@ -84,8 +85,7 @@ void AM_AudioMan::createMidiBank(const std::vector<fs::path>& paths, std::int32_
       const auto capacity = std::size_t(std::max(folderInfo->maxValue, 0.f));
       std::vector<char> folder(capacity, 0);
       const std::string text = path.parent_path().string();
-      if (capacity > 0)
-        std::memcpy(folder.data(), text.data(), std::min(text.size(), capacity - 1));
+      if (capacity > 0) AM_STD::copyTextToField(folder.data(), capacity, std::string_view(text));
       setParameterValueComplex(folderInfo->ParamID, folder.data(), std::int32_t(capacity));
       if (displayInfo) {
         const auto displayCapacity = std::size_t(std::max(displayInfo->maxValue, 0.f));
@@ -101,7 +101,7 @@ void AM_AudioMan::createMidiBank(const std::vector<fs::path>& paths, std::int32_
     AM_STD::sprintf(name, "%d:%d %s", bank, number, fileName.c_str());
     setCurrentPresetName(name);
     AM_STD::removeKnownExtension(name, kPresetExtensions);
-    std::memcpy(entry.name, name, ::strnlen(name, 62));  // the field stays terminated
+    AM_STD::copyTextToField(entry.name, 63, name);  // 62 bytes; the field stays terminated
 
     std::int32_t snapshotSize = 0;
     if (mParaMan) {
@@ -140,7 +140,8 @@ bool AM_AudioMan::setMidiProgram(std::int32_t program, char* nameOut, std::size_
     return false;
   }
   if (nameOut && nameSize > 0) {
-    const std::size_t n = std::min(::strnlen(entry->name, sizeof entry->name), nameSize - 1);
+    const std::size_t n = AM_STD::utf8CutLength(
+        std::string_view(entry->name, ::strnlen(entry->name, sizeof entry->name)), nameSize - 1);
     std::memcpy(nameOut, entry->name, n);
     nameOut[n] = 0;
   }

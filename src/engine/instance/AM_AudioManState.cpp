@@ -6,6 +6,7 @@
 
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_FileView.h"
 #include "AM_ParaMan.h"
 #include "AM_PresetFile.h"
@@ -113,7 +114,7 @@ void setCoreText(AM_AudioMan& engine, const ParameterInfo& info, const std::stri
   const auto capacity = std::size_t(std::max(info.maxValue, 0.f));
   if (capacity == 0) return;
   std::vector<char> buffer(capacity, 0);
-  std::memcpy(buffer.data(), text.data(), std::min(text.size(), capacity - 1));
+  AM_STD::copyTextToField(buffer.data(), capacity, std::string_view(text));
   engine.setParameterValueComplex(info.ParamID, buffer.data(), std::int32_t(capacity));
 }
 
@@ -128,14 +129,14 @@ void AM_AudioMan::getCurrentPresetName(char* buffer, std::int32_t size) {
     if (!coreText(*this, "PFile", name)) return;
   }
   size = std::min(size, std::int32_t(kMaxNameText + 1));
-  char text[kMaxNameText + 1] = {};
-  std::memcpy(text, name.data(), std::min(name.size(), kMaxNameText));
+  char text[kMaxNameText + 1];
+  AM_STD::copyTextToField(text, sizeof text, std::string_view(name));
   AM_STD::removeKnownExtension(text, kPresetExtensions);
   const std::size_t length = std::strlen(text);
   const bool unnamed = length == 0 || (text[0] == '.' && (length < 3 || text[1] == '.'));
   const char* shown = unnamed ? "initialize" : text;
   const std::size_t room = std::size_t(size) - 1;
-  const std::size_t n = std::min(std::strlen(shown), room);
+  const std::size_t n = AM_STD::utf8CutLength(shown, room);
   std::memcpy(buffer, shown, n);
   buffer[n] = 0;
 }
@@ -143,8 +144,8 @@ void AM_AudioMan::getCurrentPresetName(char* buffer, std::int32_t size) {
 void AM_AudioMan::setCurrentPresetName(const char* name) {
   const ParameterInfo* info = findParameter("PCore", "PFile");
   if (!info) return;
-  char text[kMaxNameText + 1] = {};
-  if (name) std::strncpy(text, name, kMaxNameText);
+  char text[kMaxNameText + 1];
+  AM_STD::copyTextToField(text, sizeof text, name);
   AM_STD::removeKnownExtension(text, kPresetExtensions);
   setCoreText(*this, *info, text);
 }
@@ -156,7 +157,7 @@ const char* AM_AudioMan::getCurrentPresetFolder(char* buffer, std::int32_t size)
     if (!coreText(*this, "PFold", folder)) return nullptr;
   }
   if (!buffer || size <= 0) return nullptr;
-  const std::size_t n = std::min(folder.size(), std::size_t(size) - 1);
+  const std::size_t n = AM_STD::utf8CutLength(folder, std::size_t(size) - 1);
   std::memcpy(buffer, folder.data(), n);
   buffer[n] = 0;
   return buffer;

@@ -7,6 +7,7 @@
 
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_FileView.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
@@ -88,6 +89,18 @@ std::optional<std::int32_t> resolveParameter(const char* text, std::int32_t cont
       return record->ParamID;
   }
   return std::nullopt;
+}
+
+// Channels are 0 (any) to 16; controllers, pages and page ids are stored in a byte. A number
+// outside would wrap into another one ("1:300=" would fire on controller 44).
+constexpr std::int32_t kMaxChannel = 16;
+constexpr std::int32_t kMaxByte = 255;
+
+bool inRange(std::int32_t value, std::int32_t highest) { return value >= 0 && value <= highest; }
+
+bool outOfRange(const char* line) {
+  AM_STD::debugPrintf("Error: number out of range in MIDI assign line: '%s'", line);
+  return false;
 }
 
 // A line that is no assign: logged unless it is empty or a comment.
@@ -190,9 +203,14 @@ bool MidiAssignMap::parseText(const char* text, AM_IParameterProvider* provider)
         AM_STD::debugPrintf("%d results", found);
         continue;
       }
+      if (!inRange(id, kMaxByte) || !inRange(n0, kMaxByte) || !inRange(n1, kMaxByte) ||
+          !inRange(n2, kMaxByte) || !inRange(n3, kMaxByte)) {
+        outOfRange(line);
+        continue;
+      }
       AM_STD::debugPrintf("result: Page id %d, %s, %d, %d, %d, %d ", id, name, n0, n1, n2, n3);
       MidiAssignPage page;
-      std::memcpy(page.name, name, ::strnlen(name, sizeof page.name - 1));
+      AM_STD::copyTextToField(page.name, sizeof page.name, name);
       page.id = std::uint8_t(id);
       page.neighbours[0] = std::uint8_t(n0);
       page.neighbours[1] = std::uint8_t(n1);
@@ -232,6 +250,8 @@ bool MidiAssignMap::parseLine(const char* line, MidiAssign* assign,
   const int found = AM_STD::sscanfArgs(line, "%d:%d=%s, %s, %d, %s, %s ", &channel, &controller,
                                        parameterText, valueMode, &page, controllerMode, pageOnly);
   if (found < 7 || !assign) return notAnAssign(line);
+  if (!inRange(channel, kMaxChannel) || !inRange(controller, kMaxByte) || !inRange(page, kMaxByte))
+    return outOfRange(line);
 
   const std::optional<std::int32_t> parameter =
       resolveParameter(parameterText, controller, provider);

@@ -12,7 +12,10 @@
 //   0:1=none, fine, 0, Encoder64, Yes //no parameter
 //
 // Reading accepts any line order and ignores what follows "//" on an assign line; assigns that
-// name an unknown module or parameter are dropped.
+// name an unknown module or parameter are dropped. A line with a number its field cannot hold (a
+// channel outside 0 to 16, a controller, page, page id or neighbour outside 0 to 255) is refused
+// and logged ("Error: number out of range in MIDI assign line: '<line>'"), never wrapped into
+// another number; controllers 128 to 255 give assigns without parameter.
 //
 //   MidiAssignMap map;
 //   map.readFile(*makeMidiAssignFilePath("Qorv", "Trommelux", "Trommelux"), engine);

@@ -5,6 +5,7 @@
 
 #include "AM_AudioPrefEnums.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_InterComObject.h"
 #include "AM_PreferenceFile.h"
@@ -26,8 +27,8 @@ AM_SharedRegistry<AM_PreferencesAudio>& registry() {
 constexpr std::size_t kMaxAssignText = 499;
 
 void copyName(char (&field)[32], const char* text) {
-  std::memset(field, 0, sizeof field);
-  std::memcpy(field, text, ::strnlen(text, sizeof field - 1));
+  AM_STD::copyTextToField(field, sizeof field,
+                          std::string_view(text, ::strnlen(text, sizeof field)));
 }
 
 }  // namespace
@@ -194,8 +195,8 @@ void AM_PreferencesAudio::receiveCom(const char* subject, const char* body,
   }
 
   if (std::strcmp(subject, "ADD_MIDI_ASSIGN") == 0) {
-    char text[kMaxAssignText + 1] = {};
-    std::strncpy(text, body, kMaxAssignText);
+    char text[kMaxAssignText + 1];
+    AM_STD::copyTextToField(text, sizeof text, body);
     if (!provider) {
       AM_STD::debugPrintf("%s", noProvider);
       return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_PreferenceFile.h"
 #include "AM_SharedRegistry.h"
 #include "AM_View_IPreferenceListener.h"
@@ -56,7 +57,7 @@ AM_PreferencesView* AM_PreferencesView::acquire(const char* productName) {
 void AM_PreferencesView::release(AM_PreferencesView* store) { registry().release(store); }
 
 AM_PreferencesView::AM_PreferencesView(const char* productName) {
-  if (productName) std::strncpy(mName, productName, sizeof mName - 1);
+  AM_STD::copyTextToField(mName, sizeof mName, productName);
   const std::int32_t count = gInstanceCount.fetch_add(1) + 1;
   AM_STD::debugPrintf("new instance of AM_PreferencesView created for %s # %d, %d", mName, count,
                       addressBits(this));
@@ -105,8 +106,7 @@ std::string AM_PreferencesView::author() {
 void AM_PreferencesView::setAuthor(const char* author) {
   AuthorText& a = authorText();
   std::lock_guard<std::mutex> guard(a.lock);
-  std::memset(a.text, 0, sizeof a.text);
-  if (author) std::strncpy(a.text, author, sizeof a.text - 1);
+  AM_STD::copyTextToField(a.text, sizeof a.text, author);
 }
 
 std::int32_t AM_PreferencesView::instanceCount() { return gInstanceCount.load(); }

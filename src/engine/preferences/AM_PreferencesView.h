@@ -11,7 +11,8 @@
 //   AM_PreferencesView::release(store);
 //
 // Persisted records (kinds 0, 1 and 3) are written to the file, newest first; every other kind
-// lives only in memory. A save is skipped while a preference load runs anywhere in the process.
+// lives only in memory. A save asked for by the load itself (on the loading thread) is skipped;
+// one asked for on another thread while a load runs waits for it and is written.
 // Persisted values the file's line form cannot carry are refused (logged), so the store never
 // holds what a saved file would not give back.
 //
@@ -52,9 +53,9 @@ class AM_PreferencesView : public AM_Object {
   const char* getName() const override { return "Preferences"; }
 
   // Sets or creates the record (section, key, id): an existing record takes the value, is saved
-  // when save is set and no load runs, and its listeners hear of it when notify is set; a new
-  // record goes to the front of its list (kind decides which), is saved likewise and calls no
-  // listener. Texts are cut to 31 characters. Returns the record, or null when a persisted
+  // when save is set and the calling thread runs no load, and its listeners hear of it when notify
+  // is set; a new record goes to the front of its list (kind decides which), is saved likewise and
+  // calls no listener. Texts are cut to 31 characters. Returns the record, or null when a persisted
   // value cannot be written to the file (logged, nothing changed).
   PreferenceRecord* setPreference(const char* section, const char* key, const char* value,
                                   std::int32_t id, std::int32_t kind,

@@ -126,6 +126,60 @@ TEST_F(MapFixture, AssignsStopAt1023AndPagesAt127) {
   EXPECT_TRUE(map.appendAssign(MidiAssign{}));
 }
 
+// A number that does not fit its field would wrap into another channel, controller or page
+// ("1:300=" would become controller 44 and fire on a real controller): such lines are refused
+// with a log line. Controllers 128 to 255 stay assigns without parameter.
+TEST_F(MapFixture, OutOfRangeNumbersRefuseTheLine) {
+  const char* refused[] = {
+      "300:1=ENV1:Atk, normal, 0, Continuous7bit, No",
+      "17:1=ENV1:Atk, normal, 0, Continuous7bit, No",
+      "-1:1=ENV1:Atk, normal, 0, Continuous7bit, No",
+      "1:300=ENV1:Atk, normal, 0, Continuous7bit, No",
+      "1:256=none, normal, 0, Continuous7bit, No",
+      "1:-84=ENV1:Atk, normal, 0, Continuous7bit, No",
+      "1:1=ENV1:Atk, normal, 257, Continuous7bit, No",
+      "1:1=none, normal, -1, Continuous7bit, No",
+      "1:4294967338=ENV1:Atk, normal, 0, Continuous7bit, No",
+  };
+  for (const char* line : refused) {
+    SCOPED_TRACE(line);
+    log.clear();
+    ASSERT_TRUE(map.parseText((std::string(line) + "\n" + kAssignLine).c_str(), &engine));
+    EXPECT_EQ(map.assignCount(), 1);
+    EXPECT_EQ(map.assignAt(0)->controller, 74);
+    EXPECT_TRUE(
+        log.contains(std::string("Error: number out of range in MIDI assign line: '") + line + "'"))
+        << log.text();
+    MidiAssign assign;
+    EXPECT_FALSE(MidiAssignMap::parseLine(line, &assign, &engine));
+  }
+  for (const char* line : {"Page257:Main, 0, 2, 0, 0", "Page1:Main, 0, 300, 0, 0",
+                           "Page-1:Main, 0, 2, 0, 0", "Page1:Main, 0, 2, 0, -3"}) {
+    SCOPED_TRACE(line);
+    MidiAssignMap pages;
+    log.clear();
+    ASSERT_TRUE(pages.parseText((std::string(line) + "\n").c_str(), &engine));
+    EXPECT_EQ(pages.pageCount(), 0);
+    EXPECT_TRUE(
+        log.contains(std::string("Error: number out of range in MIDI assign line: '") + line + "'"))
+        << log.text();
+  }
+  // The ends of each range still read.
+  ASSERT_TRUE(map.parseText(
+      "16:255=none, normal, 255, Encoder64, No\n0:0=ENV1:Atk, normal, 0, Encoder64, No\n"
+      "Page255:Last, 255, 0, 255, 1\n",
+      &engine));
+  ASSERT_EQ(map.assignCount(), 2);
+  EXPECT_EQ(map.assignAt(0)->channel, 16);
+  EXPECT_EQ(map.assignAt(0)->controller, 255);
+  EXPECT_EQ(map.assignAt(0)->parameter, -1);
+  EXPECT_EQ(map.assignAt(0)->page, 255);
+  EXPECT_EQ(map.assignAt(1)->parameter, attack());
+  ASSERT_EQ(map.pageCount(), 1);
+  EXPECT_EQ(map.pageAt(0)->id, 255);
+  EXPECT_EQ(map.pageAt(0)->neighbours[2], 255);
+}
+
 TEST_F(MapFixture, RemovalMovesLaterAssignsDown) {
   const std::string text =
       "1:1=ENV1:Atk, normal, 0, Encoder64, No\n"
