@@ -1,8 +1,9 @@
 #pragma once
 // File-system calls that std::filesystem does not offer: a rename that never replaces its
 // target, whole-file replacement through a temporary file, and the identity (device and inode)
-// of a file. Used by the file-system routines
-// (moves, volume checks) and the lock file. Paths are UTF-8 byte paths.
+// of a file, and a private folder beside a file for writers that can only write to a path. Used by
+// the file-system routines (moves, volume checks), the lock file and the NKS file writer. Paths
+// are UTF-8 byte paths.
 //
 // Thread: [any]. No state.
 #include <cstdint>
@@ -23,6 +24,12 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
 // something already standing there), synced, then renamed over the target. A reader sees the old
 // file or the complete new one; on failure the temporary file is removed and the old file stays.
 std::error_code replaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+
+// Creates a new, empty folder beside file (in its parent folder, named after it with a random
+// suffix), readable and writable by the owner only, so that nothing can stand inside it before
+// the caller writes there; the caller removes it. Nothing (and the error) when it cannot.
+std::optional<std::filesystem::path> makePrivateFolderBeside(const std::filesystem::path& file,
+                                                             std::error_code& error);
 
 // What makes a file the same file: its device and inode.
 struct FileIdentity {
