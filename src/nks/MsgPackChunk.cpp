@@ -262,26 +262,22 @@ std::size_t MsgPackChunk::packEntries(MsgPackStream& stream) const {
   const std::size_t start = stream.size();
   MsgPackWriter writer(stream);
   for (const Def* definition : mKeySet->definitions()) {
+    // Array keys never have entries: their chunk kind writes them.
     const MsgPackKeyValuePair* entry = findEntry(*definition);
     if (!entry) continue;
+    writer.string(definition->key());
     switch (definition->valueType()) {
       case Def::kInt:
-        writer.string(definition->key());
         writer.integer(entry->intValue());
         break;
       case Def::kBool:
-        writer.string(definition->key());
         writer.boolean(entry->boolValue());
         break;
       case Def::kFloat:
-        writer.string(definition->key());
         writer.real(entry->floatValue());
         break;
-      case Def::kString:
-        writer.string(definition->key());
-        writer.string(entry->stringValue());
-        break;
       default:
+        writer.string(entry->stringValue());
         break;
     }
   }

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "AM_DebugLog.h"
 #include "AM_Exception.h"
 #include "AM_FileOps.h"
 
