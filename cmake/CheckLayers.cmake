@@ -11,10 +11,10 @@ set(layer_rules
   "foundation=platform"
   "params=platform foundation"
   "script=platform foundation params"
-  "engine=platform foundation params script dsp"
+  "engine=platform foundation params script dsp nks"
   "dsp=platform foundation"
   "archive=platform foundation"
-  "nks=platform foundation"
+  "nks=platform foundation params"
   "presets=platform foundation nks"
   "graphics=platform foundation"
 )

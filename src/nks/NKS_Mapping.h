@@ -46,6 +46,9 @@ class NKS_TagNames {
 // Resolves a tag name in a group (null fails); see NKS_TagGroupNames::resolveTag.
 bool nksResolveTag(std::string& name, const NKS_TagGroupNames* group);
 
+// The group whose own name is exactly the name (not one it is known by), or null.
+const NKS_TagGroupNames* nksGroupNamed(std::string_view name, const NKS_TagNames& taxonomy);
+
 // Resolves a category as a tag group of the taxonomy and the sub-category as a tag of that
 // group. False and nothing changed when the category names no group; false with the category
 // already replaced by the group's own name when the sub-category names no tag of it; true with
@@ -59,6 +62,35 @@ using NKS_NamePair = std::pair<std::string, std::string>;
 class NKS_Mapping {
  public:
   virtual ~NKS_Mapping() = default;
+
+  // Queries. Each returns a new list and takes the item asked about, two of the preset's tag
+  // lists as context, and the taxonomy. Names that do not resolve give empty lists.
+  //
+  // The NKS (type, sub-type) pairs of a preset's (category, sub-category): the category types
+  // of the pair, then its mono category types when the preset's features list the own name of
+  // the tag "Mono" of the group "Features", else its poly category types.
+  virtual std::vector<NKS_NamePair> typesForCategory(const NKS_NamePair& category,
+                                                     const std::vector<std::string>& features,
+                                                     const std::vector<std::string>& characters,
+                                                     const NKS_TagNames& taxonomy) const = 0;
+  // The NKS modes of a (category, sub-category).
+  virtual std::vector<std::string> modesForCategory(const NKS_NamePair& category,
+                                                    const std::vector<std::string>& features,
+                                                    const std::vector<std::string>& characters,
+                                                    const NKS_TagNames& taxonomy) const = 0;
+  // The NKS modes of a feature, resolved in the group named exactly "Features".
+  virtual std::vector<std::string> modesForFeature(std::string_view feature,
+                                                   const std::vector<NKS_NamePair>& categories,
+                                                   const std::vector<std::string>& characters,
+                                                   const NKS_TagNames& taxonomy) const = 0;
+  // The NKS modes of a character, resolved in the group named exactly "Character".
+  virtual std::vector<std::string> modesForCharacter(std::string_view character,
+                                                     const std::vector<NKS_NamePair>& categories,
+                                                     const std::vector<std::string>& characters,
+                                                     const NKS_TagNames& taxonomy) const = 0;
+  // The types and modes every exported preset starts with.
+  virtual std::vector<NKS_NamePair> defaultTypes() const = 0;
+  virtual std::vector<std::string> defaultModes() const = 0;
 
   // Map types of addCategoryType: the mapping file's "Category", "MonoCategory" and
   // "PolyCategory" rows.
@@ -95,6 +127,25 @@ class NKS_DefaultMapping final : public NKS_Mapping {
   // A new mapping holds no rules.
   NKS_DefaultMapping() = default;
 
+  std::vector<NKS_NamePair> typesForCategory(const NKS_NamePair& category,
+                                             const std::vector<std::string>& features,
+                                             const std::vector<std::string>& characters,
+                                             const NKS_TagNames& taxonomy) const override;
+  std::vector<std::string> modesForCategory(const NKS_NamePair& category,
+                                            const std::vector<std::string>& features,
+                                            const std::vector<std::string>& characters,
+                                            const NKS_TagNames& taxonomy) const override;
+  std::vector<std::string> modesForFeature(std::string_view feature,
+                                           const std::vector<NKS_NamePair>& categories,
+                                           const std::vector<std::string>& characters,
+                                           const NKS_TagNames& taxonomy) const override;
+  std::vector<std::string> modesForCharacter(std::string_view character,
+                                             const std::vector<NKS_NamePair>& categories,
+                                             const std::vector<std::string>& characters,
+                                             const NKS_TagNames& taxonomy) const override;
+  std::vector<NKS_NamePair> defaultTypes() const override { return mDefaultTypes; }
+  std::vector<std::string> defaultModes() const override { return mDefaultModes; }
+
   void addCategoryType(int mapType, std::string_view category, std::string_view subCategory,
                        std::string_view type, std::string_view subType,
                        const NKS_TagNames& taxonomy) override;
@@ -113,8 +164,6 @@ class NKS_DefaultMapping final : public NKS_Mapping {
   const ModeMap& featureModes() const { return mFeatureModes; }
   const ModeMap& characterModes() const { return mCharacterModes; }
   const PairModeMap& categoryModes() const { return mCategoryModes; }
-  const std::vector<NKS_NamePair>& defaultTypes() const { return mDefaultTypes; }
-  const std::vector<std::string>& defaultModes() const { return mDefaultModes; }
 
  private:
   TypeMap mCategoryTypes;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace AM_Platform {
@@ -93,6 +94,18 @@ std::error_code renameNoReplace(const fs::path& from, const fs::path& to) {
   if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
   if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
   return {};
+}
+
+std::optional<std::filesystem::path> makePrivateFolderBeside(const std::filesystem::path& file,
+                                                             std::error_code& error) {
+  const std::filesystem::path parent = file.has_parent_path() ? file.parent_path() : ".";
+  std::string pattern = (parent / ("." + file.filename().string() + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) {
+    error = lastError();
+    return std::nullopt;
+  }
+  error.clear();
+  return std::filesystem::path(pattern);
 }
 
 std::optional<FileIdentity> fileIdentity(const fs::path& path, std::error_code& error) {

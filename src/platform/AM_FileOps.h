@@ -1,9 +1,10 @@
 #pragma once
 // File-system calls that std::filesystem does not offer: a rename that never replaces its
 // target, whole-file replacement through a temporary file, reading a whole regular file without
-// ever blocking on a pipe or device, and the identity (device and inode) of a file. Used by the
-// file-system routines (moves, volume checks), the lock file, the key store and the file views.
-// Paths are UTF-8 byte paths.
+// ever blocking on a pipe or device, the identity (device and inode) of a file, and a private
+// folder beside a file for writers that can only write to a path. Used by the file-system
+// routines (moves, volume checks), the lock file, the key store, the file views and the NKS file
+// writer. Paths are UTF-8 byte paths.
 //
 // Thread: [any]. No state.
 #include <cstdint>
@@ -45,6 +46,12 @@ std::error_code replaceFileContents(const std::filesystem::path& file, std::stri
 // failure bytes is empty.
 std::error_code readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes,
                                 std::vector<char>& bytes);
+
+// Creates a new, empty folder beside file (in its parent folder, named after it with a random
+// suffix), readable and writable by the owner only, so that nothing can stand inside it before
+// the caller writes there; the caller removes it. Nothing (and the error) when it cannot.
+std::optional<std::filesystem::path> makePrivateFolderBeside(const std::filesystem::path& file,
+                                                             std::error_code& error);
 
 // What makes a file the same file: its device and inode.
 struct FileIdentity {

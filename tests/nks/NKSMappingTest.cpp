@@ -3,62 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "NKSTestTaxonomy.h"
 #include "NKS_Mapping.h"
 
 namespace {
 
-// A taxonomy of the test's own: groups with tags, each with alternative names.
-struct Tag {
-  std::string name;
-  std::vector<std::string> alternatives;
-};
-
-struct Group final : NKS_TagGroupNames {
-  std::string name;
-  std::vector<std::string> alternatives;
-  std::vector<Tag> tags;
-
-  Group(std::string n, std::vector<std::string> alt, std::vector<Tag> t)
-      : name(std::move(n)), alternatives(std::move(alt)), tags(std::move(t)) {}
-
-  bool resolveTag(std::string& tagName) const override {
-    for (const Tag& tag : tags)
-      if (tag.name == tagName) return true;
-    for (const Tag& tag : tags)
-      for (const std::string& alternative : tag.alternatives)
-        if (alternative == tagName) {
-          tagName = tag.name;
-          return true;
-        }
-    return false;
-  }
-};
-
-struct Taxonomy final : NKS_TagNames {
-  std::vector<Group> groups;
-
-  const NKS_TagGroupNames* resolveGroup(std::string& groupName) const override {
-    for (const Group& group : groups)
-      if (group.name == groupName) return &group;
-    for (const Group& group : groups)
-      for (const std::string& alternative : group.alternatives)
-        if (alternative == groupName) {
-          groupName = group.name;
-          return &group;
-        }
-    return nullptr;
-  }
-};
-
-Taxonomy sampleTaxonomy() {
-  Taxonomy t;
-  t.groups.emplace_back("Bass", std::vector<std::string>{"Low End"},
-                        std::vector<Tag>{{"Sub", {"Deep"}}, {"Acid", {}}});
-  t.groups.emplace_back("Features", std::vector<std::string>{},
-                        std::vector<Tag>{{"Monophonic", {"Mono"}}, {"Arp", {}}});
-  return t;
-}
-
+using trx_test::sampleTaxonomy;
+using trx_test::Taxonomy;
 using Pairs = std::vector<NKS_NamePair>;
 using Names = std::vector<std::string>;
 
@@ -132,4 +83,79 @@ TEST(NKSMapping, FillKeepsRulesUnderOwnNamesInOrder) {
   m.addDefaultMode("Analog");
   EXPECT_EQ(m.defaultTypes(), (Pairs{{"Not a type", ""}}));
   EXPECT_EQ(m.defaultModes(), (Names{"Analog", "Analog"}));
+}
+
+// The queries resolve the preset's names as the fill operations do, and answer copies.
+TEST(NKSMapping, QueriesResolveNamesAndChooseMonoOrPolyTypes) {
+  Taxonomy t = sampleTaxonomy();
+  t.groups.emplace_back("Character", std::vector<std::string>{},
+                        std::vector<trx_test::Tag>{{"Warm", {"Cosy"}}, {"Dark", {}}});
+  NKS_DefaultMapping m;
+  const Names none;
+  const std::vector<NKS_NamePair> noCategories;
+
+  // A new mapping answers everything with nothing.
+  EXPECT_TRUE(m.typesForCategory({"Bass", "Sub"}, none, none, t).empty());
+  EXPECT_TRUE(m.modesForCategory({"Bass", "Sub"}, none, none, t).empty());
+  EXPECT_TRUE(m.modesForFeature("Arp", noCategories, none, t).empty());
+  EXPECT_TRUE(m.modesForCharacter("Warm", noCategories, none, t).empty());
+  EXPECT_TRUE(m.defaultTypes().empty());
+  EXPECT_TRUE(m.defaultModes().empty());
+
+  m.addCategoryType(0, "Bass", "Sub", "Bass", "Synth", t);
+  m.addCategoryType(1, "Bass", "Sub", "Bass", "Line", t);
+  m.addCategoryType(2, "Low End", "Deep", "Synth Pad", "Basic", t);
+  m.addCategoryMode("Bass", "Sub", "Deep", t);
+  m.addFeatureMode("Arp", "Arpeggiated", &t.groups[1]);
+  m.addCharacterMode("Cosy", "Warm", &t.groups[2]);
+
+  struct Case {
+    const char* what;
+    NKS_NamePair category;
+    Names features;
+    Pairs types;
+  } cases[] = {
+      {"poly without features", {"Bass", "Sub"}, {}, {{"Bass", "Synth"}, {"Synth Pad", "Basic"}}},
+      {"mono by the tag's own name",
+       {"Bass", "Sub"},
+       {"Monophonic"},
+       {{"Bass", "Synth"}, {"Bass", "Line"}}},
+      // The preset's own list is not resolved: the alternative name does not count.
+      {"alternative name of the mono tag",
+       {"Bass", "Sub"},
+       {"Mono"},
+       {{"Bass", "Synth"}, {"Synth Pad", "Basic"}}},
+      {"category by alternative names",
+       {"Low End", "Deep"},
+       {},
+       {{"Bass", "Synth"}, {"Synth Pad", "Basic"}}},
+      {"unknown sub-category", {"Bass", "Lead"}, {"Monophonic"}, {}},
+      {"unknown category", {"Lead", "Sub"}, {}, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(m.typesForCategory(c.category, c.features, none, t), c.types) << c.what;
+
+  EXPECT_EQ(m.modesForCategory({"Low End", "Deep"}, none, none, t), (Names{"Deep"}));
+  EXPECT_TRUE(m.modesForCategory({"Bass", "Acid"}, none, none, t).empty());
+  EXPECT_EQ(m.modesForFeature("Arp", noCategories, none, t), (Names{"Arpeggiated"}));
+  EXPECT_TRUE(m.modesForFeature("Chords", noCategories, none, t).empty());
+  EXPECT_EQ(m.modesForCharacter("Warm", noCategories, none, t), (Names{"Warm"}));
+  EXPECT_EQ(m.modesForCharacter("Cosy", noCategories, none, t), (Names{"Warm"}));
+
+  // An effect's taxonomy names the group "Application" and knows "Features" only as an
+  // alternative name: no features group, so the poly types and no feature modes.
+  Taxonomy effect = t;
+  effect.groups[1].name = "Application";
+  effect.groups[1].alternatives = {"Features"};
+  EXPECT_EQ(nksGroupNamed("Features", effect), nullptr);
+  EXPECT_EQ(nksGroupNamed("Application", effect), &effect.groups[1]);
+  EXPECT_EQ(m.typesForCategory({"Bass", "Sub"}, {"Monophonic"}, none, effect),
+            (Pairs{{"Bass", "Synth"}, {"Synth Pad", "Basic"}}));
+  EXPECT_TRUE(m.modesForFeature("Arp", noCategories, none, effect).empty());
+
+  // Answers are copies: a caller's change does not reach the store.
+  m.addDefaultMode("Analog");
+  Names modes = m.defaultModes();
+  modes.push_back("Digital");
+  EXPECT_EQ(m.defaultModes(), (Names{"Analog"}));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
@@ -170,13 +171,17 @@ bool AM_AudioMan::loadPreset(const std::filesystem::path& path) {
   const std::string extension = path.extension().string();
   std::string error;
   AM_FileView view;
+  std::vector<char> nksState;
+  const bool nks = extension == ".nksf" || extension == ".nksfx";
   if (extension == ".qvp" || extension == ".fxp") {
     view = AM_FileView::open(path);
     if (!view) error = "the file could not be read";
   }
   if (error.empty()) {
-    const AM_PresetFile::Payload payload = AM_PresetFile::extract(
-        extension, view ? view.data() : nullptr, view ? std::size_t(view.size()) : 0);
+    const AM_PresetFile::Payload payload =
+        nks ? AM_PresetFile::readNks(path, getPluginID(), nksState)
+            : AM_PresetFile::extract(extension, view ? view.data() : nullptr,
+                                     view ? std::size_t(view.size()) : 0);
     if (payload.error.empty()) {
       setStateInfo(payload.text, payload.length, 0);
       return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AM_CoreOptionLists.h"
 #include "AM_Format.h"
 
 namespace {
@@ -56,12 +57,6 @@ constexpr ParameterSpec kFixedRows[AM_CoreParameterTable::kFixedRowCount] = {
     {"MetaB", "MetaBank", k_chunkText, 0, 128, 0, 0x100},
 };
 
-const ValueName kPatchFormatNames[] = {{"native"}, {"qvp"}, {"qvp extended"}};
-const ValueName kPatchCompressionNames[] = {{"all modules"}, {"active only"}};
-const ValueName kChannelLayoutNames[] = {{"auto/surround"}, {"multichannel"},    {"stereo 1+2"},
-                                         {"stereo 3+4"},    {"stereo 5+6"},      {"stereo 7+8"},
-                                         {"mono"},          {"stereo-surround"}, {"mono-surround"}};
-const ValueName kSurroundNames[] = {{"all channels"}, {"no lfe"}, {"dry c + lfe"}};
 const ValueName kMidiLearnNames[] = {{"none"},    {"normal"},   {"integer"},  {"fine"},
                                      {"octaves"}, {"semitone"}, {"selected"}, {"fineSelected"}};
 const ValueName kArchitectureNames[] = {{"Win x64"}};
@@ -230,13 +225,13 @@ ValueNameView AM_CoreParameterTable::fixedValueNames(std::int32_t fixed) {
     case kSBase:
       return TempoSyncNames;
     case kPForm:
-      return kPatchFormatNames;
+      return AM_CoreOptionLists::patchFormatNames();
     case kPComp:
-      return kPatchCompressionNames;
+      return AM_CoreOptionLists::patchCompressionNames();
     case kChLay:
-      return kChannelLayoutNames;
+      return AM_CoreOptionLists::channelLayoutNames();
     case kSurrO:
-      return kSurroundNames;
+      return AM_CoreOptionLists::surroundOptionNames();
     case kMidiL:
       return kMidiLearnNames;
     case kArch:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AM_BinaryText.h"
+#include "NKS_File.h"
 
 namespace {
 
@@ -65,9 +66,6 @@ AM_PresetFile::Payload AM_PresetFile::extract(std::string_view extension, const 
     }
     text = bytes + kFxpHeaderSize;
     length = size - kFxpHeaderSize;
-  } else if (extension == ".nksf" || extension == ".nksfx") {
-    payload.error = "NKS presets are not supported yet";
-    return payload;
   } else {
     payload.error = "unknown preset type";
     return payload;
@@ -76,6 +74,27 @@ AM_PresetFile::Payload AM_PresetFile::extract(std::string_view extension, const 
     payload.error = "the preset is too large";
     return payload;
   }
+  return checked(text, length);
+}
+
+AM_PresetFile::Payload AM_PresetFile::readNks(const std::filesystem::path& path,
+                                              std::int32_t pluginId, std::vector<char>& storage) {
+  try {
+    NKS_Data data;
+    // A value in the file replaces it; it is not compared.
+    data.pluginInfo().setIntValue(&PluginInfoChunkProperty::VST_magic, pluginId);
+    NKS_File::readFile(path, data);
+    storage.assign(data.pluginState(), data.pluginState() + data.pluginStateLength());
+  } catch (const std::exception& e) {
+    Payload payload;
+    payload.error = e.what();
+    return payload;
+  }
+  return checked(storage.data(), storage.size());
+}
+
+AM_PresetFile::Payload AM_PresetFile::checked(const char* text, std::size_t length) {
+  Payload payload;
   payload.error = checkStateText(text, length);
   if (!payload.error.empty()) return payload;
   payload.text = text;

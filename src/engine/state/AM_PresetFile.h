@@ -6,19 +6,23 @@
 //   if (payload.error.empty()) engine->setStateInfo(payload.text, payload.length, 0);
 //
 // Kinds by extension (compared exactly): ".qvp" the text itself; ".fxp" the text after the
-// 60-byte header of a VST 2 program file (a file of 60 bytes or less is refused); ".nksf" and
-// ".nksfx" are refused as not supported yet; anything else as an unknown preset type.
+// 60-byte header of a VST 2 program file (a file of 60 bytes or less is refused); anything else
+// as an unknown preset type. NKS files (".nksf", ".nksfx") are RIFF files read with readNks:
+// their state is the plug-in state of their "PCHK" chunk.
 //
 // A text is accepted when it is not empty, holds a "#AM=" line (every state text names its
 // product) and, when it carries a packed binary section ("$$$$" and its size), that section
 // decodes with its checksum. A text cut short inside its binary section is therefore refused;
 // one cut between two parameter lines cannot be told from a shorter preset.
 //
-// Thread: [any]; works on its arguments only (decoding a section allocates a scratch block).
+// Thread: [any]; works on its arguments only (decoding a section allocates a scratch block);
+// readNks reads a file: never on the audio thread.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class AM_PresetFile {
  public:
@@ -34,6 +38,15 @@ class AM_PresetFile {
 
   // The state text of a file with this extension (".qvp", ...) and these bytes.
   static Payload extract(std::string_view extension, const char* bytes, std::size_t size);
+  // The state of an NKS file, read into storage (NKS_File.h) and checked like a text; the
+  // file's plug-in id ("VST.magic") is not compared with pluginId. The error is the NKS
+  // reader's message when the file cannot be read.
+  static Payload readNks(const std::filesystem::path& path, std::int32_t pluginId,
+                         std::vector<char>& storage);
   // The check of a state text alone; an empty answer accepts it.
   static std::string checkStateText(const char* text, std::size_t length);
+
+ private:
+  // The payload of a text that checkStateText accepts.
+  static Payload checked(const char* text, std::size_t length);
 };

@@ -185,7 +185,7 @@ TEST(EngineState, LoadPresetReadsQvpAndFxpAndRefusesBrokenFiles) {
       {"short.fxp", std::string(60, 'H'), "too short"},
       {"junk.qvp", "hello, world\n", "no #AM= line"},
       {"empty.qvp", "", "empty"},
-      {"sound.nksf", "RIFF", "not supported yet"},
+      {"sound.nksf", "RIFF", "Not a NKS file"},
       {"notes.txt", text, "unknown preset type"},
   };
   for (const Case& c : cases) {

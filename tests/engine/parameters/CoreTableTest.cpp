@@ -251,7 +251,7 @@ TEST(CoreTable, ValueNamesOfTheFixedRows) {
       {Core::kSBase, 24, 23, "8/1"},
       {Core::kPForm, 3, 2, "qvp extended"},
       {Core::kPComp, 2, 1, "active only"},
-      {Core::kChLay, 9, 8, "mono-surround"},
+      {Core::kChLay, 8, 7, "stereo-surround"},
       {Core::kSurrO, 3, 2, "dry c + lfe"},
       {Core::kMidiL, 8, 7, "fineSelected"},
       {Core::kAPI, 1, 0, "VST3"},

@@ -1,9 +1,9 @@
 #pragma once
-// SmartEnum: a named value that knows every value of its enumeration; AudioPrefEnum adds the
-// value's number, the preference key it belongs to and the engine setting it applies to. Each
-// audio preference (AM_AudioPrefEnums.h) is a subclass whose values are process-wide singletons;
-// a preference store holds a pointer to the value currently chosen, and choosing another value
-// replaces the pointer:
+// SmartEnum: a named value that knows every value of its enumeration. Its users: the audio
+// preferences, where AudioPrefEnum adds the value's number, the preference key it belongs to and
+// the engine setting it applies to, and the keys of the NKS metadata chunks. Each enumeration
+// is a subclass whose values are process-wide singletons; a preference store holds a pointer to
+// the value currently chosen, and choosing another value replaces the pointer:
 //
 //   const AudioPrefEnum* light = MidiControlSmoothing::named("LIGHT");
 //   const SmartEnum* smooth = light->findValue("SMOOTH");   // the SMOOTH singleton
