@@ -399,13 +399,10 @@ void AM_VoiceCircuit::notifyNotesActive(bool active) {
   }
 }
 
-void AM_VoiceCircuit::handleGateEvent(std::int32_t& voice, std::int32_t& gate, float& level,
-                                      float& pitch, AM_ProcessInfo* info) {
-  (void)level;
-  (void)pitch;
+void AM_VoiceCircuit::handleGateEvent(AM_GateEvent event, AM_ProcessInfo* info) {
   (void)info;
-  const std::uint32_t bit = (voice >= 0 && voice < 32) ? (1u << voice) : 0u;
-  if (gate == 1 || gate == 3) {
+  const std::uint32_t bit = (event.voice >= 0 && event.voice < 32) ? (1u << event.voice) : 0u;
+  if (event.gate == AM_GateEvent::kStart || event.gate == AM_GateEvent::kContinue) {
     mActiveGateMask.fetch_or(bit, std::memory_order_acq_rel);
     notifyNotesActive(true);
   } else {
