@@ -195,6 +195,10 @@ float* AM_MainLoopCircuit::laneRow(AM_ProcessInfo* info, std::int32_t lane,
   return AM_ChunkSpan(info, offset, AM_Chunk::kUnits).row(ext->rowBase + lane);
 }
 
+AM_MainLoopCircuit* AM_MainLoopCircuit::rootOf(AM_AudioObject* module) {
+  return module ? dynamic_cast<AM_MainLoopCircuit*>(module->getRoot()) : nullptr;
+}
+
 void AM_MainLoopCircuit::mainProcedure(std::int32_t* offset, std::int32_t* count,
                                        CircuitEntry* entry, AM_ProcessInfo* info) {
   static_cast<AM_MainLoopCircuit*>(entry->module)->runMain(offset, count, entry, info);

@@ -10,6 +10,7 @@
 
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
+#include "AM_MainLoopCircuit.h"
 #include "AM_ParaMan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
@@ -482,17 +483,11 @@ void AM_VoiceCircuit::applyReset(bool freshStart, bool keepFading) {
   mNotesActive.store(false, std::memory_order_release);
   d->notesActive = 0;
   if (p->modWheelSource == 0) {
-    std::int32_t index = 0;
-    const AM_ParaMan* manager = mEngine ? mEngine->getParaMan() : nullptr;
-    if (manager && manager->modSourceNames()) {
-      for (std::int32_t s = 1; s < manager->modSourceCount(); ++s) {
-        if (std::strcmp(manager->modSourceNames()[s].text, "ModWheel") == 0) {
-          index = s;
-          break;
-        }
-      }
-    }
-    p->modWheelSource = index == 0 ? 1 : index;
+    // The main loop's mod-wheel lane, by its id: the root names it "ModWhl", so a lookup of
+    // "ModWheel" by name never finds it.
+    const AM_MainLoopCircuit* root = AM_MainLoopCircuit::rootOf(this);
+    const std::int32_t index = root ? root->laneSource(AM_MainLoopCircuit::kModWheelLane) : 0;
+    p->modWheelSource = index <= 0 ? 1 : index;
   }
 }
 
