@@ -300,6 +300,12 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
     (void)value;
     return false;
   }
+  // [any] A numbered command of the editor to the module (the mapper's 2 draws new steps);
+  // false when the module has none of that number.
+  virtual bool runCommand(std::int32_t code) {
+    (void)code;
+    return false;
+  }
   // [timer] Work a module does off the audio thread, once per step of the engine's timer
   // (nothing here). timerWorkTree runs it for this node, its subtree and its later siblings.
   virtual void timerWork() {}
