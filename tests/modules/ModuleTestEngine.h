@@ -58,6 +58,8 @@ class OutputRecorder : public TestModule {
   std::int32_t calls(std::int32_t voice) const { return mCalls[std::size_t(voice)]; }
   // Values recorded that were not finite or were denormal.
   std::int64_t uncleanValues() const { return mUnclean; }
+  // Off: only the unclean values are counted (for long runs).
+  void setKeepTraces(bool keep) { mKeepTraces = keep; }
 
  private:
   static void procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
@@ -69,15 +71,15 @@ class OutputRecorder : public TestModule {
     const AM_ChunkSpan span(info, *offset, *count);
     const std::size_t first = std::size_t(info->framePosition / 4 + span.firstControl());
     for (std::int32_t n = 0; n < self->mWatched->modSourceCount() && n < 4; ++n) {
+      const float* row = span.row(self->mWatched->firstModSlot() + n);
+      if (!row) continue;
+      for (std::int32_t k = 0; k < span.controls(); ++k)
+        if (!std::isfinite(row[k]) || std::fpclassify(row[k]) == FP_SUBNORMAL) ++self->mUnclean;
+      if (!self->mKeepTraces) continue;
       std::vector<float>& trace = self->mTraces[std::size_t(voice)][std::size_t(n)];
       if (trace.size() < first + std::size_t(span.controls()))
         trace.resize(first + std::size_t(span.controls()), std::numeric_limits<float>::quiet_NaN());
-      const float* row = span.row(self->mWatched->firstModSlot() + n);
-      if (!row) continue;
-      for (std::int32_t k = 0; k < span.controls(); ++k) {
-        trace[first + std::size_t(k)] = row[k];
-        if (!std::isfinite(row[k]) || std::fpclassify(row[k]) == FP_SUBNORMAL) ++self->mUnclean;
-      }
+      std::copy(row, row + span.controls(), trace.begin() + std::ptrdiff_t(first));
     }
   }
 
@@ -85,6 +87,7 @@ class OutputRecorder : public TestModule {
   std::vector<float> mTraces[kVoices][4];
   std::int32_t mCalls[kVoices] = {};
   std::int64_t mUnclean = 0;
+  bool mKeepTraces = true;
 };
 
 class ModuleEngine : public TestProduct {
