@@ -17,6 +17,7 @@ set(layer_rules
   "nks=platform foundation params"
   "presets=platform foundation nks"
   "graphics=platform foundation"
+  "modules=platform foundation params script dsp nks engine"
 )
 set(engine_header_rules
   "base="

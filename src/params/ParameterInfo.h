@@ -19,6 +19,7 @@
 // defaultValue) are in the parameter's own units; for a data chunk maxValue is its size in bytes.
 //
 // Thread: the builders work on the caller's record only: [any].
+#include <cstddef>
 #include <cstdint>
 
 // Value types (ParameterInfo::valueType). The low byte is the kind; for kind 4 the second byte
@@ -132,6 +133,22 @@ struct ParameterSpec {
 
 // The checked record of a table row: makeParameterInfo without unit text, then the row's flags.
 ParameterInfo parameterInfoFrom(const ParameterSpec& spec);
+
+// The records of a module's static table of rows, built once on first use (on whichever thread
+// asks first) and kept for the process; modules hand out copies of them.
+//   constexpr ParameterSpec kRows[] = {{"Atk", "Attack", k_float, 0.f, 100.f, 1.f, 0xf}, ...};
+//   ParameterInfo record = staticParameterTable<kRows>()[k];
+template <const auto& kRows>
+const ParameterInfo* staticParameterTable() {
+  static const struct Table {
+    ParameterInfo rows[sizeof kRows / sizeof kRows[0]];
+    Table() {
+      for (std::size_t k = 0; k < sizeof kRows / sizeof kRows[0]; ++k)
+        rows[k] = parameterInfoFrom(kRows[k]);
+    }
+  } table;
+  return table.rows;
+}
 
 // Clears hasAllowedSources and hasAliases; for every element of a fresh record array.
 void initParameterInfo(ParameterInfo& record);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AM_AudioMan.h"
+#include "AM_ChunkSpan.h"
 #include "AM_CircuitObject.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_MemoryRecord.h"
@@ -42,19 +43,16 @@ class ProbeModule : public TestModule {
     seenBlock = entry->parameterBlock;
     seenMode = entry->mode;
     if (entry->parameterBlock) std::memcpy(&seenFirstWord, entry->parameterBlock, 4);
-    const std::int32_t start = 16 * *offset;
-    const std::int32_t frames = 16 * *count;
-    if (writesSignal && info->channelBuffers) {
-      for (std::int32_t c = 0; c < mChannelCount; ++c) {
-        float* out = info->channelBuffers + (entry->outputChannel + c) * 64 + start;
-        for (std::int32_t k = 0; k < frames; ++k) out[k] = signal;
-      }
+    const AM_ChunkSpan span(info, *offset, *count);
+    if (writesSignal) {
+      for (std::int32_t c = 0; c < mChannelCount; ++c)
+        if (float* out = span.channel(entry->outputChannel + c))
+          for (std::int32_t k = 0; k < span.frames(); ++k) out[k] = signal;
     }
-    if (writesRows && info->modulationBuffers) {
-      for (std::int32_t r = 0; r < mModSlotCount; ++r) {
-        float* row = info->modulationBuffers + (mFirstModSlot + r) * 16 + 4 * *offset;
-        for (std::int32_t k = 0; k < 4 * *count; ++k) row[k] = rowValue + float(r);
-      }
+    if (writesRows) {
+      for (std::int32_t r = 0; r < mModSlotCount; ++r)
+        if (float* row = span.row(mFirstModSlot + r))
+          for (std::int32_t k = 0; k < span.controls(); ++k) row[k] = rowValue + float(r);
     }
   }
   void reset() override { ++resets; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ChunkSpan.h"
 #include "AM_SimpleVoiceMixer.h"
 #include "AM_VoiceCircuit.h"
 #include "CircuitTestSupport.h"
@@ -32,11 +33,9 @@ class SineVoice : public AM_AudioObject {
   std::int32_t getDataBlockSize() override { return sizeof(Voice); }
   std::int32_t getParameterStructSize() override { return 0; }
   AM_ProcessProc getProcessProc(AM_ProcessInfo*) override { return &procedure; }
-  void handleGateEvent(std::int32_t& voice, std::int32_t& gate, float&, float&,
-                       AM_ProcessInfo*) override {
-    if (gate != 1 || voice < 0 || voice >= instanceCount()) return;
-    auto* first = static_cast<std::uint8_t*>(getDataBlock(0));
-    reinterpret_cast<Voice*>(first + voice * instanceStride())->phase = 0.0;
+  void handleGateEvent(AM_GateEvent event, AM_ProcessInfo*) override {
+    if (event.gate != AM_GateEvent::kStart) return;
+    if (auto* voice = static_cast<Voice*>(getVoiceData(event.voice))) voice->phase = 0.0;
   }
 
  private:
@@ -44,10 +43,12 @@ class SineVoice : public AM_AudioObject {
                         AM_ProcessInfo* info) {
     auto* self = static_cast<SineVoice*>(entry->module);
     auto* voice = static_cast<Voice*>(entry->dataBlock);
-    const std::int32_t row = self->mCircuit->firstModSource() + AM_VoiceCircuit::kKeyFollowSource;
-    const float* keyFollow = info->modulationBuffers + 16 * row + 4 * *offset;
-    float* out = info->channelBuffers + 64 * entry->outputChannel + 16 * *offset;
-    for (std::int32_t k = 0; k < 4 * *count; ++k) {
+    const AM_ChunkSpan span(info, *offset, *count);
+    const float* keyFollow =
+        span.row(self->mCircuit->firstModSource() + AM_VoiceCircuit::kKeyFollowSource);
+    float* out = span.channel(entry->outputChannel);
+    if (!keyFollow || !out) return;
+    for (std::int32_t k = 0; k < span.controls(); ++k) {
       const double pitch = 64.0 + 64.0 * keyFollow[k];
       const double hz = 440.0 * std::exp2((pitch - 69.0) / 12.0);
       const double step = 2.0 * M_PI * hz / info->sampleRateD;
@@ -80,9 +81,8 @@ class GateRecorder : public AM_AudioObject {
   }
   std::int32_t getDataBlockSize() override { return 0; }
   std::int32_t getParameterStructSize() override { return 0; }
-  void handleGateEvent(std::int32_t& voice, std::int32_t& gate, float& level, float& pitch,
-                       AM_ProcessInfo*) override {
-    events.push_back({chunk, voice, gate, level, pitch});
+  void handleGateEvent(AM_GateEvent event, AM_ProcessInfo*) override {
+    events.push_back({chunk, event.voice, event.gate, event.level, event.pitch});
   }
 
   // "chunk:v<voice><what>" per event: "+key" gate on, "=key" gate on without restart, "-" gate
@@ -169,7 +169,8 @@ class VoiceEngine : public CircuitEngine {
   }
 
   // Renders chunks of 64 frames: the engine's intake and then the queued events that fall into a
-  // chunk are delivered first (time = frame within the chunk), then the root runs. Appends channels 0 and 1.
+  // chunk are delivered first (time = frame within the chunk), then the root runs. Appends channels
+  // 0 and 1.
   void render(std::int64_t frames) { renderUnits((frames + 63) / 64 * 4, 4); }
   void renderChunks(std::int32_t chunks) { render(std::int64_t(chunks) * 64); }
   // Renders in calls of units 16-frame units each (as a host with small blocks would), events

@@ -11,6 +11,7 @@
 // parameter manager writes its published fields at set-up and its value fields from setter
 // threads through atomic stores (the usage words, the swing and layout values).
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 class AM_AudioObject;
@@ -157,4 +158,17 @@ inline std::int64_t loadFramePosition(const AM_ProcessInfo& info) {
 }
 inline void advanceFramePosition(AM_ProcessInfo& info, std::int64_t frames) {
   std::atomic_ref<std::int64_t>(info.framePosition).fetch_add(frames, std::memory_order_relaxed);
+}
+
+// [audio] Whether modulation source `source` (1 to 46) is in use: its bit in the circuits'
+// used-source masks or in the manager's usage words (which another thread may be rewriting).
+inline bool isSourceInUse(const AM_ProcessInfo& info, std::int32_t source) {
+  if (source < 1 || source > 46) return false;
+  const std::int32_t word = source < 24 ? 0 : 1;
+  const std::int32_t bit = source < 24 ? source - 1 : source - 24;
+  if (info.usedSourceMasks[word] & (1u << bit)) return true;
+  if (bit >= 23) return false;  // only the 23 mantissa bits of a usage word carry flags
+  const float usage = std::atomic_ref<float>(const_cast<float&>(info.sourceUsage[word]))
+                          .load(std::memory_order_relaxed);
+  return (std::bit_cast<std::uint32_t>(usage) & (1u << bit)) != 0;
 }

@@ -543,6 +543,20 @@ void* AM_AudioObject::getDataBlock(std::int32_t group) {
   return static_cast<std::int32_t*>(mDataBlock) + std::int64_t(group) * (mDataBlockWords / groups);
 }
 
+void* AM_AudioObject::getVoiceData(std::int32_t voice) const {
+  if (!mDataBlock || voice < 0 || voice >= mInstanceCount) return nullptr;
+  return static_cast<std::uint8_t*>(mDataBlock) + std::int64_t(voice) * mInstanceStride;
+}
+
+void AM_AudioObject::timerWorkTree() {
+  for (AM_Tree* node = this; node; node = node->nextSibling()) {
+    auto* module = dynamic_cast<AM_AudioObject*>(node);
+    if (!module) continue;
+    module->timerWork();
+    if (auto* child = dynamic_cast<AM_AudioObject*>(module->firstChild())) child->timerWorkTree();
+  }
+}
+
 void AM_AudioObject::resetTree() {
   if (isActiveInCircuit()) {
     if (auto* child = dynamic_cast<AM_AudioObject*>(firstChild())) child->resetTree();

@@ -268,6 +268,10 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   // The data block of a channel group (0: the data block itself), and the parameter struct.
   virtual void* getDataBlock(std::int32_t group);
   virtual void* getParameterStruct() { return mParameterStruct; }
+  // [any] Voice v's instance of the data block (what the voice circuit hands the procedure for
+  // that voice): the data block + v x the instance stride; null for a voice outside the
+  // instances or before the engine handed out the blocks.
+  void* getVoiceData(std::int32_t voice) const;
 
   // [audio] Resets the subtree (children only while this module is active), the later siblings
   // and this module.
@@ -289,6 +293,23 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   }
   // [editor] A text command (InterCom message addressed to the module); true when handled.
   virtual bool receiveInterCom(const char* subject, const char* body);
+  // [audio] A value the module answers by name to another module (a trigger source asked for
+  // its "Velocity"); false, with the value unchanged, when it has none.
+  virtual bool queryNamedValue(const char* name, float& value) {
+    (void)name;
+    (void)value;
+    return false;
+  }
+  // [any] A numbered command of the editor to the module (the mapper's 2 draws new steps);
+  // false when the module has none of that number.
+  virtual bool runCommand(std::int32_t code) {
+    (void)code;
+    return false;
+  }
+  // [timer] Work a module does off the audio thread, once per step of the engine's timer
+  // (nothing here). timerWorkTree runs it for this node, its subtree and its later siblings.
+  virtual void timerWork() {}
+  void timerWorkTree();
 
   // The modules that switch on and off together with this one (bypass): their count, and the
   // list in outList (none by default).
@@ -371,6 +392,13 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
  protected:
   // The parent, when it is an audio object.
   AM_AudioObject* parentModule() const;
+  // Offers count modulation sources with one modulation row each, so that own source n is
+  // written in row firstModSlot() + n (the row the circuit publishes it from) and its index is
+  // firstModSource() + n. Before the engine numbers the tree.
+  void offerModSources(std::int32_t count) {
+    mModSourceCount = count;
+    mModSlotCount = count;
+  }
 
   std::int32_t mLatency = 0;
   std::int32_t mLinkGeneration = -1;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "AM_AudioMan.h"
+#include "AM_ChunkSpan.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_MemoryRecord.h"
@@ -44,12 +45,6 @@ void rampMix(float* out, const float* dry, std::int32_t n, float start, float st
     out[k] = (1.f - w) * out[k] + w * dry[k];
     w += step;
   }
-}
-
-// The last control value of a chunk in a modulation row, 0 outside the rows.
-float rowControlValue(const AM_ProcessInfo* info, std::int32_t row, std::int32_t lastControl) {
-  if (!info->modulationBuffers || row < 0 || row >= info->rowCount) return 0.f;
-  return info->modulationBuffers[std::size_t(row) * 16 + std::size_t(lastControl)];
 }
 
 // The length of a circuit's slot list (ended by -1 or the stride).
@@ -694,7 +689,7 @@ void AM_CircuitObject::publishSources(CircuitEntry* entry, AM_ProcessInfo* info,
   if (!module || !info->modulationBuffers || !info->rowValues || lastControl < 0) return;
   if (module->typeFlags() & k_typePublishRows) {
     for (std::int32_t r = 0; r < info->rowCount; ++r)
-      info->rowValues[r] = info->modulationBuffers[std::size_t(r) * 16 + std::size_t(lastControl)];
+      info->rowValues[r] = AM_Chunk::rowValue(info, r, lastControl);
     return;
   }
   const std::int32_t sources = module->modSourceCount() < module->modSlotCount()
@@ -703,7 +698,7 @@ void AM_CircuitObject::publishSources(CircuitEntry* entry, AM_ProcessInfo* info,
   for (std::int32_t n = 0; n < sources; ++n) {
     const std::int32_t row = module->firstModSlot() + n;
     if (row < 0 || row >= info->rowCount) continue;
-    float value = info->modulationBuffers[std::size_t(row) * 16 + std::size_t(lastControl)];
+    float value = AM_Chunk::rowValue(info, row, lastControl);
     if (value == -5.f) {
       // A module that left its buffer section unwritten; reported once per entry.
       const std::uint32_t flags = loadFlags(*entry);
@@ -798,8 +793,8 @@ void AM_CircuitObject::applyMatrixSlots(AM_ProcessInfo* info, std::int32_t lastC
     if (!slot.target) continue;
     const std::int32_t viaRow = PA::loadInt(&slot.viaSource);
     const float v = viaRow == 0 ? 0.f : PA::loadFloat(&slot.via) * 0.01f;
-    const float source = rowControlValue(info, PA::loadInt(&slot.source), lastControl);
-    const float via = rowControlValue(info, viaRow, lastControl);
+    const float source = AM_Chunk::rowValue(info, PA::loadInt(&slot.source), lastControl);
+    const float via = AM_Chunk::rowValue(info, viaRow, lastControl);
     const float saved = PA::loadFloat(slot.target);
     float value = slot.scale * PA::loadFloat(&slot.depth) * (1.f - v + v * via) * source + saved;
     if (value < slot.lower) value = slot.lower;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AM_ChunkSpan.h"
 #include "AM_DebugLog.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
@@ -190,10 +191,12 @@ void AM_MainLoopCircuit::handleMidiEvent(const AM_MidiEvent& event, std::int32_t
 float* AM_MainLoopCircuit::laneRow(AM_ProcessInfo* info, std::int32_t lane,
                                    std::int32_t offset) const {
   const Extension* ext = extension();
-  if (!ext || !info->modulationBuffers) return nullptr;
-  const std::int32_t row = ext->rowBase + lane;
-  if (row < 0 || row >= info->rowCount) return nullptr;
-  return info->modulationBuffers + std::size_t(row) * 16 + std::size_t(4 * offset);
+  if (!ext) return nullptr;
+  return AM_ChunkSpan(info, offset, AM_Chunk::kUnits).row(ext->rowBase + lane);
+}
+
+AM_MainLoopCircuit* AM_MainLoopCircuit::rootOf(AM_AudioObject* module) {
+  return module ? dynamic_cast<AM_MainLoopCircuit*>(module->getRoot()) : nullptr;
 }
 
 void AM_MainLoopCircuit::mainProcedure(std::int32_t* offset, std::int32_t* count,

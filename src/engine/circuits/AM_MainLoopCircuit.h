@@ -36,6 +36,7 @@ class AM_MainLoopCircuit : public AM_CircuitObject {
  public:
   static constexpr std::int32_t kOwnParameterCount = 3;
   static constexpr std::int32_t kLaneCount = 4;  // ModWhl, PitchW, CtrlA, CtrlB
+  enum Lane : std::int32_t { kModWheelLane = 0, kPitchWheelLane, kCtrlALane, kCtrlBLane };
   // Below this distance a lane lands on its target (the float with bits 0x38800200).
   static constexpr float kLaneSnap = 6.103888e-05f;
 
@@ -79,6 +80,13 @@ class AM_MainLoopCircuit : public AM_CircuitObject {
 
   LaneState* laneState() const;
   Extension* extension() const;
+
+  // The source index (which is also the modulation row) of a performance-control lane, once the
+  // engine has numbered the tree; whatever its sources are called, so callers find them by this
+  // id instead of by name.
+  std::int32_t laneSource(Lane lane) const { return firstModSlot() + lane; }
+  // [any] The main loop at the root of the module's tree, or null when the root is another kind.
+  static AM_MainLoopCircuit* rootOf(AM_AudioObject* module);
 
  private:
   static void mainProcedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,

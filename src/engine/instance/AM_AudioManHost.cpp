@@ -90,6 +90,8 @@ void AM_AudioMan::timerStep() {
   const std::int64_t elapsed = now - mLastTickTime;
   mLastTickTime = now;
   timerTick(float(double(elapsed) * 0.000001));
+  // The modules' work that must not run on the audio thread (the tree is fixed after engage).
+  if (mRoot) mRoot->timerWorkTree();
 
   if (mRoot) {
     const std::int32_t treeLatency = mRoot->getLatency();

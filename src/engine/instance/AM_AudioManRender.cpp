@@ -99,6 +99,9 @@ void AM_AudioMan::process() {
     mFadeHold = false;
     std::memset(mFadeHoldValues, 0, sizeof mFadeHoldValues);
     std::memset(mLastOutput, 0, sizeof mLastOutput);
+    // Nothing sounded before the first block: the fade of a state loaded before it (the default
+    // state while engaging) would only hold its first notes back and reset them.
+    mFadeRequested.store(false, std::memory_order_release);
   }
   takeFadeRequest();
 

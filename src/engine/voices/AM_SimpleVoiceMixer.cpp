@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 
@@ -40,13 +41,6 @@ const ParameterInfo* table() {
 const ValueName* offOnNames() {
   static const ValueName names[2] = {{"off"}, {"on"}};
   return names;
-}
-
-// A modulation source's value for step j of a call at offset o (one value per 4 frames).
-float sourceValue(const AM_ProcessInfo* info, std::int32_t source, std::int32_t offset,
-                  std::int32_t step) {
-  if (!info->modulationBuffers || source < 0 || source >= info->rowCount) return 0.f;
-  return info->modulationBuffers[std::size_t(source) * 16 + std::size_t(4 * offset + step)];
 }
 
 }  // namespace
@@ -120,15 +114,13 @@ AM_ProcessProc AM_SimpleVoiceMixer::getProcessProc(AM_ProcessInfo* info) {
 }
 
 AM_SimpleVoiceMixer::Voice* AM_SimpleVoiceMixer::voiceBlock(std::int32_t voice) {
-  auto* first = static_cast<std::uint8_t*>(getDataBlock(0));
-  if (!first || voice < 0 || voice >= instanceCount()) return nullptr;
-  return reinterpret_cast<Voice*>(first + std::int64_t(voice) * instanceStride());
+  return static_cast<Voice*>(getVoiceData(voice));
 }
 
 void AM_SimpleVoiceMixer::reset() {
   // The audio thread may be inside a procedure for any voice: each voice takes the reset over
   // at its own next call.
-  mResetGeneration.fetch_add(1, std::memory_order_acq_rel);
+  mReset.request();
 }
 
 void AM_SimpleVoiceMixer::setupProcessRecord(AM_ProcessInfo* info) {
@@ -136,7 +128,7 @@ void AM_SimpleVoiceMixer::setupProcessRecord(AM_ProcessInfo* info) {
   if (Voice* voice = static_cast<Voice*>(getDataBlock(0))) {
     std::memset(static_cast<void*>(voice), 0, sizeof(Voice));
     voice->startPending = 1;
-    voice->resetGeneration = mResetGeneration.load(std::memory_order_acquire);
+    voice->resetTaken = mReset.current();
   }
   if (auto* p = static_cast<Parameters*>(mParameterStruct)) {
     PA::storeInt(&p->outputChannel, mOutputChannelWord);
@@ -146,17 +138,14 @@ void AM_SimpleVoiceMixer::setupProcessRecord(AM_ProcessInfo* info) {
   }
 }
 
-void AM_SimpleVoiceMixer::handleGateEvent(std::int32_t& voice, std::int32_t& gate, float& level,
-                                          float& pitch, AM_ProcessInfo* info) {
-  (void)level;
-  (void)pitch;
+void AM_SimpleVoiceMixer::handleGateEvent(AM_GateEvent event, AM_ProcessInfo* info) {
   (void)info;
-  Voice* block = voiceBlock(voice);
+  Voice* block = voiceBlock(event.voice);
   if (!block) return;
-  if (gate == 1) {
+  if (event.gate == AM_GateEvent::kStart) {
     block->startPending = 1;
     block->fadeCounter = 0;
-  } else if (gate == 2) {
+  } else if (event.gate == AM_GateEvent::kFastRelease) {
     block->fadeCounter = kFadeUnits;
     block->fadeGain = 1.f;
   }
@@ -193,14 +182,13 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
   auto* voice = static_cast<Voice*>(entry->dataBlock);
   const auto* p = static_cast<const Parameters*>(entry->parameterBlock);
   if (!mixer || !voice || !p) return;
-  const std::uint32_t generation = mixer->mResetGeneration.load(std::memory_order_acquire);
-  if (voice->resetGeneration != generation) {
-    voice->resetGeneration = generation;
+  if (mixer->mReset.take(voice->resetTaken)) {
     voice->startPending = 1;
     voice->fadeCounter = 0;
   }
-  const std::int32_t steps = 4 * (count > 0 ? count : 0);
-  const std::int32_t frames = 4 * steps;
+  const AM_ChunkSpan span(info, offset, count);
+  const std::int32_t steps = span.controls();
+  const std::int32_t frames = span.frames();
 
   const float pan = PA::loadFloat(&p->pan);
   const float volume = PA::loadFloat(&p->volume);
@@ -213,7 +201,7 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
   const std::int32_t inputOffset = PA::loadInt(&p->inputOffset);
   const bool depthIsPosition = PA::loadInt(&p->panDepthIsPosition) != 0;
 
-  float position = pan + panDepth * sourceValue(info, panSource, offset, 0);
+  float position = pan + panDepth * span.rowValue(panSource, 0);
   if (depthIsPosition && panSource == 0) position = panDepth;
   position = std::clamp(position, -100.f, 100.f);
   const float right = 0.005f * position + 0.5f;
@@ -243,7 +231,7 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
   }
 
   alignas(16) float vcaValues[16];
-  for (std::int32_t j = 0; j < steps; ++j) vcaValues[j] = sourceValue(info, source, offset, j);
+  for (std::int32_t j = 0; j < steps; ++j) vcaValues[j] = span.rowValue(source, j);
   const float* amplitudes = vcaValues;
   if (voice->fadeCounter != 0) {
     voice->fadeCounter -= count;
@@ -275,30 +263,23 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
     voice->gainLeft = targetLeft;
     voice->gainRight = targetRight;
     voice->amplitude =
-        steps > 0 ? (modDepth * sourceValue(info, modSource, offset, 0) + 1.f) * amplitudes[0]
-                  : 0.f;
+        steps > 0 ? (modDepth * span.rowValue(modSource, 0) + 1.f) * amplitudes[0] : 0.f;
     voice->attackRamp = 1.f;
   } else if (frames > 0) {
     deltaLeft = (targetLeft - voice->gainLeft) / float(frames);
     deltaRight = (targetRight - voice->gainRight) / float(frames);
   }
-  if (count <= 0) {
+  if (span.empty()) {
     voice->startPending = 0;
     return;
   }
 
   const std::int32_t input = entry->inputChannel + inputOffset;
-  const std::int32_t lastInput = stereo ? input + 1 : input;
-  const bool channelsExist = info->channelBuffers && input >= 0 && lastInput < info->channelCount &&
-                             outputChannel >= 0 && outputChannel + 1 < info->channelCount;
-  const std::size_t start = std::size_t(16 * offset);
-  float* inLeft = channelsExist ? info->channelBuffers + std::size_t(input) * 64 + start : nullptr;
-  float* inRight =
-      channelsExist ? info->channelBuffers + std::size_t(lastInput) * 64 + start : nullptr;
-  float* outLeft =
-      channelsExist ? info->channelBuffers + std::size_t(outputChannel) * 64 + start : nullptr;
-  float* outRight =
-      channelsExist ? info->channelBuffers + std::size_t(outputChannel + 1) * 64 + start : nullptr;
+  float* inLeft = span.channel(input);
+  float* inRight = span.channel(stereo ? input + 1 : input);
+  float* outLeft = span.channel(outputChannel);
+  float* outRight = span.channel(outputChannel + 1);
+  const bool channelsExist = inLeft && inRight && outLeft && outRight;
 
   const bool withRamp = voice->attackRamp < 1.f;
   float amplitude = voice->amplitude;
@@ -306,7 +287,7 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
   float gainRight = voice->gainRight;
   float ramp = voice->attackRamp;
   for (std::int32_t j = 0; j < steps; ++j) {
-    const float target = (modDepth * sourceValue(info, modSource, offset, j) + 1.f) * amplitudes[j];
+    const float target = (modDepth * span.rowValue(modSource, j) + 1.f) * amplitudes[j];
     const float delta = 0.25f * (target - amplitude);
     alignas(16) float a[4];
     alignas(16) float gl[4];

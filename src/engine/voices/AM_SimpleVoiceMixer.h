@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "AM_AudioObject.h"
+#include "AM_ResetHandover.h"
 
 class AM_SimpleVoiceMixer : public AM_AudioObject {
  public:
@@ -61,7 +62,7 @@ class AM_SimpleVoiceMixer : public AM_AudioObject {
     float fadeGain;
     float attackRamp;
     alignas(16) float fadedVca[16];
-    std::uint32_t resetGeneration;  // the mixer's reset count this voice has taken over
+    std::uint32_t resetTaken;  // the mixer's resets this voice has taken over
   };
 
   // name: "ID: Display Name", as in "VCA1: VoiceMix1".
@@ -83,8 +84,7 @@ class AM_SimpleVoiceMixer : public AM_AudioObject {
   // Start pending in voice 0 (copied into every voice), the fixed words of the parameter block.
   void setupProcessRecord(AM_ProcessInfo* info) override;
   // [audio] Gate value 1 starts the voice at its next call; 2 starts a fast fade.
-  void handleGateEvent(std::int32_t& voice, std::int32_t& gate, float& level, float& pitch,
-                       AM_ProcessInfo* info) override;
+  void handleGateEvent(AM_GateEvent event, AM_ProcessInfo* info) override;
 
   // Makes this a secondary mixer: its input is offset from the one the circuit assigns, and it
   // follows the primary's "AttS".
@@ -117,5 +117,5 @@ class AM_SimpleVoiceMixer : public AM_AudioObject {
   std::int32_t mInputOffset = 0;
   bool mPanDepthIsPosition = false;
   AM_SimpleVoiceMixer* mPrimary = nullptr;
-  std::atomic<std::uint32_t> mResetGeneration{1};
+  AM_ResetHandover mReset;
 };

@@ -10,6 +10,7 @@
 
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
+#include "AM_MainLoopCircuit.h"
 #include "AM_ParaMan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
@@ -399,13 +400,10 @@ void AM_VoiceCircuit::notifyNotesActive(bool active) {
   }
 }
 
-void AM_VoiceCircuit::handleGateEvent(std::int32_t& voice, std::int32_t& gate, float& level,
-                                      float& pitch, AM_ProcessInfo* info) {
-  (void)level;
-  (void)pitch;
+void AM_VoiceCircuit::handleGateEvent(AM_GateEvent event, AM_ProcessInfo* info) {
   (void)info;
-  const std::uint32_t bit = (voice >= 0 && voice < 32) ? (1u << voice) : 0u;
-  if (gate == 1 || gate == 3) {
+  const std::uint32_t bit = (event.voice >= 0 && event.voice < 32) ? (1u << event.voice) : 0u;
+  if (event.gate == AM_GateEvent::kStart || event.gate == AM_GateEvent::kContinue) {
     mActiveGateMask.fetch_or(bit, std::memory_order_acq_rel);
     notifyNotesActive(true);
   } else {
@@ -485,17 +483,11 @@ void AM_VoiceCircuit::applyReset(bool freshStart, bool keepFading) {
   mNotesActive.store(false, std::memory_order_release);
   d->notesActive = 0;
   if (p->modWheelSource == 0) {
-    std::int32_t index = 0;
-    const AM_ParaMan* manager = mEngine ? mEngine->getParaMan() : nullptr;
-    if (manager && manager->modSourceNames()) {
-      for (std::int32_t s = 1; s < manager->modSourceCount(); ++s) {
-        if (std::strcmp(manager->modSourceNames()[s].text, "ModWheel") == 0) {
-          index = s;
-          break;
-        }
-      }
-    }
-    p->modWheelSource = index == 0 ? 1 : index;
+    // The main loop's mod-wheel lane, by its id: the root names it "ModWhl", so a lookup of
+    // "ModWheel" by name never finds it.
+    const AM_MainLoopCircuit* root = AM_MainLoopCircuit::rootOf(this);
+    const std::int32_t index = root ? root->laneSource(AM_MainLoopCircuit::kModWheelLane) : 0;
+    p->modWheelSource = index <= 0 ? 1 : index;
   }
 }
 

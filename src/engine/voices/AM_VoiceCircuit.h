@@ -187,8 +187,7 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   void handleMidiEvent(const AM_MidiEvent& event, std::int32_t source) override;
   // [audio] Gate events of the circuit's voices keep the active gate mask and the notes-active
   // messages.
-  void handleGateEvent(std::int32_t& voice, std::int32_t& gate, float& level, float& pitch,
-                       AM_ProcessInfo* info) override;
+  void handleGateEvent(AM_GateEvent event, AM_ProcessInfo* info) override;
 
   // Configuration, before the engine builds its parameter table [host].
   std::int32_t setFullConfiguration();

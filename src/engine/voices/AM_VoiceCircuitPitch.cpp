@@ -2,9 +2,9 @@
 // the smoothed controller sources and the later modules' values for the voice — and the pitch:
 // tuning of a key, glide, bend, fine tune and detune.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
+#include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_VoiceCircuit.h"
@@ -25,17 +25,6 @@ constexpr float kDrift[36] = {
     0.018f, 0.015f,  -0.015f,  0.0318f, -0.0325f, 0.0245f, -0.0225f, 0.0185f, -0.0165f,
     0.013f, 0.0113f, -0.0154f, 0.0118f, -0.0125f, 0.0145f, -0.0125f, 0.0085f, -0.0065f};
 
-// Whether a source is in use: the render record's activity masks or the manager's usage words.
-bool sourceInUse(const AM_ProcessInfo* info, std::int32_t source) {
-  if (source < 1 || source > kHighestUsageSource) return false;
-  const std::int32_t word = source < 24 ? 0 : 1;
-  const std::int32_t bit = source < 24 ? source - 1 : source - 24;
-  if (info->usedSourceMasks[word] & (1u << bit)) return true;
-  if (bit >= 23) return false;
-  const float usage = PA::loadFloat(&info->sourceUsage[word]);
-  return (std::bit_cast<std::uint32_t>(usage) & (1u << bit)) != 0;
-}
-
 // The smooth mode's slope for a distance e: 12 · period · e / ((1.05 − |e|) · 0.5)²; false when
 // that is not a finite number.
 bool smoothSlope(float e, float period, float& slope) {
@@ -49,8 +38,7 @@ bool smoothSlope(float e, float period, float& slope) {
 }  // namespace
 
 float* AM_VoiceCircuit::sourceRow(AM_ProcessInfo* info, std::int32_t source) const {
-  if (!info->modulationBuffers || source < 0 || source >= info->rowCount) return nullptr;
-  return info->modulationBuffers + std::size_t(source) * 16;
+  return AM_Chunk::row(info, source);
 }
 
 // --- pitch --------------------------------------------------------------------------------
@@ -315,7 +303,7 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
       mNotices.note(AM_VoiceNotice::kNoActivityStatus, s);
       continue;
     }
-    if (!sourceInUse(info, s)) continue;
+    if (!isSourceInUse(*info, s)) continue;
     if (float* row = sourceRow(info, s))
       for (std::int32_t k = 0; k < steps; ++k) row[4 * offset + k] = value;
   }

@@ -37,11 +37,7 @@ void AM_VoiceCircuit::voiceProcedure(std::int32_t* offset, std::int32_t* count, 
 void AM_VoiceCircuit::sendGate(std::int32_t voice, std::int32_t gate, float level, float pitch,
                                AM_ProcessInfo* info) {
   if (!info || !info->gateChainHead) return;
-  std::int32_t v = voice;
-  std::int32_t g = gate;
-  float l = level;
-  float p = pitch;
-  info->gateChainHead->dispatchGateEvent(v, g, l, p, info);
+  info->gateChainHead->dispatchGateEvent(AM_GateEvent{voice, gate, level, pitch}, info);
 }
 
 void AM_VoiceCircuit::advanceState(voiceData& v) {

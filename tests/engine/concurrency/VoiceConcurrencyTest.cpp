@@ -1,6 +1,6 @@
 // Runs under ThreadSanitizer as well: a setter thread changes the voice circuit's play settings,
-// its internal note and controller parameters and the mixer's parameters while the audio thread
-// plays notes through the voices.
+// its internal note and controller parameters and the mixer's parameters, and resets the mixer,
+// while the audio thread plays notes through the voices.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,6 +39,8 @@ TEST(VoiceConcurrency, PlaySettingsChangeWhileVoicesRender) {
       engine.setParameterValue(engine.indexOf(engine.mixer(), 0), float(i % 200 - 100), false);
       engine.setParameterValue(engine.indexOf(engine.mixer(), 1), float(i % 100), false);
       engine.voices()->getActiveGateMask();
+      // The mixer hands a reset of this thread to each voice's next call.
+      if (i % 97 == 0) engine.mixer()->reset();
     }
     engine.setParameterValue(index(VCP::kVoices), 2.f, false);
     engine.setParameterValue(index(VCP::kVoiceStack), 1.f, false);

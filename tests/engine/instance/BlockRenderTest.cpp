@@ -280,6 +280,21 @@ TEST(BlockRendering, FadeAfterAStateLoadHoldsThreeBlocksThenRisesSlowly) {
   EXPECT_NEAR(r.engine->fadeGain(), 64 * 0.0005f, 1e-5f);
 }
 
+TEST(BlockRendering, TheFirstBlockPlaysWithoutTheFadeOfAStateLoadedBeforeIt) {
+  Renderer r;
+  r.engine->startOutputFade();  // as a state load while engaging asks for
+  const std::vector<float> ones(64, 0.8f);
+  const auto out = r.block(ones, 0, 64);
+  EXPECT_EQ(r.engine->fadeStage(), 4);
+  EXPECT_EQ(r.engine->fadeGain(), 1.f);
+  EXPECT_FALSE(r.engine->isOutputFadeRequested());
+  EXPECT_EQ(out[63], 0.8f);
+  // After the first block a state load fades as before.
+  r.engine->startOutputFade();
+  r.block(ones, 0, 64);
+  EXPECT_EQ(r.engine->fadeStage(), 2);
+}
+
 TEST(BlockRendering, TwoResetsBetweenRendersWorkOnce) {
   trx_test::LogCapture log;
   Renderer r;

@@ -74,9 +74,7 @@ struct MixerRig {
     return e;
   }
   void gate(AM_SimpleVoiceMixer* m, std::int32_t value, std::int32_t v = 0) {
-    float level = 0.f;
-    float pitch = 60.f;
-    m->handleGateEvent(v, value, level, pitch, engine.info());
+    m->handleGateEvent(AM_GateEvent{v, value, 0.f, 60.f}, engine.info());
   }
 };
 

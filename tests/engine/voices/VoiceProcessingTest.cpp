@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "AM_MainLoopCircuit.h"
 #include "AM_VoiceCircuit.h"
+#include "StateEngine.h"
 #include "VoiceTestSupport.h"
 
 using trx_test::VoiceEngine;
@@ -136,6 +138,34 @@ TEST(VoiceProcessing, PerVoiceControllersStartFromTheChannelsValues) {
   engine.renderChunks(1);
   EXPECT_NEAR(engine.row(modWheel)[0], 0.5f + 0.5f / 16.f, 1e-6);
   EXPECT_NEAR(engine.row(modWheel)[15], 1.f, 1e-6);
+}
+
+TEST(VoiceProcessing, TheControllerSourcesAreFoundByIdNotByName) {
+  // A module numbered before the main loop offers a source named "ModWheel"; the main loop's
+  // own lane is called "ModWhl". The voices must copy the mod wheel into the main loop's row.
+  struct EarlyModule : trx_test::SourceModule {
+    explicit EarlyModule(AM_AudioMan* engine)
+        : SourceModule(engine, "EARLY: Early", {}, {{"ModWheel", 0}, {"Other", 0}}) {
+      offerModSources(2);
+    }
+  };
+  VoiceEngine engine(VoiceEngine::Options{false, false, false});
+  auto* early = new EarlyModule(&engine);
+  early->setHost(engine.objectHost());
+  engine.main()->setHost(nullptr);  // the root and its subtree register again, after it
+  engine.main()->setHost(engine.objectHost());
+  engine.add(early, engine.voices());
+  engine.start();
+  const std::int32_t lane = engine.main()->laneSource(AM_MainLoopCircuit::kModWheelLane);
+  ASSERT_EQ(early->firstModSource(), 1);
+  ASSERT_GT(lane, 2) << "the main loop's sources come after the early module's";
+  engine.info()->controllerSmoothing = 0;
+  engine.event(0, 3, 0, 0.f, 0.75f);
+  engine.noteOn(0, 60);
+  engine.renderChunks(2);
+  EXPECT_EQ(engine.voices()->parameters()->modWheelSource, lane);
+  EXPECT_EQ(engine.row(lane)[15], 0.75f);
+  EXPECT_EQ(engine.row(lane + 1)[15], 0.f) << "the pitch wheel follows the mod wheel";
 }
 
 TEST(VoiceProcessing, ManyNotesStayCleanAtEveryRate) {
