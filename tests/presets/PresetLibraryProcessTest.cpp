@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AM_ChildProcess.h"
+#include "AM_FileOps.h"
 #include "LibraryTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -56,11 +57,21 @@ TEST_F(PresetLibraryProcessTest, SecondProcessShowsTheOwnersScanStateAndChangesN
     owner.setUp(tagList(), nksMap(), false, c.scanOnStartup, true);
     ASSERT_TRUE(owner.holdsLock());
     if (c.flag >= 0) outsideExec("UPDATE globals SET scan=" + std::to_string(c.flag) + ";");
+    // What an owner would repair or rebuild: a missing index, a tag list newer than its
+    // tags database.
+    if (!c.newFile) outsideExec("DROP INDEX idt;");
+    fs::last_write_time(tagList(), fs::last_write_time(tagsDb()) + std::chrono::hours(1));
     const std::string before = mainShell(".dump");
+    const std::string tagsBefore = shell("SELECT creation FROM tagGlobals;");
+    std::error_code error;
+    const auto tagsIdentity = AM_Platform::fileIdentity(tagsDb(), error);
 
     EXPECT_EQ(runProbe(), c.seen);
 
     EXPECT_EQ(mainShell(".dump"), before) << "the second process wrote nothing";
+    EXPECT_EQ(shell("SELECT creation FROM tagGlobals;"), tagsBefore);
+    EXPECT_EQ(AM_Platform::fileIdentity(tagsDb(), error), tagsIdentity)
+        << "nor rebuilt the tags database";
     EXPECT_TRUE(owner.holdsLock());
   }
 }
