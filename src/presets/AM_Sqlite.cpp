@@ -1,5 +1,8 @@
 #include "AM_Sqlite.h"
 
+#include <strings.h>
+
+#include "AM_DebugLog.h"
 #include "AM_PresetUtilities.h"
 #include "AM_String.h"
 
@@ -162,6 +165,98 @@ bool exists(const Database& database, std::string_view name, std::string_view ty
 
 bool tableExists(const Database& database, std::string_view name) {
   return exists(database, name, "table");
+}
+
+std::int64_t queryInt64(const Database& database, const char* sql) {
+  Statement query(database, sql);
+  const int result = query.step();
+  if (result != SQLITE_ROW) throwError(result);
+  return query.getInt64(0);
+}
+
+JournalModeCode queryJournalMode(const Database& database) {
+  Statement query(database, "PRAGMA journal_mode;");
+  if (query.step() != SQLITE_ROW) return kJournalNoRow;
+  const std::string mode = query.getString(0);
+  static const struct {
+    const char* name;
+    JournalModeCode code;
+  } kModes[] = {{"OFF", kJournalOff},           {"DELETE", kJournalDelete},
+                {"TRUNCATE", kJournalTruncate}, {"PERSIST", kJournalPersist},
+                {"MEMORY", kJournalMemory},     {"WAL", kJournalWal}};
+  for (const auto& known : kModes)
+    if (::strcasecmp(mode.c_str(), known.name) == 0) return known.code;
+  return kJournalOff;
+}
+
+TransactionGuard::TransactionGuard(Database database) {
+  const int result = sqlite3_exec(database.get(), "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) {
+    logSqliteError("SQLlite error in BEGIN TRANSACTION: #{}-{}", result,
+                   sqlite3_errmsg(database.get()));
+    throwError(result);
+  }
+  mDatabase = std::move(database);
+}
+
+TransactionGuard::~TransactionGuard() {
+  if (!mDatabase) return;
+  if (sqlite3_exec(mDatabase.get(), "END TRANSACTION", nullptr, nullptr, nullptr) == SQLITE_OK)
+    return;
+  // A commit that fails (a busy reader, a full disk) must not leave the shared connection
+  // inside a transaction that every later statement would join.
+  AM_STD::debugPrintf("sqlite error:%s\n", sqlite3_errmsg(mDatabase.get()));
+  sqlite3_exec(mDatabase.get(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+}
+
+void TransactionGuard::end() {
+  if (!mDatabase) return;
+  const Database database = std::move(mDatabase);
+  mDatabase.reset();
+  const int result = sqlite3_exec(database.get(), "END TRANSACTION", nullptr, nullptr, nullptr);
+  if (result == SQLITE_OK) return;
+  // The caller hears of the failure; the connection must not stay inside the transaction.
+  sqlite3_exec(database.get(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+  throwError(result);
+}
+
+void TransactionGuard::rollback() {
+  if (!mDatabase) return;
+  const Database database = std::move(mDatabase);
+  mDatabase.reset();
+  exec(database, "ROLLBACK TRANSACTION");
+}
+
+namespace {
+
+// True when the connection runs no statement and has no transaction open. The caller holds the
+// connection's mutex.
+bool connectionIdle(sqlite3* connection) {
+  if (!sqlite3_get_autocommit(connection)) return false;
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement;
+       statement = sqlite3_next_stmt(connection, statement))
+    if (sqlite3_stmt_busy(statement)) return false;
+  return true;
+}
+
+}  // namespace
+
+void execAlone(const Database& database, const char* sql, std::uint64_t budgetNanoseconds) {
+  sqlite3* connection = database.get();
+  sqlite3_mutex* mutex = sqlite3_db_mutex(connection);
+  const std::uint64_t deadline = monotonicNanoseconds() + budgetNanoseconds;
+  for (;;) {
+    sqlite3_mutex_enter(mutex);
+    if (connectionIdle(connection)) {
+      const int result = sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
+      sqlite3_mutex_leave(mutex);
+      check(result);
+      return;
+    }
+    sqlite3_mutex_leave(mutex);
+    if (monotonicNanoseconds() >= deadline) throwError(SQLITE_BUSY);
+    sleepUntil(monotonicNanoseconds() + 1000000ull);
+  }
 }
 
 }  // namespace AM_Sqlite

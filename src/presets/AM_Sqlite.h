@@ -144,6 +144,62 @@ void deleteStatement(Statement* statement);
 using StatementPtr = std::unique_ptr<Statement, void (*)(Statement*)>;
 StatementPtr prepare(Database database, const char* sql);
 
+// Steps the statement once and answers column 0 of the row as an integer (SQL NULL gives 0).
+// Any other step result, the absence of a row included, throws the exception of that result
+// (no row: the base class with "no more rows available").
+std::int64_t queryInt64(const Database& database, const char* sql);
+
+// The connection's journal mode as "PRAGMA journal_mode;" reports it, compared without regard
+// to letter case.
+enum JournalModeCode : int {
+  kJournalNoRow = 0,
+  kJournalOff = 1,  // also any text not listed here
+  kJournalDelete = 2,
+  kJournalTruncate = 3,
+  kJournalPersist = 4,
+  kJournalMemory = 5,
+  kJournalWal = 6,
+};
+JournalModeCode queryJournalMode(const Database& database);
+
+// One transaction on a connection, begun by the constructor and ended whatever way the scope is
+// left:
+//
+//   AM_Sqlite::TransactionGuard transaction(db);   // BEGIN TRANSACTION
+//   try { ... } catch (const sqlite_exception&) { transaction.rollback(); throw/log; }
+//   transaction.end();                             // END TRANSACTION, throws on failure
+//
+// Without end() or rollback() the destructor ends the transaction (and, should that fail,
+// rolls it back), so an exception never leaves a transaction open on the shared connection.
+class TransactionGuard {
+ public:
+  // "BEGIN TRANSACTION"; a failure logs "SQLlite error in BEGIN TRANSACTION: #<code>-<message>"
+  // and throws the exception of the code.
+  explicit TransactionGuard(Database database);
+  ~TransactionGuard();
+  TransactionGuard(const TransactionGuard&) = delete;
+  TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+  // "END TRANSACTION" when still open; a failure rolls the transaction back and throws.
+  // Forgets the connection either way.
+  void end();
+  // "ROLLBACK TRANSACTION" when still open; a failure throws. Forgets the connection either way.
+  void rollback();
+  bool isOpen() const { return mDatabase != nullptr; }
+
+ private:
+  Database mDatabase;
+};
+
+// Runs SQL without results so that it commits at once on a connection that another thread
+// shares. A change made while the other thread has a statement running, or a transaction
+// open, would become part of that thread's transaction and could be rolled back with it; so
+// this waits (looking every millisecond, for at most the budget) until the connection has no
+// running statement and no open transaction, and runs the SQL while holding the connection's
+// mutex, so that nothing can start in between. Throws the SQLite error, or exceptions::busy
+// when the budget ran out.
+void execAlone(const Database& database, const char* sql, std::uint64_t budgetNanoseconds);
+
 // True when the schema holds an object of the type ("table", "index", ...) and name. A name
 // "schema.name" asks that schema ("tagsDB.predefinedSearches" the attached tags database); any
 // other name, also one of three dot-separated pieces, asks the main schema for its last piece.

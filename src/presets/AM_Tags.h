@@ -119,8 +119,11 @@ class Description : public NKS_TagNames {
 
   const NKS_TagGroupNames* resolveGroup(std::string& name) const override;
 
- private:
+  // The group a tag ID belongs to: the first sub-group (in taxonomy order) whose ID range holds
+  // it, else the first top-level group whose range holds it; null when none does.
   const TagGroup* groupHoldingTag(std::int64_t tagID) const;
+
+ private:
   void loadGlobals(const AM_Sqlite::Database& connection);
   void loadGroupsAndTags(const AM_Sqlite::Database& connection);
   void fillMapping(const AM_Sqlite::Database& connection, NKS_Mapping& mapping) const;

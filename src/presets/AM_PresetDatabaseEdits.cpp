@@ -1,0 +1,476 @@
+// The write side of a preset library: preset rows, folders of presets, tags and marks, and the
+// change counter main.globals.dbcc through which other processes notice changes. Each edit
+// that changes the database raises the counter and this process's copy of it (changeCount),
+// so a process never takes its own changes for foreign ones.
+//
+// Thread: [editor], except bumpChangeCounter and readScanFlag, which the scan thread calls too.
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <set>
+
+#include "AM_DebugLog.h"
+#include "AM_LibraryPaths.h"
+#include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetUtilities.h"
+#include "AM_PresetVocabulary.h"
+
+namespace fs = std::filesystem;
+
+namespace AM_Presets {
+
+namespace {
+
+constexpr int kBumpAttempts = 10;
+constexpr std::uint64_t kBumpPauseNanoseconds = 10000000ull;
+constexpr std::uint64_t kBumpBudgetNanoseconds = 100000000ull;
+
+void logSqlite(const std::exception& e) { AM_STD::debugPrintf("sqlite error:%s\n", e.what()); }
+
+// Steps a statement that changes rows; a result other than done throws its exception.
+void stepDone(AM_Sqlite::Statement& statement) {
+  const int result = statement.step();
+  if (result != SQLITE_DONE) AM_Sqlite::throwError(result);
+}
+
+// Runs one change with two integer parameters and answers whether the step completed.
+bool stepWithIDs(const AM_Sqlite::Database& connection, const char* sql, std::int64_t first,
+                 std::int64_t second) {
+  AM_Sqlite::Statement statement(connection, sql);
+  statement.bindInt64(1, first);
+  statement.bindInt64(2, second);
+  return statement.step() == SQLITE_DONE;
+}
+
+}  // namespace
+
+// ---- Rows of presets
+
+std::int64_t Database::Impl::insertPresetRow(const std::string& name, int format,
+                                             const fs::path& databaseFolder, std::int64_t last,
+                                             const std::string& author, const std::string& desc,
+                                             const std::string& use, const std::string& bank,
+                                             std::optional<std::int64_t> presetID) {
+  const std::int64_t id =
+      presetID ? *presetID
+               : AM_Sqlite::queryInt64(mConnection, "SELECT MAX(presetID) FROM main.presets;") + 1;
+  const std::string folder = narrowPath(databaseFolder);
+  mInsertRow.reset();
+  AM_Sqlite::Statement& insert = *mInsertRow.statement;
+  int result = SQLITE_ERROR;
+  try {
+    insert.bindInt64(mInsertRow.cursor++, id);
+    insert.bindText(mInsertRow.cursor++, name);
+    insert.bindInt64(mInsertRow.cursor++, format);
+    insert.bindText(mInsertRow.cursor++, folder);
+    insert.bindInt64(mInsertRow.cursor++, last);
+    insert.bindText(mInsertRow.cursor++, author);
+    insert.bindText(mInsertRow.cursor++, desc);
+    insert.bindText(mInsertRow.cursor++, use);
+    insert.bindText(mInsertRow.cursor++, bank);
+    result = insert.step();
+  } catch (...) {
+    mInsertRow.release();
+    throw;
+  }
+  mInsertRow.release();
+  if (result != SQLITE_DONE) {
+    AM_STD::debugPrintf("preset %s @ %s format: %d could not be saved with error code: %d\n", name,
+                        folder, format, result);
+    return -1;
+  }
+  if (!presetID) mNextPresetID = id + 1;
+  return id;
+}
+
+bool Database::Impl::deletePresetRows(std::int64_t presetID, bool keepMarks) {
+  AM_Sqlite::Statement tags(
+      mConnection, keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
+                             : "DELETE FROM main.tagMap WHERE presetID=?;");
+  tags.bindInt64(1, presetID);
+  if (tags.step() != SQLITE_DONE) return false;
+  AM_Sqlite::Statement preset(mConnection, "DELETE FROM main.presets WHERE presetID=?;");
+  preset.bindInt64(1, presetID);
+  if (preset.step() != SQLITE_DONE) return false;
+  bumpChangeCounter();
+  return true;
+}
+
+bool Database::Impl::removePreset(std::int64_t presetID, bool keepMarks) {
+  AM_Sqlite::TransactionGuard transaction(mConnection);
+  try {
+    if (!deletePresetRows(presetID, keepMarks)) {
+      // Half a removal (the tags gone, the row still there) is not kept.
+      transaction.rollback();
+      return false;
+    }
+    transaction.end();
+    return true;
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    if (!transaction.isOpen()) throw;  // the commit failed (and was rolled back)
+    transaction.rollback();
+    AM_STD::debugPrintf("could not delete preset with id=%d, error: %s\n", presetID, e.what());
+    return false;
+  }
+}
+
+void Database::Impl::updatePresetFile(std::int64_t presetID, const fs::path& file) {
+  removePreset(presetID, true);
+  if (isAppleDoubleName(file)) return;
+  addPresetFile(file, presetID);
+  bumpChangeCounter();
+  notifyUpdatesBegin(nullptr);
+  notifyUpdatesEnd(nullptr);
+}
+
+std::optional<std::int64_t> Database::Impl::addPresetFile(const fs::path& file,
+                                                          std::optional<std::int64_t> presetID) {
+  for (const LibraryRoot& root : mRoots)
+    if (fileSystemPathBelow(root.fileSystemPath, file))
+      return scanSingleFile(file, root.databasePath, root.fileSystemPath, presetID);
+  return scanSingleFile(file, {}, {}, presetID);
+}
+
+void Database::Impl::addPresetFolder(const fs::path& folder) {
+  // Links are followed, but a folder reached twice (a link back up the tree) is walked once;
+  // otherwise a loop would add its files again at every level until the path grew too long.
+  std::set<fs::path> visited;
+  std::vector<fs::path> pending{folder};
+  while (!pending.empty()) {
+    const fs::path current = pending.back();
+    pending.pop_back();
+    if (!visited.insert(fs::canonical(current)).second) continue;
+    std::vector<fs::path> files;
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(current)) {
+      if (entry.is_directory())
+        folders.push_back(entry.path());
+      else if (entry.is_regular_file() && !isAppleDoubleName(entry.path()))
+        files.push_back(entry.path());
+    }
+    for (const fs::path& file : files) {
+      addPresetFile(file, std::nullopt);
+      bumpChangeCounter();
+      notifyUpdatesBegin(nullptr);
+      notifyUpdatesEnd(nullptr);
+    }
+    // Walked in listing order: the stack takes the last listed first.
+    pending.insert(pending.end(), folders.rbegin(), folders.rend());
+  }
+}
+
+std::optional<std::int64_t> Database::Impl::addPreset(const fs::path& folder,
+                                                      const std::string& name,
+                                                      const std::string& extension) {
+  const fs::path file = folder / widePath(name + extension);
+  if (isAppleDoubleName(file)) return std::nullopt;
+  const fs::path databaseFolder = toDatabasePath(folder);
+  return scanSingleFile(file, databaseRootOf(databaseFolder), fileSystemRootOf(databaseFolder),
+                        std::nullopt);
+}
+
+void Database::Impl::renamePreset(std::int64_t presetID, const std::string& newName) {
+  AM_Sqlite::TransactionGuard transaction(mConnection);
+  try {
+    AM_Sqlite::Statement update(mConnection, "UPDATE main.presets SET name=? WHERE presetID=?;");
+    update.bindText(1, newName);
+    update.bindInt64(2, presetID);
+    update.step();
+    bumpChangeCounter();
+    transaction.end();
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    if (!transaction.isOpen()) throw;
+    transaction.rollback();
+    logSqlite(e);
+  }
+}
+
+void Database::Impl::movePreset(std::int64_t presetID, const fs::path& databaseFolder) {
+  try {
+    AM_Sqlite::Statement update(mConnection, "UPDATE main.presets SET path=? WHERE presetID=?;");
+    update.bindText(1, narrowPath(databaseFolder));
+    update.bindInt64(2, presetID);
+    update.step();
+    bumpChangeCounter();
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+  }
+}
+
+void Database::Impl::setMetaField(std::int64_t presetID, int fieldCode, const std::string& value) {
+  const char* column = fieldColumnName(fieldCode);
+  try {
+    const std::string sql =
+        std::string("UPDATE main.presets SET ") + column + "=? WHERE presetID=?;";
+    AM_Sqlite::Statement update(mConnection, sql.c_str());
+    update.bindText(1, value);
+    update.bindInt64(2, presetID);
+    update.step();
+    bumpChangeCounter();
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf(
+        "%s", fmt::sprintf("could not change field %s to '%s' for presetID %lld, error: %s\n",
+                           column, value, static_cast<long long>(presetID), e.what()));
+  }
+}
+
+void Database::Impl::updateBankName(int fieldCode, const std::string& oldValue,
+                                    const std::string& newValue) {
+  const char* sql = fieldCode == 1   ? "UPDATE main.presets SET author=? WHERE author=?;"
+                    : fieldCode == 7 ? "UPDATE main.presets SET bank=? WHERE bank=?;"
+                                     : nullptr;
+  if (!sql) return;
+  try {
+    AM_Sqlite::Statement update(mConnection, sql);
+    update.bindText(1, newValue);
+    update.bindText(2, oldValue);
+    update.step();
+    bumpChangeCounter();
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("ERROR: Database::Impl::updateBankName() query '%s' sqlite error:%s\n", sql,
+                        e.what());
+  }
+}
+
+// ---- Folders
+
+std::vector<fs::path> Database::Impl::presetFolderPaths(const fs::path& databaseFolder) {
+  std::vector<fs::path> paths;
+  try {
+    const std::string sql = "SELECT path FROM main.presets WHERE " +
+                            folderPathClause("path", databaseFolder) + " GROUP BY path;";
+    AM_Sqlite::Statement query(mConnection, sql.c_str());
+    while (query.step() == SQLITE_ROW) paths.push_back(widePath(query.getString(0)));
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+  }
+  return paths;
+}
+
+bool Database::Impl::movePresetFolder(const fs::path& oldFolder, const fs::path& newFolder,
+                                      bool rebuildCache) {
+  std::vector<fs::path> paths = presetFolderPaths(oldFolder);
+  paths.push_back(oldFolder);
+  const std::string oldText = narrowPath(oldFolder);
+  const std::string newText = narrowPath(newFolder);
+  bool moved = false;
+  {
+    // All rows move or none: a folder half moved would split its presets between two places.
+    AM_Sqlite::TransactionGuard transaction(mConnection);
+    try {
+      AM_Sqlite::Statement update(mConnection, "UPDATE main.presets SET path=? WHERE path=?;");
+      for (const fs::path& path : paths) {
+        const std::string text = narrowPath(path);
+        std::string target;
+        if (sameDatabasePath(path, oldFolder))
+          target = newText;
+        else if (text.starts_with(oldText))
+          target = newText + text.substr(oldText.size());
+        else
+          continue;
+        update.bindText(1, target);
+        update.bindText(2, text);
+        stepDone(update);
+        update.reset();
+      }
+      transaction.end();
+      moved = true;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+      if (transaction.isOpen()) transaction.rollback();
+      logSqlite(e);
+    }
+  }
+  // The folders on disk have moved whether or not the rows could follow.
+  if (rebuildCache) rebuildFolderCache();
+  if (moved) bumpChangeCounter();
+  return moved;
+}
+
+bool Database::Impl::removePresetFolder(const fs::path& databaseFolder) {
+  const std::string presets = folderPathClause("path", databaseFolder);
+  const std::string statements[] = {
+      "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
+          presets + ");",
+      "DELETE FROM main.presets WHERE " + presets + ";",
+      "DELETE FROM main.dirCache WHERE " + folderPathClause("dbPath", databaseFolder) + ";",
+  };
+  // A library whose folders were never walked has no folder table, and nothing to delete there.
+  const bool hasDirCache = AM_Sqlite::tableExists(mConnection, "main.dirCache");
+  AM_Sqlite::TransactionGuard transaction(mConnection);
+  try {
+    for (const std::string& sql : statements) {
+      if (&sql == &statements[2] && !hasDirCache) continue;
+      AM_Sqlite::Statement statement(mConnection, sql.c_str());
+      stepDone(statement);
+    }
+    bumpChangeCounter();
+    transaction.end();
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    if (!transaction.isOpen()) throw;
+    transaction.rollback();
+    AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n",
+                        narrowPath(databaseFolder), e.what());
+    reloadDirCaches();
+    return false;
+  }
+  // Reloaded after the commit: the reload waits for the library mutex, which a scan holds for
+  // its whole run, and the scan's statements must not become part of this transaction.
+  reloadDirCaches();
+  return true;
+}
+
+// ---- Tags and marks
+
+bool Database::Impl::addTag(std::int64_t presetID, std::int64_t tagID) {
+  if (tagID == -1) return false;
+  const AM_Tags::TagGroup* group = mTaxonomy->groupHoldingTag(tagID);
+  const AM_Tags::TagGroup* categories =
+      mTaxonomy->findGroup(AM_PresetVocabulary::kCategories, AM_Tags::compareExact);
+  if (group && group->parentID && categories) {
+    // A preset holds at most 10 tags in the sub-groups of "Categories".
+    const std::unique_ptr<PresetMetaData> meta = presetMetaData(presetID);
+    std::size_t count = 0;
+    for (const AM_Tags::TagGroup* sub : mTaxonomy->subGroupsOf(*categories))
+      if (const auto found = meta->tags.find(sub->groupID); found != meta->tags.end())
+        count += found->second.size();
+    if (count >= 10) return false;
+  }
+  if (hasTag(presetID, tagID)) return true;
+  return changeTagRow("INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);", presetID, tagID);
+}
+
+bool Database::Impl::changeTagRow(const char* sql, std::int64_t presetID, std::int64_t tagID) {
+  try {
+    const bool done = stepWithIDs(mConnection, sql, presetID, tagID);
+    bumpChangeCounter();
+    return done;
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+    return false;
+  }
+}
+
+bool Database::Impl::tagsNoCheck(std::int64_t presetID, const std::vector<std::int64_t>& tagIDs) {
+  try {
+    AM_Sqlite::Statement insert(mConnection,
+                                "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+    for (const std::int64_t tagID : tagIDs) {
+      insert.bindInt64(1, presetID);
+      insert.bindInt64(2, tagID);
+      if (insert.step() != SQLITE_DONE) return false;
+      insert.reset();
+    }
+    return true;
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("Database::Impl::tagsNoCheck - sqlite error:%s\n", e.what());
+    return false;
+  }
+}
+
+bool Database::Impl::removeTag(std::int64_t presetID, std::int64_t tagID) {
+  return changeTagRow("DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;", presetID, tagID);
+}
+
+bool Database::Impl::removeTagRange(std::int64_t presetID, std::int64_t lowest,
+                                    std::int64_t highest) {
+  try {
+    AM_Sqlite::Statement remove(
+        mConnection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=? AND tagID<=?;");
+    remove.bindInt64(1, presetID);
+    remove.bindInt64(2, lowest);
+    remove.bindInt64(3, highest);
+    const bool done = remove.step() == SQLITE_DONE;
+    bumpChangeCounter();
+    return done;
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+    return false;
+  }
+}
+
+void Database::Impl::replaceTagInRange(std::int64_t presetID, int markIndex) {
+  const AM_Tags::TagGroup* favourites =
+      mTaxonomy->findGroup(AM_PresetVocabulary::kFavourites, AM_Tags::compareExact);
+  if (!favourites || favourites->tags.empty()) return;
+  if (markIndex != -1 && (markIndex < 0 || std::size_t(markIndex) >= favourites->tags.size())) {
+    AM_STD::debugPrintf("ERROR: favourite mark %d does not exist.", markIndex);
+    return;
+  }
+  const std::int64_t lowest = favourites->tags.front().tagID;
+  const std::int64_t highest = favourites->tags.back().tagID;
+  try {
+    std::optional<std::int64_t> found;
+    {
+      AM_Sqlite::Statement query(
+          mConnection,
+          "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+      query.bindInt64(1, presetID);
+      query.bindInt64(2, lowest);
+      query.bindInt64(3, highest);
+      if (query.step() == SQLITE_ROW) found = query.getInt64(0);
+    }
+    if (found) {
+      if (markIndex == -1) {
+        stepWithIDs(mConnection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;", presetID,
+                    *found);
+      } else {
+        AM_Sqlite::Statement update(mConnection,
+                                    "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
+        update.bindInt64(1, favourites->tags[std::size_t(markIndex)].tagID);
+        update.bindInt64(2, presetID);
+        update.bindInt64(3, *found);
+        update.step();
+      }
+      bumpChangeCounter();
+    } else if (markIndex != -1) {
+      stepWithIDs(mConnection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);", presetID,
+                  favourites->tags[std::size_t(markIndex)].tagID);
+      bumpChangeCounter();
+    }
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+  }
+}
+
+// ---- Change counter and scan flag
+
+std::int64_t Database::Impl::readChangeCounter() {
+  return AM_Sqlite::queryInt64(mConnection, "SELECT dbcc FROM main.globals;");
+}
+
+void Database::Impl::bumpChangeCounter(bool alone) {
+  // Another process may hold the write lock for a moment; ten tries 10 ms apart, never more than
+  // 100 ms in all, since the editor thread waits here.
+  const char* sql = "UPDATE main.globals SET dbcc = dbcc + 1;";
+  const std::uint64_t deadline = monotonicNanoseconds() + kBumpBudgetNanoseconds;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (alone)
+        AM_Sqlite::execAlone(mConnection, sql,
+                             deadline - std::min(deadline, monotonicNanoseconds()));
+      else
+        AM_Sqlite::exec(mConnection, sql);
+      ++mChangeCount;
+      return;
+    } catch (const AM_Sqlite::sqlite_exception&) {
+      const std::uint64_t now = monotonicNanoseconds();
+      if (attempt == kBumpAttempts || now >= deadline) return;
+      sleepUntil(std::min(now + kBumpPauseNanoseconds, deadline));
+    }
+  }
+}
+
+int Database::Impl::readScanFlag() {
+  try {
+    AM_Sqlite::Statement query(mConnection, "SELECT scan FROM main.globals;");
+    const int result = query.step();
+    if (result != SQLITE_ROW) AM_Sqlite::throwError(result);
+    const std::int64_t flag = query.getInt64(0);
+    return flag >= kScanFull && flag <= kScanAbandoned ? int(flag) : kScanIdle;
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("sqlite exception: %s", e.what());
+    return kScanFull;
+  }
+}
+
+}  // namespace AM_Presets

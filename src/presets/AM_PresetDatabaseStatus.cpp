@@ -1,0 +1,239 @@
+// How a preset library keeps its preset lists informed: registration, the broadcast rule of
+// the update notifications, the publication of the status code, the timer step that follows a
+// scan (of this process or another) and starts deferred rescans, the start of an update scan,
+// and the check for changes that another process made.
+//
+// Everything here runs on the editor thread except markScanAborted (scan thread). The scan
+// thread writes only the status, the scan-running mark and the scan flag; the timer step turns
+// them into listener calls on the next tick.
+#include <algorithm>
+#include <stdexcept>
+
+#include "AM_DatabaseUpdatesDelegate.h"
+#include "AM_DebugLog.h"
+#include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetUtilities.h"
+#include "AM_ThreadName.h"
+
+namespace AM_Presets {
+
+namespace {
+
+constexpr std::uint64_t kAbandonBudgetNanoseconds = 10000000000ull;
+
+// Resets a flag or counter when the scope is left, also by an exception of a listener.
+template <class Restore>
+struct ScopeExit {
+  Restore restore;
+  ~ScopeExit() { restore(); }
+};
+template <class Restore>
+ScopeExit(Restore) -> ScopeExit<Restore>;
+
+}  // namespace
+
+template <class Call>
+void Database::Impl::forEachListener(Call&& call) {
+  // Listeners may register or leave while they are being called: the loop walks the list by
+  // position, leavers are blanked and dropped when the outermost loop ends.
+  ++mListenerLoops;
+  ScopeExit done{[this] {
+    if (--mListenerLoops > 0) return;
+    std::erase_if(mListeners, [](const Listener& entry) { return entry.list == nullptr; });
+  }};
+  const std::size_t count = mListeners.size();
+  for (std::size_t i = 0; i < count && i < mListeners.size(); ++i)
+    if (DatabaseUpdatesDelegate* list = mListeners[i].list) call(list);
+}
+
+void Database::Impl::addListener(DatabaseUpdatesDelegate* list, AM_TimerHost& editorTimer) {
+  if (!list) return;
+  mListeners.push_back({list, &editorTimer});
+  list->databaseStateChanged(mDatabase, mPublishedStatus, false);
+  editorTimer.addTimerTask(this);
+}
+
+void Database::Impl::removeListener(DatabaseUpdatesDelegate* list) {
+  const auto found = std::find_if(mListeners.begin(), mListeners.end(),
+                                  [list](const Listener& entry) { return entry.list == list; });
+  if (list == nullptr || found == mListeners.end()) return;
+  AM_TimerHost* timer = found->timer;
+  if (mListenerLoops > 0)
+    found->list = nullptr;
+  else
+    mListeners.erase(found);
+  // Two lists of one editor share its timer: the library stays in it for the other one.
+  const bool timerStillUsed = std::any_of(
+      mListeners.begin(), mListeners.end(),
+      [timer](const Listener& entry) { return entry.list != nullptr && entry.timer == timer; });
+  if (!timerStillUsed) timer->removeTimerTask(this);
+  if (listenerCount() == 0) abortScanAndWait();
+}
+
+std::size_t Database::Impl::listenerCount() const {
+  return std::size_t(std::count_if(mListeners.begin(), mListeners.end(),
+                                   [](const Listener& entry) { return entry.list != nullptr; }));
+}
+
+void Database::Impl::notifyUpdatesBegin(DatabaseUpdatesDelegate* requester) {
+  notifyByBroadcastRule(requester, &DatabaseUpdatesDelegate::databasePresetsChanged);
+}
+
+void Database::Impl::notifyUpdatesEnd(DatabaseUpdatesDelegate* requester) {
+  notifyByBroadcastRule(requester, &DatabaseUpdatesDelegate::databaseFolderContentsChanged);
+}
+
+void Database::Impl::notifyByBroadcastRule(DatabaseUpdatesDelegate* requester,
+                                           void (DatabaseUpdatesDelegate::*operation)(Database*)) {
+  if (mBroadcasting) {
+    if (requester) (requester->*operation)(mDatabase);
+    return;
+  }
+  forEachListener(
+      [this, operation](DatabaseUpdatesDelegate* list) { (list->*operation)(mDatabase); });
+}
+
+void Database::Impl::notifySearchesChanged() {
+  forEachListener(
+      [this](DatabaseUpdatesDelegate* list) { list->databaseSearchesChanged(mDatabase); });
+}
+
+void Database::Impl::publishStatus() {
+  mBroadcasting = true;
+  ScopeExit done{[this] { mBroadcasting = false; }};
+  const int status = mStatus;
+  if (status == mPublishedStatus) return;
+  if (status == kStatusReady) validateDirCache(false);
+  mPublishedStatus = status;
+  forEachListener([this](DatabaseUpdatesDelegate* list) {
+    list->databaseStateChanged(mDatabase, mStatus.load(), false);
+  });
+}
+
+bool Database::Impl::onTimer() {
+  if (!mScanRunning) {
+    const int flag = readScanFlag();
+    if (flag == kScanIdle)
+      mStatus = kStatusReady;
+    else if (flag == kScanFull || flag == kScanUpdate)
+      mStatus = kStatusOtherOwner;
+  }
+  if (mStatus == mPublishedStatus) return true;
+  if (mStatus == kStatusReady) {
+    try {
+      joinScanThread();
+      if (mRescanPending && holdsLock()) {
+        mRescanPending = false;
+        rebuildFolderCache();
+        forEachListener([this](DatabaseUpdatesDelegate* list) {
+          list->databaseFoldersChanged(mDatabase, true);
+        });
+        startRescan(false, false, 0);
+      }
+    } catch (const std::exception& e) {
+      // The editor's timer must go on; the library shows what its database holds.
+      AM_STD::debugPrintf("ERROR: preset library timer step failed: %s", e.what());
+    }
+  }
+  publishStatus();
+  return true;
+}
+
+void Database::Impl::joinScanThread() {
+  if (mScanThread.joinable()) mScanThread.join();
+}
+
+bool Database::Impl::startRescan(bool verbose, bool slowScan, int mode) {
+  const int status = mStatus;
+  if (status != kStatusReady && status != kStatusSettingUp) return false;
+  if (mReadOnly) return false;
+  const int flag = readScanFlag();
+  if (flag == kScanFull || flag == kScanUpdate) return false;
+  // Only the owner scans: a second process would replace the rows under the owner.
+  if (!holdsOrTakesLock()) return false;
+  markScanStartTime();
+  joinScanThread();
+  AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=2;");
+  mStatus = kStatusWalking;
+  publishStatus();
+  if (mode == 0) dumpFavourites(verbose);
+  startScanThread(kSchemaCurrent, verbose, slowScan, mode);
+  return true;
+}
+
+void Database::Impl::startScanThread(int schemaCheck, bool profile, bool slowScan, int mode) {
+  joinScanThread();
+  // Marked before the thread exists: a timer step in between must not read the scan flag the
+  // caller has just written and show the library as owned by another process.
+  mScanRunning = true;
+  try {
+    mScanThread = std::thread([this, schemaCheck, profile, slowScan, mode] {
+      AM_STD::setThreadName(AM_STD::currentThreadId(), "Qorv preset scan");
+      try {
+        runScan(schemaCheck, profile, slowScan, mode);
+      } catch (const std::exception& e) {
+        AM_STD::debugPrintf("ERROR: preset scan failed: %s", e.what());
+        abandonScan();
+      } catch (...) {
+        AM_STD::debugPrintf("ERROR: preset scan failed.");
+        abandonScan();
+      }
+    });
+  } catch (...) {
+    mScanRunning = false;
+    throw;
+  }
+}
+
+bool Database::Impl::markScanAborted() {
+  AM_Sqlite::execAlone(mConnection, "UPDATE main.globals SET scan=3;", kScanWriteBudgetNanoseconds);
+  mScanRunning = false;
+  mStatus = kStatusReady;
+  return false;
+}
+
+void Database::Impl::abandonScan() {
+  // Marked as abandoned, so that the owner's next change check starts it again. Another
+  // process may be writing: tried again every 10 ms for up to 10 seconds (this is the scan
+  // thread; the library stays marked as scanning meanwhile), or until the library closes.
+  const std::uint64_t deadline = monotonicNanoseconds() + kAbandonBudgetNanoseconds;
+  for (;;) {
+    try {
+      AM_Sqlite::execAlone(mConnection, "UPDATE main.globals SET scan=3;",
+                           kScanWriteBudgetNanoseconds);
+      break;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+      if (mAbortRequest || monotonicNanoseconds() >= deadline) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        break;
+      }
+      sleepUntil(monotonicNanoseconds() + 10000000ull);
+    }
+  }
+  mStatus = kStatusReady;
+  mScanRunning = false;
+}
+
+bool Database::Impl::pollDatabaseChanges(bool verbose, bool slowScan) {
+  try {
+    if (holdsOrTakesLock()) {
+      const int flag = readScanFlag();
+      if (flag == kScanAbandoned) {
+        startRescan(verbose, slowScan, 0);
+        return false;
+      }
+      if (flag == kScanFull || flag == kScanUpdate) return false;
+    }
+    const std::int64_t counter = readChangeCounter();
+    if (counter == mChangeCount) return false;
+    mChangeCount = counter;
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    return false;
+  }
+  reloadDirCaches();
+  notifySearchesChanged();
+  return true;
+}
+
+}  // namespace AM_Presets

@@ -1,0 +1,143 @@
+#pragma once
+// Test support of the preset library: a folder with the sample tag list and NKS map, the two
+// roots "Local" and "User", a library on "Trommelux_Presets.presetsdb" there, a listener that
+// records what the library tells it, and helpers that write preset files and read the database
+// from outside.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AM_DatabaseUpdatesDelegate.h"
+#include "AM_LibraryPaths.h"
+#include "AM_PresetDatabase.h"
+#include "AM_PresetDatabaseImpl.h"
+#include "AM_TimerLoop.h"
+#include "TagsTestSupport.h"
+
+namespace trx_test {
+
+// Records every call as a short text ("state 6", "presets", "folders true", ...).
+class RecordingList : public AM_Presets::DatabaseUpdatesDelegate {
+ public:
+  std::vector<std::string> calls;
+  AM_Presets::Database* lastDatabase = nullptr;
+
+  void databaseStateChanged(AM_Presets::Database* db, int status, bool flag) override {
+    record(db, "state " + std::to_string(status) + (flag ? " true" : ""));
+  }
+  void databasePresetsChanged(AM_Presets::Database* db) override { record(db, "presets"); }
+  void databaseFolderContentsChanged(AM_Presets::Database* db) override { record(db, "contents"); }
+  void databaseFoldersChanged(AM_Presets::Database* db, bool rebuild) override {
+    record(db, rebuild ? "folders true" : "folders false");
+  }
+  void databaseTagsChanged(AM_Presets::Database* db) override { record(db, "tags"); }
+  void databaseMetaFieldChanged(AM_Presets::Database* db, int field) override {
+    record(db, "field " + std::to_string(field));
+  }
+  void databaseSearchesChanged(AM_Presets::Database* db) override { record(db, "searches"); }
+  void databaseSearchUpdated(AM_Presets::Database* db) override { record(db, "search updated"); }
+  void databaseClosing(AM_Presets::Database* db) override { record(db, "closing"); }
+  void databaseContentInstalled(AM_Presets::Database* db) override { record(db, "installed"); }
+
+  std::size_t count(const std::string& call) const {
+    return std::size_t(std::count(calls.begin(), calls.end(), call));
+  }
+
+ protected:
+  virtual void record(AM_Presets::Database* db, std::string call) {
+    lastDatabase = db;
+    calls.push_back(std::move(call));
+  }
+};
+
+class LibraryTest : public TagsFolderTest {
+ protected:
+  LibraryTest() {
+    write(tagList().filename(), kSampleTagList);
+    write(nksMap().filename(), kSampleNksMap);
+    std::filesystem::create_directories(local());
+    std::filesystem::create_directories(user());
+  }
+  ~LibraryTest() override { closeLibrary(); }
+
+  std::filesystem::path databasePath() const { return folder() / "Trommelux_Presets.presetsdb"; }
+  std::filesystem::path local() const { return folder() / "Local"; }
+  std::filesystem::path user() const { return folder() / "User"; }
+
+  // Makes the library object with the two roots (no set-up).
+  AM_Presets::Database::Impl& openLibrary() {
+    closeLibrary();
+    mLibrary = std::make_shared<AM_Presets::Database>(databasePath());
+    mLibrary->addRoot("\\Local", local());
+    mLibrary->addRoot("\\User", user());
+    return mLibrary->impl();
+  }
+  // Makes and sets up the library; a full scan started by the set-up is run to its end.
+  AM_Presets::Database::Impl& setUpLibrary(bool scanOnStartup = false) {
+    AM_Presets::Database::Impl& library = openLibrary();
+    library.setUp(tagList(), nksMap(), false, scanOnStartup, false);
+    waitForScan();
+    return library;
+  }
+  void closeLibrary() {
+    if (mLibrary) mLibrary->impl().abortScanAndWait();
+    mLibrary.reset();
+  }
+  AM_Presets::Database::Impl& library() { return mLibrary->impl(); }
+  AM_Presets::Database* handle() { return mLibrary.get(); }
+
+  // Ticks the library's timer until no scan runs and the ready status is published.
+  void waitForScan() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      library().onTimer();
+      if (!library().scanRunning() && library().publishedStatus() == library().status() &&
+          !library().hasScanThread())
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << "the scan did not end";
+  }
+
+  // A text preset with a meta comment in the root folder's sub-folder.
+  std::filesystem::path writePreset(const std::filesystem::path& file, const std::string& meta) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "/*@Meta\n\n" << meta << "\n*/\n#AM=Trommelux\n";
+    return file;
+  }
+
+  // What the SQLite shell prints for the SQL on the main database.
+  std::string mainShell(const std::string& sql) const {
+    const AM_Platform::ChildResult result =
+        AM_Platform::runChildProcess({"sqlite3", "-batch", databasePath().string(), sql});
+    EXPECT_TRUE(result.exited && result.exitStatus == 0) << sql;
+    return result.output;
+  }
+
+  // One integer from the main database through a connection of its own.
+  std::int64_t outside(const std::string& sql) const {
+    const AM_Sqlite::Database db = AM_Sqlite::openDatabase(databasePath());
+    return AM_Sqlite::queryInt64(db, sql.c_str());
+  }
+  void outsideExec(const std::string& sql) const {
+    const AM_Sqlite::Database db = AM_Sqlite::openDatabase(databasePath());
+    AM_Sqlite::exec(db, sql.c_str());
+  }
+
+  // Inserts a preset row through the library and answers its ID.
+  std::int64_t insertRow(const std::string& name, const std::string& folder,
+                         const std::string& bank = "") {
+    return library().insertPresetRow(name, 1, AM_Presets::widePath(folder), 1, "", "", "", bank,
+                                     std::nullopt);
+  }
+
+  std::shared_ptr<AM_Presets::Database> mLibrary;
+};
+
+}  // namespace trx_test
