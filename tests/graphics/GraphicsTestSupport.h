@@ -1,6 +1,7 @@
 #pragma once
-// Test support of the drawing layer: reading pixels of a context, summing coverage, and a
-// context whose text measure is a fixed width per character.
+// Test support of the drawing layer: reading pixels of a context, summing coverage, a context
+// whose text measure is a fixed width per character, and one that records what shapes ask it to
+// fill.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +66,45 @@ class FixedWidthContext : public AM_MemoryContext {
 
  private:
   float mAdvance;
+};
+
+// A memory context that records every polygon fill (its points and the paint colour's channels
+// at that moment), every ring and every stroke, and then draws them as usual.
+class RecordingContext : public AM_MemoryContext {
+ public:
+  using AM_MemoryContext::AM_MemoryContext;
+  struct Fill {
+    std::vector<AM_Point> points;
+    float rgba[4];
+  };
+  struct Ring {
+    AM_Point centre;
+    float inner, outer, start, end;
+    float rgba[4];
+  };
+  void fillPolygon(const AM_Point* points, std::int32_t count, AM_PathShader* shader) override {
+    Fill f{std::vector<AM_Point>(points, points + (count > 0 ? count : 0)), {}};
+    if (paintColour()) paintColour()->getRGBAf(f.rgba);
+    fills.push_back(f);
+    AM_MemoryContext::fillPolygon(points, count, shader);
+  }
+  void fillRing(AM_Point centre, float inner, float outer, float start, float end) override {
+    Ring r{centre, inner, outer, start, end, {}};
+    if (paintColour()) paintColour()->getRGBAf(r.rgba);
+    rings.push_back(r);
+    AM_MemoryContext::fillRing(centre, inner, outer, start, end);
+  }
+  std::int32_t strokePolyline(const AM_Point* points, std::int32_t count, float width,
+                              bool closed) override {
+    strokes.push_back({std::vector<AM_Point>(points, points + (count > 0 ? count : 0)), {}});
+    if (paintColour()) paintColour()->getRGBAf(strokes.back().rgba);
+    strokeWidths.push_back(width);
+    return AM_MemoryContext::strokePolyline(points, count, width, closed);
+  }
+  std::vector<Fill> fills;
+  std::vector<Ring> rings;
+  std::vector<Fill> strokes;
+  std::vector<float> strokeWidths;
 };
 
 }  // namespace trx_test
