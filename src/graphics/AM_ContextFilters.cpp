@@ -87,35 +87,50 @@ float wrapDegrees(float hue) {
   return h >= 360.0f ? 0.0f : h;
 }
 
-// One line of pixels for the smoothing and ringing passes: count pixels from first, step bytes
-// apart.
-struct Line {
-  std::uint8_t* first;
-  std::ptrdiff_t step;
-  std::int32_t count;
-};
+// The direction of one recursive pass over the picture.
+enum class Pass { kRightward, kLeftward, kDownward, kUpward };
 
-// value += (byte - value) x k with k = k0 + i x dk at pixel i; the byte becomes the value.
-void smoothLine(const Line& line, float k0, float dk) {
-  AM_Vec4 value;
-  std::uint8_t* p = line.first;
-  for (std::int32_t i = 0; i < line.count; ++i, p += line.step) {
-    const AM_Vec4 k(k0 + float(i) * dk);
-    value += (unpackBytes(loadPixel(p)) - value) * k;
-    storePixel(p, packBytesTruncated(value));
+// Runs a recursive filter over every row or every column in the pass's direction. The step gets
+// the running value (four lanes, 0 at the start of every row or column), the pixel and the
+// pixel's position along the pass, and answers the pixel to store. Columns are swept row by
+// row with one running value per column, so that memory is read in order.
+template <class Step>
+void runPass(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
+             Pass pass, Step step) {
+  const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
+  if (pass == Pass::kRightward || pass == Pass::kLeftward) {
+    const bool right = pass == Pass::kRightward;
+    for (std::int32_t y = 0; y < height; ++y) {
+      AM_Vec4 running;
+      std::uint8_t* p = buffer + y * row + (right ? 0 : std::ptrdiff_t(width - 1) * 4);
+      for (std::int32_t i = 0; i < width; ++i, p += right ? 4 : -4)
+        storePixel(p, step(running, loadPixel(p), i));
+    }
+    return;
+  }
+  std::vector<AM_Vec4> running(static_cast<std::size_t>(width));
+  for (std::int32_t i = 0; i < height; ++i) {
+    std::uint8_t* p = buffer + (pass == Pass::kDownward ? i : height - 1 - i) * row;
+    for (std::int32_t x = 0; x < width; ++x, p += 4)
+      storePixel(p, step(running[std::size_t(x)], loadPixel(p), i));
   }
 }
 
+// value += (byte - value) x k with k = k0 + i x dk at pixel i; the byte becomes the value.
+auto smoothStep(float k0, float dk) {
+  return [k0, dk](AM_Vec4& value, std::uint32_t word, std::int32_t i) {
+    value += (unpackBytes(word) - value) * AM_Vec4(k0 + float(i) * dk);
+    return packBytesTruncated(value);
+  };
+}
+
 // y = byte x (1 - s) - s x y on blue, green and red; alpha stays.
-void ringLine(const Line& line, float s) {
-  AM_Vec4 y;
-  const AM_Vec4 keep(1.0f - s), back(-s);
-  std::uint8_t* p = line.first;
-  for (std::int32_t i = 0; i < line.count; ++i, p += line.step) {
-    const std::uint32_t word = loadPixel(p);
-    y = unpackBytes(word) * keep + y * back;
-    storePixel(p, (packBytesTruncated(y) & 0x00FFFFFFu) | (word & 0xFF000000u));
-  }
+auto ringStep(float s) {
+  return
+      [keep = AM_Vec4(1.0f - s), back = AM_Vec4(-s)](AM_Vec4& y, std::uint32_t word, std::int32_t) {
+        y = unpackBytes(word) * keep + y * back;
+        return (packBytesTruncated(y) & 0x00FFFFFFu) | (word & 0xFF000000u);
+      };
 }
 
 }  // namespace
@@ -202,24 +217,22 @@ void AM_Context::smear(float rightward, float leftward, float downward, float up
 void AM_Context::smearGraded(float rightStart, float leftStart, float downStart, float upStart,
                              float rightEnd, float leftEnd, float downEnd, float upEnd) {
   if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
-  const std::ptrdiff_t row = std::ptrdiff_t(mStride) * 4;
-  // The factor runs from 1 - start to 1 - end over n pixels of the pass.
-  auto graded = [](float start, float end, std::int32_t n, float& k0, float& dk) {
-    k0 = 1.0f - start;
-    dk = ((1.0f - end) - (1.0f - start)) / float(n);
-    return start > 0.0f || end > 0.0f;
+  struct Graded {
+    Pass pass;
+    float start, end;
+    std::int32_t length;
   };
-  float k0, dk;
-  if (graded(rightStart, rightEnd, mWidth, k0, dk))
-    for (std::int32_t y = 0; y < mHeight; ++y) smoothLine({mBuffer + y * row, 4, mWidth}, k0, dk);
-  if (graded(leftStart, leftEnd, mWidth, k0, dk))
-    for (std::int32_t y = 0; y < mHeight; ++y)
-      smoothLine({mBuffer + y * row + std::ptrdiff_t(mWidth - 1) * 4, -4, mWidth}, k0, dk);
-  if (graded(downStart, downEnd, mHeight, k0, dk))
-    for (std::int32_t x = 0; x < mWidth; ++x) smoothLine({mBuffer + x * 4, row, mHeight}, k0, dk);
-  if (graded(upStart, upEnd, mHeight, k0, dk))
-    for (std::int32_t x = 0; x < mWidth; ++x)
-      smoothLine({mBuffer + (mHeight - 1) * row + x * 4, -row, mHeight}, k0, dk);
+  const Graded passes[] = {{Pass::kRightward, rightStart, rightEnd, mWidth},
+                           {Pass::kLeftward, leftStart, leftEnd, mWidth},
+                           {Pass::kDownward, downStart, downEnd, mHeight},
+                           {Pass::kUpward, upStart, upEnd, mHeight}};
+  for (const Graded& g : passes) {
+    if (!(g.start > 0.0f) && !(g.end > 0.0f)) continue;
+    // The factor runs from 1 - start towards 1 - end over the pass's pixels.
+    const float k0 = 1.0f - g.start;
+    const float dk = ((1.0f - g.end) - (1.0f - g.start)) / float(g.length);
+    runPass(mBuffer, mWidth, mStride, mHeight, g.pass, smoothStep(k0, dk));
+  }
 }
 
 void AM_Context::softenBothWays(float strength, float direction) {
@@ -227,32 +240,20 @@ void AM_Context::softenBothWays(float strength, float direction) {
   const float k = 1.0f - strength;
   std::int32_t m = truncToInt(double(direction) * 3.0);
   if (m == 3) m = 2;
-  const std::ptrdiff_t row = std::ptrdiff_t(mStride) * 4;
   if (m == 0 || m == 2) {
-    for (std::int32_t y = 0; y < mHeight; ++y) {
-      smoothLine({mBuffer + y * row, 4, mWidth}, k, 0.0f);
-      smoothLine({mBuffer + y * row + std::ptrdiff_t(mWidth - 1) * 4, -4, mWidth}, k, 0.0f);
-    }
+    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kRightward, smoothStep(k, 0.0f));
+    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kLeftward, smoothStep(k, 0.0f));
   }
   if (m == 0 || m == 1) {
-    for (std::int32_t x = 0; x < mWidth; ++x) {
-      smoothLine({mBuffer + x * 4, row, mHeight}, k, 0.0f);
-      smoothLine({mBuffer + (mHeight - 1) * row + x * 4, -row, mHeight}, k, 0.0f);
-    }
+    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kDownward, smoothStep(k, 0.0f));
+    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kUpward, smoothStep(k, 0.0f));
   }
 }
 
 void AM_Context::ringingFilter(float s) {
   if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
-  const std::ptrdiff_t row = std::ptrdiff_t(mStride) * 4;
-  for (std::int32_t y = 0; y < mHeight; ++y) {
-    ringLine({mBuffer + y * row, 4, mWidth}, s);
-    ringLine({mBuffer + y * row + std::ptrdiff_t(mWidth - 1) * 4, -4, mWidth}, s);
-  }
-  for (std::int32_t x = 0; x < mWidth; ++x) {
-    ringLine({mBuffer + x * 4, row, mHeight}, s);
-    ringLine({mBuffer + (mHeight - 1) * row + x * 4, -row, mHeight}, s);
-  }
+  for (Pass pass : {Pass::kRightward, Pass::kLeftward, Pass::kDownward, Pass::kUpward})
+    runPass(mBuffer, mWidth, mStride, mHeight, pass, ringStep(s));
 }
 
 void AM_Context::adjustContrast(float brightness, float contrast) {

@@ -54,7 +54,9 @@ void AM_RoundRect::paint(AM_Context* context, const AM_Rect& rect, float /*value
   if (!colours.visible()) return;
   AM_Colour* const body = colours.use(fill ? fill : mColours[0]);
   AM_Colour* const border = colours.use(second ? second : mColours[1]);
-  const auto [B, r] = borderAndRadius(mParams[kBorder], mParams[kRadius], rect.width, rect.height);
+  const BorderRadius sizes =
+      borderAndRadius(mParams[kBorder], mParams[kRadius], rect.width, rect.height);
+  const float B = sizes.border, r = sizes.radius;
   if (truncToInt(r) == 0) {
     if (body) {
       context->setPaintColour(body);
@@ -93,7 +95,8 @@ void AM_LolliRect::paint(AM_Context* context, const AM_Rect& rect, float /*value
                              ? truncToRange(double(mParams[kShadowSize]) * 10.0, 0, kMaxShadow)
                              : 0;
   const float w = rect.width - float(s), h = rect.height - float(s);
-  const auto [B, r] = borderAndRadius(mParams[kBorder], mParams[kRadius], w, h);
+  const BorderRadius sizes = borderAndRadius(mParams[kBorder], mParams[kRadius], w, h);
+  const float B = sizes.border, r = sizes.radius;
   AM_Point points[kRoundRectOutlinePoints];
 
   if (s != 0 && mColours[2]) {
@@ -139,7 +142,9 @@ void AM_CaptionRect::paint(AM_Context* context, const AM_Rect& rect, float /*val
   if (!context) return;
   AM_Colour* const body = fill ? fill : mColours[0];
   AM_Colour* const band = second ? second : mColours[1];
-  const auto [B, r] = borderAndRadius(mParams[kBorder], mParams[kRadius], rect.width, rect.height);
+  const BorderRadius sizes =
+      borderAndRadius(mParams[kBorder], mParams[kRadius], rect.width, rect.height);
+  const float B = sizes.border, r = sizes.radius;
   const float caption = mParams[kCaption];
   const AM_Rect outline = inset(rect, B * 0.5f);
   AM_Point points[kRoundRectOutlinePoints + 4];

@@ -50,7 +50,7 @@ AM_View_StackElement* AM_View_StackElement::nextElement() const {
 
 void AM_View_StackElement::setName(const char* name) {
   std::memset(mName, 0, sizeof mName);
-  if (name) std::strncpy(mName, name, sizeof mName - 1);
+  if (name) std::memcpy(mName, name, strnlen(name, sizeof mName - 1));
 }
 
 void AM_View_StackElement::notifyChanged() {

@@ -1,12 +1,14 @@
 #pragma once
 // Test support of the drawing layer: reading pixels of a context, summing coverage, a context
-// whose text measure is a fixed width per character, and one that records what shapes ask it to
-// fill.
+// whose text measure is a fixed width per character, one that records what shapes ask it to
+// fill, and a control that counts graphics' changes.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "AM_Graphic.h"
 #include "AM_MemoryContext.h"
+#include "AM_Object.h"
 
 namespace trx_test {
 
@@ -105,6 +107,20 @@ class RecordingContext : public AM_MemoryContext {
   std::vector<Ring> rings;
   std::vector<Fill> strokes;
   std::vector<float> strokeWidths;
+};
+
+// A control of the host that counts the messages saying a graphic's look changed (54, mask 2048).
+class ChangeCounter : public AM_Object {
+ public:
+  explicit ChangeCounter(AM_ObjectHost& host) {
+    setMessageMask(AM_Graphic::kChangedMask);
+    setHost(&host);
+  }
+  ~ChangeCounter() override { setHost(nullptr); }
+  void receive(AM_Object*, std::int32_t code, std::int32_t, void*) override {
+    if (code == AM_Graphic::kMessageChanged) ++changes;
+  }
+  int changes = 0;
 };
 
 }  // namespace trx_test

@@ -211,20 +211,12 @@ TEST(PngGraphic, MemoryGraphicLoadsPaintsAndReloads) {
   EXPECT_EQ(trx_test::coveredArea(none), 0.0);
 
   // A reload makes the pixels again through the adjustments and tells who shows the graphic.
-  struct Counter : AM_Object {
-    int changes = 0;
-    void receive(AM_Object*, std::int32_t code, std::int32_t, void*) override {
-      if (code == AM_Graphic::kMessageChanged) ++changes;
-    }
-  } control;
-  control.setMessageMask(AM_Graphic::kChangedMask);
-  control.setHost(&host);
+  trx_test::ChangeCounter control(host);
   g->setAdjustment(AM_Graphic::kOffset, 20.0f);
   EXPECT_FALSE(g->reload(false));
   EXPECT_EQ(control.changes, 1);
   const std::uint8_t* loaded = g->pixels().buffer();
   EXPECT_EQ(loaded[0], 20);  // blue of the red pixel: 0 + 20
-  control.setHost(nullptr);
 
   // A graphic without an image fails to load, every time it is asked.
   AM_MemoryPngGraphic empty(nullptr, 0, "empty.png", 0, 0, nullptr);

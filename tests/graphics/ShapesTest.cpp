@@ -386,14 +386,7 @@ TEST(Shapes, ColourSlotsAndTheirChanges) {
   Palette palette;
   AM_RoundRect rect(&palette.registry, 0);
   rect.setHost(&palette.host);
-  struct Counter : AM_Object {
-    int changes = 0;
-    void receive(AM_Object*, std::int32_t code, std::int32_t, void*) override {
-      if (code == AM_Graphic::kMessageChanged) ++changes;
-    }
-  } control;
-  control.setMessageMask(AM_Graphic::kChangedMask);
-  control.setHost(&palette.host);
+  trx_test::ChangeCounter control(palette.host);
 
   rect.setColour(1, palette.red);
   EXPECT_EQ(control.changes, 1);
@@ -420,7 +413,6 @@ TEST(Shapes, ColourSlotsAndTheirChanges) {
   rect.setProperty("colour", 40, "blue");
   rect.setProperty("colour", -3, "blue");
   EXPECT_EQ(rect.getColour(15), nullptr);
-  control.setHost(nullptr);
 }
 
 TEST(Shapes, ParameterEditingAndHints) {
