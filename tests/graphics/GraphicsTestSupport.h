@@ -4,6 +4,7 @@
 // fill, and a control that counts graphics' changes.
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_Graphic.h"
@@ -122,5 +123,21 @@ class ChangeCounter : public AM_Object {
   }
   int changes = 0;
 };
+
+// Draws the frame of every seed 0 .. threads - 1 alone, then on one thread per seed at once
+// (each drawing it repeats times), and answers whether every thread drew what it drew alone.
+template <class Draw>
+bool threadsDrawWhatOneThreadDraws(Draw draw, int threads, int repeats) {
+  std::vector<std::vector<std::uint8_t>> alone;
+  std::vector<std::vector<std::uint8_t>> together(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) alone.push_back(draw(t));
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t)
+    running.emplace_back([t, repeats, &together, &draw] {
+      for (int repeat = 0; repeat < repeats; ++repeat) together[std::size_t(t)] = draw(t);
+    });
+  for (auto& thread : running) thread.join();
+  return together == alone;
+}
 
 }  // namespace trx_test

@@ -216,7 +216,9 @@ TEST(StackGraphic, BrokenLinesAreLoggedAndIgnored) {
     EXPECT_TRUE(log.contains(c.logged)) << log.text();
     AM_View_StackGraphic* stack = scene.stack("S");
     ASSERT_NE(stack, nullptr);
-    if (stack->root()) EXPECT_EQ(layerNames(stack->root()->firstChildElement()), c.rootLayers);
+    if (stack->root()) {
+      EXPECT_EQ(layerNames(stack->root()->firstChildElement()), c.rootLayers);
+    }
     // Painting what was built is safe.
     stack->prepare({0, 0, 30, 30});
     AM_MemoryContext target(30, 30);

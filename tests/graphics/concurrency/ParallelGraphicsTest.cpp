@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "../GraphicsTestSupport.h"
 #include "AM_ColourSetup.h"
 #include "AM_GraphicSetup.h"
 #include "AM_GraphicsRegistry.h"
@@ -58,17 +59,7 @@ std::vector<std::uint8_t> drawFrame(int seed) {
 }  // namespace
 
 TEST(ParallelGraphics, ThreadsPaintAndFilterWhatOneThreadDoes) {
-  constexpr int kThreads = 4;
-  std::vector<std::vector<std::uint8_t>> alone;
-  for (int t = 0; t < kThreads; ++t) alone.push_back(drawFrame(t));
-  std::vector<std::vector<std::uint8_t>> together(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([t, &together] {
-      for (int repeat = 0; repeat < 2; ++repeat) together[std::size_t(t)] = drawFrame(t);
-    });
-  for (auto& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(together[std::size_t(t)], alone[std::size_t(t)]);
+  EXPECT_TRUE(trx_test::threadsDrawWhatOneThreadDraws(drawFrame, 4, 2));
 }
 
 TEST(ParallelGraphics, RunningNoiseIsSharedWithoutARace) {
