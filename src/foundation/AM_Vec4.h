@@ -120,6 +120,34 @@ inline AM_Vec4 fromBits(AM_Vec4i a) { return AM_Vec4(_mm_castsi128_ps(a.v)); }
 inline AM_Vec4 lowHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_movelh_ps(a.v, b.v)); }
 inline AM_Vec4 highHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_movehl_ps(b.v, a.v)); }
 
+// Pixel helpers: an AM_Vec4i seen as 16 bytes (four 32-bit pixels, any address), and one
+// 32-bit pixel as four float lanes (lane 0 the low byte).
+inline AM_Vec4i loadBytes(const void* inP) {
+  return AM_Vec4i(_mm_loadu_si128(static_cast<const __m128i*>(inP)));
+}
+inline void storeBytes(AM_Vec4i a, void* outP) {
+  _mm_storeu_si128(static_cast<__m128i*>(outP), a.v);
+}
+// Each of the 16 bytes becomes (byte x inFactor) >> 8.
+inline AM_Vec4i scaleBytes(AM_Vec4i a, std::uint8_t inFactor) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i factor = _mm_set1_epi16(static_cast<short>(inFactor));
+  const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a.v, zero), factor), 8);
+  const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a.v, zero), factor), 8);
+  return AM_Vec4i(_mm_packus_epi16(lo, hi));
+}
+inline AM_Vec4 unpackBytes(std::uint32_t inWord) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(inWord));
+  return AM_Vec4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+}
+// Lanes limited to 0..255 (NaN gives 0), truncated toward zero and packed, lane 0 the low byte.
+inline std::uint32_t packBytesTruncated(AM_Vec4 a) {
+  const __m128 limited = _mm_min_ps(_mm_max_ps(a.v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(limited), _mm_setzero_si128());
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
 #else
 
 namespace AM_Vec4Detail {
@@ -245,6 +273,33 @@ inline AM_Vec4 fromBits(AM_Vec4i a) {
 }
 inline AM_Vec4 lowHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(a.v[0], a.v[1], b.v[0], b.v[1]); }
 inline AM_Vec4 highHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(a.v[2], a.v[3], b.v[2], b.v[3]); }
+
+inline AM_Vec4i loadBytes(const void* inP) {
+  AM_Vec4i out;
+  std::memcpy(out.v, inP, sizeof out.v);
+  return out;
+}
+inline void storeBytes(AM_Vec4i a, void* outP) { std::memcpy(outP, a.v, sizeof a.v); }
+inline AM_Vec4i scaleBytes(AM_Vec4i a, std::uint8_t inFactor) {
+  uint8_t bytes[16];
+  std::memcpy(bytes, a.v, sizeof bytes);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((unsigned(b) * inFactor) >> 8);
+  AM_Vec4i out;
+  std::memcpy(out.v, bytes, sizeof bytes);
+  return out;
+}
+inline AM_Vec4 unpackBytes(std::uint32_t inWord) {
+  return AM_Vec4(float(inWord & 255u), float((inWord >> 8) & 255u), float((inWord >> 16) & 255u),
+                 float(inWord >> 24));
+}
+inline std::uint32_t packBytesTruncated(AM_Vec4 a) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float v = a.v[i] > 0.0f ? (a.v[i] < 255.0f ? a.v[i] : 255.0f) : 0.0f;
+    out |= static_cast<std::uint32_t>(v) << (8 * i);
+  }
+  return out;
+}
 
 #endif
 

@@ -129,3 +129,18 @@ class SetupLine {
   // Offsets into mTokenText (offsets rather than pointers keep a copied line valid).
   std::int32_t mTokenStarts[kMaxTokens];
 };
+
+// Tokenises every line of a text of length bytes in turn and hands it to the reader, which
+// answers whether the line was one of its keywords; returns how many were.
+template <class Reader>
+std::int32_t readSetupLines(const char* text, std::int32_t length, Reader&& reader) {
+  if (!text || length <= 0) return 0;
+  SetupLine line;
+  std::int32_t position = 0, read = 0;
+  while (position < length) {
+    line.reset();
+    line.tokenize(position, text, length);
+    if (reader(line)) ++read;
+  }
+  return read;
+}

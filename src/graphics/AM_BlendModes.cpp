@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
-const char* const kBlendModeNames[kBlendModeCount] = {
+const char blendModeNames[kBlendModeCount + 1][32] = {
     "selected",    "normal",     "multiply",   "screen", "overlay", "darken", "lighten",
-    "colourdodge", "colourburn", "difference", "colour", "alpha",   "erase",
-};
+    "colourdodge", "colourburn", "difference", "colour", "alpha",   "erase",  ""};
+
+const char* const kBlendModeNames[kBlendModeCount] = {
+    blendModeNames[0],  blendModeNames[1],  blendModeNames[2], blendModeNames[3], blendModeNames[4],
+    blendModeNames[5],  blendModeNames[6],  blendModeNames[7], blendModeNames[8], blendModeNames[9],
+    blendModeNames[10], blendModeNames[11], blendModeNames[12]};
 
 namespace {
 

@@ -35,6 +35,9 @@ inline constexpr std::int32_t kBlendModeCount = 13;
 // "selected", "normal", "multiply", "screen", "overlay", "darken", "lighten", "colourdodge",
 // "colourburn", "difference", "colour", "alpha", "erase": index = mode.
 extern const char* const kBlendModeNames[kBlendModeCount];
+// The same names as 32-character entries ending with an empty one: the enumeration names of the
+// layer property "Blendmode".
+extern const char blendModeNames[kBlendModeCount + 1][32];
 
 // Composites source onto pixel (4 bytes). Modes 4 to 10 leave the pixel alone when the source
 // alpha is 0; modes outside 0..12 always do.

@@ -73,13 +73,7 @@ bool readColourSetupLine(AM_IGraphicsRegistry& registry, SetupLine& line, bool n
 
 std::int32_t readColourSetupText(AM_IGraphicsRegistry& registry, const char* text,
                                  std::int32_t length, bool notWrittenBack) {
-  if (!text || length <= 0) return 0;
-  SetupLine line;
-  std::int32_t position = 0, read = 0;
-  while (position < length) {
-    line.reset();
-    line.tokenize(position, text, length);
-    if (readColourSetupLine(registry, line, notWrittenBack)) ++read;
-  }
-  return read;
+  return readSetupLines(text, length, [&](SetupLine& line) {
+    return readColourSetupLine(registry, line, notWrittenBack);
+  });
 }

@@ -52,6 +52,8 @@ class AM_Context {
   static constexpr std::int32_t kScratchPoints = 4096 + 8196;
   static constexpr std::int32_t kTextScratchSize = 256;
   static constexpr std::int32_t kMaxSide = 32768;
+  // The line store of gaussianBlur, in pixels.
+  static constexpr std::int32_t kBlurLine = 4096;
   // Text alignment of drawText.
   static constexpr std::int32_t kAlignLeft = 0;
   static constexpr std::int32_t kAlignCentre = 1;
@@ -175,6 +177,59 @@ class AM_Context {
   virtual void setDeviceOffset(float x, float y);
   // Every byte of the buffer 0.
   virtual void clear();
+
+  // Whole-buffer filters (AM_ContextFilters.cpp). Each works in place on the width x height
+  // premultiplied pixels, ignores origin, scale, clip, paint colour and composite mode, keeps no
+  // state between calls (addNoise excepted) and does nothing without a buffer. Bytes are
+  // truncated, and limited to 0..255 wherever a result could leave that range.
+  //
+  // v = trunc(alpha x 255): v < 1 clears, v > 254 leaves the pixels, otherwise every byte (alpha
+  // too) becomes byte x v >> 8, sixteen bytes at a time.
+  virtual void fade(float alpha);
+  // Over the rows and columns both contexts have, with m the mask pixel's alpha and v =
+  // trunc(opacity x 255) kept to 8 bits: every byte x (m v + 255) + 255 >> 16 ((byte x m + 255)
+  // >> 8 at v = 255), inverted with 255 - m.
+  virtual void maskWith(const AM_Context* mask, float opacity, bool invert);
+  // Over the shared rows and columns: all four bytes become the source pixel's alpha.
+  virtual void alphaToGrey(const AM_Context* source);
+  virtual void reservedFilter() {}
+  // Pixels with alpha: red = green = blue = trunc(sqrt(r^2 + g^2 + b^2)), at most the alpha (a
+  // greater magnitude would not be a premultiplied colour).
+  virtual void toMagnitudeGrey();
+  // Pixels with alpha: alpha = blue.
+  virtual void alphaFromBlue();
+  // One-pole smoothing passes, each where its strength is above 0, in this order: rightward over
+  // every row, leftward, downward over every column, upward. Four running values (one per byte)
+  // start at 0 at the start of each row or column: value += (byte - value) x (1 - strength).
+  virtual void smear(float rightward, float leftward, float downward, float upward);
+  // As smear, the factor (1 - strength) going linearly from the start to the end strength along
+  // each pass (over the width for rows, the height for columns); a pass runs when its start or
+  // end strength is above 0.
+  virtual void smearGraded(float rightStart, float leftStart, float downStart, float upStart,
+                           float rightEnd, float leftEnd, float downEnd, float upEnd);
+  // Smoothing with 1 - strength both ways: m = trunc(direction x 3) (3 counts as 2); m 0 or 2
+  // smooths the rows, m 0 or 1 the columns.
+  virtual void softenBothWays(float strength, float direction);
+  // Each unpremultiplied colour channel c: clamp((c - 0.5) x (contrast + 1) + brightness + 0.5).
+  virtual void adjustContrast(float brightness, float contrast);
+  // The colour bytes through trunc((i / 255)^(1 / gamma) x 255 + 0.5), unpremultiplied first.
+  virtual void applyGamma(float gamma);
+  // Separable Gaussian blur: r = radius limited to 1..15, 2 trunc(r + 0.5) + 1 taps of sigma
+  // r / 3; pixels outside count as 0. Rows and columns beyond kBlurLine pixels keep their pixels
+  // from there on.
+  virtual void gaussianBlur(float radius);
+  // y = byte x (1 - s) - s x y over blue, green and red (rightward, leftward, downward, upward);
+  // the overshoot below 0 or above 255 is clipped.
+  virtual void ringingFilter(float s);
+  // Noise of a generator started from the seed: the same seed gives the same noise.
+  virtual void addSeededNoise(float amount, float seed);
+  // Noise of the process-wide generator, which runs on from call to call.
+  virtual void addNoise(float amount);
+  // Every pixel takes the hue (degrees, wrapped into 0..360) and the saturation (limited to
+  // 0..1), keeping its value and alpha.
+  virtual void setPixelsHueSaturation(float hue, float saturation);
+  // Hue shifted (wrapping), saturation and value shifted and limited to 0..1.
+  virtual void shiftPixelsHSV(float hue, float saturation, float value);
 
   virtual std::int32_t lightCount() const { return mLightCount; }
   // A 33rd light is ignored (and not prepared).

@@ -2,6 +2,8 @@
 
 #include "AM_Colour.h"
 #include "AM_DebugLog.h"
+#include "AM_Graphic.h"
+#include "AM_MemoryContext.h"
 
 namespace {
 
@@ -121,6 +123,52 @@ bool AM_GraphicsRegistry::before(const AM_Tree* a, const AM_Tree* b) const {
   return lengthA < lengthB;  // an ancestor comes before its descendants
 }
 
-void AM_GraphicsRegistry::addGraphic(AM_GuiObject* graphic) {
-  if (graphic) appendToList(mFirstGraphic, mLastGraphic, graphic, mHost);
+void AM_GraphicsRegistry::addGraphic(AM_Graphic* graphic) {
+  if (!graphic) return;
+  appendToList(mFirstGraphic, mLastGraphic, graphic, mHost);
+  indexGraphic(graphic);
+}
+
+void AM_GraphicsRegistry::graphicAdded(AM_Graphic* parent, AM_Graphic* child) {
+  if (parent && child && parent->isListed()) indexGraphic(child);
+}
+
+void AM_GraphicsRegistry::indexGraphic(AM_Graphic* graphic) {
+  // Sub-graphics nest only a level or two (frames, derived graphics); their lists are walked in
+  // a loop.
+  if (graphic->isListed()) return;
+  graphic->setListed();
+  mGraphicsByName[graphic->getName()].push_back(graphic);
+  for (AM_Graphic* child = graphic->firstSubGraphic(); child; child = child->nextGraphic())
+    indexGraphic(child);
+}
+
+AM_Graphic* AM_GraphicsRegistry::findGraphic(const char* name) {
+  if (!name) return nullptr;
+  const auto hit = mGraphicsByName.find(name);
+  if (hit == mGraphicsByName.end()) return nullptr;
+  AM_Graphic* fallback = nullptr;
+  for (AM_Graphic* graphic : hit->second) {
+    if (graphic->themeId() == mThemeId) return graphic;
+    if (!fallback && graphic->themeId() == 0) fallback = graphic;
+  }
+  return fallback;
+}
+
+AM_Context* AM_GraphicsRegistry::createOffscreenContext(std::int32_t width, std::int32_t height) {
+  return new AM_MemoryContext(width, height);
+}
+
+AM_InfoRecord& AM_GraphicsRegistry::infoRecord(std::int32_t n) {
+  return n >= 0 && n < kInfoRecords ? mInfo[n] : mInfo[kInfoRecords];
+}
+
+void AM_GraphicsRegistry::postInfo(std::int32_t n) {
+  if (n < 0 || n >= kInfoRecords) return;
+  mInfo[n].flag = 1;
+  ++mInfoPosts[n];
+}
+
+std::int32_t AM_GraphicsRegistry::infoPosts(std::int32_t n) const {
+  return n >= 0 && n < kInfoRecords ? mInfoPosts[n] : 0;
 }

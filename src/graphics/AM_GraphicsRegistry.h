@@ -8,13 +8,22 @@
 // refused and logged, so a hostile GUI description cannot grow the lists, or the stack that
 // walks them, without limit.
 //
-// Names are taken as they are when an object is added; renaming a registered colour is not
-// reflected in the index.
+// Graphics are indexed by name too: findGraphic costs the same however many graphics there are.
+// Among graphics of one name and theme the one listed first is found (sub-graphics count from
+// when they are added to a listed graphic).
+//
+// Names are taken as they are when an object is added; renaming a registered colour or graphic
+// is not reflected in the index.
+//
+// Offscreen contexts are memory contexts; info records are kept and counted, as the editor's info
+// display would show them.
 //
 // Thread: [editor].
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "AM_IGraphicsRegistry.h"
 
@@ -36,10 +45,21 @@ class AM_GraphicsRegistry : public AM_IGraphicsRegistry {
   AM_Colour* findColour(const char* name) override;
   bool addColour(AM_Colour* colour) override;
   bool addElement(AM_Colour* parent, AM_Colour* element) override;
-  void addGraphic(AM_GuiObject* graphic) override;
+  void addGraphic(AM_Graphic* graphic) override;
+  void graphicAdded(AM_Graphic* parent, AM_Graphic* child) override;
+  AM_Graphic* findGraphic(const char* name) override;
+  std::int32_t currentThemeId() const override { return mThemeId; }
+  void setCurrentThemeId(std::int32_t id) { mThemeId = id; }
+  AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override;
+  float interfaceScale() const override { return mScale; }
+  void setInterfaceScale(float scale) { mScale = scale; }
+  AM_InfoRecord& infoRecord(std::int32_t n) override;
+  void postInfo(std::int32_t n) override;
+  // How often record n was posted.
+  std::int32_t infoPosts(std::int32_t n) const;
 
   AM_Colour* firstColour() const { return mFirstColour; }
-  AM_GuiObject* firstGraphic() const { return mFirstGraphic; }
+  AM_Graphic* firstGraphic() const { return mFirstGraphic; }
   std::int32_t colourCount() const { return static_cast<std::int32_t>(mNodes.size()); }
 
  private:
@@ -61,8 +81,16 @@ class AM_GraphicsRegistry : public AM_IGraphicsRegistry {
   std::uint64_t mSequence = 0;
   AM_Colour* mFirstColour = nullptr;  // owns the list
   AM_Colour* mLastColour = nullptr;
-  AM_GuiObject* mFirstGraphic = nullptr;  // owns the list
-  AM_GuiObject* mLastGraphic = nullptr;
+  AM_Graphic* mFirstGraphic = nullptr;  // owns the list
+  AM_Graphic* mLastGraphic = nullptr;
   std::unordered_map<const AM_Tree*, Node> mNodes;
   std::unordered_map<std::string, AM_Colour*> mFirstByName;  // depth-first first of each name
+  std::unordered_map<std::string, std::vector<AM_Graphic*>> mGraphicsByName;
+  std::int32_t mThemeId = 0;
+  float mScale = 1.0f;
+  AM_InfoRecord mInfo[kInfoRecords + 1];  // the last one is the scratch record
+  std::int32_t mInfoPosts[kInfoRecords] = {};
+
+  // Indexes the graphic and its sub-graphics (those not indexed yet).
+  void indexGraphic(AM_Graphic* graphic);
 };

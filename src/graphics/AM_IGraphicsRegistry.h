@@ -1,17 +1,27 @@
 #pragma once
 // AM_IGraphicsRegistry: what colours and graphics need of the editor that owns them (the view
-// manager implements it): instance numbers, the object host, and the lists of named colours and
-// graphics with their lookup by name.
+// manager implements it): instance numbers, the object host, the lists of named colours and
+// graphics with their lookup by name, offscreen contexts, the interface scale and the info
+// records through which shapes publish the value being edited.
 //
 // Ownership: addColour, addElement and addGraphic hand the object to the registry, which deletes
-// it with itself.
+// it with itself. createOffscreenContext hands a new context to the caller.
 //
 // Thread: [editor].
 #include <cstdint>
 
 class AM_Colour;
-class AM_GuiObject;
+class AM_Context;
+class AM_Graphic;
 class AM_ObjectHost;
+
+// One info record: what an editor's info display shows about the object being edited.
+struct AM_InfoRecord {
+  void* object = nullptr;
+  std::uint8_t flag = 0;
+  char tag[32] = {};
+  char text[40] = {};
+};
 
 class AM_IGraphicsRegistry {
  public:
@@ -32,6 +42,24 @@ class AM_IGraphicsRegistry {
   // the element is deleted, when the registry is full or the parent nests too deep.
   virtual bool addElement(AM_Colour* parent, AM_Colour* element) = 0;
 
-  // Appends a graphic to the graphic list and hosts it.
-  virtual void addGraphic(AM_GuiObject* graphic) = 0;
+  // Appends a graphic (with its sub-graphics) to the graphic list and hosts it.
+  virtual void addGraphic(AM_Graphic* graphic) = 0;
+  // A graphic added below a listed graphic (a frame, a derived graphic) is found by name too.
+  virtual void graphicAdded(AM_Graphic* parent, AM_Graphic* child) = 0;
+  // The graphic of that name and the current theme id, else of that name and theme id 0; null
+  // when neither exists (or the name is null).
+  virtual AM_Graphic* findGraphic(const char* name) = 0;
+  // The id of the theme whose graphics lookups prefer (0 outside themes).
+  virtual std::int32_t currentThemeId() const = 0;
+
+  // A new offscreen context of that size in pixels, owned by the caller.
+  virtual AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) = 0;
+  // The interface scale of the editor (1 at 1200 x 600).
+  virtual float interfaceScale() const = 0;
+
+  // Record n (0 .. kInfoRecords - 1; any other n gives a scratch record nobody shows).
+  static constexpr std::int32_t kInfoRecords = 8;
+  virtual AM_InfoRecord& infoRecord(std::int32_t n) = 0;
+  // Sets record n's flag and hands it to the editor's info display, when it has one.
+  virtual void postInfo(std::int32_t n) = 0;
 };

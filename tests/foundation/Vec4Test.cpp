@@ -100,3 +100,24 @@ TEST(Vec4, BitCastsShiftsAndHalvesKeepEveryBit) {
 }
 
 }  // namespace
+
+TEST(Vec4, PixelBytesScaleUnpackAndPackExactly) {
+  std::uint8_t bytes[16];
+  for (int i = 0; i < 16; ++i) bytes[i] = std::uint8_t(i * 17);
+  std::uint8_t scaled[16];
+  for (int factor : {0, 1, 128, 254, 255}) {
+    storeBytes(scaleBytes(loadBytes(bytes), std::uint8_t(factor)), scaled);
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(scaled[i], (bytes[i] * factor) >> 8) << factor << " " << i;
+  }
+  const AM_Vec4 lanes = unpackBytes(0x80FF0102u);
+  EXPECT_EQ(lanes[0], 2.f);
+  EXPECT_EQ(lanes[1], 1.f);
+  EXPECT_EQ(lanes[2], 255.f);
+  EXPECT_EQ(lanes[3], 128.f);
+  // Truncated toward zero and limited to a byte; NaN and infinities land on the bounds.
+  EXPECT_EQ(packBytesTruncated(AM_Vec4(2.9f, -3.f, 300.f, kNaN)), 0x00FF0002u);
+  EXPECT_EQ(packBytesTruncated(AM_Vec4(std::numeric_limits<float>::infinity(), 254.99f, 0.5f,
+                                       -std::numeric_limits<float>::infinity())),
+            0x0000FEFFu);
+}

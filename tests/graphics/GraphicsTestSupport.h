@@ -1,11 +1,15 @@
 #pragma once
-// Test support of the drawing layer: reading pixels of a context, summing coverage, and a
-// context whose text measure is a fixed width per character.
+// Test support of the drawing layer: reading pixels of a context, summing coverage, a context
+// whose text measure is a fixed width per character, one that records what shapes ask it to
+// fill, and a control that counts graphics' changes.
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AM_Graphic.h"
 #include "AM_MemoryContext.h"
+#include "AM_Object.h"
 
 namespace trx_test {
 
@@ -66,5 +70,74 @@ class FixedWidthContext : public AM_MemoryContext {
  private:
   float mAdvance;
 };
+
+// A memory context that records every polygon fill (its points and the paint colour's channels
+// at that moment), every ring and every stroke, and then draws them as usual.
+class RecordingContext : public AM_MemoryContext {
+ public:
+  using AM_MemoryContext::AM_MemoryContext;
+  struct Fill {
+    std::vector<AM_Point> points;
+    float rgba[4];
+  };
+  struct Ring {
+    AM_Point centre;
+    float inner, outer, start, end;
+    float rgba[4];
+  };
+  void fillPolygon(const AM_Point* points, std::int32_t count, AM_PathShader* shader) override {
+    Fill f{std::vector<AM_Point>(points, points + (count > 0 ? count : 0)), {}};
+    if (paintColour()) paintColour()->getRGBAf(f.rgba);
+    fills.push_back(f);
+    AM_MemoryContext::fillPolygon(points, count, shader);
+  }
+  void fillRing(AM_Point centre, float inner, float outer, float start, float end) override {
+    Ring r{centre, inner, outer, start, end, {}};
+    if (paintColour()) paintColour()->getRGBAf(r.rgba);
+    rings.push_back(r);
+    AM_MemoryContext::fillRing(centre, inner, outer, start, end);
+  }
+  std::int32_t strokePolyline(const AM_Point* points, std::int32_t count, float width,
+                              bool closed) override {
+    strokes.push_back({std::vector<AM_Point>(points, points + (count > 0 ? count : 0)), {}});
+    if (paintColour()) paintColour()->getRGBAf(strokes.back().rgba);
+    strokeWidths.push_back(width);
+    return AM_MemoryContext::strokePolyline(points, count, width, closed);
+  }
+  std::vector<Fill> fills;
+  std::vector<Ring> rings;
+  std::vector<Fill> strokes;
+  std::vector<float> strokeWidths;
+};
+
+// A control of the host that counts the messages saying a graphic's look changed (54, mask 2048).
+class ChangeCounter : public AM_Object {
+ public:
+  explicit ChangeCounter(AM_ObjectHost& host) {
+    setMessageMask(AM_Graphic::kChangedMask);
+    setHost(&host);
+  }
+  ~ChangeCounter() override { setHost(nullptr); }
+  void receive(AM_Object*, std::int32_t code, std::int32_t, void*) override {
+    if (code == AM_Graphic::kMessageChanged) ++changes;
+  }
+  int changes = 0;
+};
+
+// Draws the frame of every seed 0 .. threads - 1 alone, then on one thread per seed at once
+// (each drawing it repeats times), and answers whether every thread drew what it drew alone.
+template <class Draw>
+bool threadsDrawWhatOneThreadDraws(Draw draw, int threads, int repeats) {
+  std::vector<std::vector<std::uint8_t>> alone;
+  std::vector<std::vector<std::uint8_t>> together(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) alone.push_back(draw(t));
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t)
+    running.emplace_back([t, repeats, &together, &draw] {
+      for (int repeat = 0; repeat < repeats; ++repeat) together[std::size_t(t)] = draw(t);
+    });
+  for (auto& thread : running) thread.join();
+  return together == alone;
+}
 
 }  // namespace trx_test

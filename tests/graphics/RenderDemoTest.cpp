@@ -52,35 +52,38 @@ class RenderDemo : public testing::Test {
 
 }  // namespace
 
-TEST_F(RenderDemo, ShapesSceneEqualsTheGoldenImage) {
-  const fs::path out = mFolder / "shapes.png";
-  const auto result = run({"--scene", "shapes", "--out", out.string()});
-  ASSERT_TRUE(result.exited);
-  ASSERT_EQ(result.exitStatus, 0);
-  Image actual, golden;
-  ASSERT_TRUE(readPng(out, actual));
-  ASSERT_TRUE(readPng(fs::path(GRAPHICS_GOLDEN_DIR) / "shapes.png", golden));
-  ASSERT_EQ(actual.width, golden.width);
-  ASSERT_EQ(actual.height, golden.height);
-  int differing = 0, largest = 0;
-  for (std::size_t i = 0; i < actual.rgba.size(); ++i) {
-    const int d = std::abs(int(actual.rgba[i]) - int(golden.rgba[i]));
-    if (d) ++differing;
-    largest = std::max(largest, d);
+TEST_F(RenderDemo, ScenesEqualTheirGoldenImages) {
+  // The drawing primitives, the vector shapes, the image filters and a layered stack, pixel for
+  // pixel.
+  for (const char* scene : {"shapes", "shape-gallery", "filters", "stack"}) {
+    SCOPED_TRACE(scene);
+    const fs::path out = mFolder / (std::string(scene) + ".png");
+    const auto result = run({"--scene", scene, "--out", out.string()});
+    ASSERT_TRUE(result.exited);
+    ASSERT_EQ(result.exitStatus, 0);
+    Image actual, golden;
+    ASSERT_TRUE(readPng(out, actual));
+    ASSERT_TRUE(readPng(fs::path(GRAPHICS_GOLDEN_DIR) / (std::string(scene) + ".png"), golden));
+    ASSERT_EQ(actual.width, golden.width);
+    ASSERT_EQ(actual.height, golden.height);
+    int differing = 0, largest = 0;
+    for (std::size_t i = 0; i < actual.rgba.size(); ++i) {
+      const int d = std::abs(int(actual.rgba[i]) - int(golden.rgba[i]));
+      if (d) ++differing;
+      largest = std::max(largest, d);
+    }
+    const fs::path kept = fs::temp_directory_path() / ("trx-" + std::string(scene) + "-actual.png");
+    if (differing) fs::copy_file(out, kept, fs::copy_options::overwrite_existing);  // for a look
+    EXPECT_EQ(differing, 0) << "largest byte difference " << largest << "; the image is in "
+                            << kept;
   }
-  if (differing) {
-    // Kept for a look: the image that differs.
-    fs::copy_file(out, fs::temp_directory_path() / "trx-shapes-actual.png",
-                  fs::copy_options::overwrite_existing);
-  }
-  EXPECT_EQ(differing, 0) << "largest byte difference " << largest << "; the image is in "
-                          << (fs::temp_directory_path() / "trx-shapes-actual.png");
 }
 
 TEST_F(RenderDemo, EveryListedSceneRenders) {
   const auto list = run({"--list"});
   ASSERT_EQ(list.exitStatus, 0);
-  for (const char* scene : {"shapes", "gradients", "strokes", "rings", "text", "blend"}) {
+  for (const char* scene : {"shapes", "gradients", "strokes", "rings", "text", "blend",
+                            "shape-gallery", "filters", "stack"}) {
     SCOPED_TRACE(scene);
     EXPECT_NE(list.output.find(scene), std::string::npos);
     const fs::path out = mFolder / (std::string(scene) + "@2.png");

@@ -7,6 +7,7 @@
 #include "AM_BlendModes.h"
 #include "AM_ColourSetup.h"
 #include "AM_GraphicsRegistry.h"
+#include "DemoGalleries.h"
 #include "DemoTextContext.h"
 
 namespace {
@@ -262,6 +263,12 @@ const std::vector<DemoScene>& demoScenes() {
       {"text", "text boxes with the fixed-width test font: alignment, fitting, wrapping", 480, 320,
        drawText},
       {"blend", "the 13 blend modes of a translucent disc over two colours", 480, 320, drawBlend},
+      {"shape-gallery", "the eight vector shapes read from GUI description lines", 480, 320,
+       drawShapeGallery},
+      {"filters", "the image filters of the drawing context, one per tile", 480, 320,
+       drawFilterGallery},
+      {"stack", "a layered stack graphic: folders, effect layers, opacity, blend modes", 480, 320,
+       drawStackScene},
   };
   return scenes;
 }

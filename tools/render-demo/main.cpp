@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--list") == 0) {
       for (const DemoScene& scene : demoScenes())
-        std::printf("%-10s %s\n", scene.name, scene.description);
+        std::printf("%-14s %s\n", scene.name, scene.description);
       return 0;
     }
     if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {

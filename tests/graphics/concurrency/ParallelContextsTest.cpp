@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "../GraphicsTestSupport.h"
 #include "AM_MemoryContext.h"
 
 namespace {
@@ -33,18 +34,5 @@ std::vector<std::uint8_t> drawFrame(int seed) {
 }  // namespace
 
 TEST(ParallelContexts, ThreadsDrawWhatOneThreadDraws) {
-  constexpr int kThreads = 4;
-  std::vector<std::vector<std::uint8_t>> alone;
-  for (int t = 0; t < kThreads; ++t) alone.push_back(drawFrame(t));
-  std::vector<std::vector<std::uint8_t>> together(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([t, &together] {
-      for (int repeat = 0; repeat < 3; ++repeat) together[std::size_t(t)] = drawFrame(t);
-    });
-  for (auto& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) {
-    SCOPED_TRACE(t);
-    EXPECT_EQ(together[std::size_t(t)], alone[std::size_t(t)]);
-  }
+  EXPECT_TRUE(trx_test::threadsDrawWhatOneThreadDraws(drawFrame, 4, 3));
 }

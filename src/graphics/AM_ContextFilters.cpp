@@ -1,0 +1,382 @@
+// The whole-buffer filters of AM_Context: fading and masking by alpha, grey conversions,
+// directional smoothing, contrast, gamma, Gaussian blur, ringing, noise and hue/saturation
+// changes. They work in place on the premultiplied pixels (bytes blue, green, red, alpha), four
+// bytes at a time in the lanes of AM_Vec4 where the arithmetic allows.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "AM_Context.h"
+#include "AM_UnpremultiplyTable.h"
+#include "AM_Vec4.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::uint32_t loadPixel(const std::uint8_t* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+void storePixel(std::uint8_t* p, std::uint32_t word) { std::memcpy(p, &word, 4); }
+
+// The generator of the noise filters: two 32-bit words; each step gives a float 1 <= r < 2 whose
+// mantissa is the low 23 bits of d.
+struct NoiseGenerator {
+  std::uint32_t d = 0;
+  std::uint32_t e = 0;
+  float next() {
+    e += 859219139u;
+    d ^= 0x8c52fu;
+    d += e;
+    const std::uint32_t bits = 0x3F800000u | (d & 0x7FFFFFu);
+    float r;
+    std::memcpy(&r, &bits, sizeof r);
+    return r;
+  }
+};
+
+// addNoise runs on from call to call. One word holds both halves, so that contexts filtered on
+// two threads at once continue from a state rather than from a torn one.
+std::atomic<std::uint64_t> gNoiseState{0};
+
+// The colour of a temporary colour written back as a premultiplied pixel: A = trunc(alpha x
+// 255), each colour byte trunc(channel x A), channels limited to 0..1 first so that the pixel
+// stays premultiplied.
+void storeColour(std::uint8_t* p, const AM_Colour& colour) {
+  auto unit = [](float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; };
+  const std::uint8_t a = truncToByte(double(unit(colour.alpha())) * 255.0);
+  p[0] = truncToByte(double(unit(colour.blue())) * a);
+  p[1] = truncToByte(double(unit(colour.green())) * a);
+  p[2] = truncToByte(double(unit(colour.red())) * a);
+  p[3] = a;
+}
+
+// Every pixel of the picture as an unpremultiplied stand-alone colour, changed by the function
+// and stored back; a pixel without alpha becomes 0 in all four bytes.
+template <class Change>
+void changeColours(std::uint8_t* buffer, std::int32_t width, std::int32_t stride,
+                   std::int32_t height, Change change) {
+  if (!buffer) return;
+  AM_Colour colour;
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
+    for (std::int32_t x = 0; x < width; ++x, p += 4) {
+      if (p[3] == 0) {
+        std::memset(p, 0, 4);
+        continue;
+      }
+      colour.setRGBA8(p[2], p[1], p[0], p[3]);
+      colour.unpremultiply();
+      change(colour);
+      storeColour(p, colour);
+    }
+  }
+}
+
+float finiteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+// A hue in degrees wrapped into 0 <= hue < 360.
+float wrapDegrees(float hue) {
+  float h = std::fmod(finiteOr(hue, 0.0f), 360.0f);
+  if (h < 0.0f) h += 360.0f;
+  return h >= 360.0f ? 0.0f : h;
+}
+
+// The direction of one recursive pass over the picture.
+enum class Pass { kRightward, kLeftward, kDownward, kUpward };
+
+// Runs a recursive filter over every row or every column in the pass's direction. The step gets
+// the running value (four lanes, 0 at the start of every row or column), the pixel and the
+// pixel's position along the pass, and answers the pixel to store. Columns are swept row by
+// row with one running value per column, so that memory is read in order.
+template <class Step>
+void runPass(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
+             Pass pass, Step step) {
+  const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
+  if (pass == Pass::kRightward || pass == Pass::kLeftward) {
+    const bool right = pass == Pass::kRightward;
+    for (std::int32_t y = 0; y < height; ++y) {
+      AM_Vec4 running;
+      std::uint8_t* p = buffer + y * row + (right ? 0 : std::ptrdiff_t(width - 1) * 4);
+      for (std::int32_t i = 0; i < width; ++i, p += right ? 4 : -4)
+        storePixel(p, step(running, loadPixel(p), i));
+    }
+    return;
+  }
+  std::vector<AM_Vec4> running(static_cast<std::size_t>(width));
+  for (std::int32_t i = 0; i < height; ++i) {
+    std::uint8_t* p = buffer + (pass == Pass::kDownward ? i : height - 1 - i) * row;
+    for (std::int32_t x = 0; x < width; ++x, p += 4)
+      storePixel(p, step(running[std::size_t(x)], loadPixel(p), i));
+  }
+}
+
+// value += (byte - value) x k with k = k0 + i x dk at pixel i; the byte becomes the value.
+auto smoothStep(float k0, float dk) {
+  return [k0, dk](AM_Vec4& value, std::uint32_t word, std::int32_t i) {
+    value += (unpackBytes(word) - value) * AM_Vec4(k0 + float(i) * dk);
+    return packBytesTruncated(value);
+  };
+}
+
+// y = byte x (1 - s) - s x y on blue, green and red; alpha stays.
+auto ringStep(float s) {
+  return
+      [keep = AM_Vec4(1.0f - s), back = AM_Vec4(-s)](AM_Vec4& y, std::uint32_t word, std::int32_t) {
+        y = unpackBytes(word) * keep + y * back;
+        return (packBytesTruncated(y) & 0x00FFFFFFu) | (word & 0xFF000000u);
+      };
+}
+
+}  // namespace
+
+void AM_Context::fade(float alpha) {
+  if (!mBuffer) return;
+  const std::int32_t v = truncToInt(double(alpha) * 255.0);
+  if (v < 1) {
+    clear();
+    return;
+  }
+  if (v > 254) return;
+  const auto factor = std::uint8_t(v);
+  // Rows are contiguous when the stride is the width: then the whole picture is one run.
+  const bool packed = mStride == mWidth;
+  const std::int32_t rows = packed ? 1 : mHeight;
+  const std::size_t runBytes = (packed ? std::size_t(mHeight) : 1) * std::size_t(mWidth) * 4;
+  for (std::int32_t y = 0; y < rows; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    std::size_t i = 0;
+    for (; i + 16 <= runBytes; i += 16) storeBytes(scaleBytes(loadBytes(p + i), factor), p + i);
+    for (; i < runBytes; ++i) p[i] = std::uint8_t((unsigned(p[i]) * factor) >> 8);
+  }
+}
+
+void AM_Context::maskWith(const AM_Context* mask, float opacity, bool invert) {
+  if (!mBuffer || !mask || !mask->buffer()) return;
+  const std::int32_t rows = std::min(mHeight, mask->height());
+  const std::int32_t columns = std::min(mWidth, mask->width());
+  const std::uint32_t v = std::uint32_t(truncToInt(double(opacity) * 255.0)) & 255u;
+  for (std::int32_t y = 0; y < rows; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    const std::uint8_t* m = mask->buffer() + std::size_t(y) * std::size_t(mask->stride()) * 4;
+    for (std::int32_t x = 0; x < columns; ++x, p += 4, m += 4) {
+      const std::uint32_t alpha = invert ? 255u - m[3] : m[3];
+      if (!invert && v == 255) {
+        for (int i = 0; i < 4; ++i) p[i] = std::uint8_t((p[i] * alpha + 255u) >> 8);
+      } else {
+        const std::uint32_t weight = alpha * v + 255u;
+        for (int i = 0; i < 4; ++i) p[i] = std::uint8_t((p[i] * weight + 255u) >> 16);
+      }
+    }
+  }
+}
+
+void AM_Context::alphaToGrey(const AM_Context* source) {
+  if (!mBuffer || !source || !source->buffer()) return;
+  const std::int32_t rows = std::min(mHeight, source->height());
+  const std::int32_t columns = std::min(mWidth, source->width());
+  for (std::int32_t y = 0; y < rows; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    const std::uint8_t* s = source->buffer() + std::size_t(y) * std::size_t(source->stride()) * 4;
+    for (std::int32_t x = 0; x < columns; ++x, p += 4, s += 4) std::memset(p, s[3], 4);
+  }
+}
+
+void AM_Context::toMagnitudeGrey() {
+  if (!mBuffer) return;
+  for (std::int32_t y = 0; y < mHeight; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    for (std::int32_t x = 0; x < mWidth; ++x, p += 4) {
+      if (p[3] == 0) continue;
+      const std::int32_t magnitude =
+          std::int32_t(std::sqrt(double(p[0] * p[0]) + double(p[1] * p[1]) + double(p[2] * p[2])));
+      const auto grey = std::uint8_t(std::min<std::int32_t>(magnitude, p[3]));
+      p[0] = p[1] = p[2] = grey;
+    }
+  }
+}
+
+void AM_Context::alphaFromBlue() {
+  if (!mBuffer) return;
+  for (std::int32_t y = 0; y < mHeight; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    for (std::int32_t x = 0; x < mWidth; ++x, p += 4)
+      if (p[3] != 0) p[3] = p[0];
+  }
+}
+
+void AM_Context::smear(float rightward, float leftward, float downward, float upward) {
+  smearGraded(rightward, leftward, downward, upward, rightward, leftward, downward, upward);
+}
+
+void AM_Context::smearGraded(float rightStart, float leftStart, float downStart, float upStart,
+                             float rightEnd, float leftEnd, float downEnd, float upEnd) {
+  if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
+  struct Graded {
+    Pass pass;
+    float start, end;
+    std::int32_t length;
+  };
+  const Graded passes[] = {{Pass::kRightward, rightStart, rightEnd, mWidth},
+                           {Pass::kLeftward, leftStart, leftEnd, mWidth},
+                           {Pass::kDownward, downStart, downEnd, mHeight},
+                           {Pass::kUpward, upStart, upEnd, mHeight}};
+  for (const Graded& g : passes) {
+    if (!(g.start > 0.0f) && !(g.end > 0.0f)) continue;
+    // The factor runs from 1 - start towards 1 - end over the pass's pixels.
+    const float k0 = 1.0f - g.start;
+    const float dk = ((1.0f - g.end) - (1.0f - g.start)) / float(g.length);
+    runPass(mBuffer, mWidth, mStride, mHeight, g.pass, smoothStep(k0, dk));
+  }
+}
+
+void AM_Context::softenBothWays(float strength, float direction) {
+  if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
+  const float k = 1.0f - strength;
+  std::int32_t m = truncToInt(double(direction) * 3.0);
+  if (m == 3) m = 2;
+  if (m == 0 || m == 2) {
+    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kRightward, smoothStep(k, 0.0f));
+    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kLeftward, smoothStep(k, 0.0f));
+  }
+  if (m == 0 || m == 1) {
+    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kDownward, smoothStep(k, 0.0f));
+    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kUpward, smoothStep(k, 0.0f));
+  }
+}
+
+void AM_Context::ringingFilter(float s) {
+  if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
+  for (Pass pass : {Pass::kRightward, Pass::kLeftward, Pass::kDownward, Pass::kUpward})
+    runPass(mBuffer, mWidth, mStride, mHeight, pass, ringStep(s));
+}
+
+void AM_Context::adjustContrast(float brightness, float contrast) {
+  changeColours(mBuffer, mWidth, mStride, mHeight, [&](AM_Colour& colour) {
+    float rgba[4];
+    colour.getRGBAf(rgba);
+    for (int c = 0; c < 3; ++c) {
+      const float v = (rgba[c] - 0.5f) * (contrast + 1.0f) + brightness + 0.5f;
+      rgba[c] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    }
+    colour.setRGBAf(rgba[0], rgba[1], rgba[2], rgba[3]);
+  });
+}
+
+void AM_Context::applyGamma(float gamma) {
+  if (!mBuffer) return;
+  std::uint8_t curve[256];
+  const double exponent = 1.0 / double(gamma);
+  for (std::int32_t i = 0; i < 256; ++i)
+    curve[i] = std::uint8_t(truncToRange(std::pow(i / 255.0, exponent) * 255.0 + 0.5, 0, 255));
+  const std::uint8_t* table = unpremultiplyTable();
+  for (std::int32_t y = 0; y < mHeight; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    for (std::int32_t x = 0; x < mWidth; ++x, p += 4) {
+      const std::uint32_t a = p[3];
+      for (int c = 0; c < 3; ++c)
+        p[c] = std::uint8_t((curve[unpremultiplied(table, p[3], p[c])] * a + 127u) >> 8);
+    }
+  }
+}
+
+void AM_Context::gaussianBlur(float radius) {
+  if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
+  // The kernel holds at most 31 taps: radius 1 .. 15.
+  float r = radius >= 1.0f ? radius : 1.0f;  // NaN too
+  if (r > 15.0f) r = 15.0f;
+  const std::int32_t half = truncToInt(double(r) + 0.5);
+  const std::int32_t taps = 2 * half + 1;
+  const double sigma = double(r) / 3.0;
+  float kernel[31];
+  double sum = 0.0;
+  for (std::int32_t k = 0; k < taps; ++k) {
+    const double d = double(k - half);
+    const double w =
+        std::exp(-d * d / (2.0 * sigma * sigma)) / std::sqrt(2.0 * kPi * sigma * sigma);
+    kernel[k] = float(w);
+    sum += w;
+  }
+  for (std::int32_t k = 0; k < taps; ++k) kernel[k] = float(kernel[k] / sum);
+
+  // One line (row or column) at a time: its pixels as lanes with half zero pixels on each side,
+  // filtered into the line store and written back.
+  std::vector<AM_Vec4> lanes(std::size_t(std::max(mWidth, mHeight) + 2 * half));
+  std::uint32_t store[kBlurLine];
+  auto filter = [&](std::uint8_t* first, std::ptrdiff_t step, std::int32_t length) {
+    const std::int32_t filtered = std::min(length, kBlurLine);
+    // Real pixels take part as far as the line reaches; beyond its ends they count as 0.
+    const std::int32_t read = std::min(length, filtered + half);
+    std::fill(lanes.begin(), lanes.end(), AM_Vec4());
+    for (std::int32_t i = 0; i < read; ++i)
+      lanes[std::size_t(i + half)] = unpackBytes(loadPixel(first + i * step));
+    for (std::int32_t i = 0; i < filtered; ++i) {
+      AM_Vec4 total;
+      for (std::int32_t k = 0; k < taps; ++k)
+        total += lanes[std::size_t(i + k)] * AM_Vec4(kernel[k]);
+      store[i] = packBytesTruncated(total);
+    }
+    for (std::int32_t i = 0; i < filtered; ++i) storePixel(first + i * step, store[i]);
+  };
+  const std::ptrdiff_t row = std::ptrdiff_t(mStride) * 4;
+  for (std::int32_t y = 0; y < std::min(mHeight, kBlurLine); ++y)
+    filter(mBuffer + y * row, 4, mWidth);
+  for (std::int32_t x = 0; x < std::min(mWidth, kBlurLine); ++x)
+    filter(mBuffer + x * 4, row, mHeight);
+}
+
+void AM_Context::addSeededNoise(float amount, float seed) {
+  if (!mBuffer) return;
+  NoiseGenerator generator;
+  generator.e = std::uint32_t(truncToInt(double(seed))) * 286734u;
+  const double spread = 0.6 * double(amount) * 0.6 * double(amount);
+  for (std::int32_t y = 0; y < mHeight; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    for (std::int32_t x = 0; x < mWidth; ++x, p += 4) {
+      const double g = (double(generator.next()) - 1.5) * spread * p[3];
+      for (int c = 0; c < 3; ++c) p[c] = truncToByte(p[c] + g);
+    }
+  }
+}
+
+void AM_Context::addNoise(float amount) {
+  if (!mBuffer) return;
+  const std::uint64_t state = gNoiseState.load(std::memory_order_relaxed);
+  NoiseGenerator generator{std::uint32_t(state), std::uint32_t(state >> 32)};
+  const double a = amount;
+  for (std::int32_t y = 0; y < mHeight; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    for (std::int32_t x = 0; x < mWidth; ++x, p += 4) {
+      const double g = (2.0 * a * (double(generator.next()) - 1.0) - a) * p[3];
+      for (int c = 0; c < 3; ++c) p[c] = truncToByte(p[c] + g);
+    }
+  }
+  gNoiseState.store(std::uint64_t(generator.d) | (std::uint64_t(generator.e) << 32),
+                    std::memory_order_relaxed);
+}
+
+void AM_Context::setPixelsHueSaturation(float hue, float saturation) {
+  const float h = wrapDegrees(hue);
+  const float s = std::isfinite(saturation) ? std::fmin(1.0f, std::fmax(0.0f, saturation)) : 0.0f;
+  changeColours(mBuffer, mWidth, mStride, mHeight, [&](AM_Colour& colour) {
+    colour.updateHSVFromRGB();
+    colour.setHSV(h, s, colour.value());
+    colour.updateRGBFromHSV();
+  });
+}
+
+void AM_Context::shiftPixelsHSV(float hue, float saturation, float value) {
+  // One wrap of the shifted hue is then enough.
+  const float h = wrapDegrees(hue);
+  const float s = finiteOr(saturation, 0.0f), v = finiteOr(value, 0.0f);
+  changeColours(mBuffer, mWidth, mStride, mHeight, [&](AM_Colour& colour) {
+    colour.updateHSVFromRGB();
+    colour.shiftHSV(h, s, v);
+    colour.updateRGBFromHSV();
+  });
+}

@@ -1,0 +1,91 @@
+#pragma once
+// AM_View_StackGraphic: a graphic composed of layers (type name "stack"): a root folder holding
+// folders and images (AM_View_StackElement.h), rendered through the folders' offscreen contexts
+// and composited into the target.
+//
+//   auto* stack = new AM_View_StackGraphic(&registry, 0);   // "Stack 1", or the next free number
+//   registry.addGraphic(stack);
+//   ... its layers from GR_PROPERTY lines, or insertElement ...
+//   stack->prepare({0, 0, 200, 100});                        // the size it is shown at
+//   context.setOrigin(x, y);                                 // where it goes
+//   stack->paint(&context, {0, 0, 200, 100}, 0.0f);
+//
+// GUI description: the stack writes its GRAPHIC line and its own GR_PROPERTY lines (id 0) in the
+// first pass, then, in the second pass (writeSetupLinks), every layer depth first with ids 1, 2,
+// 3, ...: a "Folder" or "Image" line naming the layer (an image line names the graphic it shows),
+// a "Parent" line naming its folder, a "Bounds" line and its look properties:
+//
+//   GR_PROPERTY graphic='Panel Stack' name='Folder' id='1' value='Element 1'
+//   GR_PROPERTY graphic='Panel Stack' name='Bounds' id='1' value='0.00 0.00 200.00 100.00'
+//   GR_PROPERTY graphic='Panel Stack' name='Name' id='1' value='Element 1'
+//   GR_PROPERTY graphic='Panel Stack' name='Image' id='2' value='Knob Ring'
+//   GR_PROPERTY graphic='Panel Stack' name='Parent' id='2' value='Element 1'
+//   ...
+//
+// Reading (setProperty): id 0 lines are the stack's own; a "Folder" or "Image" line with a new id
+// starts a layer (the first becomes the root, which must be a folder); every other line belongs
+// to the layer being read and must carry its id. Problems are logged and the line is ignored; the
+// tree built so far stays. Bounds: at most kMaxLayers layers, kMaxFolders folders nested at most
+// kMaxDepth deep, a prepared size of at most kMaxPreparedSide pixels a side and kMaxPreparedBytes
+// of folder contexts in all, so that neither a description nor a size can make a stack take
+// unbounded memory.
+//
+// Thread: [editor]; the layer-name counter is process-wide.
+#include <cstdint>
+#include <string>
+
+#include "AM_Graphic.h"
+
+class AM_View_StackElement;
+class AM_View_StackFolder;
+
+class AM_View_StackGraphic : public AM_Graphic {
+ public:
+  static constexpr std::int32_t kMaxLayers = 256;
+  static constexpr std::int32_t kMaxFolders = 16;
+  static constexpr std::int32_t kMaxDepth = 16;
+  static constexpr std::int32_t kMaxPreparedSide = 4096;
+  // The folders' contexts together take at most this many bytes; a larger prepare is refused.
+  static constexpr std::int64_t kMaxPreparedBytes = std::int64_t(256) << 20;
+
+  AM_View_StackGraphic(AM_IGraphicsRegistry* registry, std::int32_t themeId);
+  ~AM_View_StackGraphic() override;
+
+  const char* getTypeName() const override { return "stack"; }
+  using AM_Graphic::paint;
+  // Renders the root into its own context and draws that into the target at (0, 0) (the
+  // caller places it with the target's origin), the rectangle's size, mode 0. Needs prepare.
+  void paint(AM_Context* context, const AM_Rect& rect, float value, float angle, float alpha,
+             AM_Colour* fill, AM_Colour* second) override;
+  // Sizes every folder's contexts for the rectangle's size at the registry's interface scale
+  // (refused, and logged, beyond kMaxPreparedBytes).
+  virtual void prepare(const AM_Rect& rect);
+  // The selected layer when exactly one layer of the tree is selected; null otherwise.
+  virtual AM_View_StackElement* getSelectedElement();
+  // Puts the layer (new, or already in this stack) in front of the selected layer, or of the
+  // root's first layer when none is selected; a stack without a root gets a root folder first.
+  // False, and the layer stays the caller's, when it would break the tree or a bound.
+  virtual bool insertElement(AM_View_StackElement* layer);
+  virtual void setNumFrames(std::int32_t frames);
+  virtual void bake();
+  void writeSetupLinks(std::string* out) override;
+  void setProperty(const char* name, std::int32_t id, const char* value) override;
+
+  AM_View_StackFolder* root() const { return mRoot; }
+  const AM_Rect& preparedSize() const { return mPrepared; }
+
+ private:
+  // A new layer of the kind for the line, when the bounds allow it.
+  void startLayer(const char* kind, std::int32_t id, const char* value);
+  void readParent(const char* value);
+  std::int32_t layerCount(bool foldersOnly) const;
+
+  AM_View_StackFolder* mRoot = nullptr;  // owns the tree
+  AM_Rect mPrepared;
+  // The layer the lines being read belong to, and the one read before it. A layer being read
+  // that is neither the root nor in the tree yet is owned here.
+  AM_View_StackElement* mReading = nullptr;
+  AM_View_StackElement* mReadBefore = nullptr;
+  std::int32_t mReadingId = 0;
+  bool mEmptyLogged = false;
+};
