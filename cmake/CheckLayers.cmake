@@ -13,6 +13,7 @@ set(layer_rules
   "script=platform foundation params"
   "engine=platform foundation params script dsp"
   "dsp=platform foundation"
+  "modules=platform foundation params script dsp engine"
 )
 set(engine_header_rules
   "base="

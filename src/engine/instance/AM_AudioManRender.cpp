@@ -94,6 +94,10 @@ void AM_AudioMan::process() {
       std::unique_lock<std::recursive_mutex> lock(mInstanceLock, std::try_to_lock);
       if (lock.owns_lock()) timerStep();
     }
+    // A state loaded before the first block (the default state of engage, a host's restore
+    // right after instantiation) has no jump to hide: nothing has sounded yet. Its fade would
+    // only cost the first notes, which the reset at the fade's second stage cuts off.
+    mFadeRequested.store(false, std::memory_order_release);
     mFadeGain = 1.f;
     mFadeStage = 4;
     mFadeHold = false;

@@ -280,6 +280,17 @@ TEST(BlockRendering, FadeAfterAStateLoadHoldsThreeBlocksThenRisesSlowly) {
   EXPECT_NEAR(r.engine->fadeGain(), 64 * 0.0005f, 1e-5f);
 }
 
+TEST(BlockRendering, StateLoadedBeforeTheFirstBlockNeedsNoFade) {
+  Renderer r;
+  r.engine->startOutputFade();  // as engage's default state and a host's first restore do
+  const std::vector<float> ones(64, 0.8f);
+  const auto out = r.block(ones, 0, 64);
+  EXPECT_FLOAT_EQ(out[0], 0.8f);
+  EXPECT_FLOAT_EQ(out[63], 0.8f);
+  EXPECT_EQ(r.engine->fadeStage(), 4);
+  EXPECT_FALSE(r.engine->isOutputFadeRequested());
+}
+
 TEST(BlockRendering, TwoResetsBetweenRendersWorkOnce) {
   trx_test::LogCapture log;
   Renderer r;
