@@ -34,6 +34,9 @@ inline AM_Vec4 reciprocal(AM_Vec4 d) {
 
 std::atomic<bool> gAlignmentReported{false};
 
+// The largest coefficient the table may give: tan of half the largest angle, with margin.
+constexpr float kMaxCoefficient = 1.f;
+
 }  // namespace
 
 template <bool kFallback>
@@ -268,6 +271,8 @@ void Vendrak_OscRenderer::renderUnit(std::int32_t unit) {
         }
         g = ((AM_Vec4::load(sa) * t - AM_Vec4::load(sb)) * t + AM_Vec4::load(sc)) * t +
             AM_Vec4::load(sd);
+        // A calibrated table gives 0 .. 0.42; whatever a damaged one says, 1 + g stays >= 1.
+        g = clamp(g, zero, AM_Vec4(kMaxCoefficient));
       }
       mCapturedCoefficient = g[0];
       const AM_Vec4 gain = ramp[Vendrak_OscVoice::kInputGain];
@@ -346,9 +351,11 @@ void Vendrak_OscRenderer::finish() {
   for (std::int32_t k = 0; k < 2; ++k) {
     const float target = v.bus[sources[k]];
     const float from = mResetChunk ? target : v.lastCv[k];
-    if (float* row = mSpan.row(mP.firstModSlot + k))
-      for (std::int32_t i = 0; i < controls; ++i)
+    if (float* row = mSpan.row(mP.firstModSlot + k)) {
+      for (std::int32_t i = 0; i + 1 < controls; ++i)
         row[i] = from + (target - from) * float(i + 1) / float(controls);
+      row[controls - 1] = target;  // exactly, whatever the line's rounding
+    }
     v.lastCv[k] = target;
   }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "AM_FastExp2.h"
 #include "AM_ProcessInfo.h"
@@ -27,6 +28,8 @@ constexpr std::int32_t kMaxEngineSource = 4096;
 
 float checked(float value, float low, float high, float fallback) {
   if (!std::isfinite(value)) return fallback;
+  // A denormal (a host may send one) is 0: it would only slow every product it enters.
+  if (std::fabs(value) < std::numeric_limits<float>::min()) value = 0.f;
   return std::clamp(value, low, high);
 }
 
