@@ -1,5 +1,7 @@
 #include "Vendrak_OscFilter.h"
 
+#include "AM_DenormalScope.h"
+
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -16,6 +18,8 @@ void measureSelfOscillation(const float (&cutoffs)[4], float internalRate, float
                             std::int32_t cycles) {
   for (float& h : hertz) h = 0.f;
   if (!(internalRate > 1000.f)) return;
+  // As on the audio thread: a lane far below its ringing starts from denormal levels.
+  AM_STD::DenormalScope flush;
   const float scale = kCutoffScale / internalRate;
   alignas(16) float coefficients[4];
   float slowest = internalRate;

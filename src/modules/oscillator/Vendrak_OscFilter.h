@@ -29,6 +29,9 @@ inline constexpr float kSaturationBound = 16.f;
 // The feedback's loop gain 4 k g^4 E^4 F^2 is held below 1 by this margin, so that the solved
 // feedback's denominator never reaches 0 (whatever the resonance modulation asks for).
 inline constexpr float kMaxLoopGain = 0.95f;
+// The resonance is held to 0 .. this: "Res" gives up to 2, its modulation with the patch bus at
+// +-10 up to 20 more; beyond, the high-pass output (scaled by 1 - k/4) would only grow louder.
+inline constexpr float kMaxResonance = 24.f;
 
 // tan(b) for b up to 0.395 by its first three series terms.
 inline float tanSeries(float b) { return b * (1.f + b * b * (0.33333334f + b * b * 0.13333334f)); }
@@ -57,8 +60,9 @@ float feedbackHighPassCoefficient(std::int32_t filterHighPass, float internalRat
 
 // sat(v) = p / sqrt(1 + p^2), p = v (1 + v^2 (0.16489087 + v^2 0.00985468)): close to tanh. The
 // reciprocal square root is the hardware estimate refined by one Newton step; the input is
-// held to +-kSaturationBound (a NaN lane reads as the lower bound).
-inline AM_Vec4 saturate(AM_Vec4 v) {
+// held to +-kSaturationBound (a NaN lane reads as the lower bound). Always inlined: an out-of-line
+// copy may come from a unit compiled without optimisation (a test), and the linker keeps one.
+[[gnu::always_inline]] inline AM_Vec4 saturate(AM_Vec4 v) {
   v = clamp(v, AM_Vec4(-kSaturationBound), AM_Vec4(kSaturationBound));
   const AM_Vec4 v2 = v * v;
   const AM_Vec4 p = v * (AM_Vec4(1.f) + v2 * (AM_Vec4(0.16489087f) + v2 * AM_Vec4(0.00985468f)));
@@ -84,17 +88,19 @@ struct alignas(16) LadderOutputs {
   AM_Vec4 pole3;     // o y3
 };
 
-// One sample of four lanes. g: coefficients; k: resonance (0 .. 2, may be modulated beyond);
+// One sample of four lanes. g: coefficients; k: resonance (0 .. 2, modulated up to
+// kMaxResonance);
 // input: the filter's input times its gain a (before the resonance boost); noise: the white
 // noise of this frame, added at 0.0001; highPass: F; level: the output level 1 / a^(1/4).
-inline void ladderStep(LadderState& st, AM_Vec4 g, AM_Vec4 k, AM_Vec4 input, AM_Vec4 noise,
-                       AM_Vec4 highPass, AM_Vec4 level, LadderOutputs& out) {
+[[gnu::always_inline]] inline void ladderStep(LadderState& st, AM_Vec4 g, AM_Vec4 k, AM_Vec4 input,
+                                              AM_Vec4 noise, AM_Vec4 highPass, AM_Vec4 level,
+                                              LadderOutputs& out) {
   const AM_Vec4 one(1.f);
   // E = 1 / (1 + g): the estimate refined by one Newton step.
   const AM_Vec4 d = one + g;
   AM_Vec4 e = reciprocalEstimate(d);
   e = e * (AM_Vec4(2.f) - d * e);
-  k = max(k, AM_Vec4(0.f));
+  k = clamp(k, AM_Vec4(0.f), AM_Vec4(kMaxResonance));
   const AM_Vec4 u = input * (one + k) + AM_Vec4(0.0001f) * noise;
 
   // The fourth stage as the states alone would give it, through the feedback high-passes.

@@ -81,6 +81,7 @@ TEST(CalibrationReference, StoredCutoffsRingAtTheirPitches) {
       const ReferencePoint* table = referenceTable(quality, r);
       ASSERT_NE(table, nullptr);
       const float internalRate = kReferenceRates[r] * (quality == 1 ? 4.f : 2.f);
+      // The 15 measured points (pitches 42 .. 126), four at a time (one per filter lane).
       for (std::int32_t first = 7; first <= 21; first += 4) {
         float cutoffs[4], hertz[4];
         std::int32_t points[4];
