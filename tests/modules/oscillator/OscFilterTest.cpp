@@ -30,7 +30,8 @@ TEST(OscFilter, SaturationFollowsTanhAndHoldsWhatIsNoNumber) {
 // stays within the saturation's reach: the solved feedback never divides by 0.
 TEST(OscFilter, LadderStaysBoundedForAnyResonanceAndDrive) {
   const float rate = 96000.f;
-  const AM_Vec4 g = cutoffCoefficient(AM_Vec4(150.f, 120.f, 60.f, 0.f), AM_Vec4(kCutoffScale / rate));
+  const AM_Vec4 g =
+      cutoffCoefficient(AM_Vec4(150.f, 120.f, 60.f, 0.f), AM_Vec4(kCutoffScale / rate));
   const AM_Vec4 highPass(feedbackHighPassCoefficient(0, rate));
   for (const float k : {0.f, 2.f, 22.f, 1e3f, 1e9f}) {
     LadderState state{};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_ParameterAccess.h"
 #include "OscTestEngine.h"
 #include "VoiceTestSupport.h"
 
@@ -249,6 +250,34 @@ TEST(OscSignal, TapMapCopyFollowsTheIncrement) {
     const double hz = trx_test::frequency(f.left, 4800, f.left.size(), 48000.0);
     EXPECT_NEAR(cents(hz, 2.0 * master * c.harmonic), 0.0, 1.0) << c.key;
   }
+}
+
+// A reset (the engine's, from any thread) starts every voice afresh at its next chunk, draws new
+// free-running phases and calibrates for the engine's rate when something changed.
+TEST(OscSignal, ResetRestartsVoicesDrawsFreePhasesAndRecalibrates) {
+  OscFixture f;
+  f.start(48000.f);
+  trx_test::OscProduct& e = *f.engine;
+  f.noteOn(69);
+  f.render(6400);
+  Vendrak_OscVoice* voice = e.block->voiceState(0);
+  ASSERT_NE(voice->phase[0], 0.f);
+
+  AM_ParameterAccess::storeInt(&e.block->params()->quality, 1);
+  e.block->reset();
+  EXPECT_EQ(e.block->params()->calibratedQuality, 1) << "calibrated by the reset itself";
+  float drawn[4];
+  for (std::int32_t lane = 0; lane < 4; ++lane) {
+    drawn[lane] = e.block->freeRunningPhase(lane);
+    EXPECT_GE(drawn[lane], 0.f);
+    EXPECT_LT(drawn[lane], 1.f);
+  }
+  EXPECT_NE(drawn[0], drawn[1]);
+
+  // The next chunk starts the voice again: "gate" phase reset from 0, at 4x now.
+  f.render(64);
+  EXPECT_NEAR(voice->phase[0], 220.f * 64.f / 48000.f, 1e-5f);
+  EXPECT_EQ(voice->resetFlag, 0);
 }
 
 }  // namespace
