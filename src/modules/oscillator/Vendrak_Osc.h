@@ -173,7 +173,9 @@ class Vendrak_Osc : public AM_AudioObject {
   float userCurveCutoff(std::int32_t point) const;
   float userCurveCoefficient(std::int32_t point) const;
 
-  // Parts of the procedures (Vendrak_OscProcess.cpp, Vendrak_OscVoiceSetup.cpp) [audio].
+  // [audio] The two process procedures (Vendrak_OscProcess.cpp; the chunk's work is
+  // Vendrak_OscRenderer's): the normal one reads the filter's coefficients from the calibrated
+  // table, the fallback one from the user curve and the direct formula.
   template <bool kFallback>
   static void procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                         AM_ProcessInfo* info);
