@@ -44,8 +44,9 @@ void measure(const float (&pitches)[4], float internalRate, float (&cutoffs)[4])
 int main(int argc, char** argv) {
   if (argc > 1) {
     std::printf("usage: %s\n", argv[0]);
-    std::printf("Prints the oscillator block's calibration reference tables, measured on its "
-                "filter.\n");
+    std::printf(
+        "Prints the oscillator block's calibration reference tables, measured on its "
+        "filter.\n");
     return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }
   for (int quality = 0; quality < 2; ++quality) {

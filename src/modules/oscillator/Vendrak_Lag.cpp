@@ -17,20 +17,15 @@ constexpr ParameterSpec kRows[5] = {
 
 const ParameterInfo* table() { return VendrakOsc::records<kRows>(); }
 
-std::atomic<std::int32_t> gLive{0};
-
 }  // namespace
 
 Vendrak_Lag::Vendrak_Lag(AM_AudioMan* engine, const char* name, Vendrak_Osc* block,
                          std::int32_t lagIndex)
     : Vendrak_OscFront(engine, name, block, lagIndex, kParameterCount, "Lag %d") {
-  gLive.fetch_add(1, std::memory_order_relaxed);
   (void)table();
 }
 
-Vendrak_Lag::~Vendrak_Lag() { gLive.fetch_sub(1, std::memory_order_relaxed); }
-
-std::int32_t Vendrak_Lag::liveCount() { return gLive.load(std::memory_order_relaxed); }
+Vendrak_Lag::~Vendrak_Lag() = default;
 
 std::optional<ParameterInfo> Vendrak_Lag::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex > kLabel) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Vendrak_LiveCount.h"
 #include "Vendrak_OscFront.h"
 
 class Vendrak_Lag : public Vendrak_OscFront {
@@ -23,9 +24,12 @@ class Vendrak_Lag : public Vendrak_OscFront {
   Vendrak_Lag(AM_AudioMan* engine, const char* name, Vendrak_Osc* block, std::int32_t lagIndex);
   ~Vendrak_Lag() override;
   // Lag fronts alive in the process. [any]
-  static std::int32_t liveCount();
+  static std::int32_t liveCount() { return Vendrak_LiveCount<Vendrak_Lag>::count(); }
 
   std::optional<ParameterInfo> getParameterInfo(std::int32_t localIndex) override;
   std::int32_t getValueNames(std::int32_t localIndex, ValueNameView& names) override;
   void* getParameterPointer(std::int32_t localIndex) override;
+
+ private:
+  Vendrak_LiveCount<Vendrak_Lag> mLive;
 };

@@ -61,20 +61,15 @@ ValueNameView first(const ValueName* list, std::int32_t count) {
   return ValueNameView(list[0].text, sizeof(ValueName), count);
 }
 
-std::atomic<std::int32_t> gLive{0};
-
 }  // namespace
 
 Vendrak_ModOsc::Vendrak_ModOsc(AM_AudioMan* engine, const char* name, Vendrak_Osc* block,
                                std::int32_t lane)
     : Vendrak_OscFront(engine, name, block, lane, kParameterCount, "OSC %d") {
-  gLive.fetch_add(1, std::memory_order_relaxed);
   (void)table();
 }
 
-Vendrak_ModOsc::~Vendrak_ModOsc() { gLive.fetch_sub(1, std::memory_order_relaxed); }
-
-std::int32_t Vendrak_ModOsc::liveCount() { return gLive.load(std::memory_order_relaxed); }
+Vendrak_ModOsc::~Vendrak_ModOsc() = default;
 
 void Vendrak_ModOsc::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
                              void* data) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Vendrak_LiveCount.h"
 #include "Vendrak_OscFront.h"
 
 class Vendrak_ModOsc : public Vendrak_OscFront {
@@ -52,11 +53,14 @@ class Vendrak_ModOsc : public Vendrak_OscFront {
   Vendrak_ModOsc(AM_AudioMan* engine, const char* name, Vendrak_Osc* block, std::int32_t lane);
   ~Vendrak_ModOsc() override;
   // Oscillator fronts alive in the process. [any]
-  static std::int32_t liveCount();
+  static std::int32_t liveCount() { return Vendrak_LiveCount<Vendrak_ModOsc>::count(); }
 
   // The module base's messages, then the revision correction of message 89.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   std::optional<ParameterInfo> getParameterInfo(std::int32_t localIndex) override;
   std::int32_t getValueNames(std::int32_t localIndex, ValueNameView& names) override;
   void* getParameterPointer(std::int32_t localIndex) override;
+
+ private:
+  Vendrak_LiveCount<Vendrak_ModOsc> mLive;
 };

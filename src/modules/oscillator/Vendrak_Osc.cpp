@@ -88,8 +88,6 @@ bool isPatchSelector(std::int32_t k) {
   }
 }
 
-std::atomic<std::int32_t> gLiveBlocks{0};
-
 }  // namespace
 
 Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine) : AM_AudioObject(engine, "PhsIV: Trommelux") {
@@ -97,7 +95,6 @@ Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine) : AM_AudioObject(engine, "PhsIV: T
   mParameterCount = kParameterCount;
   mChannelCount = 2;
   offerModSources(2);
-  gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
   // The process-wide tables are built here, never first on the audio thread.
   (void)VendrakOsc::cosineTable();
   (void)table();
@@ -108,9 +105,7 @@ Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine) : AM_AudioObject(engine, "PhsIV: T
   }
 }
 
-Vendrak_Osc::~Vendrak_Osc() { gLiveBlocks.fetch_sub(1, std::memory_order_relaxed); }
-
-std::int32_t Vendrak_Osc::liveCount() { return gLiveBlocks.load(std::memory_order_relaxed); }
+Vendrak_Osc::~Vendrak_Osc() = default;
 
 std::int32_t Vendrak_Osc::getDataBlockSize() { return std::int32_t(sizeof(Vendrak_OscVoice)); }
 

@@ -33,6 +33,7 @@
 
 #include "AM_AudioObject.h"
 #include "AM_ResetHandover.h"
+#include "Vendrak_LiveCount.h"
 #include "Vendrak_OscParams.h"
 #include "Vendrak_OscTables.h"
 #include "Vendrak_OscVoice.h"
@@ -100,7 +101,7 @@ class Vendrak_Osc : public AM_AudioObject {
   explicit Vendrak_Osc(AM_AudioMan* engine);
   ~Vendrak_Osc() override;
   // Blocks alive in the process. [any]
-  static std::int32_t liveCount();
+  static std::int32_t liveCount() { return Vendrak_LiveCount<Vendrak_Osc>::count(); }
 
   std::int32_t getDataBlockSize() override;
   std::int32_t getParameterStructSize() override;
@@ -215,4 +216,5 @@ class Vendrak_Osc : public AM_AudioObject {
   std::atomic_flag mCalibrating = ATOMIC_FLAG_INIT;
   AM_ResetHandover mReset;
   AM_ProcessInfo* mRenderRecord = nullptr;
+  Vendrak_LiveCount<Vendrak_Osc> mLive;
 };

@@ -1,10 +1,10 @@
 #include "Vendrak_OscFilter.h"
 
-#include "AM_DenormalScope.h"
-
 #include <bit>
 #include <cmath>
 #include <numbers>
+
+#include "AM_DenormalScope.h"
 
 namespace VendrakOsc {
 

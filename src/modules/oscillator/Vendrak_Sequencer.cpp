@@ -47,19 +47,13 @@ ParameterInfo named(ParameterInfo record, const char* format, std::int32_t a, st
 constexpr ValueName kTimes[3] = {{"1/16"}, {"1/1"}, {"1s"}};
 constexpr ValueName kGates[3] = {{"free"}, {"sync"}, {"gate"}};
 
-std::atomic<std::int32_t> gLive{0};
-
 }  // namespace
 
 Vendrak_Sequencer::Vendrak_Sequencer(AM_AudioMan* engine, const char* name, Vendrak_Osc* block,
                                      std::int32_t index)
-    : Vendrak_OscFront(engine, name, block, index, kParameterCount, "Sequencer %d") {
-  gLive.fetch_add(1, std::memory_order_relaxed);
-}
+    : Vendrak_OscFront(engine, name, block, index, kParameterCount, "Sequencer %d") {}
 
-Vendrak_Sequencer::~Vendrak_Sequencer() { gLive.fetch_sub(1, std::memory_order_relaxed); }
-
-std::int32_t Vendrak_Sequencer::liveCount() { return gLive.load(std::memory_order_relaxed); }
+Vendrak_Sequencer::~Vendrak_Sequencer() = default;
 
 std::optional<ParameterInfo> Vendrak_Sequencer::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;

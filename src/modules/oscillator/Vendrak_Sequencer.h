@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Vendrak_LiveCount.h"
 #include "Vendrak_OscFront.h"
 
 class Vendrak_Sequencer : public Vendrak_OscFront {
@@ -44,7 +45,7 @@ class Vendrak_Sequencer : public Vendrak_OscFront {
   Vendrak_Sequencer(AM_AudioMan* engine, const char* name, Vendrak_Osc* block, std::int32_t index);
   ~Vendrak_Sequencer() override;
   // Sequencer fronts alive in the process. [any]
-  static std::int32_t liveCount();
+  static std::int32_t liveCount() { return Vendrak_LiveCount<Vendrak_Sequencer>::count(); }
 
   // The block's address at the head of the parameter struct, where the procedure finds it.
   std::int32_t getParameterStructSize() override { return 16; }
@@ -64,4 +65,5 @@ class Vendrak_Sequencer : public Vendrak_OscFront {
  private:
   void publishBlock();
   std::atomic<bool> mMissingReported{false};
+  Vendrak_LiveCount<Vendrak_Sequencer> mLive;
 };
