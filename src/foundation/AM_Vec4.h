@@ -119,6 +119,10 @@ inline AM_Vec4 fromBits(AM_Vec4i a) { return AM_Vec4(_mm_castsi128_ps(a.v)); }
 // (a0, a1, b0, b1) and (a2, a3, b2, b3): the halves that hold one stereo frame each.
 inline AM_Vec4 lowHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_movelh_ps(a.v, b.v)); }
 inline AM_Vec4 highHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(_mm_movehl_ps(b.v, a.v)); }
+// Hardware estimates of 1 / a and 1 / sqrt(a), relative error at most 1.5 * 2^-12 (callers that
+// need more refine with a Newton step).
+inline AM_Vec4 reciprocalEstimate(AM_Vec4 a) { return AM_Vec4(_mm_rcp_ps(a.v)); }
+inline AM_Vec4 reciprocalSqrtEstimate(AM_Vec4 a) { return AM_Vec4(_mm_rsqrt_ps(a.v)); }
 
 // Pixel helpers: an AM_Vec4i seen as 16 bytes (four 32-bit pixels, any address), and one
 // 32-bit pixel as four float lanes (lane 0 the low byte).
@@ -273,6 +277,10 @@ inline AM_Vec4 fromBits(AM_Vec4i a) {
 }
 inline AM_Vec4 lowHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(a.v[0], a.v[1], b.v[0], b.v[1]); }
 inline AM_Vec4 highHalves(AM_Vec4 a, AM_Vec4 b) { return AM_Vec4(a.v[2], a.v[3], b.v[2], b.v[3]); }
+inline AM_Vec4 reciprocalEstimate(AM_Vec4 a) {
+  return AM_Vec4(1.f / a.v[0], 1.f / a.v[1], 1.f / a.v[2], 1.f / a.v[3]);
+}
+inline AM_Vec4 reciprocalSqrtEstimate(AM_Vec4 a) { return reciprocalEstimate(sqrt(a)); }
 
 inline AM_Vec4i loadBytes(const void* inP) {
   AM_Vec4i out;
@@ -312,3 +320,10 @@ inline AM_Vec4 clamp(AM_Vec4 a, AM_Vec4 inLow, AM_Vec4 inHigh) {
   return min(max(a, inLow), inHigh);
 }
 inline float horizontalSum(AM_Vec4 a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+// The largest whole number not above each lane. Lanes of 2^23 and more in magnitude are whole
+// already and pass unchanged, as do infinities; a NaN lane stays NaN.
+inline AM_Vec4 floor(AM_Vec4 a) {
+  const AM_Vec4 truncated = toFloat(toIntTruncate(a));
+  const AM_Vec4 below = truncated - (AM_Vec4(1.f) & (truncated > a));
+  return select(abs(a) < AM_Vec4(8388608.f), below, a);
+}

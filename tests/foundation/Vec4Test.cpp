@@ -99,6 +99,28 @@ TEST(Vec4, BitCastsShiftsAndHalvesKeepEveryBit) {
   EXPECT_TRUE(std::isnan(hi[0]));
 }
 
+TEST(Vec4, FloorMatchesTheLibraryAndKeepsLargeAndNonFiniteLanes) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float cases[][4] = {{-0.5f, 0.f, 2.99f, -3.f},
+                            {1e9f, -1e9f, 8388607.5f, -8388607.5f},
+                            {inf, -inf, 1e-30f, -1e-30f}};
+  for (const auto& c : cases) {
+    const AM_Vec4 f = floor(AM_Vec4(c[0], c[1], c[2], c[3]));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f[i], std::floor(c[i])) << c[i];
+  }
+  EXPECT_TRUE(std::isnan(floor(AM_Vec4(kNaN))[0]));
+}
+
+TEST(Vec4, EstimatesStayWithinTheirStatedError) {
+  const float values[4] = {1e-3f, 0.7f, 3.f, 5e4f};
+  const AM_Vec4 v(values[0], values[1], values[2], values[3]);
+  const AM_Vec4 r = reciprocalEstimate(v), s = reciprocalSqrtEstimate(v);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(r[i] * values[i], 1.f, 1.5f / 4096.f) << values[i];
+    EXPECT_NEAR(s[i] * std::sqrt(values[i]), 1.f, 1.5f / 4096.f) << values[i];
+  }
+}
+
 }  // namespace
 
 TEST(Vec4, PixelBytesScaleUnpackAndPackExactly) {

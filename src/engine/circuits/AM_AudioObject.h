@@ -215,8 +215,10 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   virtual void reset() {}
   // The entry of own source n: the display name, "<display name> <n>" with several sources.
   virtual void getModSourceInfo(std::int32_t n, ModSourceName& entry);
+  // An owner block's patch-source list for its AM_TYPE_AudioProxy children: the count and the
+  // names (count 32-byte entries); none here.
   virtual std::int32_t getProxyParameterCount() { return 0; }
-  virtual const ParameterInfo* getProxyParameterTable() { return nullptr; }
+  virtual const ValueName* getProxyParameterTable() { return nullptr; }
 
   // The value handed down the tree (group number of the module descriptions).
   virtual void setIndexBase(std::int32_t value, bool intoChildren, bool intoSiblings);

@@ -1,0 +1,162 @@
+// Vendrak_OscRenderer: the step sequencer inside the oscillator block. Its outputs "Seq4",
+// "Seq8", "Seq12" (each only while a selector reads it) and "Seq16" (always) share the 16 steps
+// between them in that order; a clock runs each at its own speed, two neighbouring snapshots of
+// the step values are blended by the snapshot position, and a step change with a value above 0
+// opens the output's gate (messages to the envelopes), one with 0 or less closes it.
+// Thread: [audio].
+#include <algorithm>
+#include <cmath>
+
+#include "AM_ParameterAccess.h"
+#include "AM_ProcessInfo.h"
+#include "Vendrak_OscRenderer.h"
+#include "Vendrak_OscTables.h"
+
+namespace PA = AM_ParameterAccess;
+using namespace VendrakOsc;
+
+namespace {
+
+// x - floor(x) in [0, 1); 0 for what is no number.
+double fraction(double x) {
+  if (!std::isfinite(x)) return 0.0;
+  const double f = x - std::floor(x);
+  return f >= 1.0 ? 0.0 : f;
+}
+
+}  // namespace
+
+void Vendrak_OscRenderer::setUpSequencer() {
+  Vendrak_OscVoice& v = mVoice;
+  // Which of Seq4, Seq8 and Seq12 any selector of the block reads.
+  bool used[3] = {false, false, false};
+  auto count = [&used](std::int32_t selector) {
+    if (selector >= kSeq4 && selector < kSeq16) used[selector - kSeq4] = true;
+  };
+  for (const Lanes* lanes :
+       {&mPm, &mFm, &mPd, &mVolume, &mLag, &mIn1A, &mIn1B, &mInRM, &mIn2A, &mIn2B, &mFilterIn,
+        &mFilterInB, &mCutoffMod1, &mCutoffMod2, &mResonanceMod})
+    for (std::int32_t s : *lanes) count(s);
+  for (std::int32_t j = 0; j < kLanes; ++j) count(mP.fractalSource[j]);
+  for (std::int32_t s :
+       {mP.outSource1, mP.outSource2, mP.outSource1B, mP.outSource2B, mP.cvSource1, mP.cvSource2,
+        mP.inverterSource1, mP.inverterSource2, mP.rectifierSource1, mP.rectifierSource2,
+        mP.snapshotSource, mP.quantiserSource, mP.sampleSource, mP.sampleTrigger})
+    count(s);
+
+  mOutputCount = 0;
+  std::int32_t start = 0;
+  for (std::int32_t i = 0; i < 4; ++i) {
+    if (i < 3 && !used[i]) continue;
+    SequencerOutput& out = mOutputs[mOutputCount++];
+    out.source = kSeq4 + i;
+    out.start = start;
+    out.length = 4 * (i + 1) - start;
+    out.speed = 1.0 / double(mP.seqMultiplier[i]);
+    start = 4 * (i + 1);
+  }
+
+  const double period = 1.0 / double(mRate);
+  const double rate = double(mP.seqRate);
+  switch (mP.seqClock) {
+    case 0:
+      mClockStep = 64.0 * period * mTempo * rate / 60.0;
+      break;  // 4 steps per beat
+    case 1:
+      mClockStep = 4.0 * period * mTempo * rate / 60.0;
+      break;  // a step per 4 beats
+    default:
+      mClockStep = 16.0 * period * rate;
+      break;  // a step per second
+  }
+
+  if (!mResetChunk) return;
+  if (mP.seqSync == 1) {
+    // In time with the song: the phase the clock would have reached at the song position. A
+    // tempo of 0 has no such phase: the outputs start at their first step.
+    const double beatsPerUnit = 16.0 * period * mTempo / 60.0;
+    const double position = mInfo.songPosition;
+    for (std::int32_t i = 0; i < mOutputCount; ++i) {
+      const SequencerOutput& out = mOutputs[i];
+      const double span = beatsPerUnit * double(out.length);
+      v.seqPhase[i] = span > 0.0 && std::isfinite(position)
+                          ? fraction(mClockStep * out.speed * position / span) * out.length
+                          : 0.0;
+    }
+    v.snapshotPhase = 0.0;
+  } else if (mP.seqSync == 2) {
+    for (double& phase : v.seqPhase) phase = 0.0;
+    v.snapshotPhase = 0.0;
+  }
+  for (std::int32_t i = 0; i < 4; ++i) {
+    v.seqLastStep[i] = -1;
+    v.seqLastValue[i] = 0.f;
+    mFreshGate[i] = true;
+  }
+}
+
+double Vendrak_OscRenderer::snapshotPosition() const {
+  if (mP.snapshotSource != kNone)
+    return double(mVoice.bus[mP.snapshotSource]) * double(mP.seqMorphDepth) + double(mP.seqMorph) +
+           32.0 + mVoice.snapshotPhase;
+  return double(mP.seqMorph) + 32.0 + mVoice.snapshotPhase;
+}
+
+void Vendrak_OscRenderer::stepSequencer() {
+  Vendrak_OscVoice& v = mVoice;
+  double position = snapshotPosition();
+  if (!std::isfinite(position)) position = 0.0;
+  if (mP.snapshotSource == kNone) {
+    // The free morph: SnMD snapshots per 8 beats.
+    const double advance = 16.0 / double(mRate) * mTempo * double(mP.seqMorphDepth) / 480.0;
+    v.snapshotPhase = fraction((v.snapshotPhase + advance) / 8.0) * 8.0;
+  }
+  const double whole = std::floor(position);
+  const auto a = std::int32_t(std::fmod(whole, 8.0) + 8.0) & 7;
+  const std::int32_t b = (a + 1) & 7;
+  const float f = float(position - whole);
+  const Vendrak_Osc::SequencerValues& values = mBlock.sequencerValues();
+
+  for (std::int32_t i = 0; i < mOutputCount; ++i) {
+    const SequencerOutput& out = mOutputs[i];
+    double phase = v.seqPhase[i] + mClockStep * out.speed;
+    if (!(phase >= 0.0 && phase < double(out.length)))
+      phase = fraction(phase / double(out.length)) * double(out.length);
+    v.seqPhase[i] = phase;
+    const std::int32_t index =
+        std::clamp(out.start + std::int32_t(phase), out.start, out.start + out.length - 1);
+    if (index == v.seqLastStep[i]) continue;
+    const float first = PA::loadFloat(&values.steps[a][index]);
+    const float second = PA::loadFloat(&values.steps[b][index]);
+    float value = (first + (second - first) * f) * 0.01f;
+    if (!std::isfinite(value)) value = 0.f;
+    const bool on = value > 0.f;
+    const bool wasOn = mFreshGate[i] ? false : v.gateFlag[i] != 0;
+    mFreshGate[i] = false;
+    if (on != wasOn) mBlock.setGate(on, mEntry.voice, i);
+    v.seqLastStep[i] = index;
+    v.seqLastValue[i] = value;
+    v.bus[out.source] = value;
+  }
+}
+
+void Vendrak_OscRenderer::updateDisplay() {
+  Vendrak_Osc::SequencerValues& values = mBlock.sequencerValues();
+  mBlock.setDisplayUnit(mInfo.framePosition / 16 + mSpan.offset());
+  double position = snapshotPosition();
+  if (!std::isfinite(position)) position = 0.0;
+  const double whole = std::floor(position);
+  const auto a = std::int32_t(std::fmod(whole, 8.0) + 8.0) & 7;
+  const std::int32_t b = (a + 1) & 7;
+  const float f = float(position - whole);
+  for (std::int32_t t = 0; t < Vendrak_Osc::kSteps; ++t) {
+    const float first = PA::loadFloat(&values.steps[a][t]);
+    const float second = PA::loadFloat(&values.steps[b][t]);
+    PA::storeFloat(&values.display[t], (first + (second - first) * f) * 0.01f);
+    float light = 0.f;
+    for (std::int32_t i = 0; i < mOutputCount; ++i)
+      if (mVoice.seqLastStep[i] == t) light = 1.f;
+    PA::storeFloat(&values.lights[t], light);
+  }
+  PA::storeFloat(mBlock.snapshotMeter(), float(a) + f);
+}
