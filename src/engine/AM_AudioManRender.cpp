@@ -93,13 +93,17 @@ void AM_AudioMan::process() {
       std::unique_lock<std::recursive_mutex> lock(mInstanceLock, std::try_to_lock);
       if (lock.owns_lock()) timerStep();
     }
+    // Nothing has sounded yet that a fade could hide: the states loaded before the first block
+    // (engage's own reload, a host's project) play from their first frame.
+    mFadeRequested.store(false, std::memory_order_release);
     mFadeGain = 1.f;
     mFadeStage = 4;
     mFadeHold = false;
     std::memset(mFadeHoldValues, 0, sizeof mFadeHoldValues);
     std::memset(mLastOutput, 0, sizeof mLastOutput);
+  } else {
+    takeFadeRequest();
   }
-  takeFadeRequest();
 
   if (mProcessDescription.outputBusses >= 2) {
     renderViaMultiChannelRenderer();
