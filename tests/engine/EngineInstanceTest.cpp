@@ -447,12 +447,15 @@ TEST(EngineInstance, ShutdownThenDeletionKillsTheTimerOnce) {
               2.f);
   }
   EXPECT_EQ(env.timers.killCount(), 1);
-  {
-    TestProduct engine;  // deleted without shutdown: the destructor stops the timer
-    engine.engage();
-  }
+  // Deleted without shutdown, after its timer ticked: deletion stops the timer once (the same
+  // with the timer thread ticking: EngineDestruction in the concurrency tests).
+  auto* engine = new TestProduct;
+  engine->engage();
+  EXPECT_EQ(env.timers.tick(), 1);
+  delete engine;
   EXPECT_EQ(env.timers.killCount(), 2);
   EXPECT_EQ(env.timers.timerCount(), 0);
+  EXPECT_EQ(env.timers.tick(), 0);
 }
 
 TEST(EngineInstance, EngageRunsOnceAndChecksParameterNames) {

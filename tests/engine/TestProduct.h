@@ -94,11 +94,12 @@ inline std::vector<ParameterInfo> oscParameters() {
 }
 
 // Installs the test definition table, a data folder "TestSynth.data" and a manual timer service
-// for the life of the object.
+// for the life of the object; with threadTimers the engines' timers run on the process's timer
+// thread instead, every 50 ms, as in a host.
 struct ProductEnvironment {
-  ProductEnvironment() : folder("TestSynth") {
+  explicit ProductEnvironment(bool threadTimers = false) : folder("TestSynth") {
     AM_PluginDefinitions::install(testDefinitionTable());
-    AM_Platform::installTimerService(&timers);
+    AM_Platform::installTimerService(threadTimers ? nullptr : &timers);
   }
   ~ProductEnvironment() {
     AM_Platform::installTimerService(nullptr);
@@ -134,8 +135,6 @@ class TestProduct : public AM_AudioMan {
       mProcessDescription.versionCode = 0x10002;
     }
   }
-  // The timer step runs the hooks below: stop it before this object's parts go.
-  ~TestProduct() override { shutdown(); }
 
   void createModules() override {
     if (getPluginID() != kTestSynthId) return;
