@@ -798,4 +798,7 @@ class AM_AudioMan : public AM_Object,
   void startTimer();
   void stopTimer();
   void acquirePreferences();
+  // The first record of the module with that short name (or alias), in internal order.
+  const ParameterInfo* firstParameterOfModule(std::int32_t moduleId,
+                                              const char* parameterName) const;
 };

@@ -262,6 +262,7 @@ void AM_ParaMan::setupParameters(AM_ProcessInfo* info) {
   mRecords[coreIndex(mTable.fixedLocalIndex(Core::kCtrlA))].maxValue = lastControl;
   mRecords[coreIndex(mTable.fixedLocalIndex(Core::kCtrlB))].maxValue = lastControl;
 
+  mNameIndex.build(mRecords, mCount);
   startMeterWatch();
 }
 

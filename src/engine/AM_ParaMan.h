@@ -43,6 +43,7 @@
 #include "AM_ComplexUpdateQueue.h"
 #include "AM_CoreParameterTable.h"
 #include "AM_MeterWatch.h"
+#include "AM_ParameterNameIndex.h"
 #include "AM_RampHandover.h"
 #include "AM_ValueNames.h"
 #include "ModSourceName.h"
@@ -206,6 +207,9 @@ class AM_ParaMan : public AM_ParameterInterface {
   // against (owned, made with the manager), and the reader's position in the text it reads
   // (the script keywords read and move it).
   ParamKeyWords& keyWords() { return *mKeyWords; }
+  // On the thread that reads a state: a parameter that a script of the text sets counts as
+  // named by the text (it loses its k_written mark).
+  void clearWrittenMark(std::int32_t index);
   std::int32_t readerPosition() const { return mReaderPosition; }
   void setReaderPosition(std::int32_t position) { mReaderPosition = position; }
 
@@ -299,6 +303,8 @@ class AM_ParaMan : public AM_ParameterInterface {
   const ModSourceName* modSourceNames() const { return mSourceNames; }
   std::int32_t listSourceCount() const { return mListSourceCount; }
   const AM_CoreParameterTable& coreTable() const { return mTable; }
+  // The records by short name (and alias), built at the end of set-up.
+  const AM_ParameterNameIndex& nameIndex() const { return mNameIndex; }
   // Global index of a core row (the manager's base plus the local index).
   std::int32_t coreIndex(std::int32_t localIndex) const { return mParameterBase + localIndex; }
   const char* pluginApiName() const { return mApiName[0].text; }
@@ -382,6 +388,7 @@ class AM_ParaMan : public AM_ParameterInterface {
   ParameterInfo* mRecords = nullptr;   // tracked, mCount records
   AM_AudioObject** mOwners = nullptr;  // tracked, module of each parameter
   std::int32_t mAutomatableCount = 0;
+  AM_ParameterNameIndex mNameIndex;
 
   ModSourceName* mSourceNames = nullptr;  // tracked, mSourceCount entries
   std::int32_t mSourceCount = 0;
@@ -413,6 +420,7 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::vector<std::uint8_t> mLevelBuffers[kStateLevels];
   std::atomic<std::int32_t> mStateLevel{-1};
   std::int32_t mReaderPosition = 0;
+  StateReader* mActiveReader = nullptr;  // the innermost setState running, on its thread
   bool mSwitchLinesAllowed = false;
   std::unique_ptr<ParamKeyWords> mKeyWords;
 };
