@@ -369,6 +369,11 @@ class AM_AudioMan : public AM_Object,
   static void rearmRenderWatchdogForTesting();
   bool timerRunning() const { return mTimerId != 0; }
 
+  // [host][editor] The state lock: held by every state load and save of the engine (never on
+  // the audio thread), and by the parameter manager while it reads a module preset.
+  std::unique_lock<std::recursive_mutex> lockState() {
+    return std::unique_lock<std::recursive_mutex>(mStateLock);
+  }
   // [host] The instance lock: wrappers hold it around non-audio entry points that must not
   // overlap the timer step.
   std::unique_lock<std::recursive_mutex> lockInstance() {

@@ -96,6 +96,7 @@ AM_ParaMan::~AM_ParaMan() {
     if (text) AM_TRACKED_FREE(text);
     text = nullptr;
   }
+  for (char* text : mRetiredMetaTexts) AM_TRACKED_FREE(text);
   if (mRecords) AM_TRACKED_FREE(mRecords);
   if (mOwners) AM_TRACKED_FREE(mOwners);
   if (mSourceNames) AM_TRACKED_FREE(mSourceNames);
@@ -106,7 +107,10 @@ AM_ParaMan::~AM_ParaMan() {
 void AM_ParaMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
   if (code == kMessagePresetVersion) setPresetVersion(argument, true);
   if (code == kMessageModulePreset && data) {
-    // A module preset: read with the module selected, then the selection as it was.
+    // A module preset: read with the module selected, then the selection as it was; like every
+    // state operation, not while another thread loads or takes a state of this engine.
+    std::unique_lock<std::recursive_mutex> state;
+    if (mEngine) state = mEngine->lockState();
     const std::int32_t selected = PA::loadInt(&mCore.selectedModule);
     PA::storeInt(&mCore.selectedModule, argument);
     const char* text = static_cast<const char*>(data);
@@ -867,7 +871,13 @@ std::int32_t AM_ParaMan::metaLocalIndex(std::int32_t which) const {
 void AM_ParaMan::makeMetaBuffer(std::int32_t which, std::int32_t size, bool onlyWhenMissing) {
   char*& text = mMetaTexts[which];
   if (text && (onlyWhenMissing || mMetaSizes[which] >= size)) return;
-  if (text) AM_TRACKED_FREE(text);
+  if (text) {
+    // The editor may hold the text it was handed (getParameterValueComplex): the old buffer
+    // lives as long as the manager. Growing at least twofold keeps all of them together below
+    // twice the largest.
+    mRetiredMetaTexts.push_back(text);
+    if (mMetaSizes[which] <= INT32_MAX / 2) size = std::max(size, 2 * mMetaSizes[which]);
+  }
   text = static_cast<char*>(AM_TRACKED_ALLOC(std::uint64_t(size) + 16));
   std::memset(text, 0, std::size_t(size) + 16);
   mMetaSizes[which] = size;

@@ -626,3 +626,22 @@ TEST(StateReader, EveryCutOfAStateReadsWhatLiesBeforeTheCut) {
     EXPECT_EQ(b.value(b.env, kCnt), read ? 3.f : (behindModules ? 0.f : 9.f)) << cut;
   }
 }
+
+TEST(StateReader, MetaTextsHandedOutStayReadableWhenALongerTextLoads) {
+  // The editor holds the text of a meta parameter while a host loads a preset with a longer
+  // one: the buffer it holds lives on (with the text it had), the parameter moves to a larger
+  // one.
+  StateEngine e;
+  const std::int32_t author = e.coreIndex(Core::kMetaA);
+  e.readState("/*@Meta\n\nAuthor:\n'First'\n\n*/\n" + std::string(kHead), 0);
+  const auto* held = static_cast<const char*>(e.engine.getParameterValueComplex(author));
+  ASSERT_NE(held, nullptr);
+  EXPECT_STREQ(held, "First");
+  for (const std::size_t length : {200u, 5000u, 70000u}) {
+    const std::string longer(length, 'a');
+    e.readState("/*@Meta\n\nAuthor:\n'" + longer + "'\n\n*/\n" + std::string(kHead), 0);
+    EXPECT_EQ(std::strlen(held), 5u) << "still readable after a text of " << length;
+    EXPECT_EQ(e.pm->metaText(0), std::string(longer));
+    EXPECT_EQ(e.engine.getParameterValueComplex(author), e.pm->metaText(0));
+  }
+}

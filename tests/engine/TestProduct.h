@@ -167,8 +167,6 @@ class TestProduct : public AM_AudioMan {
     self->notifications.push_back({type, value});
   }
   void listen() { setHostCallback(&TestProduct::record, this); }
-  // The lock a state load or save holds, for tests that play another thread's state operation.
-  std::recursive_mutex& stateLock() { return mStateLock; }
   // Engages, listens to the host callback and sets the timing record's rate, as a wrapper does
   // before the first block; answers the timing record.
   AM_ProcessInfo* start(float sampleRate) {
