@@ -584,8 +584,10 @@ class AM_AudioMan : public AM_Object,
   virtual void setPage(std::uint32_t page);
   // [any] A copy of the page record with that number, or nothing ("can't find page %d").
   std::optional<MidiAssignPage> getMidiAssignPage(std::int32_t page);
-  // [editor] Removes one assignment, or all, and has the MIDI-assign file written.
+  // [editor] Removes one assignment (by its place in the map), every assignment of a parameter
+  // (internal index), or all, and has the MIDI-assign file written.
   void removeMidiAssign(std::int32_t index);
+  void removeMidiAssignsOf(std::int32_t parameter);
   void clearMidiAssigns();
   // [any] The intake's double buffer: push, and (render path only) swap and sort.
   bool pushMidiEvent(const AM_MidiEvent& event) { return mMidiEvents.push(event); }

@@ -426,6 +426,14 @@ void AM_AudioMan::removeMidiAssign(std::int32_t index) {
   runAudioThreadRequests();
 }
 
+void AM_AudioMan::removeMidiAssignsOf(std::int32_t parameter) {
+  MidiAssignMap* map = assignMap();
+  if (!map) return;
+  map->removeAssignsOfParameter(parameter);
+  mMidiSettingsRequested.store(true, std::memory_order_release);
+  runAudioThreadRequests();
+}
+
 void AM_AudioMan::clearMidiAssigns() {
   MidiAssignMap* map = assignMap();
   if (!map) return;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "AM_AudioMan.h"
+#include "AM_AudioPrefEnums.h"
 #include "AM_ChunkRecords.h"
 #include "AM_CodePage.h"
 #include "AM_DebugLog.h"
@@ -263,8 +264,20 @@ void AM_ParaMan::setupParameters(AM_ProcessInfo* info) {
   }
 
   const float lastControl = float(mControlNames.size()) - 1.f;
-  mRecords[coreIndex(mTable.fixedLocalIndex(Core::kCtrlA))].maxValue = lastControl;
-  mRecords[coreIndex(mTable.fixedLocalIndex(Core::kCtrlB))].maxValue = lastControl;
+  struct Control {
+    std::int32_t row;
+    const char* preference;
+  };
+  for (const Control c :
+       {Control{Core::kCtrlA, "Control A Default"}, Control{Core::kCtrlB, "Control B Default"}}) {
+    const std::int32_t index = coreIndex(mTable.fixedLocalIndex(c.row));
+    mRecords[index].maxValue = lastControl;
+    // The product's preferences choose the controller an engine starts with.
+    const AudioPrefEnum* chosen = mEngine ? mEngine->findPreference(c.preference) : nullptr;
+    if (!chosen) continue;
+    mRecords[index].defaultValue = std::clamp(float(chosen->index()), 0.f, lastControl);
+    setParameter(index, mRecords[index].defaultValue, 44100.f, true);
+  }
 
   mNameIndex.build(mRecords, mCount);
   startMeterWatch();
@@ -720,12 +733,22 @@ void AM_ParaMan::parameterChanged(std::int32_t& localIndex, float& value, float&
       const std::int32_t parameter = PA::loadInt(&mCore.midiLearnCommand[0]);
       const std::int32_t command = PA::loadInt(&mCore.midiLearnCommand[1]);
       if (!mEngine) return;
-      // Commands 0 and 4 remove assignments of the MIDI-assign map, which the engine keeps with
-      // its MIDI intake.
-      if (command == 1)
-        mEngine->startMidiLearn(parameter);
-      else if (command == 3)
-        mEngine->addMidiLearn(parameter);
+      switch (command) {
+        case 0:
+          mEngine->removeMidiAssignsOf(parameter);
+          break;
+        case 1:
+          mEngine->startMidiLearn(parameter);
+          break;
+        case 3:
+          mEngine->addMidiLearn(parameter);
+          break;
+        case 4:
+          mEngine->clearMidiAssigns();
+          break;
+        default:
+          break;
+      }
       return;
     }
     case Core::kCtrlA:

@@ -482,6 +482,35 @@ TEST(EngineInstance, EngageRunsOnceAndChecksParameterNames) {
   EXPECT_EQ(env.timers.timerCount(), 1);
 }
 
+TEST(EngineInstance, ControlADefaultAndControlBDefaultPreferencesSetTheControls) {
+  // The preferences choose the controllers of Control A and B: the value an engine starts with,
+  // and its default.
+  struct Case {
+    const char* file;
+    float controlA, controlB;
+  };
+  const Case cases[] = {
+      {"", 2.f, 11.f},  // the registered defaults: CC 2 and CC 11
+      {"V_PROPERTY name='Preference' id='0' value='AudioPrefs:Control A Default:CC 1 Mod Wheel'\n"
+       "V_PROPERTY name='Preference' id='0' value='AudioPrefs:Control B Default:none'\n",
+       1.f, 0.f},
+  };
+  for (const Case& c : cases) {
+    ProductEnvironment env;
+    env.folder.write("com.Qorv.TestSynth.Preferences.txt", c.file);
+    TestProduct engine;
+    engine.engage();
+    AM_ParaMan* pm = engine.getParaMan();
+    const auto& table = pm->coreTable();
+    const std::int32_t a = pm->coreIndex(table.fixedLocalIndex(AM_CoreParameterTable::kCtrlA));
+    const std::int32_t b = pm->coreIndex(table.fixedLocalIndex(AM_CoreParameterTable::kCtrlB));
+    EXPECT_EQ(engine.getParameterValue(a, false), c.controlA) << c.file;
+    EXPECT_EQ(engine.getParameterValue(b, false), c.controlB) << c.file;
+    EXPECT_EQ(pm->record(a)->defaultValue, c.controlA) << c.file;
+    EXPECT_EQ(pm->record(b)->defaultValue, c.controlB) << c.file;
+  }
+}
+
 TEST(EngineInstance, TheFirstInstanceReadsTheMidiAssignFile) {
   ProductEnvironment env;
   LogCapture log;
