@@ -51,7 +51,8 @@ class LatencyModule : public TestModule {
  public:
   LatencyModule(AM_AudioMan* engine, const char* name)
       : TestModule(engine, name, {param("Time", "Time", k_float, 0, 1000, 250)}) {}
-  void setLatency(std::int32_t samples) { mLatency = samples; }
+  // [audio] As a module would while it renders.
+  void setLatency(std::int32_t samples) { mLatency.store(samples, std::memory_order_relaxed); }
 };
 
 // A module described under two names: its id text and an older one.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_RealtimeLog.h"
 #include "AM_SimpleVoiceMixer.h"
 #include "AM_VoiceCircuit.h"
 #include "TestProduct.h"
@@ -69,6 +70,12 @@ class ProductHost {
     info->sampleRateD = sampleRate;
     info->samplePeriodD = 1.0 / double(sampleRate);
   }
+
+  // What the render entries left in the real-time log is written when the host goes, so that
+  // the log's ring starts empty for whatever runs next in the process.
+  ~ProductHost() { AM_STD::RealtimeLog::shared().drain(); }
+  ProductHost(const ProductHost&) = delete;
+  ProductHost& operator=(const ProductHost&) = delete;
 
   // One block of `frames` frames; appends both channels.
   void block(std::int32_t frames) {

@@ -169,7 +169,8 @@ class VoiceEngine : public CircuitEngine {
   }
 
   // Renders chunks of 64 frames: the engine's intake and then the queued events that fall into a
-  // chunk are delivered first (time = frame within the chunk), then the root runs. Appends channels 0 and 1.
+  // chunk are delivered first (time = frame within the chunk), then the root runs. Appends channels
+  // 0 and 1.
   void render(std::int64_t frames) { renderUnits((frames + 63) / 64 * 4, 4); }
   void renderChunks(std::int32_t chunks) { render(std::int64_t(chunks) * 64); }
   // Renders in calls of units 16-frame units each (as a host with small blocks would), events
@@ -182,10 +183,9 @@ class VoiceEngine : public CircuitEngine {
       for (std::int32_t c = 0; c < 4; ++c) std::fill_n(channel(c), 64, 0.f);
       // What reached the engine's intake (the internal note and controller parameters), as the
       // render path delivers it: swapped, sorted, the late ones kept for the next call.
-      swapMidiEventBuffers();
-      sortMidiEvents();
+      beginMidiBlock(frames);
       dispatchMidiEvents(0, frames);
-      requeueLateMidiEvents(frames);
+      carryLateMidiEvents(frames);
       while (!mQueue.empty() && mQueue.front().frame < start + frames) {
         AM_MidiEvent e = mQueue.front().event;
         e.time = std::int32_t(std::max<std::int64_t>(0, mQueue.front().frame - start));

@@ -1,7 +1,7 @@
 // Runs under ThreadSanitizer as well: one engaged engine with its timer step running on a timer
 // thread, a host thread calling the parameter, look-up and InterCom operations, and an audio
 // thread rendering through the root circuit with the stop watch around each block, reporting
-// latency and queueing log lines and editor messages.
+// latency (its own and a module's) and queueing log lines and editor messages.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,6 +49,7 @@ TEST(EngineConcurrency, TimerStepHostCallsAndRenderingOfOneEngine) {
       rootEntry.procedure(&offset, &count, &rootEntry, info);
       engine.setParameterValue(attack, float(block % 100), false);  // host automation
       engine.setLatencySamples(block % 3 == 0 ? 64 : 32);
+      engine.delay->setLatency(16 * (block % 7));  // a module's own latency, polled by the timer
       if (block % 50 == 0) {
         AM_STD::RealtimeLog::shared().post("block %d", block);
         engine.messageToInterComFromAudio("ViewMan", "COM_LATENCY_EMERGENCY", "");
