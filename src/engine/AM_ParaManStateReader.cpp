@@ -781,12 +781,17 @@ void AM_ParaMan::StateReader::handleParameter(const char* name, const char* valu
             nameStart, close ? std::size_t(close - nameStart) : std::strlen(nameStart));
         ValueNameView names;
         const std::int32_t namesCount = pm.getParameterValueNames(index, names);
+        // A value name stands for minimum + its position, as the engine's value-name look-up
+        // answers it (a minimum need not be whole); unknown names give 0.
+        float named = 0.f;
         for (std::int32_t k = 0; k < namesCount; ++k) {
           if (valueName == names.name(k)) {
-            n = std::int32_t(r.minValue) + k;
+            named = r.minValue + float(k);
             break;
           }
         }
+        setValue(index, named, false);
+        break;
       } else {
         n = scanInt(value, 0);
         if (flags & k_modSource) {

@@ -645,3 +645,25 @@ TEST(StateReader, MetaTextsHandedOutStayReadableWhenALongerTextLoads) {
     EXPECT_EQ(e.engine.getParameterValueComplex(author), e.pm->metaText(0));
   }
 }
+
+TEST(StateReader, AValueNameStandsForMinimumPlusItsPosition) {
+  // Also for a minimum that is not whole: the text reads back what the engine's own value-name
+  // look-up gives, set as the host would set it.
+  for (const float minimum : {0.f, 2.f, 0.5f, -3.5f}) {
+    TestEngine engine;
+    auto* m = engine.add(new TestModule(
+        &engine, "STP: Steps",
+        {param("Div", "Division", k_int, minimum, minimum + 20.f, minimum, k_valueNames)}));
+    m->setNamedParameter(0);
+    engine.engage();
+    const std::int32_t index = engine.indexOf(m, 0);
+    for (const char* name : {"1/16", "1/8 trip", "1/4 dot"}) {
+      engine.setParameterValue(index, engine.getValueForValueString(index, name, false), false);
+      const float expected = engine.getParameterValue(index, false);
+      engine.setParameterValue(index, minimum + 19.f, false);
+      const std::string text = std::string("#defaults=no\n#cm=STP\nDiv='") + name + "'\n";
+      engine.paraMan()->setState(text.c_str(), text.size(), 0);
+      EXPECT_EQ(engine.getParameterValue(index, false), expected) << minimum << " " << name;
+    }
+  }
+}
