@@ -617,11 +617,22 @@ bool AM_AudioMan::allocateSampleDelays(std::int32_t n) {
 
 void AM_AudioMan::renderBypassed() {
   carryNoteEndsThroughBypass();
-  // The host's output buffers hold whatever it left there: the input passes through behind
-  // the latency where there is one, the other outputs are silent.
-  const std::int32_t handled = processBypassDelayed();
+  // The host's output buffers hold whatever it left there: the input passes through (behind
+  // the latency when the wrapper gave the sample delays their rings), the other outputs are
+  // silent.
   const std::int32_t frames = std::max(mProcessInfo->blockFrames, 0);
   const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  std::int32_t handled = 0;
+  if (mSampleDelays[0].size() > 0) {
+    handled = processBypassDelayed();
+  } else {
+    for (; handled < channels; ++handled) {
+      const float* in = mProcessInfo->inputs[handled];
+      float* out = mProcessInfo->outputs[handled];
+      if (!in || !out) break;
+      if (out != in) std::memmove(out, in, sizeof(float) * std::size_t(frames));
+    }
+  }
   for (std::int32_t c = handled; c < channels; ++c) {
     float* out = mProcessInfo->outputs[c];
     bool passed = false;

@@ -300,6 +300,25 @@ TEST(BlockRendering, LateEventsWaitForTheNextBlockAtTheirFrame) {
   AM_STD::RealtimeLog::shared().drain();
 }
 
+TEST(BlockRendering, ABypassedEnginePassesItsInputThrough) {
+  // Without rings for the sample delays the input goes straight out; with them it comes out
+  // behind the 16 frames of latency.
+  std::vector<float> stream(256);
+  for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = float(i + 1);
+  for (const bool rings : {false, true}) {
+    Renderer r;
+    if (rings) {
+      ASSERT_TRUE(r.engine->allocateSampleDelays(64));
+    }
+    r.engine->setBypass(true);
+    const std::vector<float> out = r.run(stream, 64);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const float expected = rings ? (i < 16 ? 0.f : stream[i - 16]) : stream[i];
+      ASSERT_EQ(out[i], expected) << (rings ? "rings " : "no rings ") << i;
+    }
+  }
+}
+
 TEST(BlockRendering, TheMultiBusPathRunsTheControlTick) {
   // A module that has a process procedure only after set-up joins the root's run list at the
   // next control tick, on the path of two or more output busses as on the others.
