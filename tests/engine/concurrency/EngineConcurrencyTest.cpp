@@ -96,3 +96,23 @@ TEST(EngineConcurrency, TimerStepHostCallsAndRenderingOfOneEngine) {
   EXPECT_TRUE(std::isfinite(engine.getParameterValue(attack, false)));
   EXPECT_GT(engine.getInterCom()->queuedCount(), 0);
 }
+
+TEST(EngineConcurrency, AModuleChangesItsLatencyWhileTheTimerPollsIt) {
+  // Nothing else passes between the two threads: a module's latency must be safe to read on
+  // the timer's thread while the audio thread changes it.
+  ProductEnvironment env;
+  TestProduct engine;
+  engine.start(48000.f);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    for (std::int32_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
+      engine.delay->setLatency(16 * (i % 5));
+  });
+  for (std::int32_t tick = 0; tick < 200; ++tick) env.timers.tick();
+  stop.store(true, std::memory_order_relaxed);
+  audio.join();
+  engine.delay->setLatency(48);
+  env.timers.tick();
+  env.timers.tick();
+  EXPECT_EQ(engine.getLatencySamples(), 48 + 16) << "the tree's latency and the base latency";
+}
