@@ -1,6 +1,7 @@
 // The render cost of the engine's block path for 64, 100 and 512-frame host blocks with 8
 // sine test voices sounding (tests/engine/VoiceTestSupport.h), reported as CPU seconds per
-// second of audio ("cost"), and the number of allocations made on the render thread.
+// second of audio ("cost"), and the number of allocations made on the render thread; and the
+// time of blocks whose MIDI intake is full.
 //
 // Allocations are counted by a replaced global operator new that counts only while a
 // thread_local flag is set around the render call; the flag is never set elsewhere, so setup,
@@ -19,6 +20,7 @@
 
 #include "AM_DebugLog.h"
 #include "AM_DebugOutput.h"
+#include "AM_RealtimeLog.h"
 #include "AM_VoiceCircuit.h"
 #include "VoiceTestSupport.h"
 
@@ -141,6 +143,44 @@ void renderBlock(benchmark::State& state) {
   AM_STD::resetLogForTesting();
 }
 
+// One 64-frame block whose intake is full: 3,072 note-ons of one key at one frame (the worst
+// case of the duplicate-note scan) or of keys spread over a chord, and all their note-offs in the
+// next block. The time of the pair of blocks on the render thread.
+void fullIntake(benchmark::State& state) {
+  const bool oneKey = state.range(0) == 0;
+  DiscardingOutput output;
+  AM_STD::resetLogForTesting();
+  AM_Platform::installDebugOutput(&output);
+  {
+    RenderEngine engine;
+    engine.startRendering();
+    std::vector<float> left(64), right(64);
+    AM_ProcessInfo* info = engine.info();
+    info->blockFrames = 64;
+    info->outputs[0] = left.data();
+    info->outputs[1] = right.data();
+    engine.process();
+    for (auto _ : state) {
+      state.PauseTiming();
+      for (std::int32_t i = 0; i < AM_AudioMan::kMidiEventCapacity; ++i)
+        engine.addMidiEvent(0, 0, float(oneKey ? 60 : 36 + i % 48), 100.f, 0);
+      state.ResumeTiming();
+      engine.process();
+      state.PauseTiming();
+      for (std::int32_t i = 0; i < AM_AudioMan::kMidiEventCapacity; ++i)
+        engine.addMidiEvent(0, 0, float(oneKey ? 60 : 36 + i % 48), 0.f, 0);
+      state.ResumeTiming();
+      engine.process();
+      AM_STD::RealtimeLog::shared().drain();
+    }
+    info->outputs[0] = info->outputs[1] = nullptr;
+    state.SetLabel(oneKey ? "one key" : "48 keys");
+  }
+  AM_Platform::installDebugOutput(nullptr);
+  AM_STD::resetLogForTesting();
+}
+
 }  // namespace
 
 BENCHMARK(renderBlock)->Arg(64)->Arg(100)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fullIntake)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1,10 +1,16 @@
 // The preset/state text: getState and setState of a state of about 13 KB (the size of the
-// built-in default state, 8,304 bytes of it chunk records), and packing binary blocks of 8 KB,
-// 64 KB and 1 MB into the text section.
+// built-in default state, 8,304 bytes of it chunk records), packing binary blocks of 8 KB,
+// 64 KB and 1 MB into the text section, and reading hostile texts of 1 MB into an engine of
+// 2,000 parameters: each must read in well under 100 ms, its time growing no faster than its
+// length (the 4 MB runs take about four times as long).
 //
 // Build and run (Release, without the tests):
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTROMMELUX_BENCH=ON
+//     -DTROMMELUX_TESTS=OFF   (the same line)
 //   cmake --build build/bench && build/bench/bench/bench_state_text
+//
+// The debug log writes at most 100,001 lines per process; the hostile texts are read with the
+// log past that cap, so that the times are the reader's own.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +18,8 @@
 #include <vector>
 
 #include "AM_BinaryText.h"
+#include "AM_ChunkRecords.h"
+#include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_ParaMan.h"
 #include "TestEngine.h"
@@ -93,8 +101,102 @@ void encodeBinary(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0));
 }
 
+// An engine of five modules of 400 parameters each ("M0" to "M4", parameters "p0" to "p399",
+// the last module also with 400 chunks "c0" to "c399" of 4 bytes).
+struct HostileBench {
+  trx_test::TestEngine engine;
+  AM_ParaMan* pm;
+  HostileBench() {
+    for (int m = 0; m < 5; ++m) {
+      std::vector<ParameterInfo> params;
+      for (int i = 0; i < 400; ++i) {
+        char shortName[8];
+        AM_STD::sprintf(shortName, "p%d", i);
+        params.push_back(trx_test::param(shortName, shortName, i % 2 ? k_float : k_int, 0, 1000, 0,
+                                         k_automatable));
+      }
+      if (m == 4) {
+        for (int c = 0; c < 400; ++c) {
+          char shortName[8];
+          AM_STD::sprintf(shortName, "c%d", c);
+          params.push_back(trx_test::param(shortName, shortName, k_chunk, 0, 4, 0));
+        }
+      }
+      char name[16];
+      AM_STD::sprintf(name, "M%d: Module%d", m, m);
+      engine.add(new trx_test::TestModule(&engine, name, params));
+    }
+    engine.engage();
+    pm = engine.paraMan();
+  }
+};
+
+std::string repeated(const std::string& head, const std::string& piece, std::size_t bytes) {
+  std::string text = head;
+  while (text.size() < bytes) text += piece;
+  return text;
+}
+
+// A binary section of `records` empty chunk records.
+std::string emptyRecordsSection(std::int32_t records) {
+  std::vector<std::uint8_t> block;
+  for (std::int32_t i = 0; i < records; ++i) AM_ChunkRecords::append(block, 0, 0.f, 0.f, nullptr);
+  std::string packed(binaryTextBound(block.size()), '\0');
+  packed.resize(encodeBinaryText(packed.data(), packed.size(), block.data(), block.size()));
+  return "\n$$$$" + std::to_string(block.size()) + "\n" + packed + "\n";
+}
+
+struct Hostile {
+  const char* name;
+  std::int32_t mode;
+  std::string (*make)(std::size_t bytes);
+};
+
+const Hostile kHostile[] = {
+    {"empty script sections", 0,
+     [](std::size_t n) {
+       return repeated("",
+                       "<?"
+                       "?>",
+                       n);
+     }},
+    {"section markers", 0, [](std::size_t n) { return repeated("", "$$$$1\n", n); }},
+    {"markers before a far section", 0,
+     [](std::size_t n) { return repeated("", "$$$$9\n?", n) + "=0\n"; }},
+    {"unknown parameters", 0, [](std::size_t n) { return repeated("#cm=M2\n", "nothing=1\n", n); }},
+    {"known parameters", 0, [](std::size_t n) { return repeated("#cm=M2\n", "p399=1\n", n); }},
+    {"defaults switched", 0,
+     [](std::size_t n) { return repeated("#cm=M1\n", "#defaults=no\n#defaults=yes\n", n); }},
+    {"locks of unknown parameters", 1,
+     [](std::size_t n) { return repeated("", "#lock=M3:nothing\n", n); }},
+    {"source names", 0, [](std::size_t n) { return repeated("", "#nm=1\n#ms=Some Name\n", n); }},
+    {"far chunk indices", 0,
+     [](std::size_t n) {
+       const std::string section = emptyRecordsSection(20000);
+       return repeated("#cm=M4\n", "c7=19999\n", n - section.size()) + section;
+     }},
+    {"script loops", 0,
+     [](std::size_t n) {
+       return repeated("<? int i; ?>", "<? for (i = 0; i < 1000000; i++) { } ?>\n", n);
+     }},
+};
+
+void readHostile(benchmark::State& state) {
+  const Hostile& hostile = kHostile[state.range(0)];
+  const std::size_t bytes = std::size_t(state.range(1)) * 1024 * 1024;
+  HostileBench bench;
+  const std::string text = hostile.make(bytes);
+  AM_STD::setLogMessageCountForTesting(1 << 30);
+  for (auto _ : state) bench.pm->setState(text.c_str(), text.size(), hostile.mode);
+  state.SetLabel(hostile.name);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
 }  // namespace
 
+BENCHMARK(readHostile)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kHostile) - 1, 1), {1, 4}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(getState13KB);
 BENCHMARK(setState13KB);
 BENCHMARK(encodeBinary)

@@ -1,6 +1,11 @@
 // Fuzzes the preset/state text reader: arbitrary bytes are read into an engine with modules of
 // every value kind (mode from the first byte), then the state is taken again so that whatever
 // the reader left behind also goes through the writer.
+//
+// Texts whose time grows faster than their length hide in long repetitive texts, which random
+// mutation of short inputs never reaches: the first byte also asks for the rest of the input to
+// be repeated up to 16 KB, 256 KB or 1 MB. scripts/fuzz runs the target with a per-input time
+// limit (fuzz/fuzz_state_text.flags), so that such a text fails as a timeout.
 #include <cstdint>
 #include <vector>
 
@@ -9,10 +14,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static trx_test::StateEngine* engine = new trx_test::StateEngine();
-  if (size < 1) return 0;
+  if (size < 2) return 0;
   const std::int32_t mode = data[0] % 3;
+  constexpr std::size_t kGrowTo[4] = {0, 16 * 1024, 256 * 1024, 1024 * 1024};
+  const std::size_t growTo = kGrowTo[(data[0] / 3) % 4];
   // No terminator: the reader must stay inside the length it is given.
-  const std::vector<char> text(data + 1, data + size);
+  std::vector<char> text(data + 1, data + size);
+  const std::size_t body = text.size();
+  while (text.size() < growTo) text.insert(text.end(), text.begin(), text.begin() + long(body));
   AM_ParaMan* pm = engine->pm;
   if (mode == 2) {
     pm->setParam(engine->coreIndex(AM_CoreParameterTable::kSelMod),

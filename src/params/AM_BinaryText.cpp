@@ -230,7 +230,12 @@ class TextIn {
   std::size_t mPos = 0;
 };
 
-bool isLetterToken(char c) { return c >= 'a'; }
+// Letters run from 'a' up; a byte of 0x80 or above is no letter, whether char is signed or not
+// (the texts were made where it is signed).
+bool isLetterToken(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u < 0x80;
+}
 
 }  // namespace
 

@@ -37,4 +37,29 @@ class AM_ChunkRecords {
   // buffer logs "Binary Chunks are NULL!".
   static std::uint8_t* find(std::uint8_t* buffer, std::size_t length, std::int32_t index, bool raw,
                             std::int32_t& size);
+
+  // find for many look-ups in one buffer: the walk remembers where the records it passed begin,
+  // so that all look-ups together walk the buffer once (a preset text may name its last record
+  // on every line). Answers and logs exactly as find. Allocates as it walks.
+  class Walker {
+   public:
+    Walker(std::uint8_t* buffer, std::size_t length) : mBuffer(buffer), mLength(length) {}
+    std::uint8_t* find(std::int32_t index, bool raw, std::int32_t& size);
+
+   private:
+    struct Record {
+      std::size_t offset;
+      std::int32_t size;
+    };
+    std::uint8_t* mBuffer;
+    std::size_t mLength;
+    std::vector<Record> mRecords;  // the valid records walked so far
+    std::size_t mNext = 0;         // the offset of the first record not walked yet
+    std::int32_t mInvalid = -1;    // the number of the record that ended the walk
+  };
+
+ private:
+  // Looks at the record at offset (swapping it when it is of the other byte order); answers its
+  // data size, or -1 when it is not a valid record.
+  static std::int32_t visit(std::uint8_t* buffer, std::size_t length, std::size_t offset, bool raw);
 };

@@ -107,7 +107,7 @@ std::int32_t ScriptCompiler::scopeLoop(std::int32_t p, Frame& f) {
     if (mWriter.prePointer >= ScriptCodeWriter::kEntries) return E::kStatementTooLong;
     if (mWriter.iIx >= ScriptMachine::kRegisterCount) return E::kOutOfIntRegisters;
     if (mWriter.fIx >= ScriptMachine::kRegisterCount) return E::kOutOfFloatRegisters;
-    if (p >= size) return endOfSection(f, p, p);
+    if (p >= size || at(p) == '\0') return endOfSection(f, p, p);
     const char c = at(p);
     if (isBlank(c)) {
       ++p;
@@ -725,7 +725,7 @@ std::int32_t ScriptCompiler::compileFor(Frame&, std::int32_t p) {
   // The increment runs after the body: remember its text and compile it there.
   std::int32_t q = r;
   for (std::int32_t depth = 1;; ++q) {
-    if (q >= mSource.size()) return E::kSectionEndInside;
+    if (mSource.atEnd(q)) return E::kSectionEndInside;
     if (q - r > kMaxIncrement) return E::kIncrementTooLong;
     if (at(q) == '(') ++depth;
     if (at(q) == ')' && --depth == 0) break;

@@ -44,15 +44,21 @@ void ScriptMachine::leaveScope() {
 }
 
 std::int32_t ScriptMachine::compileAndRun(std::string_view section, std::int32_t line) {
-  if (mReleased) return std::int32_t(section.size());
-  if (const auto nul = section.find('\0'); nul != std::string_view::npos)
-    section = section.substr(0, nul);
+  // A NUL ends the section where the compiler reaches it: the text behind "<?" may run on to the
+  // end of a long preset text, which no section may scan ahead.
+  if (mReleased) return std::int32_t(sectionEnd(section, 0));
   mLine = line;
   mLastError = 0;
   mLastListing.clear();
   mCode.resize(std::size_t(mCodeCount));  // drop the stop of the previous section
   const std::int32_t first = mCodeCount;
   const std::int32_t depthAtStart = mScopeDepth;
+  if (mCodeCount >= kCodeSize) {
+    // Not even the end of line of an empty section fits any more.
+    mLastError = ScriptError::kCodeFull;
+    AM_STD::debugPrintf("Error in Line %d: Code %d\n", mLine, mLastError);
+    return skipToSectionEnd(section, 0);
+  }
 
   std::int32_t consumed = 0;
   std::int32_t failedAt = -1;
@@ -114,13 +120,18 @@ std::int32_t ScriptMachine::compileAndRun(std::string_view section, std::int32_t
   return consumed;
 }
 
+std::size_t ScriptMachine::sectionEnd(std::string_view section, std::size_t from) {
+  while (from < section.size() && section[from] != '\0') ++from;
+  return from;
+}
+
 std::int32_t ScriptMachine::skipToSectionEnd(std::string_view section, std::int32_t from) {
   // Resume behind the failed section's "?>", so the rest of the script is not read as
   // parameter lines.
   std::size_t p = from < 0 ? 0 : std::size_t(from);
   if (p > section.size()) p = section.size();
   // The compile stopped on the line it was reading; count the line breaks passed from there.
-  while (p < section.size()) {
+  while (p < section.size() && section[p] != '\0') {
     const char c = section[p];
     if (c == '?' && p + 1 < section.size() && section[p + 1] == '>') return std::int32_t(p + 2);
     if (c == '\r' || c == '\n') {
@@ -131,7 +142,7 @@ std::int32_t ScriptMachine::skipToSectionEnd(std::string_view section, std::int3
     }
     ++p;
   }
-  return std::int32_t(section.size());
+  return std::int32_t(p);
 }
 
 void ScriptMachine::writeListing(std::int32_t first, std::int32_t end) {

@@ -58,6 +58,9 @@ class ScriptMachine {
   // and, when that succeeded, runs it. Answers the number of characters consumed: the section
   // up to and including its "?>", or all of it when it has none. A section with a compile error
   // logs "Error in Line %d: Code %d", is not run, and is skipped up to its "?>" all the same.
+  // Every section takes at least one instruction (its end of line), so once the text's
+  // instruction array is full even empty sections are refused with ScriptError::kCodeFull.
+  // The work is linear in the characters consumed: nothing past them is read.
   std::int32_t compileAndRun(std::string_view section, std::int32_t line);
   // The line number reached by the last compileAndRun (the reader continues with it).
   std::int32_t line() const { return mLine; }
@@ -104,6 +107,8 @@ class ScriptMachine {
   void runChain();
   void writeListing(std::int32_t first, std::int32_t end);
   std::int32_t skipToSectionEnd(std::string_view section, std::int32_t from);
+  // The first NUL at or after from, or the end of the section.
+  static std::size_t sectionEnd(std::string_view section, std::size_t from);
 
   KeyWordMan& mKeywords;
   ExpScope* mScope = nullptr;

@@ -27,9 +27,9 @@ std::int32_t ScriptSource::skipComment(std::int32_t p) {
   const std::int32_t line = mLine;
   std::int32_t q = p + 2;
   if (at(p + 1) == '/') {
-    while (q < size() && !isLineEnd(at(q))) ++q;
+    while (!atEnd(q) && !isLineEnd(at(q))) ++q;
   } else {
-    while (q < size()) {
+    while (!atEnd(q)) {
       if (at(q) == '*' && at(q + 1) == '/') {
         q += 2;
         break;

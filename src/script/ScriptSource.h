@@ -1,7 +1,9 @@
 #pragma once
 // ScriptSource: the character level of a script section for the compiler: bounded access to the
-// text (a position outside reads as NUL), line counting (CR, LF, and the pairs CR LF and LF CR as
-// one line break), comments, names, and the furthest position read.
+// text (a position outside reads as NUL, and the first NUL ends the text where the compiler
+// reaches it, so that nothing scans a section's text ahead of the compiler), line counting (CR, LF,
+// and the pairs CR LF and LF CR as one line break), comments, names, and the furthest position
+// read.
 //
 // The compiler can read another text for a while (the increment of a for loop, compiled after
 // the loop's body) with line counting off; the text is restored afterwards.
@@ -51,6 +53,8 @@ class ScriptSource {
     return p >= 0 && std::size_t(p) < mText.size() ? mText[std::size_t(p)] : '\0';
   }
   std::int32_t size() const { return std::int32_t(mText.size()); }
+  // Whether p lies at or beyond the end of the text: its size, or a NUL.
+  bool atEnd(std::int32_t p) const { return p >= size() || at(p) == '\0'; }
   std::string_view slice(std::int32_t from, std::int32_t to) const {
     return mText.substr(std::size_t(from), std::size_t(to - from));
   }

@@ -51,7 +51,8 @@ class LatencyModule : public TestModule {
  public:
   LatencyModule(AM_AudioMan* engine, const char* name)
       : TestModule(engine, name, {param("Time", "Time", k_float, 0, 1000, 250)}) {}
-  void setLatency(std::int32_t samples) { mLatency = samples; }
+  // [audio] As a module would while it renders.
+  void setLatency(std::int32_t samples) { mLatency.store(samples, std::memory_order_relaxed); }
 };
 
 // A module described under two names: its id text and an older one.
@@ -94,11 +95,12 @@ inline std::vector<ParameterInfo> oscParameters() {
 }
 
 // Installs the test definition table, a data folder "TestSynth.data" and a manual timer service
-// for the life of the object.
+// for the life of the object; with threadTimers the engines' timers run on the process's timer
+// thread instead, every 50 ms, as in a host.
 struct ProductEnvironment {
-  ProductEnvironment() : folder("TestSynth") {
+  explicit ProductEnvironment(bool threadTimers = false) : folder("TestSynth") {
     AM_PluginDefinitions::install(testDefinitionTable());
-    AM_Platform::installTimerService(&timers);
+    AM_Platform::installTimerService(threadTimers ? nullptr : &timers);
   }
   ~ProductEnvironment() {
     AM_Platform::installTimerService(nullptr);
@@ -134,8 +136,6 @@ class TestProduct : public AM_AudioMan {
       mProcessDescription.versionCode = 0x10002;
     }
   }
-  // The timer step runs the hooks below: stop it before this object's parts go.
-  ~TestProduct() override { shutdown(); }
 
   void createModules() override {
     if (getPluginID() != kTestSynthId) return;
@@ -168,8 +168,6 @@ class TestProduct : public AM_AudioMan {
     self->notifications.push_back({type, value});
   }
   void listen() { setHostCallback(&TestProduct::record, this); }
-  // The lock a state load or save holds, for tests that play another thread's state operation.
-  std::recursive_mutex& stateLock() { return mStateLock; }
   // Engages, listens to the host callback and sets the timing record's rate, as a wrapper does
   // before the first block; answers the timing record.
   AM_ProcessInfo* start(float sampleRate) {

@@ -183,10 +183,9 @@ class VoiceEngine : public CircuitEngine {
       for (std::int32_t c = 0; c < 4; ++c) std::fill_n(channel(c), 64, 0.f);
       // What reached the engine's intake (the internal note and controller parameters), as the
       // render path delivers it: swapped, sorted, the late ones kept for the next call.
-      swapMidiEventBuffers();
-      sortMidiEvents();
+      beginMidiBlock(frames);
       dispatchMidiEvents(0, frames);
-      requeueLateMidiEvents(frames);
+      carryLateMidiEvents(frames);
       while (!mQueue.empty() && mQueue.front().frame < start + frames) {
         AM_MidiEvent e = mQueue.front().event;
         e.time = std::int32_t(std::max<std::int64_t>(0, mQueue.front().frame - start));

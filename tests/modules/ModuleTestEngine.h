@@ -118,6 +118,9 @@ class ModuleEngine : public TestProduct {
   // sources as in use and lets every voice of the circuit play ("Voices" many: 8).
   AM_ProcessInfo* start(float sampleRate = 48000.f) {
     AM_ProcessInfo* info = TestProduct::start(sampleRate);
+    // Whole 64-frame blocks render directly: a note at frame 0 is traced from the first value,
+    // not 16 frames later behind the latency path.
+    setPreference("BaseLatencyBuffer16", "NO");
     listen(0);
     if (mWatched->modSourceCount() > 1) listen(1);
     setVoiceParameter(AM_VoiceCircuitParameters::kVoices, 2.f);

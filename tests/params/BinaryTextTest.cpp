@@ -42,6 +42,31 @@ TEST(BinaryText, GoldenEncodingOfThreeBytes) {
             "j:ak:al:am:an:ao:ap:ba:bb:bc:bd:be:bf:bg!ABC=15300");
 }
 
+TEST(BinaryText, TheFirstLineOfTheDefaultStateSection) {
+  // The built-in default state's section begins with the seven most frequent words of its chunk
+  // records: the record magic "cbMA", sizes of 32 and 1 bytes and four float patterns. A block
+  // of records whose words are that frequent, in that order, starts with the same line.
+  const std::uint32_t words[7] = {0x414D6263u, 0x20u,       0x01u,      0x012C902Cu,
+                                  0xAC576350u, 0x37FF3700u, 0x37FF3737u};
+  std::vector<std::uint8_t> block;
+  auto put = [&](std::uint32_t w) {
+    for (int i = 0; i < 4; ++i) block.push_back(std::uint8_t(w >> (8 * i)));
+  };
+  // Word k appears 40 - k times, spread over the block; other words fill in between.
+  for (int round = 0; round < 40; ++round) {
+    for (int k = 0; k < 7; ++k)
+      if (round < 40 - k) put(words[k]);
+    put(0x10000u + std::uint32_t(round));  // each once
+  }
+  const std::string text = encode(block);
+  EXPECT_EQ(text.substr(0, 65),
+            "?gdgceneb:caaaaaaa:abaaaaaa:cmjacmab:fagdfhkm:aadhppdh:dhdhppdh:\n");
+  std::vector<std::uint8_t> out;
+  ASSERT_TRUE(decode(text, out, block.size()));
+  out.resize(block.size());
+  EXPECT_EQ(out, block);
+}
+
 TEST(BinaryText, TokensForLongsRunsAndUnalignedBlocks) {
   EXPECT_EQ(dataPart(encode(std::vector<std::uint8_t>(8, 0))), "q1");
   // Not a multiple of four: no long tokens, the zero bytes run as one reference byte.

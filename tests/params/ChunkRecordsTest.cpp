@@ -110,3 +110,39 @@ TEST(ChunkRecords, NullBufferIsReported) {
   EXPECT_EQ(size, 0);
   EXPECT_TRUE(log.contains("Binary Chunks are NULL!"));
 }
+
+TEST(ChunkRecords, AWalkerAnswersEveryLookUpAsFindDoes) {
+  // Look-ups in any order, over records of both byte orders, a damaged end and a null buffer:
+  // the walker walks once and answers (and logs) what a fresh find would.
+  struct LookUp {
+    std::int32_t index;
+    bool raw;
+  };
+  const LookUp lookUps[] = {{2, false}, {0, true}, {1, false}, {3, false}, {2, true}, {-1, false}};
+  for (const bool otherOrder : {false, true}) {
+    std::vector<std::uint8_t> walked = otherOrder ? swapped(threeRecords()) : threeRecords();
+    walked.resize(walked.size() + 7, 0xEE);  // not a whole record
+    std::vector<std::uint8_t> found = walked;
+    AM_ChunkRecords::Walker walker(walked.data(), walked.size());
+    for (const LookUp& l : lookUps) {
+      trx_test::LogCapture walkerLog;
+      std::int32_t walkerSize = -1;
+      const std::uint8_t* w = walker.find(l.index, l.raw, walkerSize);
+      const std::string walkerText = walkerLog.text();
+      trx_test::LogCapture findLog;
+      std::int32_t findSize = -1;
+      const std::uint8_t* f =
+          AM_ChunkRecords::find(found.data(), found.size(), l.index, l.raw, findSize);
+      EXPECT_EQ(w ? w - walked.data() : -1, f ? f - found.data() : -1) << l.index;
+      EXPECT_EQ(walkerSize, findSize) << l.index;
+      EXPECT_EQ(walkerText, findLog.text()) << l.index;
+      EXPECT_EQ(walked, found) << "the same records were swapped, index " << l.index;
+    }
+  }
+  AM_ChunkRecords::Walker none(nullptr, 0);
+  trx_test::LogCapture log;
+  std::int32_t size = -1;
+  EXPECT_EQ(none.find(0, false, size), nullptr);
+  EXPECT_EQ(size, 0);
+  EXPECT_TRUE(log.contains("Binary Chunks are NULL!"));
+}

@@ -16,6 +16,28 @@
 namespace fs = std::filesystem;
 using namespace AM_Platform;
 
+namespace {
+
+// Everything a program writes into the named pipe until it closes it; an empty text when none
+// writes within a minute.
+std::string readPipe(const fs::path& pipe) {
+  const int fd = ::open(pipe.c_str(), O_RDONLY);
+  if (fd < 0) return {};
+  std::string got;
+  char buffer[512];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) break;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, std::size_t(n));
+  }
+  ::close(fd);
+  return got;
+}
+
+}  // namespace
+
 TEST(DetachedProcess, RunsTheProgramWithItsArgumentsUninterpreted) {
   trx_test::TempHome home;
   const fs::path source = home.root() / "source $(touch pwned); *";
@@ -25,19 +47,7 @@ TEST(DetachedProcess, RunsTheProgramWithItsArgumentsUninterpreted) {
 
   ASSERT_FALSE(spawnDetached({"cp", source.string(), pipe.string()}));
   // The program writes into the pipe; reading it needs no waiting for the program to end.
-  const int fd = ::open(pipe.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  std::string got;
-  char buffer[256];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 60000), 1) << "the program never wrote";
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, std::size_t(n));
-  }
-  ::close(fd);
-  EXPECT_EQ(got, "copied through the pipe");
+  EXPECT_EQ(readPipe(pipe), "copied through the pipe");
   EXPECT_FALSE(fs::exists(home.root() / "pwned"));
 }
 
@@ -87,11 +97,27 @@ TEST(RecycleBin, GivenTrashFolderTakesLinksAsThemselves) {
       << "a folder cannot go into the trash inside it";
 }
 
-TEST(FileManager, FakeRecordsAndNullRestoresXdgOpen) {
-  FakeFileManager fake;
-  installFileManager(&fake);
-  EXPECT_FALSE(fileManager().showFolder("/music"));
+TEST(FileManager, XdgOpenGetsTheFolderAsOneAbsoluteArgument) {
+  // The real file manager with a stand-in for xdg-open: a program that writes what it was
+  // given into a pipe. A folder name that looks like an option or a command stays a name.
+  trx_test::TempHome home;
+  const fs::path pipe = home.root() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path opener = home.root() / "open-folder";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << pipe.string() << "'\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  const fs::path folder = home.root() / "-n $(touch pwned)";
+  fs::create_directories(folder);
+  const fs::path workingFolder = fs::current_path();
+  fs::current_path(home.root());
+
+  XdgOpenFileManager files(opener.string());
+  ASSERT_FALSE(files.showFolder("-n $(touch pwned)"));
+  const std::string got = readPipe(pipe);
+  fs::current_path(workingFolder);
+  EXPECT_EQ(got, "1|" + folder.string());
+  EXPECT_FALSE(fs::exists(home.root() / "pwned"));
+  // Nothing installed: the product opens folders with xdg-open.
   installFileManager(nullptr);
-  EXPECT_EQ(fake.shownFolders(), std::vector<fs::path>{"/music"});
-  EXPECT_NE(&fileManager(), static_cast<FileManager*>(&fake));
+  EXPECT_NE(dynamic_cast<XdgOpenFileManager*>(&fileManager()), nullptr);
 }

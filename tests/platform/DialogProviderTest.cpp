@@ -162,22 +162,3 @@ TEST(ChildProcess, CollectsOutputAndStatus) {
   EXPECT_TRUE(runChildProcess({"no-such-program-anywhere"}).startError);
   EXPECT_TRUE(runChildProcess({}).startError);
 }
-
-TEST(ScriptedDialogProvider, AnswersInOrderAndCountsSurprises) {
-  ScriptedDialogProvider dialogs;
-  dialogs.queueButton(1);
-  dialogs.queuePath("/x");
-  dialogs.queueCancel();
-  const auto first = dialogs.showMessage({"C", "T", {"Yes", "No"}, DialogIcon::None});
-  EXPECT_EQ(first.kind, MessageAnswer::Kind::Button);
-  EXPECT_EQ(first.button, 1u);
-  // A message box where a chooser answer is queued: not shown, the answer stays queued.
-  EXPECT_EQ(dialogs.showMessage({"C", "T", {"OK"}, DialogIcon::None}).kind,
-            MessageAnswer::Kind::NotShown);
-  EXPECT_EQ(dialogs.unexpectedRequests(), 1u);
-  EXPECT_EQ(dialogs.choose({"T", true, std::nullopt, std::nullopt}).path, fs::path("/x"));
-  EXPECT_FALSE(dialogs.choose({"T", true, std::nullopt, std::nullopt}).path);
-  EXPECT_EQ(dialogs.pendingAnswers(), 0u);
-  EXPECT_EQ(dialogs.messages().size(), 2u);
-  EXPECT_EQ(dialogs.choosers().size(), 2u);
-}

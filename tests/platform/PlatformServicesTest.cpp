@@ -44,14 +44,18 @@ TEST(CodePage, WideConversionsReplaceWhatThePageCannotShow) {
   EXPECT_EQ(codePageToWide("\x80\x81"), std::u16string(u"\u20ac\u0081"));
 }
 
-TEST(DebugOutput, FakeCapturesAndNullRestoresDefault) {
-  CapturingDebugOutput fake;
-  installDebugOutput(&fake);
+TEST(DebugOutput, StandardErrorGetsEachPieceAsItIs) {
+  // Nothing installed: the log's lines go to standard error, byte for byte.
+  DebugOutput* before = &debugOutput();
+  installDebugOutput(nullptr);
+  testing::internal::CaptureStderr();
   debugOutput().write("one");
   debugOutput().write("two\n");
-  installDebugOutput(nullptr);
-  EXPECT_EQ(fake.text(), "onetwo\n");
-  EXPECT_NE(&debugOutput(), static_cast<DebugOutput*>(&fake));
+  debugOutput().write(std::string_view("nul\0inside", 10));
+  debugOutput().write(std::string(100000, 'x'));
+  const std::string got = testing::internal::GetCapturedStderr();
+  installDebugOutput(before);
+  EXPECT_EQ(got, std::string("onetwo\nnul\0inside", 17) + std::string(100000, 'x'));
 }
 
 TEST(KnownFolders, XdgFoldersFollowHomeAndUserDirs) {

@@ -235,6 +235,41 @@ TEST(ScriptCompiler, TheInstructionArrayIsBoundedForTheWholeText) {
   EXPECT_EQ(s.i("x"), 0);
 }
 
+TEST(ScriptCompiler, EmptySectionsCountAgainstTheInstructionArray) {
+  // Each section ends with an end of line; once the array is full every later section, however
+  // short, is refused and skipped to its end.
+  ScriptRun s;
+  std::int32_t refused = 0;
+  for (std::int32_t k = 0; k < ScriptMachine::kCodeSize + 50; ++k) {
+    ASSERT_EQ(s.run(k % 2 ? "?>" : " \n?>"), k % 2 ? 2 : 4) << k;
+    if (s.error() == E::kCodeFull) ++refused;
+  }
+  EXPECT_EQ(s.machine.codeCount(), ScriptMachine::kCodeSize);
+  EXPECT_EQ(refused, 50);
+  EXPECT_TRUE(s.logged("Code -20")) << "the refusal is logged like a compile error";
+}
+
+TEST(ScriptCompiler, ANulEndsTheSectionWhereTheCompilerReachesIt) {
+  struct Case {
+    std::string section;
+    std::int32_t consumed;
+    std::int32_t x;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"int x = 3;\0?> x = 5; ?>"s, 10, 3},           // the NUL is the end of the text
+      {"int x = 4; // comment\0 x = 6; ?>"s, 21, 4},  // also inside a line comment
+      {"int x = 7; /* open\0 */ x = 8; ?>"s, 18, 7},  // and an open block comment
+  };
+  for (const Case& c : cases) {
+    ScriptRun s;
+    EXPECT_EQ(s.run(c.section), c.consumed) << c.section;
+    EXPECT_EQ(s.i("x"), c.x) << c.section;
+  }
+  ScriptRun failed;
+  EXPECT_EQ(failed.run("int 5;\0?>"s), 6) << "a failed section is skipped up to the NUL";
+}
+
 TEST(ScriptCompiler, FunctionsLeaveTheKeywordManagerWithTheirMachine) {
   trx_test::LogCapture log;
   trx_test::TestKeyWords keywords;

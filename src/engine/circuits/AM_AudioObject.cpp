@@ -172,7 +172,7 @@ void AM_AudioObject::add(AM_AudioObject* child) {
 }
 
 std::int32_t AM_AudioObject::getLatency() {
-  std::int32_t total = isActiveNow() ? mLatency : 0;
+  std::int32_t total = isActiveNow() ? mLatency.load(std::memory_order_relaxed) : 0;
   if (auto* next = dynamic_cast<AM_AudioObject*>(nextSibling())) total += next->getLatency();
   if (isCircuit()) {
     if (auto* child = dynamic_cast<AM_AudioObject*>(firstChild())) total += child->getLatency();

@@ -38,6 +38,7 @@
 // getParameterPointer, parameterChanged, setParameterComplex, setOwnParameter) is called from
 // whichever thread sets or reads a parameter [any]; a module's parameterChanged must be written
 // for that.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -383,7 +384,7 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   void setChannelGroupCount(std::int32_t groups) { mChannelGroupCount = groups > 0 ? groups : 1; }
   std::int32_t circuitIndex() const { return mCircuitIndex; }
   std::int32_t modulationCount() const { return mModulationCount; }
-  std::int32_t latency() const { return mLatency; }
+  std::int32_t latency() const { return mLatency.load(std::memory_order_relaxed); }
   const char* textBuffer() const { return mTextBuffer; }
   const char* aliasBuffer() const { return mAliasBuffer; }
   const std::int32_t* settingsBlock() const { return mSettings; }
@@ -402,7 +403,9 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
     mModSlotCount = count;
   }
 
-  std::int32_t mLatency = 0;
+  // Samples of latency while active: a module may change it while rendering, and the engine's
+  // timer step reads it on its own thread.
+  std::atomic<std::int32_t> mLatency{0};
   std::int32_t mLinkGeneration = -1;
   AM_ModulationLink* mFirstLink = nullptr;
   AM_ModulationLink* mLastLink = nullptr;

@@ -82,6 +82,11 @@ class AM_MultiChannelRenderer {
   std::int32_t outputChannel(std::int32_t hostChannel) const;
 
   std::int32_t inLatencyCounter() const { return mInLatencyCounter; }
+  // The input frames the next render starts with, before the block's own (its first step puts
+  // counters that do not add up to 16 back to (0, 16)).
+  std::int32_t carriedInputFrames() const {
+    return mInLatencyCounter + mOutLatencyCounter == kLatency ? mInLatencyCounter : 0;
+  }
   std::int32_t outLatencyCounter() const { return mOutLatencyCounter; }
   std::int32_t samplesLeftToProcess() const { return mSamplesLeftToProcess; }
   float outputFactor() const { return mOutputFactor; }

@@ -108,6 +108,17 @@ AM_AudioMan::~AM_AudioMan() {
   mObjectHost = nullptr;
 }
 
+void AM_AudioMan::operator delete(AM_AudioMan* engine, std::destroying_delete_t) {
+  static_assert(alignof(AM_AudioMan) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                "engines are allocated with the plain operator new");
+  if (!engine) return;
+  // The timer stops (and a running step finishes) while every part of the product still lives.
+  if (!engine->mShutDown.load()) engine->shutdown();
+  void* whole = dynamic_cast<void*>(engine);
+  engine->~AM_AudioMan();  // virtual: the product's destructor first
+  ::operator delete(whole);
+}
+
 void AM_AudioMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
   switch (code) {
     case 0:

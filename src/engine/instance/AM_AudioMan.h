@@ -50,6 +50,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +150,13 @@ class AM_AudioMan : public AM_Object,
   // process block, module table and descriptions, the shared objects and its own object host;
   // gives up its instance record and its audio preferences.
   ~AM_AudioMan() override;
+  // Deleting an engine shuts it down before any destructor runs: a product's destructor runs
+  // before this class's, and the timer step calls the product's hooks, so the timer has to stop
+  // while the product is still whole. An engine that is not deleted with delete (a member, a
+  // local) is shut down by its owner before it goes.
+  static void operator delete(AM_AudioMan* engine, std::destroying_delete_t);
+  // Frees the memory of an engine whose constructor failed.
+  static void operator delete(void* memory) { ::operator delete(memory); }
 
   // Code 0 (the host goes away), 25 (a module's reply to engage's count request) and 191 (the
   // MIDI-assign map changed: host callback type 8 at once, engaged or not); the rest goes to
@@ -361,6 +369,11 @@ class AM_AudioMan : public AM_Object,
   static void rearmRenderWatchdogForTesting();
   bool timerRunning() const { return mTimerId != 0; }
 
+  // [host][editor] The state lock: held by every state load and save of the engine (never on
+  // the audio thread), and by the parameter manager while it reads a module preset.
+  std::unique_lock<std::recursive_mutex> lockState() {
+    return std::unique_lock<std::recursive_mutex>(mStateLock);
+  }
   // [host] The instance lock: wrappers hold it around non-audio entry points that must not
   // overlap the timer step.
   std::unique_lock<std::recursive_mutex> lockInstance() {
@@ -572,14 +585,34 @@ class AM_AudioMan : public AM_Object,
   virtual void setPage(std::uint32_t page);
   // [any] A copy of the page record with that number, or nothing ("can't find page %d").
   std::optional<MidiAssignPage> getMidiAssignPage(std::int32_t page);
-  // [editor] Removes one assignment, or all, and has the MIDI-assign file written.
+  // [editor] Removes one assignment (by its place in the map), every assignment of a parameter
+  // (internal index), or all, and has the MIDI-assign file written.
   void removeMidiAssign(std::int32_t index);
+  void removeMidiAssignsOf(std::int32_t parameter);
   void clearMidiAssigns();
   // [any] The intake's double buffer: push, and (render path only) swap and sort.
   bool pushMidiEvent(const AM_MidiEvent& event) { return mMidiEvents.push(event); }
   void swapMidiEventBuffers() { mMidiEvents.swap(); }
   void sortMidiEvents() { mMidiEvents.sortReadRange(); }
   AM_MidiEventBuffer& midiEventBuffer() { return mMidiEvents; }
+
+  // --- MIDI of the block being rendered (AM_AudioManBlockMidi.cpp) ---------------------------
+  // [audio] Takes the block's events from the intake: stamps past the block's frames are moved
+  // to its last frame (logged), the events are put in time order and duplicate note pairs are
+  // neutralised. Dispatching starts with the events carried from earlier blocks.
+  void beginMidiBlock(std::int32_t frames);
+  // [audio] The input frames a path renders before the block's own in its first chunk (the
+  // carry of the latency paths; 0 for the direct path): an event stamped t frames into the
+  // block is rendered at t + this.
+  void setMidiCarryIn(std::int32_t frames) { mMidiCarryIn = frames; }
+  // [audio] The events the block's `rendered` frames did not reach wait for the next block, at
+  // their position in its rendered frames (not in the intake).
+  void carryLateMidiEvents(std::int32_t rendered);
+  // [audio] While bypassed: note-offs, sustain and all-notes-off wait for the first rendered
+  // block, so that no note hangs afterwards; the rest of the block's MIDI is dropped.
+  void carryNoteEndsThroughBypass();
+  // [audio] Events waiting for the next block.
+  std::int32_t carriedMidiEventCount() const { return mCarriedCount - mCarriedNext; }
   // [timer] The work the audio thread hands over: the MIDI-assign file after a MIDI learn, and
   // the "BaseLatencyBuffer16" preference after a block that was no multiple of 16 frames.
   void runAudioThreadRequests();
@@ -601,13 +634,14 @@ class AM_AudioMan : public AM_Object,
   // through the channel maps of the direct path's layout step.
   virtual void processLatencyPath();
   virtual void processMultiChannel();
-  // [audio] Engines with two or more output busses.
-  virtual void renderViaMultiChannelRenderer();
+  // [audio] Engines with two or more output busses; false when the block was bypassed.
+  virtual bool renderViaMultiChannelRenderer();
   // [any] Clears carries and module state; between two renders only the first call works.
   virtual void reset();
   // [audio] The bypass path of a wrapper: host input to output through the sample delays,
-  // delayed by the base latency; and feeding the delays while not bypassed.
-  void processBypassDelayed();
+  // delayed by the base latency, for the leading channels with both (their count is answered);
+  // and feeding the delays while not bypassed.
+  std::int32_t processBypassDelayed();
   void feedSampleDelays();
   // [host] Gives every channel's sample delay a ring of n samples (a power of two).
   bool allocateSampleDelays(std::int32_t n);
@@ -615,9 +649,11 @@ class AM_AudioMan : public AM_Object,
   void updateBlockTransport(std::int32_t frames);
   // [any] A state or program load: the next blocks fade the output out and back in.
   void startOutputFade() { mFadeRequested.store(true, std::memory_order_release); }
-  // [any] The VST3 bypass: the render takes the MIDI but writes nothing.
+  // [any] The VST3 bypass: the render renders nothing; the outputs carry the input behind the
+  // latency, or silence, and the note ends of the MIDI wait for the end of the bypass.
   void setBypass(bool on) { mBypass.store(on, std::memory_order_release); }
-  // AM_RendererHost [audio].
+  // AM_RendererHost [audio]. dispatchMidiEvents delivers the events whose positions in the
+  // block's rendered frames lie before `to` (those before `from` at the chunk's start).
   void beginChunk(std::int32_t frames) override;
   void dispatchMidiEvents(std::int32_t from, std::int32_t to) override;
   void endChunk(std::int32_t frames) override;
@@ -747,9 +783,19 @@ class AM_AudioMan : public AM_Object,
                                const ParameterInfo& rec, float current);
   void learnController(std::uint8_t channel, std::uint8_t controller);
 
-  // Block rendering (AM_AudioManRender.cpp).
+  // The MIDI of the block (AM_AudioManBlockMidi.cpp).
   void removeDuplicateNotes();
-  void requeueLateMidiEvents(std::int32_t rendered);
+  static constexpr std::int32_t kNoteBuckets = 16 * 128;
+  AM_MidiEvent mCarried[AM_MidiEventBuffer::kCapacity];  // positions in the next block
+  std::int32_t mCarriedCount = 0;
+  std::int32_t mCarriedNext = 0;       // the first carried event not dispatched yet
+  AM_MidiEvent* mFreshNext = nullptr;  // the first event of the intake's read range not yet
+  std::int32_t mMidiCarryIn = 0;
+  std::int16_t mNoteNext[AM_MidiEventBuffer::kCapacity] = {};
+  std::int16_t mBucketHead[kNoteBuckets] = {};
+  std::int16_t mBucketTail[kNoteBuckets] = {};
+
+  // Block rendering (AM_AudioManRender.cpp).
   void measureLevels(bool outputs, std::int32_t channels, std::int32_t frames);
   void applyOutputFade();
   void prepareRootEntry(CircuitEntry& entry);
@@ -760,6 +806,7 @@ class AM_AudioMan : public AM_Object,
   void buildChannelMaps();
   void stereoMaps(float layoutResult);
   void finishBlock(std::int32_t frames, std::int32_t rendered);
+  void renderBypassed();
   void takeFadeRequest();
   std::atomic<bool> mRenderBusy{false};
   bool mFirstBlock = true;
@@ -791,4 +838,7 @@ class AM_AudioMan : public AM_Object,
   void startTimer();
   void stopTimer();
   void acquirePreferences();
+  // The first record of the module with that short name (or alias), in internal order.
+  const ParameterInfo* firstParameterOfModule(std::int32_t moduleId,
+                                              const char* parameterName) const;
 };

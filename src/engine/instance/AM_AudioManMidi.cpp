@@ -53,6 +53,12 @@ std::int32_t AM_AudioMan::coreParameterIndex(std::int32_t fixedRow) const {
 void AM_AudioMan::addMidiEvent(std::int32_t type, std::int32_t id, float value1, float value2,
                                std::int32_t time) {
   if (std::strcmp(mHostName, "AULab") == 0 || time < 0) time = 0;
+  if (!std::isfinite(value1) || !std::isfinite(value2)) {
+    // A wrapper's bad conversion: it would stay in every value it reaches (wheel, voice, pitch).
+    rtlog().post("ALERT! MIDI event of type %d with a value that is not a finite number refused",
+                 type);
+    return;
+  }
   switch (type) {
     case 0:
     case 1:
@@ -422,6 +428,14 @@ void AM_AudioMan::removeMidiAssign(std::int32_t index) {
     AM_STD::debugPrintf("ALERT! removeMidiAssign: no assign %d", index);
     return;
   }
+  mMidiSettingsRequested.store(true, std::memory_order_release);
+  runAudioThreadRequests();
+}
+
+void AM_AudioMan::removeMidiAssignsOf(std::int32_t parameter) {
+  MidiAssignMap* map = assignMap();
+  if (!map) return;
+  map->removeAssignsOfParameter(parameter);
   mMidiSettingsRequested.store(true, std::memory_order_release);
   runAudioThreadRequests();
 }

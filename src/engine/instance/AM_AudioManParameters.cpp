@@ -270,14 +270,34 @@ const ParameterInfo* AM_AudioMan::findParameterByName(const char* parameterName)
   return nullptr;
 }
 
+const ParameterInfo* AM_AudioMan::firstParameterOfModule(std::int32_t moduleId,
+                                                         const char* parameterName) const {
+  if (!mParaMan) return nullptr;
+  const AM_ParameterNameIndex& index = mParaMan->nameIndex();
+  if (index.empty()) {
+    // Before the manager's set-up finished (the product's adjustParameters): a plain walk.
+    for (std::int32_t i = 0; i < mParaMan->parameterCount(); ++i) {
+      const ParameterInfo* info = mParaMan->record(i);
+      if (info && info->moduleID == moduleId && recordMatches(*info, parameterName)) return info;
+    }
+    return nullptr;
+  }
+  // Preset texts look names up line by line: the index keeps that independent of the engine's
+  // size.
+  if (const std::vector<std::int32_t>* candidates = index.find(parameterName)) {
+    for (const std::int32_t i : *candidates) {
+      const ParameterInfo* info = mParaMan->record(i);
+      if (info && info->moduleID == moduleId) return info;
+    }
+  }
+  return nullptr;
+}
+
 const ParameterInfo* AM_AudioMan::findParameter(const char* moduleName, const char* parameterName) {
   if (!moduleName || !parameterName) return nullptr;
   const std::int32_t moduleId = findModuleIndex(moduleName);
   if (moduleId < 0) return nullptr;
-  for (std::int32_t i = 0; mParaMan && i < mParaMan->parameterCount(); ++i) {
-    const ParameterInfo* info = mParaMan->record(i);
-    if (info && info->moduleID == moduleId && recordMatches(*info, parameterName)) return info;
-  }
+  if (const ParameterInfo* info = firstParameterOfModule(moduleId, parameterName)) return info;
   AM_STD::debugPrintf("ALERT! AM_AudioMan::findParameter can't find %s:%s", moduleName,
                       parameterName);
   return nullptr;
@@ -286,10 +306,7 @@ const ParameterInfo* AM_AudioMan::findParameter(const char* moduleName, const ch
 const ParameterInfo* AM_AudioMan::findParameterByModuleId(std::int32_t moduleId,
                                                           const char* parameterName) {
   if (moduleId < 0 || !parameterName) return nullptr;
-  for (std::int32_t i = 0; mParaMan && i < mParaMan->parameterCount(); ++i) {
-    const ParameterInfo* info = mParaMan->record(i);
-    if (info && info->moduleID == moduleId && recordMatches(*info, parameterName)) return info;
-  }
+  if (const ParameterInfo* info = firstParameterOfModule(moduleId, parameterName)) return info;
   AM_STD::debugPrintf("ALERT! AM_AudioMan::findParameter can't find Module ID %d:%s", moduleId,
                       parameterName);
   return nullptr;

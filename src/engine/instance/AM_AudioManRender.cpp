@@ -94,28 +94,27 @@ void AM_AudioMan::process() {
       std::unique_lock<std::recursive_mutex> lock(mInstanceLock, std::try_to_lock);
       if (lock.owns_lock()) timerStep();
     }
+    // Nothing has sounded yet that a fade could hide: the states loaded before the first block
+    // (engage's own reload, a host's project) play from their first frame.
+    mFadeRequested.store(false, std::memory_order_release);
     mFadeGain = 1.f;
     mFadeStage = 4;
     mFadeHold = false;
     std::memset(mFadeHoldValues, 0, sizeof mFadeHoldValues);
     std::memset(mLastOutput, 0, sizeof mLastOutput);
-    // Nothing sounded before the first block: the fade of a state loaded before it (the default
-    // state while engaging) would only hold its first notes back and reset them.
-    mFadeRequested.store(false, std::memory_order_release);
+  } else {
+    takeFadeRequest();
   }
-  takeFadeRequest();
 
   if (mProcessDescription.outputBusses >= 2) {
-    renderViaMultiChannelRenderer();
-    applyOutputFade();
+    if (renderViaMultiChannelRenderer()) applyOutputFade();
     mRenderBusy.store(false, std::memory_order_release);
     return;
   }
 
-  swapMidiEventBuffers();
-  sortMidiEvents();
-  removeDuplicateNotes();
+  beginMidiBlock(std::max(mProcessInfo->blockFrames, 0));
   if (mBypass.load(std::memory_order_acquire)) {
+    renderBypassed();
     mRenderBusy.store(false, std::memory_order_release);
     return;
   }
@@ -174,67 +173,6 @@ void AM_AudioMan::updateBlockTransport(std::int32_t frames) {
   const double nextBar =
       info.playing ? info.barStart + double(info.quartersPerBar) : info.songPosition + 16.0;
   info.barLine = nextBar <= info.chunkEnd ? 1 : 0;
-}
-
-// --- MIDI of the block --------------------------------------------------------------------
-
-void AM_AudioMan::dispatchMidiEvents(std::int32_t from, std::int32_t to) {
-  AM_MidiEventChain* head = mProcessInfo ? mProcessInfo->midiChainHead : nullptr;
-  if (!head) return;
-  for (AM_MidiEvent* e = mMidiEvents.readBegin(); e != mMidiEvents.readEnd(); ++e) {
-    if (e->time < from || e->time >= to) continue;
-    head->dispatchMidiEvent(
-        AM_MidiEvent(e->type, e->id, e->value1, e->value2, std::max(e->time - from, 0)), -1);
-  }
-}
-
-void AM_AudioMan::requeueLateMidiEvents(std::int32_t rendered) {
-  for (AM_MidiEvent* e = mMidiEvents.readBegin(); e != mMidiEvents.readEnd(); ++e) {
-    if (e->time < rendered) continue;
-    pushMidiEvent(AM_MidiEvent(e->type, e->id, e->value1, e->value2, e->time - rendered));
-  }
-}
-
-void AM_AudioMan::removeDuplicateNotes() {
-  AM_MidiEvent* begin = mMidiEvents.readBegin();
-  AM_MidiEvent* end = mMidiEvents.readEnd();
-  std::int32_t noteOns = 0;
-  std::int32_t noteOffs = 0;
-  for (AM_MidiEvent* e = begin; e != end; ++e) {
-    if (e->type != 0) continue;
-    if (!(e->value2 > 0.f)) {
-      ++noteOffs;
-      continue;
-    }
-    ++noteOns;
-    std::int32_t ons = 0;
-    std::int32_t offs = 0;
-    for (AM_MidiEvent* later = e + 1; later != end; ++later) {
-      if (later->type == 0 && later->id == e->id && later->value1 == e->value1) {
-        if (later->value2 > 0.f)
-          ++ons;
-        else
-          ++offs;
-      }
-      if (later->time > e->time + 128) break;
-    }
-    if (ons < 1 || offs < 2) continue;
-    const std::int32_t n = std::min(ons, offs);
-    rtlog().post("Removing %d duplicate NoteOn/Offs", n);
-    std::int32_t onsLeft = n;
-    std::int32_t offsLeft = n;
-    for (AM_MidiEvent* later = e + 1; later != end && (onsLeft > 0 || offsLeft > 0); ++later) {
-      if (later->type != 0 || later->id != e->id || later->value1 != e->value1) continue;
-      if (later->value2 > 0.f && onsLeft > 0) {
-        later->type = 18;
-        --onsLeft;
-      } else if (later->value2 == 0.f && offsLeft > 0) {
-        later->type = 18;
-        --offsLeft;
-      }
-    }
-  }
-  if (noteOns > 16) rtlog().post("totalNoteOns %d - totalNoteOffs %d", noteOns, noteOffs);
 }
 
 // --- the direct path ----------------------------------------------------------------------
@@ -338,7 +276,7 @@ void AM_AudioMan::processBlockDirect() {
 void AM_AudioMan::finishBlock(std::int32_t frames, std::int32_t rendered) {
   mActivity.store(mActivity.load(std::memory_order_relaxed) * 0.97f, std::memory_order_relaxed);
   PA::storeFloat(&mMeters.midiActivity, mActivity.load(std::memory_order_relaxed));
-  requeueLateMidiEvents(rendered);
+  carryLateMidiEvents(rendered);
   measureLevels(true, std::clamp(mProcessDescription.channelsPerBus, 1, 16), frames);
   if (mParaMan) mParaMan->meterWatchStep(frames);
   if (mStopWatch) {
@@ -404,6 +342,8 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
   if (mInputCarryCount + mOutputCarryCount != kBaseLatency)
     mInputCarryCount = kBaseLatency - mOutputCarryCount;
   const std::int32_t inCount = mInputCarryCount;
+  // The carried input frames come first in the rendered frames; the block's MIDI follows them.
+  setMidiCarryIn(inCount);
   const std::int32_t outCount = mOutputCarryCount;
   float* carry = mRenderCarry;
   auto outCarry = [&](std::int32_t c) { return carry + c * kCarryStride; };
@@ -516,19 +456,25 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
 
 // --- two or more output busses ------------------------------------------------------------
 
-void AM_AudioMan::renderViaMultiChannelRenderer() {
-  swapMidiEventBuffers();
-  sortMidiEvents();
-  if (mBypass.load(std::memory_order_acquire)) return;
+bool AM_AudioMan::renderViaMultiChannelRenderer() {
+  const std::int32_t frames = std::max(mProcessInfo->blockFrames, 0);
+  beginMidiBlock(frames);
+  if (mBypass.load(std::memory_order_acquire)) {
+    renderBypassed();
+    return false;
+  }
   mResetCounter.store(0, std::memory_order_relaxed);
   if (mRoutingChanged.load(std::memory_order_acquire)) rebuildModulationRouting();
   if (mStopWatch) AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStart, 0, 0.0);
   const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
-  const std::int32_t frames = std::max(mProcessInfo->blockFrames, 0);
   measureLevels(false, channels, frames);
   mRenderer.prepareRootEntry(mRoot, mProcessInfo);
+  // The run list follows routing and bypass changes here too.
+  runControlTick(mRenderer.rootEntry(), frames);
+  setMidiCarryIn(mRenderer.carriedInputFrames());
   const std::int32_t rendered = mRenderer.render(*this, mProcessInfo);
   finishBlock(frames, rendered);
+  return true;
 }
 
 // --- levels -------------------------------------------------------------------------------
@@ -560,7 +506,8 @@ void AM_AudioMan::measureLevels(bool outputs, std::int32_t channels, std::int32_
     for (float& lane : lanes) lane = start;
     double energy = 0.0;
     for (std::int32_t i = 0; i < frames; ++i) {
-      const float sample = buffer[i];
+      // A sample that is no finite number counts as silence: it would stay in the meter.
+      const float sample = std::isfinite(buffer[i]) ? buffer[i] : 0.f;
       float& lane = lanes[i & 3];
       lane = std::max(lane * 0.997f, std::fabs(sample));
       energy += double(sample) * double(sample);
@@ -669,8 +616,34 @@ bool AM_AudioMan::allocateSampleDelays(std::int32_t n) {
   return ok;
 }
 
-void AM_AudioMan::processBypassDelayed() {
-  if (!mProcessInfo) return;
+void AM_AudioMan::renderBypassed() {
+  carryNoteEndsThroughBypass();
+  // The host's output buffers hold whatever it left there: the input passes through (behind
+  // the latency when the wrapper gave the sample delays their rings), the other outputs are
+  // silent.
+  const std::int32_t frames = std::max(mProcessInfo->blockFrames, 0);
+  const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
+  std::int32_t handled = 0;
+  if (mSampleDelays[0].size() > 0) {
+    handled = processBypassDelayed();
+  } else {
+    for (; handled < channels; ++handled) {
+      const float* in = mProcessInfo->inputs[handled];
+      float* out = mProcessInfo->outputs[handled];
+      if (!in || !out) break;
+      if (out != in) std::memmove(out, in, sizeof(float) * std::size_t(frames));
+    }
+  }
+  for (std::int32_t c = handled; c < channels; ++c) {
+    float* out = mProcessInfo->outputs[c];
+    bool passed = false;
+    for (std::int32_t k = 0; k < handled; ++k) passed = passed || mProcessInfo->outputs[k] == out;
+    if (out && !passed) std::memset(out, 0, sizeof(float) * std::size_t(frames));
+  }
+}
+
+std::int32_t AM_AudioMan::processBypassDelayed() {
+  if (!mProcessInfo) return 0;
   AM_ProcessInfo& info = *mProcessInfo;
   const std::int32_t frames = std::max(info.blockFrames, 0);
   const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
@@ -688,6 +661,7 @@ void AM_AudioMan::processBypassDelayed() {
     mOutputVU[c] = c < handled ? 0.f : -1.f;
     mOutputPeak[c] = 0.f;
   }
+  return handled;
 }
 
 void AM_AudioMan::feedSampleDelays() {

@@ -33,8 +33,9 @@ void SongPosition::advance(AM_ProcessInfo& info, std::int32_t frames) {
   info.chunkUnits = units;
 
   const double position = info.songPosition;
+  // Bar lines belong to a playing transport; standing, the next one is 16 quarters on.
   double barLine = info.barStart + double(info.quartersPerBar);
-  if (barLine < position) barLine = position + 16.0;
+  if (barLine < position || !info.playing) barLine = position + 16.0;
 
   const double seconds = double(frames) * info.samplePeriodD;
   const double advance = info.tempo / 60.0 * seconds;

@@ -1,5 +1,7 @@
 #include "AM_MidiEvent.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -79,4 +81,16 @@ void sortMidiEvents(AM_MidiEvent* events, std::int32_t count, AM_MidiEvent* scra
   }
   if (from != events)
     for (std::int32_t i = 0; i < count; ++i) events[i] = from[i];
+}
+
+std::int32_t midiKey(float value1) {
+  // Compared as floats first: converting a float outside the int range is undefined.
+  if (!(value1 >= -0.5f && value1 < 127.5f)) return -1;
+  return std::int32_t(std::floor(value1 + 0.5f));
+}
+
+std::int32_t midiVelocity(float value2) {
+  if (!(value2 > 0.f)) return 0;
+  if (value2 >= 127.f) return 127;
+  return std::max(std::int32_t(std::floor(value2 + 0.5f)), std::int32_t(1));
 }

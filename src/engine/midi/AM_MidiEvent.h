@@ -2,10 +2,12 @@
 // AM_MidiEvent: one MIDI event as the engine hands it down its MIDI event chain, and its
 // 24-byte binary form.
 //
-// type: 0 note (value1 key, value2 velocity 0 to 1, a velocity of 0 or below is a note-off),
-// 1 controller, 2 pitch bend, 3 controller 1, 4 pressure, 6 controller 123, 8 controller 64,
-// 16 and 17 the assignable controls, 18 a neutralised event that no module handles. id is the
-// channel, or the key for key-addressed events. time is the frame within the current block.
+// type: 0 note (value1 key 0 to 127, value2 the MIDI velocity 1 to 127 as received; 0 or below
+// is a note-off), 1 controller, 2 pitch bend, 3 controller 1, 4 pressure, 6 controller 123,
+// 8 controller 64, 16 and 17 the assignable controls, 18 a neutralised event that no module
+// handles. id is the channel, or the key for key-addressed events. time is the frame within the
+// current block. The engine's intake refuses values that are not finite numbers; midiKey and
+// midiVelocity turn the floats of a note into whole numbers for any float.
 //
 // The binary form is six 32-bit words in the machine's byte order (little-endian here): the
 // marker 999, type, id, value1 and value2 (float bit patterns) and time:
@@ -65,3 +67,10 @@ static_assert(sizeof(AM_MidiEvent) == 32, "an event record is 32 bytes");
 // without, it inserts in place, which is linear for events that arrive nearly in order.
 // Allocates nothing.
 void sortMidiEvents(AM_MidiEvent* events, std::int32_t count, AM_MidiEvent* scratch = nullptr);
+
+// The key of a note event's value1, rounded to the nearest whole number, or -1 when it is no key
+// 0 to 127 (also for an infinity or NaN).
+std::int32_t midiKey(float value1);
+// The velocity of a note event's value2: 0 (a note-off) for values of 0 and below (and NaN),
+// otherwise rounded to the nearest whole velocity and held to 1 to 127.
+std::int32_t midiVelocity(float value2);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "AM_AudioMan.h"
+#include "AM_AudioPrefEnums.h"
 #include "AM_ChunkRecords.h"
 #include "AM_CodePage.h"
 #include "AM_DebugLog.h"
@@ -96,6 +97,7 @@ AM_ParaMan::~AM_ParaMan() {
     if (text) AM_TRACKED_FREE(text);
     text = nullptr;
   }
+  for (char* text : mRetiredMetaTexts) AM_TRACKED_FREE(text);
   if (mRecords) AM_TRACKED_FREE(mRecords);
   if (mOwners) AM_TRACKED_FREE(mOwners);
   if (mSourceNames) AM_TRACKED_FREE(mSourceNames);
@@ -106,7 +108,10 @@ AM_ParaMan::~AM_ParaMan() {
 void AM_ParaMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
   if (code == kMessagePresetVersion) setPresetVersion(argument, true);
   if (code == kMessageModulePreset && data) {
-    // A module preset: read with the module selected, then the selection as it was.
+    // A module preset: read with the module selected, then the selection as it was; like every
+    // state operation, not while another thread loads or takes a state of this engine.
+    std::unique_lock<std::recursive_mutex> state;
+    if (mEngine) state = mEngine->lockState();
     const std::int32_t selected = PA::loadInt(&mCore.selectedModule);
     PA::storeInt(&mCore.selectedModule, argument);
     const char* text = static_cast<const char*>(data);
@@ -259,9 +264,22 @@ void AM_ParaMan::setupParameters(AM_ProcessInfo* info) {
   }
 
   const float lastControl = float(mControlNames.size()) - 1.f;
-  mRecords[coreIndex(mTable.fixedLocalIndex(Core::kCtrlA))].maxValue = lastControl;
-  mRecords[coreIndex(mTable.fixedLocalIndex(Core::kCtrlB))].maxValue = lastControl;
+  struct Control {
+    std::int32_t row;
+    const char* preference;
+  };
+  for (const Control c :
+       {Control{Core::kCtrlA, "Control A Default"}, Control{Core::kCtrlB, "Control B Default"}}) {
+    const std::int32_t index = coreIndex(mTable.fixedLocalIndex(c.row));
+    mRecords[index].maxValue = lastControl;
+    // The product's preferences choose the controller an engine starts with.
+    const AudioPrefEnum* chosen = mEngine ? mEngine->findPreference(c.preference) : nullptr;
+    if (!chosen) continue;
+    mRecords[index].defaultValue = std::clamp(float(chosen->index()), 0.f, lastControl);
+    setParameter(index, mRecords[index].defaultValue, 44100.f, true);
+  }
 
+  mNameIndex.build(mRecords, mCount);
   startMeterWatch();
 }
 
@@ -715,12 +733,22 @@ void AM_ParaMan::parameterChanged(std::int32_t& localIndex, float& value, float&
       const std::int32_t parameter = PA::loadInt(&mCore.midiLearnCommand[0]);
       const std::int32_t command = PA::loadInt(&mCore.midiLearnCommand[1]);
       if (!mEngine) return;
-      // Commands 0 and 4 remove assignments of the MIDI-assign map, which the engine keeps with
-      // its MIDI intake.
-      if (command == 1)
-        mEngine->startMidiLearn(parameter);
-      else if (command == 3)
-        mEngine->addMidiLearn(parameter);
+      switch (command) {
+        case 0:
+          mEngine->removeMidiAssignsOf(parameter);
+          break;
+        case 1:
+          mEngine->startMidiLearn(parameter);
+          break;
+        case 3:
+          mEngine->addMidiLearn(parameter);
+          break;
+        case 4:
+          mEngine->clearMidiAssigns();
+          break;
+        default:
+          break;
+      }
       return;
     }
     case Core::kCtrlA:
@@ -866,7 +894,13 @@ std::int32_t AM_ParaMan::metaLocalIndex(std::int32_t which) const {
 void AM_ParaMan::makeMetaBuffer(std::int32_t which, std::int32_t size, bool onlyWhenMissing) {
   char*& text = mMetaTexts[which];
   if (text && (onlyWhenMissing || mMetaSizes[which] >= size)) return;
-  if (text) AM_TRACKED_FREE(text);
+  if (text) {
+    // The editor may hold the text it was handed (getParameterValueComplex): the old buffer
+    // lives as long as the manager. Growing at least twofold keeps all of them together below
+    // twice the largest.
+    mRetiredMetaTexts.push_back(text);
+    if (mMetaSizes[which] <= INT32_MAX / 2) size = std::max(size, 2 * mMetaSizes[which]);
+  }
   text = static_cast<char*>(AM_TRACKED_ALLOC(std::uint64_t(size) + 16));
   std::memset(text, 0, std::size_t(size) + 16);
   mMetaSizes[which] = size;

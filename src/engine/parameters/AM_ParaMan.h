@@ -27,8 +27,8 @@
 // preset loading); the per-block step on the audio thread. Smoothed parameters hand their new
 // targets over through AM_RampHandover (lock-free); values and value locations are read and
 // written with atomic loads and stores (AM_ParameterAccess). The ramps themselves belong to the
-// audio thread. Source-usage bookkeeping, which only setters change, is serialised by a lock the
-// audio thread never takes.
+// audio thread. Source-usage bookkeeping, which only setters change, is serialised by a lock that
+// setters only try: a recount that finds it taken is left to the thread holding it.
 //
 // Units: values in the parameters' own units; sample rates in Hz; meter periods in frames.
 #include <atomic>
@@ -43,6 +43,7 @@
 #include "AM_ComplexUpdateQueue.h"
 #include "AM_CoreParameterTable.h"
 #include "AM_MeterWatch.h"
+#include "AM_ParameterNameIndex.h"
 #include "AM_RampHandover.h"
 #include "AM_ValueNames.h"
 #include "ModSourceName.h"
@@ -173,11 +174,17 @@ class AM_ParaMan : public AM_ParameterInterface {
   // differ, with a log line per change.
   void refreshModulationTargets();
 
-  // [any] Source usage (sources 1 to 64).
+  // [any] Source usage (sources 1 to 64). A selector set on any thread asks for a recount that
+  // never waits: when another thread holds the bookkeeping, that thread does the recount before
+  // it lets go (the audio thread only tries).
   void markSourceUsed(std::int32_t source);
   void changeSourceUsage(std::int32_t source, bool add);
   void recountSourceUsage(bool withResets);
   std::int32_t sourceUsageCounter(std::int32_t source) const;
+  // Tests only: holds the bookkeeping, as another thread's use of it would.
+  std::unique_lock<std::mutex> lockSourceUsageForTesting() {
+    return std::unique_lock<std::mutex>(mUsageLock);
+  }
 
   // [any] Published indices: published index -> global index, and the count.
   const std::int32_t* publishedIdTable() const;
@@ -206,6 +213,9 @@ class AM_ParaMan : public AM_ParameterInterface {
   // against (owned, made with the manager), and the reader's position in the text it reads
   // (the script keywords read and move it).
   ParamKeyWords& keyWords() { return *mKeyWords; }
+  // On the thread that reads a state: a parameter that a script of the text sets counts as
+  // named by the text (it loses its k_written mark).
+  void clearWrittenMark(std::int32_t index);
   std::int32_t readerPosition() const { return mReaderPosition; }
   void setReaderPosition(std::int32_t position) { mReaderPosition = position; }
 
@@ -299,6 +309,8 @@ class AM_ParaMan : public AM_ParameterInterface {
   const ModSourceName* modSourceNames() const { return mSourceNames; }
   std::int32_t listSourceCount() const { return mListSourceCount; }
   const AM_CoreParameterTable& coreTable() const { return mTable; }
+  // The records by short name (and alias), built at the end of set-up.
+  const AM_ParameterNameIndex& nameIndex() const { return mNameIndex; }
   // Global index of a core row (the manager's base plus the local index).
   std::int32_t coreIndex(std::int32_t localIndex) const { return mParameterBase + localIndex; }
   const char* pluginApiName() const { return mApiName[0].text; }
@@ -363,6 +375,12 @@ class AM_ParaMan : public AM_ParameterInterface {
   // Source-usage helpers; the caller holds mUsageLock.
   void setUsageBit(std::int32_t source, bool on);
   void changeSourceUsageLocked(std::int32_t source, bool add);
+  void recountSourceUsageLocked(bool withResets);
+  // Asks for a recount and does it when the bookkeeping is free; never waits.
+  void requestUsageRecount();
+  // Does the recounts asked for meanwhile, while the bookkeeping is free; never waits. Every
+  // user of mUsageLock calls it after letting go.
+  void runRequestedRecounts();
   void makeMetaBuffer(std::int32_t which, std::int32_t size, bool onlyWhenMissing);
   std::int32_t metaLocalIndex(std::int32_t which) const;
 
@@ -370,6 +388,7 @@ class AM_ParaMan : public AM_ParameterInterface {
   CoreValues mCore;
   char* mMetaTexts[kMetaTextCount] = {};
   std::int32_t mMetaSizes[kMetaTextCount] = {};
+  std::vector<char*> mRetiredMetaTexts;  // outgrown meta buffers, freed with the manager
   ValueName mApiName[1] = {};
   std::vector<ValueName> mControlNames;
   std::uint8_t mLevelCodes[16] = {};
@@ -382,6 +401,7 @@ class AM_ParaMan : public AM_ParameterInterface {
   ParameterInfo* mRecords = nullptr;   // tracked, mCount records
   AM_AudioObject** mOwners = nullptr;  // tracked, module of each parameter
   std::int32_t mAutomatableCount = 0;
+  AM_ParameterNameIndex mNameIndex;
 
   ModSourceName* mSourceNames = nullptr;  // tracked, mSourceCount entries
   std::int32_t mSourceCount = 0;
@@ -389,6 +409,7 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::int32_t mListSourceCount = 0;
 
   mutable std::mutex mUsageLock;
+  std::atomic<bool> mUsageRecountRequested{false};
   std::int32_t mUsageCounters[kSourceCounters] = {};
 
   AM_ComplexUpdateQueue mComplexQueue;
@@ -413,6 +434,7 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::vector<std::uint8_t> mLevelBuffers[kStateLevels];
   std::atomic<std::int32_t> mStateLevel{-1};
   std::int32_t mReaderPosition = 0;
+  StateReader* mActiveReader = nullptr;  // the innermost setState running, on its thread
   bool mSwitchLinesAllowed = false;
   std::unique_ptr<ParamKeyWords> mKeyWords;
 };

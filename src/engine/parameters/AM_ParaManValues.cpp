@@ -98,7 +98,7 @@ void AM_ParaMan::recountAfterSelectorChange(std::int32_t index) {
   AM_AudioObject* module = mOwners[index];
   if (!module) return;
   if (module->isActive(mProcessInfo) || (module->typeFlags() & k_typeModSource))
-    recountSourceUsage(false);
+    requestUsageRecount();
 }
 
 void AM_ParaMan::notifyOwner(std::int32_t index, float value, float sampleRate) {
@@ -466,9 +466,12 @@ void AM_ParaMan::setUsageBit(std::int32_t source, bool on) {
 
 void AM_ParaMan::markSourceUsed(std::int32_t source) {
   if (source < 1 || source > kSourceCounters) return;
-  std::lock_guard<std::mutex> guard(mUsageLock);
-  mUsageCounters[source - 1] = kUsedForGood;
-  setUsageBit(source, true);
+  {
+    std::lock_guard<std::mutex> guard(mUsageLock);
+    mUsageCounters[source - 1] = kUsedForGood;
+    setUsageBit(source, true);
+  }
+  runRequestedRecounts();
 }
 
 void AM_ParaMan::changeSourceUsageLocked(std::int32_t source, bool add) {
@@ -486,20 +489,49 @@ void AM_ParaMan::changeSourceUsageLocked(std::int32_t source, bool add) {
 }
 
 void AM_ParaMan::changeSourceUsage(std::int32_t source, bool add) {
-  std::lock_guard<std::mutex> guard(mUsageLock);
-  changeSourceUsageLocked(source, add);
+  {
+    std::lock_guard<std::mutex> guard(mUsageLock);
+    changeSourceUsageLocked(source, add);
+  }
+  runRequestedRecounts();
 }
 
 std::int32_t AM_ParaMan::sourceUsageCounter(std::int32_t source) const {
   if (source < 1 || source > kSourceCounters) return 0;
+  // A recount asked for meanwhile comes first: the counter answered is current.
+  const_cast<AM_ParaMan*>(this)->runRequestedRecounts();
   std::lock_guard<std::mutex> guard(mUsageLock);
   return mUsageCounters[source - 1];
 }
 
+void AM_ParaMan::requestUsageRecount() {
+  mUsageRecountRequested.store(true, std::memory_order_release);
+  runRequestedRecounts();
+}
+
+void AM_ParaMan::runRequestedRecounts() {
+  // A request made while another thread holds the lock is seen by that thread here, after it
+  // let go; one made after this thread's last look is seen by this loop's next turn.
+  while (mUsageRecountRequested.load(std::memory_order_acquire)) {
+    std::unique_lock<std::mutex> lock(mUsageLock, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    while (mUsageRecountRequested.exchange(false, std::memory_order_acq_rel))
+      recountSourceUsageLocked(false);
+  }
+}
+
 void AM_ParaMan::recountSourceUsage(bool withResets) {
+  {
+    std::lock_guard<std::mutex> guard(mUsageLock);
+    mUsageRecountRequested.store(false, std::memory_order_release);
+    recountSourceUsageLocked(withResets);
+  }
+  runRequestedRecounts();
+}
+
+void AM_ParaMan::recountSourceUsageLocked(bool withResets) {
   if (!mState) return;
   StateBlock& s = *mState;
-  std::lock_guard<std::mutex> guard(mUsageLock);
   if (mProcessInfo) {
     PA::storeFloat(&mProcessInfo->sourceUsage[0], 1.f);
     PA::storeFloat(&mProcessInfo->sourceUsage[1], 1.f);

@@ -39,9 +39,13 @@ const std::uint8_t* AM_ParaMan::getBinaryState(std::int32_t& outSize) {
     return nullptr;
   }
   auto* out = reinterpret_cast<std::uint8_t*>(mStateText);
-  // Room such that the spare bytes after the last record stay inside the buffer.
-  std::size_t room = mStateTextSize - kTail;
+  // A record is written only when it, its filler bytes and the spare bytes after the last
+  // record fit the buffer. The buffer was sized by the last getState, which may have been a
+  // module preset's: a much smaller text than the snapshot of the whole engine.
   std::size_t offset = 0;
+  auto fits = [&](std::size_t recordBytes) {
+    return offset + recordBytes + kTail <= mStateTextSize;
+  };
   auto put = [&](std::uint16_t index, const void* data, std::size_t size) {
     const auto size16 = std::uint16_t(size);
     std::memcpy(out + offset, &size16, 2);
@@ -51,10 +55,9 @@ const std::uint8_t* AM_ParaMan::getBinaryState(std::int32_t& outSize) {
     std::memset(out + offset, 0, 2);  // the next record reads as the end
   };
   mCurrentModule = -1;
-  if (room > 4) {
+  if (fits(8)) {
     const std::int32_t version = mProcessInfo ? mProcessInfo->presetVersion : mPresetVersion;
     put(kVersionIndex, &version, 4);
-    room -= 8;
   }
   bool moduleLeftOut = false;
   for (std::int32_t i = 0; i < mCount; ++i) {
@@ -76,18 +79,14 @@ const std::uint8_t* AM_ParaMan::getBinaryState(std::int32_t& outSize) {
     if (kind == k_int || kind == k_float || kind == k_meta || kind == k_target) {
       const float value =
           kind == k_int ? PA::loadFloat(&mState->values[i]) : getParamValue(i, false);
-      if (room > 4) {
-        put(std::uint16_t(i), &value, 4);
-        room -= 8;
-      }
+      if (fits(8)) put(std::uint16_t(i), &value, 4);
     } else if (kind == k_chunk) {
       const auto size = std::size_t(r.maxValue);
       // A chunk larger than a record's size field can carry is left out.
-      if (size == 0 || size > 0xFFFF || room <= size) continue;
+      if (size == 0 || size > 0xFFFF || !fits(4 + roundUp4(size))) continue;
       const void* data = mEngine ? mEngine->getParameterValueComplex(i) : nullptr;
       if (!data) continue;
       put(std::uint16_t(i), data, size);
-      room -= 4 + roundUp4(size);
     }
   }
   std::memset(out + offset, 0, kTail);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,22 +69,6 @@ std::string withoutBlanks(std::string_view name) {
   for (char c : name)
     if (c != ' ') out += c;
   return out;
-}
-
-// Whether a short-name field (one name, or with aliases a list of NUL-ended names ended by an
-// empty one) holds the name.
-bool shortNameMatches(const ParameterInfo& r, const char* name) {
-  constexpr std::size_t size = sizeof r.shortName;
-  if (!r.hasAliases)
-    return ::strnlen(r.shortName, size) < size && std::strcmp(r.shortName, name) == 0;
-  std::size_t offset = 0;
-  while (offset < size && r.shortName[offset] != 0) {
-    const std::size_t length = ::strnlen(r.shortName + offset, size - offset);
-    if (length == std::strlen(name) && std::memcmp(r.shortName + offset, name, length) == 0)
-      return true;
-    offset += length + 1;
-  }
-  return false;
 }
 
 // A module name of a module preset fits a module when it is a start of the module's full name,
@@ -152,7 +137,15 @@ class AM_ParaMan::StateReader {
         mText(text),
         mLength(length),
         mMode(mode),
-        mLevel(level) {}
+        mLevel(level),
+        mOuter(manager.mActiveReader) {
+    // A state read inside another (from a script) works on the records' marks as they are.
+    if (mOuter) mOuter->settleMarks();
+    pm.mActiveReader = this;
+  }
+  ~StateReader() { pm.mActiveReader = mOuter; }
+  StateReader(const StateReader&) = delete;
+  StateReader& operator=(const StateReader&) = delete;
 
   void run();
 
@@ -186,8 +179,19 @@ class AM_ParaMan::StateReader {
   void handleValueName(const char* value);
   void handleParameter(const char* name, const char* value);
   bool handleSwitch(const char* name, const char* value);
+  // "Every parameter gets k_written" (or loses it) is kept here instead of in the records until
+  // the marks are needed, so that a text switching "#defaults" on every line costs no more than
+  // any other: the last such switch, and per parameter the switch after which a line (or a
+  // script) named it.
   void markAll(bool written);
+  void settleMarks();
   void finish();
+
+ public:
+  // A parameter the text names loses its k_written mark.
+  void mention(std::int32_t index);
+
+ private:
   void applyDefaults();
 
   AM_ParaMan& pm;
@@ -221,6 +225,7 @@ class AM_ParaMan::StateReader {
   std::int32_t mSourceCount = 0;  // "#nm"
   std::vector<std::int32_t> mSourceMap;
   std::int32_t mSourcesFilled = 0;
+  std::vector<std::string> mSourcesWithoutBlanks;
   std::int32_t mValueCount = 0;  // "#nv"
   std::vector<std::int32_t> mValueMap;
   std::int32_t mValuesFilled = 0;
@@ -232,7 +237,13 @@ class AM_ParaMan::StateReader {
 
   std::uint8_t* mBlock = nullptr;
   std::size_t mBlockLength = 0;
-  std::int32_t mGuardedSize = -1;  // the declared size of a decoded section
+  std::optional<AM_ChunkRecords::Walker> mChunks;  // over the block
+  std::int32_t mGuardedSize = -1;                  // the declared size of a decoded section
+
+  enum class Marks { None, Set, Cleared } mMarks = Marks::None;
+  std::int32_t mMarkRound = 0;
+  std::vector<std::int32_t> mMentioned;  // per parameter: the round it was last named in
+  StateReader* mOuter = nullptr;         // the reader this one runs inside of, if any
 };
 
 void AM_ParaMan::StateReader::chooseAdapter(const char* product, bool withDefaults) {
@@ -320,13 +331,17 @@ void AM_ParaMan::StateReader::findBinarySection() {
   std::vector<std::uint8_t>& buffer = pm.mLevelBuffers[mLevel];
   const std::size_t properLength = mProperLength - mProperStart;
   const std::size_t scanEnd = properLength > 50 ? mProperStart + properLength - 50 : mProperStart;
-  std::size_t from = mProperStart;
-  while (const char* marker = findText(mText, scanEnd, from, "$$$$")) {
+  const char* marker = findText(mText, scanEnd, mProperStart, "$$$$");
+  while (marker) {
     const std::size_t p = std::size_t(marker - mText) + 4;
-    from = p;
+    // A marker's section ends where the next marker begins: no valid section holds one (a "$"
+    // is no token), and so every character is looked at for one marker only, however many
+    // markers a text holds.
+    marker = findText(mText, scanEnd, p, "$$$$");
+    const std::size_t sectionEnd = marker ? std::size_t(marker - mText) : mProperLength;
     // The number is scanned from a bounded copy: the text need not end within its length.
     char number[16] = {};
-    for (std::size_t i = 0; i < 15 && p + i < mProperLength; ++i) number[i] = mText[p + i];
+    for (std::size_t i = 0; i < 15 && p + i < sectionEnd; ++i) number[i] = mText[p + i];
     const std::int32_t size = scanInt(number, 0);
     if (size <= 0) {
       AM_STD::debugPrintf("couldn't determine max size of compressed binary chunk.../n");
@@ -337,11 +352,11 @@ void AM_ParaMan::StateReader::findBinarySection() {
       continue;
     }
     // Checked first, so that a damaged later section leaves an earlier one intact.
-    if (!decodeBinaryText(nullptr, mText + p, mProperLength - p, std::size_t(size))) continue;
+    if (!decodeBinaryText(nullptr, mText + p, sectionEnd - p, std::size_t(size))) continue;
     const std::size_t needed = std::size_t(size) + 4 + sizeof kGuard;
     if (buffer.size() < needed) buffer.resize(needed);
     std::memcpy(buffer.data() + size + 4, kGuard, sizeof kGuard);
-    decodeBinaryText(buffer.data(), mText + p, mProperLength - p, std::size_t(size));
+    decodeBinaryText(buffer.data(), mText + p, sectionEnd - p, std::size_t(size));
     mBlock = buffer.data();
     mBlockLength = std::size_t(size);
     mGuardedSize = size;
@@ -397,8 +412,9 @@ std::size_t AM_ParaMan::StateReader::handScriptSection(std::size_t p) {
   AM_STD::debugPrintf("start Compile in line %d\n", mLineNumber);
   pm.mReaderPosition = std::int32_t(p);
   if (!mScript) mScript = std::make_unique<ScriptMachine>(pm.keyWords());
-  std::size_t end = p;
-  while (end < mLength && mText[end] != 0) ++end;
+  // The text runs on to its first NUL (mProperLength); the machine reads no further than the
+  // section, so many sections cost no more than one long one.
+  const std::size_t end = std::max(p, mProperLength);
   const std::int32_t used =
       mScript->compileAndRun(std::string_view(mText + p, end - p), mLineNumber);
   mLineNumber = mScript->line();
@@ -460,11 +476,35 @@ void AM_ParaMan::StateReader::readLines() {
 // --- directives -------------------------------------------------------------------------
 
 void AM_ParaMan::StateReader::markAll(bool written) {
+  if (mMentioned.empty()) mMentioned.assign(std::size_t(std::max(pm.mCount, 0)), -1);
+  ++mMarkRound;
+  mMarks = written ? Marks::Set : Marks::Cleared;
+}
+
+void AM_ParaMan::StateReader::mention(std::int32_t index) {
+  if (index < 0 || index >= pm.mCount) return;
+  if (mMarks == Marks::None)
+    PA::clearFlags(pm.mRecords[index].flags, k_written);
+  else
+    mMentioned[std::size_t(index)] = mMarkRound;
+}
+
+void AM_ParaMan::StateReader::settleMarks() {
+  if (mMarks == Marks::None) return;
   for (std::int32_t i = 0; i < pm.mCount; ++i) {
-    if (written)
+    if (mMarks == Marks::Set && mMentioned[std::size_t(i)] != mMarkRound)
       PA::setFlags(pm.mRecords[i].flags, k_written);
     else
       PA::clearFlags(pm.mRecords[i].flags, k_written);
+  }
+  mMarks = Marks::None;
+}
+
+void AM_ParaMan::clearWrittenMark(std::int32_t index) {
+  if (mActiveReader) {
+    mActiveReader->mention(index);
+  } else if (index >= 0 && index < mCount) {
+    PA::clearFlags(mRecords[index].flags, k_written);
   }
 }
 
@@ -495,8 +535,13 @@ void AM_ParaMan::StateReader::handleSourceName(const char* value) {
     else if (name == pair[1])
       name = pair[0];
   }
+  // The engine's names without blanks, made once per text rather than once per line.
+  if (mSourcesWithoutBlanks.empty()) {
+    for (std::int32_t i = 0; i < count; ++i)
+      mSourcesWithoutBlanks.push_back(withoutBlanks(names[i].text));
+  }
   for (std::int32_t i = 0; i < count; ++i) {
-    if (name == names[i].text || name == withoutBlanks(names[i].text)) {
+    if (name == names[i].text || name == mSourcesWithoutBlanks[std::size_t(i)]) {
       mSourceMap[std::size_t(entry)] = i;
       return;
     }
@@ -710,21 +755,16 @@ void AM_ParaMan::StateReader::handleParameter(const char* name, const char* valu
   }
   const std::int32_t base = std::max(mCurrent->getParameterBase(), 0);
   const std::int32_t end = std::min(base + mCurrent->ownParameterCount(), pm.mCount);
-  const std::int32_t count = end - base;
-  std::int32_t index = -1;
-  if (count > 0) {
-    const std::int32_t start = (mLastFound >= base && mLastFound < end) ? mLastFound + 1 : base;
-    for (std::int32_t j = 0; j < count && index < 0; ++j) {
-      const std::int32_t candidate = base + (start - base + j) % count;
-      if (shortNameMatches(pm.mRecords[candidate], name)) index = candidate;
-    }
-  }
+  // The module's parameters from the one after the last found, wrapping once; through the
+  // name index, so that a line costs the same in a module of any size.
+  const std::int32_t start = (mLastFound >= base && mLastFound < end) ? mLastFound + 1 : base;
+  const std::int32_t index = pm.mNameIndex.firstInRange(name, base, end, start);
   if (index < 0) {
     handleSwitch(name, value);
     return;
   }
   ParameterInfo& r = pm.mRecords[index];
-  PA::clearFlags(r.flags, k_written);
+  mention(index);
   mLastFound = index;
   const std::uint32_t flags = PA::loadFlags(r.flags);
   if ((flags & (k_locked | k_instance)) && mMode != 1) return;
@@ -741,12 +781,17 @@ void AM_ParaMan::StateReader::handleParameter(const char* name, const char* valu
             nameStart, close ? std::size_t(close - nameStart) : std::strlen(nameStart));
         ValueNameView names;
         const std::int32_t namesCount = pm.getParameterValueNames(index, names);
+        // A value name stands for minimum + its position, as the engine's value-name look-up
+        // answers it (a minimum need not be whole); unknown names give 0.
+        float named = 0.f;
         for (std::int32_t k = 0; k < namesCount; ++k) {
           if (valueName == names.name(k)) {
-            n = std::int32_t(r.minValue) + k;
+            named = r.minValue + float(k);
             break;
           }
         }
+        setValue(index, named, false);
+        break;
       } else {
         n = scanInt(value, 0);
         if (flags & k_modSource) {
@@ -754,12 +799,17 @@ void AM_ParaMan::StateReader::handleParameter(const char* name, const char* valu
             n = std::size_t(n) < mSourceMap.size() ? mSourceMap[std::size_t(n)] : 0;
           } else {
             // Sources beyond those the text listed follow the engine's list. A text without a
-            // source list keeps its numbers.
-            if (mSourceCount != 0 && n > mSourceCount) n += pm.mSourceCount - mSourceCount;
-            if (float(n) > r.maxValue)
+            // source list keeps its numbers. In 64 bits: a text's number may lie anywhere.
+            std::int64_t source = n;
+            if (mSourceCount != 0 && source > mSourceCount)
+              source += std::int64_t(pm.mSourceCount) - mSourceCount;
+            if (double(source) > double(r.maxValue)) {
               n = 0;
-            else if (mSourceCount != 0)
-              AM_STD::debugPrintf("Param %s can exceed number of ModSources", r.longName);
+            } else {
+              n = std::int32_t(std::max<std::int64_t>(source, INT32_MIN));
+              if (mSourceCount != 0)
+                AM_STD::debugPrintf("Param %s can exceed number of ModSources", r.longName);
+            }
           }
           if (flags & k_sourceList) {
             const bool mapped =
@@ -788,8 +838,7 @@ void AM_ParaMan::StateReader::handleParameter(const char* name, const char* valu
       std::int32_t size = 0;
       // The chunk finder swaps records of the other byte order in place: in this level's copy.
       const std::uint8_t* data = nullptr;
-      if (mBlock)
-        data = AM_ChunkRecords::find(mBlock, mBlockLength, chunk, (flags & 0x8000000u) != 0, size);
+      if (mChunks) data = mChunks->find(chunk, (flags & 0x8000000u) != 0, size);
       if (data)
         pm.setParameterValueComplex(index, data, size);
       else
@@ -865,6 +914,7 @@ void AM_ParaMan::StateReader::applyDefaults() {
 }
 
 void AM_ParaMan::StateReader::finish() {
+  settleMarks();
   if (mDefaultsMode == 1) applyDefaults();
   if (mAdapter) mAdapter->finish();
   std::int32_t mode = mMode;
@@ -902,6 +952,7 @@ void AM_ParaMan::StateReader::run() {
   pm.mReaderPosition = 0;
 
   findBinarySection();
+  if (mBlock) mChunks.emplace(mBlock, mBlockLength);
   readLines();
   finish();
 }
@@ -925,7 +976,10 @@ void AM_ParaMan::setState(const char* text, std::size_t length, std::int32_t mod
   beginStateLoad();
   const std::int32_t savedModule = mCurrentModule;
   const std::int32_t savedPosition = mReaderPosition;
-  StateReader(*this, text, length, mode, level).run();
+  {
+    StateReader reader(*this, text, length, mode, level);
+    reader.run();
+  }
   mCurrentModule = savedModule;
   mReaderPosition = savedPosition;
   mStateLevel.fetch_sub(1, std::memory_order_acq_rel);

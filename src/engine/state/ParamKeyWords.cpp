@@ -91,10 +91,7 @@ std::int32_t ParamKeyWords::pathParameter(std::int32_t module, const char* word)
   return findByName(module, word);
 }
 
-void ParamKeyWords::clearWritten(std::int32_t index) {
-  if (ParameterInfo* r = mOwner.editableRecord(index))
-    std::atomic_ref<std::uint32_t>(r->flags).fetch_and(~k_written, std::memory_order_relaxed);
-}
+void ParamKeyWords::clearWritten(std::int32_t index) { mOwner.clearWrittenMark(index); }
 
 void ParamKeyWords::wordPointers(const char* words[kPathWords]) const {
   for (std::int32_t k = 0; k < kPathWords; ++k) words[k] = mPathWords[k];

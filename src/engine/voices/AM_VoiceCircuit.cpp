@@ -35,7 +35,7 @@ constexpr std::int32_t kFullSources = 8;
 constexpr std::int32_t kReducedSources = 5;
 constexpr std::int32_t kThreeModeSources = 4;
 
-std::int32_t roundKey(float key) { return std::int32_t(std::floor(key + 0.5f)); }
+std::int32_t roundKey(float key) { return midiKey(key); }
 
 bool validKey(std::int32_t key) { return key >= 0 && key < AM_VoiceCircuit::kKeys; }
 
@@ -632,7 +632,7 @@ void AM_VoiceCircuit::handleNote(std::int32_t channel, float x, float value, std
   const std::int32_t key = roundKey(x);
   if (key == 0 || !validKey(key)) return;
   ChannelState& ch = mChannels[channel];
-  const auto velocity = std::int32_t(value);
+  const std::int32_t velocity = midiVelocity(value);
   if (velocity != 0) {
     recordNoteOn(channel, float(key), float(velocity));
   } else {
@@ -685,6 +685,16 @@ void AM_VoiceCircuit::allNotesOff(std::int32_t channel, std::int32_t time) {
   auto noteOff = [&](std::int32_t key) {
     handleMidiEvent(0, channel, float(key), 0.f, time, kOwnEventTag);
   };
+  // The keys of the note history are taken first: the note-offs change the history.
+  std::int32_t keys[kHistorySize];
+  std::int32_t count = 0;
+  for (const NoteHistoryRecord& record : mHistory)
+    if (record.channel == channel && record.velocity > 0.f) keys[count++] = roundKey(record.key);
+  // Nothing counts as held any more before the first note-off goes out: a mono voice let go of
+  // returns to a key still held, and a panic must not start one.
+  std::memset(mChannels[channel].held, 0, sizeof mChannels[channel].held);
+  for (NoteHistoryRecord& record : mHistory)
+    if (record.channel == channel) record.velocity = 0.f;
   for (std::int32_t v = 0; v < mMaxVoices; ++v) {
     voiceData& voice = d->voices[v];
     if (voice.note().channel != channel) continue;
@@ -701,11 +711,6 @@ void AM_VoiceCircuit::allNotesOff(std::int32_t channel, std::int32_t time) {
       if (second != first) noteOff(second);
     }
   }
-  // The note-offs change the history; the keys are taken first.
-  std::int32_t keys[kHistorySize];
-  std::int32_t count = 0;
-  for (const NoteHistoryRecord& record : mHistory)
-    if (record.channel == channel && record.velocity > 0.f) keys[count++] = roundKey(record.key);
   for (std::int32_t i = 0; i < count; ++i) noteOff(keys[i]);
   std::uint8_t sounding[kKeys - 1];
   for (std::int32_t k = 0; k < kKeys - 1; ++k) sounding[k] = mScheduler.soundingCount(k);

@@ -384,7 +384,7 @@ void AM_VoiceCircuit::scheduleNoteOn(voiceData& v, std::int32_t channel, std::in
   note.keyB = roundKey(keyB);
   note.keyAReceived = keyA;
   note.keyBReceived = keyB;
-  note.velocity = std::int32_t(velocity);
+  note.velocity = midiVelocity(velocity);
 }
 
 void AM_VoiceCircuit::dispatchNote(std::int32_t channel, float key, float velocity,

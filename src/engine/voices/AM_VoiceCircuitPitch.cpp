@@ -92,10 +92,15 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
   const std::int32_t first = PA::loadInt(&p->modWheelSource);
   const std::int32_t steps = 4 * count;
   for (std::int32_t j = 0; j < 4; ++j) {
-    const float target = ch.controllers[j];
     const float lower = j == 1 ? -1.f : 0.f;
     float current = v.controllers[j];
-    float slope = ch.slopes[j];
+    // Every smoothing mode lands on a finite target inside the range: a value that is no
+    // number would stay in the wheel and the voice for good.
+    float target = ch.controllers[j];
+    if (!std::isfinite(target)) target = std::isfinite(current) ? current : 0.f;
+    target = std::clamp(target, lower, 1.f);
+    if (!std::isfinite(current)) current = target;
+    float slope = std::isfinite(ch.slopes[j]) ? ch.slopes[j] : 0.f;
     const float e = target - current;
     if (e == 0.f || std::fabs(e) < kSnap) {
       current = target;
@@ -253,8 +258,11 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
     const float limit = info->controllerSmoothing == 0   ? 0.01f
                         : info->controllerSmoothing == 1 ? 0.0015f
                                                          : 0.0004f;
-    const float step =
-        std::clamp((ch.polyPressure[key] - v.pressure) / float(steps), -limit, limit);
+    if (!std::isfinite(v.pressure)) v.pressure = 0.f;
+    const float pressure = ch.polyPressure[key];
+    const float step = std::isfinite(pressure)
+                           ? std::clamp((pressure - v.pressure) / float(steps), -limit, limit)
+                           : 0.f;
     float* values = own(kPressureSource);
     const float first = v.pressure + step;
     for (std::int32_t k = 0; k < steps; ++k) {

@@ -1,7 +1,7 @@
 // Runs under ThreadSanitizer as well: one engaged engine with its timer step running on a timer
 // thread, a host thread calling the parameter, look-up and InterCom operations, and an audio
 // thread rendering through the root circuit with the stop watch around each block, reporting
-// latency and queueing log lines and editor messages.
+// latency (its own and a module's) and queueing log lines and editor messages.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,6 +49,7 @@ TEST(EngineConcurrency, TimerStepHostCallsAndRenderingOfOneEngine) {
       rootEntry.procedure(&offset, &count, &rootEntry, info);
       engine.setParameterValue(attack, float(block % 100), false);  // host automation
       engine.setLatencySamples(block % 3 == 0 ? 64 : 32);
+      engine.delay->setLatency(16 * (block % 7));  // a module's own latency, polled by the timer
       if (block % 50 == 0) {
         AM_STD::RealtimeLog::shared().post("block %d", block);
         engine.messageToInterComFromAudio("ViewMan", "COM_LATENCY_EMERGENCY", "");
@@ -94,4 +95,24 @@ TEST(EngineConcurrency, TimerStepHostCallsAndRenderingOfOneEngine) {
   EXPECT_EQ(notes.back().value, 116u);
   EXPECT_TRUE(std::isfinite(engine.getParameterValue(attack, false)));
   EXPECT_GT(engine.getInterCom()->queuedCount(), 0);
+}
+
+TEST(EngineConcurrency, AModuleChangesItsLatencyWhileTheTimerPollsIt) {
+  // Nothing else passes between the two threads: a module's latency must be safe to read on
+  // the timer's thread while the audio thread changes it.
+  ProductEnvironment env;
+  TestProduct engine;
+  engine.start(48000.f);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    for (std::int32_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
+      engine.delay->setLatency(16 * (i % 5));
+  });
+  for (std::int32_t tick = 0; tick < 200; ++tick) env.timers.tick();
+  stop.store(true, std::memory_order_relaxed);
+  audio.join();
+  engine.delay->setLatency(48);
+  env.timers.tick();
+  env.timers.tick();
+  EXPECT_EQ(engine.getLatencySamples(), 48 + 16) << "the tree's latency and the base latency";
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -252,14 +253,105 @@ TEST(BlockRendering, DuplicateNotePairsAreNeutralised) {
   EXPECT_EQ(types, (std::vector<std::int32_t>{0, 18, 18, 0, 0}));
 }
 
-TEST(BlockRendering, LateEventsMoveToTheNextBlock) {
-  Renderer r;
-  r.engine->addMidiEvent(1, 0, 7.f, 0.5f, 70);
-  r.block(std::vector<float>(64, 0.f), 0, 64);
-  r.engine->swapMidiEventBuffers();
-  AM_MidiEventBuffer& buffer = r.engine->midiEventBuffer();
-  ASSERT_EQ(buffer.readCount(), 1);
-  EXPECT_EQ(buffer.readBegin()->time, 6);
+// Notes the events the MIDI chain delivers, with the frame of the rendered stream they fall on.
+class MidiRecorder : public trx_test::TestModule {
+ public:
+  explicit MidiRecorder(AM_AudioMan* engine)
+      : TestModule(engine, "REC: Midi", {}, AM_AudioObject::k_typeMidiChain) {}
+  void handleMidiEvent(const AM_MidiEvent& event, std::int32_t source) override {
+    (void)source;
+    const AM_ProcessInfo* info = mEngine->getProcessInfo();
+    frames.push_back(loadFramePosition(*info) + event.time);
+  }
+  std::vector<std::int64_t> frames;
+};
+
+TEST(BlockRendering, LateEventsWaitForTheNextBlockAtTheirFrame) {
+  // Behind the latency a block renders its carried input frames first: an event t frames into
+  // the block falls on frame t + the carry of the rendered frames; one beyond them waits for
+  // the next block and plays there at its frame. A stamp past the block plays at its end.
+  trx_test::TestEngine engine;
+  auto* recorder = engine.add(new MidiRecorder(&engine));
+  engine.engage();
+  engine.info()->sampleRate = 48000.f;
+  engine.info()->sampleRateD = 48000.0;
+  engine.reset();
+  std::vector<float> out(100);
+  auto block = [&](std::int32_t frames) {
+    engine.info()->blockFrames = frames;
+    engine.info()->outputs[0] = out.data();
+    engine.process();
+    engine.info()->outputs[0] = nullptr;
+  };
+  engine.addMidiEvent(1, 0, 7.f, 0.5f, 70);
+  block(64);  // direct path: no latency, a stamp of 70 plays on the block's last frame
+  EXPECT_EQ(recorder->frames, (std::vector<std::int64_t>{63}));
+  engine.setPreferenceValue(1, 1);
+  engine.reset();
+  recorder->frames.clear();
+  engine.addMidiEvent(1, 0, 7.f, 0.5f, 10);
+  engine.addMidiEvent(1, 0, 7.f, 0.5f, 99);
+  block(100);  // after the reset 16 carried frames come first; 112 frames are rendered
+  EXPECT_EQ(recorder->frames, (std::vector<std::int64_t>{64 + 26}));
+  EXPECT_EQ(engine.carriedMidiEventCount(), 1);
+  block(100);
+  EXPECT_EQ(recorder->frames, (std::vector<std::int64_t>{64 + 26, 64 + 115}));
+  EXPECT_EQ(engine.carriedMidiEventCount(), 0);
+  AM_STD::RealtimeLog::shared().drain();
+}
+
+TEST(BlockRendering, ABypassedEnginePassesItsInputThrough) {
+  // Without rings for the sample delays the input goes straight out; with them it comes out
+  // behind the 16 frames of latency.
+  std::vector<float> stream(256);
+  for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = float(i + 1);
+  for (const bool rings : {false, true}) {
+    Renderer r;
+    if (rings) {
+      ASSERT_TRUE(r.engine->allocateSampleDelays(64));
+    }
+    r.engine->setBypass(true);
+    const std::vector<float> out = r.run(stream, 64);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const float expected = rings ? (i < 16 ? 0.f : stream[i - 16]) : stream[i];
+      ASSERT_EQ(out[i], expected) << (rings ? "rings " : "no rings ") << i;
+    }
+  }
+}
+
+TEST(BlockRendering, TheMultiBusPathRunsTheControlTick) {
+  // A module that has a process procedure only after set-up joins the root's run list at the
+  // next control tick, on the path of two or more output busses as on the others.
+  class LateModule : public trx_test::ProbeModule {
+   public:
+    using ProbeModule::ProbeModule;
+    AM_ProcessProc getProcessProc(AM_ProcessInfo* info) override {
+      return ready ? ProbeModule::getProcessProc(info) : nullptr;
+    }
+    bool ready = false;
+  };
+  trx_test::CircuitEngine engine(2);
+  auto* probe = engine.add(new LateModule(&engine, "PRB: Probe"));
+  engine.engage();
+  engine.getProcessDescription().outputBusses = 2;
+  engine.reset();
+  std::vector<float> l(64), r(64);
+  auto blocks = [&](std::int32_t n) {
+    for (std::int32_t b = 0; b < n; ++b) {
+      engine.info()->blockFrames = 64;
+      engine.info()->outputs[0] = l.data();
+      engine.info()->outputs[1] = r.data();
+      engine.process();
+    }
+    engine.info()->outputs[0] = engine.info()->outputs[1] = nullptr;
+  };
+  blocks(4);
+  EXPECT_EQ(probe->runs, 0);
+  probe->ready = true;
+  engine.getRootModule()->updateProcessProceduresTree();
+  blocks(100);  // more than a control period of 3000 frames
+  EXPECT_GT(probe->runs, 0) << "the module runs once the run list is rebuilt";
+  AM_STD::RealtimeLog::shared().drain();  // the renderer's trace of its first renders
 }
 
 TEST(BlockRendering, FadeAfterAStateLoadHoldsThreeBlocksThenRisesSlowly) {
@@ -336,6 +428,30 @@ TEST(LevelMeters, VuAndPeakFollowTheSignalPerChannel) {
   q.block(std::vector<float>(64, 0.f), 0, 64);
   EXPECT_NEAR(q.engine->channelPeak(false, 0), 0.999f * peak1 * std::pow(0.997f, 16.f), 1e-6f);
   EXPECT_NEAR(q.engine->channelVU(false, 0), 0.93f * std::sqrt(0.03f / 64.f), 1e-6f);
+}
+
+TEST(LevelMeters, SamplesThatAreNoNumbersDoNotStickInTheMeters) {
+  // A host input holding a NaN or an infinity once: the meters count it as silence and go on
+  // following the signal.
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (const float bad : {kNaN, kInf, -kInf}) {
+    Renderer r;
+    AM_AudioMan& e = *r.engine;
+    std::vector<float> hostile(64, 0.5f);
+    hostile[10] = bad;
+    r.block(hostile, 0, 64);
+    for (std::int32_t b = 0; b < 400; ++b) r.block(std::vector<float>(64, 0.5f), 0, 64);
+    for (bool outputs : {false, true}) {
+      EXPECT_TRUE(std::isfinite(e.channelVU(outputs, 0))) << bad << " " << outputs;
+      EXPECT_NEAR(e.channelPeak(outputs, 0), 0.5f, 0.01f) << bad << " " << outputs;
+    }
+    EXPECT_NEAR(e.meters().inputPeak, 20.f * std::log10(0.5f), 0.2f) << bad;
+    EXPECT_NEAR(e.meters().outputPeak, 20.f * std::log10(0.5f), 0.2f) << bad;
+    // A constant 0.5 settles at a VU of sqrt(0.03 x 0.25) / (1 - 0.93).
+    EXPECT_NEAR(e.meters().inputVU, 20.f * std::log10(std::sqrt(0.0075f) / 0.07f), 0.2f) << bad;
+    EXPECT_TRUE(std::isfinite(e.peakHold()) && e.peakHold() <= 1.f) << bad;
+  }
 }
 
 TEST(LevelMeters, PeakHoldDecaysOnlyAfterFourSeconds) {
@@ -428,24 +544,26 @@ TEST(BlockRendering, TwoOrMoreOutputBussesRenderThroughTheMultiChannelRenderer) 
     left.insert(left.end(), l.begin(), l.end());
     right.insert(right.end(), r.begin(), r.end());
   };
-  // A late event stays queued for the next block, shifted by the frames rendered.
-  engine.addMidiEvent(1, 0, 7.f, 0.5f, 150);
+  // An event beyond the frames the block renders waits for the next block (not in the intake).
+  engine.addMidiEvent(1, 0, 7.f, 0.5f, 99);
   block(100);
-  engine.swapMidiEventBuffers();
-  AM_MidiEventBuffer& queued = engine.midiEventBuffer();
-  ASSERT_EQ(queued.readCount(), 1);
-  EXPECT_EQ(queued.readBegin()->time, 150 - 96) << "96 frames rendered behind the latency";
+  EXPECT_EQ(engine.carriedMidiEventCount(), 1) << "96 frames rendered behind the latency";
+  EXPECT_EQ(engine.midiEventBuffer().readCount(), 1);
   for (std::int32_t b = 0; b < 5; ++b) block(b % 2 ? 100 : 48);
+  EXPECT_EQ(engine.carriedMidiEventCount(), 0);
   // The source's signal comes out 16 frames late, at the root's full output level.
   for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(left[k], 0.f) << k;
   for (std::size_t k = 16; k < left.size(); ++k) {
     ASSERT_NEAR(left[k], 0.5f, 1e-6f) << k;
   }
-  // Bypassed, the render entry takes the MIDI but writes nothing.
+  // Bypassed, nothing renders: the outputs are silent, a note-off waits for the end of the
+  // bypass and other events are dropped.
   engine.setBypass(true);
+  engine.addMidiEvent(1, 0, 7.f, 0.5f, 3);
+  engine.addMidiEvent(0, 0, 60.f, 0.f, 5);
   block(64);
-  EXPECT_EQ(left.back(), -7.f);
-  EXPECT_EQ(engine.midiEventBuffer().readCount(), 0);
+  for (std::size_t k = left.size() - 64; k < left.size(); ++k) ASSERT_EQ(left[k], 0.f) << k;
+  EXPECT_EQ(engine.carriedMidiEventCount(), 1);
 }
 
 TEST(LevelMath, Decibels) {

@@ -447,12 +447,15 @@ TEST(EngineInstance, ShutdownThenDeletionKillsTheTimerOnce) {
               2.f);
   }
   EXPECT_EQ(env.timers.killCount(), 1);
-  {
-    TestProduct engine;  // deleted without shutdown: the destructor stops the timer
-    engine.engage();
-  }
+  // Deleted without shutdown, after its timer ticked: deletion stops the timer once (the same
+  // with the timer thread ticking: EngineDestruction in the concurrency tests).
+  auto* engine = new TestProduct;
+  engine->engage();
+  EXPECT_EQ(env.timers.tick(), 1);
+  delete engine;
   EXPECT_EQ(env.timers.killCount(), 2);
   EXPECT_EQ(env.timers.timerCount(), 0);
+  EXPECT_EQ(env.timers.tick(), 0);
 }
 
 TEST(EngineInstance, EngageRunsOnceAndChecksParameterNames) {
@@ -477,6 +480,35 @@ TEST(EngineInstance, EngageRunsOnceAndChecksParameterNames) {
   EXPECT_TRUE(log.contains("ALERT! AM_AudioMan::engage called again"));
   EXPECT_EQ(engine.getRootModule(), root);
   EXPECT_EQ(env.timers.timerCount(), 1);
+}
+
+TEST(EngineInstance, ControlADefaultAndControlBDefaultPreferencesSetTheControls) {
+  // The preferences choose the controllers of Control A and B: the value an engine starts with,
+  // and its default.
+  struct Case {
+    const char* file;
+    float controlA, controlB;
+  };
+  const Case cases[] = {
+      {"", 2.f, 11.f},  // the registered defaults: CC 2 and CC 11
+      {"V_PROPERTY name='Preference' id='0' value='AudioPrefs:Control A Default:CC 1 Mod Wheel'\n"
+       "V_PROPERTY name='Preference' id='0' value='AudioPrefs:Control B Default:none'\n",
+       1.f, 0.f},
+  };
+  for (const Case& c : cases) {
+    ProductEnvironment env;
+    env.folder.write("com.Qorv.TestSynth.Preferences.txt", c.file);
+    TestProduct engine;
+    engine.engage();
+    AM_ParaMan* pm = engine.getParaMan();
+    const auto& table = pm->coreTable();
+    const std::int32_t a = pm->coreIndex(table.fixedLocalIndex(AM_CoreParameterTable::kCtrlA));
+    const std::int32_t b = pm->coreIndex(table.fixedLocalIndex(AM_CoreParameterTable::kCtrlB));
+    EXPECT_EQ(engine.getParameterValue(a, false), c.controlA) << c.file;
+    EXPECT_EQ(engine.getParameterValue(b, false), c.controlB) << c.file;
+    EXPECT_EQ(pm->record(a)->defaultValue, c.controlA) << c.file;
+    EXPECT_EQ(pm->record(b)->defaultValue, c.controlB) << c.file;
+  }
 }
 
 TEST(EngineInstance, TheFirstInstanceReadsTheMidiAssignFile) {

@@ -290,8 +290,7 @@ TEST(EngineMidiPrograms, AProgramChangeDuringAnotherThreadsStateOperationWaitsFo
   engine.taken();
 
   // A host thread is in the middle of a state load or save.
-  trx_test::HeldByAnotherThread host(
-      [&] { return std::unique_lock<std::recursive_mutex>(engine.stateLock()); });
+  trx_test::HeldByAnotherThread host([&] { return engine.lockState(); });
   const std::uint8_t first[] = {0xC0, 0};
   const std::uint8_t second[] = {0xC0, 1};
   EXPECT_EQ(engine.processMidiMessage(first, 2, 0), 2);

@@ -56,16 +56,24 @@ TEST(SongPosition, FullSwingDelaysTheSecondHalfOfEachStep) {
 }
 
 TEST(SongPosition, BarLinesAndTheControlCountdown) {
+  // A bar line falls into a chunk only while the transport plays; standing, and when the bar
+  // start lies a bar or more behind, the next one is taken 16 quarters on.
+  struct Case {
+    double position;
+    std::int32_t playing;
+    std::int32_t barLine;
+  };
+  const Case cases[] = {{3.999, 1, 1}, {3.999, 0, 0}, {5.0, 1, 0}, {3.0, 1, 0}};
+  for (const Case& c : cases) {
+    AM_ProcessInfo info = clock(c.position, 0.f);
+    info.playing = c.playing;
+    SongPosition::advance(info, 64);
+    EXPECT_EQ(info.barLine, c.barLine) << c.position << (c.playing ? " playing" : " standing");
+  }
   AM_ProcessInfo info = clock(3.999, 0.f);
   info.controlCountdown = 10;
   SongPosition::advance(info, 64);
-  EXPECT_EQ(info.barLine, 1);  // the bar line at 4 lies inside the chunk
   EXPECT_EQ(info.controlCountdown, 6);
-
-  // A bar line already behind the position is taken 16 quarters later.
-  info = clock(5.0, 0.f);
-  SongPosition::advance(info, 64);
-  EXPECT_EQ(info.barLine, 0);
 
   // Chunks of 8 frames are no 16-frame unit.
   info = clock(0.0, 0.f);

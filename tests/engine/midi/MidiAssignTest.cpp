@@ -140,6 +140,34 @@ TEST_F(MidiAssignFixture, RemovingAndClearingAssignmentsStopTheirControllers) {
   EXPECT_EQ(value(kPitch), 0.f);
 }
 
+TEST_F(MidiAssignFixture, TheEditorsLearnCommandsSelectAndRemoveAssignments) {
+  // "MidiC" holds a parameter index and a command: 0 removes that parameter's assignments, 1
+  // makes it the only one to learn, 3 adds it to the learn list, 4 removes every assignment.
+  auto command = [&](std::int32_t parameter, std::int32_t code) {
+    const std::int32_t words[2] = {parameter, code};
+    engine.setParameterValueComplex(engine.coreParameterIndex(AM_CoreParameterTable::kMidiC), words,
+                                    sizeof words);
+  };
+  map().appendAssign(assign(74, index(kCutoff), 1, 2));
+  map().appendAssign(assign(75, index(kPitch), 1, 2));
+  map().appendAssign(assign(76, index(kCutoff), 1, 2));
+  command(index(kCutoff), 0);
+  ASSERT_EQ(map().assignCount(), 1);
+  EXPECT_EQ(map().assignAt(0)->parameter, index(kPitch));
+  cc(0, 74, 127);
+  cc(0, 76, 127);
+  EXPECT_EQ(value(kCutoff), 0.f) << "no assignment of Cutoff acts any more";
+  command(0, 4);
+  EXPECT_EQ(map().assignCount(), 0);
+  cc(0, 75, 127);
+  EXPECT_EQ(value(kPitch), 0.f);
+  command(index(kSteps), 1);
+  command(index(kPitch), 3);
+  EXPECT_EQ(engine.midiLearnCount(), 2);
+  EXPECT_EQ(engine.midiLearnEntry(0), index(kSteps));
+  EXPECT_EQ(engine.midiLearnEntry(1), index(kPitch));
+}
+
 TEST_F(MidiAssignFixture, TheLearnListHoldsEightAndANegativeStartEmptiesIt) {
   engine.startMidiLearn(index(kSteps));
   for (std::int32_t i = 0; i < 10; ++i) engine.addMidiLearn(index(kCutoff));

@@ -140,3 +140,69 @@ TEST(BinaryState, InactiveModulesAreLeftOutAndKeepTheirValues) {
   EXPECT_EQ(pm->getParamValue(engine.indexOf(idle, 0), false), 0.25f);
   EXPECT_EQ(pm->getParamValue(engine.indexOf(amp, 0), false), 1.f);
 }
+
+TEST(BinaryState, AfterAModulePresetTheSnapshotStaysInsideTheSmallerBuffer) {
+  // A module preset's text sizes the manager's buffer for one small module; the snapshot that
+  // follows covers the whole engine and must leave out what does not fit. Chunk sizes around
+  // the room left at the chunk (found by halving) are tried, padded and not; records after the
+  // chunk would be written past the buffer if its room were miscounted.
+  struct Engine {
+    TestEngine engine;
+    TestModule* small;
+    TestModule* big;
+    explicit Engine(std::int32_t chunk) {
+      small =
+          engine.add(new TestModule(&engine, "SML: Small", {param("x", "X", k_float, 0, 1, 0)}));
+      std::vector<ParameterInfo> params{param("c", "Chunk", k_chunk, 0, float(chunk), 0)};
+      for (std::int32_t i = 0; i < 64; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        params.push_back(param(name.c_str(), name.c_str(), k_float, 0, 100, float(i)));
+      }
+      big = engine.add(new TestModule(&engine, "BIG: Big", params));
+      engine.engage();
+    }
+    // The snapshot taken right after the small module's preset text.
+    std::vector<std::uint8_t> snapshot() {
+      AM_ParaMan* pm = engine.paraMan();
+      const std::int32_t selMod =
+          pm->coreIndex(pm->coreTable().fixedLocalIndex(AM_CoreParameterTable::kSelMod));
+      pm->setParam(selMod, float(small->getModuleId()), 44100.f, true);
+      std::int32_t size = 0;
+      pm->getState(size, 0, nullptr);
+      pm->setParam(selMod, 0.f, 44100.f, true);
+      const std::uint8_t* data = pm->getBinaryState(size);
+      return data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>();
+    }
+    bool hasChunk(const std::vector<std::uint8_t>& s) {
+      const std::int32_t index = engine.indexOf(big, 0);
+      for (const Record& r : recordsOf(s.data(), s.size()))
+        if (r.index == index) return true;
+      return false;
+    }
+  };
+  std::int32_t low = 1;
+  std::int32_t high = 0xFFFF;
+  while (high - low > 1) {
+    const std::int32_t mid = (low + high) / 2;
+    Engine e(mid);
+    (e.hasChunk(e.snapshot()) ? low : high) = mid;
+  }
+  for (std::int32_t chunk = std::max(1, low - 8); chunk <= low + 8; ++chunk) {
+    Engine e(chunk);
+    const std::vector<std::uint8_t> s = e.snapshot();
+    ASSERT_GE(s.size(), 20u) << chunk;
+    const auto records = recordsOf(s.data(), s.size());
+    ASSERT_FALSE(records.empty()) << chunk;
+    const Record& last = records.back();
+    EXPECT_LE(last.offset + 4 + ((last.size + 3u) & ~3u) + 20, s.size()) << chunk;
+    // What the snapshot holds is what it gives back.
+    Engine f(chunk);
+    f.engine.paraMan()->setBinaryState(s.data(), s.size());
+    for (const Record& r : records) {
+      if (r.index >= 0xFFF1 || r.size != 4) continue;
+      EXPECT_EQ(f.engine.paraMan()->getParamValue(r.index, false),
+                e.engine.paraMan()->getParamValue(r.index, false))
+          << chunk << " " << r.index;
+    }
+  }
+}

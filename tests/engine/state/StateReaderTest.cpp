@@ -9,6 +9,7 @@
 #include "AM_Object.h"
 #include "AM_ParaMan.h"
 #include "LogCapture.h"
+#include "ParamKeyWords.h"
 #include "PresetAdapter.h"
 #include "StateEngine.h"
 
@@ -110,6 +111,83 @@ TEST(StateReader, FirstModuleLineSendsEverythingUnmentionedToItsDefault) {
   e.readState(std::string(kHead) + "#defaults=no\n#cm=ENV1\nAtk=60\n", 0);
   EXPECT_EQ(e.value(e.env, kAtk), 60.f);
   EXPECT_EQ(e.value(e.env, kCnt), 5.f);
+}
+
+TEST(StateReader, DefaultsSwitchesAndScriptsDecideWhatGoesToItsDefault) {
+  // What counts is what the text names after its last "#defaults=yes": its lines, and the
+  // parameters a script writes by path (here from inside the reading, through an adapter).
+  class WritingAdapter : public PresetAdapter {
+   public:
+    explicit WritingAdapter(AM_ParaMan* pm) : PresetAdapter("Writer"), mPm(pm) {}
+    bool mapsModuleNames(const char*) override { return true; }
+    const char* mapParameterName(const char* name) override {
+      if (std::strcmp(name, "Set20") != 0) return name;
+      mPm->keyWords().writeByPath("Env1.Attack", 20.f);
+      return "nothing";
+    }
+    bool usesDefaults() override { return true; }
+    void finish() override {}
+    void begin() override {}
+    void setVersion(std::int32_t) override {}
+
+   private:
+    AM_ParaMan* mPm;
+  };
+  StateEngine e;
+  WritingAdapter adapter(e.pm);
+  e.engine.addPresetAdapter(&adapter);
+  e.set(e.env, kAtk, 1);
+  e.set(e.env, kMode, 7);
+  e.set(e.env, kCnt, 9);
+  e.set(e.osc1, 0, 3);
+  e.readState(
+      "#AM=Writer\n#defaults=yes\n#cm=ENV1\nMode=2\nAtk=50\n#defaults=no\n"
+      "#defaults=yes\nSet20=1\nCnt=3\n",
+      0);
+  EXPECT_EQ(e.value(e.env, kAtk), 20.f) << "written by path";
+  EXPECT_EQ(e.value(e.env, kCnt), 3.f);
+  EXPECT_EQ(e.value(e.env, kMode), 4.f) << "named before the last switch: its default";
+  EXPECT_EQ(e.value(e.osc1, 0), 0.f);
+  // Switched off last, nothing goes to its default.
+  e.set(e.env, kMode, 7);
+  e.readState(std::string(kHead) + "#defaults=yes\n#cm=ENV1\nAtk=5\n#defaults=no\n", 0);
+  EXPECT_EQ(e.value(e.env, kMode), 7.f);
+  EXPECT_EQ(e.value(e.env, kAtk), 5.f);
+}
+
+TEST(StateReader, RepeatedNamesOfAModuleAreFoundInTurn) {
+  // A search starts behind the last parameter found and wraps around the module once.
+  TestEngine engine;
+  ParameterInfo aliased = param("C", "Cee", k_float, 0, 10, 0);
+  static const char kNames[] = "C\0Old\0";
+  std::memset(aliased.shortName, 0, sizeof aliased.shortName);
+  std::memcpy(aliased.shortName, kNames, sizeof kNames);
+  aliased.hasAliases = 1;
+  auto* dup = engine.add(
+      new TestModule(&engine, "DUP: Dup",
+                     {param("A", "A one", k_float, 0, 10, 0), param("B", "Bee", k_float, 0, 10, 0),
+                      param("A", "A two", k_float, 0, 10, 0), aliased}));
+  auto* other =
+      engine.add(new TestModule(&engine, "OTH: Other", {param("A", "A other", k_float, 0, 10, 0)}));
+  engine.engage();
+  const std::string text = "#defaults=no\n#cm=DUP\nA=1\nA=2\nOld=5\nA=3\nB=4\nA=6\n";
+  engine.paraMan()->setState(text.c_str(), text.size(), 0);
+  auto value = [&](AM_AudioObject* m, std::int32_t k) {
+    return engine.paraMan()->getParamValue(engine.indexOf(m, k), false);
+  };
+  EXPECT_EQ(value(dup, 0), 3.f);
+  EXPECT_EQ(value(dup, 1), 4.f);
+  EXPECT_EQ(value(dup, 2), 6.f);
+  EXPECT_EQ(value(dup, 3), 5.f);
+  EXPECT_EQ(value(other, 0), 0.f) << "another module's parameter of the same name";
+  // The engine's look-up by module and name takes the first of the module.
+  const ParameterInfo* found = engine.findParameter("DUP", "A");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->ParamID, engine.indexOf(dup, 0));
+  found = engine.findParameter("OTH", "A");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->ParamID, engine.indexOf(other, 0));
+  EXPECT_EQ(engine.findParameter("DUP", "Old"), engine.paraMan()->record(engine.indexOf(dup, 3)));
 }
 
 TEST(StateReader, AdapterOfASiblingProductConvertsNamesAndMayKeepValues) {
@@ -445,16 +523,147 @@ TEST(StateReader, NestingDeeperThanEightLevelsIsRefused) {
   EXPECT_EQ(e.value(e.env, kCnt), 2.f);
 }
 
-TEST(StateReader, HostileTextsNeverCrash) {
+TEST(StateReader, HostileTextsLeaveWhatTheyDoNotName) {
+  // Each text is read into an engine holding Atk 33, Cnt 4, Src 1 and the name "keep"; what it
+  // must leave behind is stated per text. Texts of megabytes find the paths whose time would
+  // grow faster than the text.
+  auto repeated = [](const std::string& piece, std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += piece;
+    return text;
+  };
+  constexpr std::size_t kMB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int32_t mode;
+    float atk, cnt, src;
+    const char* nameText;
+    const char* logged;
+  };
+  const std::string defaults = std::string(kHead) + "#defaults=no\n";
+  const Case cases[] = {
+      {"a section of a horribly big size", "$$$$999999999\n?" + std::string(60, ' '), 0, 33, 4, 1,
+       "keep", "Horribly big number for binary chunk"},
+      {"a section without size", "$$$$-5\n" + std::string(60, ' '), 0, 33, 4, 1, "keep",
+       "couldn't determine max size"},
+      {"a source count far beyond the sources",
+       "#nm=2000000000\n#ms=a\n#nv=-3\n#mv=b\n#cm=ENV1\n"
+       "Src=1999999999\n",
+       0, 10, 0, 0, "", "Can't find 'a'"},
+      {"a selector number at the top of int",
+       defaults + "#nm=1\n#ms=none\n#cm=ENV1\nSrc=2147483647\n", 0, 33, 4, 0, "keep", nullptr},
+      {"broken targets and a negative chunk",
+       std::string(kHead) + "#cm=ENV1\nTgt=:\nTgt=ENV1:\nName=-2147483648\nCnt=2\n", 0, 10, 2, 0,
+       "keep", "CHUNK INDEX UNDEFINED"},
+      {"a megabyte of empty script sections",
+       defaults +
+           repeated("<?"
+                    "?>",
+                    kMB) +
+           "\n#cm=ENV1\nCnt=5\n",
+       0, 33, 5, 1, "keep", "Code -20"},
+      {"four megabytes of section markers", repeated("$$$$1\n", 4 * kMB), 0, 33, 4, 1, "keep",
+       nullptr},
+      {"a megabyte of markers before a far section", repeated("$$$$9\n?", kMB) + "=0\n", 0, 33, 4,
+       1, "keep", nullptr},
+      {"a megabyte of unknown names",
+       defaults + "#cm=ENV1\n" + repeated("Nope=1\n", kMB) + "Cnt=5\n", 0, 33, 5, 1, "keep",
+       nullptr},
+      {"a megabyte of switched defaults",
+       std::string(kHead) + "#cm=ENV1\nAtk=50\n" + repeated("#defaults=no\n#defaults=yes\n", kMB),
+       0, 10, 0, 0, "", nullptr},
+      {"a megabyte of far chunk lines", defaults + "#cm=ENV1\n" + repeated("Name=100000\n", kMB), 0,
+       33, 4, 1, "keep", "CHUNK IS NULL - ENV1 Name"},
+      {"a megabyte of locks in a project",
+       defaults + repeated("#lock=ENV1:Atk\n#lock=ENV1:No\n", kMB) + "#cm=ENV1\nAtk=44\n", 1, 44, 4,
+       1, "keep", "#lock, no Param found"},
+      {"a megabyte long line (cut at 251 characters, the number held to the range)",
+       defaults + "#cm=ENV1\nCnt=" + repeated("9", kMB) + "\nAtk=7\n", 0, 7, 10, 1, "keep",
+       nullptr},
+      {"an open block comment of a megabyte", defaults + "#cm=ENV1\n/*" + repeated("Cnt=5\n", kMB),
+       0, 33, 4, 1, "keep", nullptr},
+  };
+  for (const Case& c : cases) {
+    StateEngine e;
+    e.set(e.env, kAtk, 33);
+    e.set(e.env, kCnt, 4);
+    e.set(e.env, kSrc, 1);
+    e.setText(e.env, kName, "keep");
+    LogCapture log;
+    e.readState(c.text, c.mode);
+    EXPECT_EQ(e.value(e.env, kAtk), c.atk) << c.name;
+    EXPECT_EQ(e.value(e.env, kCnt), c.cnt) << c.name;
+    EXPECT_EQ(e.value(e.env, kSrc), c.src) << c.name;
+    EXPECT_EQ(e.text(e.env, kName), c.nameText) << c.name;
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(c.logged)) << c.name;
+    }
+    // The engine still takes and reads its own state.
+    e.set(e.env, kCnt, 6);
+    const std::string state = e.takeState();
+    StateEngine f;
+    f.readState(state, 1);
+    EXPECT_EQ(f.value(f.env, kCnt), 6.f) << c.name;
+  }
+}
+
+TEST(StateReader, EveryCutOfAStateReadsWhatLiesBeforeTheCut) {
   StateEngine a;
   a.setText(a.env, kName, "x");
+  a.set(a.env, kCnt, 3);
   const std::string state = a.takeState();
-  StateEngine b;
-  LogCapture log;
-  for (std::size_t cut = 0; cut < state.size(); cut += 97) b.readState(state.substr(0, cut), 1);
-  b.readState("$$$$999999999\n?", 0);
-  b.readState("$$$$-5\n" + std::string(60, ' '), 0);
-  b.readState("#nm=2000000000\n#ms=a\n#nv=-3\n#mv=b\n#cm=ENV1\nSrc=1999999999\n", 0);
-  b.readState(std::string(kHead) + "#cm=ENV1\nTgt=:\nTgt=ENV1:\nName=-2147483648\n", 0);
-  SUCCEED();
+  const std::size_t cntLine = state.find("\nCnt=3\n");
+  ASSERT_NE(cntLine, std::string::npos);
+  for (std::size_t cut = 0; cut < state.size(); cut += 97) {
+    StateEngine b;
+    b.set(b.env, kCnt, 9);
+    b.readState(state.substr(0, cut), 1);
+    // The line is read once its line feed is in; a cut before it leaves the value (or, behind
+    // the first module line, its default).
+    const bool read = cut > cntLine + 6;
+    const bool behindModules = cut > state.find("#cm=");
+    EXPECT_EQ(b.value(b.env, kCnt), read ? 3.f : (behindModules ? 0.f : 9.f)) << cut;
+  }
+}
+
+TEST(StateReader, MetaTextsHandedOutStayReadableWhenALongerTextLoads) {
+  // The editor holds the text of a meta parameter while a host loads a preset with a longer
+  // one: the buffer it holds lives on (with the text it had), the parameter moves to a larger
+  // one.
+  StateEngine e;
+  const std::int32_t author = e.coreIndex(Core::kMetaA);
+  e.readState("/*@Meta\n\nAuthor:\n'First'\n\n*/\n" + std::string(kHead), 0);
+  const auto* held = static_cast<const char*>(e.engine.getParameterValueComplex(author));
+  ASSERT_NE(held, nullptr);
+  EXPECT_STREQ(held, "First");
+  for (const std::size_t length : {200u, 5000u, 70000u}) {
+    const std::string longer(length, 'a');
+    e.readState("/*@Meta\n\nAuthor:\n'" + longer + "'\n\n*/\n" + std::string(kHead), 0);
+    EXPECT_EQ(std::strlen(held), 5u) << "still readable after a text of " << length;
+    EXPECT_EQ(e.pm->metaText(0), std::string(longer));
+    EXPECT_EQ(e.engine.getParameterValueComplex(author), e.pm->metaText(0));
+  }
+}
+
+TEST(StateReader, AValueNameStandsForMinimumPlusItsPosition) {
+  // Also for a minimum that is not whole: the text reads back what the engine's own value-name
+  // look-up gives, set as the host would set it.
+  for (const float minimum : {0.f, 2.f, 0.5f, -3.5f}) {
+    TestEngine engine;
+    auto* m = engine.add(new TestModule(
+        &engine, "STP: Steps",
+        {param("Div", "Division", k_int, minimum, minimum + 20.f, minimum, k_valueNames)}));
+    m->setNamedParameter(0);
+    engine.engage();
+    const std::int32_t index = engine.indexOf(m, 0);
+    for (const char* name : {"1/16", "1/8 trip", "1/4 dot"}) {
+      engine.setParameterValue(index, engine.getValueForValueString(index, name, false), false);
+      const float expected = engine.getParameterValue(index, false);
+      engine.setParameterValue(index, minimum + 19.f, false);
+      const std::string text = std::string("#defaults=no\n#cm=STP\nDiv='") + name + "'\n";
+      engine.paraMan()->setState(text.c_str(), text.size(), 0);
+      EXPECT_EQ(engine.getParameterValue(index, false), expected) << minimum << " " << name;
+    }
+  }
 }

@@ -97,6 +97,38 @@ TEST(StateWriter, WritesDirectivesSourcesAndOneLinePerStoredParameter) {
   EXPECT_EQ(text.find("\r"), std::string::npos);
 }
 
+TEST(StateWriter, IntegersAreRoundedWhenSetSoTheLineHoldsTheValueInUse) {
+  // Smoothed or not, an integer is made whole when it is set (half up: -2.5 becomes -2), by
+  // every way in; its line then holds that value, not a rounding of its own.
+  for (const std::uint32_t flags : {0u, k_smooth}) {
+    TestEngine engine;
+    auto* m = engine.add(
+        new TestModule(&engine, "INT: Whole", {param("n", "N", k_int, -10, 10, 0, flags)}));
+    engine.engage();
+    AM_ParaMan* pm = engine.paraMan();
+    const std::int32_t index = engine.indexOf(m, 0);
+    struct Case {
+      float set;
+      const char* line;
+    };
+    const Case cases[] = {{-2.5f, "n=-2"}, {2.5f, "n=3"},  {-2.4f, "n=-2"},
+                          {1.5f, "n=2"},   {-0.5f, "n=0"}, {9.7f, "n=10"}};
+    for (const Case& c : cases) {
+      for (std::int32_t way = 0; way < 3; ++way) {
+        if (way == 0) pm->setParam(index, c.set, 44100.f, false);
+        if (way == 1) engine.setParameterValue(index, c.set, false);
+        if (way == 2) engine.addMidiEvent(7, index, c.set, 0.f, 0);
+        engine.blocks(60);
+        std::int32_t size = 0;
+        const std::string text = pm->getState(size, 0, nullptr);
+        EXPECT_TRUE(hasLine(text, c.line)) << flags << " " << c.set << " way " << way;
+        EXPECT_EQ(std::to_string(m->intAt(0)), std::string(c.line + 2)) << c.set << " " << way;
+        pm->setParam(index, 7.f, 44100.f, true);
+      }
+    }
+  }
+}
+
 TEST(StateWriter, WritingTwiceGivesTheSameBytes) {
   StateEngine e;
   e.set(e.env, kAtk, 55.5f);

@@ -3,6 +3,7 @@
 // "+key" a gate on, "=key" a gate on without restart, "-" a gate off and "x" a fast release.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -158,3 +159,71 @@ INSTANTIATE_TEST_SUITE_P(Scripts, VoiceAllocationScenario, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                            return "Scenario" + std::to_string(info.index);
                          });
+
+// Random sessions of a player: notes on and off (also repeated presses of a held key), the
+// sustain pedal, and changes of mode, priority and voice count while playing. When every key and
+// the pedal are let go, no voice may keep playing.
+TEST(VoiceSessions, RandomSessionsEndWithNoVoiceLeft) {
+  const char* modes[] = {"poly", "mono", "legato", "duo"};
+  const char* priorities[] = {"last", "lowest", "highest"};
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](std::int32_t n) { return std::int32_t(random() % std::uint32_t(n)); };
+    trx_test::VoiceEngine engine;
+    engine.start(seed % 3 == 0 ? 192000.f : 48000.f);
+    auto named = [&](std::int32_t own, const char* name) {
+      const std::int32_t index =
+          engine.indexOf(engine.voices(), engine.voices()->ownParameterBase() + own);
+      engine.setVoiceParameter(own, engine.getValueForValueString(index, name, false));
+    };
+    std::int32_t held[128] = {};
+    bool pedal = false;
+    std::string script;
+    for (std::int32_t step = 0; step < 300; ++step) {
+      const std::int64_t at = engine.chunkIndex() * 64 + pick(64);
+      const std::int32_t what = pick(20);
+      if (what < 8) {
+        const std::int32_t key = 48 + pick(24);
+        engine.noteOn(at, key, 1 + pick(127));
+        ++held[key];
+        script += " +" + std::to_string(key);
+      } else if (what < 16) {
+        std::int32_t key = 48 + pick(24);
+        for (std::int32_t k = 0; k < 24 && held[key] == 0; ++k) key = 48 + (key - 47) % 24;
+        if (held[key] == 0) continue;
+        engine.noteOff(at, key);
+        --held[key];
+        script += " -" + std::to_string(key);
+      } else if (what < 18) {
+        pedal = !pedal;
+        engine.pedal(at, pedal);
+        script += pedal ? " P" : " p";
+      } else if (what < 19) {
+        const char* mode = modes[pick(4)];
+        named(VCP::kMode, mode);
+        script += std::string(" ") + mode;
+      } else {
+        const char* priority = priorities[pick(3)];
+        named(VCP::kPriority, priority);
+        engine.setVoiceParameter(VCP::kVoices, float(pick(3)));
+        script += std::string(" ") + priority;
+      }
+      engine.renderChunks(1 + pick(3));
+    }
+    // The player lets go of everything.
+    const std::int64_t end = engine.chunkIndex() * 64;
+    for (std::int32_t key = 0; key < 128; ++key)
+      for (; held[key] > 0; --held[key]) engine.noteOff(end, key);
+    if (pedal) engine.pedal(end, false);
+    engine.renderChunks(4000);
+    AM_VoiceCircuit& vc = *engine.voices();
+    for (std::int32_t v = 0; v < AM_VoiceCircuit::kMaxVoices; ++v) {
+      EXPECT_NE(vc.voice(v).state, voiceData::noteOn)
+          << "seed " << seed << ", voice " << v << ":" << script;
+      EXPECT_NE(vc.voice(v).state, voiceData::noteOnPending) << "seed " << seed << ", voice " << v;
+    }
+    EXPECT_LT(trx_test::peak(engine.left, engine.left.size() - 4096, engine.left.size()), 1e-4)
+        << "seed " << seed << ":" << script;
+    EXPECT_TRUE(trx_test::clean(engine.left)) << "seed " << seed;
+  }
+}

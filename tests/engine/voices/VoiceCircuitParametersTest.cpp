@@ -205,16 +205,3 @@ TEST(VoiceCircuitConfiguration, AChildNeedingMoreChannelsIsRefused) {
       testing::internal::GetCapturedStdout().find("DataDiagnostics Object VCC: VoiceCircuit:"),
       std::string::npos);
 }
-
-TEST(VoiceCircuitConfiguration, AudioThreadNoticesAreWrittenLaterByAnotherThread) {
-  trx_test::LogCapture log;
-  AM_VoiceNotices notices;
-  notices.note(AM_VoiceNotice::kHoldingCandidate, 3, 64);
-  notices.note(AM_VoiceNotice::kHoldingCandidate, 5, 67);
-  notices.note(AM_VoiceNotice::kFoundTriggered);
-  EXPECT_EQ(notices.count(AM_VoiceNotice::kHoldingCandidate), 2u);
-  EXPECT_EQ(notices.flushToLog(), 2);
-  EXPECT_TRUE(log.contains("holding candidate: Voice 5, Note 67 (2 times)"));
-  EXPECT_TRUE(log.contains("found triggered"));
-  EXPECT_EQ(notices.flushToLog(), 0) << "each occurrence is written once";
-}

@@ -8,6 +8,7 @@
 #include "AM_VoiceCircuit.h"
 #include "VoiceTestSupport.h"
 
+using trx_test::GateRecord;
 using trx_test::VoiceEngine;
 using VCP = AM_VoiceCircuitParameters;
 
@@ -154,6 +155,43 @@ TEST(VoiceIntake, AllNotesOffEndsAKeyPressedMoreOftenThanReleased) {
       EXPECT_NE(vc.voice(v).state, voiceData::noteOn) << presses << " presses, voice " << v;
       EXPECT_NE(vc.voice(v).state, voiceData::noteOnPending) << presses << " presses, voice " << v;
     }
+  }
+}
+
+TEST(VoiceIntake, AllNotesOffEndsEveryVoiceInEveryModeAndPriority) {
+  // A panic with four keys held: no voice may start again (mono and legato go back to a held
+  // key when the sounding one is let go) and the output ends with the release.
+  struct Case {
+    const char* mode;
+    const char* priority;
+  };
+  const Case cases[] = {{"mono", "last"},   {"mono", "lowest"},   {"mono", "highest"},
+                        {"legato", "last"}, {"legato", "lowest"}, {"poly", "last"},
+                        {"duo", "last"},    {"mono", "last"}};
+  for (const Case& c : cases) {
+    VoiceEngine engine;
+    engine.start();
+    auto named = [&](std::int32_t own, const char* name) {
+      const std::int32_t index =
+          engine.indexOf(engine.voices(), engine.voices()->ownParameterBase() + own);
+      engine.setVoiceParameter(own, engine.getValueForValueString(index, name, false));
+    };
+    named(VCP::kMode, c.mode);
+    named(VCP::kPriority, c.priority);
+    engine.renderChunks(1);
+    for (const std::int32_t key : {60, 64, 67, 72}) engine.noteOn(engine.chunkIndex() * 64, key);
+    engine.renderChunks(4);
+    const std::size_t before = engine.recorder()->events.size();
+    engine.event(engine.chunkIndex() * 64, 6, 0, 123.f, 0.f);
+    engine.renderChunks(200);
+    for (std::size_t e = before; e < engine.recorder()->events.size(); ++e) {
+      const GateRecord& r = engine.recorder()->events[e];
+      EXPECT_TRUE(r.gate != 1 && r.gate != 3)
+          << c.mode << " " << c.priority
+          << ": a voice started after all notes off: " << engine.recorder()->log();
+    }
+    EXPECT_LT(trx_test::peak(engine.left, engine.left.size() - 64 * 20, engine.left.size()), 1e-4)
+        << c.mode << " " << c.priority;
   }
 }
 

@@ -64,7 +64,7 @@ TEST_P(VoicePitchAtRate, AFakeTuningSourceAt442HzShiftsThePitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, VoicePitchAtRate,
-                         ::testing::Values(44100.f, 48000.f, 96000.f));
+                         ::testing::Values(44100.f, 48000.f, 96000.f, 192000.f));
 
 TEST(VoicePitch, TheTuningSourceTunesChannelsAndOnlyWhileConnected) {
   TuningScope tuning;
@@ -230,4 +230,83 @@ TEST(VoicePitch, InLegatoTheFirstNoteOfAPhraseDoesNotGlideButTheNextDoes) {
   EXPECT_LT(keyFollow[15], (72.f - 64.f) / 64.f) << "the overlapping note glides";
   engine.renderChunks(400);
   EXPECT_NEAR(keyFollow[15], (72.f - 64.f) / 64.f, 1e-6);
+}
+
+namespace {
+
+// Chunks until the voice's pitch A ("KeyFollow") or B ("KeyFollow2") reaches a glide's target,
+// in mono mode with "Glide" 40 and the given "Glide2" and glide-time table.
+std::int32_t glideChunksOf(std::int32_t source, float glide2, const float* table,
+                           std::int32_t tableCount) {
+  VoiceEngine engine;
+  if (table) engine.voices()->setGlideTimeTable(table, tableCount);
+  engine.start(48000.f);
+  engine.setVoiceParameter(VCP::kDrift, 0.f);
+  engine.setVoiceParameter(VCP::kGlide, 40.f);
+  engine.setVoiceParameter(VCP::kGlide2, glide2);
+  engine.setVoiceParameter(VCP::kMode, 1.f);
+  engine.noteOn(0, 60);
+  engine.renderChunks(2000);
+  engine.noteOn(engine.chunkIndex() * 64, 72);
+  const float target = (72.f - 64.f) / 64.f;
+  const float* keyFollow = engine.sourceRow(source);
+  for (std::int32_t chunks = 0; chunks < 20000; ++chunks) {
+    engine.renderChunks(1);
+    if (std::fabs(keyFollow[15] - target) < 1e-6f) return chunks;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(VoicePitch, Glide2AndTheGlideTimeTableScaleTheGlide) {
+  // A glide takes 4 g^3 seconds: g is "Glide" / 100 for pitch A, ("Glide" + "Glide2") / 100 (at
+  // least 0) for pitch B, and the table's entry e for the voice makes it g (1 + 0.9 e).
+  const float slow[1] = {1.f};
+  struct Case {
+    const char* name;
+    std::int32_t source;
+    float glide2;
+    const float* table;
+    double g;
+  };
+  const Case cases[] = {
+      {"pitch A", AM_VoiceCircuit::kKeyFollowSource, 0.f, nullptr, 0.4},
+      {"pitch B, Glide2 0", AM_VoiceCircuit::kKeyFollow2Source, 0.f, nullptr, 0.4},
+      {"pitch B, Glide2 20", AM_VoiceCircuit::kKeyFollow2Source, 20.f, nullptr, 0.6},
+      {"pitch A, Glide2 20", AM_VoiceCircuit::kKeyFollowSource, 20.f, nullptr, 0.4},
+      {"pitch B, Glide2 -60", AM_VoiceCircuit::kKeyFollow2Source, -60.f, nullptr, 0.0},
+      {"pitch A, table 1", AM_VoiceCircuit::kKeyFollowSource, 0.f, slow, 0.4 * 1.9},
+  };
+  for (const Case& c : cases) {
+    const double expected = 4.0 * c.g * c.g * c.g * 48000.0 / 64.0;
+    EXPECT_NEAR(glideChunksOf(c.source, c.glide2, c.table, 1), expected, 2.0) << c.name;
+  }
+}
+
+TEST(VoicePitch, DuoPlaysTheLowestAndHighestHeldKeys) {
+  VoiceEngine engine;
+  engine.start();
+  engine.setVoiceParameter(VCP::kDrift, 0.f);
+  engine.setVoiceParameter(VCP::kMode, 3.f);  // duo
+  const float* a = engine.sourceRow(AM_VoiceCircuit::kKeyFollowSource);
+  const float* b = engine.sourceRow(AM_VoiceCircuit::kKeyFollow2Source);
+  auto key = [](float follow) { return std::lround(64.f + 64.f * follow); };
+  struct Step {
+    bool on;
+    std::int32_t key;
+    long lowest, highest;
+  };
+  const Step steps[] = {{true, 60, 60, 60}, {true, 67, 60, 67},  {true, 55, 55, 67},
+                        {true, 64, 55, 67}, {false, 55, 60, 67}, {false, 67, 60, 64},
+                        {false, 60, 64, 64}};
+  for (const Step& s : steps) {
+    if (s.on)
+      engine.noteOn(engine.chunkIndex() * 64, s.key);
+    else
+      engine.noteOff(engine.chunkIndex() * 64, s.key);
+    engine.renderChunks(4);
+    EXPECT_EQ(key(a[15]), s.lowest) << (s.on ? "on " : "off ") << s.key;
+    EXPECT_EQ(key(b[15]), s.highest) << (s.on ? "on " : "off ") << s.key;
+  }
 }

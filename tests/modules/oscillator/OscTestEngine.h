@@ -35,6 +35,9 @@ struct OscFixture {
   // does before its first block. Transpose 0: key 69 is the instrument's A at 440 Hz.
   void start(float sampleRate, std::int32_t frames = 64, bool concertPitch = true) {
     engine->engage();
+    // Whole blocks render directly: a note at frame 0 sounds from frame 0, not 16 frames later
+    // behind the latency path.
+    engine->setPreference("BaseLatencyBuffer16", "NO");
     AM_ProcessInfo* info = engine->getProcessInfo();
     info->sampleRate = sampleRate;
     info->samplePeriod = 1.f / sampleRate;
