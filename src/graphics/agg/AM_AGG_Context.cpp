@@ -89,6 +89,7 @@ AM_Colour* AM_AGG_Context::setPaintRGBA(float r, float g, float b, float a) {
 
 void AM_AGG_Context::presentRect(const AM_Rect& r, bool skipCheck) {
   if (!mDevice) return;
+  if (!isFinite(r.x) || !isFinite(r.y) || !isFinite(r.width) || !isFinite(r.height)) return;
   if (!mPixelMap || mPixelMap->buf() != mBuffer) {
     AM_STD::debugPrintf("ALERT! bitmapData != pixel_map->buf()");
     if (!mPixelMap) return;
@@ -154,8 +155,13 @@ void AM_AGG_Context::setDeviceClip(const AM_Rect& rect) {
   const std::int32_t x2 = truncToInt(std::ceil(s * rect.x + s * rect.width));
   const std::int32_t y1 = truncToInt(s * rect.y);
   const std::int32_t y2 = truncToInt(std::ceil(s * rect.y + s * rect.height));
-  // AGG orders each pair, cuts the box to the map and leaves (1, 1, 0, 0) when nothing is left.
-  mAgg->base.clip_box(x1, y1, x2, y2);
+  // AGG's box includes its last row and column: the pixels the clip covers end one before x2
+  // and y2. AGG cuts the box to the map and leaves (1, 1, 0, 0) when nothing is left.
+  if (x2 <= x1 || y2 <= y1) {
+    mAgg->base.clip_box_naked(1, 1, 0, 0);
+    return;
+  }
+  mAgg->base.clip_box(x1, y1, x2 - 1, y2 - 1);
 }
 
 AM_PixelRect AM_AGG_Context::toDeviceRect(const AM_Rect& r) const {

@@ -86,8 +86,9 @@ void AM_AGG_Context::blendPixmap(AM_AGG_Graphic* graphic, const AM_Rect& rect) {
     const std::uint8_t* s = image->row(g.sy + y) + std::size_t(g.sx) * 4;
     std::uint8_t* d = mBuffer + (std::size_t(g.dy + y) * mStride + g.dx) * 4;
     for (std::int32_t x = 0; x < g.width; ++x, s += 4, d += 4) {
+      // Rounded division, so that a clear source pixel leaves the destination as it is.
       const int keep = 255 - s[3];
-      for (int i = 0; i < 4; ++i) d[i] = std::uint8_t(((d[i] * keep + 127) >> 8) + s[i]);
+      for (int i = 0; i < 4; ++i) d[i] = std::uint8_t((d[i] * keep + 127) / 255 + s[i]);
     }
   }
 }

@@ -191,7 +191,11 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     if (mKerning) agg.cache.add_kerning(&x, &y);
     if (!(std::fabs(x) < kPenLimit)) break;
     agg.cache.init_embedded_adaptors(glyph, x, y);
-    switch (glyph->data_type) {
+    // A glyph without ink (a blank) has empty bounds, which AGG's bitmap adaptor would add to
+    // the pen position and overflow.
+    const agg::glyph_data_type type =
+        glyph->bounds.is_valid() ? glyph->data_type : agg::glyph_data_invalid;
+    switch (type) {
       case agg::glyph_data_mono:
         agg::render_scanlines(agg.cache.mono_adaptor(), agg.cache.mono_scanline(), agg.binary);
         break;
