@@ -5,6 +5,9 @@
 # A folder's files may include headers of the folders listed for it and of their own folder. Inside
 # the engine every source may include any engine header, but a header only those of its own part
 # and of the parts listed for it, so the parts stay stacked.
+#
+# graphics/agg, the drawing back end on AGG, FreeType and libpng, may include graphics; the rest
+# of graphics includes neither its headers nor those of AGG, FreeType or libpng.
 cmake_minimum_required(VERSION 3.25)
 set(layer_rules
   "platform="
@@ -79,6 +82,15 @@ foreach(file IN LISTS files)
       continue()
     endif()
   endif()
+  set(graphics_base FALSE)
+  if(layer STREQUAL "graphics" AND NOT file MATCHES "^graphics/agg/")
+    set(graphics_base TRUE)
+    file(STRINGS "${ROOT}/src/${file}" system_includes
+         REGEX "^[ \t]*#[ \t]*include[ \t]*<(agg_|ft2build|freetype/|png\\.h|pngconf|zlib)")
+    foreach(line IN LISTS system_includes)
+      list(APPEND errors "src/${file} includes a back-end library header: ${line}")
+    endforeach()
+  endif()
   file(STRINGS "${ROOT}/src/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
@@ -90,6 +102,8 @@ foreach(file IN LISTS files)
     string(REGEX MATCH "^[^/]+" target_layer "${target}")
     if(NOT target_layer STREQUAL layer AND NOT target_layer IN_LIST allowed)
       list(APPEND errors "src/${file} includes ${name} of ${target_layer}")
+    elseif(graphics_base AND target MATCHES "^graphics/agg")
+      list(APPEND errors "src/${file} includes ${name} of graphics/agg")
     elseif(engine_part AND target_layer STREQUAL "engine")
       string(REGEX REPLACE "^engine/([^/]+).*" "\\1" target_part "${target}")
       if(NOT target_part STREQUAL engine_part AND NOT target_part IN_LIST part_allowed)

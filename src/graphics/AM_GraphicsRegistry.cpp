@@ -172,3 +172,45 @@ void AM_GraphicsRegistry::postInfo(std::int32_t n) {
 std::int32_t AM_GraphicsRegistry::infoPosts(std::int32_t n) const {
   return n >= 0 && n < kInfoRecords ? mInfoPosts[n] : 0;
 }
+
+namespace {
+
+std::string preferenceKey(const char* section, const char* key) {
+  return std::string(section ? section : "") + "/" + (key ? key : "");
+}
+
+}  // namespace
+
+void AM_GraphicsRegistry::setPreference(const char* section, const char* key,
+                                        const std::string& value) {
+  mPreferences[preferenceKey(section, key)] = value;
+}
+
+const std::string* AM_GraphicsRegistry::preference(const char* section, const char* key) const {
+  const auto found = mPreferences.find(preferenceKey(section, key));
+  return found == mPreferences.end() ? nullptr : &found->second;
+}
+
+std::int32_t AM_GraphicsRegistry::getPreferenceInt(const char* section, const char* key,
+                                                   std::int32_t defaultValue) {
+  std::int32_t value = defaultValue;
+  if (const std::string* text = preference(section, key)) {
+    AM_STD::sscanfArgs(text->c_str(), "%d", &value);
+    return value;
+  }
+  setPreference(section, key, std::to_string(defaultValue));
+  return value;
+}
+
+float AM_GraphicsRegistry::getPreferenceFloat(const char* section, const char* key,
+                                              float defaultValue) {
+  float value = defaultValue;
+  if (const std::string* text = preference(section, key)) {
+    AM_STD::sscanfArgs(text->c_str(), "%f", &value);
+    return value;
+  }
+  char text[64];
+  AM_STD::sprintf(text, "%f", double(defaultValue));
+  setPreference(section, key, text);
+  return value;
+}

@@ -58,6 +58,20 @@ class AM_GraphicsRegistry : public AM_IGraphicsRegistry {
   // How often record n was posted.
   std::int32_t infoPosts(std::int32_t n) const;
 
+  std::string fontsFolder() const override { return mFontsFolder; }
+  void setFontsFolder(const std::string& folder) { mFontsFolder = folder; }
+  // Preferences kept in memory as "section/key" texts, as the editor stores them.
+  std::int32_t getPreferenceInt(const char* section, const char* key,
+                                std::int32_t defaultValue) override;
+  float getPreferenceFloat(const char* section, const char* key, float defaultValue) override;
+  void setPreference(const char* section, const char* key, const std::string& value);
+  // The stored text of a preference; null when it is missing.
+  const std::string* preference(const char* section, const char* key) const;
+  std::int32_t graphicsGamma() const override { return mGraphicsGamma; }
+  void setGraphicsGamma(std::int32_t index) { mGraphicsGamma = index; }
+  bool isEditMode() const override { return mEditMode; }
+  void setEditMode(bool on) { mEditMode = on; }
+
   AM_Colour* firstColour() const { return mFirstColour; }
   AM_Graphic* firstGraphic() const { return mFirstGraphic; }
   std::int32_t colourCount() const { return static_cast<std::int32_t>(mNodes.size()); }
@@ -90,6 +104,10 @@ class AM_GraphicsRegistry : public AM_IGraphicsRegistry {
   float mScale = 1.0f;
   AM_InfoRecord mInfo[kInfoRecords + 1];  // the last one is the scratch record
   std::int32_t mInfoPosts[kInfoRecords] = {};
+  std::string mFontsFolder;
+  std::unordered_map<std::string, std::string> mPreferences;
+  std::int32_t mGraphicsGamma = 2;
+  bool mEditMode = false;
 
   // Indexes the graphic and its sub-graphics (those not indexed yet).
   void indexGraphic(AM_Graphic* graphic);

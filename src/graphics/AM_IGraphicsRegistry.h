@@ -7,8 +7,13 @@
 // Ownership: addColour, addElement and addGraphic hand the object to the registry, which deletes
 // it with itself. createOffscreenContext hands a new context to the caller.
 //
+// The editor's folders, preferences and modes that graphics and text controls read have plain
+// answers here (no fonts folder, defaults, gamma index 2, not in edit mode); the view manager
+// answers them from its own state.
+//
 // Thread: [editor].
 #include <cstdint>
+#include <string>
 
 class AM_Colour;
 class AM_Context;
@@ -62,4 +67,21 @@ class AM_IGraphicsRegistry {
   virtual AM_InfoRecord& infoRecord(std::int32_t n) = 0;
   // Sets record n's flag and hands it to the editor's info display, when it has one.
   virtual void postInfo(std::int32_t n) = 0;
+
+  // The editor's "Fonts" folder; empty when it is not set.
+  virtual std::string fontsFolder() const { return {}; }
+  // The preference of that section and key; a missing one is stored with the default, which is
+  // returned.
+  virtual std::int32_t getPreferenceInt(const char* /*section*/, const char* /*key*/,
+                                        std::int32_t defaultValue) {
+    return defaultValue;
+  }
+  virtual float getPreferenceFloat(const char* /*section*/, const char* /*key*/,
+                                   float defaultValue) {
+    return defaultValue;
+  }
+  // The graphics-gamma index 0 .. 4 of the preference "Graphics Gamma" (2 when undefined).
+  virtual std::int32_t graphicsGamma() const { return 2; }
+  // Whether the editor is in design (edit) mode.
+  virtual bool isEditMode() const { return false; }
 };

@@ -54,11 +54,25 @@ class RenderDemo : public testing::Test {
 
 TEST_F(RenderDemo, ScenesEqualTheirGoldenImages) {
   // The drawing primitives, the vector shapes, the image filters and a layered stack, pixel for
-  // pixel.
-  for (const char* scene : {"shapes", "shape-gallery", "filters", "stack"}) {
+  // pixel; and a frame of the editor through the AGG back end: FreeType text, a PNG file decoded,
+  // scaled and turned, shapes and translucent overlays.
+  struct Golden {
+    const char* scene;
+    const char* image;
+    bool agg;
+  };
+  const Golden goldens[] = {{"shapes", "shapes", false},
+                            {"shape-gallery", "shape-gallery", false},
+                            {"filters", "filters", false},
+                            {"stack", "stack", false},
+                            {"editor", "editor-agg", true}};
+  for (const Golden& g : goldens) {
+    const char* scene = g.image;
     SCOPED_TRACE(scene);
     const fs::path out = mFolder / (std::string(scene) + ".png");
-    const auto result = run({"--scene", scene, "--out", out.string()});
+    std::vector<std::string> arguments = {"--scene", g.scene, "--out", out.string()};
+    if (g.agg) arguments.push_back("--agg");
+    const auto result = run(arguments);
     ASSERT_TRUE(result.exited);
     ASSERT_EQ(result.exitStatus, 0);
     Image actual, golden;
@@ -83,15 +97,21 @@ TEST_F(RenderDemo, EveryListedSceneRenders) {
   const auto list = run({"--list"});
   ASSERT_EQ(list.exitStatus, 0);
   for (const char* scene : {"shapes", "gradients", "strokes", "rings", "text", "blend",
-                            "shape-gallery", "filters", "stack"}) {
+                            "shape-gallery", "filters", "stack", "editor"}) {
     SCOPED_TRACE(scene);
     EXPECT_NE(list.output.find(scene), std::string::npos);
-    const fs::path out = mFolder / (std::string(scene) + "@2.png");
-    ASSERT_EQ(run({"--scene", scene, "--scale", "2", "--out", out.string()}).exitStatus, 0);
-    Image image;
-    ASSERT_TRUE(readPng(out, image));
-    EXPECT_EQ(image.width, 960);
-    EXPECT_EQ(image.height, 640);
+    // Through the memory context, and through the AGG context.
+    for (const char* backEnd : {"--scale", "--agg"}) {
+      const fs::path out = mFolder / (std::string(scene) + "@2.png");
+      std::vector<std::string> arguments = {"--scene", scene,   "--scale",
+                                            "2",       "--out", out.string()};
+      if (std::string(backEnd) == "--agg") arguments.push_back("--agg");
+      ASSERT_EQ(run(arguments).exitStatus, 0) << backEnd;
+      Image image;
+      ASSERT_TRUE(readPng(out, image));
+      EXPECT_EQ(image.width, 960);
+      EXPECT_EQ(image.height, 640);
+    }
   }
 }
 

@@ -120,19 +120,19 @@ struct Gallery {
   AM_Graphic* operator[](const char* name) { return graphics.findGraphic(name); }
 };
 
-void caption(DemoTextContext& c, AM_GraphicsRegistry& colours, const char* text, const AM_Rect& r) {
+void caption(AM_Context& c, AM_GraphicsRegistry& colours, const char* text, const AM_Rect& r) {
   c.setPaintColour(colours.findColour("text"));
   c.drawText(text, r, 1, false);
 }
 
-void fillBackground(DemoTextContext& c, AM_GraphicsRegistry& colours, float w, float h) {
+void fillBackground(AM_Context& c, AM_GraphicsRegistry& colours, float w, float h) {
   c.setPaintColour(colours.findColour("background"));
   c.fillRect({0, 0, w, h});
 }
 
 // The picture every filter tile starts from: a panel with a gradient disc, coloured bars and a
 // translucent ring, on a transparent corner.
-void filterSubject(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void filterSubject(AM_Context& c, AM_GraphicsRegistry& colours) {
   const std::vector<AM_Point> panel = {{6, 4}, {104, 4}, {104, 60}, {18, 60}, {6, 48}};
   c.setPaintColour(colours.findColour("panel"));
   c.fillPolygon(panel.data(), std::int32_t(panel.size()));
@@ -149,7 +149,7 @@ void filterSubject(DemoTextContext& c, AM_GraphicsRegistry& colours) {
 
 }  // namespace
 
-void drawShapeGallery(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawShapeGallery(AM_Context& c, AM_GraphicsRegistry& colours) {
   fillBackground(c, colours, 480, 320);
   Gallery gallery(c.getScale());
   struct Cell {
@@ -186,7 +186,7 @@ void drawShapeGallery(DemoTextContext& c, AM_GraphicsRegistry& colours) {
   c.setPaintColour(nullptr);
 }
 
-void drawFilterGallery(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawFilterGallery(AM_Context& c, AM_GraphicsRegistry& colours) {
   fillBackground(c, colours, 480, 320);
   const float scale = c.getScale();
   struct Tile {
@@ -230,7 +230,7 @@ void drawFilterGallery(DemoTextContext& c, AM_GraphicsRegistry& colours) {
   }
 }
 
-void drawStackScene(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawStackScene(AM_Context& c, AM_GraphicsRegistry& colours) {
   fillBackground(c, colours, 480, 320);
   Gallery gallery(c.getScale());
   auto* stack = dynamic_cast<AM_View_StackGraphic*>(gallery["Knob"]);

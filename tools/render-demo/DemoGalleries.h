@@ -5,8 +5,8 @@
 //
 // Thread: [any] thread that owns the context.
 class AM_GraphicsRegistry;
-class DemoTextContext;
+class AM_Context;
 
-void drawShapeGallery(DemoTextContext& context, AM_GraphicsRegistry& colours);
-void drawFilterGallery(DemoTextContext& context, AM_GraphicsRegistry& colours);
-void drawStackScene(DemoTextContext& context, AM_GraphicsRegistry& colours);
+void drawShapeGallery(AM_Context& context, AM_GraphicsRegistry& colours);
+void drawFilterGallery(AM_Context& context, AM_GraphicsRegistry& colours);
+void drawStackScene(AM_Context& context, AM_GraphicsRegistry& colours);

@@ -7,6 +7,7 @@
 #include "AM_BlendModes.h"
 #include "AM_ColourSetup.h"
 #include "AM_GraphicsRegistry.h"
+#include "DemoEditorScene.h"
 #include "DemoGalleries.h"
 #include "DemoTextContext.h"
 
@@ -36,7 +37,7 @@ AM_Colour* colour(AM_GraphicsRegistry& colours, const char* name) {
   return colours.findColour(name);
 }
 
-void background(DemoTextContext& c, AM_GraphicsRegistry& colours, const DemoScene& scene) {
+void background(AM_Context& c, AM_GraphicsRegistry& colours, const DemoScene& scene) {
   c.setPaintColour(colour(colours, "background"));
   c.fillRect({0, 0, float(scene.width), float(scene.height)});
 }
@@ -56,7 +57,7 @@ std::vector<AM_Point> roundedRect(const AM_Rect& r, float radius) {
   return points;
 }
 
-void panel(DemoTextContext& c, AM_GraphicsRegistry& colours, const AM_Rect& r) {
+void panel(AM_Context& c, AM_GraphicsRegistry& colours, const AM_Rect& r) {
   const std::vector<AM_Point> shape = roundedRect(r, 8.0f);
   c.setPaintColour(colour(colours, "panel"));
   c.fillPolygon(shape.data(), std::int32_t(shape.size()));
@@ -64,7 +65,7 @@ void panel(DemoTextContext& c, AM_GraphicsRegistry& colours, const AM_Rect& r) {
   c.strokePolyline(shape.data(), std::int32_t(shape.size()), 1.0f, true);
 }
 
-void drawShapes(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawShapes(AM_Context& c, AM_GraphicsRegistry& colours) {
   background(c, colours, *findDemoScene("shapes"));
   panel(c, colours, {12, 12, 456, 296});
 
@@ -126,7 +127,7 @@ void drawShapes(DemoTextContext& c, AM_GraphicsRegistry& colours) {
   }
 }
 
-void drawGradients(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawGradients(AM_Context& c, AM_GraphicsRegistry& colours) {
   background(c, colours, *findDemoScene("gradients"));
   const char* names[] = {"sunset", "steel", "glass"};
   for (int i = 0; i < 3; ++i) {
@@ -145,7 +146,7 @@ void drawGradients(DemoTextContext& c, AM_GraphicsRegistry& colours) {
   }
 }
 
-void drawStrokes(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawStrokes(AM_Context& c, AM_GraphicsRegistry& colours) {
   background(c, colours, *findDemoScene("strokes"));
   c.setPaintColour(colour(colours, "text"));
   for (int w = 0; w < 5; ++w) {
@@ -170,7 +171,7 @@ void drawStrokes(DemoTextContext& c, AM_GraphicsRegistry& colours) {
   c.strokePath(cable, 4.0f, false);
 }
 
-void drawRings(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawRings(AM_Context& c, AM_GraphicsRegistry& colours) {
   background(c, colours, *findDemoScene("rings"));
   for (int k = 0; k < 6; ++k) {
     const AM_Point centre{60.0f + 72.0f * k, 70.0f};
@@ -193,7 +194,7 @@ void drawRings(DemoTextContext& c, AM_GraphicsRegistry& colours) {
   c.fillRing({330, 210}, 20.0f, 36.0f, 10.0f, 13.0f);  // a 3-degree sliver
 }
 
-void drawText(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawText(AM_Context& c, AM_GraphicsRegistry& colours) {
   background(c, colours, *findDemoScene("text"));
   c.setFontSize(12.0f);
   const char* aligned[] = {"Left", "Centre", "Right"};
@@ -226,7 +227,7 @@ void drawText(DemoTextContext& c, AM_GraphicsRegistry& colours) {
       {para.x + 10, para.y + 10, para.width - 20, para.height - 20}, 0, 16.0f);
 }
 
-void drawBlend(DemoTextContext& c, AM_GraphicsRegistry& colours) {
+void drawBlend(AM_Context& c, AM_GraphicsRegistry& colours) {
   background(c, colours, *findDemoScene("blend"));
   const float scale = c.getScale();
   c.setFontSize(7.0f);
@@ -269,6 +270,8 @@ const std::vector<DemoScene>& demoScenes() {
        drawFilterGallery},
       {"stack", "a layered stack graphic: folders, effect layers, opacity, blend modes", 480, 320,
        drawStackScene},
+      {"editor", "a strip of the editor: labels, knobs, a PNG image scaled and turned (use --agg)",
+       480, 320, drawEditorScene},
   };
   return scenes;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class DemoTextContext;
+class AM_Context;
 class AM_GraphicsRegistry;
 
 struct DemoScene {
@@ -15,7 +15,7 @@ struct DemoScene {
   const char* description;
   std::int32_t width;  // context units; the context is width x scale pixels wide
   std::int32_t height;
-  void (*draw)(DemoTextContext& context, AM_GraphicsRegistry& colours);
+  void (*draw)(AM_Context& context, AM_GraphicsRegistry& colours);
 };
 
 const std::vector<DemoScene>& demoScenes();

@@ -1,8 +1,9 @@
-// render-demo: draws a named scene of the drawing layer into a memory context and writes it as
-// a PNG file.
+// render-demo: draws a named scene of the drawing layer into a memory context (with a fixed-width
+// test font) or, with --agg, into the window back end's AGG context (with FreeType text in Vera),
+// and writes it as a PNG file.
 //
 //   render-demo --list
-//   render-demo --scene shapes [--out shapes.png] [--scale 2]
+//   render-demo --scene shapes [--out shapes.png] [--scale 2] [--agg]
 //
 // Exit status 0 when the file was written, 1 when it could not be, 2 for a wrong command line.
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "AM_AGG_Context.h"
 #include "AM_GraphicsRegistry.h"
 #include "DemoScenes.h"
 #include "DemoTextContext.h"
@@ -21,7 +23,7 @@ namespace {
 int usage(const char* problem) {
   if (problem) std::fprintf(stderr, "render-demo: %s\n", problem);
   std::fprintf(stderr,
-               "usage: render-demo --scene NAME [--out FILE] [--scale 0.25..4]\n"
+               "usage: render-demo --scene NAME [--out FILE] [--scale 0.25..4] [--agg]\n"
                "       render-demo --list\n");
   return 2;
 }
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   const char* sceneName = nullptr;
   std::string out;
   float scale = 1.0f;
+  bool agg = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--list") == 0) {
@@ -47,7 +50,9 @@ int main(int argc, char** argv) {
         std::printf("%-14s %s\n", scene.name, scene.description);
       return 0;
     }
-    if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
+    if (std::strcmp(argv[i], "--agg") == 0) {
+      agg = true;
+    } else if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
       sceneName = argv[++i];
     } else if (std::strcmp(argv[i], "--out") == 0 && hasValue) {
       out = argv[++i];
@@ -62,10 +67,13 @@ int main(int argc, char** argv) {
   if (!scene) return usage((std::string("no scene named ") + sceneName + " (see --list)").c_str());
   if (out.empty()) out = std::string(scene->name) + ".png";
 
-  DemoTextContext context;
+  DemoTextContext memory;
+  AM_AGG_Context window;
+  AM_Context& context = agg ? static_cast<AM_Context&>(window) : memory;
+  context.setScale(scale);
   context.resize(std::int32_t(std::ceil(scene->width * scale)),
                  std::int32_t(std::ceil(scene->height * scale)));
-  context.setScale(scale);
+  context.setClip({0.0f, 0.0f, float(scene->width), float(scene->height)});
   AM_GraphicsRegistry colours;
   loadDemoPalette(colours);
   scene->draw(context, colours);

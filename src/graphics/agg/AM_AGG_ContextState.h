@@ -1,0 +1,76 @@
+#pragma once
+// The AGG members of AM_AGG_Context, shared by its source files (not for other code): the
+// rendering buffer over the pixel map, the premultiplied BGRA pixel format, the renderers, the
+// rasteriser with its scanlines, the path and the stroker of lines, the font engine with its
+// glyph cache and the converters of glyph outlines.
+//
+// The rasteriser clips in double precision against a box around the pixel map, so that
+// coordinates of any size (from a GUI description) never overflow its integer cells.
+#include <agg_conv_contour.h>
+#include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
+#include <agg_font_cache_manager.h>
+#include <agg_font_freetype.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_primitives.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_bin.h>
+#include <agg_scanline_p.h>
+#include <agg_scanline_u.h>
+
+#include "AM_AGG_Context.h"
+
+struct AM_AGG_Context::Agg {
+  using PixelFormat = agg::pixfmt_bgra32_pre;
+  using RendererBase = agg::renderer_base<PixelFormat>;
+  using Rasteriser = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+  using FontEngine = agg::font_engine_freetype_int32;
+  using FontCache = agg::font_cache_manager<FontEngine>;
+  using Curves = agg::conv_curve<FontCache::path_adaptor_type>;
+  using Contour = agg::conv_contour<Curves>;
+
+  agg::rendering_buffer buffer;
+  PixelFormat pixels{buffer};
+  RendererBase base{pixels};
+  agg::renderer_scanline_aa_solid<RendererBase> solid{base};
+  agg::renderer_primitives<RendererBase> primitives{base};
+  agg::renderer_scanline_bin_solid<RendererBase> binary{base};
+  agg::path_storage path;
+  Rasteriser rasteriser;
+  agg::scanline32_p8 packed;
+  agg::scanline32_u8 unpacked;
+  agg::conv_stroke<agg::path_storage> stroke{path};
+  FontEngine engine{32};
+  FontCache cache{engine};
+  Curves curves{cache.path_adaptor()};
+  Contour contour{curves};
+  agg::trans_affine fontTransform;
+
+  // Re-attaches the buffer and the renderers to the pixel map (or to nothing).
+  void attach(AM_PixelMap* map) {
+    if (map && map->buf())
+      buffer.attach(map->buf(), unsigned(map->width()), unsigned(map->height()), map->stride());
+    else
+      buffer.attach(nullptr, 0, 0, 0);
+    pixels.attach(buffer);
+    base.attach(pixels);
+    // The rasteriser's box: a wide margin around the map, so that outlines keep their shape.
+    const double margin = 4096.0;
+    rasteriser.clip_box(-margin, -margin, double(buffer.width()) + margin,
+                        double(buffer.height()) + margin);
+  }
+
+  // The paint colour as AGG's 8-bit colour (rounded), premultiplied.
+  static agg::rgba8 colour(const double rgba[4]) {
+    auto byte = [](double c) {
+      const double v = c * 255.0 + 0.5;
+      return agg::int8u(v >= 255.0 ? 255 : (v > 0.0 ? int(v) : 0));
+    };
+    agg::rgba8 c(byte(rgba[0]), byte(rgba[1]), byte(rgba[2]), byte(rgba[3]));
+    return c.premultiply();
+  }
+};

@@ -1,0 +1,220 @@
+// The text of AM_AGG_Context: loading a font file into AGG's FreeType engine along the fallback
+// chain, measuring and drawing UTF-8 text with kerning from the glyph cache.
+//
+// A character the font has no glyph for (FreeType's glyph index 0) is skipped: it is not
+// measured, and drawing prints "no glyph..." once for it on standard output.
+#include <agg_gamma_functions.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+
+#include "AM_AGG_ContextState.h"
+#include "AM_DebugLog.h"
+#include "AM_Font.h"
+#include "AM_TextUtils.h"
+
+namespace {
+
+std::mutex gFontFolderMutex;
+std::string gFontsFolder;
+std::string gSystemFont = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
+
+// Glyph positions far outside any pixel map are not drawn: the glyph adaptors take whole
+// pixels as int.
+constexpr double kPenLimit = 1 << 24;
+
+}  // namespace
+
+void AM_AGG_Context::setFontsFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(gFontFolderMutex);
+  gFontsFolder = folder;
+}
+
+std::string AM_AGG_Context::fontsFolder() {
+  std::lock_guard<std::mutex> lock(gFontFolderMutex);
+  return gFontsFolder;
+}
+
+void AM_AGG_Context::setSystemFontPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gFontFolderMutex);
+  gSystemFont = path;
+}
+
+std::string AM_AGG_Context::systemFontPath() {
+  std::lock_guard<std::mutex> lock(gFontFolderMutex);
+  return gSystemFont;
+}
+
+void AM_AGG_Context::setFont(AM_Font* font) {
+  if (font == mFont) return;
+  mFont = font;
+  mFontLoaded = false;
+}
+
+void AM_AGG_Context::setOutlineText(bool outline) {
+  mOutlineText = outline;
+  if (outline != mLoadedOutline) mFontLoaded = false;  // loaded again by the next text call
+}
+
+void AM_AGG_Context::setTextRendering(float gamma, float weight, float, float) {
+  mTextGamma = gamma;
+  mTextWeight = weight;
+}
+
+double AM_AGG_Context::textEngineHeight() const { return mAgg->engine.height(); }
+
+bool AM_AGG_Context::tryLoad(const std::string& path, bool outline) {
+  if (path.empty()) return false;
+  return mAgg->engine.load_font(path.c_str(), 0,
+                                outline ? agg::glyph_ren_outline : agg::glyph_ren_native_mono);
+}
+
+bool AM_AGG_Context::loadFont(bool outline) {
+  mLoadedOutline = outline;
+  mFontLoaded = false;
+  mLoadedFontPath.clear();
+  std::vector<std::string> chain;
+  if (mFont) chain.push_back(mFont->path().string());
+  const std::string folder = fontsFolder();
+  if (!folder.empty()) chain.push_back((std::filesystem::path(folder) / "Vera.ttf").string());
+  chain.push_back(systemFontPath());
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (!tryLoad(chain[i], outline)) {
+      if (mFont && i == 0)
+        AM_STD::debugPrintf("ERROR: font '%s' could not be loaded", chain[i].c_str());
+      continue;
+    }
+    if (!mFont || i > 0) AM_STD::debugPrintf("using VERA!");
+    mFontLoaded = true;
+    mLoadedFontPath = chain[i];
+    return true;
+  }
+  return false;
+}
+
+double AM_AGG_Context::prepareEngine(double size) {
+  Agg& agg = *mAgg;
+  agg.engine.flip_y(true);
+  const double z = mOutlineText ? size * 4.0 : size;
+  agg.fontTransform = mOutlineText ? agg::trans_affine_scaling(0.25) : agg::trans_affine();
+  agg.engine.transform(agg.fontTransform);
+  agg.curves.approximation_scale(0.1);
+  agg.contour.width(z * mTextWeight * 0.01);
+  return z;
+}
+
+float AM_AGG_Context::textAdvance(const char* text, float /*size*/) {
+  if (!text) return 0.0f;
+  Agg& agg = *mAgg;
+  agg.cache.reset_last_glyph();
+  double x = 0.0, y = 0.0;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    std::int32_t length = 0;
+    const char32_t code = AM_STD::decodeUtf8Char(rest, length);
+    rest.remove_prefix(std::size_t(std::max<std::int32_t>(1, length)));
+    const agg::glyph_cache* glyph = agg.cache.glyph(unsigned(code));
+    if (!glyph || glyph->glyph_index == 0) continue;
+    if (mKerning) agg.cache.add_kerning(&x, &y);
+    agg.cache.init_embedded_adaptors(glyph, x, y);
+    x += glyph->advance_x;
+    y += glyph->advance_y;
+  }
+  return float(x);
+}
+
+float AM_AGG_Context::measureText(const char* text) {
+  if (!text) return 0.0f;
+  const double z = prepareEngine(mFontSize);
+  if ((!mFontLoaded || mLoadedOutline != mOutlineText) && !loadFont(mOutlineText)) return 0.0f;
+  Agg& agg = *mAgg;
+  agg.engine.hinting(mHinting);
+  agg.engine.height(z * mScale);
+  agg.engine.width(z * mScale);
+  return textAdvance(text, float(z));
+}
+
+void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_t alignment,
+                              bool verticalCentre) {
+  if (!text || !mBuffer) return;
+  const double dx = double(rect.x) - mBounds.x, dy = double(rect.y) - mBounds.y;
+  const AM_Rect& c = mClip;
+  if (!(dx <= double(c.x) + c.width && dx + rect.width >= c.x)) return;
+  if (!(dy <= double(c.y) + c.height && dy + rect.height >= c.y)) return;
+  Agg& agg = *mAgg;
+  agg.fontTransform.reset();
+  setDeviceClip(mClip);
+  agg.solid.color(Agg::colour(mAggPaint));
+  agg.binary.color(Agg::colour(mAggPaint));
+
+  mTextGamma = 1.3f;
+  mTextWeight = 0.9f;
+  const double z = prepareEngine(mFontSize);
+  if (!mFontLoaded || mLoadedOutline != mOutlineText) loadFont(mOutlineText);
+  const char* fitted = fitTextMiddle(text, rect.width * mScale);
+  // Measuring may have found no font either; either way drawing needs one now.
+  if (!mFontLoaded) {
+    std::fputs("No load font, arrrgh!\n", stdout);
+    return;
+  }
+  prepareEngine(mFontSize);
+  agg.engine.hinting(mHinting);
+  agg.engine.height(double(truncToInt(z * mScale)));
+  agg.engine.width(double(truncToInt(z * mScale)));
+  agg.engine.gamma(agg::gamma_power(1.3));
+  const double w = textAdvance(fitted, float(z));
+
+  const double s = mScale;
+  double penX = dx;
+  if (alignment == kAlignCentre) penX = dx + (rect.width - truncToInt(w / s)) * 0.5;
+  if (alignment == kAlignRight) penX = dx + rect.width - truncToInt(w / s);
+  const double penY =
+      verticalCentre ? dy + (double(rect.height) + mFontSize) * 0.5 : dy + mFontSize;
+  const double startX = truncToInt(s * penX + mOriginX), startY = truncToInt(s * penY + mOriginY);
+  if (!(std::fabs(startX) < kPenLimit) || !(std::fabs(startY) < kPenLimit)) return;
+
+  double x = startX, y = startY;
+  agg.cache.reset_last_glyph();
+  std::string_view rest(fitted);
+  while (!rest.empty()) {
+    std::int32_t length = 0;
+    const char32_t code = AM_STD::decodeUtf8Char(rest, length);
+    rest.remove_prefix(std::size_t(std::max<std::int32_t>(1, length)));
+    const agg::glyph_cache* glyph = agg.cache.glyph(unsigned(code));
+    if (!glyph || glyph->glyph_index == 0) {
+      std::fputs("no glyph...\n", stdout);
+      continue;
+    }
+    if (mKerning) agg.cache.add_kerning(&x, &y);
+    if (!(std::fabs(x) < kPenLimit)) break;
+    agg.cache.init_embedded_adaptors(glyph, x, y);
+    // A glyph without ink (a blank) has empty bounds, which AGG's bitmap adaptor would add to
+    // the pen position and overflow.
+    const agg::glyph_data_type type =
+        glyph->bounds.is_valid() ? glyph->data_type : agg::glyph_data_invalid;
+    switch (type) {
+      case agg::glyph_data_mono:
+        agg::render_scanlines(agg.cache.mono_adaptor(), agg.cache.mono_scanline(), agg.binary);
+        break;
+      case agg::glyph_data_gray8:
+        agg::render_scanlines(agg.cache.gray8_adaptor(), agg.cache.gray8_scanline(), agg.solid);
+        break;
+      case agg::glyph_data_outline:
+        agg.rasteriser.reset();
+        if (std::fabs(mTextWeight) <= 0.01)
+          agg.rasteriser.add_path(agg.curves);
+        else
+          agg.rasteriser.add_path(agg.contour);
+        agg::render_scanlines(agg.rasteriser, agg.unpacked, agg.solid);
+        break;
+      default:
+        break;
+    }
+    x += glyph->advance_x;
+    y += glyph->advance_y;
+  }
+  agg.rasteriser.gamma(agg::gamma_power(1.0));
+}
