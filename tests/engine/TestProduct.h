@@ -136,6 +136,12 @@ class TestProduct : public AM_AudioMan {
       mProcessDescription.versionCode = 0x10002;
     }
   }
+  // The timer step runs the hooks below and its notices reach record(): stop it, and wait for a
+  // procedure that may still be handing notices over, before this object's parts go.
+  ~TestProduct() override {
+    shutdown();
+    awaitTimerProcedures();
+  }
 
   void createModules() override {
     if (getPluginID() != kTestSynthId) return;

@@ -72,6 +72,7 @@ AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t rootChannelCount)
 
 AM_AudioMan::~AM_AudioMan() {
   if (!mShutDown.load()) shutdown();
+  awaitTimerProcedures();
   delete mStopWatch;
   mStopWatch = nullptr;
 

@@ -23,7 +23,8 @@
 // Host notification: the callback gets (type, value, user data): 1 a parameter changed inside
 // the engine (internal index), 2 a MIDI program change loaded another preset, 3 the latency
 // changed (only from the timer step), 8 the MIDI-controller assignments changed. notifyHost is
-// silent until engage has finished.
+// silent until engage has finished. The notices of a timer step reach the callback after the
+// step has released the instance lock, on the timer thread.
 //
 // The timer: engage starts a 50 ms timer on AM_Platform::timerService() (on Linux one
 // process-wide timer thread); its step reports latency changes, polls the module tree's latency
@@ -164,9 +165,16 @@ class AM_AudioMan : public AM_Object,
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   const char* getName() const override { return "AudioMan"; }
 
-  // [host] Sets the shut-down flag and stops the timer (under the instance lock). Rendering and
-  // parameter calls still work until the engine is deleted.
+  // [host] Sets the shut-down flag and stops the timer (under the instance lock): no timer step
+  // starts afterwards. A timer procedure that is handing its notices to the host callback at
+  // that moment is not waited for (the callback may be waiting for this very thread); the
+  // destructor waits for it. Rendering and parameter calls still work until the engine is
+  // deleted.
   virtual void shutdown();
+  // [host] Waits until no timer procedure of this engine runs any more and finishes a timer kill
+  // that shutdown left to it. The destructor calls it; a subclass whose host callback reaches
+  // its own members calls it after shutdown, before those members go.
+  void awaitTimerProcedures();
   // [any] Stores the callback (replacing the previous one); register once after engage.
   virtual void setHostCallback(AM_HostCallback callback, void* userData);
   // [any] True only while the engine runs its own reset at the start of rendering.
@@ -288,6 +296,17 @@ class AM_AudioMan : public AM_Object,
   virtual void setParameterValueNormalized(std::int32_t index, float normalised, bool automatable);
   // [any] The name of the current value, or "n/a".
   virtual const char* getValueString(std::int32_t index, bool automatable);
+  // [any] The name of any value of the parameter (the name at floor(value - minimum)), or "n/a"
+  // for a parameter without value names (continuous ones among them) or a value outside them.
+  virtual const char* getValueStringForValue(std::int32_t index, float value, bool automatable);
+  // [any] The plain value a text stands for: one of the parameter's value names, else the number
+  // the text begins with (blanks skipped; read alike in every locale). False, with value
+  // untouched, for a text that is neither, or an unknown parameter. The value is not clamped.
+  virtual bool getValueForText(std::int32_t index, const char* text, float& value,
+                               bool automatable);
+  // [any] The current value mapped to 0..1: (value - minimum) / (maximum - minimum), clamped;
+  // 0 when maximum equals minimum or for an unknown parameter.
+  virtual float getParameterValueNormalized(std::int32_t index, bool automatable);
   // [any] The data of a chunk parameter (internal index): what the owning module answers, else
   // the bytes at its value location; null for other parameters.
   virtual void* getParameterValueComplex(std::int32_t index);
@@ -491,8 +510,10 @@ class AM_AudioMan : public AM_Object,
   virtual AM_StateText getStateInfo(std::int32_t& length, std::int32_t flag, const char* firstLine);
   // [host][editor] Reads a state text of length bytes (nothing past them is read). inSong 1: the
   // host's project (locked parameters are restored too); 0: a preset. Silences the output until
-  // the render path fades it in again.
-  virtual void setStateInfo(const char* text, std::int32_t length, std::uint8_t inSong);
+  // the render path fades it in again. False, logged, with nothing changed, when the text is
+  // refused: empty, without a "#AM=" line, or with a damaged binary section
+  // (AM_PresetFile::checkStateText).
+  virtual bool setStateInfo(const char* text, std::int32_t length, std::uint8_t inSong);
   // [host] The two-step state cache: prepare takes the state and answers its size; fetch answers
   // that text (null, length 0, when nothing was prepared). Out-of-order calls are logged.
   virtual std::int32_t prepareStateInfoCache(const char* firstLine);
@@ -744,7 +765,8 @@ class AM_AudioMan : public AM_Object,
   std::atomic<bool> mResetFlag{false};
   std::atomic<bool> mTransportChanged{false};
   std::atomic<std::int32_t> mRenderMode{-1};
-  std::uintptr_t mTimerId = 0;  // under the instance lock
+  std::uintptr_t mTimerId = 0;           // under the instance lock
+  std::uintptr_t mPendingTimerKill = 0;  // left by stopTimer for awaitTimerProcedures
   AM_Platform::TimerService* mTimerService = nullptr;
 
   // Set while engaging: the InterCom module is a node of the tree; the audio preferences are

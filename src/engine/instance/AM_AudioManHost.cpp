@@ -1,7 +1,9 @@
 // AM_AudioMan: host notification, latency reporting, the render mode and the 50 ms timer.
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
@@ -14,11 +16,14 @@
 
 namespace {
 
-// The timer map: which engine a timer id belongs to. Engines enter and leave it from the hosts'
-// threads, the timer thread looks ids up.
+// The timer map: which engine a timer id belongs to, and how many timer procedures of each
+// engine are running now. Engines enter and leave it from the hosts' threads, the timer thread
+// looks ids up.
 struct TimerMap {
   std::mutex lock;
+  std::condition_variable procedureEnded;
   std::map<std::uintptr_t, AM_AudioMan*> engines;
+  std::map<const AM_AudioMan*, std::int32_t> running;
 };
 
 TimerMap& timerMap() {
@@ -28,6 +33,28 @@ TimerMap& timerMap() {
 
 // The render watchdog alerts once per process.
 std::atomic<bool> gWatchdogArmed{true};
+
+// The host notices of one timer step, collected while the step holds the instance lock and
+// handed to the host callback after it is released.
+struct StepNotices {
+  static constexpr std::int32_t kCapacity = 32;
+  const AM_AudioMan* engine = nullptr;
+  std::int32_t count = 0;
+  std::int32_t types[kCapacity] = {};
+  std::uint32_t values[kCapacity] = {};
+  bool add(std::int32_t type, std::uint32_t value) {
+    for (std::int32_t i = 0; i < count; ++i)
+      if (types[i] == type && values[i] == value) return true;  // once per step is enough
+    if (count == kCapacity) return false;
+    types[count] = type;
+    values[count] = value;
+    ++count;
+    return true;
+  }
+};
+thread_local StepNotices* tStepNotices = nullptr;
+// The engine whose timer procedure runs on this thread now (null elsewhere).
+thread_local const AM_AudioMan* tProcedureEngine = nullptr;
 
 }  // namespace
 
@@ -39,6 +66,12 @@ void AM_AudioMan::setHostCallback(AM_HostCallback callback, void* userData) {
 void AM_AudioMan::notifyHost(std::int32_t type, std::uint32_t value) {
   AM_HostCallback callback = mHostCallback.load(std::memory_order_acquire);
   if (!callback || mEngagePhase.load(std::memory_order_acquire) != kEngaged) return;
+  // Inside the timer step the instance lock is held: the notice waits until it is released.
+  if (tStepNotices && tStepNotices->engine == this) {
+    if (tStepNotices->add(type, value)) return;
+    AM_STD::debugPrintf("ALERT: too many host notices in one timer step, type %d dropped", type);
+    return;
+  }
   callback(type, value, mHostUserData.load(std::memory_order_acquire));
 }
 
@@ -121,25 +154,41 @@ void AM_AudioMan::flushAudioThreadQueues() {
 
 void AM_AudioMan::timerProc(std::uintptr_t timerId) {
   AM_AudioMan* engine = nullptr;
+  TimerMap& map = timerMap();
   {
-    TimerMap& map = timerMap();
     std::lock_guard<std::mutex> guard(map.lock);
     auto it = map.engines.find(timerId);
-    if (it != map.engines.end()) engine = it->second;
+    if (it != map.engines.end()) {
+      engine = it->second;
+      ++map.running[engine];  // the destructor waits until this procedure has ended
+    }
   }
   if (!engine) return;
+  tProcedureEngine = engine;
   // Serialised with the engine's other non-audio entry points; a step that finds the engine
-  // busy on another thread is left out (stopping the timer waits for this call to return, so
-  // waiting for the lock here could never end).
+  // busy on another thread is left out (stopping the timer waits for the step, so waiting for
+  // the lock here could never end).
+  StepNotices notices;
+  notices.engine = engine;
   {
     std::unique_lock<std::recursive_mutex> lock(engine->mInstanceLock, std::try_to_lock);
-    if (lock.owns_lock() && !engine->mShutDown.load())
+    if (lock.owns_lock() && !engine->mShutDown.load()) {
+      tStepNotices = &notices;
       AM_STD::guardedRun("AM_AudioMan::timerProc", [engine] { engine->timerStep(); });
+      tStepNotices = nullptr;
+    }
   }
   // Outside the instance lock: the InterCom ring has a process-wide lock of its own, which the
-  // editor may hold while it calls into the engine. The engine cannot go away meanwhile:
-  // stopping the timer waits for this call.
+  // editor may hold while it calls into the engine; and a host callback may wait for a thread
+  // that is calling shutdown(), which takes the instance lock.
   AM_STD::guardedRun("AM_AudioMan::timerProc", [engine] { engine->flushAudioThreadQueues(); });
+  for (std::int32_t i = 0; i < notices.count && !engine->mShutDown.load(); ++i)
+    AM_STD::guardedRun("AM_AudioMan::timerProc host notice",
+                       [&] { engine->notifyHost(notices.types[i], notices.values[i]); });
+  tProcedureEngine = nullptr;
+  std::lock_guard<std::mutex> guard(map.lock);
+  if (--map.running[engine] == 0) map.running.erase(engine);
+  map.procedureEnded.notify_all();
 }
 
 void AM_AudioMan::startTimer() {
@@ -154,13 +203,33 @@ void AM_AudioMan::startTimer() {
 
 void AM_AudioMan::stopTimer() {
   if (mTimerId == 0) return;
+  bool running = false;
   {
     TimerMap& map = timerMap();
     std::lock_guard<std::mutex> guard(map.lock);
-    map.engines.erase(mTimerId);
+    map.engines.erase(mTimerId);  // no later procedure finds this engine
+    running = map.running.count(this) > 0 && tProcedureEngine != this;
   }
-  if (mTimerService) mTimerService->killTimer(mTimerId);
+  // A procedure of this engine on another thread may be inside a host callback that waits for
+  // this thread: killing the timer would wait for it. The destructor finishes the kill once the
+  // procedure has ended.
+  if (running) {
+    mPendingTimerKill = mTimerId;
+  } else if (mTimerService) {
+    mTimerService->killTimer(mTimerId);
+  }
   mTimerId = 0;
+}
+
+void AM_AudioMan::awaitTimerProcedures() {
+  if (tProcedureEngine == this) return;  // from inside its own procedure nothing can end
+  {
+    TimerMap& map = timerMap();
+    std::unique_lock<std::mutex> lock(map.lock);
+    map.procedureEnded.wait(lock, [&] { return map.running.count(this) == 0; });
+  }
+  if (mPendingTimerKill != 0 && mTimerService) mTimerService->killTimer(mPendingTimerKill);
+  mPendingTimerKill = 0;
 }
 
 void AM_AudioMan::setRenderMode(std::int32_t mode) {

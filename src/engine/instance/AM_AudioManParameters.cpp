@@ -1,5 +1,6 @@
 // AM_AudioMan: parameter and module access — the two numberings, value setting, value names,
 // lookups by name with aliases, modulation-source names and the product's set-up calls.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,18 @@ constexpr const char* kLegacySourceNames[][2] = {
     {"ArpModulator", "ArpMod"}, {"Pressure", "ATouch"}, {"KeyFollow", "KeyFol"},
     {"Voice", "StackVoice"},    {"ADSR1", "Env1"},      {"ADSR2", "Env2"},
     {"ADSR3", "Env3"},          {"ADSR4", "Env4"}};
+
+// The number at the start of a text (blanks before it skipped, a "+" sign allowed), read the
+// same way whatever the process's locale; nothing when the text starts with no number.
+std::optional<double> leadingNumber(const char* text) {
+  if (!text) return std::nullopt;
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+  if (*text == '+' && text[1] != '-') ++text;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text, text + ::strnlen(text, 256), value);
+  if (error != std::errc() || end == text) return std::nullopt;
+  return value;
+}
 
 }  // namespace
 
@@ -163,16 +176,56 @@ std::int32_t AM_AudioMan::getValueStrings(std::int32_t index, ValueNameView& nam
 }
 
 const char* AM_AudioMan::getValueString(std::int32_t index, bool automatable) {
+  const ParameterInfo* info = (mParaMan && index >= 0 && index < getNumParameters(automatable))
+                                  ? getParameterInfo(index, automatable)
+                                  : nullptr;
+  if (!info) return "n/a";
+  return getValueStringForValue(index, mParaMan->getParamValue(info->ParamID, false), automatable);
+}
+
+const char* AM_AudioMan::getValueStringForValue(std::int32_t index, float value, bool automatable) {
   ValueNameView names;
   const std::int32_t count = getValueStrings(index, names, automatable);
   if (count <= 0) return "n/a";
   const std::int32_t internal = automatable ? mParaMan->publishedIdTable()[index] : index;
   const ParameterInfo* info = mParaMan->record(internal);
   if (!info) return "n/a";
-  const float position = std::floor(mParaMan->getParamValue(internal, false) - info->minValue);
+  const float position = std::floor(value - info->minValue);
   if (!(position >= 0.f && position < float(count))) return "n/a";
   const char* name = names.name(std::int32_t(position));
   return name ? name : "n/a";
+}
+
+bool AM_AudioMan::getValueForText(std::int32_t index, const char* text, float& value,
+                                  bool automatable) {
+  if (!text || !mParaMan || index < 0 || index >= getNumParameters(automatable)) return false;
+  ValueNameView names;
+  const std::int32_t count = getValueStrings(index, names, automatable);
+  const std::int32_t internal = automatable ? mParaMan->publishedIdTable()[index] : index;
+  const ParameterInfo* info = mParaMan->record(internal);
+  if (!info) return false;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const char* entry = names.name(k);
+    if (entry && ::strncmp(entry, text, sizeof(ValueName)) == 0 &&
+        ::strnlen(text, sizeof(ValueName)) < sizeof(ValueName)) {
+      value = info->minValue + float(k);
+      return true;
+    }
+  }
+  const std::optional<double> number = leadingNumber(text);
+  if (!number || !std::isfinite(*number)) return false;
+  value = float(*number);
+  return true;
+}
+
+float AM_AudioMan::getParameterValueNormalized(std::int32_t index, bool automatable) {
+  const ParameterInfo* info = (mParaMan && index >= 0 && index < getNumParameters(automatable))
+                                  ? getParameterInfo(index, automatable)
+                                  : nullptr;
+  if (!info || !(info->maxValue != info->minValue)) return 0.f;
+  const float value = mParaMan->getParamValue(info->ParamID, false);
+  const float normalised = (value - info->minValue) / (info->maxValue - info->minValue);
+  return normalised >= 1.f ? 1.f : (normalised > 0.f ? normalised : 0.f);
 }
 
 float AM_AudioMan::getValueForValueString(std::int32_t index, const char* name, bool automatable) {

@@ -38,12 +38,23 @@ AM_StateText AM_AudioMan::getStateInfo(std::int32_t& length, std::int32_t flag,
   return copy;
 }
 
-void AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8_t inSong) {
+bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8_t inSong) {
+  if (!text || length <= 0 || !mParaMan) {
+    AM_STD::debugPrintf("ERROR: setStateInfo refused an empty state");
+    return false;
+  }
+  // A chunk that is no state text of ours (another plug-in's, random bytes, a damaged binary
+  // section) would reset parameters line by line: it is refused before anything changes.
+  const std::string problem = AM_PresetFile::checkStateText(text, std::size_t(length));
+  if (!problem.empty()) {
+    AM_STD::debugPrintf("ERROR: setStateInfo refused the state: %s", problem.c_str());
+    return false;
+  }
   startOutputFade();  // the render holds the output silent, then fades it back in
   if (mStateLoadsBusy.fetch_add(1, std::memory_order_acq_rel) != 0)
     AM_STD::debugPrintf("ALERT: setStateInfo interrupts setStateInfo");
   if (isRendering()) AM_STD::debugPrintf("ALERT PRESET INTERRUPTS RENDER");
-  if (text && length > 0 && mParaMan) {
+  {
     // A private copy ending with a zero byte: the reader may rely on the terminator.
     std::vector<char> copy(text, text + length);
     copy.push_back(0);
@@ -51,6 +62,7 @@ void AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8
     mParaMan->setState(copy.data(), std::size_t(length), inSong ? 1 : 0);
   }
   mStateLoadsBusy.fetch_sub(1, std::memory_order_acq_rel);
+  return true;
 }
 
 std::int32_t AM_AudioMan::prepareStateInfoCache(const char* firstLine) {

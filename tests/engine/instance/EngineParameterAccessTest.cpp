@@ -354,3 +354,66 @@ TEST(ParameterAccess, TheProductsSetUpCallsChangeTheRecords) {
         "AM_AudioMan::setParameterDefault Couldn't find param object OSC1 y2"})
     EXPECT_TRUE(log.contains(message)) << message;
 }
+
+TEST_F(EngagedProduct, ValuesConvertToAndFromTextAndToNormalisedValues) {
+  ValueNameView names;
+  ASSERT_EQ(engine.getValueStrings(oscIndex(osc::kMode), names, false), 24);
+  // Value to text, for any value rather than the current one.
+  struct ToText {
+    std::int32_t local;
+    float value;
+    std::string text;
+  };
+  const std::vector<ToText> toText = {
+      {osc::kMode, 1.f, names.name(0)},   {osc::kMode, 7.9f, names.name(6)},
+      {osc::kMode, 24.f, names.name(23)}, {osc::kMode, 25.f, "n/a"},  // past the names
+      {osc::kMode, 0.f, "n/a"},           {osc::kPitch, 3.f, "n/a"},  // continuous
+      {osc::kWave, 1.f, "n/a"},                                       // an integer without names
+  };
+  for (const ToText& c : toText)
+    EXPECT_EQ(engine.getValueStringForValue(oscIndex(c.local), c.value, false), c.text)
+        << c.local << " " << c.value;
+  EXPECT_EQ(engine.getParameterValue(oscIndex(osc::kMode), false), 1.f);  // asking changed nothing
+
+  // Text to value: a value name, else the leading number; nothing for neither.
+  struct FromText {
+    std::int32_t local;
+    std::string text;
+    bool found;
+    float value;
+  };
+  const std::vector<FromText> fromText = {
+      {osc::kMode, names.name(6), true, 7.f},
+      {osc::kPitch, "2.5", true, 2.5f},
+      {osc::kPitch, "  -12.25 st", true, -12.25f},
+      {osc::kPitch, "+3", true, 3.f},
+      {osc::kPitch, "1e1", true, 10.f},
+      {osc::kPitch, "99", true, 99.f},  // not clamped
+      {osc::kPitch, "", false, 0.f},
+      {osc::kPitch, "abc", false, 0.f},
+      {osc::kPitch, "nan", false, 0.f},
+      {osc::kMode, "7", true, 7.f},
+  };
+  for (const FromText& c : fromText) {
+    float value = -1000.f;
+    EXPECT_EQ(engine.getValueForText(oscIndex(c.local), c.text.c_str(), value, false), c.found)
+        << c.text;
+    EXPECT_EQ(value, c.found ? c.value : -1000.f) << c.text;
+  }
+  float untouched = 1.f;
+  EXPECT_FALSE(engine.getValueForText(-1, "1", untouched, false));
+  EXPECT_FALSE(engine.getValueForText(oscIndex(osc::kPitch), nullptr, untouched, false));
+
+  // The normalised getter, clamped, 0 for a single-valued range and unknown indices.
+  engine.setParameterValue(oscIndex(osc::kPitch), 12.f, false);
+  EXPECT_FLOAT_EQ(engine.getParameterValueNormalized(oscIndex(osc::kPitch), false), 0.75f);
+  engine.setParameterValue(oscIndex(osc::kWave), 3.f, false);
+  EXPECT_FLOAT_EQ(engine.getParameterValueNormalized(oscIndex(osc::kWave), false), 1.f);
+  EXPECT_EQ(engine.getParameterValueNormalized(oscIndex(osc::kFixed), false), 0.f);
+  EXPECT_EQ(engine.getParameterValueNormalized(-3, false), 0.f);
+  EXPECT_EQ(engine.getParameterValueNormalized(engine.getNumParameters(false), false), 0.f);
+  // In automatable numbering too.
+  const std::int32_t published = engine.getAutomatableIndex(oscIndex(osc::kPitch));
+  ASSERT_GE(published, 0);
+  EXPECT_FLOAT_EQ(engine.getParameterValueNormalized(published, true), 0.75f);
+}

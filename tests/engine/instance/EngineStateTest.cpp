@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "AM_FolderService.h"
 #include "AM_InterComObject.h"
@@ -217,6 +219,51 @@ TEST(EngineState, TextsCutInsideTheirBinarySectionAreRefused) {
   std::string damaged = text;
   damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'a' ? 'b' : 'a';
   EXPECT_NE(AM_PresetFile::checkStateText(damaged.data(), damaged.size()), "");
+}
+
+TEST(EngineState, RefusedStatesChangeNothingAndSaySo) {
+  ProductEnvironment env;
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+  setAttack(engine, 33.f);
+  const auto stateText = [&] {
+    std::int32_t length = 0;
+    const AM_StateText state = engine.getStateInfo(length, 0, nullptr);
+    return textOf(state, length);
+  };
+  const std::string before = stateText();
+  const std::string valid = trx_test::stateTextWithAttack(12.f);
+
+  // Three megabytes of random bytes: refused after one linear scan, not parsed line by line.
+  std::mt19937 random(23);
+  std::string noise(3 << 20, '\0');
+  for (char& c : noise) c = char(random() & 0xFF);
+  std::string damaged = valid;  // its binary section no longer matches its checksum
+  const std::size_t section = damaged.find("$$$$");
+  ASSERT_NE(section, std::string::npos);
+  damaged[damaged.size() - 8] = damaged[damaged.size() - 8] == 'a' ? 'b' : 'a';
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"random megabytes", noise},
+      {"no product line", "Atk=50\nRel=3\n"},
+      {"the product line not at a line start", "x#AM=TestSynth\nAtk=50\n"},
+      {"damaged binary section", damaged},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    EXPECT_FALSE(engine.setStateInfo(c.text.data(), std::int32_t(c.text.size()), 1)) << c.name;
+    EXPECT_TRUE(log.contains("setStateInfo refused")) << c.name;
+    EXPECT_EQ(stateText(), before) << c.name;
+  }
+  EXPECT_FALSE(engine.setStateInfo(nullptr, 10, 0));
+  // A state of the product is taken and says so.
+  EXPECT_TRUE(engine.setStateInfo(valid.data(), std::int32_t(valid.size()), 0));
+  EXPECT_FLOAT_EQ(attack(engine), 12.f);
 }
 
 TEST(EngineMidiPrograms, FolderBuildsBanksAndProgramChangesLoadThem) {
