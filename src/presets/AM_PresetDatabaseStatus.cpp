@@ -21,15 +21,6 @@ namespace {
 
 constexpr std::uint64_t kAbandonBudgetNanoseconds = 10000000000ull;
 
-// Resets a flag or counter when the scope is left, also by an exception of a listener.
-template <class Restore>
-struct ScopeExit {
-  Restore restore;
-  ~ScopeExit() { restore(); }
-};
-template <class Restore>
-ScopeExit(Restore) -> ScopeExit<Restore>;
-
 }  // namespace
 
 template <class Call>
@@ -93,6 +84,11 @@ void Database::Impl::notifyByBroadcastRule(DatabaseUpdatesDelegate* requester,
       [this, operation](DatabaseUpdatesDelegate* list) { (list->*operation)(mDatabase); });
 }
 
+void Database::Impl::notifyFoldersRebuilt() {
+  forEachListener(
+      [this](DatabaseUpdatesDelegate* list) { list->databaseFoldersChanged(mDatabase, true); });
+}
+
 void Database::Impl::notifySearchesChanged() {
   forEachListener(
       [this](DatabaseUpdatesDelegate* list) { list->databaseSearchesChanged(mDatabase); });
@@ -111,6 +107,7 @@ void Database::Impl::publishStatus() {
 }
 
 bool Database::Impl::onTimer() {
+  deliverFileSystemEvents();
   if (!mScanRunning) {
     const int flag = readScanFlag();
     if (flag == kScanIdle)
@@ -118,16 +115,21 @@ bool Database::Impl::onTimer() {
     else if (flag == kScanFull || flag == kScanUpdate)
       mStatus = kStatusOtherOwner;
   }
-  if (mStatus == mPublishedStatus) return true;
+  // A scan that has set the ready status still holds the library for its last writes: it is
+  // joined and announced at a later step, so the editor does not wait for those writes.
+  if (mScanRunning && mStatus == kStatusReady) return true;
+  if (mStatus == mPublishedStatus) {
+    runWaitingFolderWork();
+    if (mObserver && mWatchedGeneration != mTreeGeneration) refreshWatchedFolders();
+    return true;
+  }
   if (mStatus == kStatusReady) {
     try {
       joinScanThread();
       if (mRescanPending && holdsLock()) {
         mRescanPending = false;
         rebuildFolderCache();
-        forEachListener([this](DatabaseUpdatesDelegate* list) {
-          list->databaseFoldersChanged(mDatabase, true);
-        });
+        notifyFoldersRebuilt();
         startRescan(false, false, 0);
       }
     } catch (const std::exception& e) {
@@ -166,6 +168,7 @@ void Database::Impl::startScanThread(int schemaCheck, bool profile, bool slowSca
   // Marked before the thread exists: a timer step in between must not read the scan flag the
   // caller has just written and show the library as owned by another process.
   mScanRunning = true;
+  mAbortRequest = false;
   try {
     mScanThread = std::thread([this, schemaCheck, profile, slowScan, mode] {
       AM_STD::setThreadName(AM_STD::currentThreadId(), "Qorv preset scan");
@@ -186,7 +189,8 @@ void Database::Impl::startScanThread(int schemaCheck, bool profile, bool slowSca
 }
 
 bool Database::Impl::markScanAborted() {
-  AM_Sqlite::execAlone(mConnection, "UPDATE main.globals SET scan=3;", kScanWriteBudgetNanoseconds);
+  AM_Sqlite::execAlone(scanConnection(), "UPDATE main.globals SET scan=3;",
+                       kScanWriteBudgetNanoseconds);
   mScanRunning = false;
   mStatus = kStatusReady;
   return false;

@@ -4,9 +4,8 @@
 // comment (AM_Parser.h); its tags are looked up by name in the attached tags database, or by
 // alternative name in the library's taxonomy.
 //
-// Thread: a delegate and its entry belong to one parse on one thread (the editor's for a single
-// file, the scan thread's during a scan). The lookups run on the library's connection, which
-// SQLite serialises.
+// Thread: a delegate, its lookup and its entry belong to one parse on one thread (the editor's
+// for a single file, the scan thread's during a scan, each on its own connection).
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -61,8 +60,9 @@ class TagLookup {
 
 class PresetParseDelegate final : public AM_Parser::Delegate {
  public:
+  // One delegate per parsed file; the lookup (and its prepared statements) may serve many.
   // tally may be null (a single file's unknown tags are not reported).
-  PresetParseDelegate(AM_Sqlite::Database connection, const AM_Tags::Description& taxonomy,
+  PresetParseDelegate(TagLookup& lookup, const AM_Tags::Description& taxonomy,
                       PresetScanEntry& entry, DroppedTagTally* tally);
 
   // A preset may not define favourites: throws std::runtime_error.
@@ -82,7 +82,7 @@ class PresetParseDelegate final : public AM_Parser::Delegate {
 
   void addTag(std::string_view key, std::string_view category, std::string_view value);
 
-  TagLookup mLookup;
+  TagLookup& mLookup;
   const AM_Tags::Description& mTaxonomy;
   PresetScanEntry& mEntry;
   DroppedTagTally* mTally;
@@ -94,5 +94,9 @@ class PresetParseDelegate final : public AM_Parser::Delegate {
 
 // The file's last-write time in seconds since 1970. Throws std::filesystem::filesystem_error.
 std::int64_t lastWriteSeconds(const std::filesystem::path& file);
+
+// How long a scan with "Slow Preset Scan" waits after reading its files, given the seconds it
+// took so far: up to a minute in all, counted in whole seconds (12.7 s gives 48).
+int slowScanWaitSeconds(double elapsedSeconds);
 
 }  // namespace AM_Presets

@@ -1,7 +1,8 @@
 // Threads on one preset library, run under ThreadSanitizer as well: the editor thread ticks the
-// library's timer with a list registered, starts rescans (each on a scan thread of its own) and
-// edits presets, while a second editor thread with its own library object on the same file (as
-// a second plug-in instance in another process would have it) edits and checks for changes.
+// library's timer with a list registered, starts rescans (each on a scan thread of its own, which
+// reads 20 preset files and writes on a connection of its own) and edits presets, while a second
+// editor thread with its own library object on the same file (as a second plug-in instance in
+// another process would have it) edits and checks for changes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,9 +25,12 @@ void tolerateLock(Edit&& edit) {
 }
 
 TEST_F(PresetLibraryThreadsTest, ScanThreadsTimerListenersAndEditsOnOneLibrary) {
-  setUpLibrary();
+  for (int i = 0; i < 20; ++i)
+    writePreset(local() / ("P" + std::to_string(i) + ".qvp"), "Author:\n'A'\n");
+  setUpLibrary();  // the full scan of a new library numbers the files from 0
   std::vector<std::int64_t> ids;
-  for (int i = 0; i < 20; ++i) ids.push_back(insertRow("P" + std::to_string(i), "\\Local"));
+  for (int i = 0; i < 20; ++i) ids.push_back(i);
+  ASSERT_EQ(outside("SELECT count(*) FROM presets;"), 20);
 
   std::atomic<bool> stop{false};
   std::atomic<int> reloads{0};
@@ -68,13 +72,17 @@ TEST_F(PresetLibraryThreadsTest, ScanThreadsTimerListenersAndEditsOnOneLibrary) 
   waitForScan();
   library().pollDatabaseChanges(false, false);
   waitForScan();
+  // Add-mode scans added renamed presets' files again; a rebuild mirrors the folder once more.
+  ASSERT_TRUE(library().startRescan(false, false, 0));
+  waitForScan();
   handle()->removeListener(&list);
 
   EXPECT_GT(rescans, 0);
   EXPECT_GT(reloads.load(), 0) << "the second editor saw the first one's edits";
   EXPECT_EQ(library().status(), AM_Presets::kStatusReady);
   EXPECT_EQ(outside("SELECT scan FROM globals;"), 0);
-  EXPECT_EQ(outside("SELECT count(*) FROM presets;"), 20) << "no scan replaced rows";
+  EXPECT_EQ(outside("SELECT count(*) FROM presets;"), 20) << "the rows mirror the 20 files";
+  EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name GLOB 'P*';"), 20);
 }
 
 }  // namespace
