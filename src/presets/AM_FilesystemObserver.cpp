@@ -17,8 +17,11 @@ constexpr std::size_t kNamedFailures = 3;
 }  // namespace
 
 AM_FilesystemObserver::AM_FilesystemObserver(std::unique_ptr<AM_Platform::FolderWatcher> watcher,
-                                             Listener& listener)
-    : mWatcher(std::move(watcher)), mListener(listener) {}
+                                             Listener& listener,
+                                             std::uint64_t unwrittenCreationDelay)
+    : mWatcher(std::move(watcher)),
+      mListener(listener),
+      mUnwrittenCreationDelay(unwrittenCreationDelay) {}
 
 AM_FilesystemObserver::~AM_FilesystemObserver() {
   std::lock_guard lock(mMutex);
@@ -141,7 +144,7 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
 
   const std::uint64_t now = monotonicNanoseconds();
   for (auto it = mUnwritten.begin(); it != mUnwritten.end();) {
-    if (now - it->second >= kUnwrittenCreationDelay) {
+    if (now - it->second >= mUnwrittenCreationDelay) {
       calls.push_back({Call::Created, it->first, {}, kFile});
       it = mUnwritten.erase(it);
     } else {

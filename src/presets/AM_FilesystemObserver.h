@@ -60,7 +60,8 @@ class AM_FilesystemObserver {
   // How long a created file that is never written waits before it is told (nanoseconds).
   static constexpr std::uint64_t kUnwrittenCreationDelay = 1000000000ull;
 
-  AM_FilesystemObserver(std::unique_ptr<AM_Platform::FolderWatcher> watcher, Listener& listener);
+  AM_FilesystemObserver(std::unique_ptr<AM_Platform::FolderWatcher> watcher, Listener& listener,
+                        std::uint64_t unwrittenCreationDelay = kUnwrittenCreationDelay);
   // Stops watching; the listener hears nothing more.
   ~AM_FilesystemObserver();
   AM_FilesystemObserver(const AM_FilesystemObserver&) = delete;
@@ -95,6 +96,7 @@ class AM_FilesystemObserver {
   mutable std::mutex mMutex;
   std::unique_ptr<AM_Platform::FolderWatcher> mWatcher;
   Listener& mListener;
+  std::uint64_t mUnwrittenCreationDelay;
   std::map<std::filesystem::path, int> mWatchOfFolder;
   // The path under which a watch's events are told: a folder reached through two paths is the
   // same folder on disk and is told under the first.

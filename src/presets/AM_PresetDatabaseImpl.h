@@ -506,6 +506,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   void relocated(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
                  int kind, bool toOtherFolder);
   void joinScanThread();
+  // The rebuild scan that file-system events asked for while a scan ran (with the folder cache
+  // rebuilt first); pending again when it cannot start yet.
+  void startDeferredRescan();
   template <class Call>
   void forEachListener(Call&& call);
   // While a status broadcast runs, to the requester only; otherwise to every listener.

@@ -107,7 +107,9 @@ void Database::Impl::publishStatus() {
 }
 
 bool Database::Impl::onTimer() {
-  deliverFileSystemEvents();
+  // Not while a scan writes its last rows of the globals with the status already ready: an edit
+  // now would meet the scan's write lock. The events wait in the observer until the next step.
+  if (!(mScanRunning && mStatus == kStatusReady)) deliverFileSystemEvents();
   if (!mScanRunning) {
     const int flag = readScanFlag();
     if (flag == kScanIdle)
@@ -119,6 +121,8 @@ bool Database::Impl::onTimer() {
   // joined and announced at a later step, so the editor does not wait for those writes.
   if (mScanRunning && mStatus == kStatusReady) return true;
   if (mStatus == mPublishedStatus) {
+    // A rescan asked for while the library was ready but could not start then.
+    if (mStatus == kStatusReady) startDeferredRescan();
     runWaitingFolderWork();
     if (mObserver && mWatchedGeneration != mTreeGeneration) refreshWatchedFolders();
     return true;
@@ -126,19 +130,27 @@ bool Database::Impl::onTimer() {
   if (mStatus == kStatusReady) {
     try {
       joinScanThread();
-      if (mRescanPending && holdsLock()) {
-        mRescanPending = false;
-        rebuildFolderCache();
-        notifyFoldersRebuilt();
-        startRescan(false, false, 0);
-      }
     } catch (const std::exception& e) {
-      // The editor's timer must go on; the library shows what its database holds.
       AM_STD::debugPrintf("ERROR: preset library timer step failed: %s", e.what());
     }
+    startDeferredRescan();
   }
   publishStatus();
   return true;
+}
+
+void Database::Impl::startDeferredRescan() {
+  if (!mRescanPending || !holdsLock()) return;
+  try {
+    mRescanPending = false;
+    rebuildFolderCache();
+    notifyFoldersRebuilt();
+    // Pending again when the scan cannot start yet (the last scan's flag is still being written).
+    if (!startRescan(false, false, 0)) mRescanPending = true;
+  } catch (const std::exception& e) {
+    // The editor's timer must go on; the library shows what its database holds.
+    AM_STD::debugPrintf("ERROR: preset library timer step failed: %s", e.what());
+  }
 }
 
 void Database::Impl::joinScanThread() {

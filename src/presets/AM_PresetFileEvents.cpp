@@ -159,8 +159,8 @@ void Database::Impl::endEvents(bool inconclusive) {
       AM_STD::debugPrintf("NOTE: file system changes blocked by database scan.");
       return;
     }
-    startRescan(false, false, 0);
-    mRescanPending = false;
+    // Kept when the rescan cannot start yet: the timer starts it later.
+    if (startRescan(false, false, 0)) mRescanPending = false;
   }
   if (inconclusive) {
     AM_STD::debugPrintf("NOTE: Encountered inconclusive filesystem event, rescan is required.");

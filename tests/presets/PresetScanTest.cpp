@@ -201,10 +201,7 @@ TEST_F(PresetScanTest, FailedWriteOfARebuildRollsBackToTheRowsAndMarksBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    closeLibrary();
-    fs::remove_all(local());
-    fs::remove_all(user());
-    fs::remove(databasePath());
+    startAfresh();
     writeFixtureTree();
     setUpLibrary();
     library().replaceTagInRange(3, 4);
@@ -248,13 +245,7 @@ TEST_F(PresetScanTest, DeepFolderChainIsWalkedAndStoredWhole) {
   EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name='Bottom' AND length(path) = 6 + "
                     "2 * 300;"),
             1);
-  const PresetDirCacheNode* node = library().storedFolderTree().get();
-  int depth = 0;
-  while (!node->children.empty()) {
-    node = &node->children.front();
-    ++depth;
-  }
-  EXPECT_EQ(depth, 301);
+  EXPECT_EQ(trx_test::treeDepth(*library().storedFolderTree()), 301);
 }
 
 }  // namespace
