@@ -133,6 +133,25 @@ struct ScanMeasure {
 struct ScanStatistics {
   int parsedFiles = 0;
   ScanMeasure scan, load, parse;
+  double insertSeconds = 0;  // the transaction that writes the rows, from BEGIN to its end
+};
+
+// The library mutex: a plain mutex that keeps, for threads other than a scan thread, the
+// longest time one of them waited for it (the scan holds it for its whole run, so a wait of the
+// editor thread would freeze the editor).
+class LibraryMutex {
+ public:
+  void lock();
+  bool try_lock() { return mMutex.try_lock(); }
+  void unlock() { mMutex.unlock(); }
+  // [any]
+  std::uint64_t longestWaitNanoseconds() const { return mLongestWait.load(); }
+  // [scan thread] Marks the calling thread as a scan thread, whose waits are not kept.
+  static void markScanThread();
+
+ private:
+  std::mutex mMutex;
+  std::atomic<std::uint64_t> mLongestWait{0};
 };
 
 class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver::Listener {
@@ -382,6 +401,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   bool insertScanEntries(std::vector<PresetScanEntry>& entries, bool profile, int mode);
   const std::vector<PresetScanEntry>& scanEntries() const { return mScanEntries; }
   const ScanStatistics& scanStatistics() const { return mScanStatistics; }
+  // [any] The longest time a thread other than a scan thread waited for the library mutex.
+  std::uint64_t longestLibraryWaitNanoseconds() const {
+    return mLibraryMutex.longestWaitNanoseconds();
+  }
 
   // One file read into the library outside a scan; the ID of its new row (-1 when SQLite
   // refused the row), nothing when the file was skipped (logged).
@@ -565,7 +588,7 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   bool mRescanWantedMark = false;
   std::atomic<bool> mEventBatch{false};
   std::unique_ptr<AM_FilesystemObserver> mObserver;
-  std::mutex mLibraryMutex;
+  LibraryMutex mLibraryMutex;
 };
 
 // The process-wide moment (monotonic nanoseconds) of the latest set-up or rescan start; timing

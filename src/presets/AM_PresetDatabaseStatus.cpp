@@ -23,6 +23,25 @@ constexpr std::uint64_t kAbandonBudgetNanoseconds = 10000000000ull;
 
 }  // namespace
 
+namespace {
+
+thread_local bool tScanThread = false;
+
+}  // namespace
+
+void LibraryMutex::lock() {
+  if (mMutex.try_lock()) return;
+  const std::uint64_t start = monotonicNanoseconds();
+  mMutex.lock();
+  if (tScanThread) return;
+  const std::uint64_t waited = monotonicNanoseconds() - start;
+  std::uint64_t longest = mLongestWait.load();
+  while (waited > longest && !mLongestWait.compare_exchange_weak(longest, waited)) {
+  }
+}
+
+void LibraryMutex::markScanThread() { tScanThread = true; }
+
 template <class Call>
 void Database::Impl::forEachListener(Call&& call) {
   // Listeners may register or leave while they are being called: the loop walks the list by
@@ -184,6 +203,7 @@ void Database::Impl::startScanThread(int schemaCheck, bool profile, bool slowSca
   try {
     mScanThread = std::thread([this, schemaCheck, profile, slowScan, mode] {
       AM_STD::setThreadName(AM_STD::currentThreadId(), "Qorv preset scan");
+      LibraryMutex::markScanThread();
       try {
         runScan(schemaCheck, profile, slowScan, mode);
       } catch (const std::exception& e) {

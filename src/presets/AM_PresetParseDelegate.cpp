@@ -38,6 +38,12 @@ TagLookup::TagLookup(AM_Sqlite::Database connection) : mConnection(std::move(con
 std::optional<std::int64_t> TagLookup::groupID(const AM_Tags::Description* taxonomy,
                                                std::string_view name,
                                                std::optional<std::int64_t> parentID) {
+  Key key(parentID.value_or(-1), std::string(name));
+  if (const auto known = mGroups.find(key); known != mGroups.end()) return known->second;
+  const auto remember = [&](std::optional<std::int64_t> id) {
+    if (mGroups.size() < kRemembered) mGroups.emplace(std::move(key), id);
+    return id;
+  };
   try {
     AM_Sqlite::StatementPtr& query = parentID ? mSubGroup : mTopGroup;
     if (!query)
@@ -52,9 +58,11 @@ std::optional<std::int64_t> TagLookup::groupID(const AM_Tags::Description* taxon
     const bool found = query->step() == SQLITE_ROW;
     const std::int64_t id = found ? query->getInt64(0) : 0;
     query->reset();
-    if (found) return id;
+    if (found) return remember(id);
     if (taxonomy)
-      if (const AM_Tags::TagGroup* group = taxonomy->findGroupByAlias(name)) return group->groupID;
+      if (const AM_Tags::TagGroup* group = taxonomy->findGroupByAlias(name))
+        return remember(group->groupID);
+    return remember(std::nullopt);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
   }
@@ -62,6 +70,8 @@ std::optional<std::int64_t> TagLookup::groupID(const AM_Tags::Description* taxon
 }
 
 std::optional<std::int64_t> TagLookup::tagID(std::string_view name, std::int64_t tagGroupID) {
+  Key key(tagGroupID, std::string(name));
+  if (const auto known = mTags.find(key); known != mTags.end()) return known->second;
   if (!mTag)
     mTag = AM_Sqlite::prepare(mConnection, "SELECT tagID FROM tags WHERE name=? AND tagGroupID=?;");
   mTag->reset();
@@ -70,6 +80,7 @@ std::optional<std::int64_t> TagLookup::tagID(std::string_view name, std::int64_t
   std::optional<std::int64_t> id;
   if (mTag->step() == SQLITE_ROW) id = mTag->isNull(0) ? -1 : mTag->getInt64(0);
   mTag->reset();
+  if (mTags.size() < kRemembered) mTags.emplace(std::move(key), id);
   return id;
 }
 

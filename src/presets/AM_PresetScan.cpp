@@ -147,7 +147,9 @@ bool Database::Impl::runScan(int schemaCheck, bool profile, bool slowScan, int m
   if (mAbortRequest) return markScanAborted();
 
   mStatus = kStatusReplacing;
+  const std::uint64_t insertStart = monotonicNanoseconds();
   insertScanEntries(mScanEntries, profile, mode);
+  mScanStatistics.insertSeconds = double(monotonicNanoseconds() - insertStart) * 1e-9;
   std::vector<PresetScanEntry>().swap(mScanEntries);
 
   if (schemaCheck == kSchemaNew && !mRoots.empty()) {

@@ -38,9 +38,12 @@ using DroppedTagTally = std::map<std::string, int>;
 
 // Looks tag groups and tags up by name in the tags tables (the attached tags database on a
 // library's connection, where the unqualified names resolve to it), keeping its statements
-// for the next lookup.
+// for the next lookup and the answers of up to kRemembered names of each kind (the tags
+// database does not change while a lookup lives: a scan asks the same few names for every file).
 class TagLookup {
  public:
+  static constexpr std::size_t kRemembered = 4096;
+
   explicit TagLookup(AM_Sqlite::Database connection);
 
   // The group of that name among the top-level groups, or among the sub-groups of the parent;
@@ -56,6 +59,10 @@ class TagLookup {
   AM_Sqlite::StatementPtr mTopGroup{nullptr, AM_Sqlite::deleteStatement};
   AM_Sqlite::StatementPtr mSubGroup{nullptr, AM_Sqlite::deleteStatement};
   AM_Sqlite::StatementPtr mTag{nullptr, AM_Sqlite::deleteStatement};
+  // Keyed by the parent (-1 for a top-level group) or the group, and the name.
+  using Key = std::pair<std::int64_t, std::string>;
+  std::map<Key, std::optional<std::int64_t>> mGroups;
+  std::map<Key, std::optional<std::int64_t>> mTags;
 };
 
 class PresetParseDelegate final : public AM_Parser::Delegate {
