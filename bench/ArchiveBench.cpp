@@ -22,16 +22,12 @@
 
 #include "AM_FileArchiveDir.h"
 #include "AM_FileArchiveZip.h"
+#include "BenchEnv.h"
 
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
 
 namespace {
-
-std::size_t envOr(const char* name, std::size_t fallback) {
-  const char* value = std::getenv(name);
-  return value ? std::size_t(std::strtoull(value, nullptr, 10)) : fallback;
-}
 
 struct Workload {
   fs::path root;

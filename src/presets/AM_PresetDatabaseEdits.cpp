@@ -51,29 +51,46 @@ std::int64_t Database::Impl::insertPresetRow(const std::string& name, int format
                                              const std::string& author, const std::string& desc,
                                              const std::string& use, const std::string& bank,
                                              std::optional<std::int64_t> presetID) {
+  return insertRowWith(editorWriter(), name, format, databaseFolder, last, author, desc, use, bank,
+                       presetID);
+}
+
+std::int64_t Database::Impl::insertRowWith(const Writer& writer, const std::string& name,
+                                           int format, const fs::path& databaseFolder,
+                                           std::int64_t last, const std::string& author,
+                                           const std::string& desc, const std::string& use,
+                                           const std::string& bank,
+                                           std::optional<std::int64_t> presetID) {
   const std::int64_t id =
-      presetID ? *presetID
-               : AM_Sqlite::queryInt64(mConnection, "SELECT MAX(presetID) FROM main.presets;") + 1;
+      presetID
+          ? *presetID
+          : AM_Sqlite::queryInt64(writer.connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
   const std::string folder = narrowPath(databaseFolder);
-  mInsertRow.reset();
-  AM_Sqlite::Statement& insert = *mInsertRow.statement;
+  // The holder is the editor's; a worker on another thread prepares the same text for itself.
+  std::optional<AM_Sqlite::Statement> own;
+  if (writer.editor)
+    mInsertRow.reset();
+  else
+    own.emplace(writer.connection, mInsertRow.sql);
+  AM_Sqlite::Statement& insert = writer.editor ? *mInsertRow.statement : *own;
+  int cursor = 1;
   int result = SQLITE_ERROR;
   try {
-    insert.bindInt64(mInsertRow.cursor++, id);
-    insert.bindText(mInsertRow.cursor++, name);
-    insert.bindInt64(mInsertRow.cursor++, format);
-    insert.bindText(mInsertRow.cursor++, folder);
-    insert.bindInt64(mInsertRow.cursor++, last);
-    insert.bindText(mInsertRow.cursor++, author);
-    insert.bindText(mInsertRow.cursor++, desc);
-    insert.bindText(mInsertRow.cursor++, use);
-    insert.bindText(mInsertRow.cursor++, bank);
+    insert.bindInt64(cursor++, id);
+    insert.bindText(cursor++, name);
+    insert.bindInt64(cursor++, format);
+    insert.bindText(cursor++, folder);
+    insert.bindInt64(cursor++, last);
+    insert.bindText(cursor++, author);
+    insert.bindText(cursor++, desc);
+    insert.bindText(cursor++, use);
+    insert.bindText(cursor++, bank);
     result = insert.step();
   } catch (...) {
-    mInsertRow.release();
+    if (writer.editor) mInsertRow.release();
     throw;
   }
-  mInsertRow.release();
+  if (writer.editor) mInsertRow.release();
   if (result != SQLITE_DONE) {
     AM_STD::debugPrintf("preset %s @ %s format: %d could not be saved with error code: %d\n", name,
                         folder, format, result);
@@ -84,15 +101,20 @@ std::int64_t Database::Impl::insertPresetRow(const std::string& name, int format
 }
 
 bool Database::Impl::deletePresetRows(std::int64_t presetID, bool keepMarks) {
+  return deletePresetRowsOn(mConnection, presetID, keepMarks);
+}
+
+bool Database::Impl::deletePresetRowsOn(const AM_Sqlite::Database& connection,
+                                        std::int64_t presetID, bool keepMarks) {
   AM_Sqlite::Statement tags(
-      mConnection, keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
-                             : "DELETE FROM main.tagMap WHERE presetID=?;");
+      connection, keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
+                            : "DELETE FROM main.tagMap WHERE presetID=?;");
   tags.bindInt64(1, presetID);
   if (tags.step() != SQLITE_DONE) return false;
-  AM_Sqlite::Statement preset(mConnection, "DELETE FROM main.presets WHERE presetID=?;");
+  AM_Sqlite::Statement preset(connection, "DELETE FROM main.presets WHERE presetID=?;");
   preset.bindInt64(1, presetID);
   if (preset.step() != SQLITE_DONE) return false;
-  bumpChangeCounter();
+  bumpChangeCounterOn(connection, false);
   return true;
 }
 
@@ -125,10 +147,15 @@ void Database::Impl::updatePresetFile(std::int64_t presetID, const fs::path& fil
 
 std::optional<std::int64_t> Database::Impl::addPresetFile(const fs::path& file,
                                                           std::optional<std::int64_t> presetID) {
+  return addPresetFileWith(editorWriter(), file, presetID);
+}
+
+std::optional<std::int64_t> Database::Impl::addPresetFileWith(
+    const Writer& writer, const fs::path& file, std::optional<std::int64_t> presetID) {
   for (const LibraryRoot& root : mRoots)
     if (fileSystemPathBelow(root.fileSystemPath, file))
-      return scanSingleFile(file, root.databasePath, root.fileSystemPath, presetID);
-  return scanSingleFile(file, {}, {}, presetID);
+      return scanSingleFileWith(writer, file, root.databasePath, root.fileSystemPath, presetID);
+  return scanSingleFileWith(writer, file, {}, {}, presetID);
 }
 
 void Database::Impl::addPresetFolder(const fs::path& folder) {
@@ -162,11 +189,18 @@ void Database::Impl::addPresetFolder(const fs::path& folder) {
 std::optional<std::int64_t> Database::Impl::addPreset(const fs::path& folder,
                                                       const std::string& name,
                                                       const std::string& extension) {
+  return addPresetWith(editorWriter(), folder, name, extension);
+}
+
+std::optional<std::int64_t> Database::Impl::addPresetWith(const Writer& writer,
+                                                          const fs::path& folder,
+                                                          const std::string& name,
+                                                          const std::string& extension) {
   const fs::path file = folder / widePath(name + extension);
   if (isAppleDoubleName(file)) return std::nullopt;
   const fs::path databaseFolder = toDatabasePath(folder);
-  return scanSingleFile(file, databaseRootOf(databaseFolder), fileSystemRootOf(databaseFolder),
-                        std::nullopt);
+  return scanSingleFileWith(writer, file, databaseRootOf(databaseFolder),
+                            fileSystemRootOf(databaseFolder), std::nullopt);
 }
 
 void Database::Impl::renamePreset(std::int64_t presetID, const std::string& newName) {
@@ -351,9 +385,13 @@ bool Database::Impl::changeTagRow(const char* sql, std::int64_t presetID, std::i
 }
 
 bool Database::Impl::tagsNoCheck(std::int64_t presetID, const std::vector<std::int64_t>& tagIDs) {
+  return tagsNoCheckOn(mConnection, presetID, tagIDs);
+}
+
+bool Database::Impl::tagsNoCheckOn(const AM_Sqlite::Database& connection, std::int64_t presetID,
+                                   const std::vector<std::int64_t>& tagIDs) {
   try {
-    AM_Sqlite::Statement insert(mConnection,
-                                "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+    AM_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
     for (const std::int64_t tagID : tagIDs) {
       insert.bindInt64(1, presetID);
       insert.bindInt64(2, tagID);
@@ -389,47 +427,52 @@ bool Database::Impl::removeTagRange(std::int64_t presetID, std::int64_t lowest,
 }
 
 void Database::Impl::replaceTagInRange(std::int64_t presetID, int markIndex) {
-  const AM_Tags::TagGroup* favourites =
-      mTaxonomy->findGroup(AM_PresetVocabulary::kFavourites, AM_Tags::compareExact);
-  if (!favourites || favourites->tags.empty()) return;
-  if (markIndex != -1 && (markIndex < 0 || std::size_t(markIndex) >= favourites->tags.size())) {
-    AM_STD::debugPrintf("ERROR: favourite mark %d does not exist.", markIndex);
-    return;
-  }
-  const std::int64_t lowest = favourites->tags.front().tagID;
-  const std::int64_t highest = favourites->tags.back().tagID;
   try {
-    std::optional<std::int64_t> found;
-    {
-      AM_Sqlite::Statement query(
-          mConnection,
-          "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
-      query.bindInt64(1, presetID);
-      query.bindInt64(2, lowest);
-      query.bindInt64(3, highest);
-      if (query.step() == SQLITE_ROW) found = query.getInt64(0);
-    }
-    if (found) {
-      if (markIndex == -1) {
-        stepWithIDs(mConnection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;", presetID,
-                    *found);
-      } else {
-        AM_Sqlite::Statement update(mConnection,
-                                    "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
-        update.bindInt64(1, favourites->tags[std::size_t(markIndex)].tagID);
-        update.bindInt64(2, presetID);
-        update.bindInt64(3, *found);
-        update.step();
-      }
-      bumpChangeCounter();
-    } else if (markIndex != -1) {
-      stepWithIDs(mConnection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);", presetID,
-                  favourites->tags[std::size_t(markIndex)].tagID);
-      bumpChangeCounter();
-    }
+    if (replaceTagInRangeOn(mConnection, presetID, markIndex)) bumpChangeCounter();
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
   }
+}
+
+bool Database::Impl::replaceTagInRangeOn(const AM_Sqlite::Database& connection,
+                                         std::int64_t presetID, int markIndex) {
+  const AM_Tags::TagGroup* favourites =
+      mTaxonomy->findGroup(AM_PresetVocabulary::kFavourites, AM_Tags::compareExact);
+  if (!favourites || favourites->tags.empty()) return false;
+  if (markIndex != -1 && (markIndex < 0 || std::size_t(markIndex) >= favourites->tags.size())) {
+    AM_STD::debugPrintf("ERROR: favourite mark %d does not exist.", markIndex);
+    return false;
+  }
+  const std::int64_t lowest = favourites->tags.front().tagID;
+  const std::int64_t highest = favourites->tags.back().tagID;
+  std::optional<std::int64_t> found;
+  {
+    AM_Sqlite::Statement query(
+        connection,
+        "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+    query.bindInt64(1, presetID);
+    query.bindInt64(2, lowest);
+    query.bindInt64(3, highest);
+    if (query.step() == SQLITE_ROW) found = query.getInt64(0);
+  }
+  if (found) {
+    if (markIndex == -1) {
+      stepWithIDs(connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;", presetID,
+                  *found);
+    } else {
+      AM_Sqlite::Statement update(connection,
+                                  "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
+      update.bindInt64(1, favourites->tags[std::size_t(markIndex)].tagID);
+      update.bindInt64(2, presetID);
+      update.bindInt64(3, *found);
+      update.step();
+    }
+    return true;
+  }
+  if (markIndex == -1) return false;
+  stepWithIDs(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);", presetID,
+              favourites->tags[std::size_t(markIndex)].tagID);
+  return true;
 }
 
 // ---- Change counter and scan flag
@@ -438,7 +481,9 @@ std::int64_t Database::Impl::readChangeCounter() {
   return AM_Sqlite::queryInt64(mConnection, "SELECT dbcc FROM main.globals;");
 }
 
-void Database::Impl::bumpChangeCounter(bool alone) {
+void Database::Impl::bumpChangeCounter(bool alone) { bumpChangeCounterOn(mConnection, alone); }
+
+void Database::Impl::bumpChangeCounterOn(const AM_Sqlite::Database& connection, bool alone) {
   // Another process may hold the write lock for a moment; ten tries 10 ms apart, never more than
   // 100 ms in all, since the editor thread waits here.
   const char* sql = "UPDATE main.globals SET dbcc = dbcc + 1;";
@@ -446,10 +491,10 @@ void Database::Impl::bumpChangeCounter(bool alone) {
   for (int attempt = 1;; ++attempt) {
     try {
       if (alone)
-        AM_Sqlite::execAlone(mConnection, sql,
+        AM_Sqlite::execAlone(connection, sql,
                              deadline - std::min(deadline, monotonicNanoseconds()));
       else
-        AM_Sqlite::exec(mConnection, sql);
+        AM_Sqlite::exec(connection, sql);
       ++mChangeCount;
       return;
     } catch (const AM_Sqlite::sqlite_exception&) {

@@ -21,9 +21,21 @@
 // change counter main.globals.dbcc. A database of a newer schema than 8 is opened read-only.
 //
 // Threads: [editor] for every operation unless its comment says otherwise. One scan thread
-// at a time runs the scan body; it writes only the status, the scan-running mark, the scan
-// flag, the change counter and (under the library mutex) the tables and the folder trees. The
-// connection is serialized, so the editor may query while a scan writes.
+// at a time runs the scan body under the library mutex; besides the tables and the folder trees
+// it writes only the status, the scan-running mark, the scan flag and the change counter.
+//
+// Connections: the editor's statements run on the library's connection. Work on other threads
+// that writes many rows (the scan, applyFileChanges) runs on a connection of its own to the same
+// file (a worker connection), so that none of the editor's statements joins its transaction and
+// the editor goes on reading the rows as they were (WAL) while the new ones are written; only
+// an edit of the editor meets the busy write lock, and SQLite refuses it ("database is locked")
+// instead of waiting. A library in memory has one connection only: its worker holds that
+// connection for itself (AM_Sqlite::ExclusiveUse) while it writes.
+//
+// The library mutex is taken before any transaction is begun, never inside one. The editor
+// thread never waits for it while a scan holds it: a folder-cache rebuild or reload asked for
+// then is done by the timer step once the scan has ended. The folder trees are published whole
+// (a refill builds a new tree and swaps it in), so a reader never sees one half built.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +48,7 @@
 #include <vector>
 
 #include "AM_FileLock.h"
+#include "AM_FilesystemObserver.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetScan.h"
 #include "AM_Sqlite.h"
@@ -72,6 +85,10 @@ enum SchemaCheck : int { kSchemaNew = 0, kSchemaOlder = 1, kSchemaCurrent = 2 };
 inline constexpr std::int64_t kSchemaVersion = 8;
 // How long the scan thread waits for the editor's statements to finish before it writes.
 inline constexpr std::uint64_t kScanWriteBudgetNanoseconds = 10000000000ull;
+// How long a worker connection waits for another connection's write lock.
+inline constexpr int kWorkerBusyMilliseconds = 10000;
+// Room for this many scan entries is made before a walk.
+inline constexpr std::size_t kReservedScanEntries = 30000;
 inline constexpr std::int64_t kFirstMetaTagID = 10000;  // below: favourite and junk marks
 
 // Text columns of main.presets by field code: 1 author, 2 desc, 3 use, 4 name, 7 bank; any
@@ -105,13 +122,46 @@ using PresetOrder =
     std::function<bool(const PresetListItem::Data& first, const PresetListItem::Data& second)>;
 using PresetList = std::vector<std::unique_ptr<PresetListItem::Data>>;
 
-class Database::Impl final : public AM_TimerClient {
+// Called by applyFileChanges after each applied file with (last index, current index).
+using FileChangeProgress = std::function<void(int last, int current)>;
+
+// Minimum, maximum and total seconds of one measure over a scan's files.
+struct ScanMeasure {
+  double minimum = 0, maximum = 0, total = 0;
+  void add(double seconds, bool first);
+};
+struct ScanStatistics {
+  int parsedFiles = 0;
+  ScanMeasure scan, load, parse;
+  double insertSeconds = 0;  // the transaction that writes the rows, from BEGIN to its end
+};
+
+// The library mutex: a plain mutex that keeps, for threads other than a scan thread, the
+// longest time one of them waited for it (the scan holds it for its whole run, so a wait of the
+// editor thread would freeze the editor).
+class LibraryMutex {
+ public:
+  void lock();
+  bool try_lock() { return mMutex.try_lock(); }
+  void unlock() { mMutex.unlock(); }
+  // [any]
+  std::uint64_t longestWaitNanoseconds() const { return mLongestWait.load(); }
+  // [scan thread] Marks the calling thread as a scan thread, whose waits are not kept.
+  static void markScanThread();
+
+ private:
+  std::mutex mMutex;
+  std::atomic<std::uint64_t> mLongestWait{0};
+};
+
+class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver::Listener {
  public:
   // Opens the connection on the database file, sets foreign_keys off, synchronous 3 and the WAL
   // journal. Throws the SQLite error when opening or a pragma fails.
   Impl(Database* owner, const std::filesystem::path& databasePath);
-  // Stops a running scan and waits for it, then releases everything; the lock file last but
-  // one, the connection last (statements still held elsewhere keep it open).
+  // Detaches the file-system observer, stops a running scan and waits for it, then releases
+  // everything; the lock file last but one, the connection last (statements still held
+  // elsewhere keep it open).
   ~Impl() override;
 
   Impl(const Impl&) = delete;
@@ -124,6 +174,8 @@ class Database::Impl final : public AM_TimerClient {
   // scan. True when the library is ready or a scan thread was started; false when it was set
   // up already (the search lists are then reloaded), when another process owns the library, or
   // when the set-up failed (logged; the library then answers from the database as it is).
+  // With scanOnStartup the owner also watches its folders (a file-system observer on the
+  // system's watcher), so that files copied into them reach the library between scans.
   bool setUp(const std::filesystem::path& tagsFile, const std::filesystem::path& nksMapFile,
              bool profile, bool scanOnStartup, bool slowScan);
   // Reads, makes or replaces main.globals: kSchemaNew, kSchemaOlder (dropped) or kSchemaCurrent.
@@ -138,8 +190,17 @@ class Database::Impl final : public AM_TimerClient {
                            const AM_Sqlite::Database& connection);
   // Asks a running scan to stop and joins it. Not from the scan thread.
   void abortScanAndWait();
+  // [any] Asks the scan to stop at its next look without waiting for it; a new scan thread
+  // starts without the request.
+  void requestScanStop() { mAbortRequest = true; }
   // The library's search lists (before the set-up).
   void setSearchLists(std::unique_ptr<SearchLists> lists) { mSearchLists = std::move(lists); }
+  // Watches the library's folders through the watcher (replacing an observer attached before)
+  // and tells their changes to this library on the timer steps. A failure to watch some folders
+  // is logged; the others are watched.
+  void attachFilesystemObserver(std::unique_ptr<AM_Platform::FolderWatcher> watcher);
+  bool hasFilesystemObserver() const { return mObserver != nullptr; }
+  std::size_t watchedFolderCount() const;
 
   // True when this process holds the lock file; the second form takes it when it is free
   // (never for a read-only library).
@@ -180,10 +241,13 @@ class Database::Impl final : public AM_TimerClient {
   void notifyUpdatesEnd(DatabaseUpdatesDelegate* requester);
   // databaseSearchesChanged to every listener.
   void notifySearchesChanged();
+  // databaseFoldersChanged (rebuild) to every listener.
+  void notifyFoldersRebuilt();
   // Tells the listeners the status when it changed since the last time.
   void publishStatus();
-  // The timer step: follows the scan flag, joins a finished scan, starts a deferred rescan,
-  // publishes the status. Always true (the library stays in the timer).
+  // The timer step: tells the file-system events that arrived, follows the scan flag, joins a
+  // finished scan, starts a deferred rescan, does a folder-cache rebuild or reload that had to
+  // wait for a scan, publishes the status. Always true (the library stays in the timer).
   bool onTimer();
   bool timerTask() override { return onTimer(); }
   // Starts an update scan (mode 0 rebuild, 1 add new files only). False when the status is not
@@ -205,6 +269,12 @@ class Database::Impl final : public AM_TimerClient {
   std::optional<std::int64_t> findPresetID(const std::string& name, const std::string& extension,
                                            const std::filesystem::path& databaseFolder);
   std::optional<std::int64_t> presetIDForFile(const std::filesystem::path& file);
+  // [any] The same on the given connection.
+  std::optional<std::int64_t> findPresetIDOn(const AM_Sqlite::Database& connection,
+                                             const std::string& name, const std::string& extension,
+                                             const std::filesystem::path& databaseFolder);
+  std::optional<std::int64_t> presetIDForFileOn(const AM_Sqlite::Database& connection,
+                                                const std::filesystem::path& file);
   std::filesystem::path presetPath(std::int64_t presetID);
   std::string getBank(int fieldCode, std::int64_t presetID);
   std::unique_ptr<PresetListItem::Data> presetEntry(std::int64_t presetID);
@@ -235,6 +305,9 @@ class Database::Impl final : public AM_TimerClient {
                                std::optional<std::int64_t> presetID);
   bool removePreset(std::int64_t presetID, bool keepMarks);
   bool deletePresetRows(std::int64_t presetID, bool keepMarks);
+  // [any] The same on the given connection.
+  bool deletePresetRowsOn(const AM_Sqlite::Database& connection, std::int64_t presetID,
+                          bool keepMarks);
   void updatePresetFile(std::int64_t presetID, const std::filesystem::path& file);
   std::optional<std::int64_t> addPresetFile(const std::filesystem::path& file,
                                             std::optional<std::int64_t> presetID);
@@ -252,41 +325,89 @@ class Database::Impl final : public AM_TimerClient {
   bool removePresetFolder(const std::filesystem::path& databaseFolder);
   bool addTag(std::int64_t presetID, std::int64_t tagID);
   bool tagsNoCheck(std::int64_t presetID, const std::vector<std::int64_t>& tagIDs);
+  bool tagsNoCheckOn(const AM_Sqlite::Database& connection, std::int64_t presetID,
+                     const std::vector<std::int64_t>& tagIDs);
   bool removeTag(std::int64_t presetID, std::int64_t tagID);
   bool removeTagRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest);
   // Sets (index into the group "Favourites"), changes or removes (-1) the preset's mark.
   void replaceTagInRange(std::int64_t presetID, int markIndex);
-  // [any] dbcc and the scan flag of main.globals. The scan thread bumps with alone set: its
-  // change must not join a transaction of the editor's statements on the shared connection.
+  // [any] The same on the given connection, without raising the change counter; true when the
+  // mark changed.
+  bool replaceTagInRangeOn(const AM_Sqlite::Database& connection, std::int64_t presetID,
+                           int markIndex);
+  // [any] dbcc and the scan flag of main.globals. The scan thread bumps with alone set on its
+  // connection: in a library in memory that connection is the editor's, and its change must not
+  // join a transaction of the editor's statements.
   std::int64_t readChangeCounter();
   void bumpChangeCounter(bool alone = false);
+  void bumpChangeCounterOn(const AM_Sqlite::Database& connection, bool alone);
   int readScanFlag();
 
   // ---- Folder trees (AM_PresetDirCache.cpp)
 
+  // Walks the roots into a new scan folder tree (no files), stores it, restores the stored tree
+  // from the table, refreshes the watched folders and raises the change counter. False, doing
+  // nothing, during an event batch; false while a scan holds the library, in which case the
+  // timer step rebuilds once the scan has ended. SQLite errors of the store throw.
   bool rebuildFolderCache();
+  // Checks main.dirCache and restores the stored tree from it (false: no table, or one of
+  // another form, which is emptied).
   bool validateDirCache(bool timing);
+  // Restores both trees from the table and refreshes the watched folders; during an event batch
+  // nothing; while a scan holds the library, done by the timer step once it has ended.
   void reloadDirCaches();
+  // [any] True when a node of the scan folder tree, its root included, has the path.
   bool dirCacheContains(const std::filesystem::path& fileSystemPath) const;
-  // [any] The trees may be read while their valid mark is set.
-  const PresetDirCacheNode& storedFolderTree() const { return mStoredTree; }
-  const PresetDirCacheNode& scanFolderTree() const { return mScanTree; }
+  // [any] The trees as last published; a published tree never changes. Use one while its valid
+  // mark is set.
+  std::shared_ptr<const PresetDirCacheNode> storedFolderTree() const;
+  std::shared_ptr<const PresetDirCacheNode> scanFolderTree() const;
   bool storedFolderTreeValid() const { return mStoredTreeValid.load(); }
   bool scanFolderTreeValid() const { return mScanTreeValid.load(); }
-  // Walks a folder and its sub-folders into the tree node (links to folders met before are
-  // not followed again). False when a stop was requested.
+  // Walks a folder and its sub-folders into the tree node, in the order of their names: a node
+  // per folder, and with collectFiles the preset files into the scan entries. A link to a folder
+  // met before (in the tree of treeRoot) is not followed. False when a stop was requested. A
+  // folder that cannot be listed or an entry whose type cannot be read throws
+  // (std::filesystem::filesystem_error).
   bool walkFolder(PresetDirCacheNode& node, const std::filesystem::path& folder,
-                  const std::filesystem::path& databaseFolder, const PresetDirCacheNode& treeRoot);
+                  const std::filesystem::path& databaseFolder,
+                  const std::filesystem::path& rootFolder,
+                  const std::filesystem::path& rootDatabasePath, bool collectFiles,
+                  const PresetDirCacheNode& treeRoot);
 
   // ---- Favourite marks (AM_FavouritesDump.cpp)
 
+  // Copies the marks into main.favDump. Marks dumped before whose presets have no row now (a
+  // rebuild that did not come to its restore) are kept: they are the only copy.
   bool dumpFavourites(bool verbose);
   void clearFavouritesDump(bool verbose);
+  // Attaches the dumped marks to the presets of the same folder, name and format; false (logged)
+  // when an SQLite error stopped it.
+  bool restoreFavourites(bool verbose);
+  // Marks the presets an old mark list names (markIndex into the group "Favourites").
+  void importOldFavourites(const std::filesystem::path& file, int markIndex, bool verbose);
 
-  // ---- Scanning (AM_PresetScan.cpp)
+  // ---- Scanning (AM_PresetScan.cpp, AM_PresetScanFiles.cpp)
 
-  // [scan thread] The scan body; true when it completed.
+  // [scan thread] The scan body (mode 0 replaces every row, 1 adds the files not in the library
+  // yet); true when it completed. Holds the library mutex throughout; writes on a worker
+  // connection.
   bool runScan(int schemaCheck, bool profile, bool slowScan, int mode);
+  // [scan thread] Steps of the scan body on the scan entries.
+  void collectPresetFile(const std::filesystem::path& file,
+                         const std::filesystem::path& rootDatabasePath,
+                         const std::filesystem::path& rootFolder);
+  void parseScanEntries(std::vector<PresetScanEntry>& entries, bool profile);
+  bool insertScanEntries(std::vector<PresetScanEntry>& entries, bool profile, int mode);
+  const std::vector<PresetScanEntry>& scanEntries() const { return mScanEntries; }
+  const ScanStatistics& scanStatistics() const { return mScanStatistics; }
+  // [any] The longest time a thread other than a scan thread waited for the library mutex.
+  std::uint64_t longestLibraryWaitNanoseconds() const {
+    return mLibraryMutex.longestWaitNanoseconds();
+  }
+
+  // One file read into the library outside a scan; the ID of its new row (-1 when SQLite
+  // refused the row), nothing when the file was skipped (logged).
   std::optional<std::int64_t> scanSingleFile(const std::filesystem::path& file,
                                              const std::filesystem::path& rootDatabasePath,
                                              const std::filesystem::path& rootFolder,
@@ -297,6 +418,30 @@ class Database::Impl final : public AM_TimerClient {
   std::int64_t addPlainPresetFile(const std::filesystem::path& file,
                                   const std::filesystem::path& databaseFolder, int format,
                                   std::optional<std::int64_t> presetID);
+
+  // ---- File-system events (AM_PresetFileEvents.cpp)
+
+  // The listener operations: while the library is not ready they only log that they were
+  // blocked and ask for a rescan; without the lock file they do nothing.
+  void created(const std::filesystem::path& path, int kind) override;
+  void removed(const std::filesystem::path& path, int kind) override;
+  void modified(const std::filesystem::path& path, int kind) override;
+  void nameChanged(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                   int kind) override;
+  void moved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+             int kind) override;
+  void beginEvents() override;
+  void endEvents(bool inconclusive) override;
+  // [any thread but the editor's while a scan may run: it waits for the library mutex] Puts
+  // changed files (read again under their IDs, marks kept) and new files into the library in
+  // one transaction on a worker connection; an SQLite error rolls all of it back and is logged.
+  // A failed BEGIN throws.
+  void applyFileChanges(const std::vector<std::filesystem::path>& changedFiles,
+                        const std::vector<std::filesystem::path>& newFiles,
+                        FileChangeProgress progress);
+  // The product name in the database file's name ("Trommelux" of
+  // "Trommelux_Presets.presetsdb").
+  std::string productName() const;
 
  private:
   struct Listener {
@@ -314,7 +459,79 @@ class Database::Impl final : public AM_TimerClient {
   void startScanThread(int schemaCheck, bool profile, bool slowScan, int mode);
   // [scan thread] Ends a scan that failed: flag 3 (tried for up to 10 s), status 6, mark off.
   void abandonScan();
+  // [scan thread] Ends a scan that could not read the folders: the rows stay, flag 0, status 6,
+  // mark off. Always false.
+  bool endUnreadableScan();
+  // A connection of its own to the database file for work on another thread (the library's
+  // connection for a library in memory), with the tags database attached.
+  AM_Sqlite::Database openWorkerConnection();
+  // [scan thread] The connection the running scan writes on.
+  const AM_Sqlite::Database& scanConnection() const {
+    return mScanConnection ? mScanConnection : mConnection;
+  }
+  void logLibraryStatistics();
+  void logScanStatistics();
+  void keepNewFilesOnly(std::vector<PresetScanEntry>& entries);
+  // Favourite marks on a given connection (the scan's inside its transaction).
+  bool restoreFavouritesOn(const AM_Sqlite::Database& connection, bool verbose);
+  void clearFavouritesDumpOn(const AM_Sqlite::Database& connection, bool verbose);
+  void importOldFavouritesOn(const AM_Sqlite::Database& connection,
+                             const std::filesystem::path& file, int markIndex, bool verbose);
+  // Reading one file into a row on a connection. On the library's connection from the editor
+  // (Writer::editor) the insert goes through the statement holder; a worker's statements are
+  // its own.
+  struct Writer {
+    const AM_Sqlite::Database& connection;
+    bool editor;
+  };
+  Writer editorWriter() const { return {mConnection, true}; }
+  std::int64_t insertRowWith(const Writer& writer, const std::string& name, int format,
+                             const std::filesystem::path& databaseFolder, std::int64_t last,
+                             const std::string& author, const std::string& desc,
+                             const std::string& use, const std::string& bank,
+                             std::optional<std::int64_t> presetID);
+  std::optional<std::int64_t> scanSingleFileWith(const Writer& writer,
+                                                 const std::filesystem::path& file,
+                                                 const std::filesystem::path& rootDatabasePath,
+                                                 const std::filesystem::path& rootFolder,
+                                                 std::optional<std::int64_t> presetID);
+  std::int64_t addParsedPresetFileWith(const Writer& writer, const std::filesystem::path& file,
+                                       const std::filesystem::path& databaseFolder,
+                                       std::optional<std::int64_t> presetID);
+  std::int64_t addPlainPresetFileWith(const Writer& writer, const std::filesystem::path& file,
+                                      const std::filesystem::path& databaseFolder, int format,
+                                      std::optional<std::int64_t> presetID);
+  std::optional<std::int64_t> addPresetFileWith(const Writer& writer,
+                                                const std::filesystem::path& file,
+                                                std::optional<std::int64_t> presetID);
+  std::optional<std::int64_t> addPresetWith(const Writer& writer,
+                                            const std::filesystem::path& folder,
+                                            const std::string& name, const std::string& extension);
+  // The database folder of a file below a root, or nothing (logged) when the file is empty or
+  // missing, or is "default.qvp".
+  std::optional<std::filesystem::path> collectedDatabaseFolder(
+      const std::filesystem::path& file, const std::filesystem::path& rootDatabasePath,
+      const std::filesystem::path& rootFolder);
+  // Folder trees: publishing a finished tree, and the work the timer step does once a scan
+  // that held the library has ended.
+  void publishScanTree(std::shared_ptr<const PresetDirCacheNode> tree);
+  void publishStoredTree(std::shared_ptr<const PresetDirCacheNode> tree);
+  std::shared_ptr<PresetDirCacheNode> restoredTree(bool timing);
+  void reloadDirCachesLocked();
+  void runWaitingFolderWork();
+  // The observer: the folders it watches follow the scan tree (the stored tree while the scan
+  // tree is not valid).
+  void refreshWatchedFolders();
+  void deliverFileSystemEvents();
+  // Events: the log line of an event that came while the library was not ready; a file or
+  // folder renamed in its folder or moved to another.
+  bool blockedEvent(const std::string& line);
+  void relocated(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                 int kind, bool toOtherFolder);
   void joinScanThread();
+  // The rebuild scan that file-system events asked for while a scan ran (with the folder cache
+  // rebuilt first); pending again when it cannot start yet.
+  void startDeferredRescan();
   template <class Call>
   void forEachListener(Call&& call);
   // While a status broadcast runs, to the requester only; otherwise to every listener.
@@ -347,16 +564,31 @@ class Database::Impl final : public AM_TimerClient {
   std::atomic<std::int64_t> mChangeCount{0};
   std::int64_t mSchemaVersion = 0;
   std::thread mScanThread;
-  PresetDirCacheNode mStoredTree;
+  mutable std::mutex mTreeMutex;  // guards the two tree pointers only
+  std::shared_ptr<const PresetDirCacheNode> mStoredTree;
   std::atomic<bool> mStoredTreeValid{false};
-  PresetDirCacheNode mScanTree;
+  std::shared_ptr<const PresetDirCacheNode> mScanTree;
   std::atomic<bool> mScanTreeValid{false};
+  std::atomic<std::uint64_t> mTreeGeneration{0};     // raised by each publication
+  std::atomic<std::uint64_t> mWatchedGeneration{0};  // the generation the observer follows
+  std::atomic<bool> mRebuildWaiting{false};          // asked while a scan held the library
+  std::atomic<bool> mReloadWaiting{false};
   std::vector<PresetScanEntry> mScanEntries;
+  ScanStatistics mScanStatistics;
+  DroppedTagTally mDroppedTags;
+  AM_Sqlite::Database mScanConnection;  // set while the scan body runs
+  std::filesystem::path mTagsDatabasePath;
   std::atomic<bool> mScanRunning{false};
   std::atomic<bool> mAbortRequest{false};
   std::atomic<bool> mRescanPending{false};
+  // File-system event marks (besides mRescanPending); the editor thread's.
+  bool mPresetsChangedMark = false;
+  bool mFoldersChangedMark = false;
+  bool mTreeChangedMark = false;
+  bool mRescanWantedMark = false;
   std::atomic<bool> mEventBatch{false};
-  std::mutex mLibraryMutex;
+  std::unique_ptr<AM_FilesystemObserver> mObserver;
+  LibraryMutex mLibraryMutex;
 };
 
 // The process-wide moment (monotonic nanoseconds) of the latest set-up or rescan start; timing
@@ -364,6 +596,12 @@ class Database::Impl final : public AM_TimerClient {
 void markScanStartTime();
 // Logs "<seconds since the scan start>:<label> in <seconds since startNanoseconds> sec.".
 void logTiming(const char* label, std::uint64_t startNanoseconds);
+// The seconds since that moment, the first number of every timing line.
+double secondsSinceScanStart();
+// The entries of an old mark list ("Favourites.db.txt", "Junk.db.txt"): the runs of printable
+// ASCII bytes (space to tilde) between other bytes; empty runs are dropped, and an entry that
+// runs to the end of the file is complete.
+std::vector<std::string_view> oldFavouritesEntries(std::string_view bytes);
 
 }  // namespace AM_Presets
 

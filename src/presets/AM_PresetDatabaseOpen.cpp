@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AM_DebugLog.h"
+#include "AM_FolderWatcher.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetUtilities.h"
@@ -77,6 +78,10 @@ void logTiming(const char* label, std::uint64_t startNanoseconds) {
                       label, double(now - startNanoseconds) * 1e-9);
 }
 
+double secondsSinceScanStart() {
+  return double(monotonicNanoseconds() - gScanStartNanoseconds.load()) * 1e-9;
+}
+
 const char* fieldColumnName(int fieldCode) {
   switch (fieldCode) {
     case 1:
@@ -112,7 +117,9 @@ Database::Impl::Impl(Database* owner, const fs::path& databasePath)
     : mDatabase(owner),
       mPath(databasePath),
       mConnection(AM_Sqlite::openDatabase(databasePath)),
-      mTaxonomy(std::make_unique<AM_Tags::Description>()) {
+      mTaxonomy(std::make_unique<AM_Tags::Description>()),
+      mStoredTree(std::make_shared<const PresetDirCacheNode>()),
+      mScanTree(std::make_shared<const PresetDirCacheNode>()) {
   fs::path lockPath = databasePath;
   lockPath += ".lock";
   mLock.setPath(std::move(lockPath));
@@ -130,10 +137,11 @@ Database::Impl::Impl(Database* owner, const fs::path& databasePath)
 }
 
 Database::Impl::~Impl() {
+  mObserver.reset();
   abortScanAndWait();
   mScanEntries.clear();
-  mScanTree.clearChildren();
-  mStoredTree.clearChildren();
+  mScanTree.reset();
+  mStoredTree.reset();
   for (StatementHolder* holder : {&mInsertRow, &mListEntry, &mMetaFields, &mPresetTags}) {
     holder->release();
     holder->connection.reset();
@@ -287,6 +295,7 @@ void Database::Impl::attachTagsDatabase(const fs::path& tagsDatabase, bool owner
     return;
   }
   AM_Sqlite::attachDatabase(mConnection, tagsDatabase, "tagsDB");
+  mTagsDatabasePath = tagsDatabase;
   adoptTagDescription(std::make_unique<AM_Tags::Description>(), mConnection);
 }
 
@@ -352,7 +361,7 @@ bool Database::Impl::setUpLibrary(const fs::path& tagsFile, const fs::path& nksM
     if (schema != kSchemaNew) dumpFavourites(profile);
     if (schema == kSchemaCurrent) {
       repairIndexes();
-      if (mStoredTree.children.empty()) validateDirCache(true);
+      if (storedFolderTree()->children.empty()) validateDirCache(true);
     } else {
       rebuildPresetTables();
     }
@@ -365,6 +374,15 @@ bool Database::Impl::setUpLibrary(const fs::path& tagsFile, const fs::path& nksM
     const int flag = readScanFlag();
     mStatus = flag == kScanFull || flag == kScanAbandoned ? kStatusReplacing : kStatusOtherOwner;
     return false;
+  }
+  // The owner follows its folders between scans when the user wants the library kept current.
+  if (scanOnStartup) {
+    try {
+      attachFilesystemObserver(AM_Platform::makeFolderWatcher());
+    } catch (const std::exception& e) {
+      AM_STD::debugPrintf("%s",
+                          fmt::format("ERROR: the preset folders cannot be watched: {}", e.what()));
+    }
   }
 
   if (AM_Sqlite::tableExists(mConnection, "main.globals"))

@@ -64,9 +64,16 @@ std::vector<std::int64_t> Database::Impl::findPresetIDs(const std::string& name,
 std::optional<std::int64_t> Database::Impl::findPresetID(const std::string& name,
                                                          const std::string& extension,
                                                          const fs::path& databaseFolder) {
+  return findPresetIDOn(mConnection, name, extension, databaseFolder);
+}
+
+std::optional<std::int64_t> Database::Impl::findPresetIDOn(const AM_Sqlite::Database& connection,
+                                                           const std::string& name,
+                                                           const std::string& extension,
+                                                           const fs::path& databaseFolder) {
   try {
     AM_Sqlite::Statement query(
-        mConnection,
+        connection,
         "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=?;");
     query.bindText(1, name);
     query.bindInt64(2, formatOfFile(widePath(extension)));
@@ -79,9 +86,14 @@ std::optional<std::int64_t> Database::Impl::findPresetID(const std::string& name
 }
 
 std::optional<std::int64_t> Database::Impl::presetIDForFile(const fs::path& file) {
+  return presetIDForFileOn(mConnection, file);
+}
+
+std::optional<std::int64_t> Database::Impl::presetIDForFileOn(const AM_Sqlite::Database& connection,
+                                                              const fs::path& file) {
   const fs::path folder = toDatabasePath(file.parent_path());
   if (folder.empty()) return std::nullopt;
-  return findPresetID(narrowPath(file.stem()), narrowPath(file.extension()), folder);
+  return findPresetIDOn(connection, narrowPath(file.stem()), narrowPath(file.extension()), folder);
 }
 
 // ---- Rows and columns

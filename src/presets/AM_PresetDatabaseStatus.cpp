@@ -21,16 +21,26 @@ namespace {
 
 constexpr std::uint64_t kAbandonBudgetNanoseconds = 10000000000ull;
 
-// Resets a flag or counter when the scope is left, also by an exception of a listener.
-template <class Restore>
-struct ScopeExit {
-  Restore restore;
-  ~ScopeExit() { restore(); }
-};
-template <class Restore>
-ScopeExit(Restore) -> ScopeExit<Restore>;
+}  // namespace
+
+namespace {
+
+thread_local bool tScanThread = false;
 
 }  // namespace
+
+void LibraryMutex::lock() {
+  if (mMutex.try_lock()) return;
+  const std::uint64_t start = monotonicNanoseconds();
+  mMutex.lock();
+  if (tScanThread) return;
+  const std::uint64_t waited = monotonicNanoseconds() - start;
+  std::uint64_t longest = mLongestWait.load();
+  while (waited > longest && !mLongestWait.compare_exchange_weak(longest, waited)) {
+  }
+}
+
+void LibraryMutex::markScanThread() { tScanThread = true; }
 
 template <class Call>
 void Database::Impl::forEachListener(Call&& call) {
@@ -93,6 +103,11 @@ void Database::Impl::notifyByBroadcastRule(DatabaseUpdatesDelegate* requester,
       [this, operation](DatabaseUpdatesDelegate* list) { (list->*operation)(mDatabase); });
 }
 
+void Database::Impl::notifyFoldersRebuilt() {
+  forEachListener(
+      [this](DatabaseUpdatesDelegate* list) { list->databaseFoldersChanged(mDatabase, true); });
+}
+
 void Database::Impl::notifySearchesChanged() {
   forEachListener(
       [this](DatabaseUpdatesDelegate* list) { list->databaseSearchesChanged(mDatabase); });
@@ -111,6 +126,9 @@ void Database::Impl::publishStatus() {
 }
 
 bool Database::Impl::onTimer() {
+  // Not while a scan writes its last rows of the globals with the status already ready: an edit
+  // now would meet the scan's write lock. The events wait in the observer until the next step.
+  if (!(mScanRunning && mStatus == kStatusReady)) deliverFileSystemEvents();
   if (!mScanRunning) {
     const int flag = readScanFlag();
     if (flag == kScanIdle)
@@ -118,25 +136,40 @@ bool Database::Impl::onTimer() {
     else if (flag == kScanFull || flag == kScanUpdate)
       mStatus = kStatusOtherOwner;
   }
-  if (mStatus == mPublishedStatus) return true;
+  // A scan that has set the ready status still holds the library for its last writes: it is
+  // joined and announced at a later step, so the editor does not wait for those writes.
+  if (mScanRunning && mStatus == kStatusReady) return true;
+  if (mStatus == mPublishedStatus) {
+    // A rescan asked for while the library was ready but could not start then.
+    if (mStatus == kStatusReady) startDeferredRescan();
+    runWaitingFolderWork();
+    if (mObserver && mWatchedGeneration != mTreeGeneration) refreshWatchedFolders();
+    return true;
+  }
   if (mStatus == kStatusReady) {
     try {
       joinScanThread();
-      if (mRescanPending && holdsLock()) {
-        mRescanPending = false;
-        rebuildFolderCache();
-        forEachListener([this](DatabaseUpdatesDelegate* list) {
-          list->databaseFoldersChanged(mDatabase, true);
-        });
-        startRescan(false, false, 0);
-      }
     } catch (const std::exception& e) {
-      // The editor's timer must go on; the library shows what its database holds.
       AM_STD::debugPrintf("ERROR: preset library timer step failed: %s", e.what());
     }
+    startDeferredRescan();
   }
   publishStatus();
   return true;
+}
+
+void Database::Impl::startDeferredRescan() {
+  if (!mRescanPending || !holdsLock()) return;
+  try {
+    mRescanPending = false;
+    rebuildFolderCache();
+    notifyFoldersRebuilt();
+    // Pending again when the scan cannot start yet (the last scan's flag is still being written).
+    if (!startRescan(false, false, 0)) mRescanPending = true;
+  } catch (const std::exception& e) {
+    // The editor's timer must go on; the library shows what its database holds.
+    AM_STD::debugPrintf("ERROR: preset library timer step failed: %s", e.what());
+  }
 }
 
 void Database::Impl::joinScanThread() {
@@ -166,9 +199,11 @@ void Database::Impl::startScanThread(int schemaCheck, bool profile, bool slowSca
   // Marked before the thread exists: a timer step in between must not read the scan flag the
   // caller has just written and show the library as owned by another process.
   mScanRunning = true;
+  mAbortRequest = false;
   try {
     mScanThread = std::thread([this, schemaCheck, profile, slowScan, mode] {
       AM_STD::setThreadName(AM_STD::currentThreadId(), "Qorv preset scan");
+      LibraryMutex::markScanThread();
       try {
         runScan(schemaCheck, profile, slowScan, mode);
       } catch (const std::exception& e) {
@@ -186,7 +221,8 @@ void Database::Impl::startScanThread(int schemaCheck, bool profile, bool slowSca
 }
 
 bool Database::Impl::markScanAborted() {
-  AM_Sqlite::execAlone(mConnection, "UPDATE main.globals SET scan=3;", kScanWriteBudgetNanoseconds);
+  AM_Sqlite::execAlone(scanConnection(), "UPDATE main.globals SET scan=3;",
+                       kScanWriteBudgetNanoseconds);
   mScanRunning = false;
   mStatus = kStatusReady;
   return false;

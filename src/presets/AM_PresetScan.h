@@ -4,9 +4,8 @@
 // comment (AM_Parser.h); its tags are looked up by name in the attached tags database, or by
 // alternative name in the library's taxonomy.
 //
-// Thread: a delegate and its entry belong to one parse on one thread (the editor's for a single
-// file, the scan thread's during a scan). The lookups run on the library's connection, which
-// SQLite serialises.
+// Thread: a delegate, its lookup and its entry belong to one parse on one thread (the editor's
+// for a single file, the scan thread's during a scan, each on its own connection).
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -39,9 +38,12 @@ using DroppedTagTally = std::map<std::string, int>;
 
 // Looks tag groups and tags up by name in the tags tables (the attached tags database on a
 // library's connection, where the unqualified names resolve to it), keeping its statements
-// for the next lookup.
+// for the next lookup and the answers of up to kRemembered names of each kind (the tags
+// database does not change while a lookup lives: a scan asks the same few names for every file).
 class TagLookup {
  public:
+  static constexpr std::size_t kRemembered = 4096;
+
   explicit TagLookup(AM_Sqlite::Database connection);
 
   // The group of that name among the top-level groups, or among the sub-groups of the parent;
@@ -57,12 +59,17 @@ class TagLookup {
   AM_Sqlite::StatementPtr mTopGroup{nullptr, AM_Sqlite::deleteStatement};
   AM_Sqlite::StatementPtr mSubGroup{nullptr, AM_Sqlite::deleteStatement};
   AM_Sqlite::StatementPtr mTag{nullptr, AM_Sqlite::deleteStatement};
+  // Keyed by the parent (-1 for a top-level group) or the group, and the name.
+  using Key = std::pair<std::int64_t, std::string>;
+  std::map<Key, std::optional<std::int64_t>> mGroups;
+  std::map<Key, std::optional<std::int64_t>> mTags;
 };
 
 class PresetParseDelegate final : public AM_Parser::Delegate {
  public:
+  // One delegate per parsed file; the lookup (and its prepared statements) may serve many.
   // tally may be null (a single file's unknown tags are not reported).
-  PresetParseDelegate(AM_Sqlite::Database connection, const AM_Tags::Description& taxonomy,
+  PresetParseDelegate(TagLookup& lookup, const AM_Tags::Description& taxonomy,
                       PresetScanEntry& entry, DroppedTagTally* tally);
 
   // A preset may not define favourites: throws std::runtime_error.
@@ -82,7 +89,7 @@ class PresetParseDelegate final : public AM_Parser::Delegate {
 
   void addTag(std::string_view key, std::string_view category, std::string_view value);
 
-  TagLookup mLookup;
+  TagLookup& mLookup;
   const AM_Tags::Description& mTaxonomy;
   PresetScanEntry& mEntry;
   DroppedTagTally* mTally;
@@ -94,5 +101,9 @@ class PresetParseDelegate final : public AM_Parser::Delegate {
 
 // The file's last-write time in seconds since 1970. Throws std::filesystem::filesystem_error.
 std::int64_t lastWriteSeconds(const std::filesystem::path& file);
+
+// How long a scan with "Slow Preset Scan" waits after reading its files, given the seconds it
+// took so far: up to a minute in all, counted in whole seconds (12.7 s gives 48).
+int slowScanWaitSeconds(double elapsedSeconds);
 
 }  // namespace AM_Presets

@@ -1,8 +1,8 @@
 #pragma once
 // Small routines the preset library shares: splitting a text at the matches of a regular
 // expression, waiting until a time of the monotonic clock, the backup guard of a preset file
-// rewritten in place, the log line of a failed SQLite statement, and the root path of a
-// directory-cache tree.
+// rewritten in place, the log line of a failed SQLite statement, the root path of a
+// directory-cache tree, and an action run when a scope is left.
 //
 // Thread: [any]. Nothing here keeps shared state except the test hooks of MetaCommentBackup;
 // sleepUntil blocks only the calling thread. MetaCommentBackup does file I/O.
@@ -68,3 +68,12 @@ struct MetaCommentBackup {
   using RemoveFile = bool (*)(const std::filesystem::path& path, std::error_code& error);
   static void setRemoveFileForTesting(RemoveFile remove, std::uint64_t pauseNanoseconds);
 };
+
+// Runs the action when the scope is left, also by an exception.
+template <class Action>
+struct ScopeExit {
+  Action action;
+  ~ScopeExit() { action(); }
+};
+template <class Action>
+ScopeExit(Action) -> ScopeExit<Action>;

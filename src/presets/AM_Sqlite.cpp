@@ -189,8 +189,9 @@ JournalModeCode queryJournalMode(const Database& database) {
   return kJournalOff;
 }
 
-TransactionGuard::TransactionGuard(Database database) {
-  const int result = sqlite3_exec(database.get(), "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
+TransactionGuard::TransactionGuard(Database database, Begin begin) {
+  const char* sql = begin == Begin::Immediate ? "BEGIN IMMEDIATE TRANSACTION" : "BEGIN TRANSACTION";
+  const int result = sqlite3_exec(database.get(), sql, nullptr, nullptr, nullptr);
   if (result != SQLITE_OK) {
     logSqliteError("SQLlite error in BEGIN TRANSACTION: #{}-{}", result,
                    sqlite3_errmsg(database.get()));
@@ -241,22 +242,31 @@ bool connectionIdle(sqlite3* connection) {
 
 }  // namespace
 
-void execAlone(const Database& database, const char* sql, std::uint64_t budgetNanoseconds) {
+ExclusiveUse::ExclusiveUse(const Database& database, std::uint64_t budgetNanoseconds) {
   sqlite3* connection = database.get();
   sqlite3_mutex* mutex = sqlite3_db_mutex(connection);
   const std::uint64_t deadline = monotonicNanoseconds() + budgetNanoseconds;
   for (;;) {
     sqlite3_mutex_enter(mutex);
     if (connectionIdle(connection)) {
-      const int result = sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
-      sqlite3_mutex_leave(mutex);
-      check(result);
+      mMutex = mutex;
       return;
     }
     sqlite3_mutex_leave(mutex);
     if (monotonicNanoseconds() >= deadline) throwError(SQLITE_BUSY);
     sleepUntil(monotonicNanoseconds() + 1000000ull);
   }
+}
+
+ExclusiveUse::~ExclusiveUse() { sqlite3_mutex_leave(mMutex); }
+
+void execAlone(const Database& database, const char* sql, std::uint64_t budgetNanoseconds) {
+  const ExclusiveUse use(database, budgetNanoseconds);
+  exec(database, sql);
+}
+
+void setBusyTimeout(const Database& database, int milliseconds) {
+  check(sqlite3_busy_timeout(database.get(), milliseconds));
 }
 
 }  // namespace AM_Sqlite

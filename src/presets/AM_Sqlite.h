@@ -173,9 +173,14 @@ JournalModeCode queryJournalMode(const Database& database);
 // rolls it back), so an exception never leaves a transaction open on the shared connection.
 class TransactionGuard {
  public:
-  // "BEGIN TRANSACTION"; a failure logs "SQLlite error in BEGIN TRANSACTION: #<code>-<message>"
-  // and throws the exception of the code.
-  explicit TransactionGuard(Database database);
+  // Deferred takes the write lock at the first write; Immediate takes it at once, so that a
+  // transaction that reads before it writes cannot find its snapshot outdated by another
+  // connection's commit (SQLite then refuses the write without waiting).
+  enum class Begin { Deferred, Immediate };
+
+  // "BEGIN TRANSACTION" (or "BEGIN IMMEDIATE TRANSACTION"); a failure logs "SQLlite error in
+  // BEGIN TRANSACTION: #<code>-<message>" and throws the exception of the code.
+  explicit TransactionGuard(Database database, Begin begin = Begin::Deferred);
   ~TransactionGuard();
   TransactionGuard(const TransactionGuard&) = delete;
   TransactionGuard& operator=(const TransactionGuard&) = delete;
@@ -191,14 +196,31 @@ class TransactionGuard {
   Database mDatabase;
 };
 
-// Runs SQL without results so that it commits at once on a connection that another thread
-// shares. A change made while the other thread has a statement running, or a transaction
-// open, would become part of that thread's transaction and could be rolled back with it; so
-// this waits (looking every millisecond, for at most the budget) until the connection has no
-// running statement and no open transaction, and runs the SQL while holding the connection's
-// mutex, so that nothing can start in between. Throws the SQLite error, or exceptions::busy
-// when the budget ran out.
+// One thread's exclusive use of a connection that other threads share. A change made while
+// another thread has a statement running, or a transaction open, on the connection would become
+// part of that thread's transaction and could be rolled back with it; so the constructor waits
+// (looking every millisecond, for at most the budget) until the connection has no running
+// statement and no open transaction, and then keeps the connection's mutex until the scope
+// ends: the other threads' calls on the connection wait meanwhile, and nothing of theirs can
+// join what this scope runs. Throws exceptions::busy when the budget ran out.
+class ExclusiveUse {
+ public:
+  ExclusiveUse(const Database& database, std::uint64_t budgetNanoseconds);
+  ~ExclusiveUse();
+  ExclusiveUse(const ExclusiveUse&) = delete;
+  ExclusiveUse& operator=(const ExclusiveUse&) = delete;
+
+ private:
+  sqlite3_mutex* mMutex = nullptr;
+};
+
+// Runs SQL without results in an ExclusiveUse of the connection, so that it commits at once.
+// Throws the SQLite error, or exceptions::busy when the budget ran out.
 void execAlone(const Database& database, const char* sql, std::uint64_t budgetNanoseconds);
+
+// How long a statement of this connection waits for another connection's write lock before it
+// gives up with exceptions::busy (0: it gives up at once, SQLite's default).
+void setBusyTimeout(const Database& database, int milliseconds);
 
 // True when the schema holds an object of the type ("table", "index", ...) and name. A name
 // "schema.name" asks that schema ("tagsDB.predefinedSearches" the attached tags database); any

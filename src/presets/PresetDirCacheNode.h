@@ -7,8 +7,8 @@
 // main.dirCache holds one row (level, fsPath, dbPath) per node in pre-order, the root first as
 // (0, "\", "\"). The canonical path is not stored.
 //
-// Thread: a tree is filled and read under the library mutex (AM_PresetDatabaseImpl.h); the
-// library's valid marks tell the editor thread when a tree may be read without it.
+// Thread: a tree is filled by one thread and then published by the library
+// (AM_PresetDatabaseImpl.h), after which it never changes and any thread may read it.
 #include <filesystem>
 #include <vector>
 
@@ -41,5 +41,7 @@ struct PresetDirCacheNode {
   bool containsCanonical(const std::filesystem::path& path) const;
   // True when this node or a descendant has the file-system path.
   bool containsFileSystemPath(const std::filesystem::path& path) const;
+  // Appends the file-system paths of the descendants, in pre-order.
+  void appendFileSystemPaths(std::vector<std::filesystem::path>& paths) const;
   void clearChildren() { children.clear(); }
 };

@@ -89,6 +89,15 @@ class LibraryTest : public TagsFolderTest {
     if (mLibrary) mLibrary->impl().abortScanAndWait();
     mLibrary.reset();
   }
+  // Closes the library and removes its database and both roots' contents.
+  void startAfresh() {
+    closeLibrary();
+    std::filesystem::remove_all(local());
+    std::filesystem::remove_all(user());
+    std::filesystem::remove(databasePath());
+    std::filesystem::create_directories(local());
+    std::filesystem::create_directories(user());
+  }
   AM_Presets::Database::Impl& library() { return mLibrary->impl(); }
   AM_Presets::Database* handle() { return mLibrary.get(); }
 
@@ -105,10 +114,11 @@ class LibraryTest : public TagsFolderTest {
     ADD_FAILURE() << "the scan did not end";
   }
 
-  // A text preset with a meta comment in the root folder's sub-folder.
+  // A whole-product text preset with a meta comment.
   std::filesystem::path writePreset(const std::filesystem::path& file, const std::string& meta) {
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << "/*@Meta\n\n" << meta << "\n*/\n#AM=Trommelux\n";
+    std::ofstream(file, std::ios::binary) << "/*@Meta\n\n"
+                                          << meta << "\n*/\n#AM=Trommelux\n#cm=main\n";
     return file;
   }
 
@@ -139,5 +149,18 @@ class LibraryTest : public TagsFolderTest {
 
   std::shared_ptr<AM_Presets::Database> mLibrary;
 };
+
+// The depth of a folder tree: the levels below the root of its deepest node.
+inline int treeDepth(const PresetDirCacheNode& root) {
+  int deepest = 0;
+  std::vector<std::pair<const PresetDirCacheNode*, int>> pending{{&root, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const PresetDirCacheNode& child : node->children) pending.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
 
 }  // namespace trx_test

@@ -178,8 +178,8 @@ TEST_F(PresetDatabaseEditsTest, FolderRemovalTakesTheFolderBelowAndNothingBeside
   EXPECT_EQ(mainShell("SELECT dbPath FROM dirCache ORDER BY rowid;"),
             "\\\n\\Local\n\\Local\\It's [x]2\n\\User\n");
   EXPECT_EQ(dbcc() - before, 1);
-  ASSERT_EQ(library().storedFolderTree().children.size(), 2u);
-  EXPECT_EQ(library().storedFolderTree().children[0].children.size(), 1u) << "trees reloaded";
+  ASSERT_EQ(library().storedFolderTree()->children.size(), 2u);
+  EXPECT_EQ(library().storedFolderTree()->children[0].children.size(), 1u) << "trees reloaded";
 }
 
 TEST_F(PresetDatabaseEditsTest, FailedFolderRemovalLeavesAllThreeTablesIntact) {

@@ -24,6 +24,14 @@ class PresetLibraryProcessTest : public trx_test::LibraryTest {
     EXPECT_TRUE(result.exited && result.exitStatus == 0) << result.output;
     return result.output;
   }
+
+  void waitForStoredWalk() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (outside("SELECT count(*) FROM sqlite_master WHERE name='dirCache';") == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan stored no folders";
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
 };
 
 TEST_F(PresetLibraryProcessTest, SecondProcessShowsTheOwnersScanStateAndChangesNothing) {
@@ -56,6 +64,8 @@ TEST_F(PresetLibraryProcessTest, SecondProcessShowsTheOwnersScanStateAndChangesN
     AM_Presets::Database::Impl& owner = openLibrary();
     owner.setUp(tagList(), nksMap(), false, c.scanOnStartup, true);
     ASSERT_TRUE(owner.holdsLock());
+    // The scan has stored its walk of the folders before it waits.
+    if (owner.hasScanThread()) waitForStoredWalk();
     if (c.flag >= 0) outsideExec("UPDATE globals SET scan=" + std::to_string(c.flag) + ";");
     // What an owner would repair or rebuild: a missing index, a tag list newer than its
     // tags database.

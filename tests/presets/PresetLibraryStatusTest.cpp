@@ -192,8 +192,8 @@ TEST_F(PresetLibraryStatusTest, FinishedScanIsJoinedAndTheFoldersLoadedBeforeRea
   fs::create_directories(local() / "Bass");
   setUpLibrary();
   library().rebuildFolderCache();
-  // Another process's walk added a folder to the stored table.
-  outsideExec("INSERT INTO dirCache VALUES(2, '/elsewhere/Pads', '\\User\\Pads');");
+  // A folder that only the scan's walk stores in the table.
+  fs::create_directories(user() / "Pads");
   ReactingList list;
   AM_TimerLoop timer;
   handle()->addListener(&list, timer);
@@ -202,7 +202,7 @@ TEST_F(PresetLibraryStatusTest, FinishedScanIsJoinedAndTheFoldersLoadedBeforeRea
   list.onState = [&](int status) {
     if (status != 6) return;
     joinedFirst = !library().hasScanThread();
-    userFolders = library().storedFolderTree().children.at(1).children.size();
+    userFolders = library().storedFolderTree()->children.at(1).children.size();
   };
   library().startRescan(false, false, 1);
   waitForScan();
@@ -287,7 +287,7 @@ TEST_F(PresetLibraryStatusTest, AnEditOnOneConnectionReloadsTheOtherOnceAndItsel
   EXPECT_EQ(listA.calls, std::vector<std::string>{});
   EXPECT_EQ(listB.calls, std::vector<std::string>{"searches"});
   EXPECT_TRUE(other.impl().storedFolderTreeValid());
-  EXPECT_EQ(other.impl().storedFolderTree().children.size(), 2u) << "the folders were reloaded";
+  EXPECT_EQ(other.impl().storedFolderTree()->children.size(), 2u) << "the folders were reloaded";
 
   // And the other way round.
   other.impl().setMetaField(id, 1, "Someone");

@@ -1,11 +1,14 @@
 // Threads on one preset library, run under ThreadSanitizer as well: the editor thread ticks the
-// library's timer with a list registered, starts rescans (each on a scan thread of its own) and
-// edits presets, while a second editor thread with its own library object on the same file (as
-// a second plug-in instance in another process would have it) edits and checks for changes.
+// library's timer with a list registered, starts rescans (each on a scan thread of its own, which
+// reads 20 preset files and writes on a connection of its own) and edits presets, while a second
+// editor thread with its own library object on the same file (as a second plug-in instance in
+// another process would have it) edits and checks for changes.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+namespace fs = std::filesystem;
 
 #include "LibraryTestSupport.h"
 
@@ -24,9 +27,12 @@ void tolerateLock(Edit&& edit) {
 }
 
 TEST_F(PresetLibraryThreadsTest, ScanThreadsTimerListenersAndEditsOnOneLibrary) {
-  setUpLibrary();
+  for (int i = 0; i < 20; ++i)
+    writePreset(local() / ("P" + std::to_string(i) + ".qvp"), "Author:\n'A'\n");
+  setUpLibrary();  // the full scan of a new library numbers the files from 0
   std::vector<std::int64_t> ids;
-  for (int i = 0; i < 20; ++i) ids.push_back(insertRow("P" + std::to_string(i), "\\Local"));
+  for (int i = 0; i < 20; ++i) ids.push_back(i);
+  ASSERT_EQ(outside("SELECT count(*) FROM presets;"), 20);
 
   std::atomic<bool> stop{false};
   std::atomic<int> reloads{0};
@@ -68,13 +74,89 @@ TEST_F(PresetLibraryThreadsTest, ScanThreadsTimerListenersAndEditsOnOneLibrary) 
   waitForScan();
   library().pollDatabaseChanges(false, false);
   waitForScan();
+  // Add-mode scans added renamed presets' files again; a rebuild mirrors the folder once more.
+  ASSERT_TRUE(library().startRescan(false, false, 0));
+  waitForScan();
   handle()->removeListener(&list);
 
   EXPECT_GT(rescans, 0);
   EXPECT_GT(reloads.load(), 0) << "the second editor saw the first one's edits";
   EXPECT_EQ(library().status(), AM_Presets::kStatusReady);
   EXPECT_EQ(outside("SELECT scan FROM globals;"), 0);
-  EXPECT_EQ(outside("SELECT count(*) FROM presets;"), 20) << "no scan replaced rows";
+  EXPECT_EQ(outside("SELECT count(*) FROM presets;"), 20) << "the rows mirror the 20 files";
+  EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name GLOB 'P*';"), 20);
+}
+
+// The editor reads the folder trees, asks for rebuilds and reloads and ticks the timer while
+// scan threads publish new trees, and an installer thread applies files meanwhile. Expected: no
+// data race, every tree read is whole (each node's children below their parent's paths), and
+// the rows end as the folders hold them.
+TEST_F(PresetLibraryThreadsTest, TreesAreReadWholeWhileScansAndAnInstallReplaceThem) {
+  for (int folder = 0; folder < 8; ++folder)
+    for (int i = 0; i < 5; ++i)
+      writePreset(local() / ("F" + std::to_string(folder)) / ("P" + std::to_string(i) + ".qvp"),
+                  "Author:\n'A'\n");
+  setUpLibrary();
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
+  std::thread installer([&] {
+    for (int round = 0; !stop || round < 4; ++round) {
+      const fs::path file = writePreset(user() / ("I" + std::to_string(round % 4) + ".qvp"), "");
+      library().applyFileChanges({}, {file}, [](int, int) {});
+      rounds = round + 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  trx_test::RecordingList list;
+  AM_TimerLoop timer;
+  handle()->addListener(&list, timer);
+  std::size_t wholeTrees = 0;
+  for (int i = 0; i < 200; ++i) {
+    if (i % 20 == 0) library().startRescan(false, false, i % 40 == 0 ? 0 : 1);
+    timer.tick();
+    if (i % 7 == 0) library().rebuildFolderCache();
+    if (i % 11 == 0) library().reloadDirCaches();
+    for (const auto& tree : {library().scanFolderTree(), library().storedFolderTree()}) {
+      bool whole = true;
+      for (const PresetDirCacheNode& root : tree->children)
+        for (const PresetDirCacheNode& child : root.children)
+          whole = whole && child.dbPath.string().starts_with(root.dbPath.string());
+      wholeTrees += whole;
+    }
+    (void)library().dirCacheContains(local() / "F3");
+  }
+  stop = true;
+  installer.join();
+  waitForScan();
+  ASSERT_TRUE(library().startRescan(false, false, 0));
+  waitForScan();
+  handle()->removeListener(&list);
+  EXPECT_EQ(wholeTrees, 400u);
+  EXPECT_EQ(outside("SELECT count(*) FROM presets;"), 44) << "40 presets and 4 installed files";
+}
+
+// A library in memory has one connection: its scan holds it while it writes, and the editor's
+// queries and edits on another thread wait for it instead of joining the scan's transaction.
+TEST_F(PresetLibraryThreadsTest, ScanOfALibraryInMemoryAndTheEditorShareItsOneConnection) {
+  for (int i = 0; i < 30; ++i)
+    writePreset(local() / ("P" + std::to_string(i) + ".qvp"), "Character:\n'Warm'\n");
+  AM_Presets::Database memory(":memory:");
+  memory.addRoot("\\Local", local());
+  AM_Presets::Database::Impl& impl = memory.impl();
+  impl.setUp(tagList(), nksMap(), false, false, false);
+  std::int64_t edits = 0;
+  for (int round = 0; round < 20; ++round) {
+    impl.startRescan(false, false, round % 2);
+    while (impl.scanRunning() || impl.hasScanThread() || impl.publishedStatus() != impl.status()) {
+      impl.onTimer();
+      impl.setMetaField(round % 30, 1, "Author " + std::to_string(round));
+      edits += impl.queryIntBound("SELECT count(*) FROM presets;", {}) >= 0;
+    }
+  }
+  EXPECT_GT(edits, 0);
+  EXPECT_EQ(memory.queryInt("SELECT count(*) FROM presets;"), 30);
+  EXPECT_EQ(memory.queryInt("SELECT count(*) FROM tagMap WHERE tagID = 60000;"), 30);
+  EXPECT_EQ(memory.queryInt("SELECT scan FROM globals;"), 0);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Favourites files (".qorv-fav"): one JSON document that carries the favourite marks of a
+// library to another installation, naming for each mark the presets that carry it:
+//
+//   { "file_type": "favourites", "main_product": "...", "manufacturer": "...",
+//     "sub_product": "...", "tag-category-fav": { "Favourite 1": [ {"db_path": "/Local/Bass",
+//     "extension": ".qvp", "name": "Deep"} ], "Junk": [] } }
+//
+// This header holds the quick look at a file's header that the browser and the file typing use.
+//
+// Thread: [any]; reads the file through AM_FileView (whole, at most its size cap).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FavouritesFileInfo {
+  std::string manufacturer;
+  std::string mainProduct;
+  std::string subProduct;
+  // One per member of "tag-category-fav": 0 "Junk", N for "Favourite N" (1 to 99), else -1.
+  std::vector<int> marks;
+  std::optional<std::string> error;  // "Error scanning favourites file <path> - <reason>"
+};
+
+// Never throws: every failure (unreadable file, invalid JSON, a missing or non-text product
+// member) is reported in error, with the fields read before it.
+FavouritesFileInfo readFavouritesFileInfo(const std::filesystem::path& path);
+
+// The mark number of a member name of "tag-category-fav" (as in FavouritesFileInfo::marks).
+int favouriteMarkOfName(std::string_view name);

@@ -1,0 +1,198 @@
+#include "AM_FilesystemObserver.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "AM_FolderWatcher.h"
+#include "AM_PresetUtilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNamedFailures = 3;
+
+}  // namespace
+
+AM_FilesystemObserver::AM_FilesystemObserver(std::unique_ptr<AM_Platform::FolderWatcher> watcher,
+                                             Listener& listener,
+                                             std::uint64_t unwrittenCreationDelay)
+    : mWatcher(std::move(watcher)),
+      mListener(listener),
+      mUnwrittenCreationDelay(unwrittenCreationDelay) {}
+
+AM_FilesystemObserver::~AM_FilesystemObserver() {
+  std::lock_guard lock(mMutex);
+  for (const auto& [watch, folder] : mFolderOfWatch) mWatcher->removeWatch(watch);
+}
+
+void AM_FilesystemObserver::refresh(const std::vector<fs::path>& folders) {
+  std::lock_guard lock(mMutex);
+  const std::set<fs::path> wanted(folders.begin(), folders.end());
+  for (auto it = mWatchOfFolder.begin(); it != mWatchOfFolder.end();) {
+    if (wanted.count(it->first)) {
+      ++it;
+      continue;
+    }
+    const int watch = it->second;
+    it = mWatchOfFolder.erase(it);
+    // A watch serves every path of its folder: it ends with the last of them.
+    const auto other = std::find_if(mWatchOfFolder.begin(), mWatchOfFolder.end(),
+                                    [watch](const auto& entry) { return entry.second == watch; });
+    if (other == mWatchOfFolder.end()) {
+      mWatcher->removeWatch(watch);
+      mFolderOfWatch.erase(watch);
+    } else {
+      mFolderOfWatch[watch] = other->first;
+    }
+  }
+  std::vector<std::string> failures;
+  for (const fs::path& folder : wanted) {
+    if (mWatchOfFolder.count(folder)) continue;
+    try {
+      const int watch = mWatcher->addWatch(folder);
+      mWatchOfFolder.emplace(folder, watch);
+      mFolderOfWatch.emplace(watch, folder);
+    } catch (const std::system_error& e) {
+      failures.push_back(e.what());
+    }
+  }
+  if (failures.empty()) return;
+  std::string text = std::to_string(failures.size()) + " folders are not watched (";
+  for (std::size_t i = 0; i < failures.size() && i < kNamedFailures; ++i)
+    text += (i ? "; " : "") + failures[i];
+  throw std::runtime_error(text + (failures.size() > kNamedFailures ? "; ...)" : ")"));
+}
+
+std::size_t AM_FilesystemObserver::watchedCount() const {
+  std::lock_guard lock(mMutex);
+  return mWatchOfFolder.size();
+}
+
+void AM_FilesystemObserver::forgetWatch(int watch) {
+  mWatcher->removeWatch(watch);
+  mFolderOfWatch.erase(watch);
+  std::erase_if(mWatchOfFolder, [watch](const auto& entry) { return entry.second == watch; });
+}
+
+void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusive) {
+  const std::vector<AM_Platform::FolderEvent> events = mWatcher->readEvents();
+  using Event = AM_Platform::FolderEvent;
+
+  // A rename whose other half did not arrive by now went out of the watched folders. Told
+  // first, since it happened before everything read now.
+  std::set<std::uint32_t> arriving;
+  for (const Event& event : events)
+    if (event.what & Event::kMovedTo) arriving.insert(event.cookie);
+  for (auto it = mMovedAway.begin(); it != mMovedAway.end();) {
+    if (it->second.carried && !arriving.count(it->first)) {
+      calls.push_back({Call::Removed, it->second.path, {}, it->second.kind});
+      it = mMovedAway.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  for (const Event& event : events) {
+    if (event.what & Event::kOverflow) {
+      inconclusive = true;
+      continue;
+    }
+    const auto folder = mFolderOfWatch.find(event.watch);
+    if (folder == mFolderOfWatch.end()) continue;  // a watch dropped since
+    if (event.what & Event::kFolderGone) {
+      // A moved folder would go on reporting under its old path: its watch ends here, and the
+      // folder-cache rebuild of the inconclusive batch finds where things are now.
+      inconclusive = true;
+      forgetWatch(event.watch);
+      continue;
+    }
+    const fs::path path = folder->second / fs::path(event.name);
+    const int kind = event.isFolder ? kFolder : kFile;
+    if (event.what & Event::kCreated) {
+      if (kind == kFolder)
+        calls.push_back({Call::Created, path, {}, kind});
+      else
+        mUnwritten.emplace(path, monotonicNanoseconds());
+    }
+    if (event.what & Event::kWritten)
+      calls.push_back({mUnwritten.erase(path) ? Call::Created : Call::Modified, path, {}, kFile});
+    if (event.what & Event::kDeleted) {
+      mUnwritten.erase(path);
+      calls.push_back({Call::Removed, path, {}, kind});
+    }
+    if (event.what & Event::kMovedFrom) {
+      mUnwritten.erase(path);
+      mMovedAway[event.cookie] = {path, kind, false};
+    }
+    if (event.what & Event::kMovedTo) {
+      const auto from = mMovedAway.find(event.cookie);
+      if (from == mMovedAway.end()) {
+        calls.push_back({Call::Created, path, {}, kind});
+        continue;
+      }
+      const fs::path oldPath = from->second.path;
+      mMovedAway.erase(from);
+      calls.push_back(
+          {oldPath.parent_path() == path.parent_path() ? Call::NameChanged : Call::Moved, oldPath,
+           path, kind});
+      if (kind == kFile) calls.push_back({Call::Created, path, {}, kind});
+    }
+  }
+
+  const std::uint64_t now = monotonicNanoseconds();
+  for (auto it = mUnwritten.begin(); it != mUnwritten.end();) {
+    if (now - it->second >= mUnwrittenCreationDelay) {
+      calls.push_back({Call::Created, it->first, {}, kFile});
+      it = mUnwritten.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [cookie, move] : mMovedAway) move.carried = true;
+}
+
+bool AM_FilesystemObserver::deliver() {
+  std::vector<Call> calls;
+  bool inconclusive = false;
+  {
+    std::lock_guard lock(mMutex);
+    translate(calls, inconclusive);
+  }
+  if (calls.empty() && !inconclusive) return false;
+  mListener.beginEvents();
+  try {
+    tell(calls);
+  } catch (...) {
+    // The batch is closed whatever happened: a batch left open would stop the folder-cache
+    // rebuilds of the listener for good.
+    mListener.endEvents(true);
+    throw;
+  }
+  mListener.endEvents(inconclusive);
+  return true;
+}
+
+void AM_FilesystemObserver::tell(const std::vector<Call>& calls) {
+  for (const Call& call : calls) {
+    switch (call.type) {
+      case Call::Created:
+        mListener.created(call.path, call.kind);
+        break;
+      case Call::Removed:
+        mListener.removed(call.path, call.kind);
+        break;
+      case Call::Modified:
+        mListener.modified(call.path, call.kind);
+        break;
+      case Call::NameChanged:
+        mListener.nameChanged(call.path, call.newPath, call.kind);
+        break;
+      case Call::Moved:
+        mListener.moved(call.path, call.newPath, call.kind);
+        break;
+    }
+  }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Changes of files and folders below a preset library's roots, told to the library as batches of
+// listener calls. The observer watches a set of folders through a platform watcher
+// (AM_FolderWatcher.h: inotify on Linux), turns what the system reports into the listener's
+// operations, and tells them when its owner asks (the library's timer step), so the listener
+// always runs on the editor thread.
+//
+//   AM_FilesystemObserver observer(AM_Platform::makeFolderWatcher(), library);
+//   observer.refresh(folders);    // after every walk of the folder tree
+//   observer.deliver();           // each timer step: beginEvents, the changes, endEvents
+//
+// How reports become calls:
+//  - a file created in a watched folder is told as created once it has been written and closed
+//    (a copy in progress is not read half-written); a file created without being written (a
+//    link) is told after a second;
+//  - a file written again is told as modified;
+//  - a rename within one folder is told as nameChanged, one to another watched folder as moved;
+//    for files it is followed by created for the new path, since a file saved under a temporary
+//    name and renamed into place is new to the library;
+//  - a rename out of the watched folders is told as removed, one into them as created;
+//  - lost events (the system's queue overflowed) or a watched folder that vanished make the
+//    batch inconclusive.
+// A folder reached through two paths (a link) is one folder on disk and is told under the path
+// it was first watched by.
+//
+// Thread: refresh and watchedCount from any thread; deliver from the listener's thread (the
+// editor). The listener is called without the observer's lock held, so it may refresh.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace AM_Platform {
+class FolderWatcher;
+}
+
+class AM_FilesystemObserver {
+ public:
+  enum Kind : int { kFile = 0, kFolder = 1 };
+
+  // What an observer tells; kinds other than kFile and kFolder are ignored by listeners.
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    virtual void created(const std::filesystem::path& path, int kind) = 0;
+    virtual void removed(const std::filesystem::path& path, int kind) = 0;
+    virtual void modified(const std::filesystem::path& path, int kind) = 0;
+    virtual void nameChanged(const std::filesystem::path& oldPath,
+                             const std::filesystem::path& newPath, int kind) = 0;
+    virtual void moved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                       int kind) = 0;
+    virtual void beginEvents() = 0;
+    // inconclusive: the observer lost track of what changed.
+    virtual void endEvents(bool inconclusive) = 0;
+  };
+
+  // How long a created file that is never written waits before it is told (nanoseconds).
+  static constexpr std::uint64_t kUnwrittenCreationDelay = 1000000000ull;
+
+  AM_FilesystemObserver(std::unique_ptr<AM_Platform::FolderWatcher> watcher, Listener& listener,
+                        std::uint64_t unwrittenCreationDelay = kUnwrittenCreationDelay);
+  // Stops watching; the listener hears nothing more.
+  ~AM_FilesystemObserver();
+  AM_FilesystemObserver(const AM_FilesystemObserver&) = delete;
+  AM_FilesystemObserver& operator=(const AM_FilesystemObserver&) = delete;
+
+  // Watches exactly these folders from now on. Folders that cannot be watched are skipped and
+  // named in the std::runtime_error thrown at the end; all others are watched.
+  void refresh(const std::vector<std::filesystem::path>& folders);
+  // Tells the listener what arrived since the last call as one batch; nothing when nothing is
+  // to be told. True when a batch was told.
+  bool deliver();
+  std::size_t watchedCount() const;
+
+ private:
+  struct Call {
+    enum Type { Created, Removed, Modified, NameChanged, Moved } type;
+    std::filesystem::path path;
+    std::filesystem::path newPath;
+    int kind;
+  };
+  struct PendingMove {
+    std::filesystem::path path;
+    int kind;
+    bool carried;  // already waited through one delivery for its other half
+  };
+
+  // Turns the watcher's events into calls (under the lock).
+  void translate(std::vector<Call>& calls, bool& inconclusive);
+  void forgetWatch(int watch);
+  void tell(const std::vector<Call>& calls);
+
+  mutable std::mutex mMutex;
+  std::unique_ptr<AM_Platform::FolderWatcher> mWatcher;
+  Listener& mListener;
+  std::uint64_t mUnwrittenCreationDelay;
+  std::map<std::filesystem::path, int> mWatchOfFolder;
+  // The path under which a watch's events are told: a folder reached through two paths is the
+  // same folder on disk and is told under the first.
+  std::map<int, std::filesystem::path> mFolderOfWatch;
+  std::map<std::filesystem::path, std::uint64_t> mUnwritten;  // created, not yet closed: since
+  std::map<std::uint32_t, PendingMove> mMovedAway;            // by cookie
+};

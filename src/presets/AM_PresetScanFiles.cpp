@@ -1,0 +1,338 @@
+// Preset files into rows: collecting the files a walk finds, reading their meta comments, and
+// writing all rows of a scan in one transaction; and the same for a single file outside a scan
+// (a preset saved, changed or dropped in).
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "AM_DebugLog.h"
+#include "AM_FileView.h"
+#include "AM_LibraryPaths.h"
+#include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetFormat.h"
+#include "AM_PresetUtilities.h"
+
+namespace fs = std::filesystem;
+
+namespace AM_Presets {
+
+namespace {
+
+const char kScanInsertSql[] =
+    "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, bank) "
+    "VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);";
+
+double secondsBetween(std::uint64_t start, std::uint64_t end) { return double(end - start) * 1e-9; }
+
+std::string asciiLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+// What identifies a row for the add mode: folder, name (letter case of ASCII ignored, as the
+// lookup of a file's row does) and format.
+std::string rowKey(std::string_view folder, std::string_view name, std::int64_t format) {
+  std::string key(folder);
+  key.push_back('\0');
+  key += asciiLower(std::string(name));
+  key.push_back('\0');
+  key += std::to_string(format);
+  return key;
+}
+
+// "<seconds since the scan start>:<step> in: <seconds of the step>" with the profile flag.
+void logStep(bool profile, const char* step, std::uint64_t start) {
+  if (profile)
+    AM_STD::debugPrintf("%.2f:%s in: %.6f", secondsSinceScanStart(), step,
+                        secondsBetween(start, monotonicNanoseconds()));
+}
+
+void stepInsert(AM_Sqlite::Statement& statement) {
+  const int result = statement.step();
+  statement.reset();
+  if (result != SQLITE_DONE) AM_Sqlite::throwError(result);
+}
+
+}  // namespace
+
+void ScanMeasure::add(double seconds, bool first) {
+  if (first) {
+    minimum = maximum = total = seconds;
+    return;
+  }
+  minimum = std::min(minimum, seconds);
+  maximum = std::max(maximum, seconds);
+  total += seconds;
+}
+
+// ---- Collecting
+
+std::optional<fs::path> Database::Impl::collectedDatabaseFolder(const fs::path& file,
+                                                                const fs::path& rootDatabasePath,
+                                                                const fs::path& rootFolder) {
+  std::error_code error;
+  if (!fs::exists(file, error) || fs::file_size(file, error) == 0 || error) {
+    AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.",
+                        narrowPath(file));
+    return std::nullopt;
+  }
+  if (file.filename() == "default.qvp") return std::nullopt;
+  const fs::path parent = file.parent_path();
+  const std::optional<std::vector<std::string>> below = fileSystemPathBelow(rootFolder, parent);
+  return appendToDatabasePath(rootDatabasePath,
+                              below ? *below : std::vector<std::string>{narrowPath(parent)});
+}
+
+void Database::Impl::collectPresetFile(const fs::path& file, const fs::path& rootDatabasePath,
+                                       const fs::path& rootFolder) {
+  try {
+    const std::optional<fs::path> databaseFolder =
+        collectedDatabaseFolder(file, rootDatabasePath, rootFolder);
+    if (!databaseFolder) return;
+    const int format = formatOfFile(file);
+    if (format == kFormatNone) {
+      AM_STD::debugPrintf("skipping scanning file %s", narrowPath(file));
+      return;
+    }
+    PresetScanEntry entry;
+    entry.format = format;
+    entry.filePath = file;
+    entry.databaseFolder = *databaseFolder;
+    entry.last = lastWriteSeconds(file);
+    mScanEntries.push_back(std::move(entry));
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf(
+        "%s", fmt::format("ERROR: during preset scan of '{}' - {}", narrowPath(file), e.what()));
+  }
+}
+
+void Database::Impl::keepNewFilesOnly(std::vector<PresetScanEntry>& entries) {
+  // One read of the rows instead of a lookup per file: the lookup ignores the letter case of
+  // names, which no index serves, so per file it would read the whole table.
+  std::unordered_set<std::string> present;
+  AM_Sqlite::Statement rows(scanConnection(), "SELECT path, name, format FROM main.presets;");
+  while (rows.step() == SQLITE_ROW)
+    present.insert(rowKey(rows.getString(0), rows.getString(1), rows.getInt64(2)));
+  for (PresetScanEntry& entry : entries)
+    if (entry.format != kFormatNone &&
+        present.count(rowKey(narrowPath(entry.databaseFolder), narrowPath(entry.filePath.stem()),
+                             entry.format)))
+      entry.format = kFormatNone;
+}
+
+// ---- Reading the meta comments
+
+void Database::Impl::parseScanEntries(std::vector<PresetScanEntry>& entries, bool profile) {
+  mDroppedTags.clear();
+  TagLookup lookup(scanConnection());
+  bool first = true;
+  for (PresetScanEntry& entry : entries) {
+    if (entry.format == kFormatNone) continue;
+    const std::uint64_t start = monotonicNanoseconds();
+    try {
+      const AM_FileView view = AM_FileView::open(entry.filePath);
+      if (!view) throw std::runtime_error("the file cannot be read");
+      const std::uint64_t parseStart = monotonicNanoseconds();
+      PresetParseDelegate delegate(lookup, *mTaxonomy, entry, &mDroppedTags);
+      AM_Parser::parseMetaComment(std::string_view(view.data(), std::size_t(view.size())),
+                                  delegate);
+      const std::uint64_t end = monotonicNanoseconds();
+      const double scan = secondsBetween(start, end);
+      const double load = secondsBetween(start, parseStart);
+      const double parse = secondsBetween(parseStart, end);
+      if (profile)
+        AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f", secondsSinceScanStart(),
+                            "scan qvp preset '" + narrowPath(entry.filePath) + "'", scan, load,
+                            parse);
+      mScanStatistics.scan.add(scan, first);
+      mScanStatistics.load.add(load, first);
+      mScanStatistics.parse.add(parse, first);
+      ++mScanStatistics.parsedFiles;
+      first = false;
+    } catch (const std::exception& e) {
+      // The entry keeps what was read before the error and is written like the others.
+      AM_STD::debugPrintf("%s", fmt::format("ERROR: file not found during scan '{}' - {}",
+                                            narrowPath(entry.filePath), e.what()));
+    }
+    if (mAbortRequest) {
+      AM_STD::debugPrintf("terminate during scan presets detected.");
+      return;
+    }
+  }
+  for (const auto& [text, count] : mDroppedTags)
+    AM_STD::debugPrintf("Dropping tag '%s' %d times.\n", text, count);
+}
+
+// ---- Writing the rows
+
+bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bool profile,
+                                       int mode) {
+  const AM_Sqlite::Database& connection = scanConnection();
+  // A library in memory shares its one connection with the editor: held for this transaction,
+  // so that none of the editor's statements joins it.
+  const AM_Sqlite::ExclusiveUse use(connection, kScanWriteBudgetNanoseconds);
+  AM_Sqlite::TransactionGuard transaction(connection,
+                                          AM_Sqlite::TransactionGuard::Begin::Immediate);
+  // Every failure rolls the whole transaction back: the rows, their tags and the marks stay as
+  // they were before the scan, and the dump of the marks is kept for the next rebuild.
+  const auto fail = [&transaction](const char* format, const std::exception& e) {
+    AM_STD::debugPrintf(format, e.what());
+    transaction.rollback();
+    return false;
+  };
+
+  if (mode == 0) {
+    try {
+      AM_Sqlite::exec(connection, "DELETE FROM presets; DELETE FROM tagMap;");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+      return fail("could not clear tables, error: %s\n", e);
+    }
+  }
+
+  std::uint64_t stepStart = monotonicNanoseconds();
+  std::int64_t firstID = 0;
+  try {
+    if (mode == 1) {
+      firstID = AM_Sqlite::queryInt64(connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
+      mNextPresetID = firstID;
+    }
+    AM_Sqlite::Statement insert(connection, kScanInsertSql);
+    std::int64_t id = firstID;
+    for (const PresetScanEntry& entry : entries) {
+      if (entry.format == kFormatNone) continue;
+      insert.bindInt64(1, id++);
+      insert.bindText(2, narrowPath(entry.filePath.stem()));
+      insert.bindInt64(3, entry.format);
+      insert.bindText(4, narrowPath(entry.databaseFolder));
+      insert.bindInt64(5, entry.last);
+      insert.bindText(6, entry.author);
+      insert.bindText(7, entry.desc);
+      insert.bindText(8, entry.use);
+      insert.bindText(9, entry.bank);
+      stepInsert(insert);
+    }
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    return fail("Database::Impl::insertPresets(preset) - sqlite error:%s\n", e);
+  }
+  logStep(profile, "preset inserted", stepStart);
+
+  stepStart = monotonicNanoseconds();
+  try {
+    if (AM_Sqlite::exists(connection, "idt", "index"))
+      AM_Sqlite::exec(connection, "ANALYZE idt;");
+    else
+      AM_STD::debugPrintf(
+          "Performane Warning: index 'idt' does not exist. Operations might be slow.");
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    return fail("could not analyse index, error: %s\n", e);
+  }
+  logStep(profile, "index analysed", stepStart);
+
+  stepStart = monotonicNanoseconds();
+  try {
+    AM_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+    std::int64_t id = firstID;
+    for (const PresetScanEntry& entry : entries) {
+      if (entry.format == kFormatNone) continue;
+      for (const std::int64_t tagID : entry.tags) {
+        insert.bindInt64(1, id);
+        insert.bindInt64(2, tagID);
+        stepInsert(insert);
+      }
+      ++id;
+    }
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    return fail("Database::Impl::insertPresets(tags) - sqlite error:%s\n", e);
+  }
+  logStep(profile, "tags inserted", stepStart);
+
+  if (mode == 0) {
+    if (!restoreFavouritesOn(connection, profile)) {
+      // Committing now would let the next set-up dump the incomplete marks over the only copy.
+      AM_STD::debugPrintf(
+          "the favourite marks could not be restored; the preset rows are kept "
+          "as they were.");
+      transaction.rollback();
+      return false;
+    }
+    clearFavouritesDumpOn(connection, profile);
+  }
+
+  stepStart = monotonicNanoseconds();
+  transaction.end();
+  logStep(profile, "transaction", stepStart);
+  return true;
+}
+
+// ---- One file outside a scan
+
+std::optional<std::int64_t> Database::Impl::scanSingleFile(const fs::path& file,
+                                                           const fs::path& rootDatabasePath,
+                                                           const fs::path& rootFolder,
+                                                           std::optional<std::int64_t> presetID) {
+  return scanSingleFileWith(editorWriter(), file, rootDatabasePath, rootFolder, presetID);
+}
+
+std::optional<std::int64_t> Database::Impl::scanSingleFileWith(
+    const Writer& writer, const fs::path& file, const fs::path& rootDatabasePath,
+    const fs::path& rootFolder, std::optional<std::int64_t> presetID) {
+  try {
+    const std::optional<fs::path> databaseFolder =
+        collectedDatabaseFolder(file, rootDatabasePath, rootFolder);
+    if (!databaseFolder) return std::nullopt;
+    const int format = formatOfFile(file);
+    if (format == kFormatQvp)
+      return addParsedPresetFileWith(writer, file, *databaseFolder, presetID);
+    if (format != kFormatNone)
+      return addPlainPresetFileWith(writer, file, *databaseFolder, format, presetID);
+    AM_STD::debugPrintf("skipping scanning file %s", narrowPath(file));
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf(
+        "%s", fmt::format("ERROR: scan single preset file '{}' - {}", narrowPath(file), e.what()));
+  }
+  return std::nullopt;
+}
+
+std::int64_t Database::Impl::addParsedPresetFile(const fs::path& file,
+                                                 const fs::path& databaseFolder,
+                                                 std::optional<std::int64_t> presetID) {
+  return addParsedPresetFileWith(editorWriter(), file, databaseFolder, presetID);
+}
+
+std::int64_t Database::Impl::addParsedPresetFileWith(const Writer& writer, const fs::path& file,
+                                                     const fs::path& databaseFolder,
+                                                     std::optional<std::int64_t> presetID) {
+  PresetScanEntry entry;
+  entry.format = kFormatQvp;
+  entry.filePath = file;
+  entry.databaseFolder = databaseFolder;
+  entry.last = lastWriteSeconds(file);
+  const AM_FileView view = AM_FileView::open(file);
+  if (!view) throw std::runtime_error("the file cannot be read");
+  TagLookup lookup(writer.connection);
+  PresetParseDelegate delegate(lookup, *mTaxonomy, entry, nullptr);
+  AM_Parser::parseMetaComment(std::string_view(view.data(), std::size_t(view.size())), delegate);
+  const std::int64_t id =
+      insertRowWith(writer, narrowPath(file.stem()), kFormatQvp, databaseFolder, entry.last,
+                    entry.author, entry.desc, entry.use, entry.bank, presetID);
+  if (id >= 0) tagsNoCheckOn(writer.connection, id, entry.tags);
+  return id;
+}
+
+std::int64_t Database::Impl::addPlainPresetFile(const fs::path& file,
+                                                const fs::path& databaseFolder, int format,
+                                                std::optional<std::int64_t> presetID) {
+  return addPlainPresetFileWith(editorWriter(), file, databaseFolder, format, presetID);
+}
+
+std::int64_t Database::Impl::addPlainPresetFileWith(const Writer& writer, const fs::path& file,
+                                                    const fs::path& databaseFolder, int format,
+                                                    std::optional<std::int64_t> presetID) {
+  return insertRowWith(writer, narrowPath(file.stem()), format, databaseFolder,
+                       lastWriteSeconds(file), {}, {}, {}, {}, presetID);
+}
+
+}  // namespace AM_Presets
