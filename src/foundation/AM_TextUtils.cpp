@@ -50,6 +50,17 @@ std::string escapeString(std::string_view text) {
   return out;
 }
 
+std::string escapeCommentString(std::string_view text) {
+  const std::string escaped = escapeString(text);
+  std::string out;
+  out.reserve(escaped.size() + 2);
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    out += escaped[i];
+    if (escaped[i] == '*' && i + 1 < escaped.size() && escaped[i + 1] == '/') out += '\\';
+  }
+  return out;
+}
+
 namespace {
 
 // The one unescaping walk behind both forms. It never emits more bytes than it has read, so

@@ -18,6 +18,10 @@ namespace AM_STD {
 // followed by t, n, r, ", ' and \ respectively; every other byte is copied.
 std::string escapeString(std::string_view text);
 
+// escapeString for a value inside a /* ... */ comment: every "*/" is also written "*\/", so
+// the value can never end the comment (unescapeInPlace reads it back).
+std::string escapeCommentString(std::string_view text);
+
 // Undoes escapeString in place and returns text. "\n" and "\r" each become CR LF; the escape
 // pairs "\r\n" and "\n\r" give a single CR LF. "\/" becomes "/" (texts inside a /* ... */
 // comment write "*/" as "*\/"). A backslash before any other character, or at the very end,

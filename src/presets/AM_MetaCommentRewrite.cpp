@@ -26,17 +26,6 @@ std::size_t keptFrom(std::string_view old) {
 
 }  // namespace
 
-std::string escapeMetaValue(std::string_view value) {
-  const std::string escaped = AM_STD::escapeString(value);
-  std::string text;
-  text.reserve(escaped.size());
-  for (std::size_t i = 0; i < escaped.size(); ++i) {
-    text += escaped[i];
-    if (escaped[i] == '*' && i + 1 < escaped.size() && escaped[i + 1] == '/') text += '\\';
-  }
-  return text;
-}
-
 std::string buildPresetMetaComment(const PresetMetaData& meta, const AM_Tags::Description& tags) {
   std::string text = "/*@Meta\n\n";
   const std::pair<const char*, const std::string*> fields[] = {
@@ -48,7 +37,7 @@ std::string buildPresetMetaComment(const PresetMetaData& meta, const AM_Tags::De
   for (const auto& [key, value] : fields) {
     if (value->empty()) continue;
     text += key;
-    text += ":\n'" + escapeMetaValue(*value) + "'\n\n";
+    text += ":\n'" + AM_STD::escapeCommentString(*value) + "'\n\n";
   }
   for (const AM_Tags::TagGroup& group : tags.groups()) {
     if (group.parentID) continue;

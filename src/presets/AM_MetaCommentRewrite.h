@@ -28,9 +28,6 @@ class Description;
 }
 struct PresetMetaData;
 
-// A value of a text field as the comment holds it.
-std::string escapeMetaValue(std::string_view value);
-
 // The whole comment for the record, with its final line feed.
 std::string buildPresetMetaComment(const PresetMetaData& meta, const AM_Tags::Description& tags);
 

@@ -202,3 +202,20 @@ TEST(ByteStrings, SearchCaseAndComparison) {
   EXPECT_EQ(AM_STD::stringsDiffer(nullptr, "a"), 1);
   EXPECT_EQ(AM_STD::stringsDiffer(nullptr, nullptr), 0);
 }
+
+TEST(TextEscape, ACommentEndInsideAValueIsBroken) {
+  struct Case {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"a */ b", "a *\\/ b"}, {"**/", "**\\/"}, {"*/*/", "*\\/*\\/"},
+      {"* /", "* /"},         {"\\/", "\\\\/"}, {"it's\n", "it\\'s\\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AM_STD::escapeCommentString(c.value), c.written) << c.value;
+    EXPECT_EQ(std::string(AM_STD::escapeCommentString(c.value)).find("*/"), std::string::npos)
+        << c.value;
+    EXPECT_EQ(AM_STD::unescapeToString(AM_STD::escapeCommentString(c.value)),
+              std::string(c.value) == "it's\n" ? "it's\r\n" : c.value);
+  }
+}

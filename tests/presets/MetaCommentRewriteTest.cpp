@@ -179,17 +179,3 @@ TEST_F(MetaCommentRewriteTest, AFailedCommitLeavesThePresetByteIdentical) {
   EXPECT_NE(error, std::string::npos) << text;
   EXPECT_LT(warning, error);
 }
-
-TEST(MetaValueEscape, ACommentEndInsideAValueIsBroken) {
-  struct Case {
-    const char* value;
-    const char* written;
-  } cases[] = {
-      {"a */ b", "a *\\/ b"}, {"**/", "**\\/"}, {"*/*/", "*\\/*\\/"},
-      {"* /", "* /"},         {"\\/", "\\\\/"}, {"it's\n", "it\\'s\\n"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(escapeMetaValue(c.value), c.written) << c.value;
-    EXPECT_EQ(std::string(escapeMetaValue(c.value)).find("*/"), std::string::npos) << c.value;
-  }
-}

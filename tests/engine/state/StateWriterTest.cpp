@@ -182,6 +182,22 @@ TEST(StateWriter, MetaBlockHoldsOnlyTheTextsThatAreSet) {
   EXPECT_EQ(e.takeText().rfind("#AM=", 0), 0u);
 }
 
+TEST(StateWriter, ACommentEndInAMetaTextNeitherEndsTheBlockNorLosesTheText) {
+  StateEngine e;
+  const char* description = "pads */ #cm=ENV1 Atk=99 */";
+  e.pm->setParameterValueComplex(e.coreIndex(Core::kMetaD), description,
+                                 std::int32_t(std::strlen(description)) + 1);
+  const std::string text = e.takeText();
+  const std::size_t end = text.find("*/");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(text.compare(end, 3, "*/\n"), 0) << text.substr(0, 200);  // only the block's own end
+  EXPECT_EQ(text.rfind("#AM=", end), std::string::npos);
+
+  StateEngine back;
+  back.readState(text, 0);
+  EXPECT_STREQ(back.pm->metaText(1), description);
+}
+
 TEST(StateWriter, ExtendedFormatExplainsEveryLine) {
   StateEngine e;
   e.pm->setParam(e.coreIndex(Core::kPForm), 2, 44100.f, true);
