@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AM_ProcessInfo.h"
+#include "HostBlocks.h"
 #include "AM_TimerService.h"
 #include "TempDataFolder.h"
 #include "Trommelux_AudioMan.h"
@@ -40,18 +41,7 @@ struct ProductFixture {
   }
   // Renders whole blocks of `block` frames covering `frames`; appends to left and right.
   void render(std::int64_t frames, std::int32_t block = 256) {
-    AM_ProcessInfo* info = engine->getProcessInfo();
-    std::vector<float> l(static_cast<std::size_t>(block));
-    std::vector<float> r(static_cast<std::size_t>(block));
-    for (std::int64_t done = 0; done < frames; done += block) {
-      info->blockFrames = block;
-      info->outputs[0] = l.data();
-      info->outputs[1] = r.data();
-      engine->process();
-      info->outputs[0] = info->outputs[1] = nullptr;
-      left.insert(left.end(), l.begin(), l.end());
-      right.insert(right.end(), r.begin(), r.end());
-    }
+    renderHostBlocks(*engine, frames, block, left, right);
   }
 
   TempDataFolder folder{"Trommelux"};
