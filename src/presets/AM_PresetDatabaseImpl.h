@@ -51,6 +51,7 @@
 #include "AM_FilesystemObserver.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetScan.h"
+#include "AM_SearchQuery.h"
 #include "AM_Sqlite.h"
 #include "AM_Tags.h"
 #include "AM_TimerClient.h"
@@ -288,6 +289,13 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   PresetList queryPresetListBound(const std::string& sql, const std::vector<std::string>& values,
                                   const PresetOrder& order);
   std::int32_t queryIntBound(const std::string& sql, const std::vector<std::string>& values);
+  // A search's count and list in this library (AM_SearchQuery.h); a statement SQLite refuses is
+  // logged and finds nothing.
+  std::int32_t countSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
+                           const std::optional<std::filesystem::path>& folderFilter,
+                           bool showJunk);
+  PresetList listSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
+                        const std::optional<std::filesystem::path>& folderFilter, bool showJunk);
   std::vector<std::string> queryStrings(const std::string& sql);
 
   // Folder mapping by path elements through the roots in order.
