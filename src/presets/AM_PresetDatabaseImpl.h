@@ -194,8 +194,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // [any] Asks the scan to stop at its next look without waiting for it; a new scan thread
   // starts without the request.
   void requestScanStop() { mAbortRequest = true; }
-  // The library's search lists (before the set-up).
+  // The library's search lists (before the set-up; the set-up makes the history and the saved
+  // searches when none were given).
   void setSearchLists(std::unique_ptr<SearchLists> lists) { mSearchLists = std::move(lists); }
+  SearchLists* searchLists() const { return mSearchLists.get(); }
   // Watches the library's folders through the watcher (replacing an observer attached before)
   // and tells their changes to this library on the timer steps. A failure to watch some folders
   // is logged; the others are watched.
@@ -240,8 +242,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // the requester only; otherwise to every listener.
   void notifyUpdatesBegin(DatabaseUpdatesDelegate* requester);
   void notifyUpdatesEnd(DatabaseUpdatesDelegate* requester);
-  // databaseSearchesChanged to every listener.
+  // databaseSearchesChanged / databaseSearchUpdated to every listener.
   void notifySearchesChanged();
+  void notifySearchUpdated();
   // databaseFoldersChanged (rebuild) to every listener.
   void notifyFoldersRebuilt();
   // Tells the listeners the status when it changed since the last time.

@@ -113,6 +113,11 @@ void Database::Impl::notifySearchesChanged() {
       [this](DatabaseUpdatesDelegate* list) { list->databaseSearchesChanged(mDatabase); });
 }
 
+void Database::Impl::notifySearchUpdated() {
+  forEachListener(
+      [this](DatabaseUpdatesDelegate* list) { list->databaseSearchUpdated(mDatabase); });
+}
+
 void Database::Impl::publishStatus() {
   mBroadcasting = true;
   ScopeExit done{[this] { mBroadcasting = false; }};
