@@ -238,6 +238,7 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   void addListener(DatabaseUpdatesDelegate* list, AM_TimerHost& editorTimer);
   void removeListener(DatabaseUpdatesDelegate* list);
   std::size_t listenerCount() const;
+  std::vector<DatabaseUpdatesDelegate*> listeners() const;
   // databasePresetsChanged / databaseFolderContentsChanged: while a status broadcast runs, to
   // the requester only; otherwise to every listener.
   void notifyUpdatesBegin(DatabaseUpdatesDelegate* requester);
