@@ -1,0 +1,265 @@
+// The render callbacks through the test host's contexts: the same audio as the engine rendered
+// directly, bypass through the sample delays, MIDI passed through, the transport conversions,
+// and contexts without an engine or a transport.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "AAXTestHost.h"
+#include "AM_AAX_Render.h"
+
+namespace {
+
+using trx_test::AAXEnvironment;
+using trx_test::AAXHost;
+using trx_test::AAXInstance;
+using trx_test::HostTransport;
+
+struct Note {
+  std::int32_t block;
+  std::uint8_t status, key, velocity;
+  std::uint32_t time;
+};
+
+// What the host plays: notes in given blocks, a playing transport at 130 bpm in 3/4.
+void setTransport(HostTransport& t, std::int64_t frame) {
+  t.playing = true;
+  t.tempo = 130.0;
+  t.perQuarter = 960;
+  t.ticks = std::int64_t(std::llround(double(frame) / 48000.0 * 130.0 / 60.0 * 960.0));
+  t.sampleLocation = frame;
+  t.numerator = 3;
+  t.denominator = 4;
+  t.bar = 1 + std::int32_t(t.ticks / (3 * 960));
+  t.beat = 1 + std::int32_t((t.ticks / 960) % 3);
+  t.displayTicks = t.ticks % 960;
+}
+
+// The engine driven directly as the wrapper would: same set-up, same MIDI, same timing record.
+std::vector<float> renderDirectly(std::int32_t channels, const std::vector<Note>& notes,
+                                  std::int32_t blocks, std::int32_t frames,
+                                  std::vector<float>* right) {
+  auto* engine = static_cast<trx_test::AAXTestProduct*>(trx_test::makeAAXTestProduct(0));
+  engine->setPluginAPI("AAX");
+  engine->engage();
+  engine->setHostName("Pro Tools");
+  engine->allocateSampleDelays(4096);
+  engine->reset();
+  AM_ProcessInfo* info = engine->getProcessInfo();
+  info->sampleRate = 48000.f;
+  info->samplePeriod = 1.f / 48000.f;
+  info->sampleRateD = 48000.0;
+  info->samplePeriodD = 1.0 / 48000.0;
+  std::vector<float> left;
+  std::int64_t frame = 0;
+  for (std::int32_t b = 0; b < blocks; ++b) {
+    for (const Note& n : notes) {
+      if (n.block != b) continue;
+      const std::uint8_t bytes[4] = {n.status, n.key, n.velocity, 0};
+      engine->processMidiMessage(bytes, 4, std::int32_t(n.time));
+    }
+    const auto n = std::size_t(frames);
+    std::vector<float> in(n, 0.f), l(n, 0.f), r(n, 0.f);
+    std::fill(std::begin(info->inputs), std::end(info->inputs), nullptr);
+    std::fill(std::begin(info->outputs), std::end(info->outputs), nullptr);
+    info->inputs[0] = info->inputs[1] = in.data();
+    info->outputs[0] = l.data();
+    info->outputs[1] = channels == 2 ? r.data() : l.data();
+    HostTransport t;
+    setTransport(t, frame);
+    const double q = t.ticks / 960.0;
+    info->cycleActive = 0;
+    info->cycleStart = info->cycleEnd = 0.0;
+    info->blockFrames = frames;
+    info->tempo = 130.0;
+    info->quartersPerBar = 3.f;
+    info->setCurrentQuarter(q, q - (double(t.displayTicks) / 960.0 + double(t.beat - 1)), 1);
+    engine->feedSampleDelays();
+    engine->process();
+    left.insert(left.end(), l.begin(), l.end());
+    if (right) right->insert(right->end(), r.begin(), r.end());
+    frame += frames;
+  }
+  engine->shutdown();
+  delete engine;
+  return left;
+}
+
+TEST(AAXRender, MonoAndStereoSoundAsTheEngineRenderedDirectly) {
+  const std::vector<Note> notes = {{0, 0x90, 60, 100, 10}, {1, 0x90, 67, 90, 0},
+                                   {4, 0x80, 60, 0, 30},   {6, 0xB0, 7, 64, 5},
+                                   {7, 0x80, 67, 0, 1}};
+  for (std::int32_t frames : {64, 50}) {
+    for (std::int32_t component : {0, 1}) {
+      AAXEnvironment env;
+      AAXHost host;
+      std::vector<float> wantRight;
+      const std::vector<float> wantLeft =
+          renderDirectly(component + 1, notes, 10, frames, &wantRight);
+      AAXInstance aax(host, 0, component);
+      std::int64_t frame = 0;
+      for (std::int32_t b = 0; b < 10; ++b) {
+        for (const Note& n : notes)
+          if (n.block == b) aax.midi({n.status, n.key, n.velocity}, n.time);
+        setTransport(aax.transport, frame);
+        aax.render(frames);
+        frame += frames;
+      }
+      ASSERT_EQ(aax.left.size(), wantLeft.size());
+      double energy = 0.0;
+      for (float v : aax.left) energy += double(v) * v;
+      EXPECT_GT(energy, 1.0) << frames << " " << component;
+      EXPECT_EQ(aax.left, wantLeft) << frames << " frames, component " << component;
+      if (component == 1) {
+        EXPECT_EQ(aax.right, wantRight) << frames;
+      }
+      // Every packet went through to the MIDI output in order.
+      ASSERT_EQ(aax.midiOut.posted.size(), notes.size());
+      for (std::size_t k = 0; k < notes.size(); ++k) {
+        EXPECT_EQ(aax.midiOut.posted[k].data[1], notes[k].key);
+        EXPECT_EQ(aax.midiOut.posted[k].timestamp, notes[k].time);
+      }
+    }
+  }
+}
+
+// With the bypass on, the input comes out 16 frames later, in mono and stereo, including what
+// the delays took in before the bypass began; MIDI still goes through.
+TEST(AAXRender, BypassDelaysTheInputBySixteenFrames) {
+  for (std::int32_t component : {0, 1}) {
+    AAXEnvironment env;
+    AAXHost host;
+    AAXInstance aax(host, 0, component);
+    std::vector<float> input(64 * 6);
+    for (std::size_t k = 0; k < input.size(); ++k) input[k] = float(k + 1) * 0.001f;
+    auto block = [&](std::int32_t b) {
+      const std::vector<float> in(input.begin() + b * 64, input.begin() + (b + 1) * 64);
+      std::vector<float> negated(in);
+      for (float& v : negated) v = -v;
+      aax.render(64, {in, negated});
+    };
+    block(0);
+    block(1);
+    ASSERT_EQ(aax.aax->UpdateParameterNormalizedValue("MasterBypassID", 1.0), AAX_SUCCESS);
+    ASSERT_EQ(aax.generateCoefficients(), AAX_SUCCESS);
+    ASSERT_EQ(aax.bypassPort, 1);
+    aax.midi({0x90, 64, 100}, 3);
+    for (std::int32_t b = 2; b < 6; ++b) block(b);
+    for (std::size_t t = 128; t < input.size(); ++t) {
+      ASSERT_FLOAT_EQ(aax.left[t], input[t - 16]) << component << " frame " << t;
+      if (component == 1) {
+        ASSERT_FLOAT_EQ(aax.right[t], -input[t - 16]) << "frame " << t;
+      }
+    }
+    EXPECT_EQ(aax.midiOut.posted.size(), 1u);
+  }
+}
+
+TEST(AAXRender, TransportConversions) {
+  AAXEnvironment env;
+  AAXHost host;
+  AAXInstance aax(host, 0, 1);
+  AM_AudioMan& engine = aax.product();
+  const AM_ProcessInfo& info = *engine.getProcessInfo();
+  struct Case {
+    const char* name;
+    double tempo;
+    std::int32_t numerator, denominator;
+    std::uint32_t perQuarter;
+    std::int64_t ticks;
+    double wantTempo;
+    float wantQuartersPerBar;
+    double wantPosition;
+  };
+  const Case cases[] = {
+      {"tempo 0", 0.0, 4, 4, 960, 0, 120.0, 4.f, 0.0},
+      {"tempo 5", 5.0, 4, 4, 960, 0, 120.0, 4.f, 0.0},
+      {"tempo 10", 10.0, 4, 4, 960, 0, 10.0, 4.f, 0.0},
+      {"6/8", 140.0, 6, 8, 960, 0, 140.0, 3.f, 0.0},
+      {"7/8", 140.0, 7, 8, 960, 0, 140.0, 3.5f, 0.0},
+      {"denominator 0", 140.0, 4, 0, 960, 0, 140.0, 16.f, 0.0},
+      {"two quarters", 140.0, 4, 4, 960, 1920, 140.0, 4.f, 2.0},
+      {"no ticks per quarter", 140.0, 4, 4, 0, 384, 140.0, 4.f, 2.0},
+  };
+  for (const Case& c : cases) {
+    HostTransport t;
+    t.playing = true;
+    t.tempo = c.tempo;
+    t.numerator = c.numerator;
+    t.denominator = c.denominator;
+    t.perQuarter = c.perQuarter;
+    t.ticks = c.ticks + 1;  // a move, so that the position is taken over
+    AM_AAX::fillTransport(engine, &t, 64);
+    t.ticks = c.ticks;
+    t.looping = true;
+    t.loopStart = 4 * std::int64_t(c.perQuarter ? c.perQuarter : 192);
+    t.loopEnd = 12 * std::int64_t(c.perQuarter ? c.perQuarter : 192);
+    AM_AAX::fillTransport(engine, &t, 48);
+    EXPECT_DOUBLE_EQ(info.tempo, c.wantTempo) << c.name;
+    EXPECT_FLOAT_EQ(info.quartersPerBar, c.wantQuartersPerBar) << c.name;
+    EXPECT_DOUBLE_EQ(info.songPosition, c.wantPosition) << c.name;
+    EXPECT_EQ(info.playing, 1) << c.name;
+    EXPECT_EQ(info.blockFrames, 48) << c.name;
+    EXPECT_EQ(info.cycleActive, 1) << c.name;
+    EXPECT_DOUBLE_EQ(info.cycleStart, 4.0) << c.name;
+    EXPECT_DOUBLE_EQ(info.cycleEnd, 12.0) << c.name;
+  }
+  // The bar starts at the position less the ticks into the beat and the beats into the bar.
+  HostTransport t;
+  t.playing = true;
+  t.ticks = 960 * 9 + 240;  // bar 3, beat 2 of 4/4, a quarter beat in
+  t.bar = 3;
+  t.beat = 2;
+  t.displayTicks = 240;
+  AM_AAX::fillTransport(engine, &t, 64);
+  EXPECT_DOUBLE_EQ(info.songPosition, 9.25);
+  EXPECT_DOUBLE_EQ(info.barStart, 8.0);
+  // Without a transport: 120 bpm, 4/4, stopped.
+  AM_AAX::fillTransport(engine, nullptr, 32);
+  EXPECT_DOUBLE_EQ(info.tempo, 120.0);
+  EXPECT_FLOAT_EQ(info.quartersPerBar, 4.f);
+  EXPECT_EQ(info.playing, 0);
+  EXPECT_EQ(info.cycleActive, 0);
+}
+
+// A host without a transport object still renders, at the defaults.
+TEST(AAXRender, AMissingTransportGivesTheDefaults) {
+  AAXEnvironment env;
+  AAXHost host;
+  AAXInstance aax(host, 0, 1);
+  aax.withoutTransport();
+  aax.midi({0x90, 60, 100}, 0);
+  aax.render(64);
+  aax.render(64);
+  const AM_ProcessInfo& info = *aax.product().getProcessInfo();
+  EXPECT_DOUBLE_EQ(info.tempo, 120.0);
+  EXPECT_FLOAT_EQ(info.quartersPerBar, 4.f);
+  double energy = 0.0;
+  for (float v : aax.left) energy += double(v) * v;
+  EXPECT_GT(energy, 0.1);
+}
+
+// Before ResetFieldData the context has no engine: the block is silent and nothing crashes.
+TEST(AAXRender, ARenderBeforeTheEngineIsKnownIsSilent) {
+  AAXEnvironment env;
+  AAXHost host;
+  AAXInstance aax(host, 0, 1, false);
+  aax.midi({0x90, 60, 100}, 0);
+  aax.render(64);
+  EXPECT_EQ(aax.left, std::vector<float>(64, 0.f));
+  EXPECT_EQ(aax.right, std::vector<float>(64, 0.f));
+  EXPECT_EQ(aax.midiOut.posted.size(), 1u);
+  // Once the host resets the field, the same instance renders.
+  ASSERT_EQ(aax.resetFieldData(), AAX_SUCCESS);
+  aax.midi({0x90, 60, 100}, 0);
+  aax.render(64);
+  aax.render(64);
+  double energy = 0.0;
+  for (float v : aax.left) energy += double(v) * v;
+  EXPECT_GT(energy, 0.1);
+}
+
+}  // namespace

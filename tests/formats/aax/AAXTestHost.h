@@ -1,0 +1,347 @@
+#pragma once
+// Test support: a host that plays the AAX host's part through the AAX-shaped layer. It reads the
+// library's descriptions, makes instances through an effect's create callback, initialises them
+// with its controller, fills the private data through ResetFieldData, builds each instance's
+// render context from the component's field declarations, posts coefficient packets to the
+// data-in port before the next render, passes MIDI and transport, and moves chunks in records
+// the size the plug-in reported.
+//
+//   trx_test::AAXEnvironment env;                 // definition table, data folder, test engine
+//   trx_test::AAXHost host;                       // GetEffectDescriptions
+//   trx_test::AAXInstance aax(host, 0, true);     // effect 0, stereo component
+//   aax.midi({0x90, 60, 100}, 0);
+//   aax.render(64);                               // aax.left / aax.right
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AAX_CEffectParameters.h"
+#include "AAX_Descriptions.h"
+#include "AAX_Midi.h"
+#include "AM_AAX_Descriptions.h"
+#include "AM_AAX_Parameters.h"
+#include "AM_AAX_RenderContext.h"
+#include "AM_PluginDefinition.h"
+#include "AM_RealtimeLog.h"
+#include "TestEngine.h"
+#include "VoiceProduct.h"
+
+namespace trx_test {
+
+// The test product with the parameters the AAX declarations care about: a float of -1..1, an
+// integer of 0..3 that asks for a host refresh, a meter, a chunk, an internal one and named
+// values.
+class AAXTestProduct : public VoiceProduct {
+ public:
+  void createModules() override {
+    VoiceProduct::createModules();
+    if (getPluginID() != kTestSynthId) return;
+    aaxModule = new TestModule(
+        this, "AAX1: AaxTest",
+        {param("Bal", "Balance", k_float, -1.f, 1.f, 0.f, k_automatable),
+         param("Rfr", "Refresh", k_int, 0.f, 3.f, 1.f, k_automatable | k_refreshAll),
+         param("Mtr", "Meter", k_meter, 0.f, 1.f, 0.f, k_automatable),
+         param("Blob", "Blob", k_chunk, 0.f, 64.f, 0.f, k_automatable),
+         param("Int", "Internal", k_float, 0.f, 10.f, 2.f),
+         param("Div", "Division", k_int, 0.f, 23.f, 4.f, k_automatable | k_valueNames),
+         param("Half", "Half", k_int, 0.f, 10.f, 2.f, k_automatable)});
+    aaxModule->setNamedParameter(5);
+    addToMainLoop(aaxModule);
+  }
+  std::int32_t aaxIndex(std::int32_t local) const { return indexOf(aaxModule, local); }
+  TestModule* aaxModule = nullptr;
+};
+
+// One row, the test synth's, unless a test installs another table.
+inline const PluginDefinition* aaxDefinitionTable() {
+  static const PluginDefinition rows[AM_PluginDefinitions::kRows] = {
+      {0, kTestSynthId, 2, "TestSynth", fourCharCode("TsMf"), "Qorv", 0, 2, 1, 800, 400}};
+  return rows;
+}
+
+// GCC 12 takes the engine's destroying operator delete for a mismatch with operator new when it
+// sees both in one function.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+inline AM_AudioMan* makeAAXTestProduct(std::uint32_t) { return new AAXTestProduct(); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// The product environment with the one-row table and the AAX engine factory.
+struct AAXEnvironment {
+  explicit AAXEnvironment(const PluginDefinition* table = aaxDefinitionTable()) {
+    AM_PluginDefinitions::install(table);
+    AM_AAX_Parameters::setEngineFactory(&makeAAXTestProduct);
+  }
+  ~AAXEnvironment() {
+    AM_AAX_Parameters::setEngineFactory(nullptr);
+    AM_AAX_Parameters::setSecondsClock(nullptr);
+    AM_STD::RealtimeLog::shared().drain();
+  }
+  ProductEnvironment product;
+};
+
+struct HostAutomation : AAX_AutomationSink {
+  void parameterSetByPlugIn(const std::string& id, double normalized) override {
+    sets.emplace_back(id, normalized);
+  }
+  std::vector<std::pair<std::string, double>> sets;
+};
+
+// The controller of one instance: the sample rate it answers, the latency it was told, the
+// packets posted to the data-in port (delivered at the next render).
+class HostController : public AAX_Controller {
+ public:
+  AAX_Result GetSampleRate(float* rate) const override {
+    if (!rate) return AAX_ERROR_NULL_OBJECT;
+    *rate = sampleRate;
+    return AAX_SUCCESS;
+  }
+  AAX_Result SetSignalLatency(std::int32_t samples) override {
+    latencies.push_back(samples);
+    return AAX_SUCCESS;
+  }
+  AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t size) override {
+    if (failPosts) return AAX_ERROR_NULL_OBJECT;
+    packets.emplace_back(field, std::string(static_cast<const char*>(data), size));
+    return AAX_SUCCESS;
+  }
+  float sampleRate = 48000.f;
+  bool failPosts = false;
+  std::vector<std::int32_t> latencies;
+  std::vector<std::pair<AAX_CFieldIndex, std::string>> packets;
+};
+
+class HostTransport : public AAX_Transport {
+ public:
+  AAX_Result IsTransportPlaying(bool* p) const override { return put(p, playing); }
+  AAX_Result GetCurrentTempo(double* t) const override { return put(t, tempo); }
+  AAX_Result GetCurrentTickPosition(std::int64_t* t) const override { return put(t, ticks); }
+  AAX_Result GetTicksPerQuarter(std::uint32_t* t) const override { return put(t, perQuarter); }
+  AAX_Result GetCurrentNativeSampleLocation(std::int64_t* s) const override {
+    return put(s, sampleLocation);
+  }
+  AAX_Result GetBarBeatPosition(std::int32_t* bars, std::int32_t* beats, std::int64_t* display,
+                                std::int64_t) const override {
+    put(bars, bar);
+    put(beats, beat);
+    return put(display, displayTicks);
+  }
+  AAX_Result GetCurrentMeter(std::int32_t* n, std::int32_t* d) const override {
+    put(n, numerator);
+    return put(d, denominator);
+  }
+  AAX_Result GetCurrentLoopPosition(bool* l, std::int64_t* s, std::int64_t* e) const override {
+    put(l, looping);
+    put(s, loopStart);
+    return put(e, loopEnd);
+  }
+  bool playing = false;
+  double tempo = 120.0;
+  std::int64_t ticks = 0;
+  std::uint32_t perQuarter = 960;
+  std::int64_t sampleLocation = 0;
+  std::int32_t bar = 1, beat = 1;
+  std::int64_t displayTicks = 0;
+  std::int32_t numerator = 4, denominator = 4;
+  bool looping = false;
+  std::int64_t loopStart = 0, loopEnd = 0;
+
+ private:
+  template <class T>
+  static AAX_Result put(T* out, T value) {
+    if (!out) return AAX_ERROR_NULL_OBJECT;
+    *out = value;
+    return AAX_SUCCESS;
+  }
+};
+
+class HostMidiNode : public AAX_MidiNode {
+ public:
+  explicit HostMidiNode(AAX_Transport* transport = nullptr) : mTransport(transport) {}
+  AAX_MidiStream* GetNodeBuffer() override {
+    stream.bufferSize = std::uint32_t(incoming.size());
+    stream.buffer = incoming.empty() ? nullptr : incoming.data();
+    return &stream;
+  }
+  AAX_Result PostMIDIPacket(const AAX_MidiPacket* packet) override {
+    if (!packet) return AAX_ERROR_NULL_OBJECT;
+    posted.push_back(*packet);
+    return AAX_SUCCESS;
+  }
+  AAX_Transport* GetTransport() override { return mTransport; }
+  std::vector<AAX_MidiPacket> incoming;
+  std::vector<AAX_MidiPacket> posted;
+  AAX_MidiStream stream{0, nullptr};
+
+ private:
+  AAX_Transport* mTransport;
+};
+
+inline AAX_MidiPacket midiPacket(std::initializer_list<std::uint8_t> bytes, std::uint32_t time) {
+  AAX_MidiPacket p{};
+  p.timestamp = time;
+  p.length = std::uint32_t(bytes.size());
+  std::size_t k = 0;
+  for (std::uint8_t b : bytes)
+    if (k < sizeof p.data) p.data[k++] = b;
+  return p;
+}
+
+// The library as the host registered it.
+struct AAXHost {
+  AAXHost() { result = AM_AAX::GetEffectDescriptions(&collection); }
+  AAX_Collection collection;
+  AAX_Result result;
+};
+
+// One instance of an effect through one of its components (0 mono, 1 stereo).
+class AAXInstance {
+ public:
+  AAXInstance(const AAXHost& host, std::size_t effect, std::int32_t component,
+              bool resetFields = true)
+      : mEffect(*host.collection.effects().at(effect).second),
+        mComponent(mEffect.components().at(std::size_t(component))),
+        mTransportNode(&transport),
+        mChannels(component == 0 ? 1 : 2) {
+    AAX_CreateProc create = mEffect.procPtr(AAX_PROC_PTR_EFFECT_PARAMETERS);
+    effect_.reset(static_cast<AAX_CEffectParameters*>(create()));
+    aax = dynamic_cast<AM_AAX_Parameters*>(effect_.get());
+    effect_->parameterManager().SetAutomationSink(&automation);
+    initResult = effect_->Initialize(&controller);
+    effect_->parameterManager().SetAutomationSink(&automation);
+    buildContext();
+    if (resetFields) resetFieldData();
+  }
+  ~AAXInstance() {
+    if (effect_) effect_->Uninitialize();
+  }
+  AAXInstance(const AAXInstance&) = delete;
+  AAXInstance& operator=(const AAXInstance&) = delete;
+
+  AAX_Result resetFieldData() {
+    return effect_->ResetFieldData(AM_AAX_Field::kPrivateData, privateData.data(),
+                                   std::uint32_t(privateData.size()));
+  }
+  // The host's coefficient request; delivered packets reach the data-in port.
+  AAX_Result generateCoefficients() {
+    const AAX_Result result = effect_->GenerateCoefficients();
+    for (auto& [field, bytes] : controller.packets)
+      if (field == AM_AAX_Field::kBypass && bytes.size() == sizeof bypassPort)
+        std::memcpy(&bypassPort, bytes.data(), sizeof bypassPort);
+    controller.packets.clear();
+    return result;
+  }
+  void midi(std::initializer_list<std::uint8_t> bytes, std::uint32_t time) {
+    midiIn.incoming.push_back(midiPacket(bytes, time));
+  }
+  // One block; input channel c holds inputs[c] (or silence); appends the outputs.
+  void render(std::int32_t frames, const std::vector<std::vector<float>>& inputs = {}) {
+    auto in = std::vector<std::vector<float>>(std::size_t(mChannels),
+                                             std::vector<float>(std::size_t(frames), 0.f));
+    for (std::size_t c = 0; c < in.size() && c < inputs.size(); ++c)
+      for (std::size_t k = 0; k < std::size_t(frames) && k < inputs[c].size(); ++k)
+        in[c][k] = inputs[c][k];
+    auto out = std::vector<std::vector<float>>(std::size_t(mChannels),
+                                               std::vector<float>(std::size_t(frames), -7.f));
+    for (std::int32_t c = 0; c < mChannels; ++c) {
+      mInPointers[std::size_t(c)] = in[std::size_t(c)].data();
+      mOutPointers[std::size_t(c)] = out[std::size_t(c)].data();
+    }
+    mBufferLength = frames;
+    void* contexts[1] = {mSlots.data()};
+    mComponent.processProcs().at(0).proc(contexts, contexts + 1);
+    midiIn.incoming.clear();
+    left.insert(left.end(), out[0].begin(), out[0].end());
+    const auto& r = out[std::size_t(mChannels - 1)];
+    right.insert(right.end(), r.begin(), r.end());
+  }
+  // GetChunkSize, then GetChunk into a record of header + size bytes (extra: more room).
+  std::vector<std::uint8_t> chunk(std::uint32_t extra = 0) {
+    std::uint32_t size = 0;
+    EXPECT_EQ(effect_->GetChunkSize(AAX_fourCharCode("Qorv"), &size), AAX_SUCCESS);
+    std::vector<std::uint8_t> record(AAX_CHUNK_HEADER_BYTES + size + extra, 0xEE);
+    EXPECT_EQ(effect_->GetChunk(AAX_fourCharCode("Qorv"),
+                                reinterpret_cast<AAX_ChunkRecord*>(record.data()),
+                                std::uint32_t(record.size())),
+              AAX_SUCCESS);
+    return record;
+  }
+  AAX_Result setChunk(std::vector<std::uint8_t> record) {
+    return effect_->SetChunk(AAX_fourCharCode("Qorv"),
+                             reinterpret_cast<const AAX_ChunkRecord*>(record.data()),
+                             std::uint32_t(record.size()));
+  }
+  bool compareChunk(const std::vector<std::uint8_t>& record) {
+    bool equal = false;
+    EXPECT_EQ(effect_->CompareActiveChunk(reinterpret_cast<const AAX_ChunkRecord*>(record.data()),
+                                          std::uint32_t(record.size()), &equal),
+              AAX_SUCCESS);
+    return equal;
+  }
+  AAXTestProduct& product() { return *static_cast<AAXTestProduct*>(aax->engine()); }
+  // Drops the transport node's transport (a host without one).
+  void withoutTransport() { mTransportNode = HostMidiNode(nullptr); }
+  void setSideChain(std::int32_t index) { mSideChain = index; }
+
+  HostController controller;
+  HostAutomation automation;
+  HostTransport transport;
+  HostMidiNode midiIn, midiOut;
+  std::unique_ptr<AAX_CEffectParameters> effect_;
+  AM_AAX_Parameters* aax = nullptr;
+  AAX_Result initResult = AAX_ERROR_NULL_OBJECT;
+  std::vector<std::uint8_t> privateData = std::vector<std::uint8_t>(8, 0);
+  std::int32_t bypassPort = 0;
+  std::vector<float> left, right;
+
+ private:
+  void buildContext() {
+    mSlots.assign(AM_AAX_Field::kFieldCount, nullptr);
+    for (const AAX_FieldDeclaration& d : mComponent.fields()) {
+      void*& slot = mSlots.at(std::size_t(d.field));
+      using Kind = AAX_FieldDeclaration::Kind;
+      switch (d.kind) {
+        case Kind::AudioIn: slot = mInPointers.data(); break;
+        case Kind::AudioOut: slot = mOutPointers.data(); break;
+        case Kind::BufferLength: slot = &mBufferLength; break;
+        case Kind::SideChainIn: slot = &mSideChain; break;
+        case Kind::Meters: slot = mMeterPointers.data(); break;
+        case Kind::DataInPort: slot = &bypassPort; break;
+        case Kind::PrivateData:
+          privateData.assign(std::size_t(d.size), 0);
+          slot = privateData.data();
+          break;
+        case Kind::MidiNode:
+          if (d.type == AAX_MIDI_NODE_LOCAL_INPUT) slot = static_cast<AAX_MidiNode*>(&midiIn);
+          if (d.type == AAX_MIDI_NODE_LOCAL_OUTPUT) slot = static_cast<AAX_MidiNode*>(&midiOut);
+          if (d.type == AAX_MIDI_NODE_TRANSPORT) slot = static_cast<AAX_MidiNode*>(&mTransportNode);
+          break;
+      }
+    }
+  }
+
+  const AAX_EffectDescriptor& mEffect;
+  const AAX_ComponentDescriptor& mComponent;
+  HostMidiNode mTransportNode;
+  std::int32_t mChannels;
+  std::vector<void*> mSlots;
+  std::vector<const float*> mInPointers = std::vector<const float*>(4, nullptr);
+  std::vector<float*> mOutPointers = std::vector<float*>(4, nullptr);
+  std::vector<float> mMeterValues = std::vector<float>(4, 0.f);
+  std::vector<float*> mMeterPointers{&mMeterValues[0], &mMeterValues[1], &mMeterValues[2],
+                                     &mMeterValues[3]};
+  std::int32_t mBufferLength = 0;
+  std::int32_t mSideChain = 0;
+};
+
+}  // namespace trx_test
