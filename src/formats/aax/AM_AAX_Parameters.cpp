@@ -26,6 +26,7 @@ std::int64_t systemSeconds() {
       .count();
 }
 std::atomic<AM_AAX_Parameters::SecondsClock> gSecondsClock{&systemSeconds};
+std::atomic<std::int32_t> gLiveInstances{0};
 
 bool isIntegerKind(std::uint32_t kind) { return kind == k_int || kind == k_target; }
 bool isFloatKind(std::uint32_t kind) { return kind == k_float || kind == k_meta; }
@@ -48,11 +49,15 @@ AM_AAX_Parameters::AM_AAX_Parameters(std::int32_t row)
   const char* name = mRow && mRow->name ? mRow->name : "";
   AM_STD::debugPrintf("inPlugDef name %s sub %s", name, name);
   mPluginId = mRow ? mRow->pluginId : 0;
+  gLiveInstances.fetch_add(1);
 }
+
+std::int32_t AM_AAX_Parameters::liveInstances() { return gLiveInstances.load(); }
 
 AM_AAX_Parameters::~AM_AAX_Parameters() {
   // A host that skips Uninitialize still must not leave the engine and its timer running.
   if (mEngine) Uninitialize();
+  gLiveInstances.fetch_sub(1);
 }
 
 std::string AM_AAX_Parameters::makeAAXParamID(std::int32_t automatableIndex) {

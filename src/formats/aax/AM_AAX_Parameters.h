@@ -62,6 +62,9 @@ class AM_AAX_Parameters : public AAX_CEffectParameters {
   using SecondsClock = std::int64_t (*)();
   static void setSecondsClock(SecondsClock clock);
 
+  // [any] Instances made and not yet deleted, in the whole process.
+  static std::int32_t liveInstances();
+
   // [host] For definition row `row` (0 .. 31).
   explicit AM_AAX_Parameters(std::int32_t row);
   ~AM_AAX_Parameters() override;

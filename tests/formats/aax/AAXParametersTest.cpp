@@ -41,7 +41,7 @@ TEST(AAXParameterIds, HexadecimalBothWays) {
     ASSERT_EQ(P::automatableIndexOfID(P::makeAAXParamID(i).c_str()), i);
 }
 
-struct Fixture : ::testing::Test {
+struct AAXInstanceTest : ::testing::Test {
   AAXEnvironment env;
   AAXHost host;
   std::unique_ptr<AAXInstance> instance = std::make_unique<AAXInstance>(host, 0, 1);
@@ -58,7 +58,7 @@ struct Fixture : ::testing::Test {
   }
 };
 
-TEST_F(Fixture, DeclaresTheBypassAndEveryAutomatableParameterButMeters) {
+TEST_F(AAXInstanceTest, DeclaresTheBypassAndEveryAutomatableParameterButMeters) {
   ASSERT_EQ(aax.initResult, AAX_SUCCESS);
   const AAX_ParameterManager& m = effect.parameterManager();
   AAX_IParameter* bypass = m.GetParameter(0);
@@ -100,7 +100,7 @@ TEST_F(Fixture, DeclaresTheBypassAndEveryAutomatableParameterButMeters) {
   EXPECT_EQ(aax.controller.latencies[0], engine.getLatencySamples());
 }
 
-TEST_F(Fixture, HostMovesReachTheEngineAndTheBypassGoesToTheRenderContext) {
+TEST_F(AAXInstanceTest, HostMovesReachTheEngineAndTheBypassGoesToTheRenderContext) {
   EXPECT_EQ(effect.UpdateParameterNormalizedValue(idOf(0).c_str(), 0.75), AAX_SUCCESS);
   EXPECT_FLOAT_EQ(engine.getParameterValue(engine.aaxIndex(0), false), 0.5f);
   EXPECT_EQ(effect.changeCount(), 1);
@@ -139,7 +139,7 @@ TEST_F(Fixture, HostMovesReachTheEngineAndTheBypassGoesToTheRenderContext) {
 }
 
 // A parameter with the refresh flag has every parameter's value sent back to the host.
-TEST_F(Fixture, ARefreshParameterUpdatesTheHost) {
+TEST_F(AAXInstanceTest, ARefreshParameterUpdatesTheHost) {
   engine.setParameterValue(engine.aaxIndex(0), -0.5f, false);
   EXPECT_EQ(effect.UpdateParameterNormalizedValue(idOf(1).c_str(), 1.0), AAX_SUCCESS);
   EXPECT_FLOAT_EQ(engine.getParameterValue(engine.aaxIndex(1), false), 3.f);
@@ -159,7 +159,7 @@ TEST_F(Fixture, ARefreshParameterUpdatesTheHost) {
   EXPECT_EQ(std::int32_t(aax.automation.sets.size()), values);
 }
 
-TEST_F(Fixture, ResetFieldDataWritesTheEngineAndTheSampleRate) {
+TEST_F(AAXInstanceTest, ResetFieldDataWritesTheEngineAndTheSampleRate) {
   aax.controller.sampleRate = 44100.f;
   std::vector<std::uint8_t> block(16, 0xAB);
   EXPECT_EQ(effect.ResetFieldData(4, block.data(), 16), AAX_SUCCESS);
@@ -188,7 +188,7 @@ std::string stateText(AM_AudioMan& engine) {
   return std::string(text->data(), ::strnlen(text->data(), std::size_t(length)));
 }
 
-TEST_F(Fixture, TheChunkLayoutAndItsRoundTrip) {
+TEST_F(AAXInstanceTest, TheChunkLayoutAndItsRoundTrip) {
   AAX_CTypeID id = 0;
   EXPECT_EQ(effect.GetChunkIDFromIndex(0, &id), AAX_SUCCESS);
   EXPECT_EQ(id, kQorv);
@@ -248,7 +248,7 @@ TEST_F(Fixture, TheChunkLayoutAndItsRoundTrip) {
 
 // A record sized exactly as reported holds the text without its NUL; one without a size query
 // before it still gets the current state; one too small gets nothing.
-TEST_F(Fixture, ChunkRecordsOfEverySize) {
+TEST_F(AAXInstanceTest, ChunkRecordsOfEverySize) {
   const std::string text = stateText(engine);
   const std::vector<std::uint8_t> tight = aax.chunk();
   ASSERT_EQ(tight.size(), 56 + text.size());
@@ -271,7 +271,7 @@ TEST_F(Fixture, ChunkRecordsOfEverySize) {
 
 // Chunks from a damaged project: no size field is trusted beyond the record, and nothing that
 // is not a state text changes the engine.
-TEST_F(Fixture, DamagedChunksChangeNothing) {
+TEST_F(AAXInstanceTest, DamagedChunksChangeNothing) {
   const std::vector<std::uint8_t> good = aax.chunk();
   engine.setParameterValue(engine.aaxIndex(0), 0.5f, false);
   auto withSize = [&](std::int32_t size) {
@@ -298,7 +298,7 @@ TEST_F(Fixture, DamagedChunksChangeNothing) {
   EXPECT_FLOAT_EQ(engine.getParameterValue(engine.aaxIndex(0), false), 0.5f);
 }
 
-TEST_F(Fixture, AChunkSetInTheSecondOfEffectInitComesWithTheSession) {
+TEST_F(AAXInstanceTest, AChunkSetInTheSecondOfEffectInitComesWithTheSession) {
   const std::vector<std::uint8_t> record = aax.chunk();
   trx_test::LogCapture log;
   static std::int64_t now = 0;
@@ -314,7 +314,7 @@ TEST_F(Fixture, AChunkSetInTheSecondOfEffectInitComesWithTheSession) {
 }
 
 // The editor's channel: every read honours the caller's size and every index is checked.
-TEST_F(Fixture, CustomDataListsAndRecords) {
+TEST_F(AAXInstanceTest, CustomDataListsAndRecords) {
   auto sizeOf = [&](std::int32_t asked) {
     std::int32_t query = asked;
     std::uint32_t written = 0;
@@ -375,7 +375,7 @@ TEST_F(Fixture, CustomDataListsAndRecords) {
   EXPECT_STREQ(description.productName, "TestSynth");
 }
 
-TEST_F(Fixture, CustomDataValueTextsAndState) {
+TEST_F(AAXInstanceTest, CustomDataValueTextsAndState) {
   P::ValueStringRecord r{};
   std::uint32_t written = 0;
   struct Case {
@@ -431,7 +431,7 @@ TEST_F(Fixture, CustomDataValueTextsAndState) {
   EXPECT_NE(effect.SetCustomData(P::k_State, 5, "junk!"), AAX_SUCCESS);
 }
 
-TEST_F(Fixture, CustomDataParameterValuesAndChunks) {
+TEST_F(AAXInstanceTest, CustomDataParameterValuesAndChunks) {
   const float value = -0.5f;
   std::uint32_t written = 0;
   EXPECT_EQ(effect.SetCustomData(AAX_CTypeID(engine.aaxIndex(0)), 4, &value), AAX_SUCCESS);
@@ -479,7 +479,7 @@ struct ViewRecorder : AM_AAX_ViewInterface {
   std::int32_t presets = 0;
 };
 
-TEST_F(Fixture, EngineNoticesReachHostAndEditor) {
+TEST_F(AAXInstanceTest, EngineNoticesReachHostAndEditor) {
   ViewRecorder view;
   EXPECT_EQ(effect.SetCustomData(P::k_ViewInterface, sizeof(void*), &view), AAX_SUCCESS);
   EXPECT_EQ(effect.viewInterface(), &view);
@@ -514,7 +514,7 @@ TEST_F(Fixture, EngineNoticesReachHostAndEditor) {
   EXPECT_EQ(view.presets, 1);
 }
 
-TEST_F(Fixture, OfflineNotificationsSetTheRenderMode) {
+TEST_F(AAXInstanceTest, OfflineNotificationsSetTheRenderMode) {
   EXPECT_EQ(effect.NotificationReceived(AAX_NOTIFICATION_OFFLINE_START, nullptr, 0), AAX_SUCCESS);
   EXPECT_EQ(engine.getRenderMode(), 1);
   EXPECT_EQ(effect.NotificationReceived(AAX_NOTIFICATION_OFFLINE_END, nullptr, 0), AAX_SUCCESS);
@@ -524,7 +524,7 @@ TEST_F(Fixture, OfflineNotificationsSetTheRenderMode) {
 }
 
 // After Uninitialize the engine is gone and every hook answers without it.
-TEST_F(Fixture, UninitializeEndsTheEngineAndLaterCallsAreRefused) {
+TEST_F(AAXInstanceTest, UninitializeEndsTheEngineAndLaterCallsAreRefused) {
   EXPECT_EQ(effect.Uninitialize(), AAX_SUCCESS);
   EXPECT_EQ(effect.engine(), nullptr);
   EXPECT_EQ(effect.parameterManager().NumParameters(), 0);

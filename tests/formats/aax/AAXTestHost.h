@@ -17,6 +17,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,57 +29,16 @@
 #include "AM_AAX_Parameters.h"
 #include "AM_AAX_RenderContext.h"
 #include "AM_PluginDefinition.h"
+#include "AAXTestProduct.h"
 #include "AM_RealtimeLog.h"
-#include "TestEngine.h"
-#include "VoiceProduct.h"
 
 namespace trx_test {
 
-// The test product with the parameters the AAX declarations care about: a float of -1..1, an
-// integer of 0..3 that asks for a host refresh, a meter, a chunk, an internal one and named
-// values.
-class AAXTestProduct : public VoiceProduct {
- public:
-  void createModules() override {
-    VoiceProduct::createModules();
-    if (getPluginID() != kTestSynthId) return;
-    aaxModule = new TestModule(
-        this, "AAX1: AaxTest",
-        {param("Bal", "Balance", k_float, -1.f, 1.f, 0.f, k_automatable),
-         param("Rfr", "Refresh", k_int, 0.f, 3.f, 1.f, k_automatable | k_refreshAll),
-         param("Mtr", "Meter", k_meter, 0.f, 1.f, 0.f, k_automatable),
-         param("Blob", "Blob", k_chunk, 0.f, 64.f, 0.f, k_automatable),
-         param("Int", "Internal", k_float, 0.f, 10.f, 2.f),
-         param("Div", "Division", k_int, 0.f, 23.f, 4.f, k_automatable | k_valueNames),
-         param("Half", "Half", k_int, 0.f, 10.f, 2.f, k_automatable)});
-    aaxModule->setNamedParameter(5);
-    addToMainLoop(aaxModule);
-  }
-  std::int32_t aaxIndex(std::int32_t local) const { return indexOf(aaxModule, local); }
-  TestModule* aaxModule = nullptr;
-};
-
-// One row, the test synth's, unless a test installs another table.
-inline const PluginDefinition* aaxDefinitionTable() {
-  static const PluginDefinition rows[AM_PluginDefinitions::kRows] = {
-      {0, kTestSynthId, 2, "TestSynth", fourCharCode("TsMf"), "Qorv", 0, 2, 1, 800, 400}};
-  return rows;
-}
-
-// GCC 12 takes the engine's destroying operator delete for a mismatch with operator new when it
-// sees both in one function.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-inline AM_AudioMan* makeAAXTestProduct(std::uint32_t) { return new AAXTestProduct(); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 // The product environment with the one-row table and the AAX engine factory.
 struct AAXEnvironment {
-  explicit AAXEnvironment(const PluginDefinition* table = aaxDefinitionTable()) {
+  explicit AAXEnvironment(const PluginDefinition* table = aaxDefinitionTable(),
+                          bool threadTimers = false)
+      : product(threadTimers) {
     AM_PluginDefinitions::install(table);
     AM_AAX_Parameters::setEngineFactory(&makeAAXTestProduct);
   }
@@ -90,10 +50,17 @@ struct AAXEnvironment {
   ProductEnvironment product;
 };
 
+// Automation the plug-in sent; the engine's timer thread may send too.
 struct HostAutomation : AAX_AutomationSink {
   void parameterSetByPlugIn(const std::string& id, double normalized) override {
+    std::lock_guard<std::mutex> guard(lock);
     sets.emplace_back(id, normalized);
   }
+  std::size_t count() {
+    std::lock_guard<std::mutex> guard(lock);
+    return sets.size();
+  }
+  std::mutex lock;
   std::vector<std::pair<std::string, double>> sets;
 };
 
@@ -107,6 +74,7 @@ class HostController : public AAX_Controller {
     return AAX_SUCCESS;
   }
   AAX_Result SetSignalLatency(std::int32_t samples) override {
+    std::lock_guard<std::mutex> guard(lock);
     latencies.push_back(samples);
     return AAX_SUCCESS;
   }
@@ -115,6 +83,7 @@ class HostController : public AAX_Controller {
     packets.emplace_back(field, std::string(static_cast<const char*>(data), size));
     return AAX_SUCCESS;
   }
+  std::mutex lock;  // latencies come from the engine's timer thread too
   float sampleRate = 48000.f;
   bool failPosts = false;
   std::vector<std::int32_t> latencies;
