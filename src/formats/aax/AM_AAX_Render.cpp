@@ -7,6 +7,7 @@
 #include "AM_AAX_RenderContext.h"
 #include "AM_AudioMan.h"
 #include "AM_DenormalScope.h"
+#include "AM_EntryGuard.h"
 #include "AM_ProcessInfo.h"
 #include "ProcessDescription.h"
 
@@ -121,7 +122,10 @@ void renderAll(void* const instancesBegin[], const void* instancesEnd) {
   AM_STD::DenormalScope flush;
   if (!instancesBegin) return;
   for (void* const* walk = instancesBegin; walk < instancesEnd; ++walk) {
-    if (*walk) renderInstance<kStereo>(*static_cast<AM_AAX_RenderContext*>(*walk));
+    if (!*walk) continue;
+    // Nothing below throws; should it ever, the host's thread must not see it.
+    AM_STD::guardedRun("AAX render",
+                       [&] { renderInstance<kStereo>(*static_cast<AM_AAX_RenderContext*>(*walk)); });
   }
 }
 
