@@ -159,6 +159,9 @@ void AM_AAX_Parameters::declareParameters() {
     if (mParameterManager.AddParameter(parameter))
       mByAutomatable[std::size_t(i)] = mParameterManager.GetParameterByID(id.c_str());
   }
+  // The engine's notices may come from its timer thread from engage on; they reach the host
+  // only once the declarations stand.
+  mDeclared.store(true, std::memory_order_release);
 }
 
 AAX_IParameter* AM_AAX_Parameters::parameterOf(std::int32_t automatableIndex) const {
@@ -170,11 +173,14 @@ AAX_IParameter* AM_AAX_Parameters::parameterOf(std::int32_t automatableIndex) co
 AAX_Result AM_AAX_Parameters::Uninitialize() {
   return guarded("AAX Uninitialize", [&]() -> AAX_Result {
     AM_STD::debugPrintf("AM_AAX_Parameters::Uninitialize  1 ");
+    mDeclared.store(false, std::memory_order_release);
     if (AM_AudioMan* engine = mEngine) {
       if (engine->getInstanceCount() == 1) engine->saveMidiSettings();
       engine->shutdown();
-      mEngine = nullptr;
+      // Deleting waits for a timer procedure still handing a notice to hostCallback, which
+      // reads the engine: it is forgotten only afterwards.
       delete engine;
+      mEngine = nullptr;
     }
     {
       std::lock_guard<std::mutex> guard(mCacheLock);
@@ -369,6 +375,7 @@ AAX_Result AM_AAX_Parameters::CompareActiveChunk(const AAX_ChunkRecord* chunk,
 }
 
 void AM_AAX_Parameters::setHostValue(std::int32_t automatableIndex) {
+  if (!mDeclared.load(std::memory_order_acquire)) return;
   AAX_IParameter* parameter = parameterOf(automatableIndex);
   AM_AudioMan* engine = mEngine;
   if (!parameter || !engine) return;
@@ -387,6 +394,7 @@ void AM_AAX_Parameters::setHostValue(std::int32_t automatableIndex) {
 
 void AM_AAX_Parameters::UpdateParametersInHost() {
   AM_STD::debugPrintf("AM_AAX_Parameters::UpdateParametersInHost()");
+  if (!mDeclared.load(std::memory_order_acquire)) return;
   for (std::int32_t i = 0; i < std::int32_t(mByAutomatable.size()); ++i) setHostValue(i);
   AM_STD::debugPrintf("/ AM_AAX_Parameters::UpdateParametersInHost()");
 }
@@ -481,7 +489,7 @@ bool AM_AAX_Parameters::readValueString(std::uint32_t size, void* data, std::uin
   if (record.index < 0 || record.index >= mEngine->getNumAllParameters()) return false;
   const ParameterInfo* rec = mEngine->getParameterInfo(record.index, false);
   if (!rec) return false;
-  if (rec->valueType == k_int) {
+  if (valueKind(rec->valueType) == k_int) {
     ValueNameView names;
     const std::int32_t count = mEngine->getValueStrings(record.index, names, false);
     const float offset = record.value - rec->minValue;

@@ -137,6 +137,7 @@ class AM_AAX_Parameters : public AAX_CEffectParameters {
   AM_StateText mChunkState;
   std::int32_t mChunkLength = 0;
   std::atomic<AM_AAX_ViewInterface*> mViewInterface{nullptr};
-  // Automatable index -> its AAX parameter (null for meters); fixed after EffectInit.
+  // Automatable index -> its AAX parameter (null for meters); fixed once mDeclared is set.
   std::vector<AAX_IParameter*> mByAutomatable;
+  std::atomic<bool> mDeclared{false};
 };
