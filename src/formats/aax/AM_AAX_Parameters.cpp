@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_EntryGuard.h"
 #include "AM_ModuleDescription.h"
+#include "AM_ParameterAccess.h"
 #include "AM_PluginDefinition.h"
 #include "AM_ThreadId.h"
 #include "AM_ValueNames.h"
@@ -30,6 +32,30 @@ std::atomic<std::int32_t> gLiveInstances{0};
 
 bool isIntegerKind(std::uint32_t kind) { return kind == k_int || kind == k_target; }
 bool isFloatKind(std::uint32_t kind) { return kind == k_float || kind == k_meta; }
+
+bool refreshesAll(const ParameterInfo& rec) {
+  return (AM_ParameterAccess::loadFlags(rec.flags) & k_refreshAll) != 0;
+}
+
+// The records as the editor reads them while state loads mark their flags on other threads:
+// the flags by an atomic load, the rest (fixed after engage) as they are.
+void copyRecords(AM_AudioMan& engine, std::int32_t count, void* to) {
+  auto* out = static_cast<std::uint8_t*>(to);
+  constexpr std::size_t kFlags = offsetof(ParameterInfo, flags);
+  constexpr std::size_t kAfter = kFlags + sizeof(ParameterInfo::flags);
+  for (std::int32_t i = 0; i < count; ++i, out += sizeof(ParameterInfo)) {
+    const ParameterInfo* rec = engine.getParameterInfo(i, false);
+    if (!rec) {
+      std::memset(out, 0, sizeof(ParameterInfo));
+      continue;
+    }
+    const auto* in = reinterpret_cast<const std::uint8_t*>(rec);
+    std::memcpy(out, in, kFlags);
+    const std::uint32_t flags = AM_ParameterAccess::loadFlags(rec->flags);
+    std::memcpy(out + kFlags, &flags, sizeof flags);
+    std::memcpy(out + kAfter, in + kAfter, sizeof(ParameterInfo) - kAfter);
+  }
+}
 
 template <class F>
 AAX_Result guarded(const char* where, F&& body) {
@@ -222,7 +248,7 @@ AAX_Result AM_AAX_Parameters::UpdateParameterNormalizedValue(const char* id, dou
       engine->setParameterValueNormalized(index, float(value), true);
       mChangeCount.fetch_add(1);
       const ParameterInfo* rec = engine->getParameterInfo(index, true);
-      if (rec && (rec->flags & k_refreshAll)) UpdateParametersInHost();
+      if (rec && refreshesAll(*rec)) UpdateParametersInHost();
     }
     countPlugInChange();
     return AAX_SUCCESS;
@@ -556,8 +582,11 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID id, std::uint32_t size, 
       }
       case k_ParamInfoList: {
         const std::int32_t count = mEngine->getNumAllParameters();
-        const ParameterInfo* first = count > 0 ? mEngine->getParameterInfo(0, false) : nullptr;
-        return copyOut(first, first ? std::uint32_t(count) * sizeof(ParameterInfo) : 0);
+        const std::uint32_t bytes = std::uint32_t(std::max(count, 0)) * sizeof(ParameterInfo);
+        if (size < bytes) return copyOut(nullptr, bytes);
+        copyRecords(*mEngine, count, data);
+        *written = bytes;
+        return AAX_SUCCESS;
       }
       case k_ModuleList: {
         const std::int32_t count = mEngine->getNumModuleInfos();
@@ -606,7 +635,7 @@ AAX_Result AM_AAX_Parameters::setParameterData(std::int32_t index, std::uint32_t
   float value = 0.f;
   std::memcpy(&value, data, sizeof value);
   mEngine->setParameterValue(index, value, false);
-  if (rec->flags & k_refreshAll) UpdateParametersInHost();
+  if (refreshesAll(*rec)) UpdateParametersInHost();
   return AAX_SUCCESS;
 }
 
