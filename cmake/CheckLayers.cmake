@@ -21,6 +21,7 @@ set(layer_rules
   "presets=platform foundation nks"
   "graphics=platform foundation"
   "modules=platform foundation params script dsp nks engine"
+  "product=platform foundation params script dsp nks engine modules"
   "sdk="
   "formats=platform foundation params script dsp nks engine modules product sdk"
 )
