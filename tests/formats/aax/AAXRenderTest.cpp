@@ -17,76 +17,9 @@ using trx_test::AAXEnvironment;
 using trx_test::AAXHost;
 using trx_test::AAXInstance;
 using trx_test::HostTransport;
-
-struct Note {
-  std::int32_t block;
-  std::uint8_t status, key, velocity;
-  std::uint32_t time;
-};
-
-// What the host plays: notes in given blocks, a playing transport at 130 bpm in 3/4.
-void setTransport(HostTransport& t, std::int64_t frame) {
-  t.playing = true;
-  t.tempo = 130.0;
-  t.perQuarter = 960;
-  t.ticks = std::int64_t(std::llround(double(frame) / 48000.0 * 130.0 / 60.0 * 960.0));
-  t.sampleLocation = frame;
-  t.numerator = 3;
-  t.denominator = 4;
-  t.bar = 1 + std::int32_t(t.ticks / (3 * 960));
-  t.beat = 1 + std::int32_t((t.ticks / 960) % 3);
-  t.displayTicks = t.ticks % 960;
-}
-
-// The engine driven directly as the wrapper would: same set-up, same MIDI, same timing record.
-std::vector<float> renderDirectly(std::int32_t channels, const std::vector<Note>& notes,
-                                  std::int32_t blocks, std::int32_t frames,
-                                  std::vector<float>* right) {
-  auto* engine = static_cast<trx_test::AAXTestProduct*>(trx_test::makeAAXTestProduct(0));
-  engine->setPluginAPI("AAX");
-  engine->engage();
-  engine->setHostName("Pro Tools");
-  engine->allocateSampleDelays(4096);
-  engine->reset();
-  AM_ProcessInfo* info = engine->getProcessInfo();
-  info->sampleRate = 48000.f;
-  info->samplePeriod = 1.f / 48000.f;
-  info->sampleRateD = 48000.0;
-  info->samplePeriodD = 1.0 / 48000.0;
-  std::vector<float> left;
-  std::int64_t frame = 0;
-  for (std::int32_t b = 0; b < blocks; ++b) {
-    for (const Note& n : notes) {
-      if (n.block != b) continue;
-      const std::uint8_t bytes[4] = {n.status, n.key, n.velocity, 0};
-      engine->processMidiMessage(bytes, 4, std::int32_t(n.time));
-    }
-    const auto n = std::size_t(frames);
-    std::vector<float> in(n, 0.f), l(n, 0.f), r(n, 0.f);
-    std::fill(std::begin(info->inputs), std::end(info->inputs), nullptr);
-    std::fill(std::begin(info->outputs), std::end(info->outputs), nullptr);
-    info->inputs[0] = info->inputs[1] = in.data();
-    info->outputs[0] = l.data();
-    info->outputs[1] = channels == 2 ? r.data() : l.data();
-    HostTransport t;
-    setTransport(t, frame);
-    const double q = t.ticks / 960.0;
-    info->cycleActive = 0;
-    info->cycleStart = info->cycleEnd = 0.0;
-    info->blockFrames = frames;
-    info->tempo = 130.0;
-    info->quartersPerBar = 3.f;
-    info->setCurrentQuarter(q, q - (double(t.displayTicks) / 960.0 + double(t.beat - 1)), 1);
-    engine->feedSampleDelays();
-    engine->process();
-    left.insert(left.end(), l.begin(), l.end());
-    if (right) right->insert(right->end(), r.begin(), r.end());
-    frame += frames;
-  }
-  engine->shutdown();
-  delete engine;
-  return left;
-}
+using trx_test::Note;
+using trx_test::renderDirectly;
+using trx_test::setTransport;
 
 TEST(AAXRender, MonoAndStereoSoundAsTheEngineRenderedDirectly) {
   const std::vector<Note> notes = {{0, 0x90, 60, 100, 10}, {1, 0x90, 67, 90, 0},
@@ -98,16 +31,10 @@ TEST(AAXRender, MonoAndStereoSoundAsTheEngineRenderedDirectly) {
       AAXHost host;
       std::vector<float> wantRight;
       const std::vector<float> wantLeft =
-          renderDirectly(component + 1, notes, 10, frames, &wantRight);
+          renderDirectly(&trx_test::makeAAXTestProduct, 0, component + 1, notes, 10, frames,
+                         &wantRight);
       AAXInstance aax(host, 0, component);
-      std::int64_t frame = 0;
-      for (std::int32_t b = 0; b < 10; ++b) {
-        for (const Note& n : notes)
-          if (n.block == b) aax.midi({n.status, n.key, n.velocity}, n.time);
-        setTransport(aax.transport, frame);
-        aax.render(frames);
-        frame += frames;
-      }
+      aax.play(notes, 10, frames);
       ASSERT_EQ(aax.left.size(), wantLeft.size());
       double energy = 0.0;
       for (float v : aax.left) energy += double(v) * v;
