@@ -5,14 +5,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AAXTestHost.h"
 #include "AM_TimerService.h"
-#include "RunCommand.h"
+#include "ExportedSymbols.h"
 #include "TempDataFolder.h"
 #include "Trommelux_AudioMan.h"
 
@@ -102,17 +100,7 @@ TEST(AAXProduct, TheInstrumentSoundsAsItsEngineRenderedDirectly) {
 }
 
 TEST(AAXProduct, TheInstrumentsLibraryExportsTheEntryPointsOnly) {
-  const trx_test::CommandResult nm =
-      trx_test::runCommand({"nm", "-D", "--defined-only", TRX_AAX_PRODUCT_BUNDLE});
-  ASSERT_EQ(nm.exitCode, 0) << nm.output;
-  std::set<std::string> exported;
-  std::istringstream lines(nm.output);
-  std::string address, type, name;
-  while (lines >> address >> type >> name) exported.insert(name);
-  EXPECT_EQ(exported, (std::set<std::string>{"ACFCanUnloadNow", "ACFGetClassFactory",
-                                             "ACFGetSDKVersion", "ACFRegisterComponent",
-                                             "ACFRegisterPlugin", "ACFShutdown", "ACFStartup",
-                                             "getPlugName"}));
+  EXPECT_EQ(trx_test::exportedSymbols(TRX_AAX_PRODUCT_BUNDLE), trx_test::kAAXLibraryExports);
 }
 
 }  // namespace

@@ -7,32 +7,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AAX_CEffectParameters.h"
 #include "AAX_Descriptions.h"
 #include "AAX_Midi.h"
-#include "RunCommand.h"
+#include "ExportedSymbols.h"
 
 namespace {
 
 const char* const kBundle = TRX_AAX_TEST_BUNDLE;
 
 TEST(AAXBundle, ExportsTheEntryPointsOnly) {
-  const trx_test::CommandResult nm =
-      trx_test::runCommand({"nm", "-D", "--defined-only", kBundle});
-  ASSERT_EQ(nm.exitCode, 0) << nm.output;
-  std::set<std::string> exported;
-  std::istringstream lines(nm.output);
-  std::string address, type, name;
-  while (lines >> address >> type >> name) exported.insert(name);
-  EXPECT_EQ(exported, (std::set<std::string>{"ACFCanUnloadNow", "ACFGetClassFactory",
-                                             "ACFGetSDKVersion", "ACFRegisterComponent",
-                                             "ACFRegisterPlugin", "ACFShutdown", "ACFStartup",
-                                             "getPlugName"}));
+  EXPECT_EQ(trx_test::exportedSymbols(kBundle), trx_test::kAAXLibraryExports);
 }
 
 struct Controller : AAX_Controller {
