@@ -298,6 +298,20 @@ TEST_F(AAXInstanceTest, DamagedChunksChangeNothing) {
   EXPECT_FLOAT_EQ(engine.getParameterValue(engine.aaxIndex(0), false), 0.5f);
 }
 
+// A chunk restored before the host resets the render context, and then rendered.
+TEST_F(AAXInstanceTest, AChunkRestoredBeforeActivation) {
+  engine.setParameterValue(engine.aaxIndex(0), 0.25f, false);
+  const std::vector<std::uint8_t> record = aax.chunk();
+  AAXInstance fresh(host, 0, 1, false);
+  EXPECT_EQ(fresh.setChunk(record), AAX_SUCCESS);
+  EXPECT_EQ(fresh.setChunk(record), AAX_SUCCESS);
+  ASSERT_EQ(fresh.resetFieldData(), AAX_SUCCESS);
+  fresh.render(64);
+  EXPECT_FLOAT_EQ(fresh.product().getParameterValue(engine.aaxIndex(0), false), 0.25f);
+  EXPECT_TRUE(fresh.compareChunk(record));
+  EXPECT_EQ(fresh.chunk(), record);
+}
+
 TEST_F(AAXInstanceTest, AChunkSetInTheSecondOfEffectInitComesWithTheSession) {
   const std::vector<std::uint8_t> record = aax.chunk();
   trx_test::LogCapture log;

@@ -189,4 +189,42 @@ TEST(AAXRender, ARenderBeforeTheEngineIsKnownIsSilent) {
   EXPECT_GT(energy, 0.1);
 }
 
+// Mono feeds input 0 to both engine inputs and points both engine outputs at the one output; a
+// row with a side chain hands the side-chain channel the context names to the engine.
+TEST(AAXRender, ChannelsOfMonoStereoAndTheSideChain) {
+  {
+    AAXEnvironment env;
+    AAXHost host;
+    AAXInstance mono(host, 0, 0);
+    mono.render(64);
+    const AM_ProcessInfo& info = *mono.product().getProcessInfo();
+    EXPECT_NE(info.inputs[0], nullptr);
+    EXPECT_EQ(info.inputs[0], info.inputs[1]);
+    EXPECT_NE(info.outputs[0], nullptr);
+    EXPECT_EQ(info.outputs[0], info.outputs[1]);
+    EXPECT_EQ(info.inputs[2], nullptr);
+    EXPECT_EQ(info.sideChains[0], nullptr);
+    AAXInstance stereo(host, 0, 1);
+    stereo.render(64);
+    const AM_ProcessInfo& s = *stereo.product().getProcessInfo();
+    EXPECT_NE(s.inputs[0], s.inputs[1]);
+    EXPECT_NE(s.outputs[0], s.outputs[1]);
+  }
+  static PluginDefinition rows[AM_PluginDefinitions::kRows] = {
+      {0, trx_test::kTestSynthId, 2, "TestSynth", fourCharCode("TsMf"), "Qorv", 2, 2, 1, 800, 400}};
+  AAXEnvironment env(rows);
+  AAXHost host;
+  AAXInstance aax(host, 0, 1);
+  ASSERT_EQ(aax.product().getProcessDescription().inputBusses, 2);
+  aax.setSideChain(2);
+  aax.render(64);
+  const AM_ProcessInfo& info = *aax.product().getProcessInfo();
+  EXPECT_EQ(info.sideChains[0], aax.sideChainInput.data());
+  EXPECT_EQ(info.sideChains[1], aax.sideChainInput.data());
+  // Index 0 names no side chain.
+  aax.setSideChain(0);
+  aax.render(64);
+  EXPECT_EQ(info.sideChains[0], nullptr);
+}
+
 }  // namespace

@@ -300,6 +300,9 @@ class AAXInstance {
       mInPointers[std::size_t(c)] = in[std::size_t(c)].data();
       mOutPointers[std::size_t(c)] = out[std::size_t(c)].data();
     }
+    // The side chain sits behind the main inputs, where the context's index says.
+    sideChainInput.resize(std::size_t(frames), 0.5f);
+    if (mSideChain > 0 && mSideChain < 4) mInPointers[std::size_t(mSideChain)] = sideChainInput.data();
     mBufferLength = frames;
     void* contexts[1] = {mSlots.data()};
     mComponent.processProcs().at(0).proc(contexts, contexts + 1);
@@ -357,6 +360,7 @@ class AAXInstance {
   std::vector<std::uint8_t> privateData = std::vector<std::uint8_t>(8, 0);
   std::int32_t bypassPort = 0;
   std::vector<float> left, right;
+  std::vector<float> sideChainInput;
 
  private:
   void buildContext() {
