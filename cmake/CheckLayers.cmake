@@ -21,6 +21,8 @@ set(layer_rules
   "presets=platform foundation nks"
   "graphics=platform foundation"
   "modules=platform foundation params script dsp nks engine"
+  "sdk="
+  "formats=platform foundation params script dsp nks engine modules sdk"
 )
 set(engine_header_rules
   "base="
