@@ -378,9 +378,9 @@ void AM_VST3_Processor::applyParameterChanges(IParameterChanges* changes) {
       }
     } else if (isProgramId(id)) {
       const std::int32_t program = proxyValue(value);
-      if (program != mCurrentProgram) {
-        debugPrintf("Program %d -> %d", mCurrentProgram, program);
-        mCurrentProgram = program;
+      const std::int32_t previous = mCurrentProgram.exchange(program);
+      if (program != previous) {
+        debugPrintf("Program %d -> %d", previous, program);
         mEngine->setMidiProgram(program);
         mPendingRestart.fetch_or(kParamValuesChanged | kParamTitlesChanged);
       }

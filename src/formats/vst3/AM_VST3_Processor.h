@@ -167,7 +167,7 @@ class AM_VST3_Processor : public vst3::IComponent,
   bool noProgramList() const { return mNoProgramList; }
   std::int32_t pendingRestartFlags() const { return mPendingRestart.load(); }
   std::int32_t pendingChangeCount() const { return mChangeCount; }
-  std::int32_t currentProgram() const { return mCurrentProgram; }
+  std::int32_t currentProgram() const { return mCurrentProgram.load(); }
   std::uint32_t refCount() const { return mRefCount.load(); }
 
   // Value scaling of an engine record: plain value of a normalised one (rounded for integer
@@ -229,7 +229,7 @@ class AM_VST3_Processor : public vst3::IComponent,
   std::int32_t mChangeCount = 0;
   vst3::IComponentHandler* mComponentHandler = nullptr;  // counted
   bool mPlaying = false;
-  std::int32_t mCurrentProgram = 0;
+  std::atomic<std::int32_t> mCurrentProgram{0};  // audio thread and host thread both set it
   std::atomic<std::uint8_t> mControllerValues[kProxyCount] = {};
   std::atomic<std::int32_t> mPendingRestart{0};
   vst3::SpeakerArrangement mInputArrangements[2] = {vst3::SpeakerArr::kStereo,

@@ -168,7 +168,7 @@ ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plai
 
 ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
   deliverPendingNotices();
-  if (isProgramId(id)) return mCurrentProgram / 127.0;
+  if (isProgramId(id)) return mCurrentProgram.load() / 127.0;
   if (isProxyId(id) && id < kProxyLast)
     return mControllerValues[id - kProxyBase].load(std::memory_order_relaxed) / 127.0;
   const ::ParameterInfo* record = automatableRecord(id);
@@ -183,10 +183,7 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
   if (value > 1.0) value = 1.0;
   if (isProgramId(id)) {
     const std::int32_t program = proxyValue(value);
-    if (program != mCurrentProgram) {
-      mCurrentProgram = program;
-      mEngine->setMidiProgram(program);
-    }
+    if (mCurrentProgram.exchange(program) != program) mEngine->setMidiProgram(program);
     return kResultOk;
   }
   if (isProxyId(id)) {
