@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AM_MidiEvent.h"
+#include "AM_ProcessInfo.h"
 #include "Vst3TestHost.h"
 
 namespace {
@@ -239,6 +240,52 @@ TEST(Vst3Processor, RefusedChunksLeaveTheStateAlone) {
   EXPECT_NEAR(plugin.controller()->getParamNormalized(vst3::ParamID(attack)), 0.2, 1e-5);
 }
 
+// A stream that knows the file it was read from, as hosts give preset files.
+class PresetFileStream : public MemoryStream, public vst3::IStreamAttributes, public vst3::IAttributeList {
+ public:
+  PresetFileStream(std::string content, const char* path) : MemoryStream(std::move(content)) {
+    vst3::toUtf16(mPath, 1024, path);
+  }
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override {
+    if (vst3::iidEqual(iid, vst3::IStreamAttributes::iid)) {
+      *obj = static_cast<vst3::IStreamAttributes*>(this);
+      return vst3::kResultOk;
+    }
+    return MemoryStream::queryInterface(iid, obj);
+  }
+  vst3::uint32 addRef() override { return 1; }
+  vst3::uint32 release() override { return 1; }
+  vst3::tresult getFileName(vst3::String128) override { return vst3::kNotImplemented; }
+  vst3::IAttributeList* getAttributes() override { return this; }
+  vst3::tresult setInt(AttrID, vst3::int64) override { return vst3::kNotImplemented; }
+  vst3::tresult getInt(AttrID, vst3::int64&) override { return vst3::kNotImplemented; }
+  vst3::tresult setFloat(AttrID, double) override { return vst3::kNotImplemented; }
+  vst3::tresult getFloat(AttrID, double&) override { return vst3::kNotImplemented; }
+  vst3::tresult setString(AttrID, const vst3::TChar*) override { return vst3::kNotImplemented; }
+  vst3::tresult getString(AttrID id, vst3::TChar* out, vst3::uint32 bytes) override {
+    if (std::strcmp(id, "FilePathString") != 0) return vst3::kResultFalse;
+    std::memcpy(out, mPath, std::min<std::size_t>(bytes, sizeof mPath));
+    return vst3::kResultOk;
+  }
+  vst3::tresult setBinary(AttrID, const void*, vst3::uint32) override { return vst3::kNotImplemented; }
+  vst3::tresult getBinary(AttrID, const void*&, vst3::uint32&) override { return vst3::kNotImplemented; }
+
+ private:
+  vst3::TChar mPath[1024] = {};
+};
+
+TEST(Vst3Processor, PresetFileNameKeepsItsCharacters) {
+  ProductEnvironment env;
+  Vst3Instance plugin;
+  MemoryStream state;
+  ASSERT_EQ(plugin.component()->getState(&state), vst3::kResultOk);
+  PresetFileStream in(state.bytes, "/home/u/Presets/Br\xC3\xBC" "cke \xE6\x9C\x88.vstpreset");
+  ASSERT_EQ(plugin.component()->setState(&in), vst3::kResultOk);
+  char name[64] = {};
+  plugin.engine().getCurrentPresetName(name, sizeof name);
+  EXPECT_STREQ(name, "Br\xC3\xBC" "cke \xE6\x9C\x88");
+}
+
 TEST(Vst3Processor, BusesAndArrangements) {
   ProductEnvironment env;
   Vst3Instance plugin;
@@ -278,7 +325,21 @@ TEST(Vst3Processor, BusesAndArrangements) {
   data.numSamples = 64;
   data.numOutputs = 1;
   data.outputs = &out;
+  // With fewer than 4 input channels the stereo path maps two outputs.
   EXPECT_EQ(p->process(data), vst3::kResultOk);
+  const AM_ProcessInfo* info = plugin.engine().getProcessInfo();
+  EXPECT_EQ(info->outputs[1], pointers[1]);
+  EXPECT_EQ(info->outputs[2], nullptr);
+  // With 40 inputs too, every slot of the record is filled and nothing beyond it.
+  vst3::AudioBusBuffers in{};
+  in.numChannels = 40;
+  in.channelBuffers32 = pointers.data();
+  data.numInputs = 1;
+  data.inputs = &in;
+  EXPECT_EQ(p->process(data), vst3::kResultOk);
+  EXPECT_EQ(info->outputs[15], pointers[15]);
+  for (float* input : info->inputs) EXPECT_EQ(input, nullptr);  // the instrument has no input
+  for (float* side : info->sideChains) EXPECT_EQ(side, nullptr);
 
   // A second initialize (the controller role of the same object) is refused.
   EXPECT_EQ(c->initialize(&plugin.app), vst3::kResultFalse);
