@@ -279,7 +279,7 @@ tresult AM_VST3_Processor::canProcessSampleSize(int32 size) {
 
 uint32 AM_VST3_Processor::getLatencySamples() {
   if (!mEngine) return 0;
-  const std::int32_t latency = mEngine->getProcessDescription().latencySamples;
+  const std::int32_t latency = mEngine->getLatencySamples();
   if (mLatencyReportPending.exchange(false))
     debugPrintf("AM_VST3_Processor::getLatencySamples (%d)", latency);
   return latency < 0 ? 0 : uint32(latency);

@@ -35,7 +35,7 @@ TEST(Vst3Threads, TimerNoticesReachTheHostOnItsThread) {
     for (int i = 0; !stop.load(); ++i) {
       ParamChanges in;
       in.add(200000 + 16 * (i % 120) + i % 16, {{0, (i % 128) / 127.0}});
-      in.add(400001, {{0, (i % 4) / 127.0}});
+      in.add(400001, {{0, ((i / 64) % 4) / 127.0}});
       vst3::ProcessData data{};
       data.numSamples = 64;
       data.numOutputs = 1;
