@@ -21,6 +21,7 @@ set(layer_rules
   "presets=platform foundation nks"
   "graphics=platform foundation"
   "modules=platform foundation params script dsp nks engine"
+  "sdk=platform foundation"
 )
 set(engine_header_rules
   "base="
