@@ -22,6 +22,7 @@ set(layer_rules
   "graphics=platform foundation"
   "modules=platform foundation params script dsp nks engine"
   "sdk=platform foundation"
+  "formats=platform foundation params script dsp nks engine modules sdk"
 )
 set(engine_header_rules
   "base="
