@@ -21,8 +21,9 @@ set(layer_rules
   "presets=platform foundation nks"
   "graphics=platform foundation"
   "modules=platform foundation params script dsp nks engine"
+  "product=platform foundation params script dsp nks engine modules"
   "sdk=platform foundation"
-  "formats=platform foundation params script dsp nks engine modules sdk"
+  "formats=platform foundation params script dsp nks engine modules product sdk"
 )
 set(engine_header_rules
   "base="
