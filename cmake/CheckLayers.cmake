@@ -22,7 +22,7 @@ set(layer_rules
   "graphics=platform foundation"
   "modules=platform foundation params script dsp nks engine"
   "product=platform foundation params script dsp nks engine modules"
-  "sdk="
+  "sdk=platform foundation"
   "formats=platform foundation params script dsp nks engine modules product sdk"
 )
 set(engine_header_rules
