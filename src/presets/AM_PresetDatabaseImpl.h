@@ -51,6 +51,7 @@
 #include "AM_FilesystemObserver.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetScan.h"
+#include "AM_SearchQuery.h"
 #include "AM_Sqlite.h"
 #include "AM_Tags.h"
 #include "AM_TimerClient.h"
@@ -193,8 +194,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // [any] Asks the scan to stop at its next look without waiting for it; a new scan thread
   // starts without the request.
   void requestScanStop() { mAbortRequest = true; }
-  // The library's search lists (before the set-up).
+  // The library's search lists (before the set-up; the set-up makes the history and the saved
+  // searches when none were given).
   void setSearchLists(std::unique_ptr<SearchLists> lists) { mSearchLists = std::move(lists); }
+  SearchLists* searchLists() const { return mSearchLists.get(); }
   // Watches the library's folders through the watcher (replacing an observer attached before)
   // and tells their changes to this library on the timer steps. A failure to watch some folders
   // is logged; the others are watched.
@@ -235,12 +238,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   void addListener(DatabaseUpdatesDelegate* list, AM_TimerHost& editorTimer);
   void removeListener(DatabaseUpdatesDelegate* list);
   std::size_t listenerCount() const;
+  std::vector<DatabaseUpdatesDelegate*> listeners() const;
   // databasePresetsChanged / databaseFolderContentsChanged: while a status broadcast runs, to
   // the requester only; otherwise to every listener.
   void notifyUpdatesBegin(DatabaseUpdatesDelegate* requester);
   void notifyUpdatesEnd(DatabaseUpdatesDelegate* requester);
-  // databaseSearchesChanged to every listener.
+  // databaseSearchesChanged / databaseSearchUpdated to every listener.
   void notifySearchesChanged();
+  void notifySearchUpdated();
   // databaseFoldersChanged (rebuild) to every listener.
   void notifyFoldersRebuilt();
   // Tells the listeners the status when it changed since the last time.
@@ -288,6 +293,13 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   PresetList queryPresetListBound(const std::string& sql, const std::vector<std::string>& values,
                                   const PresetOrder& order);
   std::int32_t queryIntBound(const std::string& sql, const std::vector<std::string>& values);
+  // A search's count and list in this library (AM_SearchQuery.h); a statement SQLite refuses is
+  // logged and finds nothing.
+  std::int32_t countSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
+                           const std::optional<std::filesystem::path>& folderFilter,
+                           bool showJunk);
+  PresetList listSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
+                        const std::optional<std::filesystem::path>& folderFilter, bool showJunk);
   std::vector<std::string> queryStrings(const std::string& sql);
 
   // Folder mapping by path elements through the roots in order.
