@@ -1,5 +1,5 @@
-// The AAX plug-in library as a host meets it: a shared object that exports the entry points and
-// getPlugName and nothing else, loaded with dlopen, registered into the host's collection, and
+// The AAX plug-in library as a host meets it (its exports are checked by formats.aax_*exports):
+// loaded with dlopen, registered into the host's collection, and
 // one instance made, initialised, rendered with a note and ended through its callbacks.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,15 +13,10 @@
 #include "AAX_CEffectParameters.h"
 #include "AAX_Descriptions.h"
 #include "AAX_Midi.h"
-#include "ExportedSymbols.h"
 
 namespace {
 
 const char* const kBundle = TRX_AAX_TEST_BUNDLE;
-
-TEST(AAXBundle, ExportsTheEntryPointsOnly) {
-  EXPECT_EQ(trx_test::exportedSymbols(kBundle), trx_test::kAAXLibraryExports);
-}
 
 struct Controller : AAX_Controller {
   AAX_Result GetSampleRate(float* rate) const override {
