@@ -119,9 +119,12 @@ def check_pitches(path, keys):
         start = int((i * 0.5 + 0.1) * rate)
         freq, peak = strongest(samples[start:start + 8192], rate)
         f0 = 440.0 * 2 ** ((key - 69) / 12)
-        ratio = freq / f0
-        ok = peak > 1e-3 and round(ratio) >= 1 and abs(ratio - round(ratio)) < 0.03
-        print("note %d: expected %.1f Hz (or a harmonic), strongest %.1f Hz, peak %.4f: %s"
+        # The default sound's voices are transposed an octave down ("Transpose" -12): the
+        # strongest partial is a harmonic of the note or of the note an octave below it.
+        ratio = 2 * freq / f0
+        ok = peak > 1e-3 and round(ratio) >= 1 and abs(ratio - round(ratio)) < 0.06
+        print("note %d: expected %.1f Hz (or a harmonic of it or of its lower octave), "
+              "strongest %.1f Hz, peak %.4f: %s"
               % (key, f0, freq, peak, "ok" if ok else "WRONG"))
         failures += 0 if ok else 1
     return failures == 0
