@@ -1,5 +1,6 @@
 -- Run by scripts/test-hosts through ardour7-lua. Environment: TRX_DIR (session folder), TRX_NAME,
--- TRX_UID (the instrument's VST3 uid from the scan), TRX_MODE:
+-- TRX_UID (the instrument's id from the scan), TRX_TYPE (the plug-in type: "VST3", the default, or
+-- "LXVST" for a VST2), TRX_MODE:
 --   create  a session with the instrument on a MIDI track, saved with its defaults
 --   set     loads it, sets the parameter whose label is TRX_LABEL to TRX_VALUE (normalised range
 --           of its descriptor), lists every parameter into TRX_DUMP and saves
@@ -41,7 +42,7 @@ end
 
 if mode == "create" then
   create_session(dir, name, 48000)
-  local pi = ARDOUR.LuaAPI.new_plugin_info(uid, ARDOUR.PluginType.VST3)
+  local pi = ARDOUR.LuaAPI.new_plugin_info(uid, ARDOUR.PluginType[os.getenv("TRX_TYPE") or "VST3"])
   if pi:isnil() then fail("Ardour does not know the plug-in " .. uid) end
   local tracks = Session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
                                         ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, pi,

@@ -17,6 +17,7 @@ class AM_TimerHost;
 namespace AM_Presets {
 
 class DatabaseUpdatesDelegate;
+class SearchList;
 
 // The library's two search lists (the history and the saved searches), made by the search code
 // and handed to the library before its set-up.
@@ -27,6 +28,9 @@ class SearchLists {
   virtual void open() = 0;
   // [editor] A later set-up of the same library: both lists read their tables again.
   virtual void reload() = 0;
+  // The two lists (shared with the browser's search folders).
+  virtual std::shared_ptr<SearchList> history() const { return nullptr; }
+  virtual std::shared_ptr<SearchList> savedSearches() const { return nullptr; }
 };
 
 class Database {

@@ -47,10 +47,12 @@
 #include <thread>
 #include <vector>
 
+#include "AM_FavouritesFile.h"
 #include "AM_FileLock.h"
 #include "AM_FilesystemObserver.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetScan.h"
+#include "AM_SearchQuery.h"
 #include "AM_Sqlite.h"
 #include "AM_Tags.h"
 #include "AM_TimerClient.h"
@@ -193,8 +195,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // [any] Asks the scan to stop at its next look without waiting for it; a new scan thread
   // starts without the request.
   void requestScanStop() { mAbortRequest = true; }
-  // The library's search lists (before the set-up).
+  // The library's search lists (before the set-up; the set-up makes the history and the saved
+  // searches when none were given).
   void setSearchLists(std::unique_ptr<SearchLists> lists) { mSearchLists = std::move(lists); }
+  SearchLists* searchLists() const { return mSearchLists.get(); }
   // Watches the library's folders through the watcher (replacing an observer attached before)
   // and tells their changes to this library on the timer steps. A failure to watch some folders
   // is logged; the others are watched.
@@ -235,12 +239,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   void addListener(DatabaseUpdatesDelegate* list, AM_TimerHost& editorTimer);
   void removeListener(DatabaseUpdatesDelegate* list);
   std::size_t listenerCount() const;
+  std::vector<DatabaseUpdatesDelegate*> listeners() const;
   // databasePresetsChanged / databaseFolderContentsChanged: while a status broadcast runs, to
   // the requester only; otherwise to every listener.
   void notifyUpdatesBegin(DatabaseUpdatesDelegate* requester);
   void notifyUpdatesEnd(DatabaseUpdatesDelegate* requester);
-  // databaseSearchesChanged to every listener.
+  // databaseSearchesChanged / databaseSearchUpdated to every listener.
   void notifySearchesChanged();
+  void notifySearchUpdated();
   // databaseFoldersChanged (rebuild) to every listener.
   void notifyFoldersRebuilt();
   // Tells the listeners the status when it changed since the last time.
@@ -288,6 +294,13 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   PresetList queryPresetListBound(const std::string& sql, const std::vector<std::string>& values,
                                   const PresetOrder& order);
   std::int32_t queryIntBound(const std::string& sql, const std::vector<std::string>& values);
+  // A search's count and list in this library (AM_SearchQuery.h); a statement SQLite refuses is
+  // logged and finds nothing.
+  std::int32_t countSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
+                           const std::optional<std::filesystem::path>& folderFilter,
+                           bool showJunk);
+  PresetList listSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
+                        const std::optional<std::filesystem::path>& folderFilter, bool showJunk);
   std::vector<std::string> queryStrings(const std::string& sql);
 
   // Folder mapping by path elements through the roots in order.
@@ -386,6 +399,30 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   bool restoreFavourites(bool verbose);
   // Marks the presets an old mark list names (markIndex into the group "Favourites").
   void importOldFavourites(const std::filesystem::path& file, int markIndex, bool verbose);
+
+  // ---- Favourites files (AM_FavouritesExchange.cpp)
+
+  // Writes a favourites file of one mark, or of the marks 1 to n-1 (n the marks of the group
+  // "Favourites"): members ordered by name, 4 blanks of indent, a line end at the end. The file
+  // is written beside its place and renamed over it; a file that cannot be written is logged.
+  void exportFavourites(const std::filesystem::path& file, const std::string& manufacturer,
+                        const std::string& mainProduct, const std::string& subProduct,
+                        std::optional<int> mark);
+  // Reads a favourites file and applies its marks (only the filter mark's member when given;
+  // every entry to the target mark when given). The whole file is checked first (readable JSON,
+  // the three product names equal the expected ones, every entry an object with the three
+  // texts); a rejected file changes nothing. replace: the marks being imported (the target mark,
+  // else the marks 1 to n-1) are first removed from every preset, in the same transaction, so a
+  // failure leaves every mark as it was. Presets not in the library are logged and counted.
+  FavouritesImportResult importFavourites(const std::filesystem::path& file,
+                                          const std::string& manufacturer,
+                                          const std::string& mainProduct,
+                                          const std::string& subProduct,
+                                          std::optional<int> filterMark,
+                                          std::optional<int> targetMark, bool replace = false);
+  // Removes the tags from every preset (default: the marks 1 to n-1); SQLite errors are logged
+  // and the next tag is tried; the change counter is raised once.
+  void removeTagEverywhere(const std::optional<std::vector<std::int64_t>>& tagIDs = std::nullopt);
 
   // ---- Scanning (AM_PresetScan.cpp, AM_PresetScanFiles.cpp)
 

@@ -11,6 +11,7 @@
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetUtilities.h"
+#include "AM_SearchList.h"
 #include "AM_TagsDatabase.h"
 
 namespace fs = std::filesystem;
@@ -327,6 +328,7 @@ bool Database::Impl::setUp(const fs::path& tagsFile, const fs::path& nksMapFile,
     return false;
   }
   mStatus = kStatusSettingUp;
+  if (!mSearchLists) mSearchLists = std::make_unique<LibrarySearchLists>(mDatabase);
   try {
     return setUpLibrary(tagsFile, nksMapFile, profile, scanOnStartup, slowScan);
   } catch (const std::exception& e) {

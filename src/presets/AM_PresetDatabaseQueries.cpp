@@ -235,6 +235,32 @@ std::int32_t Database::Impl::queryIntBound(const std::string& sql,
   return query.step() == SQLITE_ROW ? std::int32_t(query.getInt64(0)) : 0;
 }
 
+std::int32_t Database::Impl::countSearch(const SearchQuery& query,
+                                         std::optional<std::int64_t> folderTag,
+                                         const std::optional<fs::path>& folderFilter,
+                                         bool showJunk) {
+  try {
+    const BoundSql sql = query.countSql(*mTaxonomy, folderTag, folderFilter, showJunk);
+    return queryIntBound(sql.text, sql.values);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+    return 0;
+  }
+}
+
+PresetList Database::Impl::listSearch(const SearchQuery& query,
+                                      std::optional<std::int64_t> folderTag,
+                                      const std::optional<fs::path>& folderFilter,
+                                      bool showJunk) {
+  try {
+    const BoundSql sql = query.listSql(*mTaxonomy, folderTag, folderFilter, showJunk);
+    return queryPresetListBound(sql.text, sql.values, nullptr);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+    return {};
+  }
+}
+
 std::vector<std::string> Database::Impl::queryStrings(const std::string& sql) {
   std::vector<std::string> strings;
   try {

@@ -80,6 +80,13 @@ void Database::Impl::removeListener(DatabaseUpdatesDelegate* list) {
   if (listenerCount() == 0) abortScanAndWait();
 }
 
+std::vector<DatabaseUpdatesDelegate*> Database::Impl::listeners() const {
+  std::vector<DatabaseUpdatesDelegate*> lists;
+  for (const Listener& entry : mListeners)
+    if (entry.list) lists.push_back(entry.list);
+  return lists;
+}
+
 std::size_t Database::Impl::listenerCount() const {
   return std::size_t(std::count_if(mListeners.begin(), mListeners.end(),
                                    [](const Listener& entry) { return entry.list != nullptr; }));
@@ -111,6 +118,11 @@ void Database::Impl::notifyFoldersRebuilt() {
 void Database::Impl::notifySearchesChanged() {
   forEachListener(
       [this](DatabaseUpdatesDelegate* list) { list->databaseSearchesChanged(mDatabase); });
+}
+
+void Database::Impl::notifySearchUpdated() {
+  forEachListener(
+      [this](DatabaseUpdatesDelegate* list) { list->databaseSearchUpdated(mDatabase); });
 }
 
 void Database::Impl::publishStatus() {

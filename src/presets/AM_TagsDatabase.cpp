@@ -1,5 +1,7 @@
 #include "AM_TagsDatabase.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +10,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FileView.h"
 #include "AM_NKSTypeMapping.h"
+#include "AM_SearchList.h"
 
 namespace fs = std::filesystem;
 
@@ -224,6 +227,15 @@ void updateTagsDatabase(const fs::path& tagsDatabasePath, const fs::path& tagLis
     AM_Tags::DatabaseCreationDelegate delegate(connection);
     AM_Parser::parseMetaComment(std::string_view(tagList.data(), tagList.size()), delegate);
     NKSMapping(nksMapPath, connection);
+    // A broken predefined-searches file costs the library its predefined searches, not its tags.
+    try {
+      AM_Presets::createPredefinedSearches(connection,
+                                           AM_Presets::predefinedSearchesFile(nksMapPath));
+    } catch (const std::exception& e) {
+      AM_STD::debugPrintf("%s", fmt::format("ERROR: Predefined Searches are not created: {}",
+                                            e.what()));
+      AM_Sqlite::exec(connection, "DROP TABLE IF EXISTS predefinedSearches;");
+    }
   });
 }
 

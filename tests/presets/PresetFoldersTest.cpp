@@ -1,0 +1,131 @@
+// The virtual folders of a library's list built from real tags databases: whole trees dumped
+// and compared with golden dumps, for the taxonomies that decide which folders exist.
+#include <gtest/gtest.h>
+
+#include "AM_PresetFolders.h"
+#include "AM_SearchList.h"
+#include "LibraryTestSupport.h"
+
+namespace {
+
+class PresetFoldersTest : public trx_test::LibraryTest {
+ protected:
+  // The folders after the search folders, for a library on the tag list.
+  std::string tree(const std::string& tags, bool duplicateNames) {
+    write(tagList().filename(), tags);
+    std::filesystem::remove(tagsDb());
+    setUpLibrary();
+    PresetRootFolder root;
+    AM_Presets::SearchLists* searches = library().searchLists();
+    root.addChild(makeSearchFolder(searches->history(), true));
+    root.addChild(makeSearchFolder(searches->savedSearches(), false));
+    appendLibraryFolders(root, *handle(), duplicateNames);
+    return dumpFolderTree(root);
+  }
+};
+
+const char kHead[] =
+    "PresetRootFolder \"\\\" drag\n"
+    "  PresetSearchFolder \"Search History\" history=1\n"
+    "  PresetSearchFolder \"Saved Searches\" history=0\n"
+    "  PresetBankParentFolder \"Bank\" collapsed\n";
+
+TEST_F(PresetFoldersTest, SampleTaxonomyWithGroupsShown) {
+  EXPECT_EQ(tree(trx_test::kSampleTagList, true),
+            std::string(kHead) + R"(  PresetFavouriteParentFolder "Favourites"
+    PresetFavouriteFolder "Favourite 1" drag mark=1
+    PresetFavouriteFolder "Favourite 2" drag mark=2
+    PresetFavouriteFolder "Favourite 3" drag mark=3
+    PresetFavouriteFolder "Favourite 4" drag mark=4
+    PresetFavouriteFolder "Favourite 5" drag mark=5
+    PresetFavouriteFolder "Favourite 6" drag mark=6
+    PresetFavouriteFolder "Favourite 7" drag mark=7
+    PresetFavouriteFolder "Favourite 8" drag mark=8
+  PresetFavouriteFolder "Junk" collapsed drag mark=0
+  PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
+    PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
+      PresetVirtualFolder "Bass" drag icon=BrowserIcon-TagsFolder
+        PresetTagFolder "Bass" drag tag=20000
+        PresetTagFolder "Sub" drag tag=20001
+        PresetTagFolder "Acid" drag tag=20002
+      PresetVirtualFolder "Lead" drag icon=BrowserIcon-TagsFolder
+        PresetTagFolder "Lead" drag tag=30000
+        PresetTagFolder "Mono" drag tag=30001
+        PresetTagFolder "Sync" drag tag=30002
+      PresetVirtualFolder "Pad" drag icon=BrowserIcon-TagsFolder
+        PresetTagFolder "Pad" drag tag=40000
+        PresetTagFolder "Soft" drag tag=40001
+    PresetVirtualFolder "Features" collapsed icon=BrowserIcon-TagsFolder
+      PresetTagFolder "Arp" drag tag=50000
+      PresetTagFolder "Mono" drag tag=50001
+      PresetTagFolder "Chords" drag tag=50002
+    PresetVirtualFolder "Character" collapsed drag icon=BrowserIcon-TagsFolder
+      PresetTagFolder "Warm" drag tag=60000
+      PresetTagFolder "Bright" drag tag=60001
+    PresetUntaggedFolder "[no Tags]"
+  PresetAuthorParentFolder "Author" collapsed
+  PresetDoubleNameFolder "Duplicate Names"
+)");
+}
+
+TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
+  const std::string head = "PresetRootFolder \"\\\" drag\n"
+                           "  PresetBankParentFolder \"Bank\" collapsed\n"
+                           "  PresetFavouriteParentFolder \"Favourites\"\n";
+  const struct {
+    const char* tags;
+    std::string dump;
+  } cases[] = {
+      // Groups not shown: every category tag flat, by its first alternative name.
+      {"Favourites: 3\nCategoriesHidden:\n'Bass: Sub/Low End, Acid,\n Lead: Mono'\n"
+       "Character:\n'Warm'\n",
+       head + R"(    PresetFavouriteFolder "Favourite 1" drag mark=1
+    PresetFavouriteFolder "Favourite 2" drag mark=2
+  PresetFavouriteFolder "Junk" collapsed drag mark=0
+  PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
+    PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
+      PresetTagFolder "Low End" drag tag=20000
+      PresetTagFolder "Acid" drag tag=20001
+      PresetTagFolder "Mono" drag tag=30000
+    PresetVirtualFolder "Character" collapsed drag icon=BrowserIcon-TagsFolder
+      PresetTagFolder "Warm" drag tag=40000
+    PresetUntaggedFolder "[no Tags]"
+  PresetAuthorParentFolder "Author" collapsed
+)"},
+      // Only the marks: no "Tags" folder.
+      {"Favourites: 4\n", head + R"(    PresetFavouriteFolder "Favourite 1" drag mark=1
+    PresetFavouriteFolder "Favourite 2" drag mark=2
+    PresetFavouriteFolder "Favourite 3" drag mark=3
+  PresetFavouriteFolder "Junk" collapsed drag mark=0
+  PresetAuthorParentFolder "Author" collapsed
+)"},
+      // A second group of another name: "Tags" with an empty "Categories".
+      {"Favourites: 2\nMood:\n'Calm, Dark'\n",
+       head + R"(    PresetFavouriteFolder "Favourite 1" drag mark=1
+  PresetFavouriteFolder "Junk" collapsed drag mark=0
+  PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
+    PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
+    PresetUntaggedFolder "[no Tags]"
+  PresetAuthorParentFolder "Author" collapsed
+)"},
+  };
+  for (const auto& c : cases) {
+    write(tagList().filename(), c.tags);
+    std::filesystem::remove(tagsDb());
+    setUpLibrary();
+    PresetRootFolder root;
+    appendLibraryFolders(root, *handle(), false);
+    EXPECT_EQ(dumpFolderTree(root), c.dump) << c.tags;
+  }
+  EXPECT_EQ(makeTagGroupFolder(*handle(), "Nothing", 0, false), nullptr);
+  const auto asTag = makeTagGroupFolder(*handle(), "Mood", 7, true);
+  ASSERT_NE(asTag, nullptr);
+  EXPECT_EQ(dumpFolderTree(*asTag),
+            "PresetTagFolder \"Mood\" drag tag=7\n  PresetTagFolder \"Calm\" drag tag=10000\n"
+            "  PresetTagFolder \"Dark\" drag tag=10001\n");
+  EXPECT_EQ(favouriteMarkName(98), "Favourite 98");
+  EXPECT_EQ(favouriteMarkName(99), "?");
+  EXPECT_EQ(favouriteMarkName(-1), "None");
+}
+
+}  // namespace
