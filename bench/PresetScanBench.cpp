@@ -24,20 +24,13 @@
 
 #include "AM_PresetDatabaseImpl.h"
 #include "BenchEnv.h"
+#include "PresetBenchTags.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kTagList[] =
-    "Favourites: 9\n"
-    "Categories:\n"
-    "'Bass: Sub, Acid,\n"
-    " Lead: Mono, Sync,\n"
-    " Pad: Soft'\n"
-    "\n"
-    "Character:\n"
-    "'Warm, Bright'\n";
+const char* const kTagList = kPresetBenchTagList;
 const char kNksMap[] = "Synth\nNKSVersion=1.5\nCategory, 'Bass', 'Sub', 'Bass', 'Synth'\n";
 
 struct Workload {

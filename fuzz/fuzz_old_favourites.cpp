@@ -11,31 +11,15 @@
 
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
-#include "FuzzFolder.h"
+#include "FuzzLibrary.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kTagList[] = "Favourites: 4\nCharacter:\n'Warm'\n";
-const char kNksMap[] = "Synth\nNKSVersion=1.5\n";
-
 AM_Presets::Database& library() {
-  static const std::unique_ptr<AM_Presets::Database> db = [] {
-    const fs::path folder = fuzzFolder() / "marks";
-    fs::create_directories(folder);
-    writeFuzzFile(folder / "Fuzz_Presets.tags", reinterpret_cast<const std::uint8_t*>(kTagList),
-                  sizeof kTagList - 1);
-    writeFuzzFile(folder / "Fuzz.nksmap", reinterpret_cast<const std::uint8_t*>(kNksMap),
-                  sizeof kNksMap - 1);
-    auto created = std::make_unique<AM_Presets::Database>(folder / "Fuzz_Presets.presetsdb");
-    AM_Presets::Database::Impl& impl = created->impl();
-    impl.setUp(folder / "Fuzz_Presets.tags", folder / "Fuzz.nksmap", false, false, false);
-    impl.abortScanAndWait();
-    for (const char* path : {"\\Local\\Bass", "\\User\\Bass", "\\User\\Pads", "\\Local"})
-      impl.insertPresetRow("Deep", 1, AM_Presets::widePath(path), 1, "", "", "", "", std::nullopt);
-    return created;
-  }();
+  static const std::unique_ptr<AM_Presets::Database> db =
+      makeFuzzLibrary("marks", "Favourites: 4\nCharacter:\n'Warm'\n");
   return *db;
 }
 

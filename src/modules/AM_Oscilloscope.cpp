@@ -37,6 +37,16 @@ const ParameterInfo* table() { return staticParameterTable<kRows>(); }
 
 constexpr std::uint8_t kFlat = 127;
 
+// The display bytes are written on the audio thread while the editor reads them: byte by byte
+// through atomic access (a reader may see a sweep half old, half new, never a torn value).
+inline void storeByte(std::uint8_t& byte, std::uint8_t value) {
+  std::atomic_ref<std::uint8_t>(byte).store(value, std::memory_order_relaxed);
+}
+
+void flatten(std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) storeByte(bytes[i], kFlat);
+}
+
 }  // namespace
 
 AM_Oscilloscope::AM_Oscilloscope(AM_AudioMan* engine, const char* name)
@@ -130,7 +140,7 @@ void AM_Oscilloscope::reset() { requestReset(); }
 void AM_Oscilloscope::setupProcessRecord(AM_ProcessInfo* info) {
   (void)info;
   for (std::int32_t i = 0; i < mInstanceCount; ++i)
-    if (State* s = state(i)) std::memset(s->area, kFlat, sizeof s->area);
+    if (State* s = state(i)) flatten(&s->area[0][0], sizeof s->area);
   requestReset();
 }
 
@@ -181,7 +191,7 @@ void AM_Oscilloscope::run(std::int32_t offset, std::int32_t count, CircuitEntry*
   float maximum = s->maximum, minimum = s->minimum, sum = s->sum, previous = s->previous;
   std::int32_t samples = s->count, point = s->point, selector = s->selector, armed = s->armed;
   if (std::atomic_ref<std::int32_t>(s->resetRequest).exchange(0, std::memory_order_acq_rel)) {
-    std::memset(s->area, kFlat, sizeof s->area);
+    flatten(&s->area[0][0], sizeof s->area);
     point = samples = armed = 0;
     previous = 0.f;
     maximum = -1.f;
@@ -252,9 +262,9 @@ void AM_Oscilloscope::run(std::int32_t offset, std::int32_t count, CircuitEntry*
     minimum = std::min(y, minimum);
     previous = y;
     if (samples >= decimate) {
-      area[point] = encode(sum / float(samples));
-      area[kPoints + point] = encode(maximum);
-      area[2 * kPoints + point] = encode(minimum);
+      storeByte(area[point], encode(sum / float(samples)));
+      storeByte(area[kPoints + point], encode(maximum));
+      storeByte(area[2 * kPoints + point], encode(minimum));
       samples = 0;
       sum = 0.f;
       maximum = -1.f;

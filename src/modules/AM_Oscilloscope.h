@@ -21,8 +21,9 @@
 // Units: process offsets and counts in 16-frame units; "frq" and "scl" as powers of two.
 //
 // Thread: construction [host]; the procedure and the gate handler [audio]; parameter access and
-// getParameterData [any]. The areas are read by the editor while the audio thread writes them
-// (bytes: a reader may see a sweep half old, half new, as a scope does).
+// getParameterData [any]. The areas are read by the editor while the audio thread writes them,
+// byte by byte through atomic access (std::atomic_ref on the reader's side too): a reader may
+// see a sweep half old, half new, as a scope does.
 #include <cstdint>
 #include <optional>
 

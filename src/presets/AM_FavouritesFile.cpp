@@ -22,6 +22,11 @@ std::string textMember(const nlohmann::json& document, const char* key) {
 
 }  // namespace
 
+std::string favouritesReadError(const std::filesystem::path& path, std::string_view reason) {
+  return fmt::format("Error reading favourites file {} - {}", AM_Presets::narrowPath(path),
+                     reason);
+}
+
 int favouriteMarkOfName(std::string_view name) {
   if (name == "Junk") return 0;
   if (!name.starts_with("Favourite") || name.size() < 11) return -1;

@@ -6,7 +6,9 @@
 //     "sub_product": "...", "tag-category-fav": { "Favourite 1": [ {"db_path": "/Local/Bass",
 //     "extension": ".qvp", "name": "Deep"} ], "Junk": [] } }
 //
-// This header holds the quick look at a file's header that the browser and the file typing use.
+// This header holds the quick look at a file's header that the browser and the file typing use
+// and the import's result; the export and the import are operations of the library
+// (AM_PresetDatabaseImpl.h).
 //
 // Thread: [any]; reads the file through AM_FileView (whole, at most its size cap).
 #include <filesystem>
@@ -23,6 +25,19 @@ struct FavouritesFileInfo {
   std::vector<int> marks;
   std::optional<std::string> error;  // "Error scanning favourites file <path> - <reason>"
 };
+
+// The result of an import: the marks whose member the file had, and counts of preset entries.
+// When error is set, the lists and counts are empty and no mark was changed.
+struct FavouritesImportResult {
+  std::vector<int> marksFound;
+  int unchanged = 0;
+  int notFound = 0;
+  int changed = 0;
+  std::optional<std::string> error;
+};
+
+// "Error reading favourites file <path> - <reason>".
+std::string favouritesReadError(const std::filesystem::path& path, std::string_view reason);
 
 // Never throws: every failure (unreadable file, invalid JSON, a missing or non-text product
 // member) is reported in error, with the fields read before it.

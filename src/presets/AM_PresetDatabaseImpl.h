@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "AM_FavouritesFile.h"
 #include "AM_FileLock.h"
 #include "AM_FilesystemObserver.h"
 #include "AM_PresetDatabase.h"
@@ -398,6 +399,30 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   bool restoreFavourites(bool verbose);
   // Marks the presets an old mark list names (markIndex into the group "Favourites").
   void importOldFavourites(const std::filesystem::path& file, int markIndex, bool verbose);
+
+  // ---- Favourites files (AM_FavouritesExchange.cpp)
+
+  // Writes a favourites file of one mark, or of the marks 1 to n-1 (n the marks of the group
+  // "Favourites"): members ordered by name, 4 blanks of indent, a line end at the end. The file
+  // is written beside its place and renamed over it; a file that cannot be written is logged.
+  void exportFavourites(const std::filesystem::path& file, const std::string& manufacturer,
+                        const std::string& mainProduct, const std::string& subProduct,
+                        std::optional<int> mark);
+  // Reads a favourites file and applies its marks (only the filter mark's member when given;
+  // every entry to the target mark when given). The whole file is checked first (readable JSON,
+  // the three product names equal the expected ones, every entry an object with the three
+  // texts); a rejected file changes nothing. replace: the marks being imported (the target mark,
+  // else the marks 1 to n-1) are first removed from every preset, in the same transaction, so a
+  // failure leaves every mark as it was. Presets not in the library are logged and counted.
+  FavouritesImportResult importFavourites(const std::filesystem::path& file,
+                                          const std::string& manufacturer,
+                                          const std::string& mainProduct,
+                                          const std::string& subProduct,
+                                          std::optional<int> filterMark,
+                                          std::optional<int> targetMark, bool replace = false);
+  // Removes the tags from every preset (default: the marks 1 to n-1); SQLite errors are logged
+  // and the next tag is tried; the change counter is raised once.
+  void removeTagEverywhere(const std::optional<std::vector<std::int64_t>>& tagIDs = std::nullopt);
 
   // ---- Scanning (AM_PresetScan.cpp, AM_PresetScanFiles.cpp)
 

@@ -200,8 +200,9 @@ TEST_F(SearchListTest, PredefinedSearchFileVariants) {
     const bool exists = shell("SELECT COUNT(*) FROM sqlite_master WHERE name = "
                               "'predefinedSearches';") == "1\n";
     EXPECT_EQ(exists, c.table.has_value()) << (c.json ? c.json : "no file");
-    if (exists && c.table)
+    if (exists && c.table) {
       EXPECT_EQ(shell("SELECT id, name, search FROM predefinedSearches;"), *c.table);
+    }
     // The tags are there whatever the searches file holds.
     EXPECT_EQ(shell("SELECT COUNT(*) FROM tags WHERE name = 'Warm';"), "1\n");
   }

@@ -139,8 +139,7 @@ TEST_F(SearchStatementTest, StatementsAreExactSql) {
   const auto count = query.countSql(library().taxonomy(), std::nullopt, std::nullopt, false);
   EXPECT_EQ(count.text,
             "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID NOT IN (SELECT "
-            "DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID=0) AND p.presetID IN "
-            "(SELECT presetID FROM main.presets WHERE " +
+            "DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID=0) AND (" +
                 any(1) + " );");
   EXPECT_EQ(count.values, Values{"%deep%"});
 
@@ -160,8 +159,7 @@ TEST_F(SearchStatementTest, StatementsAreExactSql) {
             "(20001,30002,50000,50001,50002)) AND p.presetID IN (SELECT tm.presetID FROM "
             "main.tagMap tm WHERE tm.tagID IN (60000,60001) GROUP BY tm.presetID HAVING "
             "COUNT(tm.presetID)=2) AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm "
-            "WHERE tm.tagID IN (0,5,7) GROUP BY tm.presetID) AND p.presetID IN (SELECT presetID "
-            "FROM main.presets WHERE " +
+            "WHERE tm.tagID IN (0,5,7) GROUP BY tm.presetID) AND (" +
                 any(3) + " ) AND (p.path GLOB ?4 OR p.path = ?5) ORDER BY p.name COLLATE NOCASE;");
   EXPECT_EQ(list.values, (Values{"\\Local\\[[]B[]][*]\\*", "\\Local\\[B]*", "%deep%",
                                  "\\User\\*", "\\User"}));
@@ -206,6 +204,18 @@ TEST_F(SearchStatementTest, TextSearchesFindTheirPresets) {
     EXPECT_EQ(findText(c.text), expected) << c.text;
   }
   EXPECT_EQ(findText("ann", false), Values{"Deep Bass"});  // the junk-marked pad is hidden
+}
+
+TEST_F(SearchStatementTest, MegabytesOfInputFindNothingOrTheirPhrase) {
+  std::string words;
+  for (int i = 0; i < 40000; ++i) words += "deep ";
+  EXPECT_EQ(AM_Presets::tokenizeSearchText(words).size(), 40000u);
+  EXPECT_EQ(findText(words), Values{});  // more terms than SQLite takes: refused, nothing found
+  EXPECT_EQ(findText(std::string(1 << 20, '(')).size(), 5u);  // does not tokenize: no condition
+  EXPECT_EQ(findText("\"" + std::string(2 << 20, 'x') + "\""), Values{});
+  std::string operators;
+  for (int i = 0; i < 20000; ++i) operators += "deep OR ";
+  EXPECT_EQ(findText(operators), Values{});  // ends with an operator
 }
 
 TEST_F(SearchStatementTest, TagFoldersAndPathsNarrowTheSearch) {

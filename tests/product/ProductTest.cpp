@@ -8,6 +8,7 @@
 
 #include "AM_AudioObject.h"
 #include "AM_PluginDefinition.h"
+#include "DefaultStateMaker.h"
 #include "DefaultStateText.h"
 #include "LogCapture.h"
 #include "ProductFixture.h"
@@ -180,6 +181,21 @@ TEST(ProductEngine, UnknownPluginIdGivesAnEmptyGraphAndSilence) {
   f.render(8192);
   EXPECT_EQ(peak(f.left), 0.f);
   EXPECT_EQ(peak(f.right), 0.f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProductDefaultState, TheBuiltInTextIsWhatTheGeneratorMakesNow) {
+  // A module whose parameters changed makes the committed text stale: run
+  // trommelux-default-state src/product/Trommelux_DefaultState.cpp again.
+  trx_test::ProductFixture f;
+  std::string error;
+  const std::string made = TrommeluxDefaults::makeDefaultState(error);
+  ASSERT_FALSE(made.empty()) << error;
+  EXPECT_TRUE(made == Trommelux::defaultStateText())
+      << "the built-in default state is stale: run trommelux-default-state";
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
-// trommelux-default-state: makes the instrument's built-in default state text and writes it as
-// the C++ source src/product/Trommelux_DefaultState.cpp.
+// trommelux-default-state: makes the instrument's built-in default state text
+// (DefaultStateMaker.h) and writes it as the C++ source src/product/Trommelux_DefaultState.cpp.
 //
 //   trommelux-default-state [output.cpp]     (standard output without an argument)
 //
-// The product engine is built without its default state, the values of DefaultStateValues.h
-// are loaded into it, and the engine writes its state: every parameter of every module, the
-// data blocks of the modules (labels, sequencer data, tables) from their own defaults in the
-// packed section. The text then gets the layout the instrument's presets share with its
-// sister products: "#AM=Vendrak" and the sections of the modules this product does not build
-// (they find no module when the text is read). Hidden parameters such as the delay's "Difus"
-// are not written, so they keep their defaults.
+// The text has the layout the instrument's presets share with its sister products:
+// "#AM=Vendrak" and the sections of the modules this product does not build (they find no
+// module when the text is read). Hidden parameters such as the delay's "Difus" are not written,
+// so they keep their defaults.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,17 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "AM_ProcessInfo.h"
-#include "DefaultStateText.h"
-#include "DefaultStateValues.h"
-#include "Trommelux_AudioMan.h"
+#include "DefaultStateMaker.h"
 
 namespace {
-
-class BareEngine : public Trommelux_AudioMan {
- protected:
-  void loadDefaultState() override {}
-};
 
 std::string cppSource(const std::string& text) {
   std::ostringstream out;
@@ -65,24 +54,12 @@ int main(int argc, char** argv) {
                  "Writes the built-in default state of the instrument as C++ source.\n";
     return argc == 2 ? 0 : 2;
   }
-  std::string written;
-  {
-    BareEngine engine;
-    engine.engage();
-    const std::string_view values = TrommeluxDefaults::kValues;
-    if (!engine.setStateInfo(values.data(), std::int32_t(values.size()), 0)) {
-      std::cerr << "trommelux-default-state: the engine refused the default values\n";
-      return 1;
-    }
-    std::int32_t length = 0;
-    const AM_StateText state = engine.getStateInfo(length, 0, nullptr);
-    if (!state) {
-      std::cerr << "trommelux-default-state: the engine wrote no state\n";
-      return 1;
-    }
-    written.assign(state->data(), ::strnlen(state->data(), std::size_t(length)));
+  std::string error;
+  const std::string text = TrommeluxDefaults::makeDefaultState(error);
+  if (text.empty()) {
+    std::cerr << "trommelux-default-state: " << error << "\n";
+    return 1;
   }
-  const std::string text = TrommeluxDefaults::productLayout(written);
   const std::string source = cppSource(text);
   if (argc == 2) {
     const std::string temporary = std::string(argv[1]) + ".new";

@@ -122,6 +122,11 @@ std::int32_t AM_AAX_Parameters::automatableIndexOfID(const char* id) {
 AAX_Result AM_AAX_Parameters::EffectInit() {
   return guarded("AAX EffectInit", [&]() -> AAX_Result {
     AM_STD::debugPrintf("EffectInit");
+    if (mEngine) {
+      // A second initialisation would orphan the engine of the first.
+      AM_STD::debugPrintf("ALERT! AAX EffectInit called again; refused");
+      return AAX_ERROR_NULL_OBJECT;
+    }
     mBypassId = kBypassId;
     auto* bypass = new AAX_CParameter<bool>(mBypassId.c_str(), "Master Bypass", false,
                                             AAX_CBinaryTaperDelegate(),
@@ -180,7 +185,7 @@ void AM_AAX_Parameters::declareParameters() {
                                                                             rec->maxValue),
                                             AAX_CNumberDisplayDelegate<float>(2), true);
       const float steps = (rec->maxValue - rec->minValue) * 100.f;
-      parameter->SetNumberOfSteps(steps > 0.f ? std::uint32_t(steps) : 0u);
+      parameter->SetNumberOfSteps(steps > 0.f ? std::uint32_t(std::min(steps, 4.0e9f)) : 0u);
     }
     if (mParameterManager.AddParameter(parameter))
       mByAutomatable[std::size_t(i)] = mParameterManager.GetParameterByID(id.c_str());

@@ -537,6 +537,13 @@ TEST_F(AAXInstanceTest, OfflineNotificationsSetTheRenderMode) {
   EXPECT_EQ(engine.getRenderMode(), 0);
 }
 
+TEST_F(AAXInstanceTest, ASecondInitialisationIsRefused) {
+  const std::int32_t parameters = effect.parameterManager().NumParameters();
+  EXPECT_EQ(effect.Initialize(&aax.controller), AAX_ERROR_NULL_OBJECT);
+  EXPECT_EQ(effect.engine(), &engine);
+  EXPECT_EQ(effect.parameterManager().NumParameters(), parameters);
+}
+
 // After Uninitialize the engine is gone and every hook answers without it.
 TEST_F(AAXInstanceTest, UninitializeEndsTheEngineAndLaterCallsAreRefused) {
   EXPECT_EQ(effect.Uninitialize(), AAX_SUCCESS);

@@ -1,0 +1,167 @@
+// Searches of the preset browser on a library of 30,000 presets (TRX_BENCH_PRESETS changes
+// that), each with author, description, bank, one category tag and one character tag, a tenth
+// of them with a favourite mark and a hundredth junk-marked:
+//
+//   Count/<terms>      the count statement of a search text of 1, 3 or 6 terms with two tag
+//                      filters and the junk presets hidden
+//   List/<terms>       the list statement of the same search, with the browser's records
+//   ListRows/<terms>   its rows only, without the records
+//   Keystroke/<terms>  both, as the browser runs them after each key (goal: under 20 ms)
+//
+// Statements are built anew in every iteration, as the browser does.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AM_PresetDatabaseImpl.h"
+#include "AM_SearchQuery.h"
+#include "BenchEnv.h"
+#include "PresetBenchTags.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTagList = kPresetBenchTagList;
+
+// Search texts of 1, 3 and 6 terms.
+const char* textOf(int terms) {
+  switch (terms) {
+    case 1: return "bass";
+    case 3: return "bass author:author name=Deep*";
+    default: return "bass author:author name=Deep* desc:dark OR bank:\"Bank 1\" NOT warmth";
+  }
+}
+
+struct Library {
+  fs::path root;
+  std::unique_ptr<AM_Presets::Database> database;
+  std::int64_t subTag = 0, warmTag = 0;
+
+  Library() {
+    const std::size_t count = envOr("TRX_BENCH_PRESETS", 30000);
+    root = fs::temp_directory_path() / ("trx-search-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root / "Local");
+    std::ofstream(root / "Bench_Presets.tags") << kTagList;
+    std::ofstream(root / "Bench.nksmap") << "Synth\nNKSVersion=1.5\n";
+    database = std::make_unique<AM_Presets::Database>(root / "Bench_Presets.presetsdb");
+    database->addRoot("\\Local", root / "Local");
+    AM_Presets::Database::Impl& library = database->impl();
+    library.setUp(root / "Bench_Presets.tags", root / "Bench.nksmap", false, false, false);
+    while (library.hasScanThread() && library.scanRunning()) library.onTimer();
+    library.abortScanAndWait();
+    const AM_Tags::Description& tags = library.taxonomy();
+    subTag = tags.findTagIDs("Bass:Sub").at(0);
+    warmTag = tags.findTagIDs("Warm").at(0);
+    const std::int64_t categoryTags[] = {subTag, tags.findTagIDs("Bass:Acid").at(0),
+                                         tags.findTagIDs("Lead:Mono").at(0),
+                                         tags.findTagIDs("Lead:Sync").at(0),
+                                         tags.findTagIDs("Pad:Soft").at(0)};
+    const AM_Sqlite::Database& connection = library.connection();
+    AM_Sqlite::TransactionGuard transaction(connection);
+    AM_Sqlite::Statement preset(connection,
+                                "INSERT INTO main.presets VALUES(?, ?, 1, ?, 1, ?, ?, '', ?);");
+    AM_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap VALUES(?, ?);");
+    const auto addTag = [&tag](std::int64_t id, std::int64_t tagID) {
+      tag.bindInt64(1, id);
+      tag.bindInt64(2, tagID);
+      tag.step();
+      tag.reset();
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::int64_t id = std::int64_t(i) + 1;
+      preset.bindInt64(1, id);
+      preset.bindText(2, (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i));
+      preset.bindText(3, "\\Local\\Bank " + std::to_string(i % 150));
+      preset.bindText(4, "Author " + std::to_string(i % 37));
+      preset.bindText(5, i % 4 ? "bright and airy" : "dark and low");
+      preset.bindText(6, "Bank " + std::to_string(i % 150));
+      preset.step();
+      preset.reset();
+      addTag(id, categoryTags[i % 5]);
+      addTag(id, i % 2 ? warmTag : warmTag + 1);
+      if (i % 10 == 0) addTag(id, std::int64_t(1 + i % 8));
+      if (i % 100 == 7) addTag(id, 0);
+    }
+    transaction.end();
+  }
+  ~Library() {
+    database.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  AM_Presets::SearchQuery query(int terms) const {
+    AM_Presets::SearchQuery search;
+    search.searchString = textOf(terms);
+    search.tagsIncluded = {subTag, warmTag};
+    return search;
+  }
+};
+
+Library& library() {
+  static Library instance;
+  return instance;
+}
+
+void Count(benchmark::State& state) {
+  Library& lib = library();
+  const AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
+  std::int32_t found = 0;
+  for (auto _ : state) {
+    found = lib.database->impl().countSearch(query, std::nullopt, std::nullopt, false);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = found;
+}
+
+void List(benchmark::State& state) {
+  Library& lib = library();
+  const AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    rows = lib.database->impl().listSearch(query, std::nullopt, std::nullopt, false).size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = double(rows);
+}
+
+// The list statement's rows stepped without making the browser's records of them.
+void ListRows(benchmark::State& state) {
+  Library& lib = library();
+  const AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const AM_Presets::BoundSql sql =
+        query.listSql(lib.database->impl().taxonomy(), std::nullopt, std::nullopt, false);
+    AM_Sqlite::Statement statement(lib.database->impl().connection(), sql.text.c_str());
+    for (std::size_t i = 0; i < sql.values.size(); ++i) statement.bindText(int(i) + 1, sql.values[i]);
+    rows = 0;
+    while (statement.step() == SQLITE_ROW) ++rows;
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = double(rows);
+}
+
+void Keystroke(benchmark::State& state) {
+  Library& lib = library();
+  const AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        lib.database->impl().countSearch(query, std::nullopt, std::nullopt, false));
+    benchmark::DoNotOptimize(
+        lib.database->impl().listSearch(query, std::nullopt, std::nullopt, false).size());
+  }
+}
+
+BENCHMARK(Count)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(List)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListRows)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(Keystroke)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
