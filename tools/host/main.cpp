@@ -19,6 +19,7 @@
 #include "AM_DebugOutput.h"
 #include "HostEvents.h"
 #include "HostSession.h"
+#include "HostVst2.h"
 #include "HostVst3.h"
 #include "HostWav.h"
 #include "Trommelux_AudioMan.h"
@@ -53,7 +54,8 @@ const char kUsage[] =
     "      --log=FILE           write the engine's log to FILE\n"
     "  -v, --verbose            show the engine's whole log on standard error\n"
     "  -q, --quiet              no progress and level lines\n"
-    "      --plugin=PATH        render through a VST 3 bundle (a \".vst3\" folder or its .so) as a\n"
+    "      --plugin=PATH        render through a VST 3 bundle (a \".vst3\" folder or its .so) or a\n"
+    "                           VST2 plug-in (a .so with VSTPluginMain) as a\n"
     "                           host drives it, instead of the engine itself; with --state and\n"
     "                           --save-state (its state chunk's text), not with the options that\n"
     "                           look into the engine\n"
@@ -317,8 +319,8 @@ int main(int argc, char** argv) {
     if (done >= total) std::fprintf(stderr, "\n");
   };
 
-  if (!o.plugin.empty()) {
-    HostVst3 plugin;
+  // Either format's plug-in, driven alike.
+  auto throughPlugin = [&](auto& plugin) -> int {
     if (!plugin.open(o.plugin, o.rate, o.block, tempo, error)) return failure(error);
     if (!o.state.empty()) {
       std::string text;
@@ -327,8 +329,20 @@ int main(int argc, char** argv) {
     }
     if (!o.saveState.empty() && !writeFile(o.saveState, plugin.stateText(), error))
       return failure(error);
+    if (rendering) plugin.render(events, o.tail, left, right, showProgressLine);
+    return -1;
+  };
+  if (!o.plugin.empty()) {
+    int status = -1;
+    if (HostVst2::isVst2Plugin(o.plugin)) {
+      HostVst2 plugin;
+      status = throughPlugin(plugin);
+    } else {
+      HostVst3 plugin;
+      status = throughPlugin(plugin);
+    }
+    if (status >= 0) return status;
     if (!rendering) return 0;
-    plugin.render(events, o.tail, left, right, showProgressLine);
   } else {
   HostSession session(o.rate, o.block, tempo);
   if (!o.state.empty()) {
