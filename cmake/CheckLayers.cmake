@@ -21,6 +21,9 @@ set(layer_rules
   "presets=platform foundation nks"
   "graphics=platform foundation"
   "modules=platform foundation params script dsp nks engine"
+  "product=platform foundation params script dsp nks engine modules"
+  "sdk=platform foundation"
+  "formats=platform foundation params script dsp nks engine modules product sdk"
 )
 set(engine_header_rules
   "base="
@@ -73,6 +76,8 @@ foreach(file IN LISTS files)
     list(APPEND errors "src/${file}: the folder ${layer} has no layer rule")
     continue()
   endif()
+  # A format uses only its own plug-in interface layer (formats/aax: sdk/aax).
+  string(REGEX REPLACE "^formats/([^/]+)/.*" "\\1" format_name "${file}")
   set(engine_part "")
   if(layer STREQUAL "engine" AND file MATCHES "\\.h$")
     string(REGEX REPLACE "^engine/([^/]+)/.*" "\\1" engine_part "${file}")
@@ -102,6 +107,9 @@ foreach(file IN LISTS files)
     string(REGEX MATCH "^[^/]+" target_layer "${target}")
     if(NOT target_layer STREQUAL layer AND NOT target_layer IN_LIST allowed)
       list(APPEND errors "src/${file} includes ${name} of ${target_layer}")
+    elseif(layer STREQUAL "formats" AND target MATCHES "^sdk/" AND
+           NOT target STREQUAL "sdk/${format_name}")
+      list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(graphics_base AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
     elseif(engine_part AND target_layer STREQUAL "engine")

@@ -167,6 +167,7 @@ void AM_ModMapper::setupProcessRecord(AM_ProcessInfo* info) {
     std::atomic_ref<const float*>(p->tapMaps)
         .store(mMaps[0] ? mMaps[mFront] : nullptr, std::memory_order_release);
   }
+  publishTapMaps();
   if (auto* voice = static_cast<Voice*>(getVoiceData(0))) {
     std::memset(static_cast<void*>(voice), 0, sizeof(Voice));
     voice->resetTaken = mReset.current();
@@ -239,10 +240,18 @@ void AM_ModMapper::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
 
 void AM_ModMapper::acquireTapMaps() {
   if (!mMaps[0]) return;
-  if (mMiddle.load(std::memory_order_acquire) & kFresh)
+  bool taken = false;
+  if (mMiddle.load(std::memory_order_acquire) & kFresh) {
     mFront = mMiddle.exchange(mFront, std::memory_order_acq_rel) & 3u;
+    taken = true;
+  }
   if (Parameters* p = ownParameters())
     std::atomic_ref<const float*>(p->tapMaps).store(mMaps[mFront], std::memory_order_release);
+  if (taken) publishTapMaps();
+}
+
+void AM_ModMapper::publishTapMaps() {
+  if (mTapMapListener) mTapMapListener(mMaps[0] ? mMaps[mFront] : nullptr, mTapMapUser);
 }
 
 const float* AM_ModMapper::liveTapMaps() const { return mMaps[0] ? mMaps[mFront] : nullptr; }

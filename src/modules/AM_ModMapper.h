@@ -111,6 +111,14 @@ class AM_ModMapper : public AM_AudioObject {
   // [audio] The maps the audio thread reads: the newest finished ones as of the mapper's last
   // call (null before allocateTapMaps).
   const float* liveTapMaps() const;
+  // [host] Told the maps the audio thread reads whenever they change (at set-up on the engaging
+  // thread, then on the audio thread at the mapper's call that takes newer maps), so that a
+  // module reading them (the oscillator block) never holds maps a rebuild may overwrite.
+  using TapMapListener = void (*)(const float* maps, void* user);
+  void setTapMapListener(TapMapListener listener, void* user) {
+    mTapMapListener = listener;
+    mTapMapUser = user;
+  }
   // Step counts of the "Num" values.
   static std::int32_t stepCount(std::int32_t number);
   // [any] Changes asked for and changes built.
@@ -131,6 +139,7 @@ class AM_ModMapper : public AM_AudioObject {
 
  private:
   Parameters* ownParameters() const { return static_cast<Parameters*>(mParameterStruct); }
+  void publishTapMaps();
   void run(std::int32_t offset, std::int32_t count, CircuitEntry* entry, AM_ProcessInfo* info);
   // [audio] Resets not taken yet: the module's (the counter) and the voice's (retrigger).
   void takeModuleReset(std::int32_t steps);
@@ -167,6 +176,8 @@ class AM_ModMapper : public AM_AudioObject {
   float* mMaps[3] = {};
   std::uint32_t mBack = 2;   // under mRebuildLock
   std::uint32_t mFront = 0;  // audio thread
+  TapMapListener mTapMapListener = nullptr;
+  void* mTapMapUser = nullptr;
   std::atomic<std::uint32_t> mMiddle{1};
   std::mutex mRebuildLock;  // serialises rebuilds (timer, engage, tests); never the audio thread
   AM_FFT mFFT;              // used under mRebuildLock

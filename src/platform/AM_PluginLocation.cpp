@@ -49,4 +49,11 @@ void installPluginLocation(PluginLocation* provider) {
   gProvider.store(provider, std::memory_order_release);
 }
 
+std::optional<fs::path> processExecutableFile() {
+  std::error_code ec;
+  fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || executable.empty()) return std::nullopt;
+  return executable;
+}
+
 }  // namespace AM_Platform

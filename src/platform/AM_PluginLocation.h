@@ -42,4 +42,8 @@ PluginLocation& pluginLocation();
 // [any] Installs a provider (not owned); null restores the dladdr one.
 void installPluginLocation(PluginLocation* provider);
 
+// [any] The executable of the process that loaded us (the host), from /proc/self/exe; nothing
+// when the system cannot tell.
+std::optional<std::filesystem::path> processExecutableFile();
+
 }  // namespace AM_Platform

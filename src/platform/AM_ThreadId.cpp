@@ -11,6 +11,8 @@
 
 namespace AM_Platform {
 
+std::uint32_t currentProcessId() { return std::uint32_t(::getpid()); }
+
 std::uint32_t currentThreadId() { return std::uint32_t(::gettid()); }
 
 bool setThreadNameById(std::uint32_t threadId, const char* name) {

@@ -6,6 +6,9 @@
 
 namespace AM_Platform {
 
+// [any] The id of this process.
+std::uint32_t currentProcessId();
+
 // [any] The calling thread's kernel id.
 std::uint32_t currentThreadId();
 

@@ -65,16 +65,19 @@ TEST_F(HostileArchiveTest, NamesThatLeaveTheDestinationAreNeverListedOrWritten) 
   const fs::path outsideAbsolute =
       fs::temp_directory_path() / ("trx-slip-" + std::to_string(::getpid()));
   fs::remove(outsideAbsolute);
+  // A leaf name of this run's own: a stray "x" left in the temporary folder by anything else must not
+  // read as an escape.
+  const std::string x = "trx-slip-leaf-" + std::to_string(::getpid());
   std::vector<std::pair<std::string, std::string>> entries = {
-      {"../x", "escaped"},         {outsideAbsolute.string(), "escaped"},
-      {"a\\..\\..\\x", "escaped"}, {"C:/x", "escaped"},
-      {"C:\\x", "escaped"},        {"good/../../x", "escaped"},
+      {"../" + x, "escaped"},         {outsideAbsolute.string(), "escaped"},
+      {"a\\..\\..\\" + x, "escaped"}, {"C:/" + x, "escaped"},
+      {"C:\\" + x, "escaped"},        {"good/../../" + x, "escaped"},
   };
   // Thousands of hostile names and one near the format's name limit: listing stays linear.
   for (int i = 0; i < 3000; ++i) entries.push_back({"../y" + std::to_string(i), "e"});
   std::string deep;
   while (deep.size() < 60000) deep += "../";
-  entries.push_back({deep + "z", "escaped"});
+  entries.push_back({deep + x, "escaped"});
   const std::string goodBytes(2 * 1024 * 1024, 'g');
   entries.push_back({"good/ok.txt", goodBytes});
   const fs::path zip = mTemp / "evil.zip";
@@ -86,9 +89,9 @@ TEST_F(HostileArchiveTest, NamesThatLeaveTheDestinationAreNeverListedOrWritten) 
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   ASSERT_EQ(reader.entries().size(), 1u);  // only the good entry is listed
   EXPECT_EQ(reader.entries()[0].name, "good/ok.txt");
-  EXPECT_TRUE(mLog.contains("ERROR: entry ../x of zip archive"));
-  EXPECT_TRUE(mLog.contains("ERROR: entry a\\..\\..\\x of zip archive"));
-  EXPECT_FALSE(reader.readEntry("../x"));
+  EXPECT_TRUE(mLog.contains("ERROR: entry ../" + x + " of zip archive"));
+  EXPECT_TRUE(mLog.contains("ERROR: entry a\\..\\..\\" + x + " of zip archive"));
+  EXPECT_FALSE(reader.readEntry("../" + x));
   EXPECT_FALSE(reader.readEntry(outsideAbsolute.string()));
 
   const fs::path sandbox = mTemp / "sandbox";
@@ -99,8 +102,8 @@ TEST_F(HostileArchiveTest, NamesThatLeaveTheDestinationAreNeverListedOrWritten) 
             (std::vector<std::string>{"dest", "dest/good", "dest/good/ok.txt"}));
   EXPECT_EQ(trx_test::readFile(sandbox / "dest/good/ok.txt"), goodBytes);
   EXPECT_FALSE(fs::exists(outsideAbsolute));
-  EXPECT_FALSE(fs::exists(mTemp / "x"));
-  EXPECT_FALSE(fs::exists(mTemp.root().parent_path() / "x"));
+  EXPECT_FALSE(fs::exists(mTemp / x));
+  EXPECT_FALSE(fs::exists(mTemp.root().parent_path() / x));
 }
 
 // A name whose bytes look like UTF-8 to the zip library (an overlong sequence) but are not: listed

@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "AM_AudioObject.h"
+#include "AM_ControllerLayout.h"
 #include "AM_GateEventChain.h"
 #include "AM_IParameterProvider.h"
 #include "AM_InstanceRecs.h"
@@ -500,6 +501,14 @@ class AM_AudioMan : public AM_Object,
   virtual std::int32_t getAutoTagFeaturesChoice() { return 0; }
   // [host] A features text from the tracked allocator, which the caller frees, or null.
   virtual char* getAutoTagFeatures() { return nullptr; }
+  // [any but audio] The product's NKS controller pages for a request code (5: the pages told to
+  // an NKS host), pageSize parameters a page. Nothing here: the list stays as it is.
+  virtual void getControllerLayout(std::int32_t request, std::int32_t pageSize,
+                                   std::vector<AM_ControllerLayoutPage>& pages) {
+    (void)request;
+    (void)pageSize;
+    (void)pages;
+  }
 
   // --- State, presets and MIDI programs (AM_AudioManState.cpp, AM_AudioManMidiPrograms.cpp) ---
   // The preset extensions cut from preset names.

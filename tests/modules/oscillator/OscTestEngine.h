@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "AM_ProcessInfo.h"
+#include "HostBlocks.h"
 #include "OscProduct.h"
 
 namespace trx_test {
@@ -74,21 +75,12 @@ struct OscFixture {
   // outputs and the CV rows of each block's last chunk.
   void render(std::int64_t frames) {
     AM_ProcessInfo* info = engine->getProcessInfo();
-    std::vector<float> l(static_cast<std::size_t>(blockFrames));
-    std::vector<float> r(static_cast<std::size_t>(blockFrames));
-    for (std::int64_t done = 0; done < frames; done += blockFrames) {
-      info->blockFrames = blockFrames;
-      info->outputs[0] = l.data();
-      info->outputs[1] = r.data();
-      engine->process();
-      info->outputs[0] = info->outputs[1] = nullptr;
-      left.insert(left.end(), l.begin(), l.end());
-      right.insert(right.end(), r.begin(), r.end());
+    renderHostBlocks(*engine, frames, blockFrames, left, right, [&] {
       const float* rows = info->modulationBuffers;
       const std::int32_t slot = engine->block->firstModSlot();
       cv1.insert(cv1.end(), rows + 16 * slot, rows + 16 * slot + 16);
       cv2.insert(cv2.end(), rows + 16 * (slot + 1), rows + 16 * (slot + 1) + 16);
-    }
+    });
   }
 
   float rate() const { return engine->getProcessInfo()->sampleRate; }

@@ -1,0 +1,68 @@
+#pragma once
+// The instrument's engine in its default sound for benchmarks: engaged at 48 kHz, holding a
+// number of keys (a spread chord) from the first block, rendered through the host entry in
+// blocks of 256 frames as a plug-in host renders it. One instance plays at most 8 voices (its
+// "Voices" choice ends there), so more voices are spread over instances of 8, as a host plays
+// them.
+//
+//   ProductBenchHarness h(16);   // two instances of 8 voices
+//   h.block();                   // 256 frames of each
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AM_ProcessInfo.h"
+#include "Trommelux_AudioMan.h"
+
+class ProductBenchHarness {
+ public:
+  static constexpr float kRate = 48000.f;
+  static constexpr std::int32_t kBlockFrames = 256;
+  static constexpr std::int32_t kVoicesPerInstance = 8;
+
+  explicit ProductBenchHarness(std::int32_t voices) : mLeft(kBlockFrames), mRight(kBlockFrames) {
+    for (std::int32_t first = 0; first < voices; first += kVoicesPerInstance) {
+      const std::int32_t count = voices - first < kVoicesPerInstance ? voices - first
+                                                                     : kVoicesPerInstance;
+      mEngines.push_back(start(count, first));
+    }
+  }
+  ~ProductBenchHarness() {
+    for (auto& engine : mEngines) engine->shutdown();
+  }
+
+  void block() {
+    for (auto& engine : mEngines) {
+      AM_ProcessInfo* info = engine->getProcessInfo();
+      info->blockFrames = kBlockFrames;
+      info->outputs[0] = mLeft.data();
+      info->outputs[1] = mRight.data();
+      engine->process();
+    }
+  }
+  float lastSample() const { return mLeft.back(); }
+
+ private:
+  static std::unique_ptr<Trommelux_AudioMan> start(std::int32_t voices, std::int32_t firstKey) {
+    auto engine = std::make_unique<Trommelux_AudioMan>();
+    engine->engage();
+    AM_ProcessInfo* info = engine->getProcessInfo();
+    info->sampleRate = kRate;
+    info->samplePeriod = 1.f / kRate;
+    info->sampleRateD = kRate;
+    info->samplePeriodD = 1.0 / double(kRate);
+    const std::int32_t index = engine->getParameterID("VCC", "Voices");
+    float value = 0.f;
+    if (engine->getValueForText(index, "8", value, false))
+      engine->setParameterValue(index, value, false);
+    engine->reset();
+    for (std::int32_t v = 0; v < voices; ++v) {
+      const std::uint8_t on[3] = {0x90, std::uint8_t(36 + 5 * (firstKey + v)), 100};
+      engine->processMidiMessage(on, 3, 0);
+    }
+    return engine;
+  }
+
+  std::vector<std::unique_ptr<Trommelux_AudioMan>> mEngines;
+  std::vector<float> mLeft, mRight;
+};

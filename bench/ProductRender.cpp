@@ -1,0 +1,32 @@
+// Renders a fixed amount of the instrument's default sound, for counting its instructions with
+// callgrind (bench/product-callgrind runs it): `bench_product_render <voices> <seconds>` holds
+// that many keys and renders for that many seconds at 48 kHz in 256-frame host blocks, then
+// prints the voice-frames rendered.
+#include <cstdio>
+#include <cstdlib>
+
+#include "ProductBenchHarness.h"
+#include "QuietLog.h"
+
+int main(int argc, char** argv) {
+  const int voices = argc > 1 ? std::atoi(argv[1]) : 8;
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 1.0;
+  if (voices < 1 || voices > 16 || !(seconds > 0.0) || seconds > 60.0) {
+    std::fprintf(stderr, "usage: bench_product_render <voices 1..16> <seconds up to 60>\n");
+    return 2;
+  }
+  QuietLog quiet;
+  long blocks = 0;
+  float sum = 0.f;
+  {
+    ProductBenchHarness harness(voices);
+    blocks = long(seconds * ProductBenchHarness::kRate / ProductBenchHarness::kBlockFrames);
+    for (long b = 0; b < blocks; ++b) {
+      harness.block();
+      sum += harness.lastSample();
+    }
+  }
+  std::printf("voice-frames %ld\n", blocks * ProductBenchHarness::kBlockFrames * voices);
+  std::printf("checksum %g\n", double(sum));
+  return 0;
+}

@@ -1,0 +1,234 @@
+#include "Selk_Delay.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "AM_ChunkSpan.h"
+#include "AM_FastExp2.h"
+#include "AM_ParameterAccess.h"
+#include "AM_ProcessInfo.h"
+
+namespace PA = AM_ParameterAccess;
+
+namespace {
+
+constexpr std::uint32_t kDelayFlags = k_fractional | k_smooth | k_automatable | k_modTarget;
+
+constexpr ParameterSpec kRows[Selk_Delay::kParameterCount] = {
+    {"LDel", "Left Delay", k_float, 1.f, 16.f, 2.f, kDelayFlags},
+    {"CDel", "Center Delay", k_float, 1.f, 16.f, 4.f, kDelayFlags},
+    {"RDel", "Right Delay", k_float, 1.f, 16.f, 4.f, kDelayFlags},
+    {"SVol", "Side Vol", k_float, 0.f, 100.f, 20.f, kDelayFlags},
+    {"CVol", "Center Vol", k_float, 0.f, 100.f, 0.f, kDelayFlags},
+    {"FeedB", "Feedback", k_float, 0.f, 100.f, 25.f, kDelayFlags},
+    {"HP", "HP", k_float, 0.f, 100.f, 0.f, kDelayFlags},
+    {"LP", "LP", k_float, 0.f, 100.f, 100.f, kDelayFlags},
+    {"Dry", "Dry", k_float, 0.f, 100.f, 100.f, kDelayFlags},
+    {"Wow", "Wow", k_float, 0.f, 100.f, 50.f, kDelayFlags},
+    {"Difus", "Diffuse", k_float, 0.f, 100.f, 0.f, kDelayFlags},
+};
+
+// "Difus" came with a later revision of the module: published after the others.
+constexpr std::uint32_t kDiffuseRevision = 1700;
+
+const ParameterInfo* table() {
+  static const auto rows = [] {
+    std::array<ParameterInfo, std::size(kRows)> built;
+    for (std::size_t k = 0; k < built.size(); ++k) built[k] = parameterInfoFrom(kRows[k]);
+    built[Selk_Delay::kDiffuse].revision = kDiffuseRevision;
+    return built;
+  }();
+  return rows.data();
+}
+
+// A tap of the ring, d samples behind the newest one, read between two samples.
+inline float readTap(const float* ring, std::int32_t write, float d) {
+  const auto whole = std::int32_t(d);
+  const float fraction = d - float(whole);
+  const float a = ring[(write - 1 - whole) & Selk_Delay::kRingMask];
+  const float b = ring[(write - 2 - whole) & Selk_Delay::kRingMask];
+  return a + (b - a) * fraction;
+}
+
+inline float clampTap(float samples) {
+  return std::max(1.f, std::min(samples, float(Selk_Delay::kRingMask)));
+}
+
+}  // namespace
+
+Selk_Delay::Selk_Delay(AM_AudioMan* engine, const char* name) : AM_AudioObject(engine, name) {
+  mParameterCount = kParameterCount;
+  mChannelCount = 2;
+  setMessageMask(messageMask() | k_typeAudioModule | k_typeBypassable);
+  (void)table();
+}
+
+Selk_Delay::~Selk_Delay() = default;
+
+std::optional<ParameterInfo> Selk_Delay::getParameterInfo(std::int32_t localIndex) {
+  if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
+  return table()[localIndex];
+}
+
+void* Selk_Delay::getParameterPointer(std::int32_t localIndex) {
+  auto* p = static_cast<Parameters*>(mParameterStruct);
+  if (!p || localIndex < 0 || localIndex >= kParameterCount) return nullptr;
+  return &p->values[localIndex];
+}
+
+AM_ProcessProc Selk_Delay::getProcessProc(AM_ProcessInfo* info) {
+  (void)info;
+  return &Selk_Delay::procedure;
+}
+
+Selk_Delay::State* Selk_Delay::state(std::int32_t instance) const {
+  if (instance < 0 || instance >= mInstanceCount) return nullptr;
+  return static_cast<State*>(getVoiceData(instance));
+}
+
+void Selk_Delay::setupProcessRecord(AM_ProcessInfo* info) {
+  (void)info;
+  mShared = static_cast<float*>(getSharedMemory(kSharedBytes));
+  // The ring is placed here, on the engaging thread, before any procedure call: a reset from
+  // another thread then only raises the clear flag and never moves memory the audio thread uses.
+  for (std::int32_t i = 0; i < mInstanceCount; ++i) {
+    if (State* s = state(i)) {
+      s->ring = mShared;
+      s->writePosition = 0;
+      std::atomic_ref<std::int32_t>(s->clear).store(1, std::memory_order_release);
+    }
+  }
+}
+
+void Selk_Delay::reset() {
+  for (std::int32_t i = 0; i < mInstanceCount; ++i)
+    if (State* s = state(i)) std::atomic_ref<std::int32_t>(s->clear).store(1, std::memory_order_release);
+}
+
+void Selk_Delay::procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                           AM_ProcessInfo* info) {
+  if (entry && entry->module && info)
+    static_cast<Selk_Delay*>(entry->module)->run(*offset, *count, entry, info);
+}
+
+void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
+                     AM_ProcessInfo* info) {
+  const AM_ChunkSpan span(info, offset, count);
+  const auto* p = static_cast<const Parameters*>(entry->parameterBlock);
+  auto* s = static_cast<State*>(entry->dataBlock);
+  if (span.empty() || !p || !s) return;
+  const float* inL = span.channel(entry->inputChannel);
+  const float* inR = span.channel(entry->inputChannel + 1);
+  float* outL = span.channel(entry->outputChannel);
+  float* outR = span.channel(entry->outputChannel + 1);
+  if (!inL || !inR || !outL || !outR) return;
+  // Without a ring (no set-up yet) the module passes its input through unchanged.
+  if (!s->ring) {
+    if (outL != inL) std::memmove(outL, inL, sizeof(float) * std::size_t(span.frames()));
+    if (outR != inR) std::memmove(outR, inR, sizeof(float) * std::size_t(span.frames()));
+    return;
+  }
+
+  float v[kParameterCount];
+  for (std::int32_t k = 0; k < kParameterCount; ++k) v[k] = PA::loadFloat(&p->values[k]);
+  const float side = v[kSideVolume] * 0.01f;
+  const float centreVolume = v[kCentreVolume] * 0.01f;
+  const float feedback = v[kFeedback] * 0.01f;
+  const float highPass = v[kHighPass] * 0.01f;
+  const float lowPass = v[kLowPass] * 0.01f;
+  const float dry = v[kDry] * 0.01f;
+  const float wow = v[kWow] * 0.005f;
+
+  const std::int32_t n = span.frames();
+  const std::int32_t frames2 = 2 * n;
+  const bool clear =
+      std::atomic_ref<std::int32_t>(s->clear).load(std::memory_order_acquire) != 0;
+  if (clear) {
+    s->up = PolyphaseState{};
+    s->down = PolyphaseState{};
+  }
+  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up);
+
+  const double tempo = info->tempo > 0.0 ? info->tempo : 120.0;
+  const auto sixteenth = float((double(info->sampleRate) * 60.0) / (2.0 * tempo));
+  const float period = info->samplePeriod;
+  s->wowPhase += float(frames2) * period * (0.7f + 0.2f * wow);
+  if (s->wowPhase >= 1.f) s->wowPhase -= 1.f;
+  if (!(s->wowPhase >= 0.f && s->wowPhase < 1.f)) s->wowPhase = 0.f;  // a broken rate
+  constexpr float kTwoPi = 6.2831855f;
+  const float phase = s->wowPhase;
+  float target[3] = {
+      150.f * wow * std::sin(kTwoPi * phase) + sixteenth * v[kLeftDelay],
+      115.f * wow * std::sin(kTwoPi * (phase + 0.33f)) + sixteenth * v[kCentreDelay],
+      150.f * wow * std::sin(kTwoPi * (phase + 0.66f)) + sixteenth * v[kRightDelay]};
+  for (float& t : target) t = clampTap(t);
+
+  // Low-pass: one pole, fading fully open above 75 %.
+  const float note = lowPass * 70.f + 80.f;
+  const float frequency = 110.f * fastExp2((note - 69.f) / 12.f);
+  const float omega = std::min(kTwoPi * frequency * period, 3.1415927f);
+  const float c = 2.f - std::cos(omega);
+  float j = c - std::sqrt(c * c - 1.f);
+  if (lowPass > 0.75f) j = j * (1.f - lowPass) * 4.f;
+
+  // High-pass: one pole by the bilinear transform at the doubled rate, 10 Hz to 8 kHz.
+  const float h1 = 1.f - highPass;
+  const float hpNote = (1.f - h1 * h1) * 110.f;
+  const float g =
+      std::max(10.f, std::min(110.f * fastExp2((hpNote - 69.f) / 12.f), 8000.f));
+  const float a = g * 6.2831855f;
+  const auto twiceRate = float(2.0 * double(info->sampleRate));
+  const auto q = float(1.0 / double(twiceRate + a));
+  const float b0 = q * twiceRate;
+  const float b1 = -b0;
+  const float a1 = (twiceRate - a) * q;
+
+  float* ring = s->ring;
+  if (clear) {
+    std::atomic_ref<std::int32_t>(s->clear).store(0, std::memory_order_relaxed);
+    std::memset(ring, 0, sizeof(float) * std::size_t(kRingSize));
+    s->lowPass = s->highPassIn = s->highPassOut = 0.f;
+    for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
+  }
+  const float inverse = 1.f / float(frames2);
+  float step[3];
+  for (std::int32_t t = 0; t < 3; ++t) step[t] = (target[t] - s->delay[t]) * inverse;
+
+  float dL = s->delay[0], dC = s->delay[1], dR = s->delay[2];
+  float lp = s->lowPass, hpIn = s->highPassIn, hpOut = s->highPassOut;
+  std::int32_t w = s->writePosition & kRingMask;
+  float* frame = s->oversampled;
+  for (std::int32_t i = 0; i < frames2; ++i, frame += 2) {
+    dL += step[0];
+    dC += step[1];
+    dR += step[2];
+    const float yL = readTap(ring, w, dL);
+    const float yC = readTap(ring, w, dC);
+    const float yR = readTap(ring, w, dR);
+    const float l = frame[0];
+    const float r = frame[1];
+    const float centre = yC * 0.7071f * centreVolume;
+    frame[0] = l * dry + (yL * side + centre);
+    frame[1] = r * dry + (yR * side + centre);
+    const float x = (l + r) * 0.7071f + yC * feedback;
+    lp = x + j * (lp - x);
+    const float h = b0 * lp + b1 * hpIn + a1 * hpOut;
+    hpIn = lp;
+    hpOut = h;
+    ring[w] = h;
+    w = (w + 1) & kRingMask;
+  }
+  // The glide ends exactly on the targets, whatever the rounding of the steps.
+  s->delay[0] = target[0];
+  s->delay[1] = target[1];
+  s->delay[2] = target[2];
+  s->lowPass = lp;
+  s->highPassIn = hpIn;
+  s->highPassOut = hpOut;
+  s->writePosition = w;
+  polyphaseDownsample2x(outL, outR, s->oversampled, n, &s->down);
+}

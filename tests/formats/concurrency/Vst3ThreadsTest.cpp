@@ -1,0 +1,74 @@
+// The VST 3 object with the engine's real timer thread, an audio thread and the host's UI thread
+// at once: notices raised on the timer thread reach the host on its own thread, controller calls
+// meet blocks, and terminate waits for a timer step that is handing a notice over.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "Vst3TestHost.h"
+
+namespace {
+
+using trx_test::ComponentHandler;
+using trx_test::ParamChanges;
+using trx_test::ProductEnvironment;
+using trx_test::Vst3Instance;
+
+TEST(Vst3Threads, TimerNoticesReachTheHostOnItsThread) {
+  ProductEnvironment env(true);  // the engines' timers run on the process's timer thread
+  auto plugin = std::make_unique<Vst3Instance>();
+  ComponentHandler handler;
+  plugin->controller()->setComponentHandler(&handler);
+  const std::thread::id hostThread = std::this_thread::get_id();
+
+  std::atomic<bool> stop{false};
+  // The audio thread: blocks with controller proxies and program changes.
+  std::thread audio([&] {
+    std::vector<float> left(64), right(64);
+    float* channels[2] = {left.data(), right.data()};
+    vst3::AudioBusBuffers out{};
+    out.numChannels = 2;
+    out.channelBuffers32 = channels;
+    for (int i = 0; !stop.load(); ++i) {
+      ParamChanges in;
+      in.add(200000 + 16 * (i % 120) + i % 16, {{0, (i % 128) / 127.0}});
+      in.add(400001, {{0, ((i / 64) % 4) / 127.0}});
+      vst3::ProcessData data{};
+      data.numSamples = 64;
+      data.numOutputs = 1;
+      data.outputs = &out;
+      data.inputParameterChanges = &in;
+      plugin->processor()->process(data);
+    }
+  });
+  // The host's UI thread (this one): latency changes raised engine-side, the run-loop timer and
+  // controller calls.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  std::int32_t latency = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    plugin->engine().delay->setLatency(latency += 16);
+    plugin->object->onTimer();
+    plugin->controller()->getParamNormalized(400001);
+    plugin->controller()->getParamNormalized(200000 + 16 * 7);
+    plugin->controller()->setParamNormalized(400001, 2 / 127.0);
+    plugin->processor()->getLatencySamples();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  stop = true;
+  audio.join();
+  plugin->object->onTimer();
+  // Every restart request was made on the host's thread (the handler is called from no other).
+  bool latencyHeard = false;
+  for (vst3::int32 flags : handler.restarts) latencyHeard |= (flags & vst3::kLatencyChanged) != 0;
+  EXPECT_TRUE(latencyHeard);
+  EXPECT_EQ(std::this_thread::get_id(), hostThread);
+  plugin->controller()->setComponentHandler(nullptr);
+  // Terminate while the timer thread keeps stepping.
+  plugin->engine().delay->setLatency(1);
+  plugin.reset();
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The state chunk: bank chunks carry "#pgm=" and the program name before the state text,
+// program chunks the state alone; both restore on another instance; tiny chunks are ignored;
+// the in-song flag follows the instance's age and rendered blocks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AM_Clock.h"
+#include "AM_VST_Chunk.h"
+#include "VstTestHost.h"
+
+using namespace vst2;
+using namespace trx_test;
+
+namespace {
+
+struct Instance {
+  explicit Instance(VstTestHost& host) : effect(host.create()) {}
+  ~Instance() {
+    if (effect) VstTestHost::close(effect);
+  }
+  VstTestProduct* product() const { return VstTestHost::productOf(effect); }
+  AM_VST_Edit* wrapper() const { return VstTestHost::effectOf(effect); }
+  std::string chunk(bool preset) {
+    void* data = nullptr;
+    const VstIntPtr size = VstTestHost::call(effect, effGetChunk, preset ? 1 : 0, 0, &data);
+    return size > 0 && data ? std::string(static_cast<const char*>(data), std::size_t(size)) : "";
+  }
+  VstIntPtr setChunk(std::string text, bool preset) {
+    return VstTestHost::call(effect, effSetChunk, preset ? 1 : 0, VstIntPtr(text.size()),
+                             text.data());
+  }
+  float attack() const { return product()->getParameterValue(product()->indexOf(product()->env, 0), false); }
+  void setAttack(float v) { product()->setParameterValue(product()->indexOf(product()->env, 0), v, false); }
+  AEffect* effect;
+};
+
+class VstChunk : public ::testing::Test {
+ protected:
+  void SetUp() override { AM_Platform::installClock(&clock); }
+  void TearDown() override { AM_Platform::installClock(nullptr); }
+  AM_Platform::FakeClock clock{1000};  // milliseconds
+  ProductEnvironment env;
+  VstTestHost host;
+};
+
+}  // namespace
+
+TEST_F(VstChunk, BankChunkStartsWithTheProgramName) {
+  Instance fresh(host);
+  const std::string bank = fresh.chunk(false);
+  EXPECT_EQ(bank.rfind("#pgm=initialize\n", 0), 0u) << bank.substr(0, 40);
+  const std::string program = fresh.chunk(true);
+  EXPECT_EQ(program.rfind("#pgm=", 0), std::string::npos);
+  EXPECT_NE(program.find("#AM="), std::string::npos);
+}
+
+TEST_F(VstChunk, RoundTripsRestoreValuesAndNames) {
+  Instance source(host), target(host);
+  source.setAttack(77.f);
+  char name[] = "Glass Bells";
+  VstTestHost::call(source.effect, effSetProgramName, 0, 0, name);
+
+  // Bank: values and the program name.
+  EXPECT_EQ(target.setChunk(source.chunk(false), false), 1);
+  EXPECT_FLOAT_EQ(target.attack(), 77.f);
+  EXPECT_STREQ(target.wrapper()->programName(), "Glass Bells");
+
+  // Program: values only; the name stays.
+  source.setAttack(12.f);
+  EXPECT_EQ(target.setChunk(source.chunk(true), true), 1);
+  EXPECT_FLOAT_EQ(target.attack(), 12.f);
+  EXPECT_STREQ(target.wrapper()->programName(), "Glass Bells");
+
+  // A "#pgm=" line renames, whatever the rest says; the host is asked to refresh.
+  host.clear();
+  std::string renamed = source.chunk(false);
+  renamed.replace(0, renamed.find('\n'), "#pgm=Warm Pad");
+  EXPECT_EQ(target.setChunk(renamed, false), 1);
+  EXPECT_STREQ(target.wrapper()->programName(), "Warm Pad");
+  EXPECT_FALSE(host.callsOf(audioMasterUpdateDisplay).empty());
+  // Restoring twice in a row gives the same state.
+  EXPECT_EQ(target.setChunk(renamed, false), 1);
+  EXPECT_FLOAT_EQ(target.attack(), 12.f);
+}
+
+TEST_F(VstChunk, TinyAndRefusedChunksChangeNothing) {
+  Instance target(host);
+  target.setAttack(33.f);
+  // Chunks of 8 bytes or less are not read at all: exactly-sized heap copies let the address
+  // sanitizer see any read past them.
+  for (std::size_t size : {0u, 1u, 5u, 8u}) {
+    auto bytes = std::make_unique<char[]>(size ? size : 1);
+    std::memcpy(bytes.get(), "#pgm=abc", size);
+    EXPECT_EQ(VstTestHost::call(target.effect, effSetChunk, 0, VstIntPtr(size), bytes.get()), 1);
+  }
+  EXPECT_EQ(VstTestHost::call(target.effect, effSetChunk, 0, 100, nullptr), 1);
+  EXPECT_TRUE(target.product()->inSongFlags.empty());
+  EXPECT_STREQ(target.wrapper()->programName(), "initialize");
+  // Text that is no state: the engine refuses it, the values stay.
+  EXPECT_EQ(target.setChunk("#pgm=Broken\nnot a state at all", false), 1);
+  EXPECT_FLOAT_EQ(target.attack(), 33.f);
+  // A megabyte of one unbroken line: the name is cut to 255 bytes, the engine refuses the rest.
+  std::string hostile = "#pgm=" + std::string(1 << 20, 'x');
+  EXPECT_EQ(target.setChunk(hostile, false), 1);
+  EXPECT_EQ(std::strlen(target.wrapper()->programName()), 63u);
+  EXPECT_FLOAT_EQ(target.attack(), 33.f);
+}
+
+TEST_F(VstChunk, InSongFollowsAgeAndRenderedBlocks) {
+  const std::string state = Instance(host).chunk(true);
+  {
+    Instance young(host);
+    clock.advance(1999);
+    young.setChunk(state, true);
+    clock.advance(1);
+    young.setChunk(state, true);
+    EXPECT_EQ(young.product()->inSongFlags, (std::vector<std::uint8_t>{1, 0}));
+  }
+  {
+    Instance rendered(host);
+    float left[16] = {}, right[16] = {};
+    float* outs[2] = {left, right};
+    rendered.effect->processReplacing(rendered.effect, nullptr, outs, 16);
+    rendered.setChunk(state, true);
+    rendered.effect->processReplacing(rendered.effect, nullptr, outs, 16);
+    rendered.setChunk(state, true);
+    EXPECT_EQ(rendered.product()->inSongFlags, (std::vector<std::uint8_t>{1, 0}));
+  }
+  {
+    // In that host the age does not count; rendered blocks still do.
+    host.productName = "CAKEWALK";
+    Instance cakewalk(host);
+    clock.advance(60000);
+    cakewalk.setChunk(state, true);
+    EXPECT_EQ(cakewalk.product()->inSongFlags, (std::vector<std::uint8_t>{1}));
+  }
+}
+
+TEST(VstChunkProgramLine, ReadsOnlyTheFirstLineWithinTheChunk) {
+  const struct {
+    std::string chunk;
+    bool named;
+    std::string name;
+  } cases[] = {
+      {"#pgm=Warm Pad\n#AM=1", true, "Warm Pad"},
+      {"#pgm=Warm Pad\r\n#AM=1", true, "Warm Pad"},
+      {"#pgm=\n#AM=1", true, ""},
+      {"#pgm=No break", true, "No break"},
+      {"#pgm=", true, ""},
+      {"#pgm", false, ""},
+      {"#AM=1\n#pgm=Later", false, ""},
+      {std::string("#pgm=Zero\0Rest", 14), true, "Zero"},
+      {"#pgm=" + std::string(300, 'n') + "\n", true, std::string(255, 'n')},
+  };
+  for (const auto& c : cases) {
+    std::string name = "stale";
+    EXPECT_EQ(programNameFromChunk(c.chunk.data(), c.chunk.size(), name), c.named) << c.chunk;
+    EXPECT_EQ(name, c.name) << c.chunk;
+  }
+  std::string name;
+  EXPECT_FALSE(programNameFromChunk(nullptr, 10, name));
+  // The size bounds the read, not a line break.
+  EXPECT_TRUE(programNameFromChunk("#pgm=abcdef", 8, name));
+  EXPECT_EQ(name, "abc");
+}

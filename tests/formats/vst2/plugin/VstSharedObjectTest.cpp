@@ -1,0 +1,192 @@
+// The built plug-in as a host sees it: vst/Trommelux.so opened with dlopen, the effect made
+// through VSTPluginMain, played with MIDI notes and measured, its state chunk saved and restored.
+// The plug-in file is reached through a symbolic link in a temporary folder that holds its data
+// folder, so the instance finds "Trommelux.data" beside it and writes nothing elsewhere.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempHome.h"
+#include "VstInterface.h"
+
+using namespace vst2;
+
+namespace {
+
+VstIntPtr plainHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+  switch (opcode) {
+    case audioMasterVersion:
+      return 2400;
+    case audioMasterGetCurrentProcessLevel:
+      return kVstProcessLevelOffline;
+    case audioMasterGetProductString:
+      std::strcpy(static_cast<char*>(ptr), "SharedObjectTest");
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+class VstSharedObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path folder = home.root() / "vst";
+    std::filesystem::create_directories(folder / "Trommelux.data" / "Data");
+    std::filesystem::create_symlink(TROMMELUX_VST2_SO, folder / "Trommelux.so");
+    library = ::dlopen((folder / "Trommelux.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(::dlsym(library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+  }
+  void TearDown() override {
+    if (library) ::dlclose(library);
+  }
+  AEffect* open(float rate) {
+    AEffect* effect = entry(&plainHost);
+    if (!effect) return nullptr;
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, rate);
+    effect->dispatcher(effect, effSetBlockSize, 0, 256, nullptr, 0.f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.f);
+    return effect;
+  }
+  static void close(AEffect* effect) {
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.f);
+  }
+  static void send(AEffect* effect, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof event;
+    event.midiData[0] = char(status);
+    event.midiData[1] = char(d1);
+    event.midiData[2] = char(d2);
+    VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&event);
+    effect->dispatcher(effect, effProcessEvents, 0, 0, &list, 0.f);
+  }
+  static std::vector<float> render(AEffect* effect, std::int32_t frames) {
+    std::vector<float> left, right(256);
+    std::vector<float> block(256);
+    for (std::int32_t done = 0; done < frames; done += 256) {
+      float* outs[2] = {block.data(), right.data()};
+      effect->processReplacing(effect, nullptr, outs, 256);
+      left.insert(left.end(), block.begin(), block.end());
+    }
+    return left;
+  }
+  // The fundamental by autocorrelation: the first lag whose normalised correlation is within 10 %
+  // of the best one between 30 Hz and 2 kHz, refined by parabolic interpolation.
+  static double pitch(const std::vector<float>& x, double rate) {
+    const std::size_t n = x.size();
+    const std::size_t minLag = std::size_t(rate / 2000.0), maxLag = std::size_t(rate / 30.0);
+    std::vector<double> r(maxLag + 2, 0.0);
+    for (std::size_t lag = minLag; lag <= maxLag + 1; ++lag) {
+      double sum = 0.0, e0 = 0.0, e1 = 0.0;
+      for (std::size_t i = 0; i + lag < n; ++i) {
+        sum += double(x[i]) * x[i + lag];
+        e0 += double(x[i]) * x[i];
+        e1 += double(x[i + lag]) * x[i + lag];
+      }
+      r[lag] = sum / std::sqrt(e0 * e1 + 1e-30);
+    }
+    double best = 0.0;
+    for (std::size_t lag = minLag; lag <= maxLag; ++lag) best = std::max(best, r[lag]);
+    for (std::size_t lag = minLag + 1; lag <= maxLag; ++lag) {
+      if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+        const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+        const double shift = (a - 2 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+        return rate / (double(lag) + shift);
+      }
+    }
+    return 0.0;
+  }
+
+  trx_test::TempHome home;
+  void* library = nullptr;
+  AEffect* (*entry)(audioMasterCallback) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VstSharedObject, InstrumentRecord) {
+  AEffect* effect = open(44100.f);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->magic, kEffectMagic);
+  EXPECT_EQ(effect->uniqueID, fourCC("KqTx"));
+  EXPECT_EQ(effect->numInputs, 0);
+  EXPECT_EQ(effect->numOutputs, 2);
+  EXPECT_NE(effect->flags & effFlagsIsSynth, 0);
+  EXPECT_GT(effect->numParams, 0);
+  char text[64] = {};
+  effect->dispatcher(effect, effGetEffectName, 0, 0, text, 0.f);
+  EXPECT_STREQ(text, "Trommelux");
+  effect->dispatcher(effect, effGetVendorString, 0, 0, text, 0.f);
+  EXPECT_STREQ(text, "Qorv");
+  EXPECT_EQ(effect->dispatcher(effect, effGetPlugCategory, 0, 0, nullptr, 0.f), kPlugCategSynth);
+  close(effect);
+}
+
+// Each key sounds at its equal-tempered pitch relative to A 440; the default sound may sit whole
+// octaves away from the key (its oscillators' octave settings), the same for every key.
+TEST_F(VstSharedObject, NotesSoundAtTheirPitch) {
+  for (const double rate : {44100.0, 48000.0}) {
+    AEffect* effect = open(float(rate));
+    ASSERT_NE(effect, nullptr);
+    double octaveShift = 0.0;
+    for (const int key : {45, 52, 57, 64, 69}) {
+      send(effect, 0x90, std::uint8_t(key), 100);
+      const std::vector<float> sound = render(effect, 16384);
+      send(effect, 0x80, std::uint8_t(key), 0);
+      render(effect, 44100);  // let the release end
+      const std::vector<float> steady(sound.begin() + 4096, sound.end());
+      const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+      const double measured = pitch(steady, rate);
+      ASSERT_GT(measured, 0.0) << "key " << key << " at " << rate;
+      const double octaves = std::log2(measured / expected);
+      if (key == 45) octaveShift = std::round(octaves);
+      EXPECT_NEAR(octaves, octaveShift, 0.03) << "key " << key << " at " << rate << ": " << measured
+                                              << " Hz";
+    }
+    close(effect);
+  }
+}
+
+TEST_F(VstSharedObject, ChunkRestoresAndChangesTheSound) {
+  AEffect* source = open(44100.f);
+  AEffect* target = open(44100.f);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(target, nullptr);
+  send(target, 0x90, 69, 100);
+  const std::vector<float> before = render(target, 8192);
+  send(target, 0x80, 69, 0);
+  render(target, 44100);
+
+  // Every automatable parameter of the source moved to a quarter of its range.
+  for (VstInt32 i = 0; i < source->numParams; ++i) source->setParameter(source, i, 0.25f);
+  std::vector<float> values;
+  for (VstInt32 i = 0; i < source->numParams; ++i) values.push_back(source->getParameter(source, i));
+  void* data = nullptr;
+  const VstIntPtr size = source->dispatcher(source, effGetChunk, 0, 0, &data, 0.f);
+  ASSERT_GT(size, 8);
+  const std::string chunk(static_cast<const char*>(data), std::size_t(size));
+  EXPECT_EQ(chunk.rfind("#pgm=initialize\n", 0), 0u);
+
+  std::string restored = chunk;
+  EXPECT_EQ(target->dispatcher(target, effSetChunk, 0, VstIntPtr(restored.size()), restored.data(), 0.f), 1);
+  for (VstInt32 i = 0; i < target->numParams; ++i)
+    EXPECT_NEAR(target->getParameter(target, i), values[std::size_t(i)], 1e-4) << "parameter " << i;
+  send(target, 0x90, 69, 100);
+  const std::vector<float> after = render(target, 8192);
+  double difference = 0.0;
+  for (std::size_t i = 0; i < before.size(); ++i) difference += std::fabs(before[i] - after[i]);
+  EXPECT_GT(difference, 1.0);
+  close(source);
+  close(target);
+}
