@@ -133,6 +133,10 @@ Database::Impl::Impl(Database* owner, const fs::path& databasePath)
   initHolder(mPresetTags, mConnection, kPresetTagsSql);
   AM_Sqlite::exec(mConnection, "PRAGMA foreign_keys=OFF");
   AM_Sqlite::exec(mConnection, ("PRAGMA synchronous=" + std::to_string(3)).c_str());
+  // Searches read the presets table and the tag index anew after each key: a cache that holds
+  // them (16 MiB, the default's 2 MiB holds about a fifth of a 30,000-preset library) spares
+  // the page reads, a fifth of a search.
+  AM_Sqlite::exec(mConnection, "PRAGMA cache_size=-16384");
   if (AM_Sqlite::queryJournalMode(mConnection) != AM_Sqlite::kJournalWal)
     AM_Sqlite::exec(mConnection, "PRAGMA journal_mode = WAL");
   // A library in memory (no file) has no other process to share with.
