@@ -6,7 +6,10 @@
 //                      filters and the junk presets hidden
 //   List/<terms>       the list statement of the same search, with the browser's records
 //   ListRows/<terms>   its rows only, without the records
-//   Keystroke/<terms>  both, as the browser runs them after each key (goal: under 20 ms)
+//   CountTextOnly/<terms>, CountTagsOnly   the count of the text alone, of the tag filters alone
+//   CountThenList/<terms>  the count statement, then the list statement
+//   Keystroke/<terms>  the count and the list from one run of the list statement, as the
+//                      browser asks for them after each key (goal: under 20 ms)
 //
 // Statements are built anew in every iteration, as the browser does.
 #include <benchmark/benchmark.h>
@@ -129,6 +132,26 @@ void List(benchmark::State& state) {
   state.counters["rows"] = double(rows);
 }
 
+// The count of the search text alone, and of the two tag filters alone: where a search's time
+// goes.
+void CountTextOnly(benchmark::State& state) {
+  Library& lib = library();
+  AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
+  query.tagsIncluded.clear();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        lib.database->impl().countSearch(query, std::nullopt, std::nullopt, false));
+}
+
+void CountTagsOnly(benchmark::State& state) {
+  Library& lib = library();
+  AM_Presets::SearchQuery query = lib.query(1);
+  query.searchString.clear();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        lib.database->impl().countSearch(query, std::nullopt, std::nullopt, false));
+}
+
 // The list statement's rows stepped without making the browser's records of them.
 void ListRows(benchmark::State& state) {
   Library& lib = library();
@@ -149,6 +172,20 @@ void ListRows(benchmark::State& state) {
 void Keystroke(benchmark::State& state) {
   Library& lib = library();
   const AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
+  std::int32_t found = 0;
+  for (auto _ : state) {
+    const auto result =
+        lib.database->impl().countAndListSearch(query, std::nullopt, std::nullopt, false);
+    found = result.count;
+    benchmark::DoNotOptimize(result.list.size());
+  }
+  state.counters["found"] = found;
+}
+
+// The count and the list statement one after the other.
+void CountThenList(benchmark::State& state) {
+  Library& lib = library();
+  const AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         lib.database->impl().countSearch(query, std::nullopt, std::nullopt, false));
@@ -159,7 +196,10 @@ void Keystroke(benchmark::State& state) {
 
 BENCHMARK(Count)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(List)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountTextOnly)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountTagsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListRows)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountThenList)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(Keystroke)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

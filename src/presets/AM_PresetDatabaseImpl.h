@@ -301,6 +301,15 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
                            bool showJunk);
   PresetList listSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
                         const std::optional<std::filesystem::path>& folderFilter, bool showJunk);
+  // Both at once, as the browser asks after each key: the count is that of the presets in the
+  // list, so the search runs once.
+  struct SearchResult {
+    std::int32_t count = 0;
+    PresetList list;
+  };
+  SearchResult countAndListSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
+                                  const std::optional<std::filesystem::path>& folderFilter,
+                                  bool showJunk);
   std::vector<std::string> queryStrings(const std::string& sql);
 
   // Folder mapping by path elements through the roots in order.

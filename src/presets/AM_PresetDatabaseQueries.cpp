@@ -261,6 +261,21 @@ PresetList Database::Impl::listSearch(const SearchQuery& query,
   }
 }
 
+Database::Impl::SearchResult Database::Impl::countAndListSearch(
+    const SearchQuery& query, std::optional<std::int64_t> folderTag,
+    const std::optional<fs::path>& folderFilter, bool showJunk) {
+  SearchResult result;
+  result.list = listSearch(query, folderTag, folderFilter, showJunk);
+  // A preset with more than one mark has a row for each; rows of one preset need not be
+  // adjacent when names repeat.
+  std::vector<std::int64_t> ids;
+  ids.reserve(result.list.size());
+  for (const auto& entry : result.list) ids.push_back(entry->id);
+  std::sort(ids.begin(), ids.end());
+  result.count = std::int32_t(std::unique(ids.begin(), ids.end()) - ids.begin());
+  return result;
+}
+
 std::vector<std::string> Database::Impl::queryStrings(const std::string& sql) {
   std::vector<std::string> strings;
   try {

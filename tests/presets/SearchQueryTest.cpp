@@ -111,7 +111,8 @@ class SearchStatementTest : public trx_test::LibraryTest {
                                      bank, std::nullopt);
   }
 
-  // The names the list statement finds, checked against the count statement.
+  // The names the list statement finds, checked against the count statement and against both
+  // from one run.
   Values find(const SearchQuery& query, bool showJunk = true,
               std::optional<std::int64_t> folderTag = std::nullopt,
               std::optional<std::filesystem::path> folderFilter = std::nullopt) {
@@ -120,6 +121,11 @@ class SearchStatementTest : public trx_test::LibraryTest {
       names.push_back(entry->name);
     EXPECT_EQ(library().countSearch(query, folderTag, folderFilter, showJunk),
               std::int32_t(names.size()));
+    const auto both = library().countAndListSearch(query, folderTag, folderFilter, showJunk);
+    EXPECT_EQ(both.count, std::int32_t(names.size()));
+    Values bothNames;
+    for (const auto& entry : both.list) bothNames.push_back(entry->name);
+    EXPECT_EQ(bothNames, names);
     return names;
   }
   Values findText(const std::string& text, bool showJunk = true) {
@@ -204,6 +210,22 @@ TEST_F(SearchStatementTest, TextSearchesFindTheirPresets) {
     EXPECT_EQ(findText(c.text), expected) << c.text;
   }
   EXPECT_EQ(findText("ann", false), Values{"Deep Bass"});  // the junk-marked pad is hidden
+}
+
+// A preset with two marks is two rows of the list and one preset of the count; presets of one
+// name can put their rows in any order.
+TEST_F(SearchStatementTest, CountAndListFromOneRunCountPresetsNotRows) {
+  library().addTag(deep, 0);
+  const std::int64_t twin = add("Deep Bass", "\\User", "Eve", "", "");
+  library().addTag(twin, 2);
+  library().addTag(twin, 3);
+  SearchQuery query;
+  query.searchString = "deep";
+  const auto both = library().countAndListSearch(query, std::nullopt, std::nullopt, true);
+  EXPECT_EQ(both.list.size(), 4u);
+  EXPECT_EQ(both.count, 2);
+  EXPECT_EQ(both.count, library().countSearch(query, std::nullopt, std::nullopt, true));
+  EXPECT_EQ(library().countAndListSearch(query, std::nullopt, std::nullopt, false).count, 1);
 }
 
 TEST_F(SearchStatementTest, MegabytesOfInputFindNothingOrTheirPhrase) {
