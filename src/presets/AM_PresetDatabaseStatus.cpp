@@ -198,7 +198,15 @@ bool Database::Impl::startRescan(bool verbose, bool slowScan, int mode) {
   if (!holdsOrTakesLock()) return false;
   markScanStartTime();
   joinScanThread();
-  AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=2;");
+  try {
+    AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=2;");
+  } catch (const AM_Sqlite::exceptions::busy&) {
+    // Another connection is writing (an install, the last scan's final writes): the editor does
+    // not wait for it, and the rescan starts at a later timer step instead.
+    AM_STD::debugPrintf("preset rescan deferred: the library is being written");
+    mRescanPending = true;
+    return false;
+  }
   mStatus = kStatusWalking;
   publishStatus();
   if (mode == 0) dumpFavourites(verbose);

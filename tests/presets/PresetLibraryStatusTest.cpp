@@ -308,4 +308,26 @@ TEST_F(PresetLibraryStatusTest, OwnerRestartsAnAbandonedScanFromTheChangeCheck) 
   EXPECT_EQ(outside("SELECT scan FROM globals;"), 2);
 }
 
+// A rescan asked for while another connection writes (an install, another process) neither
+// throws at the editor nor waits for the writer: it is refused for now and starts at the first
+// timer step after the writer has committed.
+TEST_F(PresetLibraryStatusTest, ARescanAskedForWhileAnotherConnectionWritesStartsLater) {
+  setUpLibrary();
+  {
+    const AM_Sqlite::Database writer = AM_Sqlite::openDatabase(databasePath());
+    AM_Sqlite::exec(writer, "BEGIN IMMEDIATE;");
+    bool started = true;
+    EXPECT_NO_THROW(started = library().startRescan(false, false, 1));
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(library().rescanPending());
+    EXPECT_FALSE(library().hasScanThread());
+    AM_Sqlite::exec(writer, "COMMIT;");
+  }
+  library().onTimer();
+  EXPECT_TRUE(library().hasScanThread() || library().scanRunning());
+  waitForScan();
+  EXPECT_FALSE(library().rescanPending());
+  EXPECT_EQ(outside("SELECT scan FROM globals;"), 0);
+}
+
 }  // namespace
