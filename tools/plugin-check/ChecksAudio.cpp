@@ -417,14 +417,27 @@ CheckResult checkParameterFuzz(CheckContext& ctx) {
       instance->process(block);
     }
   }
+  // The changes in flight when the oracle first objected, to name the suspects.
+  std::string suspects;
+  std::vector<std::string> recent;
   for (std::int32_t every : {1, 10, 100, 1000}) {
     instance->process(notesBlock(every, {{0, 0x90, 60, 100}}));
     for (std::int32_t done = 0; done < 2000; done += every) {
       Block block = notesBlock(every);
-      block.params = {{candidates[pick(ctx.rng)], unit(ctx.rng)}};
+      const std::int32_t index = candidates[pick(ctx.rng)];
+      const double value = unit(ctx.rng);
+      block.params = {{index, value}};
+      recent.push_back(instance->paramInfo(index).name + "=" + fixed(value, 3));
+      if (recent.size() > 3) recent.erase(recent.begin());
+      const std::int64_t before = ctx.oracle.violations;
       instance->process(block);
+      if (before == 0 && ctx.oracle.violations > 0)
+        for (const std::string& r : recent) suspects += " " + r;
     }
   }
+  if (!suspects.empty())
+    return CheckResult::fail("the oracle objected after the changes" + suspects,
+                             std::to_string(ctx.oracle.blocks) + " blocks");
   return CheckResult::pass(std::to_string(ctx.oracle.blocks) + " blocks");
 }
 

@@ -49,8 +49,9 @@ std::vector<float*> OutputOracle::outputPointers() {
   return p;
 }
 
-void OutputOracle::fail(const std::string& what) {
+void OutputOracle::fail(const char* kind, const std::string& what) {
   if (violations++ == 0) firstViolation = what;
+  if (kinds.find(kind) == std::string::npos) kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
 }
 
 void OutputOracle::verify(std::uint64_t silentMask) {
@@ -68,23 +69,23 @@ void OutputOracle::verify(std::uint64_t silentMask) {
       else if (v != 0.f) ++loud;
     }
     const std::string ch = where + " channel " + std::to_string(c) + ": ";
-    if (sentinels) fail(ch + std::to_string(sentinels) + " samples not written");
+    if (sentinels) fail("unwritten", ch + std::to_string(sentinels) + " samples not written");
     if (nonFinite) {
       finite = false;
-      if (!allowNonFinite) fail(ch + std::to_string(nonFinite) + " non-finite samples");
+      if (!allowNonFinite) fail("non-finite", ch + std::to_string(nonFinite) + " non-finite samples");
     }
-    if (subnormal) fail(ch + std::to_string(subnormal) + " subnormal samples");
+    if (subnormal) fail("subnormal", ch + std::to_string(subnormal) + " subnormal samples");
     if (c < 64 && (silentMask >> c & 1u) && (loud || nonFinite))
-      fail(ch + "flagged silent but not silent");
+      fail("silence flag", ch + "flagged silent but not silent");
     for (std::size_t k = std::size_t(mFrames); k < out.size(); ++k)
       if (bitsOf(out[k]) != kGuardBits) {
-        fail(ch + "wrote past the block's end (sample " + std::to_string(k) + ")");
+        fail("past the end", ch + "wrote past the block's end (sample " + std::to_string(k) + ")");
         break;
       }
   }
   for (std::size_t c = 0; c < mInputs.size(); ++c)
     if (std::memcmp(mInputs[c].data(), mInputCopies[c].data(), mInputs[c].size() * sizeof(float)) != 0)
-      fail(where + " input " + std::to_string(c) + " changed");
+      fail("input changed", where + " input " + std::to_string(c) + " changed");
   if (!finite) ++nonFiniteBlocks;
   lastBlockFinite = finite;
 }

@@ -30,11 +30,12 @@ class OutputOracle {
   std::int64_t blocks = 0;
   std::int64_t violations = 0;
   std::string firstViolation;
+  std::string kinds;  // each kind of violation seen, in order: "unwritten, past the end, ..."
   std::int32_t nonFiniteBlocks = 0;  // blocks with non-finite output while allowed
   bool lastBlockFinite = true;
 
  private:
-  void fail(const std::string& what);
+  void fail(const char* kind, const std::string& what);
 
   std::vector<std::vector<float>> mInputs, mInputCopies, mOutputs;
   std::int32_t mFrames = 0;

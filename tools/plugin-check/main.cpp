@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
         r.status = CheckResult::Status::Fail;
       if (ctx.oracle.violations > 0)
         r.detail += (r.detail.empty() ? "" : "; ") + std::string("C12: ") +
-                    std::to_string(ctx.oracle.violations) + " violations, first: " + ctx.oracle.firstViolation;
+                    std::to_string(ctx.oracle.violations) + " violations (" + ctx.oracle.kinds +
+                    "), first: " + ctx.oracle.firstViolation;
       const bool ok = r.status == CheckResult::Status::Pass;
       std::printf("%-4s %-5s %s  %s%s%s\n", c.id, name.c_str(), ok ? "pass" : "FAIL", r.figure.c_str(),
                   ok || r.figure.empty() ? "" : " | ", ok ? "" : r.detail.c_str());
