@@ -13,6 +13,7 @@
 #include "AAX_ChunkRecord.h"
 #include "AAX_Descriptions.h"
 #include "AAX_Midi.h"
+#include "AllocationDetector.h"
 #include "PluginHost.h"
 
 namespace trx_check {
@@ -31,6 +32,7 @@ class Controller : public AAX_Controller {
   AAX_Result SetSignalLatency(std::int32_t) override { return AAX_SUCCESS; }
   AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t size) override {
     if (!data) return AAX_ERROR_NULL_OBJECT;
+    HostWork host;
     packets.emplace_back(field, std::string(static_cast<const char*>(data), size));
     return AAX_SUCCESS;
   }
@@ -167,7 +169,10 @@ class AaxInstance : public Instance {
     }
     mFrames = block.frames;
     void* contexts[1] = {mSlots.data()};
-    mComponent.processProcs().at(0).proc(contexts, contexts + 1);
+    {
+      AudioCall audio;
+      mComponent.processProcs().at(0).proc(contexts, contexts + 1);
+    }
     mMidiIn.packets.clear();
     mTransport.current = nullptr;
     if (block.noBuffers) mOracle.arm(0, 0, 0);

@@ -73,5 +73,9 @@ CheckResult checkDefaults(CheckContext&);
 CheckResult checkNoteEvents(CheckContext&);
 CheckResult checkTransport(CheckContext&);
 CheckResult checkModuleLoad(CheckContext&);
+CheckResult checkRateChange(CheckContext&);
+CheckResult checkStateInEveryState(CheckContext&);
+CheckResult checkCorners(CheckContext&);
+CheckResult checkAllocations(CheckContext&);
 
 }  // namespace trx_check

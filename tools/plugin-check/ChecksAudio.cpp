@@ -11,6 +11,7 @@
 #include <limits>
 #include <numeric>
 
+#include "AllocationDetector.h"
 #include "Checks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -510,6 +511,43 @@ CheckResult checkTransport(CheckContext& ctx) {
     instance->process(block);
   }
   return CheckResult::pass(std::to_string(ctx.oracle.blocks) + " blocks");
+}
+
+CheckResult checkAllocations(CheckContext& ctx) {
+  if (!AllocationDetector::available())
+    return CheckResult::fail("the detector needs the sanitizer build (its allocator hooks)");
+  AllocationDetector::install();
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  instance->prepare(48000.0, 256);
+  std::vector<std::int32_t> candidates;
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i)
+    if (!instance->paramInfo(i).bypass) candidates.push_back(i);
+  std::uniform_int_distribution<std::size_t> pick(0, candidates.empty() ? 0 : candidates.size() - 1);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Transport t;
+  // The host's buffers exist before the first call, as a host's would.
+  instance->left.reserve(256 * 400);
+  instance->right.reserve(256 * 400);
+  AllocationDetector::reset();
+  std::int64_t firstBlock = 0;
+  for (int b = 0; b < 400; ++b) {
+    Block block;
+    block.frames = 256;
+    block.transport = &t;
+    if (b % 40 == 0) block.notes = {{b % 80 == 0 ? 0 : 100, 0x90, std::uint8_t(48 + b % 24), 100}};
+    if (b % 40 == 20) block.notes = {{10, 0x80, std::uint8_t(48 + (b - 20) % 24), 0}};
+    if (!candidates.empty() && b % 3 == 0) block.params = {{candidates[pick(ctx.rng)], unit(ctx.rng)}};
+    instance->process(block);
+    t.ppq += 256.0 / 24000.0;
+    t.samplePos += 256;
+    if (b == 0) firstBlock = AllocationDetector::violations();
+  }
+  const std::int64_t all = AllocationDetector::violations();
+  const std::string figure = std::to_string(firstBlock) + " in block 1, " + std::to_string(all - firstBlock) +
+                             " in blocks 2-400 (heap only; locks, files and sleeps not watched yet)";
+  if (all > 0) return CheckResult::fail("the audio call allocated or freed memory (backtraces on stderr)", figure);
+  return CheckResult::pass(figure);
 }
 
 }  // namespace trx_check

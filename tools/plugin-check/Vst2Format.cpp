@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "AllocationDetector.h"
 #include "PluginHost.h"
 #include "VstInterface.h"
 
@@ -19,6 +20,7 @@ thread_local const Transport* tTransport = nullptr;  // the block being rendered
 thread_local double tRate = 48000.0;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+  HostWork host;
   static thread_local VstTimeInfo time;
   switch (opcode) {
     case audioMasterVersion:
@@ -94,14 +96,17 @@ class Vst2Instance : public Instance {
       midi[k].midiData[2] = char(block.notes[k].data2);
       list->events[k] = reinterpret_cast<VstEvent*>(&midi[k]);
     }
-    if (!midi.empty()) call(effProcessEvents, 0, 0, list);
     const float* fill = block.inputFill ? &*block.inputFill : nullptr;
     mOracle.arm(mEffect->numInputs, mEffect->numOutputs, block.frames, fill);
     std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
-    if (block.noBuffers)
-      mEffect->processReplacing(mEffect, nullptr, nullptr, block.frames);
-    else
-      mEffect->processReplacing(mEffect, ins.empty() ? nullptr : ins.data(), outs.data(), block.frames);
+    {
+      AudioCall audio;
+      if (!midi.empty()) call(effProcessEvents, 0, 0, list);
+      if (block.noBuffers)
+        mEffect->processReplacing(mEffect, nullptr, nullptr, block.frames);
+      else
+        mEffect->processReplacing(mEffect, ins.empty() ? nullptr : ins.data(), outs.data(), block.frames);
+    }
     tTransport = nullptr;
     if (block.noBuffers) mOracle.arm(0, 0, 0);
     mOracle.verify();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "AllocationDetector.h"
 #include "PluginHost.h"
 #include "Vst3HostObjects.h"
 #include "Vst3Interfaces.h"
@@ -20,6 +21,17 @@ T* query(vst3::FUnknown* object) {
   if (!object || object->queryInterface(T::iid.data(), &out) != vst3::kResultOk) return nullptr;
   return static_cast<T*>(out);
 }
+
+// The block's output changes: what the plug-in adds is stored by the host, on the host's heap.
+class OutputChanges : public vst3host::ParamChanges {
+ public:
+  vst3::IParamValueQueue* addParameterData(const vst3::ParamID& id, vst3::int32& index) override {
+    HostWork host;
+    vst3::IParamValueQueue* queue = ParamChanges::addParameterData(id, index);
+    static_cast<vst3host::ParamQueue*>(queue)->points.reserve(64);  // points land without allocating
+    return queue;
+  }
+};
 
 class Vst3Instance : public Instance {
  public:
@@ -126,7 +138,11 @@ class Vst3Instance : public Instance {
     data.outputParameterChanges = &mOutChanges;
     data.inputEvents = &events;
     data.processContext = block.transport ? &context : nullptr;
-    const bool ok = mProcessor->process(data) == vst3::kResultOk;
+    bool ok = false;
+    {
+      AudioCall audio;
+      ok = mProcessor->process(data) == vst3::kResultOk;
+    }
     std::uint64_t silent = 0;
     std::size_t channel = 0;
     for (const auto& b : outBuses) {
@@ -213,7 +229,7 @@ class Vst3Instance : public Instance {
  private:
   vst3host::HostApplication mApp{"trommelux-check"};
   vst3host::ComponentHandler mHandler;
-  vst3host::ParamChanges mOutChanges;
+  OutputChanges mOutChanges;
   vst3::IComponent* mComponent;
   vst3::IAudioProcessor* mProcessor = nullptr;
   vst3::IEditController* mController = nullptr;

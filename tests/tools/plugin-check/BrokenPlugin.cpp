@@ -1,9 +1,10 @@
-// A deliberately broken VST2 plug-in for the checking host's own tests: its audio call leaves the
-// last frame of each channel unwritten and writes one frame past the block, and its chunk load
-// takes whatever bytes arrive as its state. The checks that must catch each fault fail on it.
+// A deliberately broken VST2 plug-in for the checking host's own tests: its audio call allocates
+// a scratch buffer, leaves the last frame of each channel unwritten and writes one frame past the
+// block, and its chunk load takes whatever bytes arrive as its state. The checks that must catch each fault fail on it.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "VstInterface.h"
 
@@ -58,9 +59,10 @@ float getParameter(AEffect* e, VstInt32 index) {
 void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
   auto* self = static_cast<Broken*>(e->object);
   if (!outputs) return;
+  std::vector<float> scratch(std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
   for (int c = 0; c < 2; ++c) {
     for (VstInt32 k = 0; k + 1 < frames; ++k)  // the fault: one frame short ...
-      outputs[c][k] = 0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
+      outputs[c][k] = scratch[std::size_t(k)] + 0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
     outputs[c][frames] = 0.f;  // ... and one past the end
   }
   self->phase += 0.05f * float(frames);
