@@ -23,15 +23,18 @@ end
 local function dump(proc, path)
   local plug = proc:to_insert():plugin(0)
   local f = io.open(path, "w")
-  local n = 0
+  local n, control = 0, 0
   for j = 0, plug:parameter_count() - 1 do
     if plug:parameter_is_input(j) then
       local label = plug:parameter_label(j)
       -- The MIDI-controller proxies are the host's own business.
       if not string.find(label, "^CC %d+, CH %d+$") then
-        f:write(string.format("%s=%.5f\n", label, plug:get_parameter(j)))
+        -- The value the plug-in itself reports (input controls are counted apart).
+        local value = ARDOUR.LuaAPI.get_processor_param(proc, control, true)
+        f:write(string.format("%s=%.5f\n", label, value))
         n = n + 1
       end
+      control = control + 1
     end
   end
   f:close()
@@ -51,8 +54,8 @@ if mode == "create" then
   Session:save_state("", false, false, false, false, false)
   print("TRX created")
 else
-  load_session(dir, name)
-  if Session == nil or Session:isnil() then fail("the session does not load") end
+  -- load_session answers the session, or nil when it cannot be loaded.
+  if load_session(dir, name) == nil or Session == nil then fail("the session does not load") end
   local proc = instrument()
   ARDOUR.LuaAPI.wait_for_process_callback(8, 2000)
   if mode == "set" then

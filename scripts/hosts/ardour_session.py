@@ -4,7 +4,8 @@
   ardour_session.py smf OUT.mid KEY...          notes of half a second each, one after another
   ardour_session.py add-region DIR NAME SMF     the SMF as a MIDI region on the first MIDI track,
                                                 and the session range around it
-  ardour_session.py pitches WAV KEY...          checks that each note sounds at its pitch
+  ardour_session.py pitches WAV [--transpose SEMITONES] KEY...
+                                                checks that each note sounds at its pitch
   ardour_session.py differ A.wav B.wav          exits 0 when the two renders differ audibly
 """
 import cmath
@@ -112,17 +113,19 @@ def strongest(samples, rate):
     return (k + shift) * rate / n, max(abs(s) for s in samples)
 
 
-def check_pitches(path, keys):
+def check_pitches(path, keys, transpose):
+    """Each note's strongest partial is a harmonic of its key's frequency, transposed by the
+    sound's own transposition in semitones."""
     samples, rate = read_wav(path)
     failures = 0
     for i, key in enumerate(keys):
         start = int((i * 0.5 + 0.1) * rate)
         freq, peak = strongest(samples[start:start + 8192], rate)
-        f0 = 440.0 * 2 ** ((key - 69) / 12)
+        f0 = 440.0 * 2 ** ((key + transpose - 69) / 12)
         ratio = freq / f0
-        ok = peak > 1e-3 and round(ratio) >= 1 and abs(ratio - round(ratio)) < 0.03
-        print("note %d: expected %.1f Hz (or a harmonic), strongest %.1f Hz, peak %.4f: %s"
-              % (key, f0, freq, peak, "ok" if ok else "WRONG"))
+        ok = peak > 1e-3 and round(ratio) >= 1 and abs(ratio - round(ratio)) < 0.03 * round(ratio)
+        print("note %d (transposed %+g): %.1f Hz, strongest partial %.1f Hz (harmonic %d), "
+              "peak %.4f: %s" % (key, transpose, f0, freq, round(ratio), peak, "ok" if ok else "WRONG"))
         failures += 0 if ok else 1
     return failures == 0
 
@@ -144,7 +147,11 @@ def main():
     elif command == "add-region":
         add_region(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
     elif command == "pitches":
-        sys.exit(0 if check_pitches(sys.argv[2], [int(k) for k in sys.argv[3:]]) else 1)
+        args = sys.argv[3:]
+        transpose = 0.0
+        if args[:1] == ["--transpose"]:
+            transpose, args = float(args[1]), args[2:]
+        sys.exit(0 if check_pitches(sys.argv[2], [int(k) for k in args], transpose) else 1)
     elif command == "differ":
         sys.exit(0 if differ(sys.argv[2], sys.argv[3]) else 1)
     else:

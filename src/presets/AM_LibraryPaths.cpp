@@ -1,5 +1,7 @@
 #include "AM_LibraryPaths.h"
 
+#include <fmt/format.h>
+
 #include "AM_String.h"
 
 namespace fs = std::filesystem;
@@ -97,20 +99,10 @@ bool isAppleDoubleName(const fs::path& path) {
 
 }  // namespace AM_Presets
 
-std::string escapeSqlLiteral(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\'') escaped += '\'';
-    escaped += c;
-  }
-  return escaped;
-}
-
 std::string escapeGlobPattern(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size() + 8);
-  for (const char c : escapeSqlLiteral(text)) {
+  for (const char c : text) {
     switch (c) {
       case '[':
         escaped += "[[]";
@@ -132,10 +124,12 @@ std::string escapeGlobPattern(std::string_view text) {
   return escaped;
 }
 
-std::string folderPathClause(std::string_view column, const std::filesystem::path& folder) {
+std::string folderPathClause(std::string_view column, int firstParameter) {
+  return fmt::format("({0} GLOB ?{1} OR {0} = ?{2})", column, firstParameter, firstParameter + 1);
+}
+
+void bindFolderPath(AM_Sqlite::Statement& statement, int firstParameter, const fs::path& folder) {
   const std::string text = AM_Presets::narrowPath(folder);
-  std::string clause = "(";
-  clause.append(column).append(" GLOB '").append(escapeGlobPattern(text)).append("\\*' OR ");
-  clause.append(column).append(" = '").append(escapeSqlLiteral(text)).append("')");
-  return clause;
+  statement.bindText(firstParameter, escapeGlobPattern(text) + "\\*");
+  statement.bindText(firstParameter + 1, text);
 }

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "AM_Sqlite.h"
+
 namespace AM_Presets {
 
 // The UTF-8 text of a path of either kind, and a path from UTF-8 text.
@@ -52,14 +54,15 @@ bool isAppleDoubleName(const std::filesystem::path& path);
 
 }  // namespace AM_Presets
 
-// The text as it may stand literally inside a quoted GLOB pattern of SQL: single quotes doubled,
-// "[" written "[[]", "]" written "[]]", and the wildcards "*" and "?" written "[*]" and "[?]".
-// "It's [A]" gives "It''s [[]A[]]".
+// The text as a GLOB pattern that matches only itself: "[" written "[[]", "]" written "[]]", and
+// the wildcards "*" and "?" written "[*]" and "[?]". "It's [A]" gives "It's [[]A[]]".
 std::string escapeGlobPattern(std::string_view text);
 
-// The text with single quotes doubled, for a quoted SQL string literal.
-std::string escapeSqlLiteral(std::string_view text);
+// The SQL condition that the column holds a folder or a path below it, with the folder as two
+// bound parameters: "(column GLOB ?<first> OR column = ?<first + 1>)". bindFolderPath binds them.
+std::string folderPathClause(std::string_view column, int firstParameter);
 
-// The SQL condition that the column holds the database folder or a path below it:
-// "(column GLOB '<folder escaped>\*' OR column = '<folder with quotes doubled>')".
-std::string folderPathClause(std::string_view column, const std::filesystem::path& folder);
+// Binds the folder of folderPathClause: its escaped text followed by "\*" to the first
+// parameter, its plain text to the second.
+void bindFolderPath(AM_Sqlite::Statement& statement, int firstParameter,
+                    const std::filesystem::path& folder);

@@ -9,8 +9,11 @@
 //   library->addListener(&list, editorTimer);   // the list hears the status from now on
 //
 // Thread: [editor] for every operation here.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class AM_TimerHost;
 
@@ -62,6 +65,9 @@ class Database {
   // when no other list of the editor still listens. When the last list goes, a running scan is
   // stopped and waited for.
   void removeListener(DatabaseUpdatesDelegate* list);
+
+  // Removes the tags from every preset (default: the favourite marks, junk kept).
+  void removeTagEverywhere(const std::optional<std::vector<std::int64_t>>& tagIDs = std::nullopt);
 
  private:
   std::unique_ptr<Impl> mImpl;

@@ -271,9 +271,10 @@ void Database::Impl::updateBankName(int fieldCode, const std::string& oldValue,
 std::vector<fs::path> Database::Impl::presetFolderPaths(const fs::path& databaseFolder) {
   std::vector<fs::path> paths;
   try {
-    const std::string sql = "SELECT path FROM main.presets WHERE " +
-                            folderPathClause("path", databaseFolder) + " GROUP BY path;";
+    const std::string sql =
+        "SELECT path FROM main.presets WHERE " + folderPathClause("path", 1) + " GROUP BY path;";
     AM_Sqlite::Statement query(mConnection, sql.c_str());
+    bindFolderPath(query, 1, databaseFolder);
     while (query.step() == SQLITE_ROW) paths.push_back(widePath(query.getString(0)));
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
@@ -321,12 +322,12 @@ bool Database::Impl::movePresetFolder(const fs::path& oldFolder, const fs::path&
 }
 
 bool Database::Impl::removePresetFolder(const fs::path& databaseFolder) {
-  const std::string presets = folderPathClause("path", databaseFolder);
+  const std::string presets = folderPathClause("path", 1);
   const std::string statements[] = {
       "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
           presets + ");",
       "DELETE FROM main.presets WHERE " + presets + ";",
-      "DELETE FROM main.dirCache WHERE " + folderPathClause("dbPath", databaseFolder) + ";",
+      "DELETE FROM main.dirCache WHERE " + folderPathClause("dbPath", 1) + ";",
   };
   // A library whose folders were never walked has no folder table, and nothing to delete there.
   const bool hasDirCache = AM_Sqlite::tableExists(mConnection, "main.dirCache");
@@ -335,6 +336,7 @@ bool Database::Impl::removePresetFolder(const fs::path& databaseFolder) {
     for (const std::string& sql : statements) {
       if (&sql == &statements[2] && !hasDirCache) continue;
       AM_Sqlite::Statement statement(mConnection, sql.c_str());
+      bindFolderPath(statement, 1, databaseFolder);
       stepDone(statement);
     }
     bumpChangeCounter();

@@ -445,4 +445,8 @@ void Database::addListener(DatabaseUpdatesDelegate* list, AM_TimerHost& editorTi
 
 void Database::removeListener(DatabaseUpdatesDelegate* list) { mImpl->removeListener(list); }
 
+void Database::removeTagEverywhere(const std::optional<std::vector<std::int64_t>>& tagIDs) {
+  mImpl->removeTagEverywhere(tagIDs);
+}
+
 }  // namespace AM_Presets

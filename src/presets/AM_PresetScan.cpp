@@ -57,9 +57,11 @@ int slowScanWaitSeconds(double elapsedSeconds) {
 AM_Sqlite::Database Database::Impl::openWorkerConnection() {
   if (mInMemory) return mConnection;
   AM_Sqlite::Database connection = AM_Sqlite::openDatabase(mPath);
+  // Set first: preparing even a pragma reads the schema, which waits while another connection
+  // recovers or checkpoints the write-ahead log; without the timeout the scan failed at once.
+  AM_Sqlite::setBusyTimeout(connection, kWorkerBusyMilliseconds);
   AM_Sqlite::exec(connection, "PRAGMA foreign_keys=OFF");
   AM_Sqlite::exec(connection, "PRAGMA synchronous=3");
-  AM_Sqlite::setBusyTimeout(connection, kWorkerBusyMilliseconds);
   if (!mTagsDatabasePath.empty())
     AM_Sqlite::attachDatabase(connection, mTagsDatabasePath, "tagsDB");
   return connection;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "AM_LibraryPaths.h"
 #include "AM_PresetVocabulary.h"
@@ -84,9 +85,14 @@ void appendAllOf(const std::vector<std::int64_t>& ids, bool& needAnd, std::strin
   needAnd = true;
 }
 
-void addUnique(std::vector<std::int64_t>& ids, std::int64_t id) {
-  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-}
+// IDs in the order of their first addition, each once (a whole group adds its whole range).
+struct IDList {
+  std::vector<std::int64_t> ids;
+  std::unordered_set<std::int64_t> seen;
+  void add(std::int64_t id) {
+    if (seen.insert(id).second) ids.push_back(id);
+  }
+};
 
 // The GLOB pattern of a folder's text: '[' and ']' and the wildcards stand for themselves.
 std::string globLiteral(std::string_view text) {
@@ -373,27 +379,26 @@ void SearchQuery::tagSql(const AM_Tags::Description& taxonomy,
   if (tagsIncluded.empty() && allInGroup.empty() && !folderTag) return;
   const std::int64_t marksEnd = favouritesEnd(taxonomy);
   const std::int64_t featuresBegin = featuresStart(taxonomy);
-  std::vector<std::int64_t> marks, anyOf, allOf;
+  IDList marks, anyOf, allOf;
   for (const std::int64_t id : tagsIncluded) {
     if (id < marksEnd)
-      addUnique(marks, id);
+      marks.add(id);
     else if (id < featuresBegin)
-      addUnique(anyOf, id);
+      anyOf.add(id);
     else
-      addUnique(allOf, id);
+      allOf.add(id);
   }
   for (const std::int64_t groupID : allInGroup) {
     const AM_Tags::TagGroup* group = taxonomy.findGroupID(groupID);
     if (!group) continue;
-    for (std::int64_t id = group->lowestTagID; id <= group->highestTagID; ++id)
-      addUnique(anyOf, id);
+    for (std::int64_t id = group->lowestTagID; id <= group->highestTagID; ++id) anyOf.add(id);
   }
   // The folder's own tag must be carried besides the filters: a condition of its own, so that
   // it neither widens a list of alternatives nor is counted twice.
   if (folderTag) appendAllOf({*folderTag}, needAnd, text);
-  appendAnyOf(marks, needAnd, text);
-  appendAnyOf(anyOf, needAnd, text);
-  appendAllOf(allOf, needAnd, text);
+  appendAnyOf(marks.ids, needAnd, text);
+  appendAnyOf(anyOf.ids, needAnd, text);
+  appendAllOf(allOf.ids, needAnd, text);
 }
 
 BoundSql SearchQuery::countSql(const AM_Tags::Description& taxonomy,

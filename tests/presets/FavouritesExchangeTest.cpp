@@ -159,7 +159,7 @@ TEST_F(FavouritesExchangeTest, RejectedAndBrokenFilesLeaveTheMarksUntouched) {
   EXPECT_EQ(mark(lead), 2);
   EXPECT_EQ(mark(junk), 0);  // junk is no favourite mark
 
-  library().removeTagEverywhere();
+  handle()->removeTagEverywhere();
   EXPECT_EQ(mark(deep), std::nullopt);
   EXPECT_EQ(mark(junk), 0);
   library().removeTagEverywhere(std::vector<std::int64_t>{0});

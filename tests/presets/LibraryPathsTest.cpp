@@ -14,21 +14,21 @@ namespace {
 
 using AM_Presets::widePath;
 
-TEST(LibraryPaths, GlobPatternEscapesQuotesBracketsAndWildcards) {
+TEST(LibraryPaths, GlobPatternEscapesBracketsAndWildcards) {
   const struct {
     const char* text;
     const char* escaped;
   } cases[] = {
-      {"It's [A]", "It''s [[]A[]]"},
+      {"It's [A]", "It's [[]A[]]"},
       {"plain", "plain"},
       {"a*b?c", "a[*]b[?]c"},
-      {"''", "''''"},
+      {"''", "''"},
       {"]]", "[]][]]"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(escapeGlobPattern(c.text), c.escaped) << c.text;
-  EXPECT_EQ(folderPathClause("path", widePath("\\Local\\It's [x]")),
-            "(path GLOB '\\Local\\It''s [[]x[]]\\*' OR path = '\\Local\\It''s [x]')");
+  // The folder itself never enters the SQL text: it is bound.
+  EXPECT_EQ(folderPathClause("path", 3), "(path GLOB ?3 OR path = ?4)");
 }
 
 // The clause on real rows: the folder and everything below it, nothing beside it.
@@ -57,14 +57,16 @@ TEST(LibraryPaths, FolderClauseSelectsTheFolderAndItsDescendantsOnly) {
   }
   const auto select = [&](const char* folder) {
     const std::string sql = "SELECT group_concat(path, '|') FROM (SELECT path FROM t WHERE " +
-                            folderPathClause("path", widePath(folder)) + " ORDER BY path);";
+                            folderPathClause("path", 1) + " ORDER BY path);";
     AM_Sqlite::Statement query(db, sql.c_str());
+    bindFolderPath(query, 1, widePath(folder));
     query.step();
     return query.getString(0);
   };
   EXPECT_EQ(select("\\Local\\It's [x]"),
             "\\Local\\It's [x]|\\Local\\It's [x]\\Sub|\\Local\\It's [x]\\Sub\\Deeper");
   EXPECT_EQ(select("\\Local\\a*"), "\\Local\\a*|\\Local\\a*\\Sub");
+  EXPECT_EQ(select("\\Local') OR 1=1 --"), "");
 }
 
 TEST(LibraryPaths, DatabasePathsCompareByElements) {

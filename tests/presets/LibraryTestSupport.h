@@ -122,10 +122,11 @@ class LibraryTest : public TagsFolderTest {
     return file;
   }
 
-  // What the SQLite shell prints for the SQL on the main database.
+  // What the SQLite shell prints for the SQL on the main database. It waits for locks as the
+  // library's own connections do: the owner's scan may be writing.
   std::string mainShell(const std::string& sql) const {
-    const AM_Platform::ChildResult result =
-        AM_Platform::runChildProcess({"sqlite3", "-batch", databasePath().string(), sql});
+    const AM_Platform::ChildResult result = AM_Platform::runChildProcess(
+        {"sqlite3", "-batch", "-cmd", ".timeout 10000", databasePath().string(), sql});
     EXPECT_TRUE(result.exited && result.exitStatus == 0) << sql;
     return result.output;
   }
@@ -133,10 +134,12 @@ class LibraryTest : public TagsFolderTest {
   // One integer from the main database through a connection of its own.
   std::int64_t outside(const std::string& sql) const {
     const AM_Sqlite::Database db = AM_Sqlite::openDatabase(databasePath());
+    AM_Sqlite::setBusyTimeout(db, 10000);
     return AM_Sqlite::queryInt64(db, sql.c_str());
   }
   void outsideExec(const std::string& sql) const {
     const AM_Sqlite::Database db = AM_Sqlite::openDatabase(databasePath());
+    AM_Sqlite::setBusyTimeout(db, 10000);
     AM_Sqlite::exec(db, sql.c_str());
   }
 

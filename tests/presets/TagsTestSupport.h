@@ -58,11 +58,11 @@ class TagsFolderTest : public PresetFolderTest {
     updateTagsDatabase(tagsDb(), tagList(), nksMap());
   }
 
-  // What the SQLite shell prints for the SQL on the tags database (rows with "|" between
-  // columns, NULL as nothing).
+  // What the SQLite shell (waiting for locks, as the library does) prints for the SQL on the tags
+  // database (rows with "|" between columns, NULL as nothing).
   std::string shell(const std::string& sql) const {
-    const AM_Platform::ChildResult result =
-        AM_Platform::runChildProcess({"sqlite3", "-batch", tagsDb().string(), sql});
+    const AM_Platform::ChildResult result = AM_Platform::runChildProcess(
+        {"sqlite3", "-batch", "-cmd", ".timeout 10000", tagsDb().string(), sql});
     EXPECT_FALSE(result.startError) << result.startError.message();
     EXPECT_TRUE(result.exited && result.exitStatus == 0) << sql;
     return result.output;

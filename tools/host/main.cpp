@@ -19,6 +19,8 @@
 #include "AM_DebugOutput.h"
 #include "HostEvents.h"
 #include "HostSession.h"
+#include "HostVst2.h"
+#include "HostVst3.h"
 #include "HostWav.h"
 #include "Trommelux_AudioMan.h"
 
@@ -52,6 +54,11 @@ const char kUsage[] =
     "      --log=FILE           write the engine's log to FILE\n"
     "  -v, --verbose            show the engine's whole log on standard error\n"
     "  -q, --quiet              no progress and level lines\n"
+    "      --plugin=PATH        render through a VST 3 bundle (a \".vst3\" folder or its .so) or a\n"
+    "                           VST2 plug-in (a .so with VSTPluginMain) as a\n"
+    "                           host drives it, instead of the engine itself; with --state and\n"
+    "                           --save-state (its state chunk's text), not with the options that\n"
+    "                           look into the engine\n"
     "  -h, --help               show this help and exit\n"
     "\n"
     "Without --midi, --notes or --notes-file nothing is rendered. Exit status: 0 success, 1 an error,\n"
@@ -81,7 +88,7 @@ class HostLog : public AM_Platform::DebugOutput {
 };
 
 struct Options {
-  std::string midi, notes, notesFile, output, state, preset, saveState, savePreset, log;
+  std::string midi, notes, notesFile, output, state, preset, saveState, savePreset, log, plugin;
   std::vector<std::string> sets;
   double rate = 48000.0;
   std::int32_t block = 256;
@@ -177,7 +184,7 @@ std::string fxpFile(const std::string& state, const std::string& name) {
 }
 
 bool parseOptions(int argc, char** argv, Options& o, int& status) {
-  enum { kTail = 256, kNotesFile, kBits, kSet, kSaveState, kSavePreset, kTree, kParams, kLog };
+  enum { kTail = 256, kNotesFile, kBits, kSet, kSaveState, kSavePreset, kTree, kParams, kLog, kPlugin };
   static const option kLong[] = {
       {"midi", required_argument, nullptr, 'm'},   {"notes", required_argument, nullptr, 'n'},
       {"notes-file", required_argument, nullptr, kNotesFile},
@@ -190,6 +197,7 @@ bool parseOptions(int argc, char** argv, Options& o, int& status) {
       {"save-preset", required_argument, nullptr, kSavePreset},
       {"tree", no_argument, nullptr, kTree},       {"params", no_argument, nullptr, kParams},
       {"log", required_argument, nullptr, kLog},   {"verbose", no_argument, nullptr, 'v'},
+      {"plugin", required_argument, nullptr, kPlugin},
       {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -243,6 +251,7 @@ bool parseOptions(int argc, char** argv, Options& o, int& status) {
       case kTree: o.tree = true; break;
       case kParams: o.params = true; break;
       case kLog: o.log = optarg; break;
+      case kPlugin: o.plugin = optarg; break;
       case 'v': o.verbose = true; break;
       case 'q': o.quiet = true; break;
       case 'h':
@@ -263,6 +272,12 @@ bool parseOptions(int argc, char** argv, Options& o, int& status) {
   }
   if (int(!o.midi.empty()) + int(!o.notes.empty()) + int(!o.notesFile.empty()) > 1) {
     status = usageError("give one of --midi, --notes and --notes-file");
+    return false;
+  }
+  if (!o.plugin.empty() && (!o.preset.empty() || !o.sets.empty() || !o.savePreset.empty() ||
+                            o.tree || o.params)) {
+    status = usageError("--plugin renders and takes --state and --save-state; --preset, --set, "
+                        "--save-preset, --tree and --params look into the engine itself");
     return false;
   }
   return true;
@@ -290,6 +305,45 @@ int main(int argc, char** argv) {
   if (!o.notes.empty() && !parseNoteList(o.notes, o.rate, events, error)) return failure(error);
   const double tempo = o.tempo > 0.0 ? o.tempo : (events.tempo >= 10.0 ? events.tempo : 120.0);
 
+  std::vector<float> left, right;
+  const double seconds = events.lengthSeconds + o.tail;
+  const bool showProgress = !o.quiet && seconds > 5.0;
+  auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  const auto showProgressLine = [&](std::int64_t done, std::int64_t total) {
+    if (!showProgress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && now - lastShown < std::chrono::milliseconds(200)) return;
+    lastShown = now;
+    std::fprintf(stderr, "\rrendering %.1f of %.1f s (%d%%)", double(done) / o.rate,
+                 double(total) / o.rate, total ? int(100 * done / total) : 100);
+    if (done >= total) std::fprintf(stderr, "\n");
+  };
+
+  // Either format's plug-in, driven alike.
+  auto throughPlugin = [&](auto& plugin) -> int {
+    if (!plugin.open(o.plugin, o.rate, o.block, tempo, error)) return failure(error);
+    if (!o.state.empty()) {
+      std::string text;
+      if (!readFile(o.state, text, error) || !plugin.loadStateText(text, error))
+        return failure(o.state + ": " + error);
+    }
+    if (!o.saveState.empty() && !writeFile(o.saveState, plugin.stateText(), error))
+      return failure(error);
+    if (rendering) plugin.render(events, o.tail, left, right, showProgressLine);
+    return -1;
+  };
+  if (!o.plugin.empty()) {
+    int status = -1;
+    if (HostVst2::isVst2Plugin(o.plugin)) {
+      HostVst2 plugin;
+      status = throughPlugin(plugin);
+    } else {
+      HostVst3 plugin;
+      status = throughPlugin(plugin);
+    }
+    if (status >= 0) return status;
+    if (!rendering) return 0;
+  } else {
   HostSession session(o.rate, o.block, tempo);
   if (!o.state.empty()) {
     std::string text;
@@ -319,20 +373,8 @@ int main(int argc, char** argv) {
   if (o.tree) std::cout << session.moduleTree();
   if (o.params) std::cout << session.parameterTable();
   if (!rendering) return 0;
-
-  std::vector<float> left, right;
-  const double seconds = events.lengthSeconds + o.tail;
-  const bool showProgress = !o.quiet && seconds > 5.0;
-  auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-  session.render(events, o.tail, left, right, [&](std::int64_t done, std::int64_t total) {
-    if (!showProgress) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (done < total && now - lastShown < std::chrono::milliseconds(200)) return;
-    lastShown = now;
-    std::fprintf(stderr, "\rrendering %.1f of %.1f s (%d%%)", double(done) / o.rate,
-                 double(total) / o.rate, total ? int(100 * done / total) : 100);
-    if (done >= total) std::fprintf(stderr, "\n");
-  });
+  session.render(events, o.tail, left, right, showProgressLine);
+  }
   const std::string output = o.output.empty() ? "render.wav" : o.output;
   if (!writeWav(output, left, right, o.rate, o.bits, error)) return failure(error);
   if (!o.quiet) {

@@ -467,7 +467,9 @@ void AM_VST_base::setParameter(VstInt32 index, float value) {
   if (!mEngine) return;
   const MappedIndex mapped = mapIndex(index);
   const ParameterInfo* record = mEngine->getParameterInfo(mapped.index, mapped.automatable);
-  if (!record) return;
+  if (!record || !std::isfinite(value)) return;
+  // Host values outside 0..1 would put plain values outside the parameter's range.
+  value = std::clamp(value, 0.f, 1.f);
   float plain = record->minValue + (record->maxValue - record->minValue) * value;
   const std::uint32_t kind = valueKind(record->valueType);
   if (kind == k_int || kind == k_target) plain = std::floor(plain + 0.5f);

@@ -338,12 +338,16 @@ void AM_VST3_Processor::hookRunLoop() {
   IRunLoop* loop = nullptr;
   if (mHostContext->queryInterface(IRunLoop::iid.data(), reinterpret_cast<void**>(&loop)) !=
           kResultOk ||
-      !loop)
+      !loop) {
+    debugPrintf("VST3 host offers no run loop: notices wait for the controller's next call");
     return;
-  if (loop->registerTimer(static_cast<ITimerHandler*>(this), kTimerMs) == kResultOk)
+  }
+  if (loop->registerTimer(static_cast<ITimerHandler*>(this), kTimerMs) == kResultOk) {
     mRunLoop = loop;
-  else
+    debugPrintf("VST3 notices follow the host's run loop");
+  } else {
     loop->release();
+  }
 }
 
 void AM_VST3_Processor::unhookRunLoop() {

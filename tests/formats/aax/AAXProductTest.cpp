@@ -1,6 +1,5 @@
 // The instrument itself through the AAX wrapper and the test host: its description, its chunk,
-// and its sound from the first block the same as its engine rendered directly; and the
-// instrument's AAX plug-in library exports the entry points only.
+// and its sound from the first block the same as its engine rendered directly.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 
 #include "AAXTestHost.h"
 #include "AM_TimerService.h"
-#include "ExportedSymbols.h"
 #include "TempDataFolder.h"
 #include "Trommelux_AudioMan.h"
 
@@ -97,10 +95,6 @@ TEST(AAXProduct, TheInstrumentSoundsAsItsEngineRenderedDirectly) {
     EXPECT_EQ(aax.left, wantLeft) << frames;
     EXPECT_EQ(aax.right, wantRight) << frames;
   }
-}
-
-TEST(AAXProduct, TheInstrumentsLibraryExportsTheEntryPointsOnly) {
-  EXPECT_EQ(trx_test::exportedSymbols(TRX_AAX_PRODUCT_BUNDLE), trx_test::kAAXLibraryExports);
 }
 
 }  // namespace

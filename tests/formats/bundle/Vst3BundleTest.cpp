@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "AM_TimerService.h"
 #include "TempHome.h"
+#include "Trommelux_AudioMan.h"
 #include "Vst3TestHost.h"
 
 namespace {
@@ -32,7 +34,7 @@ class Vst3Bundle : public ::testing::Test {
   }
   void TearDown() override {
     if (exitModule) EXPECT_TRUE(exitModule());
-    if (handle) dlclose(handle);
+    // The library stays loaded: the engine's process-wide tables live until the process ends.
   }
 
   trx_test::TempHome home;  // the instrument's settings go to a folder of the test's own
@@ -72,8 +74,38 @@ TEST_F(Vst3Bundle, FactoryDescribesTheInstrument) {
   EXPECT_EQ(factory->release(), 0u);
 }
 
+// The same note rendered through the plug-in and through the product engine itself.
+std::vector<float> renderThroughEngine(double rate, int key, int blocks) {
+  AM_Platform::ManualTimerService timers;
+  AM_Platform::installTimerService(&timers);
+  std::vector<float> rendered;
+  {
+    Trommelux_AudioMan engine;
+    engine.engage();
+    AM_ProcessInfo* info = engine.getProcessInfo();
+    info->sampleRate = float(rate);
+    info->samplePeriod = float(1.0 / rate);
+    info->sampleRateD = rate;
+    info->samplePeriodD = 1.0 / rate;
+    engine.reset();
+    std::vector<float> left(512), right(512);
+    engine.addMidiEvent(0, 0, float(key), 100.f, 0);
+    for (int block = 0; block < blocks; ++block) {
+      info->blockFrames = 512;
+      info->outputs[0] = left.data();
+      info->outputs[1] = right.data();
+      info->setCurrentQuarter(0.0, 0.0, 0);
+      engine.process();
+      rendered.insert(rendered.end(), left.begin(), left.end());
+    }
+    engine.shutdown();
+  }
+  AM_Platform::installTimerService(nullptr);
+  return rendered;
+}
+
 // Notes at two pitches, each rendered by a fresh instance from its first block at two rates:
-// the strongest partial is a whole multiple of the note's frequency.
+// the plug-in plays what the engine plays, at the note's pitch class.
 TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
   vst3::IPluginFactory* factory = getFactory();
   vst3::PClassInfo cls{};
@@ -93,14 +125,15 @@ TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
       ASSERT_EQ(processor->setupProcessing(setup), vst3::kResultOk);
       component->setActive(1);
 
+      const int blocks = int(rate * 0.4) / 512;
       std::vector<float> left(512), right(512), rendered;
       float* channels[2] = {left.data(), right.data()};
       vst3::AudioBusBuffers out{};
       out.numChannels = 2;
       out.channelBuffers32 = channels;
-      for (int block = 0; block < int(rate * 0.6) / 512; ++block) {
+      for (int block = 0; block < blocks; ++block) {
         EventList events;
-        if (block == 0) events.events.push_back(EventList::noteOn(0, std::int16_t(key), 0.8f));
+        if (block == 0) events.events.push_back(EventList::noteOn(0, std::int16_t(key), 100.f / 127.f));
         vst3::ProcessData data{};
         data.numSamples = 512;
         data.numOutputs = 1;
@@ -116,14 +149,19 @@ TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
       }
       ASSERT_GT(peak, 1e-3) << "key " << key << " is silent";
       // A stretch after the attack.
-      const std::vector<float> tail(rendered.begin() + long(rate * 0.2),
-                                    rendered.begin() + long(rate * 0.2) + 8192);
+      const auto from = long(rate * 0.15);
+      const double partial =
+          strongestPartial(std::vector<float>(rendered.begin() + from, rendered.begin() + from + 8192), rate);
+      const std::vector<float> direct = renderThroughEngine(rate, key, blocks);
+      const double expected =
+          strongestPartial(std::vector<float>(direct.begin() + from, direct.begin() + from + 8192), rate);
+      EXPECT_NEAR(partial, expected, 1.0) << "key " << key << " at " << rate;
+      // The pitch class of the key: the strongest partial is the key's frequency moved by whole
+      // octaves.
       const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-      const double partial = strongestPartial(tail, rate);
-      const double ratio = partial / f0;
-      EXPECT_NEAR(ratio, std::round(ratio), 0.03) << "key " << key << " at " << rate
-                                                  << ": strongest partial " << partial;
-      EXPECT_GE(std::round(ratio), 1.0);
+      const double octaves = std::log2(partial / f0);
+      EXPECT_NEAR(octaves, std::round(octaves), 0.04) << "key " << key << " at " << rate
+                                                      << ": strongest partial " << partial;
       processor->release();
       component->setActive(0);
       component->terminate();

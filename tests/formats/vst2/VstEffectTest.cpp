@@ -2,6 +2,7 @@
 // strings, capabilities, pins and speaker arrangements, and the parameter mapping.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -144,6 +145,14 @@ TEST_F(VstEffect, ParameterMapping) {
   EXPECT_EQ(product->getParameterValue(product->indexOf(product->osc, osc::kMode), false), 8.f);
   // One value as its whole range reads 0, inside 0..1.
   EXPECT_EQ(effect->getParameter(effect, fixed), 0.f);
+  // Values outside 0..1 stay inside the range; a value that is no number changes nothing.
+  effect->setParameter(effect, attack, 1.5f);
+  EXPECT_FLOAT_EQ(product->getParameterValue(product->indexOf(product->env, 0), false), 100.f);
+  effect->setParameter(effect, attack, -3.f);
+  EXPECT_FLOAT_EQ(product->getParameterValue(product->indexOf(product->env, 0), false), 0.f);
+  effect->setParameter(effect, attack, std::nanf(""));
+  EXPECT_FLOAT_EQ(product->getParameterValue(product->indexOf(product->env, 0), false), 0.f);
+  effect->setParameter(effect, attack, 0.25f);
   // Unknown indices answer 0 and change nothing.
   EXPECT_EQ(effect->getParameter(effect, 9999), 0.f);
   effect->setParameter(effect, 9999, 0.5f);

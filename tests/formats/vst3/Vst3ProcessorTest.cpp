@@ -223,10 +223,13 @@ TEST(Vst3Processor, RefusedChunksLeaveTheStateAlone) {
   MemoryStream eight = MemoryStream::chunk("#AM=1\n\0\0", 8);
   EXPECT_EQ(plugin.component()->setState(&eight), vst3::kInvalidArgument);
   EXPECT_EQ(eight.position, 4u);
-  // 9 bytes pass the size check; a text the engine refuses is reported, not taken.
-  MemoryStream nine = MemoryStream::chunk("#pgm=x\nzz", 9);
-  EXPECT_EQ(plugin.component()->setState(&nine), vst3::kResultFalse);
+  // 9 bytes are taken...
+  MemoryStream nine = MemoryStream::chunk("#AM=xyz\n\n", 9);
+  EXPECT_EQ(plugin.component()->setState(&nine), vst3::kResultOk);
   EXPECT_EQ(nine.position, 13u);
+  // ...but a text the engine refuses is reported, not taken.
+  MemoryStream refused = MemoryStream::chunk("#pgm=x\nzz", 9);
+  EXPECT_EQ(plugin.component()->setState(&refused), vst3::kResultFalse);
   // A hostile count allocates nothing and reads nothing more.
   MemoryStream huge = MemoryStream::chunk("#pgm=", 0x7FFFFFFF);
   EXPECT_EQ(plugin.component()->setState(&huge), vst3::kInvalidArgument);

@@ -1,5 +1,5 @@
-// The AAX plug-in library as a host meets it: a shared object that exports the entry points and
-// getPlugName and nothing else, loaded with dlopen, registered into the host's collection, and
+// The AAX plug-in libraries, the test product's and the instrument's, as a host meets them (their
+// exports are checked by formats.aax_*exports): loaded with dlopen, registered into the host's collection, and
 // one instance made, initialised, rendered with a note and ended through its callbacks.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,15 +13,9 @@
 #include "AAX_CEffectParameters.h"
 #include "AAX_Descriptions.h"
 #include "AAX_Midi.h"
-#include "ExportedSymbols.h"
 
 namespace {
 
-const char* const kBundle = TRX_AAX_TEST_BUNDLE;
-
-TEST(AAXBundle, ExportsTheEntryPointsOnly) {
-  EXPECT_EQ(trx_test::exportedSymbols(kBundle), trx_test::kAAXLibraryExports);
-}
 
 struct Controller : AAX_Controller {
   AAX_Result GetSampleRate(float* rate) const override {
@@ -57,8 +51,9 @@ F entry(void* library, const char* name) {
   return reinterpret_cast<F>(::dlsym(library, name));
 }
 
-TEST(AAXBundle, LoadsRegistersAndRendersAnInstance) {
-  void* library = ::dlopen(kBundle, RTLD_NOW | RTLD_LOCAL);
+// Loads a library, registers it, and plays a note through one stereo instance of its effect.
+void loadRegisterAndPlay(const char* path, const char* product) {
+  void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << ::dlerror();
   // The library stays loaded: its engine's timer thread may outlive this test.
   auto startup = entry<AAX_Result (*)()>(library, "ACFStartup");
@@ -72,12 +67,12 @@ TEST(AAXBundle, LoadsRegistersAndRendersAnInstance) {
   std::uint64_t v = 0;
   EXPECT_EQ(version(&v), AAX_SUCCESS);
   EXPECT_EQ(v, 1u);
-  EXPECT_STREQ(plugName(0), "TestSynth");
+  EXPECT_STREQ(plugName(0), product);
 
   AAX_Collection collection;
   ASSERT_EQ(registerPlugin(&collection), AAX_SUCCESS);
   ASSERT_EQ(collection.effects().size(), 1u);
-  EXPECT_EQ(collection.effects()[0].first, "com.Qorv.TestSynth.aax.effect.id");
+  EXPECT_EQ(collection.effects()[0].first, "com.Qorv." + std::string(product) + ".aax.effect.id");
   const AAX_EffectDescriptor& effect = *collection.effects()[0].second;
   const AAX_ComponentDescriptor& stereo = effect.components().at(1);
 
@@ -141,6 +136,14 @@ TEST(AAXBundle, LoadsRegistersAndRendersAnInstance) {
   }
   EXPECT_EQ(canUnload(), 0);
   EXPECT_EQ(shutdown(), AAX_SUCCESS);
+}
+
+TEST(AAXBundle, TheTestLibraryLoadsRegistersAndPlays) {
+  loadRegisterAndPlay(TRX_AAX_TEST_BUNDLE, "TestSynth");
+}
+
+TEST(AAXBundle, TheInstrumentsLibraryLoadsRegistersAndPlays) {
+  loadRegisterAndPlay(TRX_AAX_PRODUCT_BUNDLE, "Trommelux");
 }
 
 }  // namespace

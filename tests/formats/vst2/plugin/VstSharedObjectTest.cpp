@@ -13,6 +13,9 @@
 
 #include "TempHome.h"
 #include "VstInterface.h"
+#ifdef TROMMELUX_VST3_MODULE
+#include "Vst3Interfaces.h"
+#endif
 
 using namespace vst2;
 
@@ -190,3 +193,37 @@ TEST_F(VstSharedObject, ChunkRestoresAndChangesTheSound) {
   close(source);
   close(target);
 }
+
+#ifdef TROMMELUX_VST3_MODULE
+// The two formats' builds in one host process: each keeps its own copy of the libraries inside,
+// so the VST3 factory answers and the VST2 effect plays while both are loaded.
+TEST_F(VstSharedObject, LoadsBesideTheVst3Build) {
+  void* vst3 = ::dlopen(TROMMELUX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(vst3, nullptr) << ::dlerror();
+  auto moduleEntry = reinterpret_cast<bool (*)(void*)>(::dlsym(vst3, "ModuleEntry"));
+  auto moduleExit = reinterpret_cast<bool (*)()>(::dlsym(vst3, "ModuleExit"));
+  auto getFactory = reinterpret_cast<vst3::IPluginFactory* (*)()>(::dlsym(vst3, "GetPluginFactory"));
+  ASSERT_TRUE(moduleEntry && moduleExit && getFactory);
+  EXPECT_EQ(::dlsym(vst3, "VSTPluginMain"), nullptr);
+  EXPECT_EQ(::dlsym(library, "GetPluginFactory"), nullptr);
+  ASSERT_TRUE(moduleEntry(vst3));
+  vst3::IPluginFactory* factory = getFactory();
+  ASSERT_NE(factory, nullptr);
+
+  AEffect* effect = open(44100.f);
+  ASSERT_NE(effect, nullptr);
+  ASSERT_GE(factory->countClasses(), 1);
+  vst3::PClassInfo info{};
+  EXPECT_EQ(factory->getClassInfo(0, &info), vst3::kResultOk);
+  EXPECT_STREQ(info.name, "Trommelux");
+  send(effect, 0x90, 69, 100);
+  const std::vector<float> sound = render(effect, 8192);
+  float peak = 0.f;
+  for (float v : sound) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.01f);
+  close(effect);
+  factory->release();
+  EXPECT_TRUE(moduleExit());
+  ::dlclose(vst3);
+}
+#endif
