@@ -146,7 +146,13 @@ class AaxInstance : public Instance {
     return mEffect->ResetFieldData(mPrivateField, mPrivate.data(), std::uint32_t(mPrivate.size())) ==
            AAX_SUCCESS;
   }
-  bool stop() override { return true; }  // the AAX host just stops calling the render callback
+  bool stop() override { return true; }
+  bool reinitialize() override {
+    if (!mEffect) return false;
+    mEffect->Uninitialize();
+    mInitialized = mEffect->Initialize(&mController) == AAX_SUCCESS;
+    return mInitialized;
+  }  // the AAX host just stops calling the render callback
   bool process(const Block& block) override {
     for (auto& [index, value] : block.params) setParam(index, value);
     deliverPackets();

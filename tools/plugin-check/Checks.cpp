@@ -14,7 +14,7 @@ const std::vector<CheckDef>& allChecks() {
       {"A1", "create/destroy 100x", &checkCreateDestroy, nullptr},
       {"A2", "canonical lifecycle", &checkLifecycle, nullptr},
       {"A3", "awkward call orders", &checkAwkwardOrders, nullptr},
-      {"A4", "suspend/resume and re-initialize", nullptr, "not built yet (next part)"},
+      {"A4", "suspend/resume and re-initialize", &checkSuspendResume, nullptr},
       {"A5", "reset semantics", &checkResetSemantics, nullptr},
       {"A6", "rate and block-size change mid-session", &checkRateChange, nullptr},
       {"B7", "rate sweep", &checkRateSweep, nullptr},

@@ -54,6 +54,7 @@ std::string fixed(double value, int decimals);
 // The check families, one file each.
 CheckResult checkCreateDestroy(CheckContext&);
 CheckResult checkLifecycle(CheckContext&);
+CheckResult checkSuspendResume(CheckContext&);
 CheckResult checkAwkwardOrders(CheckContext&);
 CheckResult checkResetSemantics(CheckContext&);
 CheckResult checkRateSweep(CheckContext&);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <numeric>
@@ -121,6 +122,44 @@ CheckResult checkCreateDestroy(CheckContext& ctx) {
   if (after.threads > before.threads) return CheckResult::fail("threads left behind", figure);
   if (after.fds > before.fds) return CheckResult::fail("file descriptors left open", figure);
   if (growthKiB >= 1024.0) return CheckResult::fail("memory grew by 1 MiB or more", figure);
+  return CheckResult::pass(figure);
+}
+
+CheckResult checkSuspendResume(CheckContext& ctx) {
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  instance->prepare(48000.0, 256);
+  renderNote(*instance, 57, 0.1, 48000.0, 256);
+  // The host's own copies of the audio are not the plug-in's memory.
+  auto measure = [&] {
+    instance->left = {};
+    instance->right = {};
+    return Baseline();
+  };
+  const Baseline before = measure();
+  for (int k = 0; k < 3; ++k) {
+    if (!instance->stop() || !instance->prepare(48000.0, 256))
+      return CheckResult::fail("suspend/resume " + std::to_string(k + 1) + " refused");
+    renderNote(*instance, 57, 0.1, 48000.0, 256);
+  }
+  // Memory may settle in the first cycles; after that a cycle must not add any.
+  Baseline settled;
+  for (int k = 0; k < 4; ++k) {
+    if (!instance->reinitialize() || !instance->prepare(48000.0, 256))
+      return CheckResult::fail("re-initialisation " + std::to_string(k + 1) + " refused");
+    instance->left.clear();
+    renderNote(*instance, 57, 0.3, 48000.0, 256);
+    if (peak(instance->left) < kAudible)
+      return CheckResult::fail("silent after re-initialisation " + std::to_string(k + 1));
+    if (k == 1) settled = measure();
+  }
+  const Baseline after = measure();
+  const double perCycleKiB = double(after.memory - settled.memory) / 2.0 / 1024.0;
+  const std::string figure = "memory growth " + fixed(double(after.memory - before.memory) / 1024.0, 1) +
+                             " KiB, " + fixed(perCycleKiB, 1) + " KiB per late cycle, threads " +
+                             std::to_string(before.threads) + "->" + std::to_string(after.threads);
+  if (after.threads > before.threads) return CheckResult::fail("threads grew", figure);
+  if (perCycleKiB > 16.0) return CheckResult::fail("every re-initialisation keeps more memory", figure);
   return CheckResult::pass(figure);
 }
 

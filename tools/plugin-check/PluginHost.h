@@ -58,6 +58,10 @@ class Instance {
   virtual bool prepare(double rate, std::int32_t maxBlock) = 0;
   // Stops processing and deactivates.
   virtual bool stop() = 0;
+  // Ends the instance's set-up and makes it again on the same object, as a host that re-opens
+  // a plug-in does (VST3 terminate and initialize, VST2 close of the mains and open, AAX
+  // Uninitialize and Initialize); prepare follows.
+  virtual bool reinitialize() = 0;
   // Renders one block and appends its first two output channels to left and right.
   virtual bool process(const Block& block) = 0;
 

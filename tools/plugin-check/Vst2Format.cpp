@@ -79,6 +79,11 @@ class Vst2Instance : public Instance {
     call(effMainsChanged, 0, 0);
     return true;
   }
+  bool reinitialize() override {
+    stop();
+    call(effOpen);  // a host re-opening the effect it holds
+    return true;
+  }
   bool process(const Block& block) override {
     tTransport = block.transport;
     tRate = mRate;

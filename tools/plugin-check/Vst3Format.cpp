@@ -85,6 +85,17 @@ class Vst3Instance : public Instance {
     const bool a = processing == vst3::kResultOk || processing == vst3::kNotImplemented;
     return mComponent->setActive(0) == vst3::kResultOk && a;
   }
+  bool reinitialize() override {
+    stop();
+    if (mController) mController->setComponentHandler(nullptr);
+    bool ok = mComponent->terminate() == vst3::kResultOk;
+    ok = mComponent->initialize(&mApp) == vst3::kResultOk && ok;
+    if (mController) mController->setComponentHandler(&mHandler);
+    for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
+      for (vst3::MediaType type : {vst3::kAudio, vst3::kEvent})
+        for (vst3::int32 b = 0; b < mComponent->getBusCount(type, dir); ++b) mComponent->activateBus(type, dir, b, 1);
+    return ok;
+  }
   bool process(const Block& block) override {
     vst3host::ParamChanges changes;
     for (auto& [id, value] : mPending) changes.add(id, {{0, value}});
