@@ -1,0 +1,87 @@
+// A deliberately broken VST2 plug-in for the checking host's own tests: its audio call allocates
+// a scratch buffer, leaves the last frame of each channel unwritten and writes one frame past the
+// block, and its chunk load takes whatever bytes arrive as its state. The checks that must catch each fault fail on it.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "VstInterface.h"
+
+using namespace vst2;
+
+namespace {
+
+struct Broken {
+  AEffect effect{};
+  float params[2] = {0.5f, 0.5f};
+  float phase = 0.f;
+};
+
+VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
+  auto* self = static_cast<Broken*>(e->object);
+  char* text = static_cast<char*>(ptr);
+  const bool validIndex = index >= 0 && index < 2;
+  switch (opcode) {
+    case effClose:
+      delete self;
+      return 1;
+    case effGetParamName:
+      if (text && validIndex) std::strcpy(text, index == 0 ? "Level" : "Tone");
+      return 1;
+    case effGetParamDisplay:
+      if (text && validIndex) std::snprintf(text, 8, "%d", int(self->params[index] * 100.f));
+      return 1;
+    case effGetEffectName:
+      if (text) std::strcpy(text, "Broken");
+      return 1;
+    case effGetChunk:
+      *static_cast<void**>(ptr) = self->params;
+      return sizeof self->params;
+    case effSetChunk:  // the fault: no check of what arrives
+      if (ptr && value > 0)
+        std::memcpy(self->params, ptr, std::size_t(value) < sizeof self->params ? std::size_t(value)
+                                                                             : sizeof self->params);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void setParameter(AEffect* e, VstInt32 index, float value) {
+  if (index >= 0 && index < 2) static_cast<Broken*>(e->object)->params[index] = value;
+}
+
+float getParameter(AEffect* e, VstInt32 index) {
+  return index >= 0 && index < 2 ? static_cast<Broken*>(e->object)->params[index] : 0.f;
+}
+
+void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
+  auto* self = static_cast<Broken*>(e->object);
+  if (!outputs) return;
+  std::vector<float> scratch(std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
+  for (int c = 0; c < 2; ++c) {
+    for (VstInt32 k = 0; k + 1 < frames; ++k)  // the fault: one frame short ...
+      outputs[c][k] = scratch[std::size_t(k)] + 0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
+    outputs[c][frames] = 0.f;  // ... and one past the end
+  }
+  self->phase += 0.05f * float(frames);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback) {
+  auto* self = new Broken;
+  AEffect& e = self->effect;
+  e.magic = kEffectMagic;
+  e.dispatcher = &dispatch;
+  e.setParameter = &setParameter;
+  e.getParameter = &getParameter;
+  e.numParams = 2;
+  e.numOutputs = 2;
+  e.flags = effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth;
+  e.object = self;
+  e.uniqueID = fourCC("Brkn");
+  e.processReplacing = &processReplacing;
+  return &e;
+}

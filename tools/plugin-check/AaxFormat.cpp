@@ -1,0 +1,333 @@
+// The AAX plug-in library: opened with dlopen, registered into a collection of our own, and each
+// instance driven as the AAX host drives one: the effect parameters made by the create callback
+// and initialised with our controller, the render context built from the stereo component's
+// field declarations, the private data filled by ResetFieldData, coefficient packets delivered
+// to the data-in port before the next render, MIDI and transport through the nodes.
+#include <dlfcn.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "AAX_CEffectParameters.h"
+#include "AAX_ChunkRecord.h"
+#include "AAX_Descriptions.h"
+#include "AAX_Midi.h"
+#include "AllocationDetector.h"
+#include "PluginHost.h"
+
+namespace trx_check {
+
+namespace {
+
+constexpr AAX_CTypeID kChunkId = AAX_fourCharCode("Qorv");
+
+class Controller : public AAX_Controller {
+ public:
+  AAX_Result GetSampleRate(float* rate) const override {
+    if (!rate) return AAX_ERROR_NULL_OBJECT;
+    *rate = sampleRate;
+    return AAX_SUCCESS;
+  }
+  AAX_Result SetSignalLatency(std::int32_t) override { return AAX_SUCCESS; }
+  AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t size) override {
+    if (!data) return AAX_ERROR_NULL_OBJECT;
+    HostWork host;
+    packets.emplace_back(field, std::string(static_cast<const char*>(data), size));
+    return AAX_SUCCESS;
+  }
+  float sampleRate = 48000.f;
+  std::vector<std::pair<AAX_CFieldIndex, std::string>> packets;
+};
+
+class HostTransport : public AAX_Transport {
+ public:
+  AAX_Result IsTransportPlaying(bool* p) const override { return put(p, t().playing); }
+  AAX_Result GetCurrentTempo(double* v) const override { return put(v, t().tempo); }
+  AAX_Result GetCurrentTickPosition(std::int64_t* v) const override {
+    return put(v, std::int64_t(std::llround(t().ppq * 960.0)));
+  }
+  AAX_Result GetTicksPerQuarter(std::uint32_t* v) const override { return put(v, 960u); }
+  AAX_Result GetCurrentNativeSampleLocation(std::int64_t* v) const override {
+    return put(v, t().samplePos);
+  }
+  AAX_Result GetBarBeatPosition(std::int32_t* bars, std::int32_t* beats, std::int64_t* ticks,
+                                std::int64_t) const override {
+    const double beatsIn = t().ppq - t().barPpq;
+    const double bar = t().numerator > 0 ? std::floor(t().barPpq * t().denominator / 4.0 / t().numerator) : 0.0;
+    put(bars, std::int32_t(bar) + 1);
+    put(beats, std::int32_t(beatsIn) + 1);
+    return put(ticks, std::int64_t((beatsIn - std::floor(beatsIn)) * 960.0));
+  }
+  AAX_Result GetCurrentMeter(std::int32_t* n, std::int32_t* d) const override {
+    put(n, t().numerator);
+    return put(d, t().denominator);
+  }
+  AAX_Result GetCurrentLoopPosition(bool* l, std::int64_t* s, std::int64_t* e) const override {
+    put(l, t().looping);
+    put(s, std::int64_t(t().loopStart * 960.0));
+    return put(e, std::int64_t(t().loopEnd * 960.0));
+  }
+  const Transport* current = nullptr;
+
+ private:
+  const Transport& t() const { return *current; }
+  template <class T>
+  static AAX_Result put(T* out, T value) {
+    if (!out) return AAX_ERROR_NULL_OBJECT;
+    *out = value;
+    return AAX_SUCCESS;
+  }
+};
+
+class Node : public AAX_MidiNode {
+ public:
+  AAX_MidiStream* GetNodeBuffer() override {
+    stream = {std::uint32_t(packets.size()), packets.empty() ? nullptr : packets.data()};
+    return &stream;
+  }
+  AAX_Result PostMIDIPacket(const AAX_MidiPacket* packet) override {
+    if (!packet) return AAX_ERROR_NULL_OBJECT;
+    ++posted;
+    return AAX_SUCCESS;
+  }
+  AAX_Transport* GetTransport() override {
+    return transport && transport->current ? transport : nullptr;
+  }
+  std::vector<AAX_MidiPacket> packets;
+  AAX_MidiStream stream{0, nullptr};
+  HostTransport* transport = nullptr;
+  std::int64_t posted = 0;
+};
+
+class AaxInstance : public Instance {
+ public:
+  AaxInstance(OutputOracle& oracle, const AAX_EffectDescriptor& effect)
+      : Instance(oracle), mComponent(effect.components().at(1)) {
+    mEffect.reset(static_cast<AAX_CEffectParameters*>(effect.procPtr(AAX_PROC_PTR_EFFECT_PARAMETERS)()));
+    mTransportNode.transport = &mTransport;
+    mSlots.assign(16, nullptr);
+    for (const AAX_FieldDeclaration& d : mComponent.fields()) {
+      if (d.field < 0 || std::size_t(d.field) >= mSlots.size()) continue;
+      void*& slot = mSlots[std::size_t(d.field)];
+      using Kind = AAX_FieldDeclaration::Kind;
+      switch (d.kind) {
+        case Kind::AudioIn: slot = mInputs.data(); break;
+        case Kind::AudioOut: slot = mOutputs.data(); break;
+        case Kind::BufferLength: slot = &mFrames; break;
+        case Kind::SideChainIn: slot = &mSideChain; break;
+        case Kind::Meters: slot = mMeterPointers; break;
+        case Kind::DataInPort:
+          mPort.assign(std::size_t(d.size > 0 ? d.size : 4), 0);
+          mPortField = d.field;
+          slot = mPort.data();
+          break;
+        case Kind::PrivateData:
+          mPrivate.assign(std::size_t(d.size > 0 ? d.size : 8), 0);
+          mPrivateField = d.field;
+          slot = mPrivate.data();
+          break;
+        case Kind::MidiNode:
+          if (d.type == AAX_MIDI_NODE_LOCAL_INPUT) slot = static_cast<AAX_MidiNode*>(&mMidiIn);
+          if (d.type == AAX_MIDI_NODE_LOCAL_OUTPUT) slot = static_cast<AAX_MidiNode*>(&mMidiOut);
+          if (d.type == AAX_MIDI_NODE_TRANSPORT) slot = static_cast<AAX_MidiNode*>(&mTransportNode);
+          break;
+      }
+    }
+    if (mEffect) mInitialized = mEffect->Initialize(&mController) == AAX_SUCCESS;
+  }
+  ~AaxInstance() override {
+    if (mEffect) mEffect->Uninitialize();
+  }
+
+  bool prepare(double rate, std::int32_t) override {
+    if (!mInitialized) return false;
+    mController.sampleRate = float(rate);
+    return mEffect->ResetFieldData(mPrivateField, mPrivate.data(), std::uint32_t(mPrivate.size())) ==
+           AAX_SUCCESS;
+  }
+  bool stop() override { return true; }
+  bool reinitialize() override {
+    if (!mEffect) return false;
+    mEffect->Uninitialize();
+    mInitialized = mEffect->Initialize(&mController) == AAX_SUCCESS;
+    return mInitialized;
+  }  // the AAX host just stops calling the render callback
+  bool process(const Block& block) override {
+    for (auto& [index, value] : block.params) setParam(index, value);
+    deliverPackets();
+    for (const NoteEvent& n : block.notes) {
+      AAX_MidiPacket p{};
+      p.timestamp = std::uint32_t(n.offset);
+      p.length = 3;
+      p.data[0] = n.status;
+      p.data[1] = n.data1;
+      p.data[2] = n.data2;
+      mMidiIn.packets.push_back(p);
+    }
+    mTransport.current = block.transport;
+    const float* fill = block.inputFill ? &*block.inputFill : nullptr;
+    mOracle.arm(2, 2, block.frames, fill);
+    std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
+    for (std::size_t c = 0; c < 2; ++c) {
+      mInputs[c] = block.noBuffers ? nullptr : ins[c];
+      mOutputs[c] = block.noBuffers ? nullptr : outs[c];
+    }
+    mFrames = block.frames;
+    void* contexts[1] = {mSlots.data()};
+    {
+      AudioCall audio;
+      mComponent.processProcs().at(0).proc(contexts, contexts + 1);
+    }
+    mMidiIn.packets.clear();
+    mTransport.current = nullptr;
+    if (block.noBuffers) mOracle.arm(0, 0, 0);
+    mOracle.verify();
+    if (!block.noBuffers) {
+      left.insert(left.end(), outs[0], outs[0] + block.frames);
+      right.insert(right.end(), outs[1], outs[1] + block.frames);
+    }
+    return true;
+  }
+
+  std::int32_t paramCount() override { return mEffect->parameterManager().NumParameters(); }
+  ParamInfo paramInfo(std::int32_t index) override {
+    AAX_IParameter* p = parameter(index);
+    ParamInfo info;
+    info.id = p->Identifier();
+    info.name = p->Name();
+    info.defaultValue = p->GetNormalizedDefaultValue();
+    info.steps = std::int32_t(p->GetNumberOfSteps());
+    info.automatable = p->Automatable();
+    info.bypass = info.id == "MasterBypassID";
+    return info;
+  }
+  double param(std::int32_t index) override { return parameter(index)->GetNormalizedValue(); }
+  bool setParam(std::int32_t index, double value) override {
+    const bool ok = mEffect->UpdateParameterNormalizedValue(parameter(index)->Identifier().c_str(),
+                                                            value) == AAX_SUCCESS;
+    mEffect->GenerateCoefficients();
+    return ok;
+  }
+  std::string valueText(std::int32_t index, double value) override {
+    AAX_IParameter* p = parameter(index);
+    const double before = p->GetNormalizedValue();
+    p->SetNormalizedValue(value);
+    std::string text = p->ValueText();
+    p->SetNormalizedValue(before);
+    return text;
+  }
+  bool saveState(std::string& blob) override {
+    std::uint32_t size = 0;
+    if (mEffect->GetChunkSize(kChunkId, &size) != AAX_SUCCESS) return false;
+    std::string record(AAX_CHUNK_HEADER_BYTES + size, '\0');
+    const bool ok = mEffect->GetChunk(kChunkId, reinterpret_cast<AAX_ChunkRecord*>(record.data()),
+                                      std::uint32_t(record.size())) == AAX_SUCCESS;
+    blob = record;
+    return ok;
+  }
+  bool loadState(const std::string& blob) override {
+    // The record the host holds, aligned as an allocation is.
+    std::vector<std::uint64_t> aligned((blob.size() + 7) / 8 + 1, 0);
+    std::memcpy(aligned.data(), blob.data(), blob.size());
+    return mEffect->SetChunk(kChunkId, reinterpret_cast<const AAX_ChunkRecord*>(aligned.data()),
+                             std::uint32_t(blob.size())) == AAX_SUCCESS;
+  }
+
+ private:
+  AAX_IParameter* parameter(std::int32_t index) {
+    return mEffect->parameterManager().GetParameter(index);
+  }
+  void deliverPackets() {
+    for (auto& [field, bytes] : mController.packets)
+      if (field == mPortField && bytes.size() <= mPort.size())
+        std::memcpy(mPort.data(), bytes.data(), bytes.size());
+    mController.packets.clear();
+  }
+
+  const AAX_ComponentDescriptor& mComponent;
+  std::unique_ptr<AAX_CEffectParameters> mEffect;
+  bool mInitialized = false;
+  Controller mController;
+  HostTransport mTransport;
+  Node mMidiIn, mMidiOut, mTransportNode;
+  std::vector<void*> mSlots;
+  std::array<const float*, 4> mInputs{};
+  std::array<float*, 4> mOutputs{};
+  float mMeterValues[4] = {};
+  float* mMeterPointers[4] = {&mMeterValues[0], &mMeterValues[1], &mMeterValues[2], &mMeterValues[3]};
+  std::int32_t mFrames = 0, mSideChain = 0;
+  std::vector<std::uint8_t> mPort, mPrivate;
+  AAX_CFieldIndex mPortField = -1, mPrivateField = -1;
+};
+
+class AaxFormat : public Format {
+ public:
+  explicit AaxFormat(std::string path) : mPath(std::move(path)) {}
+  ~AaxFormat() override {
+    mCollection.reset();
+    if (mLibrary) {
+      if (auto shutdown = entry<AAX_Result (*)()>(mLibrary, "ACFShutdown")) shutdown();
+      // The library stays loaded: the leak checker at exit must still see what its globals hold.
+    }
+  }
+  const char* name() const override { return "aax"; }
+  bool load(std::string& error) override { return open(mLibrary, mCollection, error); }
+  std::unique_ptr<Instance> create(OutputOracle& oracle) override {
+    return std::make_unique<AaxInstance>(oracle, *mCollection->effects().at(0).second);
+  }
+  bool scan(std::string& error) override {
+    void* library = nullptr;
+    std::unique_ptr<AAX_Collection> collection;
+    bool ok = open(library, collection, error);
+    if (ok) {
+      OutputOracle oracle;
+      AaxInstance instance(oracle, *collection->effects().at(0).second);
+      ok = instance.paramCount() > 0;
+      if (!ok) error = "no parameters";
+    }
+    collection.reset();
+    if (library) {
+      if (auto shutdown = entry<AAX_Result (*)()>(library, "ACFShutdown")) shutdown();
+      ::dlclose(library);
+    }
+    return ok;
+  }
+
+ private:
+  template <class F>
+  static F entry(void* library, const char* name) {
+    return reinterpret_cast<F>(::dlsym(library, name));
+  }
+  bool open(void*& library, std::unique_ptr<AAX_Collection>& collection, std::string& error) {
+    library = ::dlopen(mPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      error = ::dlerror();
+      return false;
+    }
+    auto startup = entry<AAX_Result (*)()>(library, "ACFStartup");
+    auto registerPlugin = entry<AAX_Result (*)(AAX_Collection*)>(library, "ACFRegisterPlugin");
+    if (!startup || !registerPlugin || startup() != AAX_SUCCESS) {
+      error = "entry points missing or ACFStartup failed";
+      return false;
+    }
+    collection = std::make_unique<AAX_Collection>();
+    if (registerPlugin(collection.get()) != AAX_SUCCESS || collection->effects().empty()) {
+      error = "ACFRegisterPlugin described no effect";
+      return false;
+    }
+    return true;
+  }
+
+  std::string mPath;
+  void* mLibrary = nullptr;
+  std::unique_ptr<AAX_Collection> mCollection;
+};
+
+}  // namespace
+
+std::unique_ptr<Format> makeAaxFormat(std::string library) {
+  return std::make_unique<AaxFormat>(std::move(library));
+}
+
+}  // namespace trx_check

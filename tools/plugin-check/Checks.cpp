@@ -1,0 +1,82 @@
+#include "Checks.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace trx_check {
+
+namespace {
+constexpr const char* kEditor = "needs the editor, which is not built yet";
+}
+
+const std::vector<CheckDef>& allChecks() {
+  static const std::vector<CheckDef> checks = {
+      {"A1", "create/destroy 100x", &checkCreateDestroy, nullptr},
+      {"A2", "canonical lifecycle", &checkLifecycle, nullptr},
+      {"A3", "awkward call orders", &checkAwkwardOrders, nullptr},
+      {"A4", "suspend/resume and re-initialize", &checkSuspendResume, nullptr},
+      {"A5", "reset semantics", &checkResetSemantics, nullptr},
+      {"A6", "rate and block-size change mid-session", &checkRateChange, nullptr},
+      {"B7", "rate sweep", &checkRateSweep, nullptr},
+      {"B8", "fixed block sizes", &checkBlockSizes, nullptr},
+      {"B9", "variable and split blocks", &checkVariableBlocks, nullptr},
+      {"B10", "zero-length blocks", &checkZeroLength, nullptr},
+      {"B11", "block larger than prepared", &checkOversizedBlock, nullptr},
+      {"C12", "output oracle", &checkOracle, nullptr},
+      {"C13", "denormal cost", &checkDenormals, nullptr},
+      {"C14", "FPU mode", nullptr, "not built yet (next part)"},
+      {"C15", "extreme inputs and parameter corners", &checkCorners, nullptr},
+      {"C16", "NaN must not latch", &checkNanLatch, nullptr},
+      {"D17", "allocation and blocking-call detector", &checkAllocations, nullptr},
+      {"D18", "parameter writes from several threads", nullptr, "not built yet (threaded, TSan build)"},
+      {"D19", "state versus processing", nullptr, "not built yet (threaded, TSan build)"},
+      {"D20", "process-thread independence", nullptr, "not built yet (threaded, TSan build)"},
+      {"D21", "editor concurrency", nullptr, kEditor},
+      {"D22", "host-callback thread discipline", nullptr, "not built yet (next part)"},
+      {"E23", "state in every lifecycle state", &checkStateInEveryState, nullptr},
+      {"E24", "round trip through a fresh instance", &checkStateRoundTrip, nullptr},
+      {"E25", "short reads and writes", nullptr, "not built yet (next part)"},
+      {"E26", "hostile state", &checkHostileState, nullptr},
+      {"E27", "controller/processor sync", nullptr, "not built yet; its editor part needs the editor"},
+      {"E28", "saved-data compatibility", nullptr, "not built yet: golden blobs come in the next part"},
+      {"E29", "programs and presets", nullptr, "not built yet (next part)"},
+      {"F30", "parameter metadata lint", &checkParameterLint, nullptr},
+      {"F31", "value/text conversion", &checkValueText, nullptr},
+      {"F32", "parameter fuzz", &checkParameterFuzz, nullptr},
+      {"F33", "flush equals process; unknown ids", nullptr, "not built yet (next part)"},
+      {"F34", "defaults", &checkDefaults, nullptr},
+      {"G35", "note events", &checkNoteEvents, nullptr},
+      {"G36", "transport", &checkTransport, nullptr},
+      {"H37", "bus activation and arrangements", nullptr, "not built yet (next part)"},
+      {"I38", "editor open/close", nullptr, kEditor},
+      {"I39", "process-global state", nullptr, "not built yet; its editor part needs the editor"},
+      {"J40", "module load/unload and scan time", &checkModuleLoad, nullptr},
+  };
+  return checks;
+}
+
+double peak(const std::vector<float>& samples, std::size_t from) {
+  double p = 0.0;
+  for (std::size_t k = from; k < samples.size(); ++k) p = std::max(p, double(std::fabs(samples[k])));
+  return p;
+}
+
+bool renderNote(Instance& instance, std::int32_t key, double seconds, double rate, std::int32_t frames) {
+  bool ok = true;
+  const auto blocks = std::int64_t(std::ceil(seconds * rate / frames));
+  for (std::int64_t b = 0; b < blocks; ++b) {
+    Block block;
+    block.frames = frames;
+    if (b == 0) block.notes.push_back({0, 0x90, std::uint8_t(key), 100});
+    ok = instance.process(block) && ok;
+  }
+  return ok;
+}
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+}  // namespace trx_check

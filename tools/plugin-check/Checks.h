@@ -1,0 +1,82 @@
+#pragma once
+// The host checks: each runs against one format and answers pass or fail with a figure (what it
+// measured) and, on failure, what went wrong. Checks not built yet are listed with the reason.
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OutputOracle.h"
+#include "PluginHost.h"
+
+namespace trx_check {
+
+struct CheckResult {
+  enum class Status { Pass, Fail, Pending };
+  Status status = Status::Pass;
+  std::string figure;  // what was measured, for the report line
+  std::string detail;  // why it failed
+
+  static CheckResult fail(std::string why, std::string figure = {}) {
+    return {Status::Fail, std::move(figure), std::move(why)};
+  }
+  static CheckResult pass(std::string figure = {}) { return {Status::Pass, std::move(figure), {}}; }
+};
+
+struct CheckContext {
+  Format& format;
+  std::uint32_t seed;
+  std::mt19937 rng;
+  OutputOracle oracle;                // every block of the check passes it
+  std::filesystem::path golden;       // committed golden files (empty: not compared)
+  bool writeGolden = false;           // write them instead of comparing
+
+  // A fresh instance; null when the format refused one.
+  std::unique_ptr<Instance> create() { return format.create(oracle); }
+};
+
+struct CheckDef {
+  const char* id;
+  const char* title;
+  CheckResult (*run)(CheckContext&);  // null: not built yet
+  const char* pending;                // why not, for the list
+};
+
+const std::vector<CheckDef>& allChecks();
+
+// Shared by the checks.
+double peak(const std::vector<float>& samples, std::size_t from = 0);
+// Renders seconds of audio in blocks of frames, with a note on key from the first block.
+bool renderNote(Instance& instance, std::int32_t key, double seconds, double rate, std::int32_t frames);
+std::string fixed(double value, int decimals);
+
+// The check families, one file each.
+CheckResult checkCreateDestroy(CheckContext&);
+CheckResult checkLifecycle(CheckContext&);
+CheckResult checkSuspendResume(CheckContext&);
+CheckResult checkAwkwardOrders(CheckContext&);
+CheckResult checkResetSemantics(CheckContext&);
+CheckResult checkRateSweep(CheckContext&);
+CheckResult checkBlockSizes(CheckContext&);
+CheckResult checkVariableBlocks(CheckContext&);
+CheckResult checkZeroLength(CheckContext&);
+CheckResult checkOversizedBlock(CheckContext&);
+CheckResult checkOracle(CheckContext&);
+CheckResult checkDenormals(CheckContext&);
+CheckResult checkNanLatch(CheckContext&);
+CheckResult checkStateRoundTrip(CheckContext&);
+CheckResult checkHostileState(CheckContext&);
+CheckResult checkParameterLint(CheckContext&);
+CheckResult checkValueText(CheckContext&);
+CheckResult checkParameterFuzz(CheckContext&);
+CheckResult checkDefaults(CheckContext&);
+CheckResult checkNoteEvents(CheckContext&);
+CheckResult checkTransport(CheckContext&);
+CheckResult checkModuleLoad(CheckContext&);
+CheckResult checkRateChange(CheckContext&);
+CheckResult checkStateInEveryState(CheckContext&);
+CheckResult checkCorners(CheckContext&);
+CheckResult checkAllocations(CheckContext&);
+
+}  // namespace trx_check

@@ -1,0 +1,171 @@
+// Checks of a session that changes under the plug-in: rate and block size changed while it
+// runs, state moved in every lifecycle state, parameters pushed into their corners.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Checks.h"
+
+namespace trx_check {
+
+namespace {
+
+// The fundamental by normalised autocorrelation between 30 Hz and 2 kHz: the first lag within
+// 10 % of the best, refined by a parabola through its neighbours; 0 when nothing repeats.
+double pitchOf(const std::vector<float>& x, double rate) {
+  const std::size_t minLag = std::size_t(rate / 2000.0), maxLag = std::size_t(rate / 30.0);
+  if (x.size() < maxLag * 2) return 0.0;
+  std::vector<double> r(maxLag + 2, 0.0);
+  for (std::size_t lag = minLag; lag <= maxLag + 1; ++lag) {
+    double sum = 0.0, e0 = 0.0, e1 = 0.0;
+    for (std::size_t i = 0; i + lag < x.size(); ++i) {
+      sum += double(x[i]) * x[i + lag];
+      e0 += double(x[i]) * x[i];
+      e1 += double(x[i + lag]) * x[i + lag];
+    }
+    r[lag] = sum / std::sqrt(e0 * e1 + 1e-30);
+  }
+  const double best = *std::max_element(r.begin() + long(minLag), r.begin() + long(maxLag) + 1);
+  for (std::size_t lag = minLag + 1; lag <= maxLag; ++lag)
+    if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+      const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+      const double shift = (a - 2 * b + c) != 0.0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+      return rate / (double(lag) + shift);
+    }
+  return 0.0;
+}
+
+double rms(const std::vector<float>& x, std::size_t from) {
+  double sum = 0.0;
+  for (std::size_t k = from; k < x.size(); ++k) sum += double(x[k]) * x[k];
+  return x.size() > from ? std::sqrt(sum / double(x.size() - from)) : 0.0;
+}
+
+struct Tone {
+  double pitch = 0.0, level = 0.0;
+};
+
+// A held note after its attack: pitch and level; the note is released afterwards.
+Tone measureNote(Instance& instance, double rate, std::int32_t frames) {
+  instance.left.clear();
+  instance.right.clear();
+  renderNote(instance, 57, 0.4, rate, frames);
+  const std::size_t steady = std::size_t(rate * 0.2);
+  const std::vector<float> tail(instance.left.begin() + long(std::min(steady, instance.left.size())),
+                                instance.left.end());
+  Tone t{pitchOf(tail, rate), rms(instance.left, steady)};
+  Block off;
+  off.frames = frames;
+  off.notes = {{0, 0x80, 57, 0}};
+  instance.process(off);
+  for (double s = 0.0; s < 3.0; s += double(frames) / rate) {  // let the release and echoes end
+    Block quiet;
+    quiet.frames = frames;
+    instance.process(quiet);
+  }
+  return t;
+}
+
+std::int32_t paramNamed(Instance& instance, const char* text) {
+  for (std::int32_t i = 0; i < instance.paramCount(); ++i) {
+    const std::string name = instance.paramInfo(i).name;
+    if (name.size() >= std::strlen(text) && name.compare(name.size() - std::strlen(text), std::string::npos, text) == 0)
+      return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+CheckResult checkRateChange(CheckContext& ctx) {
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  instance->prepare(48000.0, 512);
+  const Tone reference = measureNote(*instance, 48000.0, 512);
+  if (reference.pitch <= 0.0 || reference.level < 1e-4) return CheckResult::fail("the reference note has no pitch");
+  double worstCents = 0.0, worstDb = 0.0;
+  std::int32_t step = 0;
+  for (double rate : {44100.0, 96000.0, 22050.0, 192000.0}) {
+    for (bool stopFirst : {true, false}) {
+      if (stopFirst) instance->stop();
+      const std::int32_t frames = step++ % 2 ? 1024 : 128;  // the largest block up and down
+      if (!instance->prepare(rate, frames)) return CheckResult::fail("refused " + fixed(rate, 0) + " Hz");
+      const Tone t = measureNote(*instance, rate, frames);
+      const double cents = t.pitch > 0.0 ? 1200.0 * std::log2(t.pitch / reference.pitch) : 1e9;
+      const double db = t.level > 0.0 ? 20.0 * std::log10(t.level / reference.level) : -1e9;
+      if (std::fabs(cents) > std::fabs(worstCents)) worstCents = cents;
+      if (std::fabs(db) > std::fabs(worstDb)) worstDb = db;
+      if (std::fabs(cents) > 10.0 || std::fabs(db) > 1.0)
+        return CheckResult::fail("at " + fixed(rate, 0) + " Hz" + (stopFirst ? "" : " without stopping first") +
+                                 " the note moved " + fixed(cents, 1) + " cents and " + fixed(db, 2) + " dB");
+    }
+  }
+  return CheckResult::pass("worst pitch change " + fixed(worstCents, 2) + " cents, level " + fixed(worstDb, 2) + " dB");
+}
+
+CheckResult checkStateInEveryState(CheckContext& ctx) {
+  // A state whose output level differs from the default's.
+  std::string quietState, loudState;
+  {
+    auto source = ctx.create();
+    const std::int32_t output = paramNamed(*source, "Output");
+    if (output < 0) return CheckResult::fail("no parameter named Output");
+    source->prepare(48000.0, 256);
+    source->saveState(loudState);
+    source->setParam(output, source->param(output) * 0.25);
+    Block b;
+    b.frames = 16;
+    source->process(b);
+    source->saveState(quietState);
+  }
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  std::string blob;
+  // Before the first prepare; prepared; while processing (between blocks).
+  if (!instance->saveState(blob) || !instance->loadState(loudState)) return CheckResult::fail("state refused before prepare");
+  instance->prepare(48000.0, 256);
+  if (!instance->saveState(blob) || !instance->loadState(loudState)) return CheckResult::fail("state refused when prepared");
+  const Tone loud = measureNote(*instance, 48000.0, 256);
+  if (!instance->saveState(blob) || !instance->loadState(quietState)) return CheckResult::fail("state refused while processing");
+  const Tone quiet = measureNote(*instance, 48000.0, 256);
+  const double db = quiet.level > 0.0 && loud.level > 0.0 ? 20.0 * std::log10(quiet.level / loud.level) : 0.0;
+  const std::int32_t output = paramNamed(*instance, "Output");
+  const std::string figure = "level after loading the quieter state " + fixed(db, 1) + " dB (Output " +
+                             fixed(instance->param(output), 3) + ")";
+  if (!(db < -3.0)) return CheckResult::fail("a state loaded while processing did not reach the audio", figure);
+  return CheckResult::pass(figure);
+}
+
+CheckResult checkCorners(CheckContext& ctx) {
+  std::uniform_int_distribution<int> coin(0, 1);
+  double loudest = 0.0;
+  for (int corner = 0; corner < 7; ++corner) {
+    auto instance = ctx.create();
+    if (!instance) return CheckResult::fail("create failed");
+    instance->prepare(48000.0, 512);
+    for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
+      if (instance->paramInfo(i).bypass) continue;
+      const double v = corner == 0 ? 0.0 : corner == 1 ? 1.0 : double(coin(ctx.rng));
+      instance->setParam(i, v);
+    }
+    Block keys;
+    keys.frames = 512;
+    for (std::uint8_t c = 0; c < 16; ++c)
+      for (std::uint8_t k = 0; k < 128; ++k) keys.notes.push_back({0, std::uint8_t(0x90 | c), k, 127});
+    instance->process(keys);
+    for (int b = 0; b < 30; ++b) {
+      Block block;
+      block.frames = 512;
+      instance->process(block);
+    }
+    loudest = std::max({loudest, peak(instance->left), peak(instance->right)});
+    if (ctx.oracle.violations > 0)
+      return CheckResult::fail(std::string("corner ") + (corner == 0 ? "all 0" : corner == 1 ? "all 1" : "random") +
+                               " broke the output", "peak " + fixed(loudest, 2));
+  }
+  // The product documents no output ceiling: the peak is reported, finiteness judged.
+  const std::string figure = "peak " + fixed(loudest, 2) + ", every sample finite";
+  return CheckResult::pass(figure);
+}
+
+}  // namespace trx_check

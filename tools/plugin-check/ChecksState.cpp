@@ -1,0 +1,251 @@
+// Checks of state and parameters: round trips, hostile blobs, metadata, texts and defaults.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "Checks.h"
+
+extern char** environ;
+
+namespace trx_check {
+
+namespace {
+
+// Every parameter but the bypass to a random value, then a block so the processor has them.
+void randomise(Instance& instance, std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (std::int32_t i = 0; i < instance.paramCount(); ++i)
+    if (!instance.paramInfo(i).bypass) instance.setParam(i, unit(rng));
+  Block b;
+  b.frames = 64;
+  instance.process(b);
+}
+
+std::vector<double> values(Instance& instance) {
+  std::vector<double> v;
+  for (std::int32_t i = 0; i < instance.paramCount(); ++i) v.push_back(instance.param(i));
+  return v;
+}
+
+// The first parameter whose value differs by more than tolerance, or -1.
+std::int32_t firstDifference(const std::vector<double>& a, const std::vector<double>& b, double tolerance) {
+  if (a.size() != b.size()) return 0;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (!(std::fabs(a[k] - b[k]) <= tolerance)) return std::int32_t(k);
+  return -1;
+}
+
+std::string describe(Instance& instance, std::int32_t index, const std::vector<double>& want,
+                     const std::vector<double>& got) {
+  if (index < 0 || std::size_t(index) >= want.size() || std::size_t(index) >= got.size())
+    return "parameter counts differ";
+  return instance.paramInfo(index).name + " (" + std::to_string(index) + "): " +
+         fixed(want[std::size_t(index)], 6) + " became " + fixed(got[std::size_t(index)], 6);
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A German locale for the text checks; built into a private folder when the system has none.
+bool germanLocale() {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+  const std::string folder = "/tmp/trx-check-locale-" + std::to_string(::getuid());
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+  const std::string target = folder + "/de_DE.UTF-8";
+  char* argv[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("de_DE"),
+                  const_cast<char*>("-f"), const_cast<char*>("UTF-8"), const_cast<char*>(target.c_str()),
+                  nullptr};
+  ::mkdir(folder.c_str(), 0700);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+}  // namespace
+
+CheckResult checkStateRoundTrip(CheckContext& ctx) {
+  std::string first, twice, again;
+  std::vector<double> want;
+  {
+    auto source = ctx.create();
+    if (!source) return CheckResult::fail("create failed");
+    source->prepare(48000.0, 256);
+    randomise(*source, ctx.rng);
+    want = values(*source);
+    if (!source->saveState(first) || !source->saveState(twice)) return CheckResult::fail("save refused");
+  }
+  if (first != twice) return CheckResult::fail("saving twice gave different bytes");
+  auto target = ctx.create();
+  target->prepare(48000.0, 256);
+  if (!target->loadState(first)) return CheckResult::fail("load of a fresh save refused");
+  const std::vector<double> got = values(*target);
+  const std::int32_t diff = firstDifference(want, got, 1e-5);
+  if (diff >= 0) return CheckResult::fail("values differ after the round trip: " + describe(*target, diff, want, got));
+  target->saveState(again);
+  if (again != first) return CheckResult::fail("the re-saved blob differs from the loaded one");
+  return CheckResult::pass(std::to_string(want.size()) + " values, " + std::to_string(first.size()) + " bytes");
+}
+
+CheckResult checkHostileState(CheckContext& ctx) {
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  instance->prepare(48000.0, 256);
+  randomise(*instance, ctx.rng);
+  std::string before;
+  instance->saveState(before);
+  const std::vector<double> want = values(*instance);
+  std::vector<std::pair<std::string, std::string>> blobs = {{"empty", ""}};
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int k = 0; k < 3; ++k) {
+    std::string noise(1 << 20, '\0');
+    for (char& c : noise) c = char(byte(ctx.rng));
+    blobs.emplace_back("1 MiB of random bytes", noise);
+  }
+  blobs.emplace_back("a valid blob cut in half", before.substr(0, before.size() / 2));
+  blobs.emplace_back("a length prefix of 2^64-1", std::string(8, '\xff') + before);
+  blobs.emplace_back("another plug-in's blob", replaceAll(before, "Trommelux", "Othersynt"));
+  std::string accepted;
+  for (auto& [name, blob] : blobs) {
+    const bool loaded = instance->loadState(blob);
+    const std::vector<double> got = values(*instance);
+    std::string after;
+    instance->saveState(after);
+    const std::int32_t diff = firstDifference(want, got, 1e-9);
+    if (diff >= 0 || after != before)
+      return CheckResult::fail(std::string(loaded ? "loading " : "a refused load of ") + name +
+                               " changed the state" + (diff >= 0 ? ": " + describe(*instance, diff, want, got) : ""));
+    if (loaded && ctx.format.loadReportsFailure()) accepted += (accepted.empty() ? "" : ", ") + name;
+  }
+  if (!accepted.empty()) return CheckResult::fail("reported success for " + accepted);
+  return CheckResult::pass(std::to_string(blobs.size()) + " blobs, state intact" +
+                           (ctx.format.loadReportsFailure() ? ", all refused" : ""));
+}
+
+CheckResult checkParameterLint(CheckContext& ctx) {
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  std::set<std::string> ids;
+  std::int32_t bypasses = 0;
+  std::ostringstream table;
+  std::string problems;
+  auto problem = [&](std::int32_t i, const std::string& what) {
+    if (problems.size() < 400) problems += (problems.empty() ? "" : "; ") + std::to_string(i) + ": " + what;
+  };
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
+    const ParamInfo p = instance->paramInfo(i);
+    if (!ids.insert(p.id).second) problem(i, "id " + p.id + " used twice");
+    if (p.id.empty()) problem(i, "empty id");
+    if (std::string(ctx.format.name()) == "vst3" && std::stoull(p.id) >= (1ull << 31))
+      problem(i, "id " + p.id + " not below 2^31");
+    if (p.name.empty()) problem(i, "empty title");
+    if (p.defaultValue != -1.0 && !(p.defaultValue >= 0.0 && p.defaultValue <= 1.0))
+      problem(i, "default " + fixed(p.defaultValue, 4) + " outside [0, 1]");
+    if (p.steps < 0) problem(i, "negative step count");
+    if (p.readOnly && p.automatable) problem(i, "read-only and automatable");
+    if (p.bypass) ++bypasses;
+    table << p.id << '\t' << p.name << '\t' << p.steps << '\n';
+  }
+  if (bypasses > 1) problem(-1, std::to_string(bypasses) + " bypass parameters");
+  std::string figure = std::to_string(instance->paramCount()) + " parameters";
+  if (!ctx.golden.empty()) {
+    const std::filesystem::path file = ctx.golden / (std::string("parameters-") + ctx.format.name() + ".tsv");
+    if (ctx.writeGolden) {
+      std::ofstream(file) << table.str();
+    } else {
+      std::ifstream in(file);
+      if (!in) return CheckResult::fail("no golden id table " + file.string(), figure);
+      std::stringstream want;
+      want << in.rdbuf();
+      if (want.str() != table.str()) {
+        std::istringstream a(want.str()), b(table.str());
+        std::string la, lb;
+        std::int32_t line = 1;
+        while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
+        problem(-1, "id table differs from " + file.filename().string() + " at line " + std::to_string(line));
+      } else {
+        figure += ", id table equals the golden one";
+      }
+    }
+  }
+  if (!problems.empty()) return CheckResult::fail(problems, figure);
+  return CheckResult::pass(figure);
+}
+
+CheckResult checkValueText(CheckContext& ctx) {
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::vector<double>> probes(std::size_t(instance->paramCount()));
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
+    const ParamInfo p = instance->paramInfo(i);
+    auto& v = probes[std::size_t(i)];
+    v = {0.0, 1.0, 0.5, unit(ctx.rng), unit(ctx.rng)};
+    for (std::int32_t s = 1; p.steps > 0 && s < p.steps && s < 16; ++s) v.push_back(double(s) / p.steps);
+  }
+  auto texts = [&](std::string& problems) {
+    std::vector<std::string> all;
+    for (std::int32_t i = 0; i < instance->paramCount(); ++i)
+      for (double value : probes[std::size_t(i)]) {
+        const std::string first = instance->valueText(i, value);
+        all.push_back(first);
+        if (first.empty() && problems.size() < 300) problems += " " + std::to_string(i) + ": empty text;";
+        if (instance->valueText(i, value) != first && problems.size() < 300)
+          problems += " " + std::to_string(i) + ": text of one value changes;";
+        if (auto back = instance->textValue(i, first)) {
+          const std::string second = instance->valueText(i, *back);
+          if (second != first && problems.size() < 300)
+            problems += " " + instance->paramInfo(i).name + " (" + std::to_string(i) + "): \"" + first +
+                        "\" -> " + fixed(*back, 6) + " -> \"" + second + "\";";
+        }
+      }
+    return all;
+  };
+  std::string problems;
+  std::setlocale(LC_ALL, "C");
+  const std::vector<std::string> inC = texts(problems);
+  const bool german = germanLocale();
+  std::vector<std::string> inGerman = german ? texts(problems) : inC;
+  std::setlocale(LC_ALL, "C");
+  if (!german) return CheckResult::fail("no de_DE.UTF-8 locale, and localedef could not make one");
+  std::int32_t differ = 0;
+  std::string example;
+  for (std::size_t k = 0; k < inC.size(); ++k)
+    if (inC[k] != inGerman[k] && differ++ == 0) example = "\"" + inC[k] + "\" vs \"" + inGerman[k] + "\"";
+  const std::string figure = std::to_string(inC.size()) + " texts in C and de_DE.UTF-8";
+  if (differ) problems += " " + std::to_string(differ) + " texts differ between locales, e.g. " + example;
+  if (!problems.empty()) return CheckResult::fail(problems, figure);
+  return CheckResult::pass(figure);
+}
+
+CheckResult checkDefaults(CheckContext& ctx) {
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  std::int32_t checked = 0;
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
+    const ParamInfo p = instance->paramInfo(i);
+    if (p.defaultValue == -1.0) continue;  // the format declares none
+    ++checked;
+    const double value = instance->param(i);
+    if (value != p.defaultValue)
+      return CheckResult::fail(p.name + " (" + std::to_string(i) + ") is " + fixed(value, 9) +
+                               ", declared default " + fixed(p.defaultValue, 9));
+  }
+  if (checked == 0) return CheckResult::pass("the format declares no defaults");
+  return CheckResult::pass(std::to_string(checked) + " defaults equal");
+}
+
+}  // namespace trx_check

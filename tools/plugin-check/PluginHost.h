@@ -1,0 +1,105 @@
+#pragma once
+// What the checking host asks of a plug-in, the same for every format: instances made, prepared,
+// fed blocks of notes, parameter changes and transport, read and written parameters and state.
+// Each format (Vst3Format.cpp, Vst2Format.cpp, AaxFormat.cpp) turns these calls into its own
+// interface's calls, and every block it renders passes through the output oracle.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OutputOracle.h"
+
+namespace trx_check {
+
+// A MIDI message at a frame of the block.
+struct NoteEvent {
+  std::int32_t offset = 0;
+  std::uint8_t status = 0x90, data1 = 60, data2 = 100;
+};
+
+// The host's transport for one block.
+struct Transport {
+  bool playing = true;
+  double tempo = 120.0;
+  double ppq = 0.0, barPpq = 0.0;
+  std::int32_t numerator = 4, denominator = 4;
+  bool looping = false;
+  double loopStart = 0.0, loopEnd = 0.0;
+  std::int64_t samplePos = 0;
+};
+
+struct Block {
+  std::int32_t frames = 256;
+  std::vector<NoteEvent> notes;
+  std::vector<std::pair<std::int32_t, double>> params;  // parameter index, normalised value
+  const Transport* transport = nullptr;                 // null: the host gives none
+  bool noBuffers = false;                               // no buses, null channel pointers
+  std::optional<float> inputFill;                       // every input sample (else quiet noise)
+};
+
+struct ParamInfo {
+  std::string id, name, units;
+  double defaultValue = 0.0;
+  std::int32_t steps = 0;
+  bool automatable = true, readOnly = false, bypass = false, hidden = false;
+};
+
+class Instance {
+ public:
+  explicit Instance(OutputOracle& oracle) : mOracle(oracle) {}
+  virtual ~Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Sets rate and largest block and starts processing (stopping first when running).
+  virtual bool prepare(double rate, std::int32_t maxBlock) = 0;
+  // Stops processing and deactivates.
+  virtual bool stop() = 0;
+  // Ends the instance's set-up and makes it again on the same object, as a host that re-opens
+  // a plug-in does (VST3 terminate and initialize, VST2 close of the mains and open, AAX
+  // Uninitialize and Initialize); prepare follows.
+  virtual bool reinitialize() = 0;
+  // Renders one block and appends its first two output channels to left and right.
+  virtual bool process(const Block& block) = 0;
+
+  virtual std::int32_t paramCount() = 0;
+  virtual ParamInfo paramInfo(std::int32_t index) = 0;
+  virtual double param(std::int32_t index) = 0;
+  // A change made by the host's own controls; it reaches the audio with the next block.
+  virtual bool setParam(std::int32_t index, double value) = 0;
+  virtual std::string valueText(std::int32_t index, double value) = 0;
+  // Text to value, where the format has the call.
+  virtual std::optional<double> textValue(std::int32_t, const std::string&) { return std::nullopt; }
+
+  virtual bool saveState(std::string& blob) = 0;
+  virtual bool loadState(const std::string& blob) = 0;
+
+  std::vector<float> left, right;
+
+ protected:
+  OutputOracle& mOracle;
+};
+
+// One format's plug-in file, loaded once for the run.
+class Format {
+ public:
+  virtual ~Format() = default;
+  virtual const char* name() const = 0;
+  // Loads the file; false with the reason in error.
+  virtual bool load(std::string& error) = 0;
+  virtual std::unique_ptr<Instance> create(OutputOracle& oracle) = 0;
+  // Whether a refused state is told to the host (VST2 hosts ignore the answer of a chunk load).
+  virtual bool loadReportsFailure() const { return true; }
+  // One whole scan as a host does it (open the file, read its description, make one instance,
+  // end it, close the file); false with the reason in error.
+  virtual bool scan(std::string& error) = 0;
+};
+
+std::unique_ptr<Format> makeVst3Format(std::string bundle);
+std::unique_ptr<Format> makeVst2Format(std::string sharedObject);
+std::unique_ptr<Format> makeAaxFormat(std::string library);
+
+}  // namespace trx_check

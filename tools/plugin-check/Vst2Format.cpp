@@ -1,0 +1,242 @@
+// The VST2 shared object: opened with dlopen through a link in a folder of the checker's own that
+// also holds its data folder, effects made by VSTPluginMain and driven through the dispatcher.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "AllocationDetector.h"
+#include "PluginHost.h"
+#include "VstInterface.h"
+
+using namespace vst2;
+
+namespace trx_check {
+
+namespace {
+
+thread_local const Transport* tTransport = nullptr;  // the block being rendered on this thread
+thread_local double tRate = 48000.0;
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+  HostWork host;
+  static thread_local VstTimeInfo time;
+  switch (opcode) {
+    case audioMasterVersion:
+      return 2400;
+    case audioMasterGetTime: {
+      if (!tTransport) return 0;
+      const Transport& t = *tTransport;
+      time = VstTimeInfo{};
+      time.samplePos = double(t.samplePos);
+      time.sampleRate = tRate;
+      time.ppqPos = t.ppq;
+      time.tempo = t.tempo;
+      time.barStartPos = t.barPpq;
+      time.cycleStartPos = t.loopStart;
+      time.cycleEndPos = t.loopEnd;
+      time.timeSigNumerator = t.numerator;
+      time.timeSigDenominator = t.denominator;
+      time.flags = kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid |
+                   kVstCyclePosValid | (t.playing ? kVstTransportPlaying : 0) |
+                   (t.looping ? kVstTransportCycleActive : 0);
+      return reinterpret_cast<VstIntPtr>(&time);
+    }
+    case audioMasterGetCurrentProcessLevel:
+      return kVstProcessLevelRealtime;
+    case audioMasterGetProductString:
+      if (ptr) std::strcpy(static_cast<char*>(ptr), "trommelux-check");
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+class Vst2Instance : public Instance {
+ public:
+  Vst2Instance(OutputOracle& oracle, AEffect* effect) : Instance(oracle), mEffect(effect) {
+    call(effOpen);
+  }
+  ~Vst2Instance() override {
+    stop();
+    call(effClose);
+  }
+  bool prepare(double rate, std::int32_t maxBlock) override {
+    stop();
+    call(effSetSampleRate, 0, 0, nullptr, float(rate));
+    call(effSetBlockSize, 0, maxBlock);
+    call(effMainsChanged, 0, 1);
+    call(effStartProcess);
+    mRate = rate;
+    mOn = true;
+    return true;
+  }
+  bool stop() override {
+    if (!mOn) return true;
+    mOn = false;
+    call(effStopProcess);
+    call(effMainsChanged, 0, 0);
+    return true;
+  }
+  bool reinitialize() override {
+    stop();
+    call(effOpen);  // a host re-opening the effect it holds
+    return true;
+  }
+  bool process(const Block& block) override {
+    tTransport = block.transport;
+    tRate = mRate;
+    for (auto& [index, value] : block.params) mEffect->setParameter(mEffect, index, float(value));
+    std::vector<VstMidiEvent> midi(block.notes.size());
+    std::vector<char> listBytes(sizeof(VstEvents) + block.notes.size() * sizeof(VstEvent*));
+    auto* list = reinterpret_cast<VstEvents*>(listBytes.data());
+    list->numEvents = VstInt32(midi.size());
+    for (std::size_t k = 0; k < midi.size(); ++k) {
+      midi[k].type = kVstMidiType;
+      midi[k].byteSize = sizeof(VstMidiEvent);
+      midi[k].deltaFrames = block.notes[k].offset;
+      midi[k].midiData[0] = char(block.notes[k].status);
+      midi[k].midiData[1] = char(block.notes[k].data1);
+      midi[k].midiData[2] = char(block.notes[k].data2);
+      list->events[k] = reinterpret_cast<VstEvent*>(&midi[k]);
+    }
+    const float* fill = block.inputFill ? &*block.inputFill : nullptr;
+    mOracle.arm(mEffect->numInputs, mEffect->numOutputs, block.frames, fill);
+    std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
+    {
+      AudioCall audio;
+      if (!midi.empty()) call(effProcessEvents, 0, 0, list);
+      if (block.noBuffers)
+        mEffect->processReplacing(mEffect, nullptr, nullptr, block.frames);
+      else
+        mEffect->processReplacing(mEffect, ins.empty() ? nullptr : ins.data(), outs.data(), block.frames);
+    }
+    tTransport = nullptr;
+    if (block.noBuffers) mOracle.arm(0, 0, 0);
+    mOracle.verify();
+    if (!block.noBuffers && mEffect->numOutputs > 0) {
+      const auto& l = mOracle.output(0);
+      const auto& r = mOracle.output(mEffect->numOutputs > 1 ? 1 : 0);
+      left.insert(left.end(), l.begin(), l.begin() + block.frames);
+      right.insert(right.end(), r.begin(), r.begin() + block.frames);
+    }
+    return true;
+  }
+  std::int32_t paramCount() override { return mEffect->numParams; }
+  ParamInfo paramInfo(std::int32_t index) override {
+    ParamInfo p;
+    char text[256] = {};
+    call(effGetParamName, index, 0, text);
+    p.name = text;
+    std::memset(text, 0, sizeof text);
+    call(effGetParamLabel, index, 0, text);
+    p.units = text;
+    p.id = std::to_string(index);
+    p.automatable = call(effCanBeAutomated, index) != 0;
+    p.defaultValue = -1.0;  // the format has no declared default
+    return p;
+  }
+  double param(std::int32_t index) override { return mEffect->getParameter(mEffect, index); }
+  bool setParam(std::int32_t index, double value) override {
+    mEffect->setParameter(mEffect, index, float(value));
+    return true;
+  }
+  std::string valueText(std::int32_t index, double value) override {
+    const float before = mEffect->getParameter(mEffect, index);
+    mEffect->setParameter(mEffect, index, float(value));
+    char text[256] = {};
+    call(effGetParamDisplay, index, 0, text);
+    mEffect->setParameter(mEffect, index, before);
+    return text;
+  }
+  bool saveState(std::string& blob) override {
+    void* data = nullptr;
+    const VstIntPtr size = call(effGetChunk, 0, 0, &data);
+    if (size <= 0 || !data) return false;
+    blob.assign(static_cast<const char*>(data), std::size_t(size));
+    return true;
+  }
+  bool loadState(const std::string& blob) override {
+    std::string copy = blob;  // the host's buffer, writable as the format allows
+    return call(effSetChunk, 0, VstIntPtr(copy.size()), copy.empty() ? nullptr : copy.data()) == 1;
+  }
+
+ private:
+  VstIntPtr call(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                 float opt = 0.f) {
+    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+  }
+  AEffect* mEffect;
+  double mRate = 48000.0;
+  bool mOn = false;
+};
+
+class Vst2Format : public Format {
+ public:
+  explicit Vst2Format(std::string path) : mPath(std::move(path)) {}
+  ~Vst2Format() override {
+    std::error_code ec;
+    if (!mFolder.empty()) std::filesystem::remove_all(mFolder, ec);
+  }
+  const char* name() const override { return "vst2"; }
+  bool loadReportsFailure() const override { return false; }
+  bool load(std::string& error) override {
+    // The plug-in finds its data folder beside the file it was loaded from.
+    mFolder = std::filesystem::temp_directory_path() / ("trx-check-vst2-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::remove_all(mFolder, ec);
+    std::filesystem::create_directories(mFolder / "Trommelux.data" / "Data", ec);
+    std::filesystem::create_symlink(std::filesystem::absolute(mPath), mFolder / "Trommelux.so", ec);
+    if (ec) {
+      error = ec.message();
+      return false;
+    }
+    return open(mLibrary, mEntry, error);
+  }
+  std::unique_ptr<Instance> create(OutputOracle& oracle) override {
+    AEffect* effect = mEntry(&hostCallback);
+    if (!effect || effect->magic != kEffectMagic) return nullptr;
+    return std::make_unique<Vst2Instance>(oracle, effect);
+  }
+  bool scan(std::string& error) override {
+    AEffect* (*entry)(audioMasterCallback) = nullptr;
+    void* library = nullptr;
+    if (!open(library, entry, error)) return false;
+    AEffect* effect = entry(&hostCallback);
+    char text[256] = {};
+    if (effect) {
+      OutputOracle oracle;
+      Vst2Instance instance(oracle, effect);
+      effect->dispatcher(effect, effGetEffectName, 0, 0, text, 0.f);
+    }
+    ::dlclose(library);
+    if (!*text) error = "no effect, or one without a name";
+    return *text != 0;
+  }
+
+ private:
+  bool open(void*& library, AEffect* (*&entry)(audioMasterCallback), std::string& error) {
+    library = ::dlopen((mFolder / "Trommelux.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      error = ::dlerror();
+      return false;
+    }
+    entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(::dlsym(library, "VSTPluginMain"));
+    if (!entry) error = "no VSTPluginMain";
+    return entry != nullptr;
+  }
+
+  std::string mPath;
+  std::filesystem::path mFolder;
+  void* mLibrary = nullptr;
+  AEffect* (*mEntry)(audioMasterCallback) = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Format> makeVst2Format(std::string sharedObject) {
+  return std::make_unique<Vst2Format>(std::move(sharedObject));
+}
+
+}  // namespace trx_check

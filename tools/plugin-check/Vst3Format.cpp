@@ -1,0 +1,335 @@
+// The VST 3 bundle: the library opened with dlopen from its bundle folder, one object made by the
+// factory's first class and driven as a host drives component, processor and controller.
+#include <dlfcn.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "AllocationDetector.h"
+#include "PluginHost.h"
+#include "Vst3HostObjects.h"
+#include "Vst3Interfaces.h"
+#include "Vst3Strings.h"
+
+namespace trx_check {
+
+namespace {
+
+template <class T>
+T* query(vst3::FUnknown* object) {
+  void* out = nullptr;
+  if (!object || object->queryInterface(T::iid.data(), &out) != vst3::kResultOk) return nullptr;
+  return static_cast<T*>(out);
+}
+
+// The block's output changes: what the plug-in adds is stored by the host, on the host's heap.
+class OutputChanges : public vst3host::ParamChanges {
+ public:
+  vst3::IParamValueQueue* addParameterData(const vst3::ParamID& id, vst3::int32& index) override {
+    HostWork host;
+    vst3::IParamValueQueue* queue = ParamChanges::addParameterData(id, index);
+    static_cast<vst3host::ParamQueue*>(queue)->points.reserve(64);  // points land without allocating
+    return queue;
+  }
+};
+
+class Vst3Instance : public Instance {
+ public:
+  Vst3Instance(OutputOracle& oracle, vst3::IComponent* component)
+      : Instance(oracle), mComponent(component) {
+    mComponent->initialize(&mApp);
+    mProcessor = query<vst3::IAudioProcessor>(mComponent);
+    mController = query<vst3::IEditController>(mComponent);
+    if (mController) mController->setComponentHandler(&mHandler);
+    for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
+      for (vst3::MediaType type : {vst3::kAudio, vst3::kEvent}) {
+        const vst3::int32 n = mComponent->getBusCount(type, dir);
+        for (vst3::int32 b = 0; b < n; ++b) {
+          vst3::BusInfo info{};
+          mComponent->getBusInfo(type, dir, b, info);
+          mComponent->activateBus(type, dir, b, 1);
+          if (type == vst3::kAudio) (dir == vst3::kInput ? mInputs : mOutputs).push_back(info.channelCount);
+        }
+      }
+    if (mController)
+      for (vst3::int32 k = 0; k < mController->getParameterCount(); ++k) {
+        vst3::ParameterInfo info{};
+        mController->getParameterInfo(k, info);
+        mIds.push_back(info.id);
+      }
+  }
+  ~Vst3Instance() override {
+    stop();
+    if (mController) mController->release();
+    if (mProcessor) mProcessor->release();
+    mComponent->terminate();
+    mComponent->release();
+  }
+
+  bool prepare(double rate, std::int32_t maxBlock) override {
+    if (!mProcessor) return false;
+    stop();
+    vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, maxBlock, rate};
+    bool ok = mProcessor->setupProcessing(setup) == vst3::kResultOk;
+    ok = mComponent->setActive(1) == vst3::kResultOk && ok;
+    mActive = true;
+    const vst3::tresult processing = mProcessor->setProcessing(1);  // may be not implemented
+    ok = (processing == vst3::kResultOk || processing == vst3::kNotImplemented) && ok;
+    mRate = rate;
+    return ok;
+  }
+  bool stop() override {
+    if (!mActive) return true;
+    mActive = false;
+    const vst3::tresult processing = mProcessor->setProcessing(0);
+    const bool a = processing == vst3::kResultOk || processing == vst3::kNotImplemented;
+    return mComponent->setActive(0) == vst3::kResultOk && a;
+  }
+  bool reinitialize() override {
+    stop();
+    if (mController) mController->setComponentHandler(nullptr);
+    bool ok = mComponent->terminate() == vst3::kResultOk;
+    ok = mComponent->initialize(&mApp) == vst3::kResultOk && ok;
+    if (mController) mController->setComponentHandler(&mHandler);
+    for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
+      for (vst3::MediaType type : {vst3::kAudio, vst3::kEvent})
+        for (vst3::int32 b = 0; b < mComponent->getBusCount(type, dir); ++b) mComponent->activateBus(type, dir, b, 1);
+    return ok;
+  }
+  bool process(const Block& block) override {
+    vst3host::ParamChanges changes;
+    for (auto& [id, value] : mPending) changes.add(id, {{0, value}});
+    mPending.clear();
+    for (auto& [index, value] : block.params)
+      changes.add(mIds.at(std::size_t(index)), {{0, value}});
+    vst3host::EventList events;
+    for (const NoteEvent& n : block.notes) {
+      const auto channel = std::int16_t(n.status & 0x0f), key = std::int16_t(n.data1);
+      if ((n.status & 0xf0) == 0x90 && n.data2 > 0)
+        events.events.push_back(vst3host::EventList::noteOn(channel, key, n.data2 / 127.f, 0.f, n.offset));
+      else if ((n.status & 0xf0) == 0x80 || (n.status & 0xf0) == 0x90)
+        events.events.push_back(vst3host::EventList::noteOff(channel, key, 0.f, n.offset));
+    }
+    std::int32_t inChannels = 0, outChannels = 0;
+    for (auto c : mInputs) inChannels += c;
+    for (auto c : mOutputs) outChannels += c;
+    const float* fill = block.inputFill ? &*block.inputFill : nullptr;
+    mOracle.arm(inChannels, outChannels, block.frames, fill);
+    std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
+    std::vector<vst3::AudioBusBuffers> inBuses = buses(mInputs, ins), outBuses = buses(mOutputs, outs);
+    vst3::ProcessContext context{};
+    if (block.transport) {
+      const Transport& t = *block.transport;
+      context.state = vst3::ProcessContext::kTempoValid | vst3::ProcessContext::kTimeSigValid |
+                      vst3::ProcessContext::kProjectTimeMusicValid |
+                      vst3::ProcessContext::kBarPositionValid | vst3::ProcessContext::kCycleValid |
+                      (t.playing ? vst3::ProcessContext::kPlaying : 0u) |
+                      (t.looping ? vst3::ProcessContext::kCycleActive : 0u);
+      context.sampleRate = mRate;
+      context.projectTimeSamples = t.samplePos;
+      context.projectTimeMusic = t.ppq;
+      context.barPositionMusic = t.barPpq;
+      context.cycleStartMusic = t.loopStart;
+      context.cycleEndMusic = t.loopEnd;
+      context.tempo = t.tempo;
+      context.timeSigNumerator = t.numerator;
+      context.timeSigDenominator = t.denominator;
+    }
+    vst3::ProcessData data{};
+    data.processMode = vst3::kRealtime;
+    data.symbolicSampleSize = vst3::kSample32;
+    data.numSamples = block.frames;
+    if (!block.noBuffers) {
+      data.numInputs = vst3::int32(inBuses.size());
+      data.numOutputs = vst3::int32(outBuses.size());
+      data.inputs = inBuses.empty() ? nullptr : inBuses.data();
+      data.outputs = outBuses.empty() ? nullptr : outBuses.data();
+    }
+    data.inputParameterChanges = &changes;
+    data.outputParameterChanges = &mOutChanges;
+    data.inputEvents = &events;
+    data.processContext = block.transport ? &context : nullptr;
+    bool ok = false;
+    {
+      AudioCall audio;
+      ok = mProcessor->process(data) == vst3::kResultOk;
+    }
+    std::uint64_t silent = 0;
+    std::size_t channel = 0;
+    for (const auto& b : outBuses) {
+      for (vst3::int32 c = 0; c < b.numChannels && channel < 64; ++c, ++channel)
+        if (!block.noBuffers && (b.silenceFlags >> c & 1u)) silent |= std::uint64_t(1) << channel;
+    }
+    if (block.noBuffers) mOracle.arm(0, 0, 0);  // nothing was handed over, nothing to judge
+    mOracle.verify(silent);
+    mOutChanges.queues.clear();
+    if (!block.noBuffers && outChannels > 0) {
+      const auto& l = mOracle.output(0);
+      const auto& r = mOracle.output(outChannels > 1 ? 1 : 0);
+      left.insert(left.end(), l.begin(), l.begin() + block.frames);
+      right.insert(right.end(), r.begin(), r.begin() + block.frames);
+    }
+    return ok;
+  }
+
+  std::int32_t paramCount() override { return std::int32_t(mIds.size()); }
+  // The buses' records over consecutive channels of the oracle's buffers.
+  static std::vector<vst3::AudioBusBuffers> buses(const std::vector<vst3::int32>& channels,
+                                                  std::vector<float*>& pointers) {
+    std::vector<vst3::AudioBusBuffers> out;
+    std::size_t next = 0;
+    for (auto c : channels) {
+      vst3::AudioBusBuffers b{};
+      b.numChannels = c;
+      b.channelBuffers32 = pointers.data() + next;
+      next += std::size_t(c);
+      out.push_back(b);
+    }
+    return out;
+  }
+  ParamInfo paramInfo(std::int32_t index) override {
+    vst3::ParameterInfo info{};
+    mController->getParameterInfo(index, info);
+    ParamInfo p;
+    p.id = std::to_string(info.id);
+    p.name = vst3::toUtf8(info.title, 128);
+    p.units = vst3::toUtf8(info.units, 128);
+    p.defaultValue = info.defaultNormalizedValue;
+    p.steps = info.stepCount;
+    p.automatable = info.flags & vst3::ParameterInfo::kCanAutomate;
+    p.readOnly = info.flags & vst3::ParameterInfo::kIsReadOnly;
+    p.bypass = info.flags & vst3::ParameterInfo::kIsBypass;
+    p.hidden = info.flags & vst3::ParameterInfo::kIsHidden;
+    return p;
+  }
+  double param(std::int32_t index) override {
+    return mController->getParamNormalized(mIds.at(std::size_t(index)));
+  }
+  bool setParam(std::int32_t index, double value) override {
+    const vst3::ParamID id = mIds.at(std::size_t(index));
+    mPending.emplace_back(id, value);
+    return mController->setParamNormalized(id, value) == vst3::kResultOk;
+  }
+  std::string valueText(std::int32_t index, double value) override {
+    vst3::String128 text{};
+    if (mController->getParamStringByValue(mIds.at(std::size_t(index)), value, text) != vst3::kResultOk)
+      return "<refused>";
+    return vst3::toUtf8(text, 128);
+  }
+  std::optional<double> textValue(std::int32_t index, const std::string& text) override {
+    vst3::String128 wide{};
+    vst3::toUtf16(wide, 128, text.c_str());
+    vst3::ParamValue value = 0.0;
+    if (mController->getParamValueByString(mIds.at(std::size_t(index)), wide, value) != vst3::kResultOk)
+      return std::nullopt;
+    return value;
+  }
+  bool saveState(std::string& blob) override {
+    vst3host::MemoryStream stream;
+    const bool ok = mComponent->getState(&stream) == vst3::kResultOk;
+    blob = stream.bytes;
+    return ok;
+  }
+  bool loadState(const std::string& blob) override {
+    vst3host::MemoryStream forComponent(blob), forController(blob);
+    const bool ok = mComponent->setState(&forComponent) == vst3::kResultOk;
+    if (ok && mController) mController->setComponentState(&forController);
+    return ok;
+  }
+
+ private:
+  vst3host::HostApplication mApp{"trommelux-check"};
+  vst3host::ComponentHandler mHandler;
+  OutputChanges mOutChanges;
+  vst3::IComponent* mComponent;
+  vst3::IAudioProcessor* mProcessor = nullptr;
+  vst3::IEditController* mController = nullptr;
+  std::vector<vst3::int32> mInputs, mOutputs;
+  std::vector<vst3::ParamID> mIds;
+  std::vector<std::pair<vst3::ParamID, double>> mPending;
+  bool mActive = false;
+  double mRate = 48000.0;
+};
+
+class Vst3Format : public Format {
+ public:
+  explicit Vst3Format(std::string bundle) : mBundle(std::move(bundle)) {}
+  ~Vst3Format() override {
+    if (mFactory) mFactory->release();
+    if (mExit) mExit();
+    // The library stays loaded: the leak checker at exit must still see what its globals hold.
+  }
+  const char* name() const override { return "vst3"; }
+  bool load(std::string& error) override {
+    return open(mLibrary, mFactory, mExit, error) && classOf(mFactory, mClass, error);
+  }
+  std::unique_ptr<Instance> create(OutputOracle& oracle) override {
+    void* object = nullptr;
+    if (mFactory->createInstance(mClass.cid, vst3::IComponent::iid.data(), &object) != vst3::kResultOk ||
+        !object)
+      return nullptr;
+    return std::make_unique<Vst3Instance>(oracle, static_cast<vst3::IComponent*>(object));
+  }
+  bool scan(std::string& error) override {
+    void* library = nullptr;
+    vst3::IPluginFactory* factory = nullptr;
+    bool (*exitModule)() = nullptr;
+    if (!open(library, factory, exitModule, error)) return false;
+    vst3::PClassInfo cls{};
+    bool ok = classOf(factory, cls, error);
+    if (ok) {
+      OutputOracle oracle;
+      void* object = nullptr;
+      ok = factory->createInstance(cls.cid, vst3::IComponent::iid.data(), &object) == vst3::kResultOk;
+      if (ok) Vst3Instance(oracle, static_cast<vst3::IComponent*>(object));
+      else error = "createInstance failed";
+    }
+    factory->release();
+    if (exitModule) exitModule();
+    ::dlclose(library);
+    return ok;
+  }
+
+ private:
+  bool open(void*& library, vst3::IPluginFactory*& factory, bool (*&exitModule)(), std::string& error) {
+    const std::filesystem::path path = std::filesystem::path(mBundle) / "Contents" / "x86_64-linux" /
+                                       std::filesystem::path(mBundle).stem().concat(".so");
+    library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      error = ::dlerror();
+      return false;
+    }
+    auto entry = reinterpret_cast<bool (*)(void*)>(::dlsym(library, "ModuleEntry"));
+    auto getFactory = reinterpret_cast<vst3::IPluginFactory* (*)()>(::dlsym(library, "GetPluginFactory"));
+    exitModule = reinterpret_cast<bool (*)()>(::dlsym(library, "ModuleExit"));
+    if (!entry || !getFactory || !exitModule || !entry(library)) {
+      error = "entry points missing or ModuleEntry failed";
+      return false;
+    }
+    factory = getFactory();
+    if (!factory) error = "no factory";
+    return factory != nullptr;
+  }
+  static bool classOf(vst3::IPluginFactory* factory, vst3::PClassInfo& cls, std::string& error) {
+    for (vst3::int32 k = 0; k < factory->countClasses(); ++k)
+      if (factory->getClassInfo(k, &cls) == vst3::kResultOk &&
+          std::string(cls.category) == "Audio Module Class")
+        return true;
+    error = "no audio module class";
+    return false;
+  }
+
+  std::string mBundle;
+  void* mLibrary = nullptr;
+  vst3::IPluginFactory* mFactory = nullptr;
+  bool (*mExit)() = nullptr;
+  vst3::PClassInfo mClass{};
+};
+
+}  // namespace
+
+std::unique_ptr<Format> makeVst3Format(std::string bundle) {
+  return std::make_unique<Vst3Format>(std::move(bundle));
+}
+
+}  // namespace trx_check
