@@ -1,5 +1,6 @@
 // AM_AudioMan: parameter and module access — the two numberings, value setting, value names,
 // lookups by name with aliases, modulation-source names and the product's set-up calls.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -121,6 +122,13 @@ void AM_AudioMan::setParameterValueNormalized(std::int32_t index, float normalis
         index);
     return;
   }
+  // A host's NaN would pass every clamp below it and silence the voices for good.
+  if (!std::isfinite(normalised)) {
+    AM_STD::debugPrintf("ALERT! AM_AudioMan::setParameterValueNormalized - %d: no number, ignored",
+                        index);
+    return;
+  }
+  normalised = std::clamp(normalised, 0.f, 1.f);
   const float value = info->minValue == info->maxValue
                           ? info->minValue
                           : info->minValue + (info->maxValue - info->minValue) * normalised;

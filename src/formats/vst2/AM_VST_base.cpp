@@ -14,6 +14,7 @@
 #include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
 #include "AM_FieldText.h"
+#include "AM_Format.h"
 #include "AM_PluginLocation.h"
 #include "AM_ProcessInfo.h"
 #include "AM_VST_Chunk.h"
@@ -539,8 +540,9 @@ void AM_VST_base::getParameterDisplay(VstInt32 index, char* text) {
       }
     }
   }
-  char number[64];
-  std::snprintf(number, sizeof number, "%.2f", double(value));
+  // The same text in every locale, as string2parameter reads it.
+  char number[AM_STD::kFixedTextRoom + 1];
+  number[AM_STD::fixedToText(number, double(value), 2)] = 0;
   AM_STD::copyTextToField(text, kVstMaxParamStrLen, number);
 }
 

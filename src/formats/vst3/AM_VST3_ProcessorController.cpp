@@ -12,6 +12,7 @@
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
 #include "AM_EntryGuard.h"
+#include "AM_Format.h"
 #include "AM_MidiPrograms.h"
 #include "AM_VST3_Processor.h"
 #include "ParameterInfo.h"
@@ -122,8 +123,8 @@ tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue normalis
     }
     if (name)
       std::snprintf(text, sizeof text, "%s", name);
-    else
-      std::snprintf(text, 33, "%.2f", double(plain));
+    else  // the same text in every locale: hosts read it back through getParamValueByString
+      text[AM_STD::fixedToText(text, double(plain), 2)] = 0;
   }
   toUtf16(string, 128, text);
   return kResultOk;

@@ -15,6 +15,7 @@
 //
 // Thread: the value is one atomic, so setters and getters are [any]; the declaration calls
 // (steps, type, sink) run while the plug-in initialises [host].
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <type_traits>
 
 #include "AAX_Types.h"
+#include "AM_Format.h"
 
 // The host side of automation: told (id, normalised value) whenever the plug-in sets a value.
 class AAX_AutomationSink {
@@ -109,11 +111,13 @@ class AAX_CNumberDisplayDelegate : public AAX_IDisplayDelegate<T> {
     return std::make_unique<AAX_CNumberDisplayDelegate<T>>(*this);
   }
   std::string valueToString(T value) const override {
-    char text[64];
+    // The same text in every locale (a host's decimal comma would not read back).
+    char text[AM_STD::kFixedTextRoom + 1];
     if constexpr (std::is_integral_v<T>)
       std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
     else
-      std::snprintf(text, sizeof text, "%.*f", int(mPrecision), double(value));
+      text[AM_STD::fixedToText(text, double(value),
+                               std::clamp(int(mPrecision), 0, AM_STD::kMaxDecimals))] = 0;
     return text;
   }
   std::int32_t precision() const { return mPrecision; }
@@ -136,6 +140,7 @@ class AAX_IParameter {
 
   // [any] The host's move: no echo through the automation sink.
   void SetNormalizedValue(double x) {
+    if (std::isnan(x)) return;  // no clamp holds a NaN back
     mNormalized.store(x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x), std::memory_order_relaxed);
   }
   double GetNormalizedValue() const { return mNormalized.load(std::memory_order_relaxed); }
