@@ -1,5 +1,5 @@
 // Fuzzes the search field: any bytes as the user's input read into a search (text and tag
-// specifications) and run as the count and the list statement on a library of four presets.
+// filters) and run as the count and the list statement on a library of four presets.
 // Nothing of the input may reach the SQL text: apart from the LIKE escape "'\'" the statements
 // hold no quote, and every parameter they name has its value. The count and the list agree
 // (a statement SQLite refuses finds nothing in both).

@@ -103,8 +103,8 @@ SplitSearchInput splitSearchInput(std::string_view input) {
   SplitSearchInput split;
   split.searchText = trimmed(segments.front());
   for (std::size_t i = 1; i < segments.size(); ++i)
-    if (std::string spec = trimmed(segments[i]); !spec.empty())
-      split.tagSpecs.push_back(std::move(spec));
+    if (std::string filter = trimmed(segments[i]); !filter.empty())
+      split.tagSpecs.push_back(std::move(filter));
   return split;
 }
 
@@ -112,8 +112,8 @@ void parseSearchInput(std::string_view input, SearchQuery& query,
                       const AM_Tags::Description& taxonomy) {
   SplitSearchInput split = splitSearchInput(input);
   query.searchString = std::move(split.searchText);
-  for (const std::string& spec : split.tagSpecs) {
-    const std::vector<std::string> parts = splitAt(spec, '=');
+  for (const std::string& filter : split.tagSpecs) {
+    const std::vector<std::string> parts = splitAt(filter, '=');
     if (parts.size() > 3) continue;
     applyTagSpec(asciiLower(parts.front()), parts, query, taxonomy);
   }

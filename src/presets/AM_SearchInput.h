@@ -1,6 +1,6 @@
 #pragma once
 // The one line of the browser's search field read into a search: free text, then tag
-// specifications each introduced by '#' ("#Bass", "#tag=Bass", "#Bass:Sub", "#Character:any"),
+// filters each introduced by '#' ("#Bass", "#tag=Bass", "#Bass:Sub", "#Character:any"),
 // and a search shown back as the text of the field. A stored search (history or saved search)
 // is a SearchItem: its query and the input as the user typed it.
 //
@@ -30,13 +30,13 @@ struct SearchItem {
   std::string userInput;
 
   // Takes the input and rebuilds the query from it: the given tags and groups first, then the
-  // input's text and tag specifications.
+  // input's text and tag filters.
   void setQuery(std::string_view input, const std::vector<std::int64_t>& tagIDs,
                 const std::vector<std::int64_t>& groupIDs, const AM_Tags::Description& taxonomy);
 };
 
-// The search text and the tag specifications of an input, each trimmed; empty specifications
-// are dropped. A '#' starts a specification only outside double quotes, at the start or after a
+// The search text and the tag filters of an input, each trimmed; empty filters
+// are dropped. A '#' starts a filter only outside double quotes, at the start or after a
 // blank or control character, and never as the input's last byte.
 struct SplitSearchInput {
   std::string searchText;
@@ -44,11 +44,11 @@ struct SplitSearchInput {
 };
 SplitSearchInput splitSearchInput(std::string_view input);
 
-// Sets the query's search text and applies each tag specification to its tag lists.
+// Sets the query's search text and applies each tag filter to its tag lists.
 void parseSearchInput(std::string_view input, SearchQuery& query,
                       const AM_Tags::Description& taxonomy);
 // Runs the handler of the keyword ("tag", also for any unknown keyword) with the pieces of the
-// specification (split at '=').
+// filter (split at '=').
 bool applyTagSpec(std::string_view keyword, const std::vector<std::string>& parts,
                   SearchQuery& query, const AM_Tags::Description& taxonomy);
 // The "tag" handler: a tag name (or "sub-group:tag") to include, or a whole group

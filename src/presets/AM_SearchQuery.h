@@ -77,7 +77,7 @@ struct SearchQuery {
   // tag of a pair, or a sub-group's own-name tag against its other tags, leaves the lists.
   // False when the tag was listed already or lies in no group.
   bool includeTag(std::int64_t tagID, const AM_Tags::Description& taxonomy);
-  // The text the search field shows (AM_SearchInput.cpp). Style 1 adds the tag specifications.
+  // The text the search field shows (AM_SearchInput.cpp). Style 1 adds the tag filters.
   std::string displayString(const AM_Tags::Description& taxonomy, int style) const;
 };
 

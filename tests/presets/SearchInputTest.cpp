@@ -1,4 +1,4 @@
-// The search field's input read into a query (text, tag specifications, the rules of pairs and
+// The search field's input read into a query (text, tag filters, the rules of pairs and
 // sub-groups) and a query shown back as the field's text, on the sample taxonomy.
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class SearchInputTest : public trx_test::TagsFolderTest {
   AM_Tags::Description tags;
 };
 
-TEST_F(SearchInputTest, SplitsTextFromTagSpecifications) {
+TEST_F(SearchInputTest, SplitsTextFromTagFilters) {
   const auto split = AM_Presets::splitSearchInput(
       "  deep \"a #b\" x#y #Bass  #  #\ttag=Warm \xc3\xa4#z #");
   EXPECT_EQ(split.searchText, "deep \"a #b\" x#y");
@@ -34,7 +34,7 @@ TEST_F(SearchInputTest, SplitsTextFromTagSpecifications) {
   EXPECT_EQ(AM_Presets::splitSearchInput("#Bass").searchText, "");
 }
 
-TEST_F(SearchInputTest, TagSpecificationsFollowTheTagRules) {
+TEST_F(SearchInputTest, TagFiltersFollowTheTagRules) {
   const struct {
     std::string input;
     IDs included;

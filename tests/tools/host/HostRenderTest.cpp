@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "HostAudioAnalysis.h"
 #include "HostEvents.h"
-#include "HostSpectrum.h"
 #include "RunCommand.h"
 #include "TempHome.h"
 

@@ -50,8 +50,8 @@ class Spectrum {
     fft.forwardReal(kOrder, block.data(), split.data());
     mMagnitude.assign(kPoints / 2, 0.0);
     for (int k = 1; k < kPoints / 2; ++k)
-      mMagnitude[std::size_t(k)] = std::hypot(double(split[std::size_t(k)]),
-                                              double(split[std::size_t(kPoints / 2 + k)]));
+      mMagnitude[std::size_t(k)] =
+          std::hypot(double(split[std::size_t(k)]), double(split[std::size_t(kPoints / 2 + k)]));
   }
 
   double binHz() const { return mRate / kPoints; }
@@ -61,7 +61,8 @@ class Spectrum {
   // interpolation) and magnitude.
   std::pair<double, double> peakNear(double f, double tolerance) const {
     const auto low = std::size_t(std::max(1.0, std::floor(f * (1.0 - tolerance) / binHz())));
-    const auto high = std::min(mMagnitude.size() - 2, std::size_t(std::ceil(f * (1.0 + tolerance) / binHz())));
+    const auto high =
+        std::min(mMagnitude.size() - 2, std::size_t(std::ceil(f * (1.0 + tolerance) / binHz())));
     std::size_t best = low;
     for (std::size_t k = low; k <= high; ++k)
       if (mMagnitude[k] > mMagnitude[best]) best = k;
@@ -88,7 +89,8 @@ class Spectrum {
 inline double rmsOf(const std::vector<float>& v, std::size_t from, std::size_t count) {
   double sum = 0.0;
   std::size_t n = 0;
-  for (std::size_t i = from; i < std::min(v.size(), from + count); ++i, ++n) sum += double(v[i]) * v[i];
+  for (std::size_t i = from; i < std::min(v.size(), from + count); ++i, ++n)
+    sum += double(v[i]) * v[i];
   return n ? std::sqrt(sum / double(n)) : 0.0;
 }
 
