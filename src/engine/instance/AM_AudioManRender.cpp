@@ -337,7 +337,6 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
   prepareRootEntry(mRootEntry);
   float target = rootOutputLevel();
   if (mono) target *= 0.5f;
-  const float step = frames > 0 ? (target - mOutputGain) / float(frames) : 0.f;
 
   if (mInputCarryCount + mOutputCarryCount != kBaseLatency)
     mInputCarryCount = kBaseLatency - mOutputCarryCount;
@@ -389,6 +388,10 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
   }
 
   const std::int32_t total = roundUp16(remaining);
+  // The ramp spans the frames rendered, not the host's: a short block renders up to 16 frames
+  // ahead, and a step sized for the block would carry the gain past its target, further on
+  // every block, until it overflows.
+  const float step = (target - mOutputGain) / float(total);
   info.remainingUnits = total / 16;
   info.firstChunk = 1;
   runControlTick(mRootEntry, remaining);

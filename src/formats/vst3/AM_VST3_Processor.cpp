@@ -4,6 +4,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -144,6 +145,9 @@ void AM_VST3_Processor::createEngineAndEngage() {
   engine->setPluginAPI("VST3");
   engine->engage();
   mEngine = engine.release();
+  mDeclaredDefaults.assign(std::size_t(std::max(mEngine->getNumParameters(true), 0)), 0.0);
+  for (std::size_t i = 0; i < mDeclaredDefaults.size(); ++i)
+    mDeclaredDefaults[i] = mEngine->getParameterValueNormalized(std::int32_t(i), true);
   if (AM_ParaMan* paraMan = mEngine->getParaMan()) paraMan->setParameterChangeListener(this);
   char preset[256] = {};
   mEngine->getCurrentPresetName(preset, sizeof preset);

@@ -22,6 +22,7 @@
 // [host]; everything else [host] (the host's UI thread).
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "AM_MeterWatch.h"
 #include "Vst3Interfaces.h"
@@ -240,4 +241,7 @@ class AM_VST3_Processor : public vst3::IComponent,
   vst3::ProcessSetup mSetup{vst3::kRealtime, vst3::kSample32, 1024, 44100.0};
   Bus mBuses[4] = {};
   std::int32_t mBusCount = 0;
+  // The normalised values of the freshly engaged engine (its built-in default sound), declared
+  // as the parameters' defaults so that a host's reset gives the sound a new instance makes.
+  std::vector<double> mDeclaredDefaults;
 };

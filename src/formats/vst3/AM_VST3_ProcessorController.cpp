@@ -89,7 +89,9 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, vst3::ParameterInfo& in
   toUtf16(info.title, 128, record->longName);
   toUtf16(info.shortTitle, 128, record->shortName);
   info.stepCount = record->valueType == k_int ? std::int32_t(record->maxValue - record->minValue) : 0;
-  info.defaultNormalizedValue = toNormalized(*record, record->defaultValue);
+  info.defaultNormalizedValue = std::size_t(index) < mDeclaredDefaults.size()
+                                    ? mDeclaredDefaults[std::size_t(index)]
+                                    : toNormalized(*record, record->defaultValue);
   info.unitId = record->moduleID + 1;
   if (record->flags & k_automatable) info.flags |= vst3::ParameterInfo::kCanAutomate;
   if (equalsBypass(record->longName) || equalsBypass(record->shortName)) {

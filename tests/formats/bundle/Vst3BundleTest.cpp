@@ -171,4 +171,38 @@ TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
   factory->release();
 }
 
+// A host's reset to the declared defaults gives the instrument's default sound: the built-in
+// state sets "Voices" to another value than its record's default, which was declared once.
+TEST_F(Vst3Bundle, DeclaredDefaultsAreTheValuesOfAFreshInstance) {
+  vst3::IPluginFactory* factory = getFactory();
+  vst3::PClassInfo cls{};
+  ASSERT_EQ(factory->getClassInfo(0, &cls), vst3::kResultOk);
+  void* obj = nullptr;
+  ASSERT_EQ(factory->createInstance(cls.cid, vst3::IComponent::iid.data(), &obj), vst3::kResultOk);
+  auto* component = static_cast<vst3::IComponent*>(obj);
+  trx_test::HostApplication app("Ardour");
+  ASSERT_EQ(component->initialize(&app), vst3::kResultOk);
+  vst3::IEditController* controller = nullptr;
+  ASSERT_EQ(component->queryInterface(vst3::IEditController::iid.data(),
+                                      reinterpret_cast<void**>(&controller)),
+            vst3::kResultOk);
+  std::int32_t checked = 0;
+  bool sawVoices = false;
+  for (std::int32_t i = 0; i < controller->getParameterCount(); ++i) {
+    vst3::ParameterInfo info{};
+    ASSERT_EQ(controller->getParameterInfo(i, info), vst3::kResultOk);
+    if (info.id >= 200000) continue;  // MIDI-controller proxies and the program
+    EXPECT_EQ(info.defaultNormalizedValue, controller->getParamNormalized(info.id))
+        << trx_test::utf8(info.title);
+    sawVoices = sawVoices || trx_test::utf8(info.title) == "Voices";
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+  EXPECT_TRUE(sawVoices);
+  controller->release();
+  component->terminate();
+  EXPECT_EQ(component->release(), 0u);
+  factory->release();
+}
+
 }  // namespace

@@ -60,10 +60,18 @@ TEST(Vst3Controller, ParameterListAsTheHostSeesIt) {
     EXPECT_EQ(utf8(info.title), record->longName);
     EXPECT_EQ(info.unitId, record->moduleID + 1);
     EXPECT_EQ(info.flags & vst3::ParameterInfo::kCanAutomate, vst3::ParameterInfo::kCanAutomate);
-    const double range = record->maxValue - record->minValue;
-    EXPECT_NEAR(info.defaultNormalizedValue,
-                range == 0 ? 0.0 : (record->defaultValue - record->minValue) / range, 1e-6);
+    // The declared default is the value of a fresh instance: its default sound, which may hold
+    // another value than the record's default.
+    EXPECT_EQ(info.defaultNormalizedValue, c->getParamNormalized(vst3::ParamID(i))) << record->longName;
   }
+  // A later change of the value leaves the declared default where it was.
+  vst3::ParameterInfo before;
+  ASSERT_EQ(c->getParameterInfo(0, before), vst3::kResultOk);
+  c->setParamNormalized(0, before.defaultNormalizedValue > 0.5 ? 0.0 : 1.0);
+  vst3::ParameterInfo after;
+  ASSERT_EQ(c->getParameterInfo(0, after), vst3::kResultOk);
+  EXPECT_NE(c->getParamNormalized(0), before.defaultNormalizedValue);
+  EXPECT_EQ(after.defaultNormalizedValue, before.defaultNormalizedValue);
 
   // Indices at or past the count are refused.
   vst3::ParameterInfo info;
