@@ -245,7 +245,7 @@ AAX_Result AM_AAX_Parameters::UpdateParameterNormalizedValue(const char* id, dou
   return guarded("AAX UpdateParameterNormalizedValue", [&]() -> AAX_Result {
     AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
     if (!parameter) return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (std::isnan(value)) return AAX_SUCCESS;  // ignored: a NaN would reach the voices
+    if (!std::isfinite(value)) return AAX_SUCCESS;  // ignored: it would reach the voices
     parameter->SetNormalizedValue(value);
     if (mBypassId == id) {
       mBypassChanged.store(true);

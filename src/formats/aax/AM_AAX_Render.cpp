@@ -113,6 +113,11 @@ void renderInstance(AM_AAX_RenderContext& context) {
     engine->processBypassDelayed();
   } else {
     engine->feedSampleDelays();
+    // A row without input buses (an instrument) renders from MIDI alone, as in the other
+    // formats: the track's input would otherwise run through its effects, and a non-finite
+    // sample there would stay in their feedback for good. The bypass still passes it.
+    if (engine->getProcessDescription().inputBusses == 0)
+      std::fill(std::begin(info->inputs), std::end(info->inputs), nullptr);
     engine->process();
   }
 }

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,105 @@ TEST(AAXProduct, TheInstrumentSoundsAsItsEngineRenderedDirectly) {
     EXPECT_EQ(aax.left, wantLeft) << frames;
     EXPECT_EQ(aax.right, wantRight) << frames;
   }
+}
+
+double peakOf(const std::vector<float>& v) {
+  double p = 0.0;
+  for (float x : v) p = std::max(p, double(std::fabs(x)));
+  return p;
+}
+
+bool allFinite(const std::vector<float>& v) {
+  return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
+}
+
+// A block of non-finite inputs or parameter values while a note plays: the output stays finite
+// and the next note sounds (the instrument has no input bus, so its effects never see the input).
+TEST(AAXProduct, NonFiniteInputsAndValuesDoNotSilenceTheInstrument) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float input;
+    double value;  // given to every engine parameter; 0.5 when the case poisons only the input
+  };
+  const Case cases[] = {{"NaN input", nan, 0.5},
+                        {"infinite input", inf, 0.5},
+                        {"negative infinite input", -inf, 0.5},
+                        {"NaN values", 0.f, double(nan)},
+                        {"infinite values", 0.f, double(inf)}};
+  for (const Case& c : cases) {
+    ProductAAXEnvironment env;
+    AAXHost host;
+    AAXInstance aax(host, 0, 1);
+    aax.midi({0x90, 57, 100}, 0);
+    for (int b = 0; b < 10; ++b) aax.render(256);
+    if (c.value != 0.5) {
+      AAX_ParameterManager& params = aax.effect_->parameterManager();
+      for (std::int32_t p = 1; p < params.NumParameters(); ++p) {
+        const double before = params.GetParameter(p)->GetNormalizedValue();
+        EXPECT_EQ(aax.effect_->UpdateParameterNormalizedValue(
+                      params.GetParameter(p)->Identifier().c_str(), c.value),
+                  AAX_SUCCESS);
+        EXPECT_EQ(params.GetParameter(p)->GetNormalizedValue(), before) << c.name << " " << p;
+      }
+    }
+    aax.render(256, {std::vector<float>(256, c.input), std::vector<float>(256, c.input)});
+    for (int b = 0; b < 20; ++b) aax.render(256);
+    EXPECT_TRUE(allFinite(aax.left) && allFinite(aax.right)) << c.name;
+    aax.left.clear();
+    aax.midi({0x90, 60, 100}, 0);
+    for (int b = 0; b < 20; ++b) aax.render(256);
+    EXPECT_GT(peakOf(aax.left), 0.05) << c.name;
+  }
+}
+
+// Quiet noise at the track's input, as a host feeds an instrument on an audio track.
+std::vector<std::vector<float>> inputNoise(std::int32_t frames, std::uint32_t& seed) {
+  std::vector<std::vector<float>> in(2, std::vector<float>(std::size_t(frames)));
+  for (auto& channel : in)
+    for (float& x : channel) {
+      seed = seed * 1664525u + 1013904223u;
+      x = (float(seed >> 8) / float(1u << 24) - 0.5f) * 0.02f;
+    }
+  return in;
+}
+
+// The instrument renders from MIDI alone: with noise at the input it falls silent once every
+// note is released, and a reset while keys are held leaves nothing of them, the output equal to
+// a fresh instance's.
+TEST(AAXProduct, TheInstrumentIgnoresTheTracksInput) {
+  ProductAAXEnvironment env;
+  AAXHost host;
+  std::uint32_t seed = 7;
+  {
+    AAXInstance aax(host, 0, 1);
+    for (std::uint8_t key : {48, 55, 60}) aax.midi({0x90, key, 120}, 0);
+    for (int b = 0; b < 20; ++b) aax.render(256, inputNoise(256, seed));
+    for (std::uint8_t ch = 0; ch < 16; ++ch) aax.midi({std::uint8_t(0xB0 | ch), 123, 0}, 255);
+    for (std::uint8_t key : {48, 55, 60}) aax.midi({0x80, key, 0}, 0);
+    // 8 s is well beyond the default sound's release and delay tail.
+    for (int b = 0; b < 48000 * 8 / 256; ++b) aax.render(256, inputNoise(256, seed));
+    aax.left.clear();
+    aax.right.clear();
+    for (int b = 0; b < 20; ++b) aax.render(256, inputNoise(256, seed));
+    EXPECT_LT(std::max(peakOf(aax.left), peakOf(aax.right)), 1e-5);
+  }
+  AAXInstance fresh(host, 0, 1);
+  AAXInstance used(host, 0, 1);
+  used.midi({0x90, 48, 120}, 0);
+  used.midi({0x90, 55, 120}, 0);
+  for (int b = 0; b < 20; ++b) used.render(256, inputNoise(256, seed));
+  ASSERT_EQ(used.resetFieldData(), AAX_SUCCESS);
+  used.left.clear();
+  used.right.clear();
+  for (AAXInstance* aax : {&fresh, &used}) {
+    aax->midi({0x90, 60, 100}, 0);
+    for (int b = 0; b < 30; ++b) aax->render(256, inputNoise(256, seed));
+  }
+  EXPECT_GT(peakOf(fresh.left), 0.05);
+  EXPECT_EQ(used.left, fresh.left);
+  EXPECT_EQ(used.right, fresh.right);
 }
 
 }  // namespace

@@ -190,10 +190,24 @@ TEST(AAXRender, ARenderBeforeTheEngineIsKnownIsSilent) {
 }
 
 // Mono feeds input 0 to both engine inputs and points both engine outputs at the one output; a
-// row with a side chain hands the side-chain channel the context names to the engine.
+// row with a side chain hands the side-chain channel the context names to the engine; a row
+// without input buses (the instrument) renders without the host's inputs.
 TEST(AAXRender, ChannelsOfMonoStereoAndTheSideChain) {
   {
     AAXEnvironment env;
+    AAXHost host;
+    AAXInstance instrument(host, 0, 1);
+    ASSERT_EQ(instrument.product().getProcessDescription().inputBusses, 0);
+    instrument.render(64);
+    const AM_ProcessInfo& none = *instrument.product().getProcessInfo();
+    EXPECT_EQ(none.inputs[0], nullptr);
+    EXPECT_EQ(none.inputs[1], nullptr);
+    EXPECT_NE(none.outputs[0], none.outputs[1]);
+  }
+  {
+    static PluginDefinition effectRow[AM_PluginDefinitions::kRows] = {
+        {0, trx_test::kTestSynthId, 2, "TestSynth", fourCharCode("TsMf"), "Qorv", 1, 2, 1, 800, 400}};
+    AAXEnvironment env(effectRow);
     AAXHost host;
     AAXInstance mono(host, 0, 0);
     mono.render(64);
