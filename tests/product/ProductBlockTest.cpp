@@ -47,4 +47,38 @@ TEST(ProductBlocks, OutputLevelSettlesOnItsTargetAtEveryBlockSize) {
   }
 }
 
+// Notes at frames inside blocks, rendered in blocks of one size or a mix of sizes that are all
+// whole 64-frame chunks: the chunks fall on the same frames, so the audio is the same to the bit.
+// (Blocks that cut a chunk give shorter chunks, whose per-chunk control values differ.)
+TEST(ProductBlocks, BlocksOfWholeChunksGiveTheSameAudio) {
+  auto render = [](const std::vector<std::int32_t>& sizes) {
+    ProductFixture f;
+    Trommelux_AudioMan& engine = f.start(48000.f);
+    AM_ProcessInfo* info = engine.getProcessInfo();
+    const std::int32_t events[][3] = {{0, 0x90, 57}, {1500, 0x90, 64}, {5000, 0x80, 57}};
+    std::int32_t at = 0;
+    for (std::size_t k = 0; at < 8192; ++k) {
+      const std::int32_t n = sizes[k % sizes.size()];
+      for (const auto& e : events)
+        if (e[0] >= at && e[0] < at + n) f.note(std::uint8_t(e[1]), e[2], e[1] == 0x90 ? 100 : 0, e[0] - at);
+      std::vector<float> l(std::size_t(n), 0.f), r(std::size_t(n), 0.f);
+      info->blockFrames = n;
+      info->outputs[0] = l.data();
+      info->outputs[1] = r.data();
+      engine.process();
+      info->outputs[0] = info->outputs[1] = nullptr;
+      f.left.insert(f.left.end(), l.begin(), l.end());
+      at += n;
+    }
+    f.left.resize(8192);
+    return f.left;
+  };
+  const std::vector<float> reference = render({1024});
+  float loudest = 0.f;
+  for (float s : reference) loudest = std::max(loudest, std::fabs(s));
+  ASSERT_GT(loudest, 0.01f);
+  for (const auto& sizes : std::vector<std::vector<std::int32_t>>{{64}, {128, 64, 512, 192}, {960, 64}})
+    EXPECT_EQ(render(sizes), reference) << "first size " << sizes.front();
+}
+
 }  // namespace

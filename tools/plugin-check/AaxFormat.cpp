@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "AAX_CEffectParameters.h"
@@ -155,6 +156,10 @@ class AaxInstance : public Instance {
   }  // the AAX host just stops calling the render callback
   bool process(const Block& block) override {
     for (auto& [index, value] : block.params) setParam(index, value);
+    for (auto& [id, value] : block.unknownParams) {
+      mEffect->UpdateParameterNormalizedValue(id.c_str(), value);
+      mEffect->GenerateCoefficients();
+    }
     deliverPackets();
     for (const NoteEvent& n : block.notes) {
       AAX_MidiPacket p{};
@@ -201,6 +206,14 @@ class AaxInstance : public Instance {
     info.automatable = p->Automatable();
     info.bypass = info.id == "MasterBypassID";
     return info;
+  }
+  std::vector<std::string> unknownParamIds() override {
+    std::vector<std::string> ids;
+    char past[16];
+    std::snprintf(past, sizeof past, "%x", unsigned(paramCount()) + 0x100u);
+    for (const char* id : {static_cast<const char*>(past), "ffffffff", "", "0x1", "-1", "zz"})
+      if (!mEffect->parameterManager().GetParameterByID(id)) ids.push_back(id);
+    return ids;
   }
   double param(std::int32_t index) override { return parameter(index)->GetNormalizedValue(); }
   bool setParam(std::int32_t index, double value) override {

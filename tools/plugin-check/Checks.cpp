@@ -43,7 +43,7 @@ const std::vector<CheckDef>& allChecks() {
       {"F30", "parameter metadata lint", &checkParameterLint, nullptr},
       {"F31", "value/text conversion", &checkValueText, nullptr},
       {"F32", "parameter fuzz", &checkParameterFuzz, nullptr},
-      {"F33", "flush equals process; unknown ids", nullptr, "not built yet (next part)"},
+      {"F33", "flush equals process; unknown ids", &checkFlushAndUnknownIds, nullptr},
       {"F34", "defaults", &checkDefaults, nullptr},
       {"G35", "note events", &checkNoteEvents, nullptr},
       {"G36", "transport", &checkTransport, nullptr},

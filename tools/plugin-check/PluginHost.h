@@ -35,6 +35,8 @@ struct Block {
   std::int32_t frames = 256;
   std::vector<NoteEvent> notes;
   std::vector<std::pair<std::int32_t, double>> params;  // parameter index, normalised value
+  // Changes to ids the plug-in never declared, in the format's own terms (see unknownParamIds).
+  std::vector<std::pair<std::string, double>> unknownParams;
   const Transport* transport = nullptr;                 // null: the host gives none
   bool noBuffers = false;                               // no buses, null channel pointers
   std::optional<float> inputFill;                       // every input sample (else quiet noise)
@@ -66,6 +68,9 @@ class Instance {
   virtual bool process(const Block& block) = 0;
 
   virtual std::int32_t paramCount() = 0;
+  // Ids in the format's own terms that name none of the declared parameters: past the last,
+  // in the gaps, at the ends of the id type.
+  virtual std::vector<std::string> unknownParamIds() = 0;
   virtual ParamInfo paramInfo(std::int32_t index) = 0;
   virtual double param(std::int32_t index) = 0;
   // A change made by the host's own controls; it reaches the audio with the next block.

@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "AllocationDetector.h"
 #include "PluginHost.h"
@@ -88,6 +90,8 @@ class Vst2Instance : public Instance {
     tTransport = block.transport;
     tRate = mRate;
     for (auto& [index, value] : block.params) mEffect->setParameter(mEffect, index, float(value));
+    for (auto& [id, value] : block.unknownParams)
+      mEffect->setParameter(mEffect, VstInt32(std::stol(id)), float(value));
     std::vector<VstMidiEvent> midi(block.notes.size());
     std::vector<char> listBytes(sizeof(VstEvents) + block.notes.size() * sizeof(VstEvent*));
     auto* list = reinterpret_cast<VstEvents*>(listBytes.data());
@@ -136,6 +140,14 @@ class Vst2Instance : public Instance {
     p.automatable = call(effCanBeAutomated, index) != 0;
     p.defaultValue = -1.0;  // the format has no declared default
     return p;
+  }
+  std::vector<std::string> unknownParamIds() override {
+    const VstInt32 n = mEffect->numParams;
+    std::vector<std::string> ids;
+    for (std::int64_t id : {std::int64_t(n), std::int64_t(n) + 1, std::int64_t(n) + 100000, std::int64_t(-1),
+                        std::int64_t(INT32_MIN), std::int64_t(INT32_MAX)})
+      ids.push_back(std::to_string(id));
+    return ids;
   }
   double param(std::int32_t index) override { return mEffect->getParameter(mEffect, index); }
   bool setParam(std::int32_t index, double value) override {

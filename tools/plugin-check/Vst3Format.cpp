@@ -2,8 +2,10 @@
 // factory's first class and driven as a host drives component, processor and controller.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "AllocationDetector.h"
 #include "PluginHost.h"
@@ -102,6 +104,8 @@ class Vst3Instance : public Instance {
     mPending.clear();
     for (auto& [index, value] : block.params)
       changes.add(mIds.at(std::size_t(index)), {{0, value}});
+    for (auto& [id, value] : block.unknownParams)
+      changes.add(vst3::ParamID(std::stoul(id)), {{0, value}});
     vst3host::EventList events;
     for (const NoteEvent& n : block.notes) {
       const auto channel = std::int16_t(n.status & 0x0f), key = std::int16_t(n.data1);
@@ -173,6 +177,15 @@ class Vst3Instance : public Instance {
   }
 
   std::int32_t paramCount() override { return std::int32_t(mIds.size()); }
+  std::vector<std::string> unknownParamIds() override {
+    vst3::ParamID last = 0;
+    for (vst3::ParamID id : mIds) last = std::max(last, id);
+    std::vector<std::string> ids;
+    for (vst3::ParamID id : {vst3::ParamID(mIds.size()), vst3::ParamID(199999), vst3::ParamID(300000),
+                             last + 1, vst3::ParamID(0x7fffffff), vst3::ParamID(0xffffffff)})
+      if (std::find(mIds.begin(), mIds.end(), id) == mIds.end()) ids.push_back(std::to_string(id));
+    return ids;
+  }
   // The buses' records over consecutive channels of the oracle's buffers.
   static std::vector<vst3::AudioBusBuffers> buses(const std::vector<vst3::int32>& channels,
                                                   std::vector<float*>& pointers) {

@@ -37,6 +37,20 @@ class Vst3Bundle : public ::testing::Test {
     // The library stays loaded: the engine's process-wide tables live until the process ends.
   }
 
+  // The factory's one class made and initialised as a host does; null when either step fails.
+  static vst3::IComponent* initializedInstance(vst3::IPluginFactory* factory,
+                                               trx_test::HostApplication& app) {
+    vst3::PClassInfo cls{};
+    void* obj = nullptr;
+    if (factory->getClassInfo(0, &cls) != vst3::kResultOk ||
+        factory->createInstance(cls.cid, vst3::IComponent::iid.data(), &obj) != vst3::kResultOk)
+      return nullptr;
+    auto* component = static_cast<vst3::IComponent*>(obj);
+    if (component->initialize(&app) == vst3::kResultOk) return component;
+    component->release();
+    return nullptr;
+  }
+
   trx_test::TempHome home;  // the instrument's settings go to a folder of the test's own
   void* handle = nullptr;
   vst3::IPluginFactory* (*getFactory)() = nullptr;
@@ -108,15 +122,11 @@ std::vector<float> renderThroughEngine(double rate, int key, int blocks) {
 // the plug-in plays what the engine plays, at the note's pitch class.
 TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
   vst3::IPluginFactory* factory = getFactory();
-  vst3::PClassInfo cls{};
-  ASSERT_EQ(factory->getClassInfo(0, &cls), vst3::kResultOk);
   for (double rate : {44100.0, 48000.0}) {
     for (int key : {57, 69}) {
-      void* obj = nullptr;
-      ASSERT_EQ(factory->createInstance(cls.cid, vst3::IComponent::iid.data(), &obj), vst3::kResultOk);
-      auto* component = static_cast<vst3::IComponent*>(obj);
       trx_test::HostApplication app("Ardour");
-      ASSERT_EQ(component->initialize(&app), vst3::kResultOk);
+      vst3::IComponent* component = initializedInstance(factory, app);
+      ASSERT_NE(component, nullptr);
       vst3::IAudioProcessor* processor = nullptr;
       ASSERT_EQ(component->queryInterface(vst3::IAudioProcessor::iid.data(),
                                           reinterpret_cast<void**>(&processor)),
@@ -175,13 +185,9 @@ TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
 // state sets "Voices" to another value than its record's default, which was declared once.
 TEST_F(Vst3Bundle, DeclaredDefaultsAreTheValuesOfAFreshInstance) {
   vst3::IPluginFactory* factory = getFactory();
-  vst3::PClassInfo cls{};
-  ASSERT_EQ(factory->getClassInfo(0, &cls), vst3::kResultOk);
-  void* obj = nullptr;
-  ASSERT_EQ(factory->createInstance(cls.cid, vst3::IComponent::iid.data(), &obj), vst3::kResultOk);
-  auto* component = static_cast<vst3::IComponent*>(obj);
   trx_test::HostApplication app("Ardour");
-  ASSERT_EQ(component->initialize(&app), vst3::kResultOk);
+  vst3::IComponent* component = initializedInstance(factory, app);
+  ASSERT_NE(component, nullptr);
   vst3::IEditController* controller = nullptr;
   ASSERT_EQ(component->queryInterface(vst3::IEditController::iid.data(),
                                       reinterpret_cast<void**>(&controller)),

@@ -1,6 +1,7 @@
 // A deliberately broken VST2 plug-in for the checking host's own tests: its audio call allocates
 // a scratch buffer, leaves the last frame of each channel unwritten and writes one frame past the
-// block, and its chunk load takes whatever bytes arrive as its state. The checks that must catch each fault fail on it.
+// block, its chunk load takes whatever bytes arrive as its state, and a change to a parameter
+// it does not have lands on one it has. The checks that must catch each fault fail on it.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,8 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
 }
 
 void setParameter(AEffect* e, VstInt32 index, float value) {
-  if (index >= 0 && index < 2) static_cast<Broken*>(e->object)->params[index] = value;
+  // The fault: the index is masked, not checked, so ids past the two reach one of them.
+  static_cast<Broken*>(e->object)->params[index & 1] = value;
 }
 
 float getParameter(AEffect* e, VstInt32 index) {
