@@ -78,5 +78,6 @@ CheckResult checkRateChange(CheckContext&);
 CheckResult checkStateInEveryState(CheckContext&);
 CheckResult checkCorners(CheckContext&);
 CheckResult checkAllocations(CheckContext&);
+CheckResult checkBuses(CheckContext&);
 
 }  // namespace trx_check
