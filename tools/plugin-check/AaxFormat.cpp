@@ -104,19 +104,38 @@ class Node : public AAX_MidiNode {
 class AaxInstance : public Instance {
  public:
   AaxInstance(OutputOracle& oracle, const AAX_EffectDescriptor& effect)
-      : Instance(oracle), mComponent(effect.components().at(1)) {
+      : Instance(oracle), mDescriptor(effect), mComponent(&effect.components().at(1)) {
     mEffect.reset(static_cast<AAX_CEffectParameters*>(effect.procPtr(AAX_PROC_PTR_EFFECT_PARAMETERS)()));
     mTransportNode.transport = &mTransport;
+    buildContext();
+    if (mEffect) mInitialized = mEffect->Initialize(&mController) == AAX_SUCCESS;
+  }
+  ~AaxInstance() override {
+    if (mEffect) mEffect->Uninitialize();
+  }
+
+  // The render context of the chosen component, from its field declarations.
+  void buildContext() {
     mSlots.assign(16, nullptr);
-    for (const AAX_FieldDeclaration& d : mComponent.fields()) {
+    mBuses.clear();
+    for (const AAX_FieldDeclaration& d : mComponent->fields()) {
       if (d.field < 0 || std::size_t(d.field) >= mSlots.size()) continue;
       void*& slot = mSlots[std::size_t(d.field)];
       using Kind = AAX_FieldDeclaration::Kind;
       switch (d.kind) {
-        case Kind::AudioIn: slot = mInputs.data(); break;
-        case Kind::AudioOut: slot = mOutputs.data(); break;
+        case Kind::AudioIn:
+          slot = mInputs.data();
+          mBuses.push_back({"audio in", d.field});
+          break;
+        case Kind::AudioOut:
+          slot = mOutputs.data();
+          mBuses.push_back({"audio out", d.field});
+          break;
         case Kind::BufferLength: slot = &mFrames; break;
-        case Kind::SideChainIn: slot = &mSideChain; break;
+        case Kind::SideChainIn:
+          slot = &mSideChain;
+          mBuses.push_back({"side chain", d.field});
+          break;
         case Kind::Meters: slot = mMeterPointers; break;
         case Kind::DataInPort:
           mPort.assign(std::size_t(d.size > 0 ? d.size : 4), 0);
@@ -132,13 +151,14 @@ class AaxInstance : public Instance {
           if (d.type == AAX_MIDI_NODE_LOCAL_INPUT) slot = static_cast<AAX_MidiNode*>(&mMidiIn);
           if (d.type == AAX_MIDI_NODE_LOCAL_OUTPUT) slot = static_cast<AAX_MidiNode*>(&mMidiOut);
           if (d.type == AAX_MIDI_NODE_TRANSPORT) slot = static_cast<AAX_MidiNode*>(&mTransportNode);
+          if (d.type != AAX_MIDI_NODE_TRANSPORT)
+            mBuses.push_back({d.type == AAX_MIDI_NODE_LOCAL_INPUT ? "MIDI in" : "MIDI out", d.field});
           break;
       }
     }
-    if (mEffect) mInitialized = mEffect->Initialize(&mController) == AAX_SUCCESS;
-  }
-  ~AaxInstance() override {
-    if (mEffect) mEffect->Uninitialize();
+    const BusLayout now = layout();
+    mInChannels = now.inputs.empty() ? 0 : now.inputs.front();
+    mOutChannels = now.outputs.empty() ? 0 : now.outputs.front();
   }
 
   bool prepare(double rate, std::int32_t) override {
@@ -172,27 +192,68 @@ class AaxInstance : public Instance {
     }
     mTransport.current = block.transport;
     const float* fill = block.inputFill ? &*block.inputFill : nullptr;
-    mOracle.arm(2, 2, block.frames, fill);
+    // The context's channel arrays stay; their entries are null for missing channel pointers,
+    // and the inputs' for an unconnected input.
+    const bool noPointers = block.noBuffers || block.records == BusRecords::NullChannelPointers;
+    const bool noInputs = noPointers || block.records == BusRecords::ZeroChannelInputs;
+    mOracle.arm(noInputs ? 0 : mInChannels, mOutChannels, block.frames, fill);
     std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
-    for (std::size_t c = 0; c < 2; ++c) {
-      mInputs[c] = block.noBuffers ? nullptr : ins[c];
-      mOutputs[c] = block.noBuffers ? nullptr : outs[c];
-    }
+    mInputs.fill(nullptr);
+    mOutputs.fill(nullptr);
+    for (std::size_t c = 0; c < ins.size() && c < mInputs.size(); ++c) mInputs[c] = ins[c];
+    for (std::size_t c = 0; c < outs.size() && c < mOutputs.size() && !noPointers; ++c) mOutputs[c] = outs[c];
     mFrames = block.frames;
     void* contexts[1] = {mSlots.data()};
     {
       AudioCall audio;
-      mComponent.processProcs().at(0).proc(contexts, contexts + 1);
+      mComponent->processProcs().at(0).proc(contexts, contexts + 1);
     }
     mMidiIn.packets.clear();
     mTransport.current = nullptr;
-    if (block.noBuffers) mOracle.arm(0, 0, 0);
+    if (noPointers) mOracle.arm(0, 0, 0);
     mOracle.verify();
-    if (!block.noBuffers) {
+    if (!noPointers && !outs.empty()) {
       left.insert(left.end(), outs[0], outs[0] + block.frames);
-      right.insert(right.end(), outs[1], outs[1] + block.frames);
+      right.insert(right.end(), outs.back(), outs.back() + block.frames);
     }
     return true;
+  }
+
+  // AAX has no bus switching: the host connects a side chain or not (its index 0 is none);
+  // every other bus is always there.
+  std::int32_t busCount() override { return std::int32_t(mBuses.size()); }
+  std::string busName(std::int32_t bus) override {
+    return bus >= 0 && bus < busCount() ? mBuses[std::size_t(bus)].name : "bus " + std::to_string(bus);
+  }
+  bool activateBus(std::int32_t bus, bool on) override {
+    if (bus < 0 || bus >= busCount() || mBuses[std::size_t(bus)].name != std::string("side chain")) return false;
+    mSideChain = on ? mInChannels : 0;  // the key input follows the main inputs
+    return true;
+  }
+  // A layout is a component of the effect with those stem formats; the host builds the
+  // context anew from it and resets its private data (our prepare).
+  bool setLayout(const BusLayout& layout) override {
+    const std::int32_t in = layout.inputs.empty() ? 0 : layout.inputs.front();
+    const std::int32_t out = layout.outputs.empty() ? 0 : layout.outputs.front();
+    for (const AAX_ComponentDescriptor& component : mDescriptor.components()) {
+      if (component.processProcs().empty()) continue;
+      const AAX_PropertyMap& p = component.processProcs().front().properties;
+      std::int32_t inStem = 0, outStem = 0;
+      p.GetProperty(AAX_PROPERTY_INPUT_STEM_FORMAT, &inStem);
+      p.GetProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, &outStem);
+      if (stemChannels(inStem) != in || stemChannels(outStem) != out || layout.inputs.size() > 1) continue;
+      mComponent = &component;
+      buildContext();
+      return true;
+    }
+    return false;
+  }
+  BusLayout layout() override {
+    const AAX_PropertyMap& p = mComponent->processProcs().at(0).properties;
+    std::int32_t inStem = 0, outStem = 0;
+    p.GetProperty(AAX_PROPERTY_INPUT_STEM_FORMAT, &inStem);
+    p.GetProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, &outStem);
+    return {{stemChannels(inStem)}, {stemChannels(outStem)}};
   }
 
   std::int32_t paramCount() override { return mEffect->parameterManager().NumParameters(); }
@@ -248,6 +309,13 @@ class AaxInstance : public Instance {
   }
 
  private:
+  struct Bus {
+    const char* name;
+    AAX_CFieldIndex field;
+  };
+  static std::int32_t stemChannels(std::int32_t stem) {
+    return stem == AAX_STEM_FORMAT_MONO ? 1 : stem == AAX_STEM_FORMAT_STEREO ? 2 : 0;
+  }
   AAX_IParameter* parameter(std::int32_t index) {
     return mEffect->parameterManager().GetParameter(index);
   }
@@ -258,7 +326,10 @@ class AaxInstance : public Instance {
     mController.packets.clear();
   }
 
-  const AAX_ComponentDescriptor& mComponent;
+  const AAX_EffectDescriptor& mDescriptor;
+  const AAX_ComponentDescriptor* mComponent;
+  std::vector<Bus> mBuses;
+  std::int32_t mInChannels = 2, mOutChannels = 2;
   std::unique_ptr<AAX_CEffectParameters> mEffect;
   bool mInitialized = false;
   Controller mController;

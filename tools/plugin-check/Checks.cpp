@@ -47,7 +47,7 @@ const std::vector<CheckDef>& allChecks() {
       {"F34", "defaults", &checkDefaults, nullptr},
       {"G35", "note events", &checkNoteEvents, nullptr},
       {"G36", "transport", &checkTransport, nullptr},
-      {"H37", "bus activation and arrangements", nullptr, "not built yet (next part)"},
+      {"H37", "bus activation and arrangements", &checkBuses, nullptr},
       {"I38", "editor open/close", nullptr, kEditor},
       {"I39", "process-global state", nullptr, "not built yet; its editor part needs the editor"},
       {"J40", "module load/unload and scan time", &checkModuleLoad, nullptr},

@@ -31,6 +31,16 @@ struct Transport {
   std::int64_t samplePos = 0;
 };
 
+// Channels per audio bus, inputs and outputs, as the host hands them over.
+struct BusLayout {
+  std::vector<std::int32_t> inputs, outputs;
+  bool operator==(const BusLayout&) const = default;
+};
+
+// How a block's bus records are handed over: as the layout says, with no channels on the input
+// buses (an unconnected aux), or with the channel pointer arrays missing.
+enum class BusRecords { Given, ZeroChannelInputs, NullChannelPointers };
+
 struct Block {
   std::int32_t frames = 256;
   std::vector<NoteEvent> notes;
@@ -40,6 +50,7 @@ struct Block {
   const Transport* transport = nullptr;                 // null: the host gives none
   bool noBuffers = false;                               // no buses, null channel pointers
   std::optional<float> inputFill;                       // every input sample (else quiet noise)
+  BusRecords records = BusRecords::Given;
 };
 
 struct ParamInfo {
@@ -81,6 +92,16 @@ class Instance {
 
   virtual bool saveState(std::string& blob) = 0;
   virtual bool loadState(const std::string& blob) = 0;
+
+  // The bus calls a host makes while stopped, over the format's own list of buses (audio and
+  // event, inputs and outputs); true when the plug-in accepted the call. A bus index past the
+  // list asks for a bus the plug-in does not have. Blocks hand over the active buses only.
+  virtual std::int32_t busCount() { return 0; }
+  virtual std::string busName(std::int32_t) { return {}; }
+  virtual bool activateBus(std::int32_t, bool) { return false; }
+  // Asks for channel counts per audio bus; layout() is what the plug-in reports afterwards.
+  virtual bool setLayout(const BusLayout&) { return false; }
+  virtual BusLayout layout() { return {}; }
 
   std::vector<float> left, right;
 

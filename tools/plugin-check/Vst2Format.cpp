@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -106,20 +107,24 @@ class Vst2Instance : public Instance {
       list->events[k] = reinterpret_cast<VstEvent*>(&midi[k]);
     }
     const float* fill = block.inputFill ? &*block.inputFill : nullptr;
-    mOracle.arm(mEffect->numInputs, mEffect->numOutputs, block.frames, fill);
+    // The format has no bus records: missing channel pointers are null arrays, unconnected
+    // inputs a null input array.
+    const bool noPointers = block.noBuffers || block.records == BusRecords::NullChannelPointers;
+    const bool noInputs = block.records == BusRecords::ZeroChannelInputs;
+    mOracle.arm(noInputs ? 0 : mEffect->numInputs, mEffect->numOutputs, block.frames, fill);
     std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
     {
       AudioCall audio;
       if (!midi.empty()) call(effProcessEvents, 0, 0, list);
-      if (block.noBuffers)
+      if (noPointers)
         mEffect->processReplacing(mEffect, nullptr, nullptr, block.frames);
       else
         mEffect->processReplacing(mEffect, ins.empty() ? nullptr : ins.data(), outs.data(), block.frames);
     }
     tTransport = nullptr;
-    if (block.noBuffers) mOracle.arm(0, 0, 0);
+    if (noPointers) mOracle.arm(0, 0, 0);
     mOracle.verify();
-    if (!block.noBuffers && mEffect->numOutputs > 0) {
+    if (!noPointers && mEffect->numOutputs > 0) {
       const auto& l = mOracle.output(0);
       const auto& r = mOracle.output(mEffect->numOutputs > 1 ? 1 : 0);
       left.insert(left.end(), l.begin(), l.begin() + block.frames);
@@ -174,7 +179,39 @@ class Vst2Instance : public Instance {
     return call(effSetChunk, 0, VstIntPtr(copy.size()), copy.empty() ? nullptr : copy.data()) == 1;
   }
 
+  // VST 2.4 has no call that switches a pin: every pin is listed, every switch refused.
+  std::int32_t busCount() override { return std::max(mEffect->numInputs, 0) + std::max(mEffect->numOutputs, 0); }
+  std::string busName(std::int32_t bus) override {
+    VstPinProperties pin{};
+    const bool input = bus < mEffect->numInputs;
+    const VstInt32 index = input ? bus : bus - mEffect->numInputs;
+    call(input ? effGetInputProperties : effGetOutputProperties, index, 0, &pin);
+    return *pin.label ? std::string(pin.label, ::strnlen(pin.label, sizeof pin.label)) : "pin " + std::to_string(bus);
+  }
+  bool activateBus(std::int32_t, bool) override { return false; }
+  // One input and one output arrangement; no input arrangement counts as no channels.
+  bool setLayout(const BusLayout& layout) override {
+    Arrangement in = arrangement(layout.inputs.empty() ? 0 : layout.inputs.front());
+    Arrangement out = arrangement(layout.outputs.empty() ? 0 : layout.outputs.front());
+    return call(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out) == 1;
+  }
+  BusLayout layout() override {
+    VstSpeakerArrangement* in = nullptr;
+    VstSpeakerArrangement* out = nullptr;
+    call(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out);
+    return {{in ? in->numChannels : 0}, {out ? out->numChannels : 0}};
+  }
+
  private:
+  using Arrangement = VstSpeakerArrangement;  // room for eight speakers
+  static Arrangement arrangement(std::int32_t channels) {
+    Arrangement a{};
+    a.numChannels = std::clamp(channels, 0, 8);
+    a.type = channels == 0 ? kSpeakerArrEmpty : channels == 1 ? kSpeakerArrMono
+             : channels == 2 ? kSpeakerArrStereo : channels == 6 ? kSpeakerArr51 : kSpeakerArrUserDefined;
+    for (std::int32_t k = 0; k < a.numChannels; ++k) a.speakers[k].type = k;
+    return a;
+  }
   VstIntPtr call(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                  float opt = 0.f) {
     return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);

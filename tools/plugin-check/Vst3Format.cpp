@@ -50,6 +50,7 @@ class Vst3Instance : public Instance {
           vst3::BusInfo info{};
           mComponent->getBusInfo(type, dir, b, info);
           mComponent->activateBus(type, dir, b, 1);
+          mBuses.push_back({type, dir, b, vst3::toUtf8(info.name, 128), true});
           if (type == vst3::kAudio) (dir == vst3::kInput ? mInputs : mOutputs).push_back(info.channelCount);
         }
       }
@@ -96,6 +97,7 @@ class Vst3Instance : public Instance {
     for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
       for (vst3::MediaType type : {vst3::kAudio, vst3::kEvent})
         for (vst3::int32 b = 0; b < mComponent->getBusCount(type, dir); ++b) mComponent->activateBus(type, dir, b, 1);
+    for (Bus& b : mBuses) b.on = true;
     return ok;
   }
   bool process(const Block& block) override {
@@ -114,13 +116,23 @@ class Vst3Instance : public Instance {
       else if ((n.status & 0xf0) == 0x80 || (n.status & 0xf0) == 0x90)
         events.events.push_back(vst3host::EventList::noteOff(channel, key, 0.f, n.offset));
     }
+    // Inactive buses come with no channels; unconnected inputs too.
+    std::vector<vst3::int32> inCounts = mInputs, outCounts = mOutputs;
+    for (std::size_t k = 0; k < inCounts.size(); ++k)
+      if (!audioBusOn(vst3::kInput, k) || block.records == BusRecords::ZeroChannelInputs) inCounts[k] = 0;
+    for (std::size_t k = 0; k < outCounts.size(); ++k)
+      if (!audioBusOn(vst3::kOutput, k)) outCounts[k] = 0;
+    const bool noPointers = block.noBuffers || block.records == BusRecords::NullChannelPointers;
     std::int32_t inChannels = 0, outChannels = 0;
-    for (auto c : mInputs) inChannels += c;
-    for (auto c : mOutputs) outChannels += c;
+    for (auto c : inCounts) inChannels += c;
+    for (auto c : outCounts) outChannels += c;
     const float* fill = block.inputFill ? &*block.inputFill : nullptr;
     mOracle.arm(inChannels, outChannels, block.frames, fill);
     std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
-    std::vector<vst3::AudioBusBuffers> inBuses = buses(mInputs, ins), outBuses = buses(mOutputs, outs);
+    std::vector<vst3::AudioBusBuffers> inBuses = buses(inCounts, ins), outBuses = buses(outCounts, outs);
+    if (block.records == BusRecords::NullChannelPointers)
+      for (auto* list : {&inBuses, &outBuses})
+        for (vst3::AudioBusBuffers& b : *list) b.channelBuffers32 = nullptr;
     vst3::ProcessContext context{};
     if (block.transport) {
       const Transport& t = *block.transport;
@@ -162,12 +174,12 @@ class Vst3Instance : public Instance {
     std::size_t channel = 0;
     for (const auto& b : outBuses) {
       for (vst3::int32 c = 0; c < b.numChannels && channel < 64; ++c, ++channel)
-        if (!block.noBuffers && (b.silenceFlags >> c & 1u)) silent |= std::uint64_t(1) << channel;
+        if (!noPointers && (b.silenceFlags >> c & 1u)) silent |= std::uint64_t(1) << channel;
     }
-    if (block.noBuffers) mOracle.arm(0, 0, 0);  // nothing was handed over, nothing to judge
+    if (noPointers) mOracle.arm(0, 0, 0);  // nothing was handed over, nothing to judge
     mOracle.verify(silent);
     mOutChanges.queues.clear();
-    if (!block.noBuffers && outChannels > 0) {
+    if (!noPointers && outChannels > 0) {
       const auto& l = mOracle.output(0);
       const auto& r = mOracle.output(outChannels > 1 ? 1 : 0);
       left.insert(left.end(), l.begin(), l.begin() + block.frames);
@@ -237,6 +249,42 @@ class Vst3Instance : public Instance {
       return std::nullopt;
     return value;
   }
+  std::int32_t busCount() override { return std::int32_t(mBuses.size()); }
+  std::string busName(std::int32_t bus) override {
+    return bus >= 0 && bus < busCount() ? mBuses[std::size_t(bus)].name : "bus " + std::to_string(bus);
+  }
+  bool activateBus(std::int32_t bus, bool on) override {
+    if (bus < 0 || bus >= busCount())  // one past the audio outputs the plug-in has
+      return mComponent->activateBus(vst3::kAudio, vst3::kOutput, mComponent->getBusCount(vst3::kAudio, vst3::kOutput) +
+                                     (bus < 0 ? 0 : bus), on ? 1 : 0) == vst3::kResultOk;
+    Bus& b = mBuses[std::size_t(bus)];
+    const bool ok = mComponent->activateBus(b.type, b.direction, b.index, on ? 1 : 0) == vst3::kResultOk;
+    if (ok) b.on = on;
+    return ok;
+  }
+  bool setLayout(const BusLayout& layout) override {
+    std::vector<vst3::SpeakerArrangement> ins, outs;
+    for (std::int32_t c : layout.inputs) ins.push_back(arrangementOf(c));
+    for (std::int32_t c : layout.outputs) outs.push_back(arrangementOf(c));
+    const bool ok = mProcessor->setBusArrangements(ins.empty() ? nullptr : ins.data(), vst3::int32(ins.size()),
+                                                   outs.empty() ? nullptr : outs.data(),
+                                                   vst3::int32(outs.size())) == vst3::kResultOk;
+    // A host renders with what the plug-in reports, accepted or not.
+    const BusLayout now = this->layout();
+    mInputs.assign(now.inputs.begin(), now.inputs.end());
+    mOutputs.assign(now.outputs.begin(), now.outputs.end());
+    return ok;
+  }
+  BusLayout layout() override {
+    BusLayout layout;
+    for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
+      for (vst3::int32 b = 0; b < mComponent->getBusCount(vst3::kAudio, dir); ++b) {
+        vst3::SpeakerArrangement arrangement = 0;
+        mProcessor->getBusArrangement(dir, b, arrangement);
+        (dir == vst3::kInput ? layout.inputs : layout.outputs).push_back(__builtin_popcountll(arrangement));
+      }
+    return layout;
+  }
   bool saveState(std::string& blob) override {
     vst3host::MemoryStream stream;
     const bool ok = mComponent->getState(&stream) == vst3::kResultOk;
@@ -251,6 +299,24 @@ class Vst3Instance : public Instance {
   }
 
  private:
+  struct Bus {
+    vst3::MediaType type;
+    vst3::BusDirection direction;
+    vst3::int32 index;
+    std::string name;
+    bool on;
+  };
+  // Mono, stereo, or the first n speakers (5.1 for six).
+  static vst3::SpeakerArrangement arrangementOf(std::int32_t channels) {
+    if (channels == 1) return vst3::SpeakerArr::kMono;
+    return channels <= 0 ? vst3::SpeakerArr::kEmpty : (vst3::SpeakerArrangement(1) << channels) - 1;
+  }
+  bool audioBusOn(vst3::BusDirection dir, std::size_t index) const {
+    for (const Bus& b : mBuses)
+      if (b.type == vst3::kAudio && b.direction == dir && std::size_t(b.index) == index) return b.on;
+    return true;
+  }
+
   vst3host::HostApplication mApp{"trommelux-check"};
   vst3host::ComponentHandler mHandler;
   OutputChanges mOutChanges;
@@ -258,6 +324,7 @@ class Vst3Instance : public Instance {
   vst3::IAudioProcessor* mProcessor = nullptr;
   vst3::IEditController* mController = nullptr;
   std::vector<vst3::int32> mInputs, mOutputs;
+  std::vector<Bus> mBuses;
   std::vector<vst3::ParamID> mIds;
   std::vector<std::pair<vst3::ParamID, double>> mPending;
   bool mActive = false;

@@ -14,6 +14,7 @@
 #include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
 #include "AM_FieldText.h"
+#include "AM_OutputSilence.h"
 #include "AM_Format.h"
 #include "AM_PluginLocation.h"
 #include "AM_ProcessInfo.h"
@@ -322,6 +323,7 @@ void AM_VST_base::processReplacing12001(float** inputs, float** outputs, std::in
   fillChannelPointers(inputs, outputs, inputBusses);
   fillTransport(frames);
   mEngine->process();
+  AM_Formats::silenceUnrenderedOutputs(outputs, std::max(mEffect.numOutputs, 0), frames, *info, d);
 }
 
 void AM_VST_base::fillChannelPointers(float** inputs, float** outputs, std::int32_t B) {

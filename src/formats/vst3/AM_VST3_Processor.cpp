@@ -16,6 +16,7 @@
 #include "AM_DebugLog.h"
 #include "AM_EntryGuard.h"
 #include "AM_HostNames.h"
+#include "AM_OutputSilence.h"
 #include "AM_ParaMan.h"
 #include "AM_PluginDefinition.h"
 #include "AM_ProcessInfo.h"
@@ -273,7 +274,10 @@ tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32 
               d.inputBusses, d.outputBusses);
   if (numIns == d.inputBusses && numOuts == d.outputBusses) return kResultTrue;
   const bool outputsFit = d.outputBusses == 0 || numOuts == 1 || numOuts == 2;
-  const bool inputsFit = (d.inputBusses == 0 && numIns == 0) || (d.inputBusses != 0 && numIns <= 2);
+  // A row without input buses still declares its main input bus: a host that hands the layout
+  // it was given back (one input bus) is not refused.
+  const bool inputsFit = (d.inputBusses == 0 && numIns <= getBusCount(kAudio, kInput)) ||
+                         (d.inputBusses != 0 && numIns <= 2);
   return outputsFit && inputsFit ? kResultTrue : kResultFalse;
 }
 
@@ -507,6 +511,14 @@ void AM_VST3_Processor::mapBuffers(ProcessData& data) {
     }
   }
   mEngine->process();
+  if (frames > 0 && data.numOutputs > 0 && data.outputs) {
+    for (std::int32_t b = 0; b < data.numOutputs; ++b) {
+      AudioBusBuffers& bus = data.outputs[b];
+      const std::uint64_t silenced = AM_Formats::silenceUnrenderedOutputs(
+          bus.channelBuffers32, bus.numChannels, frames, *info, mEngine->getProcessDescription());
+      bus.silenceFlags |= silenced;
+    }
+  }
   flushChanges(data.outputParameterChanges);
 }
 

@@ -153,3 +153,31 @@ TEST_F(VstRender, BlocksWithoutFramesOrOutputsRenderNothing) {
   EXPECT_EQ(VstTestHost::effectOf(effect)->processCount(), before + 3);
   EXPECT_EQ(product->getProcessInfo()->outputs[0], nullptr);
 }
+
+// The host keeps handing both output pins whatever arrangement it set: after a mono output
+// arrangement the engine renders into the first, and the second reads silence, not what the
+// host left there. With the default stereo both are the engine's.
+TEST_F(VstRender, PinsTheEngineDoesNotRenderGetSilence) {
+  struct Case {
+    VstInt32 type, channels;
+    bool secondSilent;
+  };
+  for (const Case& c : {Case{kSpeakerArrMono, 1, true}, Case{kSpeakerArrStereo, 2, false}}) {
+    VstSpeakerArrangement hostIn{}, hostOut{};
+    hostIn.type = kSpeakerArrEmpty;
+    hostOut.type = c.type;
+    hostOut.numChannels = c.channels;
+    ASSERT_EQ(VstTestHost::call(effect, effSetSpeakerArrangement, 0,
+                                reinterpret_cast<VstIntPtr>(&hostIn), &hostOut),
+              1);
+    for (std::int32_t frames : {64, 1}) {
+      render(frames);
+      EXPECT_NE(left[0], 9.f) << c.channels;
+      if (c.secondSilent) {
+        for (float x : right) ASSERT_EQ(x, 0.f) << c.channels;
+      } else {
+        EXPECT_NE(right[0], 9.f) << c.channels;
+      }
+    }
+  }
+}

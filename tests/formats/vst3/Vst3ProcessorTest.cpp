@@ -25,6 +25,19 @@ bool sameEvent(const AM_MidiEvent& e, std::int32_t type, std::int32_t id, float 
          std::fabs(e.value2 - v2) < 1e-5f && e.time == time;
 }
 
+// One bus of host buffers, every sample set to fill.
+struct HostBus {
+  HostBus(std::int32_t channels, std::int32_t frames, float fill)
+      : buffers(std::size_t(channels), std::vector<float>(std::size_t(frames), fill)) {
+    for (auto& b : buffers) pointers.push_back(b.data());
+    bus.numChannels = channels;
+    bus.channelBuffers32 = pointers.data();
+  }
+  std::vector<std::vector<float>> buffers;
+  std::vector<float*> pointers;
+  vst3::AudioBusBuffers bus{};
+};
+
 TEST(Vst3Processor, BlockParameterChanges) {
   ProductEnvironment env;
   Vst3Instance plugin;
@@ -289,6 +302,36 @@ TEST(Vst3Processor, PresetFileNameKeepsItsCharacters) {
   EXPECT_STREQ(name, "Br\xC3\xBC" "cke \xE6\x9C\x88");
 }
 
+// A host that hands a wider output bus than the engine renders (5.1, which the wrapper does not
+// refuse) reads silence, flagged as such, from the channels past the engine's two.
+TEST(Vst3Processor, OutputChannelsPastTheEnginesGetSilence) {
+  ProductEnvironment env;
+  Vst3Instance plugin;
+  vst3::IAudioProcessor* p = plugin.processor();
+  vst3::SpeakerArrangement stereo = vst3::SpeakerArr::kStereo, surround = 0x3F;
+  EXPECT_EQ(p->setBusArrangements(&stereo, 1, &surround, 1), vst3::kResultTrue);
+  vst3::SpeakerArrangement reported = 0;
+  EXPECT_EQ(p->getBusArrangement(vst3::kOutput, 0, reported), vst3::kResultOk);
+  EXPECT_EQ(reported, surround);
+  vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 512, 48000.0};
+  ASSERT_EQ(p->setupProcessing(setup), vst3::kResultOk);
+  for (std::int32_t frames : {64, 1, 512}) {
+    HostBus out(6, frames, 7.f);
+    vst3::ProcessData data{};
+    data.numSamples = frames;
+    data.numOutputs = 1;
+    data.outputs = &out.bus;
+    ASSERT_EQ(p->process(data), vst3::kResultOk);
+    for (std::size_t c = 0; c < 6; ++c) {
+      const bool engine = c < 2;
+      EXPECT_NE(out.buffers[c][0], 7.f) << "channel " << c << " unwritten, " << frames << " frames";
+      if (engine) continue;
+      for (float x : out.buffers[c]) ASSERT_EQ(x, 0.f) << "channel " << c;
+      EXPECT_TRUE(out.bus.silenceFlags >> c & 1u) << c;
+    }
+  }
+}
+
 TEST(Vst3Processor, BusesAndArrangements) {
   ProductEnvironment env;
   Vst3Instance plugin;
@@ -308,7 +351,11 @@ TEST(Vst3Processor, BusesAndArrangements) {
   vst3::IAudioProcessor* p = plugin.processor();
   vst3::SpeakerArrangement stereo = vst3::SpeakerArr::kStereo;
   EXPECT_EQ(p->setBusArrangements(nullptr, 0, &stereo, 1), vst3::kResultTrue);
-  EXPECT_EQ(p->setBusArrangements(&stereo, 1, &stereo, 1), vst3::kResultFalse);
+  // The layout the instrument declares (its main input bus, unused, and the output) is taken;
+  // a second input bus it does not have is not.
+  EXPECT_EQ(p->setBusArrangements(&stereo, 1, &stereo, 1), vst3::kResultTrue);
+  vst3::SpeakerArrangement two[2] = {stereo, stereo};
+  EXPECT_EQ(p->setBusArrangements(two, 2, &stereo, 1), vst3::kResultFalse);
   EXPECT_EQ(p->canProcessSampleSize(vst3::kSample32), vst3::kResultTrue);
   EXPECT_EQ(p->canProcessSampleSize(vst3::kSample64), vst3::kResultFalse);
   vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 512, 48000.0};

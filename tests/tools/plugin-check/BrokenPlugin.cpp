@@ -1,7 +1,8 @@
 // A deliberately broken VST2 plug-in for the checking host's own tests: its audio call allocates
 // a scratch buffer, leaves the last frame of each channel unwritten and writes one frame past the
-// block, its chunk load takes whatever bytes arrive as its state, and a change to a parameter
-// it does not have lands on one it has. The checks that must catch each fault fail on it.
+// block, its chunk load takes whatever bytes arrive as its state, a change to a parameter it does
+// not have lands on one it has, and it accepts every speaker arrangement while it keeps reporting
+// stereo. The checks that must catch each fault fail on it.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@ struct Broken {
   AEffect effect{};
   float params[2] = {0.5f, 0.5f};
   float phase = 0.f;
+  VstSpeakerArrangement none{kSpeakerArrEmpty, 0, {}}, stereo{kSpeakerArrStereo, 2, {}};
 };
 
 VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
@@ -43,6 +45,12 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
       if (ptr && value > 0)
         std::memcpy(self->params, ptr, std::size_t(value) < sizeof self->params ? std::size_t(value)
                                                                              : sizeof self->params);
+      return 1;
+    case effSetSpeakerArrangement:  // the fault: yes to anything ...
+      return 1;
+    case effGetSpeakerArrangement:  // ... and still stereo
+      *reinterpret_cast<VstSpeakerArrangement**>(value) = &self->none;
+      *static_cast<VstSpeakerArrangement**>(ptr) = &self->stereo;
       return 1;
     default:
       return 0;
