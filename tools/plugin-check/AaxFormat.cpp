@@ -272,6 +272,11 @@ class AaxFormat : public Format {
     }
   }
   const char* name() const override { return "aax"; }
+  std::string library() const override { return mPath; }
+  std::vector<std::string> entryPoints() const override {
+    return {"ACFStartup", "ACFShutdown", "ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",
+            "ACFCanUnloadNow", "ACFGetSDKVersion", "getPlugName"};
+  }
   bool load(std::string& error) override { return open(mLibrary, mCollection, error); }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {
     return std::make_unique<AaxInstance>(oracle, *mCollection->effects().at(0).second);

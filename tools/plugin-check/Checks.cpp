@@ -49,7 +49,7 @@ const std::vector<CheckDef>& allChecks() {
       {"G36", "transport", &checkTransport, nullptr},
       {"H37", "bus activation and arrangements", nullptr, "not built yet (next part)"},
       {"I38", "editor open/close", nullptr, kEditor},
-      {"I39", "process-global state", nullptr, "not built yet; its editor part needs the editor"},
+      {"I39", "process-global state", &checkProcessGlobals, nullptr},
       {"J40", "module load/unload and scan time", &checkModuleLoad, nullptr},
   };
   return checks;

@@ -93,6 +93,9 @@ class Format {
   virtual std::unique_ptr<Instance> create(OutputOracle& oracle) = 0;
   // Whether a refused state is told to the host (VST2 hosts ignore the answer of a chunk load).
   virtual bool loadReportsFailure() const { return true; }
+  // The plug-in's shared library, and the names it should export (its entry points).
+  virtual std::string library() const = 0;
+  virtual std::vector<std::string> entryPoints() const = 0;
   // One whole scan as a host does it (open the file, read its description, make one instance,
   // end it, close the file); false with the reason in error.
   virtual bool scan(std::string& error) = 0;

@@ -180,6 +180,8 @@ class Vst2Format : public Format {
     if (!mFolder.empty()) std::filesystem::remove_all(mFolder, ec);
   }
   const char* name() const override { return "vst2"; }
+  std::string library() const override { return mPath; }
+  std::vector<std::string> entryPoints() const override { return {"VSTPluginMain", "main"}; }
   bool loadReportsFailure() const override { return false; }
   bool load(std::string& error) override {
     // The plug-in finds its data folder beside the file it was loaded from.

@@ -260,6 +260,10 @@ class Vst3Format : public Format {
     // The library stays loaded: the leak checker at exit must still see what its globals hold.
   }
   const char* name() const override { return "vst3"; }
+  std::string library() const override { return libraryPath().string(); }
+  std::vector<std::string> entryPoints() const override {
+    return {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"};
+  }
   bool load(std::string& error) override {
     return open(mLibrary, mFactory, mExit, error) && classOf(mFactory, mClass, error);
   }
@@ -292,9 +296,7 @@ class Vst3Format : public Format {
 
  private:
   bool open(void*& library, vst3::IPluginFactory*& factory, bool (*&exitModule)(), std::string& error) {
-    const std::filesystem::path path = std::filesystem::path(mBundle) / "Contents" / "x86_64-linux" /
-                                       std::filesystem::path(mBundle).stem().concat(".so");
-    library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       error = ::dlerror();
       return false;
@@ -309,6 +311,10 @@ class Vst3Format : public Format {
     factory = getFactory();
     if (!factory) error = "no factory";
     return factory != nullptr;
+  }
+  std::filesystem::path libraryPath() const {
+    return std::filesystem::path(mBundle) / "Contents" / "x86_64-linux" /
+           std::filesystem::path(mBundle).stem().concat(".so");
   }
   static bool classOf(vst3::IPluginFactory* factory, vst3::PClassInfo& cls, std::string& error) {
     for (vst3::int32 k = 0; k < factory->countClasses(); ++k)
