@@ -48,13 +48,16 @@ void AllocationDetector::violation(Kind kind, const char* what) {
   gViolations[std::size_t(kind)].fetch_add(1);
   const std::int64_t n = gPrinted.fetch_add(1) + 1;
   if (n <= kPrinted) {
-    std::fprintf(stderr, "D17: %s inside the audio call (violation %lld):\n", what, static_cast<long long>(n));
+    std::fprintf(stderr, "D17: %s inside the audio call (violation %lld):\n", what,
+                 static_cast<long long>(n));
     printBacktrace();
   }
   tInHook = false;
 }
 
-bool AllocationDetector::available() { return __sanitizer_install_malloc_and_free_hooks != nullptr; }
+bool AllocationDetector::available() {
+  return __sanitizer_install_malloc_and_free_hooks != nullptr;
+}
 
 bool AllocationDetector::blockingWatched() {
 #if TRX_CHECK_INTERPOSE
@@ -75,7 +78,9 @@ std::int64_t AllocationDetector::violations() {
   for (auto& v : gViolations) all += v.load();
   return all;
 }
-std::int64_t AllocationDetector::violations(Kind kind) { return gViolations[std::size_t(kind)].load(); }
+std::int64_t AllocationDetector::violations(Kind kind) {
+  return gViolations[std::size_t(kind)].load();
+}
 void AllocationDetector::reset() {
   for (auto& v : gViolations) v.store(0);
   gPrinted.store(0);

@@ -76,6 +76,9 @@ CheckResult checkNoteEvents(CheckContext&);
 CheckResult checkTransport(CheckContext&);
 CheckResult checkModuleLoad(CheckContext&);
 CheckResult checkProcessGlobals(CheckContext&);
+CheckResult checkParameterThreads(CheckContext&);
+CheckResult checkStateThreads(CheckContext&);
+CheckResult checkProcessThreads(CheckContext&);
 // The child process of J40: makes instances and calls exit(0) with them alive.
 int exitWithInstancesChild(Format& format);
 CheckResult checkRateChange(CheckContext&);

@@ -58,15 +58,19 @@ std::vector<std::string> threadNames() {
 bool exportedNames(const std::string& path, std::vector<std::string>& names, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto fits = [&](std::uint64_t offset, std::uint64_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
+  auto fits = [&](std::uint64_t offset, std::uint64_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+  };
   Elf64_Ehdr header;
-  if (!fits(0, sizeof header) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS64) {
+  if (!fits(0, sizeof header) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
+      bytes[EI_CLASS] != ELFCLASS64) {
     error = "not a 64-bit ELF file";
     return false;
   }
   std::memcpy(&header, bytes.data(), sizeof header);
   std::vector<Elf64_Shdr> sections(header.e_shnum);
-  if (header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, sections.size() * sizeof(Elf64_Shdr))) {
+  if (header.e_shentsize != sizeof(Elf64_Shdr) ||
+      !fits(header.e_shoff, sections.size() * sizeof(Elf64_Shdr))) {
     error = "section table out of the file";
     return false;
   }
@@ -79,7 +83,8 @@ bool exportedNames(const std::string& path, std::vector<std::string>& names, std
       Elf64_Sym sym;
       std::memcpy(&sym, bytes.data() + s.sh_offset + k, sizeof sym);
       const int bind = ELF64_ST_BIND(sym.st_info);
-      if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK) || sym.st_name >= strings.sh_size)
+      if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK) ||
+          sym.st_name >= strings.sh_size)
         continue;
       const char* name = bytes.data() + strings.sh_offset + sym.st_name;
       names.emplace_back(name, strnlen(name, strings.sh_size - sym.st_name));
@@ -100,13 +105,14 @@ double playNote(Instance& instance) {
 // The checker itself in a child process: it makes instances, plays them and calls exit(0) with
 // them alive. Its exit status, or -1 when it did not end within the time.
 int exitWithInstances(Format& format, std::string& detail) {
-  const std::string self = "/proc/self/exe", option = "--" + std::string(format.name()), path = format.library();
+  const std::string self = "/proc/self/exe", option = "--" + std::string(format.name()),
+                    path = format.library();
   std::string formatPath = path;
   if (std::string(format.name()) == "vst3") {  // the bundle, three folders up from its library
     formatPath = std::filesystem::path(path).parent_path().parent_path().parent_path().string();
   }
-  std::vector<std::string> args = {"trommelux-check", "--exit-with-instances", "--format", format.name(), option,
-                                   formatPath};
+  std::vector<std::string> args = {
+      "trommelux-check", "--exit-with-instances", "--format", format.name(), option, formatPath};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -118,15 +124,18 @@ int exitWithInstances(Format& format, std::string& detail) {
   // Instances alive at exit are the point, not leaks: the leak checker stays off in the child.
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+      env.emplace_back(*e);
   if (const char* home = std::getenv("HOME")) env.push_back(std::string("TMPDIR=") + home);
   const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "detect_leaks=0");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     detail = std::string("cannot start the child: ") + std::strerror(spawned);
@@ -178,15 +187,17 @@ struct ProcessState {
   // The first difference from before, empty when none.
   std::string differenceFrom(const ProcessState& before) const {
     if (locale != before.locale) return "the locale became " + locale;
-    if (mxcsr != before.mxcsr) return "MXCSR became " + std::to_string(mxcsr) + " from " + std::to_string(before.mxcsr);
+    if (mxcsr != before.mxcsr)
+      return "MXCSR became " + std::to_string(mxcsr) + " from " + std::to_string(before.mxcsr);
     if (x87 != before.x87) return "the x87 control word changed";
     for (std::size_t k = 0; k < signals.size() && k < before.signals.size(); ++k)
       if (signals[k] != before.signals[k])
         return "the handler of signal " + signals[k].substr(0, signals[k].find(':')) + " changed";
     if (environment != before.environment) {
       std::vector<std::string> changed;
-      std::set_symmetric_difference(environment.begin(), environment.end(), before.environment.begin(),
-                                    before.environment.end(), std::back_inserter(changed));
+      std::set_symmetric_difference(environment.begin(), environment.end(),
+                                    before.environment.begin(), before.environment.end(),
+                                    std::back_inserter(changed));
       return "the environment changed (" + (changed.empty() ? std::string() : changed[0]) + ")";
     }
     return {};
@@ -200,8 +211,11 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
   for (int k = 0; k < 10; ++k) {
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    if (!ctx.format.scan(error)) return CheckResult::fail("scan " + std::to_string(k + 1) + " failed: " + error);
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!ctx.format.scan(error))
+      return CheckResult::fail("scan " + std::to_string(k + 1) + " failed: " + error);
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
@@ -212,7 +226,8 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
   const std::int32_t files = filesOpen();
   for (int k = 0; k < 100; ++k) {
     std::string error;
-    if (!ctx.format.scan(error)) return CheckResult::fail("load " + std::to_string(k + 1) + " failed: " + error, figure);
+    if (!ctx.format.scan(error))
+      return CheckResult::fail("load " + std::to_string(k + 1) + " failed: " + error, figure);
     // A joined thread may stay listed for a moment while the kernel reaps it.
     std::vector<std::string> t = threadNames();
     for (int wait = 0; wait < 50 && t != threads; ++wait) {
@@ -222,13 +237,15 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
     const std::int32_t f = filesOpen();
     if (t != threads || f != files) {
       std::vector<std::string> extra;
-      std::set_difference(t.begin(), t.end(), threads.begin(), threads.end(), std::back_inserter(extra));
+      std::set_difference(t.begin(), t.end(), threads.begin(), threads.end(),
+                          std::back_inserter(extra));
       std::string named;
       for (const auto& n : extra) named += " " + n;
-      return CheckResult::fail("after load and unload " + std::to_string(k + 1) + ": " +
-                                   std::to_string(std::int64_t(t.size()) - std::int64_t(threads.size())) +
-                                   " threads (" + named + " ) and " + std::to_string(f - files) +
-                                   " files more than before", figure);
+      return CheckResult::fail(
+          "after load and unload " + std::to_string(k + 1) + ": " +
+              std::to_string(std::int64_t(t.size()) - std::int64_t(threads.size())) + " threads (" +
+              named + " ) and " + std::to_string(f - files) + " files more than before",
+          figure);
     }
   }
   figure += ", 100 loads and unloads leave no thread or file";
@@ -239,8 +256,9 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
   const std::vector<std::string> allowed = ctx.format.entryPoints();
   for (const std::string& n : names)
     if (std::find(allowed.begin(), allowed.end(), n) == allowed.end())
-      return CheckResult::fail("exports " + n + ", which is no entry point (" + std::to_string(names.size()) +
-                                   " names exported)", figure);
+      return CheckResult::fail("exports " + n + ", which is no entry point (" +
+                                   std::to_string(names.size()) + " names exported)",
+                               figure);
   figure += ", " + std::to_string(names.size()) + " names exported";
 
   // The other formats' files beside this one, each playing.
@@ -251,13 +269,17 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
     auto mine = ctx.create();
     if (!mine || !mine->prepare(48000.0, 256)) return CheckResult::fail("create failed", figure);
     for (auto& other : others) {
-      if (!other->load(error)) return CheckResult::fail(std::string("cannot load ") + other->name() + " beside it: " + error, figure);
+      if (!other->load(error))
+        return CheckResult::fail(
+            std::string("cannot load ") + other->name() + " beside it: " + error, figure);
       auto theirs = other->create(ctx.oracle);
-      if (!theirs || !theirs->prepare(48000.0, 256)) return CheckResult::fail(std::string(other->name()) + " create failed", figure);
+      if (!theirs || !theirs->prepare(48000.0, 256))
+        return CheckResult::fail(std::string(other->name()) + " create failed", figure);
       const double a = playNote(*mine), b = playNote(*theirs), c = playNote(*mine);
       if (a < 1e-3 || b < 1e-3 || c < 1e-3)
-        return CheckResult::fail(std::string("silent beside ") + other->name() + " (peaks " + fixed(a, 3) + ", " +
-                                     fixed(b, 3) + ", " + fixed(c, 3) + ")", figure);
+        return CheckResult::fail(std::string("silent beside ") + other->name() + " (peaks " +
+                                     fixed(a, 3) + ", " + fixed(b, 3) + ", " + fixed(c, 3) + ")",
+                                 figure);
     }
     figure += ", plays beside " + std::to_string(others.size()) + " other formats";
   }
@@ -265,8 +287,9 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
   std::string detail;
   const int code = exitWithInstances(ctx.format, detail);
   if (code != 0)
-    return CheckResult::fail(detail.empty() ? "exit with instances alive ended with " + std::to_string(code) : detail,
-                             figure);
+    return CheckResult::fail(
+        detail.empty() ? "exit with instances alive ended with " + std::to_string(code) : detail,
+        figure);
   figure += ", exit with instances alive: 0";
   if (!ctx.timed) return CheckResult::pass(figure + " (scan time not judged)");
   if (median >= 100.0) return CheckResult::fail("scanning takes 100 ms or more", figure);
@@ -303,8 +326,8 @@ CheckResult checkProcessGlobals(CheckContext& ctx) {
   }
   if (!ctx.format.scan(error)) return CheckResult::fail("scan failed: " + error);
   const std::string change = ProcessState::now().differenceFrom(before);
-  const std::string figure = "locale, MXCSR, x87, " + std::to_string(before.signals.size()) + " signal handlers, " +
-                             std::to_string(before.environment.size()) +
+  const std::string figure = "locale, MXCSR, x87, " + std::to_string(before.signals.size()) +
+                             " signal handlers, " + std::to_string(before.environment.size()) +
                              " environment entries unchanged; the editor part is pending";
   if (!change.empty()) return CheckResult::fail(change);
   return CheckResult::pass(figure);

@@ -47,6 +47,13 @@ struct ParamInfo {
   bool automatable = true, readOnly = false, bypass = false, hidden = false;
 };
 
+// Threads: process, prepare and stop come from one audio thread at a time (which one may change
+// between calls); the control calls (param, setParam, valueText, saveState, loadState) may come
+// from other threads while it renders. State calls come from one thread at a time in every format
+// (a VST2 chunk lives until the next chunk call). Where the format has the host make its parameter
+// calls from one thread (VST3's edit controller, AAX's parameters), parameterCallsSerialised() is
+// true and a checker running several control threads serialises them as that host would; VST2
+// takes setParameter and getParameter from any thread.
 class Instance {
  public:
   explicit Instance(OutputOracle& oracle) : mOracle(oracle) {}
@@ -76,6 +83,8 @@ class Instance {
 
   virtual bool saveState(std::string& blob) = 0;
   virtual bool loadState(const std::string& blob) = 0;
+
+  virtual bool parameterCallsSerialised() const { return true; }
 
   std::vector<float> left, right;
 

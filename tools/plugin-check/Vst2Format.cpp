@@ -123,6 +123,7 @@ class Vst2Instance : public Instance {
     }
     return true;
   }
+  bool parameterCallsSerialised() const override { return false; }
   std::int32_t paramCount() override { return mEffect->numParams; }
   ParamInfo paramInfo(std::int32_t index) override {
     ParamInfo p;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include "AllocationDetector.h"
 #include "PluginHost.h"
@@ -98,8 +99,11 @@ class Vst3Instance : public Instance {
   }
   bool process(const Block& block) override {
     vst3host::ParamChanges changes;
-    for (auto& [id, value] : mPending) changes.add(id, {{0, value}});
-    mPending.clear();
+    {
+      std::lock_guard<std::mutex> hold(mPendingLock);
+      for (auto& [id, value] : mPending) changes.add(id, {{0, value}});
+      mPending.clear();
+    }
     for (auto& [index, value] : block.params)
       changes.add(mIds.at(std::size_t(index)), {{0, value}});
     vst3host::EventList events;
@@ -207,7 +211,10 @@ class Vst3Instance : public Instance {
   }
   bool setParam(std::int32_t index, double value) override {
     const vst3::ParamID id = mIds.at(std::size_t(index));
-    mPending.emplace_back(id, value);
+    {
+      std::lock_guard<std::mutex> hold(mPendingLock);  // the host's queue to its audio thread
+      mPending.emplace_back(id, value);
+    }
     return mController->setParamNormalized(id, value) == vst3::kResultOk;
   }
   std::string valueText(std::int32_t index, double value) override {
@@ -247,6 +254,7 @@ class Vst3Instance : public Instance {
   std::vector<vst3::int32> mInputs, mOutputs;
   std::vector<vst3::ParamID> mIds;
   std::vector<std::pair<vst3::ParamID, double>> mPending;
+  std::mutex mPendingLock;
   bool mActive = false;
   double mRate = 48000.0;
 };

@@ -14,6 +14,7 @@
 #include "AM_EntryGuard.h"
 #include "AM_Format.h"
 #include "AM_MidiPrograms.h"
+#include "AM_ParameterAccess.h"
 #include "AM_VST3_Processor.h"
 #include "ParameterInfo.h"
 #include "Vst3Strings.h"
@@ -91,7 +92,7 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, vst3::ParameterInfo& in
   info.stepCount = record->valueType == k_int ? std::int32_t(record->maxValue - record->minValue) : 0;
   info.defaultNormalizedValue = toNormalized(*record, record->defaultValue);
   info.unitId = record->moduleID + 1;
-  if (record->flags & k_automatable) info.flags |= vst3::ParameterInfo::kCanAutomate;
+  if (AM_ParameterAccess::loadFlags(record->flags) & k_automatable) info.flags |= vst3::ParameterInfo::kCanAutomate;
   if (equalsBypass(record->longName) || equalsBypass(record->shortName)) {
     info.flags |= vst3::ParameterInfo::kIsBypass;
     info.stepCount = 1;
