@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "AAX_CEffectParameters.h"
 #include "AAX_ChunkRecord.h"
@@ -34,11 +35,13 @@ class Controller : public AAX_Controller {
   AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t size) override {
     if (!data) return AAX_ERROR_NULL_OBJECT;
     HostWork host;
+    std::lock_guard<std::mutex> hold(packetLock);  // the host's queue to its audio thread
     packets.emplace_back(field, std::string(static_cast<const char*>(data), size));
     return AAX_SUCCESS;
   }
   float sampleRate = 48000.f;
   std::vector<std::pair<AAX_CFieldIndex, std::string>> packets;
+  std::mutex packetLock;
 };
 
 class HostTransport : public AAX_Transport {
@@ -320,6 +323,7 @@ class AaxInstance : public Instance {
     return mEffect->parameterManager().GetParameter(index);
   }
   void deliverPackets() {
+    std::lock_guard<std::mutex> hold(mController.packetLock);
     for (auto& [field, bytes] : mController.packets)
       if (field == mPortField && bytes.size() <= mPort.size())
         std::memcpy(mPort.data(), bytes.data(), bytes.size());
@@ -356,6 +360,11 @@ class AaxFormat : public Format {
     }
   }
   const char* name() const override { return "aax"; }
+  std::string library() const override { return mPath; }
+  std::vector<std::string> entryPoints() const override {
+    return {"ACFStartup", "ACFShutdown", "ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",
+            "ACFCanUnloadNow", "ACFGetSDKVersion", "getPlugName"};
+  }
   bool load(std::string& error) override { return open(mLibrary, mCollection, error); }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {
     return std::make_unique<AaxInstance>(oracle, *mCollection->effects().at(0).second);

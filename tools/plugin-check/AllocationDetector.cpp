@@ -1,5 +1,8 @@
 #include "AllocationDetector.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -16,28 +19,53 @@ namespace {
 
 thread_local bool tArmed = false;
 thread_local bool tInHook = false;
-std::atomic<std::int64_t> gViolations{0};
+constexpr std::size_t kKinds = std::size_t(AllocationDetector::Kind::Count);
+std::atomic<std::int64_t> gViolations[kKinds];
+std::atomic<std::int64_t> gPrinted{0};
 constexpr std::int64_t kPrinted = 3;  // backtraces printed per run of a check
 
-void violation(const char* what) {
-  if (!tArmed || tInHook) return;
-  tInHook = true;
-  const std::int64_t n = gViolations.fetch_add(1) + 1;
-  if (n <= kPrinted) {
-    std::fprintf(stderr, "D17: %s inside the audio call (violation %lld):\n", what, static_cast<long long>(n));
-    if (__sanitizer_print_stack_trace) __sanitizer_print_stack_trace();
+void printBacktrace() {
+  if (__sanitizer_print_stack_trace) {
+    __sanitizer_print_stack_trace();
+    return;
   }
-  tInHook = false;
+  void* frames[48];
+  ::backtrace_symbols_fd(frames, ::backtrace(frames, 48), STDERR_FILENO);
 }
 
-void onMalloc(const volatile void*, std::size_t) { violation("allocation"); }
+void onMalloc(const volatile void*, std::size_t) {
+  AllocationDetector::violation(AllocationDetector::Kind::Heap, "allocation");
+}
 void onFree(const volatile void* p) {
-  if (p) violation("release");
+  if (p) AllocationDetector::violation(AllocationDetector::Kind::Heap, "release");
 }
 
 }  // namespace
 
-bool AllocationDetector::available() { return __sanitizer_install_malloc_and_free_hooks != nullptr; }
+void AllocationDetector::violation(Kind kind, const char* what) {
+  if (!tArmed || tInHook) return;
+  tInHook = true;  // what the report itself calls is not the plug-in's
+  gViolations[std::size_t(kind)].fetch_add(1);
+  const std::int64_t n = gPrinted.fetch_add(1) + 1;
+  if (n <= kPrinted) {
+    std::fprintf(stderr, "D17: %s inside the audio call (violation %lld):\n", what,
+                 static_cast<long long>(n));
+    printBacktrace();
+  }
+  tInHook = false;
+}
+
+bool AllocationDetector::available() {
+  return __sanitizer_install_malloc_and_free_hooks != nullptr;
+}
+
+bool AllocationDetector::blockingWatched() {
+#if TRX_CHECK_INTERPOSE
+  return true;
+#else
+  return false;
+#endif
+}
 
 void AllocationDetector::install() {
   static const bool installed =
@@ -45,8 +73,18 @@ void AllocationDetector::install() {
   (void)installed;
 }
 
-std::int64_t AllocationDetector::violations() { return gViolations.load(); }
-void AllocationDetector::reset() { gViolations.store(0); }
+std::int64_t AllocationDetector::violations() {
+  std::int64_t all = 0;
+  for (auto& v : gViolations) all += v.load();
+  return all;
+}
+std::int64_t AllocationDetector::violations(Kind kind) {
+  return gViolations[std::size_t(kind)].load();
+}
+void AllocationDetector::reset() {
+  for (auto& v : gViolations) v.store(0);
+  gPrinted.store(0);
+}
 bool AllocationDetector::armed() { return tArmed; }
 void AllocationDetector::setArmed(bool on) { tArmed = on; }
 

@@ -1,21 +1,30 @@
 #pragma once
-// The allocation detector: while a thread is inside the plug-in's audio call (armed by
-// AudioCall), every heap allocation or release it makes is a violation, counted and, for the first
-// few, printed with its backtrace. It listens through the address sanitizer's allocator hooks, so
-// it works in the sanitizer build (the one the tests run); elsewhere available() is false.
+// The allocation and blocking-call detector: while a thread is inside the plug-in's audio call
+// (armed by AudioCall), every heap allocation or release, mutex lock or condition wait, file or
+// socket call and sleep it makes is a violation, counted by kind and, for the first few, printed
+// with its backtrace. The heap is watched through the address sanitizer's allocator hooks (the
+// sanitizer build, the one the tests run); the other calls by functions of the same name defined
+// in the checker, which the dynamic linker prefers for the loaded plug-in, and which forward to
+// the next definition.
 #include <cstdint>
 
 namespace trx_check {
 
 class AllocationDetector {
  public:
+  enum class Kind { Heap, Lock, File, Sleep, Count };
+  // Whether the heap is watched (the blocking calls always are, outside the thread sanitizer build).
   static bool available();
+  static bool blockingWatched();
   // Installs the hooks once; later calls do nothing.
   static void install();
   static std::int64_t violations();
+  static std::int64_t violations(Kind kind);
   static void reset();
   static bool armed();
   static void setArmed(bool on);
+  // Called by the interposed functions.
+  static void violation(Kind kind, const char* what);
 };
 
 // Arms the detector for the scope of one call into the plug-in's audio path.

@@ -28,9 +28,9 @@ const std::vector<CheckDef>& allChecks() {
       {"C15", "extreme inputs and parameter corners", &checkCorners, nullptr},
       {"C16", "NaN must not latch", &checkNanLatch, nullptr},
       {"D17", "allocation and blocking-call detector", &checkAllocations, nullptr},
-      {"D18", "parameter writes from several threads", nullptr, "not built yet (threaded, TSan build)"},
-      {"D19", "state versus processing", nullptr, "not built yet (threaded, TSan build)"},
-      {"D20", "process-thread independence", nullptr, "not built yet (threaded, TSan build)"},
+      {"D18", "parameter writes from several threads", &checkParameterThreads, nullptr},
+      {"D19", "state versus processing", &checkStateThreads, nullptr},
+      {"D20", "process-thread independence", &checkProcessThreads, nullptr},
       {"D21", "editor concurrency", nullptr, kEditor},
       {"D22", "host-callback thread discipline", nullptr, "not built yet (next part)"},
       {"E23", "state in every lifecycle state", &checkStateInEveryState, nullptr},
@@ -49,7 +49,7 @@ const std::vector<CheckDef>& allChecks() {
       {"G36", "transport", &checkTransport, nullptr},
       {"H37", "bus activation and arrangements", &checkBuses, nullptr},
       {"I38", "editor open/close", nullptr, kEditor},
-      {"I39", "process-global state", nullptr, "not built yet; its editor part needs the editor"},
+      {"I39", "process-global state", &checkProcessGlobals, nullptr},
       {"J40", "module load/unload and scan time", &checkModuleLoad, nullptr},
   };
   return checks;

@@ -31,6 +31,7 @@ struct CheckContext {
   OutputOracle oracle;                // every block of the check passes it
   std::filesystem::path golden;       // committed golden files (empty: not compared)
   bool writeGolden = false;           // write them instead of comparing
+  bool timed = true;                  // judge time limits (false: report them only)
 
   // A fresh instance; null when the format refused one.
   std::unique_ptr<Instance> create() { return format.create(oracle); }
@@ -74,6 +75,12 @@ CheckResult checkDefaults(CheckContext&);
 CheckResult checkNoteEvents(CheckContext&);
 CheckResult checkTransport(CheckContext&);
 CheckResult checkModuleLoad(CheckContext&);
+CheckResult checkProcessGlobals(CheckContext&);
+CheckResult checkParameterThreads(CheckContext&);
+CheckResult checkStateThreads(CheckContext&);
+CheckResult checkProcessThreads(CheckContext&);
+// The child process of J40: makes instances and calls exit(0) with them alive.
+int exitWithInstancesChild(Format& format);
 CheckResult checkRateChange(CheckContext&);
 CheckResult checkStateInEveryState(CheckContext&);
 CheckResult checkCorners(CheckContext&);

@@ -583,9 +583,15 @@ CheckResult checkAllocations(CheckContext& ctx) {
     if (b == 0) firstBlock = AllocationDetector::violations();
   }
   const std::int64_t all = AllocationDetector::violations();
-  const std::string figure = std::to_string(firstBlock) + " in block 1, " + std::to_string(all - firstBlock) +
-                             " in blocks 2-400 (heap only; locks, files and sleeps not watched yet)";
-  if (all > 0) return CheckResult::fail("the audio call allocated or freed memory (backtraces on stderr)", figure);
+  using Kind = AllocationDetector::Kind;
+  std::string figure = std::to_string(firstBlock) + " in block 1, " + std::to_string(all - firstBlock) +
+                       " in blocks 2-400 (heap " + std::to_string(AllocationDetector::violations(Kind::Heap)) +
+                       ", locks " + std::to_string(AllocationDetector::violations(Kind::Lock)) + ", files " +
+                       std::to_string(AllocationDetector::violations(Kind::File)) + ", sleeps " +
+                       std::to_string(AllocationDetector::violations(Kind::Sleep)) + ")";
+  if (!AllocationDetector::blockingWatched()) figure += "; blocking calls not watched in this build";
+  if (all > 0)
+    return CheckResult::fail("the audio call allocated, locked, did I/O or slept (backtraces on stderr)", figure);
   return CheckResult::pass(figure);
 }
 

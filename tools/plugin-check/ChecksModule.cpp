@@ -1,23 +1,335 @@
-// The plug-in file itself: scans, as a host makes them when it looks for plug-ins.
+// The plug-in file itself and the process it lives in: scans as a host makes them, repeated loads
+// and unloads, what the file exports, two formats in one process, exit with instances alive, and
+// the process-wide settings a plug-in must leave as it found them.
+#include <dirent.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
 
 #include "Checks.h"
 
+extern char** environ;
+
 namespace trx_check {
+
+namespace {
+
+std::int32_t filesOpen() {
+  std::int32_t n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+// The names of this process's threads.
+std::vector<std::string> threadNames() {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The defined global names in an ELF64 shared object's dynamic symbol table; false when the file
+// is not one.
+bool exportedNames(const std::string& path, std::vector<std::string>& names, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto fits = [&](std::uint64_t offset, std::uint64_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+  };
+  Elf64_Ehdr header;
+  if (!fits(0, sizeof header) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
+      bytes[EI_CLASS] != ELFCLASS64) {
+    error = "not a 64-bit ELF file";
+    return false;
+  }
+  std::memcpy(&header, bytes.data(), sizeof header);
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  if (header.e_shentsize != sizeof(Elf64_Shdr) ||
+      !fits(header.e_shoff, sections.size() * sizeof(Elf64_Shdr))) {
+    error = "section table out of the file";
+    return false;
+  }
+  std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  for (const Elf64_Shdr& s : sections) {
+    if (s.sh_type != SHT_DYNSYM || s.sh_link >= sections.size()) continue;
+    const Elf64_Shdr& strings = sections[s.sh_link];
+    if (!fits(s.sh_offset, s.sh_size) || !fits(strings.sh_offset, strings.sh_size)) break;
+    for (std::uint64_t k = 0; k + sizeof(Elf64_Sym) <= s.sh_size; k += sizeof(Elf64_Sym)) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, bytes.data() + s.sh_offset + k, sizeof sym);
+      const int bind = ELF64_ST_BIND(sym.st_info);
+      if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK) ||
+          sym.st_name >= strings.sh_size)
+        continue;
+      const char* name = bytes.data() + strings.sh_offset + sym.st_name;
+      names.emplace_back(name, strnlen(name, strings.sh_size - sym.st_name));
+    }
+    return true;
+  }
+  error = "no dynamic symbol table";
+  return false;
+}
+
+// A note rendered for a while; the peak of what came out.
+double playNote(Instance& instance) {
+  instance.left.clear();
+  renderNote(instance, 60, 0.25, 48000.0, 256);
+  return peak(instance.left);
+}
+
+// The checker itself in a child process: it makes instances, plays them and calls exit(0) with
+// them alive. Its exit status, or -1 when it did not end within the time.
+int exitWithInstances(Format& format, std::string& detail) {
+  const std::string self = "/proc/self/exe", option = "--" + std::string(format.name()),
+                    path = format.library();
+  std::string formatPath = path;
+  if (std::string(format.name()) == "vst3") {  // the bundle, three folders up from its library
+    formatPath = std::filesystem::path(path).parent_path().parent_path().parent_path().string();
+  }
+  std::vector<std::string> args = {
+      "trommelux-check", "--exit-with-instances", "--format", format.name(), option, formatPath};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // Its own temporary folders go inside this run's private home, which this process removes at its
+  // end: the child's exit runs none of the destructors that would.
+  // Instances alive at exit are the point, not leaks: the leak checker stays off in the child.
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+      env.emplace_back(*e);
+  if (const char* home = std::getenv("HOME")) env.push_back(std::string("TMPDIR=") + home);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                "detect_leaks=0");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned =
+      ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    detail = std::string("cannot start the child: ") + std::strerror(spawned);
+    return -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      detail = "the child hung in exit";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (WIFSIGNALED(status)) {
+    detail = "the child died of signal " + std::to_string(WTERMSIG(status));
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+// What a plug-in may not change in its host's process.
+struct ProcessState {
+  std::string locale;
+  unsigned mxcsr = 0;
+  unsigned short x87 = 0;
+  std::vector<std::string> signals, environment;
+
+  static ProcessState now() {
+    ProcessState s;
+    if (const char* l = std::setlocale(LC_ALL, nullptr)) s.locale = l;
+    s.mxcsr = _mm_getcsr() & ~0x3fu;  // without the sticky exception flags
+    asm volatile("fnstcw %0" : "=m"(s.x87));
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction a {};
+      if (::sigaction(sig, nullptr, &a) != 0) continue;
+      std::string line = std::to_string(sig) + ":" +
+                         std::to_string(reinterpret_cast<std::uintptr_t>(a.sa_handler)) + ":" +
+                         std::to_string(a.sa_flags);
+      for (int m = 1; m < NSIG; ++m) line += sigismember(&a.sa_mask, m) ? "1" : "0";
+      s.signals.push_back(line);
+    }
+    for (char** e = environ; e && *e; ++e) s.environment.emplace_back(*e);
+    std::sort(s.environment.begin(), s.environment.end());
+    return s;
+  }
+  // The first difference from before, empty when none.
+  std::string differenceFrom(const ProcessState& before) const {
+    if (locale != before.locale) return "the locale became " + locale;
+    if (mxcsr != before.mxcsr)
+      return "MXCSR became " + std::to_string(mxcsr) + " from " + std::to_string(before.mxcsr);
+    if (x87 != before.x87) return "the x87 control word changed";
+    for (std::size_t k = 0; k < signals.size() && k < before.signals.size(); ++k)
+      if (signals[k] != before.signals[k])
+        return "the handler of signal " + signals[k].substr(0, signals[k].find(':')) + " changed";
+    if (environment != before.environment) {
+      std::vector<std::string> changed;
+      std::set_symmetric_difference(environment.begin(), environment.end(),
+                                    before.environment.begin(), before.environment.end(),
+                                    std::back_inserter(changed));
+      return "the environment changed (" + (changed.empty() ? std::string() : changed[0]) + ")";
+    }
+    return {};
+  }
+};
+
+}  // namespace
 
 CheckResult checkModuleLoad(CheckContext& ctx) {
   std::vector<double> times;
   for (int k = 0; k < 10; ++k) {
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    if (!ctx.format.scan(error)) return CheckResult::fail("scan " + std::to_string(k + 1) + " failed: " + error);
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!ctx.format.scan(error))
+      return CheckResult::fail("scan " + std::to_string(k + 1) + " failed: " + error);
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
-  const std::string figure = "scan time " + fixed(median, 1) + " ms (median of 10)";
+  std::string figure = "scan time " + fixed(median, 1) + " ms (median of 10)";
+
+  // Each open and close leaves no thread or file behind.
+  const std::vector<std::string> threads = threadNames();
+  const std::int32_t files = filesOpen();
+  for (int k = 0; k < 100; ++k) {
+    std::string error;
+    if (!ctx.format.scan(error))
+      return CheckResult::fail("load " + std::to_string(k + 1) + " failed: " + error, figure);
+    // A joined thread may stay listed for a moment while the kernel reaps it.
+    std::vector<std::string> t = threadNames();
+    for (int wait = 0; wait < 50 && t != threads; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      t = threadNames();
+    }
+    const std::int32_t f = filesOpen();
+    if (t != threads || f != files) {
+      std::vector<std::string> extra;
+      std::set_difference(t.begin(), t.end(), threads.begin(), threads.end(),
+                          std::back_inserter(extra));
+      std::string named;
+      for (const auto& n : extra) named += " " + n;
+      return CheckResult::fail(
+          "after load and unload " + std::to_string(k + 1) + ": " +
+              std::to_string(std::int64_t(t.size()) - std::int64_t(threads.size())) + " threads (" +
+              named + " ) and " + std::to_string(f - files) + " files more than before",
+          figure);
+    }
+  }
+  figure += ", 100 loads and unloads leave no thread or file";
+
+  std::vector<std::string> names;
+  std::string error;
+  if (!exportedNames(ctx.format.library(), names, error)) return CheckResult::fail(error, figure);
+  const std::vector<std::string> allowed = ctx.format.entryPoints();
+  for (const std::string& n : names)
+    if (std::find(allowed.begin(), allowed.end(), n) == allowed.end())
+      return CheckResult::fail("exports " + n + ", which is no entry point (" +
+                                   std::to_string(names.size()) + " names exported)",
+                               figure);
+  figure += ", " + std::to_string(names.size()) + " names exported";
+
+  // The other formats' files beside this one, each playing.
+  {
+    std::vector<std::unique_ptr<Format>> others;
+    if (std::string(ctx.format.name()) != "vst2") others.push_back(makeVst2Format(TRX_CHECK_VST2));
+    if (std::string(ctx.format.name()) != "vst3") others.push_back(makeVst3Format(TRX_CHECK_VST3));
+    auto mine = ctx.create();
+    if (!mine || !mine->prepare(48000.0, 256)) return CheckResult::fail("create failed", figure);
+    for (auto& other : others) {
+      if (!other->load(error))
+        return CheckResult::fail(
+            std::string("cannot load ") + other->name() + " beside it: " + error, figure);
+      auto theirs = other->create(ctx.oracle);
+      if (!theirs || !theirs->prepare(48000.0, 256))
+        return CheckResult::fail(std::string(other->name()) + " create failed", figure);
+      const double a = playNote(*mine), b = playNote(*theirs), c = playNote(*mine);
+      if (a < 1e-3 || b < 1e-3 || c < 1e-3)
+        return CheckResult::fail(std::string("silent beside ") + other->name() + " (peaks " +
+                                     fixed(a, 3) + ", " + fixed(b, 3) + ", " + fixed(c, 3) + ")",
+                                 figure);
+    }
+    figure += ", plays beside " + std::to_string(others.size()) + " other formats";
+  }
+
+  std::string detail;
+  const int code = exitWithInstances(ctx.format, detail);
+  if (code != 0)
+    return CheckResult::fail(
+        detail.empty() ? "exit with instances alive ended with " + std::to_string(code) : detail,
+        figure);
+  figure += ", exit with instances alive: 0";
+  if (!ctx.timed) return CheckResult::pass(figure + " (scan time not judged)");
   if (median >= 100.0) return CheckResult::fail("scanning takes 100 ms or more", figure);
+  return CheckResult::pass(figure);
+}
+
+int exitWithInstancesChild(Format& format) {
+  // Never destroyed, and held through a static so the leak checker at exit sees them reachable,
+  // as a host's would be.
+  static auto* alive = new std::vector<std::unique_ptr<Instance>>;
+  static auto* oracle = new OutputOracle;
+  for (int k = 0; k < 3; ++k) {
+    auto instance = format.create(*oracle);
+    if (!instance || !instance->prepare(48000.0, 256)) return 3;
+    renderNote(*instance, 60 + k, 0.1, 48000.0, 256);
+    alive->push_back(std::move(instance));
+  }
+  std::exit(0);
+}
+
+CheckResult checkProcessGlobals(CheckContext& ctx) {
+  const ProcessState before = ProcessState::now();
+  std::string error;
+  {
+    auto instance = ctx.create();
+    if (!instance || !instance->prepare(48000.0, 256)) return CheckResult::fail("create failed");
+    renderNote(*instance, 60, 0.5, 48000.0, 256);
+    std::string blob;
+    instance->saveState(blob);
+    instance->loadState(blob);
+    instance->stop();
+    std::string change = ProcessState::now().differenceFrom(before);
+    if (!change.empty()) return CheckResult::fail("while an instance lives: " + change);
+  }
+  if (!ctx.format.scan(error)) return CheckResult::fail("scan failed: " + error);
+  const std::string change = ProcessState::now().differenceFrom(before);
+  const std::string figure = "locale, MXCSR, x87, " + std::to_string(before.signals.size()) +
+                             " signal handlers, " + std::to_string(before.environment.size()) +
+                             " environment entries unchanged; the editor part is pending";
+  if (!change.empty()) return CheckResult::fail(change);
   return CheckResult::pass(figure);
 }
 

@@ -60,6 +60,13 @@ struct ParamInfo {
   bool automatable = true, readOnly = false, bypass = false, hidden = false;
 };
 
+// Threads: process, prepare and stop come from one audio thread at a time (which one may change
+// between calls); the control calls (param, setParam, valueText, saveState, loadState) may come
+// from other threads while it renders. State calls come from one thread at a time in every format
+// (a VST2 chunk lives until the next chunk call). Where the format has the host make its parameter
+// calls from one thread (VST3's edit controller, AAX's parameters), parameterCallsSerialised() is
+// true and a checker running several control threads serialises them as that host would; VST2
+// takes setParameter and getParameter from any thread.
 class Instance {
  public:
   explicit Instance(OutputOracle& oracle) : mOracle(oracle) {}
@@ -102,6 +109,7 @@ class Instance {
   // Asks for channel counts per audio bus; layout() is what the plug-in reports afterwards.
   virtual bool setLayout(const BusLayout&) { return false; }
   virtual BusLayout layout() { return {}; }
+  virtual bool parameterCallsSerialised() const { return true; }
 
   std::vector<float> left, right;
 
@@ -119,6 +127,9 @@ class Format {
   virtual std::unique_ptr<Instance> create(OutputOracle& oracle) = 0;
   // Whether a refused state is told to the host (VST2 hosts ignore the answer of a chunk load).
   virtual bool loadReportsFailure() const { return true; }
+  // The plug-in's shared library, and the names it should export (its entry points).
+  virtual std::string library() const = 0;
+  virtual std::vector<std::string> entryPoints() const = 0;
   // One whole scan as a host does it (open the file, read its description, make one instance,
   // end it, close the file); false with the reason in error.
   virtual bool scan(std::string& error) = 0;

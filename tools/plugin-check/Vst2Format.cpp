@@ -132,6 +132,7 @@ class Vst2Instance : public Instance {
     }
     return true;
   }
+  bool parameterCallsSerialised() const override { return false; }
   std::int32_t paramCount() override { return mEffect->numParams; }
   ParamInfo paramInfo(std::int32_t index) override {
     ParamInfo p;
@@ -229,6 +230,8 @@ class Vst2Format : public Format {
     if (!mFolder.empty()) std::filesystem::remove_all(mFolder, ec);
   }
   const char* name() const override { return "vst2"; }
+  std::string library() const override { return mPath; }
+  std::vector<std::string> entryPoints() const override { return {"VSTPluginMain", "main"}; }
   bool loadReportsFailure() const override { return false; }
   bool load(std::string& error) override {
     // The plug-in finds its data folder beside the file it was loaded from.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "AllocationDetector.h"
@@ -102,8 +103,11 @@ class Vst3Instance : public Instance {
   }
   bool process(const Block& block) override {
     vst3host::ParamChanges changes;
-    for (auto& [id, value] : mPending) changes.add(id, {{0, value}});
-    mPending.clear();
+    {
+      std::lock_guard<std::mutex> hold(mPendingLock);
+      for (auto& [id, value] : mPending) changes.add(id, {{0, value}});
+      mPending.clear();
+    }
     for (auto& [index, value] : block.params)
       changes.add(mIds.at(std::size_t(index)), {{0, value}});
     for (auto& [id, value] : block.unknownParams)
@@ -232,7 +236,10 @@ class Vst3Instance : public Instance {
   }
   bool setParam(std::int32_t index, double value) override {
     const vst3::ParamID id = mIds.at(std::size_t(index));
-    mPending.emplace_back(id, value);
+    {
+      std::lock_guard<std::mutex> hold(mPendingLock);  // the host's queue to its audio thread
+      mPending.emplace_back(id, value);
+    }
     return mController->setParamNormalized(id, value) == vst3::kResultOk;
   }
   std::string valueText(std::int32_t index, double value) override {
@@ -327,6 +334,7 @@ class Vst3Instance : public Instance {
   std::vector<Bus> mBuses;
   std::vector<vst3::ParamID> mIds;
   std::vector<std::pair<vst3::ParamID, double>> mPending;
+  std::mutex mPendingLock;
   bool mActive = false;
   double mRate = 48000.0;
 };
@@ -340,6 +348,10 @@ class Vst3Format : public Format {
     // The library stays loaded: the leak checker at exit must still see what its globals hold.
   }
   const char* name() const override { return "vst3"; }
+  std::string library() const override { return libraryPath().string(); }
+  std::vector<std::string> entryPoints() const override {
+    return {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"};
+  }
   bool load(std::string& error) override {
     return open(mLibrary, mFactory, mExit, error) && classOf(mFactory, mClass, error);
   }
@@ -372,9 +384,7 @@ class Vst3Format : public Format {
 
  private:
   bool open(void*& library, vst3::IPluginFactory*& factory, bool (*&exitModule)(), std::string& error) {
-    const std::filesystem::path path = std::filesystem::path(mBundle) / "Contents" / "x86_64-linux" /
-                                       std::filesystem::path(mBundle).stem().concat(".so");
-    library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       error = ::dlerror();
       return false;
@@ -389,6 +399,10 @@ class Vst3Format : public Format {
     factory = getFactory();
     if (!factory) error = "no factory";
     return factory != nullptr;
+  }
+  std::filesystem::path libraryPath() const {
+    return std::filesystem::path(mBundle) / "Contents" / "x86_64-linux" /
+           std::filesystem::path(mBundle).stem().concat(".so");
   }
   static bool classOf(vst3::IPluginFactory* factory, vst3::PClassInfo& cls, std::string& error) {
     for (vst3::int32 k = 0; k < factory->countClasses(); ++k)

@@ -35,7 +35,8 @@ void usage() {
       "  --vst2 PATH            the VST2 shared object\n"
       "  --aax PATH             the AAX plug-in library\n"
       "  --golden DIR           compare with the golden files there\n"
-      "  --write-golden         write the golden files instead of comparing");
+      "  --write-golden         write the golden files instead of comparing\n"
+      "  --untimed              report time limits without judging them (a loaded machine)");
 }
 
 // The plug-ins write their settings into HOME: give them a folder of their own for the run.
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> formats, ids;
   std::string vst3 = TRX_CHECK_VST3, vst2 = TRX_CHECK_VST2, aax = TRX_CHECK_AAX;
   std::filesystem::path golden;
-  bool list = false, writeGolden = false;
+  bool list = false, writeGolden = false, exitWithInstances = false, timed = true;
   std::uint32_t seed = std::uint32_t(std::random_device{}());
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     else if (a == "--aax") aax = value();
     else if (a == "--golden") golden = value();
     else if (a == "--write-golden") writeGolden = true;
+    else if (a == "--untimed") timed = false;
+    else if (a == "--exit-with-instances") exitWithInstances = true;  // J40's child process
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::string error;
+    if (exitWithInstances) return format->load(error) ? exitWithInstancesChild(*format) : 4;
     if (!format->load(error)) {
       std::printf("--   %-5s FAIL  cannot load: %s\n", name.c_str(), error.c_str());
       ++failed;
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
         ++pending;
         continue;
       }
-      CheckContext ctx{*format, seed, std::mt19937(seed), {}, golden, writeGolden};
+      CheckContext ctx{*format, seed, std::mt19937(seed), {}, golden, writeGolden, timed};
       CheckResult r;
       try {
         r = c.run(ctx);

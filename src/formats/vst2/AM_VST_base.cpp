@@ -1,3 +1,4 @@
+#include "AM_ParameterAccess.h"
 #include "AM_VST_base.h"
 
 #include <algorithm>
@@ -695,9 +696,10 @@ void AM_VST_base::hostCallback(std::int32_t type, std::uint32_t value) {
       const ParameterInfo* record = mEngine->getParameterInfo(internal, false);
       if (!record || valueKind(record->valueType) == k_chunk) return;  // chunks: editor only
       const float plain = mEngine->getParameterValue(internal, false);
-      const std::int32_t hostIndex = (record->flags & k_automatable) && record->publishedIndex >= 0
-                                         ? record->publishedIndex
-                                         : internal + kInternalIndexBase;
+      const std::int32_t hostIndex =
+          (AM_ParameterAccess::loadFlags(record->flags) & k_automatable) && record->publishedIndex >= 0
+              ? record->publishedIndex
+              : internal + kInternalIndexBase;
       const float range = record->maxValue - record->minValue;
       const float normalised =
           range == 0.f ? 0.f : std::clamp((plain - record->minValue) / range, 0.f, 1.f);

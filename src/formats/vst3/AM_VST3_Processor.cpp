@@ -1,5 +1,6 @@
 // The component and processor roles of AM_VST3_Processor: life cycle, interface lookup, buses,
 // the block and the state chunk. The controller role is in AM_VST3_ProcessorController.cpp.
+#include "AM_ParameterAccess.h"
 #include "AM_VST3_Processor.h"
 
 #include <xmmintrin.h>
@@ -526,7 +527,9 @@ void AM_VST3_Processor::flushChanges(IParameterChanges* out) {
   if (out) {
     for (std::int32_t i = 0; i < mChangeCount; ++i) {
       const ::ParameterInfo* record = mEngine->getParameterInfo(mChanges[i].index, false);
-      if (!record || !(record->flags & k_automatable) || record->publishedIndex < 0) continue;
+      // The flags' written mark changes under a state load on another thread.
+      if (!record || !(AM_ParameterAccess::loadFlags(record->flags) & k_automatable) || record->publishedIndex < 0)
+        continue;
       const ParamID id = ParamID(record->publishedIndex);
       std::int32_t queueIndex = 0;
       IParamValueQueue* queue = out->addParameterData(id, queueIndex);

@@ -14,6 +14,7 @@
 #include "AM_EntryGuard.h"
 #include "AM_Format.h"
 #include "AM_MidiPrograms.h"
+#include "AM_ParameterAccess.h"
 #include "AM_VST3_Processor.h"
 #include "ParameterInfo.h"
 #include "Vst3Strings.h"
@@ -93,7 +94,7 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, vst3::ParameterInfo& in
                                     ? mDeclaredDefaults[std::size_t(index)]
                                     : toNormalized(*record, record->defaultValue);
   info.unitId = record->moduleID + 1;
-  if (record->flags & k_automatable) info.flags |= vst3::ParameterInfo::kCanAutomate;
+  if (AM_ParameterAccess::loadFlags(record->flags) & k_automatable) info.flags |= vst3::ParameterInfo::kCanAutomate;
   if (equalsBypass(record->longName) || equalsBypass(record->shortName)) {
     info.flags |= vst3::ParameterInfo::kIsBypass;
     info.stepCount = 1;

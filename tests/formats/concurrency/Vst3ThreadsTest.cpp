@@ -1,10 +1,12 @@
 // The VST 3 object with the engine's real timer thread, an audio thread and the host's UI thread
 // at once: notices raised on the timer thread reach the host on its own thread, controller calls
-// meet blocks, and terminate waits for a timer step that is handing a notice over.
+// meet blocks, terminate waits for a timer step that is handing a notice over, and state loads
+// meet blocks that report parameter changes.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 namespace {
 
 using trx_test::ComponentHandler;
+using trx_test::MemoryStream;
 using trx_test::ParamChanges;
 using trx_test::ProductEnvironment;
 using trx_test::Vst3Instance;
@@ -69,6 +72,51 @@ TEST(Vst3Threads, TimerNoticesReachTheHostOnItsThread) {
   // Terminate while the timer thread keeps stepping.
   plugin->engine().delay->setLatency(1);
   plugin.reset();
+}
+
+TEST(Vst3Threads, StateLoadsMeetBlocksThatReportChanges) {
+  ProductEnvironment env;
+  Vst3Instance plugin;
+  // Two states that differ in every parameter.
+  std::string states[2];
+  for (int which = 0; which < 2; ++which) {
+    ParamChanges in;
+    for (vst3::int32 k = 0; k < plugin.controller()->getParameterCount(); ++k) {
+      vst3::ParameterInfo info{};
+      plugin.controller()->getParameterInfo(k, info);
+      if (info.flags & vst3::ParameterInfo::kCanAutomate) in.add(info.id, {{0, which ? 0.2 : 0.8}});
+    }
+    plugin.block(&in);
+    MemoryStream saved;
+    ASSERT_EQ(plugin.component()->getState(&saved), vst3::kResultOk);
+    states[which] = saved.bytes;
+  }
+  // The audio thread collects the changes the engine reports while the host's thread loads the
+  // states; a load marks the parameters it wrote while the block reads their flags.
+  std::atomic<bool> stop{false};
+  std::atomic<std::int64_t> blocks{0};
+  std::thread audio([&] {
+    while (!stop.load()) {
+      ParamChanges out;
+      plugin.block(nullptr, nullptr, &out);
+      blocks.fetch_add(1);
+    }
+  });
+  for (int n = 0; n < 200; ++n) {
+    MemoryStream stream(states[n % 2]);
+    EXPECT_EQ(plugin.component()->setState(&stream), vst3::kResultOk);
+  }
+  stop = true;
+  audio.join();
+  EXPECT_GT(blocks.load(), 0);
+  // The last load holds.
+  MemoryStream last;
+  ASSERT_EQ(plugin.component()->getState(&last), vst3::kResultOk);
+  MemoryStream again(states[1]);
+  ASSERT_EQ(plugin.component()->setState(&again), vst3::kResultOk);
+  MemoryStream expected;
+  ASSERT_EQ(plugin.component()->getState(&expected), vst3::kResultOk);
+  EXPECT_EQ(last.bytes, expected.bytes);
 }
 
 }  // namespace

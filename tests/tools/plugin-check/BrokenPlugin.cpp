@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#include <unistd.h>
 
 #include "VstInterface.h"
 
@@ -70,6 +73,16 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
   auto* self = static_cast<Broken*>(e->object);
   if (!outputs) return;
   std::vector<float> scratch(std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
+#ifdef TRX_BROKEN_BLOCKING
+  // The blocking build's faults: a lock, a file write and a sleep in every block.
+  static std::mutex lock;
+  { std::lock_guard<std::mutex> hold(lock); }
+  if (FILE* f = std::fopen("/dev/null", "w")) {
+    std::fwrite(&self->phase, sizeof self->phase, 1, f);
+    std::fclose(f);
+  }
+  ::usleep(1);
+#endif
   for (int c = 0; c < 2; ++c) {
     for (VstInt32 k = 0; k + 1 < frames; ++k)  // the fault: one frame short ...
       outputs[c][k] = scratch[std::size_t(k)] + 0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
