@@ -33,7 +33,9 @@ class Vst3Bundle : public ::testing::Test {
     ASSERT_TRUE(entry(handle));
   }
   void TearDown() override {
-    if (exitModule) EXPECT_TRUE(exitModule());
+    if (exitModule) {
+      EXPECT_TRUE(exitModule());
+    }
     // The library stays loaded: the engine's process-wide tables live until the process ends.
   }
 

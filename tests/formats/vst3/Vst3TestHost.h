@@ -40,7 +40,16 @@ class TestVst3Processor : public AM_VST3_Processor {
   std::int64_t clock = 1000;  // seconds; tests move it
 
  protected:
+// GCC 12 takes the engine's destroying operator delete for a mismatch with operator new when it
+// sees both in one function.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
   AM_AudioMan* createEngine(std::uint32_t pluginId) override { return new TestProduct(pluginId); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   std::int64_t nowSeconds() const override { return clock; }
 };
 
