@@ -79,5 +79,6 @@ CheckResult checkStateInEveryState(CheckContext&);
 CheckResult checkCorners(CheckContext&);
 CheckResult checkAllocations(CheckContext&);
 CheckResult checkFlushAndUnknownIds(CheckContext&);
+CheckResult checkFpuMode(CheckContext&);
 
 }  // namespace trx_check
