@@ -87,8 +87,8 @@ CheckResult checkFpuMode(CheckContext& ctx) {
   call("loading the state", [&] { instance->loadState(blob); });
   call("stop", [&] { instance->stop(); });
   call("destroy", [&] { instance.reset(); });
-  const std::string figure = std::to_string(calls) + " calls, " + std::to_string(fpu::callbackFlips()) +
-                             " flips inside host callbacks";
+  const std::string figure = std::to_string(calls) + " calls, " +
+                             std::to_string(fpu::callbackFlips()) + " flips inside host callbacks";
   if (!changed.empty()) return CheckResult::fail(changed, figure);
   return CheckResult::pass(figure);
 }

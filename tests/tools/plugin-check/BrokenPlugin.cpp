@@ -1,7 +1,8 @@
 // A deliberately broken VST2 plug-in for the checking host's own tests: its audio call allocates
 // a scratch buffer, leaves the last frame of each channel unwritten and writes one frame past the
 // block, leaves flush-to-zero on after it, its chunk load takes whatever bytes arrive as its
-// state, and a change to a parameter it does not have lands on one it has. The checks that must catch each fault fail on it.
+// state, and a change to a parameter it does not have lands on one it has. The checks that must
+// catch each fault fail on it.
 #include <xmmintrin.h>
 
 #include <cmath>
