@@ -60,7 +60,8 @@ TEST(ProductBlocks, BlocksOfWholeChunksGiveTheSameAudio) {
     for (std::size_t k = 0; at < 8192; ++k) {
       const std::int32_t n = sizes[k % sizes.size()];
       for (const auto& e : events)
-        if (e[0] >= at && e[0] < at + n) f.note(std::uint8_t(e[1]), e[2], e[1] == 0x90 ? 100 : 0, e[0] - at);
+        if (e[0] >= at && e[0] < at + n)
+          f.note(std::uint8_t(e[1]), e[2], e[1] == 0x90 ? 100 : 0, e[0] - at);
       std::vector<float> l(std::size_t(n), 0.f), r(std::size_t(n), 0.f);
       info->blockFrames = n;
       info->outputs[0] = l.data();
@@ -77,7 +78,8 @@ TEST(ProductBlocks, BlocksOfWholeChunksGiveTheSameAudio) {
   float loudest = 0.f;
   for (float s : reference) loudest = std::max(loudest, std::fabs(s));
   ASSERT_GT(loudest, 0.01f);
-  for (const auto& sizes : std::vector<std::vector<std::int32_t>>{{64}, {128, 64, 512, 192}, {960, 64}})
+  for (const auto& sizes :
+       std::vector<std::vector<std::int32_t>>{{64}, {128, 64, 512, 192}, {960, 64}})
     EXPECT_EQ(render(sizes), reference) << "first size " << sizes.front();
 }
 

@@ -16,6 +16,7 @@
 #include "AAX_Descriptions.h"
 #include "AAX_Midi.h"
 #include "AllocationDetector.h"
+#include "FpuProbe.h"
 #include "PluginHost.h"
 
 namespace trx_check {
@@ -75,7 +76,10 @@ class HostTransport : public AAX_Transport {
   const Transport* current = nullptr;
 
  private:
-  const Transport& t() const { return *current; }
+  const Transport& t() const {
+    fpu::hostCallback();
+    return *current;
+  }
   template <class T>
   static AAX_Result put(T* out, T value) {
     if (!out) return AAX_ERROR_NULL_OBJECT;

@@ -24,7 +24,7 @@ const std::vector<CheckDef>& allChecks() {
       {"B11", "block larger than prepared", &checkOversizedBlock, nullptr},
       {"C12", "output oracle", &checkOracle, nullptr},
       {"C13", "denormal cost", &checkDenormals, nullptr},
-      {"C14", "FPU mode", nullptr, "not built yet (next part)"},
+      {"C14", "FPU mode", &checkFpuMode, nullptr},
       {"C15", "extreme inputs and parameter corners", &checkCorners, nullptr},
       {"C16", "NaN must not latch", &checkNanLatch, nullptr},
       {"D17", "allocation and blocking-call detector", &checkAllocations, nullptr},

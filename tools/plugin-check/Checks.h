@@ -87,5 +87,6 @@ CheckResult checkCorners(CheckContext&);
 CheckResult checkAllocations(CheckContext&);
 CheckResult checkFlushAndUnknownIds(CheckContext&);
 CheckResult checkBuses(CheckContext&);
+CheckResult checkFpuMode(CheckContext&);
 
 }  // namespace trx_check

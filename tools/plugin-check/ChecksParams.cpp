@@ -16,11 +16,13 @@ std::vector<double> allValues(Instance& instance) {
 }
 
 // The first parameter whose values differ, as "name: a / b"; empty when none does.
-std::string firstDifference(Instance& instance, const std::vector<double>& a, const std::vector<double>& b) {
+std::string firstDifference(Instance& instance, const std::vector<double>& a,
+                            const std::vector<double>& b) {
   if (a.size() != b.size()) return "the parameter counts differ";
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i])
-      return instance.paramInfo(std::int32_t(i)).name + ": " + fixed(a[i], 9) + " / " + fixed(b[i], 9);
+      return instance.paramInfo(std::int32_t(i)).name + ": " + fixed(a[i], 9) + " / " +
+             fixed(b[i], 9);
   return {};
 }
 
@@ -59,7 +61,8 @@ CheckResult checkFlushAndUnknownIds(CheckContext& ctx) {
   processed->process(normal);
   const std::string changed = firstDifference(*flushed, allValues(*flushed), allValues(*processed));
   if (!changed.empty())
-    return CheckResult::fail("a flush and a block left different values (flush / block) " + changed);
+    return CheckResult::fail("a flush and a block left different values (flush / block) " +
+                             changed);
 
   // Changes to unknown ids, by flush and by block while a note plays, against a twin that
   // gets none: values, state and audio stay the twin's.
@@ -77,17 +80,19 @@ CheckResult checkFlushAndUnknownIds(CheckContext& ctx) {
     if (b == 0) block.notes = {{0, 0x90, 60, 100}};
     Block withUnknown = block;
     for (std::size_t k = 0; k < unknown.size(); ++k)
-      withUnknown.unknownParams.emplace_back(unknown[k], odd[(k + std::size_t(b)) % std::size(odd)]);
+      withUnknown.unknownParams.emplace_back(unknown[k],
+                                             odd[(k + std::size_t(b)) % std::size(odd)]);
     target->process(withUnknown);
     twin->process(block);
     control->process(block);
   }
   const bool deterministic = control->left == twin->left && control->right == twin->right;
-  const std::string figure = std::to_string(candidates.size()) + " changes, " +
-                             std::to_string(unknown.size()) + " unknown ids" +
-                             (deterministic ? "" : "; audio not compared: identical instances differ");
+  const std::string figure =
+      std::to_string(candidates.size()) + " changes, " + std::to_string(unknown.size()) +
+      " unknown ids" + (deterministic ? "" : "; audio not compared: identical instances differ");
   const std::string moved = firstDifference(*target, allValues(*target), allValues(*twin));
-  if (!moved.empty()) return CheckResult::fail("an unknown id changed a value (sent / not) " + moved, figure);
+  if (!moved.empty())
+    return CheckResult::fail("an unknown id changed a value (sent / not) " + moved, figure);
   std::string sent, notSent;
   target->saveState(sent);
   twin->saveState(notSent);

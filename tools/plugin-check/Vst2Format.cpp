@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AllocationDetector.h"
+#include "FpuProbe.h"
 #include "PluginHost.h"
 #include "VstInterface.h"
 
@@ -24,6 +25,7 @@ thread_local double tRate = 48000.0;
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
   HostWork host;
+  fpu::hostCallback();
   static thread_local VstTimeInfo time;
   switch (opcode) {
     case audioMasterVersion:

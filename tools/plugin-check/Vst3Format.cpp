@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AllocationDetector.h"
+#include "FpuProbe.h"
 #include "PluginHost.h"
 #include "Vst3HostObjects.h"
 #include "Vst3Interfaces.h"
@@ -33,6 +34,19 @@ class OutputChanges : public vst3host::ParamChanges {
     vst3::IParamValueQueue* queue = ParamChanges::addParameterData(id, index);
     static_cast<vst3host::ParamQueue*>(queue)->points.reserve(64);  // points land without allocating
     return queue;
+  }
+};
+
+// The block's events; reading them is a call into the host in the middle of the audio call.
+class ProbedEvents : public vst3host::EventList {
+ public:
+  vst3::int32 getEventCount() override {
+    fpu::hostCallback();
+    return EventList::getEventCount();
+  }
+  vst3::tresult getEvent(vst3::int32 index, vst3::Event& e) override {
+    fpu::hostCallback();
+    return EventList::getEvent(index, e);
   }
 };
 
@@ -112,7 +126,7 @@ class Vst3Instance : public Instance {
       changes.add(mIds.at(std::size_t(index)), {{0, value}});
     for (auto& [id, value] : block.unknownParams)
       changes.add(vst3::ParamID(std::stoul(id)), {{0, value}});
-    vst3host::EventList events;
+    ProbedEvents events;
     for (const NoteEvent& n : block.notes) {
       const auto channel = std::int16_t(n.status & 0x0f), key = std::int16_t(n.data1);
       if ((n.status & 0xf0) == 0x90 && n.data2 > 0)

@@ -635,6 +635,8 @@ void AM_AudioMan::renderBypassed() {
       float* out = mProcessInfo->outputs[handled];
       if (!in || !out) break;
       if (out != in) std::memmove(out, in, sizeof(float) * std::size_t(frames));
+      // The bypass is no excuse for handing a host what the render path never gives it.
+      flushDenormalsAndNonFinite(out, frames);
     }
   }
   for (std::int32_t c = handled; c < channels; ++c) {
@@ -659,6 +661,7 @@ std::int32_t AM_AudioMan::processBypassDelayed() {
     // The delay line gives the input of length + 1 samples earlier.
     delay.setDelay(kBaseLatency - 1);
     for (std::int32_t i = 0; i < frames; ++i) out[i] = delay.process(in[i]);
+    flushDenormalsAndNonFinite(out, frames);
   }
   for (std::int32_t c = 0; c < 16; ++c) {
     mOutputVU[c] = c < handled ? 0.f : -1.f;

@@ -2,6 +2,8 @@
 // base latency, and the delays keep being fed while not bypassed so that a switch is seamless.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,46 @@ TEST(BypassDelay, TheOutputIsTheInputSixteenFramesLateAcrossTheSwitch) {
     }
     info->inputs[0] = info->inputs[1] = nullptr;
     info->outputs[0] = info->outputs[1] = nullptr;
+  }
+}
+
+// Denormal or non-finite host input leaves a bypass as silence, through the sample delays and
+// through the plain pass of the render entry: a host's output must never carry them.
+TEST(BypassDelay, DenormalAndNonFiniteInputLeavesAsSilence) {
+  const float bad[] = {std::numeric_limits<float>::denorm_min(), -1e-39f,
+                       std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  for (const bool delayed : {true, false}) {
+    auto engine = std::make_unique<trx_test::TestEngine>();
+    engine->engage();
+    if (delayed) ASSERT_TRUE(engine->allocateSampleDelays(64));
+    engine->setBypass(true);
+    AM_ProcessInfo* info = engine->info();
+    std::vector<float> in(64), outL, outR;
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = i % 2 ? bad[(i / 2) % std::size(bad)] : 0.25f;
+    std::vector<float> heard;
+    for (int block = 0; block < 3; ++block) {
+      outL.assign(in.size(), -7.f);
+      outR.assign(in.size(), -7.f);
+      info->blockFrames = std::int32_t(in.size());
+      info->inputs[0] = info->inputs[1] = in.data();
+      info->outputs[0] = outL.data();
+      info->outputs[1] = outR.data();
+      if (delayed)
+        engine->processBypassDelayed();
+      else
+        engine->process();
+      heard.insert(heard.end(), outL.begin(), outL.end());
+      heard.insert(heard.end(), outR.begin(), outR.end());
+    }
+    info->inputs[0] = info->inputs[1] = nullptr;
+    info->outputs[0] = info->outputs[1] = nullptr;
+    std::size_t passed = 0;
+    for (float s : heard) {
+      ASSERT_TRUE(s == 0.f || s == 0.25f) << s << (delayed ? " (delayed)" : " (plain)");
+      passed += s == 0.25f;
+    }
+    EXPECT_GT(passed, heard.size() / 3) << (delayed ? "delayed" : "plain");  // the good half passes
   }
 }
 

@@ -1,8 +1,11 @@
 // A deliberately broken VST2 plug-in for the checking host's own tests: its audio call allocates
 // a scratch buffer, leaves the last frame of each channel unwritten and writes one frame past the
-// block, its chunk load takes whatever bytes arrive as its state, a change to a parameter it does
-// not have lands on one it has, and it accepts every speaker arrangement while it keeps reporting
-// stereo. The checks that must catch each fault fail on it.
+// block, leaves flush-to-zero on after it, its chunk load takes whatever bytes arrive as its
+// state, a change to a parameter it does not have lands on one it has, and it accepts every
+// speaker arrangement while it keeps reporting stereo. The checks that must catch each fault fail
+// on it.
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +74,7 @@ float getParameter(AEffect* e, VstInt32 index) {
 
 void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
   auto* self = static_cast<Broken*>(e->object);
+  _mm_setcsr(_mm_getcsr() | 0x8040);  // the fault: flush-to-zero switched on and left on
   if (!outputs) return;
   std::vector<float> scratch(std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
 #ifdef TRX_BROKEN_BLOCKING
