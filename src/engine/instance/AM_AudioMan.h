@@ -813,6 +813,19 @@ class AM_AudioMan : public AM_Object,
   static float applyAssignment(MidiAssign& assign, std::uint8_t mode, std::uint8_t received,
                                const ParameterInfo& rec, float current);
   void learnController(std::uint8_t channel, std::uint8_t controller);
+  // The assignments of one controller message, applied when the map's lock was free at once;
+  // false (nothing done) when another thread held it.
+  bool applyAssignments(MidiAssignMap& map, std::int32_t channel, std::uint8_t controller,
+                        std::uint8_t value);
+  // Applies the controllers kept back, in order, as far as the map's lock lets it.
+  void retryDeferredControllers(MidiAssignMap& map);
+  // [audio] Controllers whose assignments waited for the map's lock, oldest first.
+  struct DeferredController {
+    std::uint8_t channel, controller, value;
+  };
+  static constexpr std::int32_t kDeferredCapacity = 64;
+  DeferredController mDeferred[kDeferredCapacity] = {};
+  std::int32_t mDeferredCount = 0;
 
   // The MIDI of the block (AM_AudioManBlockMidi.cpp).
   void removeDuplicateNotes();

@@ -169,8 +169,11 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
       rtlog().post("stop waiting for 14 bit cc. time passed since last learn %fs", since);
     } else {
       rtlog().post("14 bit midi cc detected!");
+      // Marking the pair waits for a free lock: the partner's next message tries again.
+      std::unique_lock<std::mutex> guard;
+      if (map) guard = std::unique_lock<std::mutex>(map->mutex(), std::try_to_lock);
+      if (map && !guard.owns_lock()) return;
       if (map) {
-        std::lock_guard<std::mutex> guard(map->mutex());
         MidiAssign* assigns = map->assignsLocked();
         for (std::int32_t i = 0; i < map->assignCountLocked(); ++i) {
           MidiAssign& a = assigns[i];
@@ -187,7 +190,30 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
   }
 
   if (!map) return;
+  retryDeferredControllers(*map);
+  if (mDeferredCount == 0 && applyAssignments(*map, ch, controller, value)) return;
+  if (mDeferredCount == kDeferredCapacity) {
+    rtlog().post("ALERT! %d MIDI controllers wait for the assign map; cc %d is left out",
+                 kDeferredCapacity, std::int32_t(controller));
+    return;
+  }
+  mDeferred[mDeferredCount++] = {std::uint8_t(ch), controller, value};
+}
 
+void AM_AudioMan::retryDeferredControllers(MidiAssignMap& map) {
+  std::int32_t done = 0;
+  while (done < mDeferredCount) {
+    const DeferredController& d = mDeferred[done];
+    if (!applyAssignments(map, d.channel, d.controller, d.value)) break;
+    ++done;
+  }
+  if (done == 0) return;
+  std::copy(mDeferred + done, mDeferred + mDeferredCount, mDeferred);
+  mDeferredCount -= done;
+}
+
+bool AM_AudioMan::applyAssignments(MidiAssignMap& map, std::int32_t ch, std::uint8_t controller,
+                                   std::uint8_t value) {
   // The assignments: decided under the map's lock, applied after it.
   AssignAction actions[kMaxActions];
   std::int32_t actionCount = 0;
@@ -200,12 +226,13 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
   };
   std::int32_t page = getPage();
   std::int32_t lastTouched = lastTouchedParameter();
-  // Read before taking the map's lock: pageCount() takes that lock itself.
-  const std::int32_t pageCount = std::min(map->pageCount(), MidiAssignMap::kPageCapacity);
   {
-    std::lock_guard<std::mutex> guard(map->mutex());
-    MidiAssign* assigns = map->assignsLocked();
-    const std::int32_t count = map->assignCountLocked();
+    // Another thread holds the lock for a short copy at most; the audio thread does not wait.
+    std::unique_lock<std::mutex> guard(map.mutex(), std::try_to_lock);
+    if (!guard.owns_lock()) return false;
+    const std::int32_t pageCount = std::min(map.pageCountLocked(), MidiAssignMap::kPageCapacity);
+    MidiAssign* assigns = map.assignsLocked();
+    const std::int32_t count = map.assignCountLocked();
     for (std::int32_t i = 0; i < count; ++i) {
       MidiAssign& a = assigns[i];
       const bool lsb = a.controllerMode == 3 && a.controller + 32 == controller;
@@ -224,7 +251,7 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
         if (value == 0) continue;
         const MidiAssignPage* record = nullptr;
         for (std::int32_t p = 0; p < pageCount; ++p)
-          if (map->pagesLocked()[p].id == page) record = &map->pagesLocked()[p];
+          if (map.pagesLocked()[p].id == page) record = &map.pagesLocked()[p];
         std::int32_t target = record ? record->neighbours[a.valueMode - 12] : 0;
         if (record && a.valueMode == 12)
           rtlog().post("we are at page '%s' going LEFT to %d", record->name, target);
@@ -283,6 +310,7 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
       }
     }
   }
+  return true;
 }
 
 float AM_AudioMan::applyAssignment(MidiAssign& assign, std::uint8_t mode, std::uint8_t received,
@@ -351,9 +379,10 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
     bool append = false;
     MidiAssign entry;
     if (map && modeIndex >= 0 && typeIndex >= 0 && mode != 0) {
-      // Read before taking the map's lock: pageCount() takes that lock itself.
-      const std::int32_t pageCount = map->pageCount();
-      std::lock_guard<std::mutex> guard(map->mutex());
+      // Learning waits for a free lock: the learn list stays for the next controller.
+      std::unique_lock<std::mutex> guard(map->mutex(), std::try_to_lock);
+      if (!guard.owns_lock()) return;
+      const std::int32_t pageCount = map->pageCountLocked();
       const std::int32_t current = getPage();
       const std::int32_t page = (current < 0 || pageCount == 0) ? 0 : current;
       rtlog().post("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", std::int32_t(channel),
@@ -381,11 +410,10 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
         rtlog().post("ALERT! MIDI assign not added: the map holds %d assigns",
                      MidiAssignMap::kMaxAssigns);
       } else {
-        append = true;
+        append = map->appendAssignLocked(entry);
       }
     }
-    // The map's append takes its lock itself.
-    if (append && map->appendAssign(entry)) {
+    if (append) {
       mLastLearnt = entry;
       mLearnTime = renderedSeconds();
       rtlog().post("updated timestamp for last MIDI learn");

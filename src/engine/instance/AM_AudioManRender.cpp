@@ -20,6 +20,7 @@
 #include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
 #include "AM_StopWatch.h"
+#include "MidiAssignMap.h"
 #include "SongPosition.h"
 
 namespace PA = AM_ParameterAccess;
@@ -88,6 +89,9 @@ void AM_AudioMan::process() {
     mRenderBusy.store(false, std::memory_order_release);
     return;
   }
+  // Controllers that found the assign map's lock taken act from this block on.
+  if (mDeferredCount > 0)
+    if (MidiAssignMap* map = assignMap()) retryDeferredControllers(*map);
   if (mFirstBlock) {
     // Offline, the first block may come before the timer ever ran; its work is safe here.
     if (mRenderMode.load(std::memory_order_relaxed) == 1) {

@@ -357,6 +357,10 @@ std::optional<MidiAssign> MidiAssignMap::assignAt(std::int32_t index) const {
 
 bool MidiAssignMap::appendAssign(const MidiAssign& assign) {
   std::lock_guard<std::mutex> guard(mLock);
+  return appendAssignLocked(assign);
+}
+
+bool MidiAssignMap::appendAssignLocked(const MidiAssign& assign) {
   if (mAssignCount >= kMaxAssigns) return false;
   mAssigns[mAssignCount++] = assign;
   return true;

@@ -23,8 +23,9 @@
 //   map.writeFile(path, engine);
 //
 // Concurrency: the map's own lock (mutex()) guards its assigns and pages; every member below
-// takes it for a short copy only, never across file I/O or logging, so the audio thread's
-// controller handling can take it too. One process-wide file lock serialises every read and write
+// takes it for a short copy only, never across file I/O or logging. The audio thread's
+// controller handling never waits for it: it only tries it, and keeps a controller for its next
+// block when another thread holds it. One process-wide file lock serialises every read and write
 // of MIDI-assign files (lock order: file lock, then map lock; never call readFile or writeFile
 // while holding mutex()). A write takes a snapshot of the map under its lock and replaces the
 // file whole, so no reader sees a torn file. The count of completed writes has a lock of its own.
@@ -130,6 +131,9 @@ class MidiAssignMap {
   MidiAssign* assignsLocked() { return mAssigns; }
   std::int32_t assignCountLocked() const { return mAssignCount; }
   const MidiAssignPage* pagesLocked() const { return mPages; }
+  std::int32_t pageCountLocked() const { return mPageCount; }
+  // Appends; false when the map holds 1023 assigns already.
+  bool appendAssignLocked(const MidiAssign& assign);
 
   // The header text ("// Global MidiCC Map" and two empty lines); empty until a file was read
   // or written.

@@ -129,12 +129,12 @@ bool AM_PreferencesAudio::formatPreference(char* target, std::size_t size, const
 }
 
 MidiAssignMap* AM_PreferencesAudio::midiAssignMap() const {
-  std::lock_guard<std::mutex> guard(mMapLock);
-  return mMidiAssignMap.get();
+  return mMapView.load(std::memory_order_acquire);
 }
 
 void AM_PreferencesAudio::setMidiAssignMap(std::unique_ptr<MidiAssignMap> map) {
   std::lock_guard<std::mutex> guard(mMapLock);
+  mMapView.store(map.get(), std::memory_order_release);
   mMidiAssignMap = std::move(map);
 }
 

@@ -100,8 +100,10 @@ class AM_PreferencesAudio : public AM_Object {
   char mProductFolderName[32] = {};
   char mMakerName[32] = {};
   char mProductName[32] = {};
-  mutable std::mutex mMapLock;  // guards the pointer, not the map
+  mutable std::mutex mMapLock;  // guards the owner, not the map
   std::unique_ptr<MidiAssignMap> mMidiAssignMap;
+  // The same map for readers: the audio thread asks for it with every controller.
+  std::atomic<MidiAssignMap*> mMapView{nullptr};
   std::atomic<const AudioPrefEnum*> mOptions[kMaxOptions] = {};
   std::int32_t mOptionCount = 0;
 };

@@ -2,9 +2,13 @@
 // detection and the page navigation of the assign pages.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "LogCapture.h"
 #include "MidiAssignMap.h"
 #include "TempDataFolder.h"
+#include "HostBlocks.h"
 #include "TestEngine.h"
 
 using trx_test::param;
@@ -418,4 +423,46 @@ TEST(MidiAssignSources, SelectorsStepThroughTheProductsModulationMenu) {
   engine.handleMidiController(0, 20, 127, 0);
   EXPECT_EQ(engine.getParameterValue(source, false), 21.f);
   engine.setAudioPreferences(nullptr);
+}
+
+// The audio thread never waits for the map's lock: while another thread holds it, controllers
+// keep their assignments for later (in order) and a learn stays in the list; the next
+// controller or block applies them once the lock is free.
+TEST_F(MidiAssignFixture, ControllersWaitForABusyMapWithoutBlockingTheAudioThread) {
+  map().appendAssign(assign(74, index(kCutoff), 1, 2));
+  std::promise<void> held, release;
+  std::thread holder([&] {
+    std::lock_guard<std::mutex> guard(map().mutex());
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+
+  ASSERT_EQ(engine.startMidiLearn(index(kPitch)), 1);
+  auto audio = std::async(std::launch::async, [&] {
+    cc(0, 74, 64);
+    cc(0, 74, 127);
+    cc(0, 20, 5);  // would be learnt for Pitch
+  });
+  const bool returned = audio.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the controller calls waited for the map's lock";
+  if (returned) {
+    EXPECT_EQ(value(kCutoff), 0.f) << "nothing applied while the map was busy";
+    EXPECT_EQ(engine.midiLearnCount(), 1) << "the learn waits for the next controller";
+    EXPECT_TRUE(hostCalls.empty());
+  }
+  release.set_value();
+  holder.join();
+  audio.wait();
+
+  // The next block applies the kept controllers in the order they came.
+  std::vector<float> left, right;
+  trx_test::renderHostBlocks(engine, 64, 64, left, right);
+  EXPECT_FLOAT_EQ(value(kCutoff), 100.f) << "the last of the two values, 127, holds";
+  EXPECT_EQ(hostCalls, (std::vector<HostCall>{{1, std::uint32_t(index(kCutoff))},
+                                             {1, std::uint32_t(index(kCutoff))}}));
+  cc(0, 21, 9);
+  ASSERT_EQ(map().assignCount(), 2) << "the learn took the next controller";
+  EXPECT_EQ(map().assignAt(1)->controller, 21);
+  EXPECT_EQ(map().assignAt(1)->parameter, index(kPitch));
 }
