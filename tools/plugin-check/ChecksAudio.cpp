@@ -418,6 +418,9 @@ CheckResult checkNanLatch(CheckContext& ctx) {
   instance->process(poison);
   Block inf = notesBlock(256);
   inf.inputFill = std::numeric_limits<float>::infinity();
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i)
+    if (!instance->paramInfo(i).bypass)
+      inf.params.emplace_back(i, (i % 2 ? -1.0 : 1.0) * std::numeric_limits<double>::infinity());
   instance->process(inf);
   ctx.oracle.nonFiniteBlocks = 0;
   for (std::int32_t i = 0; i < std::int32_t(saved.size()); ++i)

@@ -74,9 +74,10 @@ void renderInstance(AM_AAX_RenderContext& context) {
     for (std::uint32_t k = 0; k < in->bufferSize; ++k) {
       const AAX_MidiPacket& packet = in->buffer[k];
       if (context.midiOut) context.midiOut->PostMIDIPacket(&packet);
+      // Bytes past the packet's length are left over from earlier packets.
+      const auto length = std::min<std::uint32_t>(packet.length, sizeof packet.data);
       if (engine)
-        engine->processMidiMessage(packet.data, std::int32_t(sizeof packet.data),
-                                   std::int32_t(packet.timestamp));
+        engine->processMidiMessage(packet.data, std::int32_t(length), std::int32_t(packet.timestamp));
     }
   }
 

@@ -53,6 +53,29 @@ TEST(AAXRender, MonoAndStereoSoundAsTheEngineRenderedDirectly) {
   }
 }
 
+// A packet's bytes count up to its length: a note-on cut to two bytes, or an empty packet over
+// the bytes of an old one, starts no note; both still go through to the MIDI output.
+TEST(AAXRender, PacketsAreReadUpToTheirLength) {
+  for (std::uint32_t length : {3u, 2u, 0u}) {
+    AAXEnvironment env;
+    AAXHost host;
+    AAXInstance aax(host, 0, 1);
+    AAX_MidiPacket packet = trx_test::midiPacket({0x90, 60, 100}, 0);
+    packet.length = length;
+    aax.midiIn.incoming.push_back(packet);
+    for (int b = 0; b < 10; ++b) aax.render(64);
+    double energy = 0.0;
+    for (float v : aax.left) energy += double(v) * v;
+    if (length == 3) {
+      EXPECT_GT(energy, 1.0);
+    } else {
+      EXPECT_EQ(energy, 0.0) << length;
+    }
+    ASSERT_EQ(aax.midiOut.posted.size(), 1u);
+    EXPECT_EQ(aax.midiOut.posted[0].length, length);
+  }
+}
+
 // With the bypass on, the input comes out 16 frames later, in mono and stereo, including what
 // the delays took in before the bypass began; MIDI still goes through.
 TEST(AAXRender, BypassDelaysTheInputBySixteenFrames) {
