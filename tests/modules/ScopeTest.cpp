@@ -156,8 +156,11 @@ TEST(Scope, ResetAndGateOnClearTheDisplay) {
   const AM_Oscilloscope::State* s = scope(f)->state();
   EXPECT_EQ(s->point, 16);  // a new sweep at once, without a trigger
   for (int i = 16; i < 512; ++i) ASSERT_EQ(s->area[0][i], 127) << i;
-  for (int i = 512; i < 1536; ++i)
-    if (i % 512 >= 16) ASSERT_EQ(s->area[0][i], 127) << i;
+  for (int i = 512; i < 1536; ++i) {
+    if (i % 512 >= 16) {
+      ASSERT_EQ(s->area[0][i], 127) << i;
+    }
+  }
   for (int i = 0; i < 1536; ++i) ASSERT_EQ(s->area[1][i], 127) << i;
 
   f.source->signal = [](std::int64_t) { return 0.5f; };

@@ -71,7 +71,9 @@ TEST(BypassDelay, DenormalAndNonFiniteInputLeavesAsSilence) {
   for (const bool delayed : {true, false}) {
     auto engine = std::make_unique<trx_test::TestEngine>();
     engine->engage();
-    if (delayed) ASSERT_TRUE(engine->allocateSampleDelays(64));
+    if (delayed) {
+      ASSERT_TRUE(engine->allocateSampleDelays(64));
+    }
     engine->setBypass(true);
     AM_ProcessInfo* info = engine->info();
     std::vector<float> in(64), outL, outR;
