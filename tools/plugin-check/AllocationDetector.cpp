@@ -30,7 +30,17 @@ void violation(const char* what) {
   tInHook = false;
 }
 
-void onMalloc(const volatile void*, std::size_t) { violation("allocation"); }
+thread_local bool tWatching = false;
+std::atomic<std::size_t> gLargest{0};
+
+void onMalloc(const volatile void*, std::size_t size) {
+  if (tWatching) {
+    std::size_t seen = gLargest.load(std::memory_order_relaxed);
+    while (size > seen && !gLargest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+  }
+  violation("allocation");
+}
 void onFree(const volatile void* p) {
   if (p) violation("release");
 }
@@ -49,5 +59,9 @@ std::int64_t AllocationDetector::violations() { return gViolations.load(); }
 void AllocationDetector::reset() { gViolations.store(0); }
 bool AllocationDetector::armed() { return tArmed; }
 void AllocationDetector::setArmed(bool on) { tArmed = on; }
+std::size_t AllocationDetector::largestWatched() { return gLargest.load(); }
+void AllocationDetector::resetLargest() { gLargest.store(0); }
+void AllocationDetector::setWatching(bool on) { tWatching = on; }
+bool AllocationDetector::watching() { return tWatching; }
 
 }  // namespace trx_check

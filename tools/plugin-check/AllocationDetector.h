@@ -3,6 +3,7 @@
 // AudioCall), every heap allocation or release it makes is a violation, counted and, for the first
 // few, printed with its backtrace. It listens through the address sanitizer's allocator hooks, so
 // it works in the sanitizer build (the one the tests run); elsewhere available() is false.
+#include <cstddef>
 #include <cstdint>
 
 namespace trx_check {
@@ -16,6 +17,12 @@ class AllocationDetector {
   static void reset();
   static bool armed();
   static void setArmed(bool on);
+  // The largest single allocation made by a thread inside a WatchedCall since resetLargest:
+  // what a plug-in takes for an input it is handed.
+  static std::size_t largestWatched();
+  static void resetLargest();
+  static void setWatching(bool on);
+  static bool watching();
 };
 
 // Arms the detector for the scope of one call into the plug-in's audio path.
@@ -34,10 +41,29 @@ class AudioCall {
 // plug-in's.
 class HostWork {
  public:
-  HostWork() : mWas(AllocationDetector::armed()) { AllocationDetector::setArmed(false); }
-  ~HostWork() { AllocationDetector::setArmed(mWas); }
+  HostWork() : mWas(AllocationDetector::armed()), mWatched(AllocationDetector::watching()) {
+    AllocationDetector::setArmed(false);
+    AllocationDetector::setWatching(false);
+  }
+  ~HostWork() {
+    AllocationDetector::setArmed(mWas);
+    AllocationDetector::setWatching(mWatched);
+  }
   HostWork(const HostWork&) = delete;
   HostWork& operator=(const HostWork&) = delete;
+
+ private:
+  bool mWas, mWatched;
+};
+
+// Watches the sizes of the allocations of one call into the plug-in (not the host's own work
+// around it).
+class WatchedCall {
+ public:
+  WatchedCall() : mWas(AllocationDetector::watching()) { AllocationDetector::setWatching(true); }
+  ~WatchedCall() { AllocationDetector::setWatching(mWas); }
+  WatchedCall(const WatchedCall&) = delete;
+  WatchedCall& operator=(const WatchedCall&) = delete;
 
  private:
   bool mWas;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace trx_check {
 
@@ -71,6 +72,15 @@ bool renderNote(Instance& instance, std::int32_t key, double seconds, double rat
     ok = instance.process(block) && ok;
   }
   return ok;
+}
+
+std::int32_t paramNamed(Instance& instance, const char* text) {
+  for (std::int32_t i = 0; i < instance.paramCount(); ++i) {
+    const std::string name = instance.paramInfo(i).name;
+    if (name.size() >= std::strlen(text) && name.compare(name.size() - std::strlen(text), std::string::npos, text) == 0)
+      return i;
+  }
+  return -1;
 }
 
 std::string fixed(double value, int decimals) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "AllocationDetector.h"
 #include "Checks.h"
 
 extern char** environ;
@@ -19,11 +21,33 @@ namespace trx_check {
 
 namespace {
 
-// Every parameter but the bypass to a random value, then a block so the processor has them.
+constexpr double kTextResolution = 0.005;
+// What loading a state may take at once, whatever the host hands over.
+constexpr std::size_t kLargestLoadAllocation = 1u << 20;
+
+// A short phrase from a reset instance (notes stopped, tails gone): its left channel.
+std::vector<float> renderProbe(Instance& instance) {
+  instance.prepare(48000.0, 256);
+  instance.left.clear();
+  instance.right.clear();
+  for (int b = 0; b < 40; ++b) {
+    Block block;
+    if (b == 0) block.notes.push_back({0, 0x90, 64, 100});
+    if (b == 20) block.notes.push_back({0, 0x80, 64, 0});
+    instance.process(block);
+  }
+  return instance.left;
+}
+
+// What the state holds: the automatable parameters but the bypass (MIDI-controller proxies and
+// program switches are messages, not state).
+bool stored(const ParamInfo& p) { return p.automatable && !p.readOnly && !p.bypass; }
+
+// Every stored parameter to a random value, then a block so the processor has them.
 void randomise(Instance& instance, std::mt19937& rng) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (std::int32_t i = 0; i < instance.paramCount(); ++i)
-    if (!instance.paramInfo(i).bypass) instance.setParam(i, unit(rng));
+    if (stored(instance.paramInfo(i))) instance.setParam(i, unit(rng));
   Block b;
   b.frames = 64;
   instance.process(b);
@@ -32,6 +56,18 @@ void randomise(Instance& instance, std::mt19937& rng) {
 std::vector<double> values(Instance& instance) {
   std::vector<double> v;
   for (std::int32_t i = 0; i < instance.paramCount(); ++i) v.push_back(instance.param(i));
+  return v;
+}
+
+// The stored values by parameter index (0 for the others), a stepped one on its step (a host
+// may hold the raw value it set).
+std::vector<double> storedValues(Instance& instance) {
+  std::vector<double> v;
+  for (std::int32_t i = 0; i < instance.paramCount(); ++i) {
+    const ParamInfo p = instance.paramInfo(i);
+    const double value = stored(p) ? instance.param(i) : 0.0;
+    v.push_back(p.steps > 0 ? std::round(value * p.steps) / p.steps : value);
+  }
   return v;
 }
 
@@ -85,54 +121,119 @@ CheckResult checkStateRoundTrip(CheckContext& ctx) {
     if (!source) return CheckResult::fail("create failed");
     source->prepare(48000.0, 256);
     randomise(*source, ctx.rng);
-    want = values(*source);
+    want = storedValues(*source);
     if (!source->saveState(first) || !source->saveState(twice)) return CheckResult::fail("save refused");
   }
   if (first != twice) return CheckResult::fail("saving twice gave different bytes");
   auto target = ctx.create();
   target->prepare(48000.0, 256);
   if (!target->loadState(first)) return CheckResult::fail("load of a fresh save refused");
-  const std::vector<double> got = values(*target);
-  const std::int32_t diff = firstDifference(want, got, 1e-5);
+  const std::vector<double> got = storedValues(*target);
+  // The state text keeps a value to a hundredth of its plain unit: on a plain range of 1 (the
+  // narrowest the product has) that is 0.005 of the normalised value.
+  const std::int32_t diff = firstDifference(want, got, kTextResolution);
   if (diff >= 0) return CheckResult::fail("values differ after the round trip: " + describe(*target, diff, want, got));
   target->saveState(again);
   if (again != first) return CheckResult::fail("the re-saved blob differs from the loaded one");
-  return CheckResult::pass(std::to_string(want.size()) + " values, " + std::to_string(first.size()) + " bytes");
+  // What the text holds comes back exactly, however often it travels.
+  auto third = ctx.create();
+  third->prepare(48000.0, 256);
+  if (!third->loadState(again)) return CheckResult::fail("load of the re-saved blob refused");
+  const std::vector<double> thirdValues = storedValues(*third);
+  const std::int32_t drift = firstDifference(got, thirdValues, 0.0);
+  if (drift >= 0)
+    return CheckResult::fail("values drift on a second round trip: " + describe(*third, drift, got, thirdValues));
+  double largest = 0.0;
+  for (std::size_t k = 0; k < want.size(); ++k) largest = std::max(largest, std::fabs(want[k] - got[k]));
+  return CheckResult::pass(std::to_string(want.size()) + " values (largest rounding by the text " + fixed(largest, 6) +
+                           "), " + std::to_string(first.size()) + " bytes");
 }
 
+namespace {
+
+// The hostile blobs made from a valid state of the instance.
+std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string& valid, std::mt19937& rng) {
+  std::vector<std::pair<std::string, std::string>> blobs = {{"empty", ""}};
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int k = 0; k < 3; ++k) {
+    std::string noise(1 << 20, '\0');
+    for (char& c : noise) c = char(byte(rng));
+    blobs.emplace_back("1 MiB of random bytes", noise);
+  }
+  blobs.emplace_back("a valid blob cut in half", valid.substr(0, valid.size() / 2));
+  blobs.emplace_back("a length prefix of 2^64-1", std::string(8, '\xff') + valid);
+  blobs.emplace_back("another plug-in's blob", replaceAll(valid, "#AM=Trommelux", "#AM=Othersynt"));
+  blobs.emplace_back("an unknown future version", replaceAll(valid, "#Vers=", "#Vers=7F"));
+  // A valid state behind 2 MiB of comment lines: far beyond any state the product writes.
+  std::string padding;
+  while (padding.size() < (2u << 20)) padding += "// " + std::string(76, 'x') + "\n";
+  blobs.emplace_back("a 2 MiB blob", padding + valid);
+  return blobs;
+}
+
+double rmsOf(const std::vector<float>& x) {
+  double sum = 0.0;
+  for (float v : x) sum += double(v) * v;
+  return x.empty() ? 0.0 : std::sqrt(sum / double(x.size()));
+}
+
+}  // namespace
+
 CheckResult checkHostileState(CheckContext& ctx) {
+  AllocationDetector::install();
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");
   instance->prepare(48000.0, 256);
   randomise(*instance, ctx.rng);
   std::string before;
   instance->saveState(before);
+  // The state as its text holds it: a refused load must leave exactly this.
+  if (!instance->loadState(before)) return CheckResult::fail("the instance refused its own state");
   const std::vector<double> want = values(*instance);
-  std::vector<std::pair<std::string, std::string>> blobs = {{"empty", ""}};
-  std::uniform_int_distribution<int> byte(0, 255);
-  for (int k = 0; k < 3; ++k) {
-    std::string noise(1 << 20, '\0');
-    for (char& c : noise) c = char(byte(ctx.rng));
-    blobs.emplace_back("1 MiB of random bytes", noise);
-  }
-  blobs.emplace_back("a valid blob cut in half", before.substr(0, before.size() / 2));
-  blobs.emplace_back("a length prefix of 2^64-1", std::string(8, '\xff') + before);
-  blobs.emplace_back("another plug-in's blob", replaceAll(before, "Trommelux", "Othersynt"));
+  const auto blobs = hostileBlobs(before, ctx.rng);
   std::string accepted;
+  std::size_t largest = 0;
   for (auto& [name, blob] : blobs) {
+    AllocationDetector::resetLargest();
     const bool loaded = instance->loadState(blob);
+    largest = std::max(largest, AllocationDetector::largestWatched());
+    if (AllocationDetector::largestWatched() > kLargestLoadAllocation)
+      return CheckResult::fail("loading " + name + " allocated " + std::to_string(AllocationDetector::largestWatched()) +
+                               " bytes at once");
     const std::vector<double> got = values(*instance);
     std::string after;
     instance->saveState(after);
-    const std::int32_t diff = firstDifference(want, got, 1e-9);
+    const std::int32_t diff = firstDifference(want, got, 0.0);
     if (diff >= 0 || after != before)
       return CheckResult::fail(std::string(loaded ? "loading " : "a refused load of ") + name +
                                " changed the state" + (diff >= 0 ? ": " + describe(*instance, diff, want, got) : ""));
     if (loaded && ctx.format.loadReportsFailure()) accepted += (accepted.empty() ? "" : ", ") + name;
   }
   if (!accepted.empty()) return CheckResult::fail("reported success for " + accepted);
-  return CheckResult::pass(std::to_string(blobs.size()) + " blobs, state intact" +
-                           (ctx.format.loadReportsFailure() ? ", all refused" : ""));
+
+  // The sound too: a quieter default sound keeps its level through the same loads (a load that
+  // reached the engine would bring back the default level, or silence).
+  auto quiet = ctx.create();
+  quiet->prepare(48000.0, 256);
+  const std::int32_t output = paramNamed(*quiet, "Output");
+  if (output < 0) return CheckResult::fail("no parameter named Output");
+  quiet->setParam(output, quiet->param(output) * 0.25);
+  const double reference = rmsOf(renderProbe(*quiet));
+  std::string quietState;
+  quiet->saveState(quietState);
+  for (auto& [name, blob] : hostileBlobs(quietState, ctx.rng)) {
+    quiet->loadState(blob);
+    const double level = rmsOf(renderProbe(*quiet));
+    const double db = level > 0.0 && reference > 0.0 ? 20.0 * std::log10(level / reference) : -1e9;
+    if (std::fabs(db) > 0.5)
+      return CheckResult::fail("the sound changed after loading " + name + " (" + fixed(db, 1) + " dB)");
+  }
+  const std::string figure = std::to_string(blobs.size()) + " blobs, state and sound intact" +
+                             (ctx.format.loadReportsFailure() ? ", all refused" : "") +
+                             (AllocationDetector::available()
+                                  ? ", largest allocation " + std::to_string(largest / 1024) + " KiB"
+                                  : ", allocations not watched in this build");
+  return CheckResult::pass(figure);
 }
 
 CheckResult checkParameterLint(CheckContext& ctx) {

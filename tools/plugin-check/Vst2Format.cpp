@@ -159,6 +159,7 @@ class Vst2Instance : public Instance {
   }
   bool loadState(const std::string& blob) override {
     std::string copy = blob;  // the host's buffer, writable as the format allows
+    WatchedCall watch;
     return call(effSetChunk, 0, VstIntPtr(copy.size()), copy.empty() ? nullptr : copy.data()) == 1;
   }
 

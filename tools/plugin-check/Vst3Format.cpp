@@ -232,6 +232,7 @@ class Vst3Instance : public Instance {
   }
   bool loadState(const std::string& blob) override {
     vst3host::MemoryStream forComponent(blob), forController(blob);
+    WatchedCall watch;
     const bool ok = mComponent->setState(&forComponent) == vst3::kResultOk;
     if (ok && mController) mController->setComponentState(&forController);
     return ok;

@@ -40,9 +40,8 @@ class DenormalGuard {
   unsigned mSaved;
 };
 
-// The largest state chunk we accept: far above any real state text, small enough that a hostile
-// count cannot make us allocate the address space.
-constexpr std::int32_t kMaxStateBytes = 256 * 1024 * 1024;
+// The largest state chunk we accept: the engine's limit, checked before a byte is allocated.
+constexpr std::int32_t kMaxStateBytes = AM_AudioMan::kMaxStateTextSize;
 
 // Reads exactly n bytes; the stream may hand them out in pieces.
 tresult readFully(IBStream* stream, void* buffer, std::int32_t n) {
@@ -591,7 +590,9 @@ tresult AM_VST3_Processor::readState(IBStream* state) {
   } else {
     debugPrintf("hasProgramName false");
   }
-  if (!mEngine->setStateInfo(text.get(), count, inSong)) {
+  const std::string cut = mEngine->checkHostState(text.get(), std::size_t(count));
+  if (!cut.empty()) debugPrintf("setState refused the state: %s", cut.c_str());
+  if (!cut.empty() || !mEngine->setStateInfo(text.get(), count, inSong)) {
     // The engine refused the text and kept its state: tell the host instead of claiming success.
     debugPrintf("done with setState on processor: state refused");
     return kResultFalse;

@@ -223,16 +223,31 @@ TEST(Vst3Processor, RefusedChunksLeaveTheStateAlone) {
   MemoryStream eight = MemoryStream::chunk("#AM=1\n\0\0", 8);
   EXPECT_EQ(plugin.component()->setState(&eight), vst3::kInvalidArgument);
   EXPECT_EQ(eight.position, 4u);
-  // 9 bytes are taken...
+  // 9 bytes are read and handed to the engine (which refuses another product's text)...
   MemoryStream nine = MemoryStream::chunk("#AM=xyz\n\n", 9);
-  EXPECT_EQ(plugin.component()->setState(&nine), vst3::kResultOk);
+  EXPECT_EQ(plugin.component()->setState(&nine), vst3::kResultFalse);
   EXPECT_EQ(nine.position, 13u);
   // ...but a text the engine refuses is reported, not taken.
   MemoryStream refused = MemoryStream::chunk("#pgm=x\nzz", 9);
   EXPECT_EQ(plugin.component()->setState(&refused), vst3::kResultFalse);
-  // A hostile count allocates nothing and reads nothing more.
+  // A hostile count allocates nothing and reads nothing more; so does one just past the largest
+  // state the engine takes.
   MemoryStream huge = MemoryStream::chunk("#pgm=", 0x7FFFFFFF);
   EXPECT_EQ(plugin.component()->setState(&huge), vst3::kInvalidArgument);
+  MemoryStream large = MemoryStream::chunk("#pgm=", AM_AudioMan::kMaxStateTextSize + 1);
+  EXPECT_EQ(plugin.component()->setState(&large), vst3::kInvalidArgument);
+  EXPECT_EQ(large.position, 4u);
+  // A saved state cut before its data section, with a count that fits the cut text.
+  {
+    Vst3Instance source;
+    MemoryStream saved;
+    ASSERT_EQ(source.component()->getState(&saved), vst3::kResultOk);
+    const std::string text = saved.bytes.substr(4);
+    ASSERT_NE(text.find("$$$$"), std::string::npos);
+    const std::string cut = text.substr(0, text.find("$$$$"));
+    MemoryStream cutShort = MemoryStream::chunk(cut, std::int32_t(cut.size()));
+    EXPECT_EQ(plugin.component()->setState(&cutShort), vst3::kResultFalse);
+  }
   // A stream that ends early.
   MemoryStream cut = MemoryStream::chunk(std::string(100, 'a'), 5000000);
   EXPECT_NE(plugin.component()->setState(&cut), vst3::kResultOk);
