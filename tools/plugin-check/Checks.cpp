@@ -39,7 +39,7 @@ const std::vector<CheckDef>& allChecks() {
       {"E25", "short reads and writes", nullptr, "not built yet (next part)"},
       {"E26", "hostile state", &checkHostileState, nullptr},
       {"E27", "controller/processor sync", nullptr, "not built yet; its editor part needs the editor"},
-      {"E28", "saved-data compatibility", nullptr, "not built yet: golden blobs come in the next part"},
+      {"E28", "saved-data compatibility", &checkSavedData, nullptr},
       {"E29", "programs and presets", nullptr, "not built yet (next part)"},
       {"F30", "parameter metadata lint", &checkParameterLint, nullptr},
       {"F31", "value/text conversion", &checkValueText, nullptr},

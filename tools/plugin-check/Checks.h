@@ -69,6 +69,7 @@ CheckResult checkDenormals(CheckContext&);
 CheckResult checkNanLatch(CheckContext&);
 CheckResult checkStateRoundTrip(CheckContext&);
 CheckResult checkHostileState(CheckContext&);
+CheckResult checkSavedData(CheckContext&);
 CheckResult checkParameterLint(CheckContext&);
 CheckResult checkValueText(CheckContext&);
 CheckResult checkParameterFuzz(CheckContext&);

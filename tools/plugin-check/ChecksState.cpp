@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -144,8 +145,10 @@ CheckResult checkStateRoundTrip(CheckContext& ctx) {
   if (drift >= 0)
     return CheckResult::fail("values drift on a second round trip: " + describe(*third, drift, got, thirdValues));
   double largest = 0.0;
+  std::int32_t count = 0;
   for (std::size_t k = 0; k < want.size(); ++k) largest = std::max(largest, std::fabs(want[k] - got[k]));
-  return CheckResult::pass(std::to_string(want.size()) + " values (largest rounding by the text " + fixed(largest, 6) +
+  for (std::int32_t i = 0; i < target->paramCount(); ++i) count += stored(target->paramInfo(i)) ? 1 : 0;
+  return CheckResult::pass(std::to_string(count) + " values (largest rounding by the text " + fixed(largest, 6) +
                            "), " + std::to_string(first.size()) + " bytes");
 }
 
@@ -234,6 +237,120 @@ CheckResult checkHostileState(CheckContext& ctx) {
                                   ? ", largest allocation " + std::to_string(largest / 1024) + " KiB"
                                   : ", allocations not watched in this build");
   return CheckResult::pass(figure);
+}
+
+namespace {
+
+const char* const kFormats[] = {"vst3", "vst2", "aax"};
+constexpr std::size_t kAaxHeader = 56;  // the AAX chunk record's header before the text
+
+// The state text inside a format's saved blob (VST3: behind the byte count; AAX: behind the chunk
+// header, up to its NUL; VST2: the chunk itself).
+std::string textOfBlob(const std::string& format, const std::string& blob) {
+  if (format == "vst3") return blob.size() > 4 ? blob.substr(4) : std::string();
+  if (format == "aax") {
+    if (blob.size() <= kAaxHeader) return {};
+    const std::string text = blob.substr(kAaxHeader);
+    return text.substr(0, text.find('\0'));
+  }
+  return blob;
+}
+
+// The text in this format's container, modelled on a blob the instance saved itself.
+std::string blobOfText(const std::string& format, const std::string& text, const std::string& own) {
+  if (format == "vst3" || format == "aax") {
+    const auto count = std::int32_t(text.size());
+    std::string head = format == "vst3" ? std::string(4, '\0') : own.substr(0, kAaxHeader);
+    std::memcpy(head.data(), &count, 4);
+    return head + text + (format == "aax" ? std::string(1, '\0') : std::string());
+  }
+  return text;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return in ? bytes.str() : std::string();
+}
+
+// "index<TAB>value" lines of the stored parameters, values to 6 decimals.
+std::string valueTable(Instance& instance) {
+  const std::vector<double> v = storedValues(instance);
+  std::string table;
+  for (std::int32_t i = 0; i < instance.paramCount(); ++i)
+    if (stored(instance.paramInfo(i))) table += std::to_string(i) + '\t' + fixed(v[std::size_t(i)], 6) + '\n';
+  return table;
+}
+
+// The first line where two value tables differ by more than the 6 decimals they hold, or empty.
+std::string tableDifference(const std::string& want, const std::string& got) {
+  std::istringstream a(want), b(got);
+  std::string la, lb;
+  while (true) {
+    const bool moreA = bool(std::getline(a, la)), moreB = bool(std::getline(b, lb));
+    if (!moreA && !moreB) return {};
+    if (moreA != moreB) return "the tables have different lengths";
+    const auto tab = la.find('\t'), tabB = lb.find('\t');
+    if (la.substr(0, tab) != lb.substr(0, tabB) ||
+        std::fabs(std::stod(la.substr(tab + 1)) - std::stod(lb.substr(tabB + 1))) > 1.5e-6)
+      return "\"" + la + "\" became \"" + lb + "\"";
+  }
+}
+
+}  // namespace
+
+CheckResult checkSavedData(CheckContext& ctx) {
+  if (ctx.golden.empty()) return CheckResult::fail("needs the golden folder (--golden)");
+  const std::string format = ctx.format.name();
+  const auto blobFile = ctx.golden / ("state-" + format + ".bin");
+  const auto tableFile = ctx.golden / ("state-" + format + ".tsv");
+  if (ctx.writeGolden) {
+    // The same values in every format, whatever the run's seed, so the formats' files agree.
+    auto source = ctx.create();
+    source->prepare(48000.0, 256);
+    std::mt19937 fixedRng(28);
+    std::uniform_int_distribution<int> thousandths(0, 1000);
+    for (std::int32_t i = 0; i < source->paramCount(); ++i)
+      if (stored(source->paramInfo(i))) source->setParam(i, thousandths(fixedRng) / 1000.0);
+    Block b;
+    source->process(b);
+    std::string blob;
+    if (!source->saveState(blob)) return CheckResult::fail("save refused");
+    auto reader = ctx.create();
+    reader->prepare(48000.0, 256);
+    if (!reader->loadState(blob)) return CheckResult::fail("load of a fresh save refused");
+    std::ofstream(blobFile, std::ios::binary) << blob;
+    std::ofstream(tableFile) << valueTable(*reader);
+    return CheckResult::pass("wrote " + blobFile.filename().string() + " and " + tableFile.filename().string());
+  }
+  const std::string golden = readFile(blobFile), table = readFile(tableFile);
+  if (golden.empty() || table.empty()) return CheckResult::fail("no golden state " + blobFile.string());
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  instance->prepare(48000.0, 256);
+  if (!instance->loadState(golden)) return CheckResult::fail("the golden state was refused");
+  std::string problem = tableDifference(table, valueTable(*instance));
+  if (!problem.empty()) return CheckResult::fail("the golden state loads other values: " + problem);
+  std::string again;
+  instance->saveState(again);
+  if (again != golden) return CheckResult::fail("the golden state is saved differently now (the state format changed)");
+  // The state text is the same in every format: each other format's golden text loads here too.
+  std::int32_t crossLoaded = 0;
+  for (const char* other : kFormats) {
+    if (format == other) continue;
+    const std::string text = textOfBlob(other, readFile(ctx.golden / ("state-" + std::string(other) + ".bin")));
+    if (text.empty()) return CheckResult::fail(std::string("no golden state of ") + other);
+    auto reader = ctx.create();
+    reader->prepare(48000.0, 256);
+    if (!reader->loadState(blobOfText(format, text, golden)))
+      return CheckResult::fail(std::string("the golden state of ") + other + " was refused");
+    problem = tableDifference(table, valueTable(*reader));
+    if (!problem.empty()) return CheckResult::fail(std::string("the golden state of ") + other + " loads other values: " + problem);
+    ++crossLoaded;
+  }
+  return CheckResult::pass("golden state loads its " + std::to_string(std::count(table.begin(), table.end(), '\n')) +
+                           " values and saves identically; " + std::to_string(crossLoaded) + " other formats' states cross-load");
 }
 
 CheckResult checkParameterLint(CheckContext& ctx) {
