@@ -36,7 +36,7 @@ const std::vector<CheckDef>& allChecks() {
       {"D22", "host-callback thread discipline", nullptr, "not built yet (next part)"},
       {"E23", "state in every lifecycle state", &checkStateInEveryState, nullptr},
       {"E24", "round trip through a fresh instance", &checkStateRoundTrip, nullptr},
-      {"E25", "short reads and writes", nullptr, "not built yet (next part)"},
+      {"E25", "short reads and writes", &checkShortStreams, nullptr},
       {"E26", "hostile state", &checkHostileState, nullptr},
       {"E27", "controller/processor sync", nullptr, "not built yet; its editor part needs the editor"},
       {"E28", "saved-data compatibility", &checkSavedData, nullptr},

@@ -70,6 +70,7 @@ CheckResult checkNanLatch(CheckContext&);
 CheckResult checkStateRoundTrip(CheckContext&);
 CheckResult checkHostileState(CheckContext&);
 CheckResult checkSavedData(CheckContext&);
+CheckResult checkShortStreams(CheckContext&);
 CheckResult checkParameterLint(CheckContext&);
 CheckResult checkValueText(CheckContext&);
 CheckResult checkParameterFuzz(CheckContext&);

@@ -353,6 +353,46 @@ CheckResult checkSavedData(CheckContext& ctx) {
                            " values and saves identically; " + std::to_string(crossLoaded) + " other formats' states cross-load");
 }
 
+CheckResult checkShortStreams(CheckContext& ctx) {
+  auto source = ctx.create();
+  if (!source) return CheckResult::fail("create failed");
+  source->prepare(48000.0, 256);
+  randomise(*source, ctx.rng);
+  std::string whole, pieces;
+  if (!source->saveState(whole)) return CheckResult::fail("save refused");
+  const std::optional<bool> saved = source->saveStateInPieces(pieces);
+  if (!saved) {
+    // Nothing to cut: the chunk is one buffer of the host's; it is handed over exactly sized, so
+    // the sanitizer sees any read past it, and E24/E26 check what it holds.
+    auto target = ctx.create();
+    target->prepare(48000.0, 256);
+    if (!target->loadState(whole)) return CheckResult::fail("load of an exactly sized chunk refused");
+    const std::int32_t diff = firstDifference(storedValues(*source), storedValues(*target), kTextResolution);
+    if (diff >= 0) return CheckResult::fail("an exactly sized chunk loads other values");
+    return CheckResult::pass("no streams in this format: its state is one chunk buffer, read within its size");
+  }
+  if (*saved && pieces != whole) return CheckResult::fail("a save in pieces gave other bytes and said it succeeded");
+  auto target = ctx.create();
+  target->prepare(48000.0, 256);
+  const std::vector<double> fresh = values(*target);
+  const std::optional<bool> loaded = target->loadStateInPieces(whole);
+  const std::vector<double> got = values(*target);
+  if (!*loaded) {
+    if (firstDifference(fresh, got, 0.0) >= 0) return CheckResult::fail("a failed load in pieces changed the state");
+    return CheckResult::pass("stream in pieces: save " + std::string(*saved ? "equal" : "refused cleanly") +
+                             ", load refused cleanly");
+  }
+  auto reference = ctx.create();
+  reference->prepare(48000.0, 256);
+  reference->loadState(whole);
+  const std::vector<double> want = values(*reference);
+  const std::int32_t diff = firstDifference(want, got, 0.0);
+  if (diff >= 0) return CheckResult::fail("a load in pieces gave other values: " + describe(*target, diff, want, got));
+  return CheckResult::pass("stream of <= 17-byte reads and <= 23-byte writes without seek or tell: save " +
+                           std::string(*saved ? "equal" : "refused cleanly") + ", load equal (" +
+                           std::to_string(whole.size()) + " bytes)");
+}
+
 CheckResult checkParameterLint(CheckContext& ctx) {
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");

@@ -76,6 +76,10 @@ class Instance {
 
   virtual bool saveState(std::string& blob) = 0;
   virtual bool loadState(const std::string& blob) = 0;
+  // The same through a host stream that moves at most 23 bytes per write and 17 per read and
+  // fails seek and tell; nullopt where the format hands state over without streams.
+  virtual std::optional<bool> saveStateInPieces(std::string&) { return std::nullopt; }
+  virtual std::optional<bool> loadStateInPieces(const std::string&) { return std::nullopt; }
 
   std::vector<float> left, right;
 

@@ -158,9 +158,12 @@ class Vst2Instance : public Instance {
     return true;
   }
   bool loadState(const std::string& blob) override {
-    std::string copy = blob;  // the host's buffer, writable as the format allows
+    // The host's buffer, writable as the format allows, and exactly as long as the chunk, so the
+    // address sanitizer sees a read past it.
+    std::unique_ptr<char[]> copy(blob.empty() ? nullptr : new char[blob.size()]);
+    if (copy) std::memcpy(copy.get(), blob.data(), blob.size());
     WatchedCall watch;
-    return call(effSetChunk, 0, VstIntPtr(copy.size()), copy.empty() ? nullptr : copy.data()) == 1;
+    return call(effSetChunk, 0, VstIntPtr(blob.size()), copy.get()) == 1;
   }
 
  private:

@@ -2,6 +2,7 @@
 // factory's first class and driven as a host drives component, processor and controller.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -14,6 +15,20 @@
 namespace trx_check {
 
 namespace {
+
+// A host stream that moves few bytes per call and cannot seek or tell, as some hosts' are.
+class PieceStream : public vst3host::MemoryStream {
+ public:
+  using MemoryStream::MemoryStream;
+  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
+    return MemoryStream::read(buffer, std::min<vst3::int32>(n, 17), got);
+  }
+  vst3::tresult write(void* buffer, vst3::int32 n, vst3::int32* written) override {
+    return MemoryStream::write(buffer, std::min<vst3::int32>(n, 23), written);
+  }
+  vst3::tresult seek(vst3::int64, vst3::int32, vst3::int64*) override { return vst3::kResultFalse; }
+  vst3::tresult tell(vst3::int64*) override { return vst3::kResultFalse; }
+};
 
 template <class T>
 T* query(vst3::FUnknown* object) {
@@ -228,6 +243,18 @@ class Vst3Instance : public Instance {
     vst3host::MemoryStream stream;
     const bool ok = mComponent->getState(&stream) == vst3::kResultOk;
     blob = stream.bytes;
+    return ok;
+  }
+  std::optional<bool> saveStateInPieces(std::string& blob) override {
+    PieceStream stream;
+    const bool ok = mComponent->getState(&stream) == vst3::kResultOk;
+    blob = stream.bytes;
+    return ok;
+  }
+  std::optional<bool> loadStateInPieces(const std::string& blob) override {
+    PieceStream forComponent(blob), forController(blob);
+    const bool ok = mComponent->setState(&forComponent) == vst3::kResultOk;
+    if (ok && mController) mController->setComponentState(&forController);
     return ok;
   }
   bool loadState(const std::string& blob) override {

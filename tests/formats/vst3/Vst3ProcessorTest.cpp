@@ -212,6 +212,50 @@ TEST(Vst3Processor, StateChunkRoundTrip) {
   target.controller()->setComponentHandler(nullptr);
 }
 
+// A host stream that takes or gives at most `piece` bytes per call (0: it takes nothing) and
+// cannot seek or tell.
+class PieceStream : public MemoryStream {
+ public:
+  PieceStream(vst3::int32 piece, std::string content = {}) : MemoryStream(std::move(content)), mPiece(piece) {}
+  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
+    return MemoryStream::read(buffer, std::min(n, mPiece), got);
+  }
+  vst3::tresult write(void* buffer, vst3::int32 n, vst3::int32* written) override {
+    return MemoryStream::write(buffer, std::min(n, mPiece), written);
+  }
+  vst3::tresult seek(vst3::int64, vst3::int32, vst3::int64*) override { return vst3::kResultFalse; }
+  vst3::tresult tell(vst3::int64*) override { return vst3::kResultFalse; }
+
+ private:
+  vst3::int32 mPiece;
+};
+
+// The host's id of ENV1's attack.
+vst3::ParamID attackId(Vst3Instance& plugin) {
+  TestProduct& engine = plugin.engine();
+  return vst3::ParamID(engine.getAutomatableIndex(engine.indexOf(engine.env, 0)));
+}
+
+TEST(Vst3Processor, StatesTravelThroughStreamsThatMoveFewBytesPerCall) {
+  ProductEnvironment env;
+  Vst3Instance source;
+  const vst3::ParamID attack = attackId(source);
+  source.controller()->setParamNormalized(attack, 0.37);
+  MemoryStream whole;
+  ASSERT_EQ(source.component()->getState(&whole), vst3::kResultOk);
+  // Writes of at most 23 bytes still give every byte; reads of at most 17 restore it.
+  PieceStream pieces(23);
+  EXPECT_EQ(source.component()->getState(&pieces), vst3::kResultOk);
+  EXPECT_EQ(pieces.bytes, whole.bytes);
+  Vst3Instance target;
+  PieceStream in(17, whole.bytes);
+  ASSERT_EQ(target.component()->setState(&in), vst3::kResultOk);
+  EXPECT_NEAR(target.controller()->getParamNormalized(attack), 0.37, 1e-5);
+  // A stream that stops taking bytes gets a failure, not a state cut short reported as saved.
+  PieceStream full(0);
+  EXPECT_NE(source.component()->getState(&full), vst3::kResultOk);
+}
+
 TEST(Vst3Processor, RefusedChunksLeaveTheStateAlone) {
   ProductEnvironment env;
   Vst3Instance plugin;
