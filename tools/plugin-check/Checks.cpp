@@ -38,7 +38,7 @@ const std::vector<CheckDef>& allChecks() {
       {"E24", "round trip through a fresh instance", &checkStateRoundTrip, nullptr},
       {"E25", "short reads and writes", &checkShortStreams, nullptr},
       {"E26", "hostile state", &checkHostileState, nullptr},
-      {"E27", "controller/processor sync", nullptr, "not built yet; its editor part needs the editor"},
+      {"E27", "controller/processor sync", &checkControllerSync, nullptr},
       {"E28", "saved-data compatibility", &checkSavedData, nullptr},
       {"E29", "programs and presets", nullptr, "not built yet (next part)"},
       {"F30", "parameter metadata lint", &checkParameterLint, nullptr},

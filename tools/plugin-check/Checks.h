@@ -71,6 +71,7 @@ CheckResult checkStateRoundTrip(CheckContext&);
 CheckResult checkHostileState(CheckContext&);
 CheckResult checkSavedData(CheckContext&);
 CheckResult checkShortStreams(CheckContext&);
+CheckResult checkControllerSync(CheckContext&);
 CheckResult checkParameterLint(CheckContext&);
 CheckResult checkValueText(CheckContext&);
 CheckResult checkParameterFuzz(CheckContext&);

@@ -393,6 +393,46 @@ CheckResult checkShortStreams(CheckContext& ctx) {
                            std::to_string(whole.size()) + " bytes)");
 }
 
+CheckResult checkControllerSync(CheckContext& ctx) {
+  auto source = ctx.create();
+  if (!source) return CheckResult::fail("create failed");
+  source->prepare(48000.0, 256);
+  randomise(*source, ctx.rng);
+  std::string blob;
+  if (!source->saveState(blob)) return CheckResult::fail("save refused");
+  const std::vector<double> saved = storedValues(*source);
+  const std::pair<Instance::Restore, const char*> orders[] = {
+      {Instance::Restore::ComponentFirst, "component then controller"},
+      {Instance::Restore::ControllerFirst, "controller then component"},
+      {Instance::Restore::ControllerOnly, "controller alone"}};
+  for (const auto& [order, name] : orders) {
+    auto target = ctx.create();
+    target->prepare(48000.0, 256);
+    const std::vector<double> before = storedValues(*target);  // the host shows the controller first
+    const std::optional<bool> restored = target->restoreApart(blob, order);
+    if (!restored) return CheckResult::pass("one object answers for both halves in this format; the editor part is pending");
+    if (!*restored) return CheckResult::fail(std::string("restoring ") + name + " was refused");
+    const std::vector<double> controller = storedValues(*target);
+    // The processor's values: its own state, read back through a fresh instance.
+    std::string processorState;
+    target->saveState(processorState);
+    auto reader = ctx.create();
+    reader->prepare(48000.0, 256);
+    if (!reader->loadState(processorState)) return CheckResult::fail("the processor's state was refused");
+    const std::vector<double> processor = storedValues(*reader);
+    std::int32_t diff = firstDifference(processor, controller, 1e-6);
+    if (diff >= 0)
+      return CheckResult::fail(std::string("after ") + name + " the controller reports " +
+                               target->paramInfo(diff).name + " (" + std::to_string(diff) + ") as " +
+                               fixed(controller[std::size_t(diff)], 6) + ", the processor holds " +
+                               fixed(processor[std::size_t(diff)], 6));
+    diff = firstDifference(saved, controller, kTextResolution);
+    if (diff >= 0 && firstDifference(before, controller, 0.0) >= 0)
+      return CheckResult::fail(std::string("after ") + name + " the values are neither the state's nor the previous ones");
+  }
+  return CheckResult::pass("controller equals processor after 3 restore orders; the editor part is pending");
+}
+
 CheckResult checkParameterLint(CheckContext& ctx) {
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");

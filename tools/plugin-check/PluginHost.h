@@ -80,6 +80,11 @@ class Instance {
   // fails seek and tell; nullopt where the format hands state over without streams.
   virtual std::optional<bool> saveStateInPieces(std::string&) { return std::nullopt; }
   virtual std::optional<bool> loadStateInPieces(const std::string&) { return std::nullopt; }
+  // A state restored into VST3's two halves apart: the component first (then the controller's
+  // setComponentState), the controller first, or the controller's own setState alone; nullopt
+  // where one object answers for both.
+  enum class Restore { ComponentFirst, ControllerFirst, ControllerOnly };
+  virtual std::optional<bool> restoreApart(const std::string&, Restore) { return std::nullopt; }
 
   std::vector<float> left, right;
 

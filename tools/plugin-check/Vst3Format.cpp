@@ -257,6 +257,15 @@ class Vst3Instance : public Instance {
     if (ok && mController) mController->setComponentState(&forController);
     return ok;
   }
+  std::optional<bool> restoreApart(const std::string& blob, Restore order) override {
+    if (!mController) return std::nullopt;
+    vst3host::MemoryStream forComponent(blob), forController(blob);
+    if (order == Restore::ControllerOnly) return mController->setState(&forController) == vst3::kResultOk;
+    if (order == Restore::ControllerFirst && mController->setComponentState(&forController) != vst3::kResultOk)
+      return false;
+    if (mComponent->setState(&forComponent) != vst3::kResultOk) return false;
+    return order == Restore::ControllerFirst || mController->setComponentState(&forController) == vst3::kResultOk;
+  }
   bool loadState(const std::string& blob) override {
     vst3host::MemoryStream forComponent(blob), forController(blob);
     WatchedCall watch;
