@@ -40,7 +40,7 @@ const std::vector<CheckDef>& allChecks() {
       {"E26", "hostile state", &checkHostileState, nullptr},
       {"E27", "controller/processor sync", &checkControllerSync, nullptr},
       {"E28", "saved-data compatibility", &checkSavedData, nullptr},
-      {"E29", "programs and presets", nullptr, "not built yet (next part)"},
+      {"E29", "programs and presets", &checkPrograms, nullptr},
       {"F30", "parameter metadata lint", &checkParameterLint, nullptr},
       {"F31", "value/text conversion", &checkValueText, nullptr},
       {"F32", "parameter fuzz", &checkParameterFuzz, nullptr},

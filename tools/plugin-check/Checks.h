@@ -72,6 +72,7 @@ CheckResult checkHostileState(CheckContext&);
 CheckResult checkSavedData(CheckContext&);
 CheckResult checkShortStreams(CheckContext&);
 CheckResult checkControllerSync(CheckContext&);
+CheckResult checkPrograms(CheckContext&);
 CheckResult checkParameterLint(CheckContext&);
 CheckResult checkValueText(CheckContext&);
 CheckResult checkParameterFuzz(CheckContext&);

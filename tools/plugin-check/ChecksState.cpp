@@ -433,6 +433,44 @@ CheckResult checkControllerSync(CheckContext& ctx) {
   return CheckResult::pass("controller equals processor after 3 restore orders; the editor part is pending");
 }
 
+CheckResult checkPrograms(CheckContext& ctx) {
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  instance->prepare(48000.0, 256);
+  const std::int32_t count = instance->programCount();
+  if (count == 0) return CheckResult::pass("no programs in this format");
+  for (std::int32_t p = 0; p < count; ++p)
+    if (instance->programName(p).empty()) return CheckResult::fail("program " + std::to_string(p) + " has no name");
+  // Each switch reaches the plug-in with the block after it, as a host's does.
+  auto switchTo = [&](std::int32_t program, bool note) {
+    instance->setProgram(program);
+    Block b;
+    if (note) b.notes.push_back({0, 0x90, 60, 100});
+    instance->process(b);
+    return instance->currentProgram();
+  };
+  const std::int32_t start = instance->currentProgram();
+  std::uniform_int_distribution<std::int32_t> pick(0, count - 1);
+  for (int k = 0; k < 5; ++k) {
+    const std::int32_t program = pick(ctx.rng);
+    const std::int32_t now = switchTo(program, false);
+    if (now != program)
+      return CheckResult::fail("switched to program " + std::to_string(program) + ", reports " + std::to_string(now));
+  }
+  if (switchTo(start, false) != start) return CheckResult::fail("the first program's index was not restored");
+  // A switch while a note sounds, the note going on through it.
+  switchTo(pick(ctx.rng), true);
+  for (int b = 0; b < 8; ++b) {
+    Block block;
+    instance->process(block);
+  }
+  for (std::int32_t p = 0; p < count; ++p) switchTo(p, false);
+  if (switchTo(start, false) != start) return CheckResult::fail("the first program's index was not restored");
+  if (ctx.oracle.violations > 0) return CheckResult::fail("a block after a program switch broke the output");
+  return CheckResult::pass(std::to_string(count) + " programs named; 5 random switches and back, one while a note " +
+                           "sounds, every program with a block after it");
+}
+
 CheckResult checkParameterLint(CheckContext& ctx) {
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");

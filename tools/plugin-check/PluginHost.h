@@ -86,6 +86,14 @@ class Instance {
   enum class Restore { ComponentFirst, ControllerFirst, ControllerOnly };
   virtual std::optional<bool> restoreApart(const std::string&, Restore) { return std::nullopt; }
 
+  // The format's programs (0 where it has none): names, the switch as a host makes it (VST3:
+  // the program-change parameter, reaching the audio with the next block; VST2: setProgram) and
+  // the index the plug-in reports.
+  virtual std::int32_t programCount() { return 0; }
+  virtual std::string programName(std::int32_t) { return {}; }
+  virtual bool setProgram(std::int32_t) { return false; }
+  virtual std::int32_t currentProgram() { return -1; }
+
   std::vector<float> left, right;
 
  protected:

@@ -142,6 +142,17 @@ class Vst2Instance : public Instance {
     mEffect->setParameter(mEffect, index, float(value));
     return true;
   }
+  std::int32_t programCount() override { return mEffect->numPrograms; }
+  std::string programName(std::int32_t program) override {
+    char name[kVstMaxProgNameLen + 40] = {};
+    call(effGetProgramNameIndexed, program, -1, name);
+    return name;
+  }
+  bool setProgram(std::int32_t program) override {
+    call(effSetProgram, 0, program);
+    return true;
+  }
+  std::int32_t currentProgram() override { return std::int32_t(call(effGetProgram)); }
   std::string valueText(std::int32_t index, double value) override {
     const float before = mEffect->getParameter(mEffect, index);
     mEffect->setParameter(mEffect, index, float(value));

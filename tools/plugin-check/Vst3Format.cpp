@@ -202,6 +202,16 @@ class Vst3Instance : public Instance {
     }
     return out;
   }
+  // The index of the program-change parameter, or -1.
+  std::int32_t programParam() {
+    for (std::int32_t k = 0; mController && k < mController->getParameterCount(); ++k) {
+      vst3::ParameterInfo info{};
+      if (mController->getParameterInfo(k, info) == vst3::kResultOk &&
+          (info.flags & vst3::ParameterInfo::kIsProgramChange))
+        return k;
+    }
+    return -1;
+  }
   ParamInfo paramInfo(std::int32_t index) override {
     vst3::ParameterInfo info{};
     mController->getParameterInfo(index, info);
@@ -256,6 +266,32 @@ class Vst3Instance : public Instance {
     const bool ok = mComponent->setState(&forComponent) == vst3::kResultOk;
     if (ok && mController) mController->setComponentState(&forController);
     return ok;
+  }
+  std::int32_t programCount() override {
+    const std::int32_t k = programParam();
+    return k < 0 ? 0 : paramInfo(k).steps + 1;
+  }
+  std::string programName(std::int32_t program) override {
+    auto* units = query<vst3::IUnitInfo>(mComponent);
+    if (!units) return {};
+    vst3::String128 name{};
+    vst3::ProgramListInfo list{};
+    std::string text;
+    if (units->getProgramListCount() > 0 && units->getProgramListInfo(0, list) == vst3::kResultOk &&
+        units->getProgramName(list.id, program, name) == vst3::kResultOk)
+      text = vst3::toUtf8(name, 128);
+    units->release();
+    return text;
+  }
+  bool setProgram(std::int32_t program) override {
+    const std::int32_t k = programParam();
+    const std::int32_t count = programCount();
+    return k >= 0 && count > 1 && setParam(k, double(program) / (count - 1));
+  }
+  std::int32_t currentProgram() override {
+    const std::int32_t k = programParam();
+    const std::int32_t count = programCount();
+    return k < 0 || count < 2 ? -1 : std::int32_t(std::lround(param(k) * (count - 1)));
   }
   std::optional<bool> restoreApart(const std::string& blob, Restore order) override {
     if (!mController) return std::nullopt;
