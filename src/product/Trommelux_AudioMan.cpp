@@ -230,6 +230,10 @@ void Trommelux_AudioMan::adjustParameters() {
 
 void Trommelux_AudioMan::reloadState() { loadDefaultState(); }
 
+bool Trommelux_AudioMan::readsStatesOf(const char* productName) const {
+  return productName && std::strcmp(productName, "Vendrak") == 0;
+}
+
 void Trommelux_AudioMan::loadDefaultState() {
   if (!isProduct()) return;
   const std::string_view text = Trommelux::defaultStateText();

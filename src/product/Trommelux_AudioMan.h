@@ -52,6 +52,10 @@ class Trommelux_AudioMan : public AM_AudioMan {
   // The engine reloads its current state here; the product loads its built-in default sound.
   void reloadState() override;
 
+  // The built-in default sound, and the sounds made from it, were written by the sibling
+  // "Vendrak", whose module tree this product shares.
+  bool readsStatesOf(const char* productName) const override;
+
   // The process-wide 512-byte table (all 0xFF) for the product's id, else null.
   virtual std::uint8_t* getProductTable();
 

@@ -311,6 +311,7 @@ class AaxInstance : public Instance {
     // The record the host holds, aligned as an allocation is.
     std::vector<std::uint64_t> aligned((blob.size() + 7) / 8 + 1, 0);
     std::memcpy(aligned.data(), blob.data(), blob.size());
+    WatchedCall watch;
     return mEffect->SetChunk(kChunkId, reinterpret_cast<const AAX_ChunkRecord*>(aligned.data()),
                              std::uint32_t(blob.size())) == AAX_SUCCESS;
   }

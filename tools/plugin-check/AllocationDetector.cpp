@@ -33,7 +33,15 @@ void printBacktrace() {
   ::backtrace_symbols_fd(frames, ::backtrace(frames, 48), STDERR_FILENO);
 }
 
-void onMalloc(const volatile void*, std::size_t) {
+thread_local bool tWatching = false;
+std::atomic<std::size_t> gLargest{0};
+
+void onMalloc(const volatile void*, std::size_t size) {
+  if (tWatching) {
+    std::size_t seen = gLargest.load(std::memory_order_relaxed);
+    while (size > seen && !gLargest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+  }
   AllocationDetector::violation(AllocationDetector::Kind::Heap, "allocation");
 }
 void onFree(const volatile void* p) {
@@ -87,5 +95,9 @@ void AllocationDetector::reset() {
 }
 bool AllocationDetector::armed() { return tArmed; }
 void AllocationDetector::setArmed(bool on) { tArmed = on; }
+std::size_t AllocationDetector::largestWatched() { return gLargest.load(); }
+void AllocationDetector::resetLargest() { gLargest.store(0); }
+void AllocationDetector::setWatching(bool on) { tWatching = on; }
+bool AllocationDetector::watching() { return tWatching; }
 
 }  // namespace trx_check

@@ -5,7 +5,8 @@
 // with its backtrace. The heap is watched through the address sanitizer's allocator hooks (the
 // sanitizer build, the one the tests run); the other calls by functions of the same name defined
 // in the checker, which the dynamic linker prefers for the loaded plug-in, and which forward to
-// the next definition.
+// the next definition. A WatchedCall also records the largest allocation of a call.
+#include <cstddef>
 #include <cstdint>
 
 namespace trx_check {
@@ -25,6 +26,12 @@ class AllocationDetector {
   static void setArmed(bool on);
   // Called by the interposed functions.
   static void violation(Kind kind, const char* what);
+  // The largest single allocation made by a thread inside a WatchedCall since resetLargest:
+  // what a plug-in takes for an input it is handed.
+  static std::size_t largestWatched();
+  static void resetLargest();
+  static void setWatching(bool on);
+  static bool watching();
 };
 
 // Arms the detector for the scope of one call into the plug-in's audio path.
@@ -43,10 +50,29 @@ class AudioCall {
 // plug-in's.
 class HostWork {
  public:
-  HostWork() : mWas(AllocationDetector::armed()) { AllocationDetector::setArmed(false); }
-  ~HostWork() { AllocationDetector::setArmed(mWas); }
+  HostWork() : mWas(AllocationDetector::armed()), mWatched(AllocationDetector::watching()) {
+    AllocationDetector::setArmed(false);
+    AllocationDetector::setWatching(false);
+  }
+  ~HostWork() {
+    AllocationDetector::setArmed(mWas);
+    AllocationDetector::setWatching(mWatched);
+  }
   HostWork(const HostWork&) = delete;
   HostWork& operator=(const HostWork&) = delete;
+
+ private:
+  bool mWas, mWatched;
+};
+
+// Watches the sizes of the allocations of one call into the plug-in (not the host's own work
+// around it).
+class WatchedCall {
+ public:
+  WatchedCall() : mWas(AllocationDetector::watching()) { AllocationDetector::setWatching(true); }
+  ~WatchedCall() { AllocationDetector::setWatching(mWas); }
+  WatchedCall(const WatchedCall&) = delete;
+  WatchedCall& operator=(const WatchedCall&) = delete;
 
  private:
   bool mWas;

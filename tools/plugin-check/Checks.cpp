@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace trx_check {
 
@@ -35,11 +36,11 @@ const std::vector<CheckDef>& allChecks() {
       {"D22", "host-callback thread discipline", nullptr, "not built yet (next part)"},
       {"E23", "state in every lifecycle state", &checkStateInEveryState, nullptr},
       {"E24", "round trip through a fresh instance", &checkStateRoundTrip, nullptr},
-      {"E25", "short reads and writes", nullptr, "not built yet (next part)"},
+      {"E25", "short reads and writes", &checkShortStreams, nullptr},
       {"E26", "hostile state", &checkHostileState, nullptr},
-      {"E27", "controller/processor sync", nullptr, "not built yet; its editor part needs the editor"},
-      {"E28", "saved-data compatibility", nullptr, "not built yet: golden blobs come in the next part"},
-      {"E29", "programs and presets", nullptr, "not built yet (next part)"},
+      {"E27", "controller/processor sync", &checkControllerSync, nullptr},
+      {"E28", "saved-data compatibility", &checkSavedData, nullptr},
+      {"E29", "programs and presets", &checkPrograms, nullptr},
       {"F30", "parameter metadata lint", &checkParameterLint, nullptr},
       {"F31", "value/text conversion", &checkValueText, nullptr},
       {"F32", "parameter fuzz", &checkParameterFuzz, nullptr},
@@ -71,6 +72,15 @@ bool renderNote(Instance& instance, std::int32_t key, double seconds, double rat
     ok = instance.process(block) && ok;
   }
   return ok;
+}
+
+std::int32_t paramNamed(Instance& instance, const char* text) {
+  for (std::int32_t i = 0; i < instance.paramCount(); ++i) {
+    const std::string name = instance.paramInfo(i).name;
+    if (name.size() >= std::strlen(text) && name.compare(name.size() - std::strlen(text), std::string::npos, text) == 0)
+      return i;
+  }
+  return -1;
 }
 
 std::string fixed(double value, int decimals) {

@@ -51,6 +51,8 @@ double peak(const std::vector<float>& samples, std::size_t from = 0);
 // Renders seconds of audio in blocks of frames, with a note on key from the first block.
 bool renderNote(Instance& instance, std::int32_t key, double seconds, double rate, std::int32_t frames);
 std::string fixed(double value, int decimals);
+// The first parameter whose name ends with text, or -1.
+std::int32_t paramNamed(Instance& instance, const char* text);
 
 // The check families, one file each.
 CheckResult checkCreateDestroy(CheckContext&);
@@ -68,6 +70,10 @@ CheckResult checkDenormals(CheckContext&);
 CheckResult checkNanLatch(CheckContext&);
 CheckResult checkStateRoundTrip(CheckContext&);
 CheckResult checkHostileState(CheckContext&);
+CheckResult checkSavedData(CheckContext&);
+CheckResult checkShortStreams(CheckContext&);
+CheckResult checkControllerSync(CheckContext&);
+CheckResult checkPrograms(CheckContext&);
 CheckResult checkParameterLint(CheckContext&);
 CheckResult checkValueText(CheckContext&);
 CheckResult checkParameterFuzz(CheckContext&);

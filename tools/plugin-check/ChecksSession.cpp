@@ -66,15 +66,6 @@ Tone measureNote(Instance& instance, double rate, std::int32_t frames) {
   return t;
 }
 
-std::int32_t paramNamed(Instance& instance, const char* text) {
-  for (std::int32_t i = 0; i < instance.paramCount(); ++i) {
-    const std::string name = instance.paramInfo(i).name;
-    if (name.size() >= std::strlen(text) && name.compare(name.size() - std::strlen(text), std::string::npos, text) == 0)
-      return i;
-  }
-  return -1;
-}
-
 }  // namespace
 
 CheckResult checkRateChange(CheckContext& ctx) {
@@ -127,9 +118,17 @@ CheckResult checkStateInEveryState(CheckContext& ctx) {
   if (!instance->saveState(blob) || !instance->loadState(loudState)) return CheckResult::fail("state refused when prepared");
   const Tone loud = measureNote(*instance, 48000.0, 256);
   if (!instance->saveState(blob) || !instance->loadState(quietState)) return CheckResult::fail("state refused while processing");
+  // A load mutes the output, resets the engine in its second block and fades back in over at most
+  // 2000 frames, so that the jump is not heard; the note is played once that is over.
+  for (std::int32_t frame = 0; frame < 4800; frame += 256) {
+    Block settle;
+    instance->process(settle);
+  }
   const Tone quiet = measureNote(*instance, 48000.0, 256);
-  const double db = quiet.level > 0.0 && loud.level > 0.0 ? 20.0 * std::log10(quiet.level / loud.level) : 0.0;
   const std::int32_t output = paramNamed(*instance, "Output");
+  if (quiet.level <= 0.0 || loud.level <= 0.0)
+    return CheckResult::fail("silent after a state load while processing (Output " + fixed(instance->param(output), 3) + ")");
+  const double db = 20.0 * std::log10(quiet.level / loud.level);
   const std::string figure = "level after loading the quieter state " + fixed(db, 1) + " dB (Output " +
                              fixed(instance->param(output), 3) + ")";
   if (!(db < -3.0)) return CheckResult::fail("a state loaded while processing did not reach the audio", figure);

@@ -99,6 +99,23 @@ class Instance {
 
   virtual bool saveState(std::string& blob) = 0;
   virtual bool loadState(const std::string& blob) = 0;
+  // The same through a host stream that moves at most 23 bytes per write and 17 per read and
+  // fails seek and tell; nullopt where the format hands state over without streams.
+  virtual std::optional<bool> saveStateInPieces(std::string&) { return std::nullopt; }
+  virtual std::optional<bool> loadStateInPieces(const std::string&) { return std::nullopt; }
+  // A state restored into VST3's two halves apart: the component first (then the controller's
+  // setComponentState), the controller first, or the controller's own setState alone; nullopt
+  // where one object answers for both.
+  enum class Restore { ComponentFirst, ControllerFirst, ControllerOnly };
+  virtual std::optional<bool> restoreApart(const std::string&, Restore) { return std::nullopt; }
+
+  // The format's programs (0 where it has none): names, the switch as a host makes it (VST3:
+  // the program-change parameter, reaching the audio with the next block; VST2: setProgram) and
+  // the index the plug-in reports.
+  virtual std::int32_t programCount() { return 0; }
+  virtual std::string programName(std::int32_t) { return {}; }
+  virtual bool setProgram(std::int32_t) { return false; }
+  virtual std::int32_t currentProgram() { return -1; }
 
   // The bus calls a host makes while stopped, over the format's own list of buses (audio and
   // event, inputs and outputs); true when the plug-in accepted the call. A bus index past the

@@ -162,6 +162,17 @@ class Vst2Instance : public Instance {
     mEffect->setParameter(mEffect, index, float(value));
     return true;
   }
+  std::int32_t programCount() override { return mEffect->numPrograms; }
+  std::string programName(std::int32_t program) override {
+    char name[kVstMaxProgNameLen + 40] = {};
+    call(effGetProgramNameIndexed, program, -1, name);
+    return name;
+  }
+  bool setProgram(std::int32_t program) override {
+    call(effSetProgram, 0, program);
+    return true;
+  }
+  std::int32_t currentProgram() override { return std::int32_t(call(effGetProgram)); }
   std::string valueText(std::int32_t index, double value) override {
     const float before = mEffect->getParameter(mEffect, index);
     mEffect->setParameter(mEffect, index, float(value));
@@ -178,8 +189,12 @@ class Vst2Instance : public Instance {
     return true;
   }
   bool loadState(const std::string& blob) override {
-    std::string copy = blob;  // the host's buffer, writable as the format allows
-    return call(effSetChunk, 0, VstIntPtr(copy.size()), copy.empty() ? nullptr : copy.data()) == 1;
+    // The host's buffer, writable as the format allows, and exactly as long as the chunk, so the
+    // address sanitizer sees a read past it.
+    std::unique_ptr<char[]> copy(blob.empty() ? nullptr : new char[blob.size()]);
+    if (copy) std::memcpy(copy.get(), blob.data(), blob.size());
+    WatchedCall watch;
+    return call(effSetChunk, 0, VstIntPtr(blob.size()), copy.get()) == 1;
   }
 
   // VST 2.4 has no call that switches a pin: every pin is listed, every switch refused.

@@ -19,6 +19,20 @@ namespace trx_check {
 
 namespace {
 
+// A host stream that moves few bytes per call and cannot seek or tell, as some hosts' are.
+class PieceStream : public vst3host::MemoryStream {
+ public:
+  using MemoryStream::MemoryStream;
+  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
+    return MemoryStream::read(buffer, std::min<vst3::int32>(n, 17), got);
+  }
+  vst3::tresult write(void* buffer, vst3::int32 n, vst3::int32* written) override {
+    return MemoryStream::write(buffer, std::min<vst3::int32>(n, 23), written);
+  }
+  vst3::tresult seek(vst3::int64, vst3::int32, vst3::int64*) override { return vst3::kResultFalse; }
+  vst3::tresult tell(vst3::int64*) override { return vst3::kResultFalse; }
+};
+
 template <class T>
 T* query(vst3::FUnknown* object) {
   void* out = nullptr;
@@ -230,6 +244,16 @@ class Vst3Instance : public Instance {
     }
     return out;
   }
+  // The index of the program-change parameter, or -1.
+  std::int32_t programParam() {
+    for (std::int32_t k = 0; mController && k < mController->getParameterCount(); ++k) {
+      vst3::ParameterInfo info{};
+      if (mController->getParameterInfo(k, info) == vst3::kResultOk &&
+          (info.flags & vst3::ParameterInfo::kIsProgramChange))
+        return k;
+    }
+    return -1;
+  }
   ParamInfo paramInfo(std::int32_t index) override {
     vst3::ParameterInfo info{};
     mController->getParameterInfo(index, info);
@@ -312,8 +336,56 @@ class Vst3Instance : public Instance {
     blob = stream.bytes;
     return ok;
   }
+  std::optional<bool> saveStateInPieces(std::string& blob) override {
+    PieceStream stream;
+    const bool ok = mComponent->getState(&stream) == vst3::kResultOk;
+    blob = stream.bytes;
+    return ok;
+  }
+  std::optional<bool> loadStateInPieces(const std::string& blob) override {
+    PieceStream forComponent(blob), forController(blob);
+    const bool ok = mComponent->setState(&forComponent) == vst3::kResultOk;
+    if (ok && mController) mController->setComponentState(&forController);
+    return ok;
+  }
+  std::int32_t programCount() override {
+    const std::int32_t k = programParam();
+    return k < 0 ? 0 : paramInfo(k).steps + 1;
+  }
+  std::string programName(std::int32_t program) override {
+    auto* units = query<vst3::IUnitInfo>(mComponent);
+    if (!units) return {};
+    vst3::String128 name{};
+    vst3::ProgramListInfo list{};
+    std::string text;
+    if (units->getProgramListCount() > 0 && units->getProgramListInfo(0, list) == vst3::kResultOk &&
+        units->getProgramName(list.id, program, name) == vst3::kResultOk)
+      text = vst3::toUtf8(name, 128);
+    units->release();
+    return text;
+  }
+  bool setProgram(std::int32_t program) override {
+    const std::int32_t k = programParam();
+    const std::int32_t count = programCount();
+    return k >= 0 && count > 1 && setParam(k, double(program) / (count - 1));
+  }
+  std::int32_t currentProgram() override {
+    const std::int32_t k = programParam();
+    const std::int32_t count = programCount();
+    return k < 0 || count < 2 ? -1 : std::int32_t(std::lround(param(k) * (count - 1)));
+  }
+  std::optional<bool> restoreApart(const std::string& blob, Restore order) override {
+    if (!mController) return std::nullopt;
+    vst3host::MemoryStream forComponent(blob), forController(blob);
+    if (order == Restore::ControllerOnly) return mController->setState(&forController) == vst3::kResultOk;
+    if (order == Restore::ControllerFirst && mController->setComponentState(&forController) != vst3::kResultOk)
+      return false;
+    if (mComponent->setState(&forComponent) != vst3::kResultOk) return false;
+    return order == Restore::ControllerFirst || mController->setComponentState(&forController) == vst3::kResultOk;
+  }
   bool loadState(const std::string& blob) override {
     vst3host::MemoryStream forComponent(blob), forController(blob);
+    WatchedCall watch;
     const bool ok = mComponent->setState(&forComponent) == vst3::kResultOk;
     if (ok && mController) mController->setComponentState(&forController);
     return ok;

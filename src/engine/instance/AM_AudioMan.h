@@ -521,8 +521,24 @@ class AM_AudioMan : public AM_Object,
   // host's project (locked parameters are restored too); 0: a preset. Silences the output until
   // the render path fades it in again. False, logged, with nothing changed, when the text is
   // refused: empty, without a "#AM=" line, or with a damaged binary section
-  // (AM_PresetFile::checkStateText).
+  // (AM_PresetFile::checkStateText), or one that does not fit this engine (checkStateFits).
   virtual bool setStateInfo(const char* text, std::int32_t length, std::uint8_t inSong);
+  // The largest state text taken: the product's states are a few tens of kilobytes, so a host's
+  // blob beyond this is refused before anything is copied.
+  static constexpr std::int32_t kMaxStateTextSize = 512 * 1024;
+  // Why a state text that passed the format checks cannot be loaded here, or empty: of a
+  // product that is neither this one, nor one with a preset adapter, nor one readsStatesOf
+  // accepts, or of a later major version.
+  std::string checkStateFits(const char* text, std::size_t length) const;
+  // [host] Why a state a host hands back (a copy of what getStateInfo wrote) cannot be whole, or
+  // empty: a text of this product without the data section every such state carries. Preset
+  // texts written by hand may leave the section out; the wrappers ask this before setStateInfo.
+  std::string checkHostState(const char* text, std::size_t length) const;
+  // Other products whose state texts this product reads as its own (none here).
+  virtual bool readsStatesOf(const char* productName) const {
+    (void)productName;
+    return false;
+  }
   // [host] The two-step state cache: prepare takes the state and answers its size; fetch answers
   // that text (null, length 0, when nothing was prepared). Out-of-order calls are logged.
   virtual std::int32_t prepareStateInfoCache(const char* firstLine);

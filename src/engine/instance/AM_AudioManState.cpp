@@ -1,7 +1,9 @@
 // AM_AudioMan: the state text, the two-step state cache, the current preset name and folder,
 // and preset files.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,60 @@ namespace {
 // The longest preset name or folder text handled here, terminator excluded.
 constexpr std::size_t kMaxNameText = 255;
 
+// The first line starting with key, from the key on; empty without one.
+std::string_view lineWith(std::string_view text, std::string_view key) {
+  for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1))
+    if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') {
+      const std::size_t end = text.find_first_of("\r\n", at);
+      return text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    }
+  return {};
+}
+
+// The product named by the "#AM=" line, read as the state reader reads it.
+std::string productOf(std::string_view text) {
+  const std::string_view line = lineWith(text, "#AM=");
+  std::string name;
+  for (std::size_t p = 4; p < line.size() && name.size() < 31; ++p) {
+    const auto c = static_cast<std::uint8_t>(line[p]);
+    if (c < 0x20 || c > 0x7F) break;
+    name += char(c);
+  }
+  return name;
+}
+
 }  // namespace
+
+std::string AM_AudioMan::checkStateFits(const char* text, std::size_t length) const {
+  const std::string_view whole(text, ::strnlen(text, length));
+  const std::string product = productOf(whole);
+  const char* own = mProcessDescription.productName;
+  const bool ours = product == own;
+  if (!ours && !findPresetAdapter(product.c_str()) && !readsStatesOf(product.c_str()))
+    return "the state belongs to another product (" + product + ")";
+  const std::string_view version = lineWith(whole, "#Vers=");
+  if (!version.empty()) {
+    const std::uint32_t written = std::uint32_t(std::strtoul(std::string(version.substr(6)).c_str(), nullptr, 16));
+    if ((written >> 16) > (std::uint32_t(mProcessDescription.versionCode) >> 16))
+      return "the state was written by a later version";
+  }
+  return {};
+}
+
+std::string AM_AudioMan::checkHostState(const char* text, std::size_t length) const {
+  if (!text || length == 0 || length > std::size_t(kMaxStateTextSize) || !mParaMan) return {};
+  const std::string_view whole(text, ::strnlen(text, length));
+  if (productOf(whole) != mProcessDescription.productName || whole.find("$$$$") != std::string_view::npos)
+    return {};
+  // getStateInfo always writes the data blocks of the modules behind "$$$$": a host's copy
+  // without them was cut short, and loading it would set every later value to its default.
+  for (std::int32_t i = 0; i < mParaMan->parameterCount(); ++i) {
+    const ParameterInfo* r = mParaMan->record(i);
+    if (r && valueKind(r->valueType) == k_chunk && !(r->flags & (k_internal | k_transient)))
+      return "the state is cut short (no data section)";
+  }
+  return {};
+}
 
 AM_StateText AM_AudioMan::getStateInfo(std::int32_t& length, std::int32_t flag,
                                        const char* firstLine) {
@@ -45,7 +100,10 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8
   }
   // A chunk that is no state text of ours (another plug-in's, random bytes, a damaged binary
   // section) would reset parameters line by line: it is refused before anything changes.
-  const std::string problem = AM_PresetFile::checkStateText(text, std::size_t(length));
+  // The size first: a hostile blob is refused before it is scanned.
+  std::string problem = length > kMaxStateTextSize ? "the state is larger than any this product writes"
+                                                   : AM_PresetFile::checkStateText(text, std::size_t(length));
+  if (problem.empty()) problem = checkStateFits(text, std::size_t(length));
   if (!problem.empty()) {
     AM_STD::debugPrintf("ERROR: setStateInfo refused the state: %s", problem.c_str());
     return false;

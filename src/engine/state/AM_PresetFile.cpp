@@ -21,6 +21,12 @@ bool holdsProductLine(std::string_view text) {
   return false;
 }
 
+// Every writer of state texts begins with a line of text.
+bool startsAsText(std::string_view text) {
+  const auto c = static_cast<unsigned char>(text.front());
+  return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+}
+
 }  // namespace
 
 std::string AM_PresetFile::checkStateText(const char* bytes, std::size_t length) {
@@ -28,6 +34,7 @@ std::string AM_PresetFile::checkStateText(const char* bytes, std::size_t length)
   // The text ends at its first NUL; raw chunk records may follow it.
   const std::string_view text(bytes, ::strnlen(bytes, length));
   if (text.empty()) return "the preset is empty";
+  if (!startsAsText(text)) return "not a preset text (starts with bytes that are no text)";
   if (!holdsProductLine(text)) return "not a preset text (no #AM= line)";
 
   // Like the state reader, any section that decodes is taken; a text whose sections all fail
@@ -43,6 +50,8 @@ std::string AM_PresetFile::checkStateText(const char* bytes, std::size_t length)
          ++p, ++digits)
       size = size * 10 + (text[p] - '0');
     if (digits == 0 || size <= 0 || size > kMaxSectionSize) continue;
+    // The declared size is the text's claim: no room is taken for it before the text expands to it.
+    if (!decodeBinaryText(nullptr, text.data() + start, text.size() - start, std::size_t(size))) continue;
     std::vector<std::uint8_t> scratch(std::size_t(size) + 4);
     if (decodeBinaryText(scratch.data(), text.data() + start, text.size() - start,
                          std::size_t(size)))

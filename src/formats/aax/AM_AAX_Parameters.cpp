@@ -391,6 +391,11 @@ AAX_Result AM_AAX_Parameters::SetChunk(AAX_CTypeID id, const AAX_ChunkRecord* ch
       AM_STD::debugPrintf("IN SONG!");
       inSong = true;
     }
+    const std::string cut = mEngine->checkHostState(text->data, std::size_t(text->length));
+    if (!cut.empty()) {
+      AM_STD::debugPrintf("ALERT! AAX SetChunk: %s", cut.c_str());
+      return AAX_ERROR_NULL_OBJECT;
+    }
     if (!mEngine->setStateInfo(text->data, text->length, inSong ? 1 : 0))
       return AAX_ERROR_NULL_OBJECT;
     UpdateParametersInHost();

@@ -631,15 +631,21 @@ VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   const bool inSong = seconds < 2 && processCount() < 2;
 
   const char* text = static_cast<const char*>(data);
+  // The engine checks the whole text before it changes anything; the program name follows only
+  // a state it took, so a refused chunk leaves the instance as it was. Hosts ignore the answer.
+  const std::string cut = mEngine->checkHostState(text, std::size_t(byteSize));
+  if (!cut.empty()) {
+    debugPrintf("setChunk refused the state: %s", cut.c_str());
+    return 1;
+  }
+  if (!mEngine->setStateInfo(text, byteSize, inSong ? 1 : 0)) return 1;
   std::string name;
-  const bool named = programNameFromChunk(text, std::size_t(byteSize), name);
-  if (named) {
+  if (programNameFromChunk(text, std::size_t(byteSize), name)) {
     std::string copy = name;
     setProgramName(copy.data());
     updateDisplay();
+    if (name == "...") debugPrintf("Program Name is ...");
   }
-  mEngine->setStateInfo(text, byteSize, inSong ? 1 : 0);
-  if (named && name == "...") debugPrintf("Program Name is ...");
   return 1;
 }
 

@@ -43,22 +43,29 @@ class DenormalGuard {
   unsigned mSaved;
 };
 
-// The largest state chunk we accept: far above any real state text, small enough that a hostile
-// count cannot make us allocate the address space.
-constexpr std::int32_t kMaxStateBytes = 256 * 1024 * 1024;
+// The largest state chunk we accept: the engine's limit, checked before a byte is allocated.
+constexpr std::int32_t kMaxStateBytes = AM_AudioMan::kMaxStateTextSize;
 
-// Reads exactly n bytes; the stream may hand them out in pieces.
-tresult readFully(IBStream* stream, void* buffer, std::int32_t n) {
+// Moves exactly n bytes through the stream's read or write; the stream may take or hand them
+// out in pieces.
+tresult moveFully(IBStream* stream, tresult (IBStream::*move)(void*, std::int32_t, std::int32_t*),
+                  void* buffer, std::int32_t n) {
   auto* bytes = static_cast<char*>(buffer);
   std::int32_t done = 0;
   while (done < n) {
-    std::int32_t got = 0;
-    const tresult r = stream->read(bytes + done, n - done, &got);
+    std::int32_t moved = 0;
+    const tresult r = (stream->*move)(bytes + done, n - done, &moved);
     if (r != kResultOk) return r;
-    if (got <= 0) return kResultFalse;
-    done += got;
+    if (moved <= 0) return kResultFalse;
+    done += moved;
   }
   return kResultOk;
+}
+tresult readFully(IBStream* stream, void* buffer, std::int32_t n) {
+  return moveFully(stream, &IBStream::read, buffer, n);
+}
+tresult writeFully(IBStream* stream, void* buffer, std::int32_t n) {
+  return moveFully(stream, &IBStream::write, buffer, n);
 }
 
 }  // namespace
@@ -559,10 +566,12 @@ tresult AM_VST3_Processor::getState(IBStream* state) {
     const AM_StateText text = mEngine->getStateInfo(length, 0, header.c_str());
     if (!text || length <= 0 || std::size_t(length) > text->size()) return kInternalError;
     std::int32_t count = length;
-    std::int32_t written = 0;
-    state->write(&count, 4, &written);
-    state->write(const_cast<char*>(text->data()), length, &written);
-    return kResultOk;
+    // A stream may take fewer bytes per call than offered; a state cut short is reported, not
+    // left for the host to store.
+    tresult r = writeFully(state, &count, 4);
+    if (r == kResultOk) r = writeFully(state, const_cast<char*>(text->data()), length);
+    if (r != kResultOk) debugPrintf("Failed to write plugin state");
+    return r;
   }, kInternalError);
 }
 
@@ -610,7 +619,9 @@ tresult AM_VST3_Processor::readState(IBStream* state) {
   } else {
     debugPrintf("hasProgramName false");
   }
-  if (!mEngine->setStateInfo(text.get(), count, inSong)) {
+  const std::string cut = mEngine->checkHostState(text.get(), std::size_t(count));
+  if (!cut.empty()) debugPrintf("setState refused the state: %s", cut.c_str());
+  if (!cut.empty() || !mEngine->setStateInfo(text.get(), count, inSong)) {
     // The engine refused the text and kept its state: tell the host instead of claiming success.
     debugPrintf("done with setState on processor: state refused");
     return kResultFalse;

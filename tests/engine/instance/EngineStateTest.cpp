@@ -247,12 +247,26 @@ TEST(EngineState, RefusedStatesChangeNothingAndSaySo) {
     std::string name;
     std::string text;
   };
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = valid;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  // A valid state behind comment lines, beyond the largest state taken.
+  std::string padded;
+  while (padded.size() <= std::size_t(AM_AudioMan::kMaxStateTextSize)) padded += "// padding\n";
+  padded += valid;
   const std::vector<Case> cases = {
       {"empty", ""},
       {"random megabytes", noise},
       {"no product line", "Atk=50\nRel=3\n"},
       {"the product line not at a line start", "x#AM=TestSynth\nAtk=50\n"},
       {"damaged binary section", damaged},
+      {"bytes in front of a valid state", std::string(8, '\xff') + valid},
+      {"another product's state", replaced("#AM=TestSynth", "#AM=OtherSynth")},
+      {"a later major version", replaced("#Vers=", "#Vers=7F")},
+      {"a valid state beyond the largest taken", padded},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -264,6 +278,31 @@ TEST(EngineState, RefusedStatesChangeNothingAndSaySo) {
   // A state of the product is taken and says so.
   EXPECT_TRUE(engine.setStateInfo(valid.data(), std::int32_t(valid.size()), 0));
   EXPECT_FLOAT_EQ(attack(engine), 12.f);
+  // Empty lines in front are still text.
+  const std::string spaced = "\r\n\n" + trx_test::stateTextWithAttack(14.f);
+  EXPECT_TRUE(engine.setStateInfo(spaced.data(), std::int32_t(spaced.size()), 0));
+  EXPECT_FLOAT_EQ(attack(engine), 14.f);
+}
+
+TEST(EngineState, AHostStateCutBeforeItsDataSectionIsToldApart) {
+  // The engine's states carry a data section (a chunk parameter); a hand-written text of the
+  // product need not, but a host's copy of a saved state always has it.
+  trx_test::StateEngine e;
+  std::int32_t length = 0;
+  const AM_StateText state = e.engine.getStateInfo(length, 0, "#pgm=Name");
+  const std::string text(state->data(), ::strnlen(state->data(), std::size_t(length)));
+  const std::size_t section = text.find("$$$$");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_EQ(e.engine.checkHostState(text.data(), text.size()), "");
+  for (std::size_t end : {section, section / 2, text.find("#cm=") + 4}) {
+    const std::string cut = text.substr(0, end);
+    EXPECT_NE(e.engine.checkHostState(cut.data(), cut.size()), "") << end;
+    // As a preset text it is not refused: a shorter hand-written preset looks the same.
+    EXPECT_EQ(AM_PresetFile::checkStateText(cut.data(), cut.size()), "") << end;
+  }
+  // Another product's text is not judged by this product's sections.
+  const std::string foreign = "#AM=Other\n#cm=main\n";
+  EXPECT_EQ(e.engine.checkHostState(foreign.data(), foreign.size()), "");
 }
 
 TEST(EngineMidiPrograms, FolderBuildsBanksAndProgramChangesLoadThem) {

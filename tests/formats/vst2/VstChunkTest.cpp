@@ -102,11 +102,25 @@ TEST_F(VstChunk, TinyAndRefusedChunksChangeNothing) {
   // Text that is no state: the engine refuses it, the values stay.
   EXPECT_EQ(target.setChunk("#pgm=Broken\nnot a state at all", false), 1);
   EXPECT_FLOAT_EQ(target.attack(), 33.f);
-  // A megabyte of one unbroken line: the name is cut to 255 bytes, the engine refuses the rest.
+  // A megabyte of one unbroken line: the engine refuses it, and the program name stays too (it is
+  // part of the saved state).
   std::string hostile = "#pgm=" + std::string(1 << 20, 'x');
   EXPECT_EQ(target.setChunk(hostile, false), 1);
-  EXPECT_EQ(std::strlen(target.wrapper()->programName()), 63u);
+  EXPECT_STREQ(target.wrapper()->programName(), "initialize");
   EXPECT_FLOAT_EQ(target.attack(), 33.f);
+  // A state cut before its end, or one naming another product, is refused whole: no program
+  // name, no value.
+  Instance source(host);
+  source.setAttack(12.f);
+  source.wrapper()->setProgramName(const_cast<char*>("Named"));
+  const std::string whole = source.chunk(false);
+  ASSERT_NE(whole.find("$$$$"), std::string::npos);
+  for (const std::string& bad : {whole.substr(0, whole.size() / 2), whole.substr(0, whole.find("$$$$")),
+                                 std::string(8, '\xff') + whole}) {
+    EXPECT_EQ(target.setChunk(bad, false), 1);
+    EXPECT_STREQ(target.wrapper()->programName(), "initialize");
+    EXPECT_FLOAT_EQ(target.attack(), 33.f);
+  }
 }
 
 TEST_F(VstChunk, InSongFollowsAgeAndRenderedBlocks) {

@@ -225,6 +225,50 @@ TEST(Vst3Processor, StateChunkRoundTrip) {
   target.controller()->setComponentHandler(nullptr);
 }
 
+// A host stream that takes or gives at most `piece` bytes per call (0: it takes nothing) and
+// cannot seek or tell.
+class PieceStream : public MemoryStream {
+ public:
+  PieceStream(vst3::int32 piece, std::string content = {}) : MemoryStream(std::move(content)), mPiece(piece) {}
+  vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
+    return MemoryStream::read(buffer, std::min(n, mPiece), got);
+  }
+  vst3::tresult write(void* buffer, vst3::int32 n, vst3::int32* written) override {
+    return MemoryStream::write(buffer, std::min(n, mPiece), written);
+  }
+  vst3::tresult seek(vst3::int64, vst3::int32, vst3::int64*) override { return vst3::kResultFalse; }
+  vst3::tresult tell(vst3::int64*) override { return vst3::kResultFalse; }
+
+ private:
+  vst3::int32 mPiece;
+};
+
+// The host's id of ENV1's attack.
+vst3::ParamID attackId(Vst3Instance& plugin) {
+  TestProduct& engine = plugin.engine();
+  return vst3::ParamID(engine.getAutomatableIndex(engine.indexOf(engine.env, 0)));
+}
+
+TEST(Vst3Processor, StatesTravelThroughStreamsThatMoveFewBytesPerCall) {
+  ProductEnvironment env;
+  Vst3Instance source;
+  const vst3::ParamID attack = attackId(source);
+  source.controller()->setParamNormalized(attack, 0.37);
+  MemoryStream whole;
+  ASSERT_EQ(source.component()->getState(&whole), vst3::kResultOk);
+  // Writes of at most 23 bytes still give every byte; reads of at most 17 restore it.
+  PieceStream pieces(23);
+  EXPECT_EQ(source.component()->getState(&pieces), vst3::kResultOk);
+  EXPECT_EQ(pieces.bytes, whole.bytes);
+  Vst3Instance target;
+  PieceStream in(17, whole.bytes);
+  ASSERT_EQ(target.component()->setState(&in), vst3::kResultOk);
+  EXPECT_NEAR(target.controller()->getParamNormalized(attack), 0.37, 1e-5);
+  // A stream that stops taking bytes gets a failure, not a state cut short reported as saved.
+  PieceStream full(0);
+  EXPECT_NE(source.component()->getState(&full), vst3::kResultOk);
+}
+
 TEST(Vst3Processor, RefusedChunksLeaveTheStateAlone) {
   ProductEnvironment env;
   Vst3Instance plugin;
@@ -236,16 +280,31 @@ TEST(Vst3Processor, RefusedChunksLeaveTheStateAlone) {
   MemoryStream eight = MemoryStream::chunk("#AM=1\n\0\0", 8);
   EXPECT_EQ(plugin.component()->setState(&eight), vst3::kInvalidArgument);
   EXPECT_EQ(eight.position, 4u);
-  // 9 bytes are taken...
+  // 9 bytes are read and handed to the engine (which refuses another product's text)...
   MemoryStream nine = MemoryStream::chunk("#AM=xyz\n\n", 9);
-  EXPECT_EQ(plugin.component()->setState(&nine), vst3::kResultOk);
+  EXPECT_EQ(plugin.component()->setState(&nine), vst3::kResultFalse);
   EXPECT_EQ(nine.position, 13u);
   // ...but a text the engine refuses is reported, not taken.
   MemoryStream refused = MemoryStream::chunk("#pgm=x\nzz", 9);
   EXPECT_EQ(plugin.component()->setState(&refused), vst3::kResultFalse);
-  // A hostile count allocates nothing and reads nothing more.
+  // A hostile count allocates nothing and reads nothing more; so does one just past the largest
+  // state the engine takes.
   MemoryStream huge = MemoryStream::chunk("#pgm=", 0x7FFFFFFF);
   EXPECT_EQ(plugin.component()->setState(&huge), vst3::kInvalidArgument);
+  MemoryStream large = MemoryStream::chunk("#pgm=", AM_AudioMan::kMaxStateTextSize + 1);
+  EXPECT_EQ(plugin.component()->setState(&large), vst3::kInvalidArgument);
+  EXPECT_EQ(large.position, 4u);
+  // A saved state cut before its data section, with a count that fits the cut text.
+  {
+    Vst3Instance source;
+    MemoryStream saved;
+    ASSERT_EQ(source.component()->getState(&saved), vst3::kResultOk);
+    const std::string text = saved.bytes.substr(4);
+    ASSERT_NE(text.find("$$$$"), std::string::npos);
+    const std::string cut = text.substr(0, text.find("$$$$"));
+    MemoryStream cutShort = MemoryStream::chunk(cut, std::int32_t(cut.size()));
+    EXPECT_EQ(plugin.component()->setState(&cutShort), vst3::kResultFalse);
+  }
   // A stream that ends early.
   MemoryStream cut = MemoryStream::chunk(std::string(100, 'a'), 5000000);
   EXPECT_NE(plugin.component()->setState(&cut), vst3::kResultOk);
