@@ -17,6 +17,7 @@
 #include "AAX_Midi.h"
 #include "AllocationDetector.h"
 #include "FpuProbe.h"
+#include "HostCalls.h"
 #include "PluginHost.h"
 
 namespace trx_check {
@@ -32,10 +33,15 @@ class Controller : public AAX_Controller {
     *rate = sampleRate;
     return AAX_SUCCESS;
   }
-  AAX_Result SetSignalLatency(std::int32_t) override { return AAX_SUCCESS; }
+  AAX_Result SetSignalLatency(std::int32_t) override {
+    HostWork host;
+    HostCall call("SetSignalLatency", HostCall::Kind::Restart);
+    return AAX_SUCCESS;
+  }
   AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t size) override {
     if (!data) return AAX_ERROR_NULL_OBJECT;
     HostWork host;
+    HostCall call("PostPacket", HostCall::Kind::UiOnly);  // the host takes packets off its main thread
     std::lock_guard<std::mutex> hold(packetLock);  // the host's queue to its audio thread
     packets.emplace_back(field, std::string(static_cast<const char*>(data), size));
     return AAX_SUCCESS;

@@ -33,7 +33,7 @@ const std::vector<CheckDef>& allChecks() {
       {"D19", "state versus processing", &checkStateThreads, nullptr},
       {"D20", "process-thread independence", &checkProcessThreads, nullptr},
       {"D21", "editor concurrency", nullptr, kEditor},
-      {"D22", "host-callback thread discipline", nullptr, "not built yet (next part)"},
+      {"D22", "host-callback thread discipline", &checkHostCallbackThreads, nullptr},
       {"E23", "state in every lifecycle state", &checkStateInEveryState, nullptr},
       {"E24", "round trip through a fresh instance", &checkStateRoundTrip, nullptr},
       {"E25", "short reads and writes", &checkShortStreams, nullptr},

@@ -85,6 +85,7 @@ CheckResult checkProcessGlobals(CheckContext&);
 CheckResult checkParameterThreads(CheckContext&);
 CheckResult checkStateThreads(CheckContext&);
 CheckResult checkProcessThreads(CheckContext&);
+CheckResult checkHostCallbackThreads(CheckContext&);
 // The child process of J40: makes instances and calls exit(0) with them alive.
 int exitWithInstancesChild(Format& format);
 CheckResult checkRateChange(CheckContext&);

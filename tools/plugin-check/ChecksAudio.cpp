@@ -629,6 +629,7 @@ CheckResult checkAllocations(CheckContext& ctx) {
     block.transport = &t;
     if (b % 40 == 0) block.notes = {{b % 80 == 0 ? 0 : 100, 0x90, std::uint8_t(48 + b % 24), 100}};
     if (b % 40 == 20) block.notes = {{10, 0x80, std::uint8_t(48 + (b - 20) % 24), 0}};
+    if (b % 10 == 5) block.notes.push_back({20, 0xb0, std::uint8_t(1 + b % 8), std::uint8_t(b % 128)});  // controllers
     if (!candidates.empty() && b % 3 == 0) block.params = {{candidates[pick(ctx.rng)], unit(ctx.rng)}};
     instance->process(block);
     t.ppq += 256.0 / 24000.0;
@@ -641,7 +642,8 @@ CheckResult checkAllocations(CheckContext& ctx) {
                        " in blocks 2-400 (heap " + std::to_string(AllocationDetector::violations(Kind::Heap)) +
                        ", locks " + std::to_string(AllocationDetector::violations(Kind::Lock)) + ", files " +
                        std::to_string(AllocationDetector::violations(Kind::File)) + ", sleeps " +
-                       std::to_string(AllocationDetector::violations(Kind::Sleep)) + ")";
+                       std::to_string(AllocationDetector::violations(Kind::Sleep)) + "); relaxed (from block 2) " +
+                       (all - firstBlock > 0 ? "fails" : "passes");
   if (!AllocationDetector::blockingWatched()) figure += "; blocking calls not watched in this build";
   if (all > 0)
     return CheckResult::fail("the audio call allocated, locked, did I/O or slept (backtraces on stderr)", figure);

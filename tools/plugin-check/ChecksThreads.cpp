@@ -2,12 +2,14 @@
 // rendering handed from thread to thread. They run in the thread sanitizer build too, whose report
 // of a data race fails the run.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "Checks.h"
+#include "HostCalls.h"
 
 namespace trx_check {
 
@@ -265,6 +267,59 @@ CheckResult checkProcessThreads(CheckContext& ctx) {
   if (worst > 1e-6)
     return CheckResult::fail(
         "the output differs from the single-thread run at frame " + std::to_string(at), figure);
+  return CheckResult::pass(figure);
+}
+
+CheckResult checkHostCallbackThreads(CheckContext& ctx) {
+  auto instance = ctx.create();
+  if (!instance || !instance->prepare(48000.0, 128)) return CheckResult::fail("create failed");
+  const std::vector<std::int32_t> params = writable(*instance);
+  std::string saved;
+  const bool haveState = instance->saveState(saved);
+  // AAX hosts make parameter changes on their main thread: there the blocks carry none.
+  const bool audioQueues = std::string(ctx.format.name()) != "aax" && !params.empty();
+  HostCalls::reset();
+  constexpr int kBlocks = 1500;
+  std::atomic<bool> rendering{true};
+  std::thread audio([&] {
+    HostCalls::setAudioThread(true);
+    Transport t;
+    for (int b = 0; b < kBlocks; ++b) {
+      Block block = noteBlock(b, 128);
+      block.transport = &t;
+      // Controllers, which the product may map to parameters and report, and host automation.
+      block.notes.push_back({64, 0xb0, std::uint8_t(1 + b % 8), std::uint8_t(b % 128)});
+      if (audioQueues && b % 4 == 0) block.params.emplace_back(params[std::size_t(b) % params.size()], (b % 100) / 99.0);
+      instance->process(block);
+      instance->left.clear();
+      instance->right.clear();
+      t.ppq += 128.0 / 24000.0;
+      t.samplePos += 128;
+    }
+    HostCalls::setAudioThread(false);
+    rendering.store(false);
+  });
+  // The host's user-interface thread: its own controls, reads and a state load now and then.
+  std::int64_t actions = 0;
+  for (int n = 0; rendering.load(); ++n, ++actions) {
+    if (!params.empty()) {
+      instance->setParam(params[std::size_t(n * 7) % params.size()], (n % 10) / 9.0);
+      instance->param(params[std::size_t(n) % params.size()]);
+    }
+    if (haveState && n % 50 == 49) instance->loadState(saved);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  audio.join();
+  const HostCalls::Totals t = HostCalls::totals();
+  // A restart answers a change; more restarts than the host made changes is a loop.
+  const std::string figure = std::to_string(t.calls) + " calls into the host (" + std::to_string(t.fromAudio) +
+                             " from the audio thread), " + std::to_string(t.restarts) + " restarts for " +
+                             std::to_string(actions) + " host actions";
+  if (t.uiOnlyFromAudio)
+    return CheckResult::fail(std::to_string(t.uiOnlyFromAudio) + " user-interface calls from the audio thread, first " +
+                                 t.firstFault, figure);
+  if (t.reentered) return CheckResult::fail(std::to_string(t.reentered) + " re-entered calls, first " + t.firstFault, figure);
+  if (t.restarts > actions + 10) return CheckResult::fail("restart loop", figure);
   return CheckResult::pass(figure);
 }
 

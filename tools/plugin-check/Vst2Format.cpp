@@ -11,6 +11,7 @@
 
 #include "AllocationDetector.h"
 #include "FpuProbe.h"
+#include "HostCalls.h"
 #include "PluginHost.h"
 #include "VstInterface.h"
 
@@ -23,9 +24,27 @@ namespace {
 thread_local const Transport* tTransport = nullptr;  // the block being rendered on this thread
 thread_local double tRate = 48000.0;
 
+// The opcode's name, and whether a host takes it on its user-interface thread only.
+std::pair<const char*, HostCall::Kind> callOf(VstInt32 opcode) {
+  using K = HostCall::Kind;
+  switch (opcode) {
+    case audioMasterAutomate: return {"audioMasterAutomate", K::AnyThread};
+    case audioMasterGetTime: return {"audioMasterGetTime", K::AnyThread};
+    case audioMasterProcessEvents: return {"audioMasterProcessEvents", K::AnyThread};
+    case audioMasterIOChanged: return {"audioMasterIOChanged", K::Restart};
+    case audioMasterSizeWindow: return {"audioMasterSizeWindow", K::UiOnly};
+    case audioMasterUpdateDisplay: return {"audioMasterUpdateDisplay", K::UiOnly};
+    case audioMasterBeginEdit: return {"audioMasterBeginEdit", K::UiOnly};
+    case audioMasterEndEdit: return {"audioMasterEndEdit", K::UiOnly};
+    default: return {"audioMaster query", K::AnyThread};
+  }
+}
+
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
   HostWork host;
   fpu::hostCallback();
+  const auto [name, kind] = callOf(opcode);
+  HostCall call(name, kind);
   static thread_local VstTimeInfo time;
   switch (opcode) {
     case audioMasterVersion:

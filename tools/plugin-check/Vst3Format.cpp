@@ -10,6 +10,7 @@
 
 #include "AllocationDetector.h"
 #include "FpuProbe.h"
+#include "HostCalls.h"
 #include "PluginHost.h"
 #include "Vst3HostObjects.h"
 #include "Vst3Interfaces.h"
@@ -62,6 +63,36 @@ class ProbedEvents : public vst3host::EventList {
     fpu::hostCallback();
     return EventList::getEvent(index, e);
   }
+};
+
+// The host's handler of the controller's calls, each recorded with its thread.
+class RecordingHandler : public vst3host::ComponentHandler {
+ public:
+  vst3::tresult beginEdit(vst3::ParamID id) override {
+    HostWork host;
+    HostCall call("beginEdit", HostCall::Kind::UiOnly);
+    return ComponentHandler::beginEdit(id);
+  }
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+    HostWork host;
+    HostCall call("performEdit", HostCall::Kind::UiOnly);
+    std::lock_guard<std::mutex> hold(mLock);
+    return ComponentHandler::performEdit(id, value);
+  }
+  vst3::tresult endEdit(vst3::ParamID id) override {
+    HostWork host;
+    HostCall call("endEdit", HostCall::Kind::UiOnly);
+    return ComponentHandler::endEdit(id);
+  }
+  vst3::tresult restartComponent(vst3::int32 flags) override {
+    HostWork host;
+    HostCall call("restartComponent", HostCall::Kind::Restart);
+    std::lock_guard<std::mutex> hold(mLock);
+    return ComponentHandler::restartComponent(flags);
+  }
+
+ private:
+  std::mutex mLock;  // the records of the base class
 };
 
 class Vst3Instance : public Instance {
@@ -411,7 +442,7 @@ class Vst3Instance : public Instance {
   }
 
   vst3host::HostApplication mApp{"trommelux-check"};
-  vst3host::ComponentHandler mHandler;
+  RecordingHandler mHandler;
   OutputChanges mOutChanges;
   vst3::IComponent* mComponent;
   vst3::IAudioProcessor* mProcessor = nullptr;

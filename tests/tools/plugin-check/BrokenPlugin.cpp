@@ -25,6 +25,7 @@ struct Broken {
   float params[2] = {0.5f, 0.5f};
   float phase = 0.f;
   VstSpeakerArrangement none{kSpeakerArrEmpty, 0, {}}, stereo{kSpeakerArrStereo, 2, {}};
+  audioMasterCallback host = nullptr;
 };
 
 VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
@@ -78,7 +79,7 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
   if (!outputs) return;
   std::vector<float> scratch(std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
 #ifdef TRX_BROKEN_BLOCKING
-  // The blocking build's faults: a lock, a file write and a sleep in every block.
+  // The blocking build's faults: a lock, a file write and a sleep in every block ...
   static std::mutex lock;
   { std::lock_guard<std::mutex> hold(lock); }
   if (FILE* f = std::fopen("/dev/null", "w")) {
@@ -86,6 +87,8 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
     std::fclose(f);
   }
   ::usleep(1);
+  // ... and a call the host takes on its user-interface thread only.
+  if (self->host) self->host(e, audioMasterUpdateDisplay, 0, 0, nullptr, 0.f);
 #endif
   for (int c = 0; c < 2; ++c) {
     for (VstInt32 k = 0; k + 1 < frames; ++k)  // the fault: one frame short ...
@@ -97,8 +100,9 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback) {
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
   auto* self = new Broken;
+  self->host = host;
   AEffect& e = self->effect;
   e.magic = kEffectMagic;
   e.dispatcher = &dispatch;
