@@ -52,8 +52,9 @@ std::string AM_AudioMan::checkStateFits(const char* text, std::size_t length) co
   const bool ours = product == own;
   if (!ours && !findPresetAdapter(product.c_str()) && !readsStatesOf(product.c_str()))
     return "the state belongs to another product (" + product + ")";
+  // Only an engine that knows its own version can tell a later one.
   const std::string_view version = lineWith(whole, "#Vers=");
-  if (!version.empty()) {
+  if (!version.empty() && mProcessDescription.versionCode > 0) {
     const std::uint32_t written = std::uint32_t(std::strtoul(std::string(version.substr(6)).c_str(), nullptr, 16));
     if ((written >> 16) > (std::uint32_t(mProcessDescription.versionCode) >> 16))
       return "the state was written by a later version";

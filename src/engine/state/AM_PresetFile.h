@@ -10,10 +10,10 @@
 // as an unknown preset type. NKS files (".nksf", ".nksfx") are RIFF files read with readNks:
 // their state is the plug-in state of their "PCHK" chunk.
 //
-// A text is accepted when it is not empty, starts as text does (a printable ASCII character
-// or white space: bytes put in front of a state are refused), holds a
-// "#AM=" line (every state text names its product) and, when it carries a packed binary section ("$$$$" and its size), that section
-// decodes with its checksum. A text cut short inside its binary section is therefore refused;
+// A text is accepted when it is not empty, starts as text does (a printable ASCII character or
+// white space: bytes put in front of a state are refused), holds a "#AM=" line (every state text
+// names its product) and, when it carries a packed binary section ("$$$$" and its size), that
+// section decodes with its checksum. A text cut short inside its binary section is therefore refused;
 // one cut between two parameter lines cannot be told from a shorter preset.
 //
 // Thread: [any]; works on its arguments only (decoding a section allocates a scratch block);
