@@ -2,7 +2,6 @@
 // and unloads, what the file exports, two formats in one process, exit with instances alive, and
 // the process-wide settings a plug-in must leave as it found them.
 #include <dirent.h>
-#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "Checks.h"
+#include "ElfExports.h"
 
 extern char** environ;
 
@@ -51,48 +51,6 @@ std::vector<std::string> threadNames() {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The defined global names in an ELF64 shared object's dynamic symbol table; false when the file
-// is not one.
-bool exportedNames(const std::string& path, std::vector<std::string>& names, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto fits = [&](std::uint64_t offset, std::uint64_t size) {
-    return offset <= bytes.size() && size <= bytes.size() - offset;
-  };
-  Elf64_Ehdr header;
-  if (!fits(0, sizeof header) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
-      bytes[EI_CLASS] != ELFCLASS64) {
-    error = "not a 64-bit ELF file";
-    return false;
-  }
-  std::memcpy(&header, bytes.data(), sizeof header);
-  std::vector<Elf64_Shdr> sections(header.e_shnum);
-  if (header.e_shentsize != sizeof(Elf64_Shdr) ||
-      !fits(header.e_shoff, sections.size() * sizeof(Elf64_Shdr))) {
-    error = "section table out of the file";
-    return false;
-  }
-  std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
-  for (const Elf64_Shdr& s : sections) {
-    if (s.sh_type != SHT_DYNSYM || s.sh_link >= sections.size()) continue;
-    const Elf64_Shdr& strings = sections[s.sh_link];
-    if (!fits(s.sh_offset, s.sh_size) || !fits(strings.sh_offset, strings.sh_size)) break;
-    for (std::uint64_t k = 0; k + sizeof(Elf64_Sym) <= s.sh_size; k += sizeof(Elf64_Sym)) {
-      Elf64_Sym sym;
-      std::memcpy(&sym, bytes.data() + s.sh_offset + k, sizeof sym);
-      const int bind = ELF64_ST_BIND(sym.st_info);
-      if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK) ||
-          sym.st_name >= strings.sh_size)
-        continue;
-      const char* name = bytes.data() + strings.sh_offset + sym.st_name;
-      names.emplace_back(name, strnlen(name, strings.sh_size - sym.st_name));
-    }
-    return true;
-  }
-  error = "no dynamic symbol table";
-  return false;
 }
 
 // A note rendered for a while; the peak of what came out.
@@ -252,7 +210,9 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
 
   std::vector<std::string> names;
   std::string error;
-  if (!exportedNames(ctx.format.library(), names, error)) return CheckResult::fail(error, figure);
+  std::ifstream file(ctx.format.library(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!elfExports(bytes, names, error)) return CheckResult::fail(error, figure);
   const std::vector<std::string> allowed = ctx.format.entryPoints();
   for (const std::string& n : names)
     if (std::find(allowed.begin(), allowed.end(), n) == allowed.end())

@@ -289,7 +289,8 @@ CheckResult checkHostCallbackThreads(CheckContext& ctx) {
       block.transport = &t;
       // Controllers, which the product may map to parameters and report, and host automation.
       block.notes.push_back({64, 0xb0, std::uint8_t(1 + b % 8), std::uint8_t(b % 128)});
-      if (audioQueues && b % 4 == 0) block.params.emplace_back(params[std::size_t(b) % params.size()], (b % 100) / 99.0);
+      if (audioQueues && b % 4 == 0)
+        block.params.emplace_back(params[std::size_t(b) % params.size()], (b % 100) / 99.0);
       instance->process(block);
       instance->left.clear();
       instance->right.clear();
@@ -312,13 +313,18 @@ CheckResult checkHostCallbackThreads(CheckContext& ctx) {
   audio.join();
   const HostCalls::Totals t = HostCalls::totals();
   // A restart answers a change; more restarts than the host made changes is a loop.
-  const std::string figure = std::to_string(t.calls) + " calls into the host (" + std::to_string(t.fromAudio) +
-                             " from the audio thread), " + std::to_string(t.restarts) + " restarts for " +
+  const std::string figure = std::to_string(t.calls) + " calls into the host (" +
+                             std::to_string(t.fromAudio) + " from the audio thread), " +
+                             std::to_string(t.restarts) + " restarts for " +
                              std::to_string(actions) + " host actions";
   if (t.uiOnlyFromAudio)
-    return CheckResult::fail(std::to_string(t.uiOnlyFromAudio) + " user-interface calls from the audio thread, first " +
-                                 t.firstFault, figure);
-  if (t.reentered) return CheckResult::fail(std::to_string(t.reentered) + " re-entered calls, first " + t.firstFault, figure);
+    return CheckResult::fail(std::to_string(t.uiOnlyFromAudio) +
+                                 " user-interface calls from the audio thread, first " +
+                                 t.firstFault,
+                             figure);
+  if (t.reentered)
+    return CheckResult::fail(
+        std::to_string(t.reentered) + " re-entered calls, first " + t.firstFault, figure);
   if (t.restarts > actions + 10) return CheckResult::fail("restart loop", figure);
   return CheckResult::pass(figure);
 }

@@ -37,7 +37,8 @@ HostCall::HostCall(const char* name, Kind kind) {
   t.uiOnlyFromAudio += wrongThread;
   t.reentered += reentered;
   if ((wrongThread || reentered) && t.firstFault.empty())
-    t.firstFault = std::string(name) + (wrongThread ? " from the audio thread" : " inside another call into the host");
+    t.firstFault = std::string(name) +
+                   (wrongThread ? " from the audio thread" : " inside another call into the host");
 }
 
 HostCall::~HostCall() { --tDepth; }

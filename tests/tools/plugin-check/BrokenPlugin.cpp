@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <xmmintrin.h>
 
 #include "VstInterface.h"
 
@@ -87,8 +88,10 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
     std::fclose(f);
   }
   ::usleep(1);
-  // ... and a call the host takes on its user-interface thread only.
+  // ... a call the host takes on its user-interface thread only ...
   if (self->host) self->host(e, audioMasterUpdateDisplay, 0, 0, nullptr, 0.f);
+  // ... and flush-to-zero left on in the host's thread.
+  _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
   for (int c = 0; c < 2; ++c) {
     for (VstInt32 k = 0; k + 1 < frames; ++k)  // the fault: one frame short ...
