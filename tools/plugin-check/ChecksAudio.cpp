@@ -448,6 +448,8 @@ CheckResult checkDenormals(CheckContext& ctx) {
   const double quiet = timed(false), decayed = timed(true);
   const double ratio = quiet > 0.0 ? decayed / quiet : 0.0;
   const std::string figure = "denormal time ratio " + fixed(ratio, 2);
+  // On a loaded machine the ratio is only reported; the oracle still judges every sample.
+  if (!ctx.timed) return CheckResult::pass(figure + " (not judged)");
   if (ratio > 2.0) return CheckResult::fail("blocks after a decay cost much more", figure);
   return CheckResult::pass(figure + (ratio > 1.2 ? " (above 1.2: warning)" : ""));
 }
