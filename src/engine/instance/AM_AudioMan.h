@@ -833,15 +833,20 @@ class AM_AudioMan : public AM_Object,
   // false (nothing done) when another thread held it.
   bool applyAssignments(MidiAssignMap& map, std::int32_t channel, std::uint8_t controller,
                         std::uint8_t value);
-  // Applies the controllers kept back, in order, as far as the map's lock lets it.
+  // Applies the controllers kept back, in order, as far as the map's lock lets it; the caller
+  // holds the list.
   void retryDeferredControllers(MidiAssignMap& map);
-  // [audio] Controllers whose assignments waited for the map's lock, oldest first.
+  // [any] Controllers whose assignments waited for the map's lock, oldest first. Controllers
+  // come from any thread, so one thread at a time holds the list; none waits for it.
   struct DeferredController {
     std::uint8_t channel, controller, value;
   };
   static constexpr std::int32_t kDeferredCapacity = 64;
+  bool takeDeferredList() { return !mDeferredBusy.exchange(true, std::memory_order_acquire); }
+  void releaseDeferredList() { mDeferredBusy.store(false, std::memory_order_release); }
   DeferredController mDeferred[kDeferredCapacity] = {};
   std::int32_t mDeferredCount = 0;
+  std::atomic<bool> mDeferredBusy{false};
 
   // The MIDI of the block (AM_AudioManBlockMidi.cpp).
   void removeDuplicateNotes();

@@ -190,14 +190,25 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
   }
 
   if (!map) return;
-  retryDeferredControllers(*map);
-  if (mDeferredCount == 0 && applyAssignments(*map, ch, controller, value)) return;
-  if (mDeferredCount == kDeferredCapacity) {
-    rtlog().post("ALERT! %d MIDI controllers wait for the assign map; cc %d is left out",
-                 kDeferredCapacity, std::int32_t(controller));
+  if (!takeDeferredList()) {
+    // Another thread is keeping controllers back: this one cannot wait for it, so it acts now
+    // if the map is free.
+    if (!applyAssignments(*map, ch, controller, value))
+      rtlog().post("ALERT! the assign map and its waiting controllers are busy; cc %d is left out",
+                   std::int32_t(controller));
     return;
   }
-  mDeferred[mDeferredCount++] = {std::uint8_t(ch), controller, value};
+  retryDeferredControllers(*map);
+  if (mDeferredCount == 0 && applyAssignments(*map, ch, controller, value)) {
+    releaseDeferredList();
+    return;
+  }
+  if (mDeferredCount == kDeferredCapacity)
+    rtlog().post("ALERT! %d MIDI controllers wait for the assign map; cc %d is left out",
+                 kDeferredCapacity, std::int32_t(controller));
+  else
+    mDeferred[mDeferredCount++] = {std::uint8_t(ch), controller, value};
+  releaseDeferredList();
 }
 
 void AM_AudioMan::retryDeferredControllers(MidiAssignMap& map) {

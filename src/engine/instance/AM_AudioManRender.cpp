@@ -89,9 +89,13 @@ void AM_AudioMan::process() {
     mRenderBusy.store(false, std::memory_order_release);
     return;
   }
-  // Controllers that found the assign map's lock taken act from this block on.
-  if (mDeferredCount > 0)
-    if (MidiAssignMap* map = assignMap()) retryDeferredControllers(*map);
+  // Controllers that found the assign map's lock taken act from this block on (a later block
+  // when a MIDI thread holds their list).
+  if (takeDeferredList()) {
+    if (MidiAssignMap* map = mDeferredCount > 0 ? assignMap() : nullptr)
+      retryDeferredControllers(*map);
+    releaseDeferredList();
+  }
   if (mFirstBlock) {
     // Offline, the first block may come before the timer ever ran; its work is safe here.
     if (mRenderMode.load(std::memory_order_relaxed) == 1) {
