@@ -426,14 +426,26 @@ CheckResult checkOracle(CheckContext& ctx) {
 }
 
 CheckResult checkDenormals(CheckContext& ctx) {
-  // Time per block once a loud note decayed into silence, against a fresh instance's silence.
-  auto timed = [&](bool note) {
+  // Time per block once a loud note decayed into silence, and with denormal input and parameters
+  // at zero moved to a denormal size, against a fresh instance's silence.
+  enum class Run { Quiet, Decay, DenormalInput };
+  auto timed = [&](Run run) {
+    const bool note = run == Run::Decay;
     auto instance = ctx.create();
     instance->prepare(48000.0, 256);
+    std::vector<std::pair<std::int32_t, double>> tiny;
+    if (run == Run::DenormalInput)
+      for (std::int32_t i = 0; i < instance->paramCount(); ++i)
+        if (instance->param(i) == 0.0 && !instance->paramInfo(i).bypass)
+          tiny.emplace_back(i, double(std::numeric_limits<float>::denorm_min()) * 1000.0);
     std::vector<double> times;
     const std::int32_t blocks = 48000 * 21 / 256;
     for (std::int32_t b = 0; b < blocks; ++b) {
       Block block = notesBlock(256);
+      if (run == Run::DenormalInput) {
+        block.inputFill = std::numeric_limits<float>::denorm_min() * 7.f;
+        if (b == 0) block.params = tiny;
+      }
       if (note && b == 0) block.notes = {{0, 0x90, 48, 127}, {0, 0x90, 55, 127}};
       if (note && b == 48000 / 256) block.notes = {{0, 0x80, 48, 0}, {0, 0x80, 55, 0}};
       const auto start = std::chrono::steady_clock::now();
@@ -445,9 +457,13 @@ CheckResult checkDenormals(CheckContext& ctx) {
     }
     return median(times);
   };
-  const double quiet = timed(false), decayed = timed(true);
-  const double ratio = quiet > 0.0 ? decayed / quiet : 0.0;
-  const std::string figure = "denormal time ratio " + fixed(ratio, 2);
+  const double quiet = timed(Run::Quiet);
+  const double decayed = timed(Run::Decay), denormalInput = timed(Run::DenormalInput);
+  const double ratio = quiet > 0.0 ? std::max(decayed, denormalInput) / quiet : 0.0;
+  const std::string figure = "denormal time ratio " + fixed(ratio, 2) + " (after a decay " +
+                             fixed(quiet > 0.0 ? decayed / quiet : 0.0, 2) +
+                             ", denormal input and parameters " +
+                             fixed(quiet > 0.0 ? denormalInput / quiet : 0.0, 2) + ")";
   // On a loaded machine the ratio is only reported; the oracle still judges every sample.
   if (!ctx.timed) return CheckResult::pass(figure + " (not judged)");
   if (ratio > 2.0) return CheckResult::fail("blocks after a decay cost much more", figure);
