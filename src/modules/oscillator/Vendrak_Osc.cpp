@@ -233,7 +233,7 @@ AM_ProcessProc Vendrak_Osc::getProcessProc(AM_ProcessInfo* info) {
     if (p) PA::storeInt(&p->fallbackProcedure, 1);
     return &Vendrak_Osc::procedure<true>;
   }
-  calibrate(rate > kMinCalibrationRate ? rate : kMinCalibrationRate);
+  calibrate(rate);
   if (p) PA::storeInt(&p->fallbackProcedure, 0);
   return &Vendrak_Osc::procedure<false>;
 }
@@ -247,7 +247,7 @@ void Vendrak_Osc::reset() {
   for (std::int32_t lane = 0; lane < VendrakOsc::kLanes; ++lane)
     storeFreeRunningPhase(lane, drawPhase());
   const float rate = mRenderRecord ? mRenderRecord->sampleRate : 0.f;
-  if (rate > kMinCalibrationRate && calibrate(rate))
+  if (rate >= kMinCalibrationRate && calibrate(rate))
     send(0, kMsgParameterBroadcast, mModuleId, params());
 }
 
@@ -359,8 +359,8 @@ bool Vendrak_Osc::calibrate(float sampleRate) {
     rtlog().post("myParams== NULL");
     return false;
   }
-  if (!(sampleRate >= kMinCalibrationRate)) {
-    rtlog().post("inSampleRate < 36000.f ");
+  if (!(sampleRate >= kMinCalibrationRate) || !std::isfinite(sampleRate)) {
+    rtlog().post("calibrate: no sample rate (%f)", double(sampleRate));
     return false;
   }
   if (mCalibrating.test_and_set(std::memory_order_acquire)) return false;

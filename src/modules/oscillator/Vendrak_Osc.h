@@ -82,8 +82,11 @@ class Vendrak_Osc : public AM_AudioObject {
   };
   // Bytes of the "WSeq" and "Cmap" chunks.
   static constexpr std::int32_t kChunkBytes = 2048;
-  // The calibration is made for no rate below this.
-  static constexpr float kMinCalibrationRate = 36000.f;
+  // A render record's rate below this is no rate: the fallback procedure runs, nothing is
+  // calibrated. Every rate from here up is calibrated as it is, so that the filter rings where
+  // its cutoff says at the rate it runs at (the reference tables reach from 22050 to 192000 Hz
+  // and extrapolate beyond).
+  static constexpr float kMinCalibrationRate = 1.f;
   // Module messages: a sequencer gate on and off (argument the voice, data an int32 mask
   // 1 << output), and the parameter broadcast that makes circuits fetch the procedure again.
   static constexpr std::int32_t kMsgGateOn = 80;
@@ -113,7 +116,7 @@ class Vendrak_Osc : public AM_AudioObject {
   void parameterChanged(std::int32_t& localIndex, float& value, float& sampleRate) override;
   // [any] A render record with a sample rate below 1 chooses the fallback procedure (its filter
   // coefficients from the user calibration curve and the direct formula); any other rate
-  // calibrates at no less than kMinCalibrationRate and chooses the normal procedure.
+  // calibrates at that rate and chooses the normal procedure.
   AM_ProcessProc getProcessProc(AM_ProcessInfo* info) override;
   // [any] Every voice starts afresh at its next chunk, the tap maps are copied into the
   // parameter record, the free-running phases are drawn anew, and the calibration is checked
@@ -140,7 +143,8 @@ class Vendrak_Osc : public AM_AudioObject {
   virtual void setGate(bool on, std::int32_t voice, std::int32_t output);
   // [any] Builds the filter's coefficient table for a sample rate and the record's "Qly";
   // true when it was built anew, false when nothing changed (no record, a rate below
-  // kMinCalibrationRate, the same rate and quality as before, or another calibration running).
+  // kMinCalibrationRate or not finite, the same rate and quality as before, or another
+  // calibration running).
   // A "Qly" other than 0 or 1 keeps the table (and answers true).
   virtual bool calibrate(float sampleRate);
 

@@ -61,10 +61,10 @@ void Vendrak_Osc::procedure(std::int32_t* offset, std::int32_t* count, CircuitEn
   if (!Vendrak_OscRenderer::isFinite(*voice)) voice->resetFlag = 1;
 
   if constexpr (!kFallback) {
-    // The calibration follows the render rate (never below the calibration's lowest rate, so
-    // that a low rate is calibrated once instead of asked for at every chunk) and "Qly".
+    // The calibration follows the rate the filter runs at (the renderer's, which reads a rate
+    // that is no rate as 44100) and "Qly".
     if (Vendrak_OscParams* own = block->params()) {
-      const float rate = std::max(info->sampleRate, kMinCalibrationRate);
+      const float rate = Vendrak_OscRenderer::renderRate(*info);
       if (std::fabs(PA::loadFloat(&own->calibratedRate) - rate) > 1.f ||
           PA::loadInt(&own->calibratedQuality) != PA::loadInt(&own->quality))
         block->calibrate(rate);

@@ -12,6 +12,7 @@
 // block hold that). The set-up lives in Vendrak_OscSetup.cpp, the sequencer in
 // Vendrak_OscSequencerPath.cpp, the rest in Vendrak_OscProcess.cpp.
 // Thread: [audio]; nothing allocates, locks or throws.
+#include <cmath>
 #include <cstdint>
 
 #include "AM_ChunkSpan.h"
@@ -28,6 +29,10 @@ class Vendrak_OscRenderer {
                       bool fallback);
   void render();
 
+  // The sample rate a chunk renders at: the record's, or 44100 when it holds no usable rate.
+  static float renderRate(const AM_ProcessInfo& info) {
+    return std::isfinite(info.sampleRate) && info.sampleRate >= 1.f ? info.sampleRate : 44100.f;
+  }
   // Whether every float the voice carries from chunk to chunk is a finite number.
   static bool isFinite(const Vendrak_OscVoice& voice);
 

@@ -52,7 +52,7 @@ Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& v
                                          bool fallback)
     : mBlock(block), mVoice(voice), mInfo(info), mEntry(entry), mSpan(span), mFallback(fallback) {
   readParameters(record);
-  mRate = std::isfinite(info.sampleRate) && info.sampleRate >= 1.f ? info.sampleRate : 44100.f;
+  mRate = renderRate(info);
   mTempo = std::isfinite(info.tempo) ? std::clamp(info.tempo, 0.0, 1000.0) : 120.0;
   mOversampling = mP.quality == 1 ? 4 : 2;
   mUnits = span.count();
