@@ -20,7 +20,9 @@ class ProductBenchHarness {
   static constexpr std::int32_t kBlockFrames = 256;
   static constexpr std::int32_t kVoicesPerInstance = 8;
 
+  // voices 0: one instance that plays nothing.
   explicit ProductBenchHarness(std::int32_t voices) : mLeft(kBlockFrames), mRight(kBlockFrames) {
+    if (voices == 0) mEngines.push_back(start(0, 0));
     for (std::int32_t first = 0; first < voices; first += kVoicesPerInstance) {
       const std::int32_t count = voices - first < kVoicesPerInstance ? voices - first
                                                                      : kVoicesPerInstance;

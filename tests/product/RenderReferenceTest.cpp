@@ -1,10 +1,11 @@
-// The instrument renders six sounds as it did when their references were made: the default sound
-// and five that reach every part of the oscillator block (all lanes patched, a self-oscillating
-// filter, fast modulation, the sequencer, 96 kHz), each played as a chord, released into
-// silence and played again. The references are FLAC files in render-references/ (24-bit,
-// scaled by a power of two that the file's comment names); a render must stay within -100 dB
-// (RMS of the difference against the RMS of the reference) on every code path of the oscillator
-// block: the one the processor chooses and the plain SSE2 one that TROMMELUX_SIMD=sse2 forces.
+// The instrument renders seven sounds as it did when their references were made: the default
+// sound and six that reach every part of the oscillator block (all lanes patched, a
+// self-oscillating filter, fast modulation, the sequencer, parameters moved while notes sound,
+// 96 kHz), each played as a chord, released into silence and played again. The references are FLAC
+// files in render-references/ (24-bit, scaled by a power of two that the file's comment names); a
+// render must stay within -100 dB (RMS of the difference against the RMS of the reference) on every
+// code path of the oscillator block: the one the processor chooses and the plain SSE2 one that
+// TROMMELUX_SIMD=sse2 forces.
 //
 // Each sound is an explicit list of parameter values over the record defaults of the modules
 // that make the sound, so that a change of the built-in default state leaves the references
@@ -42,12 +43,19 @@ struct Note {
   std::int32_t velocity;  // 0: note-off
 };
 
+// A parameter set while the notes play (at the block that holds the time).
+struct Change {
+  double at;  // seconds from the first note
+  Setting setting;
+};
+
 struct Sound {
   const char* name;
   float rate;
   std::vector<Setting> settings;
   std::vector<Note> notes;
   double seconds;  // rendered from the first note on
+  std::vector<Change> changes = {};
 };
 
 // The modules whose parameters make the sound; each is set to its record defaults first.
@@ -170,6 +178,35 @@ std::vector<Sound> sounds() {
   }
   list.push_back(sequencer);
   // At 96 kHz: a square-ish distortion into the resonant filter, a lag on the low-pass.
+  // The levels, the distortion, the resonance and the filter's drive moved while notes sound
+  // (the engine glides each change over several blocks).
+  list.push_back({"automation",
+                  48000.f,
+                  {{"Osc1", "PDVal", 30.f},
+                   {"Osc1", "PDSrc", 52.f},
+                   {"Osc1", "PDDpt", 20.f},
+                   {"Osc2", "PMSrc", 8.f},
+                   {"Osc2", "PMDpt", 40.f},
+                   {"Osc2", "Tune", 5.f},
+                   {"Filt1", "FMSrc", 8.f},
+                   {"Filt1", "FBSrc", 9.f},
+                   {"Filt1", "FMDpt", -6.f},
+                   {"Filt1", "Cutoff", 90.f},
+                   {"Filt1", "Res", 40.f},
+                   {"PhsIV", "OutSrc1", 12.f},
+                   {"PhsIV", "OutSrc2", 9.f}},
+                  phrase(53, 60, 64, 65),
+                  0.44,
+                  {{0.03, {"Filt1", "FMDpt", 12.f}},
+                   {0.05, {"Osc1", "PDVal", 90.f}},
+                   {0.05, {"Osc1", "Vol", 80.f}},
+                   {0.07, {"Filt1", "Res", 75.f}},
+                   {0.08, {"Filt1", "Cutoff", 60.f}},
+                   {0.09, {"Osc1", "PDSrc", 0.f}},
+                   {0.1, {"Osc2", "PMDpt", 10.f}},
+                   {0.31, {"Filt1", "FMDpt", -20.f}},
+                   {0.33, {"Osc1", "PDVal", 10.f}},
+                   {0.35, {"Osc2", "Vol", 20.f}}}});
   list.push_back({"96k",
                   96000.f,
                   {{"Osc1", "PDWv1", 1.f},
@@ -235,6 +272,11 @@ std::vector<float> render(const Sound& sound) {
       const auto frame = std::int64_t(std::lround(n.at * sound.rate));
       if (frame >= at && frame < at + kBlock)
         f.note(n.velocity > 0 ? 0x90 : 0x80, n.key, n.velocity, std::int32_t(frame - at));
+    }
+    for (const Change& c : sound.changes) {
+      const auto frame = std::int64_t(std::lround(c.at * sound.rate));
+      if (frame >= at && frame < at + kBlock)
+        set(engine, c.setting.module, c.setting.name, c.setting.value);
     }
     f.render(kBlock, kBlock);
   }

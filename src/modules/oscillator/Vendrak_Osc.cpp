@@ -8,6 +8,7 @@
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
+#include "AM_VectorLevel.h"
 #include "Vendrak_OscCalibration.h"
 #include "Vendrak_OscRecords.h"
 
@@ -90,7 +91,10 @@ bool isPatchSelector(std::int32_t k) {
 
 }  // namespace
 
-Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine) : AM_AudioObject(engine, "PhsIV: Trommelux") {
+Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine)
+    : AM_AudioObject(engine, "PhsIV: Trommelux"),
+      mKernel(AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2 ? Kernel::kAvx2
+                                                                            : Kernel::kSse2) {
   setMessageMask(messageMask() | k_typeAudioModule | k_typeGateChain | 0x4000000);
   mParameterCount = kParameterCount;
   mChannelCount = 2;

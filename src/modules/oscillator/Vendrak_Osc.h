@@ -28,6 +28,7 @@
 // running leaves the work to it (the audio thread checks at every chunk and calibrates again
 // when what was calibrated differs from what it renders).
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -148,6 +149,12 @@ class Vendrak_Osc : public AM_AudioObject {
   // A "Qly" other than 0 or 1 keeps the table (and answers true).
   virtual bool calibrate(float sampleRate);
 
+  // The per-sample loop the block runs, chosen at construction: the SSE2 baseline, or the same
+  // loop compiled for x86-64-v3 where the processor has it (AM_Platform::vectorLevel; both give
+  // the same samples).
+  enum class Kernel : std::uint8_t { kSse2, kAvx2 };
+  Kernel kernel() const { return mKernel; }
+
   // [any] Tap map 0 or 1 (null: none): VendrakOsc::kTapCopies cycles of kCycleStride floats that
   // stay valid while the block may read them.
   void setTapMap(std::int32_t index, const float* map);
@@ -197,7 +204,18 @@ class Vendrak_Osc : public AM_AudioObject {
   // The white noise of the chunk's frames, advancing the block's noise state. [audio]
   void fillNoise(Vendrak_OscVoice& voice, std::int32_t frames);
 
+  // The words of the parameter record up to the tap maps (what the procedure reads of it).
+  static constexpr std::size_t kRecordWords = offsetof(Vendrak_OscParams, tapMap) / 4;
+  static_assert(offsetof(Vendrak_OscParams, tapMap) % 4 == 0);
+  // The record the procedure checked last, as it read it and as checked [audio].
+  struct RecordCache {
+    std::uint32_t words[kRecordWords];
+    Vendrak_OscParams checked;
+    bool valid = false;
+  };
+
   SequencerValues mSequencer{};
+  RecordCache mRecordCache{};
   float mSnapshotMeter = 0.f;
   std::atomic<std::int64_t> mDisplayUnit{0};
   alignas(16) char mWireSequence[kChunkBytes] = {};
@@ -220,5 +238,6 @@ class Vendrak_Osc : public AM_AudioObject {
   std::atomic_flag mCalibrating = ATOMIC_FLAG_INIT;
   AM_ResetHandover mReset;
   AM_ProcessInfo* mRenderRecord = nullptr;
+  const Kernel mKernel;
   Vendrak_LiveCount<Vendrak_Osc> mLive;
 };
