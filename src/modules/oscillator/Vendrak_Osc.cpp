@@ -433,11 +433,53 @@ void Vendrak_Osc::captureCalibration(float pitch, float cutoff, float coefficien
   mCapturedCoefficient.store(coefficient, std::memory_order_relaxed);
 }
 
-void Vendrak_Osc::fillNoise(Vendrak_OscVoice& voice, std::int32_t frames) {
+namespace {
+
+constexpr std::uint32_t kNoiseMultiplier = 1645983751u;
+constexpr std::uint32_t kNoiseIncrement = 0u - 483207709u;
+
+// The noise generator's step taken `steps` times at once: state -> multiplier x state + increment.
+struct NoiseJump {
+  std::uint32_t multiplier = 1u;
+  std::uint32_t increment = 0u;
+};
+constexpr NoiseJump noiseJump(std::int32_t steps) {
+  NoiseJump jump;
+  for (std::int32_t i = 0; i < steps; ++i) {
+    jump.multiplier *= kNoiseMultiplier;
+    jump.increment = jump.increment * kNoiseMultiplier + kNoiseIncrement;
+  }
+  return jump;
+}
+// The white noise value of a generator state: -1 .. 1.
+inline float whiteOf(std::uint32_t state) {
+  return std::bit_cast<float>((state & 0x7fffffu) | 0x40000000u) - 3.f;
+}
+
+// A chunk is 16, 32, 48 or 64 frames.
+constexpr NoiseJump kNoiseJumps[5] = {noiseJump(0), noiseJump(16), noiseJump(32), noiseJump(48),
+                                      noiseJump(64)};
+
+}  // namespace
+
+void Vendrak_Osc::fillNoise(Vendrak_OscVoice& voice, std::int32_t frames, NoiseUse use) {
+  if (use == NoiseUse::kNone && frames % 16 == 0 && frames >= 0 && frames <= 64) {
+    const NoiseJump& jump = kNoiseJumps[frames / 16];
+    mNoiseState = mNoiseState * jump.multiplier + jump.increment;
+    return;
+  }
   std::uint32_t state = mNoiseState;
+  if (use != NoiseUse::kWhiteAndPink) {
+    for (std::int32_t f = 0; f < frames; ++f) {
+      state = state * kNoiseMultiplier + kNoiseIncrement;
+      voice.white[f] = whiteOf(state);
+    }
+    mNoiseState = state;
+    return;
+  }
   for (std::int32_t f = 0; f < frames; ++f) {
-    state = state * 1645983751u - 483207709u;
-    const float white = std::bit_cast<float>((state & 0x7fffffu) | 0x40000000u) - 3.f;
+    state = state * kNoiseMultiplier + kNoiseIncrement;
+    const float white = whiteOf(state);
     // Pink by rows: each frame replaces the row of the counter's lowest set bit.
     const std::uint32_t counter = voice.pinkCounter & 0xffu;
     const std::uint32_t next = (counter + 1u) & 0xffu;

@@ -201,8 +201,12 @@ class Vendrak_Osc : public AM_AudioObject {
   void captureCalibration(float pitch, float cutoff, float coefficient);
   // The user curve's cutoff at a position (points), Catmull-Rom interpolated. [audio]
   float userCurveAt(float position) const;
-  // The white noise of the chunk's frames, advancing the block's noise state. [audio]
-  void fillNoise(Vendrak_OscVoice& voice, std::int32_t frames);
+  // What a chunk reads of the noise: nothing, the white noise, or both white and pink.
+  enum class NoiseUse : std::uint8_t { kNone, kWhite, kWhiteAndPink };
+  // The noise of the chunk's frames into the voice, advancing the block's noise state by the
+  // frames whatever is read; the voice's pink generator runs only while pink is read (the noise
+  // it would make meanwhile is heard by no one). [audio]
+  void fillNoise(Vendrak_OscVoice& voice, std::int32_t frames, NoiseUse use);
 
   // The words of the parameter record up to the tap maps (what the procedure reads of it).
   static constexpr std::size_t kRecordWords = offsetof(Vendrak_OscParams, tapMap) / 4;

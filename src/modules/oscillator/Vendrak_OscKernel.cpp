@@ -76,24 +76,47 @@ struct ShapeTerms {
   return t;
 }
 
+// select() of AM_Vec4 for masks made by comparisons (all bits of a lane set or clear). The wide
+// path says it with a vector conditional on the sign bit, which x86-64-v3 does in one blend; the
+// baseline keeps the three logic operations of select() (the conditional would cost two more).
+template <bool kWide>
+[[gnu::always_inline]] inline AM_Vec4 choose(AM_Vec4 mask, AM_Vec4 a, AM_Vec4 b) {
+  if constexpr (kWide) {
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    using Floats = float __attribute__((vector_size(16)));
+    return AM_Vec4(__m128((Ints(mask.v) < 0) ? Floats(a.v) : Floats(b.v)));
+  } else {
+    return select(mask, a, b);
+  }
+}
+
+// floor() of AM_Vec4, with choose().
+template <bool kWide>
+[[gnu::always_inline]] inline AM_Vec4 floorOf(AM_Vec4 a) {
+  const AM_Vec4 truncated = toFloat(toIntTruncate(a));
+  const AM_Vec4 below = truncated - (AM_Vec4(1.f) & (truncated > a));
+  return choose<kWide>(abs(a) < AM_Vec4(8388608.f), below, a);
+}
+
+template <bool kWide>
 [[gnu::always_inline]] inline ShapeTerms pick(AM_Vec4 second, const ShapeTerms& first,
                                               const ShapeTerms& last) {
   ShapeTerms t;
-  t.s5 = select(second, last.s5, first.s5);
-  t.s8 = select(second, last.s8, first.s8);
-  t.s9 = select(second, last.s9, first.s9);
-  t.s10 = select(second, last.s10, first.s10);
-  t.b1 = select(second, last.b1, first.b1);
-  t.b2 = select(second, last.b2, first.b2);
-  t.b3 = select(second, last.b3, first.b3);
-  t.risingScale = select(second, last.risingScale, first.risingScale);
-  t.fallingScale = select(second, last.fallingScale, first.fallingScale);
+  t.s5 = choose<kWide>(second, last.s5, first.s5);
+  t.s8 = choose<kWide>(second, last.s8, first.s8);
+  t.s9 = choose<kWide>(second, last.s9, first.s9);
+  t.s10 = choose<kWide>(second, last.s10, first.s10);
+  t.b1 = choose<kWide>(second, last.b1, first.b1);
+  t.b2 = choose<kWide>(second, last.b2, first.b2);
+  t.b3 = choose<kWide>(second, last.b3, first.b3);
+  t.risingScale = choose<kWide>(second, last.risingScale, first.risingScale);
+  t.fallingScale = choose<kWide>(second, last.fallingScale, first.fallingScale);
   return t;
 }
 
 }  // namespace
 
-template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
+template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
 [[gnu::always_inline]] inline void Vendrak_OscRenderer::unitSamples(std::int32_t unit) {
   Vendrak_OscVoice& v = mVoice;
   float* const bus = v.bus;
@@ -165,7 +188,7 @@ template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
     const std::int32_t frame = 16 * unit + f;  // of the span
     // Noise of this frame, the stepped sources of this 4-frame step.
     const float pink = v.pink[frame], white = v.white[frame];
-    if ((f & 3) == 0)
+    if (plan.stepped && (f & 3) == 0)
       for (std::int32_t c = 0; c < mSteppedCount; ++c)
         bus[mStepped[c].bus] = mSteppedValues[c][frame >> 2];
     for (std::int32_t k = 0; k < kOs; ++k) {
@@ -175,15 +198,17 @@ template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
         bus[kPink] = pink;
         bus[kWhite] = white;
       }
-      (AM_Vec4::load(bus + 32) + controlStep0).store(bus + 32);
-      (AM_Vec4::load(bus + 36) + controlStep1).store(bus + 36);
-      (AM_Vec4::load(bus + 40) + controlStep2).store(bus + 40);
-      bus[kKey2] += key2Step;
+      if (plan.controls) {
+        (AM_Vec4::load(bus + 32) + controlStep0).store(bus + 32);
+        (AM_Vec4::load(bus + 36) + controlStep1).store(bus + 36);
+        (AM_Vec4::load(bus + 40) + controlStep2).store(bus + 40);
+        bus[kKey2] += key2Step;
+      }
 
       // Lags: attack while rising, release while falling.
       if (kOthers && plan.lags) {
         const AM_Vec4 x = gather(bus, mLag);
-        const AM_Vec4 c = select(lagOut < x, lagAttack, lagRelease);
+        const AM_Vec4 c = choose<kWide>(lagOut < x, lagAttack, lagRelease);
         lagOut = x + c * (lagOut - x);
         lagOut.store(bus + kLag1A);
       }
@@ -211,7 +236,7 @@ template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
           master = phase + phaseOffset;
         }
         lastIncrement = increment;
-        master = master - floor(master);
+        master = master - floorOf<kWide>(master);
         AM_Vec4 o;
         if (plan.fractalRatio) {
           ramp[R::kFractalDepth] += step[R::kFractalDepth];
@@ -219,16 +244,20 @@ template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
           o = master *
               fastExp2(max(ramp[R::kFractalDepth] * gather(bus, mFractal) + ramp[R::kFractalValue],
                            zero));
-          o = two * (o - floor(o));
+          o = two * (o - floorOf<kWide>(o));
         } else {
           // The master phase lies in [0, 1] (or is no number): its floor is 1 at 1, else 0.
           o = two * (master - (one & (master >= one)));
         }
         const AM_Vec4 second = o >= one;
         const AM_Vec4 p = o - (one & second);
-        ShapeTerms t;
+        ShapeTerms mixed;
+        const ShapeTerms* terms = &firstHalf;
         if (plan.amountConstant) {
-          t = plan.twoShapes ? pick(second, firstHalf, secondHalf) : firstHalf;
+          if (plan.twoShapes) {
+            mixed = pick<kWide>(second, firstHalf, secondHalf);
+            terms = &mixed;
+          }
         } else {
           if (plan.pdValueRamps) ramp[R::kPdValue] += step[R::kPdValue];
           AM_Vec4 amount = ramp[R::kPdValue];
@@ -236,14 +265,20 @@ template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
             ramp[R::kPdDepth] += step[R::kPdDepth];
             amount = ramp[R::kPdDepth] * gather(bus, mPd) + amount;
           }
-          t = shapeTerms(shape, shapeDiff, plan.twoShapes, second, clamp(amount, zero, one));
+          mixed = shapeTerms(shape, shapeDiff, plan.twoShapes, second, clamp(amount, zero, one));
+          terms = &mixed;
         }
+        const ShapeTerms& t = *terms;
         if (plan.pm) pmInput = gather(bus, mPm);
         const AM_Vec4 rising = t.s5 * p * t.risingScale;
         const AM_Vec4 falling = half + (p - t.b2) * t.fallingScale;
-        AM_Vec4 phi = select(p < t.b1, rising,
-                             select(p < t.b2, half, select(p < t.b3, falling, AM_Vec4(-1.f))));
-        phi = phi - floor(phi);
+        AM_Vec4 phi = choose<kWide>(
+            p < t.b1, rising,
+            choose<kWide>(p < t.b2, half, choose<kWide>(p < t.b3, falling, AM_Vec4(-1.f))));
+        // phi is a number of at most a few hundred (the shapes keep w and s6 w + s7 above 0.005)
+        // or no number: the floor needs no guard for lanes beyond 2^23.
+        const AM_Vec4 whole = toFloat(toIntTruncate(phi));
+        phi = phi - (whole - (one & (whole > phi)));
         // Lanes 0 and 1 read their own cycle, linearly interpolated; no one hears lanes 2, 3.
         const AM_Vec4 position =
             clamp(phi * AM_Vec4(float(kCycleLength)), zero, AM_Vec4(float(kCycleLength)));
@@ -289,7 +324,7 @@ template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
           const AM_Vec4 level12 = ramp[R::kLevel12];
           const AM_Vec4 level34 = ramp[R::kLevel34];
           const AM_Vec4 ring1 = gather(bus, mInRM);
-          const AM_Vec4 ring2 = select(ringOperand2Is1, one, ring1);
+          const AM_Vec4 ring2 = choose<kWide>(ringOperand2Is1, one, ring1);
           const AM_Vec4 sum1 = gather(bus, mIn1A) + gather(bus, mIn1B);
           const AM_Vec4 sum2 = gather(bus, mIn2A) + gather(bus, mIn2B);
           const AM_Vec4 mixed =
@@ -355,35 +390,35 @@ template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
 
 // The unit's loop for the parts the plan names (those that run every sample are compiled in):
 // the variant whose number (bit 0 oscillators, 1 filter, 2 the others) is `parts`.
-template <std::int32_t kOs, std::size_t... kParts>
+template <bool kWide, std::int32_t kOs, std::size_t... kParts>
 [[gnu::always_inline]] inline void Vendrak_OscRenderer::unitSamplesFor(
     std::int32_t unit, std::size_t parts, std::index_sequence<kParts...>) {
   (void)((parts == kParts &&
-          (unitSamples<kOs, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0>(unit),
+          (unitSamples<kWide, kOs, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0>(unit),
            true)) ||
          ...);
 }
 
-template <std::int32_t kOs>
+template <bool kWide, std::int32_t kOs>
 [[gnu::always_inline]] inline void Vendrak_OscRenderer::unitSamplesFor(std::int32_t unit) {
   const bool others = mPlan.lags || mPlan.multiples || mPlan.sampleHold || mPlan.quantiser ||
                       mPlan.inverter1 || mPlan.inverter2 || mPlan.rectifier1 || mPlan.rectifier2;
   const std::size_t parts = (mPlan.oscillators ? 1 : 0) | (mPlan.filter ? 2 : 0) | (others ? 4 : 0);
-  unitSamplesFor<kOs>(unit, parts, std::make_index_sequence<8>());
+  unitSamplesFor<kWide, kOs>(unit, parts, std::make_index_sequence<8>());
 }
 
 void Vendrak_OscRenderer::renderUnitSse2(std::int32_t unit) {
   if (mOversampling == 4)
-    unitSamplesFor<4>(unit);
+    unitSamplesFor<false, 4>(unit);
   else
-    unitSamplesFor<2>(unit);
+    unitSamplesFor<false, 2>(unit);
 }
 
 void Vendrak_OscRenderer::renderUnitAvx2(std::int32_t unit) {
   if (mOversampling == 4)
-    unitSamplesFor<4>(unit);
+    unitSamplesFor<true, 4>(unit);
   else
-    unitSamplesFor<2>(unit);
+    unitSamplesFor<true, 2>(unit);
 }
 
 void Vendrak_OscRenderer::advanceIdleOscillators() {

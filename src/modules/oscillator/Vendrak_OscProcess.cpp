@@ -70,13 +70,13 @@ void Vendrak_OscRenderer::render() {
   mResetChunk = mVoice.resetFlag != 0;
   if (mResetChunk) resetVoice();
   resolveSelectors();
-  mBlock.fillNoise(mVoice, mFrames);
   setUpSequencer();
   setUpOscillators();
   setUpFilter();
   planSections();
+  mBlock.fillNoise(mVoice, mFrames, mPlan.noise);
   if (mPlan.samples) {
-    takeSteppedValues();
+    if (mPlan.stepped) takeSteppedValues();
     setUpRamps();
     planRamps();
     if (mPlan.lags) setUpLags();
@@ -84,7 +84,7 @@ void Vendrak_OscRenderer::render() {
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
     stepSequencer();
     if (!mPlan.samples) continue;
-    setControlTargets(unit);
+    if (mPlan.controls) setControlTargets(unit);
     renderUnit(unit);
   }
   if (!mPlan.oscillators) advanceIdleOscillators();

@@ -103,7 +103,12 @@ class Vendrak_OscRenderer {
     // The per-sample loop runs: something reads the bus (a voice that plays nothing, reading
     // nothing, skips it; the controls it would have moved start afresh with its next note).
     bool samples;
-    bool output;  // the voice's audio (not for a voice that plays nothing)
+    bool output;                  // the voice's audio (not for a voice that plays nothing)
+    Vendrak_Osc::NoiseUse noise;  // what someone reads of the noise (the filter adds white)
+    // Someone reads a control that glides per sample ("ADSR1" .. "XPress", "Key2"), or one that
+    // steps every 4 frames (the LFO sources, "Map1"). Unread, they rest; read again within a
+    // note, a glide starts from where it rested.
+    bool controls, stepped;
     bool lags, oscillators, sampleHold, quantiser, multiples, filter;
     bool inverter1, inverter2, rectifier1, rectifier2;
     // Terms of the oscillator step that are not constant: phase modulation (a source, or an
@@ -122,11 +127,11 @@ class Vendrak_OscRenderer {
   // --- per unit and sample (Vendrak_OscProcess.cpp, Vendrak_OscKernel.cpp) ---
   void setControlTargets(std::int32_t unit);
   void renderUnit(std::int32_t unit);
-  template <std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers>
+  template <bool kWide, std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers>
   void unitSamples(std::int32_t unit);
-  template <std::int32_t kOversampling>
+  template <bool kWide, std::int32_t kOversampling>
   void unitSamplesFor(std::int32_t unit);
-  template <std::int32_t kOversampling, std::size_t... kParts>
+  template <bool kWide, std::int32_t kOversampling, std::size_t... kParts>
   void unitSamplesFor(std::int32_t unit, std::size_t parts, std::index_sequence<kParts...>);
   void renderUnitSse2(std::int32_t unit);
 #if defined(__x86_64__) || defined(__i386__)

@@ -63,6 +63,7 @@ void Vendrak_OscRenderer::readParameters(const Vendrak_OscParams& record) {
   constexpr std::size_t kWords = Vendrak_Osc::kRecordWords;
   std::uint32_t words[kWords];
   const auto* from = reinterpret_cast<const std::uint32_t*>(&record);
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kWords; ++i)
     words[i] = std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(from[i]))
                    .load(std::memory_order_relaxed);
@@ -542,8 +543,17 @@ void Vendrak_OscRenderer::planSections() {
   }
   for (std::int32_t source = 0; source < kPatchSourceCount; ++source)
     plan.samples = plan.samples || needed[source];
+  for (std::int32_t source = kAdsr1; source <= kXPress; ++source)
+    plan.controls = plan.controls || needed[source];
+  plan.controls = plan.controls || needed[kKey2];
+  for (std::int32_t c = 0; c < mSteppedCount; ++c)
+    plan.stepped = plan.stepped || needed[mStepped[c].bus];
   plan.samples = plan.samples || plan.output;
   if (plan.oscillators) planOscillator();
+  using Noise = Vendrak_Osc::NoiseUse;
+  plan.noise = needed[kPink]                   ? Noise::kWhiteAndPink
+               : needed[kWhite] || plan.filter ? Noise::kWhite
+                                               : Noise::kNone;
 }
 
 void Vendrak_OscRenderer::planRamps() {
