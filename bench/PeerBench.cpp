@@ -13,7 +13,9 @@
 // set as hosts set them on their audio threads. Printed per load: each plug-in's median CPU
 // milliseconds per second of audio (and the fastest and slowest run), and the ratio of medians.
 //
-// Usage: bench_peer [--runs N] [--seconds S] [--cpu C] <plug-in.so> <peer.so>
+// Usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16] [--block 64|512]
+//                   <plug-in.so> <peer.so>
+// (--load and --block keep one load or one block size, e.g. to profile it.)
 // (bench/peer builds the Release plug-in and this program and runs it against Debian's amsynth.)
 // Run by hand, on a machine as quiet as can be: other processes on the core count too.
 #include <dlfcn.h>
@@ -209,6 +211,7 @@ bool load(Plugin& p) {
 }
 
 struct Load {
+  const char* key;  // as --load names it
   const char* name;
   std::int32_t instances;
   std::int32_t keys;  // held keys per instance: 0, 1 or an 8-note chord
@@ -265,6 +268,8 @@ int main(int argc, char** argv) {
   std::int32_t runs = 5;
   double seconds = 10.0;
   int cpu = -1;
+  std::string onlyLoad;
+  std::int32_t onlyBlock = 0;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -274,11 +279,16 @@ int main(int argc, char** argv) {
       seconds = std::clamp(std::atof(argv[++i]), 1.0, 600.0);
     else if (a == "--cpu" && i + 1 < argc)
       cpu = std::atoi(argv[++i]);
+    else if (a == "--load" && i + 1 < argc)
+      onlyLoad = argv[++i];
+    else if (a == "--block" && i + 1 < argc)
+      onlyBlock = std::atoi(argv[++i]);
     else if (!a.empty() && a[0] != '-')
       paths.push_back(a);
     else {
       std::fprintf(stderr,
-                   "usage: bench_peer [--runs N] [--seconds S] [--cpu C] <plug-in.so> <peer.so>\n");
+                   "usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16] "
+                   "[--block 64|512] <plug-in.so> <peer.so>\n");
       return 2;
     }
   }
@@ -303,7 +313,10 @@ int main(int argc, char** argv) {
   }
   plugins[0].askEightVoices = true;
 
-  const Load loads[] = {{"idle", 1, 0}, {"1 voice", 1, 1}, {"8 voices", 1, 8}, {"16 voices", 2, 8}};
+  const Load loads[] = {{"idle", "idle", 1, 0},
+                        {"1", "1 voice", 1, 1},
+                        {"8", "8 voices", 1, 8},
+                        {"16", "16 voices", 2, 8}};
   std::printf(
       "%d runs of %.0f s each, 48 kHz, core %d; CPU ms per second of audio: median "
       "(fastest..slowest)\n",
@@ -311,7 +324,9 @@ int main(int argc, char** argv) {
   std::printf("%-10s %5s  %-28s %-28s %s\n", "load", "block", plugins[0].name.c_str(),
               plugins[1].name.c_str(), "ratio");
   for (const std::int32_t block : {64, 512}) {
+    if (onlyBlock != 0 && block != onlyBlock) continue;
     for (const Load& load : loads) {
+      if (!onlyLoad.empty() && onlyLoad != load.key) continue;
       std::vector<double> cost[2];
       for (std::int32_t r = 0; r < runs; ++r)
         for (std::size_t k = 0; k < 2; ++k) {
