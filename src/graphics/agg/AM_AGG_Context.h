@@ -85,7 +85,8 @@ class AM_AGG_Context : public AM_Context {
 
   // The pixel map's place (x, y) and size in the window, in pixels. A new size replaces the
   // pixel map; every pixel is cleared, also when the size stays; the surface is taken again by
-  // the next beginDraw.
+  // the next beginDraw. A size beyond the contexts' limits (acceptsSize) is refused, logged and
+  // changes nothing; std::bad_alloc when memory for an allowed one cannot be had.
   void setBounds(const AM_Rect& bounds);
   AM_Point boundsOrigin() const { return {mBounds.x, mBounds.y}; }
   const AM_Rect& bounds() const { return mBounds; }
