@@ -90,10 +90,12 @@ void AM_Context::fillRing(AM_Point centre, float innerRadius, float outerRadius,
     fillCircle(centre, outerRadius);
     return;
   }
-  // One step per two degrees, at least one, and no more than the scratch array holds: the outer
-  // arc from start to end, then the inner arc back from end to start.
-  const std::int32_t maxSteps = kScratchPoints / 2 - 1;
-  const std::int32_t steps = truncToRange(span * 0.5f, 1, maxSteps);
+  // Beyond one turn a ring covers nothing more (the fill is non-zero), and steps of many turns
+  // would draw a star: one turn it is.
+  if (span > 360.0f) endDegrees = startDegrees + (endDegrees > startDegrees ? 360.0f : -360.0f);
+  // One step per two degrees, at least one: the outer arc from start to end, then the inner arc
+  // back from end to start.
+  const std::int32_t steps = truncToRange(std::fmin(span, 360.0f) * 0.5f, 1, 180);
   const float step = (startDegrees - endDegrees) / float(steps);
   AM_Point* points = scratch(2 * steps + 2);
   auto at = [&](float degrees, float radius) {

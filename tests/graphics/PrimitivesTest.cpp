@@ -95,6 +95,22 @@ TEST(Primitives, Rings) {
   EXPECT_EQ(pixelAt(quarter, 19, 40).a, 0);
   EXPECT_EQ(pixelAt(quarter, 40, 40).a, 0);
 
+  // Beyond a turn a ring covers what one turn covers, however many turns (or hundreds of
+  // thousands) the span holds, and whichever way it runs.
+  struct Turns {
+    float end, oneTurnEnd;
+  };
+  for (const Turns& t : {Turns{735.0f, 375.0f}, Turns{1e7f, 375.0f}, Turns{-1e8f, -345.0f}}) {
+    SCOPED_TRACE(t.end);
+    AM_MemoryContext turns(60, 60), oneTurn(60, 60);
+    turns.setPaintRGBA(1, 1, 1, 1);
+    oneTurn.setPaintRGBA(1, 1, 1, 1);
+    turns.fillRing({30, 30}, 10.0f, 20.0f, 15.0f, t.end);
+    oneTurn.fillRing({30, 30}, 10.0f, 20.0f, 15.0f, t.oneTurnEnd);
+    EXPECT_EQ(trx_test::alphaBytes(turns), trx_test::alphaBytes(oneTurn));
+    EXPECT_NEAR(coveredArea(turns), kPi * (400 - 100), 2.0);
+  }
+
   // Spans of a few degrees: one step, a thin sector (never a division by zero).
   for (float span : {2.0f, 3.0f, 4.0f, 0.5f}) {
     SCOPED_TRACE(span);
