@@ -124,7 +124,8 @@ class AM_Context {
   virtual void strokeRect(const AM_Rect& rect, float width);
   virtual void fillRect(const AM_Rect& rect);
   virtual void reservedPrimitive() {}
-  // Ring sector between the radii, angles in degrees clockwise from the top.
+  // Ring sector between the radii, angles in degrees clockwise from the top; a span beyond one
+  // turn covers one turn.
   virtual void fillRing(AM_Point centre, float innerRadius, float outerRadius, float startDegrees,
                         float endDegrees);
   virtual void strokeCircle(AM_Point centre, float radius, float width);

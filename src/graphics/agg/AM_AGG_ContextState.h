@@ -6,10 +6,9 @@
 //
 // The rasteriser clips in double precision against the pixel map, so that coordinates of any size
 // (from a GUI description) never overflow its integer cells and a line far outside adds no more
-// cells than the map's side. AGG stores a shape's cells in blocks up to a limit; once a
-// rasteriser has reached it, it never adds a cell again. So every path goes in through addPath,
-// which counts the cells the path can make at most and stops a path beyond kCellBudget (the
-// shape is not drawn, the rasteriser is replaced by a fresh one and the refusal logged).
+// cells than the map's side. Every path goes in through addPath, which bounds the cells it can
+// make (AM_AggCellBudget.h): beyond the budget the shape is not drawn, the rasteriser is replaced
+// by a fresh one and the refusal logged, so that AGG's cell limit is never reached.
 #include <agg_conv_contour.h>
 #include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>
@@ -26,11 +25,10 @@
 #include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "AM_AGG_Context.h"
+#include "AM_AggCellBudget.h"
 #include "AM_DebugLog.h"
 
 struct AM_AGG_Context::Agg {
@@ -70,61 +68,21 @@ struct AM_AGG_Context::Agg {
     clipRasteriser();
   }
 
-  // The most cells one shape may make: half of what AGG keeps (1024 blocks of 4096 cells).
-  static constexpr double kCellBudget = 1024.0 * 4096.0 / 2.0;
-
   // The rasteriser's box is the pixel map: what lies outside it is never drawn.
   void clipRasteriser() {
     rasteriser->clip_box(0.0, 0.0, double(buffer.width()), double(buffer.height()));
   }
 
-  // Passes a path on to the rasteriser and adds up the cells each of its lines can make there:
-  // a line cut to the box makes at most one cell per pixel it moves across or down in it, and
-  // the pieces AGG cuts it into one more each. A path that would exceed the budget ends early.
-  template <class VertexSource>
-  struct CellCounter {
-    VertexSource& source;
-    double x1, y1, x2, y2;  // the rasteriser's box
-    double cells = 0.0;
-    bool exceeded = false;
-    double startX = 0.0, startY = 0.0, lastX = 0.0, lastY = 0.0;
-
-    void rewind(unsigned id) { source.rewind(id); }
-    void count(double x, double y) {
-      const double ax = std::clamp(lastX, x1, x2), ay = std::clamp(lastY, y1, y2);
-      const double bx = std::clamp(x, x1, x2), by = std::clamp(y, y1, y2);
-      cells += std::fabs(bx - ax) + std::fabs(by - ay) + 4.0;
-      lastX = x;
-      lastY = y;
-    }
-    unsigned vertex(double* x, double* y) {
-      if (exceeded) return agg::path_cmd_stop;
-      const unsigned command = source.vertex(x, y);
-      if (agg::is_stop(command) || agg::is_end_poly(command)) {
-        count(startX, startY);  // the rasteriser closes the sub-path
-      } else if (agg::is_move_to(command)) {
-        count(startX, startY);
-        startX = lastX = *x;
-        startY = lastY = *y;
-      } else if (agg::is_vertex(command)) {
-        count(*x, *y);
-      }
-      // Not a number anywhere: no count holds, and AGG would round it to nonsense.
-      if (!(cells <= kCellBudget)) exceeded = true;
-      return exceeded ? unsigned(agg::path_cmd_stop) : command;
-    }
-  };
-
   // Adds the path to the (reset) rasteriser; false when it was stopped for its cells, and the
   // rasteriser replaced (an empty one at the same box).
   template <class VertexSource>
   bool addPath(VertexSource& source) {
-    CellCounter<VertexSource> counter{source, 0.0, 0.0, double(buffer.width()),
-                                      double(buffer.height())};
-    rasteriser->add_path(counter);
-    if (!counter.exceeded) return true;
+    AM_AggCellCounter<VertexSource> counted(source, 0.0, 0.0, double(buffer.width()),
+                                            double(buffer.height()));
+    rasteriser->add_path(counted);
+    if (!counted.exceeded()) return true;
     AM_STD::debugPrintf("ALERT: a shape of more than %d cells (or not a number) is not drawn",
-                        int(kCellBudget));
+                        int(AM_AggCellCounter<VertexSource>::kBudget));
     rasteriser = std::make_unique<Rasteriser>();
     clipRasteriser();
     return false;
