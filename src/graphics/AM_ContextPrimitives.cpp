@@ -360,15 +360,19 @@ void AM_Context::compositeInto(AM_Context* destination, const AM_Rect& rect, std
     return;
   }
   // 1:1 "normal": the premultiplied over of every shared pixel. A source colour above its alpha
-  // (a layer from outside the filters) saturates instead of wrapping round to a dark byte.
+  // (a layer from outside the filters) is held to it, so that the sum stays within a byte
+  // instead of wrapping round to a dark one. The same arithmetic on all four bytes (the alpha
+  // byte is its own limit) lets the compiler work on a pixel at once.
+  const std::int32_t firstX = std::max(left, ox);
+  const std::int32_t endX = std::min<std::int64_t>(right, std::int64_t(ox) + mWidth);
+  if (firstX >= endX) return;
   for (std::int32_t y = std::max(top, oy); y < bottom && y - oy < mHeight; ++y) {
-    const std::uint8_t* from = mBuffer + (std::size_t(y - oy) * mStride) * 4;
-    for (std::int32_t x = std::max(left, ox); x < right && x - ox < mWidth; ++x) {
-      const std::uint8_t* s4 = from + std::size_t(x - ox) * 4;
-      std::uint8_t* d4 = pixel(x, y);
-      const int keep = 255 - s4[3];
+    const std::uint8_t* s4 = mBuffer + (std::size_t(y - oy) * mStride + (firstX - ox)) * 4;
+    std::uint8_t* d4 = pixel(firstX, y);
+    for (std::int32_t x = firstX; x < endX; ++x, s4 += 4, d4 += 4) {
+      const int alpha = s4[3], keep = 255 - alpha;
       for (int i = 0; i < 4; ++i)
-        d4[i] = std::uint8_t(std::min(255, ((d4[i] * keep + 127) >> 8) + s4[i]));
+        d4[i] = std::uint8_t(((d4[i] * keep + 127) >> 8) + std::min<int>(s4[i], alpha));
     }
   }
 }

@@ -54,6 +54,12 @@ void AM_PolygonRasteriser::addClippedEdge(double ax, double ay, double bx, doubl
     std::swap(ay, by);
   }
   if (by <= w.top || ay >= w.bottom) return;  // meets no line that is scanned
+  if (ay >= w.top && by <= w.bottom && ax >= w.left && ax <= w.right && bx >= w.left &&
+      bx <= w.right) {  // inside: as it is (most edges)
+    const float top = float(ay), bottom = float(by);
+    if (top < bottom) mEdges.push_back({float(ax), top, float(bx), bottom, direction, float(ax)});
+    return;
+  }
   // Cut to the lines, each end from the original ends.
   double tx = ax, ty = ay, ux = bx, uy = by;
   if (ay < w.top) {
