@@ -86,7 +86,7 @@ void packWithFileSources(const fs::path& archive) {
   auto writer = createWriter(kKindZip);
   writer->create(archive);
   for (const auto& entry : reader.entries()) {
-    if (!entry.crc)
+    if (entry.isFolder)
       writer->addDirectory(entry.name);
     else
       writer->addFile(entry.name, reader.baseFolder() / entry.name, false);
@@ -127,7 +127,7 @@ void BM_PackViewsCommit100(benchmark::State& state) {
     writer->create(archive);
     std::list<AM_FileView> alive;
     for (const auto& entry : reader.entries()) {
-      if (!entry.crc) {
+      if (entry.isFolder) {
         writer->addDirectory(entry.name);
         continue;
       }
@@ -159,7 +159,7 @@ void BM_UnpackZip(benchmark::State& state) {
     reader.open(workload().archive, false, keepEverything());
     for (const auto& entry : reader.entries()) {
       const auto target = *confinedTarget(out, entry.name.string());
-      if (entry.size == 0) {
+      if (entry.isFolder) {
         fs::create_directories(target);
       } else {
         fs::create_directories(target.parent_path());
