@@ -279,8 +279,12 @@ void Writer::release() {
 
 bool Writer::writeArchive() {
   if (zip_close(mArchive) != 0) {
-    logLine(fmt::format("ERROR: Can't close zip archive `{}' - {}", path().string(),
-                        archiveErrorText(mArchive)));
+    // A write that the caller cancelled did what was asked: no error.
+    if (zip_error_code_zip(zip_get_error(mArchive)) == ZIP_ER_CANCELLED)
+      logLine(fmt::format("zip archive `{}' not written: cancelled.", path().string()));
+    else
+      logLine(fmt::format("ERROR: Can't close zip archive `{}' - {}", path().string(),
+                          archiveErrorText(mArchive)));
     return false;
   }
   mArchive = nullptr;

@@ -210,6 +210,7 @@ print(output)
   EXPECT_TRUE(contains(run.output, "cancelled\n")) << run.output;
   EXPECT_FALSE(contains(run.output, "packed")) << run.output;
   EXPECT_FALSE(contains(run.output, "error")) << run.output;
+  EXPECT_FALSE(contains(run.output, "ERROR")) << run.output;
   EXPECT_FALSE(fs::exists(archive));
   for (const auto& entry : fs::directory_iterator(mTemp.root()))
     EXPECT_NE(entry.path().filename().string().rfind(".cancelled", 0), 0u) << entry.path();
