@@ -13,7 +13,9 @@
 // Entry names come from outside: a name that could leave the folder it is unpacked into (a ".."
 // element, an absolute name, a drive letter, a NUL byte, bytes that are not UTF-8) is never listed,
 // never read and never written (isSafeEntryName). Jobs join names to folders only through
-// confinedTarget.
+// confinedTarget. Sizes come from outside too: one entry unpacks to at most kMaxEntryBytes, and
+// before an unpack writes anything checkUnpackRoom holds the total against kMaxArchiveBytes and
+// the free space. Large entries are streamed (readEntryChunks, extractEntry), never held whole.
 //
 // Failures answer false, nothing or null and write one line to the debug log; they are not
 // thrown. File-system errors of the folder walk and of status queries, and a filter that holds
