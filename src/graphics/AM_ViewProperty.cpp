@@ -80,18 +80,19 @@ AM_View_Property* findProperty(iView_PropertyInterface& properties, const char* 
   return nullptr;
 }
 
-void writeGraphicPropertyLines(std::string& out, iView_PropertyInterface& properties,
-                               const char* ownerName, std::int32_t id) {
+void writePropertyLines(std::string& out, iView_PropertyInterface& properties,
+                        const char* keyword, const char* ownerAttribute, const char* ownerName,
+                        std::int32_t id, bool logEach) {
   const char* owner = ownerName ? ownerName : "";
   const std::int32_t count = properties.propertyCount();
   for (std::int32_t i = 0; i < count; ++i) {
     const AM_View_Property* p = properties.propertyAt(i);
     if (!p || !p->value) continue;
-    AM_STD::debugPrintf("%d %s Property %s", i, owner, p->name);
+    if (logEach) AM_STD::debugPrintf("%d %s Property %s", i, owner, p->name);
     auto line = [&](const char* valueFormat, auto value) {
       const std::string format =
           std::string("\n%s %s='%s' name='%s' id='%d' value='") + valueFormat + "'";
-      out += AM_STD::format(format.c_str(), "GR_PROPERTY", "graphic", owner, p->name, id, value);
+      out += AM_STD::format(format.c_str(), keyword, ownerAttribute, owner, p->name, id, value);
     };
     switch (p->kind) {
       case AM_View_Property::kFloat: {
@@ -127,10 +128,19 @@ void writeGraphicPropertyLines(std::string& out, iView_PropertyInterface& proper
   }
 }
 
+void writeGraphicPropertyLines(std::string& out, iView_PropertyInterface& properties,
+                               const char* ownerName, std::int32_t id) {
+  writePropertyLines(out, properties, "GR_PROPERTY", "graphic", ownerName, id, true);
+}
+
 void AM_View_Property::Property_string(iView_PropertyInterface& object, const char* name,
                                        const char* text) {
-  AM_View_Property* p = findProperty(object, name);
-  if (!p || !p->value) return;
+  if (AM_View_Property* p = findProperty(object, name)) p->setFromText(text);
+}
+
+void AM_View_Property::setFromText(const char* text) {
+  AM_View_Property* p = this;
+  if (!p->value) return;
   const char* value = text ? text : "";
   switch (p->kind) {
     case kFloat:
