@@ -127,6 +127,26 @@ TEST_F(GuiDriver, TheProductEngineProvidesItsParameters) {
       << readFile(tree);
 }
 
+TEST_F(GuiDriver, TheDataFolderGivesIncludesTheirScriptsFolder) {
+  const fs::path scripts = mFolder / "data" / "Scripts";
+  fs::create_directories(scripts);
+  std::ofstream(scripts / "main.txt") << "CONTROL type='Pane' name='Host' parent='root'\n"
+                                         "INCLUDE filename='part.txt'\n"
+                                         "INCLUDE filename='../outside.txt'\n";
+  std::ofstream(scripts / "part.txt") << "CONTROL type='Pane' name='FromPart' parent='Host'\n";
+  std::ofstream(mFolder / "data" / "outside.txt")
+      << "CONTROL type='Pane' name='Outside' parent='root'\n";
+  const fs::path tree = mFolder / "data.tree";
+  const fs::path log = mFolder / "data.log";
+  const auto result =
+      run({"--context", "memory", "--data", (mFolder / "data").string(), "--setup",
+           (scripts / "main.txt").string(), "--tree", tree.string(), "--log", log.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(readFile(tree).find("'FromPart'"), std::string::npos) << readFile(tree);
+  EXPECT_EQ(readFile(tree).find("'Outside'"), std::string::npos);
+  EXPECT_NE(readFile(log).find("INCLUDE '../outside.txt' refused"), std::string::npos);
+}
+
 TEST_F(GuiDriver, WrongCommandLinesAndFilesEndWithStatusTwo) {
   const fs::path badParams = mFolder / "bad.params";
   std::ofstream(badParams) << "module M\nparam M X 'X' 1 zero 1 0\n";
