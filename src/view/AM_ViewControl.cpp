@@ -178,6 +178,14 @@ void AM_ViewControl::linkAfterTopLevel(AM_ViewControl* next) {
   AM_ControlNameIndex::assignSiblingKey(next);
 }
 
+void AM_ViewControl::setHost(AM_ObjectHost* host) {
+  for (AM_ViewControl* node = this; node; node = node->nextControl()) {
+    if (node->AM_Object::host() == host) break;
+    node->AM_Object::setHost(host);
+    if (AM_ViewControl* child = node->firstChildControl()) child->setHost(host);
+  }
+}
+
 void AM_ViewControl::appendSibling(AM_Tree* node) {
   auto* control = dynamic_cast<AM_ViewControl*>(node);
   if (!control) return;

@@ -99,6 +99,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // Codes of the control base: 0, 1, 12, 33, 38, 54, 56, 100 and the write codes 39 and 40; the
   // others are handled where the code that needs them lives.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
+  // As AM_Tree's (the control, its subtree and its following siblings; the walk stops at a node
+  // that has the host already), walking the siblings in a loop.
+  void setHost(AM_ObjectHost* host) override;
   // Tree links go through addChild.
   void appendSibling(AM_Tree* node) override;
   void appendChild(AM_Tree* node) override;

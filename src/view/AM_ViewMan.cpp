@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <unordered_set>
 
 #include "AM_Colour.h"
 #include "AM_ControlGeometry.h"
@@ -434,10 +435,7 @@ bool AM_ViewMan::createRootView() {
   if (mRootView) {
     AM_RootView* old = mRootView;
     mRootView = nullptr;
-    mNameIndex.removeSubtree(old);
-    old->unlinkFromTree();
-    forgetControlsOf(old);
-    delete old;
+    deleteSubtree(old);
   }
   for (AM_InfoRecord& record : mStateRecords) record = AM_InfoRecord{};
   rebuildStateListeners();
@@ -452,6 +450,33 @@ bool AM_ViewMan::createRootView() {
   // 4.
   rebuildStateListeners();
   return mStateListeners != nullptr;
+}
+
+void AM_ViewMan::deleteSubtree(AM_ViewControl* top) {
+  // What stays must not keep pointers into what goes: listener ports and prototypes of the
+  // remaining controls are detached first, in one pass over the tree.
+  top->unlinkFromTree();
+  std::unordered_set<const AM_ViewControl*> leaving;
+  forEachInTreeOrder(top, [&](AM_ViewControl* c) { leaving.insert(c); });
+  // Ports outside that the leaving controls listen to lose those listeners.
+  forEachInTreeOrder(top, [&](AM_ViewControl* c) {
+    for (std::int32_t l = 0; l < c->getNumListenPorts(); ++l)
+      if (ParameterPort* target = c->listenerTarget(l))
+        if (!leaving.count(target->control)) c->listenToPort(l, nullptr);
+  });
+  if (mRoot)
+    forEachInTreeOrder(mRoot, [&](AM_ViewControl* c) {
+      for (std::int32_t l = 0; l < c->getNumListenPorts(); ++l)
+        if (ParameterPort* target = c->listenerTarget(l))
+          if (leaving.count(target->control)) c->listenToPort(l, nullptr);
+      AM_ViewControl* prototype = c->getPrototype();
+      while (prototype && leaving.count(prototype)) prototype = prototype->getPrototype();
+      if (prototype != c->getPrototype()) c->setPrototype(prototype);
+    });
+  forgetControlsOf(top);
+  mTreeDying = true;
+  delete top;
+  mTreeDying = false;
 }
 
 void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {

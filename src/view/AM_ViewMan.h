@@ -475,6 +475,12 @@ class AM_ViewMan : public AM_Object,
   // The same for every control of a subtree that is about to go.
   void forgetControlsOf(AM_ViewControl* top);
 
+ public:
+  // Takes a subtree out of the tree and deletes it; the remaining controls' listener ports and
+  // prototypes that point into it are detached first.
+  void deleteSubtree(AM_ViewControl* top);
+
+ protected:
  private:
   friend class AM_ViewControl;
   friend class AM_SetupReader;

@@ -323,6 +323,11 @@ void AM_View_Pane::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
     case AM_ViewMessage::kPaneEmbedToLayerReply: {
       auto* control = dynamic_cast<AM_ViewControl*>(sender);
       if (!control || control == this || (mEditFlags & kFlagHighlighted)) break;
+      // A pane inside the sender cannot take it: the subtree would hang from itself.
+      bool inside = false;
+      for (const AM_ViewControl* up = parentControl(); up && !inside; up = up->parentControl())
+        inside = up == control;
+      if (inside) break;
       const float before = control->bounds().x;
       control->invalidate();
       control->unlinkFromTree();

@@ -16,8 +16,7 @@ namespace {
 class SettingsControl : public view_test::StandInControl {
  public:
   SettingsControl(AM_ViewMan* v, const AM_Rect& r) : StandInControl(v, r, "Knob", nullptr) {}
-  void getPreferenceDescriptions(
-      std::vector<const AM_ViewPreferenceDescription*>& out) override {
+  void getPreferenceDescriptions(std::vector<const AM_ViewPreferenceDescription*>& out) override {
     for (const AM_ViewPreferenceDescription& d : kKeys) out.push_back(&d);
   }
   bool wantsPreference(const char* key) override { return std::strcmp(key, "quiet") != 0; }
@@ -71,12 +70,14 @@ TEST(ViewMan, PathTableAndUserFolders) {
 
 TEST(ViewMan, AlternativesAreListedOncePerPath) {
   trx_test::TempFolder folder;
-  trx_test::writeFile(folder / "Scripts" / "dark.txt", "ALTERNATIVE filename='dark.txt' name='Dark'\n");
+  trx_test::writeFile(folder / "Scripts" / "dark.txt",
+                      "ALTERNATIVE filename='dark.txt' name='Dark'\n");
   Editor e;
   AM_ViewMan& v = *e.viewMan;
   v.setPath(AM_ViewMan::kPathScripts, folder / "Scripts");
-  e.parse("ALTERNATIVE filename='dark.txt' name='Dark'\nALTERNATIVE filename='dark.txt' "
-          "name='Again'\nALTERNATIVE filename='light.txt'\n");
+  e.parse(
+      "ALTERNATIVE filename='dark.txt' name='Dark'\nALTERNATIVE filename='dark.txt' "
+      "name='Again'\nALTERNATIVE filename='light.txt'\n");
   v.addAlternative(folder / "Themes" / "Blue" / "Scripts" / "Trommelux.txt", "Blue", 1, 0);
   ASSERT_EQ(v.alternativeCount(), 2);
   EXPECT_EQ(v.findAlternative("Dark")->skinVariant, 0);
@@ -156,4 +157,51 @@ TEST(ViewMan, SurfacesAndOpaqueRaisedPanes) {
   EXPECT_EQ(surface->getDrawBounds().width, 100.0f);
   EXPECT_EQ(dynamic_cast<AM_View_Surface*>(surface)->compositing(), 2);
   EXPECT_TRUE(surface->getClassMask() & 0x4000u);
+}
+
+TEST(ViewMan, ANewRootViewLeavesNoPointersIntoTheOldOne) {
+  Editor e;
+  e.parse("CONTROL type='Knob' name='Inside' parent='root'\n");
+  // A control beside the root view, as the design tools are, follows a control inside it.
+  const AM_Rect bounds{0, 0, 10, 10};
+  AM_ViewControl* tool = e.viewMan->createControl("Knob", &bounds);
+  tool->setName("Tool");
+  e.editRoot->addChild(tool, AM_ViewControl::kAllLayers, false);
+  tool->listenToPort(0, e.find("Inside")->getPort(0));
+  tool->setPrototype(e.find("Inside"));
+  AM_RootView* old = e.rootView();
+  e.viewMan->createRootView();
+  EXPECT_NE(e.rootView(), old);
+  EXPECT_EQ(e.editRoot->firstChildControl(), e.rootView());
+  EXPECT_EQ(e.find("Inside"), nullptr);
+  EXPECT_EQ(tool->listenerTarget(0), nullptr);
+  EXPECT_EQ(tool->getPrototype(), nullptr);
+  EXPECT_EQ(e.find("Tool"), tool);
+}
+
+TEST(ViewMan, ConstructionCountsTheEditorOpeningsOfTheInstance) {
+  view_test::TestProvider provider;
+  const std::int32_t core = provider.addModule("PCore");
+  provider.addParameter(core, "GFile", "Skin", k_chunkText, 0, 64, 0);
+  const std::int32_t opened =
+      provider.addParameter(core, "UI_op", "Editor openings", k_int, 0, 1e6f, 3);
+  const std::int32_t complex = provider.addParameter(core, "updCplx", "Complex", k_int, 0, 1e6f, 0);
+  view_test::TestInterface viewInterface(&provider);
+  AM_MemoryContext screen(10, 10);
+  {
+    trx_test::LogCapture log;
+    AM_OffscreenViewMan viewMan(&viewInterface, &screen);
+    EXPECT_EQ(viewMan.editorOpenCount(), 3);
+    EXPECT_EQ(*provider.valuePointer(opened), 4.0f);
+    EXPECT_EQ(viewMan.complexUpdateParameter(), complex);
+    EXPECT_TRUE(log.contains("Running View with AudioMan access."));
+  }
+  // Without those parameters (and without an engine) nothing is counted or written.
+  view_test::TestInterface bare(nullptr);
+  trx_test::LogCapture log;
+  AM_OffscreenViewMan viewMan(&bare, &screen);
+  EXPECT_EQ(viewMan.editorOpenCount(), 0);
+  EXPECT_EQ(viewMan.complexUpdateParameter(), 0);
+  EXPECT_TRUE(log.contains("Running View w/o AudioMan."));
+  EXPECT_TRUE(bare.sent.empty());
 }
