@@ -387,7 +387,8 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   AM_ViewControl* nextStateListener() const { return mNextStateListener; }
   void setNextStateListener(AM_ViewControl* next) { mNextStateListener = next; }
   void setNextSelected(AM_ViewControl* next) { mNextSelected = next; }
-  // The value of a port when it is bound to a parameter (for drawing and dumps).
+  // How many listener ports follow another control's port, and the port listener port l follows
+  // (null when none or out of range).
   std::int32_t listenerPortTargetCount() const;
   ParameterPort* listenerTarget(std::int32_t listenerPort) const;
   // True while the preference store holds subscriptions of this control.
@@ -410,8 +411,6 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   const char* preferenceSection(const AM_ViewPreferenceDescription& description) const;
   // The view manager's graphic of a PROPERTY value ("none": null).
   AM_Graphic* graphicNamed(const char* text);
-  // Sets the visible byte alone (containers that run their own visibility walk).
-  void setVisibleByte(bool visible) { mVisible = visible ? 1 : 0; }
   // The hit test's answer of this control alone, after its later siblings had theirs:
   // getControlInPoint walks the siblings in a loop and asks each this question with the candidate
   // the earlier ones leave. A class that answers for itself differently (click-through panes)
@@ -462,7 +461,6 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   std::uint8_t mEnabled = 1;
 
  private:
-  friend class AM_ControlNameIndex;
   // AM_Tree's own link operations would bypass the name index and the append bookkeeping.
   using AM_Tree::moveBefore;
   using AM_Tree::moveToFront;

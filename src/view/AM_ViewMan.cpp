@@ -551,10 +551,6 @@ void AM_ViewMan::removeTimerTask(AM_TimerClient* client) {
                       mTimerClients.end());
 }
 
-bool AM_ViewMan::isObjectHostFull() const {
-  return mObjectHost && mObjectHost->count() >= AM_ObjectHost::kMaxCapacity - 1;
-}
-
 std::int32_t AM_ViewMan::getViewManCount() { return gLiveViewManagers.load(); }
 
 void AM_ViewMan::addDefaultControlsForModule(AM_ViewControl* container, std::int32_t moduleId) {

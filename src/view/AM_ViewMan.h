@@ -455,15 +455,11 @@ class AM_ViewMan : public AM_Object,
   const std::deque<std::pair<std::string, std::string>>& queuedMessageBoxes() const {
     return mMessageBoxQueue;
   }
-  // Ends the editor's part in the process-wide records without deleting anything.
+  // True from the start of the teardown on.
   bool isBeingDeleted() const { return mBeingDeleted; }
-  // Stops a parse that has created too many objects: true once the view host is full.
-  bool isObjectHostFull() const;
-  // Reader cursors (reset by every parse and load).
+  // The reader's cursors (reset by every parse and load).
   AM_ViewControl* lastControl() const { return mLastControl; }
   AM_ViewControl* lastContainer() const { return mLastContainer; }
-  // The view interface's parameter provider (null without an engine).
-  AM_View_Interface* viewInterface() const { return mViewInterface; }
 
   // Process-wide: live view managers.
   static std::int32_t liveViewManagers();
@@ -483,7 +479,6 @@ class AM_ViewMan : public AM_Object,
  protected:
  private:
   friend class AM_ViewControl;
-  friend class AM_SetupReader;
 
   // One line of a GUI description (AM_ViewManSetup.cpp).
   void parseLine(SetupLine& line, bool editable);
@@ -508,7 +503,6 @@ class AM_ViewMan : public AM_Object,
                        std::int32_t kind, bool saveNow, bool notify);
   // The store of the record, or the editor's own; logs the in-memory case once.
   AM_PreferencesView* preferenceStore();
-  void parseWithPlaceholder(std::string& text, bool editable, const char* parentName);
 
   // Members in the order of the design (later parts use the ones not touched here).
   bool mBeingDeleted = false;
