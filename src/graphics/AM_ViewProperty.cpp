@@ -12,7 +12,8 @@ namespace {
 AM_View_Property named(std::int32_t kind, const char* name, void* value) {
   AM_View_Property p;
   p.kind = kind;
-  AM_STD::sprintf(p.name, "%s", name);
+  // A plain copy: every control fills its records when it is made, thousands per setup.
+  if (name) std::strncpy(p.name, name, sizeof p.name - 1);
   p.value = value;
   return p;
 }

@@ -36,8 +36,9 @@ AM_ViewControl::AM_ViewControl(AM_ViewMan* viewMan, const AM_Rect& bounds)
       mViewMan(viewMan),
       mBounds(bounds) {
   setMessageMask(kControlMask);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "Control", instanceNumber());
+  // "Control <n>" without the formatter: a large setup makes thousands of controls.
+  char name[32] = "Control ";
+  AM_STD::intToText(name + 8, instanceNumber(), 1);
   AM_GuiObject::setName(name);
 }
 
@@ -98,9 +99,10 @@ void AM_ViewControl::setup(std::uint32_t maskFlags, std::int32_t portCount,
   mColourSlotNames = colourSlotNames;
   delete[] mColourSlots;
   mColourSlots = mColourSlotCount ? new AM_Colour*[mColourSlotCount]() : nullptr;
+  char name[40] = "default";
   for (std::int32_t i = 0; i < mColourSlotCount && mViewMan; ++i) {
-    const std::string name = std::string("default") + mColourSlotNames[i];
-    mColourSlots[i] = mViewMan->findColour(name.c_str());
+    std::strncpy(name + 7, mColourSlotNames[i], 31);
+    mColourSlots[i] = mViewMan->findColour(name);
   }
 
   mGraphicSlotCount = byteCount(graphicSlotNames ? graphicSlotCount : 0);
@@ -109,8 +111,8 @@ void AM_ViewControl::setup(std::uint32_t maskFlags, std::int32_t portCount,
   mGraphicSlots = mGraphicSlotCount ? new AM_Graphic*[mGraphicSlotCount]() : nullptr;
   if (!isContainer() && mViewMan && mViewMan->isDesignEnabled()) {
     for (std::int32_t i = 0; i < mGraphicSlotCount; ++i) {
-      const std::string name = std::string("default") + mGraphicSlotNames[i];
-      mGraphicSlots[i] = mViewMan->findGraphic(name.c_str());
+      std::strncpy(name + 7, mGraphicSlotNames[i], 31);
+      mGraphicSlots[i] = mViewMan->findGraphic(name);
       if (mGraphicSlots[i]) mGraphicSlots[i]->retain();
     }
   }

@@ -169,10 +169,10 @@ TEST(ViewMan, ANewRootViewLeavesNoPointersIntoTheOldOne) {
   e.editRoot->addChild(tool, AM_ViewControl::kAllLayers, false);
   tool->listenToPort(0, e.find("Inside")->getPort(0));
   tool->setPrototype(e.find("Inside"));
-  AM_RootView* old = e.rootView();
   e.viewMan->createRootView();
-  EXPECT_NE(e.rootView(), old);
+  ASSERT_NE(e.rootView(), nullptr);
   EXPECT_EQ(e.editRoot->firstChildControl(), e.rootView());
+  EXPECT_EQ(e.rootView()->firstChildControl(), nullptr);
   EXPECT_EQ(e.find("Inside"), nullptr);
   EXPECT_EQ(tool->listenerTarget(0), nullptr);
   EXPECT_EQ(tool->getPrototype(), nullptr);
