@@ -35,22 +35,6 @@ bool startsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// The names under which the product keeps its files: the description's fields as they are.
-ProductIdentity identityOf(const ProcessDescription& d) {
-  ProductIdentity identity;
-  auto copy = [](char(&to)[32], const char(&from)[32]) {
-    std::memcpy(to, from, sizeof to);
-    to[sizeof to - 1] = 0;
-  };
-  copy(identity.name, d.productName);
-  copy(identity.makerName, d.maker);
-  copy(identity.productFolderName, d.componentName);
-  copy(identity.productName, d.productName);
-  identity.instrument = d.instrument != 0;
-  identity.assignableControls = identity.instrument;
-  return identity;
-}
-
 }  // namespace
 
 // --- construction and destruction ---------------------------------------------------------
@@ -379,7 +363,7 @@ void AM_AudioMan::acquirePreferences() {
   AM_PreferencesAudio* preferences = nullptr;
   if (std::strcmp(mProcessDescription.productName, kPlainProductName) != 0) {
     // acquire reads the preference file when it makes the product's preferences.
-    preferences = AM_PreferencesAudio::acquire(identityOf(mProcessDescription));
+    preferences = AM_PreferencesAudio::acquire(productIdentityOf(mProcessDescription));
   }
   if (!preferences) {
     AM_STD::debugPrintf("AudioMan::engage: No preferences yet?!?");
