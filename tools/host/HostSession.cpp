@@ -17,12 +17,8 @@ HostSession::HostSession(double sampleRate, std::int32_t blockFrames, double tem
   mEngine->setPluginAPI("Host");
   mEngine->engage();
   mEngine->setHostCallback(&HostSession::hostCallback, this);
-  AM_ProcessInfo* info = mEngine->getProcessInfo();
-  info->sampleRate = float(sampleRate);
-  info->samplePeriod = float(1.0 / sampleRate);
-  info->sampleRateD = sampleRate;
-  info->samplePeriodD = 1.0 / sampleRate;
-  info->tempo = tempo;
+  mEngine->setSampleRate(sampleRate);
+  mEngine->getProcessInfo()->tempo = tempo;
   mEngine->reset();
 }
 

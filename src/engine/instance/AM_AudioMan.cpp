@@ -268,6 +268,24 @@ void AM_AudioMan::engage() {
   checkParameterNames(mRoot);
 }
 
+bool AM_AudioMan::setSampleRate(double rate) {
+  if (!isSupportedSampleRate(rate)) {
+    AM_STD::debugPrintf("ALERT! sample rate %f refused: the engine renders at %d to %d Hz", rate,
+                        std::int32_t(kMinSampleRate), std::int32_t(kMaxSampleRate));
+    return false;
+  }
+  if (!mProcessInfo) {
+    AM_STD::debugPrintf("ALERT! sample rate set before engage");
+    return false;
+  }
+  mProcessInfo->sampleRate = float(rate);
+  mProcessInfo->samplePeriod = float(1.0 / rate);
+  mProcessInfo->sampleRateD = rate;
+  mProcessInfo->samplePeriodD = 1.0 / rate;
+  if (mRoot) mRoot->sampleRateChangedTree(mProcessInfo);
+  return true;
+}
+
 void AM_AudioMan::buildProcessRecords() {
   gatherCounts();
   allocateProcessBlock();

@@ -250,6 +250,20 @@ class AM_AudioMan : public AM_Object,
   // [host] Builds the instance (once; a second call is refused with a log line).
   virtual void engage();
 
+  // The sample rates the engine renders at, in Hz. The wrappers refuse others as they refuse 0
+  // and non-numbers: the render path turns the rate into whole numbers of frames.
+  static constexpr double kMinSampleRate = 8000.0;
+  static constexpr double kMaxSampleRate = 768000.0;
+  static bool isSupportedSampleRate(double rate) {
+    return rate >= kMinSampleRate && rate <= kMaxSampleRate;  // false for a NaN too
+  }
+  // [host] After engage, while no block renders: the render record's rate fields (the rate and
+  // its period in single and double precision), then every module is told
+  // (AM_AudioObject::sampleRateChanged) and sizes its memory for the rate. A rate outside
+  // kMinSampleRate .. kMaxSampleRate is refused with a log line (false) and changes nothing.
+  // The wrappers reset the engine afterwards, as before.
+  virtual bool setSampleRate(double rate);
+
   virtual AM_ProcessInfo* getProcessInfo() const { return mProcessInfo; }
   virtual ProcessDescription& getProcessDescription() { return mProcessDescription; }
   const ProcessDescription& getProcessDescription() const { return mProcessDescription; }
