@@ -1,5 +1,6 @@
 #include "AM_AudioMan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -68,6 +69,8 @@ AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t rootChannelCount)
   setHost(mObjectHost);
   mLastTickTime = AM_StopWatch::nowNanoseconds();
   AM_STD::debugPrintf("Linux64");
+  std::fill_n(mFFT.scratch(), AM_FFT::kScratchFloats, 0.f);
+  mFFT.scratch()[0] = 1.f;
 }
 
 AM_AudioMan::~AM_AudioMan() {
@@ -256,6 +259,7 @@ void AM_AudioMan::engage() {
   // MIDI learn on the audio thread adds to the map; it must not have to make one there.
   if (mAudioPreferences && !mAudioPreferences->midiAssignMap())
     mAudioPreferences->setMidiAssignMap(std::make_unique<MidiAssignMap>());
+  mParaMan->finishSetup();
 
   for (float*& channel : mProcessInfo->outputs) channel = nullptr;
   for (float*& channel : mProcessInfo->inputs) channel = nullptr;

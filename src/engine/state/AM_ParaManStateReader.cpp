@@ -965,7 +965,11 @@ void AM_ParaMan::StateReader::finish() {
   if (mDefaultsMode == 1) applyDefaults();
   if (mAdapter) mAdapter->finish();
   std::int32_t mode = mMode;
-  pm.send(0, kMessageStateRead, mRevision == kNoRevision ? kCurrentRevision : mRevision, &mode);
+  const std::int32_t revision = mRevision == kNoRevision ? kCurrentRevision : mRevision;
+  // A module preset leaves the revision of the state around it.
+  if ((mMode == 0 || mMode == 1) && selectedModule() <= 0)
+    pm.mStateRevision.store(revision, std::memory_order_release);
+  pm.send(0, kMessageStateRead, revision, &mode);
   if (mMode == 0 || mMode == 1) pm.dropAllRamps();
   if (mGuardedSize >= 0) {
     const std::uint8_t* guard = pm.mLevelBuffers[mLevel].data() + mGuardedSize + 4;
