@@ -73,7 +73,9 @@ TEST(EngineState, ANewInstanceIsThePatchInitializeOfRevision6001) {
     char name[64];
     engine.getCurrentPresetName(name, sizeof name);
     EXPECT_STREQ(name, "initialize");
-    if (userDefault) EXPECT_FLOAT_EQ(attack(engine), 71.f);
+    if (userDefault) {
+      EXPECT_FLOAT_EQ(attack(engine), 71.f);
+    }
 
     const std::string text = presetText(20.f);
     ASSERT_TRUE(engine.setStateInfo(text.c_str(), std::int32_t(text.size()), 0));
