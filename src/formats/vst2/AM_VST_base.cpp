@@ -757,13 +757,12 @@ VstInt32 AM_VST_base::stopProcess() {
 }
 
 void AM_VST_base::setSampleRate(float sampleRate) {
+  // The engine renders at 8 to 768 kHz; the rate in use stays for any other (0, a negative, a
+  // non-number, or one past what whole frame counts hold).
+  if (!AM_AudioMan::isSupportedSampleRate(double(sampleRate))) {
+    debugPrintf("ALERT! AM_VST_base::setSampleRate(%f) refused", double(sampleRate));
+    return;
+  }
   AudioEffectX::setSampleRate(sampleRate);
-  if (!mEngine || !(sampleRate > 0.f) || !std::isfinite(sampleRate)) return;
-  AM_ProcessInfo* info = mEngine->getProcessInfo();
-  if (!info) return;
-  info->sampleRate = sampleRate;
-  info->sampleRateD = double(sampleRate);
-  info->samplePeriod = 1.f / sampleRate;
-  info->samplePeriodD = 1.0 / double(sampleRate);
-  mEngine->reset();
+  if (mEngine && mEngine->setSampleRate(double(sampleRate))) mEngine->reset();
 }
