@@ -2,18 +2,12 @@
 
 #include "AM_Clock.h"
 
-namespace {
-
-std::int64_t nowNs() {
+std::int64_t AM_EditorDrive::nowNs() {
   auto& clock = AM_Platform::systemClock();
-  const std::uint64_t ticks = clock.ticks();
-  const std::uint64_t frequency = clock.frequency();
+  const std::uint64_t ticks = clock.ticks(), frequency = clock.frequency();
   return std::int64_t(ticks / frequency * 1000000000ull +
                       ticks % frequency * 1000000000ull / frequency);
 }
-
-}  // namespace
-
 void AM_EditorDrive::idle() {
   mPump.processEvents();
   const std::int64_t now = nowNs();

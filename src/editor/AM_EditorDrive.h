@@ -42,6 +42,9 @@ class AM_EditorDrive {
   // The connection's descriptor has data: events only.
   void descriptorReady();
 
+  // [any] Nanoseconds of the platform's monotonic clock, the editor's time base.
+  static std::int64_t nowNs();
+
  private:
   void step(std::int64_t now);
 

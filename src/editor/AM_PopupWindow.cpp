@@ -45,8 +45,8 @@ class AM_PopupWindow::Events final : public AM_XEventTarget {
       }
       case ButtonRelease: {
         const auto& b = event.xbutton;
-        listener.popupPointer(AM_PopupListener::Pointer::Release, b.x, b.y,
-                              std::int32_t(b.button), editorMouseFlags(b.state));
+        listener.popupPointer(AM_PopupListener::Pointer::Release, b.x, b.y, std::int32_t(b.button),
+                              editorMouseFlags(b.state));
         break;
       }
       case MotionNotify: {
@@ -62,9 +62,8 @@ class AM_PopupWindow::Events final : public AM_XEventTarget {
           mPopup.dismiss();
           return;
         }
-        const std::int32_t code = keysym == XK_Return || keysym == XK_KP_Enter
-                                      ? 13
-                                      : editorKeyCodeForKeysym(keysym);
+        const std::int32_t code =
+            keysym == XK_Return || keysym == XK_KP_Enter ? 13 : editorKeyCodeForKeysym(keysym);
         listener.popupKey(code, keysym, editorKeyModifiers(key.state));
         break;
       }
@@ -78,7 +77,9 @@ class AM_PopupWindow::Events final : public AM_XEventTarget {
 };
 
 AM_PopupWindow::AM_PopupWindow(AM_WindowsWindow& owner, AM_PopupListener& listener)
-    : mOwner(owner), mListener(listener), mEvents(std::make_unique<Events>(*this)),
+    : mOwner(owner),
+      mListener(listener),
+      mEvents(std::make_unique<Events>(*this)),
       mPresenter(std::make_unique<AM_XImagePresenter>()) {}
 
 AM_PopupWindow::~AM_PopupWindow() {
@@ -94,8 +95,7 @@ AM_PopupWindow::~AM_PopupWindow() {
 bool AM_PopupWindow::open(std::int32_t screenX, std::int32_t screenY, std::int32_t width,
                           std::int32_t height) {
   AM_XConnection* connection = mOwner.connection();
-  if (!connection || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
-    return false;
+  if (!connection || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
   AM_XConnection::Call call(*connection);
   Display* display = call.display();
   if (connection->broken()) return false;
@@ -138,8 +138,8 @@ bool AM_PopupWindow::open(std::int32_t screenX, std::int32_t screenY, std::int32
     // Not owner events: every pointer event comes to the popup, so a press on the editor
     // window is a press outside too.
     mGrabbed = XGrabPointer(display, Window(mWindow), False,
-                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                            GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                            GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
   }
   XGrabKeyboard(display, Window(mWindow), False, GrabModeAsync, GrabModeAsync, CurrentTime);
   return true;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "AM_Clock.h"
 #include "AM_DebugLog.h"
 #include "AM_EditorKeys.h"
 #include "AM_EditorWindowClient.h"
@@ -22,13 +21,6 @@ std::atomic<std::int32_t> gMouseMoveGuard{0};
 constexpr std::int64_t kDragStepThresholdNs = 0;
 constexpr std::int32_t kMaxSide = 32767;
 constexpr std::int32_t kPasteTimeoutMs = 1000;
-
-std::int64_t nowNs() {
-  auto& clock = AM_Platform::systemClock();
-  const std::uint64_t ticks = clock.ticks(), frequency = clock.frequency();
-  return std::int64_t(ticks / frequency * 1000000000ull +
-                      ticks % frequency * 1000000000ull / frequency);
-}
 
 bool validSize(std::int32_t width, std::int32_t height) {
   return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
@@ -76,7 +68,7 @@ class AM_WindowsWindow::Events final : public AM_XEventTarget {
 
 AM_WindowsWindow::AM_WindowsWindow(std::int32_t width, std::int32_t height, AM_XWindowId parent,
                                    AM_EditorWindowClient* client)
-    : mWidth(width), mHeight(height), mClient(client), mLastStepTime(nowNs()) {
+    : mWidth(width), mHeight(height), mClient(client), mLastStepTime(AM_EditorDrive::nowNs()) {
   if (!validSize(width, height)) {
     AM_STD::debugPrintf("Editor: a window of %d x %d pixels cannot be made", width, height);
     return;
@@ -94,8 +86,8 @@ AM_WindowsWindow::AM_WindowsWindow(std::int32_t width, std::int32_t height, AM_X
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.colormap = mConnection->colormap();
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | FocusChangeMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | FocusChangeMask;
     window = XCreateWindow(display, Window(parent), 0, 0, unsigned(width), unsigned(height), 0,
                            mConnection->depth(), InputOutput, mConnection->visual(),
                            CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -174,7 +166,7 @@ void AM_WindowsWindow::onButtonPress(float x, float y, std::int32_t button, std:
 
 void AM_WindowsWindow::onButtonRelease(float x, float y, std::int32_t button) {
   if (!mClient || button < 1 || button > 3) return;
-  mLastStepTime = nowNs();
+  mLastStepTime = AM_EditorDrive::nowNs();
   mClient->editorMouseUp(x, y);
   mClient->editorTimerStep();
   gButtonPressGuard = 0;
@@ -188,7 +180,7 @@ void AM_WindowsWindow::onMotion(float x, float y, std::uint32_t state) {
   if (state & (Button1Mask | Button2Mask | Button3Mask)) {
     draggedOut = mClient->editorMouseDrag(x, y);
     // Hosts may starve the timer during a drag; the moves keep the editor updating.
-    const std::int64_t now = nowNs();
+    const std::int64_t now = AM_EditorDrive::nowNs();
     if (now - mLastStepTime > kDragStepThresholdNs) {
       mClient->editorTimerStep();
       mLastStepTime = now;
@@ -232,9 +224,9 @@ bool AM_WindowsWindow::setSize(std::int32_t width, std::int32_t height) {
   return true;
 }
 
-void AM_WindowsWindow::present(const std::uint8_t* pixels, std::int32_t stride,
-                               std::int32_t width, std::int32_t height,
-                               const AM_PixelRect& source, const AM_PixelRect& destination) {
+void AM_WindowsWindow::present(const std::uint8_t* pixels, std::int32_t stride, std::int32_t width,
+                               std::int32_t height, const AM_PixelRect& source,
+                               const AM_PixelRect& destination) {
   if (!mWindow) return;
   AM_XConnection::Call call(*mConnection, false);
   mPresenter->present(*mConnection, Window(mWindow), pixels, stride, width, height, source,

@@ -30,19 +30,23 @@ std::string latin1ToUtf8(const std::string& latin1) {
 void trimPartialCharacter(std::string& text) {
   std::size_t end = text.size();
   std::size_t back = 0;
-  while (back < 3 && back < end && (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80)
+  while (back < 3 && back < end &&
+         (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80)
     ++back;
   if (back == end) return;
   const auto lead = static_cast<unsigned char>(text[end - 1 - back]);
-  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+  const std::size_t length = lead < 0x80         ? 1
+                             : (lead >> 5) == 6  ? 2
+                             : (lead >> 4) == 14 ? 3
+                             : (lead >> 3) == 30 ? 4
+                                                 : 1;
   if (length > back + 1) text.resize(end - 1 - back);
 }
 
 }  // namespace
 
 template <class Predicate>
-bool AM_XConnection::waitForClipboardEvent(Predicate accept, XEvent& out,
-                                           std::int32_t timeoutMs) {
+bool AM_XConnection::waitForClipboardEvent(Predicate accept, XEvent& out, std::int32_t timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     while (!broken() && XPending(mDisplay) > 0) {
@@ -112,8 +116,8 @@ void AM_XConnection::serveSelectionRequest(const XSelectionRequestEvent& request
   reply.xselection.property = None;
   reply.xselection.time = request.time;
 
-  const bool current = request.time == CurrentTime || mOwnedSince == CurrentTime ||
-                       request.time >= mOwnedSince;
+  const bool current =
+      request.time == CurrentTime || mOwnedSince == CurrentTime || request.time >= mOwnedSince;
   if (request.selection == atom("CLIPBOARD") && mOwnsClipboard && current) {
     // Old clients name no property: the target's name is used then.
     const Atom property = request.property != None ? request.property : request.target;

@@ -61,7 +61,8 @@ AM_XConnection::Call::Call(AM_XConnection& connection, bool syncAtEnd)
 }
 
 AM_XConnection::Call::~Call() {
-  if (mSyncAtEnd && mConnection.mDisplay && !mConnection.broken()) XSync(mConnection.mDisplay, False);
+  if (mSyncAtEnd && mConnection.mDisplay && !mConnection.broken())
+    XSync(mConnection.mDisplay, False);
   if (mOuter) {
     XSetIOErrorHandler(gPreviousIOErrorHandler);
     XSetErrorHandler(gPreviousErrorHandler);
@@ -143,8 +144,8 @@ bool AM_XConnection::open() {
 
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
-  mClipboardWindow = XCreateWindow(mDisplay, mRoot, -10, -10, 1, 1, 0, 0, InputOnly,
-                                   CopyFromParent, CWEventMask, &attributes);
+  mClipboardWindow = XCreateWindow(mDisplay, mRoot, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                   CWEventMask, &attributes);
   if (call.sync() != 0 || mBroken) {
     AM_STD::debugPrintf("Editor: the X display %s refused the editor's set-up", name);
     return false;
@@ -265,16 +266,16 @@ AM_WorkArea AM_XConnection::workArea() {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(mDisplay, mRoot, atom("_NET_CURRENT_DESKTOP"), 0, 1, False,
-                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(mDisplay, mRoot, atom("_NET_CURRENT_DESKTOP"), 0, 1, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
       data) {
     if (type == XA_CARDINAL && format == 32 && count == 1)
       desktop = reinterpret_cast<const long*>(data)[0];
     XFree(data);
   }
   data = nullptr;
-  if (XGetWindowProperty(mDisplay, mRoot, atom("_NET_WORKAREA"), 0, 4096, False, XA_CARDINAL,
-                         &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(mDisplay, mRoot, atom("_NET_WORKAREA"), 0, 4096, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
       data) {
     // Format 32 properties come as longs.
     const long* values = reinterpret_cast<const long*>(data);

@@ -1,8 +1,8 @@
 #include "AM_XImagePresenter.h"
 
+#include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,8 +23,7 @@ unsigned long toMask(std::uint8_t value, unsigned long mask) {
 
 bool isDirectBgrx(const XImage* image, const Visual* visual) {
   return image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-         visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 &&
-         visual->blue_mask == 0xff;
+         visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
 }
 
 }  // namespace
@@ -36,8 +35,7 @@ void AM_XImagePresenter::present(AM_XConnection& connection, Window window,
                                  std::int32_t windowWidth, std::int32_t windowHeight) {
   Display* display = connection.display();
   if (!display || connection.broken() || !pixels) return;
-  if (source.width <= 0 || source.height <= 0 || destination.width <= 0 ||
-      destination.height <= 0)
+  if (source.width <= 0 || source.height <= 0 || destination.width <= 0 || destination.height <= 0)
     return;
   // The source must lie in the map (the context promises it; a surface checks anyway).
   if (source.x < 0 || source.y < 0 || source.x > mapWidth - source.width ||
@@ -46,8 +44,8 @@ void AM_XImagePresenter::present(AM_XConnection& connection, Window window,
   // The part of the destination inside the window.
   const std::int32_t left = std::max(destination.x, 0);
   const std::int32_t top = std::max(destination.y, 0);
-  const std::int32_t right =
-      std::int32_t(std::min<std::int64_t>(std::int64_t(destination.x) + destination.width, windowWidth));
+  const std::int32_t right = std::int32_t(
+      std::min<std::int64_t>(std::int64_t(destination.x) + destination.width, windowWidth));
   const std::int32_t bottom = std::int32_t(
       std::min<std::int64_t>(std::int64_t(destination.y) + destination.height, windowHeight));
   if (right <= left || bottom <= top) return;
@@ -81,7 +79,8 @@ void AM_XImagePresenter::present(AM_XConnection& connection, Window window,
   // Destination pixel (x, y) shows source pixel (sx(x), sy(y)); the same size copies.
   const bool stretched = source.width != destination.width || source.height != destination.height;
   auto sourceX = [&](std::int32_t x) {
-    return source.x + std::int32_t(std::int64_t(x - destination.x) * source.width / destination.width);
+    return source.x +
+           std::int32_t(std::int64_t(x - destination.x) * source.width / destination.width);
   };
   auto sourceY = [&](std::int32_t y) {
     return source.y +
@@ -90,7 +89,8 @@ void AM_XImagePresenter::present(AM_XConnection& connection, Window window,
   const bool direct = isDirectBgrx(image, visual);
   for (std::int32_t row = 0; row < height; ++row) {
     const std::uint8_t* from = pixels + std::size_t(sourceY(top + row)) * stride;
-    auto* to = reinterpret_cast<std::uint8_t*>(image->data) + std::size_t(row) * image->bytes_per_line;
+    auto* to =
+        reinterpret_cast<std::uint8_t*>(image->data) + std::size_t(row) * image->bytes_per_line;
     if (direct && !stretched) {
       std::memcpy(to, from + std::size_t(sourceX(left)) * 4, std::size_t(width) * 4);
     } else if (direct) {

@@ -1,10 +1,10 @@
 // The drive that formats call from their hosts: a recording pump on a fake clock, and the real
 // window woken through its connection's descriptor.
+#include <X11/keysym.h>
+
 #include "AM_Clock.h"
 #include "AM_EditorDrive.h"
 #include "XTestHost.h"
-
-#include <X11/keysym.h>
 
 using namespace trx_test;
 
@@ -59,7 +59,7 @@ TEST(EditorDrive, TimerTicksStepAndDescriptorOnlyDrains) {
   EXPECT_EQ(pump.trace, "eSeeSe");
 }
 
-TEST(EditorDrive, TheConnectionsDescriptorWakesTheRealWindow) {
+TEST(EditorDriveOnX, TheConnectionsDescriptorWakesTheRealWindow) {
   TRX_REQUIRE_DISPLAY();
   XTestHost host;
   RecordingClient client;

@@ -1,10 +1,10 @@
 // The editor window under a real X server: events sent to it by a stand-in host on its own
 // connection, pixels read back from the server.
+#include <X11/keysym.h>
+
 #include "AM_WindowsWindow.h"
 #include "LogCapture.h"
 #include "XTestHost.h"
-
-#include <X11/keysym.h>
 
 using namespace trx_test;
 
@@ -40,15 +40,15 @@ TEST(EditorWindow, KeysThroughTheKeyTable) {
     const char* passed;  // nullptr: nothing passed
   };
   const Case cases[] = {
-      {XK_a, 0, "key 65 m0"},         {XK_7, 0, "key 55 m0"},
-      {XK_F1, 0, "key 103 m0"},       {XK_F2, 0, "key 99 m0"},
-      {XK_F3, 0, "key 115 m0"},       {XK_F4, 0, "key 105 m0"},
-      {XK_F5, 0, "key 104 m0"},       {XK_Left, 0, "key 28 m0"},
-      {XK_Right, 0, "key 29 m0"},     {XK_Up, 0, "key 30 m0"},
-      {XK_Down, 0, "key 31 m0"},      {XK_Escape, 0, "key 27 m0"},
-      {XK_space, 0, nullptr},         {XK_Return, 0, nullptr},
-      {XK_F6, 0, nullptr},            {XK_a, ShiftMask, "key 65 m1"},
-      {XK_u, Mod1Mask, "key 85 m8"},  {XK_7, ShiftMask | ControlMask, "key 55 m5"},
+      {XK_a, 0, "key 65 m0"},        {XK_7, 0, "key 55 m0"},
+      {XK_F1, 0, "key 103 m0"},      {XK_F2, 0, "key 99 m0"},
+      {XK_F3, 0, "key 115 m0"},      {XK_F4, 0, "key 105 m0"},
+      {XK_F5, 0, "key 104 m0"},      {XK_Left, 0, "key 28 m0"},
+      {XK_Right, 0, "key 29 m0"},    {XK_Up, 0, "key 30 m0"},
+      {XK_Down, 0, "key 31 m0"},     {XK_Escape, 0, "key 27 m0"},
+      {XK_space, 0, nullptr},        {XK_Return, 0, nullptr},
+      {XK_F6, 0, nullptr},           {XK_a, ShiftMask, "key 65 m1"},
+      {XK_u, Mod1Mask, "key 85 m8"}, {XK_7, ShiftMask | ControlMask, "key 55 m5"},
   };
   for (const Case& c : cases) {
     editor.client.calls.clear();
@@ -80,10 +80,10 @@ TEST(EditorWindow, ButtonsWheelAndModifierFlags) {
   host.sendButton(w, ButtonPress, 5, 50, 60, ControlMask);
   host.sendButton(w, ButtonPress, 6, 50, 60);  // horizontal wheel: not passed
   editor.pumpThroughSentinel();
-  const std::vector<std::string> expected{
-      "down 10 20 f0", "up 11 21",     "down 30 40 f2",     "up 30 40",
-      "down 5 6 f13",  "up 5 6",       "down 7 8 f2",       "up 7 8",
-      "wheel 50 60 f0 +1",             "wheel 50 60 f4 -1", "key 90 m0"};
+  const std::vector<std::string> expected{"down 10 20 f0",     "up 11 21",     "down 30 40 f2",
+                                          "up 30 40",          "down 5 6 f13", "up 5 6",
+                                          "down 7 8 f2",       "up 7 8",       "wheel 50 60 f0 +1",
+                                          "wheel 50 60 f4 -1", "key 90 m0"};
   EXPECT_EQ(editor.client.inputCalls(), expected);
   // Each release runs the periodic step right after the mouse-up.
   const auto& calls = editor.client.calls;
@@ -141,8 +141,7 @@ TEST(EditorWindow, MovesDragWithTimerStepsAndADragOutEndsThePress) {
   // Outside the window while the button is held: negative positions reach the client.
   host.sendMotion(w, -15, 700, Button1Mask);
   editor.pumpThroughSentinel();
-  EXPECT_EQ(editor.client.calls,
-            (std::vector<std::string>{"drag -15 700", "step", "key 90 m0"}));
+  EXPECT_EQ(editor.client.calls, (std::vector<std::string>{"drag -15 700", "step", "key 90 m0"}));
 
   // A drag out of the editor ends the press: the next press is taken without a release.
   editor.client.onMouseDrag = [](float, float) { return true; };
@@ -261,7 +260,9 @@ TEST(EditorWindow, ResizeAsksTheHostAndResizesOnlyTheEditorWindow) {
   Editor editor;  // the host's frame is 120 pixels wider than the editor
   ASSERT_TRUE(editor.window.isOpen());
   std::vector<std::pair<int, int>> asked;
-  editor.window.setHostResizeRequest([&](std::int32_t w, std::int32_t h) { asked.push_back({w, h}); });
+  editor.window.setHostResizeRequest([&](std::int32_t w, std::int32_t h) {
+    asked.push_back({w, h});
+  });
   ASSERT_TRUE(editor.window.setSize(800, 400));
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{800, 400}}));
   const auto mine = editor.host.geometry(editor.id());

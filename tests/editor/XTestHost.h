@@ -37,9 +37,9 @@ namespace trx_test {
 inline constexpr const char* kNoDisplay =
     "no X display for the editor tests (DISPLAY is not set; scripts/test starts Xvfb)";
 
-#define TRX_REQUIRE_DISPLAY()                                 \
-  do {                                                        \
-    const char* display_ = std::getenv("DISPLAY");            \
+#define TRX_REQUIRE_DISPLAY()                                \
+  do {                                                       \
+    const char* display_ = std::getenv("DISPLAY");           \
     if (!display_ || !*display_) GTEST_SKIP() << kNoDisplay; \
   } while (0)
 
@@ -56,7 +56,12 @@ inline int openDescriptorCount() {
 class XTestHost {
  public:
   explicit XTestHost(int width = 1320, int height = 700) {
-    mDisplay = XOpenDisplay(nullptr);
+    // A server without -noreset resets when its last client left (the previous test's): a
+    // connection made meanwhile is refused.
+    for (int attempt = 0; attempt < 100 && !mDisplay; ++attempt) {
+      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      mDisplay = XOpenDisplay(nullptr);
+    }
     if (!mDisplay) return;
     const int screen = DefaultScreen(mDisplay);
     XSetWindowAttributes attributes{};
@@ -163,8 +168,8 @@ class XTestHost {
   // Pixels of a window as 0xRRGGBB, row by row.
   std::vector<std::uint32_t> pixels(Window w, int x, int y, int width, int height) {
     std::vector<std::uint32_t> out;
-    XImage* image = XGetImage(mDisplay, w, x, y, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(mDisplay, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image) return out;
     const Visual* visual = DefaultVisual(mDisplay, DefaultScreen(mDisplay));
     auto channel = [](unsigned long pixel, unsigned long mask) {
@@ -217,7 +222,7 @@ class RecordingClient : public AM_EditorWindowClient {
  public:
   std::vector<std::string> calls;
   std::function<bool(float, float, std::int32_t)> onMouseDown;  // default: answers false
-  std::function<bool(float, float)> onMouseDrag;                 // default: answers false
+  std::function<bool(float, float)> onMouseDrag;                // default: answers false
   AM_Rect rootBounds{0, 0, 1200, 600};
   std::int32_t countdown = 0;
   AM_AGG_Context* context = nullptr;  // presented on paint when set
@@ -368,13 +373,35 @@ class ChildProgram {
   std::string mOutput;
 };
 
+// Runs a program to its end while the window keeps serving its events (the program may ask the
+// editor for the clipboard); false when it did not end within the time.
+inline bool runWhilePumping(AM_WindowsWindow& window, ChildProgram& program,
+                            int timeoutMs = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!program.poll()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    window.processEvents();
+    pollfd descriptor{window.connectionFd(), POLLIN, 0};
+    ::poll(&descriptor, 1, 5);
+  }
+  return true;
+}
+
+// Runs a program to its end (xdotool) and collects its output.
+inline ChildProgram& runToEnd(ChildProgram& program) {
+  for (int i = 0; i < 1000 && !program.poll(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return program;
+}
+
 // An X server of the test's own (Xvfb), made the display of the process while it lives: for
 // tests that use the pointer, the keyboard or the clipboard, which suites running beside them
 // on the shared display would disturb, and for servers of another kind (no MIT-SHM, 16 bits).
 class PrivateXServer {
  public:
-  explicit PrivateXServer(const std::vector<std::string>& options = {"-screen", "0", "1280x800x24"}) {
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", "1", "-nolisten", "tcp"};
+  explicit PrivateXServer(const std::vector<std::string>& options = {"-screen", "0",
+                                                                     "1280x800x24"}) {
+    std::vector<std::string> arguments{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     mServer = std::make_unique<ChildProgram>(arguments);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -400,6 +427,20 @@ class PrivateXServer {
   std::unique_ptr<ChildProgram> mServer;
   std::string mName;
   std::string mOld;
+};
+
+// An editor window in a stand-in host on a server of the test's own.
+struct PrivateEditor {
+  PrivateXServer server;
+  std::unique_ptr<XTestHost> host;
+  RecordingClient client;
+  std::unique_ptr<AM_WindowsWindow> window;
+  PrivateEditor(int width, int height) {
+    if (!server.running()) return;
+    host = std::make_unique<XTestHost>(width, height);
+    window = std::make_unique<AM_WindowsWindow>(width, height, host->parent(), &client);
+  }
+  bool ready() const { return window && window->isOpen(); }
 };
 
 }  // namespace trx_test
