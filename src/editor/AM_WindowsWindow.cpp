@@ -118,12 +118,17 @@ void AM_WindowsWindow::close() {
   if (!mWindow) return;
   {
     AM_XConnection::Call call(*mConnection);
-    mConnection->removeTarget(Window(mWindow));
+    // Popups left open by mistake go quiet with the window.
+    mConnection->removeQueue(this);
     mPresenter->release(*mConnection);
     // Hosts often destroy their window (and so ours) first: the error stays in the Call.
     if (!mConnection->broken()) XDestroyWindow(call.display(), Window(mWindow));
   }
   mWindow = 0;
+  // A window closed while its press was held (a click that closed the editor) gets no release:
+  // the other editors must take presses again.
+  if (mHoldsPress) gButtonPressGuard = 0;
+  mHoldsPress = false;
   AM_XConnection::release();
   mConnection = nullptr;
 }
@@ -161,7 +166,11 @@ void AM_WindowsWindow::onButtonPress(float x, float y, std::int32_t button, std:
   focus();
   // X holds the pointer for this window while the button is down, so a tracking control keeps
   // getting moves outside the window without a capture call.
-  if (!mClient->editorMouseDown(x, y, editorMouseFlags(state, button))) gButtonPressGuard = 0;
+  mHoldsPress = true;
+  if (!mClient->editorMouseDown(x, y, editorMouseFlags(state, button))) {
+    gButtonPressGuard = 0;
+    mHoldsPress = false;
+  }
 }
 
 void AM_WindowsWindow::onButtonRelease(float x, float y, std::int32_t button) {
@@ -170,6 +179,7 @@ void AM_WindowsWindow::onButtonRelease(float x, float y, std::int32_t button) {
   mClient->editorMouseUp(x, y);
   mClient->editorTimerStep();
   gButtonPressGuard = 0;
+  mHoldsPress = false;
 }
 
 void AM_WindowsWindow::onMotion(float x, float y, std::uint32_t state) {
@@ -189,7 +199,10 @@ void AM_WindowsWindow::onMotion(float x, float y, std::uint32_t state) {
     mClient->editorMouseMove(x, y);
   }
   gMouseMoveGuard = 0;
-  if (draggedOut) gButtonPressGuard = 0;
+  if (draggedOut) {
+    gButtonPressGuard = 0;
+    mHoldsPress = false;
+  }
 }
 
 void AM_WindowsWindow::onKey(std::uint32_t keysym, std::uint32_t state) {

@@ -200,6 +200,13 @@ void AM_XConnection::removeTarget(Window window) {
   if (!used) mQueues.erase(key);
 }
 
+void AM_XConnection::removeQueue(const void* queue) {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  for (auto route = mRoutes.begin(); route != mRoutes.end();)
+    route = route->second.queue == queue ? mRoutes.erase(route) : std::next(route);
+  mQueues.erase(queue);
+}
+
 void AM_XConnection::readEvents() {
   Call call(*this, false);
   if (!mDisplay || broken()) return;

@@ -124,6 +124,22 @@ TEST(EditorWindow, PressWhileAPressIsHandledIsIgnored) {
   editor.host.sendButton(w, ButtonRelease, 1, 4, 4, Button1Mask);
   editor.client.calls.clear();
   editor.pumpThroughSentinel();
+
+  // A click that closes another editor while its button is held leaves no press behind.
+  {
+    RecordingClient otherClient;
+    otherClient.onMouseDown = [](float, float, std::int32_t) { return true; };
+    AM_WindowsWindow other(100, 100, editor.host.parent(), &otherClient);
+    ASSERT_TRUE(other.isOpen());
+    editor.host.sendButton(Window(other.windowId()), ButtonPress, 1, 5, 5);
+    ASSERT_TRUE(pumpUntil(other, [&] { return otherClient.has("down 5 5 f0"); }));
+  }
+  editor.client.calls.clear();
+  editor.host.sendButton(w, ButtonPress, 1, 6, 6);
+  editor.pumpThroughSentinel();
+  EXPECT_TRUE(editor.client.has("down 6 6 f0"));
+  editor.host.sendButton(w, ButtonRelease, 1, 6, 6, Button1Mask);
+  editor.pumpThroughSentinel();
 }
 
 TEST(EditorWindow, MovesDragWithTimerStepsAndADragOutEndsThePress) {
