@@ -5,6 +5,7 @@
 // and the VST2 plug-in as the host's state renders the samples the engine renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +14,10 @@
 
 #include "FactoryTestSupport.h"
 #include "HostAudioAnalysis.h"
+#include "HostEvents.h"
+#include "HostSession.h"
+#include "HostVst2.h"
+#include "HostVst3.h"
 #include "SpectralEnvelope.h"
 
 namespace fs = std::filesystem;
@@ -97,29 +102,41 @@ TEST(FactorySound, EveryPresetPlaysThePhraseAudiblyWithinRangeAndUnlikeTheOthers
 
 // Each preset loaded into the plug-ins as the host's state (as a host restores a project, or
 // loads a preset file into the plug-in's state) renders the engine's samples: the VST3 plug-in
-// the same samples, the VST2 plug-in the same up to the end of its last block.
+// the same samples, the VST2 plug-in the same up to the end of its last block. The render host's
+// parts drive the engine and the plug-ins in this process, as a host loads them.
 TEST(FactoryPluginLoad, EveryPresetRendersInBothPluginsAsInTheEngine) {
   trx_test::PluginHome home;
   ASSERT_EQ(trx_test::installData(home.vst2Folder(), {home.vst3Module().parent_path()}).exitCode,
             0);
-  const char chord[] = "0:48:100:0.25 0:55:90:0.25 0:64:90:0.25";
+  HostEvents chord;
+  std::string error;
+  ASSERT_TRUE(parseNoteList("0:48:100:0.25 0:55:90:0.25 0:64:90:0.25", 48000.0, chord, error));
   for (const auto& preset : trx_test::factoryPresets()) {
-    const auto render = [&](const std::string& name, std::vector<std::string> how) {
-      const fs::path wav = home.root() / (name + ".wav");
-      how.insert(how.end(), {"-n", chord, "--tail=0.15", "-o", wav.string()});
-      const auto result = trx_test::runHost(how);
-      EXPECT_EQ(result.exitCode, 0) << preset.sound.name << " " << name << ": " << result.output;
-      return trx_test::wavSamples(wav);
-    };
-    const std::string engine = render("engine", {"-p", preset.file.string()});
-    const std::string vst3 =
-        render("vst3", {"--plugin=" + home.vst3().string(), "--state=" + preset.file.string()});
-    const std::string vst2 =
-        render("vst2", {"--plugin=" + home.vst2().string(), "--state=" + preset.file.string()});
-    ASSERT_GT(vst2.size(), 48000u) << preset.sound.name;
-    ASSERT_LE(vst2.size(), engine.size()) << preset.sound.name;
-    EXPECT_TRUE(vst3 == engine) << preset.sound.name << ": the VST3 render differs";
-    EXPECT_TRUE(engine.compare(0, vst2.size(), vst2) == 0)
-        << preset.sound.name << ": the VST2 render differs";
+    const std::string text = trx_test::readFile(preset.file);
+    std::vector<float> engine[2], vst3[2], vst2[2];
+    {
+      HostSession session(48000.0, 256, 120.0);
+      ASSERT_TRUE(session.loadPreset(preset.file.string(), error)) << error;
+      session.render(chord, 0.15, engine[0], engine[1]);
+    }
+    {
+      HostVst3 plugin;
+      ASSERT_TRUE(plugin.open(home.vst3().string(), 48000.0, 256, 120.0, error)) << error;
+      ASSERT_TRUE(plugin.loadStateText(text, error)) << preset.sound.name << ": " << error;
+      plugin.render(chord, 0.15, vst3[0], vst3[1]);
+    }
+    {
+      HostVst2 plugin;
+      ASSERT_TRUE(plugin.open(home.vst2().string(), 48000.0, 256, 120.0, error)) << error;
+      ASSERT_TRUE(plugin.loadStateText(text, error)) << preset.sound.name << ": " << error;
+      plugin.render(chord, 0.15, vst2[0], vst2[1]);
+    }
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(vst3[c], engine[c]) << preset.sound.name << ": the VST3 render differs";
+      ASSERT_GT(vst2[c].size(), 16000u) << preset.sound.name;
+      ASSERT_LE(vst2[c].size(), engine[c].size()) << preset.sound.name;
+      EXPECT_TRUE(std::equal(vst2[c].begin(), vst2[c].end(), engine[c].begin()))
+          << preset.sound.name << ": the VST2 render differs";
+    }
   }
 }
