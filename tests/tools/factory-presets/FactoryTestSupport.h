@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,23 +125,14 @@ inline CommandResult runHost(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), {TRX_HOST_PROGRAM, "-q"});
   const char* saved = std::getenv("ASAN_OPTIONS");
   const std::string previous = saved ? saved : "";
-  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  ::setenv("ASAN_OPTIONS",
+           (previous.empty() ? "" : previous + ":").append("detect_leaks=0").c_str(), 1);
   CommandResult result = runCommand(arguments);
   if (saved)
     ::setenv("ASAN_OPTIONS", previous.c_str(), 1);
   else
     ::unsetenv("ASAN_OPTIONS");
   return result;
-}
-
-// The sample bytes of a WAV file written by the host (its "data" chunk).
-inline std::string wavSamples(const std::filesystem::path& path) {
-  const std::string wav = readFile(path);
-  const std::size_t at = wav.find("data");
-  if (at == std::string::npos || at + 8 > wav.size()) return {};
-  std::uint32_t size = 0;
-  std::memcpy(&size, wav.data() + at + 4, 4);
-  return wav.substr(at + 8, size);
 }
 
 }  // namespace trx_test
