@@ -21,16 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kListKindTuning = 4;
-constexpr int kListKindModules = 2;
 
 std::string identityText(const char (&field)[32]) {
   return std::string(field, ::strnlen(field, sizeof field));
-}
-
-int directoryKindOf(int listKind) {
-  if (listKind == kListKindModules) return AM_STD::kFolderModules;
-  if (listKind == kListKindTuning) return AM_STD::kFolderTunefiles;
-  return AM_STD::kFolderPresets;
 }
 
 fs::path withoutTrailingSeparator(const fs::path& path) {
@@ -168,7 +161,11 @@ void AM_PresetManagerImpl::startPresetLibrary(PresetListController& list, int ki
                                               const std::string& listTypeName,
                                               const ProductIdentity& identity,
                                               const fs::path& scriptsFolder) {
-  const int directoryKind = directoryKindOf(kind);
+  // The main list's domains are the product's preset folders ("Presets" and "UserPresets", each
+  // with the product's folder) whatever list kind the view passes: as a module folder both
+  // domains would be one folder, every preset listed twice and the user's mixed with the factory's.
+  const int directoryKind =
+      kind == kListKindTuning ? AM_STD::kFolderTunefiles : AM_STD::kFolderPresets;
   PresetFolder& root = list.createRootFolder();
   std::unique_ptr<PresetDBFolder> local =
       scanPresetFolders(directoryKind, 1, "Local", identity, listTypeName);

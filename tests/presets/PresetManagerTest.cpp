@@ -153,6 +153,35 @@ TEST_F(PresetManagerTest, TwoEditorsShareOneLibraryAndTheSecondOnlyReloadsSearch
   EXPECT_EQ(first.library(), nullptr);
 }
 
+// The main list mirrors the product's two preset folders, the factory's and the user's, each
+// once, whatever list kind the view passes: a preset in each is listed once, in its domain.
+TEST_F(PresetManagerTest, TheMainListMirrorsTheFactoryAndTheUserPresetFoldersOnce) {
+  const fs::path shipped = data.dataFolder() / "Presets" / "Trommelux";
+  const fs::path user = data.dataFolder() / "UserPresets" / "Trommelux";
+  fs::create_directories(shipped / "Bass");
+  std::ofstream(shipped / "Bass" / "Deep.qvp") << "/*@Meta\n\nBank:\n'Bass'\n\n*/\n#AM=Trommelux\n";
+  fs::create_directories(user);
+  std::ofstream(user / "Mine.qvp") << "#AM=Trommelux\n";
+  for (const int kind : {2, 1}) {
+    lists.clear();
+    manager = std::make_unique<AM_PresetManagerImpl>(factory());
+    TestList& list = create(editorA, "Presets", kind);
+    ASSERT_NE(list.library(), nullptr);
+    settle(editorA, *list.library());
+    std::vector<std::string> roots;
+    for (const auto& root : list.library()->impl().roots())
+      roots.push_back(AM_Presets::narrowPath(root.databasePath) + " " +
+                      AM_Presets::narrowPath(root.fileSystemPath));
+    EXPECT_EQ(roots, (Texts{"\\Local " + AM_Presets::narrowPath(shipped),
+                            "\\User " + AM_Presets::narrowPath(user)}))
+        << kind;
+    EXPECT_EQ(list.library()->impl().queryStrings(
+                  "SELECT path || '/' || name FROM main.presets ORDER BY name;"),
+              (Texts{"\\Local\\Bass/Deep", "\\User/Mine"}))
+        << kind;
+  }
+}
+
 TEST_F(PresetManagerTest, AnOlderDatabaseFileIsMovedToTheCurrentName) {
   const auto mark = [](const fs::path& file, const char* table) {
     AM_Sqlite::exec(AM_Sqlite::openDatabase(file),
