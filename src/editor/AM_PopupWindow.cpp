@@ -56,8 +56,8 @@ class AM_PopupWindow::Events final : public AM_XEventTarget {
         break;
       }
       case KeyPress: {
-        XKeyEvent key = event.xkey;
-        const auto keysym = std::uint32_t(XLookupKeysym(&key, 0));
+        const XKeyEvent& key = event.xkey;
+        const std::uint32_t keysym = mPopup.mOwner.connection()->keysymOf(key);
         if (keysym == XK_Escape) {
           mPopup.dismiss();
           return;

@@ -46,8 +46,7 @@ class AM_WindowsWindow::Events final : public AM_XEventTarget {
         break;
       case KeyPress: {
         // Column 0 of the key's keysyms: a letter's small form, a digit key's digit.
-        XKeyEvent key = event.xkey;
-        mWindow.onKey(std::uint32_t(XLookupKeysym(&key, 0)), key.state);
+        mWindow.onKey(mWindow.mConnection->keysymOf(event.xkey), event.xkey.state);
         break;
       }
       case Expose:

@@ -259,6 +259,12 @@ void AM_XConnection::deliver(const void* queue) {
 
 // ---------------------------------------------------------------------------------------------
 
+std::uint32_t AM_XConnection::keysymOf(const XKeyEvent& event) {
+  Call call(*this, false);
+  XKeyEvent key = event;
+  return std::uint32_t(XLookupKeysym(&key, 0));
+}
+
 AM_WorkArea AM_XConnection::workArea() {
   Call call(*this, false);
   AM_WorkArea area;

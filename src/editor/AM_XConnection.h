@@ -108,6 +108,10 @@ class AM_XConnection {
   // The root window's _NET_WORKAREA (of the current desktop), else the screen.
   AM_WorkArea workArea();
 
+  // [editor] The unshifted keysym of a key event (column 0 of the keyboard map). Xlib loads the
+  // keyboard map on first use without its own lock, so the lookup takes the connection's.
+  std::uint32_t keysymOf(const XKeyEvent& event);
+
  private:
   AM_XConnection() = default;
   bool open();
