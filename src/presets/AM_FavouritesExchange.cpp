@@ -53,8 +53,8 @@ int markCount(const AM_Tags::Description& taxonomy) {
 }  // namespace
 
 void Database::Impl::exportFavourites(const fs::path& file, const std::string& manufacturer,
-                                      const std::string& mainProduct,
-                                      const std::string& subProduct, std::optional<int> mark) {
+                                      const std::string& mainProduct, const std::string& subProduct,
+                                      std::optional<int> mark) {
   nlohmann::json document = nlohmann::json::object();
   document[std::string(vocabulary::kFileTypeKey)] = vocabulary::kFavouritesFileType;
   document["manufacturer"] = manufacturer;
@@ -76,7 +76,7 @@ void Database::Impl::exportFavourites(const fs::path& file, const std::string& m
       nlohmann::json& entries = members[favouriteMarkName(m)];
       entries = nlohmann::json::array();
       query.bindInt64(1, m);
-      while (query.step() == SQLITE_ROW)
+      while (query.next())
         entries.push_back({{std::string(vocabulary::kDbPathKey), withSlashes(query.getString(1))},
                            {std::string(vocabulary::kExtensionKey),
                             std::string(extensionOfFormat(int(query.getInt64(2))))},
@@ -97,8 +97,8 @@ void Database::Impl::exportFavourites(const fs::path& file, const std::string& m
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (out) out << text;
     if (!out || !out.flush()) {
-      AM_STD::debugPrintf("%s", fmt::format("ERROR: Could not open/create file at '{}'",
-                                            narrowPath(file)));
+      AM_STD::debugPrintf(
+          "%s", fmt::format("ERROR: Could not open/create file at '{}'", narrowPath(file)));
       std::error_code ignored;
       out.close();
       fs::remove(partial, ignored);
@@ -108,8 +108,8 @@ void Database::Impl::exportFavourites(const fs::path& file, const std::string& m
   std::error_code error;
   fs::rename(partial, file, error);
   if (error) {
-    AM_STD::debugPrintf("%s", fmt::format("ERROR: Could not open/create file at '{}'",
-                                          narrowPath(file)));
+    AM_STD::debugPrintf("%s",
+                        fmt::format("ERROR: Could not open/create file at '{}'", narrowPath(file)));
     fs::remove(partial, error);
   }
 }
@@ -123,8 +123,7 @@ FavouritesImportResult Database::Impl::importFavourites(
   try {
     const AM_FileView view = AM_FileView::open(file);
     if (!view) throw std::runtime_error("the file cannot be read");
-    const nlohmann::json document =
-        nlohmann::json::parse(view.data(), view.data() + view.size());
+    const nlohmann::json document = nlohmann::json::parse(view.data(), view.data() + view.size());
     if (!document.is_object()) throw std::runtime_error("the document is no object");
     const struct {
       const char* key;
@@ -168,7 +167,8 @@ FavouritesImportResult Database::Impl::importFavourites(
   }
 
   try {
-    AM_Sqlite::TransactionGuard transaction(mConnection, AM_Sqlite::TransactionGuard::Begin::Immediate);
+    AM_Sqlite::TransactionGuard transaction(mConnection,
+                                            AM_Sqlite::TransactionGuard::Begin::Immediate);
     if (replace) {
       std::vector<std::int64_t> cleared;
       if (targetMark)
@@ -186,9 +186,9 @@ FavouritesImportResult Database::Impl::importFavourites(
       const std::optional<std::int64_t> presetID =
           findPresetID(entry.name, entry.extension, widePath(withBackslashes(entry.folder)));
       if (!presetID) {
-        AM_STD::debugPrintf("%s", fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.",
-                                              entry.folder, entry.name, entry.extension,
-                                              favouriteMarkName(entry.target)));
+        AM_STD::debugPrintf(
+            "%s", fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.", entry.folder,
+                              entry.name, entry.extension, favouriteMarkName(entry.target)));
         ++result.notFound;
         continue;
       }

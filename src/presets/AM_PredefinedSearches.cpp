@@ -48,7 +48,7 @@ bool installPredefinedSearches(SearchList& savedSearches, const AM_Sqlite::Datab
     AM_Sqlite::Statement query(connection,
                                "SELECT id, name, search FROM tagsDB.predefinedSearches WHERE id "
                                "NOT IN (SELECT id FROM main.installedSearches);");
-    while (query.step() == SQLITE_ROW)
+    while (query.next())
       searches.push_back({query.getString(0), query.getString(1), query.getString(2)});
   } catch (const AM_Sqlite::sqlite_exception& e) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -96,8 +96,8 @@ void createPredefinedSearches(const AM_Sqlite::Database& tagsDatabase, const fs:
   if (entries == document.end()) return;
   if (!entries->is_array() && !entries->is_object())
     throw std::runtime_error("\"predefinedSearches\" is no list");
-  AM_Sqlite::Statement insert(
-      tagsDatabase, "INSERT INTO predefinedSearches(id, name, search) VALUES(?,?,?);");
+  AM_Sqlite::Statement insert(tagsDatabase,
+                              "INSERT INTO predefinedSearches(id, name, search) VALUES(?,?,?);");
   int number = 0;
   for (const nlohmann::json& entry : *entries) {
     if (!entry.is_object()) throw std::runtime_error("a predefined search is no object");

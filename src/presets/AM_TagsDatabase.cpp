@@ -77,7 +77,7 @@ std::optional<std::int64_t> lookUp(AM_Sqlite::Statement& query, std::string_view
   try {
     query.bindText(1, name);
     if (second) query.bindInt64(2, *second);
-    if (query.step() == SQLITE_ROW) found = query.getInt64(0);
+    if (query.next()) found = query.getInt64(0);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqliteException(e);
   }
@@ -232,8 +232,8 @@ void updateTagsDatabase(const fs::path& tagsDatabasePath, const fs::path& tagLis
       AM_Presets::createPredefinedSearches(connection,
                                            AM_Presets::predefinedSearchesFile(nksMapPath));
     } catch (const std::exception& e) {
-      AM_STD::debugPrintf("%s", fmt::format("ERROR: Predefined Searches are not created: {}",
-                                            e.what()));
+      AM_STD::debugPrintf("%s",
+                          fmt::format("ERROR: Predefined Searches are not created: {}", e.what()));
       AM_Sqlite::exec(connection, "DROP TABLE IF EXISTS predefinedSearches;");
     }
   });

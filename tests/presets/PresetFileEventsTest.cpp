@@ -23,6 +23,9 @@ class PresetFileEventsTest : public trx_test::LibraryTest {
   void SetUp() override {
     writePreset(local() / "Bass" / "Deep.qvp", "Author:\n'Ann'\n\nCharacter:\n'Warm'\n");
     setUpLibrary();
+    // The rows of deleted files go at the end of their batch here; the wait for a file to come
+    // back has tests of its own.
+    library().setFileRemovalDelay(0);
     handle()->addListener(&mList, mTimer);
     mList.calls.clear();
   }
@@ -67,7 +70,8 @@ TEST_F(PresetFileEventsTest, APresetCopiedInTwiceIsAddedOnceAndOtherFilesAreIgno
   std::ofstream(module) << "/*@Meta\n\n*/\n#AM=Trommelux\n#cm=LFO\n";
 
   EXPECT_EQ(batch([&] { library().created(copy, kFile); }), (Calls{"presets", "contents"}));
-  EXPECT_EQ(batch([&] { library().created(copy, kFile); }), Calls{}) << "its row exists";
+  EXPECT_EQ(batch([&] { library().created(copy, kFile); }), Calls{"presets"})
+      << "its row exists: read again (a file replaced by a safe save), not added";
   EXPECT_EQ(batch([&] {
               library().created(local() / "Bass" / "readme.txt", kFile);
               library().created(module, kFile);
@@ -130,14 +134,18 @@ TEST_F(PresetFileEventsTest, FoldersMadeRenamedAndRemovedRebuildTheTreeAndTheRow
   EXPECT_FALSE(library().dirCacheContains(local() / "Airy"));
 }
 
-TEST_F(PresetFileEventsTest, InconclusiveBatchRebuildsTheFoldersOnly) {
+// Events were lost (the system's queue overflowed): the folders are walked again and a rebuild
+// scan reads every file, so files whose events were lost are not missing afterwards.
+TEST_F(PresetFileEventsTest, InconclusiveBatchRebuildsTheFoldersAndRescans) {
   fs::create_directories(local() / "Later");
   const fs::path file = writePreset(local() / "Later" / "X.qvp", "");
+  const fs::path lost = writePreset(local() / "Later" / "Lost.qvp", "");
   trx_test::LogCapture log;
-  EXPECT_EQ(batch([&] { library().created(file, kFile); }, true), Calls{});
+  EXPECT_EQ(batch([&] { library().created(file, kFile); }, true), Calls{"state 2"});
   EXPECT_TRUE(log.contains("NOTE: Encountered inconclusive filesystem event, rescan is required."));
   EXPECT_TRUE(library().dirCacheContains(local() / "Later"));
-  EXPECT_EQ(idOf("X"), 1) << "the events of the batch were applied before its end";
+  waitForScan();
+  EXPECT_EQ(mainShell("SELECT name FROM presets ORDER BY name;"), "Deep\nLost\nX\n");
 }
 
 // Events while a scan runs are not applied: each logs that it was blocked, the batch's end says
@@ -153,7 +161,7 @@ TEST_F(PresetFileEventsTest, EventsDuringAScanWaitForARebuildScan) {
     library().nameChanged(file, local() / "Later.qvp", kFile);
     library().moved(file, user() / "Late.qvp", kFile);
   });
-  for (const std::string line :
+  for (const std::string& line :
        {"-creation of '" + file.string() + "' blocked.",
         "-removal of '" + (local() / "Bass" / "Deep.qvp").string() + "' blocked.",
         "-modification of '" + file.string() + "' blocked.",
