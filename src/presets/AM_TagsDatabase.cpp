@@ -216,7 +216,8 @@ void updateTagsDatabase(const fs::path& tagsDatabasePath, const fs::path& tagLis
       (!fs::exists(tagListPath, error) ||
        !(fs::last_write_time(tagsDatabasePath) < fs::last_write_time(tagListPath))))
     return;
-  fs::remove(tagsDatabasePath);
+  // The database of the earlier list stays until the new one is complete: a list that cannot
+  // be compiled must not leave the library without the taxonomy of its marks and tags.
   buildTagsDatabase(tagsDatabasePath, tagListPath, [&](const AM_Sqlite::Database& connection) {
     if (tagListPath.empty() || !fs::is_regular_file(tagListPath, error)) {
       createFavouriteTags(connection, 2);
