@@ -313,8 +313,8 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   PresetList queryPresetListBound(const std::string& sql, const std::vector<std::string>& values,
                                   const PresetOrder& order);
   std::int32_t queryIntBound(const std::string& sql, const std::vector<std::string>& values);
-  // A search's count and list in this library (AM_SearchQuery.h); a statement SQLite refuses is
-  // logged and finds nothing.
+  // A search's count and list in this library (AM_SearchQuery.h); a statement SQLite refuses,
+  // and a search text that is refused (too long, nested too deep), is logged and finds nothing.
   std::int32_t countSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
                            const std::optional<std::filesystem::path>& folderFilter, bool showJunk);
   PresetList listSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
@@ -324,11 +324,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   struct SearchResult {
     std::int32_t count = 0;
     PresetList list;
+    std::optional<std::string> error;  // why the search found nothing, for the user
   };
   SearchResult countAndListSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
                                   const std::optional<std::filesystem::path>& folderFilter,
                                   bool showJunk);
   std::vector<std::string> queryStrings(const std::string& sql);
+  // The refusal of a search text (logged), or nothing.
+  std::optional<std::string> refusedSearch(const SearchQuery& query);
 
   // Folder mapping by path elements through the roots in order.
   std::filesystem::path toDatabasePath(const std::filesystem::path& fileSystemFolder) const;

@@ -239,6 +239,7 @@ std::int32_t Database::Impl::countSearch(const SearchQuery& query,
                                          std::optional<std::int64_t> folderTag,
                                          const std::optional<fs::path>& folderFilter,
                                          bool showJunk) {
+  if (refusedSearch(query)) return 0;
   try {
     const BoundSql sql = query.countSql(*mTaxonomy, folderTag, folderFilter, showJunk);
     return queryIntBound(sql.text, sql.values);
@@ -251,20 +252,28 @@ std::int32_t Database::Impl::countSearch(const SearchQuery& query,
 PresetList Database::Impl::listSearch(const SearchQuery& query,
                                       std::optional<std::int64_t> folderTag,
                                       const std::optional<fs::path>& folderFilter, bool showJunk) {
-  try {
-    const BoundSql sql = query.listSql(*mTaxonomy, folderTag, folderFilter, showJunk);
-    return queryPresetListBound(sql.text, sql.values, nullptr);
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
-    return {};
-  }
+  return countAndListSearch(query, folderTag, folderFilter, showJunk).list;
+}
+
+std::optional<std::string> Database::Impl::refusedSearch(const SearchQuery& query) {
+  std::optional<std::string> refusal = query.refusal();
+  if (refusal) AM_STD::debugPrintf("search refused: %s", *refusal);
+  return refusal;
 }
 
 Database::Impl::SearchResult Database::Impl::countAndListSearch(
     const SearchQuery& query, std::optional<std::int64_t> folderTag,
     const std::optional<fs::path>& folderFilter, bool showJunk) {
   SearchResult result;
-  result.list = listSearch(query, folderTag, folderFilter, showJunk);
+  if ((result.error = refusedSearch(query))) return result;
+  try {
+    const BoundSql sql = query.listSql(*mTaxonomy, folderTag, folderFilter, showJunk);
+    result.list = queryPresetListBound(sql.text, sql.values, nullptr);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+    result.error = std::string("The search failed: ") + e.what();
+    return result;
+  }
   // A preset with more than one mark has a row for each; rows of one preset need not be
   // adjacent when names repeat.
   std::vector<std::int64_t> ids;
