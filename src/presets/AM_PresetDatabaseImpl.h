@@ -200,8 +200,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // True when the tags database is attached and its taxonomy holds the marks: what a scan needs
   // to keep the marks and the tags of the presets.
   bool taxonomyLoaded() const;
-  // The owner's message about a damaged database file that was moved aside, once it was.
+  // The owner's message about a damaged database file that was moved aside, once it was; take
+  // gives it once (the editors of the process share the library, the user hears of it once).
   const std::optional<std::string>& damageReport() const { return mDamageReport; }
+  std::optional<std::string> takeDamageReport() {
+    std::optional<std::string> report;
+    report.swap(mDamageReport);
+    return report;
+  }
   // Takes the library over when its owner has gone (the lock file is free again): the owner's
   // part of the set-up runs, with a recovery scan when the scan flag or the tags ask for one.
   // True when this process took it over.

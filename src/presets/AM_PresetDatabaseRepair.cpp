@@ -6,7 +6,9 @@
 // first scan, as a rebuild restores them.
 #include <fmt/format.h>
 
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 
 #include "AM_DebugLog.h"
@@ -70,6 +72,27 @@ void readWhatCanBeRead(const AM_Sqlite::Database& connection, const std::string&
   }
 }
 
+// Gives a database file cut short the length its header names (the pages after the cut read as
+// empty ones). Only a header of SQLite's with a plausible size is followed.
+void restoreLengthFromHeader(const fs::path& file) {
+  constexpr std::uintmax_t kMostRestored = 1ull << 30;
+  unsigned char header[100] = {};
+  {
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return;
+  }
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) return;
+  const unsigned pageSize =
+      header[16] == 0 && header[17] == 1 ? 65536u : unsigned(header[16]) << 8 | header[17];
+  const std::uintmax_t pages = std::uintmax_t(header[28]) << 24 | std::uintmax_t(header[29]) << 16 |
+                               std::uintmax_t(header[30]) << 8 | header[31];
+  const std::uintmax_t length = pages * pageSize;
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error || pageSize < 512 || length <= size || length > kMostRestored) return;
+  fs::resize_file(file, length, error);
+}
+
 std::string timeStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -118,32 +141,63 @@ std::optional<Database::Impl::Damage> Database::Impl::findDamage() {
 
 Database::Impl::Damage Database::Impl::damageOf(const AM_Sqlite::sqlite_exception& error) {
   const bool notADatabase = dynamic_cast<const AM_Sqlite::exceptions::notadb*>(&error) != nullptr;
-  return Damage{notADatabase ? "not-a-database" : "malformed",
-                notADatabase ? "it is not a database" : std::string("SQLite reports: ") +
-                                                            error.what()};
+  return Damage{
+      notADatabase ? "not-a-database" : "malformed",
+      notADatabase ? "it is not a database" : std::string("SQLite reports: ") + error.what()};
 }
 
 void Database::Impl::recoverFromDamagedFile() {
   mRecovered = {};
+  // Read from a copy, so that the file set aside stays exactly as it was found. A file cut short
+  // is given back its length (SQLite reads nothing of a file shorter than its header says), so
+  // that the pages before the cut can be read.
+  fs::path copy = mPath;
+  copy += ".recovering";
+  const auto sidecar = [](fs::path path, const char* suffix) { return path += suffix; };
+  std::error_code error;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    fs::remove(sidecar(copy, suffix), error);
+  ScopeExit removeCopy{[&] {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      fs::remove(sidecar(copy, suffix), ignored);
+  }};
+  fs::copy_file(mPath, copy, error);
+  if (error) {
+    AM_STD::debugPrintf("%s", fmt::format("the damaged preset database cannot be copied to be "
+                                          "read: {}",
+                                          error.message()));
+    return;
+  }
+  if (fs::exists(sidecar(mPath, "-wal"), error))
+    fs::copy_file(sidecar(mPath, "-wal"), sidecar(copy, "-wal"), error);
+  restoreLengthFromHeader(copy);
+
+  AM_Sqlite::Database connection;
+  try {
+    connection = AM_Sqlite::openDatabase(copy);
+    AM_Sqlite::setBusyTimeout(connection, kWorkerBusyMilliseconds);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    return;
+  }
   for (const char* sql : {kMarksOfRows, kMarksOfDump})
-    readWhatCanBeRead(mConnection, sql, "favourite marks", [this](AM_Sqlite::Statement& row) {
+    readWhatCanBeRead(connection, sql, "favourite marks", [this](AM_Sqlite::Statement& row) {
       if (row.getInt64(3) < 0 || row.getInt64(3) > 9999) return;
       mRecovered.marks.push_back(
           {row.getString(0), row.getString(1), row.getInt64(2), row.getInt64(3)});
     });
   for (const bool saved : {true, false})
-    readWhatCanBeRead(
-        mConnection,
-        std::string("SELECT ") + kSearchColumns + " FROM " +
-            (saved ? "main.savedSearches;" : "main.searchHistory;"),
-        "searches", [this, saved](AM_Sqlite::Statement& row) {
-          mRecovered.searches.push_back({saved, row.getInt64(0), row.getInt64(1),
-                                         optionalText(row, 2), optionalText(row, 3),
-                                         optionalText(row, 4), optionalText(row, 5),
-                                         optionalText(row, 6), optionalText(row, 7),
-                                         row.getString(8)});
-        });
-  readWhatCanBeRead(mConnection, "SELECT id FROM main.installedSearches;", "installed searches",
+    readWhatCanBeRead(connection,
+                      std::string("SELECT ") + kSearchColumns + " FROM " +
+                          (saved ? "main.savedSearches;" : "main.searchHistory;"),
+                      "searches", [this, saved](AM_Sqlite::Statement& row) {
+                        mRecovered.searches.push_back(
+                            {saved, row.getInt64(0), row.getInt64(1), optionalText(row, 2),
+                             optionalText(row, 3), optionalText(row, 4), optionalText(row, 5),
+                             optionalText(row, 6), optionalText(row, 7), row.getString(8)});
+                      });
+  readWhatCanBeRead(connection, "SELECT id FROM main.installedSearches;", "installed searches",
                     [this](AM_Sqlite::Statement& row) {
                       mRecovered.installedSearches.push_back(row.getString(0));
                     });
@@ -152,7 +206,6 @@ void Database::Impl::recoverFromDamagedFile() {
 void Database::Impl::setDamagedFileAside(const Damage& damage) {
   AM_STD::debugPrintf("%s", fmt::format("ERROR: the preset database '{}' is damaged: {}.",
                                         narrowPath(mPath), damage.description));
-  recoverFromDamagedFile();
 
   // The file is set aside under a name of its own, never over an earlier one.
   fs::path aside = mPath;
@@ -168,6 +221,7 @@ void Database::Impl::setDamagedFileAside(const Damage& damage) {
   }
   mConnection.reset();
   mTagsDatabasePath.clear();
+  recoverFromDamagedFile();
   fs::rename(mPath, aside, error);
   if (!error) {
     // The write-ahead log belongs to the file it was written for; the index of it is rebuilt.
@@ -185,8 +239,8 @@ void Database::Impl::setDamagedFileAside(const Damage& damage) {
   mConnection = AM_Sqlite::openDatabase(mPath);
   initHolders();
   if (error)
-    throw std::runtime_error(fmt::format("the damaged preset database cannot be moved aside: {}",
-                                         error.message()));
+    throw std::runtime_error(
+        fmt::format("the damaged preset database cannot be moved aside: {}", error.message()));
   mDamage.reset();
   configureConnection();
   const std::size_t marks = mRecovered.marks.size();
@@ -247,8 +301,10 @@ void Database::Impl::storeRecoveredSearches() {
       insert.bindText(9, search.userInput);
       if (const int step = insert.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
     }
-    AM_Sqlite::exec(mConnection, "CREATE TABLE IF NOT EXISTS main.installedSearches(id TEXT NOT NULL);");
-    AM_Sqlite::Statement installed(mConnection, "INSERT INTO main.installedSearches(id) VALUES(?);");
+    AM_Sqlite::exec(mConnection,
+                    "CREATE TABLE IF NOT EXISTS main.installedSearches(id TEXT NOT NULL);");
+    AM_Sqlite::Statement installed(mConnection,
+                                   "INSERT INTO main.installedSearches(id) VALUES(?);");
     for (const std::string& id : mRecovered.installedSearches) {
       installed.bindText(1, id);
       if (const int step = installed.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);

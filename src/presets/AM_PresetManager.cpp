@@ -216,7 +216,7 @@ void AM_PresetManagerImpl::startPresetLibrary(PresetListController& list, int ki
   AM_Presets::Database::Impl& impl = library->impl();
   impl.setUp(tagsFile, nksMapFile, list.preference("Profile Preset Scan"),
              list.preference("Scan On Startup"), list.preference("Slow Preset Scan"));
-  if (const std::optional<std::string>& report = impl.damageReport())
+  if (const std::optional<std::string> report = impl.takeDamageReport())
     list.editor().showModalMessageBox("Preset Database damaged", *report);
   list.setLibrary(library);
   library->addListener(&list, list.editor());
