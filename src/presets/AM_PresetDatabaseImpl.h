@@ -560,6 +560,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
 
   void initHolders();
   void configureConnection();
+  // [editor] Copies the write-ahead log into the database file on a thread of its own once the
+  // editor's commits have grown it past kCheckpointPages.
+  void checkpointInBackground();
+  static constexpr int kCheckpointPages = 1000;
   bool setUpLibrary();
   // The owner's part of the set-up (also of a take-over).
   bool ownLibrary();
@@ -738,6 +742,11 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::uint64_t mRemovalDelay = kFileRemovalDelayNanoseconds;
   std::unique_ptr<AM_FilesystemObserver> mObserver;
   LibraryMutex mLibraryMutex;
+  // The write-ahead log: its pages after the editor's last commit, and the thread that copies it
+  // into the database file once it has grown (checkpointInBackground).
+  std::atomic<int> mWalPages{0};
+  std::atomic<bool> mCheckpointing{false};
+  std::thread mCheckpointThread;
 };
 
 // The process-wide moment (monotonic nanoseconds) of the latest set-up or rescan start; timing

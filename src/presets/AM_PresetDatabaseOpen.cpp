@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "AM_DebugLog.h"
 #include "AM_FolderWatcher.h"
@@ -156,6 +157,16 @@ void Database::Impl::configureConnection() {
   // First of all: every statement of the editor, the pragmas below included, waits for another
   // connection's lock instead of failing at once ("database is locked").
   AM_Sqlite::setBusyTimeout(mConnection, kEditorBusyMilliseconds);
+  // The editor's commits do not copy the write-ahead log into the database file themselves (a
+  // copy syncs the disk, tens of milliseconds while other programs write): the hook only counts
+  // the log's pages, and the timer step has a thread of its own do the copy (checkpoint).
+  sqlite3_wal_hook(
+      mConnection.get(),
+      [](void* impl, sqlite3*, const char*, int pages) {
+        static_cast<Impl*>(impl)->mWalPages = pages;
+        return SQLITE_OK;
+      },
+      this);
   AM_Sqlite::exec(mConnection, "PRAGMA foreign_keys=OFF");
   AM_Sqlite::exec(mConnection, ("PRAGMA synchronous=" + std::to_string(3)).c_str());
   // Searches read the presets table and the tag index anew after each key: a cache that holds
@@ -183,6 +194,7 @@ void Database::Impl::configureConnection() {
 Database::Impl::~Impl() {
   mObserver.reset();
   abortScanAndWait();
+  if (mCheckpointThread.joinable()) mCheckpointThread.join();
   mScanEntries.clear();
   mScanTree.reset();
   mStoredTree.reset();
@@ -205,6 +217,29 @@ void Database::Impl::abortScanAndWait() {
   mScanThread.join();
   mAbortRequest = false;
   mScanEntries.clear();
+}
+
+void Database::Impl::checkpointInBackground() {
+  if (mInMemory || mCheckpointing || mWalPages < kCheckpointPages) return;
+  if (mCheckpointThread.joinable()) mCheckpointThread.join();
+  mCheckpointing = true;
+  mWalPages = 0;
+  try {
+    mCheckpointThread = std::thread([this] {
+      try {
+        const AM_Sqlite::Database connection = AM_Sqlite::openDatabase(mPath);
+        AM_Sqlite::setBusyTimeout(connection, kWorkerBusyMilliseconds);
+        // Passive: never waits for readers or writers, copies what it can.
+        AM_Sqlite::exec(connection, "PRAGMA wal_checkpoint(PASSIVE);");
+      } catch (const std::exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+      }
+      mCheckpointing = false;
+    });
+  } catch (const std::system_error& e) {
+    mCheckpointing = false;
+    AM_STD::debugPrintf("the preset database's log is not copied now: %s", e.what());
+  }
 }
 
 bool Database::Impl::holdsOrTakesLock() {

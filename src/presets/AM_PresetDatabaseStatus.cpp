@@ -140,6 +140,7 @@ void Database::Impl::publishStatus() {
 }
 
 bool Database::Impl::onTimer() {
+  ScopeExit checkpoint{[this] { checkpointInBackground(); }};
   // An owner that has gone (its host quit or crashed, also in the middle of a scan) leaves the
   // library to this process, which would otherwise show "another process owns it" for good.
   if (!holdsLock() && !mReadOnly) {

@@ -26,8 +26,8 @@ namespace AM_Presets {
 namespace {
 
 constexpr std::size_t kListTypeSuffixLength = 8;  // "_Presets" of "<product>_Presets"
-// The share of a timer step (25 ms) that file-system events may take.
-constexpr std::uint64_t kEventBudgetNanoseconds = 15000000ull;
+// The share of a timer step (25 ms) that reading and applying file-system events may take.
+constexpr std::uint64_t kEventBudgetNanoseconds = 12000000ull;
 
 // The format a row of the file would have (0: the file is stored in no row).
 int storedFormat(const fs::path& path) {
@@ -266,6 +266,11 @@ void Database::Impl::beginEvents() {
   // file. Edits that bring their own transaction become savepoints of it.
   if (mStatus == kStatusReady && !mEventTransaction) {
     try {
+      // The rows a batch writes mirror files on the disk, which any scan reads again: their
+      // commit need not wait for the disk (a sync under a copy of thousands of files takes tens
+      // of milliseconds of the editor's step). The database stays whole; a power cut may only
+      // cost the last batch, which the next scan brings back.
+      AM_Sqlite::exec(mConnection, "PRAGMA synchronous=1");
       mEventTransaction.emplace(mConnection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
       AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -286,6 +291,11 @@ void Database::Impl::endEvents(bool inconclusive) {
       mRescanPending = true;
     }
     mEventTransaction.reset();
+    try {
+      AM_Sqlite::exec(mConnection, "PRAGMA synchronous=3");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
   }
   if (!holdsLock()) return;
   bool rescanStarted = false;
