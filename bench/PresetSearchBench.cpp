@@ -178,17 +178,21 @@ void ListRows(benchmark::State& state) {
   state.counters["rows"] = double(rows);
 }
 
-void Keystroke(benchmark::State& state) {
+// The count and the list of a keystroke, from one run of the list statement.
+void runKeystrokes(benchmark::State& state, const AM_Presets::SearchQuery& query, bool showJunk) {
   Library& lib = library();
-  const AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
   std::int32_t found = 0;
   for (auto _ : state) {
     const auto result =
-        lib.database->impl().countAndListSearch(query, std::nullopt, std::nullopt, false);
+        lib.database->impl().countAndListSearch(query, std::nullopt, std::nullopt, showJunk);
     found = result.count;
     benchmark::DoNotOptimize(result.list.size());
   }
   state.counters["found"] = found;
+}
+
+void Keystroke(benchmark::State& state) {
+  runKeystrokes(state, library().query(int(state.range(0))), false);
 }
 
 // The count and the list statement one after the other.
@@ -204,17 +208,9 @@ void CountThenList(benchmark::State& state) {
 }
 
 void FirstKeystroke(benchmark::State& state) {
-  Library& lib = library();
   AM_Presets::SearchQuery query;
   query.searchString = "e";  // "Preset ..." and "Deep Bass ...": every row
-  std::int32_t found = 0;
-  for (auto _ : state) {
-    const auto result =
-        lib.database->impl().countAndListSearch(query, std::nullopt, std::nullopt, true);
-    found = result.count;
-    benchmark::DoNotOptimize(result.list.size());
-  }
-  state.counters["found"] = found;
+  runKeystrokes(state, query, true);
 }
 
 void FavouritesImport(benchmark::State& state) {
