@@ -310,11 +310,12 @@ void Database::Impl::endEvents(bool inconclusive) {
   }
   if (inconclusive) {
     AM_STD::debugPrintf("NOTE: Encountered inconclusive filesystem event, rescan is required.");
-    rebuildFolderCache();
     // Events were lost: only reading the whole library again brings it in line with its
-    // folders. Pending until it can start.
-    if (!rescanStarted && !(mStatus == kStatusReady && startRescan(false, false, 0)))
-      mRescanPending = true;
+    // folders. The rescan walks the folders itself (on its thread); until it can start, the
+    // folder cache is rebuilt here and the rescan is pending.
+    if (rescanStarted || (mStatus == kStatusReady && startRescan(false, false, 0))) return;
+    rebuildFolderCache();
+    mRescanPending = true;
     return;
   }
   if (mTreeChangedMark) {

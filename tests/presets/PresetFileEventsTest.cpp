@@ -139,8 +139,8 @@ TEST_F(PresetFileEventsTest, FoldersMadeRenamedAndRemovedRebuildTheTreeAndTheRow
   EXPECT_FALSE(library().dirCacheContains(local() / "Airy"));
 }
 
-// Events were lost (the system's queue overflowed): the folders are walked again and a rebuild
-// scan reads every file, so files whose events were lost are not missing afterwards.
+// Events were lost (the system's queue overflowed): a rebuild scan walks the folders and reads
+// every file, so files whose events were lost are not missing afterwards.
 TEST_F(PresetFileEventsTest, InconclusiveBatchRebuildsTheFoldersAndRescans) {
   fs::create_directories(local() / "Later");
   const fs::path file = writePreset(local() / "Later" / "X.qvp", "");
@@ -148,8 +148,8 @@ TEST_F(PresetFileEventsTest, InconclusiveBatchRebuildsTheFoldersAndRescans) {
   trx_test::LogCapture log;
   EXPECT_EQ(batch([&] { library().created(file, kFile); }, true), Calls{"state 2"});
   EXPECT_TRUE(log.contains("NOTE: Encountered inconclusive filesystem event, rescan is required."));
-  EXPECT_TRUE(library().dirCacheContains(local() / "Later"));
   waitForScan();
+  EXPECT_TRUE(library().dirCacheContains(local() / "Later"));
   EXPECT_EQ(mainShell("SELECT name FROM presets ORDER BY name;"), "Deep\nLost\nX\n");
 }
 
