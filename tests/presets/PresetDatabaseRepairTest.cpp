@@ -29,7 +29,8 @@ class PresetDatabaseRepairTest : public trx_test::LibraryTest {
   // that the file's last pages are its pages.
   void makeLibrary() {
     for (int i = 0; i < kPresets; ++i)
-      writePreset(local() / ("F" + std::to_string(i % 3)) / ("P" + std::to_string(i) + ".qvp"),
+      writePreset(local() / std::string("F").append(std::to_string(i % 3)) /
+                      std::string("P").append(std::to_string(i)).append(".qvp"),
                   "Character:\n'Warm'\n");
     setUpLibrary();
     for (int i = 0; i < kPresets; ++i)

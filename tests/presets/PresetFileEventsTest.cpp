@@ -427,7 +427,8 @@ TEST_F(PresetFileEventsTest, TenThousandFilesCopiedIntoAWatchedFolderAllArrive) 
   fs::create_directories(source);
   constexpr int kFiles = 10000;
   for (int i = 0; i < kFiles; ++i)
-    std::ofstream(source / ("P" + std::to_string(i) + ".qvp"), std::ios::binary)
+    std::ofstream(source / std::string("P").append(std::to_string(i)).append(".qvp"),
+                  std::ios::binary)
         << "/*@Meta\n\nAuthor:\n'A" << i << "'\n\n*/\n#AM=Trommelux\n#cm=main\n";
   ASSERT_EQ(trx_test::runCommand({"cp", "-r", (source / ".").string(), (local() / "Bass").string()})
                 .exitCode,
