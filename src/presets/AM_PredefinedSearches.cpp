@@ -39,8 +39,20 @@ fs::path predefinedSearchesFile(const fs::path& nksMapFile) {
   return nksMapFile.parent_path() / nksMapFile.stem() / "_PredefinedSearches.json";
 }
 
+namespace {
+
+// A library whose tags database could not be attached (its tag list is broken) has none.
+bool hasPredefinedSearches(const AM_Sqlite::Database& connection) {
+  AM_Sqlite::Statement attached(connection,
+                                "SELECT count(*) FROM pragma_database_list WHERE name='tagsDB';");
+  return attached.next() && attached.getInt64(0) > 0 &&
+         AM_Sqlite::tableExists(connection, "tagsDB.predefinedSearches");
+}
+
+}  // namespace
+
 bool installPredefinedSearches(SearchList& savedSearches, const AM_Sqlite::Database& connection) {
-  if (!AM_Sqlite::tableExists(connection, "tagsDB.predefinedSearches")) return false;
+  if (!hasPredefinedSearches(connection)) return false;
   std::vector<PredefinedSearch> searches;
   try {
     if (!AM_Sqlite::tableExists(connection, "main.installedSearches"))

@@ -67,6 +67,9 @@ const struct {
 
 std::atomic<std::uint64_t> gScanStartNanoseconds{0};
 
+// How often a library owned by another process looks whether that process has gone.
+constexpr std::uint64_t kLockTryIntervalNanoseconds = 1000000000ull;
+
 void logSqlite(const char* format, const std::exception& e) {
   AM_STD::debugPrintf(format, e.what());
 }
@@ -549,10 +552,13 @@ bool Database::Impl::ownLibrary() {
 
   const bool scan = schema != kSchemaCurrent || arguments.scanOnStartup || recovery;
   if (scan && !taxonomy) {
-    // The rows stay as they are: a rebuild without the tags would lose every mark and tag.
+    // The rows stay as they are: a rebuild without the tags would lose every mark and tag. A
+    // scan that was owed stays owed (abandoned), without showing the library as busy.
     AM_STD::debugPrintf(
         "ERROR: the preset library is not scanned until its tag list can be "
         "read; the presets, marks and tags stay as they are.");
+    if (flag == kScanFull || flag == kScanUpdate)
+      AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=3;");
     mStatus = kStatusReady;
     return false;
   }
@@ -583,6 +589,10 @@ bool Database::Impl::takeOverIfFree() {
   if (mInMemory || mReadOnly || mLock.isHeld() || mStatus == kStatusNotSetUp ||
       mStatus == kStatusSettingUp)
     return false;
+  // Looked at once a second: every timer step and every list's change check ask.
+  const std::uint64_t now = monotonicNanoseconds();
+  if (mLastLockTry != 0 && now - mLastLockTry < kLockTryIntervalNanoseconds) return false;
+  mLastLockTry = now;
   if (!mLock.acquire()) return false;
   AM_STD::debugPrintf("%s", fmt::format("The process that owned the preset library '{}' has "
                                         "ended; this one takes it over.",

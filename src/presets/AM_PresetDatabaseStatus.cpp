@@ -20,8 +20,6 @@ namespace AM_Presets {
 namespace {
 
 constexpr std::uint64_t kAbandonBudgetNanoseconds = 10000000000ull;
-// How often a library owned by another process looks whether that process has gone.
-constexpr std::uint64_t kLockTryIntervalNanoseconds = 1000000000ull;
 
 }  // namespace
 
@@ -143,13 +141,7 @@ bool Database::Impl::onTimer() {
   ScopeExit checkpoint{[this] { checkpointInBackground(); }};
   // An owner that has gone (its host quit or crashed, also in the middle of a scan) leaves the
   // library to this process, which would otherwise show "another process owns it" for good.
-  if (!holdsLock() && !mReadOnly) {
-    const std::uint64_t now = monotonicNanoseconds();
-    if (now - mLastLockTry >= kLockTryIntervalNanoseconds) {
-      mLastLockTry = now;
-      takeOverIfFree();
-    }
-  }
+  takeOverIfFree();
   // Not while a scan writes its last rows of the globals with the status already ready: an edit
   // now would meet the scan's write lock. The events wait in the observer until the next step.
   if (!(mScanRunning && mStatus == kStatusReady)) deliverFileSystemEvents();
@@ -183,7 +175,8 @@ bool Database::Impl::onTimer() {
 }
 
 void Database::Impl::startDeferredRescan() {
-  if (!mRescanPending || !holdsLock()) return;
+  // Without the tags the rescan would be refused at every step: it waits for them.
+  if (!mRescanPending || !holdsLock() || !taxonomyLoaded()) return;
   try {
     mRescanPending = false;
     rebuildFolderCache();

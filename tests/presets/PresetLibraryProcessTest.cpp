@@ -178,6 +178,11 @@ TEST_F(PresetLibraryProcessTest, MarksSurviveRebuildsWhileAnotherProcessWrites) 
     // A start that meets the writer's lock waits for a later timer step.
     if (!library().startRescan(false, false, 0)) {
       ASSERT_TRUE(library().rescanPending());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (library().rescanPending() && std::chrono::steady_clock::now() < deadline) {
+        library().onTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
     waitForScan();
     ASSERT_EQ(marks(), marksBefore);
@@ -220,6 +225,9 @@ TEST_F(PresetLibraryProcessTest, ABrokenTagListInTheOwningProcessLosesNoMarkAndN
        "status=6 lock=1 flag=0 scans=0 taxonomy=0"},
       {"no tags database, abandoned scan", false, 3, "status=6 lock=1 flag=3 scans=0 taxonomy=0",
        "started=0", "status=6 lock=1 flag=3 scans=0 taxonomy=0"},
+      // A scan cut off by a crash stays owed, without the library showing as busy for good.
+      {"no tags database, a scan cut off", false, 1, "status=6 lock=1 flag=3 scans=0 taxonomy=0",
+       "started=0", "status=6 lock=1 flag=3 scans=0 taxonomy=0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +244,7 @@ TEST_F(PresetLibraryProcessTest, ABrokenTagListInTheOwningProcessLosesNoMarkAndN
     EXPECT_EQ(owner.ask("tick 1500"), "ticked");  // no scan starts by itself, no loop
     EXPECT_EQ(owner.ask("state"), c.afterStart);
     EXPECT_EQ(owner.ask("rescan 0"), c.rescan);
+    EXPECT_EQ(owner.ask("save Broken warm"), "saved=1") << "its searches work";
     EXPECT_EQ(owner.ask("settle 30"), "settled");
     EXPECT_EQ(owner.ask("tick 500"), "ticked");
     EXPECT_EQ(owner.ask("state"), c.atEnd);
@@ -270,6 +279,7 @@ TEST_F(PresetLibraryProcessTest, ASecondProcessStartedBeforeTheTagsTakesOverAndK
 
   outsideExec("UPDATE globals SET scan=3;");  // the owner quits while it scans
   owner.release();
+  EXPECT_EQ(second.ask("tick 1200"), "ticked");  // it looks for a free lock once a second
   EXPECT_EQ(second.ask("settle 30"), "settled");
   EXPECT_EQ(second.ask("state"), "status=6 lock=1 flag=0 scans=1 taxonomy=1");
   EXPECT_EQ(second.ask("quit"), "");
