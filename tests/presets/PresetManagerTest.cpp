@@ -7,8 +7,8 @@
 #include <map>
 #include <thread>
 
-#include "AM_PresetDatabaseImpl.h"
 #include "AM_LibraryPaths.h"
+#include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetManager.h"
 #include "AM_SearchList.h"
 #include "EditorTestSupport.h"
@@ -78,8 +78,8 @@ class PresetManagerTest : public testing::Test {
     manager = std::make_unique<AM_PresetManagerImpl>(factory());
   }
   PresetListFactory factory() {
-    return [this](AM_Presets::EditorServices& editor, const std::string&,
-                  const std::string& module, const std::string&, int kind) {
+    return [this](AM_Presets::EditorServices& editor, const std::string&, const std::string& module,
+                  const std::string&, int kind) {
       auto list = std::make_unique<TestList>(editor, module, kind);
       list->preferences = preferences;
       return list;
@@ -224,6 +224,34 @@ TEST_F(PresetManagerTest, ADatabaseThatCannotBeOpenedGivesOneLibraryInMemoryAndO
   EXPECT_NE(first.library()->impl().searchLists()->history()->add("x", {}, {}, {}, {}), nullptr);
 }
 
+// A database file that is no database: the library sets it aside, is built anew on the file's
+// place (not in memory), and the user hears of it once, without being asked to mend
+// permissions.
+TEST_F(PresetManagerTest, ADamagedDatabaseIsBuiltAnewAndTheUserToldOnce) {
+  fs::create_directories(databaseFolder());
+  std::ofstream(databaseFolder() / "Trommelux_Presets.presetsdb") << std::string(4096, 'x');
+  TestList& first = create(editorA, "Presets");
+  TestList& second = create(editorB, "Presets");
+  ASSERT_NE(first.library(), nullptr);
+  EXPECT_EQ(first.library(), second.library());
+  settle(editorA, *first.library());
+  EXPECT_NE(*sqlite3_db_filename(first.library()->impl().connection().get(), "main"), '\0')
+      << "not a library in memory";
+  EXPECT_TRUE(fs::is_regular_file(databaseFolder() / "Trommelux_Presets.presetsdb"));
+  ASSERT_EQ(editorA.modal.size() + editorB.modal.size(), 1u);
+  EXPECT_TRUE(editorA.modal.front().starts_with(
+      "Preset Database damaged|The preset database 'Trommelux_Presets.presetsdb' was damaged "
+      "(it is not a database). It has been kept as 'Trommelux_Presets.presetsdb.damaged-not-a-"
+      "database-"))
+      << editorA.modal.front();
+  EXPECT_EQ(editorA.modal.front().find("permission"), std::string::npos);
+  EXPECT_NE(first.library()->impl().searchLists()->history()->add("x", {}, {}, {}, {}), nullptr);
+  EXPECT_EQ(AM_Sqlite::queryInt64(first.library()->impl().connection(),
+                                  "SELECT count(*) FROM main.searchHistory;"),
+            1)
+      << "kept in the file";
+}
+
 TEST_F(PresetManagerTest, ListsWithoutLibraryShowTheirFolder) {
   const fs::path modules = data.dataFolder() / "Modules" / "LFO";
   fs::create_directories(modules / "Bass");
@@ -235,10 +263,10 @@ TEST_F(PresetManagerTest, ListsWithoutLibraryShowTheirFolder) {
   EXPECT_EQ(lfo.library(), nullptr);
   EXPECT_EQ(dumpFolderTree(*lfo.rootFolder()),
             "PresetRootFolder \"\\\" drag\n  PresetFSFolder \"Local\" drag " +
-                AM_Presets::narrowPath(modules) +
-                "\n    PresetFSFolder \"Bass\" drag " + AM_Presets::narrowPath(modules / "Bass") +
-                "\n    PresetFSFolder \"Empty\" drag " +
-                AM_Presets::narrowPath(modules / "Empty") + "\n    PresetFSFolder \"Factory Set\" drag " +
+                AM_Presets::narrowPath(modules) + "\n    PresetFSFolder \"Bass\" drag " +
+                AM_Presets::narrowPath(modules / "Bass") + "\n    PresetFSFolder \"Empty\" drag " +
+                AM_Presets::narrowPath(modules / "Empty") +
+                "\n    PresetFSFolder \"Factory Set\" drag " +
                 AM_Presets::narrowPath(modules / "Factory Set") + "\n");
   EXPECT_EQ(lfo.calls, (Texts{"show \\Local\\Factory Set 1", "expand"}));
 
