@@ -411,6 +411,18 @@ void AM_AudioMan::loadPreferences() {
   AM_STD::debugPrintf("loadPreferences() - %s", mProcessDescription.productName);
 
   if (getInstanceCount() == 1) {
+    // Without its data folder the instrument still plays; say once, plainly, what is missing
+    // and where it was looked for.
+    if (!SFindDirectory(AM_STD::kFolderData, 0, mProcessDescription.maker,
+                        mProcessDescription.productName, "", AM_STD::kMustExist)) {
+      const auto plugin =
+          SFindDirectory(AM_STD::kFolderPluginFile, 0, "", "", "", AM_STD::kUnchecked);
+      const std::string folder = plugin ? plugin->parent_path().string() : "(unknown)";
+      AM_STD::debugPrintf(
+          "No data folder: %s.data is neither in %s nor reached through %s.data.lnk there or a "
+          "DataPath setting; playing without factory presets, preset library and saved settings.",
+          mProcessDescription.productName, folder.c_str(), mProcessDescription.productName);
+    }
     createMidiPrograms();
     if (!AM_InstanceRecs::publishedTable(mPluginId)) {
       auto* table = new CustomParamTable(this);

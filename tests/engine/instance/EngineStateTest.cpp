@@ -214,6 +214,8 @@ TEST(EngineState, LoadPresetReadsQvpAndFxpAndRefusesBrokenFiles) {
   std::int32_t before = 0;
   const std::string beforeText = textOf(engine.getStateInfo(before, 0, nullptr), before);
   const std::string binary = text.substr(0, text.find("$$$$"));
+  std::string foreign = text;
+  foreign.replace(foreign.find("#AM=") + 4, 9, "Elsewhere");
   struct Case {
     const char* file;
     std::string bytes;
@@ -225,6 +227,7 @@ TEST(EngineState, LoadPresetReadsQvpAndFxpAndRefusesBrokenFiles) {
       {"empty.qvp", "", "empty"},
       {"sound.nksf", "RIFF", "Not a NKS file"},
       {"notes.txt", text, "unknown preset type"},
+      {"foreign.qvp", foreign, "the engine refused its state"},
   };
   for (const Case& c : cases) {
     writeFile(dir / c.file, c.bytes);
@@ -352,6 +355,10 @@ TEST(EngineMidiPrograms, FolderBuildsBanksAndProgramChangesLoadThem) {
   writeFile(programs / "C.fxp", fxpOf(c));
   writeFile(programs / "Pads" / "P1.qvp", p1);
   writeFile(programs / "Pads" / ".hidden.qvp", p1);
+  // A file the engine refuses makes no program (it would repeat the previous one's values).
+  std::string foreign = presetText(44.f);
+  foreign.replace(foreign.find("#AM=") + 4, 9, "Elsewhere");
+  writeFile(programs / "D.qvp", foreign);
 
   LogCapture log;
   TestProduct engine;
