@@ -241,14 +241,15 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   std::int32_t needed = reachOfTaps();
 
   // Silence in, and below -120 dBFS in all the taps reach and in the filters: the tail is
-  // over. What the taps reach and the filters are set to silence once, and from then on
-  // a chunk puts out silence and writes silence: only the write position and the taps' glide
-  // move on (an idle instance costs little, and a later sound meets the delay as if it had run).
+  // over. The filters are set to silence once, and from then on a chunk puts out silence and
+  // writes nothing: only the write position and the taps' glide move on (an idle instance costs
+  // little). The samples skipped are not written, so nothing behind the write position counts
+  // as clean: the chunk that wakes sets what its taps reach to silence, and a later sound meets
+  // the delay as if it had run.
   if (!clear && s->quiet >= needed && std::fabs(s->lowPass) < kQuiet &&
       std::fabs(s->highPassIn) < kQuiet && std::fabs(s->highPassOut) < kQuiet && quiet(s->up) &&
       quiet(s->down) && silent(inL, n) && silent(inR, n)) {
     if (!s->silenced) {
-      zeroBehind(ringInUse->samples, mask, s->writePosition & mask, 0, needed);
       s->up = PolyphaseState{};
       s->down = PolyphaseState{};
       s->lowPass = s->highPassIn = s->highPassOut = 0.f;
@@ -257,7 +258,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     std::memset(outL, 0, sizeof(float) * std::size_t(n));
     std::memset(outR, 0, sizeof(float) * std::size_t(n));
     s->writePosition = (s->writePosition + frames2) & mask;
-    s->clean = std::min(s->clean + frames2, mask + 1);
+    s->clean = 0;
     s->quiet = std::min(s->quiet + frames2, mask + 1);
     for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
     return;
