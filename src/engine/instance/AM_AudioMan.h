@@ -557,8 +557,8 @@ class AM_AudioMan : public AM_Object,
   virtual const char* getCurrentPresetFolder(char* buffer, std::int32_t size);
   // [host][editor] Loads a ".qvp", ".fxp", ".nksf" or ".nksfx" file (the NKS files' plug-in
   // state, AM_PresetFile::readNks). False, with "ERROR: Could not load preset at ..." in the log
-  // and the current state untouched, when the file cannot be read, holds no preset text or is
-  // of another type.
+  // and the current state untouched, when the file cannot be read, holds no preset text, is of
+  // another type or holds a state the engine refuses (another product's, a later version's).
   virtual bool loadPreset(const std::filesystem::path& path);
   // [audio] Loads MIDI program `program` of the current MIDI bank from its value snapshot;
   // copies its name (cut to nameSize - 1) when a buffer is given. False without such a program,
