@@ -113,8 +113,10 @@ void AM_AudioMan::operator delete(AM_AudioMan* engine, std::destroying_delete_t)
   static_assert(alignof(AM_AudioMan) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
                 "engines are allocated with the plain operator new");
   if (!engine) return;
-  // The timer stops (and a running step finishes) while every part of the product still lives.
+  // The timer stops, and a procedure still running (a step, or the notices it hands on after
+  // the step through the product's notifyHost) ends, while every part of the product lives.
   if (!engine->mShutDown.load()) engine->shutdown();
+  engine->awaitTimerProcedures();
   void* whole = dynamic_cast<void*>(engine);
   engine->~AM_AudioMan();  // virtual: the product's destructor first
   ::operator delete(whole);

@@ -152,10 +152,10 @@ class AM_AudioMan : public AM_Object,
   // process block, module table and descriptions, the shared objects and its own object host;
   // gives up its instance record and its audio preferences.
   ~AM_AudioMan() override;
-  // Deleting an engine shuts it down before any destructor runs: a product's destructor runs
-  // before this class's, and the timer step calls the product's hooks, so the timer has to stop
-  // while the product is still whole. An engine that is not deleted with delete (a member, a
-  // local) is shut down by its owner before it goes.
+  // Deleting an engine shuts it down and waits for its timer procedures before any destructor
+  // runs: a product's destructor runs before this class's, and the timer procedure calls the
+  // product's hooks, so the timer has to stop while the product is still whole. An engine that is
+  // not deleted with delete (a member, a local) is shut down by its owner before it goes.
   static void operator delete(AM_AudioMan* engine, std::destroying_delete_t);
   // Frees the memory of an engine whose constructor failed.
   static void operator delete(void* memory) { ::operator delete(memory); }
