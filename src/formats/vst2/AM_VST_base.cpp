@@ -308,6 +308,7 @@ std::int32_t AM_VST_base::renderModeFromHost() {
 }
 
 void AM_VST_base::processReplacing12001(float** inputs, float** outputs, std::int32_t frames) {
+  enterAudioCall();
   mProcessCount.fetch_add(1, std::memory_order_relaxed);
   if (!mEngine || frames <= 0 || !outputs) return;
   AM_ProcessInfo* info = mEngine->getProcessInfo();
@@ -418,6 +419,7 @@ void AM_VST_base::fillTransport(std::int32_t frames) {
 // --- MIDI ------------------------------------------------------------------------------------
 
 VstInt32 AM_VST_base::processEvents(VstEvents* events) {
+  enterAudioCall();
   if (!events || !mEngine) return 1;
   AM_STD::RealtimeThreadScope realtime;
   // The record declares two entries; a host's list has numEvents of them.
@@ -450,8 +452,9 @@ void AM_VST_base::decodeMidiEvent(const VstMidiEvent& event) {
       mEngine->handleMidiController(std::uint8_t(channel), d1, d2, frame);
       break;
     case 0xC0: {
+      // The name and the host's refresh wait for the host's thread.
       char name[kProgramNameSize] = {};
-      if (mEngine->setMidiProgram(d1, name, sizeof name)) setProgramNameInternal(name);
+      if (mEngine->setMidiProgram(d1, name, sizeof name)) mPendingProgramName.post(name);
       break;
     }
     case 0xD0:
@@ -712,12 +715,9 @@ void AM_VST_base::hostCallback(std::int32_t type, std::uint32_t value) {
       setParameter(hostIndex, normalised);
       break;
     }
-    case AM_AudioMan::kNotifyProgram: {
-      char name[kProgramNameSize] = {};
-      mEngine->getCurrentPresetName(name, sizeof name);
-      setProgramName(name);
+    case AM_AudioMan::kNotifyProgram:
+      mPendingPresetNotice.store(true, std::memory_order_release);  // for the host's thread
       break;
-    }
     case AM_AudioMan::kNotifyLatency: {
       const ProcessDescription& d = mEngine->getProcessDescription();
       debugPrintf("%s VST telling %s about %d samples latency", d.productName,
@@ -728,6 +728,27 @@ void AM_VST_base::hostCallback(std::int32_t type, std::uint32_t value) {
     }
     default:
       break;
+  }
+}
+
+VstIntPtr AM_VST_base::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt) {
+  // The editor's idle call is the host's user-interface thread by definition; other calls
+  // count when they come from another thread than the last audio call.
+  if (opcode == effEditIdle ||
+      (opcode != effProcessEvents && opcode != effClose &&
+       std::this_thread::get_id() != mAudioThread.load(std::memory_order_relaxed)))
+    deliverPendingNotices();
+  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+void AM_VST_base::deliverPendingNotices() {
+  char name[AM_Formats::AM_NameHandOver::kCapacity];
+  if (mPendingProgramName.take(name)) setProgramNameInternal(name);
+  if (mEngine && mPendingPresetNotice.exchange(false, std::memory_order_acq_rel)) {
+    char current[kProgramNameSize] = {};
+    mEngine->getCurrentPresetName(current, sizeof current);
+    setProgramName(current);
   }
 }
 
