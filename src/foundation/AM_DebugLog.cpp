@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "AM_DebugOutput.h"
 #include "AM_FormatInternal.h"
@@ -180,16 +181,46 @@ void formatMessage(LineWriter& line, const char* format, ArgList& args) {
 }  // namespace
 
 namespace {
-thread_local bool tRealtimeThread = false;
+
+// The threads inside a RealtimeThreadScope; a default id is a free entry. Entries below the
+// high-water mark are searched.
+std::atomic<std::thread::id> gRealtimeThreads[RealtimeThreadScope::kRealtimeThreads];
+std::atomic<int> gRealtimeHighWater{0};
+
+int realtimeSlotOf(std::thread::id thread) {
+  const int used = gRealtimeHighWater.load(std::memory_order_acquire);
+  for (int k = 0; k < used; ++k)
+    if (gRealtimeThreads[k].load(std::memory_order_acquire) == thread) return k;
+  return -1;
+}
+
 }  // namespace
 
-RealtimeThreadScope::RealtimeThreadScope() : mOuter(tRealtimeThread) { tRealtimeThread = true; }
-RealtimeThreadScope::~RealtimeThreadScope() { tRealtimeThread = mOuter; }
-bool isRealtimeThread() { return tRealtimeThread; }
+RealtimeThreadScope::RealtimeThreadScope() : mSlot(-1) {
+  const std::thread::id self = std::this_thread::get_id();
+  if (realtimeSlotOf(self) >= 0) return;  // an outer scope marked the thread
+  for (int k = 0; k < kRealtimeThreads; ++k) {
+    std::thread::id free;
+    if (!gRealtimeThreads[k].compare_exchange_strong(free, self, std::memory_order_acq_rel))
+      continue;
+    int used = gRealtimeHighWater.load(std::memory_order_relaxed);
+    while (used < k + 1 &&
+           !gRealtimeHighWater.compare_exchange_weak(used, k + 1, std::memory_order_acq_rel)) {
+    }
+    mSlot = k;
+    return;
+  }
+}
+
+RealtimeThreadScope::~RealtimeThreadScope() {
+  if (mSlot >= 0) gRealtimeThreads[mSlot].store(std::thread::id(), std::memory_order_release);
+}
+
+bool isRealtimeThread() { return realtimeSlotOf(std::this_thread::get_id()) >= 0; }
 
 void debugPrintv(const char* format, ArgList& args) {
   if (!format) return;
-  if (tRealtimeThread) {
+  if (isRealtimeThread()) {
     RealtimeLog::shared().postv(format, args);
     return;
   }

@@ -30,16 +30,21 @@ void debugPrintf(const char* format, Args&&... args) {
   debugPrintv(format, list);
 }
 
-// [audio] Marks the current thread as real-time while it lives (scopes nest).
+// [audio] Marks the current thread as real-time while it lives (scopes nest). The marks are a
+// process-wide table of thread ids, not per-thread storage: a library loaded with dlopen gets
+// its per-thread storage allocated on a thread's first use, and the first audio call on a new
+// thread must not allocate. The table has room for kRealtimeThreads threads inside scopes at
+// once; a thread beyond them stays unmarked (it logs as any thread would).
 class RealtimeThreadScope {
  public:
+  static constexpr int kRealtimeThreads = 256;
   RealtimeThreadScope();
   ~RealtimeThreadScope();
   RealtimeThreadScope(const RealtimeThreadScope&) = delete;
   RealtimeThreadScope& operator=(const RealtimeThreadScope&) = delete;
 
  private:
-  bool mOuter;
+  int mSlot;  // the table entry this scope filled, or -1 (nested, or no room)
 };
 bool isRealtimeThread();
 

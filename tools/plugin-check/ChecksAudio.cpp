@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 #include "AllocationDetector.h"
 #include "Checks.h"
@@ -637,8 +638,8 @@ CheckResult checkAllocations(CheckContext& ctx) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Transport t;
   // The host's buffers exist before the first call, as a host's would.
-  instance->left.reserve(256 * 400);
-  instance->right.reserve(256 * 400);
+  instance->left.reserve(256 * 403);
+  instance->right.reserve(256 * 403);
   AllocationDetector::reset();
   std::int64_t firstBlock = 0;
   for (int b = 0; b < 400; ++b) {
@@ -654,14 +655,32 @@ CheckResult checkAllocations(CheckContext& ctx) {
     t.samplePos += 256;
     if (b == 0) firstBlock = AllocationDetector::violations();
   }
+  const std::int64_t beforeNewThread = AllocationDetector::violations();
+  // Hosts hand rendering to another thread at any time (a new worker of a pool): the first calls
+  // on a thread the plug-in has never seen are judged too (per-thread storage of a library loaded
+  // with dlopen is allocated on a thread's first use).
+  std::thread([&] {
+    for (int b = 0; b < 3; ++b) {
+      Block block;
+      block.frames = 256;
+      block.transport = &t;
+      if (b == 0) block.notes = {{0, 0x90, 60, 100}};
+      instance->process(block);
+      t.ppq += 256.0 / 24000.0;
+      t.samplePos += 256;
+    }
+  }).join();
   const std::int64_t all = AllocationDetector::violations();
+  const std::int64_t newThread = all - beforeNewThread;
   using Kind = AllocationDetector::Kind;
-  std::string figure = std::to_string(firstBlock) + " in block 1, " + std::to_string(all - firstBlock) +
-                       " in blocks 2-400 (heap " + std::to_string(AllocationDetector::violations(Kind::Heap)) +
-                       ", locks " + std::to_string(AllocationDetector::violations(Kind::Lock)) + ", files " +
-                       std::to_string(AllocationDetector::violations(Kind::File)) + ", sleeps " +
-                       std::to_string(AllocationDetector::violations(Kind::Sleep)) + "); relaxed (from block 2) " +
-                       (all - firstBlock > 0 ? "fails" : "passes");
+  std::string figure =
+      std::to_string(firstBlock) + " in block 1, " + std::to_string(beforeNewThread - firstBlock) +
+      " in blocks 2-400, " + std::to_string(newThread) + " in 3 blocks on a new thread (heap " +
+      std::to_string(AllocationDetector::violations(Kind::Heap)) + ", locks " +
+      std::to_string(AllocationDetector::violations(Kind::Lock)) + ", files " +
+      std::to_string(AllocationDetector::violations(Kind::File)) + ", sleeps " +
+      std::to_string(AllocationDetector::violations(Kind::Sleep)) + "); relaxed (from block 2) " +
+      (beforeNewThread - firstBlock > 0 ? "fails" : "passes");
   if (!AllocationDetector::blockingWatched()) figure += "; blocking calls not watched in this build";
   if (all > 0)
     return CheckResult::fail("the audio call allocated, locked, did I/O or slept (backtraces on stderr)", figure);

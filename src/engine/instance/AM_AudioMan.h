@@ -54,6 +54,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_AudioObject.h"
@@ -793,6 +794,12 @@ class AM_AudioMan : public AM_Object,
   std::uintptr_t mTimerId = 0;           // under the instance lock
   std::uintptr_t mPendingTimerKill = 0;  // left by stopTimer for awaitTimerProcedures
   AM_Platform::TimerService* mTimerService = nullptr;
+  // The notices of the timer step running now, and its thread: notifyHost on that thread adds
+  // to them. Engine members rather than per-thread storage, which notifyHost on the audio thread
+  // would allocate on a new thread's first call.
+  struct StepNotices;
+  std::atomic<StepNotices*> mStepNotices{nullptr};
+  std::atomic<std::thread::id> mStepThread{};
 
   // Set while engaging: the InterCom module is a node of the tree; the audio preferences are
   // shared by the product's engines (acquired by engage and released by the destructor, or

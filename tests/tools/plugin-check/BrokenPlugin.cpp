@@ -78,7 +78,17 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
   auto* self = static_cast<Broken*>(e->object);
   _mm_setcsr(_mm_getcsr() | 0x8040);  // the fault: flush-to-zero switched on and left on
   if (!outputs) return;
-  std::vector<float> scratch(std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
+#ifdef TRX_BROKEN_THREAD_STORAGE
+  // This build's one audio fault: per-thread storage, which a library loaded with dlopen gets on
+  // each thread's first use (an allocation in the first audio call on every new thread).
+  static thread_local float carried = 0.f;
+  carried += 1.f;
+  auto scratch = [&](std::size_t) { return 0.f * carried; };
+#else
+  std::vector<float> buffer(
+      std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
+  auto scratch = [&](std::size_t k) { return buffer[k]; };
+#endif
 #ifdef TRX_BROKEN_BLOCKING
   // The blocking build's faults: a lock, a file write and a sleep in every block ...
   static std::mutex lock;
@@ -95,7 +105,8 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
 #endif
   for (int c = 0; c < 2; ++c) {
     for (VstInt32 k = 0; k + 1 < frames; ++k)  // the fault: one frame short ...
-      outputs[c][k] = scratch[std::size_t(k)] + 0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
+      outputs[c][k] = scratch(std::size_t(k)) +
+                      0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
     outputs[c][frames] = 0.f;  // ... and one past the end
   }
   self->phase += 0.05f * float(frames);
