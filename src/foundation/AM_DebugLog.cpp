@@ -39,28 +39,38 @@ bool countMessage() {
   return true;
 }
 
+// A line about the destination choice: on standard error when the user asked for the log there,
+// else nowhere (a plug-in prints nothing into its host's output).
+template <class... Args>
+void noteDestination(const char* format, const Args&... args) {
+  if (!AM_Platform::logOnStandardError()) return;
+  char line[kLineLimit + 1 + 4096];
+  std::snprintf(line, sizeof line, format, args...);
+  AM_Platform::standardErrorOutput().write(line);
+}
+
 void chooseDestinationLocked() {
   namespace fs = std::filesystem;
   const auto desktop = AM_Platform::knownFolders().find(AM_Platform::KnownFolder::Desktop);
   if (desktop) {
     const std::string fileName = std::string(gProductName) + ".log";
     const fs::path path = *desktop / fileName;
-    std::fprintf(stderr, "log path:'%s'\n", path.c_str());
+    noteDestination("log path:'%s'\n", path.c_str());
     std::FILE* probe = std::fopen(path.c_str(), "r");
-    std::fprintf(stderr, "checking deskTopFile at: %s\n", path.c_str());
+    noteDestination("checking deskTopFile at: %s\n", path.c_str());
     if (probe) {
       std::fclose(probe);
       gLogFile = std::fopen(path.c_str(), "w");
-      std::fprintf(stderr, "deskTopFile found at: %s\n", path.c_str());
-      if (!gLogFile) std::fprintf(stderr, "deskTopFile write protected\n");
+      noteDestination("deskTopFile found at: %s\n", path.c_str());
+      if (!gLogFile) noteDestination("%s", "deskTopFile write protected\n");
     } else {
       std::error_code ec;
       const fs::path folder = *desktop / "Qorv-log";
       if (fs::exists(fs::symlink_status(folder, ec))) {
         const fs::path inner = folder / fileName;
-        std::fprintf(stderr, "log path:'%s'\n", inner.c_str());
+        noteDestination("log path:'%s'\n", inner.c_str());
         gLogFile = std::fopen(inner.c_str(), "w");
-        std::fprintf(stderr, "no deskTopFile found\n");
+        noteDestination("%s", "no deskTopFile found\n");
       }
     }
   }

@@ -131,7 +131,7 @@ void SearchList::remove(std::int64_t ID) {
     AM_Sqlite::exec(connection(), sql.c_str());
     mItems.erase(found);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error:%s\n", e.what());
+    AM_STD::debugPrintf("error:%s", e.what());
   }
 }
 
@@ -152,7 +152,7 @@ void SearchList::rename(EditorServices& editor, SearchItem* item, const std::str
       sort();
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error:%s\n", e.what());
+    AM_STD::debugPrintf("error:%s", e.what());
   }
 }
 
@@ -189,7 +189,7 @@ void SearchList::load() {
     if (newest && removeDuplicatesOf(newest->ID)) return;
     mLibrary->impl().notifySearchesChanged();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "sqlite error:%s\n", e.what());
+    AM_STD::debugPrintf("sqlite error:%s", e.what());
   }
 }
 
@@ -201,7 +201,7 @@ void SearchList::createTable() {
                             "TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput TEXT);";
     AM_Sqlite::exec(connection(), sql.c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "sqlite error:%s\n", e.what());
+    AM_STD::debugPrintf("sqlite error:%s", e.what());
   }
 }
 

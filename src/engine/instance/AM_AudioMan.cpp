@@ -510,11 +510,10 @@ void AM_AudioMan::setPreferenceValue(std::int32_t n, std::int32_t value) {
         AM_AudioObject* module = getModuleById(info->moduleID);
         if (info->publishedIndex != i)
           AM_STD::debugPrintf("WRONG! %d != %d", info->publishedIndex, i);
-        std::printf("%d: %s:%s:\"%s\"\t\t//%s->%s\n", i, module ? module->moduleIdText() : "",
-                    info->shortName, info->longName, module ? module->getName() : "",
-                    info->longName);
+        AM_STD::debugPrintf("%d: %s:%s:\"%s\"\t\t//%s->%s", i, module ? module->moduleIdText() : "",
+                            info->shortName, info->longName, module ? module->getName() : "",
+                            info->longName);
       }
-      std::fflush(stdout);
       break;
     case 4:
       if (mProcessInfo) mProcessInfo->controllerSmoothing = value;
