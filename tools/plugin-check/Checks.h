@@ -86,8 +86,10 @@ CheckResult checkParameterThreads(CheckContext&);
 CheckResult checkStateThreads(CheckContext&);
 CheckResult checkProcessThreads(CheckContext&);
 CheckResult checkHostCallbackThreads(CheckContext&);
-// The child process of J40: makes instances and calls exit(0) with them alive.
+// The child processes of J40: one makes instances and calls exit(0) with them alive; one loads and
+// unloads the plug-in (without the format's own load) and prints how much the heap grew.
 int exitWithInstancesChild(Format& format);
+int loadCyclesChild(Format& format);
 CheckResult checkRateChange(CheckContext&);
 CheckResult checkStateInEveryState(CheckContext&);
 CheckResult checkCorners(CheckContext&);

@@ -269,19 +269,7 @@ class Vst2Format : public Format {
   std::string library() const override { return mPath; }
   std::vector<std::string> entryPoints() const override { return {"VSTPluginMain", "main"}; }
   bool loadReportsFailure() const override { return false; }
-  bool load(std::string& error) override {
-    // The plug-in finds its data folder beside the file it was loaded from.
-    mFolder = std::filesystem::temp_directory_path() / ("trx-check-vst2-" + std::to_string(::getpid()));
-    std::error_code ec;
-    std::filesystem::remove_all(mFolder, ec);
-    std::filesystem::create_directories(mFolder / "Trommelux.data" / "Data", ec);
-    std::filesystem::create_symlink(std::filesystem::absolute(mPath), mFolder / "Trommelux.so", ec);
-    if (ec) {
-      error = ec.message();
-      return false;
-    }
-    return open(mLibrary, mEntry, error);
-  }
+  bool load(std::string& error) override { return open(mLibrary, mEntry, error); }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {
     AEffect* effect = mEntry(&hostCallback);
     if (!effect || effect->magic != kEffectMagic) return nullptr;
@@ -305,6 +293,20 @@ class Vst2Format : public Format {
 
  private:
   bool open(void*& library, AEffect* (*&entry)(audioMasterCallback), std::string& error) {
+    if (mFolder.empty()) {
+      // The plug-in finds its data folder beside the file it was loaded from.
+      mFolder =
+          std::filesystem::temp_directory_path() / ("trx-check-vst2-" + std::to_string(::getpid()));
+      std::error_code ec;
+      std::filesystem::remove_all(mFolder, ec);
+      std::filesystem::create_directories(mFolder / "Trommelux.data" / "Data", ec);
+      std::filesystem::create_symlink(std::filesystem::absolute(mPath), mFolder / "Trommelux.so",
+                                      ec);
+      if (ec) {
+        error = ec.message();
+        return false;
+      }
+    }
     library = ::dlopen((mFolder / "Trommelux.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       error = ::dlerror();

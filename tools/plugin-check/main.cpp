@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> formats, ids;
   std::string vst3 = TRX_CHECK_VST3, vst2 = TRX_CHECK_VST2, aax = TRX_CHECK_AAX;
   std::filesystem::path golden;
-  bool list = false, writeGolden = false, exitWithInstances = false, timed = true;
+  bool list = false, writeGolden = false, exitWithInstances = false, loadCycles = false,
+       timed = true;
   std::uint32_t seed = std::uint32_t(std::random_device{}());
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
     else if (a == "--write-golden") writeGolden = true;
     else if (a == "--untimed") timed = false;
     else if (a == "--exit-with-instances") exitWithInstances = true;  // J40's child process
+    else if (a == "--load-cycles")
+      loadCycles = true;  // J40's other child
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (exitWithInstances) return format->load(error) ? exitWithInstancesChild(*format) : 4;
+    if (loadCycles) return loadCyclesChild(*format);
     if (!format->load(error)) {
       std::printf("--   %-5s FAIL  cannot load: %s\n", name.c_str(), error.c_str());
       ++failed;
