@@ -1,4 +1,3 @@
-#include "AM_ParameterAccess.h"
 #include "AM_VST_base.h"
 
 #include <algorithm>
@@ -9,16 +8,19 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AM_AudioMan.h"
 #include "AM_Clock.h"
 #include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
 #include "AM_FieldText.h"
-#include "AM_OutputSilence.h"
 #include "AM_Format.h"
+#include "AM_OutputSilence.h"
+#include "AM_ParameterAccess.h"
 #include "AM_PluginLocation.h"
 #include "AM_ProcessInfo.h"
+#include "AM_ShortNames.h"
 #include "AM_VST_Chunk.h"
 #include "AM_ValueNames.h"
 #include "ParameterInfo.h"
@@ -536,14 +538,13 @@ void AM_VST_base::getParameterDisplay(VstInt32 index, char* text) {
   const float value = mEngine->getParameterValue(mapped.index, mapped.automatable);
   const ParameterInfo* record = mEngine->getParameterInfo(mapped.index, mapped.automatable);
   if (record && valueKind(record->valueType) == k_int) {
-    ValueNameView names;
-    const std::int32_t count = mEngine->getValueStrings(mapped.index, names, mapped.automatable);
+    // The host keeps 7 characters: each name as a text that no other value of the parameter
+    // shows too.
+    const std::vector<std::string> names = shortValueNames(mapped);
     const float position = std::trunc(value - record->minValue);
-    if (count > 0 && position >= 0.f && position < float(count)) {
-      if (const char* name = names.name(std::int32_t(position))) {
-        AM_STD::copyTextToField(text, kVstMaxParamStrLen, std::string_view(name, ::strnlen(name, 32)));
-        return;
-      }
+    if (position >= 0.f && position < float(names.size())) {
+      AM_STD::copyTextToField(text, kVstMaxParamStrLen, names[std::size_t(position)]);
+      return;
     }
   }
   // The same text in every locale, as string2parameter reads it.
@@ -552,13 +553,31 @@ void AM_VST_base::getParameterDisplay(VstInt32 index, char* text) {
   AM_STD::copyTextToField(text, kVstMaxParamStrLen, number);
 }
 
+std::vector<std::string> AM_VST_base::shortValueNames(const MappedIndex& mapped) const {
+  ValueNameView names;
+  const std::int32_t count = mEngine->getValueStrings(mapped.index, names, mapped.automatable);
+  std::vector<std::string_view> full;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const char* name = names.name(i);
+    full.emplace_back(name ? name : "", name ? ::strnlen(name, sizeof(ValueName)) : 0);
+  }
+  return AM_Formats::distinctShortNames(full, kVstMaxParamStrLen - 1);
+}
+
 bool AM_VST_base::string2parameter(VstInt32 index, char* text) {
   if (!mEngine || !text) return false;
   const MappedIndex mapped = mapIndex(index);
-  float value = 0.f;
-  if (!mEngine->getValueForText(mapped.index, text, value, mapped.automatable)) return false;
   const ParameterInfo* record = mEngine->getParameterInfo(mapped.index, mapped.automatable);
   if (!record) return false;
+  float value = 0.f;
+  // A text the host got from getParameterDisplay first, then what the engine reads.
+  const std::vector<std::string> shown =
+      valueKind(record->valueType) == k_int ? shortValueNames(mapped) : std::vector<std::string>();
+  const auto at = std::find(shown.begin(), shown.end(), std::string_view(text));
+  if (at != shown.end())
+    value = record->minValue + float(at - shown.begin());
+  else if (!mEngine->getValueForText(mapped.index, text, value, mapped.automatable))
+    return false;
   mEngine->setParameterValue(record->ParamID, std::clamp(value, record->minValue, record->maxValue),
                              false);
   return true;

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -136,6 +137,8 @@ class AM_VST_base : public vst2::AudioEffectX {
   void fillChannelPointers(float** inputs, float** outputs, std::int32_t inputBusses);
   void fillTransport(std::int32_t frames);
   void decodeMidiEvent(const vst2::VstMidiEvent& event);
+  // The value names of a parameter as the host shows them: distinct texts of 7 characters.
+  std::vector<std::string> shortValueNames(const MappedIndex& mapped) const;
   bool isCakewalk() const;
 
   // [audio] Notes the calling thread as the audio thread.
