@@ -202,7 +202,7 @@ void readHostile(benchmark::State& state) {
 // reader then unpacks one section.
 const Hostile kHostileHostTexts[] = {
     {"markers before a far end (refused)", 1,
-     [](std::size_t n) { return repeated("#AM=Hostile\n", "$$$$9\n?", n - 3) + "=0\n"; }},
+     [](std::size_t n) { return repeated("#AM=Hostile\n", "$$$$9\n?", n - 16) + "=0\n"; }},
     {"a state, then damaged sections", 1,
      [](std::size_t n) { return repeated("", "\n$$$$9\n?ab!=7", n); }},
     {"a state, then large empty sections", 1,
@@ -217,7 +217,7 @@ void readHostileThroughHost(benchmark::State& state) {
     // Behind the engine's own state: a text the check takes.
     std::int32_t length = 0;
     const AM_StateText own = bench.engine.getStateInfo(length, 0, nullptr);
-    text = std::string(own->data(), std::size_t(length)) + text;
+    text = std::string(own->data(), ::strnlen(own->data(), std::size_t(length))) + text;
     text.resize(std::min(text.size(), std::size_t(AM_AudioMan::kMaxStateTextSize)));
   }
   AM_STD::setLogMessageCountForTesting(1 << 30);
