@@ -10,7 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -292,6 +295,10 @@ class MidiProgramsForCheck {
     fs::create_directories(own / "Data", ec);
     mSettings = fs::path(home) / ".config" / "QORV" / "registry.ini";
     fs::create_directories(mSettings.parent_path(), ec);
+    if (std::ifstream before{mSettings}) {
+      mSettingsBefore.emplace(std::istreambuf_iterator<char>(before),
+                              std::istreambuf_iterator<char>());
+    }
     std::ofstream(mSettings) << "[Software\\QORV\\Trommelux]\nDataPath=" << own.string() << "\n";
     const fs::path beside = fs::temp_directory_path() /
                             ("trx-check-vst2-" + std::to_string(::getpid())) / "Trommelux.data";
@@ -308,7 +315,10 @@ class MidiProgramsForCheck {
   ~MidiProgramsForCheck() {
     std::error_code ec;
     for (const auto& presets : mPresets) std::filesystem::remove_all(presets, ec);
-    if (!mSettings.empty()) std::filesystem::remove(mSettings, ec);
+    if (mSettingsBefore)
+      std::ofstream(mSettings) << *mSettingsBefore;
+    else if (!mSettings.empty())
+      std::filesystem::remove(mSettings, ec);
     if (!mOwnData.empty()) std::filesystem::remove_all(mOwnData, ec);
   }
   MidiProgramsForCheck(const MidiProgramsForCheck&) = delete;
@@ -316,6 +326,7 @@ class MidiProgramsForCheck {
 
  private:
   std::filesystem::path mOwnData, mSettings;
+  std::optional<std::string> mSettingsBefore;  // the settings file as it was, if there was one
   std::vector<std::filesystem::path> mPresets;
 };
 
