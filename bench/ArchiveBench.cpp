@@ -6,6 +6,8 @@
 //   PackViewsCommit100  views kept alive and a commit after every 100 files (the pack job's way)
 //   ListZip           the zip reader's listing of the packed archive
 //   UnpackZip         every entry extracted into a new folder
+//   StreamLargeEntry  one entry of TRX_BENCH_MB read in chunks (readEntryChunks): its peak RSS
+//                     stays far below the entry's size
 //
 // Each reports peak_rss_MB, the process's peak resident size so far: run one case per process
 // (--benchmark_filter=NAME) for its own peak. The files are made once per process, in the
@@ -14,11 +16,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "AM_FileArchiveDir.h"
 #include "AM_FileArchiveZip.h"
@@ -86,7 +90,7 @@ void packWithFileSources(const fs::path& archive) {
   auto writer = createWriter(kKindZip);
   writer->create(archive);
   for (const auto& entry : reader.entries()) {
-    if (!entry.crc)
+    if (entry.isFolder)
       writer->addDirectory(entry.name);
     else
       writer->addFile(entry.name, reader.baseFolder() / entry.name, false);
@@ -127,7 +131,7 @@ void BM_PackViewsCommit100(benchmark::State& state) {
     writer->create(archive);
     std::list<AM_FileView> alive;
     for (const auto& entry : reader.entries()) {
-      if (!entry.crc) {
+      if (entry.isFolder) {
         writer->addDirectory(entry.name);
         continue;
       }
@@ -159,13 +163,48 @@ void BM_UnpackZip(benchmark::State& state) {
     reader.open(workload().archive, false, keepEverything());
     for (const auto& entry : reader.entries()) {
       const auto target = *confinedTarget(out, entry.name.string());
-      if (entry.size == 0) {
+      if (entry.isFolder) {
         fs::create_directories(target);
       } else {
         fs::create_directories(target.parent_path());
         if (!reader.extractEntry(entry.name.string(), target)) std::abort();
       }
     }
+  }
+  reportPeak(state);
+}
+
+void BM_StreamLargeEntry(benchmark::State& state) {
+  const fs::path archive = workload().root / "large.zip";
+  if (!fs::exists(archive)) {
+    // One file of the workload's size, compressible like the rest, packed alone.
+    const fs::path file = workload().root / "large.bin";
+    {
+      std::ofstream out(file, std::ios::binary);
+      std::vector<char> chunk(1 << 20);
+      for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = char('a' + (i * 7 + i / 13) % 16);
+      for (std::uint64_t left = workload().bytes; left > 0;) {
+        const std::size_t count = std::size_t(std::min<std::uint64_t>(left, chunk.size()));
+        out.write(chunk.data(), std::streamsize(count));
+        left -= count;
+      }
+    }
+    auto writer = createWriter(kKindZip);
+    writer->create(archive);
+    writer->addFile("large.bin", file, false);
+    if (!writer->close()) std::abort();
+    fs::remove(file);
+  }
+  for (auto _ : state) {
+    ZIP::Reader reader;
+    reader.open(archive, false, keepEverything());
+    std::uint64_t total = 0;
+    if (!reader.readEntryChunks("large.bin", [&](const char*, std::size_t count) {
+          total += count;
+          return true;
+        }))
+      std::abort();
+    benchmark::DoNotOptimize(total);
   }
   reportPeak(state);
 }
@@ -177,3 +216,4 @@ BENCHMARK(BM_PackFileSources)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PackViewsCommit100)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListZip)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnpackZip)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StreamLargeEntry)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,6 +8,10 @@
 #
 # graphics/agg, the drawing back end on AGG, FreeType and libpng, may include graphics; the rest
 # of graphics includes neither its headers nor those of AGG, FreeType or libpng.
+#
+# view, the platform-neutral view framework, reads the engine's records and preference stores:
+# of the engine it includes only the headers of the parts base and preferences (never the engine
+# instance), and of graphics not the back end.
 cmake_minimum_required(VERSION 3.25)
 set(layer_rules
   "platform="
@@ -20,9 +24,11 @@ set(layer_rules
   "nks=platform foundation params"
   "presets=platform foundation nks"
   "graphics=platform foundation"
+  "editor=platform foundation params nks presets graphics view controls"
   "modules=platform foundation params script dsp nks engine"
   "product=platform foundation params script dsp nks engine modules"
   "sdk=platform foundation"
+  "view=platform foundation params graphics presets engine"
   "formats=platform foundation params script dsp nks engine modules product sdk"
 )
 set(engine_header_rules
@@ -112,6 +118,11 @@ foreach(file IN LISTS files)
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(graphics_base AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
+    elseif(layer STREQUAL "view" AND target MATCHES "^graphics/agg")
+      list(APPEND errors "src/${file} includes ${name} of graphics/agg")
+    elseif(layer STREQUAL "view" AND target_layer STREQUAL "engine" AND
+           NOT target MATCHES "^engine/(base|preferences)$")
+      list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(engine_part AND target_layer STREQUAL "engine")
       string(REGEX REPLACE "^engine/([^/]+).*" "\\1" target_part "${target}")
       if(NOT target_part STREQUAL engine_part AND NOT target_part IN_LIST part_allowed)

@@ -16,8 +16,8 @@ class MemoryReader final : public AM_FileArchive::Reader {
   bool open(const std::filesystem::path& path, bool, AM_FileArchive::Filter) override {
     setPath(path);
     clearEntries();
-    addEntry({"config.json", mBytes.size(), mBytes.size(), 0u, 0});
-    addEntry({"Presets/Trommelux/a.qvp", 1, 1, 0u, 1});
+    addEntry({"config.json", mBytes.size(), mBytes.size(), 0u, 0, false});
+    addEntry({"Presets/Trommelux/a.qvp", 1, 1, 0u, 1, false});
     loadConfig();
     return true;
   }
@@ -25,6 +25,9 @@ class MemoryReader final : public AM_FileArchive::Reader {
   std::optional<AM_FileView> readEntry(std::string_view name) override {
     if (name != "config.json") return std::nullopt;
     return AM_FileView::fromBuffer(std::vector<char>(mBytes.begin(), mBytes.end()));
+  }
+  bool readEntryChunks(std::string_view name, const AM_FileArchive::ChunkSink& sink) override {
+    return name == "config.json" && sink(mBytes.data(), mBytes.size());
   }
 
  private:

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!AM_FileArchive::isSafeEntryName(name)) std::abort();  // listed names are safe
       (void)map.mapPath(name, {"Trommelux"}, true);
       (void)reader.readEntry(name);
-      if (extracted++ < 4 && entry.size != 0) {
+      if (extracted++ < 4 && !entry.isFolder) {
         const auto target = AM_FileArchive::confinedTarget(out, name);
         if (!target || *target->lexically_relative(out).begin() == "..") std::abort();
         std::error_code ec;

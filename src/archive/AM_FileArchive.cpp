@@ -7,14 +7,16 @@
 #include <utf8cpp/utf8.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include "AM_DebugLog.h"
 #include "AM_FileArchiveDir.h"
 #include "AM_FileArchiveZip.h"
+#include "AM_FileOps.h"
 #include "AM_String.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +39,12 @@ std::vector<std::string> entryNameElements(std::string_view name) {
     }
   }
   return elements;
+}
+
+bool isHiddenEntryName(std::string_view name) {
+  const auto elements = entryNameElements(name);
+  return std::any_of(elements.begin(), elements.end(),
+                     [](const std::string& element) { return element.front() == '.'; });
 }
 
 bool isSafeEntryName(std::string_view name) {
@@ -64,16 +72,27 @@ std::optional<fs::path> confinedTarget(const fs::path& root, std::string_view en
   return target;
 }
 
-bool readFileChunks(const fs::path& path,
-                    const std::function<bool(const char*, std::size_t)>& sink) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> chunk(256 * 1024);
-  while (in) {
-    in.read(chunk.data(), std::streamsize(chunk.size()));
-    if (in.gcount() > 0 && !sink(chunk.data(), std::size_t(in.gcount()))) return false;
+bool readFileChunks(const fs::path& path, const ChunkSink& sink) {
+  constexpr std::size_t kChunkBytes = 256 * 1024;
+  // One buffer per thread for every file it reads: listing a folder of many small files must
+  // not allocate (and clear) a chunk per file.
+  thread_local const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
+  // O_NONBLOCK: a pipe without a writer is refused below instead of waiting at open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  while (ok) {
+    const ssize_t got = ::read(fd, chunk.get(), kChunkBytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    ok = sink(chunk.get(), std::size_t(got));
   }
-  return !in.bad();
+  ::close(fd);
+  return ok;
 }
 
 std::optional<std::uint32_t> fileCrc32(const fs::path& path) {
@@ -120,40 +139,33 @@ const Reader::Entry* Reader::findEntry(std::string_view name) const {
   return it == mIndex.end() ? nullptr : &mEntries[it->second];
 }
 
-bool Reader::extractEntry(std::string_view name, const fs::path& destination) {
-  auto view = readEntry(name);
-  return writeDestination(name, destination, [&](const auto& write) {
-    if (!view) return false;
-    return view->size() == 0 || write(view->data(), std::size_t(view->size()));
-  });
-}
+namespace {
 
-bool Reader::writeDestination(
-    std::string_view name, const fs::path& destination,
-    const std::function<bool(const std::function<bool(const char*, std::size_t)>&)>& produce) {
+// Writes a file atomically from chunks: the chunks go into a temporary file of our own beside
+// the destination, which then takes the destination's name only when nothing stands there.
+// produce(write) calls write(data, size) for every chunk and answers false on failure. Answers
+// the failure's text, or nothing on success.
+std::optional<std::string> writeDestination(std::string_view name, const fs::path& destination,
+                                            const std::function<bool(const ChunkSink&)>& produce) {
   std::error_code ec;
   // Anything standing there, a dangling link too, is kept; so is a path we cannot examine.
-  if (fs::symlink_status(destination, ec).type() != fs::file_type::not_found) {
-    setLastError(fmt::format("Destination file '{}' already exists.", destination.string()));
-    return false;
-  }
+  if (fs::symlink_status(destination, ec).type() != fs::file_type::not_found)
+    return fmt::format("Destination file '{}' already exists.", destination.string());
   const fs::path parent = destination.parent_path();
-  if (!fs::is_directory(parent.empty() ? fs::path(".") : parent, ec)) {
-    setLastError(fmt::format("Destination parent directory '{}' does not exist.", parent.string()));
-    return false;
-  }
+  if (!fs::is_directory(parent.empty() ? fs::path(".") : parent, ec))
+    return fmt::format("Destination parent directory '{}' does not exist.", parent.string());
   // A hidden name of its own beside the destination, never one a leftover could block.
   std::string pattern =
       (parent / ("." + destination.filename().string().substr(0, 200) + ".XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  const fs::path temporary = pattern;
-  if (fd >= 0) ::fchmod(fd, 0644);
   if (fd < 0) {
-    setLastError(std::strerror(errno));
+    const std::string text = std::strerror(errno);
     logLine(fmt::format("ERROR: Could not open file for writing at '{}' - {}", destination.string(),
-                        lastError()));
-    return false;
+                        text));
+    return text;
   }
+  ::fchmod(fd, 0644);
+  const fs::path temporary = pattern;
   std::string failure;
   const auto write = [&](const char* data, std::size_t size) {
     while (size > 0) {
@@ -175,25 +187,53 @@ bool Reader::writeDestination(
     ok = false;
     failure = fmt::format("close failed - {}", std::strerror(errno));
   }
-  // A hard link gives the file its name only when nothing stands there: never overwrites.
-  if (ok && ::link(temporary.c_str(), destination.c_str()) != 0) {
-    // File systems without hard links: rename after one more look (a narrow window only).
-    if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK) &&
-        fs::symlink_status(destination, ec).type() == fs::file_type::not_found &&
-        ::rename(temporary.c_str(), destination.c_str()) == 0)
-      return true;
-    ok = false;
-    failure = errno == EEXIST
-                  ? fmt::format("Destination file '{}' already exists.", destination.string())
-                  : fmt::format("could not name the file - {}", std::strerror(errno));
+  if (ok) {
+    if (const std::error_code named = AM_Platform::renameNoReplace(temporary, destination)) {
+      ok = false;
+      failure = named == std::errc::file_exists
+                    ? fmt::format("Destination file '{}' already exists.", destination.string())
+                    : fmt::format("could not name the file - {}", named.message());
+    }
   }
+  if (ok) return std::nullopt;
   ::unlink(temporary.c_str());
-  if (!ok) {
-    setLastError(failure);
-    logLine(fmt::format("ERROR: Could not extract {} to '{}' - {}", std::string(name),
-                        destination.string(), failure));
+  logLine(fmt::format("ERROR: Could not extract {} to '{}' - {}", std::string(name),
+                      destination.string(), failure));
+  return failure;
+}
+
+}  // namespace
+
+bool Reader::extractEntry(std::string_view name, const fs::path& destination) {
+  const auto failure = writeDestination(
+      name, destination, [&](const ChunkSink& write) { return readEntryChunks(name, write); });
+  if (failure) setLastError(*failure);
+  return !failure;
+}
+
+std::optional<std::string> checkUnpackRoom(const Reader& reader, const fs::path& destination,
+                                           std::uint64_t mostBytes, std::uint64_t reserveBytes) {
+  std::uint64_t total = 0;
+  for (const auto& entry : reader.entries()) {
+    if (entry.isFolder) continue;
+    // total stays at most mostBytes, so neither side can wrap whatever the archive declares.
+    if (entry.size > mostBytes - total)
+      return fmt::format("the entries of {} unpack to more than the {} bytes an archive may hold",
+                         reader.path().string(), mostBytes);
+    total += entry.size;
   }
-  return ok;
+  fs::path existing = destination.empty() ? fs::path(".") : destination;
+  std::error_code ec;
+  while (!fs::exists(existing, ec) && existing.has_parent_path() &&
+         existing.parent_path() != existing)
+    existing = existing.parent_path();
+  const fs::space_info space = fs::space(existing, ec);
+  if (ec)
+    return fmt::format("the free space at {} is unknown - {}", existing.string(), ec.message());
+  if (space.available < reserveBytes || total > space.available - reserveBytes)
+    return fmt::format("the entries of {} need {} bytes, but {} has only {} bytes free",
+                       reader.path().string(), total, existing.string(), space.available);
+  return std::nullopt;
 }
 
 // ---- Factories -----------------------------------------------------------------------------

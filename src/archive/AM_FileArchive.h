@@ -13,7 +13,9 @@
 // Entry names come from outside: a name that could leave the folder it is unpacked into (a ".."
 // element, an absolute name, a drive letter, a NUL byte, bytes that are not UTF-8) is never listed,
 // never read and never written (isSafeEntryName). Jobs join names to folders only through
-// confinedTarget.
+// confinedTarget. Sizes come from outside too: one entry unpacks to at most kMaxEntryBytes, and
+// before an unpack writes anything checkUnpackRoom holds the total against kMaxArchiveBytes and
+// the free space. Large entries are streamed (readEntryChunks, extractEntry), never held whole.
 //
 // Failures answer false, nothing or null and write one line to the debug log; they are not
 // thrown. File-system errors of the folder walk and of status queries, and a filter that holds
@@ -56,6 +58,10 @@ inline constexpr const char* kExtensionLocale = ".qorv-locale";
 // longer) is refused: no sound-set file is that big, and it bounds what a crafted archive can
 // make us allocate or write.
 inline constexpr std::uint64_t kMaxEntryBytes = 1024ull * 1024 * 1024;
+// The most bytes all entries of one archive may unpack to together (checkUnpackRoom).
+inline constexpr std::uint64_t kMaxArchiveBytes = 16ull * 1024 * 1024 * 1024;
+// The free space an unpack leaves on its file system at the least (checkUnpackRoom).
+inline constexpr std::uint64_t kUnpackReserveBytes = 64ull * 1024 * 1024;
 
 // Takes an entry's path and answers true to leave the entry out of the listing.
 using Filter = std::function<bool(const std::filesystem::path&)>;
@@ -76,27 +82,36 @@ std::optional<std::filesystem::path> confinedTarget(const std::filesystem::path&
 // separate elements, empty elements are ignored, bytes compared exactly.
 bool sameEntryName(std::string_view first, std::string_view second);
 
-// [any] Reads a file in chunks of at most 256 KiB and hands each to sink; false when the file
-// cannot be opened or read or sink answers false. Memory stays at one chunk whatever the file's
-// size.
-bool readFileChunks(const std::filesystem::path& path,
-                    const std::function<bool(const char*, std::size_t)>& sink);
+// Takes the bytes of an entry or a file, one chunk at a time; answers false to stop.
+using ChunkSink = std::function<bool(const char*, std::size_t)>;
+
+// [any] Reads a regular file (links followed) in chunks of at most 256 KiB and hands each to
+// sink; false when the path is no regular file, cannot be read, or sink answers false. A pipe
+// or device is refused without waiting for it. Each thread reuses one buffer for all its
+// files, so memory stays at one chunk whatever the number or size of the files.
+bool readFileChunks(const std::filesystem::path& path, const ChunkSink& sink);
 // [any] The CRC-32 (zlib) of a file's bytes, or nothing when it cannot be read.
 std::optional<std::uint32_t> fileCrc32(const std::filesystem::path& path);
 
 // The elements of an entry name, split at "/" and "\", empty elements left out.
 std::vector<std::string> entryNameElements(std::string_view name);
 
+// [any] True for a name with an element that begins with "." (a .DS_Store file, anything below a
+// .git folder): packs leave such entries out.
+bool isHiddenEntryName(std::string_view name);
+
 // ---- Reader --------------------------------------------------------------------------------
 
 class Reader : public AM_UserDataMixIn {
  public:
+  // A folder is told by isFolder, never by its size: an empty file is a file of size 0.
   struct Entry {
     std::filesystem::path name;        // relative path; folders without a trailing separator
     std::uint64_t size = 0;            // 0 for a folder
     std::uint64_t compressedSize = 0;  // equal to size for a folder reader
-    std::optional<std::uint32_t> crc;  // CRC-32 of the bytes; absent for a folder
+    std::optional<std::uint32_t> crc;  // CRC-32 of the bytes; absent for a folder reader's folder
     std::uint64_t archiveIndex = 0;    // zip reader: the archive's index of the entry
+    bool isFolder = false;             // folder reader: a folder; zip: a name ending in "/" or "\"
   };
 
   ~Reader() override = default;
@@ -112,13 +127,20 @@ class Reader : public AM_UserDataMixIn {
   // The first entry whose name is the same path as name (sameEntryName), or null.
   const Entry* findEntry(std::string_view name) const;
 
-  // [any] The bytes of an entry, or nothing (logged).
+  // [any] The bytes of an entry in one view, or nothing (logged). A view holds the whole entry
+  // in memory, so entries larger than AM_FileView::kMaxFileSize are refused here: large entries
+  // are read with readEntryChunks or extractEntry.
   virtual std::optional<AM_FileView> readEntry(std::string_view name) = 0;
+  // [any] Hands an entry's bytes to sink in chunks of at most 256 KiB; memory stays at one chunk
+  // whatever the entry's size. False (logged) when the entry cannot be read, holds other than
+  // its listed size, or sink answers false.
+  virtual bool readEntryChunks(std::string_view name, const ChunkSink& sink) = 0;
   // [any] Writes an entry to a destination file that must not exist yet, inside a folder that
-  // exists. False, with lastError() set, when it cannot; a failure leaves no file behind.
+  // exists, streaming it (readEntryChunks). False, with lastError() set, when it cannot; a
+  // failure leaves no file behind.
   virtual bool extractEntry(std::string_view name, const std::filesystem::path& destination);
 
-  // The text of the last failed extraction; empty until one fails.
+  // The text of the last failed open or extraction; empty until one fails.
   const std::string& lastError() const { return mLastError; }
 
   // Sound-set description (AM_SoundSetConfig.cpp).
@@ -135,12 +157,6 @@ class Reader : public AM_UserDataMixIn {
   void clearEntries();
   void addEntry(Entry entry);
   void setLastError(std::string text) { mLastError = std::move(text); }
-  // Writes a file atomically from chunks: the chunks go into a temporary file beside the
-  // destination, which then takes the destination's name only when nothing stands there.
-  // produce(write) calls write(data, size) for every chunk and answers false on failure.
-  bool writeDestination(
-      std::string_view name, const std::filesystem::path& destination,
-      const std::function<bool(const std::function<bool(const char*, std::size_t)>&)>& produce);
 
  private:
   std::filesystem::path mPath;
@@ -148,6 +164,16 @@ class Reader : public AM_UserDataMixIn {
   std::unordered_map<std::string, std::size_t> mIndex;  // joined elements -> first entry
   std::string mLastError;
 };
+
+// [any] Nothing when the entries of an opened reader can be unpacked below destination: their
+// sizes add up to at most mostBytes, and writing them leaves at least reserveBytes free on the
+// file system of destination (or of its nearest existing parent folder). Otherwise the reason, to
+// report before anything is written. A zip reader's sizes are a true bound: an entry whose
+// stream holds more than its listed size is refused while it is read.
+std::optional<std::string> checkUnpackRoom(const Reader& reader,
+                                           const std::filesystem::path& destination,
+                                           std::uint64_t mostBytes = kMaxArchiveBytes,
+                                           std::uint64_t reserveBytes = kUnpackReserveBytes);
 
 // ---- Writer --------------------------------------------------------------------------------
 

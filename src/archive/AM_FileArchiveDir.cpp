@@ -23,9 +23,11 @@ bool Reader::open(const fs::path& path, bool withTopFolder, Filter filter) {
   setPath(path);
   const fs::path folder = withoutTrailingSeparator(path);
   mBase = withTopFolder ? withoutTrailingSeparator(folder.parent_path()) : folder;
-  if (withTopFolder) addEntry({folder.lexically_relative(mBase), 0, 0, std::nullopt, 0});
-
   std::error_code ec;
+  mRealFolder = fs::canonical(folder, ec);
+  if (withTopFolder)
+    addEntry({folder.lexically_relative(mBase), 0, 0, std::nullopt, 0, /*isFolder=*/true});
+
   fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
   if (!ec) {
     for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -37,10 +39,10 @@ bool Reader::open(const fs::path& path, bool withTopFolder, Filter filter) {
         const fs::file_status status = it->status();  // follows file links, as a user expects
         fs::path name = full.lexically_relative(mBase);
         if (fs::is_directory(status)) {
-          addEntry({withoutTrailingSeparator(name), 0, 0, std::nullopt, 0});
+          addEntry({withoutTrailingSeparator(name), 0, 0, std::nullopt, 0, /*isFolder=*/true});
         } else if (fs::is_regular_file(status)) {
           const std::uint64_t size = fs::file_size(full);
-          addEntry({name, size, size, fileCrc32(full).value_or(0), 0});
+          addEntry({name, size, size, fileCrc32(full).value_or(0), 0, /*isFolder=*/false});
         }
       }
     }
@@ -61,11 +63,19 @@ std::optional<AM_FileView> Reader::readEntry(std::string_view name) {
   return AM_FileView::open(*file);
 }
 
-bool Reader::extractEntry(std::string_view name, const fs::path& destination) {
-  const auto source = confinedTarget(mBase, name);
-  return writeDestination(name, destination, [&](const auto& write) {
-    return source && readFileChunks(*source, write);
-  });
+bool Reader::readEntryChunks(std::string_view name, const ChunkSink& sink) {
+  const auto file = confinedTarget(mBase, name);
+  return file && readFileChunks(*file, sink);
+}
+
+bool Reader::leadsOutside(const Entry& entry) const {
+  const fs::path full = mBase / entry.name;
+  std::error_code ec;
+  if (!fs::is_symlink(full, ec)) return false;
+  const fs::path end = fs::canonical(full, ec);
+  if (ec || mRealFolder.empty()) return true;
+  const auto relative = end.lexically_relative(mRealFolder);
+  return relative.empty() || *relative.begin() == "..";
 }
 
 }  // namespace AM_FileArchive::DIR

@@ -19,14 +19,18 @@ class Reader final : public AM_FileArchive::Reader {
   // The file below the base folder (any file there, listed or not); an empty view when it
   // cannot be read, nothing for a name that would leave the base folder.
   std::optional<AM_FileView> readEntry(std::string_view name) override;
-  // Copies the file below the base folder to the destination, which must not exist; a failed
-  // copy leaves no file.
-  bool extractEntry(std::string_view name, const std::filesystem::path& destination) override;
+  // The bytes of the file below the base folder, as readEntry finds it.
+  bool readEntryChunks(std::string_view name, const ChunkSink& sink) override;
+
+  // [any] True when the entry is a symbolic link whose end lies outside the opened folder or
+  // cannot be found: its bytes are not the folder's own (a pack must not copy them).
+  bool leadsOutside(const Entry& entry) const;
 
   const std::filesystem::path& baseFolder() const { return mBase; }
 
  private:
   std::filesystem::path mBase;
+  std::filesystem::path mRealFolder;  // the opened folder with every link resolved
 };
 
 }  // namespace AM_FileArchive::DIR

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "AM_FileOps.h"
 #include "AM_String.h"
+#include "AM_ZipDataSpans.h"
 
 namespace fs = std::filesystem;
 
@@ -60,9 +62,18 @@ bool Reader::open(const fs::path& path, bool, Filter filter) {
   if (mArchive) close();
   clearEntries();
   clearPath();
+  mArchivePath = path;
+  setLastError({});
   // Read-only: a reader never changes the file, and a read-only file can still be listed.
   mArchive = openZipArchive(path, ZIP_RDONLY);
   if (!mArchive) return false;
+  if (const auto shared = findSharedData(path, mArchive)) {
+    setLastError(*shared);
+    logLine(fmt::format("ERROR: zip archive `{}' is refused - {}.", path.string(), *shared));
+    zip_discard(mArchive);
+    mArchive = nullptr;
+    return false;
+  }
   setPath(path);
   const zip_int64_t count = zip_get_num_entries(mArchive, 0);
   for (zip_int64_t index = 0; index < count; ++index) {
@@ -79,9 +90,19 @@ bool Reader::open(const fs::path& path, bool, Filter filter) {
     if (filter(AM_STD::utf8ToPath(stored))) continue;
     std::string name = stored;
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (stat.size == 0 && name.size() > 1 && name.back() == '/') name.pop_back();
+    // Zip tools mark a folder by the trailing separator of its name, whatever its size.
+    const bool isFolder = name.size() > 1 && name.back() == '/';
+    if (isFolder) name.pop_back();
+    // Unpacked, the second of two entries of one path would meet the first: a file "Presets"
+    // and a folder "Presets/", or one file twice.
+    if (findEntry(name)) {
+      logLine(fmt::format(
+          "ERROR: entry {} of zip archive `{}' names the same path as an earlier entry; left out.",
+          stored, path.string()));
+      continue;
+    }
     addEntry({AM_STD::utf8ToPath(name), stat.size, stat.comp_size, std::uint32_t(stat.crc),
-              zip_uint64_t(index)});
+              zip_uint64_t(index), isFolder});
   }
   loadConfig();
   return true;
@@ -96,21 +117,26 @@ bool Reader::close() {
   return true;
 }
 
-bool Reader::streamEntry(const Entry& entry,
-                         const std::function<bool(const char*, std::size_t)>& sink) {
+bool Reader::streamEntry(const Entry& entry, const ChunkSink& sink) {
   const std::string name = entry.name.string();
+  const std::string archive = mArchivePath.string();
+  if (!mArchive) {
+    logLine(fmt::format("ERROR: Can't open file {} in zip archive `{}' - the archive is closed.",
+                        name, archive));
+    return false;
+  }
   if (entry.size > kMaxEntryBytes) {
     logLine(fmt::format(
         "ERROR: file {} in zip archive `{}' declares {} bytes, more than the {} an entry may have.",
-        name, path().string(), entry.size, kMaxEntryBytes));
+        name, archive, entry.size, kMaxEntryBytes));
     return false;
   }
-  zip_file_t* file = mArchive ? zip_fopen_index(mArchive, entry.archiveIndex, 0) : nullptr;
+  zip_file_t* file = zip_fopen_index(mArchive, entry.archiveIndex, 0);
   if (!file) {
-    logLine(fmt::format("ERROR: Can't open file {} in zip archive `{}'", name, path().string()));
+    logLine(fmt::format("ERROR: Can't open file {} in zip archive `{}'", name, archive));
     return false;
   }
-  std::vector<char> chunk(std::min<std::uint64_t>(kChunk, entry.size + 1));
+  thread_local std::vector<char> chunk(kChunk);
   std::uint64_t total = 0;
   bool ok = true;
   for (;;) {
@@ -119,14 +145,21 @@ bool Reader::streamEntry(const Entry& entry,
     if (want == 0) break;
     const zip_int64_t got = zip_fread(file, chunk.data(), want);
     if (got < 0) {
-      logLine(fmt::format("ERROR: while loading file {} in zip archive `{}': {}.", name,
-                          path().string(), zip_file_strerror(file)));
+      logLine(fmt::format("ERROR: while loading file {} in zip archive `{}': {}.", name, archive,
+                          zip_file_strerror(file)));
       ok = false;
       break;
     }
     if (got == 0) break;
     total += std::uint64_t(got);
-    if (total > entry.size) break;
+    if (total > entry.size) {
+      logLine(fmt::format(
+          "ERROR: while loading file {} in zip archive `{}'. Decompressed data runs past the "
+          "expected {} bytes.",
+          name, archive, entry.size));
+      ok = false;
+      break;
+    }
     if (!sink(chunk.data(), std::size_t(got))) {
       ok = false;
       break;
@@ -136,14 +169,14 @@ bool Reader::streamEntry(const Entry& entry,
     logLine(fmt::format(
         "ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but "
         "expected {}.",
-        name, path().string(), total, entry.size));
+        name, archive, total, entry.size));
     ok = false;
   }
   if (const int closeError = zip_fclose(file); closeError != 0 && ok) {
     zip_error_t error;
     zip_error_init_with_code(&error, closeError);
-    logLine(fmt::format("ERROR: while closing file {} in zip archive `{}': {}.", name,
-                        path().string(), errorText(&error)));
+    logLine(fmt::format("ERROR: while closing file {} in zip archive `{}': {}.", name, archive,
+                        errorText(&error)));
     zip_error_fini(&error);
   }
   return ok;
@@ -152,28 +185,36 @@ bool Reader::streamEntry(const Entry& entry,
 std::optional<AM_FileView> Reader::readEntry(std::string_view name) {
   const Entry* entry = findEntry(name);
   if (!entry) return std::nullopt;
+  // Larger than an entry may be at all: streamEntry refuses it with its own line.
+  if (entry->size > AM_FileView::kMaxFileSize && entry->size <= kMaxEntryBytes) {
+    logLine(fmt::format(
+        "ERROR: file {} in zip archive `{}' holds {} bytes, more than the {} one "
+        "view may hold; it is read in chunks only.",
+        std::string(name), mArchivePath.string(), entry->size, AM_FileView::kMaxFileSize));
+    return std::nullopt;
+  }
   std::vector<char> bytes;
-  // Grown as the bytes arrive, never reserved from the declared size alone: a header may lie.
+  // The listed size is all that streamEntry ever delivers: one allocation, no growing copies.
+  if (entry->size <= AM_FileView::kMaxFileSize) bytes.reserve(std::size_t(entry->size));
   const bool ok = streamEntry(*entry, [&](const char* data, std::size_t size) {
     bytes.insert(bytes.end(), data, data + size);
     return true;
   });
   if (!ok) return std::nullopt;
-  bytes.shrink_to_fit();
   return AM_FileView::fromBuffer(std::move(bytes));
 }
 
-bool Reader::extractEntry(std::string_view name, const fs::path& destination) {
+bool Reader::readEntryChunks(std::string_view name, const ChunkSink& sink) {
   const Entry* entry = findEntry(name);
-  return writeDestination(name, destination,
-                          [&](const auto& write) { return entry && streamEntry(*entry, write); });
+  return entry && streamEntry(*entry, sink);
 }
 
 // ---- Writer --------------------------------------------------------------------------------
 
 Writer::~Writer() {
   // A failed write keeps the handle; it must still be released.
-  if (mArchive && !close()) zip_discard(mArchive);
+  if (mArchive && !close()) discard();
+  release();
 }
 
 bool Writer::create(const fs::path& path) {
@@ -185,13 +226,18 @@ bool Writer::create(const fs::path& path) {
     logLine(fmt::format("ERROR: Archive {} already exists.", path.string()));
     return false;
   }
-  // The file is only written at the first commit or close; a folder that is not there would
-  // fail only then, after all the additions.
+  // libzip writes into a file of its own beside the archive and renames it over the archive's
+  // path: given the target, it would replace whatever stood there by then. It gets a path in a
+  // private folder instead; the target is claimed without replacing at close.
   std::error_code ec;
-  const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  if (fs::is_directory(parent, ec)) mArchive = openZipArchive(path, ZIP_CREATE | ZIP_EXCL);
+  if (const auto folder = AM_Platform::makePrivateFolderBeside(path, ec)) {
+    mFolder = *folder;
+    mTemporary = mFolder / (path.filename().empty() ? fs::path("archive") : path.filename());
+    mArchive = openZipArchive(mTemporary, ZIP_CREATE | ZIP_EXCL);
+  }
   if (!mArchive) {
     logLine(fmt::format("ERROR: Could not create archive at {}.", path.string()));
+    release();
     return false;
   }
   setPath(path);
@@ -218,28 +264,56 @@ void Writer::registerCallbacks() {
 }
 
 void Writer::discard() {
-  if (!mArchive) return;
-  zip_discard(mArchive);
+  if (mArchive) zip_discard(mArchive);
   mArchive = nullptr;
+  release();
+}
+
+void Writer::release() {
+  std::error_code ec;
+  if (!mFolder.empty()) fs::remove_all(mFolder, ec);
+  mFolder.clear();
+  mTemporary.clear();
   clearPath();
 }
 
 bool Writer::writeArchive() {
   if (zip_close(mArchive) != 0) {
-    logLine(fmt::format("ERROR: Can't close zip archive `{}' - {}", path().string(),
-                        archiveErrorText(mArchive)));
+    // A write that the caller cancelled did what was asked: no error.
+    if (zip_error_code_zip(zip_get_error(mArchive)) == ZIP_ER_CANCELLED)
+      logLine(fmt::format("zip archive `{}' not written: cancelled.", path().string()));
+    else
+      logLine(fmt::format("ERROR: Can't close zip archive `{}' - {}", path().string(),
+                          archiveErrorText(mArchive)));
     return false;
   }
   mArchive = nullptr;
   return true;
 }
 
+bool Writer::publish() {
+  std::error_code ec;
+  // libzip writes no file for an archive without entries; there is nothing to name then.
+  if (fs::symlink_status(mTemporary, ec).type() == fs::file_type::not_found) return true;
+  const std::error_code named = AM_Platform::renameNoReplace(mTemporary, path());
+  if (!named) return true;
+  if (named == std::errc::file_exists)
+    logLine(
+        fmt::format("ERROR: Archive {} already exists: it appeared while the archive was "
+                    "written and is left as it is.",
+                    path().string()));
+  else
+    logLine(fmt::format("ERROR: Could not create archive at {} - {}.", path().string(),
+                        named.message()));
+  return false;
+}
+
 bool Writer::commit() {
   if (!mArchive || !writeArchive()) return false;
-  mArchive = openZipArchive(path(), ZIP_CREATE | ZIP_CHECKCONS);
+  mArchive = openZipArchive(mTemporary, ZIP_CREATE | ZIP_CHECKCONS);
   if (!mArchive) {
     logLine(fmt::format("ERROR: Could not create archive at {}.", path().string()));
-    clearPath();
+    release();
     return false;
   }
   registerCallbacks();
@@ -248,8 +322,9 @@ bool Writer::commit() {
 
 bool Writer::close() {
   if (!mArchive || !writeArchive()) return false;
-  clearPath();
-  return true;
+  const bool published = publish();
+  release();
+  return published;
 }
 
 bool Writer::addSource(const fs::path& name, zip_source_t* source, bool overwrite) {

@@ -154,8 +154,7 @@ bool isSkippedPackPath(const fs::path& path) {
   if (path.extension() == ".json") return true;
   const auto elements = entryNameElements(path.native());
   if (!elements.empty() && elements.front() == "__MACOSX") return true;
-  return std::any_of(elements.begin(), elements.end(),
-                     [](const std::string& element) { return element.front() == '.'; });
+  return isHiddenEntryName(path.native());
 }
 
 bool shouldInstallNks(const Reader& reader, const FolderMap& folderMap,
@@ -196,7 +195,7 @@ InstallPlan planInstall(const Reader& reader, bool quiet, const FolderMap& folde
     const fs::path target = item.target();
     std::error_code ec;
     const bool exists = fs::symlink_status(target, ec).type() != fs::file_type::not_found;
-    if (entry.size == 0) {
+    if (entry.isFolder) {
       if (exists) {
         detail(fmt::format("nothing to do for {} - directory already exists.", name));
       } else {

@@ -43,6 +43,26 @@ void logMissing(const Reader& reader, const char* key) {
 // Values that become file names.
 bool namesAFile(std::string_view key) { return key == ConfigKey::kTitle; }
 
+// An int is what the receipts and callers keep; a larger number would be cut to another one.
+// Reading and the verify check both ask this, so that a value passes both or neither.
+bool fitsInt(const json& value) {
+  return value.is_number_unsigned()
+             ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+             : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                   value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+}
+
+// The parser quotes the token it failed on, which may be a number of thousands of digits: a
+// message keeps its first 200 bytes (whole UTF-8 characters).
+std::string shortened(std::string text) {
+  constexpr std::size_t kMost = 200;
+  if (text.size() <= kMost) return text;
+  std::size_t cut = kMost;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+  text.resize(cut);
+  return text + "...";
+}
+
 json parseDescription(const AM_FileView& view) {
   if (view.size() > kMaxConfigBytes)
     throw std::length_error(
@@ -107,7 +127,7 @@ bool Reader::loadConfig() {
     configReadSoundSet(config, *this);
     return true;
   } catch (const std::exception& e) {
-    logLine(fmt::format("Error: config file malformed - {}", e.what()));
+    logLine(fmt::format("Error: config file malformed - {}", shortened(e.what())));
     return false;
   }
 }
@@ -190,13 +210,7 @@ void configGetInteger(const json& config, Reader& reader, const char* key) {
                         pathText(reader), key));
     return;
   }
-  // An int is what the receipts and callers keep; a larger number would be cut to another one.
-  const bool fits =
-      value.is_number_unsigned()
-          ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
-          : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                value.get<std::int64_t>() <= std::numeric_limits<int>::max();
-  if (!fits) {
+  if (!fitsInt(value)) {
     logLine(fmt::format("Error: config file of {} key '{}' value {} is out of range.",
                         pathText(reader), key, value.dump()));
     return;
@@ -241,7 +255,7 @@ void Reader::verifyConfig(ConfigReport& report) {
     configCheckString(config, report, ConfigKey::kDescription, false);
     configCheckInteger(config, report, ConfigKey::kRevision);
   } catch (const std::exception& e) {
-    report.errors.push_back(fmt::format("config: file malformed: '{}'", e.what()));
+    report.errors.push_back(fmt::format("config: file malformed: '{}'", shortened(e.what())));
   }
 }
 
@@ -357,6 +371,11 @@ bool configCheckInteger(const json& config, ConfigReport& report, const char* ke
   const json* value = presentOrMissing(config, report, key);
   if (!value) return false;
   if (!value->is_number_integer()) return wrongType(report, key, "integer");
+  if (!fitsInt(*value)) {
+    report.errors.push_back(
+        fmt::format("config: key '{}' value {} is out of range.", key, value->dump()));
+    return false;
+  }
   acceptedValue(report, key, value->dump());
   return true;
 }

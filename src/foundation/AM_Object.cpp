@@ -240,18 +240,30 @@ void AM_ObjectHost::add(AM_Object* object) {
     return;
   }
   mEntries[mCount] = Entry{object, object->mMessageMask};
+  object->mHostIndex = mCount;
   ++mCount;
 }
 
 void AM_ObjectHost::remove(AM_Object* object) {
-  for (std::int32_t index = 0; index < mCount; ++index) {
-    if (mEntries[index].object == object) {
-      --mCount;
-      mEntries[index] = mEntries[mCount];
-      mEntries[mCount] = Entry{nullptr, 0};
-      break;
+  // An object is in one table at most once (setHost leaves before it joins), so its recorded
+  // entry is its first; the search is the fallback for an index that does not match.
+  std::int32_t index = object->mHostIndex;
+  if (index < 0 || index >= mCount || mEntries[index].object != object) {
+    index = -1;
+    for (std::int32_t i = 0; i < mCount; ++i) {
+      if (mEntries[i].object == object) {
+        index = i;
+        break;
+      }
     }
   }
+  if (index >= 0) {
+    --mCount;
+    mEntries[index] = mEntries[mCount];
+    mEntries[mCount] = Entry{nullptr, 0};
+    if (index < mCount) mEntries[index].object->mHostIndex = index;
+  }
+  object->mHostIndex = -1;
   object->mHost = nullptr;
 }
 

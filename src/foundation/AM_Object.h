@@ -55,6 +55,9 @@ class AM_Object {
  protected:
   std::uint32_t mMessageMask = 0;
   AM_ObjectHost* mHost = nullptr;  // not owned; set exactly while registered
+  // The object's entry in its host's table (kept by the host), so that leaving costs the same
+  // however many objects the host holds: a whole editor's tree leaves one object at a time.
+  std::int32_t mHostIndex = -1;
 
   friend class AM_ObjectHost;
 };
@@ -157,7 +160,8 @@ class AM_ObjectHost {
   // refuses: the registration is logged and the object's host link cleared.
   virtual void add(AM_Object* object);
   // Removes the first entry of the object, moving the last entry into its place, and clears the
-  // object's host link (also when the object was not registered).
+  // object's host link (also when the object was not registered). Constant time: the object
+  // knows its entry.
   virtual void remove(AM_Object* object);
   // Delivers receive(sender, code, argument, data) in table order to every registered object
   // other than the sender: all of them for mask 0, otherwise those whose registered mask shares

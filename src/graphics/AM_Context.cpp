@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "AM_DebugLog.h"
 #include "AM_MemoryRecord.h"
@@ -26,11 +27,17 @@ void AM_Context::attachBuffer(std::uint8_t* pixels, std::int32_t width, std::int
   mHeight = pixels ? height : 0;
 }
 
+bool AM_Context::acceptsSize(std::int32_t width, std::int32_t height) {
+  if (width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
+      std::int64_t(width) * height <= kMaxPixels)
+    return true;
+  AM_STD::debugPrintf("ALERT: context size %d x %d refused (at most %d a side, %lld pixels)", width,
+                      height, kMaxSide, static_cast<long long>(kMaxPixels));
+  return false;
+}
+
 void AM_Context::resize(std::int32_t width, std::int32_t height) {
-  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) {
-    AM_STD::debugPrintf("ALERT: context size %d x %d refused", width, height);
-    return;
-  }
+  if (!acceptsSize(width, height)) return;
   mClip = {0.0f, 0.0f, float(width), float(height)};
   const std::int64_t oldArea = std::int64_t(mHeight) * mStride;
   const std::int64_t newArea = std::int64_t(width) * height;
@@ -43,7 +50,13 @@ void AM_Context::resize(std::int32_t width, std::int32_t height) {
   mOwnsBuffer = false;
   if (newArea == 0) return;
   const std::uint64_t bytes = std::uint64_t(newArea) * 4;
-  mBuffer = static_cast<std::uint8_t*>(AM_TRACKED_ALLOC(bytes));
+  try {
+    mBuffer = static_cast<std::uint8_t*>(AM_TRACKED_ALLOC(bytes));
+  } catch (const char*) {
+    // The tracked allocator reports and throws its text; callers get the standard type.
+    mWidth = mHeight = mStride = 0;
+    throw std::bad_alloc();
+  }
   mOwnsBuffer = true;
   std::memset(mBuffer, 0, bytes);
 }

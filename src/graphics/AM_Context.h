@@ -28,7 +28,10 @@
 //
 // Limits: none that a caller can overrun. Clip pushes nest to any depth, the point scratch and
 // the rasteriser's tables grow (outside the per-pixel loops) for polygons of any size and rows
-// of any width, list indexes are checked. Buffers are limited to kMaxSide pixels per side.
+// of any width, list indexes are checked. Buffers, of this context and of every back end, are
+// limited to kMaxSide pixels a side and kMaxPixels in all (256 MB): a larger size is refused with
+// a log line and the context keeps the buffer it has. When memory for an allowed size cannot be
+// had, std::bad_alloc is thrown.
 //
 // Thread: [editor]. A context has no lock and is used by one thread at a time; its rasteriser
 // tables are its own, so different contexts may draw on different threads.
@@ -52,6 +55,7 @@ class AM_Context {
   static constexpr std::int32_t kScratchPoints = 4096 + 8196;
   static constexpr std::int32_t kTextScratchSize = 256;
   static constexpr std::int32_t kMaxSide = 32768;
+  static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
   // The line store of gaussianBlur, in pixels.
   static constexpr std::int32_t kBlurLine = 4096;
   // Text alignment of drawText.
@@ -69,9 +73,12 @@ class AM_Context {
   virtual void beginDraw() {}
   virtual void noOpHook() {}
   // Clip becomes (0, 0, width, height); the buffer is replaced (zeroed) only when the new area is
-  // larger than the old one, otherwise kept with its contents. Sides beyond kMaxSide (or below 0)
-  // are refused and logged.
+  // larger than the old one, otherwise kept with its contents. A size acceptsSize refuses
+  // changes nothing.
   virtual void resize(std::int32_t width, std::int32_t height);
+  // [any] True for sides of 0 .. kMaxSide and at most kMaxPixels in all; otherwise logs
+  // "ALERT: context size <w> x <h> refused" and answers false.
+  static bool acceptsSize(std::int32_t width, std::int32_t height);
   virtual void setOrigin(float x, float y);
   // Copies a rectangle to the screen in back ends that have one.
   virtual void presentRect(const AM_Rect& /*rect*/, bool /*skipCheck*/) {}
@@ -117,7 +124,8 @@ class AM_Context {
   virtual void strokeRect(const AM_Rect& rect, float width);
   virtual void fillRect(const AM_Rect& rect);
   virtual void reservedPrimitive() {}
-  // Ring sector between the radii, angles in degrees clockwise from the top.
+  // Ring sector between the radii, angles in degrees clockwise from the top; a span beyond one
+  // turn covers one turn.
   virtual void fillRing(AM_Point centre, float innerRadius, float outerRadius, float startDegrees,
                         float endDegrees);
   virtual void strokeCircle(AM_Point centre, float radius, float width);
@@ -181,7 +189,8 @@ class AM_Context {
   // Whole-buffer filters (AM_ContextFilters.cpp). Each works in place on the width x height
   // premultiplied pixels, ignores origin, scale, clip, paint colour and composite mode, keeps no
   // state between calls (addNoise excepted) and does nothing without a buffer. Bytes are
-  // truncated, and limited to 0..255 wherever a result could leave that range.
+  // truncated, and limited wherever a result could leave its range: alpha to 0..255, colours to
+  // 0..alpha, so that the pixels stay premultiplied.
   //
   // v = trunc(alpha x 255): v < 1 clears, v > 254 leaves the pixels, otherwise every byte (alpha
   // too) becomes byte x v >> 8, sixteen bytes at a time.
@@ -219,7 +228,7 @@ class AM_Context {
   // from there on.
   virtual void gaussianBlur(float radius);
   // y = byte x (1 - s) - s x y over blue, green and red (rightward, leftward, downward, upward);
-  // the overshoot below 0 or above 255 is clipped.
+  // the overshoot below 0 or above the alpha is clipped.
   virtual void ringingFilter(float s);
   // Noise of a generator started from the seed: the same seed gives the same noise.
   virtual void addSeededNoise(float amount, float seed);

@@ -215,7 +215,14 @@ void AM_Context::fillPolygon(const AM_Point* points, std::int32_t count, AM_Path
     mPaint = &mEmbeddedPaint;
   }
   const bool alphaMode = mCompositeMode == kBlendAlpha;
-  const std::int32_t edges = mRaster.buildEdges(points, count, mScale, mOriginX, mOriginY, false);
+  const std::int32_t xLimit = std::max(0, std::min(mWidth, clip.right));
+  // Edges are cut to the rows that can be painted and to the columns up to xLimit (a column to
+  // spare on each side), so that far vertices cannot spoil the float arithmetic of the scan.
+  const AM_PolygonRasteriser::Window window{-1.0, double(std::max(clip.top, 0)),
+                                            double(xLimit) + 1.0,
+                                            double(std::min(clip.bottom, mHeight))};
+  const std::int32_t edges =
+      mRaster.buildEdges(points, count, mScale, mOriginX, mOriginY, false, window);
   if (edges == 0) {
     if (alphaMode) clear();  // nothing is inside: nothing is kept
     return;
@@ -229,7 +236,6 @@ void AM_Context::fillPolygon(const AM_Point* points, std::int32_t count, AM_Path
   }
 
   const float top = mRaster.minY(), bottom = mRaster.maxY();
-  const std::int32_t xLimit = std::max(0, std::min(mWidth, clip.right));
   std::int32_t yStart = truncToRange(std::floor(top), -1, mHeight + 1);
   std::int32_t yEnd = truncToRange(std::ceil(bottom), -1, mHeight + 1);
   yStart = std::max({yStart, clip.top, 0});
@@ -264,7 +270,12 @@ void AM_Context::fillPolygonByColumns(const AM_Point* points, std::int32_t count
     AM_STD::debugPrintf("PaintColour is NULL");
     mPaint = &mEmbeddedPaint;
   }
-  if (mRaster.buildEdges(points, count, mScale, mOriginX, mOriginY, true) == 0) return;
+  // Cut to the columns that can be painted and the rows up to yLimit (transposed).
+  const std::int32_t yLimit = std::max(0, std::min(mHeight, clip.bottom));
+  const AM_PolygonRasteriser::Window window{-1.0, double(std::max(clip.left, 0)),
+                                            double(yLimit) + 1.0,
+                                            double(std::min(clip.right, mWidth))};
+  if (mRaster.buildEdges(points, count, mScale, mOriginX, mOriginY, true, window) == 0) return;
   // Transposed: the rasteriser's y is the buffer's x.
   std::int32_t xStart = truncToRange(std::floor(mRaster.minY()), -1, mWidth + 1);
   std::int32_t xEnd = truncToRange(std::ceil(mRaster.maxY()), -1, mWidth + 1);
@@ -277,7 +288,7 @@ void AM_Context::fillPolygonByColumns(const AM_Point* points, std::int32_t count
   sink.stride = mStride;
   sink.transposed = true;
   sink.clipLow = clip.top;
-  sink.limit = std::max(0, std::min(mHeight, clip.bottom));
+  sink.limit = yLimit;
   sink.lineLength = mHeight;
   sink.mode = mCompositeMode;
   sink.paint = mPaint;

@@ -24,6 +24,15 @@ std::uint32_t loadPixel(const std::uint8_t* p) {
 
 void storePixel(std::uint8_t* p, std::uint32_t word) { std::memcpy(p, &word, 4); }
 
+// The colour bytes of a pixel word limited to its alpha byte: a premultiplied colour above its
+// alpha would wrap round when composited.
+std::uint32_t withinAlpha(std::uint32_t word) {
+  const std::uint32_t a = word >> 24;
+  std::uint32_t out = word & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) out |= std::min((word >> shift) & 255u, a) << shift;
+  return out;
+}
+
 // The generator of the noise filters: two 32-bit words; each step gives a float 1 <= r < 2 whose
 // mantissa is the low 23 bits of d.
 struct NoiseGenerator {
@@ -116,20 +125,22 @@ void runPass(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std:
   }
 }
 
-// value += (byte - value) x k with k = k0 + i x dk at pixel i; the byte becomes the value.
+// value += (byte - value) x k with k = k0 + i x dk at pixel i; the byte becomes the value (a
+// strength outside 0..1 overshoots: colours stay within the alpha).
 auto smoothStep(float k0, float dk) {
   return [k0, dk](AM_Vec4& value, std::uint32_t word, std::int32_t i) {
     value += (unpackBytes(word) - value) * AM_Vec4(k0 + float(i) * dk);
-    return packBytesTruncated(value);
+    return withinAlpha(packBytesTruncated(value));
   };
 }
 
-// y = byte x (1 - s) - s x y on blue, green and red; alpha stays.
+// y = byte x (1 - s) - s x y on blue, green and red; alpha stays, and the colours, which ring
+// above and below the edges, stay within it.
 auto ringStep(float s) {
   return
       [keep = AM_Vec4(1.0f - s), back = AM_Vec4(-s)](AM_Vec4& y, std::uint32_t word, std::int32_t) {
         y = unpackBytes(word) * keep + y * back;
-        return (packBytesTruncated(y) & 0x00FFFFFFu) | (word & 0xFF000000u);
+        return withinAlpha((packBytesTruncated(y) & 0x00FFFFFFu) | (word & 0xFF000000u));
       };
 }
 
@@ -339,7 +350,7 @@ void AM_Context::addSeededNoise(float amount, float seed) {
     std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
     for (std::int32_t x = 0; x < mWidth; ++x, p += 4) {
       const double g = (double(generator.next()) - 1.5) * spread * p[3];
-      for (int c = 0; c < 3; ++c) p[c] = truncToByte(p[c] + g);
+      for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(truncToRange(p[c] + g, 0, p[3]));
     }
   }
 }
@@ -353,7 +364,7 @@ void AM_Context::addNoise(float amount) {
     std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
     for (std::int32_t x = 0; x < mWidth; ++x, p += 4) {
       const double g = (2.0 * a * (double(generator.next()) - 1.0) - a) * p[3];
-      for (int c = 0; c < 3; ++c) p[c] = truncToByte(p[c] + g);
+      for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(truncToRange(p[c] + g, 0, p[3]));
     }
   }
   gNoiseState.store(std::uint64_t(generator.d) | (std::uint64_t(generator.e) << 32),

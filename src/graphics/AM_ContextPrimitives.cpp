@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "AM_BlendModes.h"
 #include "AM_Context.h"
@@ -89,10 +90,12 @@ void AM_Context::fillRing(AM_Point centre, float innerRadius, float outerRadius,
     fillCircle(centre, outerRadius);
     return;
   }
-  // One step per two degrees, at least one, and no more than the scratch array holds: the outer
-  // arc from start to end, then the inner arc back from end to start.
-  const std::int32_t maxSteps = kScratchPoints / 2 - 1;
-  const std::int32_t steps = truncToRange(span * 0.5f, 1, maxSteps);
+  // Beyond one turn a ring covers nothing more (the fill is non-zero), and steps of many turns
+  // would draw a star: one turn it is.
+  if (span > 360.0f) endDegrees = startDegrees + (endDegrees > startDegrees ? 360.0f : -360.0f);
+  // One step per two degrees, at least one: the outer arc from start to end, then the inner arc
+  // back from end to start.
+  const std::int32_t steps = truncToRange(std::fmin(span, 360.0f) * 0.5f, 1, 180);
   const float step = (startDegrees - endDegrees) / float(steps);
   AM_Point* points = scratch(2 * steps + 2);
   auto at = [&](float degrees, float radius) {
@@ -151,25 +154,53 @@ const char* AM_Context::fitTextMiddle(const char* text, float width) {
   std::memset(mTextScratch, 0, sizeof mTextScratch);
   if (!text) return mTextScratch;
   constexpr std::size_t kRoom = kTextScratchSize - 1;
+  // Whole characters are counted and kept, never bytes: a character starts at the text's start
+  // or at a byte that is not a UTF-8 continuation byte (10xxxxxx).
   const std::size_t length = std::strlen(text);
+  auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  };
+  auto next = [&](std::size_t i) {  // the start of the character after the one at i
+    for (++i; i < length && continuation(i);) ++i;
+    return i;
+  };
+  auto head = [&](std::int32_t count) {  // bytes of the first count characters
+    std::size_t i = 0;
+    for (std::int32_t k = 0; k < count && i < length; ++k) i = next(i);
+    return i;
+  };
+  auto tail = [&](std::int32_t count) {  // bytes of the last count characters
+    std::size_t i = length;
+    for (std::int32_t k = 0; k < count && i > 0; ++k)
+      for (--i; i > 0 && continuation(i);) --i;
+    return length - i;
+  };
+  auto put = [&](std::size_t at, const char* from, std::size_t bytes) {
+    std::memcpy(mTextScratch + at, from, bytes);
+    return at + bytes;
+  };
   const float measured = measureText(text);
   if (width >= measured - 8.0f) {
-    std::memcpy(mTextScratch, text, std::min(length, kRoom));
+    std::size_t bytes = 0;  // as many whole characters as the scratch holds
+    for (std::size_t end = 0; bytes < length && (end = next(bytes)) <= kRoom;) bytes = end;
+    put(0, text, bytes);
     return mTextScratch;
   }
-  // The share of the characters that fits, never more than the text or the scratch holds.
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < length; i = next(i)) ++characters;
+  // The share of the characters that fits, never more than the text or the scratch holds; fewer
+  // when their bytes would not fit the scratch.
   const double fraction = double(width) / (double(measured) - 8.0);
-  const std::int32_t n =
-      truncToRange(double(length) * fraction, 0, std::int32_t(std::min(length, kRoom)));
-  if (n > 7) {
-    const std::size_t head = std::size_t(n / 2);
-    const std::size_t tail = std::size_t(n / 2 - 3 + (n % 2));
-    std::memcpy(mTextScratch, text, head);
-    std::memcpy(mTextScratch + head, "...", 3);
-    std::memcpy(mTextScratch + head + 3, text + length - tail, tail);
-  } else if (n >= 1) {
-    std::memcpy(mTextScratch, text, std::size_t(n));
+  std::int32_t n =
+      truncToRange(double(characters) * fraction, 0, std::int32_t(std::min(characters, kRoom)));
+  for (; n > 7; --n) {
+    const std::size_t first = head(n / 2), last = tail(n / 2 - 3 + n % 2);
+    if (first + 3 + last > kRoom) continue;
+    put(put(put(0, text, first), "...", 3), text + length - last, last);
+    return mTextScratch;
   }
+  while (n >= 1 && head(n) > kRoom) --n;
+  if (n >= 1) put(0, text, head(n));
   return mTextScratch;
 }
 
@@ -328,14 +359,20 @@ void AM_Context::compositeInto(AM_Context* destination, const AM_Rect& rect, std
     }
     return;
   }
-  // 1:1 "normal": the premultiplied over of every shared pixel.
+  // 1:1 "normal": the premultiplied over of every shared pixel. A source colour above its alpha
+  // (a layer from outside the filters) is held to it, so that the sum stays within a byte
+  // instead of wrapping round to a dark one. The same arithmetic on all four bytes (the alpha
+  // byte is its own limit) lets the compiler work on a pixel at once.
+  const std::int32_t firstX = std::max(left, ox);
+  const std::int32_t endX = std::min<std::int64_t>(right, std::int64_t(ox) + mWidth);
+  if (firstX >= endX) return;
   for (std::int32_t y = std::max(top, oy); y < bottom && y - oy < mHeight; ++y) {
-    const std::uint8_t* from = mBuffer + (std::size_t(y - oy) * mStride) * 4;
-    for (std::int32_t x = std::max(left, ox); x < right && x - ox < mWidth; ++x) {
-      const std::uint8_t* s4 = from + std::size_t(x - ox) * 4;
-      std::uint8_t* d4 = pixel(x, y);
-      const int keep = 255 - s4[3];
-      for (int i = 0; i < 4; ++i) d4[i] = std::uint8_t(((d4[i] * keep + 127) >> 8) + s4[i]);
+    const std::uint8_t* s4 = mBuffer + (std::size_t(y - oy) * mStride + (firstX - ox)) * 4;
+    std::uint8_t* d4 = pixel(firstX, y);
+    for (std::int32_t x = firstX; x < endX; ++x, s4 += 4, d4 += 4) {
+      const int alpha = s4[3], keep = 255 - alpha;
+      for (int i = 0; i < 4; ++i)
+        d4[i] = std::uint8_t(((d4[i] * keep + 127) >> 8) + std::min<int>(s4[i], alpha));
     }
   }
 }

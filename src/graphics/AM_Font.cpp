@@ -1,6 +1,7 @@
 #include "AM_Font.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -15,14 +16,20 @@ std::string stemName(const std::filesystem::path& path) {
   return name;
 }
 
-void scan(const std::filesystem::path& folder, std::int32_t depth) {
+// The real folders (links resolved) scanned so far: a folder reached again through a link, a
+// link to a folder above it or a second link to it, is not scanned again.
+using Visited = std::set<std::filesystem::path>;
+
+void scan(const std::filesystem::path& folder, std::int32_t depth, Visited& visited) {
   std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(folder, error);
+  if (error || !visited.insert(real).second) return;
   std::filesystem::directory_iterator it(folder, error), end;
   for (; !error && it != end; it.increment(error)) {
     const std::filesystem::directory_entry& entry = *it;
     std::error_code ignored;
     if (entry.is_directory(ignored)) {
-      if (depth < AM_FontList::kMaxDepth) scan(entry.path(), depth + 1);
+      if (depth < AM_FontList::kMaxDepth) scan(entry.path(), depth + 1, visited);
     } else if (entry.is_regular_file(ignored) && entry.path().extension() == ".ttf") {
       auto* font = new AM_Font(entry.path());
       if (gLast)
@@ -45,7 +52,8 @@ AM_Font* AM_FontList::first() { return gFirst; }
 
 std::int32_t AM_FontList::build(const std::filesystem::path& folder) {
   clear();
-  scan(folder, 0);
+  Visited visited;
+  scan(folder, 0, visited);
   return count();
 }
 

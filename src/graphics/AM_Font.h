@@ -9,8 +9,9 @@
 //   context.setFont(font);
 //
 // Folder scan: entries in the order the file system gives them (nothing sorts the list); folders
-// are entered down to kMaxDepth levels below the fonts folder; a regular file counts when its
-// extension is exactly ".ttf" (".TTF" and ".otf" are not fonts here).
+// are entered down to kMaxDepth levels below the fonts folder, each real folder once however many
+// links lead to it; a regular file counts when its extension is exactly ".ttf" (".TTF" and
+// ".otf" are not fonts here).
 //
 // Thread: [editor]. The list is process-wide and unguarded: the editors of a process create and
 // destroy it on the host's user-interface thread.

@@ -48,6 +48,7 @@ class AM_GuiObject : public AM_Tree, public iView_PropertyInterface {
 
   std::uint32_t flags() const { return mFlags; }
   void addFlags(std::uint32_t bits) { mFlags |= bits; }
+  void clearFlags(std::uint32_t bits) { mFlags &= ~bits; }
   AM_IGraphicsRegistry* registry() const { return mRegistry; }
   void setRegistry(AM_IGraphicsRegistry* registry) { mRegistry = registry; }
   std::int32_t instanceNumber() const { return mInstanceNumber; }

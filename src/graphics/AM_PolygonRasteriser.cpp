@@ -46,12 +46,67 @@ struct AM_PolygonRasteriser::LineState {
   void touched(std::int32_t first, std::int32_t last) { spans->push_back({first, last}); }
 };
 
+void AM_PolygonRasteriser::addClippedEdge(double ax, double ay, double bx, double by,
+                                          const Window& w) {
+  const float direction = ay < by ? 1.0f : -1.0f;
+  if (ay > by) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
+  if (by <= w.top || ay >= w.bottom) return;  // meets no line that is scanned
+  if (ay >= w.top && by <= w.bottom && ax >= w.left && ax <= w.right && bx >= w.left &&
+      bx <= w.right) {  // inside: as it is (most edges)
+    const float top = float(ay), bottom = float(by);
+    if (top < bottom) mEdges.push_back({float(ax), top, float(bx), bottom, direction, float(ax)});
+    return;
+  }
+  // Cut to the lines, each end from the original ends.
+  double tx = ax, ty = ay, ux = bx, uy = by;
+  if (ay < w.top) {
+    tx = ax + (bx - ax) * ((w.top - ay) / (by - ay));
+    ty = w.top;
+  }
+  if (by > w.bottom) {
+    ux = ax + (bx - ax) * ((w.bottom - ay) / (by - ay));
+    uy = w.bottom;
+  }
+  // Split where it crosses the sides; outside them a piece runs along the side.
+  double at[4] = {0.0, 1.0, 1.0, 1.0};
+  std::int32_t cuts = 1;
+  for (const double side : {w.left, w.right})
+    if ((tx - side) * (ux - side) < 0.0) at[cuts++] = (side - tx) / (ux - tx);
+  if (cuts == 3 && at[2] < at[1]) std::swap(at[1], at[2]);
+  at[cuts] = 1.0;
+  auto point = [&](double t, double& x, double& y) {
+    if (t <= 0.0) {
+      x = tx;
+      y = ty;
+    } else if (t >= 1.0) {
+      x = ux;
+      y = uy;
+    } else {
+      x = tx + (ux - tx) * t;
+      y = ty + (uy - ty) * t;
+    }
+    x = std::clamp(x, w.left, w.right);
+  };
+  for (std::int32_t i = 0; i < cuts; ++i) {
+    double x0, y0, x1, y1;
+    point(at[i], x0, y0);
+    point(at[i + 1], x1, y1);
+    const float top = float(y0), bottom = float(y1);
+    if (!(top < bottom)) continue;
+    mEdges.push_back({float(x0), top, float(x1), bottom, direction, float(x0)});
+  }
+}
+
 std::int32_t AM_PolygonRasteriser::buildEdges(const AM_Point* points, std::int32_t count,
                                               float scale, float originX, float originY,
-                                              bool transposed) {
+                                              bool transposed, const Window& window) {
   mEdges.clear();
   mHorizontalExtent = mTotalHeight = 0.0f;
   double minX = 0, minY = 0, maxX = -1, maxY = -1;
+  double horizontal = 0.0, vertical = 0.0;
   bool anyPoint = false;
   if (!points || count <= 0) {
     mMinX = mMinY = 0.0f;
@@ -84,32 +139,26 @@ std::int32_t AM_PolygonRasteriser::buildEdges(const AM_Point* points, std::int32
     if (!finite) continue;
 
     for (std::int32_t k = start; k < end; ++k) {
-      DevicePoint a = device(points[k]);
-      DevicePoint b = device(points[k + 1 < end ? k + 1 : start]);
-      a = {limitCoordinate(a.x), limitCoordinate(a.y)};
-      b = {limitCoordinate(b.x), limitCoordinate(b.y)};
+      const DevicePoint a = device(points[k]);
+      const DevicePoint b = device(points[k + 1 < end ? k + 1 : start]);
+      const DevicePoint box{limitCoordinate(a.x), limitCoordinate(a.y)};
       if (!anyPoint) {
-        minX = maxX = a.x;
-        minY = maxY = a.y;
+        minX = maxX = box.x;
+        minY = maxY = box.y;
         anyPoint = true;
       }
-      minX = std::min(minX, a.x);
-      maxX = std::max(maxX, a.x);
-      minY = std::min(minY, a.y);
-      maxY = std::max(maxY, a.y);
-      const float ax = float(a.x), ay = float(a.y), bx = float(b.x), by = float(b.y);
-      mHorizontalExtent += std::fabs(ax - bx);
-      if (ay == by) continue;
-      Edge e;
-      if (ay < by) {
-        e = {ax, ay, bx, by, 1.0f, ax};
-      } else {
-        e = {bx, by, ax, ay, -1.0f, bx};
-      }
-      mTotalHeight += e.bottomY - e.topY;
-      mEdges.push_back(e);
+      minX = std::min(minX, box.x);
+      maxX = std::max(maxX, box.x);
+      minY = std::min(minY, box.y);
+      maxY = std::max(maxY, box.y);
+      horizontal += std::fabs(limitCoordinate(b.x) - box.x);
+      if (a.y == b.y) continue;
+      vertical += std::fabs(limitCoordinate(b.y) - box.y);
+      addClippedEdge(a.x, a.y, b.x, b.y, window);
     }
   }
+  mHorizontalExtent = float(horizontal);
+  mTotalHeight = float(vertical);
   mMinX = float(minX);
   mMinY = float(minY);
   mMaxX = float(maxX);

@@ -58,15 +58,25 @@ class AM_PolygonRasteriser {
     float crossX;     // x where the edge crosses the top of the current line
   };
 
-  // Device coordinates are limited to this magnitude, far outside any buffer, so that the line
-  // arithmetic cannot overflow whatever coordinates a caller passes.
+  // The box of the polygon is limited to this magnitude, far outside any buffer, so that what is
+  // derived from it (rows, the gradient span) stays in range whatever coordinates a caller
+  // passes.
   static constexpr double kCoordinateLimit = 1e9;
 
+  // The part of the device plane a scan can reach (after the transposition): lines top ..
+  // bottom, positions left .. right. Edges are cut to it in double precision before they are
+  // kept as floats, so that a vertex any distance away moves no crossing inside it.
+  struct Window {
+    double left, top, right, bottom;
+  };
+
   // Builds the edges of the point list mapped to device units (scale x p + origin; x and y
-  // swapped afterwards when transposed). A sub-path with a point that is not finite is left out
-  // and logged. Returns the edge count.
+  // swapped afterwards when transposed), cut to the window: the parts above or below it are
+  // dropped, the parts left or right of it run along its side, which covers every position
+  // inside it as before. A sub-path with a point that is not finite is left out and logged.
+  // Returns the edge count. The box and the extents are those of the whole polygon.
   std::int32_t buildEdges(const AM_Point* points, std::int32_t count, float scale, float originX,
-                          float originY, bool transposed);
+                          float originY, bool transposed, const Window& window);
 
   // Scans lines lineStart .. lineEnd - 1; positions at or beyond positionLimit are not
   // accumulated (what lies left of them is). Calls the sink once per line, also for lines
@@ -95,6 +105,8 @@ class AM_PolygonRasteriser {
  private:
   struct LineState;
   void addPiece(LineState& state, float x0, float x1, float height, float direction);
+  // The edge from a to b (device units, not horizontal) cut to the window.
+  void addClippedEdge(double ax, double ay, double bx, double by, const Window& window);
 
   std::vector<Edge> mEdges;
   std::vector<std::int32_t> mTaken;  // edges meeting the current line

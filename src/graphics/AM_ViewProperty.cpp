@@ -12,7 +12,8 @@ namespace {
 AM_View_Property named(std::int32_t kind, const char* name, void* value) {
   AM_View_Property p;
   p.kind = kind;
-  AM_STD::sprintf(p.name, "%s", name);
+  // A plain copy: every control fills its records when it is made, thousands per setup.
+  if (name) std::strncpy(p.name, name, sizeof p.name - 1);
   p.value = value;
   return p;
 }
@@ -80,18 +81,19 @@ AM_View_Property* findProperty(iView_PropertyInterface& properties, const char* 
   return nullptr;
 }
 
-void writeGraphicPropertyLines(std::string& out, iView_PropertyInterface& properties,
-                               const char* ownerName, std::int32_t id) {
+void writePropertyLines(std::string& out, iView_PropertyInterface& properties,
+                        const char* keyword, const char* ownerAttribute, const char* ownerName,
+                        std::int32_t id, bool logEach) {
   const char* owner = ownerName ? ownerName : "";
   const std::int32_t count = properties.propertyCount();
   for (std::int32_t i = 0; i < count; ++i) {
     const AM_View_Property* p = properties.propertyAt(i);
     if (!p || !p->value) continue;
-    AM_STD::debugPrintf("%d %s Property %s", i, owner, p->name);
+    if (logEach) AM_STD::debugPrintf("%d %s Property %s", i, owner, p->name);
     auto line = [&](const char* valueFormat, auto value) {
       const std::string format =
           std::string("\n%s %s='%s' name='%s' id='%d' value='") + valueFormat + "'";
-      out += AM_STD::format(format.c_str(), "GR_PROPERTY", "graphic", owner, p->name, id, value);
+      out += AM_STD::format(format.c_str(), keyword, ownerAttribute, owner, p->name, id, value);
     };
     switch (p->kind) {
       case AM_View_Property::kFloat: {
@@ -127,10 +129,19 @@ void writeGraphicPropertyLines(std::string& out, iView_PropertyInterface& proper
   }
 }
 
+void writeGraphicPropertyLines(std::string& out, iView_PropertyInterface& properties,
+                               const char* ownerName, std::int32_t id) {
+  writePropertyLines(out, properties, "GR_PROPERTY", "graphic", ownerName, id, true);
+}
+
 void AM_View_Property::Property_string(iView_PropertyInterface& object, const char* name,
                                        const char* text) {
-  AM_View_Property* p = findProperty(object, name);
-  if (!p || !p->value) return;
+  if (AM_View_Property* p = findProperty(object, name)) p->setFromText(text);
+}
+
+void AM_View_Property::setFromText(const char* text) {
+  AM_View_Property* p = this;
+  if (!p->value) return;
   const char* value = text ? text : "";
   switch (p->kind) {
     case kFloat:

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -76,6 +78,25 @@ std::int32_t AM_View_StackGraphic::layerCount(bool foldersOnly) const {
   return count;
 }
 
+bool AM_View_StackGraphic::wouldShowItself(const AM_Graphic* graphic) const {
+  // Every graphic is looked at once, so that stacks shown by many others stay linear.
+  std::vector<const AM_Graphic*> pending{graphic};
+  std::unordered_set<const AM_Graphic*> seen;
+  while (!pending.empty()) {
+    const AM_Graphic* g = pending.back();
+    pending.pop_back();
+    if (!g || !seen.insert(g).second) continue;
+    if (g == this) return true;
+    const auto* stack = dynamic_cast<const AM_View_StackGraphic*>(g);
+    if (!stack) continue;
+    forEachLayer(stack->mRoot, [&](AM_View_StackElement* e) {
+      if (const auto* image = dynamic_cast<const AM_View_StackImage*>(e))
+        pending.push_back(image->graphic());
+    });
+  }
+  return false;
+}
+
 void AM_View_StackGraphic::paint(AM_Context* context, const AM_Rect& rect, float value,
                                  float /*angle*/, float /*alpha*/, AM_Colour* /*fill*/,
                                  AM_Colour* /*second*/) {
@@ -84,6 +105,18 @@ void AM_View_StackGraphic::paint(AM_Context* context, const AM_Rect& rect, float
     mEmptyLogged = true;
     return;
   }
+  if (mPainting) {
+    // One of its own layers shows it: painting it again would never end.
+    if (!mLoopLogged)
+      AM_STD::debugPrintf("ALERT! Stack %s shows itself: the inner copy is left out", getName());
+    mLoopLogged = true;
+    return;
+  }
+  struct Painting {
+    bool& flag;
+    explicit Painting(bool& f) : flag(f) { flag = true; }
+    ~Painting() { flag = false; }
+  } painting(mPainting);
   mRoot->render(nullptr, value);
   AM_Context* const own = mRoot->context(AM_View_StackFolder::kRenderContext);
   if (!context || !own) return;
@@ -124,6 +157,16 @@ AM_View_StackElement* AM_View_StackGraphic::getSelectedElement() {
 
 bool AM_View_StackGraphic::insertElement(AM_View_StackElement* layer) {
   if (!layer || layer == mRoot) return false;
+  bool loop = false;
+  forEachLayer(layer, [&](AM_View_StackElement* e) {
+    if (const auto* image = dynamic_cast<const AM_View_StackImage*>(e))
+      loop = loop || wouldShowItself(image->graphic());
+  });
+  if (loop) {
+    AM_STD::debugPrintf("ALERT! Stack %s: layer %s would show the stack inside itself", getName(),
+                        layer->getName());
+    return false;
+  }
   const bool known = layer->parent() != nullptr;
   if (!known &&
       (layerCount(false) >= kMaxLayers || (layer->isFolder() && layerCount(true) >= kMaxFolders))) {
@@ -174,7 +217,13 @@ void AM_View_StackGraphic::startLayer(const char* kind, std::int32_t id, const c
   } else {
     auto* image = new AM_View_StackImage();
     AM_Graphic* graphic = registry() ? registry()->findGraphic(value) : nullptr;
-    // A layer naming a graphic nobody has keeps no graphic and paints nothing.
+    if (graphic && wouldShowItself(graphic)) {
+      AM_STD::debugPrintf("ALERT! Stack %s: image %s would show the stack inside itself", getName(),
+                          value);
+      graphic = nullptr;
+    }
+    // A layer naming a graphic nobody has (or may not show) keeps no graphic and paints
+    // nothing.
     image->setGraphic(graphic, nullptr);
     if (!graphic) image->setName(value);
     layer = image;

@@ -28,7 +28,9 @@
 // tree built so far stays. Bounds: at most kMaxLayers layers, kMaxFolders folders nested at most
 // kMaxDepth deep, a prepared size of at most kMaxPreparedSide pixels a side and kMaxPreparedBytes
 // of folder contexts in all, so that neither a description nor a size can make a stack take
-// unbounded memory.
+// unbounded memory. A stack never shows itself: an image layer that would show its own stack,
+// directly or through other stacks, is refused that graphic when it is read or inserted, and a
+// loop made some other way is cut where paint meets the stack again (both logged).
 //
 // Thread: [editor]; the layer-name counter is process-wide.
 #include <cstdint>
@@ -55,6 +57,7 @@ class AM_View_StackGraphic : public AM_Graphic {
   using AM_Graphic::paint;
   // Renders the root into its own context and draws that into the target at (0, 0) (the
   // caller places it with the target's origin), the rectangle's size, mode 0. Needs prepare.
+  // Reached again while it paints (the stack shows itself), it draws nothing the second time.
   void paint(AM_Context* context, const AM_Rect& rect, float value, float angle, float alpha,
              AM_Colour* fill, AM_Colour* second) override;
   // Sizes every folder's contexts for the rectangle's size at the registry's interface scale
@@ -64,7 +67,8 @@ class AM_View_StackGraphic : public AM_Graphic {
   virtual AM_View_StackElement* getSelectedElement();
   // Puts the layer (new, or already in this stack) in front of the selected layer, or of the
   // root's first layer when none is selected; a stack without a root gets a root folder first.
-  // False, and the layer stays the caller's, when it would break the tree or a bound.
+  // False, and the layer stays the caller's, when it would break the tree or a bound, or when
+  // an image in it would show this stack.
   virtual bool insertElement(AM_View_StackElement* layer);
   virtual void setNumFrames(std::int32_t frames);
   virtual void bake();
@@ -79,6 +83,8 @@ class AM_View_StackGraphic : public AM_Graphic {
   void startLayer(const char* kind, std::int32_t id, const char* value);
   void readParent(const char* value);
   std::int32_t layerCount(bool foldersOnly) const;
+  // True when the graphic is this stack or shows it through the image layers of stacks.
+  bool wouldShowItself(const AM_Graphic* graphic) const;
 
   AM_View_StackFolder* mRoot = nullptr;  // owns the tree
   AM_Rect mPrepared;
@@ -88,4 +94,6 @@ class AM_View_StackGraphic : public AM_Graphic {
   AM_View_StackElement* mReadBefore = nullptr;
   std::int32_t mReadingId = 0;
   bool mEmptyLogged = false;
+  bool mPainting = false;
+  bool mLoopLogged = false;
 };

@@ -42,6 +42,8 @@ struct AM_View_Property {
   // maximum becomes the default cut to an integer; a string is copied, cut to its capacity; a
   // bool is true exactly for "YES". An unknown name changes nothing.
   static void Property_string(iView_PropertyInterface& object, const char* name, const char* text);
+  // Sets this property from a text by the same rules.
+  void setFromText(const char* text);
 };
 
 class iView_PropertyInterface {

@@ -1,5 +1,7 @@
 #include "NKS_Chunks.h"
 
+#include <utility>
+
 #include "AM_DebugLog.h"
 #include "AM_Exception.h"
 #include "ParameterInfo.h"
@@ -50,6 +52,13 @@ std::size_t SoundInfoChunk::pack(MsgPackStream& stream) const {
 bool SoundInfoChunk::validate() const {
   if (mBankChain.empty() || mBankChain.front().empty())
     throw ValueNotSetException("bankChain has to have at least one entry\n");
+  // What reading refuses is never written.
+  const std::pair<const char*, std::size_t> lists[] = {
+      {"bankchain", mBankChain.size()}, {"types", mTypes.size()}, {"modes", mModes.size()}};
+  for (const auto& [key, size] : lists)
+    if (size > kMaxListEntries)
+      throw IndexOutOfBoundsException(
+          AM_STD::format("more than %d entries under \"%s\"", std::int64_t(kMaxListEntries), key));
   return true;
 }
 
@@ -132,8 +141,15 @@ std::size_t ControllerAssignmentChunk::pack(MsgPackStream& stream) const {
 
 bool ControllerAssignmentChunk::validate() const {
   if (mPages.empty()) throw ValueNotSetException("no pages!");
+  // What reading refuses (or cuts) is never written.
+  if (mPages.size() > kMaxPages)
+    throw IndexOutOfBoundsException(
+        AM_STD::format("more than %d controller pages", std::int64_t(kMaxPages)));
   const auto* sectionKey = &ParameterAssignmetChunkProperty::section;
   for (const Page& page : mPages) {
+    if (page.size() > kSlotsPerPage)
+      throw IndexOutOfBoundsException(
+          AM_STD::format("a page of %d slots, only 8 params exist", std::int64_t(page.size())));
     std::string previous;
     for (const ParameterAssignmetChunk& slot : page) {
       if (!slot.doValidateState()) return false;

@@ -14,7 +14,9 @@
 // browsers refuse such pages). A plug-in-info chunk is valid only with its "VST.magic".
 //
 // Reading caps what a file can make us hold: at most kMaxListEntries bank-chain entries, types
-// and modes, and kMaxPages controller pages (FormatException beyond).
+// and modes, and kMaxPages controller pages (FormatException beyond); slots after the eighth
+// of a page are not read. Packing refuses the same (IndexOutOfBoundsException), so that every
+// file we write reads back whole.
 //
 // Thread: none of their own; values used by one thread.
 #include <cstddef>
@@ -33,7 +35,7 @@ class SoundInfoChunk final : public MsgPackChunk {
   // Validates, then writes the entries, "bankchain", and "types" and "modes" when not empty.
   std::size_t pack(MsgPackStream& stream) const override;
   // The first bank-chain entry is not empty; else ValueNotSetException "bankChain has to have at
-  // least one entry\n".
+  // least one entry\n". A list of more than kMaxListEntries: IndexOutOfBoundsException.
   bool validate() const override;
   // "bankchain" and "modes" append strings; "types" appends one entry per inner array (its
   // first two strings); any other key is logged ("Error: unexpected array, key <key>"), false.
@@ -79,7 +81,8 @@ class ControllerAssignmentChunk final : public MsgPackChunk {
 
   // Validates, then writes {"ni8": [page, ...]}, each page an array of its slots' maps.
   std::size_t pack(MsgPackStream& stream) const override;
-  // ValueNotSetException "no pages!" without pages; NotStandardConformException when two
+  // ValueNotSetException "no pages!" without pages; IndexOutOfBoundsException for more than
+  // kMaxPages pages or a page of more than eight slots; NotStandardConformException when two
   // section-carrying slots in a row on one page carry the same name.
   bool validate() const override;
   // "ni8": one page per element, each of its first eight maps a slot (named "unassigned" until

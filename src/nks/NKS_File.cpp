@@ -135,7 +135,9 @@ void setBody(RIFF::File& riff, int chunk, std::uint32_t version, const char* byt
   if (size > 0) std::memcpy(target + 4, bytes, size);
 }
 
-// Saves into a private folder beside the target, then renames over it.
+// libgig saves only to a path of its own: into a private folder beside the target, whose bytes
+// then replace the target's content the way every file of ours is replaced (a link at the path
+// stays a link, an existing file keeps its mode).
 void saveReplacing(RIFF::File& riff, const std::filesystem::path& path) {
   std::error_code error;
   const auto folder = AM_Platform::makePrivateFolderBeside(path, error);
@@ -143,7 +145,7 @@ void saveReplacing(RIFF::File& riff, const std::filesystem::path& path) {
   const std::filesystem::path temporary = *folder / path.filename();
   try {
     riffCall([&] { riff.Save(temporary.string()); });
-    std::filesystem::rename(temporary, path, error);
+    error = AM_Platform::replaceFileContentsFrom(path, temporary);
     if (error) throw AM_Exception("can't write '" + path.string() + "': " + error.message());
     riff.SetFileName(path.string());
   } catch (...) {

@@ -25,9 +25,11 @@
 // leaves this class, it arrives as AM_Exception "RIFF::Exception: <message>".
 //
 // write validates and packs everything before it touches the RIFF file, then saves into a
-// private folder beside the target and renames the result over it: a failure leaves the old
-// file (or none) in place, never a half-written one. Version words: 1 in a new file; a file
-// read and written through the same NKS_File keeps the words it had.
+// private folder beside the target and replaces the target's content with the result
+// (AM_Platform::replaceFileContents): a failure leaves the old file (or none) in place, never a
+// half-written one; a link at the path stays a link and the file at its end gets the bytes; an
+// existing file keeps its mode, a new one gets what the umask allows. Version words: 1 in a new
+// file; a file read and written through the same NKS_File keeps the words it had.
 //
 // Thread: none of its own; one NKS_File, with its RIFF file and data, is used by one thread.
 // Does file I/O: never on the audio thread.

@@ -128,7 +128,11 @@ std::optional<FileIdentity> fileIdentity(int descriptor, std::error_code& error)
   return identityOf(st);
 }
 
-std::error_code replaceFileContents(const fs::path& file, std::string_view bytes) {
+namespace {
+
+// The new content is written by fill into the open temporary file.
+template <class Fill>
+std::error_code replaceWith(const fs::path& file, const Fill& fill) {
   fs::path target;
   bool exists = false;
   struct stat st {};
@@ -152,11 +156,43 @@ std::error_code replaceFileContents(const fs::path& file, std::string_view bytes
     }
     if (::fchmod(fd, st.st_mode & 07777) != 0) failure = lastError();
   }
-  if (!failure) failure = writeAll(fd, bytes);
+  if (!failure) failure = fill(fd);
   if (!failure && ::fsync(fd) != 0) failure = lastError();
   if (::close(fd) != 0 && !failure) failure = lastError();
   if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = lastError();
   if (failure) ::unlink(temp.c_str());
+  return failure;
+}
+
+}  // namespace
+
+std::error_code replaceFileContents(const fs::path& file, std::string_view bytes) {
+  return replaceWith(file, [&](int fd) { return writeAll(fd, bytes); });
+}
+
+std::error_code replaceFileContentsFrom(const fs::path& file, const fs::path& source) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) return lastError();
+  struct stat st;
+  std::error_code failure;
+  if (::fstat(in, &st) != 0)
+    failure = lastError();
+  else if (!S_ISREG(st.st_mode))
+    failure = makeFileError(FileError::NotARegularFile);
+  if (!failure) {
+    failure = replaceWith(file, [&](int out) {
+      char chunk[65536];
+      for (;;) {
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return lastError();
+        if (n == 0) return std::error_code();
+        if (const std::error_code error = writeAll(out, std::string_view(chunk, std::size_t(n))))
+          return error;
+      }
+    });
+  }
+  ::close(in);
   return failure;
 }
 

@@ -40,6 +40,12 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
 // and left as it is; a chain of more than 40 links fails with errc::too_many_symbolic_link_levels.
 std::error_code replaceFileContents(const std::filesystem::path& file, std::string_view bytes);
 
+// replaceFileContents with the bytes of the regular file source as the new content, for writers
+// that can only write a whole file to a path (source is left as it is; the caller removes it).
+// Links at file, the mode and the owner are kept the same way.
+std::error_code replaceFileContentsFrom(const std::filesystem::path& file,
+                                        const std::filesystem::path& source);
+
 // Reads the whole regular file at path (links followed) into bytes. The file is opened without
 // blocking, so a pipe or device at the path is refused (FileError::NotARegularFile) instead of
 // waiting for a writer. A file of more than maxBytes bytes fails with FileError::TooLarge. On

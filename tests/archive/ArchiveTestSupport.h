@@ -1,6 +1,7 @@
 #pragma once
 // Test support of the archive tests: writing zip files with Python's zipfile, which lets a test
-// store any entry name and patch declared sizes, as a crafted archive would. The temporary folder
+// store any entry name and patch declared sizes, as a crafted archive would, and with Info-ZIP's
+// zip, as a user would. The temporary folder
 // and the command runner come from the shared test support.
 #include <filesystem>
 #include <stdexcept>
@@ -39,6 +40,20 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
   const auto result = runPython(kScript, arguments);
   std::filesystem::remove_all(contents);
   if (result.exitCode != 0) throw std::runtime_error("python zip failed: " + result.output);
+}
+
+// Packs the contents of a folder with Info-ZIP's zip (names relative to the folder, folders
+// stored as entries of their own), with more options (such as "-fz", Zip64 records) as given.
+inline void makeInfoZip(const std::filesystem::path& zip, const std::filesystem::path& folder,
+                        const std::vector<std::string>& options = {}) {
+  static const char* const kScript = R"(
+import subprocess, sys
+sys.exit(subprocess.call(['zip', '-rq'] + sys.argv[3:] + [sys.argv[1], '.'], cwd=sys.argv[2]))
+)";
+  std::vector<std::string> arguments{std::filesystem::absolute(zip).string(), folder.string()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  const auto result = runPython(kScript, arguments);
+  if (result.exitCode != 0) throw std::runtime_error("zip failed: " + result.output);
 }
 
 }  // namespace trx_test

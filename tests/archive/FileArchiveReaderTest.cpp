@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <map>
 
 #include "AM_FileArchive.h"
 #include "AM_FileArchiveDir.h"
@@ -229,6 +230,130 @@ TEST_F(ZipReaderTest, OpeningAgainReplacesTheListing) {
   EXPECT_TRUE(reader.path().empty());
   EXPECT_EQ(reader.entries().size(), 1u);  // the listing stays after close
   EXPECT_FALSE(reader.close());
+  mLog.clear();
+  EXPECT_FALSE(reader.readEntry("c.txt"));  // the line still names the archive
+  EXPECT_TRUE(mLog.contains("ERROR: Can't open file c.txt in zip archive `" + second.string() +
+                            "' - the archive is closed."))
+      << mLog.text();
+}
+
+// A folder is what its entry says it is, not what its size suggests: empty files stay files,
+// from archives of Python's zipfile and Info-ZIP's zip (with and without Zip64 records) and from
+// the folder reader.
+TEST_F(ZipReaderTest, EmptyFilesAreFilesAndFoldersAreFolders) {
+  const fs::path tree = mTemp / "tree";
+  trx_test::writeFile(tree / "Presets/a.qvp", "aa");
+  trx_test::writeFile(tree / "Presets/empty.qvp", "");
+  trx_test::writeFile(tree / "zero.txt", "");
+  fs::create_directories(tree / "Empty");
+  trx_test::makeZip(mTemp / "python.zip", {{"Presets/", ""},
+                                           {"Presets/a.qvp", "aa"},
+                                           {"Presets/empty.qvp", ""},
+                                           {"zero.txt", ""},
+                                           {"Empty\\", ""}});
+  trx_test::makeInfoZip(mTemp / "infozip.zip", tree);
+  trx_test::makeInfoZip(mTemp / "zip64.zip", tree, {"-fz"});
+  const std::map<std::string, bool> expected = {{"Presets", true},
+                                                {"Presets/a.qvp", false},
+                                                {"Presets/empty.qvp", false},
+                                                {"zero.txt", false},
+                                                {"Empty", true}};
+  const auto check = [&](Reader& reader, const fs::path& source) {
+    SCOPED_TRACE(source.filename().string());
+    ASSERT_TRUE(reader.open(source, false, keepEverything())) << mLog.text();
+    std::map<std::string, bool> folders;
+    for (const auto& entry : reader.entries()) folders[entry.name.string()] = entry.isFolder;
+    EXPECT_EQ(folders, expected);
+    const auto* empty = reader.findEntry("Presets/empty.qvp");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->size, 0u);
+    auto view = reader.readEntry("Presets/empty.qvp");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->size(), 0u);
+    const fs::path out = mTemp / ("out-" + source.filename().string());
+    fs::create_directories(out);
+    ASSERT_TRUE(reader.extractEntry("zero.txt", out / "zero.txt")) << reader.lastError();
+    EXPECT_TRUE(fs::is_regular_file(out / "zero.txt"));
+    EXPECT_EQ(fs::file_size(out / "zero.txt"), 0u);
+  };
+  for (const char* zip : {"python.zip", "infozip.zip", "zip64.zip"}) {
+    ZIP::Reader reader;
+    check(reader, mTemp / zip);
+  }
+  DIR::Reader folder;
+  check(folder, tree);
+}
+
+// A path named twice in one archive would meet itself when unpacked: the first entry is kept.
+TEST_F(ZipReaderTest, APathNamedTwiceKeepsItsFirstEntry) {
+  const fs::path zip = mTemp / "twice.zip";
+  trx_test::makeZip(zip, {{"Presets", "a file"},
+                          {"Presets/", ""},
+                          {"a.txt", "first"},
+                          {"a.txt", "second"},
+                          {"b\\c.txt", "c"},
+                          {"b/c.txt", "c again"}});
+  ZIP::Reader reader;
+  ASSERT_TRUE(reader.open(zip, false, keepEverything()));
+  EXPECT_EQ(entryNames(reader), (std::vector<std::string>{"Presets", "a.txt", "b/c.txt"}));
+  EXPECT_FALSE(reader.findEntry("Presets")->isFolder);
+  auto view = reader.readEntry("a.txt");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(std::string(view->data(), view->size()), "first");
+  for (const char* name : {"Presets/", "a.txt", "b/c.txt"})
+    EXPECT_TRUE(mLog.contains(std::string("ERROR: entry ") + name + " of zip archive `" +
+                              zip.string() +
+                              "' names the same path as an earlier entry; left out."))
+        << name << "\n"
+        << mLog.text();
+}
+
+// Entries larger than one view are read in chunks, never whole; so are they extracted.
+TEST_F(ZipReaderTest, LargeEntriesAreStreamedInChunks) {
+  const fs::path zip = mTemp / "large.zip";
+  const std::uint64_t bytes = AM_FileView::kMaxFileSize + 5 * 1024 * 1024 + 3;
+  const auto made = trx_test::runPython(R"(
+import sys, zipfile
+info = zipfile.ZipInfo('large.bin')
+info.compress_type = zipfile.ZIP_DEFLATED
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    with z.open(info, 'w') as f:
+        left = int(sys.argv[2])
+        while left > 0:
+            f.write(b'0123456789abcdef' * min(65536, (left + 15) // 16))
+            left -= 16 * 65536
+)",
+                                        {zip.string(), std::to_string(bytes)});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  ZIP::Reader reader;
+  ASSERT_TRUE(reader.open(zip, false, keepEverything()));
+  const auto* entry = reader.findEntry("large.bin");
+  ASSERT_NE(entry, nullptr);
+  const std::uint64_t size = entry->size;
+  ASSERT_GT(size, AM_FileView::kMaxFileSize);
+  EXPECT_FALSE(reader.readEntry("large.bin"));
+  EXPECT_TRUE(mLog.contains("more than the 268435456 one view may hold; it is read in chunks only"))
+      << mLog.text();
+  std::uint64_t total = 0;
+  std::size_t largestChunk = 0;
+  uLong crc = crc32(0, Z_NULL, 0);
+  ASSERT_TRUE(reader.readEntryChunks("large.bin", [&](const char* data, std::size_t count) {
+    total += count;
+    largestChunk = std::max(largestChunk, count);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(count));
+    return true;
+  }));
+  EXPECT_EQ(total, size);
+  EXPECT_LE(largestChunk, 256u * 1024);
+  EXPECT_EQ(std::uint32_t(crc), entry->crc);
+  // A sink that stops ends the read at once, and an unlisted name reads nothing.
+  int calls = 0;
+  EXPECT_FALSE(reader.readEntryChunks("large.bin", [&](const char*, std::size_t) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(reader.readEntryChunks("none.bin", [](const char*, std::size_t) { return true; }));
 }
 
 TEST_F(ZipReaderTest, MissingOrBrokenArchivesDoNotOpen) {

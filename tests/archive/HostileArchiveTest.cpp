@@ -43,6 +43,49 @@ if mode == 'sized':
     open(out, 'wb').write(bytes(data))
 )";
 
+// An archive of COUNT entries part0.bin, part1.bin, ... whose central directory entries all point
+// at the local header of one deflated stream of REAL zero bytes: each entry unpacks the whole
+// stream. Made from a zip of Python's zipfile by rewriting its central directory.
+const char* const kSharedStreamScript = R"(
+import sys, struct, zipfile
+out, real, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+info = zipfile.ZipInfo('stream.bin')
+info.compress_type = zipfile.ZIP_DEFLATED
+with zipfile.ZipFile(out, 'w') as z:
+    with z.open(info, 'w') as f:
+        chunk, left = bytes(1 << 20), real
+        while left > 0:
+            f.write(chunk[:min(left, len(chunk))])
+            left -= len(chunk)
+data = open(out, 'rb').read()
+central = data.find(b'PK\x01\x02')
+fixed = data[central:central + 46]
+entries = b''
+for i in range(count):
+    name = ('part%d.bin' % i).encode()
+    entries += fixed[:28] + struct.pack('<HHH', len(name), 0, 0) + fixed[34:46] + name
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, len(entries), central, 0)
+open(out, 'wb').write(data[:central] + entries + end)
+)";
+
+// COUNT entries f0.bin, f1.bin, ... of 1 KB each whose declared sizes are patched to DECLARED.
+const char* const kManyDeclaredScript = R"(
+import sys, struct, zipfile
+out, count, declared = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with zipfile.ZipFile(out, 'w') as z:
+    for i in range(count):
+        info = zipfile.ZipInfo('f%d.bin' % i)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        z.writestr(info, bytes(1024))
+data = bytearray(open(out, 'rb').read())
+for signature, at in ((b'PK\x03\x04', 22), (b'PK\x01\x02', 24)):
+    position = data.find(signature)
+    while position >= 0:
+        struct.pack_into('<I', data, position + at, declared)
+        position = data.find(signature, position + 4)
+open(out, 'wb').write(bytes(data))
+)";
+
 void craft(const fs::path& zip, const std::string& mode, const std::string& name,
            std::uint64_t real, std::uint64_t declared = 0) {
   const auto result = trx_test::runPython(
@@ -65,8 +108,8 @@ TEST_F(HostileArchiveTest, NamesThatLeaveTheDestinationAreNeverListedOrWritten) 
   const fs::path outsideAbsolute =
       fs::temp_directory_path() / ("trx-slip-" + std::to_string(::getpid()));
   fs::remove(outsideAbsolute);
-  // A leaf name of this run's own: a stray "x" left in the temporary folder by anything else must not
-  // read as an escape.
+  // A leaf name of this run's own: a stray "x" left in the temporary folder by anything else must
+  // not read as an escape.
   const std::string x = "trx-slip-leaf-" + std::to_string(::getpid());
   std::vector<std::pair<std::string, std::string>> entries = {
       {"../" + x, "escaped"},         {outsideAbsolute.string(), "escaped"},
@@ -141,15 +184,21 @@ TEST_F(HostileArchiveTest, FourGigabytesDeclaredIsRefusedBeforeAnythingIsRead) {
 }
 
 // The declared size is below the cap but wrong either way: the real bytes decide, and the entry
-// is refused without a partial file.
+// is refused without a partial file, whether it is read whole or streamed.
 TEST_F(HostileArchiveTest, DeclaredSizesThatLieAreCaught) {
   const struct {
     const char* name;
     std::uint64_t real;
     std::uint64_t declared;
+    std::string message;
   } cases[] = {
-      {"shorter", 3u << 20, 900u << 20},  // the header promises 900 MB, the stream holds 3 MB
-      {"longer", 3u << 20, 1u << 20},     // the stream runs on past its declared size
+      // the header promises 900 MB (more than one view holds), the stream holds 3 MB
+      {"shorter", 3u << 20, 900u << 20, "Decompressed lenght is 3145728 but expected 943718400."},
+      // the same lie below the size of a view
+      {"shorter-view", 3u << 20, 200u << 20,
+       "Decompressed lenght is 3145728 but expected 209715200."},
+      // the stream runs on past its declared size; the line names the size, not what was read
+      {"longer", 3u << 20, 1u << 20, "Decompressed data runs past the expected 1048576 bytes."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,11 +208,82 @@ TEST_F(HostileArchiveTest, DeclaredSizesThatLieAreCaught) {
     ASSERT_TRUE(reader.open(zip, false, keepEverything()));
     mLog.clear();
     EXPECT_FALSE(reader.readEntry("lie.bin"));
-    EXPECT_TRUE(mLog.contains("ERROR: while loading file lie.bin in zip archive")) << mLog.text();
     const fs::path out = mTemp / (std::string(c.name) + "-out");
     fs::create_directories(out);
     EXPECT_FALSE(reader.extractEntry("lie.bin", out / "lie.bin"));
+    EXPECT_TRUE(mLog.contains("ERROR: while loading file lie.bin in zip archive `" + zip.string() +
+                              "'. " + c.message))
+        << mLog.text();
     EXPECT_TRUE(trx_test::listTree(out).empty());
+  }
+}
+
+// Four entries that share one 64 MB stream would unpack to four times its size: the archive is
+// refused as a whole, with a line naming two of them, and nothing is expanded.
+TEST_F(HostileArchiveTest, EntriesThatShareTheirDataAreRefused) {
+  const fs::path zip = mTemp / "shared.zip";
+  const auto made = trx_test::runPython(kSharedStreamScript, {zip.string(), "67108864", "4"});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  ZIP::Reader reader;
+  EXPECT_FALSE(reader.open(zip, false, keepEverything()));
+  EXPECT_TRUE(reader.entries().empty());
+  EXPECT_TRUE(mLog.contains("ERROR: zip archive `" + zip.string() +
+                            "' is refused - entries part0.bin and part1.bin share their data."))
+      << mLog.text();
+
+  const fs::path sandbox = mTemp / "sandbox";
+  fs::create_directories(sandbox);
+  const auto result = unpackWithTool(zip, sandbox / "dest");
+  EXPECT_EQ(result.exitCode, 2) << result.output;
+  EXPECT_NE(result.output.find("could not be opened - entries part0.bin and part1.bin share "
+                               "their data"),
+            std::string::npos)
+      << result.output;
+  EXPECT_TRUE(trx_test::listTree(sandbox).empty());
+}
+
+// Every entry below the size limit of one entry, the sum far above what one archive may unpack
+// to: refused before anything is written, like an archive that does not fit the free space.
+TEST_F(HostileArchiveTest, TheTotalUnpackedSizeIsCheckedBeforeWriting) {
+  const fs::path zip = mTemp / "many.zip";
+  const auto made =
+      trx_test::runPython(kManyDeclaredScript, {zip.string(), "20", std::to_string(1000u << 20)});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const fs::path sandbox = mTemp / "sandbox";
+  fs::create_directories(sandbox);
+  const auto result = unpackWithTool(zip, sandbox / "dest");
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_NE(result.output.find("error: nothing unpacked: the entries of " + zip.string() +
+                               " unpack to more than the 17179869184 bytes an archive may hold"),
+            std::string::npos)
+      << result.output;
+  EXPECT_TRUE(trx_test::listTree(sandbox).empty());
+
+  ZIP::Reader reader;
+  ASSERT_TRUE(reader.open(zip, false, keepEverything()));
+  const std::uint64_t declared = 20ull * (1000u << 20);
+  const std::uint64_t available = fs::space(mTemp.root()).available;
+  ASSERT_GT(available, 2ull << 30);
+  const struct {
+    const char* what;
+    std::uint64_t most, reserve;
+    const char* refusal;  // "" when it fits
+  } cases[] = {
+      {"the limit", kMaxArchiveBytes, 0, "unpack to more than the 17179869184 bytes"},
+      // Fits when the disk has room for 20 GB; otherwise the free space refuses it.
+      {"just enough", declared, 0, available > declared ? "" : "need 20971520000 bytes, but "},
+      {"one byte short", declared - 1, 0, "unpack to more than the 20971519999 bytes"},
+      // A reserve that leaves 1 GB for the archive's 20 GB: the free space does not suffice.
+      {"the free space", UINT64_MAX, available - (1ull << 30), "need 20971520000 bytes, but "},
+  };
+  for (const auto& c : cases) {
+    const auto refused = checkUnpackRoom(reader, sandbox / "dest" / "deeper", c.most, c.reserve);
+    if (*c.refusal) {
+      ASSERT_TRUE(refused) << c.what;
+      EXPECT_NE(refused->find(c.refusal), std::string::npos) << c.what << ": " << *refused;
+    } else {
+      EXPECT_FALSE(refused) << c.what << ": " << refused.value_or("");
+    }
   }
 }
 

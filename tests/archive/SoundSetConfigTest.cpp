@@ -136,7 +136,10 @@ TEST_F(SoundSetConfigTest, ValuesOfTheWrongTypeAreLoggedAndLeftUnset) {
       {R"("revision": 3.0)", "revision", "is not of type integer", "is not of type integer"},
       {R"("revision": "3")", "revision", "is not of type integer", "is not of type integer"},
       {R"("revision": true)", "revision", "is not of type integer", "is not of type integer"},
-      {R"("revision": 1099511627776)", "revision", "is out of range", ""},
+      // Reading and the check keep one rule: a revision must fit the int it is kept as.
+      {R"("revision": 1099511627776)", "revision", "is out of range", "is out of range"},
+      {R"("revision": 2147483648)", "revision", "is out of range", "is out of range"},
+      {R"("revision": -2147483649)", "revision", "is out of range", "is out of range"},
       {R"("title": 5)", "title", "is not of type string", "is not of type string"},
       {R"("sub_product": 5)", "sub_product", "Warning: wrong type of key 'sub_product'",
        "config: wrong type of key 'sub_product'."},
@@ -154,6 +157,14 @@ TEST_F(SoundSetConfigTest, ValuesOfTheWrongTypeAreLoggedAndLeftUnset) {
         return e.find(c.checkError) != std::string::npos;
       }));
     }
+  }
+  for (const char* edge : {"2147483647", "-2147483648"}) {
+    auto& reader = open(soundSet(std::string(R"("revision": )") + edge));
+    ASSERT_TRUE(reader.hasUserData("revision")) << edge;
+    EXPECT_EQ(std::to_string(*reader.userData<int>("revision")), edge);
+    EXPECT_TRUE(has(verify(soundSet(std::string(R"("revision": )") + edge)).notes,
+                    std::string("config: key 'revision' has value '") + edge + "'."))
+        << edge;
   }
   auto& single = open(soundSet(R"("sub_product": "Trommelux")"));
   EXPECT_EQ(*single.userData<std::vector<std::string>>("sub_product"),
@@ -285,6 +296,16 @@ TEST_F(SoundSetConfigTest, HostileDescriptionsAreRefusedWithoutHarm) {
   }();
   auto& keys = open(manyKeys);
   EXPECT_EQ(*keys.userData<std::string>("title"), "Kept");
+
+  // The parser quotes the token it fails on; a number of 5,000 digits is not quoted whole.
+  const std::string longNumber = soundSet(R"("revision": )" + std::string(5000, '7'));
+  open(longNumber);
+  EXPECT_TRUE(mLog.contains("Error: config file malformed - ")) << mLog.text();
+  EXPECT_LT(mLog.text().size(), 600u) << mLog.text();
+  const auto report = verify(longNumber);
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_EQ(report.errors[0].rfind("config: file malformed: '", 0), 0u) << report.errors[0];
+  EXPECT_LT(report.errors[0].size(), 300u) << report.errors[0];
 }
 
 TEST(HasConfigJson, AnyKindOfEntryCounts) {

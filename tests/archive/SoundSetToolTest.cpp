@@ -1,6 +1,7 @@
 // trommelux-soundset run as a real process: pack, list, verify, unpack and plan a sound set.
 #include <gtest/gtest.h>
 
+#include "AM_FileArchiveZip.h"
 #include "ArchiveTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +28,8 @@ class SoundSetToolTest : public testing::Test {
       trx_test::writeFile(mSet / "Presets/Trommelux/Bass" / ("B" + std::to_string(i) + ".qvp"),
                           std::string(std::size_t(1000 + i * 100), char('a' + i % 26)));
     trx_test::writeFile(mSet / "Modules/Filters/F.qvm", "filter");
+    // An empty file and an empty folder: both must come back as what they are.
+    trx_test::writeFile(mSet / "Presets/Trommelux/Bass/Init.qvp", "");
     fs::create_directories(mSet / "Presets/Trommelux/Empty");
   }
   TempFolder mTemp{"tool"};
@@ -43,6 +46,12 @@ TEST_F(SoundSetToolTest, PackListVerifyAndUnpackRoundTrip) {
   const auto list = tool({"list", archive.string()});
   ASSERT_EQ(list.exitCode, 0) << list.output;
   EXPECT_TRUE(contains(list.output, "Presets/Trommelux/Bass/B7.qvp")) << list.output;
+  EXPECT_TRUE(contains(list.output, " Presets/Trommelux/Bass/Init.qvp\n")) << list.output;
+  EXPECT_TRUE(contains(list.output, " Presets/Trommelux/Empty/\n")) << list.output;
+  // Info-ZIP agrees: a file entry and a folder entry.
+  const auto infoZip = trx_test::runCommand({"unzip", "-Z1", archive.string()});
+  EXPECT_TRUE(contains(infoZip.output, "Presets/Trommelux/Bass/Init.qvp\n")) << infoZip.output;
+  EXPECT_TRUE(contains(infoZip.output, "Presets/Trommelux/Empty/\n")) << infoZip.output;
   EXPECT_TRUE(contains(list.output, "title: Tool Set"));
   EXPECT_TRUE(contains(list.output, "min_product_version: 1.2.3 (66051)"));
 
@@ -55,6 +64,8 @@ TEST_F(SoundSetToolTest, PackListVerifyAndUnpackRoundTrip) {
   ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
   const auto diff = trx_test::runCommand({"diff", "-r", mSet.string(), unpacked.string()});
   EXPECT_EQ(diff.exitCode, 0) << diff.output;
+  EXPECT_TRUE(fs::is_regular_file(unpacked / "Presets/Trommelux/Bass/Init.qvp"));
+  EXPECT_TRUE(fs::is_directory(unpacked / "Presets/Trommelux/Empty"));
 
   // Into a folder that is not empty: the question is asked and, without an answer, declined.
   trx_test::writeFile(unpacked / "Presets/Trommelux/Bass/B0.qvp", "changed by the user");
@@ -69,6 +80,140 @@ TEST_F(SoundSetToolTest, PackListVerifyAndUnpackRoundTrip) {
   const auto repack = tool({"pack", mSet.string(), archive.string()});
   EXPECT_EQ(repack.exitCode, 1) << repack.output;
   EXPECT_EQ(trx_test::readFile(archive), bytes);
+}
+
+// Hidden files are not packed, and a link is packed only when it leads to a file of the set:
+// one that leads outside is refused with a message and its bytes stay out of the archive.
+TEST_F(SoundSetToolTest, PackLeavesOutHiddenFilesAndLinksThatLeadOutside) {
+  trx_test::writeFile(mSet / ".DS_Store", "finder");
+  trx_test::writeFile(mSet / ".git/config", "[core]");
+  trx_test::writeFile(mSet / "Presets/Trommelux/.cache", "cache");
+  trx_test::writeFile(mTemp / "secret.txt", "not part of the set");
+  fs::create_symlink(mTemp / "secret.txt", mSet / "Presets/Trommelux/Bass/Outside.qvp");
+  fs::create_symlink("B1.qvp", mSet / "Presets/Trommelux/Bass/Alias.qvp");
+  fs::create_symlink(mTemp.root(), mSet / "Documentation");  // a folder outside
+  const fs::path archive = mTemp / "links.zip";
+  const auto pack = tool({"pack", mSet.string(), archive.string()});
+  EXPECT_EQ(pack.exitCode, 1) << pack.output;
+  EXPECT_TRUE(contains(pack.output, "error: Presets/Trommelux/Bass/Outside.qvp is a link to " +
+                                        (mTemp / "secret.txt").string() +
+                                        ", outside the folder; left out"))
+      << pack.output;
+  EXPECT_TRUE(contains(pack.output, "error: Documentation is a link to " + mTemp.root().string() +
+                                        ", outside the folder; left out"))
+      << pack.output;
+  EXPECT_TRUE(contains(pack.output, "2 errors")) << pack.output;
+
+  AM_FileArchive::ZIP::Reader reader;
+  ASSERT_TRUE(reader.open(archive, false, AM_FileArchive::keepEverything()));
+  for (const auto& entry : reader.entries()) {
+    const std::string name = entry.name.string();
+    EXPECT_EQ(name.find("/."), std::string::npos) << name;
+    EXPECT_NE(name.front(), '.') << name;
+    EXPECT_NE(name, "Presets/Trommelux/Bass/Outside.qvp");
+    EXPECT_NE(name, "Documentation");
+  }
+  const auto alias = reader.readEntry("Presets/Trommelux/Bass/Alias.qvp");
+  ASSERT_TRUE(alias);
+  EXPECT_EQ(std::string(alias->data(), alias->size()),
+            trx_test::readFile(mSet / "Presets/Trommelux/Bass/B1.qvp"));
+  const auto all = trx_test::runCommand({"unzip", "-p", archive.string()});
+  EXPECT_FALSE(contains(all.output, "not part of the set"));
+}
+
+// Two packs of different sets to one archive name at the same time: one archive is made, the
+// other pack fails with a clear error, and neither replaces the other's file.
+TEST_F(SoundSetToolTest, TwoPacksToOneNameLeaveOneWholeArchive) {
+  const fs::path other = mTemp / "Other Set";
+  for (int i = 0; i < 40; ++i)
+    trx_test::writeFile(other / "Presets/Trommelux/Lead" / ("L" + std::to_string(i) + ".qvp"),
+                        std::string(200000, char('A' + i % 26)));
+  for (int i = 0; i < 40; ++i)
+    trx_test::writeFile(mSet / "Presets/Trommelux/Pad" / ("P" + std::to_string(i) + ".qvp"),
+                        std::string(200000, char('a' + i % 26)));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const fs::path archive = mTemp / ("race" + std::to_string(round) + ".zip");
+    const auto race =
+        trx_test::runPython(R"(
+import subprocess, sys
+tool, archive = sys.argv[1], sys.argv[2]
+runs = [subprocess.Popen([tool, 'pack', folder, archive], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        for folder in sys.argv[3:]]
+for run in runs:
+    output = run.communicate()[0].decode()
+    print('exit %d' % run.returncode)
+    print(output)
+)",
+                            {TRX_SOUNDSET_TOOL, archive.string(), mSet.string(), other.string()});
+    ASSERT_EQ(race.exitCode, 0) << race.output;
+    const auto count = [&](const std::string& piece) {
+      std::size_t found = 0;
+      for (auto at = race.output.find(piece); at != std::string::npos;
+           at = race.output.find(piece, at + 1))
+        ++found;
+      return found;
+    };
+    EXPECT_EQ(count("exit 0\n"), 1u) << race.output;
+    EXPECT_EQ(count("exit 1\n"), 1u) << race.output;
+    EXPECT_TRUE(contains(race.output, "appeared while it was packed and is left as it is") ||
+                contains(race.output, "could not be created"))
+        << race.output;
+    // The archive is whole and holds one set, not a mixture.
+    EXPECT_EQ(trx_test::runCommand({"unzip", "-tq", archive.string()}).exitCode, 0);
+    const auto names = trx_test::runCommand({"unzip", "-Z1", archive.string()}).output;
+    EXPECT_NE(contains(names, "Presets/Trommelux/Lead/L0.qvp"),
+              contains(names, "Presets/Trommelux/Pad/P0.qvp"))
+        << names;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mTemp.root()))
+      if (entry.path().filename().string().rfind(".race", 0) == 0)
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "a temporary folder was left: " << left.front();
+  }
+}
+
+// Ctrl-C while the archive is written: the tool says "cancelled" and nothing else, and leaves
+// neither the archive nor its temporary folder.
+TEST_F(SoundSetToolTest, ACancelledPackReportsOnlyThatItWasCancelled) {
+  const auto made = trx_test::runPython(R"(
+import os, sys
+os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)
+with open(sys.argv[1], 'wb') as f:
+    for _ in range(96):
+        f.write(os.urandom(1 << 20))
+)",
+                                        {(mSet / "Wavetables/Noise.wav").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const fs::path archive = mTemp / "cancelled.zip";
+  // The writer's private folder appears at create; the writing starts right after the entries
+  // are added, which takes no time.
+  const auto run = trx_test::runPython(R"(
+import glob, os, signal, subprocess, sys, time
+tool, folder, archive = sys.argv[1:4]
+run = subprocess.Popen([tool, 'pack', folder, archive], stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+pattern = os.path.join(os.path.dirname(archive), '.' + os.path.basename(archive) + '-*')
+deadline = time.time() + 60
+while not glob.glob(pattern) and run.poll() is None and time.time() < deadline:
+    time.sleep(0.005)
+time.sleep(0.3)
+run.send_signal(signal.SIGINT)
+output = run.communicate()[0].decode()
+print('exit %d' % run.returncode)
+print(output)
+)",
+                                       {TRX_SOUNDSET_TOOL, mSet.string(), archive.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "exit 1\n")) << run.output;
+  EXPECT_TRUE(contains(run.output, "cancelled\n")) << run.output;
+  EXPECT_FALSE(contains(run.output, "packed")) << run.output;
+  EXPECT_FALSE(contains(run.output, "error")) << run.output;
+  EXPECT_FALSE(contains(run.output, "ERROR")) << run.output;
+  EXPECT_FALSE(fs::exists(archive));
+  for (const auto& entry : fs::directory_iterator(mTemp.root()))
+    EXPECT_NE(entry.path().filename().string().rfind(".cancelled", 0), 0u) << entry.path();
 }
 
 TEST_F(SoundSetToolTest, VerifyReportsABrokenDescription) {
@@ -90,7 +235,11 @@ TEST_F(SoundSetToolTest, PlanIsADryRunIntoADataFolder) {
   ASSERT_EQ(plan.exitCode, 0) << plan.output;
   EXPECT_TRUE(contains(plan.output, "new       Presets/Trommelux/Bass/B3.qvp -> " + data.string()))
       << plan.output;
-  EXPECT_TRUE(contains(plan.output, "to write: 41, differing: 0, identical: 0")) << plan.output;
+  // 40 presets, the empty Init.qvp and the module; five folders, the empty one among them.
+  EXPECT_TRUE(contains(plan.output, "new       Presets/Trommelux/Bass/Init.qvp -> "))
+      << plan.output;
+  EXPECT_TRUE(contains(plan.output, "to write: 42, differing: 0, identical: 0, new folders: 5"))
+      << plan.output;
   EXPECT_TRUE(contains(plan.output, "modules: Filters"));
   EXPECT_EQ(trx_test::listTree(data), before);  // nothing written
 

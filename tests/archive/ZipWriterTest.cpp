@@ -1,6 +1,7 @@
 // The zip writer: archives that outside tools accept, commits, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
 #include <set>
 #include <sstream>
@@ -127,6 +128,51 @@ TEST_F(ZipWriterTest, NeverOpensAnExistingFile) {
                             (mTemp / "missing-folder/x.zip").string()));
 }
 
+// The target is claimed only when the archive is complete, and never by replacing: whatever
+// appeared there while it was written stays, and close says so.
+TEST_F(ZipWriterTest, AnArchiveThatAppearsMeanwhileIsNeverReplaced) {
+  const std::string first = "first writer", second = "second writer";
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> appear;
+    std::function<void(const fs::path&)> check;
+  } cases[] = {
+      {"another writer's archive of the same name",
+       [&](const fs::path& target) {
+         ZIP::Writer other(".zip");
+         ASSERT_TRUE(other.create(target));
+         ASSERT_TRUE(other.addData("who.txt", first.data(), first.size(), false));
+         ASSERT_TRUE(other.close());
+       },
+       [&](const fs::path& target) { EXPECT_EQ(content(target, "who.txt"), first); }},
+      {"a user's file", [](const fs::path& target) { trx_test::writeFile(target, "the user's"); },
+       [](const fs::path& target) { EXPECT_EQ(trx_test::readFile(target), "the user's"); }},
+      {"a dangling link", [](const fs::path& target) { fs::create_symlink("nowhere", target); },
+       [](const fs::path& target) { EXPECT_EQ(fs::read_symlink(target), "nowhere"); }},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = mTemp / std::to_string(round++);
+    fs::create_directories(folder);
+    const fs::path target = folder / "set.zip";
+    ZIP::Writer writer(".zip");
+    ASSERT_TRUE(writer.create(target));
+    ASSERT_TRUE(writer.addData("who.txt", second.data(), second.size(), false));
+    ASSERT_TRUE(writer.commit());
+    c.appear(target);
+    mLog.clear();
+    EXPECT_FALSE(writer.close());
+    EXPECT_TRUE(mLog.contains("ERROR: Archive " + target.string() +
+                              " already exists: it appeared while the archive was written and is "
+                              "left as it is."))
+        << mLog.text();
+    c.check(target);
+    EXPECT_EQ(trx_test::listTree(folder), std::vector<std::string>{"set.zip"})
+        << "nothing of the refused archive is left";
+  }
+}
+
 TEST_F(ZipWriterTest, SameNameTwiceNeedsTheOverwriteFlag) {
   const std::string first = "first", second = "second", third = "third";
   ZIP::Writer writer(".zip");
@@ -142,20 +188,25 @@ TEST_F(ZipWriterTest, SameNameTwiceNeedsTheOverwriteFlag) {
 
 TEST_F(ZipWriterTest, CommitWritesWhatWasAddedAndKeepsTheArchiveOpen) {
   const fs::path zip = mTemp / "a.zip";
-  const std::vector<char> one{'1'}, two{'2', '2'};
+  std::vector<char> one{'1'};
+  const std::vector<char> two{'2', '2'};
   {
     ZIP::Writer writer(".zip");
     ASSERT_TRUE(writer.create(zip));
     ASSERT_TRUE(writer.addDirectory("Presets"));
     ASSERT_TRUE(writer.addBuffer("Presets/one.qvp", one, false));
     ASSERT_TRUE(writer.commit());
-    EXPECT_EQ(listed(zip), (std::vector<std::string>{"Presets", "Presets/one.qvp"}));
+    // Written, but under a name of the writer's own: the target is claimed only at the end.
+    EXPECT_FALSE(fs::exists(zip));
+    EXPECT_EQ(writer.path(), zip);
+    one.assign({'X', 'X', 'X'});  // the commit has read the bytes; they are the caller's again
     ASSERT_TRUE(writer.addBuffer("Presets/two.qvp", two, false));
     trx_test::writeFile(mTemp / "three.txt", "333");
     ASSERT_TRUE(writer.addFile("three.txt", mTemp / "three.txt", false));
   }  // destroyed without close: still written
   EXPECT_EQ(listed(zip), (std::vector<std::string>{"Presets", "Presets/one.qvp", "Presets/two.qvp",
                                                    "three.txt"}));
+  EXPECT_EQ(content(zip, "Presets/one.qvp"), "1");
   EXPECT_EQ(content(zip, "Presets/two.qvp"), "22");
   EXPECT_EQ(content(zip, "three.txt"), "333");
   EXPECT_EQ(trx_test::runCommand({"unzip", "-t", zip.string()}).exitCode, 0);

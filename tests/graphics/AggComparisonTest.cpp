@@ -19,9 +19,11 @@ constexpr int kSize = 256;
 
 using Rings = std::vector<std::vector<AM_Point>>;
 
-// AGG's coverage (0..255) of every pixel, its rings drawn forwards or backwards.
+// AGG's coverage (0..255) of every pixel, its rings drawn forwards or backwards. AGG clips the
+// edges to the image in double precision before it rounds them to its grid, so vertices far
+// outside the image keep their edges where they are.
 std::vector<int> aggCoverageDrawn(const Rings& rings, float scale, AM_Point origin, bool reversed) {
-  agg::rasterizer_scanline_aa<> rasteriser;
+  agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasteriser;
   rasteriser.clip_box(0, 0, kSize, kSize);
   rasteriser.filling_rule(agg::fill_non_zero);
   for (const auto& ring : rings) {
@@ -137,20 +139,44 @@ double exactCoverage(const Rings& rings, float scale, AM_Point origin, int px, i
 // negative winding rounds one step up; see aggCoverage). Where several edges meet in one pixel
 // its steps add up to more than 2/255. There the exact area decides: ours, truncated as the
 // compositor truncates, must be within 1/255 below it.
+//
+// Every fourth polygon has one or two vertices far outside the image, 1e3 to 1e9 pixels away in
+// any direction: their edges cross the image off AGG's grid (AGG rounds the crossings to it),
+// and the same bounds hold.
 TEST(AggComparison, FiveHundredRandomPolygons) {
   std::mt19937 random(20240531u);
   // Coordinates on AGG's grid of 1/256 pixel, from a little outside the image to a little
   // beyond it.
   auto coordinate = [&] { return float(int(random() % 76801u)) / 256.0f - 22.0f; };
+  auto farCoordinate = [&] {
+    const float magnitude = std::pow(10.0f, 3.0f + float(random() % 601u) / 100.0f);
+    return random() % 2u ? magnitude : -magnitude;
+  };
   double largest = 0.0;
   int worstPolygon = -1, worstX = 0, worstY = 0;
   long differingPixels = 0, beyondTwo = 0;
   double largestAggError = 0.0, largestOurError = 0.0;
   for (int polygon = 0; polygon < 500; ++polygon) {
     Rings rings(1 + (polygon % 5 == 4 ? 1 : 0));  // every fifth one has two rings
+    const bool far = polygon % 4 == 1;
     for (auto& ring : rings) {
       const int corners = 3 + int(random() % 10u);
       for (int k = 0; k < corners; ++k) ring.push_back({coordinate(), coordinate()});
+      if (!far) continue;
+      const int farOnes = 1 + int(random() % 2u);
+      for (int k = 0; k < farOnes; ++k) {
+        AM_Point& p = ring[random() % ring.size()];
+        switch (random() % 3u) {
+          case 0:
+            p.x = farCoordinate();
+            break;
+          case 1:
+            p.y = farCoordinate();
+            break;
+          default:
+            p = {farCoordinate(), farCoordinate()};
+        }
+      }
     }
     // Every third one is drawn scaled and moved (still on the grid).
     const bool mapped = polygon % 3 == 2;

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "AM_MemoryContext.h"
@@ -372,6 +374,77 @@ TEST(Filters, ProcessNoiseRunsOnFromCallToCall) {
   b.addNoise(30.0f);
   EXPECT_NE(bytes(a), bytes(b));
   EXPECT_EQ(pixelAt(a, 2, 2), (Pixel{0, 0, 0, 0}));
+}
+
+TEST(Filters, EveryFilterKeepsColoursAtOrBelowAlpha) {
+  // A premultiplied picture of every level of translucency through each filter, with ordinary
+  // settings and settings beyond their range: no colour byte may end above its alpha, or
+  // compositing the picture would wrap it round to a dark speckle.
+  std::mt19937 random(42u);
+  AM_MemoryContext picture(24, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const int a = int(random() % 256u);
+      auto colour = [&] { return a ? int(random() % unsigned(a + 1)) : 0; };
+      setPixel(picture, x, y, {colour(), colour(), colour(), a});
+    }
+  AM_MemoryContext mask(24, 16);
+  fill(mask, {0, 0, 0, 90});
+  struct Case {
+    const char* what;
+    std::function<void(AM_Context&)> filter;
+  };
+  const Case cases[] = {
+      {"fade", [](AM_Context& c) { c.fade(0.6f); }},
+      {"mask", [&](AM_Context& c) { c.maskWith(&mask, 0.7f, true); }},
+      {"magnitude grey", [](AM_Context& c) { c.toMagnitudeGrey(); }},
+      {"smear", [](AM_Context& c) { c.smear(0.5f, 0.3f, 0.8f, 0.2f); }},
+      {"smear beyond 1", [](AM_Context& c) { c.smear(1.7f, 1.5f, 2.0f, 1.2f); }},
+      {"smear below 0", [](AM_Context& c) { c.smear(-0.9f, -2.0f, -0.5f, -3.0f); }},
+      {"graded smear", [](AM_Context& c) { c.smearGraded(0, 0.4f, 0, 0.9f, 1.9f, 0, -1, 0); }},
+      {"soften", [](AM_Context& c) { c.softenBothWays(0.7f, 0.1f); }},
+      {"soften beyond 1", [](AM_Context& c) { c.softenBothWays(2.5f, 0.1f); }},
+      {"contrast", [](AM_Context& c) { c.adjustContrast(0.4f, 3.0f); }},
+      {"gamma", [](AM_Context& c) { c.applyGamma(0.3f); }},
+      {"blur", [](AM_Context& c) { c.gaussianBlur(4.0f); }},
+      {"ringing", [](AM_Context& c) { c.ringingFilter(0.5f); }},
+      {"strong ringing", [](AM_Context& c) { c.ringingFilter(0.95f); }},
+      {"ringing beyond 1", [](AM_Context& c) { c.ringingFilter(1.5f); }},
+      {"ringing below 0", [](AM_Context& c) { c.ringingFilter(-0.7f); }},
+      {"seeded noise", [](AM_Context& c) { c.addSeededNoise(2.0f, 3.0f); }},
+      {"seeded noise of a negative amount", [](AM_Context& c) { c.addSeededNoise(-3.0f, 9.0f); }},
+      {"noise", [](AM_Context& c) { c.addNoise(0.8f); }},
+      {"noise of a negative amount", [](AM_Context& c) { c.addNoise(-0.8f); }},
+      {"hue and saturation", [](AM_Context& c) { c.setPixelsHueSaturation(200.0f, 0.9f); }},
+      {"hsv shift", [](AM_Context& c) { c.shiftPixelsHSV(90.0f, 0.5f, 0.8f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AM_MemoryContext copy(24, 16);
+    std::memcpy(copy.buffer(), picture.buffer(), bytes(picture).size());
+    c.filter(copy);
+    int above = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const Pixel p = pixelAt(copy, x, y);
+        if (p.b > p.a || p.g > p.a || p.r > p.a) ++above;
+      }
+    EXPECT_EQ(above, 0);
+  }
+}
+
+TEST(Filters, AColourAboveItsAlphaIsClampedWhenComposited) {
+  // A layer that is not properly premultiplied (from outside the filters) composited 1:1 over
+  // opaque red: its colour is held to its alpha, so the red byte comes out near 255 instead of
+  // wrapping round to a dark value, and the pixel stays premultiplied.
+  AM_MemoryContext layer(2, 1);
+  setPixel(layer, 0, 0, {200, 200, 200, 100});
+  setPixel(layer, 1, 0, {40, 40, 40, 100});
+  AM_MemoryContext target(2, 1);
+  fill(target, {0, 0, 255, 255});
+  layer.drawInto(&target, {0, 0, 2, 1}, 1);
+  EXPECT_EQ(pixelAt(target, 0, 0), (Pixel{100, 100, 254, 254}));
+  EXPECT_EQ(pixelAt(target, 1, 0), (Pixel{40, 40, 194, 254}));  // 255 x 155 / 256 + 40
 }
 
 TEST(Filters, HueChanges) {

@@ -95,6 +95,22 @@ TEST(Primitives, Rings) {
   EXPECT_EQ(pixelAt(quarter, 19, 40).a, 0);
   EXPECT_EQ(pixelAt(quarter, 40, 40).a, 0);
 
+  // Beyond a turn a ring covers what one turn covers, however many turns (or hundreds of
+  // thousands) the span holds, and whichever way it runs.
+  struct Turns {
+    float end, oneTurnEnd;
+  };
+  for (const Turns& t : {Turns{735.0f, 375.0f}, Turns{1e7f, 375.0f}, Turns{-1e8f, -345.0f}}) {
+    SCOPED_TRACE(t.end);
+    AM_MemoryContext turns(60, 60), oneTurn(60, 60);
+    turns.setPaintRGBA(1, 1, 1, 1);
+    oneTurn.setPaintRGBA(1, 1, 1, 1);
+    turns.fillRing({30, 30}, 10.0f, 20.0f, 15.0f, t.end);
+    oneTurn.fillRing({30, 30}, 10.0f, 20.0f, 15.0f, t.oneTurnEnd);
+    EXPECT_EQ(trx_test::alphaBytes(turns), trx_test::alphaBytes(oneTurn));
+    EXPECT_NEAR(coveredArea(turns), kPi * (400 - 100), 2.0);
+  }
+
   // Spans of a few degrees: one step, a thin sector (never a division by zero).
   for (float span : {2.0f, 3.0f, 4.0f, 0.5f}) {
     SCOPED_TRACE(span);
@@ -185,6 +201,68 @@ TEST(Primitives, FitTextMiddle) {
   EXPECT_EQ(shortened.substr(127, 3), "...");
   const std::string megabyte(1 << 20, 'y');
   EXPECT_EQ(std::string(c.fitTextMiddle(megabyte.c_str(), 1e9f)).size(), 255u);
+}
+
+namespace {
+
+// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string> characters(const std::string& text) {
+  std::vector<std::string> out;
+  for (unsigned char byte : text) {
+    if ((byte & 0xC0) != 0x80 || out.empty()) out.emplace_back();
+    out.back().push_back(char(byte));
+  }
+  return out;
+}
+
+// Measures 10 pixels per character, however many bytes it takes.
+class CharacterWidthContext : public trx_test::FixedWidthContext {
+ public:
+  float measureText(const char* text) override {
+    return text ? 10.0f * float(characters(text).size()) : 0.0f;
+  }
+};
+
+}  // namespace
+
+TEST(Primitives, FitTextMiddleCutsWholeCharacters) {
+  CharacterWidthContext c;
+  // Characters of one to four bytes.
+  const std::string text =
+      "S\xC3\xA4gezahn \xE2\x86\x92 \xCE\xA9mega \xF0\x9D\x84\x9E F\xC3\xBClle";
+  const std::vector<std::string> chars = characters(text);
+  const int length = int(chars.size());
+  auto join = [&](int from, int to) {
+    std::string out;
+    for (int i = from; i < to; ++i) out += chars[std::size_t(i)];
+    return out;
+  };
+  for (int width = 0; width <= 10 * length; ++width) {
+    SCOPED_TRACE(width);
+    // The rule in characters: n of them remain, the middle ones give way to "...".
+    std::string expected = text;
+    if (float(width) < 10.0f * float(length) - 8.0f) {
+      const int n = int(double(length) * (double(width) / (10.0 * length - 8.0)));
+      if (n > 7)
+        expected = join(0, n / 2) + "..." + join(length - (n / 2 - 3 + n % 2), length);
+      else
+        expected = join(0, n);
+    }
+    EXPECT_EQ(std::string(c.fitTextMiddle(text.c_str(), float(width))), expected);
+  }
+
+  // Beyond the 255-byte scratch: whole characters that fit, never the first bytes of one.
+  std::string clefs;
+  for (int i = 0; i < 300; ++i) clefs += "\xF0\x9D\x84\x9E";
+  const std::string whole = c.fitTextMiddle(clefs.c_str(), 1e9f);
+  EXPECT_EQ(whole, clefs.substr(0, 252));
+  const std::string shortened = c.fitTextMiddle(clefs.c_str(), 2000.0f);  // 200 characters
+  EXPECT_LE(shortened.size(), 255u);
+  const std::size_t dots = shortened.find("...");
+  ASSERT_NE(dots, std::string::npos);
+  EXPECT_EQ(dots % 4, 0u);
+  EXPECT_EQ((shortened.size() - dots - 3) % 4, 0u);
+  EXPECT_GT(shortened.size(), 240u);  // as many characters as the scratch holds
 }
 
 TEST(Primitives, FitTextFront) {

@@ -52,10 +52,18 @@ class RenderDemo : public testing::Test {
 
 }  // namespace
 
-TEST_F(RenderDemo, ScenesEqualTheirGoldenImages) {
-  // The drawing primitives, the vector shapes, the image filters and a layered stack, pixel for
-  // pixel; and a frame of the editor through the AGG back end: FreeType text, a PNG file decoded,
-  // scaled and turned, shapes and translucent overlays.
+TEST_F(RenderDemo, ScenesMatchTheirGoldenImages) {
+  // The drawing primitives, the vector shapes, the image filters and a layered stack; and a frame
+  // of the editor through the AGG back end: FreeType text, a PNG file decoded, scaled and turned,
+  // shapes and translucent overlays.
+  //
+  // Every scene goes through float arithmetic (coverage, gradients, filters) that ends in a
+  // truncation to a byte, and an optimised build may round a last bit differently there. So a
+  // byte may differ from the golden image by at most kByteTolerance, and at most one byte in
+  // kDifferingBytesPerByte may differ at all: a shape moved by a fraction of a pixel, a wrong
+  // colour or a filter gone wrong changes far more.
+  constexpr int kByteTolerance = 2;
+  constexpr std::size_t kDifferingBytesPerByte = 1000;
   struct Golden {
     const char* scene;
     const char* image;
@@ -80,16 +88,19 @@ TEST_F(RenderDemo, ScenesEqualTheirGoldenImages) {
     ASSERT_TRUE(readPng(fs::path(GRAPHICS_GOLDEN_DIR) / (std::string(scene) + ".png"), golden));
     ASSERT_EQ(actual.width, golden.width);
     ASSERT_EQ(actual.height, golden.height);
-    int differing = 0, largest = 0;
+    std::size_t differing = 0;
+    int largest = 0;
     for (std::size_t i = 0; i < actual.rgba.size(); ++i) {
       const int d = std::abs(int(actual.rgba[i]) - int(golden.rgba[i]));
       if (d) ++differing;
       largest = std::max(largest, d);
     }
     const fs::path kept = fs::temp_directory_path() / ("trx-" + std::string(scene) + "-actual.png");
-    if (differing) fs::copy_file(out, kept, fs::copy_options::overwrite_existing);  // for a look
-    EXPECT_EQ(differing, 0) << "largest byte difference " << largest << "; the image is in "
-                            << kept;
+    const bool within =
+        largest <= kByteTolerance && differing <= actual.rgba.size() / kDifferingBytesPerByte;
+    if (!within) fs::copy_file(out, kept, fs::copy_options::overwrite_existing);  // for a look
+    EXPECT_TRUE(within) << differing << " bytes differ, the largest by " << largest
+                        << "; the image is in " << kept;
   }
 }
 

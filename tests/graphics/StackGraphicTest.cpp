@@ -454,3 +454,94 @@ TEST(StackGraphic, ADescriptionCannotGrowAStackWithoutBound) {
     ++layers;
   EXPECT_EQ(layers, AM_View_StackGraphic::kMaxLayers - 1);  // and the root
 }
+
+TEST(StackGraphic, AStackNeverShowsItself) {
+  // Description lines that would put a stack inside itself, directly or through another stack:
+  // the image layer is refused its graphic (logged) and the stack stays paintable.
+  const std::string twoStacks =
+      "GRAPHIC name='A' type='stack'\n"
+      "GRAPHIC name='B' type='stack'\n"
+      "GR_PROPERTY graphic='A' name='Folder' id='1' value='RA'\n"
+      "GR_PROPERTY graphic='A' name='Image' id='2' value='B'\n"
+      "GR_PROPERTY graphic='A' name='Parent' id='2' value='RA'\n"
+      "GR_PROPERTY graphic='A' name='Image' id='3' value='red'\n"
+      "GR_PROPERTY graphic='A' name='Parent' id='3' value='RA'\n"
+      "GR_PROPERTY graphic='B' name='Folder' id='1' value='RB'\n"
+      "GR_PROPERTY graphic='B' name='Image' id='2' value='A'\n"
+      "GR_PROPERTY graphic='B' name='Parent' id='2' value='RB'\n";
+  struct Case {
+    const char* what;
+    std::string lines;
+    const char* refused;  // the stack whose layer is refused
+  };
+  const Case cases[] = {
+      {"itself",
+       "GRAPHIC name='S' type='stack'\n"
+       "GR_PROPERTY graphic='S' name='Folder' id='1' value='R'\n"
+       "GR_PROPERTY graphic='S' name='Image' id='2' value='S'\n"
+       "GR_PROPERTY graphic='S' name='Parent' id='2' value='R'\n",
+       "S"},
+      {"two stacks showing each other", twoStacks, "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trx_test::LogCapture log;
+    Scene scene;
+    scene.read(c.lines);
+    AM_View_StackGraphic* stack = scene.stack(c.refused);
+    ASSERT_NE(stack, nullptr);
+    auto* image = dynamic_cast<AM_View_StackImage*>(stack->root()->firstChildElement());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->graphic(), nullptr);
+    EXPECT_TRUE(log.contains("would show the stack inside itself")) << log.text();
+    for (const char* name : {"A", "B", "S"}) {
+      AM_View_StackGraphic* any = scene.stack(name);
+      if (!any) continue;
+      any->prepare({0, 0, 30, 30});
+      AM_MemoryContext target(30, 30);
+      any->paint(&target, {0, 0, 30, 30}, 0.0f);
+    }
+  }
+  // A keeps B, which draws nothing of its own, above its red image.
+  Scene scene;
+  scene.read(twoStacks);
+  AM_View_StackGraphic* a = scene.stack("A");
+  EXPECT_EQ(dynamic_cast<AM_View_StackImage*>(a->root()->firstChildElement())->graphic(),
+            scene.stack("B"));
+  a->prepare({0, 0, 30, 30});
+  AM_MemoryContext target(30, 30);
+  a->paint(&target, {0, 0, 30, 30}, 0.0f);
+  const Pixel red = pixelAt(target, 15, 15);
+  EXPECT_EQ(red.b, 0);
+  EXPECT_GT(red.r, 250);
+}
+
+TEST(StackGraphic, ALayerShowingItsOwnStackIsNotInsertedNorPaintedInALoop) {
+  trx_test::LogCapture log;
+  Scene scene;
+  scene.read(kStackLines);
+  AM_View_StackGraphic* stack = scene.stack("Layers");
+  auto* loop = new AM_View_StackImage();
+  loop->setGraphic(stack, nullptr);
+  EXPECT_FALSE(stack->insertElement(loop));
+  EXPECT_TRUE(log.contains("would show the stack inside itself"));
+  // A folder holding such a layer is refused as well.
+  auto* folder = new AM_View_StackFolder();
+  folder->appendChild(loop);
+  EXPECT_FALSE(stack->insertElement(folder));
+  delete folder;
+
+  // Set on a layer that is in the tree already, the loop is found when painting: the stack
+  // paints itself once, logs it and draws the rest.
+  auto* a = dynamic_cast<AM_View_StackImage*>(stack->root()->firstChildElement());
+  ASSERT_NE(a, nullptr);
+  auto* b = dynamic_cast<AM_View_StackImage*>(a->nextElement()->firstChildElement());
+  ASSERT_NE(b, nullptr);
+  b->setGraphic(stack, nullptr);
+  stack->prepare({0, 0, 60, 60});
+  AM_MemoryContext target(60, 60);
+  stack->paint(&target, {0, 0, 60, 60}, 0.0f);
+  stack->paint(&target, {0, 0, 60, 60}, 0.0f);
+  EXPECT_TRUE(log.contains("ALERT! Stack Layers shows itself"));
+  EXPECT_EQ(pixelAt(target, 15, 15), (Pixel{0, 0, 255, 255}));  // A is still drawn
+}

@@ -286,6 +286,29 @@ TEST(NKSFile, AFailedWriteLeavesTheDiskAsItWas) {
        as<ValueNotSetException>("no pages!")},
       {"a state too large", [](NKS_Data& d) { d.allocPluginState(NKS_File::kMaxStateSize); },
        as<AM_Exception>("the plug-in state is larger than 67108864 bytes")},
+      // What the reader refuses is not written either.
+      {"4097 modes",
+       [](NKS_Data& d) {
+         for (int i = 0; i < 4097; ++i) d.addMode("Mode " + std::to_string(i));
+       },
+       as<IndexOutOfBoundsException>("more than 4096 entries under \"modes\"")},
+      {"4097 types", [](NKS_Data& d) { d.soundInfo().types().resize(4097, {"Synth Pad"}); },
+       as<IndexOutOfBoundsException>("more than 4096 entries under \"types\"")},
+      {"4097 bank-chain entries",
+       [](NKS_Data& d) { d.soundInfo().bankChain().resize(4097, "Trommelux"); },
+       as<IndexOutOfBoundsException>("more than 4096 entries under \"bankchain\"")},
+      {"1025 controller pages",
+       [](NKS_Data& d) {
+         auto& pages = d.controllerAssignments().pages();
+         pages.resize(1025, pages.front());
+       },
+       as<IndexOutOfBoundsException>("more than 1024 controller pages")},
+      {"a page of nine slots",
+       [](NKS_Data& d) {
+         auto& page = d.controllerAssignments().pages().front();
+         page.push_back(page.back());
+       },
+       as<IndexOutOfBoundsException>("a page of 9 slots, only 8 params exist")},
   };
   for (const Case& c : cases) {
     NKS_Data data = sampleData();
@@ -308,6 +331,64 @@ TEST(NKSFile, AFailedWriteLeavesTheDiskAsItWas) {
   const std::string error = thrown([&] { writeNks(data, deep / name); });
   EXPECT_EQ(error.rfind(as<AM_Exception>("RIFF::Exception: "), 0), 0u) << error;
   EXPECT_TRUE(fs::is_empty(deep));
+}
+
+// The largest lists the reader takes are written and read back whole.
+TEST(NKSFile, TheLargestListsTheReaderTakesRoundTrip) {
+  TempFolder folder("nks");
+  NKS_Data data = sampleData();
+  for (int i = 1; i < 4096; ++i) data.addMode("Mode " + std::to_string(i));
+  auto& pages = data.controllerAssignments().pages();
+  pages.resize(1024, pages.front());
+  ASSERT_EQ(thrown([&] { writeNks(data, folder / "full.nksf"); }), "");
+  const NKS_Data back = readNks(folder / "full.nksf");
+  EXPECT_EQ(back.soundInfo().modes().size(), 4096u);
+  EXPECT_EQ(back.controllerAssignments().pages().size(), 1024u);
+}
+
+// Saving over an existing file keeps what the user set up: its mode, and a link at its path
+// stays a link whose file gets the bytes. A new file gets what the umask allows.
+TEST(NKSFile, SavingKeepsTheModeAndTheLinkOfTheFile) {
+  TempFolder folder("nks");
+  NKS_Data data = sampleData();
+  const fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms kGroup = kPrivate | fs::perms::group_read | fs::perms::group_write;
+  const fs::perms kShared = kPrivate | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::perms mode : {kPrivate, kGroup}) {
+    const fs::path path = folder / "existing.nksf";
+    writeFile(path, "old");
+    fs::permissions(path, mode);
+    writeNks(data, path);
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    expectSameData(readNks(path), data);
+    fs::remove(path);
+  }
+  const fs::path library = folder / "library";
+  writeFile(library / "Warm Pad.nksf", "old");
+  fs::permissions(library / "Warm Pad.nksf", kPrivate);
+  const fs::path link = folder / "Warm Pad.nksf";
+  fs::create_symlink("library/Warm Pad.nksf", link);
+  writeNks(data, link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "library/Warm Pad.nksf");
+  EXPECT_EQ(fs::status(library / "Warm Pad.nksf").permissions(), kPrivate);
+  expectSameData(readNks(library / "Warm Pad.nksf"), data);
+
+  const struct {
+    mode_t umask;
+    fs::perms mode;
+  } fresh[] = {{022, kShared}, {077, kPrivate}, {007, kGroup}};
+  for (const auto& f : fresh) {
+    const fs::path path = folder / ("new-" + std::to_string(f.umask) + ".nksf");
+    const mode_t previous = ::umask(f.umask);
+    const std::string error = thrown([&] { writeNks(data, path); });
+    ::umask(previous);
+    ASSERT_EQ(error, "") << f.umask;
+    EXPECT_EQ(fs::status(path).permissions(), f.mode) << f.umask;
+  }
+  EXPECT_EQ(trx_test::listTree(folder.root()),
+            (std::vector<std::string>{"Warm Pad.nksf", "library", "library/Warm Pad.nksf",
+                                      "new-18.nksf", "new-63.nksf", "new-7.nksf"}));
 }
 
 // Hostile files of megabytes: each is refused with the message given, at once (libgig alone would

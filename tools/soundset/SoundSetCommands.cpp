@@ -47,7 +47,10 @@ std::unique_ptr<Reader> openArchive(const fs::path& archive, std::FILE* out) {
     return nullptr;
   }
   if (!reader->open(archive, false, keepEverything())) {
-    print(out, fmt::format("error: {} could not be opened\n", archive.string()));
+    const std::string& reason = reader->lastError();
+    print(out, reason.empty()
+                   ? fmt::format("error: {} could not be opened\n", archive.string())
+                   : fmt::format("error: {} could not be opened - {}\n", archive.string(), reason));
     return nullptr;
   }
   return reader;
@@ -153,9 +156,9 @@ int listArchive(const fs::path& archive, std::FILE* out) {
   const auto reader = openArchive(archive, out);
   if (!reader) return 2;
   for (const auto& entry : reader->entries())
-    print(out, fmt::format("{:>12} {:>12} {} {}\n", entry.size, entry.compressedSize,
+    print(out, fmt::format("{:>12} {:>12} {} {}{}\n", entry.size, entry.compressedSize,
                            entry.crc ? fmt::format("{:08x}", *entry.crc) : std::string(8, '-'),
-                           AM_STD::pathToUtf8(entry.name)));
+                           AM_STD::pathToUtf8(entry.name), entry.isFolder ? "/" : ""));
   print(out, fmt::format("{} entries\n", reader->entries().size()));
   for (const char* key :
        {ConfigKey::kTitle, ConfigKey::kManufacturer, ConfigKey::kMainProduct, ConfigKey::kAuthor,
@@ -256,15 +259,25 @@ int packFolder(const fs::path& folder, const fs::path& archive, std::FILE* out) 
     auto& zipWriter = static_cast<ZIP::Writer&>(*writer);
     const int total = int(reader.entries().size());
     progress->setTotal(total);
-    int added = 0;
+    int added = 0, step = 0;
     for (const auto& entry : reader.entries()) {
       if (context->isCancelled()) break;
-      progress->setCurrent(++added);
-      progress->setFraction(5.f * float(added) / float(std::max(total, 1)));
-      const bool ok = entry.size == 0 && !entry.crc
+      progress->setCurrent(++step);
+      progress->setFraction(5.f * float(step) / float(std::max(total, 1)));
+      if (isHiddenEntryName(entry.name.native())) continue;
+      const std::string name = AM_STD::pathToUtf8(entry.name);
+      if (reader.leadsOutside(entry)) {
+        std::error_code ec;
+        std::fprintf(stderr, "error: %s is a link to %s, outside the folder; left out\n",
+                     name.c_str(), fs::read_symlink(reader.baseFolder() / entry.name, ec).c_str());
+        ++context->errors;
+        continue;
+      }
+      const bool ok = entry.isFolder
                           ? writer->addDirectory(entry.name)
                           : writer->addFile(entry.name, reader.baseFolder() / entry.name, false);
       context->errors += ok ? 0 : 1;
+      added += ok ? 1 : 0;
     }
     if (context->isCancelled()) {
       zipWriter.discard();
@@ -276,7 +289,15 @@ int packFolder(const fs::path& folder, const fs::path& archive, std::FILE* out) 
         [&] { return context->isCancelled(); });
     if (!writer->close()) {
       zipWriter.discard();
+      if (context->isCancelled()) return;  // the job reports "cancelled", nothing else
       context->errors += 1;
+      std::error_code ec;
+      context->summary =
+          fs::symlink_status(archive, ec).type() != fs::file_type::not_found
+              ? fmt::format("error: {} appeared while it was packed and is left as it is\n",
+                            archive.string())
+              : fmt::format("error: {} could not be written\n", archive.string());
+      return;
     }
     context->summary = fmt::format("packed {} entries into {}, {} errors\n", added,
                                    archive.string(), context->errors);
@@ -303,6 +324,12 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
         return;
       }
     }
+    // Nothing is written when the whole archive would not fit.
+    if (const auto refused = checkUnpackRoom(*reader, folder)) {
+      context->errors = 1;
+      context->summary = fmt::format("error: nothing unpacked: {}\n", *refused);
+      return;
+    }
     fs::create_directories(folder);
     std::uint64_t totalBytes = 0, doneBytes = 0;
     for (const auto& entry : reader->entries()) totalBytes += entry.size;
@@ -317,7 +344,7 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
         ++context->errors;
         continue;
       }
-      if (entry.size == 0) {
+      if (entry.isFolder) {
         fs::create_directories(*target, ec);
         context->errors += ec ? 1 : 0;
         continue;

@@ -6,9 +6,13 @@
 //   verify ARCHIVE             the description check; exit 1 when it finds errors
 //   plan ARCHIVE DATAFOLDER    where an install into the product data folder would put each entry
 //                              (dry run: nothing is written)
-//   pack FOLDER ARCHIVE        a new zip archive (.zip, .qorv-soundset, .qorv-locale) of the folder
+//   pack FOLDER ARCHIVE        a new zip archive (.zip, .qorv-soundset, .qorv-locale) of the
+//   folder;
+//                              names with an element beginning with "." are left out, and a
+//                              link that leads outside the folder is refused with a message
 //   unpack ARCHIVE FOLDER      every entry below FOLDER; nothing is written outside it and no
-//                              existing file is replaced
+//                              existing file is replaced; nothing at all when the entries would
+//                              not fit (AM_FileArchive::checkUnpackRoom)
 //
 // pack and unpack run as archive jobs on a worker thread; the calling thread is the job's
 // "editor": it answers questions and draws a progress bar on a terminal.

@@ -4,6 +4,9 @@
 //
 // Thread: written on the creating thread before engage, read-only afterwards: [any] for reads.
 #include <cstdint>
+#include <cstring>
+
+#include "ProductIdentity.h"
 
 struct ProcessDescription {
   char displayName[32] = "AM_Plugin";
@@ -19,3 +22,20 @@ struct ProcessDescription {
   bool hasModSources = false;    // modules with modulation sources expect it set
   std::int32_t versionCode = 0;  // major << 16 | minor << 8 | patch
 };
+
+// The names under which the product keeps its files (preference and MIDI-assign files): the
+// description's fields as they are.
+inline ProductIdentity productIdentityOf(const ProcessDescription& d) {
+  ProductIdentity identity;
+  auto copy = [](char (&to)[32], const char (&from)[32]) {
+    std::memcpy(to, from, sizeof to);
+    to[sizeof to - 1] = 0;
+  };
+  copy(identity.name, d.productName);
+  copy(identity.makerName, d.maker);
+  copy(identity.productFolderName, d.componentName);
+  copy(identity.productName, d.productName);
+  identity.instrument = d.instrument != 0;
+  identity.assignableControls = identity.instrument;
+  return identity;
+}

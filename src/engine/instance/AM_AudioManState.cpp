@@ -253,13 +253,10 @@ bool AM_AudioMan::loadPreset(const std::filesystem::path& path) {
         nks ? AM_PresetFile::readNks(path, getPluginID(), nksState)
             : AM_PresetFile::extract(extension, view ? view.data() : nullptr,
                                      view ? std::size_t(view.size()) : 0);
-    // Another product's preset is a readable text too: what the engine refuses is no load.
-    error = payload.error.empty() ? checkStateFits(payload.text, std::size_t(payload.length))
-                                  : payload.error;
-    if (error.empty()) {
-      if (setStateInfo(payload.text, payload.length, 0)) return true;
-      error = "the engine refused the state";
-    }
+    // A file whose text the engine refuses (damaged, another product's) is no preset: its
+    // callers skip it rather than take the values that happen to be loaded for its own.
+    if (payload.error.empty() && setStateInfo(payload.text, payload.length, 0)) return true;
+    error = payload.error.empty() ? "the engine refused its state" : payload.error;
   }
   AM_STD::debugPrintf("ERROR: Could not load preset at '%s' - %s", path.string(), error);
   return false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "AM_AGG_ContextState.h"
 #include "AM_DebugLog.h"
@@ -13,8 +14,9 @@
 namespace {
 
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
-// One step per two degrees; a hostile span stops here (the ring is closed long before).
-constexpr std::int32_t kMaxRingSteps = 4096;
+// AGG's aliased disc works in int with about twice the cube of its radius: larger discs are
+// filled as polygons.
+constexpr double kMaxAliasedDiscRadius = 1000.0;
 
 bool isFinite(double v) { return std::isfinite(v); }
 
@@ -40,13 +42,12 @@ AM_AGG_Context::~AM_AGG_Context() {
 
 void AM_AGG_Context::setBounds(const AM_Rect& bounds) {
   const std::int32_t width = truncToInt(bounds.width), height = truncToInt(bounds.height);
+  if (!acceptsSize(width, height)) return;
   if (!mPixelMap || mPixelMap->width() != width || mPixelMap->height() != height) {
-    mPixelMap = std::make_unique<AM_PixelMap>();
-    if (!mPixelMap->create(width, height)) {
-      if (width != 0 || height != 0)
-        AM_STD::debugPrintf("ALERT: pixel map of %d x %d refused", width, height);
-      mPixelMap.reset();
-    }
+    auto map = std::make_unique<AM_PixelMap>();
+    // Within the limits only a lack of memory fails (a zero size is no map at all).
+    if (width > 0 && height > 0 && !map->create(width, height)) throw std::bad_alloc();
+    mPixelMap = map->buf() ? std::move(map) : nullptr;
     mAgg->attach(mPixelMap.get());
   }
   if (mPixelMap)
@@ -177,15 +178,15 @@ void AM_AGG_Context::renderPath() {
   Agg& agg = *mAgg;
   if (!mBuffer) return;
   setDeviceClip(mClip);
-  agg.rasteriser.reset();
+  agg.rasteriser->reset();
   const unsigned last = agg.path.total_vertices();
   if (last > 0) {
     double x, y;
     if (agg::is_vertex(agg.path.vertex(last - 1, &x, &y))) agg.path.end_poly(agg::path_flags_close);
   }
-  agg.rasteriser.add_path(agg.path);
+  if (!agg.addPath(agg.path)) return;
   agg.solid.color(Agg::colour(mAggPaint));
-  agg::render_scanlines(agg.rasteriser, agg.packed, agg.solid);
+  agg::render_scanlines(*agg.rasteriser, agg.packed, agg.solid);
 }
 
 void AM_AGG_Context::drawLine(AM_Point a, AM_Point b, float width) {
@@ -195,14 +196,14 @@ void AM_AGG_Context::drawLine(AM_Point a, AM_Point b, float width) {
   Agg& agg = *mAgg;
   if (!mBuffer) return;
   setDeviceClip(mClip);
-  agg.rasteriser.reset();
+  agg.rasteriser->reset();
   agg.path.remove_all();
   agg.path.move_to(ax, ay);
   agg.path.line_to(bx, by);
   agg.stroke.width(w);
-  agg.rasteriser.add_path(agg.stroke);
+  if (!agg.addPath(agg.stroke)) return;
   agg.solid.color(Agg::colour(mAggPaint));
-  agg::render_scanlines(agg.rasteriser, agg.packed, agg.solid);
+  agg::render_scanlines(*agg.rasteriser, agg.packed, agg.solid);
 }
 
 void AM_AGG_Context::fillRing(AM_Point centre, float innerRadius, float outerRadius,
@@ -215,18 +216,20 @@ void AM_AGG_Context::fillRing(AM_Point centre, float innerRadius, float outerRad
     return;
   Agg& agg = *mAgg;
   const double radius = double(outerRadius) * s;
-  // The aliased disc of AGG's primitives walks its radius, so it is kept to sizes a window can
-  // show; larger discs take the polygon below.
-  if (innerRadius == 0.0f && span >= 359.6 && radius < 65536.0 && std::fabs(cx) < 131072.0 &&
-      std::fabs(cy) < 131072.0) {
+  if (innerRadius == 0.0f && span >= 359.6 && std::fabs(radius) < kMaxAliasedDiscRadius &&
+      std::fabs(cx) < 131072.0 && std::fabs(cy) < 131072.0) {
     setDeviceClip(mClip);
     agg.primitives.fill_color(Agg::colour(mAggPaint));
     const int r = truncToInt(radius);
     agg.primitives.solid_ellipse(truncToInt(cx), truncToInt(cy), r, r);
     return;
   }
-  const std::int32_t n = truncToRange(span * 0.5, 0, kMaxRingSteps);
-  const double start = startDegrees * kDegreesToRadians, end = endDegrees * kDegreesToRadians;
+  // Beyond one turn a ring covers nothing more (the fill is non-zero): turns are not counted,
+  // so the chords stay 180 at most.
+  const double turn = endDegrees >= startDegrees ? 360.0 : -360.0;
+  const double endLimited = span > 360.0 ? double(startDegrees) + turn : double(endDegrees);
+  const std::int32_t n = truncToInt(std::fmin(span, 360.0) * 0.5);
+  const double start = startDegrees * kDegreesToRadians, end = endLimited * kDegreesToRadians;
   const double step = n == 0 ? 0.0 : (start - end) / n;
   const double a = double(innerRadius) * s, b = radius;
   auto at = [&](double angle, double r, bool first) {

@@ -65,8 +65,9 @@ class AM_AGG_Context : public AM_Context {
 
   // Stroked by AGG with butt caps and miter joins, width x scale pixels wide.
   void drawLine(AM_Point a, AM_Point b, float width) override;
-  // A solid aliased circle for a full disc (inner radius 0, span of 359.6 degrees or more),
-  // otherwise an anti-aliased polygon of one step per two degrees.
+  // A solid aliased circle for a full disc (inner radius 0, span of 359.6 degrees or more) of
+  // less than 1000 pixels radius, otherwise an anti-aliased polygon of one step per two degrees;
+  // a span beyond one turn is drawn as one turn.
   void fillRing(AM_Point centre, float innerRadius, float outerRadius, float startDegrees,
                 float endDegrees) override;
 
@@ -85,7 +86,8 @@ class AM_AGG_Context : public AM_Context {
 
   // The pixel map's place (x, y) and size in the window, in pixels. A new size replaces the
   // pixel map; every pixel is cleared, also when the size stays; the surface is taken again by
-  // the next beginDraw.
+  // the next beginDraw. A size beyond the contexts' limits (acceptsSize) is refused, logged and
+  // changes nothing; std::bad_alloc when memory for an allowed one cannot be had.
   void setBounds(const AM_Rect& bounds);
   AM_Point boundsOrigin() const { return {mBounds.x, mBounds.y}; }
   const AM_Rect& bounds() const { return mBounds; }

@@ -195,13 +195,13 @@ void AM_AGG_Context::resample(const AM_PixelMap& image, const AM_Rect& r, double
   const double x1 = std::max(tx, cx1), y1 = std::max(ty, cy1);
   const double x2 = std::min(tx + tw, cx2), y2 = std::min(ty + th, cy2);
   if (!(x1 < x2) || !(y1 < y2)) return;
-  agg.rasteriser.reset();
-  agg.rasteriser.move_to_d(x1, y1);
-  agg.rasteriser.line_to_d(x2, y1);
-  agg.rasteriser.line_to_d(x2, y2);
-  agg.rasteriser.line_to_d(x1, y2);
-  agg.rasteriser.close_polygon();
-  agg::render_scanlines_aa(agg.rasteriser, agg.unpacked, agg.base, allocator, sampler);
+  agg.rasteriser->reset();
+  agg.rasteriser->move_to_d(x1, y1);
+  agg.rasteriser->line_to_d(x2, y1);
+  agg.rasteriser->line_to_d(x2, y2);
+  agg.rasteriser->line_to_d(x1, y2);
+  agg.rasteriser->close_polygon();
+  agg::render_scanlines_aa(*agg.rasteriser, agg.unpacked, agg.base, allocator, sampler);
 }
 
 void AM_AGG_Context::drawGraphic(AM_AGG_Graphic* graphic, const AM_Rect& rect) {

@@ -4,8 +4,11 @@
 // rasteriser with its scanlines, the path and the stroker of lines, the font engine with its
 // glyph cache and the converters of glyph outlines.
 //
-// The rasteriser clips in double precision against a box around the pixel map, so that
-// coordinates of any size (from a GUI description) never overflow its integer cells.
+// The rasteriser clips in double precision against the pixel map, so that coordinates of any size
+// (from a GUI description) never overflow its integer cells and a line far outside adds no more
+// cells than the map's side. Every path goes in through addPath, which bounds the cells it can
+// make (AM_AggCellBudget.h): beyond the budget the shape is not drawn, the rasteriser is replaced
+// by a fresh one and the refusal logged, so that AGG's cell limit is never reached.
 #include <agg_conv_contour.h>
 #include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>
@@ -22,7 +25,11 @@
 #include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
+#include <memory>
+
 #include "AM_AGG_Context.h"
+#include "AM_AggCellBudget.h"
+#include "AM_DebugLog.h"
 
 struct AM_AGG_Context::Agg {
   using PixelFormat = agg::pixfmt_bgra32_pre;
@@ -40,7 +47,7 @@ struct AM_AGG_Context::Agg {
   agg::renderer_primitives<RendererBase> primitives{base};
   agg::renderer_scanline_bin_solid<RendererBase> binary{base};
   agg::path_storage path;
-  Rasteriser rasteriser;
+  std::unique_ptr<Rasteriser> rasteriser = std::make_unique<Rasteriser>();
   agg::scanline32_p8 packed;
   agg::scanline32_u8 unpacked;
   agg::conv_stroke<agg::path_storage> stroke{path};
@@ -58,10 +65,27 @@ struct AM_AGG_Context::Agg {
       buffer.attach(nullptr, 0, 0, 0);
     pixels.attach(buffer);
     base.attach(pixels);
-    // The rasteriser's box: a wide margin around the map, so that outlines keep their shape.
-    const double margin = 4096.0;
-    rasteriser.clip_box(-margin, -margin, double(buffer.width()) + margin,
-                        double(buffer.height()) + margin);
+    clipRasteriser();
+  }
+
+  // The rasteriser's box is the pixel map: what lies outside it is never drawn.
+  void clipRasteriser() {
+    rasteriser->clip_box(0.0, 0.0, double(buffer.width()), double(buffer.height()));
+  }
+
+  // Adds the path to the (reset) rasteriser; false when it was stopped for its cells, and the
+  // rasteriser replaced (an empty one at the same box).
+  template <class VertexSource>
+  bool addPath(VertexSource& source) {
+    AM_AggCellCounter<VertexSource> counted(source, 0.0, 0.0, double(buffer.width()),
+                                            double(buffer.height()));
+    rasteriser->add_path(counted);
+    if (!counted.exceeded()) return true;
+    AM_STD::debugPrintf("ALERT: a shape of more than %d cells (or not a number) is not drawn",
+                        int(AM_AggCellCounter<VertexSource>::kBudget));
+    rasteriser = std::make_unique<Rasteriser>();
+    clipRasteriser();
+    return false;
   }
 
   // The paint colour as AGG's 8-bit colour (rounded), premultiplied.

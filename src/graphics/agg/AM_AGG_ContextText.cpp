@@ -203,12 +203,9 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
         agg::render_scanlines(agg.cache.gray8_adaptor(), agg.cache.gray8_scanline(), agg.solid);
         break;
       case agg::glyph_data_outline:
-        agg.rasteriser.reset();
-        if (std::fabs(mTextWeight) <= 0.01)
-          agg.rasteriser.add_path(agg.curves);
-        else
-          agg.rasteriser.add_path(agg.contour);
-        agg::render_scanlines(agg.rasteriser, agg.unpacked, agg.solid);
+        agg.rasteriser->reset();
+        if (std::fabs(mTextWeight) <= 0.01 ? agg.addPath(agg.curves) : agg.addPath(agg.contour))
+          agg::render_scanlines(*agg.rasteriser, agg.unpacked, agg.solid);
         break;
       default:
         break;
@@ -216,5 +213,5 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     x += glyph->advance_x;
     y += glyph->advance_y;
   }
-  agg.rasteriser.gamma(agg::gamma_power(1.0));
+  agg.rasteriser->gamma(agg::gamma_power(1.0));
 }

@@ -8,17 +8,19 @@
 //   AM_PixelMap map;
 //   if (map.create(1200, 600)) std::memset(map.buf(), 0, map.byteCount());
 //
-// Sides are limited to kMaxSide and the area to kMaxPixels, so that a size from a file cannot ask
-// for more memory than any editor image needs.
+// Sides are limited to kMaxSide and the area to kMaxPixels, the limits of every drawing context,
+// so that a size from a file cannot ask for more memory than any editor image needs.
 //
 // Thread: [any] thread that owns it; a loaded image is only read after loading.
 #include <cstdint>
 #include <memory>
 
+#include "AM_Context.h"
+
 class AM_PixelMap {
  public:
-  static constexpr std::int32_t kMaxSide = 32768;
-  static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;  // 256 MB of pixels
+  static constexpr std::int32_t kMaxSide = AM_Context::kMaxSide;
+  static constexpr std::int64_t kMaxPixels = AM_Context::kMaxPixels;  // 256 MB of pixels
 
   AM_PixelMap() = default;
   AM_PixelMap(const AM_PixelMap&) = delete;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "AM_AGG_Context.h"
+#include "AM_Font.h"
+#include "AM_MemoryContext.h"
 #include "AggTestSupport.h"
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
@@ -299,6 +303,80 @@ TEST(AggContext, HostileGeometryDrawsWithinTheMap) {
   context.drawLine({0, 60}, {64, 60}, 1e9f);
   EXPECT_EQ(pixelAt(context, 0, 0).a, 255);  // the large disc covers the window
   EXPECT_TRUE(allPremultiplied(context));
+}
+
+TEST(AggContext, AfterAHostileRingEveryAggOperationStillDraws) {
+  // Rings of thousands of turns between radii far larger than the window: thousands of long
+  // chords. They must not use up the rasteriser, which draws lines, rings, scaled images and
+  // outline text after them as before.
+  struct Ring {
+    float inner, outer, start, end;
+  };
+  const Ring rings[] = {{1000, 3000, 0, 1e7f}, {0, 5000, 10, 1e9f}, {2e4f, 3e4f, -1e8f, 1e8f}};
+  AM_AGG_Context context(64, 64);
+  context.setPaintRGBA(1, 1, 1, 1);
+  for (const Ring& r : rings) context.fillRing({32, 32}, r.inner, r.outer, r.start, r.end);
+  // A ring of many turns covers what one turn covers: the window lies inside the hole of the
+  // first and the third, inside the disc of the second.
+  EXPECT_EQ(pixelAt(context, 32, 32).a, 255);
+  context.clear();
+  context.fillRing({32, 32}, 1000, 3000, 0, 1e7f);
+  EXPECT_DOUBLE_EQ(trx_test::coveredArea(context), 0.0);
+
+  context.drawLine({0, 10.5f}, {64, 10.5f}, 1);
+  EXPECT_EQ(pixelAt(context, 32, 10).a, 255);
+  context.fillRing({32, 32}, 8, 12, 0, 90);  // a quarter ring right of the top
+  EXPECT_EQ(pixelAt(context, 32 + 7, 32 - 7).a, 255);
+  EXPECT_EQ(pixelAt(context, 32 - 7, 32 - 7).a, 0);
+
+  AM_AGG_Context image(8, 8);
+  image.setPaintRGBA(1, 1, 1, 1);
+  image.fillRect({0, 0, 8, 8});
+  context.drawPixmapScaled(image.pixelMap(), {40, 40, 16, 16});
+  EXPECT_EQ(pixelAt(context, 48, 48).a, 255);
+
+  AM_Font vera("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf");
+  context.setFont(&vera);
+  context.setFontSize(14);
+  context.setOutlineText(true);
+  const double before = trx_test::coveredArea(context);
+  context.drawText("WM", {0, 44, 40, 20}, 0, true);
+  EXPECT_GT(trx_test::coveredArea(context), before + 10.0);
+  EXPECT_TRUE(allPremultiplied(context));
+}
+
+TEST(AggContext, TheMemoryAndTheAggContextShareOneSizeLimit) {
+  // Beyond kMaxSide pixels a side or kMaxPixels in all, a size is refused with a log line and
+  // the context keeps the picture it has, drawing as before.
+  struct Size {
+    std::int32_t width, height;
+  };
+  const Size refused[] = {{8193, 8192}, {32768, 32768}, {32769, 1}, {1, 40000}, {-1, 5}};
+  for (bool agg : {false, true}) {
+    SCOPED_TRACE(agg ? "AGG" : "memory");
+    std::unique_ptr<AM_Context> context;
+    if (agg)
+      context = std::make_unique<AM_AGG_Context>(40, 30);
+    else
+      context = std::make_unique<AM_MemoryContext>(40, 30);
+    for (const Size& size : refused) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      trx_test::LogCapture log;
+      context->resize(size.width, size.height);
+      EXPECT_TRUE(log.contains("refused")) << log.text();
+      ASSERT_NE(context->buffer(), nullptr);
+      EXPECT_EQ(context->width(), 40);
+      EXPECT_EQ(context->height(), 30);
+      context->setPaintRGBA(1, 1, 1, 1);
+      context->fillRect({0, 0, 4, 4});
+      EXPECT_EQ(pixelAt(*context, 1, 1).a, 255);
+      context->clear();
+    }
+  }
+  EXPECT_EQ(AM_Context::kMaxPixels, std::int64_t(1) << 26);
+  AM_MemoryContext largest(AM_Context::kMaxSide, 2048);  // exactly kMaxPixels
+  EXPECT_NE(largest.buffer(), nullptr);
+  EXPECT_EQ(largest.width(), AM_Context::kMaxSide);
 }
 
 TEST(AggContext, ThinRectanglesAndTheDeviceClip) {

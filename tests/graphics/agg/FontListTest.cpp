@@ -101,6 +101,27 @@ TEST(FontList, ScansTtfFilesDownToEightFolderLevels) {
   EXPECT_EQ(AM_FontList::build(folder / "no such folder"), 0);
 }
 
+TEST(FontList, FolderLinksAreFollowedOnceEach) {
+  // Five links to the fonts folder itself, one from a sub-folder back up, and two links to one
+  // folder outside: every real folder is scanned once, so each font is listed once and the scan
+  // does not multiply through the loops.
+  trx_test::TempFolder fonts("font-links");
+  trx_test::TempFolder outside("font-links-outside");
+  trx_test::writeFile(fonts / "a.ttf", "a");
+  trx_test::writeFile(fonts / "sub/b.ttf", "b");
+  trx_test::writeFile(outside / "c.ttf", "c");
+  for (int i = 1; i <= 5; ++i)
+    std::filesystem::create_directory_symlink(".", fonts / ("loop" + std::to_string(i)));
+  std::filesystem::create_directory_symlink("..", fonts / "sub/up");
+  std::filesystem::create_directory_symlink(outside.root(), fonts / "shared");
+  std::filesystem::create_directory_symlink(outside.root(), fonts / "sub/shared too");
+  std::filesystem::create_directory_symlink(fonts / "nowhere", fonts / "dangling");
+
+  EXPECT_EQ(AM_FontList::build(fonts.root()), 3);
+  EXPECT_EQ(listedNames(), (std::set<std::string>{"a", "b", "c"}));
+  AM_FontList::clear();
+}
+
 TEST_F(FontControls, DefaultsComeFromThePreferencesWhichAreThenStored) {
   AM_FontControl control(&mRegistry, {0, 0, 80, 14});
   EXPECT_EQ(control.getFontSize(), 9.0f);

@@ -1,0 +1,720 @@
+// The control base: construction, set-up and destruction, the tree links, names and marks,
+// messages, slots, visibility, geometry, redraw and drawing, caption labels. Hit testing is in
+// AM_ViewControlHitTest.cpp, ports and preferences in AM_ViewControlPorts.cpp, the description
+// lines in AM_ViewControlLines.cpp.
+#include "AM_ViewControl.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "AM_Colour.h"
+#include "AM_Context.h"
+#include "AM_ControlGeometry.h"
+#include "AM_DebugLog.h"
+#include "AM_Format.h"
+#include "AM_Graphic.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMessages.h"
+#include "AM_View_ITextControl.h"
+#include "AM_View_Interface.h"
+
+std::int32_t AM_ViewControl::sParametersMenuModule = 0;
+
+namespace {
+
+constexpr std::uint32_t kControlMask =
+    AM_ViewMessage::kGroupGuiObject | AM_ViewMessage::kGroupControls | 0x100000u;
+
+std::int32_t addressBits(const void* address) {
+  return std::int32_t(reinterpret_cast<std::uintptr_t>(address) & 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+AM_ViewControl::AM_ViewControl(AM_ViewMan* viewMan, const AM_Rect& bounds)
+    : AM_GuiObject(viewMan, viewMan ? viewMan->nextControlInstanceNumber() : 0, nullptr),
+      mViewMan(viewMan),
+      mBounds(bounds) {
+  setMessageMask(kControlMask);
+  // "Control <n>" without the formatter: a large setup makes thousands of controls.
+  char name[32] = "Control ";
+  AM_STD::intToText(name + 8, instanceNumber(), 1);
+  AM_GuiObject::setName(name);
+}
+
+AM_ViewControl::~AM_ViewControl() {
+  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  for (std::int32_t i = 0; i < mPortCount; ++i) {
+    if (mPorts[i].parameter && provider) provider->connect(&mPorts[i], -1, false);
+    mPorts[i].parameter = nullptr;
+  }
+  mEditFlags &= kFlagDisposed;
+  if (mEditFlags & kFlagDisposed) {
+    if (isInTimerChain()) {
+      setMessageMask(messageMask() & ~AM_ViewMessage::kTimerChainMember);
+      std::printf("%s ViewMan->updateTimerChain();\n", getName());
+      if (mViewMan) mViewMan->requestTimerChainRebuild();
+    }
+    if (messageMask() & AM_ViewMessage::kStateListenerMember) {
+      setMessageMask(messageMask() & ~AM_ViewMessage::kStateListenerMember);
+      std::printf("%s ViewMan->updateDisplayChain();\n", getName());
+    }
+    send(0, AM_ViewMessage::kControlRemoved, 0, nullptr);
+  }
+  if (mViewMan) {
+    // Out of the selection list.
+    if (mViewMan->getSelection() == this) {
+      mViewMan->setSelection(mNextSelected);
+    } else {
+      for (AM_ViewControl* s = mViewMan->getSelection(); s; s = s->mNextSelected)
+        if (s->mNextSelected == this) {
+          s->mNextSelected = mNextSelected;
+          break;
+        }
+    }
+    if (mPreferenceSubscriptions) mViewMan->forgetPreferenceListener(this);
+    if (!mViewMan->mTreeDying) {
+      if (mIndexed) mViewMan->nameIndex().removeOne(this);
+      mViewMan->forgetControl(this);
+    }
+  }
+  delete[] mGraphicSlots;
+  delete[] mColourSlots;
+  delete[] mPorts;
+  delete[] mListenerTargets;
+  // AM_Tree deletes the first child and the later siblings.
+}
+
+void AM_ViewControl::setup(std::uint32_t maskFlags, std::int32_t portCount,
+                           const ParameterPortDescription* ports, std::int32_t listenerPortCount,
+                           const ParameterPortDescription* listenerPorts,
+                           std::int32_t colourSlotCount, const char (*colourSlotNames)[32],
+                           std::int32_t graphicSlotCount, const char (*graphicSlotNames)[32],
+                           bool inTimerChain) {
+  auto byteCount = [](std::int32_t n) { return std::uint8_t(n < 0 ? 0 : (n > 255 ? 255 : n)); };
+  setMessageMask(messageMask() | maskFlags |
+                 (inTimerChain ? AM_ViewMessage::kTimerChainMember : 0));
+
+  mColourSlotCount = byteCount(colourSlotNames ? colourSlotCount : 0);
+  mColourSlotNames = colourSlotNames;
+  delete[] mColourSlots;
+  mColourSlots = mColourSlotCount ? new AM_Colour*[mColourSlotCount]() : nullptr;
+  char name[40] = "default";
+  for (std::int32_t i = 0; i < mColourSlotCount && mViewMan; ++i) {
+    std::strncpy(name + 7, mColourSlotNames[i], 31);
+    mColourSlots[i] = mViewMan->findColour(name);
+  }
+
+  mGraphicSlotCount = byteCount(graphicSlotNames ? graphicSlotCount : 0);
+  mGraphicSlotNames = graphicSlotNames;
+  delete[] mGraphicSlots;
+  mGraphicSlots = mGraphicSlotCount ? new AM_Graphic*[mGraphicSlotCount]() : nullptr;
+  if (!isContainer() && mViewMan && mViewMan->isDesignEnabled()) {
+    for (std::int32_t i = 0; i < mGraphicSlotCount; ++i) {
+      std::strncpy(name + 7, mGraphicSlotNames[i], 31);
+      mGraphicSlots[i] = mViewMan->findGraphic(name);
+      if (mGraphicSlots[i]) mGraphicSlots[i]->retain();
+    }
+  }
+
+  mPortCount = byteCount(ports ? portCount : 0);
+  delete[] mPorts;
+  mPorts = mPortCount ? new ParameterPort[mPortCount] : nullptr;
+  for (std::int32_t i = 0; i < mPortCount; ++i) {
+    mPorts[i].description = &ports[i];
+    mPorts[i].control = this;
+  }
+
+  mListenerPortCount = byteCount(listenerPorts ? listenerPortCount : 0);
+  mListenerPortDescriptions = listenerPorts;
+  delete[] mListenerTargets;
+  mListenerTargets = mListenerPortCount ? new ParameterPort*[mListenerPortCount]() : nullptr;
+}
+
+// --- tree -------------------------------------------------------------------------------------
+
+AM_ViewControl* AM_ViewControl::parentControl() const {
+  return static_cast<AM_ViewControl*>(mParent);
+}
+AM_ViewControl* AM_ViewControl::firstChildControl() const {
+  return static_cast<AM_ViewControl*>(mFirstChild);
+}
+AM_ViewControl* AM_ViewControl::nextControl() const { return static_cast<AM_ViewControl*>(mNext); }
+AM_ViewControl* AM_ViewControl::previousControl() const {
+  return static_cast<AM_ViewControl*>(mPrevious);
+}
+
+AM_ViewControl* AM_ViewControl::lastChildControl() {
+  if (!mFirstChild) {
+    mLastChild = nullptr;
+    return nullptr;
+  }
+  // The hint is kept by every link operation; should an outside link operation have moved it,
+  // the walk finds the end again.
+  if (!mLastChild || mLastChild->mParent != this || mLastChild->mNext) {
+    AM_ViewControl* last = firstChildControl();
+    while (last->mNext) last = last->nextControl();
+    mLastChild = last;
+  }
+  return mLastChild;
+}
+
+void AM_ViewControl::linkAsLastChild(AM_ViewControl* child) {
+  AM_ViewControl* last = lastChildControl();
+  child->mParent = this;
+  child->mNext = nullptr;
+  child->mPrevious = last;
+  if (last)
+    last->mNext = child;
+  else
+    mFirstChild = child;
+  mLastChild = child;
+}
+
+void AM_ViewControl::linkAfterTopLevel(AM_ViewControl* next) {
+  next->mParent = nullptr;
+  next->mPrevious = this;
+  next->mNext = mNext;
+  if (AM_ViewControl* after = nextControl()) after->mPrevious = next;
+  mNext = next;
+  AM_ControlNameIndex::assignSiblingKey(next);
+}
+
+void AM_ViewControl::setHost(AM_ObjectHost* host) {
+  for (AM_ViewControl* node = this; node; node = node->nextControl()) {
+    if (node->AM_Object::host() == host) break;
+    node->AM_Object::setHost(host);
+    if (AM_ViewControl* child = node->firstChildControl()) child->setHost(host);
+  }
+}
+
+void AM_ViewControl::appendSibling(AM_Tree* node) {
+  auto* control = dynamic_cast<AM_ViewControl*>(node);
+  if (!control) return;
+  if (AM_ViewControl* parent = parentControl()) {
+    parent->addChild(control, control->mLayerMask, false);
+    return;
+  }
+  AM_ViewControl* last = this;
+  while (last->nextControl()) last = last->nextControl();
+  last->linkAfterTopLevel(control);
+  if (mViewMan) mViewMan->addRootObject(control, nullptr);
+  if (mIndexed && mViewMan) mViewMan->nameIndex().insertSubtree(control);
+}
+
+void AM_ViewControl::appendChild(AM_Tree* node) {
+  if (auto* control = dynamic_cast<AM_ViewControl*>(node))
+    addChild(control, control->mLayerMask, false);
+}
+
+void AM_ViewControl::unlinkFromTree() {
+  if (mIndexed && mViewMan) mViewMan->nameIndex().removeSubtree(this);
+  AM_ViewControl* parent = parentControl();
+  if (parent && parent->mLastChild == this) parent->mLastChild = previousControl();
+  if (AM_ViewControl* before = previousControl()) {
+    before->mNext = mNext;
+  } else if (parent) {
+    parent->mFirstChild = mNext;
+  }
+  if (AM_ViewControl* after = nextControl()) after->mPrevious = mPrevious;
+  mPrevious = mNext = nullptr;
+  mParent = nullptr;
+}
+
+void AM_ViewControl::moveBeforeSibling(AM_ViewControl* sibling) {
+  if (!sibling || sibling == this || sibling->mParent != mParent) return;
+  AM_ViewControl* parent = parentControl();
+  if (parent && parent->mLastChild == this) parent->mLastChild = previousControl();
+  AM_Tree::moveBefore(sibling);
+  if (mIndexed && mViewMan) mViewMan->nameIndex().moved(this);
+}
+
+void AM_ViewControl::moveToFrontOfSiblings() {
+  if (!mPrevious) return;
+  AM_ViewControl* parent = parentControl();
+  if (parent && parent->mLastChild == this) parent->mLastChild = previousControl();
+  AM_Tree::moveToFront();
+  if (mIndexed && mViewMan) mViewMan->nameIndex().moved(this);
+}
+
+void AM_ViewControl::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
+  if (!child || child == this) return;
+  linkAsLastChild(child);
+  if (host() && child->host() != host()) child->setHost(host());
+  if (relative) child->offsetByOrigin(AM_Point{mBounds.x, mBounds.y});
+  child->setLayerMask(layerMask);
+  if (mViewMan) {
+    mViewMan->addRootObject(child, this);
+    if (mIndexed) mViewMan->nameIndex().insertSubtree(child);
+  }
+  child->setVisible(mVisible != 0, kAllLayers, false);
+}
+
+AM_ViewControl* AM_ViewControl::findControlByName(AM_ViewControl* start, const char* name) {
+  if (!start || !name) return nullptr;
+  if (start->mIndexed && start->mViewMan) return start->mViewMan->nameIndex().find(start, name);
+  // Not in a view manager's tree: the walk itself, without recursion.
+  std::vector<AM_ViewControl*> pending;
+  AM_ViewControl* node = start;
+  while (node || !pending.empty()) {
+    if (!node) {
+      node = pending.back();
+      pending.pop_back();
+    }
+    if (std::strcmp(node->getName(), name) == 0) return node;
+    if (AM_ViewControl* next = node->nextControl()) pending.push_back(next);
+    node = node->firstChildControl();
+  }
+  return nullptr;
+}
+
+AM_ViewControl* AM_ViewControl::getEnclosingRack(AM_ViewControl* control) {
+  for (AM_ViewControl* up = control ? control->parentControl() : nullptr; up;
+       up = up->parentControl()) {
+    const char* type = up->getTypeName();
+    if (!type) return nullptr;
+    if (std::strcmp(type, "Rack") == 0) return up;
+  }
+  return nullptr;
+}
+
+// --- names and marks ----------------------------------------------------------------------------
+
+void AM_ViewControl::setNameFromString(const std::string& name) { setName(name.c_str()); }
+
+void AM_ViewControl::setName(const char* name) {
+  char old[32];
+  std::memcpy(old, mName, sizeof old);
+  AM_GuiObject::setName(name);
+  if (mIndexed && mViewMan && std::strcmp(old, mName) != 0)
+    mViewMan->nameIndex().renamed(this, old);
+}
+
+void AM_ViewControl::setMarks(bool marked, bool immutable, bool withSiblings) {
+  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr) {
+    if (marked)
+      node->addFlags(kMarkMarked);
+    else
+      node->clearFlags(kMarkMarked);
+    if (immutable)
+      node->addFlags(kMarkImmutable);
+    else
+      node->clearFlags(kMarkImmutable);
+    if (AM_ViewControl* child = node->firstChildControl()) child->setMarks(marked, immutable, true);
+  }
+}
+
+void AM_ViewControl::dump() {
+  for (AM_ViewControl* node = this; node; node = node->nextControl()) {
+    AM_STD::debugPrintf("%s @ %X", node->getName(), addressBits(node));
+    if (AM_ViewControl* child = node->firstChildControl()) child->dump();
+  }
+}
+
+void AM_ViewControl::collectByTypeName(std::vector<AM_ViewControl*>& out, const char* typeName) {
+  for (AM_ViewControl* node = this; node; node = node->nextControl()) {
+    const char* type = node->getTypeName();
+    if (type && typeName && std::strcmp(type, typeName) == 0) out.push_back(node);
+    if (AM_ViewControl* child = node->firstChildControl()) child->collectByTypeName(out, typeName);
+  }
+}
+
+void AM_ViewControl::logSelection() {
+  for (AM_ViewControl* node = this; node; node = node->mNextSelected)
+    std::printf("selected: %s\n", node->getName());
+}
+
+std::int32_t AM_ViewControl::getParametersMenuModule() const { return sParametersMenuModule; }
+
+void AM_ViewControl::setParametersMenuModule(std::int32_t module) {
+  sParametersMenuModule = module;
+}
+
+void AM_ViewControl::setDisposed(bool disposed, bool withSiblings) {
+  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr) {
+    if (disposed)
+      node->mEditFlags |= kFlagDisposed;
+    else
+      node->mEditFlags &= ~kFlagDisposed;
+    if (AM_ViewControl* child = node->firstChildControl()) child->setDisposed(disposed, true);
+  }
+}
+
+void AM_ViewControl::setEditable(bool editable) {
+  for (AM_ViewControl* node = this; node; node = node->nextControl()) {
+    if (editable)
+      node->mEditFlags |= kFlagEditable;
+    else
+      node->mEditFlags &= ~kFlagEditable;
+    if (AM_ViewControl* child = node->firstChildControl()) child->setEditable(editable);
+  }
+  invalidate();
+}
+
+void AM_ViewControl::setEnabled(bool enabled) {
+  mEnabled = enabled ? 1 : 0;
+  invalidate();
+}
+
+void AM_ViewControl::setInTimerChain(bool on) {
+  const std::uint32_t mask = messageMask();
+  const std::uint32_t next =
+      on ? mask | AM_ViewMessage::kTimerChainMember : mask & ~AM_ViewMessage::kTimerChainMember;
+  if (next == mask) return;
+  setMessageMask(next);
+  if (mViewMan) mViewMan->requestTimerChainRebuild();
+}
+
+// --- messages ---------------------------------------------------------------------------------
+
+void AM_ViewControl::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
+                             void* data) {
+  switch (code) {
+    case AM_ViewMessage::kWriteSetupLines:
+      if ((mEditFlags & kFlagEditable) && !(mEditFlags & kFlagDisposed))
+        writeSetupLines(static_cast<std::string*>(data));
+      return;
+    case AM_ViewMessage::kWriteSetupProperties:
+      if ((mEditFlags & kFlagEditable) && !(mEditFlags & kFlagDisposed))
+        outputProperties(static_cast<std::string*>(data));
+      return;
+    case AM_ViewMessage::kGraphicChanged:
+      for (std::int32_t i = 0; i < mGraphicSlotCount; ++i)
+        if (data && mGraphicSlots[i] == data) invalidate();
+      return;
+    case AM_ViewMessage::kColourChanged:
+      for (std::int32_t i = 0; i < mColourSlotCount; ++i)
+        if (data && mColourSlots[i] == data) invalidate();
+      return;
+    case AM_ViewMessage::kRevealControl:
+      if (!isVisible(true))
+        if (AM_ViewControl* parent = parentControl())
+          parent->receive(this, AM_ViewMessage::kRevealControl, 0, nullptr);
+      return;
+    default:
+      AM_GuiObject::receive(sender, code, argument, data);
+      return;
+  }
+}
+
+void AM_ViewControl::revealChild(AM_ViewControl* /*child*/) {
+  if (AM_ViewControl* parent = parentControl()) parent->revealChild(this);
+}
+
+void AM_ViewControl::revealSelf() {
+  if (isVisible(true)) return;
+  if (AM_ViewControl* parent = parentControl())
+    parent->receive(this, AM_ViewMessage::kRevealControl, 0, nullptr);
+}
+
+// --- slots ------------------------------------------------------------------------------------
+
+const char* AM_ViewControl::getGraphicSlotName(std::int32_t slot) const {
+  return slot >= 0 && slot < mGraphicSlotCount ? mGraphicSlotNames[slot] : nullptr;
+}
+AM_Graphic* AM_ViewControl::getGraphic(std::int32_t slot) const {
+  return slot >= 0 && slot < mGraphicSlotCount ? mGraphicSlots[slot] : nullptr;
+}
+const char* AM_ViewControl::getColourSlotName(std::int32_t slot) const {
+  return slot >= 0 && slot < mColourSlotCount ? mColourSlotNames[slot] : nullptr;
+}
+AM_Colour* AM_ViewControl::getColour(std::int32_t slot) const {
+  return slot >= 0 && slot < mColourSlotCount ? mColourSlots[slot] : nullptr;
+}
+
+void AM_ViewControl::setGraphic(AM_Graphic* graphic, std::int32_t slot) {
+  if (slot < 0 || slot >= mGraphicSlotCount) return;
+  if (isSelected() && mViewMan && mViewMan->getSelection()) {
+    mViewMan->getSelection()->setGraphicByName(graphic, mGraphicSlotNames[slot]);
+    return;
+  }
+  mGraphicSlots[slot] = graphic;
+  if (graphic) graphic->retain();
+  invalidate();
+  if (mViewMan && mViewMan->isPrototypeFollowEnabled())
+    send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeGraphicChanged, slot, graphic);
+}
+
+void AM_ViewControl::setGraphicByName(AM_Graphic* graphic, const char* slotName) {
+  for (AM_ViewControl* node = this; node; node = node->mNextSelected) {
+    for (std::int32_t i = 0; slotName && i < node->mGraphicSlotCount; ++i) {
+      if (std::strcmp(node->mGraphicSlotNames[i], slotName) != 0) continue;
+      node->mGraphicSlots[i] = graphic;
+      if (graphic) graphic->retain();
+      node->invalidate();
+      if (mViewMan && mViewMan->isPrototypeFollowEnabled())
+        node->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeGraphicChanged, i,
+                   graphic);
+      break;
+    }
+  }
+}
+
+void AM_ViewControl::setColour(AM_Colour* colour, std::int32_t slot) {
+  if (slot < 0 || slot >= mColourSlotCount) {
+    AM_STD::debugPrintf(
+        "Error! Index out of bounds in AM_ViewControl::setColour(colour*, index). Call will be "
+        "ignored. Still, please fix this!");
+    return;
+  }
+  if (isSelected() && mViewMan && mViewMan->getSelection()) {
+    mViewMan->getSelection()->setColourByName(colour, mColourSlotNames[slot]);
+    return;
+  }
+  mColourSlots[slot] = colour;
+  invalidate();
+  if (mViewMan && mViewMan->isPrototypeFollowEnabled())
+    send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeColourChanged, slot, colour);
+}
+
+void AM_ViewControl::setColourByName(AM_Colour* colour, const char* slotName) {
+  for (AM_ViewControl* node = this; node; node = node->mNextSelected) {
+    for (std::int32_t i = 0; slotName && i < node->mColourSlotCount; ++i) {
+      if (std::strcmp(node->mColourSlotNames[i], slotName) != 0) continue;
+      node->mColourSlots[i] = colour;
+      node->invalidate();
+      break;
+    }
+  }
+}
+
+// --- pointer ----------------------------------------------------------------------------------
+
+bool AM_ViewControl::mouseWheel(float amount, std::uint32_t modifiers) {
+  AM_ViewControl* parent = parentControl();
+  return parent ? parent->mouseWheel(amount, modifiers) : false;
+}
+
+void AM_ViewControl::handleDoubleClick(const AM_Point& point, std::uint32_t modifiers) {
+  if (mEnabled) mouseDoubleClick(point, modifiers);
+}
+
+bool AM_ViewControl::handleKeyIfEnabled(std::int32_t key, std::uint32_t modifiers) {
+  return mEnabled ? handleKey(key, modifiers) : false;
+}
+
+// --- visibility -------------------------------------------------------------------------------
+
+void AM_ViewControl::setVisible(bool visible, std::uint32_t layerMask, bool withSiblings) {
+  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr)
+    node->visibilityOwn(visible, layerMask, withSiblings);
+}
+
+void AM_ViewControl::visibilityOwn(bool visible, std::uint32_t layerMask, bool /*withSiblings*/) {
+  if (mLayerMask & layerMask) {
+    if (mVisible && !visible) invalidate();
+    mEditFlags &= ~kFlagSelected;
+    mVisible = visible ? 1 : 0;
+    if (AM_ViewControl* child = firstChildControl()) child->setVisible(visible, kAllLayers, true);
+  }
+  invalidate();
+}
+
+bool AM_ViewControl::isVisible(bool testHidden) const {
+  if (testHidden && (mEditFlags & kFlagTemporarilyHidden)) return false;
+  return mVisible != 0;
+}
+
+// --- geometry ---------------------------------------------------------------------------------
+
+void AM_ViewControl::moveBy(float dx, float dy, bool withSiblings, bool throughSelection) {
+  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr) {
+    const AM_Rect old = node->mBounds;
+    node->mBounds.x += dx;
+    node->mBounds.y += dy;
+    if (AM_ViewControl* child = node->firstChildControl()) child->moveBy(dx, dy, true, false);
+    if (throughSelection && node->isSelected() && node->mNextSelected)
+      node->mNextSelected->moveBy(dx, dy, false, true);
+    node->boundsChanged();
+    if (node->mVisible) {
+      if (old.width > 0.0f && old.height > 0.0f && node->mViewMan)
+        node->mViewMan->invalidateRect(old);
+      node->invalidate();
+    }
+  }
+}
+
+void AM_ViewControl::moveTo(const AM_Point& point, bool throughSelection) {
+  moveBy(point.x - mBounds.x, point.y - mBounds.y, false, throughSelection);
+}
+
+void AM_ViewControl::growBy(float left, float top, float right, float bottom,
+                            bool throughSelection) {
+  if (mVisible) invalidate();
+  mBounds.x -= left;
+  mBounds.y -= top;
+  mBounds.width += left + right;
+  mBounds.height += top + bottom;
+  if (mBounds.width - 2.0f < 4.0f) mBounds.width = 6.0f;
+  if (mBounds.height - 2.0f < 4.0f) mBounds.height = 6.0f;
+  if (throughSelection && mNextSelected) mNextSelected->growBy(left, top, right, bottom, true);
+  if (mVisible) invalidate();
+  if (mViewMan && mViewMan->isPrototypeFollowEnabled()) {
+    struct {
+      std::int32_t zero;
+      float left, top, right, bottom;
+    } record{0, left, top, right, bottom};
+    send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeResized, 0, &record);
+  }
+  boundsChanged();
+}
+
+void AM_ViewControl::scaleBy(float sx, float sy, bool withSiblings, bool throughSelection) {
+  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr) {
+    if (node->mVisible) node->invalidate();
+    node->mBounds.width *= sx;
+    node->mBounds.height *= sy;
+    if (AM_ViewControl* first = node->firstChildControl()) {
+      first->scaleBy(sx, sy, true, false);
+      for (AM_ViewControl* child = first; child; child = child->nextControl())
+        child->moveBy((sx - 1.0f) * (child->mBounds.x - node->mBounds.x),
+                      (sy - 1.0f) * (child->mBounds.y - node->mBounds.y), false, false);
+    }
+    if (throughSelection && node->isSelected() && node->mNextSelected)
+      node->mNextSelected->scaleBy(sx, sy, false, true);
+    node->boundsChanged();
+    if (node->mVisible) node->invalidate();
+  }
+}
+
+void AM_ViewControl::alignToRect(const AM_Rect& rect, std::int32_t code, bool throughSelection) {
+  AM_Rect placed = mBounds;
+  alignRectToRect(placed, rect, code);
+  moveBy(placed.x - mBounds.x, placed.y - mBounds.y, false, false);
+  boundsChanged();
+  if (throughSelection && isSelected() && mNextSelected)
+    mNextSelected->alignToRect(rect, code, true);
+}
+
+void AM_ViewControl::offsetByOrigin(const AM_Point& origin) {
+  // The siblings share the origin; each subtree is offset by its own parent's new origin.
+  for (AM_ViewControl* node = this; node; node = node->nextControl()) {
+    node->mBounds.x += origin.x;
+    node->mBounds.y += origin.y;
+    if (AM_ViewControl* child = node->firstChildControl())
+      child->offsetByOrigin(AM_Point{node->mBounds.x, node->mBounds.y});
+    node->boundsChanged();
+  }
+}
+
+float AM_ViewControl::getRelativeX() const {
+  const AM_ViewControl* parent = parentControl();
+  return parent ? mBounds.x - parent->mBounds.x : mBounds.x;
+}
+
+float AM_ViewControl::getRelativeY() const {
+  const AM_ViewControl* parent = parentControl();
+  return parent ? mBounds.y - parent->mBounds.y : mBounds.y;
+}
+
+void AM_ViewControl::getBoundsWithChildren(AM_Rect& rect, bool accumulate) {
+  if (!accumulate) {
+    rect = mBounds;
+    if ((mEditFlags & kFlagEditable) && firstChildControl())
+      firstChildControl()->getBoundsWithChildren(rect, true);
+    return;
+  }
+  for (AM_ViewControl* node = this; node; node = node->nextControl()) {
+    uniteRect(rect, node->mBounds);
+    if ((node->mEditFlags & kFlagEditable) && node->firstChildControl())
+      node->firstChildControl()->getBoundsWithChildren(rect, true);
+  }
+}
+
+void AM_ViewControl::getVisibleBounds(AM_Rect& out) {
+  if (mEditFlags & kFlagEditable) {
+    getBoundsWithChildren(out, false);
+    return;
+  }
+  out = getDrawBounds();
+  const AM_ViewControl* parent = parentControl();
+  if (parent && parent->isContainer()) intersectRect(out, parent->mBounds);
+}
+
+// --- redraw and drawing -----------------------------------------------------------------------
+
+void AM_ViewControl::invalidate() {
+  if (!mVisible || !mViewMan) return;
+  AM_Rect rect;
+  getVisibleBounds(rect);
+  if (mEditFlags & kFlagEditable) {
+    mViewMan->invalidateRect(rect);
+    return;
+  }
+  if (!(rect.width > 0.0f) || !(rect.height > 0.0f)) return;
+  if (mViewMan->overlaysCoverRect(rect)) {
+    bool raised = false;
+    for (const AM_ViewControl* up = this; up && !raised; up = up->parentControl())
+      raised = up->mPriority != 0;
+    if (!raised) return;
+  }
+  mViewMan->invalidateRect(rect);
+}
+
+void AM_ViewControl::drawInRect(AM_Context* context, const AM_Rect& dirty, bool content,
+                                bool overlays, bool withSiblings) {
+  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr)
+    node->drawInRectOwn(context, dirty, content, overlays);
+}
+
+void AM_ViewControl::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
+                                   bool overlays) {
+  if (!context || !isVisible(true)) return;
+  context->setFont(nullptr);
+  if (rectsMeet(mBounds, dirty)) {
+    if (content) draw(context);
+    if (overlays) drawOverlay(context);
+    if (AM_ViewControl* child = firstChildControl())
+      child->drawInRect(context, dirty, content, overlays, true);
+    context->setFont(nullptr);
+    if (overlays) drawTopOverlay(context);
+  } else if (!(isContainer() && !(mEditFlags & kFlagEditable))) {
+    // Containers clip their children; other controls may have children outside themselves.
+    if (AM_ViewControl* child = firstChildControl())
+      child->drawInRect(context, dirty, content, overlays, true);
+  }
+}
+
+void AM_ViewControl::drawTree(AM_Context* context, bool withSiblings) {
+  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr) {
+    node->draw(context);
+    if (AM_ViewControl* child = node->firstChildControl()) child->drawTree(context, true);
+  }
+}
+
+// --- caption label ----------------------------------------------------------------------------
+
+void AM_ViewControl::createCaptionLabel(std::uint32_t typeFlags) {
+  if (!mViewMan) return;
+  AM_ViewControl* label = mViewMan->createControl("Label", nullptr);
+  if (!label) return;
+  if (auto* text = dynamic_cast<AM_View_ITextControl*>(label)) {
+    text->setControlText(getName());
+    text->setCaptionOwner(this);
+  }
+  addChild(label, kAllLayers, true);
+  label->alignToRect(mBounds, std::int32_t(typeFlags / 256), false);
+  label->setEditable(true);
+  label->setVisible(true, kAllLayers, false);
+  label->invalidate();
+}
+
+void AM_ViewControl::setCaptionText(const char* text) {
+  if (isContainer()) return;
+  AM_ViewControl* first = firstChildControl();
+  const char* type = first ? first->getTypeName() : nullptr;
+  if (!type || std::strcmp(type, "Label") != 0) return;
+  if (auto* label = dynamic_cast<AM_View_ITextControl*>(first)) label->setControlText(text);
+}
+
+const char* AM_ViewControl::getCaptionText() {
+  const char* ownType = getTypeName();
+  if (ownType && std::strcmp(ownType, "Label") == 0)
+    if (auto* label = dynamic_cast<AM_View_ITextControl*>(this)) return label->getControlText();
+  if (isContainer()) return nullptr;
+  AM_ViewControl* first = firstChildControl();
+  const char* type = first ? first->getTypeName() : nullptr;
+  if (!type || std::strcmp(type, "Label") != 0) return nullptr;
+  auto* label = dynamic_cast<AM_View_ITextControl*>(first);
+  return label ? label->getControlText() : nullptr;
+}

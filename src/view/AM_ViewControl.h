@@ -1,0 +1,476 @@
+#pragma once
+// AM_ViewControl: the base of every control and container of the editor (knobs, labels, panes,
+// the root view). A control is a named node of the view manager's control tree with absolute
+// bounds, a visibility per layer of its container, design-mode editing flags, parameter ports,
+// colour and graphic slots and listener ports; it answers a fixed list of virtual operations
+// (declared below in their slot order) whose base behaviour a class replaces where it needs to.
+//
+// Making a control class: derive, call setup once from the constructor with the class's static
+// tables, name the instance, register a creator with the controls registrar:
+//
+//   class Meter : public AM_ViewControl {
+//    public:
+//     Meter(AM_ViewMan* v, const AM_Rect& r) : AM_ViewControl(v, r) {
+//       setup(0, 1, kPorts, 0, nullptr, 1, kColourNames, 0, nullptr, false);
+//     }
+//     const char* getTypeName() const override { return "Meter"; }
+//     void draw(AM_Context* c) override { ... }
+//   };
+//
+// Tree and ownership: a node owns its first child and its next sibling (AM_Tree), so deleting a
+// control deletes its subtree. Controls are linked only through addChild, unlinkFromTree and
+// moveBeforeSibling / moveToFrontOfSiblings (not through AM_Tree's own link operations), which
+// keep the view manager's name index and the constant-time append right. Long sibling lists are
+// walked in loops; only the depth of the tree uses stack.
+//
+// Geometry: bounds are absolute editor coordinates; the GUI description stores positions relative
+// to the parent. Every move or resize ends with boundsChanged.
+//
+// Flags: getFlags/setFlags is the editing flags word (0x10000 editable at construction, the
+// design drag bits, locked, selected, disposed ...). The marks are kept in AM_GuiObject's flags
+// word: 0x100000 marked, 0x200000 immutable (never written back). The message mask holds the
+// groups (0x400 GUI object, 0x800 controls) and the chain bits (0x80000 timer chain, 0x800000
+// state listeners).
+//
+// The message handler is receive (codes in AM_ViewMessages.h): 0, 1, 12 and 33 as every object,
+// and the control codes of the base.
+//
+// Thread: [editor]. Everything runs on the host's user-interface thread inside window events and
+// the editor timer; nothing locks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AM_GraphicsTypes.h"
+#include "AM_GuiObject.h"
+#include "AM_ViewPreferenceListener.h"
+#include "ParameterPort.h"
+
+class AM_Colour;
+class AM_Context;
+class AM_Graphic;
+class AM_ViewControl;
+class AM_ViewMan;
+class View_AbstractButtonActionProvider;
+struct AM_ViewValueName;
+struct ParameterInfo;
+
+// Makes a control of a registered type for a view manager with its bounds.
+using AM_ControlCreator = AM_ViewControl* (*)(AM_ViewMan* viewMan, const AM_Rect& bounds);
+
+class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
+ public:
+  // Editing flags (getFlags).
+  static constexpr std::uint32_t kFlagDragMove = 0x1;
+  static constexpr std::uint32_t kFlagDragLeft = 0x2;
+  static constexpr std::uint32_t kFlagDragTop = 0x4;
+  static constexpr std::uint32_t kFlagDragRight = 0x8;
+  static constexpr std::uint32_t kFlagDragBottom = 0x10;
+  static constexpr std::uint32_t kFlagEditable = 0x10000;
+  static constexpr std::uint32_t kFlagLocked = 0x20000;
+  static constexpr std::uint32_t kFlagNoLockItem = 0x40000;
+  static constexpr std::uint32_t kFlagMoveOnly = 0x80000;
+  static constexpr std::uint32_t kFlagSelected = 0x100000;
+  static constexpr std::uint32_t kFlagHighlighted = 0x200000;
+  static constexpr std::uint32_t kFlagRoot = 0x400000;
+  static constexpr std::uint32_t kFlagOwnMouseInDesign = 0x800000;
+  static constexpr std::uint32_t kFlagDisposed = 0x1000000;
+  static constexpr std::uint32_t kFlagTemporarilyHidden = 0x2000000;
+  // Marks (AM_GuiObject's flags word).
+  static constexpr std::uint32_t kMarkMarked = 0x100000;
+  static constexpr std::uint32_t kMarkImmutable = 0x200000;
+  static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+  static constexpr std::int32_t kMaxNameLength = 31;
+
+  // Stores the bounds and the view manager, takes the next instance number (0 without a view
+  // manager), names the control "Control <n>", joins the controls group, all layers, editable,
+  // enabled; no slots or ports until setup.
+  AM_ViewControl(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  AM_ViewControl(const AM_ViewControl&) = delete;
+  AM_ViewControl& operator=(const AM_ViewControl&) = delete;
+
+  // --- virtual operations, in slot order ------------------------------------------------------
+
+  // Releases every port with the parameter provider; a disposed control leaves the timer and
+  // state-listener chains and announces its removal (message 38); every control leaves the
+  // selection list, its preference subscriptions and the name index; then its subtree and later
+  // siblings are deleted.
+  ~AM_ViewControl() override;
+  // Codes of the control base: 0, 1, 12, 33, 38, 54, 56, 100 and the write codes 39 and 40; the
+  // others are handled where the code that needs them lives.
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
+  // As AM_Tree's (the control, its subtree and its following siblings; the walk stops at a node
+  // that has the host already), walking the siblings in a loop.
+  void setHost(AM_ObjectHost* host) override;
+  // Tree links go through addChild.
+  void appendSibling(AM_Tree* node) override;
+  void appendChild(AM_Tree* node) override;
+  virtual void setNameFromString(const std::string& name);
+  // At most 31 characters; the name index follows.
+  void setName(const char* name) override;
+  virtual bool isSelectable() const { return isMutable(); }
+  // Sets or clears the marked and immutable marks on this control and its subtree, and with the
+  // siblings flag on the following siblings with theirs.
+  virtual void setMarks(bool marked, bool immutable, bool withSiblings);
+  virtual bool isMarked() const { return (flags() & kMarkMarked) != 0; }
+  virtual bool isMutable() const { return (flags() & kMarkImmutable) == 0; }
+  virtual std::uint32_t getClassMask() const { return messageMask(); }
+  // An InterCom message addressed to the control by name: nothing in the base.
+  virtual void receiveCom(const char* /*subject*/, const char* /*body*/) {}
+  // Logs "%s @ %X" for the control, its subtree and its following siblings.
+  virtual void dump();
+  virtual AM_ViewMan* getViewMan() const { return mViewMan; }
+  // The registered type name ("Knob", "Pane"); null for controls that are never written.
+  virtual const char* getTypeName() const = 0;
+
+  // Ports (ParameterPort.h).
+  virtual void connectParameterPort(std::int32_t port, const ParameterInfo* parameter);
+  virtual void reassignPorts(std::int32_t moduleIndex, bool withSiblings);
+  virtual std::int32_t getNumPorts() const { return mPortCount; }
+  // Null for an index outside the ports.
+  virtual const ParameterPortDescription* getPortDescription(std::int32_t port) const;
+  virtual ParameterPort* getPortByName(const char* name);
+  virtual ParameterPort* getPort(std::int32_t port);
+  virtual void revealChild(AM_ViewControl* child);
+  virtual void revealChildAlt(AM_ViewControl* child) { revealChild(child); }
+  virtual void adjustListenerCount(std::int32_t port, bool add);
+  virtual void* getCurrentValuePtr(std::int32_t port);
+  virtual const AM_ViewValueName* getValueNames() { return nullptr; }
+  // A value arrived for the port: stored (kinds 0, 1, 2, through convertValue), announced to the
+  // port's listeners (message 53), then redrawn.
+  virtual void setParameterValue(std::int32_t port, void* value);
+  // The value flow of user changes; nothing in the base until it is built.
+  virtual void setValue(std::int32_t /*port*/, void* /*value*/) {}
+  virtual void sendParameterValue(std::int32_t /*port*/, void* /*value*/) {}
+  virtual void publishValueInfo(std::int32_t /*port*/, void* /*value*/) {}
+  // The value mapped through the parameter's curve (direction 0, or its inverse with 1), limited
+  // to the range, whole numbers for integer and target kinds, rounded to hundredths. An unbound
+  // port answers the value unchanged.
+  virtual float convertValue(std::int32_t port, std::int32_t direction, float value);
+  virtual View_AbstractButtonActionProvider* getButtonActionProvider() { return nullptr; }
+  virtual float getValue(std::int32_t port);
+  virtual float getMinValue(std::int32_t port);
+  virtual float getMaxValue(std::int32_t port);
+  virtual const ParameterInfo* getParamInfo(std::int32_t port);
+  virtual std::int32_t getNumListenPorts() const { return mListenerPortCount; }
+  // Null for an index outside the listener ports.
+  virtual const ParameterPortDescription* getListenPortDescription(std::int32_t port) const;
+  // Attaches listener port l to another control's port (null detaches), keeping the listener
+  // counts of the ports right.
+  virtual void listenToPort(std::int32_t listenerPort, ParameterPort* target);
+  virtual void listenerValueChanged(std::int32_t /*listenerPort*/, void* /*value*/) {}
+  virtual std::int32_t getPortIndexByName(const char* name) const;
+
+  // Colour and graphic slots.
+  virtual void setGraphicByName(AM_Graphic* graphic, const char* slotName);
+  virtual void setGraphic(AM_Graphic* graphic, std::int32_t slot);
+  virtual void setColourByName(AM_Colour* colour, const char* slotName);
+  // An index beyond the slots is logged and changes nothing.
+  virtual void setColour(AM_Colour* colour, std::int32_t slot);
+  virtual const char* getGraphicSlotName(std::int32_t slot) const;
+  virtual std::int32_t getNumGraphicSlots() const { return mGraphicSlotCount; }
+  virtual AM_Graphic* getGraphic(std::int32_t slot) const;
+  virtual const char* getColourSlotName(std::int32_t slot) const;
+  virtual AM_Colour* getColour(std::int32_t slot) const;
+  virtual std::int32_t getNumColourSlots() const { return mColourSlotCount; }
+
+  // Pointer, wheel and keys (points in editor coordinates, the modifier word 1 shift, 2 context,
+  // 4 control, 8 alt).
+  virtual bool queryCursor(const AM_Point& /*point*/) { return true; }
+  virtual void mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual bool mouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) { return false; }
+  virtual void mouseDrag(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual void mouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual void mouseDragDropFinished(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  // Passes the wheel to the parent; false at the top.
+  virtual bool mouseWheel(float amount, std::uint32_t modifiers);
+  virtual void beginWheelGesture() {}
+  virtual void endWheelGesture() {}
+  virtual bool wantsWheelGesture() const { return mTakesWheelGestures != 0; }
+  virtual bool mouseEntered(const AM_Point& /*point*/) { return false; }
+  virtual void mouseHover(const AM_Point& /*point*/) {}
+  virtual void mouseExited() {}
+  virtual bool handleKey(std::int32_t /*key*/, std::uint32_t /*modifiers*/) { return false; }
+  virtual void timer() {}
+  virtual bool isInTimerChain() const { return (messageMask() & 0x80000u) != 0; }
+  // Sets or clears the timer-chain bit and asks the view manager to rebuild its chain before the
+  // next tick.
+  virtual void setInTimerChain(bool on);
+  virtual bool performEditMenuCommand(std::int32_t /*menuKind*/, std::uint32_t /*command*/,
+                                      void* /*itemData*/) {
+    return false;
+  }
+  virtual bool handleMouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
+    return false;
+  }
+  virtual void handleMouseDrag(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual void handleMouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual void handleDoubleClick(const AM_Point& point, std::uint32_t modifiers);
+  virtual bool handleKeyIfEnabled(std::int32_t key, std::uint32_t modifiers);
+  virtual bool buildEditMenu(bool /*top*/) { return false; }
+  virtual void addAssignMenu(std::int32_t /*submenu*/) {}
+  virtual void buildParameterMenu(std::int32_t /*submenu*/) {}
+  virtual void buildMidiLearnMenu(std::int32_t /*submenu*/) {}
+  virtual bool acceptsModulationSource(std::int32_t /*source*/) { return false; }
+  virtual bool acceptsModulationTarget(const ParameterInfo* /*parameter*/) { return false; }
+  virtual bool dropModulationSource(std::int32_t /*source*/, const AM_Point& /*point*/) {
+    return false;
+  }
+  virtual std::int32_t findModulationTargetPort(const AM_Point& /*point*/) { return -1; }
+
+  // Drawing.
+  virtual const AM_Rect& getDrawBounds() const { return mBounds; }
+  virtual void draw(AM_Context* /*context*/) {}
+  virtual void drawOverlay(AM_Context* /*context*/) {}
+  virtual void drawTopOverlay(AM_Context* /*context*/) {}
+  virtual void drawAsOverlay(AM_Context* /*context*/, const AM_Rect& /*rect*/) {}
+  virtual bool coversRect(const AM_Rect& /*rect*/) { return false; }
+  virtual void drawFocusFrame(AM_Context* /*context*/, bool /*fill*/, AM_Colour* /*frame*/,
+                              AM_Colour* /*fillColour*/) {}
+  virtual void drawLockOverlay(AM_Context* /*context*/, const AM_Rect& /*rect*/) {}
+  virtual void drawMidiLearnOverlay(AM_Context* /*context*/) {}
+  // Posts the visible rectangle to the view manager's dirty region (see the .cpp for the rules).
+  virtual void invalidate();
+  virtual bool isFocusDrawn() const { return mFocusDrawn != 0; }
+  virtual bool isRound() const { return false; }
+  virtual bool acceptsKeyControl() { return false; }
+  virtual void showFirstPortValue() {}
+  virtual bool isKeyboardFallback() const { return false; }
+  // Draws the control, its overlays and its children into the context where they meet the dirty
+  // rectangle, then (with the flag) the following siblings.
+  virtual void drawInRect(AM_Context* context, const AM_Rect& dirty, bool content, bool overlays,
+                          bool withSiblings);
+  // draw, the children, the following siblings when asked; no tests.
+  virtual void drawTree(AM_Context* context, bool withSiblings);
+  virtual AM_Context* getOffScreenContext() { return nullptr; }
+
+  // Visibility and geometry.
+  virtual void setVisible(bool visible, std::uint32_t layerMask, bool withSiblings);
+  // The visible byte; false when asked to test and the control is temporarily hidden.
+  virtual bool isVisible(bool testHidden) const;
+  virtual void revealSelf();
+  virtual void moveBy(float dx, float dy, bool withSiblings, bool throughSelection);
+  virtual void moveTo(const AM_Point& point, bool throughSelection);
+  // Edges pushed out by the amounts (negative: in); a side below 6 becomes 6.
+  virtual void growBy(float left, float top, float right, float bottom, bool throughSelection);
+  virtual void scaleBy(float sx, float sy, bool withSiblings, bool throughSelection);
+  virtual void boundsChanged() {}
+  virtual void selectionMessage(AM_ViewControl* /*target*/, std::int32_t /*code*/,
+                                std::int32_t /*argument*/) {}
+  virtual void wireEvent(std::int32_t /*event*/, void* /*data*/) {}
+  virtual void preferencesApplied() {}
+
+  // Hit testing. The control (this one or a descendant) under the point, later siblings first,
+  // priorities deciding between overlapping controls; null when none.
+  virtual AM_ViewControl* getControlInPoint(const AM_Point& point, bool relative,
+                                            AM_ViewControl* candidate);
+  virtual AM_ViewControl* getSiblingBelowInPoint(const AM_Point& point);
+  virtual AM_ViewControl* getControlInRect(const AM_Rect& rect, bool relative);
+
+  // Makes child the last child (relative: its bounds are relative to this control and become
+  // absolute), sets its layer mask, registers it with the view manager and gives it this
+  // control's visibility.
+  virtual void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative);
+  // A "Label" child captioning this control, placed by the caption code of the type's flags.
+  virtual void createCaptionLabel(std::uint32_t typeFlags);
+  virtual void setCaptionText(const char* text);
+  virtual const char* getCaptionText();
+  virtual void setLayerMask(std::uint32_t mask) { mLayerMask = mask; }
+  virtual std::uint32_t getLayerMask() const { return mLayerMask; }
+  virtual bool isContainer() const { return mContainer != 0; }
+  virtual std::int32_t getLayerCount() const { return mLayerCount; }
+  virtual std::int32_t getCurrentLayer() const { return mCurrentLayer; }
+  virtual void selectLayer(std::int32_t /*layer*/) {}
+  virtual const char* getLayerName(std::int32_t /*layer*/) const { return nullptr; }
+  virtual void addLayer() {}
+  virtual std::int32_t getPriority() const { return mPriority; }
+  virtual void setPriority(std::int32_t priority) { mPriority = priority; }
+  virtual void alignToRect(const AM_Rect& rect, std::int32_t code, bool throughSelection);
+  virtual void offsetByOrigin(const AM_Point& origin);
+  virtual const AM_Rect* getBounds() const { return &mBounds; }
+  virtual void getVisibleBounds(AM_Rect& out);
+  virtual void copyBounds(AM_Rect& out) const { out = mBounds; }
+  virtual float getRelativeX() const;
+  virtual float getRelativeY() const;
+  virtual void getBoundsWithChildren(AM_Rect& rect, bool accumulate);
+  // Sets or clears the editable flag on the control, its subtree and its following siblings.
+  virtual void setEditable(bool editable);
+  virtual void setFlags(std::uint32_t flags) { mEditFlags = flags; }
+  virtual std::uint32_t getFlags() const { return mEditFlags; }
+
+  // Design mode: selection, inspector, undo, cloning (base answers until those are built).
+  virtual void collectSelection(std::vector<AM_ViewControl*>& /*out*/) {}
+  virtual void logSelection();
+  virtual AM_ViewControl* getNextSelected() const { return mNextSelected; }
+  virtual bool isSelected() const { return (mEditFlags & kFlagSelected) != 0; }
+  virtual std::int32_t getParametersMenuModule() const;
+  virtual void setParametersMenuModule(std::int32_t module);
+  virtual void showBoundsInfo() {}
+  virtual void updateInspector() {}
+  virtual void pushUndoForSelection(const char* /*label*/) {}
+  virtual AM_ViewControl* clone(AM_ViewControl* /*parent*/) { return nullptr; }
+  virtual void copyPropertiesTo(AM_ViewControl* /*other*/) {}
+  virtual void pushDeleteUndo() {}
+  virtual void setDisposed(bool disposed, bool withSiblings);
+  virtual void setPrototype(AM_ViewControl* prototype) { mPrototype = prototype; }
+  virtual AM_ViewControl* getPrototype() const { return mPrototype; }
+
+  // Description lines (AM_ViewControlLines.cpp). Writers append to a text; null writes nothing.
+  virtual void readExtraProperty(const char* /*name*/, std::int32_t /*id*/, const char* /*value*/) {
+  }
+  virtual void writeSetupTree(std::string* out);
+  virtual void writeSetupLines(std::string* out);
+  virtual void writeSetupLinksTree(std::string* out);
+  virtual void outputProperties(std::string* out);
+  virtual void setProperty(const char* name, std::int32_t id, const char* value);
+  virtual void connectParameter(const char* port, const char* module, const char* parameter,
+                                const char* valueString);
+
+  virtual std::int32_t getModifiers() const { return mPressModifiers; }
+  virtual bool isMidiLearnable() const { return false; }
+  virtual void getMidiAssignedParameters(std::vector<const ParameterInfo*>& /*out*/) {}
+  // Appends the controls of that type name: this one, its subtree, its following siblings.
+  virtual void collectByTypeName(std::vector<AM_ViewControl*>& out, const char* typeName);
+  virtual void registerPreferenceListeners(
+      bool withSiblings, std::vector<const AM_ViewPreferenceDescription*>& registered);
+  virtual void unregisterPreferenceListeners(bool withSiblings);
+  // Appends the visible controls (of priority up to the limit) that the root's hit test answers at
+  // their centre, and asks every child the same.
+  virtual void collectUncoveredControls(std::vector<AM_ViewControl*>& out,
+                                        std::int32_t priorityLimit);
+  virtual bool isEnabled() const { return mEnabled != 0; }
+  virtual void setEnabled(bool enabled);
+
+  // AM_View_PreferenceListener: nothing in the base.
+  void preferenceChanged(const char* /*key*/, const char* /*value*/) override {}
+
+  // --- plain operations -----------------------------------------------------------------------
+
+  // The first control of that exact name: start, its subtree, then its following siblings with
+  // theirs (depth first); null when none. Through the view manager's name index when start is in
+  // its tree.
+  static AM_ViewControl* findControlByName(AM_ViewControl* start, const char* name);
+  // The nearest ancestor of type "Rack"; null at an ancestor without a type name or at the top.
+  static AM_ViewControl* getEnclosingRack(AM_ViewControl* control);
+
+  AM_ViewControl* parentControl() const;
+  AM_ViewControl* firstChildControl() const;
+  AM_ViewControl* nextControl() const;
+  AM_ViewControl* previousControl() const;
+  AM_ViewControl* lastChildControl();
+
+  // This control's own part of setVisible (its following siblings untouched), as a walk over the
+  // siblings with the given flag would reach it.
+  void setVisibleOne(bool visible, std::uint32_t layerMask, bool withSiblings) {
+    visibilityOwn(visible, layerMask, withSiblings);
+  }
+  // Takes the control (with its subtree) out of its parent's child list or the top-level list.
+  void unlinkFromTree();
+  // Links a parentless control behind this one (the top-level list of the view manager).
+  void linkAfterTopLevel(AM_ViewControl* next);
+  // Moves the control (with its subtree) in front of a sibling, or to the front of its list.
+  void moveBeforeSibling(AM_ViewControl* sibling);
+  void moveToFrontOfSiblings();
+
+  const AM_Rect& bounds() const { return mBounds; }
+  // Replaces the bounds as they are (no redraw, no boundsChanged).
+  void setBoundsDirect(const AM_Rect& bounds) { mBounds = bounds; }
+  AM_ControlCreator getCreator() const { return mCreator; }
+  void setCreator(AM_ControlCreator creator) { mCreator = creator; }
+  bool isInNameIndex() const { return mIndexed; }
+  // Bookkeeping of the name index (AM_ControlNameIndex) and the view manager's chains.
+  std::int64_t siblingKey() const { return mSiblingKey; }
+  void setSiblingKey(std::int64_t key) { mSiblingKey = key; }
+  void setInNameIndex(bool indexed) { mIndexed = indexed; }
+  AM_ViewControl* nextInTimerChain() const { return mNextInTimerChain; }
+  void setNextInTimerChain(AM_ViewControl* next) { mNextInTimerChain = next; }
+  AM_ViewControl* nextStateListener() const { return mNextStateListener; }
+  void setNextStateListener(AM_ViewControl* next) { mNextStateListener = next; }
+  void setNextSelected(AM_ViewControl* next) { mNextSelected = next; }
+  // How many listener ports follow another control's port, and the port listener port l follows
+  // (null when none or out of range).
+  std::int32_t listenerPortTargetCount() const;
+  ParameterPort* listenerTarget(std::int32_t listenerPort) const;
+  // True while the preference store holds subscriptions of this control.
+  bool hasPreferenceSubscriptions() const { return mPreferenceSubscriptions; }
+
+  // Process-wide module index of the "Parameters" menus (one int shared by all editors).
+  static std::int32_t sParametersMenuModule;
+
+ protected:
+  // Allocates the slot, port and listener arrays from the class's static tables: the flags are
+  // ORed into the message mask (and the timer-chain bit with inTimerChain); colour slot i takes
+  // the view manager's colour "default<name i>"; graphic slot i the graphic "default<name i>"
+  // when the control is not a container and the view manager lets design mode be used; ports
+  // start unbound. At most 255 of each.
+  void setup(std::uint32_t maskFlags, std::int32_t portCount, const ParameterPortDescription* ports,
+             std::int32_t listenerPortCount, const ParameterPortDescription* listenerPorts,
+             std::int32_t colourSlotCount, const char (*colourSlotNames)[32],
+             std::int32_t graphicSlotCount, const char (*graphicSlotNames)[32], bool inTimerChain);
+  // The section a description of this control is stored under; null when none applies.
+  const char* preferenceSection(const AM_ViewPreferenceDescription& description) const;
+  // The view manager's graphic of a PROPERTY value ("none": null).
+  AM_Graphic* graphicNamed(const char* text);
+  // The hit test's answer of this control alone, after its later siblings had theirs:
+  // getControlInPoint walks the siblings in a loop and asks each this question with the candidate
+  // the earlier ones leave. A class that answers for itself differently (click-through panes)
+  // replaces this, not the walk.
+  virtual AM_ViewControl* controlInPointOwn(const AM_Point& point, bool relative,
+                                            AM_ViewControl* candidate);
+  // setVisible and drawInRect walk the following siblings in a loop (a long list must not
+  // cost one stack frame per control) and ask each control for its own part through these;
+  // withSiblings tells whether the call came with the siblings flag. Classes replace these.
+  virtual void visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings);
+  virtual void drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
+                             bool overlays);
+
+  AM_ViewMan* mViewMan;
+  AM_Rect mBounds;
+  std::uint32_t mLayerMask = kAllLayers;
+  std::uint8_t mLayerCount = 0;
+  std::uint8_t mCurrentLayer = 0;
+  std::uint8_t mFocusDrawn = 0;
+  std::uint8_t mGestureActive = 0;
+  std::uint8_t mWheelGestureActive = 0;
+  std::uint8_t mTakesWheelGestures = 0;
+  std::uint8_t mVisible = 0;
+  std::uint8_t mTimerTickRunning = 0;
+  std::uint8_t mContainer = 0;
+  AM_ViewControl* mNextInTimerChain = nullptr;
+  AM_ViewControl* mNextStateListener = nullptr;
+  AM_Point mPressPoint{0.0f, 0.0f};
+  std::int32_t mPressModifiers = 0;
+  std::int32_t mPriority = 0;
+  const char (*mGraphicSlotNames)[32] = nullptr;
+  AM_Graphic** mGraphicSlots = nullptr;
+  const char (*mColourSlotNames)[32] = nullptr;
+  AM_Colour** mColourSlots = nullptr;
+  ParameterPort* mPorts = nullptr;
+  ParameterPort** mListenerTargets = nullptr;
+  const ParameterPortDescription* mListenerPortDescriptions = nullptr;
+  std::uint8_t mGraphicSlotCount = 0;
+  std::uint8_t mColourSlotCount = 0;
+  std::uint8_t mPortCount = 0;
+  std::uint8_t mListenerPortCount = 0;
+  AM_ViewControl* mNextSelected = nullptr;
+  std::uint32_t mEditFlags = kFlagEditable;
+  AM_Rect mBoundsAtPress;
+  AM_ControlCreator mCreator = nullptr;
+  AM_ViewControl* mPrototype = nullptr;
+  const ParameterInfo* mMenuParameters[20] = {};
+  std::uint8_t mEnabled = 1;
+
+ private:
+  // AM_Tree's own link operations would bypass the name index and the append bookkeeping.
+  using AM_Tree::moveBefore;
+  using AM_Tree::moveToFront;
+
+  // Links child behind the last child (constant time through mLastChild).
+  void linkAsLastChild(AM_ViewControl* child);
+  bool qualifiesOver(const AM_ViewControl* candidate, bool inside) const;
+
+  AM_ViewControl* mLastChild = nullptr;  // a hint, checked before use
+  std::int64_t mSiblingKey = 0;
+  bool mIndexed = false;
+  bool mPreferenceSubscriptions = false;
+};

@@ -1,0 +1,607 @@
+// The view manager's construction, registration of objects, vocabulary, control creation, chains
+// and teardown. The reader of GUI descriptions is AM_ViewManSetup.cpp, preferences and the
+// instance record AM_ViewManPreferences.cpp, paths and skins AM_ViewManPaths.cpp.
+#include "AM_ViewMan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <unordered_set>
+
+#include "AM_Colour.h"
+#include "AM_ControlGeometry.h"
+#include "AM_DebugLog.h"
+#include "AM_Graphic.h"
+#include "AM_PreferencesView.h"
+#include "AM_RootView.h"
+#include "AM_ViewInstanceRecord.h"
+#include "AM_ViewMessages.h"
+#include "AM_View_ControlsRegistrar.h"
+#include "AM_View_Interface.h"
+#include "AM_View_Pane.h"
+#include "ParameterInfo.h"
+
+namespace {
+
+std::atomic<std::int32_t> gLiveViewManagers{0};
+std::atomic<std::int32_t> gConstructing{0};
+std::atomic<std::int32_t> gDestructing{0};
+
+struct ColourRow {
+  const char* name;
+  std::uint32_t rgba;
+};
+
+// The built-in colours, marked and immutable (never written back).
+constexpr ColourRow kMarkedColours[] = {
+    {"black", 0x000000FF},       {"white", 0xFFFFFFFF},      {"grey", 0x7F7F7FFF},
+    {"red", 0xFF0000FF},         {"green", 0x00FF00FF},      {"blue", 0x0000FFFF},
+    {"yellow", 0xFFFF00FF},      {"orange", 0xFF8800FF},     {"trans white", 0xFFFFFF80},
+    {"trans black", 0x00000080}, {"trans red", 0xFF000080},  {"trans green", 0x00FF0080},
+    {"trans blue", 0x0000FF80},  {"trans grey", 0x7F7F7F80}, {"invisible", 0x00000000},
+    {"grey20", 0x202020FF},      {"grey40", 0x404040FF},     {"grey60", 0x606060FF},
+    {"greyA0", 0xA0A0A0FF},      {"greyC0", 0xC0C0C0FF},
+};
+// Built-in colours that saved setups carry.
+constexpr ColourRow kSavedColours[] = {
+    {"WireC1", 0xFF8800FF},   {"WireC2", 0x8080FFFF}, {"WireC3", 0xFF0000FF},
+    {"WireC4", 0xFFFF00FF},   {"WireC5", 0x60FF60FF}, {"WireC6", 0xAFAFAFFF},
+    {"CC unset", 0x00FF003F}, {"CC set", 0x00FF005F}, {"CC select", 0x00FF00FF},
+};
+
+// Visits the controls of a top-level list in tree order (node, children, following siblings)
+// without recursion.
+template <class Visit>
+void forEachInTreeOrder(AM_ViewControl* first, Visit&& visit) {
+  std::vector<AM_ViewControl*> pending;
+  AM_ViewControl* node = first;
+  while (node || !pending.empty()) {
+    if (!node) {
+      node = pending.back();
+      pending.pop_back();
+    }
+    visit(node);
+    if (AM_ViewControl* next = node->nextControl()) pending.push_back(next);
+    node = node->firstChildControl();
+  }
+}
+
+}  // namespace
+
+std::int32_t AM_ViewMan::liveViewManagers() { return gLiveViewManagers.load(); }
+
+AM_ViewMan::AM_ViewMan(AM_View_Interface* viewInterface, void* platformData)
+    : mViewInterface(viewInterface), mPlatformData(platformData) {
+  // 1. Two editors built or torn down on two threads at once are reported, not prevented.
+  if (gConstructing.load() > 0) AM_STD::debugPrintf("ALERT: MultiThreaded UI constrcution");
+  if (gDestructing.load() > 0)
+    AM_STD::debugPrintf("ALERT: MultiThreaded UI deconstrcution/constrcution");
+  gConstructing.fetch_add(1);
+  // 2.
+  gLiveViewManagers.fetch_add(1);
+  // 3.
+  mScale = mInverseScale = 1.0f;
+  mDirtyRects = std::make_unique<AM_Rect[]>(8);
+  // 4.
+  mObjectHost = std::make_unique<AM_ObjectHost>(kViewHostRoom);
+  mObjectHost->setName("ViewHost");
+  setHost(mObjectHost.get());
+  mGraphics = std::make_unique<AM_GraphicsRegistry>(mObjectHost.get());
+  mRegistrar = AM_View_ControlsRegistrar::getInstance();
+  // 5.
+  if (mViewInterface) mViewInterface->attachViewMan(this);
+  // 6.
+  if (mViewInterface) {
+    if (const ParameterInfo* opened = mViewInterface->findParameter("PCore", "UI_op")) {
+      const float count = mViewInterface->getParameterValue(opened->ParamID, false);
+      mEditorOpenCount = truncToInt(count);
+      float next = float(mEditorOpenCount + 1);
+      mViewInterface->view_setParameter(opened->ParamID, &next);
+    }
+    if (const ParameterInfo* complex = mViewInterface->findParameter("PCore", "updCplx"))
+      mComplexUpdateParam = complex->ParamID;
+  }
+  // 7.
+  AM_STD::debugPrintf("create viewMan %d", gLiveViewManagers.load());
+  mNavAnchor = nullptr;
+  mNavDirection = 0;
+  mLearnCount = 0;
+  mPendingSkin = -1;
+  mImageLoaderWanted = false;
+  gConstructing.fetch_sub(1);
+  setMessageMask(AM_ViewMessage::kViewManMask);
+  // The mask is copied at registration: register again with the final one.
+  setHost(mObjectHost.get());
+  AM_STD::debugPrintf(mViewInterface && mViewInterface->getAudioMan()
+                          ? "Running View with AudioMan access."
+                          : "Running View w/o AudioMan.");
+}
+
+AM_ViewMan::~AM_ViewMan() {
+  if (gDestructing.load() > 0) AM_STD::debugPrintf("ALERT: MultiThreaded UI deconstruction");
+  if (mInTimer) AM_STD::debugPrintf("ALERT: UI deconstruction druing timer");
+  if (gConstructing.load() > 0)
+    AM_STD::debugPrintf("ALERT: MultiThreaded UI constrcution/deconstruction");
+  gDestructing.fetch_add(1);
+  // An editor deleted without its teardown still leaves the process-wide records right.
+  if (!mBeingDeleted) AM_ViewMan::beforeDelete();
+  mTimerClients.clear();
+  mTimerClientsToRemove.clear();
+  mMessageBoxQueue.clear();
+  mLayoutClients.clear();
+  gDestructing.fetch_sub(1);
+}
+
+void AM_ViewMan::beforeDelete() {
+  if (mBeingDeleted) return;
+  // 1.
+  AM_STD::debugPrintf("AM_ViewMan::beforeDelete()");
+  mBeingDeleted = true;
+  // 3, 4.
+  unregisterViewsPreferenceListeners();
+  if (mRoot) mRoot->unregisterPreferenceListeners(true);
+  // 5.
+  if (mInstanceRecord && mJoinedInstanceRecord) {
+    --mInstanceRecord->useCount;
+    if (mInstanceRecord->useCount <= 0) {
+      if (mInstanceRecord->preferences)
+        mInstanceRecord->preferences->savePreferences(productIdentityOf(mProcessDescription),
+                                                      getAuthorName());
+      else
+        AM_STD::debugPrintf("Preferences of %s were kept in memory and are not saved",
+                            mInstanceRecord->name);
+    } else {
+      AM_STD::debugPrintf("Records Still existing: %d", mInstanceRecord->useCount);
+    }
+  } else {
+    AM_STD::debugPrintf("NO RECORD");
+  }
+  mJoinedInstanceRecord = false;
+  // 6, 7.
+  if (mViewInterface) mViewInterface->viewManClosing();
+  flushUndoHistory();
+  // 8. The whole tree goes at once: the index is emptied first so that no control searches it.
+  mNameIndex.clear();
+  mTreeDying = true;
+  AM_ViewControl* root = mRoot;
+  mRoot = nullptr;
+  mRootView = nullptr;
+  mTrackedControl = mSelection = mLastControl = mLastContainer = nullptr;
+  mTimerChain = mStateListeners = nullptr;
+  delete root;
+  mTreeDying = false;
+  mGraphics.reset();
+  mDirtyRects.reset();
+  mMessageBoxQueue.clear();
+  // 9.
+  const std::int32_t left = gLiveViewManagers.fetch_sub(1) - 1;
+  setHost(nullptr);
+  mObjectHost.reset();
+  if (left == 0) {
+    AM_View_ControlsRegistrar::release();
+    AM_ViewInstanceRecord::destroyAll();
+  }
+  mRegistrar = nullptr;
+  mInstanceRecord = nullptr;
+}
+
+void AM_ViewMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
+  AM_Object::receive(sender, code, argument, data);
+}
+
+const ControlTypeInfo* AM_ViewMan::getControlTypeList() {
+  return mRegistrar ? mRegistrar->firstType() : nullptr;
+}
+
+std::int32_t AM_ViewMan::getControlObjectSize(AM_ControlCreator creator) {
+  return mRegistrar ? mRegistrar->objectSizeOf(creator) : 0;
+}
+
+void AM_ViewMan::setProcessDescription(const ProcessDescription& description) {
+  mProcessDescription = description;
+  mInstanceRecord = nullptr;
+}
+
+void AM_ViewMan::setMouseOrigin(float x, float y) {
+  mMouseOriginX = x;
+  mMouseOriginY = y;
+}
+
+void AM_ViewMan::registerVocabulary() {
+  for (const ColourRow& row : kMarkedColours) addColour(new AM_Colour(this, row.name, row.rgba));
+  if (AM_Colour* first = mGraphics ? mGraphics->firstColour() : nullptr)
+    first->setSelectedExcludedRecursive(true);
+  for (const ColourRow& row : kSavedColours) addColour(new AM_Colour(this, row.name, row.rgba));
+  AM_View_Pane::addCreators();
+  if (!mRegistrar) return;
+  for (const ControlTypeVocabularyRow& row : kControlTypeVocabulary) {
+    std::int32_t objectSize = 0;
+    const AM_ControlCreator creator =
+        AM_View_ControlsRegistrar::findCreator(row.typeName, &objectSize);
+    if (!creator) continue;
+    ControlTypeInfo record;
+    std::strncpy(record.typeName, row.typeName, sizeof record.typeName - 1);
+    record.defaultWidth = row.defaultWidth;
+    record.defaultHeight = row.defaultHeight;
+    record.flags = row.flags;
+    record.creator = creator;
+    mRegistrar->registerControlType(record, objectSize);
+  }
+}
+
+bool AM_ViewMan::forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers) {
+  auto* control = dynamic_cast<AM_ViewControl*>(mKeyFallback);
+  return control ? control->handleKey(key, modifiers) : false;
+}
+
+void AM_ViewMan::setScale(float scale) {
+  if (!(scale > 0.0f)) return;
+  mScale = scale;
+  mInverseScale = 1.0f / scale;
+}
+
+void AM_ViewMan::findGraphicByIndex(float value) {
+  if (AM_Graphic* first = getGraphics()) first->setAnimationValue(value);
+}
+
+void AM_ViewMan::addRootObject(AM_Object* object, AM_ViewControl* parent) {
+  if (!object) return;
+  if (mObjectHost && object->host() != mObjectHost.get()) object->setHost(mObjectHost.get());
+  auto* control = dynamic_cast<AM_ViewControl*>(object);
+  if (!parent && control) {
+    if (!mRoot) {
+      mRoot = control;
+      AM_ControlNameIndex::assignSiblingKey(control);
+      mNameIndex.insertSubtree(control);
+    } else if (control != mRoot && !control->parentControl() && !control->previousControl()) {
+      AM_ViewControl* last = mRoot;
+      while (last->nextControl()) last = last->nextControl();
+      last->linkAfterTopLevel(control);
+      mNameIndex.insertSubtree(control);
+    }
+  }
+  if (control && control->isKeyboardFallback()) mKeyFallback = control;
+  // The chains are rebuilt once before they are next used, not once per control: a large
+  // description adds its controls in linear time.
+  if (object->messageMask() & AM_ViewMessage::kTimerChainMember) requestTimerChainRebuild();
+  if (object->messageMask() & AM_ViewMessage::kStateListenerMember)
+    mStateListenersRebuildRequested = true;
+}
+
+void AM_ViewMan::addGraphic(AM_Graphic* graphic) {
+  if (graphic && mGraphics) mGraphics->addGraphic(graphic);
+}
+
+bool AM_ViewMan::addColour(AM_Colour* colour) {
+  if (!colour) return false;
+  if (!mGraphics) {
+    delete colour;
+    return false;
+  }
+  return mGraphics->addColour(colour);
+}
+
+bool AM_ViewMan::addElement(AM_Colour* parent, AM_Colour* element) {
+  if (!mGraphics) {
+    delete element;
+    return false;
+  }
+  return mGraphics->addElement(parent, element);
+}
+
+void AM_ViewMan::graphicAdded(AM_Graphic* parent, AM_Graphic* child) {
+  if (mGraphics) mGraphics->graphicAdded(parent, child);
+}
+
+bool AM_ViewMan::registerValueToString(AM_Tree* object) {
+  return mRegistrar ? mRegistrar->registerValueToString(object) : false;
+}
+
+AM_Graphic* AM_ViewMan::findGraphicVariant(const char* name, std::int32_t variant) {
+  AM_Graphic* first = getGraphics();
+  return first && name ? first->find(name, variant) : nullptr;
+}
+
+AM_Graphic* AM_ViewMan::findGraphic(const char* name) {
+  if (!mGraphics) return nullptr;
+  mGraphics->setCurrentThemeId(mSkinVariant);
+  return mGraphics->findGraphic(name);
+}
+
+AM_Graphic* AM_ViewMan::getGraphics() const {
+  return mGraphics ? mGraphics->firstGraphic() : nullptr;
+}
+
+AM_Colour* AM_ViewMan::findColour(const char* name) {
+  return mGraphics ? mGraphics->findColour(name) : nullptr;
+}
+
+AM_Tree* AM_ViewMan::findValueToString(const char* name) {
+  AM_Tree* object = mRegistrar ? mRegistrar->findValueToString(name) : nullptr;
+  if (!object)
+    AM_STD::debugPrintf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", name ? name : "");
+  return object;
+}
+
+AM_ViewControl* AM_ViewMan::createControl(const char* typeName, const AM_Rect* bounds) {
+  const ControlTypeInfo* type = mRegistrar ? mRegistrar->findType(typeName) : nullptr;
+  if (!type || !type->creator) {
+    AM_STD::debugPrintf("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: %s", typeName ? typeName : "");
+    return nullptr;
+  }
+  const AM_Rect rect =
+      bounds ? *bounds : AM_Rect{0.0f, 0.0f, type->defaultWidth, type->defaultHeight};
+  AM_ViewControl* control = type->creator(this, rect);
+  if (control) control->setCreator(type->creator);
+  return control;
+}
+
+void AM_ViewMan::invalidateRect(const AM_Rect& rect) {
+  if (!(rect.width > 0.0f) || !(rect.height > 0.0f)) return;
+  mDirty = true;
+  if (!mHasInvalidRegion) {
+    mInvalidRegion = rect;
+    mHasInvalidRegion = true;
+    return;
+  }
+  uniteRect(mInvalidRegion, rect);
+}
+
+bool AM_ViewMan::takeInvalidRegion(AM_Rect& out) {
+  if (!mHasInvalidRegion) return false;
+  out = mInvalidRegion;
+  mHasInvalidRegion = false;
+  return true;
+}
+
+void AM_ViewMan::rebuildTimerChain() {
+  mTimerChainRebuildRequested = false;
+  mTimerChain =
+      linkChain(AM_ViewMessage::kTimerChainMember, true, &AM_ViewControl::setNextInTimerChain);
+}
+
+void AM_ViewMan::rebuildStateListeners() {
+  mStateListenersRebuildRequested = false;
+  mStateListeners =
+      linkChain(AM_ViewMessage::kStateListenerMember, false, &AM_ViewControl::setNextStateListener);
+}
+
+AM_ViewControl* AM_ViewMan::linkChain(std::uint32_t bit, bool skipEditable,
+                                      void (AM_ViewControl::*setNext)(AM_ViewControl*)) {
+  AM_ViewControl* head = nullptr;
+  AM_ViewControl* last = nullptr;
+  if (mRoot)
+    forEachInTreeOrder(mRoot, [&](AM_ViewControl* control) {
+      (control->*setNext)(nullptr);
+      if (!(control->messageMask() & bit)) return;
+      if (skipEditable && (control->getFlags() & AM_ViewControl::kFlagEditable)) return;
+      if (last)
+        (last->*setNext)(control);
+      else
+        head = control;
+      last = control;
+    });
+  return head;
+}
+
+AM_ViewControl* AM_ViewMan::stateListeners() {
+  if (mStateListenersRebuildRequested) rebuildStateListeners();
+  return mStateListeners;
+}
+
+AM_InfoRecord* AM_ViewMan::getStateRecord(std::int32_t n) {
+  return n >= 0 && n < kStateRecords ? &mStateRecords[n] : nullptr;
+}
+
+void AM_ViewMan::setStateRecordFlag(std::int32_t n, std::uint8_t flag) {
+  AM_InfoRecord& record = infoRecord(n);
+  record.flag = flag;
+  if (n >= 0 && n < AM_IGraphicsRegistry::kInfoRecords) ++mStatePosts[n];
+}
+
+AM_InfoRecord& AM_ViewMan::infoRecord(std::int32_t n) {
+  if (n < 0 || n >= AM_IGraphicsRegistry::kInfoRecords)
+    return mStateRecords[AM_IGraphicsRegistry::kInfoRecords];
+  return mStateRecords[n];
+}
+
+void AM_ViewMan::selectModule(std::int32_t module) { mSelectedModule = module; }
+
+bool AM_ViewMan::hasGroupSelection() const { return mSelection && mSelection->getNextSelected(); }
+
+bool AM_ViewMan::snapToGrid(const AM_Point& point, AM_Point& offset) {
+  return mRootView ? mRootView->snapToGrid(point, offset) : false;
+}
+
+bool AM_ViewMan::createFallbackPane(const char* message, bool /*centre*/) {
+  AM_STD::debugPrintf("no message page for: %s", message ? message : "unspecified error");
+  return false;
+}
+
+AM_View_Pane* AM_ViewMan::createEditRoot(const AM_Rect& editorRect) {
+  auto* pane = new AM_View_Pane(this, editorRect);
+  pane->setName("editRootControl");
+  pane->setFlags(0);
+  pane->setColour(nullptr, 0);
+  addRootObject(pane, nullptr);
+  createRootView();
+  return pane;
+}
+
+bool AM_ViewMan::createRootView() {
+  // 1, 2. The old root view goes with its whole subtree.
+  mTimerChain = nullptr;
+  mTrackedControl = nullptr;
+  if (mRootView) {
+    AM_RootView* old = mRootView;
+    mRootView = nullptr;
+    deleteSubtree(old);
+  }
+  for (AM_InfoRecord& record : mStateRecords) record = AM_InfoRecord{};
+  rebuildStateListeners();
+  // 3.
+  auto* editRoot = dynamic_cast<AM_View_Pane*>(mRoot);
+  if (!editRoot) return false;
+  const AM_Rect& b = editRoot->bounds();
+  auto* rootView = new AM_RootView(this, AM_Rect{0.0f, 0.0f, b.width, b.height});
+  editRoot->addChild(rootView, AM_ViewControl::kAllLayers, true);
+  rootView->moveToFrontOfSiblings();
+  mRootView = rootView;
+  // 4.
+  rebuildStateListeners();
+  return mStateListeners != nullptr;
+}
+
+void AM_ViewMan::deleteSubtree(AM_ViewControl* top) {
+  // What stays must not keep pointers into what goes: listener ports and prototypes of the
+  // remaining controls are detached first, in one pass over the tree.
+  top->unlinkFromTree();
+  std::unordered_set<const AM_ViewControl*> leaving;
+  forEachInTreeOrder(top, [&](AM_ViewControl* c) { leaving.insert(c); });
+  // Ports outside that the leaving controls listen to lose those listeners.
+  forEachInTreeOrder(top, [&](AM_ViewControl* c) {
+    for (std::int32_t l = 0; l < c->getNumListenPorts(); ++l)
+      if (ParameterPort* target = c->listenerTarget(l))
+        if (!leaving.count(target->control)) c->listenToPort(l, nullptr);
+  });
+  if (mRoot)
+    forEachInTreeOrder(mRoot, [&](AM_ViewControl* c) {
+      for (std::int32_t l = 0; l < c->getNumListenPorts(); ++l)
+        if (ParameterPort* target = c->listenerTarget(l))
+          if (leaving.count(target->control)) c->listenToPort(l, nullptr);
+      AM_ViewControl* prototype = c->getPrototype();
+      while (prototype && leaving.count(prototype)) prototype = prototype->getPrototype();
+      if (prototype != c->getPrototype()) c->setPrototype(prototype);
+    });
+  forgetControlsOf(top);
+  mTreeDying = true;
+  delete top;
+  mTreeDying = false;
+}
+
+void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {
+  // The cursors and references of the view manager must not outlive the controls they name.
+  auto inside = [top](const AM_ViewControl* control) {
+    for (; control; control = control->parentControl())
+      if (control == top) return true;
+    return false;
+  };
+  if (inside(mTrackedControl)) mTrackedControl = nullptr;
+  if (inside(mSelection)) mSelection = nullptr;
+  if (inside(mLastControl) || inside(mLastContainer)) resetCursors();
+  if (inside(mMainPane)) mMainPane = nullptr;
+  if (inside(dynamic_cast<AM_ViewControl*>(mKeyFallback))) mKeyFallback = nullptr;
+  mTimerChainRebuildRequested = true;
+  mStateListenersRebuildRequested = true;
+}
+
+void AM_ViewMan::forgetControl(AM_ViewControl* control) {
+  if (mTrackedControl == control) mTrackedControl = nullptr;
+  if (mSelection == control) mSelection = control->getNextSelected();
+  if (mLastControl == control || mLastContainer == control) resetCursors();
+  if (mMainPane == control) mMainPane = nullptr;
+  if (mKeyFallback == control) mKeyFallback = nullptr;
+  if (mRoot == control) mRoot = nullptr;
+  if (mRootView == control) mRootView = nullptr;
+  if (!mTreeDying) {
+    // A control in a chain breaks the chain: it is rebuilt before its next use.
+    if (control->messageMask() & AM_ViewMessage::kTimerChainMember) {
+      mTimerChain = nullptr;
+      mTimerChainRebuildRequested = true;
+    }
+    if (control->messageMask() & AM_ViewMessage::kStateListenerMember) {
+      mStateListeners = nullptr;
+      mStateListenersRebuildRequested = true;
+    }
+  }
+}
+
+void AM_ViewMan::scheduleModulatorActivityUpdate(bool force) {
+  mModulatorActivityRequested = true;
+  if (force) mModulatorActivityForce = true;
+}
+
+void AM_ViewMan::broadcastDotLine(SetupLine& line, std::int32_t tokenCount) {
+  if (mObjectHost) mObjectHost->broadcast(this, 0, AM_ViewMessage::kDotLine, tokenCount, &line);
+}
+
+void AM_ViewMan::queueMessageBox(const std::string& title, const std::string& text) {
+  AM_STD::debugPrintf("message box queued: %s: %s", title.c_str(), text.c_str());
+  mMessageBoxQueue.emplace_back(title, text);
+}
+
+void AM_ViewMan::showModalMessageBox(const std::string& caption, const std::string& text) {
+  AM_STD::debugPrintf("message box: %s: %s", caption.c_str(), text.c_str());
+  mMessageBoxQueue.emplace_back(caption, text);
+}
+
+void AM_ViewMan::addTimerTask(AM_TimerClient* client) {
+  if (!client) return;
+  for (AM_TimerClient* present : mTimerClients)
+    if (present == client) return;
+  mTimerClients.push_back(client);
+}
+
+void AM_ViewMan::removeTimerTask(AM_TimerClient* client) {
+  if (mIteratingTimerClients) {
+    mTimerClientsToRemove.push_back(client);
+    return;
+  }
+  mTimerClients.erase(std::remove(mTimerClients.begin(), mTimerClients.end(), client),
+                      mTimerClients.end());
+}
+
+std::int32_t AM_ViewMan::getViewManCount() { return gLiveViewManagers.load(); }
+
+void AM_ViewMan::addDefaultControlsForModule(AM_ViewControl* container, std::int32_t moduleId) {
+  if (!container || !mViewInterface || !mRegistrar) return;
+  struct Slot {
+    const char* typeName;
+    AM_ViewControl* prototype = nullptr;
+  };
+  Slot slots[3] = {{"Knob"}, {"Button On-Off"}, {"Display"}};
+  const float available = container->bounds().width - 12.0f;
+  float x = 12.0f, y = 12.0f, rowHeight = 0.0f;
+  const std::int32_t count = mViewInterface->getNumAllParameters();
+  for (std::int32_t i = 0; i < count; ++i) {
+    AM_STD::debugPrintf("ParamID %d", i);
+    const ParameterInfo* record = mViewInterface->getParameterInfo(i, false);
+    if (!record || (record->flags & (k_internal | k_presetOnly)) != 0) continue;
+    if (record->moduleID != moduleId) continue;
+    AM_STD::debugPrintf("Parameter %s", record->longName);
+    Slot* slot = nullptr;
+    const std::uint32_t kind = valueKind(record->valueType);
+    if (kind == k_float || kind == k_meta)
+      slot = &slots[0];
+    else if (kind == k_int && record->minValue == 0.0f && record->maxValue == 1.0f)
+      slot = &slots[1];
+    else if (kind == k_int)
+      slot = &slots[2];
+    if (!slot) continue;
+    const ControlTypeInfo* type = mRegistrar->findType(slot->typeName);
+    if (!type || !type->creator) continue;
+    if (x + type->defaultWidth > available) {
+      x = 12.0f;
+      y += rowHeight + 24.0f;
+    }
+    const AM_Rect rect{x, y, type->defaultWidth, type->defaultHeight};
+    x += type->defaultWidth + 12.0f;
+    rowHeight = std::max(rowHeight, type->defaultHeight);
+    AM_ViewControl* control = slot->prototype ? slot->prototype->clone(container) : nullptr;
+    if (control) {
+      control->moveBy(rect.x - control->getRelativeX(), rect.y - control->getRelativeY(), false,
+                      false);
+    } else {
+      // The first of its type, or a type whose class makes no clones: a new control.
+      control = type->creator(this, rect);
+      if (!control) continue;
+      control->setCreator(type->creator);
+      container->addChild(control, AM_ViewControl::kAllLayers, true);
+      if (type->flags & 0x3F00) control->createCaptionLabel(type->flags);
+    }
+    slot->prototype = control;
+    if (control->getNumPorts() > 0) control->connectParameterPort(0, record);
+    control->setEditable(true);
+    control->setVisible(true, AM_ViewControl::kAllLayers, false);
+  }
+}

@@ -1,0 +1,607 @@
+#pragma once
+// AM_ViewMan: the per-editor GUI manager; exactly one exists for every open editor window. It
+// owns the tree of controls (the root control and everything below it), the object host
+// "ViewHost" through which the editor's objects exchange numbered messages, the colours and
+// graphics that the GUI description defines, the path table of the editor's folders, the list of
+// selectable skins and the name index of its controls. It reaches the engine only through its
+// AM_View_Interface.
+//
+// Life of an editor:
+//
+//   auto* viewMan = new MyPlatformViewMan(&viewInterface, platformData);  // construction 1-7
+//   viewMan->setProcessDescription(description);
+//   viewMan->joinInstanceRecord();              // counts the editor in its instance record
+//   viewMan->registerVocabulary();              // colours and control types
+//   viewMan->createEditRoot({0, 0, 1200, 600}); // "editRootControl" with the root view "root"
+//   viewMan->loadSetup(path, false, nullptr);   // the GUI description
+//   ...
+//   viewMan->beforeDelete();                    // teardown (also run by the destructor)
+//   delete viewMan;
+//
+// The class is platform-neutral: a platform subclass supplies the drawing context and the
+// offscreen contexts (the two pure operations) and the window's menus, text entry and clipboard.
+// Its virtual operations are declared in slot order; the operations of the timer step, the
+// drawing pass, input routing, undo, menus, messages and preferences answer their base value
+// here (nothing, false, null) and are replaced where those parts are built.
+//
+// Registries it answers: AM_IGraphicsRegistry (the colour and graphic lists, instance numbers,
+// offscreen contexts, info records) and AM_Presets::EditorServices (the Scripts folder, the
+// product, the timer host and message boxes). Preferences go to the preference store of the
+// editor's instance record; an editor whose instance name found no store (a 33rd name) keeps its
+// settings in a store of its own in memory and says so once in the log.
+//
+// Thread: [editor]. Everything runs on the host's user-interface thread; the construction and
+// destruction warnings report editors built or destroyed on two threads at once (they do not
+// prevent it).
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AM_ControlNameIndex.h"
+#include "AM_EditorServices.h"
+#include "AM_GraphicsRegistry.h"
+#include "AM_IGraphicsRegistry.h"
+#include "AM_IPreferencesStorage.h"
+#include "AM_Object.h"
+#include "AM_ViewControl.h"
+#include "AM_ViewPreferenceListener.h"
+#include "ProcessDescription.h"
+
+class AM_Context;
+class AM_PreferencesView;
+class AM_RootView;
+class AM_View_ControlsRegistrar;
+class AM_View_Interface;
+class AM_View_Pane;
+class SetupLine;
+struct AM_ViewInstanceRecord;
+struct ControlTypeInfo;
+struct PreferenceRecord;
+
+// One selectable skin: an ALTERNATIVE line of a setup (variant 0, a path relative to the Scripts
+// folder) or a user theme folder (variant 1..n, an absolute path).
+struct AM_ViewAlternative {
+  std::filesystem::path path;
+  std::string name;
+  std::int32_t skinVariant = 0;
+  std::int32_t hasEditorSetup = 0;
+};
+
+class AM_ViewMan : public AM_Object,
+                   public AM_View_PreferenceListener,
+                   public AM_IPreferencesStorage,
+                   public AM_IGraphicsRegistry,
+                   public AM_Presets::EditorServices {
+ public:
+  static constexpr std::int32_t kViewHostRoom = 10000;
+  static constexpr std::int32_t kPathKinds = 10;
+  // Path kinds of the path table.
+  static constexpr std::int32_t kPathScripts = 3;
+  static constexpr std::int32_t kPathImages = 4;
+  static constexpr std::int32_t kPathFonts = 5;
+  static constexpr std::int32_t kPathMainSetup = 6;
+  static constexpr std::int32_t kPathEditorSetup = 7;
+  static constexpr std::int32_t kPathPreferencesMenu = 8;
+  static constexpr std::int32_t kPathInject = 9;
+  // Nesting of INCLUDE and THEME, and of controls read from a GUI description.
+  static constexpr std::int32_t kMaxIncludeDepth = 8;
+  static constexpr std::int32_t kMaxControlDepth = 64;
+  static constexpr std::int32_t kStateRecords = 2;
+
+  // Construction steps 1-7: the concurrency warnings, the live count, the stop watch and scale,
+  // the view host "ViewHost" of 10000 entries with the controls registrar, the attachment to the
+  // view interface (may be null), "UI_op" and "updCplx" of "PCore", the start log lines.
+  AM_ViewMan(AM_View_Interface* viewInterface, void* platformData);
+  AM_ViewMan(const AM_ViewMan&) = delete;
+  AM_ViewMan& operator=(const AM_ViewMan&) = delete;
+
+  // --- virtual operations, in slot order ------------------------------------------------------
+
+  // Runs beforeDelete when it has not run, then releases what is left and leaves the host.
+  ~AM_ViewMan() override;
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
+  const char* getName() const override { return "ViewMan"; }
+  // Teardown: the preference subscriptions, the instance record (its store writes the preference
+  // file when the last editor of the name closes), the tree, the graphics and colours; the last
+  // view manager of the process deletes the controls registrar and the instance records.
+  virtual void beforeDelete();
+  virtual void reservedSlot1() {}
+  virtual const ControlTypeInfo* getControlTypeList();
+  virtual std::int32_t getControlObjectSize(AM_ControlCreator creator);
+  virtual void setProcessDescription(const ProcessDescription& description);
+  // The process-wide author text (made from the process description the first time).
+  virtual const char* getAuthorName();
+  virtual void readPreferenceFile() {}
+  virtual void applyStoredPreferences() {}
+  virtual void receiveCom(const char* /*subject*/, const char* /*body*/) {}
+  // Preferences of the editor's store (kinds 0, 1, 3 persisted; others in memory).
+  virtual void setPreferenceQuietly(const char* section, const char* key, const char* value,
+                                    std::int32_t id, std::int32_t kind, bool saveNow);
+  // Attaches option names (count x 32 characters) to the record; logged when it is missing.
+  virtual void setPreferenceGUIInfo(const char* section, const char* key, std::int32_t id,
+                                    const char (*options)[32], std::int32_t count);
+  virtual void registerPreferenceListener(const char* section, const char* key, std::int32_t id,
+                                          AM_View_IPreferenceListener* listener);
+  virtual void unregisterPreferenceListener(const char* section, const char* key, std::int32_t id,
+                                            AM_View_IPreferenceListener* listener);
+  // The store this editor uses (the instance record's, else its own in-memory store).
+  virtual AM_PreferencesView* getPreferencesView();
+  virtual std::int32_t getIntPreference(const char* section, const char* key, std::int32_t id,
+                                        std::int32_t defaultValue, std::int32_t kind);
+  virtual float getFloatPreference(const char* section, const char* key, std::int32_t id,
+                                   float defaultValue, std::int32_t kind);
+  virtual const char* getStringPreference(const char* section, const char* key, std::int32_t id,
+                                          const char* defaultValue, std::int32_t kind);
+  virtual std::int32_t getViewManCount();
+  virtual std::int32_t getInstanceRecordUseCount();
+  // The record of the instance name (made with use count 0 when missing); null before a process
+  // description names the instance.
+  virtual AM_ViewInstanceRecord* getInstanceRecord();
+  virtual void clearMidiLearnSelection() {}
+  virtual void cancelMidiLearn() {}
+  virtual void midiLearnParameter(const ParameterInfo* /*parameter*/) {}
+  virtual void addMidiLearnParameter(const ParameterInfo* /*parameter*/) {}
+  virtual void midiUnlearnParameter(const ParameterInfo* /*parameter*/) {}
+  virtual void clearAllMidiAssigns() {}
+  virtual void initialize(AM_Rect& /*editorRect*/) {}
+  virtual void setMouseOrigin(float x, float y);
+  virtual bool reservedSlot2() { return false; }
+  // The start vocabulary: 20 marked colours, 9 saved ones, the control types of the creator
+  // table in their fixed order.
+  virtual void registerVocabulary();
+  virtual bool queryCursorAt(const AM_Point& /*point*/) { return false; }
+  virtual void handleMouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual bool handleMouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
+    return false;
+  }
+  virtual void handleMouseDrag(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual void handleMouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual bool handleScrollWheel(const AM_Point& /*point*/, float /*delta*/,
+                                 std::uint32_t /*modifiers*/) {
+    return false;
+  }
+  virtual void handleMouseMove(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  virtual std::uint64_t getCreatorCookie() const { return mCreatorCookie; }
+  virtual void captureScrollWheel(AM_ViewControl* /*control*/) {}
+  virtual void onTimer() {}
+  virtual void requestParameterRefresh() { mParameterRefreshRequested = true; }
+  virtual void reservedSlot3() {}
+  virtual bool isParameterRefreshRequested() const { return mParameterRefreshRequested; }
+  // The timer chain: the controls with the chain bit and without the editable flag, in tree
+  // order, linked through the controls.
+  virtual void rebuildTimerChain();
+  virtual void requestTimerChainRebuild() { mTimerChainRebuildRequested = true; }
+  virtual bool handleKeyEvent(std::int32_t /*key*/, std::uint32_t /*modifiers*/) { return false; }
+  virtual bool handleTextInputKey(std::int32_t /*key*/, std::uint32_t /*modifiers*/) {
+    return false;
+  }
+  virtual bool forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers);
+  virtual bool isKeyControlEnabled() { return false; }
+  virtual void setKeyControlEnabled(bool /*on*/) {}
+  virtual void announceName(const char* /*name*/) {}
+  // Opens the file of a path kind ("rb", or "wb+" to write); null, logged, without a path.
+  virtual std::FILE* openFile(std::int32_t kind, bool write);
+  virtual void setPath(std::int32_t kind, const std::filesystem::path& path);
+  virtual void clearPath(std::int32_t kind);
+  // base / folder (when the name is not empty) becomes the path of the kind, created when
+  // missing; a failure is logged and clears the kind.
+  virtual bool ensureUserFolder(const std::filesystem::path& base, const char* folder,
+                                std::int32_t kind);
+  virtual std::optional<std::filesystem::path> getPath(std::int32_t kind) const;
+  virtual void setScale(float scale);
+  virtual float getScale() const { return mScale; }
+  virtual float getInverseScale() const { return mInverseScale; }
+  // The window's drawing context; null here (the platform subclass has one).
+  virtual AM_Context* getDrawContext() { return nullptr; }
+  virtual void setGraphicsGamma(std::int32_t index) { mGraphicsGamma = index; }
+  virtual std::int32_t getGraphicsGamma() const { return mGraphicsGamma; }
+  // Hands a value along the graphics list (animated graphics take it).
+  virtual void findGraphicByIndex(float value);
+  // The control instance counter, then raised by one.
+  virtual std::int32_t nextControlInstanceNumber() { return mInstanceCounter++; }
+  // Hosts an object; one without a parent becomes the root control (or a sibling of it). See
+  // the .cpp for the chain bookkeeping.
+  virtual void addRootObject(AM_Object* object, AM_ViewControl* parent);
+  void addGraphic(AM_Graphic* graphic) override;
+  bool addColour(AM_Colour* colour) override;
+  // Value-to-string objects (formatters) are kept by the process-wide registrar; a name there
+  // already is logged and the object stays the caller's (false).
+  virtual bool registerValueToString(AM_Tree* object);
+  virtual void setOverlay(AM_ViewControl* /*control*/) {}
+  virtual void removeOverlay(AM_ViewControl* /*control*/) {}
+  // Position in the overlay list (-1: not listed).
+  virtual std::int32_t getOverlayIndex(const AM_ViewControl* /*control*/) const { return -1; }
+  virtual void setOverlaysSuspended(bool /*suspended*/) {}
+  virtual AM_Graphic* findGraphicVariant(const char* name, std::int32_t variant);
+  // The current skin variant's graphic of that name, else variant 0's.
+  AM_Graphic* findGraphic(const char* name) override;
+  virtual AM_Graphic* getGraphics() const;
+  // A new offscreen context of that size in pixels, owned by the caller (platform subclass).
+  AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override = 0;
+  // The colour (or gradient element) of that name; the first colour for a null name.
+  AM_Colour* findColour(const char* name) override;
+  virtual AM_Tree* findValueToString(const char* name);
+  // A new control of a registered type: bounds given, or (0, 0, default size). Unknown types are
+  // logged ("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: %s") and answer null.
+  virtual AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds);
+  virtual bool overlaysCoverRect(const AM_Rect& /*rect*/) { return false; }
+  // Records a rectangle of the editor to be drawn again (the drawing pass keeps the regions).
+  virtual void invalidateRect(const AM_Rect& rect);
+  virtual void drawDirty() {}
+  virtual void redrawAll() {}
+  virtual void setDrawClip(const AM_Rect* /*clip*/) {}
+  virtual void setModalRect(const AM_Rect* /*rect*/) {}
+  virtual std::int32_t beginMenu(AM_ViewControl* /*owner*/, const AM_Point& /*position*/,
+                                 std::int32_t /*value*/) {
+    return 0;
+  }
+  virtual bool isMenuOpen() const { return false; }
+  virtual std::int32_t addMenuItem(std::int32_t /*submenu*/, std::uint32_t /*command*/,
+                                   const char* /*text*/, std::uint64_t /*dataB*/,
+                                   std::uint32_t /*flags*/, std::uint64_t /*dataA*/) {
+    return 0;
+  }
+  virtual std::int32_t addSubMenu(std::int32_t /*parent*/, const char* /*text*/,
+                                  std::uint64_t /*dataB*/, bool /*copy*/) {
+    return 0;
+  }
+  virtual void sortMenus() {}
+  virtual bool showMenu() { return false; }
+  virtual bool popupMenuAt(const AM_Point& /*position*/, std::uint32_t /*flags*/, void* /*model*/) {
+    return false;
+  }
+  virtual bool showMenuModel(void* /*model*/, const AM_Point& /*position*/) { return false; }
+  virtual bool performMenuItem(AM_ViewControl* /*owner*/, const AM_Point& /*point*/,
+                               std::int32_t /*ownerTag*/, std::int32_t /*chosen*/, void* /*item*/) {
+    return false;
+  }
+  virtual void reservedSlot4() {}
+  virtual void reservedSlot5() {}
+  virtual void endMenu() {}
+  virtual void reservedSlot6() {}
+  virtual bool beginTextInput(AM_ViewControl* /*owner*/, char* /*buffer*/,
+                              std::int32_t /*maxLength*/, const AM_Rect* /*rect*/,
+                              bool /*multiLine*/) {
+    return false;
+  }
+  virtual bool requestTextInput(AM_ViewControl* /*owner*/, char* /*buffer*/,
+                                std::int32_t /*maxLength*/) {
+    return false;
+  }
+  virtual void abortTextInput(bool /*commit*/) {}
+  virtual void reservedSlot7() {}
+  // Stores the module number and hands it to the view interface.
+  virtual void selectModule(std::int32_t module);
+  virtual void platformSlot() = 0;
+  virtual void reservedSlot8() {}
+  virtual void setInputBlocked(bool blocked) { mInputBlocked = blocked; }
+  virtual bool isInputBlocked() const { return mInputBlocked; }
+  // Value-info record 0 (the last touched parameter) or 1 (design bounds).
+  virtual AM_InfoRecord* getStateRecord(std::int32_t n);
+  virtual void setStateRecordFlag(std::int32_t n, std::uint8_t flag);
+  // The state-listener chain: the controls with the state-listener bit, in tree order.
+  virtual void rebuildStateListeners();
+  virtual void setFocusControl(AM_ViewControl* control) { mTrackedControl = control; }
+  virtual AM_ViewControl* getFocusControl() const { return mTrackedControl; }
+  virtual const ParameterInfo* getRecentParameter(std::int32_t /*n*/) const { return nullptr; }
+  virtual std::int32_t getPathNameCount() const { return 9; }
+  virtual std::int32_t getPathNameIndex(const char* name) const;
+  virtual const char* getPathName(std::int32_t index) const;
+  virtual void buildGraphicsMenu(std::int32_t /*code*/, std::int32_t /*value*/) {}
+  virtual void setImagePath(const std::filesystem::path& /*folder*/, std::int32_t /*variant*/) {}
+  // Fills a container with default controls for the parameters of one module.
+  virtual void addDefaultControlsForModule(AM_ViewControl* container, std::int32_t moduleId);
+  // The root view's grid snap.
+  virtual bool snapToGrid(const AM_Point& point, AM_Point& offset);
+  virtual AM_ViewControl* getSelection() const { return mSelection; }
+  virtual void setSelection(AM_ViewControl* control) { mSelection = control; }
+  virtual bool hasGroupSelection() const;
+  virtual void selectControl(AM_ViewControl* /*control*/, bool /*add*/) {}
+  // The built-in message page; logged here (the page is made where start-up is built).
+  virtual bool createFallbackPane(const char* message, bool centre);
+  // Reads a GUI description text (AM_ViewManSetup.cpp).
+  virtual void parseSetup(const char* text, std::int32_t length, bool editable);
+  virtual AM_ViewControl* getRoot() const { return mRoot; }
+  virtual AM_RootView* getRootView() const { return mRootView; }
+  // Reads and parses a GUI description file; with a parent name every "*placeholder*" is first
+  // replaced by it. An empty path with editable -1 loads the main setup (path kind 6) editable.
+  virtual void loadSetup(const std::filesystem::path& path, std::int32_t editable,
+                         const char* parentName);
+  virtual void injectSetup(bool editable, const char* parentName);
+  virtual void parseSetupWithPlaceholder(const char* text, bool editable, const char* parentName);
+  virtual void showPreferencesPane() {}
+  // A setup of the Scripts folder (a relative name that stays inside it).
+  virtual void loadScript(const char* name);
+  virtual std::int32_t chooseSkin(std::filesystem::path& /*out*/) { return 0; }
+  // Appends an alternative unless one with an equal path is listed.
+  virtual void addAlternative(const std::filesystem::path& path, const char* name,
+                              std::int32_t variant, std::int32_t editorSetup);
+  virtual const AM_ViewAlternative* findAlternative(const char* name) const;
+  virtual const AM_ViewAlternative* getAlternative(std::int32_t index) const;
+  virtual void requestSkin(std::int32_t index) { mPendingSkin = index; }
+  virtual bool switchToScriptSet(std::int32_t /*index*/) { return false; }
+  virtual void makeCurrentSkinDefault() {}
+  virtual std::int32_t getSkinVariant() const { return mSkinVariant; }
+  virtual void findUserFolders() {}
+  // Replaces the root view by a new "root" the size of the root control, as its first child.
+  virtual bool createRootView();
+  virtual bool saveSetup() { return false; }
+  virtual bool saveSubtree(AM_ViewControl* /*control*/) { return false; }
+  // V_PROPERTY: "ObjectInstance", "Author", "Preference".
+  virtual void readViewProperty(const char* name, std::int32_t id, const char* value);
+  virtual bool isPrototypeFollowEnabled() const { return mPrototypeFollow; }
+  virtual bool getDesignOptionB() const { return mDesignOptionB; }
+  virtual bool isFirstClickSelectOnly() const { return mFirstClickSelectsOnly; }
+  virtual void setPrototypeFollowEnabled(bool on) { mPrototypeFollow = on; }
+  virtual void setDesignOptionB(bool on) { mDesignOptionB = on; }
+  virtual void setFirstClickSelectOnly(bool on) { mFirstClickSelectsOnly = on; }
+  virtual bool isCloningWithAlt() const { return mCloneWithAlt; }
+  virtual std::int32_t getEditTool() const { return mEditTool; }
+  virtual void setEditTool(std::int32_t tool) { mEditTool = tool; }
+  virtual bool getDesignOptionA() const { return mDesignOptionA; }
+  bool isEditMode() const override { return mEditMode; }
+  virtual void setEditMode(bool on) { mEditMode = on; }
+  virtual bool loadMidiAssignFile() { return false; }
+  virtual void setMidiLearnSelection(const ParameterInfo* /*parameter*/) {}
+  virtual void pushUndo(void* /*record*/) {}
+  virtual void commitUndo() {}
+  virtual bool undo() { return false; }
+  virtual bool redo() { return false; }
+  virtual void flushUndoHistory() {}
+  virtual void updateUndoButtons() {}
+  virtual const std::filesystem::path& getCurrentSetupPath() const { return mCurrentSetupPath; }
+  virtual const AM_ViewAlternative* findAlternativeByFile() const;
+  virtual void addStandardCommandItems(std::int32_t /*submenu*/, std::uint32_t /*command*/) {}
+  virtual bool dispatchCommand(std::uint32_t /*code*/, std::uint32_t /*modifiers*/) {
+    return false;
+  }
+  virtual void scheduleModulatorActivityUpdate(bool force);
+  // Message 189 with the token count and the line to every hosted object.
+  virtual void broadcastDotLine(SetupLine& line, std::int32_t tokenCount);
+  virtual bool isInMidiLearnSelection(const ParameterInfo* /*parameter*/) const { return false; }
+  // The part after the last "/" or "\" (the whole text without one).
+  virtual const char* fileNameOfPath(const char* path) const;
+  virtual AM_ViewControl* getModalBlocker() const { return nullptr; }
+  // Message boxes wait here until the editor's boxes take them.
+  virtual void queueMessageBox(const std::string& title, const std::string& text) override;
+  virtual bool copyToClipboard(const char* /*text*/) { return false; }
+  virtual bool pasteFromClipboard(std::string& /*out*/) { return false; }
+  virtual void textEntryEscape() {}
+  virtual void textEntryEnter() {}
+  virtual bool reservedSlot9() { return false; }
+  virtual void addDragItemsForFiles(const std::vector<std::filesystem::path>& /*paths*/,
+                                    void* /*clipboardData*/) {}
+  virtual void beginDragImage() {}
+  virtual void beginDragSource() {}
+  virtual std::int32_t dragOver(void* /*session*/) { return 0; }
+  virtual void* dragDrop(void* /*session*/) { return nullptr; }
+  virtual void dragLeave(void* /*session*/) {}
+  virtual std::pair<std::int32_t, std::int32_t> getDropEffectNone() const { return {0, 0}; }
+  virtual void setDragSource(void* /*source*/) {}
+  virtual void clearDragSource() {}
+  virtual void unregisterViewsPreferenceListeners();
+
+  // --- AM_View_PreferenceListener -----------------------------------------------------------
+  void preferenceChanged(const char* /*key*/, const char* /*value*/) override {}
+
+  // --- AM_IPreferencesStorage ----------------------------------------------------------------
+  // Sets the record (creating it), tells its listeners; kind 0, 1 and 3 records are persisted.
+  void setPreference(const char* section, const char* key, const char* value, std::int32_t id,
+                     std::int32_t kind, std::int32_t extra) override;
+  const char* getPreference(const char* section, const char* key, std::int32_t id) override;
+  void setAuthor(const char* author) override;
+  // With the save-now flag the preference file is written at once.
+  void setPreference(const char* section, const char* key, const char* value, std::int32_t id,
+                     std::int32_t kind, bool saveNow);
+
+  // --- AM_IGraphicsRegistry ------------------------------------------------------------------
+  std::int32_t nextInstanceNumber() override { return nextControlInstanceNumber(); }
+  AM_ObjectHost* objectHost() override { return mObjectHost.get(); }
+  bool addElement(AM_Colour* parent, AM_Colour* element) override;
+  void graphicAdded(AM_Graphic* parent, AM_Graphic* child) override;
+  std::int32_t currentThemeId() const override { return mSkinVariant; }
+  float interfaceScale() const override { return mScale; }
+  AM_InfoRecord& infoRecord(std::int32_t n) override;
+  void postInfo(std::int32_t n) override { setStateRecordFlag(n, 1); }
+  std::string fontsFolder() const override;
+  std::int32_t getPreferenceInt(const char* section, const char* key,
+                                std::int32_t defaultValue) override;
+  float getPreferenceFloat(const char* section, const char* key, float defaultValue) override;
+  std::int32_t graphicsGamma() const override { return mGraphicsGamma; }
+
+  // --- AM_Presets::EditorServices --------------------------------------------------------------
+  std::optional<std::filesystem::path> scriptsFolder() const override;
+  ProductIdentity productIdentity() const override;
+  void showModalMessageBox(const std::string& caption, const std::string& text) override;
+  void addTimerTask(AM_TimerClient* client) override;
+  void removeTimerTask(AM_TimerClient* client) override;
+
+  // --- plain operations ------------------------------------------------------------------------
+
+  // Counts this editor in its instance record once (initialisation's first step), logging
+  // "numInstances %d"; without a record nothing happens.
+  void joinInstanceRecord();
+  // Takes a listener out of every record of the store (a control that goes away).
+  void forgetPreferenceListener(AM_View_IPreferenceListener* listener);
+  // The top objects as the editor builds them: the edit root pane "editRootControl" with the
+  // rectangle (flags 0, no background colour) as the root control, and the root view "root".
+  AM_View_Pane* createEditRoot(const AM_Rect& editorRect);
+  AM_View_Interface* getViewInterface() const { return mViewInterface; }
+  void* getPlatformData() const { return mPlatformData; }
+  const ProcessDescription& getProcessDescription() const { return mProcessDescription; }
+  bool isDesignEnabled() const { return mDesignEnabled; }
+  // The design byte of the process description: whether this editor may enter design mode.
+  void setDesignEnabled(bool on) { mDesignEnabled = on; }
+  void setDesignOptionA(bool on) { mDesignOptionA = on; }
+  AM_ControlNameIndex& nameIndex() { return mNameIndex; }
+  AM_View_ControlsRegistrar* getRegistrar() const { return mRegistrar; }
+  std::int32_t editorOpenCount() const { return mEditorOpenCount; }
+  std::int32_t complexUpdateParameter() const { return mComplexUpdateParam; }
+  AM_ViewControl* timerChain() const { return mTimerChain; }
+  // The state-listener chain (rebuilt first when controls joined or left it).
+  AM_ViewControl* stateListeners();
+  bool isTimerChainRebuildRequested() const { return mTimerChainRebuildRequested; }
+  bool isModulatorActivityRequested() const { return mModulatorActivityRequested; }
+  // The union of the regions invalidated since the last call, and whether there was any.
+  bool takeInvalidRegion(AM_Rect& out);
+  const std::filesystem::path& getLastSetupPath() const { return mLastSetupPath; }
+  std::int32_t alternativeCount() const { return std::int32_t(mAlternatives.size()); }
+  std::int32_t getPendingSkin() const { return mPendingSkin; }
+  const std::deque<std::pair<std::string, std::string>>& queuedMessageBoxes() const {
+    return mMessageBoxQueue;
+  }
+  // True from the start of the teardown on.
+  bool isBeingDeleted() const { return mBeingDeleted; }
+  // The reader's cursors (reset by every parse and load).
+  AM_ViewControl* lastControl() const { return mLastControl; }
+  AM_ViewControl* lastContainer() const { return mLastContainer; }
+
+  // Process-wide: live view managers.
+  static std::int32_t liveViewManagers();
+
+ protected:
+  // Drops a control that leaves the tree from the view manager's references (focus, selection,
+  // chains, cursors).
+  void forgetControl(AM_ViewControl* control);
+  // The same for every control of a subtree that is about to go.
+  void forgetControlsOf(AM_ViewControl* top);
+
+ public:
+  // Takes a subtree out of the tree and deletes it; the remaining controls' listener ports and
+  // prototypes that point into it are detached first.
+  void deleteSubtree(AM_ViewControl* top);
+
+ protected:
+ private:
+  friend class AM_ViewControl;
+
+  // One line of a GUI description (AM_ViewManSetup.cpp).
+  void parseLine(SetupLine& line, bool editable);
+  void readControlLine(SetupLine& line, bool editable);
+  void readPropertyLine(SetupLine& line);
+  void readParameterLine(SetupLine& line);
+  void readListenerLine(SetupLine& line);
+  void readDefaultLine(SetupLine& line);
+  void readViewPropertyLine(SetupLine& line);
+  void readIncludeLine(SetupLine& line);
+  void readAlternativeLine(SetupLine& line);
+  void readThemeLine(SetupLine& line);
+  // The control the cursors name, else the first of that name from a start node.
+  AM_ViewControl* findForProperty(const char* name);
+  void setCursors(AM_ViewControl* control);
+  void resetCursors();
+  // Links the controls with the mask bit in tree order through setNext; answers the head.
+  AM_ViewControl* linkChain(std::uint32_t bit, bool skipEditable,
+                            void (AM_ViewControl::*setNext)(AM_ViewControl*));
+  // Sets a record of the store (creating it), telling its listeners when asked.
+  void storePreference(const char* section, const char* key, const char* value, std::int32_t id,
+                       std::int32_t kind, bool saveNow, bool notify);
+  // The store of the record, or the editor's own; logs the in-memory case once.
+  AM_PreferencesView* preferenceStore();
+
+  // Members in the order of the design (later parts use the ones not touched here).
+  bool mBeingDeleted = false;
+  bool mInputBlocked = false;
+  bool mMoveUndoOpen = false;
+  bool mWheelUndoOpen = false;
+  std::vector<void*> mLayoutClients;
+  void* mDragSource = nullptr;
+  AM_View_Interface* mViewInterface;
+  void* mPlatformData;
+  std::unique_ptr<AM_GraphicsRegistry> mGraphics;  // the graphic and colour lists
+  AM_ViewControl* mRoot = nullptr;                 // owned: the whole tree
+  AM_ViewControl* mTrackedControl = nullptr;
+  const ParameterInfo* mRecentParameters[10] = {};
+  std::int32_t mRecentCount = 0;
+  AM_Object* mKeyFallback = nullptr;
+  AM_ViewControl* mNavAnchor = nullptr;
+  std::int32_t mNavDirection = 0;
+  AM_ViewControl* mTimerChain = nullptr;
+  AM_ViewControl* mWheelCapture = nullptr;
+  std::int32_t mWheelCaptureTicks = 0;
+  bool mTracking = false;
+  float mLastMouseX = 0.0f, mLastMouseY = 0.0f;
+  std::uint32_t mLastModifiers = 0;
+  std::unique_ptr<AM_Rect[]> mDirtyRects;  // 8 slots
+  bool mDirtySlotUsed[8] = {};
+  AM_Rect mDrawClip, mModalRect;
+  bool mDirty = false;
+  bool mTimerChainRebuildRequested = false;
+  bool mModulatorActivityRequested = false;
+  bool mModulatorActivityForce = false;
+  std::int32_t mComplexUpdateParam = 0;
+  std::unique_ptr<AM_ObjectHost> mObjectHost;
+  AM_View_ControlsRegistrar* mRegistrar = nullptr;
+  AM_InfoRecord mStateRecords[AM_IGraphicsRegistry::kInfoRecords + 1];
+  std::int32_t mStatePosts[AM_IGraphicsRegistry::kInfoRecords] = {};
+  AM_ViewControl* mStateListeners = nullptr;
+  char mAnnouncedName[32] = {};
+  bool mDesignEnabled = false;
+  bool mEditMode = false;
+  bool mPrototypeFollow = false;
+  bool mFirstClickSelectsOnly = false;
+  bool mDragSelect = false;
+  bool mCloneWithAlt = false;
+  bool mDesignOptionA = false;
+  bool mDesignOptionB = false;
+  std::int32_t mEditTool = 0;
+  AM_ViewControl* mSelection = nullptr;
+  AM_RootView* mRootView = nullptr;  // owned by the edit root pane's tree
+  bool mAbsolutelyNoDrawing = false;
+  bool mInTimer = false;
+  bool mParameterRefreshRequested = false;
+  std::int32_t mScaleApplyCountdown = 5;
+  AM_ViewControl* mMainPane = nullptr;
+  std::int32_t mOverlaySuspendCount = 0;
+  std::filesystem::path mPaths[kPathKinds];
+  std::int32_t mNextDirtySlot = 0;
+  ProcessDescription mProcessDescription;
+  std::vector<AM_ViewAlternative> mAlternatives;
+  std::int32_t mPendingSkin = -1;
+  std::int32_t mSkinVariant = 0;
+  std::filesystem::path mLastSetupPath;
+  std::filesystem::path mCurrentSetupPath;
+  std::int32_t mEditorOpenCount = 0;
+  float mMouseOriginX = 0.0f, mMouseOriginY = 0.0f;
+  float mScale = 1.0f, mInverseScale = 1.0f;
+  bool mEventBusy = false;
+  bool mImageLoaderWanted = false;
+  bool mImageLoaderPreference = false;
+  std::int32_t mLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  std::int32_t mLearnCount = 0;
+  std::deque<std::pair<std::string, std::string>> mMessageBoxQueue;
+  std::int32_t mPendingPresetSteps = 0;
+  bool mFirstDraw = true;
+  std::vector<AM_TimerClient*> mTimerClients;
+  std::vector<AM_TimerClient*> mTimerClientsToRemove;
+  bool mIteratingTimerClients = false;
+  AM_ViewControl* mHoverControl = nullptr;
+  float mHoverX = -1.0f, mHoverY = -1.0f;
+  bool mHoverWanted = false;
+  bool mDatabaseReady = false;
+  std::int64_t mMouseDownCount = 0;
+
+  // Bookkeeping of this implementation.
+  std::int32_t mInstanceCounter = 0;
+  std::int32_t mGraphicsGamma = 2;
+  std::uint64_t mCreatorCookie = 0;
+  std::int32_t mSelectedModule = -1;
+  AM_ViewInstanceRecord* mInstanceRecord = nullptr;
+  bool mJoinedInstanceRecord = false;
+  std::unique_ptr<AM_PreferencesView> mOwnPreferences;  // for a name without a store
+  bool mOwnPreferencesLogged = false;
+  AM_ControlNameIndex mNameIndex;
+  AM_ViewControl* mLastControl = nullptr;
+  AM_ViewControl* mLastContainer = nullptr;
+  std::vector<std::filesystem::path> mFilesBeingRead;
+  AM_Rect mInvalidRegion;
+  bool mHasInvalidRegion = false;
+  bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
+  bool mStateListenersRebuildRequested = false;
+  std::string mAuthorText;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// The controls registry: the process-wide list of control types that GUI descriptions name in
+// their CONTROL lines ("Knob", "Rotary Switch", "Pane"), each with its default size, the caption
+// placement of default controls and the creator that makes an instance.
+//
+// Two process-wide tables work together:
+//  - the creator table, which each GUI library fills at start-up with the types it implements
+//    (addCreator; this library adds "Pane", "CollPane", "RoundedPane" and "Surface");
+//  - the registrar (AM_View_ControlsRegistrar), which every view manager's registerVocabulary
+//    fills from the fixed list of the product's 83 type names (kControlTypeVocabulary), taking
+//    the creator of each name from the creator table. A name without a creator is skipped, so the
+//    registrar's order (what the design menu lists) stays the fixed order as libraries arrive.
+//
+//   AM_View_ControlsRegistrar::addCreator("Knob", &makeKnob, sizeof(AM_View_Knob));
+//   viewMan->registerVocabulary();             // registers the known types
+//   viewMan->createControl("Knob", nullptr);   // (0, 0, 48, 48)
+//
+// The registrar is made by the first view manager of the process (getInstance) and deleted with
+// the last one (release); the next editor makes a fresh one ("AM_View_ControlsRegistrar
+// instanceCounter: %d" counts them). It also keeps the value-to-string objects, hosted in its
+// own object host of 256 entries. The creator table lives for the process.
+//
+// Thread: [editor]. The registry has no lock: all editors of the process open and close on the
+// host's user-interface thread.
+#include <cstdint>
+#include <memory>
+
+#include "AM_ViewControl.h"
+
+class AM_ObjectHost;
+class AM_Tree;
+
+struct ControlTypeInfo {
+  char typeName[32] = {};
+  float defaultWidth = 0.0f;
+  float defaultHeight = 0.0f;
+  // Bits 8-13: the caption code (an alignment code) of the label a default control gets.
+  std::uint32_t flags = 0;
+  AM_ControlCreator creator = nullptr;
+  ControlTypeInfo* next = nullptr;
+  std::int32_t objectSize = 0;
+};
+
+// One row of the fixed type vocabulary.
+struct ControlTypeVocabularyRow {
+  const char* typeName;
+  float defaultWidth, defaultHeight;
+  std::uint32_t flags;  // 0x1700 centred below, 0x1100 left-aligned below, 0 none
+};
+inline constexpr std::int32_t kControlTypeVocabularySize = 83;
+extern const ControlTypeVocabularyRow kControlTypeVocabulary[kControlTypeVocabularySize];
+
+class AM_View_ControlsRegistrar {
+ public:
+  // The registrar, made on first use (logs the creation count).
+  static AM_View_ControlsRegistrar* getInstance();
+  // Deletes the registrar (the last view manager of the process); the next getInstance makes a
+  // new one.
+  static void release();
+  static bool exists();
+
+  // The creator table (process-wide, never emptied): a name added again replaces its creator.
+  static void addCreator(const char* typeName, AM_ControlCreator creator, std::int32_t objectSize);
+  // The creator of that name (and its object size); null when no linked library makes the type.
+  static AM_ControlCreator findCreator(const char* typeName, std::int32_t* objectSize = nullptr);
+  // Takes a name out of the creator table (tests remove the stand-ins they added).
+  static void removeCreator(const char* typeName);
+
+  virtual ~AM_View_ControlsRegistrar();
+  AM_View_ControlsRegistrar(const AM_View_ControlsRegistrar&) = delete;
+  AM_View_ControlsRegistrar& operator=(const AM_View_ControlsRegistrar&) = delete;
+
+  // Appends a copy of the record with the object size; a name registered already is logged
+  // ("warning: control type already registered ...") and ignored.
+  void registerControlType(const ControlTypeInfo& record, std::int32_t objectSize);
+  const ControlTypeInfo* findType(const char* typeName) const;
+  const ControlTypeInfo* firstType() const { return mFirst; }
+  // The object size of the first type with that creator; 0 when none.
+  std::int32_t objectSizeOf(AM_ControlCreator creator) const;
+  std::int32_t typeCount() const { return mCount; }
+
+  // Value-to-string objects (formatters, tree nodes found by their names): appended to the
+  // registrar's sibling chain and hosted unless the name is there already (logged; the caller
+  // keeps a refused object).
+  bool registerValueToString(AM_Tree* object);
+  AM_Tree* findValueToString(const char* name) const;
+  AM_Tree* firstValueToString() const { return mFirstValueToString; }
+  AM_ObjectHost* objectHost() const { return mHost.get(); }
+
+ private:
+  AM_View_ControlsRegistrar();
+
+  ControlTypeInfo* mFirst = nullptr;  // owned copies
+  ControlTypeInfo* mLast = nullptr;
+  std::int32_t mCount = 0;
+  AM_Tree* mFirstValueToString = nullptr;  // owned chain
+  std::unique_ptr<AM_ObjectHost> mHost;
+};

@@ -1,0 +1,185 @@
+#pragma once
+// AM_View_Pane: the general container of the editor ("Pane", "CollPane", "RoundedPane"): a
+// rectangle that owns child controls and shows one of up to 32 named layers of them at a time.
+// A child is shown when its layer mask holds the bit of the pane's current layer (1 << layer);
+// a child added on all layers lands on the current one. The shown layer follows the pane's port
+// "LayerMem", so a pane is a page switcher, a tab body or (collapsible, a layer named "-") a
+// collapsible section that shrinks its parent.
+//
+//   CONTROL type='CollPane' name='Env' bounds='0 0 200 120' parent='root' layerMask='ffffffff'
+//   PROPERTY control='Env' name='layer' id='0' value='Open'
+//   PROPERTY control='Env' name='layer' id='1' value='-'
+//   pane->selectLayer(1);   // collapses: the parent loses the pane's height
+//
+// It paints a background colour or the current layer's graphic, a border and, when a page of its
+// layer names is announced (message 78), a highlight (a rounded outline with the "Radius").
+//
+// AM_View_Surface ("Surface") is a child that splits a pane's children into groups drawn into
+// their own offscreen buffer or with another blend mode; it matters only inside a pane that draws
+// offscreen.
+//
+// Messages handled here: 45 is broadcast after every layer change; 59 embeds a selected control
+// on a layer, 67 ends a layer rename, 74 hides "hideOnInit" panes, 78 highlights or selects the
+// layer of an announced page, 100 reveals a child by switching to its layer.
+//
+// Thread: [editor].
+#include <cstdint>
+
+#include "AM_ViewControl.h"
+
+class AM_Context;
+
+class AM_View_Pane : public AM_ViewControl {
+ public:
+  static constexpr std::int32_t kMaxLayers = 32;
+  static constexpr std::int32_t kNoHighlight = 32;
+  // Colour slots.
+  static constexpr std::int32_t kBackground = 0;
+  static constexpr std::int32_t kBorder = 1;
+  static constexpr std::int32_t kBackHighlight = 2;
+  static constexpr std::int32_t kTint = 3;
+
+  // Adds the creators of "Pane", "CollPane", "RoundedPane" and "Surface" to the registrar's
+  // creator table.
+  static void addCreators();
+  static AM_ViewControl* createPane(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static AM_ViewControl* createCollPane(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static AM_ViewControl* createRoundedPane(AM_ViewMan* viewMan, const AM_Rect& bounds);
+
+  // One layer ("Layer 1"), colours "defaultBackground", "defaultBorder", "defaultBackHighlight",
+  // "defaultTint", named "Pane <n>".
+  AM_View_Pane(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  ~AM_View_Pane() override;
+
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
+  const char* getTypeName() const override { return mCollapsible ? "CollPane" : "Pane"; }
+  // The base binding; then a meter parameter (value type 3) or a collapsible pane joins the timer
+  // chain, any other parameter takes the pane out of the broadcasts (message mask 0).
+  void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
+  // Shows the child's layer, then asks the parent to reveal this pane.
+  void revealChild(AM_ViewControl* child) override;
+  // The base, then port 0 shows layer (int) value.
+  void setParameterValue(std::int32_t port, void* value) override;
+  // The current layer's graphic.
+  void setGraphic(AM_Graphic* graphic, std::int32_t slot) override;
+  // Meter polling: a port bound to a meter shows the layer of the rounded meter value.
+  void timer() override;
+  void draw(AM_Context* context) override;
+  // The base's design frames; in design mode also "%s - Layer %d".
+  void drawOverlay(AM_Context* context) override;
+  // Opaque where the pane is raised (Z layer), visible and covered by an opaque graphic or
+  // background colour.
+  bool coversRect(const AM_Rect& rect) override;
+  AM_Context* getOffScreenContext() override { return mOffscreen; }
+  // Keeps the offscreen context at the pane's size and origin (with "useOffscreen").
+  void boundsChanged() override;
+  // A child on all layers lands on the current layer, hidden unless the pane shows it.
+  void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;
+  // Sends the layer through the port (when bound to a non-meter parameter), then shows it.
+  void selectLayer(std::int32_t layer) override;
+  const char* getLayerName(std::int32_t layer) const override;
+  std::int32_t getLayerCount() const override { return mLayerCount; }
+  std::int32_t getCurrentLayer() const override { return mCurrentLayer; }
+  // One more layer, which is then selected.
+  void addLayer() override;
+  // The base's lines, then one "layer" line per layer, the layer graphics and the set flags.
+  void writeSetupLines(std::string* out) override;
+  // "graphics" (the per-layer graphics, ids 0-31), the base's names, then "layer", "movable",
+  // "hideOnInit", "RackMember", "clickThrough", "disableStandardMenu", "OScache", "FxOnback".
+  void setProperty(const char* name, std::int32_t id, const char* value) override;
+  std::int32_t propertyCount() const override { return kPropertyCount; }
+  AM_View_Property* propertyAt(std::int32_t index) override;
+  // The base's clone, then the layer names, the rack membership and collapsibility.
+  AM_ViewControl* clone(AM_ViewControl* parent) override;
+
+  // Makes the pane collapsible ("CollPane") and puts it in the timer chain.
+  virtual void setCollapsible();
+  virtual void addOffScreenContext();
+  // Copies at most 31 characters into layer i (0-31); the current layer is shown again, so a
+  // rename to or from "-" collapses or expands at once.
+  virtual void setLayerName(std::int32_t layer, const char* name);
+
+  // Shows layer i (out of range: 0): collapse or expand, children's visibility, message 45.
+  void selectLayerFromValue(std::int32_t layer);
+  bool isCollapsible() const { return mCollapsible; }
+  bool isCollapsed() const { return mCollapsed; }
+  std::uint32_t highlightPage() const { return mHighlightPage; }
+  bool hideOnInit() const { return mHideOnInit; }
+  bool clickThrough() const { return mClickThrough; }
+  AM_Graphic* layerGraphic(std::int32_t layer) const;
+  std::int32_t blendMode() const { return mBlendMode; }
+
+ protected:
+  AM_ViewControl* controlInPointOwn(const AM_Point& point, bool relative,
+                                    AM_ViewControl* candidate) override;
+  void visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings) override;
+  void drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
+                     bool overlays) override;
+
+ private:
+  static constexpr std::int32_t kPropertyCount = 10;
+  void fillProperties();
+  // Collapses or expands by the name of the layer about to be shown.
+  void applyCollapse(std::int32_t layer);
+  void handleReveal(AM_ViewControl* sender);
+  void handlePageSelection(bool on, const char* page);
+
+  char mLayerNames[kMaxLayers][32] = {};
+  std::uint32_t mHighlightPage = kNoHighlight;
+  AM_Context* mOffscreen = nullptr;  // owned
+  float mRadius = 12.0f;
+  float mInset = 0.0f;
+  std::int32_t mBlendMode = 1;
+  bool mMovable = false;
+  bool mHideOnInit = false;
+  bool mIsAboveOverlays = false;
+  bool mRackMember = false;
+  bool mCollapsible = false;
+  bool mCollapsed = false;
+  bool mForwardingMouse = false;
+  bool mClickThrough = false;
+  bool mUseOffscreen = false;
+  bool mCacheValid = false;
+  bool mKeepOffscreenCached = true;
+  bool mFiltersOnBackground = true;
+  std::int32_t mRegisteredZLayer = 0;
+  bool mDrawingAsOverlay = false;
+  bool mDisableStandardMenu = false;
+  bool mPortIsMeter = false;
+  std::int32_t mLastPolledLayer = 0;
+  bool mLastPolledValid = false;
+  AM_Graphic* mLayerGraphics[kMaxLayers] = {};
+  AM_View_Property mProperties[kPropertyCount];
+};
+
+class AM_View_Surface : public AM_ViewControl {
+ public:
+  static AM_ViewControl* createSurface(AM_ViewMan* viewMan, const AM_Rect& bounds);
+
+  // Graphic slot "SurfaceBackground", the surface bit in the message mask, named "Surface <n>".
+  AM_View_Surface(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  ~AM_View_Surface() override;
+
+  const char* getTypeName() const override { return "Surface"; }
+  // The parent's bounds (a surface draws over its whole pane), else its own.
+  const AM_Rect& getDrawBounds() const override;
+  // Its graphic over the parent's bounds.
+  void draw(AM_Context* context) override;
+  AM_Context* getOffScreenContext() override { return mOffscreen; }
+  void boundsChanged() override;
+  std::int32_t propertyCount() const override { return 3; }
+  AM_View_Property* propertyAt(std::int32_t index) override;
+
+  // An offscreen context of the parent's size and origin; none without a parent (logged).
+  virtual void addOffScreenContext();
+  std::int32_t compositing() const { return mCompositing; }
+  std::int32_t blendMode() const { return mBlendMode; }
+
+ private:
+  AM_Context* mOffscreen = nullptr;  // owned
+  std::int32_t mCompositing = 0;
+  std::int32_t mBlendMode = 0;
+  bool mCached = false;
+  bool mKeepOffscreenCached = true;
+  AM_View_Property mProperties[3];
+};

@@ -1,0 +1,256 @@
+#pragma once
+// Test support of the view framework: a parameter provider with a small table of modules and
+// parameters, the view interface over it (as a format layer builds one), a view manager over a
+// memory context, and stand-ins for the control types that later libraries implement ("Knob",
+// "Button On-Off", "Display", "Label"), registered in the creator table for the life of a
+// fixture.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AM_MemoryContext.h"
+#include "AM_OffscreenViewMan.h"
+#include "AM_RootView.h"
+#include "AM_ViewTreeDump.h"
+#include "AM_View_ControlsRegistrar.h"
+#include "AM_View_ITextControl.h"
+#include "AM_View_Interface.h"
+#include "AM_View_Pane.h"
+#include "ParameterInfo.h"
+
+namespace view_test {
+
+// How often a piece occurs in a text.
+inline std::int32_t countOf(const std::string& text, const std::string& piece) {
+  std::int32_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++n;
+  return n;
+}
+
+// Modules and parameters added in order; ids and indices follow the order.
+class TestProvider : public AM_IParameterProvider {
+ public:
+  std::int32_t addModule(const char* name, bool aliases = false) {
+    AM_ModuleDescription module;
+    std::memcpy(module.idText, name, std::min<std::size_t>(std::strlen(name) + 1, 31));
+    if (aliases) {
+      // "name\0alias\0\0": the names a list holds.
+      module.aliasFlag = 1;
+    }
+    std::strncpy(module.displayName, name, sizeof module.displayName - 1);
+    module.moduleId = std::int32_t(mModules.size());
+    mModules.push_back(module);
+    return module.moduleId;
+  }
+  // An alias list of NUL-separated names for a module.
+  void setModuleAliases(std::int32_t module, const std::vector<std::string>& names) {
+    AM_ModuleDescription& m = mModules[std::size_t(module)];
+    std::memset(m.idText, 0, sizeof m.idText);
+    std::size_t at = 0;
+    for (const std::string& n : names) {
+      std::memcpy(m.idText + at, n.c_str(), n.size());
+      at += n.size() + 1;
+    }
+    m.aliasFlag = 1;
+  }
+  std::int32_t addParameter(std::int32_t module, const char* shortName, const char* longName,
+                            std::uint32_t type, float minimum, float maximum, float value,
+                            std::uint32_t flags = 0) {
+    ParameterInfo record;
+    makeParameterInfo(record, shortName, longName, type, minimum, maximum, value, "");
+    record.flags = flags;
+    record.moduleID = module;
+    record.ParamID = std::int32_t(mRecords.size());
+    mRecords.push_back(record);
+    mValues.push_back(value);
+    return record.ParamID;
+  }
+  void setAliases(std::int32_t index, const std::vector<std::string>& names) {
+    ParameterInfo& r = mRecords[std::size_t(index)];
+    std::memset(r.shortName, 0, sizeof r.shortName);
+    std::size_t at = 0;
+    for (const std::string& n : names) {
+      std::memcpy(r.shortName + at, n.c_str(), n.size());
+      at += n.size() + 1;
+    }
+    r.hasAliases = 1;
+  }
+  const ParameterInfo* getParameterInfo(std::int32_t index, bool) override {
+    return index >= 0 && std::size_t(index) < mRecords.size() ? &mRecords[std::size_t(index)]
+                                                              : nullptr;
+  }
+  std::int32_t getNumParameters(bool) override { return std::int32_t(mRecords.size()); }
+  std::int32_t getNumAllParameters() override { return std::int32_t(mRecords.size()); }
+  std::int32_t getNumModuleInfos() override { return std::int32_t(mModules.size()); }
+  const AM_ModuleDescription* findModuleInfo(const char* name) override {
+    for (auto& m : mModules)
+      if (std::strcmp(m.idText, name) == 0) return &m;
+    return nullptr;
+  }
+  const AM_ModuleDescription* getModuleInfo(std::int32_t index) override {
+    return index >= 0 && std::size_t(index) < mModules.size() ? &mModules[std::size_t(index)]
+                                                              : nullptr;
+  }
+  float getParameterValue(std::int32_t index, bool) override { return mValues[std::size_t(index)]; }
+  void setParameterValue(std::int32_t index, float value, bool) override {
+    mValues[std::size_t(index)] = value;
+  }
+  float* valuePointer(std::int32_t index) {
+    return index >= 0 && std::size_t(index) < mValues.size() ? &mValues[std::size_t(index)]
+                                                             : nullptr;
+  }
+
+ private:
+  std::vector<AM_ModuleDescription> mModules;
+  std::vector<ParameterInfo> mRecords;
+  std::vector<float> mValues;
+};
+
+class TestInterface : public AM_View_Interface {
+ public:
+  explicit TestInterface(TestProvider* provider) : mProvider(provider) {}
+  AM_IParameterProvider* getAudioMan() override { return mProvider; }
+  void attachViewMan(AM_ViewMan* viewMan) override {
+    if (mProvider) copyModuleTable(*mProvider);
+    AM_View_Interface::attachViewMan(viewMan);
+  }
+  void* getParameterValuePointer(std::int32_t index) override {
+    return mProvider ? mProvider->valuePointer(index) : nullptr;
+  }
+  void view_setParameter(std::int32_t index, void* value) override {
+    if (mProvider && value) mProvider->setParameterValue(index, *static_cast<float*>(value), false);
+    sent.emplace_back(index, value ? *static_cast<float*>(value) : 0.0f);
+  }
+  std::vector<std::pair<std::int32_t, float>> sent;
+
+ private:
+  TestProvider* mProvider;
+};
+
+// Stand-ins for the control types of the controls library: one port each, and a text for the
+// label.
+inline const std::uint32_t kContinuousTypes[] = {k_float, k_meta};
+inline const std::uint32_t kIntegerTypes[] = {k_int};
+inline const ParameterPortDescription kKnobPorts[] = {{0, "Value", 2, kContinuousTypes}};
+inline const ParameterPortDescription kIntPorts[] = {{0, "Value", 1, kIntegerTypes}};
+inline const ParameterPortDescription kFollowPorts[] = {{0, "Follow", 2, kContinuousTypes}};
+inline const char kOneColour[1][32] = {"Fill"};
+
+class StandInControl : public AM_ViewControl {
+ public:
+  StandInControl(AM_ViewMan* viewMan, const AM_Rect& bounds, const char* type,
+                 const ParameterPortDescription* ports)
+      : AM_ViewControl(viewMan, bounds), mType(type) {
+    setup(0, ports ? 1 : 0, ports, 1, kFollowPorts, 1, kOneColour, 0, nullptr, false);
+    mProperties[0] = AM_View_Property::makeFloat("Fine", &mFine, 0, 1, 0.5f, 0.001f);
+    mProperties[1] = AM_View_Property::makeFloat("Coarse", &mCoarse, 0, 1, 0.5f, 0.1f);
+    mProperties[2] = AM_View_Property::makeInt("Mode", &mMode, 0, 3, 1, kModeNames, 4);
+    mProperties[3] = AM_View_Property::makeBool("Flag", &mFlag, false);
+    mProperties[4] = AM_View_Property::makeString("Caption", mCaption, sizeof mCaption);
+  }
+  const char* getTypeName() const override { return mType; }
+  std::int32_t propertyCount() const override { return 5; }
+  AM_View_Property* propertyAt(std::int32_t i) override {
+    return i >= 0 && i < 5 ? &mProperties[i] : nullptr;
+  }
+  void readExtraProperty(const char* name, std::int32_t, const char*) override {
+    extraNames.push_back(name ? name : "(null)");
+  }
+  void listenerValueChanged(std::int32_t, void* value) override {
+    heard.push_back(value ? *static_cast<float*>(value) : 0.0f);
+  }
+  static constexpr char kModeNames[4][32] = {"off", "low", "mid", "high"};
+  float mFine = 0.5f, mCoarse = 0.5f;
+  std::int32_t mMode = 1;
+  bool mFlag = false;
+  char mCaption[8] = {};
+  std::vector<std::string> extraNames;
+  std::vector<float> heard;
+
+ private:
+  const char* mType;
+  AM_View_Property mProperties[5];
+};
+
+class StandInLabel : public AM_ViewControl, public AM_View_ITextControl {
+ public:
+  StandInLabel(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
+    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+  }
+  const char* getTypeName() const override { return "Label"; }
+  void setControlText(const char* text) override { mText = text ? text : ""; }
+  const char* getControlText() const override { return mText.c_str(); }
+  void setCaptionOwner(AM_ViewControl* owner) override { captionOf = owner; }
+  AM_ViewControl* captionOf = nullptr;
+
+ private:
+  std::string mText;
+};
+
+inline AM_ViewControl* makeKnob(AM_ViewMan* v, const AM_Rect& r) {
+  return new StandInControl(v, r, "Knob", kKnobPorts);
+}
+inline AM_ViewControl* makeButton(AM_ViewMan* v, const AM_Rect& r) {
+  return new StandInControl(v, r, "Button On-Off", kIntPorts);
+}
+inline AM_ViewControl* makeDisplay(AM_ViewMan* v, const AM_Rect& r) {
+  return new StandInControl(v, r, "Display", kIntPorts);
+}
+inline AM_ViewControl* makeLabel(AM_ViewMan* v, const AM_Rect& r) { return new StandInLabel(v, r); }
+
+// Registers the stand-ins for the fixture's life.
+class StandInTypes {
+ public:
+  StandInTypes() {
+    AM_View_ControlsRegistrar::addCreator("Knob", &makeKnob, sizeof(StandInControl));
+    AM_View_ControlsRegistrar::addCreator("Button On-Off", &makeButton, sizeof(StandInControl));
+    AM_View_ControlsRegistrar::addCreator("Display", &makeDisplay, sizeof(StandInControl));
+    AM_View_ControlsRegistrar::addCreator("Label", &makeLabel, sizeof(StandInLabel));
+  }
+  ~StandInTypes() {
+    for (const char* name : {"Knob", "Button On-Off", "Display", "Label"})
+      AM_View_ControlsRegistrar::removeCreator(name);
+  }
+};
+
+// A view manager over a memory context with the editor's top objects, the stand-in types and a
+// provider; the size of the editor is the edit root pane's.
+class Editor {
+ public:
+  explicit Editor(float width = 1200, float height = 600, const char* product = "AM_Plugin")
+      : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
+    module = provider.addModule("Mod");
+    viewMan = std::make_unique<AM_OffscreenViewMan>(&viewInterface, &screen);
+    ProcessDescription description;
+    std::strncpy(description.productName, product, sizeof description.productName - 1);
+    std::strncpy(description.componentName, product, sizeof description.componentName - 1);
+    viewMan->setProcessDescription(description);
+    viewMan->registerVocabulary();
+    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, width, height});
+    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+  }
+  ~Editor() {
+    if (viewMan) viewMan->beforeDelete();
+  }
+  // Parses a text as a setup that is not written back.
+  void parse(const std::string& text, bool editable = false) {
+    viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), editable);
+  }
+  AM_ViewControl* find(const char* name) {
+    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
+  }
+  AM_RootView* rootView() { return viewMan->getRootView(); }
+  std::string dump() { return dumpControlTree(viewMan->getRoot()); }
+
+  StandInTypes types;
+  AM_MemoryContext screen;
+  TestProvider provider;
+  std::int32_t module = 0;
+  TestInterface viewInterface;
+  std::unique_ptr<AM_OffscreenViewMan> viewMan;
+  AM_View_Pane* editRoot = nullptr;
+};
+
+}  // namespace view_test

@@ -1,0 +1,238 @@
+#include "GuiParameterSource.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "AM_FileView.h"
+#include "HostSession.h"
+#include "ParameterInfo.h"
+#include "SetupLine.h"
+#include "Trommelux_AudioMan.h"
+
+namespace {
+
+bool parseFloat(const char* text, float& out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const float value = std::strtof(text, &end);
+  if (*end != 0 || errno == ERANGE) return false;
+  out = value;
+  return true;
+}
+
+// Decimal, or hexadecimal after "0x".
+bool parseWord(const char* text, std::uint32_t& out) {
+  if (!text || !*text || *text == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long value = std::strtoul(text, &end, 0);
+  if (*end != 0 || errno == ERANGE || value > 0xFFFFFFFFul) return false;
+  out = std::uint32_t(value);
+  return true;
+}
+
+void copyName(char* field, std::size_t size, const char* text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text, size - 1);
+}
+
+}  // namespace
+
+std::unique_ptr<GuiParamsFile> GuiParamsFile::read(const std::filesystem::path& path,
+                                                   std::string& error) {
+  const AM_FileView file = AM_FileView::open(path);
+  if (!file) {
+    error = path.string() + ": cannot be read";
+    return nullptr;
+  }
+  auto source = std::unique_ptr<GuiParamsFile>(new GuiParamsFile);
+  const char* text = file.data();
+  const std::int32_t length = std::int32_t(file.size());
+  SetupLine line;
+  std::int32_t position = 0, lineNumber = 0;
+  auto fail = [&](const std::string& what) {
+    error = path.string() + " line " + std::to_string(lineNumber) + ": " + what;
+    return nullptr;
+  };
+  while (position < length) {
+    // Line numbers count line feeds up to where the next line starts.
+    const std::int32_t start = position;
+    line.reset();
+    line.tokenize(position, text, length);
+    lineNumber += 1;
+    for (std::int32_t i = start; i < position - 1; ++i)
+      if (text[i] == '\n') ++lineNumber;
+    const std::int32_t count = line.tokenCount();
+    const char* keyword = line.token(0);
+    if (!keyword || !*keyword) continue;
+    if (std::strcmp(keyword, "module") == 0) {
+      if (count < 2 || !*line.token(1)) return fail("module without a name");
+      AM_ModuleDescription module;
+      copyName(module.idText, sizeof module.idText, line.token(1));
+      copyName(module.displayName, sizeof module.displayName,
+               count >= 3 && *line.token(2) ? line.token(2) : line.token(1));
+      module.moduleId = std::int32_t(source->mModules.size());
+      source->mModules.push_back(module);
+    } else if (std::strcmp(keyword, "param") == 0) {
+      if (count < 8) return fail("param needs MODULE SHORT 'LONG NAME' TYPE MIN MAX DEFAULT");
+      const AM_ModuleDescription* module = source->findModuleInfo(line.token(1));
+      if (!module) return fail(std::string("unknown module ") + line.token(1));
+      std::uint32_t type = 0, flags = 0;
+      float minimum = 0, maximum = 0, defaultValue = 0, curveFactor = 0.5f;
+      if (!parseWord(line.token(4), type)) return fail("TYPE is not a number");
+      if (!parseFloat(line.token(5), minimum) || !parseFloat(line.token(6), maximum) ||
+          !parseFloat(line.token(7), defaultValue))
+        return fail("MIN, MAX and DEFAULT must be numbers");
+      if (count >= 9 && !parseFloat(line.token(8), curveFactor))
+        return fail("CURVE is not a number");
+      if (count >= 10 && !parseWord(line.token(9), flags)) return fail("FLAGS is not a number");
+      ParameterInfo record;
+      makeParameterInfo(record, line.token(2), line.token(3), type, minimum, maximum, defaultValue,
+                        "");
+      record.flags = flags;
+      record.moduleID = module->moduleId;
+      record.ParamID = std::int32_t(source->mRecords.size());
+      std::int32_t local = 0;
+      for (const ParameterInfo& other : source->mRecords)
+        if (other.moduleID == record.moduleID) ++local;
+      record.localIndex = local;
+      std::vector<unsigned char> chunk;
+      if (valueKind(type) == k_chunk) {
+        if (!(maximum >= 1.0f) || maximum > float(kMaxChunkBytes))
+          return fail("a chunk's maximum is its byte size, 1 to 16777216");
+        chunk.assign(std::size_t(maximum), 0);
+      }
+      record.publishedIndex =
+          (flags & k_automatable) ? std::int32_t(source->mAutomatable.size()) : -1;
+      if (flags & k_automatable) source->mAutomatable.push_back(record.ParamID);
+      source->mRecords.push_back(record);
+      source->mValues.push_back(defaultValue);
+      source->mCurves.push_back(curveFactor);
+      source->mChunks.push_back(std::move(chunk));
+    } else {
+      return fail(std::string("unknown keyword ") + keyword);
+    }
+  }
+  return source;
+}
+
+std::int32_t GuiParamsFile::internalIndex(std::int32_t index, bool automatable) const {
+  if (automatable)
+    return index >= 0 && std::size_t(index) < mAutomatable.size() ? mAutomatable[std::size_t(index)]
+                                                                  : -1;
+  return index >= 0 && std::size_t(index) < mRecords.size() ? index : -1;
+}
+
+const ParameterInfo* GuiParamsFile::getParameterInfo(std::int32_t index, bool automatable) {
+  const std::int32_t i = internalIndex(index, automatable);
+  return i < 0 ? nullptr : &mRecords[std::size_t(i)];
+}
+
+std::int32_t GuiParamsFile::getNumParameters(bool automatable) {
+  return std::int32_t(automatable ? mAutomatable.size() : mRecords.size());
+}
+
+const AM_ModuleDescription* GuiParamsFile::findModuleInfo(const char* name) {
+  for (const AM_ModuleDescription& module : mModules)
+    if (name && std::strcmp(module.idText, name) == 0) return &module;
+  return nullptr;
+}
+
+const AM_ModuleDescription* GuiParamsFile::getModuleInfo(std::int32_t index) {
+  return index >= 0 && std::size_t(index) < mModules.size() ? &mModules[std::size_t(index)]
+                                                            : nullptr;
+}
+
+float GuiParamsFile::getParameterValue(std::int32_t index, bool automatable) {
+  const std::int32_t i = internalIndex(index, automatable);
+  return i < 0 ? 0.0f : mValues[std::size_t(i)];
+}
+
+void GuiParamsFile::setParameterValue(std::int32_t index, float value, bool automatable) {
+  const std::int32_t i = internalIndex(index, automatable);
+  if (i >= 0 && mChunks[std::size_t(i)].empty()) mValues[std::size_t(i)] = value;
+}
+
+void* GuiParamsFile::valuePointer(std::int32_t index) {
+  if (index < 0 || std::size_t(index) >= mRecords.size()) return nullptr;
+  std::vector<unsigned char>& chunk = mChunks[std::size_t(index)];
+  return chunk.empty() ? static_cast<void*>(&mValues[std::size_t(index)]) : chunk.data();
+}
+
+void GuiParamsFile::setValueFrom(std::int32_t index, const void* value) {
+  if (index < 0 || std::size_t(index) >= mRecords.size() || !value) return;
+  std::vector<unsigned char>& chunk = mChunks[std::size_t(index)];
+  if (chunk.empty())
+    mValues[std::size_t(index)] = *static_cast<const float*>(value);
+  else
+    std::memcpy(chunk.data(), value, chunk.size());
+}
+
+float GuiParamsFile::curve(std::int32_t index) {
+  return index >= 0 && std::size_t(index) < mCurves.size() ? mCurves[std::size_t(index)] : 0.5f;
+}
+
+ProcessDescription GuiParamsFile::processDescription() {
+  ProcessDescription description;
+  std::strcpy(description.displayName, "Trommelux");
+  std::strcpy(description.componentName, "Trommelux");
+  std::strcpy(description.productName, "Trommelux");
+  description.instrument = 1;
+  return description;
+}
+
+// --- the product engine -----------------------------------------------------------------------
+
+GuiEngineSource::GuiEngineSource() : mSession(std::make_unique<HostSession>(48000.0, 256, 120.0)) {
+  mValueCache.assign(std::size_t(std::max(mSession->engine().getNumAllParameters(), 0)), 0.0f);
+}
+
+GuiEngineSource::~GuiEngineSource() = default;
+
+const ParameterInfo* GuiEngineSource::getParameterInfo(std::int32_t index, bool automatable) {
+  return mSession->engine().getParameterInfo(index, automatable);
+}
+std::int32_t GuiEngineSource::getNumParameters(bool automatable) {
+  return mSession->engine().getNumParameters(automatable);
+}
+std::int32_t GuiEngineSource::getNumAllParameters() {
+  return mSession->engine().getNumAllParameters();
+}
+std::int32_t GuiEngineSource::getNumModuleInfos() { return mSession->engine().getNumModuleInfos(); }
+const AM_ModuleDescription* GuiEngineSource::findModuleInfo(const char* name) {
+  return mSession->engine().findModuleInfo(name);
+}
+const AM_ModuleDescription* GuiEngineSource::getModuleInfo(std::int32_t index) {
+  return mSession->engine().getModuleInfo(index);
+}
+float GuiEngineSource::getParameterValue(std::int32_t index, bool automatable) {
+  return mSession->engine().getParameterValue(index, automatable);
+}
+void GuiEngineSource::setParameterValue(std::int32_t index, float value, bool automatable) {
+  mSession->engine().setParameterValue(index, value, automatable);
+}
+
+void* GuiEngineSource::valuePointer(std::int32_t index) {
+  const ParameterInfo* record = getParameterInfo(index, false);
+  if (!record || std::size_t(index) >= mValueCache.size()) return nullptr;
+  if (valueKind(record->valueType) == k_chunk)
+    return mSession->engine().getParameterValueComplex(index);
+  mValueCache[std::size_t(index)] = mSession->engine().getParameterValue(index, false);
+  return &mValueCache[std::size_t(index)];
+}
+
+void GuiEngineSource::setValueFrom(std::int32_t index, const void* value) {
+  const ParameterInfo* record = getParameterInfo(index, false);
+  if (!record || !value) return;
+  if (valueKind(record->valueType) == k_chunk)
+    mSession->engine().setParameterValueComplex(index, value,
+                                                std::int32_t(std::max(record->maxValue, 0.0f)));
+  else
+    mSession->engine().setParameterValue(index, *static_cast<const float*>(value), false);
+}
+
+ProcessDescription GuiEngineSource::processDescription() {
+  return mSession->engine().getProcessDescription();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Where trommelux-gui takes its parameters from: a parameter provider with the value access a
+// format layer gives the editor (a pointer to each current value, a setter).
+//
+//  - GuiParamsFile reads a --params file, tokenised like GUI description lines (blanks and "="
+//    separate, single quotes group, "//" and "/* */" comment):
+//
+//      module Filt 'Filter'
+//      param Filt Cut 'Cutoff' 1 0 100 50 0.5 0x4     // TYPE MIN MAX DEFAULT [CURVE [FLAGS]]
+//      param Filt Txt 'Text' 0x604 0 64 0             // a chunk: the maximum is its byte size
+//
+//    Modules get ids in file order and parameters indices in file order; TYPE and FLAGS are
+//    decimal or 0x hex; CURVE is 0.5 and FLAGS 0 when left out; a chunk's value starts as zero
+//    bytes. Its process description names the product "Trommelux".
+//  - GuiEngineSource is the product engine, engaged as the render host engages it.
+//
+// Thread: the driver's one thread.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AM_IParameterProvider.h"
+#include "ProcessDescription.h"
+
+class HostSession;
+
+class GuiParameterSource : public AM_IParameterProvider {
+ public:
+  // The current value of a parameter: a float, or a chunk's bytes; null for an unknown index.
+  virtual void* valuePointer(std::int32_t index) = 0;
+  // A value set by the editor (a float, or a chunk's bytes of the parameter's size).
+  virtual void setValueFrom(std::int32_t index, const void* value) = 0;
+  virtual float curve(std::int32_t /*index*/) { return 0.5f; }
+  virtual ProcessDescription processDescription() = 0;
+};
+
+class GuiParamsFile final : public GuiParameterSource {
+ public:
+  // The largest chunk a params file may declare.
+  static constexpr std::int32_t kMaxChunkBytes = 1 << 24;
+
+  // Null with a message ("FILE line N: ...") when the file cannot be read or a line is wrong.
+  static std::unique_ptr<GuiParamsFile> read(const std::filesystem::path& path, std::string& error);
+
+  const ParameterInfo* getParameterInfo(std::int32_t index, bool automatable) override;
+  std::int32_t getNumParameters(bool automatable) override;
+  std::int32_t getNumAllParameters() override { return std::int32_t(mRecords.size()); }
+  std::int32_t getNumModuleInfos() override { return std::int32_t(mModules.size()); }
+  const AM_ModuleDescription* findModuleInfo(const char* name) override;
+  const AM_ModuleDescription* getModuleInfo(std::int32_t index) override;
+  float getParameterValue(std::int32_t index, bool automatable) override;
+  void setParameterValue(std::int32_t index, float value, bool automatable) override;
+
+  void* valuePointer(std::int32_t index) override;
+  void setValueFrom(std::int32_t index, const void* value) override;
+  float curve(std::int32_t index) override;
+  ProcessDescription processDescription() override;
+
+ private:
+  std::int32_t internalIndex(std::int32_t index, bool automatable) const;
+
+  std::vector<AM_ModuleDescription> mModules;
+  std::vector<ParameterInfo> mRecords;
+  std::vector<float> mValues;
+  std::vector<float> mCurves;
+  std::vector<std::vector<unsigned char>> mChunks;  // empty for non-chunk parameters
+  std::vector<std::int32_t> mAutomatable;           // automatable index -> index
+};
+
+class GuiEngineSource final : public GuiParameterSource {
+ public:
+  GuiEngineSource();
+  ~GuiEngineSource() override;
+
+  const ParameterInfo* getParameterInfo(std::int32_t index, bool automatable) override;
+  std::int32_t getNumParameters(bool automatable) override;
+  std::int32_t getNumAllParameters() override;
+  std::int32_t getNumModuleInfos() override;
+  const AM_ModuleDescription* findModuleInfo(const char* name) override;
+  const AM_ModuleDescription* getModuleInfo(std::int32_t index) override;
+  float getParameterValue(std::int32_t index, bool automatable) override;
+  void setParameterValue(std::int32_t index, float value, bool automatable) override;
+
+  void* valuePointer(std::int32_t index) override;
+  void setValueFrom(std::int32_t index, const void* value) override;
+  ProcessDescription processDescription() override;
+
+ private:
+  std::unique_ptr<HostSession> mSession;
+  std::vector<float> mValueCache;  // the engine's floats, as the editor reads them
+};
