@@ -313,16 +313,22 @@ class AaxInstance : public Instance {
     blob = record;
     return ok;
   }
-  bool loadState(const std::string& blob) override {
-    // The record the host holds, aligned as an allocation is.
-    std::vector<std::uint64_t> aligned((blob.size() + 7) / 8 + 1, 0);
+  bool loadState(const std::string& blob) override { return loadChunk(blob, {}); }
+  std::optional<bool> loadChunkFollowedBy(const std::string& blob, const std::string& after) override {
+    return loadChunk(blob, after);
+  }
+
+ private:
+  // The record the host holds, aligned as an allocation is, with bytes behind it that are not the
+  // record's.
+  bool loadChunk(const std::string& blob, const std::string& after) {
+    std::vector<std::uint64_t> aligned((blob.size() + after.size() + 7) / 8 + 1, 0);
     std::memcpy(aligned.data(), blob.data(), blob.size());
+    std::memcpy(reinterpret_cast<char*>(aligned.data()) + blob.size(), after.data(), after.size());
     WatchedCall watch;
     return mEffect->SetChunk(kChunkId, reinterpret_cast<const AAX_ChunkRecord*>(aligned.data()),
                              std::uint32_t(blob.size())) == AAX_SUCCESS;
   }
-
- private:
   struct Bus {
     const char* name;
     AAX_CFieldIndex field;
@@ -371,6 +377,8 @@ class AaxFormat : public Format {
     }
   }
   const char* name() const override { return "aax"; }
+  // The AAX library is loaded through the product's own description calls: it is Trommelux's.
+  bool isProduct() const override { return true; }
   std::string library() const override { return mPath; }
   std::vector<std::string> entryPoints() const override {
     return {"ACFStartup", "ACFShutdown", "ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",

@@ -337,9 +337,12 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   // Two renders of one kind tell whether instances sound alike at all (a source of randomness
   // shared by the whole process makes every instance a little different).
   const double floor = maxDifference(reference, render(std::vector<std::int32_t>(total / 1024, 1024)));
-  const bool repeatable = floor <= 1e-6;
+  // The grid is this product's engine's: another plug-in's splits are judged by their levels.
+  const bool repeatable = floor <= 1e-6 && ctx.product();
 
-  std::string figure = repeatable ? "grid splits:" : "instances differ by " + fixed(floor, 4) + ";";
+  std::string figure = !ctx.product() ? std::string("the 64-frame grid is Trommelux's;")
+                       : repeatable   ? "grid splits:"
+                                      : "instances differ by " + fixed(floor, 4) + ";";
   double worstGrid = 0.0, worstLevel = 0.0;
   for (auto& [name, sizes] : std::vector<std::pair<const char*, std::vector<std::int32_t>>>{
            {"random multiples of 64", randomSizes(kGrid)},

@@ -155,7 +155,8 @@ CheckResult checkStateRoundTrip(CheckContext& ctx) {
 namespace {
 
 // The hostile blobs made from a valid state of the instance.
-std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string& valid, std::mt19937& rng) {
+std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string& valid, std::mt19937& rng,
+                                                              bool product) {
   std::vector<std::pair<std::string, std::string>> blobs = {{"empty", ""}};
   std::uniform_int_distribution<int> byte(0, 255);
   for (int k = 0; k < 3; ++k) {
@@ -165,8 +166,10 @@ std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string&
   }
   blobs.emplace_back("a valid blob cut in half", valid.substr(0, valid.size() / 2));
   blobs.emplace_back("a length prefix of 2^64-1", std::string(8, '\xff') + valid);
-  blobs.emplace_back("another plug-in's blob", replaceAll(valid, "#AM=Trommelux", "#AM=Othersynt"));
-  blobs.emplace_back("an unknown future version", replaceAll(valid, "#Vers=", "#Vers=7F"));
+  if (product) {  // made from the product's state text
+    blobs.emplace_back("another plug-in's blob", replaceAll(valid, "#AM=Trommelux", "#AM=Othersynt"));
+    blobs.emplace_back("an unknown future version", replaceAll(valid, "#Vers=", "#Vers=7F"));
+  }
   // A valid state behind 2 MiB of comment lines: far beyond any state the product writes.
   std::string padding;
   while (padding.size() < (2u << 20)) padding += "// " + std::string(76, 'x') + "\n";
@@ -193,7 +196,7 @@ CheckResult checkHostileState(CheckContext& ctx) {
   // The state as its text holds it: a refused load must leave exactly this.
   if (!instance->loadState(before)) return CheckResult::fail("the instance refused its own state");
   const std::vector<double> want = values(*instance);
-  const auto blobs = hostileBlobs(before, ctx.rng);
+  const auto blobs = hostileBlobs(before, ctx.rng, ctx.product());
   std::string accepted;
   std::size_t largest = 0;
   for (auto& [name, blob] : blobs) {
@@ -214,6 +217,13 @@ CheckResult checkHostileState(CheckContext& ctx) {
   }
   if (!accepted.empty()) return CheckResult::fail("reported success for " + accepted);
 
+  std::string figure = std::to_string(blobs.size()) + " blobs, state" + (ctx.product() ? " and sound" : "") +
+                       " intact" + (ctx.format.loadReportsFailure() ? ", all refused" : "") +
+                       (AllocationDetector::available()
+                            ? ", largest allocation " + std::to_string(largest / 1024) + " KiB"
+                            : ", allocations not watched in this build");
+  if (!ctx.product()) return CheckResult::pass(figure + "; the sound part needs Trommelux's Output");
+
   // The sound too: a quieter default sound keeps its level through the same loads (a load that
   // reached the engine would bring back the default level, or silence).
   auto quiet = ctx.create();
@@ -224,18 +234,13 @@ CheckResult checkHostileState(CheckContext& ctx) {
   const double reference = rmsOf(renderProbe(*quiet));
   std::string quietState;
   quiet->saveState(quietState);
-  for (auto& [name, blob] : hostileBlobs(quietState, ctx.rng)) {
+  for (auto& [name, blob] : hostileBlobs(quietState, ctx.rng, true)) {
     quiet->loadState(blob);
     const double level = rmsOf(renderProbe(*quiet));
     const double db = level > 0.0 && reference > 0.0 ? 20.0 * std::log10(level / reference) : -1e9;
     if (std::fabs(db) > 0.5)
       return CheckResult::fail("the sound changed after loading " + name + " (" + fixed(db, 1) + " dB)");
   }
-  const std::string figure = std::to_string(blobs.size()) + " blobs, state and sound intact" +
-                             (ctx.format.loadReportsFailure() ? ", all refused" : "") +
-                             (AllocationDetector::available()
-                                  ? ", largest allocation " + std::to_string(largest / 1024) + " KiB"
-                                  : ", allocations not watched in this build");
   return CheckResult::pass(figure);
 }
 
@@ -301,6 +306,7 @@ std::string tableDifference(const std::string& want, const std::string& got) {
 }  // namespace
 
 CheckResult checkSavedData(CheckContext& ctx) {
+  if (!ctx.product()) return CheckResult::notApplicable("the golden states are Trommelux's");
   if (ctx.golden.empty()) return CheckResult::fail("needs the golden folder (--golden)");
   const std::string format = ctx.format.name();
   const auto blobFile = ctx.golden / ("state-" + format + ".bin");
@@ -362,14 +368,33 @@ CheckResult checkShortStreams(CheckContext& ctx) {
   if (!source->saveState(whole)) return CheckResult::fail("save refused");
   const std::optional<bool> saved = source->saveStateInPieces(pieces);
   if (!saved) {
-    // Nothing to cut: the chunk is one buffer of the host's; it is handed over exactly sized, so
-    // the sanitizer sees any read past it, and E24/E26 check what it holds.
-    auto target = ctx.create();
-    target->prepare(48000.0, 256);
-    if (!target->loadState(whole)) return CheckResult::fail("load of an exactly sized chunk refused");
-    const std::int32_t diff = firstDifference(storedValues(*source), storedValues(*target), kTextResolution);
-    if (diff >= 0) return CheckResult::fail("an exactly sized chunk loads other values");
-    return CheckResult::pass("no streams in this format: its state is one chunk buffer, read within its size");
+    // Nothing to cut: the state is one buffer of the host's. The plug-in reads what the size says
+    // and no more: the same state loads alike into two fresh instances whether a NUL or another
+    // state follows it in the buffer.
+    std::string other;
+    {
+      auto second = ctx.create();
+      second->prepare(48000.0, 256);
+      randomise(*second, ctx.rng);
+      if (!second->saveState(other)) return CheckResult::fail("save refused");
+    }
+    auto plain = ctx.create(), followed = ctx.create();
+    plain->prepare(48000.0, 256);
+    followed->prepare(48000.0, 256);
+    const std::optional<bool> loaded = plain->loadChunkFollowedBy(whole, std::string(1, '\0'));
+    if (!loaded) return CheckResult::fail("the format hands state over neither in streams nor in one buffer");
+    if (!*loaded) return CheckResult::fail("load of an exactly sized chunk refused");
+    const std::vector<double> want = storedValues(*plain);
+    std::int32_t diff = firstDifference(storedValues(*source), want, kTextResolution);
+    if (diff >= 0) return CheckResult::fail("a chunk loads other values: " + describe(*plain, diff, storedValues(*source), want));
+    followed->loadChunkFollowedBy(whole, "\n" + other + std::string(1, '\0'));
+    const std::vector<double> got = storedValues(*followed);
+    diff = firstDifference(want, got, 0.0);
+    if (diff >= 0)
+      return CheckResult::fail("the load reads past the chunk's size: another state behind it in the buffer changed " +
+                               describe(*followed, diff, want, got));
+    return CheckResult::pass("no streams in this format: its state is one buffer (" + std::to_string(whole.size()) +
+                             " bytes), read within its size");
   }
   if (*saved && pieces != whole) return CheckResult::fail("a save in pieces gave other bytes and said it succeeded");
   auto target = ctx.create();
@@ -497,7 +522,8 @@ CheckResult checkParameterLint(CheckContext& ctx) {
   }
   if (bypasses > 1) problem(-1, std::to_string(bypasses) + " bypass parameters");
   std::string figure = std::to_string(instance->paramCount()) + " parameters";
-  if (!ctx.golden.empty()) {
+  if (!ctx.product()) figure += "; the golden id table is Trommelux's";
+  if (!ctx.golden.empty() && ctx.product()) {
     const std::filesystem::path file = ctx.golden / (std::string("parameters-") + ctx.format.name() + ".tsv");
     if (ctx.writeGolden) {
       std::ofstream(file) << table.str();

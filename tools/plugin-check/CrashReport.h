@@ -1,0 +1,13 @@
+#pragma once
+// What the checker says when the plug-in crashes it: a signal (a fault, an assertion's abort, the
+// abort after a sanitizer's report) ends the run with the report line of the check that was
+// running, marked failed, and a backtrace, and exits with 128 plus the signal's number. The
+// allocation detector stops first, so that nothing the handler calls counts as the plug-in's.
+namespace trx_check {
+
+// Installs the handlers once (where a sanitizer handles faults itself, only those it leaves).
+void installCrashReport();
+// The check now running, named on the crash line; null when none runs.
+void setRunningCheck(const char* id, const char* format);
+
+}  // namespace trx_check
