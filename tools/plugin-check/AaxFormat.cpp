@@ -17,6 +17,7 @@
 #include "AAX_Midi.h"
 #include "AllocationDetector.h"
 #include "FpuProbe.h"
+#include "GuardedBuffer.h"
 #include "HostCalls.h"
 #include "PluginHost.h"
 
@@ -313,21 +314,22 @@ class AaxInstance : public Instance {
     blob = record;
     return ok;
   }
-  bool loadState(const std::string& blob) override { return loadChunk(blob, {}); }
-  std::optional<bool> loadChunkFollowedBy(const std::string& blob, const std::string& after) override {
-    return loadChunk(blob, after);
+  bool loadState(const std::string& blob) override {
+    // The record the host holds, aligned as an allocation is.
+    std::vector<std::uint64_t> aligned((blob.size() + 7) / 8 + 1, 0);
+    std::memcpy(aligned.data(), blob.data(), blob.size());
+    return loadRecord(aligned.data(), blob.size());
+  }
+  std::optional<bool> loadStateGuarded(const std::string& blob) override {
+    GuardedBuffer guarded(blob, alignof(std::uint64_t));
+    return guarded.data() && loadRecord(guarded.data(), blob.size());
   }
 
  private:
-  // The record the host holds, aligned as an allocation is, with bytes behind it that are not the
-  // record's.
-  bool loadChunk(const std::string& blob, const std::string& after) {
-    std::vector<std::uint64_t> aligned((blob.size() + after.size() + 7) / 8 + 1, 0);
-    std::memcpy(aligned.data(), blob.data(), blob.size());
-    std::memcpy(reinterpret_cast<char*>(aligned.data()) + blob.size(), after.data(), after.size());
+  bool loadRecord(const void* record, std::size_t size) {
     WatchedCall watch;
-    return mEffect->SetChunk(kChunkId, reinterpret_cast<const AAX_ChunkRecord*>(aligned.data()),
-                             std::uint32_t(blob.size())) == AAX_SUCCESS;
+    return mEffect->SetChunk(kChunkId, static_cast<const AAX_ChunkRecord*>(record), std::uint32_t(size)) ==
+           AAX_SUCCESS;
   }
   struct Bus {
     const char* name;

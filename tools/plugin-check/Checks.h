@@ -87,6 +87,9 @@ CheckResult checkNoteEvents(CheckContext&);
 CheckResult checkTransport(CheckContext&);
 CheckResult checkModuleLoad(CheckContext&);
 CheckResult checkProcessGlobals(CheckContext&);
+// What I39 compares with: the process's locale, floating-point modes, signal handlers and
+// environment before any plug-in file was loaded (the first call records them).
+void recordProcessStateAtStart();
 CheckResult checkParameterThreads(CheckContext&);
 CheckResult checkStateThreads(CheckContext&);
 CheckResult checkProcessThreads(CheckContext&);

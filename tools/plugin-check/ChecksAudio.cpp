@@ -355,9 +355,15 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
     worstGrid = std::max(worstGrid, d);
     figure += std::string(" ") + name + " " + fixed(d, 7) + ";";
   }
-  for (auto& sizes : {randomSizes(1), std::vector<std::int32_t>(total / 32, 32), cutAt(eventFrames)})
-    worstLevel = std::max(worstLevel, windowLevelDifference(reference, render(sizes)));
-  figure += " other splits: level within " + fixed(worstLevel, 2) + " dB";
+  const char* worstSplit = "none";
+  for (auto& [name, sizes] : std::vector<std::pair<const char*, std::vector<std::int32_t>>>{
+           {"random sizes", randomSizes(1)},
+           {"32-frame blocks", std::vector<std::int32_t>(total / 32, 32)},
+           {"splits at events", cutAt(eventFrames)}}) {
+    const double level = windowLevelDifference(reference, render(sizes));
+    if (level > worstLevel) worstLevel = level, worstSplit = name;
+  }
+  figure += " other splits: level within " + fixed(worstLevel, 2) + " dB (worst: " + worstSplit + ")";
   if (!(worstGrid <= 1e-6)) return CheckResult::fail("splits on the engine's grid change the audio", figure);
   if (!(worstLevel <= kLevelTolerance))
     return CheckResult::fail("splits change the level of the notes", figure);

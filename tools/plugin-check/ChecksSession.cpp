@@ -189,12 +189,17 @@ CheckResult checkStateInEveryState(CheckContext& ctx) {
 CheckResult checkCorners(CheckContext& ctx) {
   std::uniform_int_distribution<int> coin(0, 1);
   double loudest = 0.0;
+  std::int32_t audible = 0;
   for (int corner = 0; corner < 7; ++corner) {
     auto instance = ctx.create();
     if (!instance) return CheckResult::fail("create failed");
     instance->prepare(48000.0, 512);
+    // The sound's parameters: not the messages a format lists as parameters (VST3's proxies of
+    // MIDI controllers, among them all notes off, and its program switch), which a host never
+    // automates.
     for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
-      if (instance->paramInfo(i).bypass) continue;
+      const ParamInfo p = instance->paramInfo(i);
+      if (p.bypass || p.readOnly || !p.automatable) continue;
       const double v = corner == 0 ? 0.0 : corner == 1 ? 1.0 : double(coin(ctx.rng));
       instance->setParam(i, v);
     }
@@ -208,13 +213,18 @@ CheckResult checkCorners(CheckContext& ctx) {
       block.frames = 512;
       instance->process(block);
     }
-    loudest = std::max({loudest, peak(instance->left), peak(instance->right)});
+    const double p = std::max(peak(instance->left), peak(instance->right));
+    loudest = std::max(loudest, p);
+    audible += p >= 1e-3 ? 1 : 0;
     if (ctx.oracle.violations > 0)
       return CheckResult::fail(std::string("corner ") + (corner == 0 ? "all 0" : corner == 1 ? "all 1" : "random") +
                                " broke the output", "peak " + fixed(loudest, 2));
   }
-  // The product documents no output ceiling: the peak is reported, finiteness judged.
-  const std::string figure = "peak " + fixed(loudest, 2) + ", every sample finite";
+  // The product documents no output ceiling: the peak is reported, finiteness judged; corners
+  // that all render silence judged nothing.
+  const std::string figure =
+      "peak " + fixed(loudest, 2) + ", every sample finite, " + std::to_string(audible) + " of 7 corners audible";
+  if (audible == 0) return CheckResult::fail("every corner renders silence", figure);
   return CheckResult::pass(figure);
 }
 

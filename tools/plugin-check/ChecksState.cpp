@@ -15,6 +15,7 @@
 
 #include "AllocationDetector.h"
 #include "Checks.h"
+#include "CrashReport.h"
 
 extern char** environ;
 
@@ -94,23 +95,47 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-// A German locale for the text checks; built into a private folder when the system has none.
-bool germanLocale() {
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
-  const std::string folder = "/tmp/trx-check-locale-" + std::to_string(::getuid());
-  ::setenv("LOCPATH", folder.c_str(), 1);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
-  const std::string target = folder + "/de_DE.UTF-8";
-  char* argv[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("de_DE"),
-                  const_cast<char*>("-f"), const_cast<char*>("UTF-8"), const_cast<char*>(target.c_str()),
-                  nullptr};
-  ::mkdir(folder.c_str(), 0700);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) != 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
+// A German locale for the text checks, built into a folder of this run's when the system has none
+// (several checkers may run at once). Gone with the object; the environment as it was.
+class GermanLocale {
+ public:
+  GermanLocale() {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+      mReady = true;
+      return;
+    }
+    std::string folder = std::filesystem::temp_directory_path() / "trx-check-locale-XXXXXX";
+    if (!::mkdtemp(folder.data())) return;
+    mFolder = folder;
+    if (const char* was = std::getenv("LOCPATH")) mLocPath = was;
+    const std::string target = folder + "/de_DE.UTF-8";
+    char* argv[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("de_DE"),
+                    const_cast<char*>("-f"), const_cast<char*>("UTF-8"), const_cast<char*>(target.c_str()),
+                    nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) != 0) return;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    mReady = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  }
+  ~GermanLocale() {
+    std::setlocale(LC_ALL, "C");
+    if (mFolder.empty()) return;
+    if (mLocPath) ::setenv("LOCPATH", mLocPath->c_str(), 1);
+    else ::unsetenv("LOCPATH");
+    std::error_code ec;
+    std::filesystem::remove_all(mFolder, ec);
+  }
+  GermanLocale(const GermanLocale&) = delete;
+  GermanLocale& operator=(const GermanLocale&) = delete;
+  bool ready() const { return mReady; }
+
+ private:
+  bool mReady = false;
+  std::string mFolder;
+  std::optional<std::string> mLocPath;
+};
 
 }  // namespace
 
@@ -368,31 +393,18 @@ CheckResult checkShortStreams(CheckContext& ctx) {
   if (!source->saveState(whole)) return CheckResult::fail("save refused");
   const std::optional<bool> saved = source->saveStateInPieces(pieces);
   if (!saved) {
-    // Nothing to cut: the state is one buffer of the host's. The plug-in reads what the size says
-    // and no more: the same state loads alike into two fresh instances whether a NUL or another
-    // state follows it in the buffer.
-    std::string other;
-    {
-      auto second = ctx.create();
-      second->prepare(48000.0, 256);
-      randomise(*second, ctx.rng);
-      if (!second->saveState(other)) return CheckResult::fail("save refused");
-    }
-    auto plain = ctx.create(), followed = ctx.create();
-    plain->prepare(48000.0, 256);
-    followed->prepare(48000.0, 256);
-    const std::optional<bool> loaded = plain->loadChunkFollowedBy(whole, std::string(1, '\0'));
+    // Nothing to cut: the state is one buffer of the host's, which ends where an unreadable page
+    // begins: a plug-in that reads past the size it is given crashes here, in every build.
+    auto target = ctx.create();
+    target->prepare(48000.0, 256);
+    setCrashNote("the state load read past the end of the buffer it was given");
+    const std::optional<bool> loaded = target->loadStateGuarded(whole);
+    setCrashNote(nullptr);
     if (!loaded) return CheckResult::fail("the format hands state over neither in streams nor in one buffer");
-    if (!*loaded) return CheckResult::fail("load of an exactly sized chunk refused");
-    const std::vector<double> want = storedValues(*plain);
-    std::int32_t diff = firstDifference(storedValues(*source), want, kTextResolution);
-    if (diff >= 0) return CheckResult::fail("a chunk loads other values: " + describe(*plain, diff, storedValues(*source), want));
-    followed->loadChunkFollowedBy(whole, "\n" + other + std::string(1, '\0'));
-    const std::vector<double> got = storedValues(*followed);
-    diff = firstDifference(want, got, 0.0);
-    if (diff >= 0)
-      return CheckResult::fail("the load reads past the chunk's size: another state behind it in the buffer changed " +
-                               describe(*followed, diff, want, got));
+    if (!*loaded) return CheckResult::fail("load of an exactly sized buffer refused");
+    const std::vector<double> want = storedValues(*source), got = storedValues(*target);
+    const std::int32_t diff = firstDifference(want, got, kTextResolution);
+    if (diff >= 0) return CheckResult::fail("a state in an exactly sized buffer loads other values: " + describe(*target, diff, want, got));
     return CheckResult::pass("no streams in this format: its state is one buffer (" + std::to_string(whole.size()) +
                              " bytes), read within its size");
   }
@@ -430,12 +442,19 @@ CheckResult checkControllerSync(CheckContext& ctx) {
       {Instance::Restore::ComponentFirst, "component then controller"},
       {Instance::Restore::ControllerFirst, "controller then component"},
       {Instance::Restore::ControllerOnly, "controller alone"}};
-  for (const auto& [order, name] : orders) {
+  // Where one object answers for both halves (VST2, AAX), the state is loaded into it and what it
+  // reports must be what the state holds.
+  bool oneObject = false;
+  for (auto [order, name] : orders) {
     auto target = ctx.create();
     target->prepare(48000.0, 256);
     const std::vector<double> before = storedValues(*target);  // the host shows the controller first
-    const std::optional<bool> restored = target->restoreApart(blob, order);
-    if (!restored) return CheckResult::pass("one object answers for both halves in this format; the editor part is pending");
+    std::optional<bool> restored = target->restoreApart(blob, order);
+    if (!restored) {
+      oneObject = true;
+      name = "loading the state";
+      restored = target->loadState(blob);
+    }
     if (!*restored) return CheckResult::fail(std::string("restoring ") + name + " was refused");
     const std::vector<double> controller = storedValues(*target);
     // The processor's values: its own state, read back through a fresh instance.
@@ -452,8 +471,13 @@ CheckResult checkControllerSync(CheckContext& ctx) {
                                fixed(controller[std::size_t(diff)], 6) + ", the processor holds " +
                                fixed(processor[std::size_t(diff)], 6));
     diff = firstDifference(saved, controller, kTextResolution);
-    if (diff >= 0 && firstDifference(before, controller, 0.0) >= 0)
-      return CheckResult::fail(std::string("after ") + name + " the values are neither the state's nor the previous ones");
+    if (diff >= 0 && (oneObject || firstDifference(before, controller, 0.0) >= 0))
+      return CheckResult::fail(std::string("after ") + name + " the plug-in reports " +
+                               describe(*target, diff, saved, controller) +
+                               (oneObject ? "" : ", and the values are not the previous ones either"));
+    if (oneObject)
+      return CheckResult::pass("one object answers for both halves in this format: after a load it reports the "
+                               "state's values, and its own state holds them; the editor part is pending");
   }
   return CheckResult::pass("controller equals processor after 3 restore orders; the editor part is pending");
 }
@@ -579,10 +603,12 @@ CheckResult checkValueText(CheckContext& ctx) {
   std::string problems;
   std::setlocale(LC_ALL, "C");
   const std::vector<std::string> inC = texts(problems);
-  const bool german = germanLocale();
-  std::vector<std::string> inGerman = german ? texts(problems) : inC;
-  std::setlocale(LC_ALL, "C");
-  if (!german) return CheckResult::fail("no de_DE.UTF-8 locale, and localedef could not make one");
+  std::vector<std::string> inGerman;
+  {
+    GermanLocale locale;
+    if (!locale.ready()) return CheckResult::fail("no de_DE.UTF-8 locale, and localedef could not make one");
+    inGerman = texts(problems);
+  }
   std::int32_t differ = 0;
   std::string example;
   for (std::size_t k = 0; k < inC.size(); ++k)
@@ -592,6 +618,27 @@ CheckResult checkValueText(CheckContext& ctx) {
   if (!problems.empty()) return CheckResult::fail(problems, figure);
   return CheckResult::pass(figure);
 }
+
+namespace {
+
+// The declared defaults of the product's parameters as its VST3 build states them, by index (the
+// VST2 build numbers the same parameters alike); empty when that build does not load.
+std::vector<double> declaredDefaults(std::int32_t count) {
+  std::unique_ptr<Format> vst3 = makeVst3Format(TRX_CHECK_VST3);
+  std::string error;
+  std::vector<double> defaults;
+  OutputOracle oracle;
+  if (!vst3->load(error)) return defaults;
+  auto instance = vst3->create(oracle);
+  for (std::int32_t i = 0; instance && i < count && i < instance->paramCount(); ++i) {
+    const ParamInfo p = instance->paramInfo(i);
+    if (p.id != std::to_string(i)) break;
+    defaults.push_back(p.defaultValue);
+  }
+  return defaults;
+}
+
+}  // namespace
 
 CheckResult checkDefaults(CheckContext& ctx) {
   auto instance = ctx.create();
@@ -606,8 +653,32 @@ CheckResult checkDefaults(CheckContext& ctx) {
       return CheckResult::fail(p.name + " (" + std::to_string(i) + ") is " + fixed(value, 9) +
                                ", declared default " + fixed(p.defaultValue, 9));
   }
-  if (checked == 0) return CheckResult::pass("the format declares no defaults");
-  return CheckResult::pass(std::to_string(checked) + " defaults equal");
+  if (checked > 0) return CheckResult::pass(std::to_string(checked) + " defaults equal");
+  // The format declares no defaults (VST2): every fresh instance starts alike, inside [0, 1], and
+  // the product's at the defaults its other formats declare.
+  auto second = ctx.create();
+  if (!second) return CheckResult::fail("create failed");
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
+    const double a = instance->param(i), b = second->param(i);
+    if (!(a >= 0.0 && a <= 1.0))
+      return CheckResult::fail(instance->paramInfo(i).name + " (" + std::to_string(i) + ") starts at " + fixed(a, 9) +
+                               ", outside [0, 1]");
+    if (a != b)
+      return CheckResult::fail("two fresh instances start " + instance->paramInfo(i).name + " (" + std::to_string(i) +
+                               ") at " + fixed(a, 9) + " and " + fixed(b, 9));
+  }
+  std::string figure = std::to_string(instance->paramCount()) + " parameters start alike in two fresh instances";
+  if (!ctx.product()) return CheckResult::pass(figure + "; the format declares no defaults");
+  const std::vector<double> defaults = declaredDefaults(instance->paramCount());
+  if (std::int32_t(defaults.size()) != instance->paramCount())
+    return CheckResult::fail("the VST3 build, which declares the defaults, does not list these parameters", figure);
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i)
+    if (float(instance->param(i)) != float(defaults[std::size_t(i)]))
+      return CheckResult::fail(instance->paramInfo(i).name + " (" + std::to_string(i) + ") starts at " +
+                                   fixed(instance->param(i), 9) + ", declared default " +
+                                   fixed(defaults[std::size_t(i)], 9),
+                               figure);
+  return CheckResult::pass(figure + ", each at the default the VST3 build declares");
 }
 
 }  // namespace trx_check

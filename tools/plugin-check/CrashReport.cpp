@@ -13,7 +13,7 @@ namespace trx_check {
 
 namespace {
 
-std::atomic<const char*> gId{nullptr}, gFormat{nullptr};
+std::atomic<const char*> gId{nullptr}, gFormat{nullptr}, gNote{nullptr};
 
 void put(int fd, const char* text) {
   for (std::size_t left = ::strlen(text); left > 0;) {
@@ -63,7 +63,12 @@ void onCrash(int sig) {
   put(STDOUT_FILENO, number + k);
   put(STDOUT_FILENO, " (");
   put(STDOUT_FILENO, nameOf(sig));
-  put(STDOUT_FILENO, ")\n");
+  put(STDOUT_FILENO, ")");
+  if (const char* note = gNote.load()) {
+    put(STDOUT_FILENO, " | ");
+    put(STDOUT_FILENO, note);
+  }
+  put(STDOUT_FILENO, "\n");
   put(STDERR_FILENO, "trommelux-check: the plug-in crashed the checker; backtrace:\n");
   void* frames[64];
   ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
@@ -100,6 +105,9 @@ void installCrashReport() {
 void setRunningCheck(const char* id, const char* format) {
   gId.store(id);
   gFormat.store(format);
+  gNote.store(nullptr);
 }
+
+void setCrashNote(const char* note) { gNote.store(note); }
 
 }  // namespace trx_check

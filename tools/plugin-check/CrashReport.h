@@ -9,5 +9,8 @@ namespace trx_check {
 void installCrashReport();
 // The check now running, named on the crash line; null when none runs.
 void setRunningCheck(const char* id, const char* format);
+// What a crash would mean in the call the running check is about to make (a static text), said
+// on the crash line; null: nothing more than the signal.
+void setCrashNote(const char* note);
 
 }  // namespace trx_check

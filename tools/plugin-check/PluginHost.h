@@ -103,10 +103,10 @@ class Instance {
   // fails seek and tell; nullopt where the format hands state over without streams.
   virtual std::optional<bool> saveStateInPieces(std::string&) { return std::nullopt; }
   virtual std::optional<bool> loadStateInPieces(const std::string&) { return std::nullopt; }
-  // Where the format hands the state over as one buffer of the host's (VST2's chunk): the state
-  // with other bytes behind it in the same buffer, which the plug-in must not read; nullopt in
-  // the other formats.
-  virtual std::optional<bool> loadChunkFollowedBy(const std::string&, const std::string&) { return std::nullopt; }
+  // Where the format hands the state over as one buffer of the host's (VST2's chunk, AAX's chunk
+  // record): the state in a buffer that ends where an unreadable page begins (GuardedBuffer.h);
+  // nullopt in the other formats.
+  virtual std::optional<bool> loadStateGuarded(const std::string&) { return std::nullopt; }
   // A state restored into VST3's two halves apart: the component first (then the controller's
   // setComponentState), the controller first, or the controller's own setState alone; nullopt
   // where one object answers for both.

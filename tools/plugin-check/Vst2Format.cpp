@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "AllocationDetector.h"
 #include "FpuProbe.h"
+#include "GuardedBuffer.h"
 #include "HostCalls.h"
 #include "PluginHost.h"
 #include "VstInterface.h"
@@ -181,14 +183,15 @@ class Vst2Instance : public Instance {
     return true;
   }
   std::int32_t programCount() override { return mEffect->numPrograms; }
-  // By index where the plug-in has the call; else as older hosts list them, switching to each.
+  // By index where the plug-in has the call; else as older hosts list them, switching to each
+  // (and back to the one that was current).
   std::string programName(std::int32_t program) override {
     char name[kVstMaxProgNameLen + 40] = {};
     if (call(effGetProgramNameIndexed, program, -1, name) != 0) return name;
     const VstIntPtr current = call(effGetProgram);
-    if (program != current) call(effSetProgram, 0, program);
+    call(effSetProgram, 0, program);
     call(effGetProgramName, 0, 0, name);
-    if (program != current) call(effSetProgram, 0, current);
+    call(effSetProgram, 0, current);
     return name;
   }
   bool setProgram(std::int32_t program) override {
@@ -204,6 +207,17 @@ class Vst2Instance : public Instance {
     mEffect->setParameter(mEffect, index, before);
     return text;
   }
+  // The value a text sets through effString2Parameter, where the plug-in takes the call; the
+  // parameter is put back afterwards.
+  std::optional<double> textValue(std::int32_t index, const std::string& text) override {
+    const float before = mEffect->getParameter(mEffect, index);
+    std::string copy = text;
+    const bool taken = call(effString2Parameter, index, 0, copy.data()) != 0;
+    const float value = mEffect->getParameter(mEffect, index);
+    mEffect->setParameter(mEffect, index, before);
+    if (!taken) return std::nullopt;
+    return value;
+  }
   bool saveState(std::string& blob) override {
     void* data = nullptr;
     const VstIntPtr size = call(effGetChunk, 0, 0, &data);
@@ -211,14 +225,23 @@ class Vst2Instance : public Instance {
     blob.assign(static_cast<const char*>(data), std::size_t(size));
     return true;
   }
+  // The host's buffer, writable as the format allows, with a NUL behind it that is not the
+  // chunk's, so that a plug-in that reads its chunk as text to its end stays in the buffer here
+  // (E25 looks for that). Hosts ignore the answer (plug-ins give 0 or 1 for the same success): the
+  // checks judge a load by what the plug-in reports afterwards.
   bool loadState(const std::string& blob) override {
-    loadChunk(blob, std::string(1, '\0'));
-    // Hosts ignore the answer (plug-ins give 0 or 1 for the same success): the checks judge a
-    // load by what the plug-in reports afterwards.
+    std::unique_ptr<char[]> copy(new char[blob.size() + 1]);
+    std::memcpy(copy.get(), blob.data(), blob.size());
+    copy[blob.size()] = '\0';
+    WatchedCall watch;
+    call(effSetChunk, 0, VstIntPtr(blob.size()), copy.get());
     return true;
   }
-  std::optional<bool> loadChunkFollowedBy(const std::string& blob, const std::string& after) override {
-    loadChunk(blob, after);
+  std::optional<bool> loadStateGuarded(const std::string& blob) override {
+    GuardedBuffer guarded(blob);
+    if (!guarded.data()) return false;
+    WatchedCall watch;
+    call(effSetChunk, 0, VstIntPtr(blob.size()), guarded.data());
     return true;
   }
 
@@ -241,8 +264,10 @@ class Vst2Instance : public Instance {
   BusLayout layout() override {
     VstSpeakerArrangement* in = nullptr;
     VstSpeakerArrangement* out = nullptr;
-    call(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out);
-    return {{in ? in->numChannels : 0}, {out ? out->numChannels : 0}};
+    // A plug-in without the call has the pins it declares.
+    if (call(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out) == 0 || !out)
+      return {{std::max(mEffect->numInputs, 0)}, {std::max(mEffect->numOutputs, 0)}};
+    return {{in ? in->numChannels : 0}, {out->numChannels}};
   }
 
  private:
@@ -258,16 +283,6 @@ class Vst2Instance : public Instance {
   VstIntPtr call(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                  float opt = 0.f) {
     return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
-  }
-  // The chunk in a buffer of the host's, writable as the format allows, with more bytes behind it
-  // that are not the chunk's: a NUL for the loads of the checks, so that a plug-in that reads its
-  // chunk as text to its end stays in the buffer (E25 looks for that with other bytes).
-  void loadChunk(const std::string& blob, const std::string& after) {
-    std::unique_ptr<char[]> copy(new char[blob.size() + after.size()]);
-    std::memcpy(copy.get(), blob.data(), blob.size());
-    std::memcpy(copy.get() + blob.size(), after.data(), after.size());
-    WatchedCall watch;
-    call(effSetChunk, 0, VstIntPtr(blob.size()), blob.empty() ? nullptr : copy.get());
   }
   bool answersAutomation() {
     if (mAnswersAutomation < 0) {

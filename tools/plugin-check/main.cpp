@@ -46,6 +46,8 @@ struct PrivateHome {
     root = std::filesystem::temp_directory_path() / ("trx-check-home-" + std::to_string(::getpid()));
     // The plug-ins' debug log goes to a file on the desktop when there is one, not to stderr.
     std::filesystem::create_directories(root / "Desktop");
+    // The folders a user's home has, where plug-ins keep their settings and data.
+    for (const char* folder : {".config", ".local/share", ".cache"}) std::filesystem::create_directories(root / folder);
     std::ofstream(root / "Desktop" / "Trommelux.log");
     ::setenv("HOME", root.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
 
   PrivateHome home;
   installCrashReport();
+  recordProcessStateAtStart();
   std::printf("seed %u\n", seed);
   std::fflush(stdout);
   std::int32_t passed = 0, failed = 0, pending = 0, notApplicable = 0;
