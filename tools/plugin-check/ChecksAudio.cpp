@@ -280,8 +280,10 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   // good after a block that is not a multiple of 16, so only splits on its 64-frame grid can
   // give the same samples; other splits must give the same music (the same levels where the
   // notes are, window by window).
+  // Another plug-in may work out its control values once per block of whatever length (its
+  // modulation then moves a little with the split): its levels are held to 1 dB.
   constexpr std::int32_t kGrid = 64;
-  constexpr double kLevelTolerance = 0.5;  // dB
+  const double levelTolerance = ctx.product() ? 0.5 : 1.0;  // dB
   const std::int32_t total = 8192;
   const std::vector<std::pair<std::int32_t, NoteEvent>> events = {
       {0, {0, 0x90, 57, 100}}, {1500, {0, 0x90, 64, 90}}, {5000, {0, 0x80, 57, 0}}};
@@ -365,7 +367,7 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   }
   figure += " other splits: level within " + fixed(worstLevel, 2) + " dB (worst: " + worstSplit + ")";
   if (!(worstGrid <= 1e-6)) return CheckResult::fail("splits on the engine's grid change the audio", figure);
-  if (!(worstLevel <= kLevelTolerance))
+  if (!(worstLevel <= levelTolerance))
     return CheckResult::fail("splits change the level of the notes", figure);
   return CheckResult::pass(figure);
 }
