@@ -636,7 +636,7 @@ CheckResult checkTransport(CheckContext& ctx) {
 
 CheckResult checkAllocations(CheckContext& ctx) {
   if (!AllocationDetector::available())
-    return CheckResult::fail("the detector needs the sanitizer build (its allocator hooks)");
+    return CheckResult::fail("the heap is not watched in this build (the thread sanitizer owns it)");
   AllocationDetector::install();
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");
@@ -673,6 +673,7 @@ CheckResult checkAllocations(CheckContext& ctx) {
                        std::to_string(AllocationDetector::violations(Kind::File)) + ", sleeps " +
                        std::to_string(AllocationDetector::violations(Kind::Sleep)) + "); relaxed (from block 2) " +
                        (all - firstBlock > 0 ? "fails" : "passes");
+  figure += std::string("; the heap watched through ") + AllocationDetector::heapWatch();
   if (!AllocationDetector::blockingWatched()) figure += "; blocking calls not watched in this build";
   if (all > 0)
     return CheckResult::fail("the audio call allocated, locked, did I/O or slept (backtraces on stderr)", figure);

@@ -9,11 +9,14 @@
 
 #include "AllocationDetector.h"
 
+extern "C" void __sanitizer_set_death_callback(void (*)()) __attribute__((weak));
+
 namespace trx_check {
 
 namespace {
 
 std::atomic<const char*> gId{nullptr}, gFormat{nullptr}, gNote{nullptr};
+std::atomic<bool> gReported{false};
 
 void put(int fd, const char* text) {
   for (std::size_t left = ::strlen(text); left > 0;) {
@@ -41,8 +44,9 @@ const char* nameOf(int sig) {
   }
 }
 
-void onCrash(int sig) {
-  AllocationDetector::stopForGood();
+// The line of the running check, marked failed, once.
+void reportLine(int sig, const char* cause) {
+  if (gReported.exchange(true)) return;
   char number[8];
   int n = sig, k = sizeof number - 1;
   number[k] = '\0';
@@ -59,20 +63,36 @@ void onCrash(int sig) {
   } else {
     put(STDOUT_FILENO, "--   FAIL  ");
   }
-  put(STDOUT_FILENO, "crashed: signal ");
-  put(STDOUT_FILENO, number + k);
-  put(STDOUT_FILENO, " (");
-  put(STDOUT_FILENO, nameOf(sig));
-  put(STDOUT_FILENO, ")");
+  put(STDOUT_FILENO, "crashed: ");
+  if (sig) {
+    put(STDOUT_FILENO, "signal ");
+    put(STDOUT_FILENO, number + k);
+    put(STDOUT_FILENO, " (");
+  }
+  put(STDOUT_FILENO, cause);
+  if (sig) put(STDOUT_FILENO, ")");
   if (const char* note = gNote.load()) {
     put(STDOUT_FILENO, " | ");
     put(STDOUT_FILENO, note);
   }
   put(STDOUT_FILENO, "\n");
-  put(STDERR_FILENO, "trommelux-check: the plug-in crashed the checker; backtrace:\n");
-  void* frames[64];
-  ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+}
+
+void onCrash(int sig) {
+  AllocationDetector::stopForGood();
+  if (!gReported.load()) {
+    reportLine(sig, nameOf(sig));
+    put(STDERR_FILENO, "trommelux-check: the plug-in crashed the checker; backtrace:\n");
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+  }
   ::_exit(128 + sig);
+}
+
+// A sanitizer's report ends the process (the report itself is on standard error).
+void onSanitizerDeath() {
+  AllocationDetector::stopForGood();
+  reportLine(0, "a sanitizer's report");
 }
 
 }  // namespace
@@ -100,6 +120,7 @@ void installCrashReport() {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
 #endif
     ::sigaction(sig, &action, nullptr);
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(&onSanitizerDeath);
 }
 
 void setRunningCheck(const char* id, const char* format) {
