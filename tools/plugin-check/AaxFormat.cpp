@@ -328,8 +328,8 @@ class AaxInstance : public Instance {
  private:
   bool loadRecord(const void* record, std::size_t size) {
     WatchedCall watch;
-    return mEffect->SetChunk(kChunkId, static_cast<const AAX_ChunkRecord*>(record), std::uint32_t(size)) ==
-           AAX_SUCCESS;
+    return mEffect->SetChunk(kChunkId, static_cast<const AAX_ChunkRecord*>(record),
+                             std::uint32_t(size)) == AAX_SUCCESS;
   }
   struct Bus {
     const char* name;

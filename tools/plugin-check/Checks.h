@@ -24,7 +24,9 @@ struct CheckResult {
     return {Status::Fail, std::move(figure), std::move(why)};
   }
   static CheckResult pass(std::string figure = {}) { return {Status::Pass, std::move(figure), {}}; }
-  static CheckResult notApplicable(std::string why) { return {Status::NotApplicable, std::move(why), {}}; }
+  static CheckResult notApplicable(std::string why) {
+    return {Status::NotApplicable, std::move(why), {}};
+  }
 };
 
 struct CheckContext {

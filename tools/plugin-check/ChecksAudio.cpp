@@ -365,7 +365,8 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
     const double level = windowLevelDifference(reference, render(sizes));
     if (level > worstLevel) worstLevel = level, worstSplit = name;
   }
-  figure += " other splits: level within " + fixed(worstLevel, 2) + " dB (worst: " + worstSplit + ")";
+  figure +=
+      " other splits: level within " + fixed(worstLevel, 2) + " dB (worst: " + worstSplit + ")";
   if (!(worstGrid <= 1e-6)) return CheckResult::fail("splits on the engine's grid change the audio", figure);
   if (!(worstLevel <= levelTolerance))
     return CheckResult::fail("splits change the level of the notes", figure);
@@ -636,7 +637,8 @@ CheckResult checkTransport(CheckContext& ctx) {
 
 CheckResult checkAllocations(CheckContext& ctx) {
   if (!AllocationDetector::available())
-    return CheckResult::fail("the heap is not watched in this build (the thread sanitizer owns it)");
+    return CheckResult::fail(
+        "the heap is not watched in this build (the thread sanitizer owns it)");
   AllocationDetector::install();
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");

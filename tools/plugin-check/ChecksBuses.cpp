@@ -130,8 +130,8 @@ CheckResult checkBuses(CheckContext& ctx) {
 
   // Back to the defaults: accepted, reported, and a note sounds.
   instance->stop();
-  // A refusal is only wrong where the plug-in is not at the defaults already (a VST2 plug-in without
-  // arrangement calls always is).
+  // A refusal is only wrong where the plug-in is not at the defaults already (a VST2 plug-in
+  // without arrangement calls always is).
   if (!instance->setLayout(defaults) && !(instance->layout() == defaults))
     return CheckResult::fail("the default layout " + describe(defaults) + " was refused");
   if (!(instance->layout() == defaults))

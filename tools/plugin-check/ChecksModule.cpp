@@ -237,12 +237,13 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
       ++standard;
       continue;
     }
-    return CheckResult::fail("exports " + n + ", which is no entry point (" + std::to_string(names.size()) +
-                                 " names exported)",
+    return CheckResult::fail("exports " + n + ", which is no entry point (" +
+                                 std::to_string(names.size()) + " names exported)",
                              figure);
   }
-  figure += ", " + std::to_string(names.size()) + " names exported" +
-            (standard ? " (" + std::to_string(standard) + " of them the C++ library's templates)" : "");
+  figure +=
+      ", " + std::to_string(names.size()) + " names exported" +
+      (standard ? " (" + std::to_string(standard) + " of them the C++ library's templates)" : "");
 
   // The other formats' files beside this one, each playing.
   {

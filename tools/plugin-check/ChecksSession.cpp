@@ -122,11 +122,13 @@ CheckResult stateReadBackInEveryState(CheckContext& ctx) {
   if (!instance) return CheckResult::fail("create failed");
   auto loadsIn = [&](int which, const char* when) -> std::string {
     std::string blob;
-    if (!instance->saveState(blob) || !instance->loadState(states[which])) return std::string("state refused ") + when;
+    if (!instance->saveState(blob) || !instance->loadState(states[which]))
+      return std::string("state refused ") + when;
     for (std::int32_t i = 0; i < instance->paramCount(); ++i)
       if (!(std::fabs(instance->param(i) - values[which][std::size_t(i)]) <= 0.005))
-        return std::string("a state loaded ") + when + " reports " + instance->paramInfo(i).name + " as " +
-               fixed(instance->param(i), 4) + ", saved " + fixed(values[which][std::size_t(i)], 4);
+        return std::string("a state loaded ") + when + " reports " + instance->paramInfo(i).name +
+               " as " + fixed(instance->param(i), 4) + ", saved " +
+               fixed(values[which][std::size_t(i)], 4);
     return {};
   };
   std::string problem = loadsIn(0, "before prepare");
@@ -138,8 +140,9 @@ CheckResult stateReadBackInEveryState(CheckContext& ctx) {
   }
   if (!problem.empty()) return CheckResult::fail(problem);
   renderNote(*instance, 60, 0.2, 48000.0, 256);
-  return CheckResult::pass("states load before prepare, prepared and while processing; the audio part needs "
-                           "Trommelux's Output");
+  return CheckResult::pass(
+      "states load before prepare, prepared and while processing; the audio part needs "
+      "Trommelux's Output");
 }
 
 }  // namespace
@@ -222,8 +225,8 @@ CheckResult checkCorners(CheckContext& ctx) {
   }
   // The product documents no output ceiling: the peak is reported, finiteness judged; corners
   // that all render silence judged nothing.
-  const std::string figure =
-      "peak " + fixed(loudest, 2) + ", every sample finite, " + std::to_string(audible) + " of 7 corners audible";
+  const std::string figure = "peak " + fixed(loudest, 2) + ", every sample finite, " +
+                             std::to_string(audible) + " of 7 corners audible";
   if (audible == 0) return CheckResult::fail("every corner renders silence", figure);
   return CheckResult::pass(figure);
 }

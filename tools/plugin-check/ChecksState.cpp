@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -109,8 +109,12 @@ class GermanLocale {
     mFolder = folder;
     if (const char* was = std::getenv("LOCPATH")) mLocPath = was;
     const std::string target = folder + "/de_DE.UTF-8";
-    char* argv[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("de_DE"),
-                    const_cast<char*>("-f"), const_cast<char*>("UTF-8"), const_cast<char*>(target.c_str()),
+    char* argv[] = {const_cast<char*>("localedef"),
+                    const_cast<char*>("-i"),
+                    const_cast<char*>("de_DE"),
+                    const_cast<char*>("-f"),
+                    const_cast<char*>("UTF-8"),
+                    const_cast<char*>(target.c_str()),
                     nullptr};
     pid_t pid = 0;
     if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) != 0) return;
@@ -122,8 +126,10 @@ class GermanLocale {
   ~GermanLocale() {
     std::setlocale(LC_ALL, "C");
     if (mFolder.empty()) return;
-    if (mLocPath) ::setenv("LOCPATH", mLocPath->c_str(), 1);
-    else ::unsetenv("LOCPATH");
+    if (mLocPath)
+      ::setenv("LOCPATH", mLocPath->c_str(), 1);
+    else
+      ::unsetenv("LOCPATH");
     std::error_code ec;
     std::filesystem::remove_all(mFolder, ec);
   }
@@ -180,8 +186,8 @@ CheckResult checkStateRoundTrip(CheckContext& ctx) {
 namespace {
 
 // The hostile blobs made from a valid state of the instance.
-std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string& valid, std::mt19937& rng,
-                                                              bool product) {
+std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string& valid,
+                                                              std::mt19937& rng, bool product) {
   std::vector<std::pair<std::string, std::string>> blobs = {{"empty", ""}};
   std::uniform_int_distribution<int> byte(0, 255);
   for (int k = 0; k < 3; ++k) {
@@ -192,7 +198,8 @@ std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string&
   blobs.emplace_back("a valid blob cut in half", valid.substr(0, valid.size() / 2));
   blobs.emplace_back("a length prefix of 2^64-1", std::string(8, '\xff') + valid);
   if (product) {  // made from the product's state text
-    blobs.emplace_back("another plug-in's blob", replaceAll(valid, "#AM=Trommelux", "#AM=Othersynt"));
+    blobs.emplace_back("another plug-in's blob",
+                       replaceAll(valid, "#AM=Trommelux", "#AM=Othersynt"));
     blobs.emplace_back("an unknown future version", replaceAll(valid, "#Vers=", "#Vers=7F"));
   }
   // A valid state behind 2 MiB of comment lines: far beyond any state the product writes.
@@ -242,12 +249,14 @@ CheckResult checkHostileState(CheckContext& ctx) {
   }
   if (!accepted.empty()) return CheckResult::fail("reported success for " + accepted);
 
-  std::string figure = std::to_string(blobs.size()) + " blobs, state" + (ctx.product() ? " and sound" : "") +
-                       " intact" + (ctx.format.loadReportsFailure() ? ", all refused" : "") +
+  std::string figure = std::to_string(blobs.size()) + " blobs, state" +
+                       (ctx.product() ? " and sound" : "") + " intact" +
+                       (ctx.format.loadReportsFailure() ? ", all refused" : "") +
                        (AllocationDetector::available()
                             ? ", largest allocation " + std::to_string(largest / 1024) + " KiB"
                             : ", allocations not watched in this build");
-  if (!ctx.product()) return CheckResult::pass(figure + "; the sound part needs Trommelux's Output");
+  if (!ctx.product())
+    return CheckResult::pass(figure + "; the sound part needs Trommelux's Output");
 
   // The sound too: a quieter default sound keeps its level through the same loads (a load that
   // reached the engine would bring back the default level, or silence).
@@ -400,13 +409,16 @@ CheckResult checkShortStreams(CheckContext& ctx) {
     setCrashNote("the state load read past the end of the buffer it was given");
     const std::optional<bool> loaded = target->loadStateGuarded(whole);
     setCrashNote(nullptr);
-    if (!loaded) return CheckResult::fail("the format hands state over neither in streams nor in one buffer");
+    if (!loaded)
+      return CheckResult::fail("the format hands state over neither in streams nor in one buffer");
     if (!*loaded) return CheckResult::fail("load of an exactly sized buffer refused");
     const std::vector<double> want = storedValues(*source), got = storedValues(*target);
     const std::int32_t diff = firstDifference(want, got, kTextResolution);
-    if (diff >= 0) return CheckResult::fail("a state in an exactly sized buffer loads other values: " + describe(*target, diff, want, got));
-    return CheckResult::pass("no streams in this format: its state is one buffer (" + std::to_string(whole.size()) +
-                             " bytes), read within its size");
+    if (diff >= 0)
+      return CheckResult::fail("a state in an exactly sized buffer loads other values: " +
+                               describe(*target, diff, want, got));
+    return CheckResult::pass("no streams in this format: its state is one buffer (" +
+                             std::to_string(whole.size()) + " bytes), read within its size");
   }
   if (*saved && pieces != whole) return CheckResult::fail("a save in pieces gave other bytes and said it succeeded");
   auto target = ctx.create();
@@ -472,12 +484,14 @@ CheckResult checkControllerSync(CheckContext& ctx) {
                                fixed(processor[std::size_t(diff)], 6));
     diff = firstDifference(saved, controller, kTextResolution);
     if (diff >= 0 && (oneObject || firstDifference(before, controller, 0.0) >= 0))
-      return CheckResult::fail(std::string("after ") + name + " the plug-in reports " +
-                               describe(*target, diff, saved, controller) +
-                               (oneObject ? "" : ", and the values are not the previous ones either"));
+      return CheckResult::fail(
+          std::string("after ") + name + " the plug-in reports " +
+          describe(*target, diff, saved, controller) +
+          (oneObject ? "" : ", and the values are not the previous ones either"));
     if (oneObject)
-      return CheckResult::pass("one object answers for both halves in this format: after a load it reports the "
-                               "state's values, and its own state holds them; the editor part is pending");
+      return CheckResult::pass(
+          "one object answers for both halves in this format: after a load it reports the "
+          "state's values, and its own state holds them; the editor part is pending");
   }
   return CheckResult::pass("controller equals processor after 3 restore orders; the editor part is pending");
 }
@@ -606,7 +620,8 @@ CheckResult checkValueText(CheckContext& ctx) {
   std::vector<std::string> inGerman;
   {
     GermanLocale locale;
-    if (!locale.ready()) return CheckResult::fail("no de_DE.UTF-8 locale, and localedef could not make one");
+    if (!locale.ready())
+      return CheckResult::fail("no de_DE.UTF-8 locale, and localedef could not make one");
     inGerman = texts(problems);
   }
   std::int32_t differ = 0;
@@ -661,22 +676,24 @@ CheckResult checkDefaults(CheckContext& ctx) {
   for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
     const double a = instance->param(i), b = second->param(i);
     if (!(a >= 0.0 && a <= 1.0))
-      return CheckResult::fail(instance->paramInfo(i).name + " (" + std::to_string(i) + ") starts at " + fixed(a, 9) +
-                               ", outside [0, 1]");
+      return CheckResult::fail(instance->paramInfo(i).name + " (" + std::to_string(i) +
+                               ") starts at " + fixed(a, 9) + ", outside [0, 1]");
     if (a != b)
-      return CheckResult::fail("two fresh instances start " + instance->paramInfo(i).name + " (" + std::to_string(i) +
-                               ") at " + fixed(a, 9) + " and " + fixed(b, 9));
+      return CheckResult::fail("two fresh instances start " + instance->paramInfo(i).name + " (" +
+                               std::to_string(i) + ") at " + fixed(a, 9) + " and " + fixed(b, 9));
   }
-  std::string figure = std::to_string(instance->paramCount()) + " parameters start alike in two fresh instances";
+  std::string figure =
+      std::to_string(instance->paramCount()) + " parameters start alike in two fresh instances";
   if (!ctx.product()) return CheckResult::pass(figure + "; the format declares no defaults");
   const std::vector<double> defaults = declaredDefaults(instance->paramCount());
   if (std::int32_t(defaults.size()) != instance->paramCount())
-    return CheckResult::fail("the VST3 build, which declares the defaults, does not list these parameters", figure);
+    return CheckResult::fail(
+        "the VST3 build, which declares the defaults, does not list these parameters", figure);
   for (std::int32_t i = 0; i < instance->paramCount(); ++i)
     if (float(instance->param(i)) != float(defaults[std::size_t(i)]))
-      return CheckResult::fail(instance->paramInfo(i).name + " (" + std::to_string(i) + ") starts at " +
-                                   fixed(instance->param(i), 9) + ", declared default " +
-                                   fixed(defaults[std::size_t(i)], 9),
+      return CheckResult::fail(instance->paramInfo(i).name + " (" + std::to_string(i) +
+                                   ") starts at " + fixed(instance->param(i), 9) +
+                                   ", declared default " + fixed(defaults[std::size_t(i)], 9),
                                figure);
   return CheckResult::pass(figure + ", each at the default the VST3 build declares");
 }

@@ -140,7 +140,8 @@ class Vst2Instance : public Instance {
     {
       AudioCall audio;
       if (!midi.empty()) call(effProcessEvents, 0, 0, list);
-      mEffect->processReplacing(mEffect, ins.empty() ? nullptr : ins.data(), outs.data(), block.frames);
+      mEffect->processReplacing(mEffect, ins.empty() ? nullptr : ins.data(), outs.data(),
+                                block.frames);
     }
     tTransport = nullptr;
     mOracle.verify();

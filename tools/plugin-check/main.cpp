@@ -47,7 +47,8 @@ struct PrivateHome {
     // The plug-ins' debug log goes to a file on the desktop when there is one, not to stderr.
     std::filesystem::create_directories(root / "Desktop");
     // The folders a user's home has, where plug-ins keep their settings and data.
-    for (const char* folder : {".config", ".local/share", ".cache"}) std::filesystem::create_directories(root / folder);
+    for (const char* folder : {".config", ".local/share", ".cache"})
+      std::filesystem::create_directories(root / folder);
     std::ofstream(root / "Desktop" / "Trommelux.log");
     ::setenv("HOME", root.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
       (ok ? passed : failed)++;
     }
   }
-  std::printf("%d passed, %d failed, %d pending, %d not applicable (seed %u)\n", passed, failed, pending,
-              notApplicable, seed);
+  std::printf("%d passed, %d failed, %d pending, %d not applicable (seed %u)\n", passed, failed,
+              pending, notApplicable, seed);
   return failed ? 1 : 0;
 }

@@ -8,8 +8,8 @@
 
 #include "AM_AudioPrefEnums.h"
 #include "AM_DebugLog.h"
-#include "AM_FreeMemory.h"
 #include "AM_FolderService.h"
+#include "AM_FreeMemory.h"
 #include "AM_InterComObject.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_MemoryRecord.h"

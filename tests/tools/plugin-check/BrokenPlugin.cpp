@@ -5,10 +5,9 @@
 // speaker arrangement while it keeps reporting stereo. The checks that must catch each fault fail
 // on it. Builds with a definition add faults that only a check that looks for them finds: see
 // TRX_BROKEN_BLOCKING, TRX_BROKEN_HIDDEN, TRX_BROKEN_STALE and TRX_BROKEN_SCRATCH below.
-#include <xmmintrin.h>
-
 #include <signal.h>
 #include <unistd.h>
+#include <xmmintrin.h>
 
 #include <atomic>
 #include <cmath>
@@ -68,7 +67,8 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
 #ifdef TRX_BROKEN_HIDDEN
     case effGetChunk: {
       char line[64];
-      std::snprintf(line, sizeof line, "0=%.6f 1=%.6f", double(self->params[0]), double(self->params[1]));
+      std::snprintf(line, sizeof line, "0=%.6f 1=%.6f", double(self->params[0]),
+                    double(self->params[1]));
       self->text = line;
       *static_cast<void**>(ptr) = self->text.data();
       return VstIntPtr(self->text.size());
@@ -141,7 +141,8 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
   if (!outputs) return;
 #ifdef TRX_BROKEN_SCRATCH
   for (VstInt32 k = 0; k < frames; ++k)  // the fault: as many frames as the block has
-    self->scratch[std::size_t(k)] = 0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
+    self->scratch[std::size_t(k)] =
+        0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
 #endif
   std::vector<float> scratch(std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
 #ifdef TRX_BROKEN_BLOCKING

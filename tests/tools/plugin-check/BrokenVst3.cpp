@@ -22,7 +22,8 @@ class BrokenProduct final : public AM_VST3_Processor {
 
   vst3::tresult process(vst3::ProcessData& data) override {
     const vst3::tresult result = AM_VST3_Processor::process(data);
-    if (getParamNormalized(0) < 0.999 || data.numOutputs < 1 || !data.outputs[0].channelBuffers32) return result;
+    if (getParamNormalized(0) < 0.999 || data.numOutputs < 1 || !data.outputs[0].channelBuffers32)
+      return result;
     for (vst3::int32 c = 0; c < data.outputs[0].numChannels; ++c)
       for (vst3::int32 k = 0; k < data.numSamples; ++k) {
         float& sample = data.outputs[0].channelBuffers32[c][k];
@@ -32,7 +33,9 @@ class BrokenProduct final : public AM_VST3_Processor {
   }
 
  protected:
-  AM_AudioMan* createEngine(std::uint32_t pluginId) override { return new Trommelux_AudioMan(pluginId); }
+  AM_AudioMan* createEngine(std::uint32_t pluginId) override {
+    return new Trommelux_AudioMan(pluginId);
+  }
 };
 #else
 class StaleController final : public AM_VST3_Processor {
