@@ -281,8 +281,10 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   // good after a block that is not a multiple of 16, so only splits on its 64-frame grid can
   // give the same samples; other splits must give the same music (the same levels where the
   // notes are, window by window).
+  // Another plug-in may work out its control values once per block of whatever length (its
+  // modulation then moves a little with the split): its levels are held to 1 dB.
   constexpr std::int32_t kGrid = 64;
-  constexpr double kLevelTolerance = 0.5;  // dB
+  const double levelTolerance = ctx.product() ? 0.5 : 1.0;  // dB
   const std::int32_t total = 8192;
   const std::vector<std::pair<std::int32_t, NoteEvent>> events = {
       {0, {0, 0x90, 57, 100}}, {1500, {0, 0x90, 64, 90}}, {5000, {0, 0x80, 57, 0}}};
@@ -338,9 +340,12 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   // Two renders of one kind tell whether instances sound alike at all (a source of randomness
   // shared by the whole process makes every instance a little different).
   const double floor = maxDifference(reference, render(std::vector<std::int32_t>(total / 1024, 1024)));
-  const bool repeatable = floor <= 1e-6;
+  // The grid is this product's engine's: another plug-in's splits are judged by their levels.
+  const bool repeatable = floor <= 1e-6 && ctx.product();
 
-  std::string figure = repeatable ? "grid splits:" : "instances differ by " + fixed(floor, 4) + ";";
+  std::string figure = !ctx.product() ? std::string("the 64-frame grid is Trommelux's;")
+                       : repeatable   ? "grid splits:"
+                                      : "instances differ by " + fixed(floor, 4) + ";";
   double worstGrid = 0.0, worstLevel = 0.0;
   for (auto& [name, sizes] : std::vector<std::pair<const char*, std::vector<std::int32_t>>>{
            {"random multiples of 64", randomSizes(kGrid)},
@@ -353,11 +358,18 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
     worstGrid = std::max(worstGrid, d);
     figure += std::string(" ") + name + " " + fixed(d, 7) + ";";
   }
-  for (auto& sizes : {randomSizes(1), std::vector<std::int32_t>(total / 32, 32), cutAt(eventFrames)})
-    worstLevel = std::max(worstLevel, windowLevelDifference(reference, render(sizes)));
-  figure += " other splits: level within " + fixed(worstLevel, 2) + " dB";
+  const char* worstSplit = "none";
+  for (auto& [name, sizes] : std::vector<std::pair<const char*, std::vector<std::int32_t>>>{
+           {"random sizes", randomSizes(1)},
+           {"32-frame blocks", std::vector<std::int32_t>(total / 32, 32)},
+           {"splits at events", cutAt(eventFrames)}}) {
+    const double level = windowLevelDifference(reference, render(sizes));
+    if (level > worstLevel) worstLevel = level, worstSplit = name;
+  }
+  figure +=
+      " other splits: level within " + fixed(worstLevel, 2) + " dB (worst: " + worstSplit + ")";
   if (!(worstGrid <= 1e-6)) return CheckResult::fail("splits on the engine's grid change the audio", figure);
-  if (!(worstLevel <= kLevelTolerance))
+  if (!(worstLevel <= levelTolerance))
     return CheckResult::fail("splits change the level of the notes", figure);
   return CheckResult::pass(figure);
 }
@@ -626,7 +638,8 @@ CheckResult checkTransport(CheckContext& ctx) {
 
 CheckResult checkAllocations(CheckContext& ctx) {
   if (!AllocationDetector::available())
-    return CheckResult::fail("the detector needs the sanitizer build (its allocator hooks)");
+    return CheckResult::fail(
+        "the heap is not watched in this build (the thread sanitizer owns it)");
   AllocationDetector::install();
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");
@@ -681,6 +694,7 @@ CheckResult checkAllocations(CheckContext& ctx) {
       std::to_string(AllocationDetector::violations(Kind::File)) + ", sleeps " +
       std::to_string(AllocationDetector::violations(Kind::Sleep)) + "); relaxed (from block 2) " +
       (beforeNewThread - firstBlock > 0 ? "fails" : "passes");
+  figure += std::string("; the heap watched through ") + AllocationDetector::heapWatch();
   if (!AllocationDetector::blockingWatched()) figure += "; blocking calls not watched in this build";
   if (all > 0)
     return CheckResult::fail("the audio call allocated, locked, did I/O or slept (backtraces on stderr)", figure);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -194,7 +195,16 @@ struct ProcessState {
   }
 };
 
+std::optional<ProcessState>& stateAtStart() {
+  static std::optional<ProcessState> state;
+  return state;
+}
+
 }  // namespace
+
+void recordProcessStateAtStart() {
+  if (!stateAtStart()) stateAtStart() = ProcessState::now();
+}
 
 CheckResult checkModuleLoad(CheckContext& ctx) {
   std::vector<double> times;
@@ -263,12 +273,26 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (!elfExports(bytes, names, error)) return CheckResult::fail(error, figure);
   const std::vector<std::string> allowed = ctx.format.entryPoints();
-  for (const std::string& n : names)
-    if (std::find(allowed.begin(), allowed.end(), n) == allowed.end())
-      return CheckResult::fail("exports " + n + ", which is no entry point (" +
-                                   std::to_string(names.size()) + " names exported)",
-                               figure);
-  figure += ", " + std::to_string(names.size()) + " names exported";
+  // Instantiations of the C++ library's own templates (std::vector<int>'s members and the like) are
+  // exported by every C++ library built without hidden visibility and are the same code in all:
+  // they are counted, not judged.
+  auto standardTemplate = [](const std::string& n) {
+    return n.rfind("_ZNSt", 0) == 0 || n.rfind("_ZNKSt", 0) == 0 || n.rfind("_ZSt", 0) == 0;
+  };
+  std::int32_t standard = 0;
+  for (const std::string& n : names) {
+    if (std::find(allowed.begin(), allowed.end(), n) != allowed.end()) continue;
+    if (standardTemplate(n)) {
+      ++standard;
+      continue;
+    }
+    return CheckResult::fail("exports " + n + ", which is no entry point (" +
+                                 std::to_string(names.size()) + " names exported)",
+                             figure);
+  }
+  figure +=
+      ", " + std::to_string(names.size()) + " names exported" +
+      (standard ? " (" + std::to_string(standard) + " of them the C++ library's templates)" : "");
 
   // The other formats' files beside this one, each playing.
   {
@@ -333,7 +357,12 @@ int loadCyclesChild(Format& format) {
 }
 
 CheckResult checkProcessGlobals(CheckContext& ctx) {
-  const ProcessState before = ProcessState::now();
+  // Taken before any plug-in file was loaded: what the load and the checks before this one did
+  // to the process counts too, in whatever order the checks ran.
+  recordProcessStateAtStart();
+  const ProcessState before = *stateAtStart();
+  if (const std::string change = ProcessState::now().differenceFrom(before); !change.empty())
+    return CheckResult::fail("since the plug-in was loaded: " + change);
   std::string error;
   {
     auto instance = ctx.create();

@@ -10,6 +10,7 @@
 #include "AM_AudioPrefEnums.h"
 #include "AM_DebugLog.h"
 #include "AM_FolderService.h"
+#include "AM_FreeMemory.h"
 #include "AM_InterComObject.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_MemoryRecord.h"
@@ -107,6 +108,9 @@ void AM_AudioMan::operator delete(AM_AudioMan* engine, std::destroying_delete_t)
   void* whole = dynamic_cast<void*>(engine);
   engine->~AM_AudioMan();  // virtual: the product's destructor first
   ::operator delete(whole);
+  // The engine's buffers are megabytes the allocator would keep for good below the host's later
+  // blocks (an optimised host grew by 24 MB over 200 instances): they go back to the system.
+  AM_Platform::returnFreeMemory();
 }
 
 void AM_AudioMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
