@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AM_AudioObject.h"
+#include "AM_DebugLog.h"
 #include "AM_FolderService.h"
 #include "AM_ModMapper.h"
 #include "AM_PluginDefinition.h"
@@ -284,6 +285,8 @@ TEST(ProductEngine, MidiProgramChangesOnTheAudioThreadNeverWaitForALock) {
   trx_test::LockWatch::reset();
   for (int k = 0; k < 10; ++k) {
     trx_test::LockWatch::Armed audioThread;
+    // The thread marked as the wrappers mark their audio entries (MIDI before the render too).
+    AM_STD::RealtimeThreadScope realtime;
     f.note(0xC0, k % 2, 0);
     f.render(256);
   }
