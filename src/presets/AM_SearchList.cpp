@@ -183,8 +183,8 @@ void SearchList::load(bool notify) {
         item->query.allInGroup = parseIDs(statement.getString(7));
       } catch (const std::invalid_argument& e) {
         // One bad row (written by hand, or by a damaged program) costs that search only.
-        std::fprintf(stderr, "search %lld of %s left out: %s\n", static_cast<long long>(item->ID),
-                     tableName(), e.what());
+        AM_STD::debugPrintf("search %lld of %s left out: %s", static_cast<long long>(item->ID),
+                            tableName(), e.what());
         continue;
       }
       item->userInput = statement.getString(8);
@@ -221,7 +221,7 @@ std::int64_t SearchList::nextFreeID() const {
     AM_Sqlite::Statement rows(connection(), sql.c_str());
     while (rows.next()) used.push_back(rows.getInt64(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    std::fprintf(stderr, "sqlite error:%s\n", e.what());
+    AM_STD::debugPrintf("sqlite error:%s", e.what());
   }
   std::sort(used.begin(), used.end());
   std::int64_t next = 0;
