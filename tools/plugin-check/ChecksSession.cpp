@@ -191,42 +191,59 @@ CheckResult checkStateInEveryState(CheckContext& ctx) {
 
 CheckResult checkCorners(CheckContext& ctx) {
   std::uniform_int_distribution<int> coin(0, 1);
+  // A random corner that renders silence is drawn again, a few times: it judges little.
+  constexpr int kDrawsPerCorner = 4;
   double loudest = 0.0;
-  std::int32_t audible = 0;
+  std::int32_t audible = 0, draws = 0;
   for (int corner = 0; corner < 7; ++corner) {
-    auto instance = ctx.create();
-    if (!instance) return CheckResult::fail("create failed");
-    instance->prepare(48000.0, 512);
-    // The sound's parameters: not the messages a format lists as parameters (VST3's proxies of
-    // MIDI controllers, among them all notes off, and its program switch), which a host never
-    // automates.
-    for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
-      const ParamInfo p = instance->paramInfo(i);
-      if (p.bypass || p.readOnly || !p.automatable) continue;
-      const double v = corner == 0 ? 0.0 : corner == 1 ? 1.0 : double(coin(ctx.rng));
-      instance->setParam(i, v);
+    for (int draw = 0; draw < (corner >= 2 ? kDrawsPerCorner : 1); ++draw) {
+      ++draws;
+      auto instance = ctx.create();
+      if (!instance) return CheckResult::fail("create failed");
+      instance->prepare(48000.0, 512);
+      // The sound's parameters: not the messages a format lists as parameters (VST3's proxies of
+      // MIDI controllers, among them all notes off, and its program switch), which a host never
+      // automates. A random corner moves about half of them to an end and keeps the others where
+      // the plug-in starts: with every one at an end, one of the ways to silence a sound (a
+      // level, an envelope's trigger, a cutoff) is nearly always taken.
+      for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
+        const ParamInfo p = instance->paramInfo(i);
+        if (p.bypass || p.readOnly || !p.automatable) continue;
+        if (corner >= 2 && coin(ctx.rng) == 0) continue;
+        const double v = corner == 0 ? 0.0 : corner == 1 ? 1.0 : double(coin(ctx.rng));
+        instance->setParam(i, v);
+      }
+      Block keys;
+      keys.frames = 512;
+      for (std::uint8_t c = 0; c < 16; ++c)
+        for (std::uint8_t k = 0; k < 128; ++k)
+          keys.notes.push_back({0, std::uint8_t(0x90 | c), k, 127});
+      instance->process(keys);
+      for (int b = 0; b < 30; ++b) {
+        Block block;
+        block.frames = 512;
+        instance->process(block);
+      }
+      const double p = std::max(peak(instance->left), peak(instance->right));
+      loudest = std::max(loudest, p);
+      if (ctx.oracle.violations > 0)
+        return CheckResult::fail(std::string("corner ") +
+                                     (corner == 0   ? "all 0"
+                                      : corner == 1 ? "all 1"
+                                                    : "random") +
+                                     " broke the output",
+                                 "peak " + fixed(loudest, 2));
+      if (p >= 1e-3) {
+        ++audible;
+        break;
+      }
     }
-    Block keys;
-    keys.frames = 512;
-    for (std::uint8_t c = 0; c < 16; ++c)
-      for (std::uint8_t k = 0; k < 128; ++k) keys.notes.push_back({0, std::uint8_t(0x90 | c), k, 127});
-    instance->process(keys);
-    for (int b = 0; b < 30; ++b) {
-      Block block;
-      block.frames = 512;
-      instance->process(block);
-    }
-    const double p = std::max(peak(instance->left), peak(instance->right));
-    loudest = std::max(loudest, p);
-    audible += p >= 1e-3 ? 1 : 0;
-    if (ctx.oracle.violations > 0)
-      return CheckResult::fail(std::string("corner ") + (corner == 0 ? "all 0" : corner == 1 ? "all 1" : "random") +
-                               " broke the output", "peak " + fixed(loudest, 2));
   }
   // The product documents no output ceiling: the peak is reported, finiteness judged; corners
   // that all render silence judged nothing.
   const std::string figure = "peak " + fixed(loudest, 2) + ", every sample finite, " +
-                             std::to_string(audible) + " of 7 corners audible";
+                             std::to_string(audible) + " of 7 corners audible (" +
+                             std::to_string(draws) + " drawn)";
   if (audible == 0) return CheckResult::fail("every corner renders silence", figure);
   return CheckResult::pass(figure);
 }
