@@ -2,7 +2,10 @@
 // built-in default state, 8,304 bytes of it chunk records), packing binary blocks of 8 KB,
 // 64 KB and 1 MB into the text section, and reading hostile texts of 1 MB into an engine of
 // 2,000 parameters: each must read in well under 100 ms, its time growing no faster than its
-// length (the 4 MB runs take about four times as long).
+// length (the 4 MB runs take about four times as long). The same engine also takes hostile
+// texts through the host's entry (setStateInfo, which every VST3 setState, VST2 setChunk and
+// preset load runs: the check of the text, then the reader), at 128 KB and at the largest state
+// it takes (512 KB): the larger must take about four times as long as the smaller.
 //
 // Build and run (Release, without the tests):
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTROMMELUX_BENCH=ON
@@ -13,7 +16,9 @@
 // log past that cap, so that the times are the reader's own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +131,7 @@ struct HostileBench {
       AM_STD::sprintf(name, "M%d: Module%d", m, m);
       engine.add(new trx_test::TestModule(&engine, name, params));
     }
+    std::strcpy(engine.getProcessDescription().productName, "Hostile");
     engine.engage();
     pm = engine.paraMan();
   }
@@ -192,8 +198,41 @@ void readHostile(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
+// Texts for the host's entry, as long as `bytes`: the check walks every section marker, the
+// reader then unpacks one section.
+const Hostile kHostileHostTexts[] = {
+    {"markers before a far end (refused)", 1,
+     [](std::size_t n) { return repeated("#AM=Hostile\n", "$$$$9\n?", n - 16) + "=0\n"; }},
+    {"a state, then damaged sections", 1,
+     [](std::size_t n) { return repeated("", "\n$$$$9\n?ab!=7", n); }},
+    {"a state, then large empty sections", 1,
+     [](std::size_t n) { return repeated("", "\n$$$$999999\n?!=96", n); }},
+};
+
+void readHostileThroughHost(benchmark::State& state) {
+  const Hostile& hostile = kHostileHostTexts[state.range(0)];
+  HostileBench bench;
+  std::string text = hostile.make(std::size_t(state.range(1)) * 1024);
+  if (hostile.make != kHostileHostTexts[0].make) {
+    // Behind the engine's own state: a text the check takes.
+    std::int32_t length = 0;
+    const AM_StateText own = bench.engine.getStateInfo(length, 0, nullptr);
+    text = std::string(own->data(), ::strnlen(own->data(), std::size_t(length))) + text;
+    text.resize(std::min(text.size(), std::size_t(AM_AudioMan::kMaxStateTextSize)));
+  }
+  AM_STD::setLogMessageCountForTesting(1 << 30);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        bench.engine.setStateInfo(text.c_str(), std::int32_t(text.size()), hostile.mode));
+  state.SetLabel(hostile.name);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
 }  // namespace
 
+BENCHMARK(readHostileThroughHost)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kHostileHostTexts) - 1, 1), {128, 512}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(readHostile)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kHostile) - 1, 1), {1, 4}})
     ->Unit(benchmark::kMillisecond);

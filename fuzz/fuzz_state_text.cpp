@@ -1,6 +1,8 @@
 // Fuzzes the preset/state text reader: arbitrary bytes are read into an engine with modules of
 // every value kind (mode from the first byte), then the state is taken again so that whatever
-// the reader left behind also goes through the writer.
+// the reader left behind also goes through the writer. Every other input goes through the host's
+// entry instead (the engine's setStateInfo, which every host state call and preset load runs:
+// the check of the text, then the reader).
 //
 // Texts whose time grows faster than their length hide in long repetitive texts, which random
 // mutation of short inputs never reaches: the first byte also asks for the rest of the input to
@@ -18,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t mode = data[0] % 3;
   constexpr std::size_t kGrowTo[4] = {0, 16 * 1024, 256 * 1024, 1024 * 1024};
   const std::size_t growTo = kGrowTo[(data[0] / 3) % 4];
+  const bool hostEntry = (data[0] / 12) % 2 == 1;
   // No terminator: the reader must stay inside the length it is given.
   std::vector<char> text(data + 1, data + size);
   const std::size_t body = text.size();
@@ -27,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pm->setParam(engine->coreIndex(AM_CoreParameterTable::kSelMod),
                  float(engine->osc2->getModuleId()), 44100.f, true);
   }
-  pm->setState(text.data(), text.size(), mode);
+  if (hostEntry)
+    engine->engine.setStateInfo(text.data(), std::int32_t(text.size()), std::uint8_t(mode == 1));
+  else
+    pm->setState(text.data(), text.size(), mode);
   pm->setParam(engine->coreIndex(AM_CoreParameterTable::kSelMod), 0.f, 44100.f, true);
   std::int32_t stateSize = 0;
   pm->getState(stateSize, 0, nullptr);

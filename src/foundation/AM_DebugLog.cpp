@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "AM_DebugOutput.h"
 #include "AM_FormatInternal.h"
@@ -38,28 +39,38 @@ bool countMessage() {
   return true;
 }
 
+// A line about the destination choice: on standard error when the user asked for the log there,
+// else nowhere (a plug-in prints nothing into its host's output).
+template <class... Args>
+void noteDestination(const char* format, const Args&... args) {
+  if (!AM_Platform::logOnStandardError()) return;
+  char line[kLineLimit + 1 + 4096];
+  std::snprintf(line, sizeof line, format, args...);
+  AM_Platform::standardErrorOutput().write(line);
+}
+
 void chooseDestinationLocked() {
   namespace fs = std::filesystem;
   const auto desktop = AM_Platform::knownFolders().find(AM_Platform::KnownFolder::Desktop);
   if (desktop) {
     const std::string fileName = std::string(gProductName) + ".log";
     const fs::path path = *desktop / fileName;
-    std::fprintf(stderr, "log path:'%s'\n", path.c_str());
+    noteDestination("log path:'%s'\n", path.c_str());
     std::FILE* probe = std::fopen(path.c_str(), "r");
-    std::fprintf(stderr, "checking deskTopFile at: %s\n", path.c_str());
+    noteDestination("checking deskTopFile at: %s\n", path.c_str());
     if (probe) {
       std::fclose(probe);
       gLogFile = std::fopen(path.c_str(), "w");
-      std::fprintf(stderr, "deskTopFile found at: %s\n", path.c_str());
-      if (!gLogFile) std::fprintf(stderr, "deskTopFile write protected\n");
+      noteDestination("deskTopFile found at: %s\n", path.c_str());
+      if (!gLogFile) noteDestination("%s", "deskTopFile write protected\n");
     } else {
       std::error_code ec;
       const fs::path folder = *desktop / "Qorv-log";
       if (fs::exists(fs::symlink_status(folder, ec))) {
         const fs::path inner = folder / fileName;
-        std::fprintf(stderr, "log path:'%s'\n", inner.c_str());
+        noteDestination("log path:'%s'\n", inner.c_str());
         gLogFile = std::fopen(inner.c_str(), "w");
-        std::fprintf(stderr, "no deskTopFile found\n");
+        noteDestination("%s", "no deskTopFile found\n");
       }
     }
   }
@@ -180,16 +191,46 @@ void formatMessage(LineWriter& line, const char* format, ArgList& args) {
 }  // namespace
 
 namespace {
-thread_local bool tRealtimeThread = false;
+
+// The threads inside a RealtimeThreadScope; a default id is a free entry. Entries below the
+// high-water mark are searched.
+std::atomic<std::thread::id> gRealtimeThreads[RealtimeThreadScope::kRealtimeThreads];
+std::atomic<int> gRealtimeHighWater{0};
+
+int realtimeSlotOf(std::thread::id thread) {
+  const int used = gRealtimeHighWater.load(std::memory_order_acquire);
+  for (int k = 0; k < used; ++k)
+    if (gRealtimeThreads[k].load(std::memory_order_acquire) == thread) return k;
+  return -1;
+}
+
 }  // namespace
 
-RealtimeThreadScope::RealtimeThreadScope() : mOuter(tRealtimeThread) { tRealtimeThread = true; }
-RealtimeThreadScope::~RealtimeThreadScope() { tRealtimeThread = mOuter; }
-bool isRealtimeThread() { return tRealtimeThread; }
+RealtimeThreadScope::RealtimeThreadScope() : mSlot(-1) {
+  const std::thread::id self = std::this_thread::get_id();
+  if (realtimeSlotOf(self) >= 0) return;  // an outer scope marked the thread
+  for (int k = 0; k < kRealtimeThreads; ++k) {
+    std::thread::id free;
+    if (!gRealtimeThreads[k].compare_exchange_strong(free, self, std::memory_order_acq_rel))
+      continue;
+    int used = gRealtimeHighWater.load(std::memory_order_relaxed);
+    while (used < k + 1 &&
+           !gRealtimeHighWater.compare_exchange_weak(used, k + 1, std::memory_order_acq_rel)) {
+    }
+    mSlot = k;
+    return;
+  }
+}
+
+RealtimeThreadScope::~RealtimeThreadScope() {
+  if (mSlot >= 0) gRealtimeThreads[mSlot].store(std::thread::id(), std::memory_order_release);
+}
+
+bool isRealtimeThread() { return realtimeSlotOf(std::this_thread::get_id()) >= 0; }
 
 void debugPrintv(const char* format, ArgList& args) {
   if (!format) return;
-  if (tRealtimeThread) {
+  if (isRealtimeThread()) {
     RealtimeLog::shared().postv(format, args);
     return;
   }

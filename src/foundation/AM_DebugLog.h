@@ -3,9 +3,11 @@
 //
 // On its first message a process decides once where lines go: into "<product>.log" on the
 // user's Desktop when that file exists (it is emptied), into a file of that name inside a
-// Desktop entry "Qorv-log" when that exists, otherwise to the debugger output (standard
-// error on Linux). Lines end at a line feed or carriage return or after 251 characters;
-// after 100001 messages the log is silent for the rest of the process.
+// Desktop entry "Qorv-log" when that exists, otherwise to the debugger output, which writes
+// nowhere unless TROMMELUX_LOG=stderr asks for standard error (AM_DebugOutput.h): a plug-in
+// prints nothing into its host's output. The lines about the choice go to standard error when
+// the user asked for the log there, else nowhere. Lines end at a line feed or carriage return or
+// after 251 characters; after 100001 messages the log is silent for the rest of the process.
 //
 // Thread: [any]. The counter is atomic and the destination choice is made under a lock; each
 // line is written with one call. Writing is I/O, so a thread inside a RealtimeThreadScope (the
@@ -30,16 +32,21 @@ void debugPrintf(const char* format, Args&&... args) {
   debugPrintv(format, list);
 }
 
-// [audio] Marks the current thread as real-time while it lives (scopes nest).
+// [audio] Marks the current thread as real-time while it lives (scopes nest). The marks are a
+// process-wide table of thread ids, not per-thread storage: a library loaded with dlopen gets
+// its per-thread storage allocated on a thread's first use, and the first audio call on a new
+// thread must not allocate. The table has room for kRealtimeThreads threads inside scopes at
+// once; a thread beyond them stays unmarked (it logs as any thread would).
 class RealtimeThreadScope {
  public:
+  static constexpr int kRealtimeThreads = 256;
   RealtimeThreadScope();
   ~RealtimeThreadScope();
   RealtimeThreadScope(const RealtimeThreadScope&) = delete;
   RealtimeThreadScope& operator=(const RealtimeThreadScope&) = delete;
 
  private:
-  bool mOuter;
+  int mSlot;  // the table entry this scope filled, or -1 (nested, or no room)
 };
 bool isRealtimeThread();
 

@@ -8,6 +8,7 @@
 
 #include "AM_CodePage.h"
 #include "AM_DebugLog.h"
+#include "AM_DebugOutput.h"
 #include "AM_FormatInternal.h"
 
 namespace AM_STD {
@@ -211,7 +212,8 @@ bool parseDecimalCount(const char*& f, int& decimals) {
     f = p + 1;
     return true;
   }
-  std::fputs("format mismatch error\n", stdout);
+  // Straight to the debugger output: the log itself may be formatting this very text.
+  AM_Platform::debugOutput().write("format mismatch error\n");
   f = p;  // the digits are dropped; the walk goes on with what follows them
   return false;
 }

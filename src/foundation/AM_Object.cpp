@@ -229,12 +229,8 @@ bool AM_ObjectHost::grow() {
 
 void AM_ObjectHost::add(AM_Object* object) {
   if (mCount >= mCapacity - 1) {
-    char line[128];
-    AM_STD::sprintf(line,
-                    "Number of Objects exceeded %d. Please increase initial size in AM_Host!\n",
-                    mCapacity);
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    AM_STD::debugPrintf("Number of Objects exceeded %d. Please increase initial size in AM_Host!",
+                        mCapacity);
     grow();
   }
   if (mCount >= mCapacity) {

@@ -100,7 +100,8 @@ void AM_ModMapper::parameterChanged(std::int32_t& localIndex, float& value, floa
   if (!p) return;
   bool changed = false;
   if (localIndex == kSteps) {
-    std::lock_guard<std::mutex> guard(mStepsLock);
+    // Any thread sets the steps, the audio thread too (a MIDI program change): nobody waits.
+    // Each step's last report is swapped atomically, so a change is seen by at least one setter.
     for (std::int32_t i = 0; i < kMaxSteps; ++i) {
       const float given = PA::loadFloat(&p->steps[i]);
       // Steps from a preset may be anything; the curve takes -1 .. 1 and never a non-number or a
@@ -108,8 +109,9 @@ void AM_ModMapper::parameterChanged(std::int32_t& localIndex, float& value, floa
       float held = std::isnan(given) ? 0.f : std::clamp(given, -1.f, 1.f);
       if (std::fpclassify(held) == FP_SUBNORMAL) held = 0.f;
       if (held != given || std::isnan(given)) PA::storeFloat(&p->steps[i], held);
-      if (!(held == mPreviousSteps[i])) changed = true;
-      mPreviousSteps[i] = held;
+      const float before =
+          std::atomic_ref<float>(mPreviousSteps[i]).exchange(held, std::memory_order_acq_rel);
+      if (!(held == before)) changed = true;
     }
   } else if (localIndex == kNumber) {
     const std::int32_t number = std::isfinite(value) ? std::int32_t(value) : 0;
@@ -136,12 +138,10 @@ bool AM_ModMapper::runCommand(std::int32_t code) {
 void AM_ModMapper::randomizeSteps() {
   Parameters* p = ownParameters();
   if (!p) return;
-  {
-    std::lock_guard<std::mutex> guard(mStepsLock);
-    for (float& step : p->steps) PA::storeFloat(&step, 2.f * ProcessRandom::nextUnit() - 1.f);
-    // The next report of the steps counts as a change, whatever it holds.
-    std::fill(std::begin(mPreviousSteps), std::end(mPreviousSteps), 2.f);
-  }
+  for (float& step : p->steps) PA::storeFloat(&step, 2.f * ProcessRandom::nextUnit() - 1.f);
+  // The next report of the steps counts as a change, whatever it holds.
+  for (float& previous : mPreviousSteps)
+    std::atomic_ref<float>(previous).store(2.f, std::memory_order_release);
   // New steps need new maps, also when no report of the steps follows.
   mChangeCount.fetch_add(1, std::memory_order_acq_rel);
 }

@@ -168,8 +168,7 @@ class AM_ModMapper : public AM_AudioObject {
   std::atomic<std::uint32_t> mChangeCount{0};
   std::atomic<std::uint32_t> mBuiltChangeCount{0};
   std::atomic<std::int32_t> mLastNumber{-1};
-  std::mutex mStepsLock;  // previousSteps, against other setters (never the audio thread)
-  float mPreviousSteps[kMaxSteps + 1] = {};
+  float mPreviousSteps[kMaxSteps + 1] = {};  // each step's last report, swapped atomically
 
   // The tap maps: three buffers. The rebuild owns `mBack`, the audio thread `mFront`; the third
   // waits in `mMiddle` (with kFresh set when it holds maps the audio thread has not taken).

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "AM_ChunkSpan.h"
+#include "AM_DebugLog.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
@@ -97,8 +98,7 @@ void* AM_Oscilloscope::getParameterPointer(std::int32_t localIndex) {
 
 void* AM_Oscilloscope::getParameterData(std::int32_t localIndex) {
   if (localIndex != kPlot) {
-    std::printf("AM_Oscilloscope::getParameterData ( int id ) wrong id!!!|n");
-    std::fflush(stdout);
+    AM_STD::debugPrintf("AM_Oscilloscope::getParameterData ( int id ) wrong id!!!|n");
     return nullptr;
   }
   State* s = state(0);

@@ -230,6 +230,18 @@ class TextIn {
   std::size_t mPos = 0;
 };
 
+// A message of the decoder: logged, or kept in failure when the caller asked for it.
+template <class... Args>
+void report(std::string* failure, const char* format, Args... args) {
+  if (!failure) {
+    AM_STD::debugPrintf(format, args...);
+    return;
+  }
+  char text[128];
+  AM_STD::sprintf(text, format, args...);
+  *failure = text;
+}
+
 // Letters run from 'a' up; a byte of 0x80 or above is no letter, whether char is signed or not
 // (the texts were made where it is signed).
 bool isLetterToken(char c) {
@@ -240,7 +252,7 @@ bool isLetterToken(char c) {
 }  // namespace
 
 bool decodeBinaryText(std::uint8_t* out, const char* text, std::size_t textLength,
-                      std::size_t declaredSize) {
+                      std::size_t declaredSize, std::string* failure) {
   if (!text) return false;
   // A NUL inside the given length ends the text, as it would for a terminated string.
   textLength = ::strnlen(text, textLength);
@@ -265,7 +277,7 @@ bool decodeBinaryText(std::uint8_t* out, const char* text, std::size_t textLengt
       if (c == '\0') return false;
       if (std::uint8_t(c) >= 0x80) continue;
       if (c != expected[i]) {
-        AM_STD::debugPrintf("Checksum mismatch: %d\n", std::int32_t(sum));
+        report(failure, "Checksum mismatch: %d\n", std::int32_t(sum));
         return false;
       }
     }
@@ -282,7 +294,7 @@ bool decodeBinaryText(std::uint8_t* out, const char* text, std::size_t textLengt
   for (;;) {
     const char c = in.take();
     if (c == '\0') {
-      AM_STD::debugPrintf("reached EOF too early!\n");
+      report(failure, "reached EOF too early!\n");
       return false;
     }
     if (isLetterToken(c)) {
@@ -299,13 +311,13 @@ bool decodeBinaryText(std::uint8_t* out, const char* text, std::size_t textLengt
     }
     if (letters == 8) {
       if (longCount == kRefLongs) {
-        AM_STD::debugPrintf("more than 10 reference longs!\n");
+        report(failure, "more than 10 reference longs!\n");
         return false;
       }
       std::memcpy(refLongs[longCount++], group, 4);
     } else if (letters == 2) {
       if (byteCount == kRefBytes) {
-        AM_STD::debugPrintf("more than 26 reference bytes!\n");
+        report(failure, "more than 26 reference bytes!\n");
         return false;
       }
       refBytes[byteCount++] = group[0];
@@ -320,19 +332,19 @@ bool decodeBinaryText(std::uint8_t* out, const char* text, std::size_t textLengt
     const std::size_t tokenPos = in.position();
     if (tokenPos >= end) break;
     if (produced >= declaredSize) {
-      AM_STD::debugPrintf("BUG! - bytesExpanded > maxBytes %d : %d at %d of %d/n",
-                          std::int32_t(produced), std::int32_t(declaredSize),
-                          std::int32_t(tokenPos), std::int32_t(end));
+      report(failure, "BUG! - bytesExpanded > maxBytes %d : %d at %d of %d/n",
+             std::int32_t(produced), std::int32_t(declaredSize), std::int32_t(tokenPos),
+             std::int32_t(end));
       return false;
     }
     const char c = in.take();
     if (c == '=') {
-      AM_STD::debugPrintf("EEEK! - We've read '?' at %d of %d/n", std::int32_t(tokenPos),
-                          std::int32_t(end));
+      report(failure, "EEEK! - We've read '?' at %d of %d/n", std::int32_t(tokenPos),
+             std::int32_t(end));
       break;
     }
     if (c >= 0x21 && c <= 0x40) {
-      AM_STD::debugPrintf("BUG! - Number identifier omitted by previous action/n");
+      report(failure, "BUG! - Number identifier omitted by previous action/n");
       return false;
     }
     std::uint8_t unit[4];
@@ -343,7 +355,7 @@ bool decodeBinaryText(std::uint8_t* out, const char* text, std::size_t textLengt
     } else if (c >= 'a' && c <= 'p') {
       const char low = in.take();
       if (low == '\0') {
-        AM_STD::debugPrintf("reached EOF too early!\n");
+        report(failure, "reached EOF too early!\n");
         return false;
       }
       unit[0] = std::uint8_t(((c - 'a') << 4) | ((low - 1) & 0xF));
@@ -359,9 +371,9 @@ bool decodeBinaryText(std::uint8_t* out, const char* text, std::size_t textLengt
       r = r * 10 + std::uint64_t(in.take() - '0');
     const std::uint64_t copies = r + 1;
     if (copies > (declaredSize - produced) / unitLength) {
-      AM_STD::debugPrintf("BUG! - bytesExpanded > maxBytes %d : %d at %d of %d/n",
-                          std::int32_t(produced), std::int32_t(declaredSize),
-                          std::int32_t(tokenPos), std::int32_t(end));
+      report(failure, "BUG! - bytesExpanded > maxBytes %d : %d at %d of %d/n",
+             std::int32_t(produced), std::int32_t(declaredSize), std::int32_t(tokenPos),
+             std::int32_t(end));
       return false;
     }
     if (out) {

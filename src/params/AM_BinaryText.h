@@ -7,9 +7,10 @@
 // the state as plain text, and the checksum catches damaged copies before a byte is written.
 //
 // Thread: [any]; both functions work on their arguments only. Encoding allocates its counting
-// tables; decoding allocates nothing.
+// tables; decoding allocates nothing (but the text of a failure it is asked to keep).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The most characters encodeBinaryText writes for a block of n bytes.
 std::size_t binaryTextBound(std::size_t blockLength);
@@ -21,7 +22,8 @@ std::size_t encodeBinaryText(char* out, std::size_t outSize, const std::uint8_t*
 
 // Unpacks the section in text[0, textLength) into out, which receives exactly declaredSize
 // bytes on success (bytes the text does not fill are zero). With a null out only the expanded
-// length is checked. Failures are logged and give false; the checksum is verified before any
-// byte is written, so a damaged text never writes one.
+// length is checked. Failures give false; the checksum is verified before any byte is written,
+// so a damaged text never writes one. What the decoder has to say is logged, or with a failure
+// text given, kept there instead (a caller trying many sections logs once for all of them).
 bool decodeBinaryText(std::uint8_t* out, const char* text, std::size_t textLength,
-                      std::size_t declaredSize);
+                      std::size_t declaredSize, std::string* failure = nullptr);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace AM_Platform {
 
@@ -42,12 +44,34 @@ StdErrDebugOutput& stdErrOutput() {
   static auto* output = new StdErrDebugOutput;
   return *output;
 }
+SilentDebugOutput& silentOutput() {
+  static auto* output = new SilentDebugOutput;
+  return *output;
+}
 std::atomic<DebugOutput*> gOutput{nullptr};
+std::atomic<int> gStandardErrorForced{-1};  // -1: the environment decides
 }  // namespace
 
+bool logOnStandardError() {
+  const int forced = gStandardErrorForced.load(std::memory_order_acquire);
+  if (forced >= 0) return forced != 0;
+  static const bool wanted = [] {
+    const char* value = std::getenv(kLogVariable);
+    return value && std::strcmp(value, kLogToStandardError) == 0;
+  }();
+  return wanted;
+}
+
+void setLogOnStandardErrorForTesting(std::optional<bool> on) {
+  gStandardErrorForced.store(on ? (*on ? 1 : 0) : -1, std::memory_order_release);
+}
+
+DebugOutput& standardErrorOutput() { return stdErrOutput(); }
+
 DebugOutput& debugOutput() {
-  DebugOutput* out = gOutput.load(std::memory_order_acquire);
-  return out ? *out : stdErrOutput();
+  if (DebugOutput* out = gOutput.load(std::memory_order_acquire)) return *out;
+  if (logOnStandardError()) return stdErrOutput();
+  return silentOutput();
 }
 
 void installDebugOutput(DebugOutput* output) { gOutput.store(output, std::memory_order_release); }

@@ -1,7 +1,11 @@
 #pragma once
 // Where log lines go when no log file is open: the stand-in for the debugger output of the
-// system. The Linux implementation writes to standard error; tests install a capturing fake.
+// system, which no one sees without a debugger. A plug-in is a guest in its host's process, so
+// by default the lines go nowhere; a user who wants them on standard error sets the environment
+// variable TROMMELUX_LOG to "stderr" (or prepares the Desktop log file, AM_DebugLog.h). Tools
+// and tests install an output of their own.
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +39,28 @@ class CapturingDebugOutput final : public DebugOutput {
   std::vector<std::string> mPieces;
 };
 
-// [any] The output in use.
+// Writes nothing.
+class SilentDebugOutput final : public DebugOutput {
+ public:
+  void write(std::string_view) override {}
+};
+
+// The environment variable that sends the lines to standard error, and its value.
+inline constexpr const char* kLogVariable = "TROMMELUX_LOG";
+inline constexpr const char* kLogToStandardError = "stderr";
+
+// [any] Whether the user asked for the log on standard error: TROMMELUX_LOG is "stderr" (read at
+// the first call of the process: the environment may be changed by other threads later).
+bool logOnStandardError();
+// Tests: answers `on` from now on; with nothing, the environment's answer again.
+void setLogOnStandardErrorForTesting(std::optional<bool> on);
+// [any] Standard error's output (it writes whether or not the user asked).
+DebugOutput& standardErrorOutput();
+
+// [any] The output in use: the installed one; without one, standard error when the user asked
+// for it (logOnStandardError), else the silent output.
 DebugOutput& debugOutput();
-// [any] Installs an output (not owned; it must outlive its use); null restores standard error.
+// [any] Installs an output (not owned; it must outlive its use); null restores the default.
 void installDebugOutput(DebugOutput* output);
 
 }  // namespace AM_Platform

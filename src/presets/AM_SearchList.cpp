@@ -130,7 +130,7 @@ void SearchList::remove(std::int64_t ID) {
     AM_Sqlite::exec(connection(), sql.c_str());
     mItems.erase(found);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error:%s\n", e.what());
+    AM_STD::debugPrintf("error:%s", e.what());
   }
 }
 
@@ -151,7 +151,7 @@ void SearchList::rename(EditorServices& editor, SearchItem* item, const std::str
       sort();
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error:%s\n", e.what());
+    AM_STD::debugPrintf("error:%s", e.what());
   }
 }
 
@@ -183,8 +183,8 @@ void SearchList::load(bool notify) {
         item->query.allInGroup = parseIDs(statement.getString(7));
       } catch (const std::invalid_argument& e) {
         // One bad row (written by hand, or by a damaged program) costs that search only.
-        std::fprintf(stderr, "search %lld of %s left out: %s\n", static_cast<long long>(item->ID),
-                     tableName(), e.what());
+        AM_STD::debugPrintf("search %lld of %s left out: %s", static_cast<long long>(item->ID),
+                            tableName(), e.what());
         continue;
       }
       item->userInput = statement.getString(8);
@@ -194,7 +194,7 @@ void SearchList::load(bool notify) {
     if (newest && removeDuplicatesOf(newest->ID)) return;
     if (notify) mLibrary->impl().notifySearchesChanged();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "sqlite error:%s\n", e.what());
+    AM_STD::debugPrintf("sqlite error:%s", e.what());
   }
 }
 
@@ -206,7 +206,7 @@ void SearchList::createTable() {
                             "TEXT,tagsExcluded TEXT,allInGroup TEXT,userInput TEXT);";
     AM_Sqlite::exec(connection(), sql.c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "sqlite error:%s\n", e.what());
+    AM_STD::debugPrintf("sqlite error:%s", e.what());
   }
 }
 
@@ -221,7 +221,7 @@ std::int64_t SearchList::nextFreeID() const {
     AM_Sqlite::Statement rows(connection(), sql.c_str());
     while (rows.next()) used.push_back(rows.getInt64(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    std::fprintf(stderr, "sqlite error:%s\n", e.what());
+    AM_STD::debugPrintf("sqlite error:%s", e.what());
   }
   std::sort(used.begin(), used.end());
   std::int64_t next = 0;

@@ -171,7 +171,7 @@ void createTagDatabase(const AM_Sqlite::Database& connection, std::string_view t
     const int result = insert.step();
     if (result != SQLITE_DONE) AM_Sqlite::throwError(result);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "sqlite error createing tag database:%s\n", e.what());
+    AM_STD::debugPrintf("sqlite error createing tag database:%s", e.what());
     throw;
   }
 }

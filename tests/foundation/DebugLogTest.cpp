@@ -3,12 +3,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AM_DebugLog.h"
+#include "AM_DebugOutput.h"
 #include "AM_EntryGuard.h"
 #include "LogCapture.h"
 #include "TempHome.h"
@@ -139,20 +141,31 @@ TEST_F(LogFileFixture, DesktopLogFileIsEmptiedAndWritten) {
   const fs::path desktop = mHome.root() / "Desktop";
   fs::create_directories(desktop);
   std::ofstream(desktop / "Trommelux.log") << "old content\n";
-  testing::internal::CaptureStderr();
-  AM_STD::debugPrintf("first %d", 1);
-  AM_STD::debugPrintf("second\n");
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("deskTopFile found at: "), std::string::npos);
-  EXPECT_EQ(readFile(desktop / "Trommelux.log"), "first 1\nsecond\n");
+  // The lines about the choice go to standard error only when the user asked for the log there.
+  for (const bool asked : {false, true}) {
+    AM_STD::resetLogForTesting();
+    AM_Platform::setLogOnStandardErrorForTesting(asked);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    AM_STD::debugPrintf("first %d", 1);
+    AM_STD::debugPrintf("second\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    AM_Platform::setLogOnStandardErrorForTesting(std::nullopt);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.find("deskTopFile found at: ") != std::string::npos, asked) << err;
+    EXPECT_EQ(readFile(desktop / "Trommelux.log"), "first 1\nsecond\n");
+  }
 }
 
 TEST_F(LogFileFixture, QorvLogFolderGetsTheFile) {
   const fs::path folder = mHome.root() / "Desktop" / "Qorv-log";
   fs::create_directories(folder);
+  AM_Platform::setLogOnStandardErrorForTesting(true);
   testing::internal::CaptureStderr();
   AM_STD::debugPrintf("inside");
   const std::string err = testing::internal::GetCapturedStderr();
+  AM_Platform::setLogOnStandardErrorForTesting(std::nullopt);
   EXPECT_NE(err.find("no deskTopFile found"), std::string::npos);
   EXPECT_EQ(readFile(folder / "Trommelux.log"), "inside\n");
 }
@@ -161,9 +174,7 @@ TEST_F(LogFileFixture, WithoutDesktopFileLinesGoToTheDebuggerOutput) {
   fs::create_directories(mHome.root() / "Desktop");
   AM_Platform::CapturingDebugOutput out;
   AM_Platform::installDebugOutput(&out);
-  testing::internal::CaptureStderr();
   AM_STD::debugPrintf("hello\n");
-  testing::internal::GetCapturedStderr();
   // The message's own line feed closes a line, then the log ends the message with another.
   EXPECT_EQ(out.pieces(), (std::vector<std::string>{"hello\n", "\n"}));
   EXPECT_FALSE(fs::exists(mHome.root() / "Desktop" / "Trommelux.log"));

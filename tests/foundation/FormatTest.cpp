@@ -79,9 +79,9 @@ TEST(Formatter, TextsNotesAndPercent) {
 }
 
 TEST(Formatter, InvalidDecimalFormWritesTheFollowingText) {
-  testing::internal::CaptureStdout();
+  trx_test::LogCapture log;
   EXPECT_EQ(format("%.3d"), "d");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "format mismatch error\n");
+  EXPECT_EQ(log.text(), "format mismatch error\n");
 }
 
 TEST(Formatter, BoundedTargetIsCutAndTerminated) {

@@ -109,16 +109,14 @@ TEST_F(ObjectModelTest, TableGrowsOneStepWhenOneShortOfFull) {
     std::deque<AM_Object> objects(static_cast<std::size_t>(c.capacity));
     for (std::size_t i = 0; i < objects.size(); ++i) objects[i].setMessageMask(std::uint32_t(i));
 
-    testing::internal::CaptureStdout();
     for (std::int32_t i = 0; i < c.capacity - 1; ++i) objects[i].setHost(&host);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(mLog.text(), "");
     EXPECT_EQ(host.capacity(), c.capacity);
 
-    testing::internal::CaptureStdout();
     objects.back().setHost(&host);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Number of Objects exceeded " + std::to_string(c.capacity) +
-                  ". Please increase initial size in AM_Host!\n");
+    EXPECT_EQ(mLog.text(), "Number of Objects exceeded " + std::to_string(c.capacity) +
+                               ". Please increase initial size in AM_Host!\n");
+    mLog.clear();
     EXPECT_EQ(host.capacity(), c.grown);
     ASSERT_EQ(host.count(), c.capacity);
     // The entries moved to the new table in order, with their masks.
@@ -137,30 +135,27 @@ TEST_F(ObjectModelTest, TableAtItsLimitRefusesInsteadOfOverrunning) {
   for (int i = 0; i <= AM_ObjectHost::kMaxCapacity; ++i)
     objects.emplace_back("obj" + std::to_string(i), 1, nullptr);
 
-  testing::internal::CaptureStdout();
   for (int i = 0; i < AM_ObjectHost::kMaxCapacity; ++i) objects[i].setHost(&host);
   // Grown once to the limit, then the last slot is used without growing.
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(mLog.text(),
             "Number of Objects exceeded 90000. Please increase initial size in AM_Host!\n"
             "Number of Objects exceeded 100000. Please increase initial size in AM_Host!\n");
   EXPECT_EQ(host.capacity(), AM_ObjectHost::kMaxCapacity);
   EXPECT_EQ(host.count(), AM_ObjectHost::kMaxCapacity);
 
-  testing::internal::CaptureStdout();
+  mLog.clear();
   Recorder& refused = objects.back();
   refused.setHost(&host);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Number of Objects exceeded 100000. Please increase initial size in AM_Host!\n");
   EXPECT_EQ(host.count(), AM_ObjectHost::kMaxCapacity);
   EXPECT_EQ(host.capacity(), AM_ObjectHost::kMaxCapacity);
   EXPECT_EQ(refused.host(), nullptr);
-  EXPECT_EQ(mLog.text(), "ObjectHost is full with 100000 objects: obj100000 was not registered\n");
+  EXPECT_EQ(mLog.text(),
+            "Number of Objects exceeded 100000. Please increase initial size in AM_Host!\n"
+            "ObjectHost is full with 100000 objects: obj100000 was not registered\n");
 
   // Once there is room again, the object joins normally.
   objects.front().setHost(nullptr);
-  testing::internal::CaptureStdout();
   refused.setHost(&host);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(refused.host(), &host);
   EXPECT_EQ(host.entry(host.count() - 1).object, &refused);
   // Taking the first entry each time keeps the clean-up linear.

@@ -44,18 +44,30 @@ TEST(CodePage, WideConversionsReplaceWhatThePageCannotShow) {
   EXPECT_EQ(codePageToWide("\x80\x81"), std::u16string(u"\u20ac\u0081"));
 }
 
-TEST(DebugOutput, StandardErrorGetsEachPieceAsItIs) {
-  // Nothing installed: the log's lines go to standard error, byte for byte.
+TEST(DebugOutput, StandardErrorGetsEachPieceAsItIsAndTheDefaultIsSilent) {
+  // The output a user asks for with TROMMELUX_LOG=stderr writes each piece byte for byte.
+  StdErrDebugOutput standardError;
+  testing::internal::CaptureStderr();
+  standardError.write("one");
+  standardError.write("two\n");
+  standardError.write(std::string_view("nul\0inside", 10));
+  standardError.write(std::string(100000, 'x'));
+  std::string got = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(got, std::string("onetwo\nnul\0inside", 17) + std::string(100000, 'x'));
+
+  // Nothing installed: a guest in a host's process writes nothing unless the user asked.
   DebugOutput* before = &debugOutput();
   installDebugOutput(nullptr);
-  testing::internal::CaptureStderr();
-  debugOutput().write("one");
-  debugOutput().write("two\n");
-  debugOutput().write(std::string_view("nul\0inside", 10));
-  debugOutput().write(std::string(100000, 'x'));
-  const std::string got = testing::internal::GetCapturedStderr();
+  for (const bool asked : {false, true}) {
+    setLogOnStandardErrorForTesting(asked);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    debugOutput().write("for the host's output?\n");
+    got = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(got, asked ? "for the host's output?\n" : "") << asked;
+  }
+  setLogOnStandardErrorForTesting(std::nullopt);
   installDebugOutput(before);
-  EXPECT_EQ(got, std::string("onetwo\nnul\0inside", 17) + std::string(100000, 'x'));
 }
 
 TEST(KnownFolders, XdgFoldersFollowHomeAndUserDirs) {

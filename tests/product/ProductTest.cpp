@@ -5,14 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "AM_AudioObject.h"
+#include "AM_DebugLog.h"
+#include "AM_FolderService.h"
+#include "AM_ModMapper.h"
 #include "AM_PluginDefinition.h"
 #include "DefaultStateMaker.h"
 #include "DefaultStateText.h"
+#include "LockWatch.h"
 #include "LogCapture.h"
 #include "ProductFixture.h"
 
@@ -250,6 +255,44 @@ TEST(ProductEngine, UnknownPluginIdGivesAnEmptyGraphAndSilence) {
   f.render(8192);
   EXPECT_EQ(peak(f.left), 0.f);
   EXPECT_EQ(peak(f.right), 0.f);
+}
+
+TEST(ProductEngine, MidiProgramChangesOnTheAudioThreadNeverWaitForALock) {
+  if (!trx_test::LockWatch::available()) GTEST_SKIP() << "the thread sanitizer owns the lock calls";
+  ProductFixture f;
+  // Two programs of the instrument's own state with other values; the mapper's steps differ
+  // between them (every program load sets them).
+  std::vector<std::string> presets;
+  {
+    Trommelux_AudioMan& writer = f.start();
+    for (const float sustain : {20.f, 80.f}) {
+      writer.setParameterValue(writer.getParameterID("ENV2", "Sus"), sustain, false);
+      writer.findModule("MMap1")->runCommand(AM_ModMapper::kCommandRandomize);
+      std::int32_t length = 0;
+      const AM_StateText state = writer.getStateInfo(length, 0, nullptr);
+      presets.emplace_back(state->data(), ::strnlen(state->data(), std::size_t(length)));
+    }
+    f.engine.reset();
+  }
+  const auto folder = SFindDirectory(AM_STD::kFolderMidiPrograms, 0, "Qorv", "Trommelux", "",
+                                     AM_STD::kCreateMissing);
+  ASSERT_TRUE(folder);
+  for (std::size_t k = 0; k < presets.size(); ++k)
+    std::ofstream(*folder / ("P" + std::to_string(k) + ".qvp"), std::ios::binary) << presets[k];
+  Trommelux_AudioMan& engine = f.start();  // builds the programs
+  f.render(512);
+
+  trx_test::LockWatch::reset();
+  for (int k = 0; k < 10; ++k) {
+    trx_test::LockWatch::Armed audioThread;
+    // The thread marked as the wrappers mark their audio entries (MIDI before the render too).
+    AM_STD::RealtimeThreadScope realtime;
+    f.note(0xC0, k % 2, 0);
+    f.render(256);
+  }
+  EXPECT_EQ(trx_test::LockWatch::count(), 0) << "waiting lock calls in 10 program changes";
+  EXPECT_FLOAT_EQ(engine.getParameterValue(engine.getParameterID("ENV2", "Sus"), false), 80.f)
+      << "the last program is loaded";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // plug-in wrapper does, and looks into the engine (module tree, parameters, states, presets).
 // Run it with --help for the options.
 #include <getopt.h>
+#include <stdlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -55,16 +56,19 @@ const char kUsage[] =
     "      --tree               print the module tree\n"
     "      --params             print the parameter table\n"
     "      --log=FILE           write the engine's log to FILE\n"
-    "  -v, --verbose            show the engine's whole log on standard error\n"
+    "  -v, --verbose            show the engine's whole log on standard error (with --plugin,\n"
+    "                           the plug-in's: it writes its log there with TROMMELUX_LOG=stderr)\n"
     "  -q, --quiet              no progress and level lines\n"
-    "      --plugin=PATH        render through a VST 3 bundle (a \".vst3\" folder or its .so) or a\n"
+    "      --plugin=PATH        render through a VST 3 bundle (a \".vst3\" folder or its .so) or "
+    "a\n"
     "                           VST2 plug-in (a .so with VSTPluginMain) as a\n"
     "                           host drives it, instead of the engine itself; with --state and\n"
     "                           --save-state (its state chunk's text), not with the options that\n"
     "                           look into the engine\n"
     "  -h, --help               show this help and exit\n"
     "\n"
-    "Without --midi, --notes or --notes-file nothing is rendered. Exit status: 0 success, 1 an error,\n"
+    "Without --midi, --notes or --notes-file nothing is rendered. Exit status: 0 success, 1 an "
+    "error,\n"
     "2 a usage error.\n";
 
 // The engine's log: alerts and errors on standard error unless --verbose shows everything;
@@ -299,6 +303,9 @@ int main(int argc, char** argv) {
   log.mVerbose = o.verbose;
   if (!o.log.empty() && !log.open(o.log)) return failure("cannot write the log " + o.log);
   AM_Platform::installDebugOutput(&log);
+  // A plug-in keeps its own log, silent unless the environment asks for it before it loads.
+  if (o.verbose && !o.plugin.empty())
+    ::setenv(AM_Platform::kLogVariable, AM_Platform::kLogToStandardError, 1);
 
   std::string error;
   HostEvents events;

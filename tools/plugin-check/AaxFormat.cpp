@@ -17,6 +17,7 @@
 #include "AAX_Midi.h"
 #include "AllocationDetector.h"
 #include "FpuProbe.h"
+#include "GuardedBuffer.h"
 #include "HostCalls.h"
 #include "PluginHost.h"
 
@@ -317,12 +318,19 @@ class AaxInstance : public Instance {
     // The record the host holds, aligned as an allocation is.
     std::vector<std::uint64_t> aligned((blob.size() + 7) / 8 + 1, 0);
     std::memcpy(aligned.data(), blob.data(), blob.size());
-    WatchedCall watch;
-    return mEffect->SetChunk(kChunkId, reinterpret_cast<const AAX_ChunkRecord*>(aligned.data()),
-                             std::uint32_t(blob.size())) == AAX_SUCCESS;
+    return loadRecord(aligned.data(), blob.size());
+  }
+  std::optional<bool> loadStateGuarded(const std::string& blob) override {
+    GuardedBuffer guarded(blob, alignof(std::uint64_t));
+    return guarded.data() && loadRecord(guarded.data(), blob.size());
   }
 
  private:
+  bool loadRecord(const void* record, std::size_t size) {
+    WatchedCall watch;
+    return mEffect->SetChunk(kChunkId, static_cast<const AAX_ChunkRecord*>(record),
+                             std::uint32_t(size)) == AAX_SUCCESS;
+  }
   struct Bus {
     const char* name;
     AAX_CFieldIndex field;
@@ -371,6 +379,8 @@ class AaxFormat : public Format {
     }
   }
   const char* name() const override { return "aax"; }
+  // The AAX library is loaded through the product's own description calls: it is Trommelux's.
+  bool isProduct() const override { return true; }
   std::string library() const override { return mPath; }
   std::vector<std::string> entryPoints() const override {
     return {"ACFStartup", "ACFShutdown", "ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",

@@ -11,6 +11,11 @@ extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
                                               void (*)(const volatile void*)) __attribute__((weak));
 void __sanitizer_print_stack_trace() __attribute__((weak));
+
+// Called by the address sanitizer when it starts an error report (a memory error, or a signal it
+// handles), and by the undefined-behaviour sanitizer for each report.
+void __asan_on_error() { trx_check::AllocationDetector::stopForGood(); }
+void __ubsan_on_report() { trx_check::AllocationDetector::stopForGood(); }
 }
 
 namespace trx_check {
@@ -19,6 +24,7 @@ namespace {
 
 thread_local bool tArmed = false;
 thread_local bool tInHook = false;
+std::atomic<bool> gStopped{false};
 constexpr std::size_t kKinds = std::size_t(AllocationDetector::Kind::Count);
 std::atomic<std::int64_t> gViolations[kKinds];
 std::atomic<std::int64_t> gPrinted{0};
@@ -36,22 +42,28 @@ void printBacktrace() {
 thread_local bool tWatching = false;
 std::atomic<std::size_t> gLargest{0};
 
-void onMalloc(const volatile void*, std::size_t size) {
+void onMalloc(const volatile void*, std::size_t size) { AllocationDetector::heapAllocation(size); }
+void onFree(const volatile void* p) {
+  if (p) AllocationDetector::heapRelease();
+}
+
+}  // namespace
+
+void AllocationDetector::heapAllocation(std::size_t size) {
   if (tWatching) {
     std::size_t seen = gLargest.load(std::memory_order_relaxed);
     while (size > seen && !gLargest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
     }
   }
-  AllocationDetector::violation(AllocationDetector::Kind::Heap, "allocation");
-}
-void onFree(const volatile void* p) {
-  if (p) AllocationDetector::violation(AllocationDetector::Kind::Heap, "release");
+  violation(Kind::Heap, "allocation");
 }
 
-}  // namespace
+void AllocationDetector::heapRelease() { violation(Kind::Heap, "release"); }
+
+void AllocationDetector::stopForGood() { gStopped.store(true); }
 
 void AllocationDetector::violation(Kind kind, const char* what) {
-  if (!tArmed || tInHook) return;
+  if (!tArmed || tInHook || gStopped.load(std::memory_order_relaxed)) return;
   tInHook = true;  // what the report itself calls is not the plug-in's
   gViolations[std::size_t(kind)].fetch_add(1);
   const std::int64_t n = gPrinted.fetch_add(1) + 1;
@@ -63,8 +75,15 @@ void AllocationDetector::violation(Kind kind, const char* what) {
   tInHook = false;
 }
 
-bool AllocationDetector::available() {
-  return __sanitizer_install_malloc_and_free_hooks != nullptr;
+bool AllocationDetector::available() { return heapWatch() != nullptr; }
+
+const char* AllocationDetector::heapWatch() {
+  if (__sanitizer_install_malloc_and_free_hooks) return "the address sanitizer's allocator hooks";
+#if TRX_CHECK_HEAP_INTERPOSE
+  return "the checker's own heap calls";
+#else
+  return nullptr;
+#endif
 }
 
 bool AllocationDetector::blockingWatched() {
@@ -76,8 +95,13 @@ bool AllocationDetector::blockingWatched() {
 }
 
 void AllocationDetector::install() {
-  static const bool installed =
-      available() && __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
+  static const bool installed = [] {
+    // The unwinder loads its library on the first backtrace: not inside a report.
+    void* frames[4];
+    ::backtrace(frames, 4);
+    return __sanitizer_install_malloc_and_free_hooks &&
+           __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
+  }();
   (void)installed;
 }
 

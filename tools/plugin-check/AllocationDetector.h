@@ -2,10 +2,13 @@
 // The allocation and blocking-call detector: while a thread is inside the plug-in's audio call
 // (armed by AudioCall), every heap allocation or release, mutex lock or condition wait, file or
 // socket call and sleep it makes is a violation, counted by kind and, for the first few, printed
-// with its backtrace. The heap is watched through the address sanitizer's allocator hooks (the
-// sanitizer build, the one the tests run); the other calls by functions of the same name defined
-// in the checker, which the dynamic linker prefers for the loaded plug-in, and which forward to
-// the next definition. A WatchedCall also records the largest allocation of a call.
+// with its backtrace. In the address sanitizer build the heap is watched through its allocator
+// hooks; in a build without sanitizers by the heap calls defined in the checker (HeapCalls.cpp).
+// The other calls are watched by functions of the same name defined in the checker, which the
+// dynamic linker prefers for the loaded plug-in, and which forward to the next definition. A
+// WatchedCall also records the largest allocation of a call. Once a sanitizer reports an error or
+// the checker's crash handler runs, nothing is reported any more: what they call (the symbolizer
+// opens files) is not the plug-in's, and reporting from inside their report would deadlock.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,8 +17,10 @@ namespace trx_check {
 class AllocationDetector {
  public:
   enum class Kind { Heap, Lock, File, Sleep, Count };
-  // Whether the heap is watched (the blocking calls always are, outside the thread sanitizer build).
+  // Whether the heap is watched (not in the thread sanitizer build), and how.
   static bool available();
+  static const char* heapWatch();
+  // Whether the blocking calls are (the thread sanitizer build's own interceptors see them there).
   static bool blockingWatched();
   // Installs the hooks once; later calls do nothing.
   static void install();
@@ -26,6 +31,10 @@ class AllocationDetector {
   static void setArmed(bool on);
   // Called by the interposed functions.
   static void violation(Kind kind, const char* what);
+  static void heapAllocation(std::size_t size);
+  static void heapRelease();
+  // A sanitizer's report or a crash handler runs: the detector stops for the rest of the process.
+  static void stopForGood();
   // The largest single allocation made by a thread inside a WatchedCall since resetLargest:
   // what a plug-in takes for an input it is handed.
   static std::size_t largestWatched();

@@ -13,7 +13,9 @@
 namespace trx_check {
 
 struct CheckResult {
-  enum class Status { Pass, Fail, Pending };
+  // NotApplicable: a check of this product's own promises (golden files, its parameter names, its
+  // state text) run against another plug-in.
+  enum class Status { Pass, Fail, Pending, NotApplicable };
   Status status = Status::Pass;
   std::string figure;  // what was measured, for the report line
   std::string detail;  // why it failed
@@ -22,6 +24,9 @@ struct CheckResult {
     return {Status::Fail, std::move(figure), std::move(why)};
   }
   static CheckResult pass(std::string figure = {}) { return {Status::Pass, std::move(figure), {}}; }
+  static CheckResult notApplicable(std::string why) {
+    return {Status::NotApplicable, std::move(why), {}};
+  }
 };
 
 struct CheckContext {
@@ -35,6 +40,8 @@ struct CheckContext {
 
   // A fresh instance; null when the format refused one.
   std::unique_ptr<Instance> create() { return format.create(oracle); }
+  // Whether the plug-in is Trommelux: the checks of its own promises apply.
+  bool product() const { return format.isProduct(); }
 };
 
 struct CheckDef {
@@ -82,12 +89,17 @@ CheckResult checkNoteEvents(CheckContext&);
 CheckResult checkTransport(CheckContext&);
 CheckResult checkModuleLoad(CheckContext&);
 CheckResult checkProcessGlobals(CheckContext&);
+// What I39 compares with: the process's locale, floating-point modes, signal handlers and
+// environment before any plug-in file was loaded (the first call records them).
+void recordProcessStateAtStart();
 CheckResult checkParameterThreads(CheckContext&);
 CheckResult checkStateThreads(CheckContext&);
 CheckResult checkProcessThreads(CheckContext&);
 CheckResult checkHostCallbackThreads(CheckContext&);
-// The child process of J40: makes instances and calls exit(0) with them alive.
+// The child processes of J40: one makes instances and calls exit(0) with them alive; one loads and
+// unloads the plug-in (without the format's own load) and prints how much the heap grew.
 int exitWithInstancesChild(Format& format);
+int loadCyclesChild(Format& format);
 CheckResult checkRateChange(CheckContext&);
 CheckResult checkStateInEveryState(CheckContext&);
 CheckResult checkCorners(CheckContext&);

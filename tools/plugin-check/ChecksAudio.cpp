@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 #include "AllocationDetector.h"
 #include "Checks.h"
@@ -280,8 +281,10 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   // good after a block that is not a multiple of 16, so only splits on its 64-frame grid can
   // give the same samples; other splits must give the same music (the same levels where the
   // notes are, window by window).
+  // Another plug-in may work out its control values once per block of whatever length (its
+  // modulation then moves a little with the split): its levels are held to 1 dB.
   constexpr std::int32_t kGrid = 64;
-  constexpr double kLevelTolerance = 0.5;  // dB
+  const double levelTolerance = ctx.product() ? 0.5 : 1.0;  // dB
   const std::int32_t total = 8192;
   const std::vector<std::pair<std::int32_t, NoteEvent>> events = {
       {0, {0, 0x90, 57, 100}}, {1500, {0, 0x90, 64, 90}}, {5000, {0, 0x80, 57, 0}}};
@@ -337,9 +340,12 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   // Two renders of one kind tell whether instances sound alike at all (a source of randomness
   // shared by the whole process makes every instance a little different).
   const double floor = maxDifference(reference, render(std::vector<std::int32_t>(total / 1024, 1024)));
-  const bool repeatable = floor <= 1e-6;
+  // The grid is this product's engine's: another plug-in's splits are judged by their levels.
+  const bool repeatable = floor <= 1e-6 && ctx.product();
 
-  std::string figure = repeatable ? "grid splits:" : "instances differ by " + fixed(floor, 4) + ";";
+  std::string figure = !ctx.product() ? std::string("the 64-frame grid is Trommelux's;")
+                       : repeatable   ? "grid splits:"
+                                      : "instances differ by " + fixed(floor, 4) + ";";
   double worstGrid = 0.0, worstLevel = 0.0;
   for (auto& [name, sizes] : std::vector<std::pair<const char*, std::vector<std::int32_t>>>{
            {"random multiples of 64", randomSizes(kGrid)},
@@ -352,11 +358,18 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
     worstGrid = std::max(worstGrid, d);
     figure += std::string(" ") + name + " " + fixed(d, 7) + ";";
   }
-  for (auto& sizes : {randomSizes(1), std::vector<std::int32_t>(total / 32, 32), cutAt(eventFrames)})
-    worstLevel = std::max(worstLevel, windowLevelDifference(reference, render(sizes)));
-  figure += " other splits: level within " + fixed(worstLevel, 2) + " dB";
+  const char* worstSplit = "none";
+  for (auto& [name, sizes] : std::vector<std::pair<const char*, std::vector<std::int32_t>>>{
+           {"random sizes", randomSizes(1)},
+           {"32-frame blocks", std::vector<std::int32_t>(total / 32, 32)},
+           {"splits at events", cutAt(eventFrames)}}) {
+    const double level = windowLevelDifference(reference, render(sizes));
+    if (level > worstLevel) worstLevel = level, worstSplit = name;
+  }
+  figure +=
+      " other splits: level within " + fixed(worstLevel, 2) + " dB (worst: " + worstSplit + ")";
   if (!(worstGrid <= 1e-6)) return CheckResult::fail("splits on the engine's grid change the audio", figure);
-  if (!(worstLevel <= kLevelTolerance))
+  if (!(worstLevel <= levelTolerance))
     return CheckResult::fail("splits change the level of the notes", figure);
   return CheckResult::pass(figure);
 }
@@ -625,7 +638,8 @@ CheckResult checkTransport(CheckContext& ctx) {
 
 CheckResult checkAllocations(CheckContext& ctx) {
   if (!AllocationDetector::available())
-    return CheckResult::fail("the detector needs the sanitizer build (its allocator hooks)");
+    return CheckResult::fail(
+        "the heap is not watched in this build (the thread sanitizer owns it)");
   AllocationDetector::install();
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");
@@ -637,8 +651,8 @@ CheckResult checkAllocations(CheckContext& ctx) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Transport t;
   // The host's buffers exist before the first call, as a host's would.
-  instance->left.reserve(256 * 400);
-  instance->right.reserve(256 * 400);
+  instance->left.reserve(256 * 403);
+  instance->right.reserve(256 * 403);
   AllocationDetector::reset();
   std::int64_t firstBlock = 0;
   for (int b = 0; b < 400; ++b) {
@@ -654,14 +668,33 @@ CheckResult checkAllocations(CheckContext& ctx) {
     t.samplePos += 256;
     if (b == 0) firstBlock = AllocationDetector::violations();
   }
+  const std::int64_t beforeNewThread = AllocationDetector::violations();
+  // Hosts hand rendering to another thread at any time (a new worker of a pool): the first calls
+  // on a thread the plug-in has never seen are judged too (per-thread storage of a library loaded
+  // with dlopen is allocated on a thread's first use).
+  std::thread([&] {
+    for (int b = 0; b < 3; ++b) {
+      Block block;
+      block.frames = 256;
+      block.transport = &t;
+      if (b == 0) block.notes = {{0, 0x90, 60, 100}};
+      instance->process(block);
+      t.ppq += 256.0 / 24000.0;
+      t.samplePos += 256;
+    }
+  }).join();
   const std::int64_t all = AllocationDetector::violations();
+  const std::int64_t newThread = all - beforeNewThread;
   using Kind = AllocationDetector::Kind;
-  std::string figure = std::to_string(firstBlock) + " in block 1, " + std::to_string(all - firstBlock) +
-                       " in blocks 2-400 (heap " + std::to_string(AllocationDetector::violations(Kind::Heap)) +
-                       ", locks " + std::to_string(AllocationDetector::violations(Kind::Lock)) + ", files " +
-                       std::to_string(AllocationDetector::violations(Kind::File)) + ", sleeps " +
-                       std::to_string(AllocationDetector::violations(Kind::Sleep)) + "); relaxed (from block 2) " +
-                       (all - firstBlock > 0 ? "fails" : "passes");
+  std::string figure =
+      std::to_string(firstBlock) + " in block 1, " + std::to_string(beforeNewThread - firstBlock) +
+      " in blocks 2-400, " + std::to_string(newThread) + " in 3 blocks on a new thread (heap " +
+      std::to_string(AllocationDetector::violations(Kind::Heap)) + ", locks " +
+      std::to_string(AllocationDetector::violations(Kind::Lock)) + ", files " +
+      std::to_string(AllocationDetector::violations(Kind::File)) + ", sleeps " +
+      std::to_string(AllocationDetector::violations(Kind::Sleep)) + "); relaxed (from block 2) " +
+      (beforeNewThread - firstBlock > 0 ? "fails" : "passes");
+  figure += std::string("; the heap watched through ") + AllocationDetector::heapWatch();
   if (!AllocationDetector::blockingWatched()) figure += "; blocking calls not watched in this build";
   if (all > 0)
     return CheckResult::fail("the audio call allocated, locked, did I/O or slept (backtraces on stderr)", figure);

@@ -130,7 +130,10 @@ CheckResult checkBuses(CheckContext& ctx) {
 
   // Back to the defaults: accepted, reported, and a note sounds.
   instance->stop();
-  if (!instance->setLayout(defaults)) return CheckResult::fail("the default layout " + describe(defaults) + " was refused");
+  // A refusal is only wrong where the plug-in is not at the defaults already (a VST2 plug-in
+  // without arrangement calls always is).
+  if (!instance->setLayout(defaults) && !(instance->layout() == defaults))
+    return CheckResult::fail("the default layout " + describe(defaults) + " was refused");
   if (!(instance->layout() == defaults))
     return CheckResult::fail("restored " + describe(defaults) + " but reports " + describe(instance->layout()));
   for (std::int32_t bus = 0; bus < n; ++bus) instance->activateBus(bus, true);

@@ -3,6 +3,7 @@
 // the process-wide settings a plug-in must leave as it found them.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,9 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -22,10 +26,15 @@
 #include "ElfExports.h"
 
 extern char** environ;
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace trx_check {
 
 namespace {
+
+// Loads and unloads in the child of J40, and the heap growth they may leave over all of them.
+constexpr int kLoadCycles = 100;
+constexpr long long kLoadCyclesGrowthLimit = 1 << 20;
 
 std::int32_t filesOpen() {
   std::int32_t n = 0;
@@ -60,31 +69,40 @@ double playNote(Instance& instance) {
   return peak(instance.left);
 }
 
-// The checker itself in a child process: it makes instances, plays them and calls exit(0) with
-// them alive. Its exit status, or -1 when it did not end within the time.
-int exitWithInstances(Format& format, std::string& detail) {
+// The checker itself in a child process in a role (--exit-with-instances: it makes instances,
+// plays them and calls exit(0) with them alive; --load-cycles: it loads and unloads the plug-in
+// and prints how much the heap grew). Its exit status, or -1 when it did not end within the time;
+// its standard output in output when asked for.
+int runChild(Format& format, const char* role, std::string& detail, std::string* output = nullptr) {
   const std::string self = "/proc/self/exe", option = "--" + std::string(format.name()),
                     path = format.library();
   std::string formatPath = path;
   if (std::string(format.name()) == "vst3") {  // the bundle, three folders up from its library
     formatPath = std::filesystem::path(path).parent_path().parent_path().parent_path().string();
   }
-  std::vector<std::string> args = {
-      "trommelux-check", "--exit-with-instances", "--format", format.name(), option, formatPath};
+  std::vector<std::string> args = {"trommelux-check", role,   "--format",
+                                   format.name(),     option, formatPath};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const char* home = std::getenv("HOME");
+  const std::string outputFile = (home ? std::string(home) : std::string("/tmp")) +
+                                 "/child-output-" + std::to_string(::getpid());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                   output ? outputFile.c_str() : "/dev/null",
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   // Its own temporary folders go inside this run's private home, which this process removes at its
   // end: the child's exit runs none of the destructors that would.
   // Instances alive at exit are the point, not leaks: the leak checker stays off in the child.
+  // Unloaded libraries leave what they allocated unreachable: the cycles' child measures that
+  // itself.
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
     if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
       env.emplace_back(*e);
-  if (const char* home = std::getenv("HOME")) env.push_back(std::string("TMPDIR=") + home);
+  if (home) env.push_back(std::string("TMPDIR=") + home);
   const char* asan = std::getenv("ASAN_OPTIONS");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
                 "detect_leaks=0");
@@ -110,11 +128,26 @@ int exitWithInstances(Format& format, std::string& detail) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (output) {
+    std::ifstream in(outputFile);
+    output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    std::filesystem::remove(outputFile, ec);
+  }
   if (WIFSIGNALED(status)) {
     detail = "the child died of signal " + std::to_string(WTERMSIG(status));
     return -1;
   }
   return WEXITSTATUS(status);
+}
+
+// The bytes the process's heap holds now: the sanitizer's count in its build, the C library's
+// otherwise.
+std::int64_t heapInUse() {
+  if (__sanitizer_get_current_allocated_bytes)
+    return std::int64_t(__sanitizer_get_current_allocated_bytes());
+  const struct mallinfo2 info = ::mallinfo2();
+  return std::int64_t(info.uordblks + info.hblkhd);
 }
 
 // What a plug-in may not change in its host's process.
@@ -162,7 +195,16 @@ struct ProcessState {
   }
 };
 
+std::optional<ProcessState>& stateAtStart() {
+  static std::optional<ProcessState> state;
+  return state;
+}
+
 }  // namespace
+
+void recordProcessStateAtStart() {
+  if (!stateAtStart()) stateAtStart() = ProcessState::now();
+}
 
 CheckResult checkModuleLoad(CheckContext& ctx) {
   std::vector<double> times;
@@ -208,18 +250,49 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
   }
   figure += ", 100 loads and unloads leave no thread or file";
 
+  // In a process that holds the plug-in nowhere else, so that each unload is one.
+  {
+    std::string detail, output;
+    const int code = runChild(ctx.format, "--load-cycles", detail, &output);
+    if (code != 0 || output.empty())
+      return CheckResult::fail(
+          detail.empty() ? "the load-cycles child ended with " + std::to_string(code) : detail,
+          figure);
+    // The child's last line (it prints its seed first).
+    output.erase(output.find_last_not_of('\n') + 1);
+    const long long growth = std::atoll(output.c_str() + (output.rfind('\n') + 1));
+    figure += ", heap " + std::string(growth >= 0 ? "+" : "") + std::to_string(growth / 1024) +
+              " KB over " + std::to_string(kLoadCycles) + " more";
+    if (growth >= kLoadCyclesGrowthLimit)
+      return CheckResult::fail("each load and unload leaves memory behind", figure);
+  }
+
   std::vector<std::string> names;
   std::string error;
   std::ifstream file(ctx.format.library(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (!elfExports(bytes, names, error)) return CheckResult::fail(error, figure);
   const std::vector<std::string> allowed = ctx.format.entryPoints();
-  for (const std::string& n : names)
-    if (std::find(allowed.begin(), allowed.end(), n) == allowed.end())
-      return CheckResult::fail("exports " + n + ", which is no entry point (" +
-                                   std::to_string(names.size()) + " names exported)",
-                               figure);
-  figure += ", " + std::to_string(names.size()) + " names exported";
+  // Instantiations of the C++ library's own templates (std::vector<int>'s members and the like) are
+  // exported by every C++ library built without hidden visibility and are the same code in all:
+  // they are counted, not judged.
+  auto standardTemplate = [](const std::string& n) {
+    return n.rfind("_ZNSt", 0) == 0 || n.rfind("_ZNKSt", 0) == 0 || n.rfind("_ZSt", 0) == 0;
+  };
+  std::int32_t standard = 0;
+  for (const std::string& n : names) {
+    if (std::find(allowed.begin(), allowed.end(), n) != allowed.end()) continue;
+    if (standardTemplate(n)) {
+      ++standard;
+      continue;
+    }
+    return CheckResult::fail("exports " + n + ", which is no entry point (" +
+                                 std::to_string(names.size()) + " names exported)",
+                             figure);
+  }
+  figure +=
+      ", " + std::to_string(names.size()) + " names exported" +
+      (standard ? " (" + std::to_string(standard) + " of them the C++ library's templates)" : "");
 
   // The other formats' files beside this one, each playing.
   {
@@ -245,7 +318,7 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
   }
 
   std::string detail;
-  const int code = exitWithInstances(ctx.format, detail);
+  const int code = runChild(ctx.format, "--exit-with-instances", detail);
   if (code != 0)
     return CheckResult::fail(
         detail.empty() ? "exit with instances alive ended with " + std::to_string(code) : detail,
@@ -270,8 +343,26 @@ int exitWithInstancesChild(Format& format) {
   std::exit(0);
 }
 
+int loadCyclesChild(Format& format) {
+  std::string error;
+  // The host's own first-use costs (the loader's tables, dlerror's buffer) come with the first
+  // loads.
+  for (int k = 0; k < 3; ++k)
+    if (!format.scan(error)) return 3;
+  const std::int64_t before = heapInUse();
+  for (int k = 0; k < kLoadCycles; ++k)
+    if (!format.scan(error)) return 3;
+  std::printf("%lld\n", static_cast<long long>(heapInUse() - before));
+  return 0;
+}
+
 CheckResult checkProcessGlobals(CheckContext& ctx) {
-  const ProcessState before = ProcessState::now();
+  // Taken before any plug-in file was loaded: what the load and the checks before this one did
+  // to the process counts too, in whatever order the checks ran.
+  recordProcessStateAtStart();
+  const ProcessState before = *stateAtStart();
+  if (const std::string change = ProcessState::now().differenceFrom(before); !change.empty())
+    return CheckResult::fail("since the plug-in was loaded: " + change);
   std::string error;
   {
     auto instance = ctx.create();

@@ -94,7 +94,61 @@ CheckResult checkRateChange(CheckContext& ctx) {
   return CheckResult::pass("worst pitch change " + fixed(worstCents, 2) + " cents, level " + fixed(worstDb, 2) + " dB");
 }
 
+namespace {
+
+// Another plug-in's state in every lifecycle state, judged by the values it reports afterwards
+// (which parameter sets its level is known for this product only).
+CheckResult stateReadBackInEveryState(CheckContext& ctx) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::string states[2];
+  std::vector<double> values[2];
+  {
+    auto source = ctx.create();
+    if (!source) return CheckResult::fail("create failed");
+    source->prepare(48000.0, 256);
+    for (int k = 0; k < 2; ++k) {
+      for (std::int32_t i = 0; i < source->paramCount(); ++i) {
+        const ParamInfo p = source->paramInfo(i);
+        if (p.automatable && !p.readOnly && !p.bypass) source->setParam(i, unit(ctx.rng));
+      }
+      Block b;
+      b.frames = 16;
+      source->process(b);
+      if (!source->saveState(states[k])) return CheckResult::fail("save refused");
+      for (std::int32_t i = 0; i < source->paramCount(); ++i) values[k].push_back(source->param(i));
+    }
+  }
+  auto instance = ctx.create();
+  if (!instance) return CheckResult::fail("create failed");
+  auto loadsIn = [&](int which, const char* when) -> std::string {
+    std::string blob;
+    if (!instance->saveState(blob) || !instance->loadState(states[which]))
+      return std::string("state refused ") + when;
+    for (std::int32_t i = 0; i < instance->paramCount(); ++i)
+      if (!(std::fabs(instance->param(i) - values[which][std::size_t(i)]) <= 0.005))
+        return std::string("a state loaded ") + when + " reports " + instance->paramInfo(i).name +
+               " as " + fixed(instance->param(i), 4) + ", saved " +
+               fixed(values[which][std::size_t(i)], 4);
+    return {};
+  };
+  std::string problem = loadsIn(0, "before prepare");
+  instance->prepare(48000.0, 256);
+  if (problem.empty()) problem = loadsIn(1, "when prepared");
+  if (problem.empty()) {
+    renderNote(*instance, 60, 0.2, 48000.0, 256);
+    problem = loadsIn(0, "while processing");
+  }
+  if (!problem.empty()) return CheckResult::fail(problem);
+  renderNote(*instance, 60, 0.2, 48000.0, 256);
+  return CheckResult::pass(
+      "states load before prepare, prepared and while processing; the audio part needs "
+      "Trommelux's Output");
+}
+
+}  // namespace
+
 CheckResult checkStateInEveryState(CheckContext& ctx) {
+  if (!ctx.product()) return stateReadBackInEveryState(ctx);
   // A state whose output level differs from the default's.
   std::string quietState, loudState;
   {
@@ -137,33 +191,60 @@ CheckResult checkStateInEveryState(CheckContext& ctx) {
 
 CheckResult checkCorners(CheckContext& ctx) {
   std::uniform_int_distribution<int> coin(0, 1);
+  // A random corner that renders silence is drawn again, a few times: it judges little.
+  constexpr int kDrawsPerCorner = 4;
   double loudest = 0.0;
+  std::int32_t audible = 0, draws = 0;
   for (int corner = 0; corner < 7; ++corner) {
-    auto instance = ctx.create();
-    if (!instance) return CheckResult::fail("create failed");
-    instance->prepare(48000.0, 512);
-    for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
-      if (instance->paramInfo(i).bypass) continue;
-      const double v = corner == 0 ? 0.0 : corner == 1 ? 1.0 : double(coin(ctx.rng));
-      instance->setParam(i, v);
+    for (int draw = 0; draw < (corner >= 2 ? kDrawsPerCorner : 1); ++draw) {
+      ++draws;
+      auto instance = ctx.create();
+      if (!instance) return CheckResult::fail("create failed");
+      instance->prepare(48000.0, 512);
+      // The sound's parameters: not the messages a format lists as parameters (VST3's proxies of
+      // MIDI controllers, among them all notes off, and its program switch), which a host never
+      // automates. A random corner moves about half of them to an end and keeps the others where
+      // the plug-in starts: with every one at an end, one of the ways to silence a sound (a
+      // level, an envelope's trigger, a cutoff) is nearly always taken.
+      for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
+        const ParamInfo p = instance->paramInfo(i);
+        if (p.bypass || p.readOnly || !p.automatable) continue;
+        if (corner >= 2 && coin(ctx.rng) == 0) continue;
+        const double v = corner == 0 ? 0.0 : corner == 1 ? 1.0 : double(coin(ctx.rng));
+        instance->setParam(i, v);
+      }
+      Block keys;
+      keys.frames = 512;
+      for (std::uint8_t c = 0; c < 16; ++c)
+        for (std::uint8_t k = 0; k < 128; ++k)
+          keys.notes.push_back({0, std::uint8_t(0x90 | c), k, 127});
+      instance->process(keys);
+      for (int b = 0; b < 30; ++b) {
+        Block block;
+        block.frames = 512;
+        instance->process(block);
+      }
+      const double p = std::max(peak(instance->left), peak(instance->right));
+      loudest = std::max(loudest, p);
+      if (ctx.oracle.violations > 0)
+        return CheckResult::fail(std::string("corner ") +
+                                     (corner == 0   ? "all 0"
+                                      : corner == 1 ? "all 1"
+                                                    : "random") +
+                                     " broke the output",
+                                 "peak " + fixed(loudest, 2));
+      if (p >= 1e-3) {
+        ++audible;
+        break;
+      }
     }
-    Block keys;
-    keys.frames = 512;
-    for (std::uint8_t c = 0; c < 16; ++c)
-      for (std::uint8_t k = 0; k < 128; ++k) keys.notes.push_back({0, std::uint8_t(0x90 | c), k, 127});
-    instance->process(keys);
-    for (int b = 0; b < 30; ++b) {
-      Block block;
-      block.frames = 512;
-      instance->process(block);
-    }
-    loudest = std::max({loudest, peak(instance->left), peak(instance->right)});
-    if (ctx.oracle.violations > 0)
-      return CheckResult::fail(std::string("corner ") + (corner == 0 ? "all 0" : corner == 1 ? "all 1" : "random") +
-                               " broke the output", "peak " + fixed(loudest, 2));
   }
-  // The product documents no output ceiling: the peak is reported, finiteness judged.
-  const std::string figure = "peak " + fixed(loudest, 2) + ", every sample finite";
+  // The product documents no output ceiling: the peak is reported, finiteness judged; corners
+  // that all render silence judged nothing.
+  const std::string figure = "peak " + fixed(loudest, 2) + ", every sample finite, " +
+                             std::to_string(audible) + " of 7 corners audible (" +
+                             std::to_string(draws) + " drawn)";
+  if (audible == 0) return CheckResult::fail("every corner renders silence", figure);
   return CheckResult::pass(figure);
 }
 

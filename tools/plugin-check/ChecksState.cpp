@@ -6,15 +6,16 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "AllocationDetector.h"
 #include "Checks.h"
+#include "CrashReport.h"
 
 extern char** environ;
 
@@ -94,23 +95,53 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-// A German locale for the text checks; built into a private folder when the system has none.
-bool germanLocale() {
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
-  const std::string folder = "/tmp/trx-check-locale-" + std::to_string(::getuid());
-  ::setenv("LOCPATH", folder.c_str(), 1);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
-  const std::string target = folder + "/de_DE.UTF-8";
-  char* argv[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("de_DE"),
-                  const_cast<char*>("-f"), const_cast<char*>("UTF-8"), const_cast<char*>(target.c_str()),
-                  nullptr};
-  ::mkdir(folder.c_str(), 0700);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) != 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
+// A German locale for the text checks, built into a folder of this run's when the system has none
+// (several checkers may run at once). Gone with the object; the environment as it was.
+class GermanLocale {
+ public:
+  GermanLocale() {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+      mReady = true;
+      return;
+    }
+    std::string folder = std::filesystem::temp_directory_path() / "trx-check-locale-XXXXXX";
+    if (!::mkdtemp(folder.data())) return;
+    mFolder = folder;
+    if (const char* was = std::getenv("LOCPATH")) mLocPath = was;
+    const std::string target = folder + "/de_DE.UTF-8";
+    char* argv[] = {const_cast<char*>("localedef"),
+                    const_cast<char*>("-i"),
+                    const_cast<char*>("de_DE"),
+                    const_cast<char*>("-f"),
+                    const_cast<char*>("UTF-8"),
+                    const_cast<char*>(target.c_str()),
+                    nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) != 0) return;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    mReady = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  }
+  ~GermanLocale() {
+    std::setlocale(LC_ALL, "C");
+    if (mFolder.empty()) return;
+    if (mLocPath)
+      ::setenv("LOCPATH", mLocPath->c_str(), 1);
+    else
+      ::unsetenv("LOCPATH");
+    std::error_code ec;
+    std::filesystem::remove_all(mFolder, ec);
+  }
+  GermanLocale(const GermanLocale&) = delete;
+  GermanLocale& operator=(const GermanLocale&) = delete;
+  bool ready() const { return mReady; }
+
+ private:
+  bool mReady = false;
+  std::string mFolder;
+  std::optional<std::string> mLocPath;
+};
 
 }  // namespace
 
@@ -155,7 +186,8 @@ CheckResult checkStateRoundTrip(CheckContext& ctx) {
 namespace {
 
 // The hostile blobs made from a valid state of the instance.
-std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string& valid, std::mt19937& rng) {
+std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string& valid,
+                                                              std::mt19937& rng, bool product) {
   std::vector<std::pair<std::string, std::string>> blobs = {{"empty", ""}};
   std::uniform_int_distribution<int> byte(0, 255);
   for (int k = 0; k < 3; ++k) {
@@ -165,8 +197,11 @@ std::vector<std::pair<std::string, std::string>> hostileBlobs(const std::string&
   }
   blobs.emplace_back("a valid blob cut in half", valid.substr(0, valid.size() / 2));
   blobs.emplace_back("a length prefix of 2^64-1", std::string(8, '\xff') + valid);
-  blobs.emplace_back("another plug-in's blob", replaceAll(valid, "#AM=Trommelux", "#AM=Othersynt"));
-  blobs.emplace_back("an unknown future version", replaceAll(valid, "#Vers=", "#Vers=7F"));
+  if (product) {  // made from the product's state text
+    blobs.emplace_back("another plug-in's blob",
+                       replaceAll(valid, "#AM=Trommelux", "#AM=Othersynt"));
+    blobs.emplace_back("an unknown future version", replaceAll(valid, "#Vers=", "#Vers=7F"));
+  }
   // A valid state behind 2 MiB of comment lines: far beyond any state the product writes.
   std::string padding;
   while (padding.size() < (2u << 20)) padding += "// " + std::string(76, 'x') + "\n";
@@ -193,7 +228,7 @@ CheckResult checkHostileState(CheckContext& ctx) {
   // The state as its text holds it: a refused load must leave exactly this.
   if (!instance->loadState(before)) return CheckResult::fail("the instance refused its own state");
   const std::vector<double> want = values(*instance);
-  const auto blobs = hostileBlobs(before, ctx.rng);
+  const auto blobs = hostileBlobs(before, ctx.rng, ctx.product());
   std::string accepted;
   std::size_t largest = 0;
   for (auto& [name, blob] : blobs) {
@@ -214,6 +249,15 @@ CheckResult checkHostileState(CheckContext& ctx) {
   }
   if (!accepted.empty()) return CheckResult::fail("reported success for " + accepted);
 
+  std::string figure = std::to_string(blobs.size()) + " blobs, state" +
+                       (ctx.product() ? " and sound" : "") + " intact" +
+                       (ctx.format.loadReportsFailure() ? ", all refused" : "") +
+                       (AllocationDetector::available()
+                            ? ", largest allocation " + std::to_string(largest / 1024) + " KiB"
+                            : ", allocations not watched in this build");
+  if (!ctx.product())
+    return CheckResult::pass(figure + "; the sound part needs Trommelux's Output");
+
   // The sound too: a quieter default sound keeps its level through the same loads (a load that
   // reached the engine would bring back the default level, or silence).
   auto quiet = ctx.create();
@@ -224,18 +268,13 @@ CheckResult checkHostileState(CheckContext& ctx) {
   const double reference = rmsOf(renderProbe(*quiet));
   std::string quietState;
   quiet->saveState(quietState);
-  for (auto& [name, blob] : hostileBlobs(quietState, ctx.rng)) {
+  for (auto& [name, blob] : hostileBlobs(quietState, ctx.rng, true)) {
     quiet->loadState(blob);
     const double level = rmsOf(renderProbe(*quiet));
     const double db = level > 0.0 && reference > 0.0 ? 20.0 * std::log10(level / reference) : -1e9;
     if (std::fabs(db) > 0.5)
       return CheckResult::fail("the sound changed after loading " + name + " (" + fixed(db, 1) + " dB)");
   }
-  const std::string figure = std::to_string(blobs.size()) + " blobs, state and sound intact" +
-                             (ctx.format.loadReportsFailure() ? ", all refused" : "") +
-                             (AllocationDetector::available()
-                                  ? ", largest allocation " + std::to_string(largest / 1024) + " KiB"
-                                  : ", allocations not watched in this build");
   return CheckResult::pass(figure);
 }
 
@@ -301,6 +340,7 @@ std::string tableDifference(const std::string& want, const std::string& got) {
 }  // namespace
 
 CheckResult checkSavedData(CheckContext& ctx) {
+  if (!ctx.product()) return CheckResult::notApplicable("the golden states are Trommelux's");
   if (ctx.golden.empty()) return CheckResult::fail("needs the golden folder (--golden)");
   const std::string format = ctx.format.name();
   const auto blobFile = ctx.golden / ("state-" + format + ".bin");
@@ -362,14 +402,23 @@ CheckResult checkShortStreams(CheckContext& ctx) {
   if (!source->saveState(whole)) return CheckResult::fail("save refused");
   const std::optional<bool> saved = source->saveStateInPieces(pieces);
   if (!saved) {
-    // Nothing to cut: the chunk is one buffer of the host's; it is handed over exactly sized, so
-    // the sanitizer sees any read past it, and E24/E26 check what it holds.
+    // Nothing to cut: the state is one buffer of the host's, which ends where an unreadable page
+    // begins: a plug-in that reads past the size it is given crashes here, in every build.
     auto target = ctx.create();
     target->prepare(48000.0, 256);
-    if (!target->loadState(whole)) return CheckResult::fail("load of an exactly sized chunk refused");
-    const std::int32_t diff = firstDifference(storedValues(*source), storedValues(*target), kTextResolution);
-    if (diff >= 0) return CheckResult::fail("an exactly sized chunk loads other values");
-    return CheckResult::pass("no streams in this format: its state is one chunk buffer, read within its size");
+    setCrashNote("the state load read past the end of the buffer it was given");
+    const std::optional<bool> loaded = target->loadStateGuarded(whole);
+    setCrashNote(nullptr);
+    if (!loaded)
+      return CheckResult::fail("the format hands state over neither in streams nor in one buffer");
+    if (!*loaded) return CheckResult::fail("load of an exactly sized buffer refused");
+    const std::vector<double> want = storedValues(*source), got = storedValues(*target);
+    const std::int32_t diff = firstDifference(want, got, kTextResolution);
+    if (diff >= 0)
+      return CheckResult::fail("a state in an exactly sized buffer loads other values: " +
+                               describe(*target, diff, want, got));
+    return CheckResult::pass("no streams in this format: its state is one buffer (" +
+                             std::to_string(whole.size()) + " bytes), read within its size");
   }
   if (*saved && pieces != whole) return CheckResult::fail("a save in pieces gave other bytes and said it succeeded");
   auto target = ctx.create();
@@ -405,12 +454,19 @@ CheckResult checkControllerSync(CheckContext& ctx) {
       {Instance::Restore::ComponentFirst, "component then controller"},
       {Instance::Restore::ControllerFirst, "controller then component"},
       {Instance::Restore::ControllerOnly, "controller alone"}};
-  for (const auto& [order, name] : orders) {
+  // Where one object answers for both halves (VST2, AAX), the state is loaded into it and what it
+  // reports must be what the state holds.
+  bool oneObject = false;
+  for (auto [order, name] : orders) {
     auto target = ctx.create();
     target->prepare(48000.0, 256);
     const std::vector<double> before = storedValues(*target);  // the host shows the controller first
-    const std::optional<bool> restored = target->restoreApart(blob, order);
-    if (!restored) return CheckResult::pass("one object answers for both halves in this format; the editor part is pending");
+    std::optional<bool> restored = target->restoreApart(blob, order);
+    if (!restored) {
+      oneObject = true;
+      name = "loading the state";
+      restored = target->loadState(blob);
+    }
     if (!*restored) return CheckResult::fail(std::string("restoring ") + name + " was refused");
     const std::vector<double> controller = storedValues(*target);
     // The processor's values: its own state, read back through a fresh instance.
@@ -427,8 +483,15 @@ CheckResult checkControllerSync(CheckContext& ctx) {
                                fixed(controller[std::size_t(diff)], 6) + ", the processor holds " +
                                fixed(processor[std::size_t(diff)], 6));
     diff = firstDifference(saved, controller, kTextResolution);
-    if (diff >= 0 && firstDifference(before, controller, 0.0) >= 0)
-      return CheckResult::fail(std::string("after ") + name + " the values are neither the state's nor the previous ones");
+    if (diff >= 0 && (oneObject || firstDifference(before, controller, 0.0) >= 0))
+      return CheckResult::fail(
+          std::string("after ") + name + " the plug-in reports " +
+          describe(*target, diff, saved, controller) +
+          (oneObject ? "" : ", and the values are not the previous ones either"));
+    if (oneObject)
+      return CheckResult::pass(
+          "one object answers for both halves in this format: after a load it reports the "
+          "state's values, and its own state holds them; the editor part is pending");
   }
   return CheckResult::pass("controller equals processor after 3 restore orders; the editor part is pending");
 }
@@ -497,7 +560,8 @@ CheckResult checkParameterLint(CheckContext& ctx) {
   }
   if (bypasses > 1) problem(-1, std::to_string(bypasses) + " bypass parameters");
   std::string figure = std::to_string(instance->paramCount()) + " parameters";
-  if (!ctx.golden.empty()) {
+  if (!ctx.product()) figure += "; the golden id table is Trommelux's";
+  if (!ctx.golden.empty() && ctx.product()) {
     const std::filesystem::path file = ctx.golden / (std::string("parameters-") + ctx.format.name() + ".tsv");
     if (ctx.writeGolden) {
       std::ofstream(file) << table.str();
@@ -553,10 +617,13 @@ CheckResult checkValueText(CheckContext& ctx) {
   std::string problems;
   std::setlocale(LC_ALL, "C");
   const std::vector<std::string> inC = texts(problems);
-  const bool german = germanLocale();
-  std::vector<std::string> inGerman = german ? texts(problems) : inC;
-  std::setlocale(LC_ALL, "C");
-  if (!german) return CheckResult::fail("no de_DE.UTF-8 locale, and localedef could not make one");
+  std::vector<std::string> inGerman;
+  {
+    GermanLocale locale;
+    if (!locale.ready())
+      return CheckResult::fail("no de_DE.UTF-8 locale, and localedef could not make one");
+    inGerman = texts(problems);
+  }
   std::int32_t differ = 0;
   std::string example;
   for (std::size_t k = 0; k < inC.size(); ++k)
@@ -566,6 +633,27 @@ CheckResult checkValueText(CheckContext& ctx) {
   if (!problems.empty()) return CheckResult::fail(problems, figure);
   return CheckResult::pass(figure);
 }
+
+namespace {
+
+// The declared defaults of the product's parameters as its VST3 build states them, by index (the
+// VST2 build numbers the same parameters alike); empty when that build does not load.
+std::vector<double> declaredDefaults(std::int32_t count) {
+  std::unique_ptr<Format> vst3 = makeVst3Format(TRX_CHECK_VST3);
+  std::string error;
+  std::vector<double> defaults;
+  OutputOracle oracle;
+  if (!vst3->load(error)) return defaults;
+  auto instance = vst3->create(oracle);
+  for (std::int32_t i = 0; instance && i < count && i < instance->paramCount(); ++i) {
+    const ParamInfo p = instance->paramInfo(i);
+    if (p.id != std::to_string(i)) break;
+    defaults.push_back(p.defaultValue);
+  }
+  return defaults;
+}
+
+}  // namespace
 
 CheckResult checkDefaults(CheckContext& ctx) {
   auto instance = ctx.create();
@@ -580,8 +668,34 @@ CheckResult checkDefaults(CheckContext& ctx) {
       return CheckResult::fail(p.name + " (" + std::to_string(i) + ") is " + fixed(value, 9) +
                                ", declared default " + fixed(p.defaultValue, 9));
   }
-  if (checked == 0) return CheckResult::pass("the format declares no defaults");
-  return CheckResult::pass(std::to_string(checked) + " defaults equal");
+  if (checked > 0) return CheckResult::pass(std::to_string(checked) + " defaults equal");
+  // The format declares no defaults (VST2): every fresh instance starts alike, inside [0, 1], and
+  // the product's at the defaults its other formats declare.
+  auto second = ctx.create();
+  if (!second) return CheckResult::fail("create failed");
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
+    const double a = instance->param(i), b = second->param(i);
+    if (!(a >= 0.0 && a <= 1.0))
+      return CheckResult::fail(instance->paramInfo(i).name + " (" + std::to_string(i) +
+                               ") starts at " + fixed(a, 9) + ", outside [0, 1]");
+    if (a != b)
+      return CheckResult::fail("two fresh instances start " + instance->paramInfo(i).name + " (" +
+                               std::to_string(i) + ") at " + fixed(a, 9) + " and " + fixed(b, 9));
+  }
+  std::string figure =
+      std::to_string(instance->paramCount()) + " parameters start alike in two fresh instances";
+  if (!ctx.product()) return CheckResult::pass(figure + "; the format declares no defaults");
+  const std::vector<double> defaults = declaredDefaults(instance->paramCount());
+  if (std::int32_t(defaults.size()) != instance->paramCount())
+    return CheckResult::fail(
+        "the VST3 build, which declares the defaults, does not list these parameters", figure);
+  for (std::int32_t i = 0; i < instance->paramCount(); ++i)
+    if (float(instance->param(i)) != float(defaults[std::size_t(i)]))
+      return CheckResult::fail(instance->paramInfo(i).name + " (" + std::to_string(i) +
+                                   ") starts at " + fixed(instance->param(i), 9) +
+                                   ", declared default " + fixed(defaults[std::size_t(i)], 9),
+                               figure);
+  return CheckResult::pass(figure + ", each at the default the VST3 build declares");
 }
 
 }  // namespace trx_check

@@ -1,12 +1,21 @@
 // Checks of calls from several threads at once: parameter writes, state against rendering, and
 // rendering handed from thread to thread. They run in the thread sanitizer build too, whose report
 // of a data race fails the run.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Checks.h"
 #include "HostCalls.h"
@@ -270,7 +279,59 @@ CheckResult checkProcessThreads(CheckContext& ctx) {
   return CheckResult::pass(figure);
 }
 
+// MIDI programs for the length of a check: Trommelux recalls the presets of the "MIDI Programs"
+// folder of its data folder on a program change. It finds the data folder beside the file it was
+// loaded from (where the VST2 format puts one), else through the key the private home's settings
+// name (made here for the others). Another plug-in ignores both.
+class MidiProgramsForCheck {
+ public:
+  MidiProgramsForCheck() {
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("HOME");
+    if (!home) return;
+    std::error_code ec;
+    mOwnData = fs::path(home) / "trx-check-data";
+    const fs::path own = mOwnData / "Trommelux.data";
+    fs::create_directories(own / "Data", ec);
+    mSettings = fs::path(home) / ".config" / "QORV" / "registry.ini";
+    fs::create_directories(mSettings.parent_path(), ec);
+    if (std::ifstream before{mSettings}) {
+      mSettingsBefore.emplace(std::istreambuf_iterator<char>(before),
+                              std::istreambuf_iterator<char>());
+    }
+    std::ofstream(mSettings) << "[Software\\QORV\\Trommelux]\nDataPath=" << own.string() << "\n";
+    const fs::path beside = fs::temp_directory_path() /
+                            ("trx-check-vst2-" + std::to_string(::getpid())) / "Trommelux.data";
+    for (const fs::path& data : {own, beside}) {
+      if (!fs::is_directory(data / "Data", ec)) continue;
+      mPresets.push_back(data / "Presets");
+      const fs::path programs = mPresets.back() / "Trommelux" / "MIDI Programs";
+      fs::create_directories(programs, ec);
+      for (int k = 0; k < 2; ++k)
+        std::ofstream(programs / ("P" + std::to_string(k) + ".qvp"))
+            << "#AM=Trommelux\n#cm=ENV1\nAtk=" << 10 + 40 * k << "\n";
+    }
+  }
+  ~MidiProgramsForCheck() {
+    std::error_code ec;
+    for (const auto& presets : mPresets) std::filesystem::remove_all(presets, ec);
+    if (mSettingsBefore)
+      std::ofstream(mSettings) << *mSettingsBefore;
+    else if (!mSettings.empty())
+      std::filesystem::remove(mSettings, ec);
+    if (!mOwnData.empty()) std::filesystem::remove_all(mOwnData, ec);
+  }
+  MidiProgramsForCheck(const MidiProgramsForCheck&) = delete;
+  MidiProgramsForCheck& operator=(const MidiProgramsForCheck&) = delete;
+
+ private:
+  std::filesystem::path mOwnData, mSettings;
+  std::optional<std::string> mSettingsBefore;  // the settings file as it was, if there was one
+  std::vector<std::filesystem::path> mPresets;
+};
+
 CheckResult checkHostCallbackThreads(CheckContext& ctx) {
+  MidiProgramsForCheck programs;
   auto instance = ctx.create();
   if (!instance || !instance->prepare(48000.0, 128)) return CheckResult::fail("create failed");
   const std::vector<std::int32_t> params = writable(*instance);
@@ -287,8 +348,10 @@ CheckResult checkHostCallbackThreads(CheckContext& ctx) {
     for (int b = 0; b < kBlocks; ++b) {
       Block block = noteBlock(b, 128);
       block.transport = &t;
-      // Controllers, which the product may map to parameters and report, and host automation.
+      // Controllers, which the product may map to parameters and report, program changes, which
+      // rename its program, and host automation.
       block.notes.push_back({64, 0xb0, std::uint8_t(1 + b % 8), std::uint8_t(b % 128)});
+      if (b % 100 == 50) block.notes.push_back({96, 0xc0, std::uint8_t(b / 100 % 2), 0});
       if (audioQueues && b % 4 == 0)
         block.params.emplace_back(params[std::size_t(b) % params.size()], (b % 100) / 99.0);
       instance->process(block);

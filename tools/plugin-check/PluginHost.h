@@ -103,6 +103,10 @@ class Instance {
   // fails seek and tell; nullopt where the format hands state over without streams.
   virtual std::optional<bool> saveStateInPieces(std::string&) { return std::nullopt; }
   virtual std::optional<bool> loadStateInPieces(const std::string&) { return std::nullopt; }
+  // Where the format hands the state over as one buffer of the host's (VST2's chunk, AAX's chunk
+  // record): the state in a buffer that ends where an unreadable page begins (GuardedBuffer.h);
+  // nullopt in the other formats.
+  virtual std::optional<bool> loadStateGuarded(const std::string&) { return std::nullopt; }
   // A state restored into VST3's two halves apart: the component first (then the controller's
   // setComponentState), the controller first, or the controller's own setState alone; nullopt
   // where one object answers for both.
@@ -142,6 +146,8 @@ class Format {
   // Loads the file; false with the reason in error.
   virtual bool load(std::string& error) = 0;
   virtual std::unique_ptr<Instance> create(OutputOracle& oracle) = 0;
+  // Whether the loaded plug-in is Trommelux (by its vendor and name), not another plug-in.
+  virtual bool isProduct() const = 0;
   // Whether a refused state is told to the host (VST2 hosts ignore the answer of a chunk load).
   virtual bool loadReportsFailure() const { return true; }
   // The plug-in's shared library, and the names it should export (its entry points).

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "AllocationDetector.h"
 #include "FpuProbe.h"
+#include "GuardedBuffer.h"
 #include "HostCalls.h"
 #include "PluginHost.h"
 #include "VstInterface.h"
@@ -127,25 +129,23 @@ class Vst2Instance : public Instance {
       midi[k].midiData[2] = char(block.notes[k].data2);
       list->events[k] = reinterpret_cast<VstEvent*>(&midi[k]);
     }
-    const float* fill = block.inputFill ? &*block.inputFill : nullptr;
-    // The format has no bus records: missing channel pointers are null arrays, unconnected
-    // inputs a null input array.
-    const bool noPointers = block.noBuffers || block.records == BusRecords::NullChannelPointers;
+    // The format has no bus records, and no VST2 host calls the plug-in without buffers: a block
+    // that asks for none, or for missing channel pointers, gets the channel arrays as any block
+    // does; unconnected inputs are silent ones.
     const bool noInputs = block.records == BusRecords::ZeroChannelInputs;
-    mOracle.arm(noInputs ? 0 : mEffect->numInputs, mEffect->numOutputs, block.frames, fill);
+    const float silence = 0.f;
+    const float* fill = noInputs ? &silence : block.inputFill ? &*block.inputFill : nullptr;
+    mOracle.arm(mEffect->numInputs, mEffect->numOutputs, block.frames, fill);
     std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
     {
       AudioCall audio;
       if (!midi.empty()) call(effProcessEvents, 0, 0, list);
-      if (noPointers)
-        mEffect->processReplacing(mEffect, nullptr, nullptr, block.frames);
-      else
-        mEffect->processReplacing(mEffect, ins.empty() ? nullptr : ins.data(), outs.data(), block.frames);
+      mEffect->processReplacing(mEffect, ins.empty() ? nullptr : ins.data(), outs.data(),
+                                block.frames);
     }
     tTransport = nullptr;
-    if (noPointers) mOracle.arm(0, 0, 0);
     mOracle.verify();
-    if (!noPointers && mEffect->numOutputs > 0) {
+    if (mEffect->numOutputs > 0) {
       const auto& l = mOracle.output(0);
       const auto& r = mOracle.output(mEffect->numOutputs > 1 ? 1 : 0);
       left.insert(left.end(), l.begin(), l.begin() + block.frames);
@@ -164,7 +164,9 @@ class Vst2Instance : public Instance {
     call(effGetParamLabel, index, 0, text);
     p.units = text;
     p.id = std::to_string(index);
-    p.automatable = call(effCanBeAutomated, index) != 0;
+    // A plug-in that answers no for every parameter does not implement the question, and hosts
+    // automate its parameters all the same.
+    p.automatable = call(effCanBeAutomated, index) != 0 || !answersAutomation();
     p.defaultValue = -1.0;  // the format has no declared default
     return p;
   }
@@ -182,9 +184,15 @@ class Vst2Instance : public Instance {
     return true;
   }
   std::int32_t programCount() override { return mEffect->numPrograms; }
+  // By index where the plug-in has the call; else as older hosts list them, switching to each
+  // (and back to the one that was current).
   std::string programName(std::int32_t program) override {
     char name[kVstMaxProgNameLen + 40] = {};
-    call(effGetProgramNameIndexed, program, -1, name);
+    if (call(effGetProgramNameIndexed, program, -1, name) != 0) return name;
+    const VstIntPtr current = call(effGetProgram);
+    call(effSetProgram, 0, program);
+    call(effGetProgramName, 0, 0, name);
+    call(effSetProgram, 0, current);
     return name;
   }
   bool setProgram(std::int32_t program) override {
@@ -200,6 +208,17 @@ class Vst2Instance : public Instance {
     mEffect->setParameter(mEffect, index, before);
     return text;
   }
+  // The value a text sets through effString2Parameter, where the plug-in takes the call; the
+  // parameter is put back afterwards.
+  std::optional<double> textValue(std::int32_t index, const std::string& text) override {
+    const float before = mEffect->getParameter(mEffect, index);
+    std::string copy = text;
+    const bool taken = call(effString2Parameter, index, 0, copy.data()) != 0;
+    const float value = mEffect->getParameter(mEffect, index);
+    mEffect->setParameter(mEffect, index, before);
+    if (!taken) return std::nullopt;
+    return value;
+  }
   bool saveState(std::string& blob) override {
     void* data = nullptr;
     const VstIntPtr size = call(effGetChunk, 0, 0, &data);
@@ -207,13 +226,24 @@ class Vst2Instance : public Instance {
     blob.assign(static_cast<const char*>(data), std::size_t(size));
     return true;
   }
+  // The host's buffer, writable as the format allows, with a NUL behind it that is not the
+  // chunk's, so that a plug-in that reads its chunk as text to its end stays in the buffer here
+  // (E25 looks for that). Hosts ignore the answer (plug-ins give 0 or 1 for the same success): the
+  // checks judge a load by what the plug-in reports afterwards.
   bool loadState(const std::string& blob) override {
-    // The host's buffer, writable as the format allows, and exactly as long as the chunk, so the
-    // address sanitizer sees a read past it.
-    std::unique_ptr<char[]> copy(blob.empty() ? nullptr : new char[blob.size()]);
-    if (copy) std::memcpy(copy.get(), blob.data(), blob.size());
+    std::unique_ptr<char[]> copy(new char[blob.size() + 1]);
+    std::memcpy(copy.get(), blob.data(), blob.size());
+    copy[blob.size()] = '\0';
     WatchedCall watch;
-    return call(effSetChunk, 0, VstIntPtr(blob.size()), copy.get()) == 1;
+    call(effSetChunk, 0, VstIntPtr(blob.size()), copy.get());
+    return true;
+  }
+  std::optional<bool> loadStateGuarded(const std::string& blob) override {
+    GuardedBuffer guarded(blob);
+    if (!guarded.data()) return false;
+    WatchedCall watch;
+    call(effSetChunk, 0, VstIntPtr(blob.size()), guarded.data());
+    return true;
   }
 
   // VST 2.4 has no call that switches a pin: every pin is listed, every switch refused.
@@ -235,8 +265,10 @@ class Vst2Instance : public Instance {
   BusLayout layout() override {
     VstSpeakerArrangement* in = nullptr;
     VstSpeakerArrangement* out = nullptr;
-    call(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out);
-    return {{in ? in->numChannels : 0}, {out ? out->numChannels : 0}};
+    // A plug-in without the call has the pins it declares.
+    if (call(effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out) == 0 || !out)
+      return {{std::max(mEffect->numInputs, 0)}, {std::max(mEffect->numOutputs, 0)}};
+    return {{in ? in->numChannels : 0}, {out->numChannels}};
   }
 
  private:
@@ -253,9 +285,18 @@ class Vst2Instance : public Instance {
                  float opt = 0.f) {
     return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
   }
+  bool answersAutomation() {
+    if (mAnswersAutomation < 0) {
+      mAnswersAutomation = 0;
+      for (VstInt32 i = 0; i < mEffect->numParams && !mAnswersAutomation; ++i)
+        mAnswersAutomation = call(effCanBeAutomated, i) != 0;
+    }
+    return mAnswersAutomation > 0;
+  }
   AEffect* mEffect;
   double mRate = 48000.0;
   bool mOn = false;
+  int mAnswersAutomation = -1;
 };
 
 class Vst2Format : public Format {
@@ -270,18 +311,19 @@ class Vst2Format : public Format {
   std::vector<std::string> entryPoints() const override { return {"VSTPluginMain", "main"}; }
   bool loadReportsFailure() const override { return false; }
   bool load(std::string& error) override {
-    // The plug-in finds its data folder beside the file it was loaded from.
-    mFolder = std::filesystem::temp_directory_path() / ("trx-check-vst2-" + std::to_string(::getpid()));
-    std::error_code ec;
-    std::filesystem::remove_all(mFolder, ec);
-    std::filesystem::create_directories(mFolder / "Trommelux.data" / "Data", ec);
-    std::filesystem::create_symlink(std::filesystem::absolute(mPath), mFolder / "Trommelux.so", ec);
-    if (ec) {
-      error = ec.message();
-      return false;
+    if (!open(mLibrary, mEntry, error)) return false;
+    // Which plug-in this is, by the names it gives.
+    if (AEffect* effect = mEntry(&hostCallback)) {
+      char name[256] = {}, vendor[256] = {};
+      effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.f);
+      effect->dispatcher(effect, effGetEffectName, 0, 0, name, 0.f);
+      effect->dispatcher(effect, effGetVendorString, 0, 0, vendor, 0.f);
+      effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.f);
+      mProduct = std::string(name) == "Trommelux" && std::string(vendor) == "Qorv";
     }
-    return open(mLibrary, mEntry, error);
+    return true;
   }
+  bool isProduct() const override { return mProduct; }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {
     AEffect* effect = mEntry(&hostCallback);
     if (!effect || effect->magic != kEffectMagic) return nullptr;
@@ -305,6 +347,20 @@ class Vst2Format : public Format {
 
  private:
   bool open(void*& library, AEffect* (*&entry)(audioMasterCallback), std::string& error) {
+    if (mFolder.empty()) {
+      // The plug-in finds its data folder beside the file it was loaded from.
+      mFolder =
+          std::filesystem::temp_directory_path() / ("trx-check-vst2-" + std::to_string(::getpid()));
+      std::error_code ec;
+      std::filesystem::remove_all(mFolder, ec);
+      std::filesystem::create_directories(mFolder / "Trommelux.data" / "Data", ec);
+      std::filesystem::create_symlink(std::filesystem::absolute(mPath), mFolder / "Trommelux.so",
+                                      ec);
+      if (ec) {
+        error = ec.message();
+        return false;
+      }
+    }
     library = ::dlopen((mFolder / "Trommelux.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       error = ::dlerror();
@@ -319,6 +375,7 @@ class Vst2Format : public Format {
   std::filesystem::path mFolder;
   void* mLibrary = nullptr;
   AEffect* (*mEntry)(audioMasterCallback) = nullptr;
+  bool mProduct = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -470,8 +471,14 @@ class Vst3Format : public Format {
     return {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"};
   }
   bool load(std::string& error) override {
-    return open(mLibrary, mFactory, mExit, error) && classOf(mFactory, mClass, error);
+    if (!open(mLibrary, mFactory, mExit, error) || !classOf(mFactory, mClass, error)) return false;
+    vst3::PFactoryInfo info{};
+    mFactory->getFactoryInfo(&info);
+    mProduct = std::string(info.vendor, ::strnlen(info.vendor, sizeof info.vendor)) == "Qorv" &&
+               std::string(mClass.name, ::strnlen(mClass.name, sizeof mClass.name)) == "Trommelux";
+    return true;
   }
+  bool isProduct() const override { return mProduct; }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {
     void* object = nullptr;
     if (mFactory->createInstance(mClass.cid, vst3::IComponent::iid.data(), &object) != vst3::kResultOk ||
@@ -535,6 +542,7 @@ class Vst3Format : public Format {
   vst3::IPluginFactory* mFactory = nullptr;
   bool (*mExit)() = nullptr;
   vst3::PClassInfo mClass{};
+  bool mProduct = false;
 };
 
 }  // namespace

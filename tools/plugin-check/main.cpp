@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Checks.h"
+#include "CrashReport.h"
 
 using namespace trx_check;
 
@@ -45,6 +46,9 @@ struct PrivateHome {
     root = std::filesystem::temp_directory_path() / ("trx-check-home-" + std::to_string(::getpid()));
     // The plug-ins' debug log goes to a file on the desktop when there is one, not to stderr.
     std::filesystem::create_directories(root / "Desktop");
+    // The folders a user's home has, where plug-ins keep their settings and data.
+    for (const char* folder : {".config", ".local/share", ".cache"})
+      std::filesystem::create_directories(root / folder);
     std::ofstream(root / "Desktop" / "Trommelux.log");
     ::setenv("HOME", root.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
@@ -64,7 +68,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> formats, ids;
   std::string vst3 = TRX_CHECK_VST3, vst2 = TRX_CHECK_VST2, aax = TRX_CHECK_AAX;
   std::filesystem::path golden;
-  bool list = false, writeGolden = false, exitWithInstances = false, timed = true;
+  bool list = false, writeGolden = false, exitWithInstances = false, loadCycles = false,
+       timed = true;
   std::uint32_t seed = std::uint32_t(std::random_device{}());
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
@@ -85,6 +90,8 @@ int main(int argc, char** argv) {
     else if (a == "--write-golden") writeGolden = true;
     else if (a == "--untimed") timed = false;
     else if (a == "--exit-with-instances") exitWithInstances = true;  // J40's child process
+    else if (a == "--load-cycles")
+      loadCycles = true;  // J40's other child
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -113,8 +120,11 @@ int main(int argc, char** argv) {
   if (formats.empty() || (formats.size() == 1 && formats[0] == "all")) formats = {"vst3", "vst2", "aax"};
 
   PrivateHome home;
+  installCrashReport();
+  recordProcessStateAtStart();
   std::printf("seed %u\n", seed);
-  std::int32_t passed = 0, failed = 0, pending = 0;
+  std::fflush(stdout);
+  std::int32_t passed = 0, failed = 0, pending = 0, notApplicable = 0;
   for (const std::string& name : formats) {
     std::unique_ptr<Format> format = name == "vst3"   ? makeVst3Format(vst3)
                                      : name == "vst2" ? makeVst2Format(vst2)
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (exitWithInstances) return format->load(error) ? exitWithInstancesChild(*format) : 4;
+    if (loadCycles) return loadCyclesChild(*format);
     if (!format->load(error)) {
       std::printf("--   %-5s FAIL  cannot load: %s\n", name.c_str(), error.c_str());
       ++failed;
@@ -140,17 +151,25 @@ int main(int argc, char** argv) {
       }
       CheckContext ctx{*format, seed, std::mt19937(seed), {}, golden, writeGolden, timed};
       CheckResult r;
+      setRunningCheck(c.id, format->name());
       try {
         r = c.run(ctx);
       } catch (const std::exception& e) {
         r = CheckResult::fail(std::string("exception: ") + e.what());
       }
-      if (r.status == CheckResult::Status::Pass && ctx.oracle.violations > 0)
+      setRunningCheck(nullptr, nullptr);
+      if (r.status != CheckResult::Status::Fail && ctx.oracle.violations > 0)
         r.status = CheckResult::Status::Fail;
       if (ctx.oracle.violations > 0)
         r.detail += (r.detail.empty() ? "" : "; ") + std::string("C12: ") +
                     std::to_string(ctx.oracle.violations) + " violations (" + ctx.oracle.kinds +
                     "), first: " + ctx.oracle.firstViolation;
+      if (r.status == CheckResult::Status::NotApplicable) {
+        std::printf("%-4s %-5s n/a   %s\n", c.id, name.c_str(), r.figure.c_str());
+        std::fflush(stdout);
+        ++notApplicable;
+        continue;
+      }
       const bool ok = r.status == CheckResult::Status::Pass;
       std::printf("%-4s %-5s %s  %s%s%s\n", c.id, name.c_str(), ok ? "pass" : "FAIL", r.figure.c_str(),
                   ok || r.figure.empty() ? "" : " | ", ok ? "" : r.detail.c_str());
@@ -158,6 +177,7 @@ int main(int argc, char** argv) {
       (ok ? passed : failed)++;
     }
   }
-  std::printf("%d passed, %d failed, %d pending (seed %u)\n", passed, failed, pending, seed);
+  std::printf("%d passed, %d failed, %d pending, %d not applicable (seed %u)\n", passed, failed,
+              pending, notApplicable, seed);
   return failed ? 1 : 0;
 }

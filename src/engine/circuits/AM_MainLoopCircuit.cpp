@@ -126,8 +126,7 @@ void AM_MainLoopCircuit::parameterChanged(std::int32_t& localIndex, float& value
     return;
   }
   if (localIndex != kRandomizeIndex || value == 0.f) return;
-  std::fputs("randomizing...\n", stdout);
-  std::fflush(stdout);
+  AM_STD::debugPrintf("randomizing...");
   const Extension* ext = extension();
   randomizeTree(ext ? PA::loadFloat(&ext->randomAmount) : 0.f);
 }

@@ -10,6 +10,7 @@
 #include "AM_AudioPrefEnums.h"
 #include "AM_DebugLog.h"
 #include "AM_FolderService.h"
+#include "AM_FreeMemory.h"
 #include "AM_InterComObject.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_MemoryRecord.h"
@@ -100,11 +101,16 @@ void AM_AudioMan::operator delete(AM_AudioMan* engine, std::destroying_delete_t)
   static_assert(alignof(AM_AudioMan) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
                 "engines are allocated with the plain operator new");
   if (!engine) return;
-  // The timer stops (and a running step finishes) while every part of the product still lives.
+  // The timer stops, and a procedure still running (a step, or the notices it hands on after
+  // the step through the product's notifyHost) ends, while every part of the product lives.
   if (!engine->mShutDown.load()) engine->shutdown();
+  engine->awaitTimerProcedures();
   void* whole = dynamic_cast<void*>(engine);
   engine->~AM_AudioMan();  // virtual: the product's destructor first
   ::operator delete(whole);
+  // The engine's buffers are megabytes the allocator would keep for good below the host's later
+  // blocks (an optimised host grew by 24 MB over 200 instances): they go back to the system.
+  AM_Platform::returnFreeMemory();
 }
 
 void AM_AudioMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
@@ -526,11 +532,10 @@ void AM_AudioMan::setPreferenceValue(std::int32_t n, std::int32_t value) {
         AM_AudioObject* module = getModuleById(info->moduleID);
         if (info->publishedIndex != i)
           AM_STD::debugPrintf("WRONG! %d != %d", info->publishedIndex, i);
-        std::printf("%d: %s:%s:\"%s\"\t\t//%s->%s\n", i, module ? module->moduleIdText() : "",
-                    info->shortName, info->longName, module ? module->getName() : "",
-                    info->longName);
+        AM_STD::debugPrintf("%d: %s:%s:\"%s\"\t\t//%s->%s", i, module ? module->moduleIdText() : "",
+                            info->shortName, info->longName, module ? module->getName() : "",
+                            info->longName);
       }
-      std::fflush(stdout);
       break;
     case 4:
       if (mProcessInfo) mProcessInfo->controllerSmoothing = value;

@@ -54,6 +54,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_AudioObject.h"
@@ -153,10 +154,10 @@ class AM_AudioMan : public AM_Object,
   // process block, module table and descriptions, the shared objects and its own object host;
   // gives up its instance record and its audio preferences.
   ~AM_AudioMan() override;
-  // Deleting an engine shuts it down before any destructor runs: a product's destructor runs
-  // before this class's, and the timer step calls the product's hooks, so the timer has to stop
-  // while the product is still whole. An engine that is not deleted with delete (a member, a
-  // local) is shut down by its owner before it goes.
+  // Deleting an engine shuts it down and waits for its timer procedures before any destructor
+  // runs: a product's destructor runs before this class's, and the timer procedure calls the
+  // product's hooks, so the timer has to stop while the product is still whole. An engine that is
+  // not deleted with delete (a member, a local) is shut down by its owner before it goes.
   static void operator delete(AM_AudioMan* engine, std::destroying_delete_t);
   // Frees the memory of an engine whose constructor failed.
   static void operator delete(void* memory) { ::operator delete(memory); }
@@ -577,8 +578,9 @@ class AM_AudioMan : public AM_Object,
   virtual const char* getCurrentPresetFolder(char* buffer, std::int32_t size);
   // [host][editor] Loads a ".qvp", ".fxp", ".nksf" or ".nksfx" file (the NKS files' plug-in
   // state, AM_PresetFile::readNks). False, with "ERROR: Could not load preset at ..." in the log
-  // and the current state untouched, when the file cannot be read, holds no preset text, is
-  // of another type or holds a text the engine refuses (setStateInfo).
+  // and the current state untouched, when the file cannot be read, holds no preset text, is of
+  // another type or holds a state the engine refuses (setStateInfo: damaged, another product's,
+  // a later version's).
   virtual bool loadPreset(const std::filesystem::path& path);
   // [audio] Loads MIDI program `program` of the current MIDI bank from its value snapshot;
   // copies its name (cut to nameSize - 1) when a buffer is given. False without such a program,
@@ -819,6 +821,12 @@ class AM_AudioMan : public AM_Object,
   std::uintptr_t mTimerId = 0;           // under the instance lock
   std::uintptr_t mPendingTimerKill = 0;  // left by stopTimer for awaitTimerProcedures
   AM_Platform::TimerService* mTimerService = nullptr;
+  // The notices of the timer step running now, and its thread: notifyHost on that thread adds
+  // to them. Engine members rather than per-thread storage, which notifyHost on the audio thread
+  // would allocate on a new thread's first call.
+  struct StepNotices;
+  std::atomic<StepNotices*> mStepNotices{nullptr};
+  std::atomic<std::thread::id> mStepThread{};
 
   // Set while engaging: the InterCom module is a node of the tree; the audio preferences are
   // shared by the product's engines (acquired by engage and released by the destructor, or

@@ -34,11 +34,12 @@ TimerMap& timerMap() {
 // The render watchdog alerts once per process.
 std::atomic<bool> gWatchdogArmed{true};
 
+}  // namespace
+
 // The host notices of one timer step, collected while the step holds the instance lock and
 // handed to the host callback after it is released.
-struct StepNotices {
+struct AM_AudioMan::StepNotices {
   static constexpr std::int32_t kCapacity = 32;
-  const AM_AudioMan* engine = nullptr;
   std::int32_t count = 0;
   std::int32_t types[kCapacity] = {};
   std::uint32_t values[kCapacity] = {};
@@ -52,10 +53,11 @@ struct StepNotices {
     return true;
   }
 };
-thread_local StepNotices* tStepNotices = nullptr;
-// The engine whose timer procedure runs on this thread now (null elsewhere).
-thread_local const AM_AudioMan* tProcedureEngine = nullptr;
 
+namespace {
+// The engine whose timer procedure runs on this thread now (null elsewhere). Only the timer's
+// and the host's threads look at it, never the audio thread.
+thread_local const AM_AudioMan* tProcedureEngine = nullptr;
 }  // namespace
 
 void AM_AudioMan::setHostCallback(AM_HostCallback callback, void* userData) {
@@ -67,8 +69,8 @@ void AM_AudioMan::notifyHost(std::int32_t type, std::uint32_t value) {
   AM_HostCallback callback = mHostCallback.load(std::memory_order_acquire);
   if (!callback || mEngagePhase.load(std::memory_order_acquire) != kEngaged) return;
   // Inside the timer step the instance lock is held: the notice waits until it is released.
-  if (tStepNotices && tStepNotices->engine == this) {
-    if (tStepNotices->add(type, value)) return;
+  if (mStepThread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+    if (mStepNotices.load(std::memory_order_relaxed)->add(type, value)) return;
     AM_STD::debugPrintf("ALERT: too many host notices in one timer step, type %d dropped", type);
     return;
   }
@@ -169,13 +171,14 @@ void AM_AudioMan::timerProc(std::uintptr_t timerId) {
   // busy on another thread is left out (stopping the timer waits for the step, so waiting for
   // the lock here could never end).
   StepNotices notices;
-  notices.engine = engine;
   {
     std::unique_lock<std::recursive_mutex> lock(engine->mInstanceLock, std::try_to_lock);
     if (lock.owns_lock() && !engine->mShutDown.load()) {
-      tStepNotices = &notices;
+      engine->mStepNotices.store(&notices, std::memory_order_relaxed);
+      engine->mStepThread.store(std::this_thread::get_id(), std::memory_order_release);
       AM_STD::guardedRun("AM_AudioMan::timerProc", [engine] { engine->timerStep(); });
-      tStepNotices = nullptr;
+      engine->mStepThread.store(std::thread::id(), std::memory_order_release);
+      engine->mStepNotices.store(nullptr, std::memory_order_relaxed);
     }
   }
   // Outside the instance lock: the InterCom ring has a process-wide lock of its own, which the

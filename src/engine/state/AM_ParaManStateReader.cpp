@@ -15,6 +15,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_MemoryRecord.h"
+#include "AM_PackedSections.h"
 #include "AM_ParaMan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
@@ -29,7 +30,6 @@ namespace PA = AM_ParameterAccess;
 namespace {
 
 constexpr std::size_t kMaxLine = 251;
-constexpr std::int32_t kMaxSectionSize = 1000000;
 constexpr char kGuard[] = "DEADBEEF_HERE";  // 14 bytes with its NUL
 constexpr std::int32_t kNoRevision = 1;
 constexpr std::int32_t kCurrentRevision = 12001;
@@ -379,34 +379,18 @@ void AM_ParaMan::StateReader::preScanProduct() {
 
 void AM_ParaMan::StateReader::findBinarySection() {
   std::vector<std::uint8_t>& buffer = pm.mLevelBuffers[mLevel];
-  const std::size_t properLength = mProperLength - mProperStart;
-  const std::size_t scanEnd = properLength > 50 ? mProperStart + properLength - 50 : mProperStart;
-  const char* marker = findText(mText, scanEnd, mProperStart, "$$$$");
-  while (marker) {
-    const std::size_t p = std::size_t(marker - mText) + 4;
-    // A marker's section ends where the next marker begins: no valid section holds one (a "$"
-    // is no token), and so every character is looked at for one marker only, however many
-    // markers a text holds.
-    marker = findText(mText, scanEnd, p, "$$$$");
-    const std::size_t sectionEnd = marker ? std::size_t(marker - mText) : mProperLength;
-    // The number is scanned from a bounded copy: the text need not end within its length.
-    char number[16] = {};
-    for (std::size_t i = 0; i < 15 && p + i < sectionEnd; ++i) number[i] = mText[p + i];
-    const std::int32_t size = scanInt(number, 0);
-    if (size <= 0) {
-      AM_STD::debugPrintf("couldn't determine max size of compressed binary chunk.../n");
-      continue;
-    }
-    if (size > kMaxSectionSize) {
-      AM_STD::debugPrintf("Horribly big number for binary chunk: %d/n", size);
-      continue;
-    }
-    // Checked first, so that a damaged later section leaves an earlier one intact.
-    if (!decodeBinaryText(nullptr, mText + p, sectionEnd - p, std::size_t(size))) continue;
+  const AM_PackedSectionScan scan = scanPackedSections(mText, mProperStart, mProperLength);
+  // One line for the text, however many of its sections are damaged.
+  if (scan.refused > 0) {
+    AM_STD::debugPrintf("%s", scan.firstRefusal.c_str());
+    if (scan.refused > 1) AM_STD::debugPrintf("%d more packed sections refused", scan.refused - 1);
+  }
+  if (scan.found) {
+    const std::int32_t size = scan.size;
     const std::size_t needed = std::size_t(size) + 4 + sizeof kGuard;
     if (buffer.size() < needed) buffer.resize(needed);
     std::memcpy(buffer.data() + size + 4, kGuard, sizeof kGuard);
-    decodeBinaryText(buffer.data(), mText + p, sectionEnd - p, std::size_t(size));
+    decodeBinaryText(buffer.data(), mText + scan.begin, scan.end - scan.begin, std::size_t(size));
     mBlock = buffer.data();
     mBlockLength = std::size_t(size);
     mGuardedSize = size;

@@ -2,9 +2,8 @@
 
 #include <cstring>
 #include <limits>
-#include <vector>
 
-#include "AM_BinaryText.h"
+#include "AM_PackedSections.h"
 #include "NKS_File.h"
 
 namespace {
@@ -27,6 +26,13 @@ bool startsAsText(std::string_view text) {
   return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
 }
 
+// A log text without its line end ("\n", or "/n" as some of the decoder's texts have it).
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "/n") == 0) text.resize(text.size() - 2);
+  return text;
+}
+
 }  // namespace
 
 std::string AM_PresetFile::checkStateText(const char* bytes, std::size_t length) {
@@ -37,27 +43,11 @@ std::string AM_PresetFile::checkStateText(const char* bytes, std::size_t length)
   if (!startsAsText(text)) return "not a preset text (starts with bytes that are no text)";
   if (!holdsProductLine(text)) return "not a preset text (no #AM= line)";
 
-  // Like the state reader, any section that decodes is taken; a text whose sections all fail
-  // would lose its data chunks.
-  bool sawSection = false;
-  for (std::size_t marker = find(text, "$$$$"); marker != std::string_view::npos;
-       marker = find(text, "$$$$", marker + 4)) {
-    sawSection = true;
-    const std::size_t start = marker + 4;
-    std::int64_t size = 0;
-    std::size_t digits = 0;
-    for (std::size_t p = start; p < text.size() && text[p] >= '0' && text[p] <= '9' && digits < 10;
-         ++p, ++digits)
-      size = size * 10 + (text[p] - '0');
-    if (digits == 0 || size <= 0 || size > kMaxSectionSize) continue;
-    // The declared size is the text's claim: no room is taken for it before the text expands to it.
-    if (!decodeBinaryText(nullptr, text.data() + start, text.size() - start, std::size_t(size))) continue;
-    std::vector<std::uint8_t> scratch(std::size_t(size) + 4);
-    if (decodeBinaryText(scratch.data(), text.data() + start, text.size() - start,
-                         std::size_t(size)))
-      return {};
-  }
-  if (sawSection) return "the binary section is damaged or incomplete";
+  // The reader takes a section that decodes and ignores the others; a text whose sections all
+  // fail would lose its data chunks. The sections are walked as the reader walks them.
+  const AM_PackedSectionScan scan = scanPackedSections(text.data(), 0, text.size());
+  if (scan.markers > 0 && !scan.found)
+    return "the binary section is damaged or incomplete (" + trimmed(scan.firstRefusal) + ")";
   return {};
 }
 

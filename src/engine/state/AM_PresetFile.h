@@ -13,11 +13,13 @@
 // A text is accepted when it is not empty, starts as text does (a printable ASCII character or
 // white space: bytes put in front of a state are refused), holds a "#AM=" line (every state text
 // names its product) and, when it carries a packed binary section ("$$$$" and its size), that
-// section decodes with its checksum. A text cut short inside its binary section is therefore refused;
-// one cut between two parameter lines cannot be told from a shorter preset.
+// section decodes with its checksum. A text cut short inside its binary section is therefore
+// refused; one cut between two parameter lines cannot be told from a shorter preset.
 //
-// Thread: [any]; works on its arguments only (decoding a section allocates a scratch block);
-// readNks reads a file: never on the audio thread.
+// The check takes time in proportion to the text, whatever it holds, and logs nothing: the caller
+// reports a refused text once.
+//
+// Thread: [any]; works on its arguments only; readNks reads a file: never on the audio thread.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -28,8 +30,6 @@
 class AM_PresetFile {
  public:
   static constexpr std::size_t kFxpHeaderSize = 60;
-  // Binary sections above this size are refused (the state reader refuses them too).
-  static constexpr std::int32_t kMaxSectionSize = 1000000;
 
   struct Payload {
     const char* text = nullptr;  // inside the given bytes

@@ -120,9 +120,8 @@ void AM_VoiceCircuit::setGlideTimeTable(const float* table, std::int32_t count) 
 void AM_VoiceCircuit::add(AM_AudioObject* child) {
   if (!child) return;
   if (child->getChannelCount() > mChannelCount) {
-    std::printf("CIRCUIT ERROR: AudioObject %s needs more Channels than available!\n",
-                child->getName());
-    std::fflush(stdout);
+    AM_STD::debugPrintf("CIRCUIT ERROR: AudioObject %s needs more Channels than available!",
+                        child->getName());
     return;
   }
   AM_CircuitObject::add(child);
@@ -429,10 +428,9 @@ void AM_VoiceCircuit::getModSourceInfo(std::int32_t n, ModSourceName& entry) {
 
 void AM_VoiceCircuit::printDiagnostics(void* data) {
   (void)data;
-  std::printf("\n--------------------------------------------------------------------\n");
-  std::printf("DataDiagnostics Object %s:\n", getName());
-  std::printf("--------------------------------------------------------------------\n\n");
-  std::fflush(stdout);
+  AM_STD::debugPrintf("\n--------------------------------------------------------------------\n");
+  AM_STD::debugPrintf("DataDiagnostics Object %s:", getName());
+  AM_STD::debugPrintf("--------------------------------------------------------------------\n");
 }
 
 // --- work for the audio thread ------------------------------------------------------------

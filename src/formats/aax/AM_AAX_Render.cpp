@@ -6,6 +6,7 @@
 #include "AAX_Midi.h"
 #include "AM_AAX_RenderContext.h"
 #include "AM_AudioMan.h"
+#include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
 #include "AM_EntryGuard.h"
 #include "AM_ProcessInfo.h"
@@ -63,6 +64,9 @@ void renderInstance(AM_AAX_RenderContext& context) {
   if (!context.bufferLength) return;
   const std::int32_t frames = *context.bufferLength;
   if (frames <= 0) return;
+  // The block's MIDI comes first, on the audio thread: a program change it carries must leave
+  // what blocks (the mapper's table build) to other threads, as in the render itself.
+  AM_STD::RealtimeThreadScope realtime;
   AM_AudioMan* engine = nullptr;
   if (context.privateData) std::memcpy(&engine, context.privateData, sizeof engine);
   float* const* outputs = context.outputs;

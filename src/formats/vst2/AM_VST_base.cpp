@@ -8,16 +8,19 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AM_AudioMan.h"
 #include "AM_Clock.h"
 #include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
 #include "AM_FieldText.h"
-#include "AM_OutputSilence.h"
 #include "AM_Format.h"
+#include "AM_OutputSilence.h"
+#include "AM_ParameterAccess.h"
 #include "AM_PluginLocation.h"
 #include "AM_ProcessInfo.h"
+#include "AM_ShortNames.h"
 #include "AM_VST_Chunk.h"
 #include "AM_ValueNames.h"
 #include "ParameterInfo.h"
@@ -307,6 +310,7 @@ std::int32_t AM_VST_base::renderModeFromHost() {
 }
 
 void AM_VST_base::processReplacing12001(float** inputs, float** outputs, std::int32_t frames) {
+  enterAudioCall();
   mProcessCount.fetch_add(1, std::memory_order_relaxed);
   if (!mEngine || frames <= 0 || !outputs) return;
   AM_ProcessInfo* info = mEngine->getProcessInfo();
@@ -417,6 +421,7 @@ void AM_VST_base::fillTransport(std::int32_t frames) {
 // --- MIDI ------------------------------------------------------------------------------------
 
 VstInt32 AM_VST_base::processEvents(VstEvents* events) {
+  enterAudioCall();
   if (!events || !mEngine) return 1;
   AM_STD::RealtimeThreadScope realtime;
   // The record declares two entries; a host's list has numEvents of them.
@@ -449,8 +454,9 @@ void AM_VST_base::decodeMidiEvent(const VstMidiEvent& event) {
       mEngine->handleMidiController(std::uint8_t(channel), d1, d2, frame);
       break;
     case 0xC0: {
+      // The name and the host's refresh wait for the host's thread.
       char name[kProgramNameSize] = {};
-      if (mEngine->setMidiProgram(d1, name, sizeof name)) setProgramNameInternal(name);
+      if (mEngine->setMidiProgram(d1, name, sizeof name)) mPendingProgramName.post(name);
       break;
     }
     case 0xD0:
@@ -532,14 +538,13 @@ void AM_VST_base::getParameterDisplay(VstInt32 index, char* text) {
   const float value = mEngine->getParameterValue(mapped.index, mapped.automatable);
   const ParameterInfo* record = mEngine->getParameterInfo(mapped.index, mapped.automatable);
   if (record && valueKind(record->valueType) == k_int) {
-    ValueNameView names;
-    const std::int32_t count = mEngine->getValueStrings(mapped.index, names, mapped.automatable);
+    // The host keeps 7 characters: each name as a text that no other value of the parameter
+    // shows too.
+    const std::vector<std::string> names = shortValueNames(mapped);
     const float position = std::trunc(value - record->minValue);
-    if (count > 0 && position >= 0.f && position < float(count)) {
-      if (const char* name = names.name(std::int32_t(position))) {
-        AM_STD::copyTextToField(text, kVstMaxParamStrLen, std::string_view(name, ::strnlen(name, 32)));
-        return;
-      }
+    if (position >= 0.f && position < float(names.size())) {
+      AM_STD::copyTextToField(text, kVstMaxParamStrLen, names[std::size_t(position)]);
+      return;
     }
   }
   // The same text in every locale, as string2parameter reads it.
@@ -548,13 +553,31 @@ void AM_VST_base::getParameterDisplay(VstInt32 index, char* text) {
   AM_STD::copyTextToField(text, kVstMaxParamStrLen, number);
 }
 
+std::vector<std::string> AM_VST_base::shortValueNames(const MappedIndex& mapped) const {
+  ValueNameView names;
+  const std::int32_t count = mEngine->getValueStrings(mapped.index, names, mapped.automatable);
+  std::vector<std::string_view> full;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const char* name = names.name(i);
+    full.emplace_back(name ? name : "", name ? ::strnlen(name, sizeof(ValueName)) : 0);
+  }
+  return AM_Formats::distinctShortNames(full, kVstMaxParamStrLen - 1);
+}
+
 bool AM_VST_base::string2parameter(VstInt32 index, char* text) {
   if (!mEngine || !text) return false;
   const MappedIndex mapped = mapIndex(index);
-  float value = 0.f;
-  if (!mEngine->getValueForText(mapped.index, text, value, mapped.automatable)) return false;
   const ParameterInfo* record = mEngine->getParameterInfo(mapped.index, mapped.automatable);
   if (!record) return false;
+  float value = 0.f;
+  // A text the host got from getParameterDisplay first, then what the engine reads.
+  const std::vector<std::string> shown =
+      valueKind(record->valueType) == k_int ? shortValueNames(mapped) : std::vector<std::string>();
+  const auto at = std::find(shown.begin(), shown.end(), std::string_view(text));
+  if (at != shown.end())
+    value = record->minValue + float(at - shown.begin());
+  else if (!mEngine->getValueForText(mapped.index, text, value, mapped.automatable))
+    return false;
   mEngine->setParameterValue(record->ParamID, std::clamp(value, record->minValue, record->maxValue),
                              false);
   return true;
@@ -706,12 +729,9 @@ void AM_VST_base::hostCallback(std::int32_t type, std::uint32_t value) {
       mEngine->setParameterValue(internal, mEngine->getParameterValue(internal, false), false);
       break;
     }
-    case AM_AudioMan::kNotifyProgram: {
-      char name[kProgramNameSize] = {};
-      mEngine->getCurrentPresetName(name, sizeof name);
-      setProgramName(name);
+    case AM_AudioMan::kNotifyProgram:
+      mPendingPresetNotice.store(true, std::memory_order_release);  // for the host's thread
       break;
-    }
     case AM_AudioMan::kNotifyLatency: {
       const ProcessDescription& d = mEngine->getProcessDescription();
       debugPrintf("%s VST telling %s about %d samples latency", d.productName,
@@ -722,6 +742,27 @@ void AM_VST_base::hostCallback(std::int32_t type, std::uint32_t value) {
     }
     default:
       break;
+  }
+}
+
+VstIntPtr AM_VST_base::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt) {
+  // The editor's idle call is the host's user-interface thread by definition; other calls
+  // count when they come from another thread than the last audio call.
+  if (opcode == effEditIdle ||
+      (opcode != effProcessEvents && opcode != effClose &&
+       std::this_thread::get_id() != mAudioThread.load(std::memory_order_relaxed)))
+    deliverPendingNotices();
+  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+void AM_VST_base::deliverPendingNotices() {
+  char name[AM_Formats::AM_NameHandOver::kCapacity];
+  if (mPendingProgramName.take(name)) setProgramNameInternal(name);
+  if (mEngine && mPendingPresetNotice.exchange(false, std::memory_order_acq_rel)) {
+    char current[kProgramNameSize] = {};
+    mEngine->getCurrentPresetName(current, sizeof current);
+    setProgramName(current);
   }
 }
 

@@ -15,13 +15,21 @@
 //
 // Thread: processReplacing12001 and processEvents run on the host's audio thread [audio];
 // setParameter on any host thread [any]; hostCallback on the thread that raised the notice
-// (type 1 from MIDI controllers on the audio thread, type 3 on the engine's timer); the rest on
-// the host's main thread [host]. The wrapper takes no lock of its own.
+// (type 1 from MIDI controllers on the audio thread, types 2 and 3 on the engine's timer); the
+// rest on the host's main thread [host]. The wrapper takes no lock of its own.
+//
+// The host is asked to refresh its display only from the host's own thread: a program name that
+// a MIDI program change (audio thread) or the engine's timer brings is kept until the host's next
+// dispatcher call from a thread other than the audio thread (effEditIdle, which hosts send while
+// an editor is open, among them), and the name and the refresh happen there.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "AM_NameHandOver.h"
 #include "AudioEffectX.h"
 
 class AM_AudioMan;
@@ -76,6 +84,9 @@ class AM_VST_base : public vst2::AudioEffectX {
   vst2::VstInt32 getVendorVersion() override;
   vst2::VstInt32 canDo(char* text) override;
   vst2::VstPlugCategory getPlugCategory() override;
+  // Hands the kept notices to the host first when called from the host's thread.
+  vst2::VstIntPtr dispatcher(vst2::VstInt32 opcode, vst2::VstInt32 index, vst2::VstIntPtr value,
+                             void* ptr, float opt) override;
 
   // [audio] The render of one host block.
   void processReplacing12001(float** inputs, float** outputs, std::int32_t frames);
@@ -86,6 +97,8 @@ class AM_VST_base : public vst2::AudioEffectX {
   virtual void hostCallback(std::int32_t type, std::uint32_t value);
   // [host] Stores the name (cut to 63 bytes) and asks the host to refresh its display.
   void setProgramNameInternal(const char* name);
+  // [host] Takes the program name kept for the host's thread, if any, and tells the host.
+  void deliverPendingNotices();
 
   AM_AudioMan* getEngine() const { return mEngine; }
   const char* programName() const { return mProgramName; }
@@ -124,9 +137,21 @@ class AM_VST_base : public vst2::AudioEffectX {
   void fillChannelPointers(float** inputs, float** outputs, std::int32_t inputBusses);
   void fillTransport(std::int32_t frames);
   void decodeMidiEvent(const vst2::VstMidiEvent& event);
+  // The value names of a parameter as the host shows them: distinct texts of 7 characters.
+  std::vector<std::string> shortValueNames(const MappedIndex& mapped) const;
   bool isCakewalk() const;
 
+  // [audio] Notes the calling thread as the audio thread.
+  void enterAudioCall() {
+    mAudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  }
+
   char mProgramName[kProgramNameSize] = "initialize";
+  // Kept for the host's thread: the name of the last MIDI program change, and whether the engine
+  // reported a preset loaded by its timer (its name is the engine's current preset name).
+  AM_Formats::AM_NameHandOver mPendingProgramName;
+  std::atomic<bool> mPendingPresetNotice{false};
+  std::atomic<std::thread::id> mAudioThread{};
   std::int32_t mEditorWidth = 1200;
   std::int32_t mEditorHeight = 600;
   Arrangement mInputArrangement;

@@ -2,7 +2,7 @@
 // chain, measuring and drawing UTF-8 text with kerning from the glyph cache.
 //
 // A character the font has no glyph for (FreeType's glyph index 0) is skipped: it is not
-// measured, and drawing prints "no glyph..." once for it on standard output.
+// measured, and drawing logs "no glyph..." once for it.
 #include <agg_gamma_functions.h>
 
 #include <cmath>
@@ -157,7 +157,7 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
   const char* fitted = fitTextMiddle(text, rect.width * mScale);
   // Measuring may have found no font either; either way drawing needs one now.
   if (!mFontLoaded) {
-    std::fputs("No load font, arrrgh!\n", stdout);
+    AM_STD::debugPrintf("No load font, arrrgh!");
     return;
   }
   prepareEngine(mFontSize);
@@ -185,7 +185,7 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     rest.remove_prefix(std::size_t(std::max<std::int32_t>(1, length)));
     const agg::glyph_cache* glyph = agg.cache.glyph(unsigned(code));
     if (!glyph || glyph->glyph_index == 0) {
-      std::fputs("no glyph...\n", stdout);
+      AM_STD::debugPrintf("no glyph...");
       continue;
     }
     if (mKerning) agg.cache.add_kerning(&x, &y);

@@ -228,15 +228,14 @@ TEST(MainLoopCircuit, RandomizeMovesEveryModuleByTheRandomAmount) {
   const std::int32_t random = engine.indexOf(main, 1);
   const std::int32_t randomize = engine.indexOf(main, 2);
 
-  testing::internal::CaptureStdout();
+  LogCapture log;
   engine.setParameterValue(random, 100.f, false);
   engine.paraMan()->setParam(randomize, 0.f, 48000.f, true);  // 0 does nothing
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(log.contains("randomizing..."));
   EXPECT_EQ(nested->floatAt(0), 500.f);
 
-  testing::internal::CaptureStdout();
   engine.setParameterValue(randomize, 1.f, false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "randomizing...\n");
+  EXPECT_TRUE(log.contains("randomizing...\n"));
   for (ProbeModule* m : {nested, top}) {
     EXPECT_NE(m->floatAt(0), 500.f);
     EXPECT_NE(m->floatAt(1), 500.f);

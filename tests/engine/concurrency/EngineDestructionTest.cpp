@@ -81,6 +81,52 @@ TEST(EngineDestruction, NoProductHookRunsOnceDeletionHasBegun) {
   }
 }
 
+// A product whose notifyHost touches its own part. Its timer tick raises a notice, which the
+// timer procedure hands on after the step, outside the instance lock; that hand-over dwells
+// until the test has begun deleting the engine.
+class NoticeProbe final : public TestProduct {
+ public:
+  static constexpr std::int32_t kProbeNotice = 77;
+  static void ignore(std::int32_t, std::uint32_t, void*) {}
+  void timerTick(float) override {
+    inStep.store(true);
+    notifyHost(kProbeNotice, 0);
+    inStep.store(false);
+  }
+  void notifyHost(std::int32_t type, std::uint32_t value) override {
+    if (type == kProbeNotice && !inStep.load() && !handingOver.exchange(true)) {
+      // The hand-over after the step: wait here until deletion has begun (or a while).
+      for (int i = 0; i < 100 && !deleting.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    if (gDestroying.load()) gLateHooks.fetch_add(1);
+    ++notices;  // the product's own member
+    TestProduct::notifyHost(type, value);
+  }
+  ~NoticeProbe() override { gDestroying.store(true); }
+  std::atomic<bool> inStep{false};
+  std::atomic<bool> handingOver{false};
+  std::atomic<bool> deleting{false};
+  std::int64_t notices = 0;
+};
+
+TEST(EngineDestruction, ANoticeBeingHandedOnEndsBeforeTheProductIsDestroyed) {
+  ProductEnvironment env(true);
+  gDestroying.store(false);
+  gLateHooks.store(0);
+  auto* engine = new NoticeProbe;
+  engine->engage();
+  engine->setHostCallback(&NoticeProbe::ignore, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!engine->handingOver.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(engine->handingOver.load()) << "the timer hands a notice on";
+  engine->deleting.store(true);
+  delete engine;  // while the timer thread is inside the product's notifyHost
+  EXPECT_EQ(gLateHooks.load(), 0);
+}
+
 TEST(EngineDestruction, EnginesOwnedByOtherObjectsAreDeletedWhileTicking) {
   ProductEnvironment env(true);
   gDestroying.store(false);

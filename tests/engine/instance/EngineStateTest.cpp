@@ -2,6 +2,7 @@
 // programs and the bank cache, the InterCom receiver's preference messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,16 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 std::string presetText(float value) { return trx_test::stateTextWithAttack(value); }
 
 std::string fxpOf(const std::string& text) { return std::string(60, 'H') + text; }
+
+std::string replacedIn(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::size_t linesOf(const std::string& log) {
+  return std::size_t(std::count(log.begin(), log.end(), '\n'));
+}
 
 fs::path folderOf(std::int32_t kind, std::int32_t domain) {
   return *SFindDirectory(kind, domain, "Qorv", "TestSynth", "", AM_STD::kCreateMissing);
@@ -227,6 +238,9 @@ TEST(EngineState, LoadPresetReadsQvpAndFxpAndRefusesBrokenFiles) {
       {"empty.qvp", "", "empty"},
       {"sound.nksf", "RIFF", "Not a NKS file"},
       {"notes.txt", text, "unknown preset type"},
+      // Readable texts that the engine does not take: a load that did not happen says so.
+      {"other.qvp", replacedIn(text, "#AM=TestSynth", "#AM=OtherSynth"), "another product"},
+      {"later.fxp", fxpOf(replacedIn(text, "#Vers=", "#Vers=7F")), "later version"},
       {"foreign.qvp", foreign, "the engine refused its state"},
   };
   for (const Case& c : cases) {
@@ -321,6 +335,64 @@ TEST(EngineState, RefusedStatesChangeNothingAndSaySo) {
   const std::string spaced = "\r\n\n" + trx_test::stateTextWithAttack(14.f);
   EXPECT_TRUE(engine.setStateInfo(spaced.data(), std::int32_t(spaced.size()), 0));
   EXPECT_FLOAT_EQ(attack(engine), 14.f);
+}
+
+TEST(EngineState, HostileSectionMarkersCostOnePassAndOneLogLine) {
+  // Texts full of section markers, as large as the host entry takes: each marker's section ends
+  // at the next marker, so the text is walked once, and a refused text is one line in the log
+  // (the log's budget of lines is the process's, shared with every other instance).
+  ProductEnvironment env;
+  LogCapture log;
+  TestProduct engine;
+  engine.engage();
+  setAttack(engine, 33.f);
+  const std::string valid = trx_test::stateTextWithAttack(12.f);
+  const std::size_t room = std::size_t(AM_AudioMan::kMaxStateTextSize) - valid.size() - 16;
+  const auto repeated = [](const std::string& head, const std::string& piece, std::size_t bytes) {
+    std::string text = head;
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text;
+  };
+  const std::string head = "#AM=TestSynth\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool taken;
+  };
+  const Case cases[] = {
+      // Every section reaches for the one "=" at the end.
+      {"markers before a far end", repeated(head, "$$$$9\n?", room) + "=0\n", false},
+      {"markers without sizes", repeated(head, "$$$$\n", room), false},
+      {"sections with damaged sums", repeated(head, "$$$$4\n?!=1\n", room), false},
+      // A valid state, then damaged sections: read, its values taken.
+      {"a valid state, then damaged sections", repeated(valid, "\n$$$$9\n?ab!=7", room), true},
+      // Sections that each declare almost a megabyte of zeros: one of them is unpacked.
+      {"a valid state, then large empty sections", repeated(valid, "\n$$$$999999\n?!=96", room),
+       true},
+  };
+  const fs::path file = env.folder.dataFolder() / "presets" / "hostile.qvp";
+  for (const Case& c : cases) {
+    ASSERT_LE(c.text.size(), std::size_t(AM_AudioMan::kMaxStateTextSize)) << c.name;
+    for (const bool asFile : {false, true}) {
+      setAttack(engine, 33.f);
+      log.clear();
+      bool taken = false;
+      if (asFile) {
+        writeFile(file, c.text);
+        taken = engine.loadPreset(file);
+      } else {
+        taken = engine.setStateInfo(c.text.data(), std::int32_t(c.text.size()), 1);
+      }
+      EXPECT_EQ(taken, c.taken) << c.name << (asFile ? " (file)" : "");
+      EXPECT_FLOAT_EQ(attack(engine), c.taken ? 12.f : 33.f) << c.name;
+      // The load's own lines and one or two about the sections.
+      EXPECT_LT(linesOf(log.text()), 40u) << c.name << (asFile ? " (file)" : "") << "\n"
+                                          << log.text().substr(0, 2000);
+      EXPECT_EQ(log.contains("refused the state") || log.contains("Could not load preset"),
+                !c.taken)
+          << c.name;
+    }
+  }
 }
 
 TEST(EngineState, AHostStateCutBeforeItsDataSectionIsToldApart) {

@@ -192,16 +192,13 @@ TEST(VoiceCircuitConfiguration, CountsAndSources) {
 TEST(VoiceCircuitConfiguration, AChildNeedingMoreChannelsIsRefused) {
   VoiceEngine engine;
   auto* wide = new trx_test::ProbeModule(&engine, "WIDE: Wide", 0, 3);
-  testing::internal::CaptureStdout();
+  trx_test::LogCapture log;
   engine.voices()->add(wide);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "CIRCUIT ERROR: AudioObject WIDE: Wide needs more Channels than available!\n");
+  EXPECT_EQ(log.text(),
+            "CIRCUIT ERROR: AudioObject WIDE: Wide needs more Channels than available!\n");
   EXPECT_EQ(wide->parent(), nullptr);
   delete wide;
 
-  testing::internal::CaptureStdout();
   engine.voices()->printDiagnostics(nullptr);
-  EXPECT_NE(
-      testing::internal::GetCapturedStdout().find("DataDiagnostics Object VCC: VoiceCircuit:"),
-      std::string::npos);
+  EXPECT_TRUE(log.contains("DataDiagnostics Object VCC: VoiceCircuit:"));
 }

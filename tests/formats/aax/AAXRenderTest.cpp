@@ -76,6 +76,19 @@ TEST(AAXRender, PacketsAreReadUpToTheirLength) {
   }
 }
 
+// The block's MIDI reaches the engine on a thread marked as the audio thread, as the render
+// itself does: a program change there must not build tables under a lock the timer holds.
+TEST(AAXRender, TheBlocksMidiArrivesOnTheAudioThreadAsSuch) {
+  AAXEnvironment env;
+  AAXHost host;
+  AAXInstance aax(host, 0, 1);
+  aax.midiIn.incoming.push_back(trx_test::midiPacket({0xC0, 1, 0}, 0));
+  aax.midiIn.incoming.push_back(trx_test::midiPacket({0x90, 60, 100}, 3));
+  aax.render(64);
+  EXPECT_EQ(aax.midiOut.posted.size(), 2u);
+  EXPECT_EQ(aax.product().midiOutsideRealtime.load(), 0);
+}
+
 // With the bypass on, the input comes out 16 frames later, in mono and stereo, including what
 // the delays took in before the bypass began; MIDI still goes through.
 TEST(AAXRender, BypassDelaysTheInputBySixteenFrames) {

@@ -2,9 +2,11 @@
 // Test support: the product the AAX tests and the test bundle run, the engine tests' voice
 // product with a module of the parameter kinds the AAX declarations care about, its one-row
 // definition table and the factory the wrapper makes engines with.
+#include <atomic>
 #include <cstdint>
 
 #include "AM_AudioMan.h"
+#include "AM_DebugLog.h"
 #include "AM_PluginDefinition.h"
 #include "TestEngine.h"
 #include "VoiceProduct.h"
@@ -32,7 +34,15 @@ class AAXTestProduct : public VoiceProduct {
     addToMainLoop(aaxModule);
   }
   std::int32_t aaxIndex(std::int32_t local) const { return indexOf(aaxModule, local); }
+  // Counts the MIDI messages that reached the engine on a thread not marked real-time (the
+  // engine then does what may block, such as building a program's tables).
+  std::int32_t processMidiMessage(const std::uint8_t* bytes, std::int32_t length,
+                                  std::int32_t time) override {
+    if (!AM_STD::isRealtimeThread()) midiOutsideRealtime.fetch_add(1);
+    return VoiceProduct::processMidiMessage(bytes, length, time);
+  }
   TestModule* aaxModule = nullptr;
+  std::atomic<std::int32_t> midiOutsideRealtime{0};
 };
 
 // One row, the test synth's, unless a test installs another table.

@@ -3,12 +3,14 @@
 // the in-song flag follows the instance's age and rendered blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "AM_Clock.h"
 #include "AM_VST_Chunk.h"
+#include "LogCapture.h"
 #include "VstTestHost.h"
 
 using namespace vst2;
@@ -108,6 +110,19 @@ TEST_F(VstChunk, TinyAndRefusedChunksChangeNothing) {
   EXPECT_EQ(target.setChunk(hostile, false), 1);
   EXPECT_STREQ(target.wrapper()->programName(), "initialize");
   EXPECT_FLOAT_EQ(target.attack(), 33.f);
+  // Half a megabyte of section markers that each reach for the one end: refused in one pass,
+  // with one line in the log (not one per marker).
+  {
+    LogCapture log;
+    std::string markers = "#pgm=Markers\n#AM=TestSynth\n";
+    while (markers.size() < 500000) markers += "$$$$9\n?";
+    markers += "=0\n";
+    EXPECT_EQ(target.setChunk(markers, false), 1);
+    EXPECT_STREQ(target.wrapper()->programName(), "initialize");
+    EXPECT_FLOAT_EQ(target.attack(), 33.f);
+    const std::string lines = log.text();
+    EXPECT_LT(std::count(lines.begin(), lines.end(), '\n'), 20) << lines.substr(0, 1000);
+  }
   // A state cut before its end, or one naming another product, is refused whole: no program
   // name, no value.
   Instance source(host);

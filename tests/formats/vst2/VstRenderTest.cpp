@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
@@ -59,8 +60,34 @@ TEST_F(VstRender, MidiMessagesBecomeEngineCalls) {
       {"event", 2, 5, 0.f, -1.f, 12},
   };
   EXPECT_EQ(product->midi, expected);
-  // The program change renamed the program.
+  // The program change renames the program on the host's thread, at its next call.
+  EXPECT_STREQ(VstTestHost::effectOf(effect)->programName(), "initialize");
+  EXPECT_TRUE(host.callsOf(audioMasterUpdateDisplay).empty());
+  VstTestHost::call(effect, effEditIdle, 0, 0, nullptr);
   EXPECT_STREQ(VstTestHost::effectOf(effect)->programName(), "Program 5");
+  EXPECT_EQ(host.callsOf(audioMasterUpdateDisplay).size(), 1u);
+}
+
+TEST_F(VstRender, ProgramChangesReachTheHostFromItsOwnThreadOnly) {
+  // The host's audio thread takes blocks with program changes and asks the dispatcher things
+  // itself; the name and the display refresh come with a call from the host's thread.
+  std::thread audio([&] {
+    for (std::uint8_t program : {3, 7, 9}) {
+      MidiList list({{0xC0, program, 0, 0}});
+      VstTestHost::call(effect, effProcessEvents, 0, 0, list.get());
+      render(64);
+      VstTestHost::call(effect, effGetTailSize, 0, 0, nullptr);
+    }
+  });
+  audio.join();
+  EXPECT_TRUE(host.callsOf(audioMasterUpdateDisplay).empty());
+  EXPECT_STREQ(VstTestHost::effectOf(effect)->programName(), "initialize");
+  // The newest name wins; one refresh, from this thread, and only once.
+  for (int k = 0; k < 2; ++k) VstTestHost::call(effect, effGetProgram, 0, 0, nullptr);
+  EXPECT_STREQ(VstTestHost::effectOf(effect)->programName(), "Program 9");
+  const auto refreshes = host.callsOf(audioMasterUpdateDisplay);
+  ASSERT_EQ(refreshes.size(), 1u);
+  EXPECT_EQ(refreshes[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(VstRender, OtherEventsAndEmptyListsAreSkipped) {

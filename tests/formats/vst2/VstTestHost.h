@@ -8,6 +8,8 @@
 //   AEffect* effect = host.create();             // through the wrapper's entry
 //   host.call(effect, effCanDo, 0, 0, text);
 //   host.close(effect);
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,9 +18,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "AM_VST_Edit.h"
 #include "AM_VST_Entry.h"
@@ -102,6 +103,7 @@ struct HostCall {
   std::intptr_t value;
   float opt;
   std::vector<std::uint8_t> data;
+  std::thread::id thread;  // the thread the plug-in called from
 };
 
 class VstTestHost {
@@ -126,7 +128,7 @@ class VstTestHost {
   vst2::VstIntPtr answer(vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32 index,
                          vst2::VstIntPtr value, void* ptr, float opt) {
     std::lock_guard<std::mutex> guard(lock);
-    HostCall call{opcode, index, value, opt, {}};
+    HostCall call{opcode, index, value, opt, {}, std::this_thread::get_id()};
     using namespace vst2;
     switch (opcode) {
       case audioMasterVersion:

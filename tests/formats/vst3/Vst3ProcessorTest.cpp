@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@ namespace {
 
 using trx_test::ComponentHandler;
 using trx_test::EventList;
+using trx_test::LogCapture;
 using trx_test::MemoryStream;
 using trx_test::ParamChanges;
 using trx_test::ProductEnvironment;
@@ -305,6 +307,18 @@ TEST(Vst3Processor, RefusedChunksLeaveTheStateAlone) {
     const std::string cut = text.substr(0, text.find("$$$$"));
     MemoryStream cutShort = MemoryStream::chunk(cut, std::int32_t(cut.size()));
     EXPECT_EQ(plugin.component()->setState(&cutShort), vst3::kResultFalse);
+  }
+  // Half a megabyte of section markers that each reach for the one end: refused in one pass,
+  // with one line in the log (not one per marker).
+  {
+    LogCapture log;
+    std::string markers = "#AM=TestSynth\n";
+    while (markers.size() < 500000) markers += "$$$$9\n?";
+    markers += "=0\n";
+    MemoryStream hostile = MemoryStream::chunk(markers, std::int32_t(markers.size()));
+    EXPECT_EQ(plugin.component()->setState(&hostile), vst3::kResultFalse);
+    const std::string lines = log.text();
+    EXPECT_LT(std::count(lines.begin(), lines.end(), '\n'), 20) << lines.substr(0, 1000);
   }
   // A stream that ends early.
   MemoryStream cut = MemoryStream::chunk(std::string(100, 'a'), 5000000);

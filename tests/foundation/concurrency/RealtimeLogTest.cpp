@@ -40,6 +40,35 @@ TEST(RealtimeLog, DebugLogOfARealtimeThreadWaitsInTheSharedRing) {
   EXPECT_EQ(log.text(), "from a host thread\nfrom the audio thread 7\n");
 }
 
+TEST(RealtimeLog, ManyAudioThreadsAtOnceAreEachMarkedAndNoOtherIs) {
+  // Hosts render on pools of threads, and new ones may join at any time: every thread inside a
+  // scope is marked while it is, the rest never.
+  constexpr int kThreads = 32;
+  std::atomic<int> inside{0}, wrong{0};
+  std::atomic<bool> leave{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 20; ++round) {
+        AM_STD::RealtimeThreadScope audio;
+        if (!AM_STD::isRealtimeThread()) wrong.fetch_add(1);
+        if (round == 0) {
+          inside.fetch_add(1);
+          while (!leave.load()) std::this_thread::yield();  // all inside at once
+        }
+      }
+      if (AM_STD::isRealtimeThread()) wrong.fetch_add(1);
+    });
+  while (inside.load() < kThreads) std::this_thread::yield();
+  EXPECT_FALSE(AM_STD::isRealtimeThread()) << "a thread outside every scope";
+  std::thread([&] {
+    if (AM_STD::isRealtimeThread()) wrong.fetch_add(1);
+  }).join();
+  leave.store(true);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(RealtimeLog, FullRingDropsAndReportsTheLoss) {
   trx_test::LogCapture log;
   AM_STD::RealtimeLog ring;

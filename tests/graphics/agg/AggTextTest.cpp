@@ -117,20 +117,18 @@ TEST_F(AggText, TheFallbackChainOfFonts) {
     AM_AGG_Context context(120, 30);
     context.setFont(c.font);
     context.setPaintRGBA(1, 1, 1, 1);
-    testing::internal::CaptureStdout();
     const float width = context.measureText("Fallback");
     context.drawText("Fallback", {0, 0, 120, 30}, 0, true);
-    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(context.loadedFontPath(), c.loaded.string());
     EXPECT_EQ(log.contains("using VERA!"), c.usingVera) << log.text();
     if (c.loaded.empty()) {
       EXPECT_EQ(width, 0.0f);
-      EXPECT_EQ(out, "No load font, arrrgh!\n");
+      EXPECT_TRUE(log.contains("No load font, arrrgh!\n")) << log.text();
       EXPECT_FALSE(inkOf(context).any());
     } else {
       EXPECT_GT(width, 30.0f);
       EXPECT_TRUE(inkOf(context).any());
-      EXPECT_EQ(out, "");
+      EXPECT_FALSE(log.contains("No load font")) << log.text();
     }
   }
 }
@@ -152,11 +150,11 @@ TEST_F(AggText, CharactersWithoutGlyphsAreSkippedWithALineEach) {
     AM_AGG_Context context(100, 30);
     context.setFont(&mVera);
     context.setPaintRGBA(1, 1, 1, 1);
-    testing::internal::CaptureStdout();
+    trx_test::LogCapture log;
     context.drawText(c.text, {0, 0, 100, 30}, 0, true);
     std::string expected;
     for (int k = 0; k < c.lines; ++k) expected += "no glyph...\n";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << c.text;
+    EXPECT_EQ(log.text(), expected) << c.text;
     EXPECT_EQ(inkOf(context).any(), c.ink) << c.text;
   }
   // Unmeasured too: "A<CJK>B" is as wide as "AB" (less kerning across the gap).

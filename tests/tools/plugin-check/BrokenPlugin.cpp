@@ -3,17 +3,21 @@
 // block, leaves flush-to-zero on after it, its chunk load takes whatever bytes arrive as its
 // state, a change to a parameter it does not have lands on one it has, and it accepts every
 // speaker arrangement while it keeps reporting stereo. The checks that must catch each fault fail
-// on it.
-#include <xmmintrin.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <vector>
-
+// on it. Builds with a definition add faults that only a check that looks for them finds: see
+// TRX_BROKEN_BLOCKING, TRX_BROKEN_HIDDEN, TRX_BROKEN_STALE, TRX_BROKEN_SCRATCH and
+// TRX_BROKEN_THREAD_STORAGE below.
+#include <signal.h>
 #include <unistd.h>
 #include <xmmintrin.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "VstInterface.h"
 
@@ -21,9 +25,24 @@ using namespace vst2;
 
 namespace {
 
+// TRX_BROKEN_HIDDEN: the chunk is text that the load reads to its NUL, past the size it is given
+// (E25); a text sets a thousandth of its value (F31); each instance starts at other values (F34);
+// the first instance installs a signal handler in the host's process (I39, whatever ran before it).
+// TRX_BROKEN_STALE: after a chunk load getParameter still reports the values from before (E27).
+// TRX_BROKEN_SCRATCH: the audio call renders into a scratch buffer of the prepared block size,
+// whatever the block's size (B11 in the address sanitizer build: a memory error in the audio call).
+std::atomic<int> gInstances{0};
+
 struct Broken {
   AEffect effect{};
+#ifdef TRX_BROKEN_HIDDEN
+  float params[2] = {0.5f + 0.01f * float(gInstances++ % 10), 0.5f};
+  std::string text;
+#else
   float params[2] = {0.5f, 0.5f};
+#endif
+  float shown[2] = {0.5f, 0.5f};  // what getParameter reports in the stale build
+  std::vector<float> scratch;
   float phase = 0.f;
   VstSpeakerArrangement none{kSpeakerArrEmpty, 0, {}}, stereo{kSpeakerArrStereo, 2, {}};
   audioMasterCallback host = nullptr;
@@ -46,6 +65,33 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
     case effGetEffectName:
       if (text) std::strcpy(text, "Broken");
       return 1;
+#ifdef TRX_BROKEN_HIDDEN
+    case effGetChunk: {
+      char line[64];
+      std::snprintf(line, sizeof line, "0=%.6f 1=%.6f", double(self->params[0]),
+                    double(self->params[1]));
+      self->text = line;
+      *static_cast<void**>(ptr) = self->text.data();
+      return VstIntPtr(self->text.size());
+    }
+    case effSetChunk:  // the fault: "index=value" pairs up to a NUL, whatever the size says
+      for (const char* at = static_cast<const char*>(ptr); at && *at;) {
+        char* end = nullptr;
+        const long i = std::strtol(at, &end, 10);
+        if (end == at || *end != '=') {
+          ++at;
+          continue;
+        }
+        const float v = std::strtof(end + 1, &end);
+        if (i >= 0 && i < 2) self->params[i] = v;
+        at = end;
+      }
+      return 1;
+    case effString2Parameter:  // the fault: a thousandth of the text's value, shown in hundredths
+      if (!text || !validIndex) return 0;
+      self->params[index] = float(std::atof(text) / 1000.0);
+      return 1;
+#else
     case effGetChunk:
       *static_cast<void**>(ptr) = self->params;
       return sizeof self->params;
@@ -54,6 +100,12 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
         std::memcpy(self->params, ptr, std::size_t(value) < sizeof self->params ? std::size_t(value)
                                                                              : sizeof self->params);
       return 1;
+#endif
+#ifdef TRX_BROKEN_SCRATCH
+    case effSetBlockSize:
+      self->scratch.assign(std::size_t(value > 0 ? value : 0), 0.f);
+      return 0;
+#endif
     case effSetSpeakerArrangement:  // the fault: yes to anything ...
       return 1;
     case effGetSpeakerArrangement:  // ... and still stereo
@@ -68,17 +120,42 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
 void setParameter(AEffect* e, VstInt32 index, float value) {
   // The fault: the index is masked, not checked, so ids past the two reach one of them.
   static_cast<Broken*>(e->object)->params[index & 1] = value;
+  static_cast<Broken*>(e->object)->shown[index & 1] = value;
 }
 
 float getParameter(AEffect* e, VstInt32 index) {
-  return index >= 0 && index < 2 ? static_cast<Broken*>(e->object)->params[index] : 0.f;
+  if (index < 0 || index >= 2) return 0.f;
+#ifdef TRX_BROKEN_STALE
+  return static_cast<Broken*>(e->object)->shown[index];
+#else
+  return static_cast<Broken*>(e->object)->params[index];
+#endif
 }
+
+#ifdef TRX_BROKEN_HIDDEN
+void onSignal(int) {}
+#endif
 
 void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
   auto* self = static_cast<Broken*>(e->object);
   _mm_setcsr(_mm_getcsr() | 0x8040);  // the fault: flush-to-zero switched on and left on
   if (!outputs) return;
-  std::vector<float> scratch(std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
+#ifdef TRX_BROKEN_SCRATCH
+  for (VstInt32 k = 0; k < frames; ++k)  // the fault: as many frames as the block has
+    self->scratch[std::size_t(k)] =
+        0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
+#endif
+#ifdef TRX_BROKEN_THREAD_STORAGE
+  // This build's one audio fault: per-thread storage, which a library loaded with dlopen gets on
+  // each thread's first use (an allocation in the first audio call on every new thread).
+  static thread_local float carried = 0.f;
+  carried += 1.f;
+  auto scratch = [&](std::size_t) { return 0.f * carried; };
+#else
+  std::vector<float> buffer(
+      std::size_t(frames > 0 ? frames : 1));  // the fault: the heap, per block
+  auto scratch = [&](std::size_t k) { return buffer[k]; };
+#endif
 #ifdef TRX_BROKEN_BLOCKING
   // The blocking build's faults: a lock, a file write and a sleep in every block ...
   static std::mutex lock;
@@ -95,7 +172,8 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
 #endif
   for (int c = 0; c < 2; ++c) {
     for (VstInt32 k = 0; k + 1 < frames; ++k)  // the fault: one frame short ...
-      outputs[c][k] = scratch[std::size_t(k)] + 0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
+      outputs[c][k] = scratch(std::size_t(k)) +
+                      0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
     outputs[c][frames] = 0.f;  // ... and one past the end
   }
   self->phase += 0.05f * float(frames);
@@ -104,6 +182,11 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
+#ifdef TRX_BROKEN_HIDDEN
+  static bool first = true;
+  if (first) signal(SIGUSR2, &onSignal);  // the fault: once, by the first instance
+  first = false;
+#endif
   auto* self = new Broken;
   self->host = host;
   AEffect& e = self->effect;

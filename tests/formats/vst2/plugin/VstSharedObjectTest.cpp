@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,48 @@ TEST_F(VstSharedObject, ChunkRestoresAndChangesTheSound) {
   EXPECT_GT(difference, 1.0);
   close(source);
   close(target);
+}
+
+// What a host shows for each value of a parameter with steps (a list of names or whole numbers)
+// tells the values apart, in the 8 bytes a VST 2 host gives (the text the host stores is cut
+// there), and reads back as that value. The host's buffer is filled with marks first: nothing is
+// written past its eighth byte.
+TEST_F(VstSharedObject, EveryValueOfAParameterWithStepsShowsItsOwnText) {
+  AEffect* effect = open(44100.f);
+  ASSERT_NE(effect, nullptr);
+  std::int32_t stepped = 0;
+  for (VstInt32 i = 0; i < effect->numParams; ++i) {
+    // The values the parameter takes, found as a host finds them: set and read back.
+    std::map<float, std::string> texts;
+    for (int k = 0; k <= 400 && texts.size() <= 200; ++k) {
+      effect->setParameter(effect, i, float(k) / 400.f);
+      char text[64];
+      std::memset(text, '#', sizeof text);
+      effect->dispatcher(effect, effGetParamDisplay, i, 0, text, 0.f);
+      ASSERT_EQ(text[8], '#') << "parameter " << i << " wrote past the host's 8 bytes";
+      ASSERT_NE(std::memchr(text, 0, 8), nullptr) << "parameter " << i;
+      texts[effect->getParameter(effect, i)] = text;
+    }
+    if (texts.size() > 200) continue;  // continuous: its texts are rounded numbers
+    ++stepped;
+    char name[64] = {};
+    effect->dispatcher(effect, effGetParamName, i, 0, name, 0.f);
+    std::map<std::string, float> seen;
+    for (const auto& [value, text] : texts) {
+      const auto [at, fresh] = seen.emplace(text, value);
+      EXPECT_TRUE(fresh) << "parameter " << i << " (" << name << "): " << at->second << " and "
+                         << value << " both show '" << text << "'";
+      // The text reads back as its value.
+      effect->setParameter(effect, i, texts.begin()->first == value ? 1.f : 0.f);
+      std::string typed = text;
+      EXPECT_EQ(effect->dispatcher(effect, effString2Parameter, i, 0, typed.data(), 0.f), 1)
+          << "parameter " << i << " (" << name << "): '" << text << "'";
+      EXPECT_FLOAT_EQ(effect->getParameter(effect, i), value)
+          << "parameter " << i << " (" << name << "): '" << text << "'";
+    }
+  }
+  EXPECT_GT(stepped, 40);
+  close(effect);
 }
 
 #ifdef TROMMELUX_VST3_MODULE
