@@ -15,7 +15,7 @@ function(trx_add_library name)
 endfunction()
 
 # trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...] [EXTRA_LABELS ...] [ONE_PROCESS]
-#              [SKIP_PATTERN <text>])
+#              [SKIP_PATTERN <text>] [RESOURCE_LOCK <name>])
 # One GoogleTest executable per test group; every test suite (all cases of one TEST/TEST_F name)
 # is one CTest test, named "<label>.<suite>" and carrying the label and the extra labels.
 # ONE_PROCESS adds the test "<label>.<name>_in_one_process", which runs every case of the
@@ -25,6 +25,8 @@ endfunction()
 # "tsan" also run in the ThreadSanitizer build
 # (TROMMELUX_TSAN), which builds only those (target trx_tsan_tests). A suite whose output holds
 # SKIP_PATTERN (the reason its cases skip, e.g. no display) is reported as skipped, not passed.
+# Suites of executables that name one RESOURCE_LOCK never run at the same time (windows on the
+# shared display cover each other, and a covered window's pixels cannot be read back).
 if(TROMMELUX_TSAN AND NOT TARGET trx_tsan_tests)
   add_custom_target(trx_tsan_tests)
 endif()
@@ -39,7 +41,8 @@ if(NOT TROMMELUX_TSAN)
 endif()
 
 function(trx_add_test name)
-  cmake_parse_arguments(ARG "ONE_PROCESS" "LABEL;SKIP_PATTERN" "SOURCES;DEPS;EXTRA_LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS" "LABEL;SKIP_PATTERN;RESOURCE_LOCK" "SOURCES;DEPS;EXTRA_LABELS"
+                        ${ARGN})
   set(labels ${ARG_LABEL} ${ARG_EXTRA_LABELS})
   if(TROMMELUX_TSAN AND NOT "tsan" IN_LIST labels)
     return()
@@ -57,6 +60,7 @@ set(TRX_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(TRX_PREFIX \"${ARG_LABEL}.\")
 set(TRX_LABELS \"${labels}\")
 set(TRX_SKIP_PATTERN \"${ARG_SKIP_PATTERN}\")
+set(TRX_RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/TrommeluxSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
@@ -64,6 +68,10 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/TrommeluxSuites.cmake\")
     add_test(NAME "${ARG_LABEL}.${name}_in_one_process" COMMAND ${name}
              WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
     set_tests_properties("${ARG_LABEL}.${name}_in_one_process" PROPERTIES LABELS "${labels}")
+    if(ARG_RESOURCE_LOCK)
+      set_tests_properties("${ARG_LABEL}.${name}_in_one_process" PROPERTIES
+                           RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
   endif()
   if(TROMMELUX_TSAN)
     add_dependencies(trx_tsan_tests ${name})
