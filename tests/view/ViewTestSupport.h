@@ -4,7 +4,9 @@
 // memory context, and stand-ins for the control types that later libraries implement ("Knob",
 // "Button On-Off", "Display", "Label"), registered in the creator table for the life of a
 // fixture.
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,33 +99,73 @@ class TestProvider : public AM_IParameterProvider {
   void setParameterValue(std::int32_t index, float value, bool) override {
     mValues[std::size_t(index)] = value;
   }
-  float* valuePointer(std::int32_t index) {
-    return index >= 0 && std::size_t(index) < mValues.size() ? &mValues[std::size_t(index)]
-                                                             : nullptr;
+  // A float, or for a chunk parameter its bytes.
+  void* valuePointer(std::int32_t index) {
+    if (index < 0 || std::size_t(index) >= mValues.size()) return nullptr;
+    if (valueKind(mRecords[std::size_t(index)].valueType) == k_chunk) {
+      std::vector<char>& chunk = mChunks[index];
+      chunk.resize(std::size_t(std::max(mRecords[std::size_t(index)].maxValue, 1.0f)), 0);
+      return chunk.data();
+    }
+    return &mValues[std::size_t(index)];
+  }
+  float& value(std::int32_t index) { return mValues.at(std::size_t(index)); }
+  void setChunk(std::int32_t index, const char* bytes) {
+    auto* chunk = static_cast<char*>(valuePointer(index));
+    if (!chunk || !bytes) return;
+    std::memcpy(chunk, bytes, mChunks[index].size());
   }
 
  private:
   std::vector<AM_ModuleDescription> mModules;
   std::vector<ParameterInfo> mRecords;
   std::vector<float> mValues;
+  std::map<std::int32_t, std::vector<char>> mChunks;
 };
 
+// The format layer's part, as a format builds it: copies of the tables, the automation map, the
+// modulation-source names; a value set by the editor reaches the provider (chunks: their bytes
+// into the provider's chunk store), is recorded, and is echoed by the base.
 class TestInterface : public AM_View_Interface {
  public:
   explicit TestInterface(TestProvider* provider) : mProvider(provider) {}
   AM_IParameterProvider* getAudioMan() override { return mProvider; }
   void attachViewMan(AM_ViewMan* viewMan) override {
-    if (mProvider) copyModuleTable(*mProvider);
+    if (mProvider) {
+      copyModuleTable(*mProvider);
+      copyParameterTable(*mProvider);
+      buildAutomationMap();
+      if (const ParameterInfo* selector = findWidestModulationSelector())
+        createModulatorList(selector);
+    }
     AM_View_Interface::attachViewMan(viewMan);
   }
   void* getParameterValuePointer(std::int32_t index) override {
     return mProvider ? mProvider->valuePointer(index) : nullptr;
   }
   void view_setParameter(std::int32_t index, void* value) override {
-    if (mProvider && value) mProvider->setParameterValue(index, *static_cast<float*>(value), false);
-    sent.emplace_back(index, value ? *static_cast<float*>(value) : 0.0f);
+    const ParameterInfo* record = getParameterInfo(index, false);
+    const bool chunk = record && valueKind(record->valueType) == k_chunk;
+    if (mProvider && value) {
+      if (chunk)
+        mProvider->setChunk(index, static_cast<const char*>(value));
+      else
+        mProvider->setParameterValue(index, *static_cast<float*>(value), false);
+    }
+    sent.emplace_back(index, value && !chunk ? *static_cast<float*>(value) : 0.0f);
+    AM_View_Interface::view_setParameter(index, value);
   }
+  void setParameterEditing(std::int32_t index, bool begin) override {
+    edits.emplace_back(index, begin);
+  }
+  const char* engineStateText(std::int32_t& size) override {
+    size = std::int32_t(state.size());
+    return state.c_str();
+  }
+  using AM_View_Interface::setAutomationMap;
   std::vector<std::pair<std::int32_t, float>> sent;
+  std::vector<std::pair<std::int32_t, bool>> edits;
+  std::string state;
 
  private:
   TestProvider* mProvider;
@@ -138,7 +180,7 @@ inline const ParameterPortDescription kIntPorts[] = {{0, "Value", 1, kIntegerTyp
 inline const ParameterPortDescription kFollowPorts[] = {{0, "Follow", 2, kContinuousTypes}};
 inline const char kOneColour[1][32] = {"Fill"};
 
-class StandInControl : public AM_ViewControl {
+class StandInControl : public AM_ViewControl, public AM_View_ITextControl {
  public:
   StandInControl(AM_ViewMan* viewMan, const AM_Rect& bounds, const char* type,
                  const ParameterPortDescription* ports)
@@ -161,6 +203,27 @@ class StandInControl : public AM_ViewControl {
   void listenerValueChanged(std::int32_t, void* value) override {
     heard.push_back(value ? *static_cast<float*>(value) : 0.0f);
   }
+  // A button's text and action (the message page's link).
+  void setControlText(const char* text) override { controlText = text ? text : ""; }
+  const char* getControlText() const override { return controlText.c_str(); }
+  void setControlFontSize(float size) override { fontSize = size; }
+  bool setControlAction(const char* id, const char* argument) override {
+    action = std::string(id ? id : "") + " " + (argument ? argument : "");
+    return true;
+  }
+  void receiveCom(const char* subject, const char* body) override {
+    coms.push_back(std::string(subject ? subject : "") + "|" + (body ? body : ""));
+  }
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
+    messages.emplace_back(code, argument);
+    AM_ViewControl::receive(sender, code, argument, data);
+  }
+  void timer() override { ++ticks; }
+  std::string controlText, action;
+  float fontSize = 0.0f;
+  std::vector<std::string> coms;
+  std::vector<std::pair<std::int32_t, std::int32_t>> messages;
+  std::int32_t ticks = 0;
   static constexpr char kModeNames[4][32] = {"off", "low", "mid", "high"};
   float mFine = 0.5f, mCoarse = 0.5f;
   std::int32_t mMode = 1;
@@ -183,7 +246,9 @@ class StandInLabel : public AM_ViewControl, public AM_View_ITextControl {
   void setControlText(const char* text) override { mText = text ? text : ""; }
   const char* getControlText() const override { return mText.c_str(); }
   void setCaptionOwner(AM_ViewControl* owner) override { captionOf = owner; }
+  void setControlFontSize(float size) override { fontSize = size; }
   AM_ViewControl* captionOf = nullptr;
+  float fontSize = 0.0f;
 
  private:
   std::string mText;
