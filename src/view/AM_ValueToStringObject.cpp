@@ -99,11 +99,13 @@ void formatWhole(char (&out)[32], std::int32_t value, const char* unit) {
 void formatTiers(char (&out)[32], float value, float whole, float tenth, const char* unit,
                  bool byMagnitude) {
   const float v = byMagnitude ? std::fabs(value) : value;
-  AM_STD::sprintf(out,
-                  v >= whole   ? "%.0f%s"
-                  : v >= tenth ? "%.1f%s"
-                               : "%.2f%s",
-                  double(value), unit);
+  if (v >= whole) {
+    // The framework's "%.0f" cuts the fraction off; a whole-number text is the nearest one
+    // (999.96 Hz reads "1000Hz").
+    AM_STD::sprintf(out, "%.0f%s", std::nearbyint(double(value)), unit);
+    return;
+  }
+  AM_STD::sprintf(out, v >= tenth ? "%.1f%s" : "%.2f%s", double(value), unit);
 }
 
 // Hertz and milliseconds: from 1000 on the thousands unit with two decimals.

@@ -6,14 +6,21 @@
 // fixture.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "AM_InterComObject.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
+#include "AM_PresetDatabase.h"
+#include "AM_PresetManager.h"
 #include "AM_RootView.h"
+#include "AM_ViewPreferenceListener.h"
+#include "AM_ViewPresetList.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_ITextControl.h"
@@ -123,6 +130,42 @@ class TestProvider : public AM_IParameterProvider {
   std::map<std::int32_t, std::vector<char>> mChunks;
 };
 
+// The engine's InterCom module "iCom" over a ring in memory: post queues an engine message,
+// "MSGqd" counts them, each read of "iMSGt" takes the next one (under the engine's ring lock, as
+// the engine's module does); texts the editor writes to "iMSG" are kept in sent.
+struct TestInterCom {
+  std::int32_t in = -1, out = -1, queued = -1;
+  std::deque<std::string> ring;
+  std::string taken;
+  float count = 0;
+  std::vector<std::string> sent;
+
+  void addTo(TestProvider& provider) {
+    const std::int32_t module = provider.addModule("iCom");
+    in = provider.addParameter(module, "iMSG", "intercom MSG", k_chunkText, 0, 511, 0);
+    out = provider.addParameter(module, "iMSGt", "MSG transmit", k_chunkText, 0, 511, 0);
+    queued = provider.addParameter(module, "MSGqd", "messages queued", k_meter, 0, 64, 0);
+  }
+  void post(const std::string& text) {
+    std::lock_guard<std::recursive_mutex> guard(AM_InterComObject::ringLock());
+    ring.push_back(text);
+  }
+  // The value pointer of one of its parameters, or null for another index.
+  void* valuePointer(std::int32_t index, bool& mine) {
+    mine = index == out || index == queued;
+    if (!mine) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(AM_InterComObject::ringLock());
+    if (index == queued) {
+      count = float(ring.size());
+      return &count;
+    }
+    if (ring.empty()) return nullptr;
+    taken = ring.front();
+    ring.pop_front();
+    return taken.data();
+  }
+};
+
 // The format layer's part, as a format builds it: copies of the tables, the automation map, the
 // modulation-source names; a value set by the editor reaches the provider (chunks: their bytes
 // into the provider's chunk store), is recorded, and is echoed by the base.
@@ -141,9 +184,14 @@ class TestInterface : public AM_View_Interface {
     AM_View_Interface::attachViewMan(viewMan);
   }
   void* getParameterValuePointer(std::int32_t index) override {
+    bool mine = false;
+    if (interCom)
+      if (void* value = interCom->valuePointer(index, mine); mine) return value;
     return mProvider ? mProvider->valuePointer(index) : nullptr;
   }
   void view_setParameter(std::int32_t index, void* value) override {
+    if (interCom && index == interCom->in && value)
+      interCom->sent.emplace_back(static_cast<const char*>(value));
     const ParameterInfo* record = getParameterInfo(index, false);
     const bool chunk = record && valueKind(record->valueType) == k_chunk;
     if (mProvider && value) {
@@ -163,12 +211,85 @@ class TestInterface : public AM_View_Interface {
     return state.c_str();
   }
   using AM_View_Interface::setAutomationMap;
+  TestInterCom* interCom = nullptr;
   std::vector<std::pair<std::int32_t, float>> sent;
   std::vector<std::pair<std::int32_t, bool>> edits;
   std::string state;
 
  private:
   TestProvider* mProvider;
+};
+
+// A preset list as the preset browser makes them, made by the process-wide preset manager while
+// a TestPresetLists object lives: it records the calls the editor makes, takes pending presets on
+// the editor's timer and offers the browser's twelve preference descriptions.
+class TestPresetList : public PresetListController,
+                       public AM_ViewPresetList,
+                       public AM_TimerClient {
+ public:
+  TestPresetList(AM_Presets::EditorServices& editor, const std::string& name, int kind)
+      : PresetListController(editor, name, kind), AM_ViewPresetList(name, kind) {
+    editor.addTimerTask(this);
+  }
+  ~TestPresetList() override {
+    if (library()) library()->removeListener(this);
+    editor().removeTimerTask(this);
+  }
+  void selectNextPreset() override { calls.push_back("next"); }
+  void selectPreviousPreset() override { calls.push_back("previous"); }
+  void refreshPresetList(bool) override { calls.push_back("refresh"); }
+  void appendPresetBrowserPreferences(
+      std::vector<const AM_ViewPreferenceDescription*>& out) override {
+    static const AM_ViewPreferenceDescription kKeys[12] = {
+        {"PresetBrowser", "ShowJunk", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "ShowEmptyFolders", "YES", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "ShowTagInspector", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "ShowPresetInspector", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Always Save Into User Folder", "YES", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Generational Save", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Duplicate Names Folder", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Scan On Startup", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Profile Preset Scan", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Slow Preset Scan", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Show Folder Icons", "YES", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Consolidate Library", "NO", 0, 1, 2, nullptr, 0}};
+    for (const AM_ViewPreferenceDescription& key : kKeys) out.push_back(&key);
+  }
+  bool timerTask() override {
+    std::string name, extension;
+    if (takePendingPreset(name, extension)) calls.push_back("load " + name + extension);
+    return true;
+  }
+  void showFolder(PresetFolder*, int) override {}
+  void applyFolderExpansionLevel() override {}
+  void rebuildFolderTree() override {}
+  bool preference(std::string_view) const override { return false; }
+  void databaseStateChanged(AM_Presets::Database*, int, bool) override {}
+  void databasePresetsChanged(AM_Presets::Database*) override {}
+  void databaseFolderContentsChanged(AM_Presets::Database*) override {}
+  void databaseFoldersChanged(AM_Presets::Database*, bool) override {}
+  void databaseTagsChanged(AM_Presets::Database*) override {}
+  void databaseMetaFieldChanged(AM_Presets::Database*, int) override {}
+  void databaseSearchesChanged(AM_Presets::Database*) override {}
+  void databaseSearchUpdated(AM_Presets::Database*) override {}
+  void databaseClosing(AM_Presets::Database*) override {}
+  void databaseContentInstalled(AM_Presets::Database*) override {}
+  std::vector<std::string> calls;
+};
+
+// Installs the factory of test preset lists for the object's life.
+class TestPresetLists {
+ public:
+  TestPresetLists() {
+    manager().setListFactory([](AM_Presets::EditorServices& editor, const std::string&,
+                                const std::string& name, const std::string&, int kind) {
+      return std::unique_ptr<PresetListController>(new TestPresetList(editor, name, kind));
+    });
+  }
+  ~TestPresetLists() { manager().setListFactory({}); }
+  static AM_PresetManagerImpl& manager() {
+    return dynamic_cast<AM_PresetManagerImpl&>(AM_PresetManager::instance());
+  }
 };
 
 // Stand-ins for the control types of the controls library: one port each, and a text for the
