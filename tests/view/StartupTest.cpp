@@ -89,7 +89,9 @@ TEST(Startup, WithoutTheMainSetupTheMessagePageShowsAndSizesTheEditor) {
     SCOPED_TRACE(t.name);
     auto* label = dynamic_cast<view_test::StandInLabel*>(s.find(t.name));
     ASSERT_NE(label, nullptr);
-    if (t.text) EXPECT_STREQ(label->getControlText(), t.text);
+    if (t.text) {
+      EXPECT_STREQ(label->getControlText(), t.text);
+    }
     EXPECT_EQ(label->fontSize, t.size);
   }
   auto* link = dynamic_cast<view_test::StandInControl*>(s.find("link"));
