@@ -24,6 +24,7 @@ class Meter : public view_test::StandInControl {
   Meter(AM_ViewMan* viewMan, const AM_Rect& bounds)
       : StandInControl(viewMan, bounds, "Knob", view_test::kKnobPorts) {}
   void timer() override {
+    ++sTicks;
     mLevel = mLevel > 0.95f ? 0.0f : mLevel + 0.05f;
     invalidate();
   }
@@ -37,6 +38,9 @@ class Meter : public view_test::StandInControl {
 
  private:
   float mLevel = 0.0f;
+
+ public:
+  static inline std::int64_t sTicks = 0;
 };
 
 // A control drawn over the tree, as a hint or a drag image is.
@@ -80,7 +84,9 @@ std::unique_ptr<view_test::Editor> makeEditor(float scale) {
     e->rootView()->addChild(floating, AM_ViewControl::kAllLayers, false);
     e->viewMan->setOverlay(floating);
   }
+  // As after the editor's own loading: shown by its layers, nothing editable.
   e->editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+  e->editRoot->setEditable(false);
   e->viewMan->requestTimerChainRebuild();
   e->viewMan->redrawAll();
   return e;
@@ -99,6 +105,9 @@ void timerStep(benchmark::State& state) {
     worst = std::max(worst, ms);
   }
   state.counters["worst_ms"] = worst;
+  state.counters["meter_ticks_per_step"] =
+      double(Meter::sTicks) / double(std::max<std::int64_t>(state.iterations(), 1));
+  Meter::sTicks = 0;
   state.SetLabel(scale == 1 ? "scale 1" : "scale 2");
   e.reset();
 }
@@ -130,8 +139,10 @@ std::unique_ptr<view_test::Editor> makeConnectedEditor() {
 void refreshAllParameters(benchmark::State& state) {
   QuietLog quiet;
   auto e = makeConnectedEditor();
+  std::int32_t connected = 0;
+  for (std::int32_t i = 0; i < 2000; ++i) connected += e->viewInterface.isParameterConnected(i);
   for (auto _ : state) e->viewInterface.refreshAllParameters();
-  state.counters["parameters"] = 2000;
+  state.counters["connected"] = connected;
 }
 
 void editorStartedMessage(benchmark::State& state) {

@@ -243,3 +243,53 @@ TEST(Drawing, AnnouncedPagesAreTurnedOffAndOn) {
                                 {AM_ViewMessage::kPageSelection, 1}}));
   EXPECT_STREQ(e.viewMan->announcedName(), "#page2");
 }
+
+TEST(Drawing, AnOffscreenPaneDrawsTheSamePictureFromItsCacheAsLive) {
+  // A pane with a translucent child after a surface that switches the blend mode, drawn live and
+  // through the pane's own cached picture.
+  auto picture = [](bool offscreen, bool twice) {
+    Editor e(300, 200);
+    e.editRoot->setEditable(false);
+    e.parse(std::string("COLOUR name='veil' rgba='ffffff60'\n"
+                        "CONTROL type='Pane' name='Off' bounds='20 20 200 150' parent='root'\n"
+                        "PROPERTY control='Off' name='colours' id='0' value='grey40'\n"
+                        "PROPERTY control='Off' name='useOffscreen' id='0' value='") +
+            (offscreen ? "YES" : "NO") +
+            "'\n"
+            "CONTROL type='Pane' name='Under' bounds='10 10 80 60' parent='Off'\n"
+            "PROPERTY control='Under' name='colours' id='0' value='red'\n"
+            "CONTROL type='Surface' name='S' parent='Off'\n"
+            "PROPERTY control='S' name='compositing' id='0' value='switch blendmode'\n"
+            "CONTROL type='Pane' name='Over' bounds='50 40 100 80' parent='Off'\n"
+            "PROPERTY control='Over' name='colours' id='0' value='veil'\n");
+    e.editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    auto* pane = dynamic_cast<AM_View_Pane*>(e.find("Off"));
+    EXPECT_EQ(pane->usesOffscreen(), offscreen);
+    e.viewMan->redrawAll();
+    EXPECT_EQ(pane->isCacheValid(), offscreen);
+    if (twice) {
+      std::memset(e.screen.buffer(), 0, std::size_t(e.screen.stride()) * 200 * 4);
+      e.viewMan->redrawAll();
+    }
+    return std::vector<std::uint8_t>(e.screen.buffer(),
+                                     e.screen.buffer() + std::size_t(e.screen.stride()) * 200 * 4);
+  };
+  const std::vector<std::uint8_t> live = picture(false, false);
+  const std::vector<std::uint8_t> first = picture(true, false);
+  const std::vector<std::uint8_t> cached = picture(true, true);
+  EXPECT_EQ(first, cached);  // no pixel differs
+  // Against the live picture: the translucent child over the red one, the same to one step of
+  // rounding per channel.
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < live.size(); ++i)
+    if (std::abs(int(live[i]) - int(first[i])) > 1) ++differing;
+  EXPECT_EQ(differing, 0u);
+  // The veil lightens the red where it lies over it.
+  const auto at = [&live](int x, int y) {
+    std::uint32_t v;
+    std::memcpy(&v, &live[(std::size_t(y) * 300 + std::size_t(x)) * 4], 4);
+    return v;
+  };
+  EXPECT_NE(at(40, 40), 0u);
+  EXPECT_NE(at(80, 80), at(40, 40));
+}
