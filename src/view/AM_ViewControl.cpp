@@ -40,6 +40,7 @@ AM_ViewControl::AM_ViewControl(AM_ViewMan* viewMan, const AM_Rect& bounds)
   char name[32] = "Control ";
   AM_STD::intToText(name + 8, instanceNumber(), 1);
   AM_GuiObject::setName(name);
+  endTypedEntry();
 }
 
 AM_ViewControl::~AM_ViewControl() {
@@ -391,10 +392,77 @@ void AM_ViewControl::receive(AM_Object* sender, std::int32_t code, std::int32_t 
         if (AM_ViewControl* parent = parentControl())
           parent->receive(this, AM_ViewMessage::kRevealControl, 0, nullptr);
       return;
+    case AM_ViewMessage::kAnnounceDisposal:
+      if (mEditFlags & kFlagDisposed) send(0, AM_ViewMessage::kControlRemoved, 0, nullptr);
+      return;
+    case AM_ViewMessage::kControlRemoved:
+      if (auto* gone = dynamic_cast<AM_ViewControl*>(sender)) forgetControlThatGoes(gone);
+      return;
+    case AM_ViewMessage::kPortValueChanged:
+      for (std::int32_t l = 0; l < mListenerPortCount; ++l) {
+        const ParameterPort* target = mListenerTargets[l];
+        if (target && sender && target->control == sender && target->description &&
+            target->description->index == argument)
+          listenerValueChanged(l, data);
+      }
+      return;
+    case AM_ViewMessage::kParameterOffset:
+      if (data) applyParameterOffset(argument, *static_cast<const std::int32_t*>(data));
+      return;
+    case AM_ViewMessage::kViewInitialized:
+      applyStoredPreferenceValues();
+      return;
+    case AM_ViewMessage::kBoundsChanged:
+      boundsChanged();
+      return;
+    case AM_ViewMessage::kSumObjectSize:
+      if (data && mViewMan)
+        *static_cast<std::int32_t*>(data) += mViewMan->getControlObjectSize(mCreator);
+      return;
+    case AM_ViewMessage::kColourEdited:
+      setColour(static_cast<AM_Colour*>(data), argument);
+      updateInspector();
+      return;
     default:
       AM_GuiObject::receive(sender, code, argument, data);
       return;
   }
+}
+
+void AM_ViewControl::forgetControlThatGoes(AM_ViewControl* gone) {
+  if (mPrototype == gone) setPrototype(gone->getPrototype());
+  for (std::int32_t l = 0; l < mListenerPortCount; ++l)
+    if (mListenerTargets[l] && mListenerTargets[l]->control == gone) listenToPort(l, nullptr);
+}
+
+void AM_ViewControl::applyParameterOffset(std::int32_t base, std::int32_t offset) {
+  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  if (!provider) return;
+  for (std::int32_t i = 0; i < mPortCount; ++i) {
+    ParameterPort& port = mPorts[i];
+    if (!port.parameter || port.parameter->ParamID - port.parameterOffset != base) continue;
+    if (port.parameterOffset == offset) continue;
+    const ParameterInfo* record = provider->getParameterInfo(base + offset, false);
+    if (!record) {
+      AM_STD::debugPrintf("%s: no parameter %d for port %d", getName(), base + offset, i);
+      continue;
+    }
+    port.parameterOffset = offset;
+    provider->connect(&port, base + offset, true);
+    port.parameter = record;
+    setParameterValue(i, provider->getParameterValuePointer(base + offset));
+  }
+}
+
+void AM_ViewControl::applyStoredPreferenceValues() {
+  if (mViewMan) {
+    std::vector<const AM_ViewPreferenceDescription*> keys;
+    getPreferenceDescriptions(keys);
+    for (const AM_ViewPreferenceDescription* key : keys)
+      if (const char* value = mViewMan->getPreference(key->section, key->key, key->id))
+        preferenceChanged(key->key, value);
+  }
+  preferencesApplied();
 }
 
 void AM_ViewControl::revealChild(AM_ViewControl* /*child*/) {

@@ -139,10 +139,15 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // A value arrived for the port: stored (kinds 0, 1, 2, through convertValue), announced to the
   // port's listeners (message 53), then redrawn.
   virtual void setParameterValue(std::int32_t port, void* value);
-  // The value flow of user changes; nothing in the base until it is built.
-  virtual void setValue(std::int32_t /*port*/, void* /*value*/) {}
-  virtual void sendParameterValue(std::int32_t /*port*/, void* /*value*/) {}
-  virtual void publishValueInfo(std::int32_t /*port*/, void* /*value*/) {}
+  // A change made by the user (AM_ViewControlValues.cpp): a bound port sends the value through
+  // its parameter's curve (whole numbers for integer and target kinds; a chunk as it is), then
+  // shows the caller's value; an unbound port only shows it.
+  virtual void setValue(std::int32_t port, void* value);
+  // To the parameter provider (engine, host, every port of the parameter), then value info.
+  virtual void sendParameterValue(std::int32_t port, void* value);
+  // Value-info record 0: the module, the long name and the formatter's text of the value; nothing
+  // for an unbound port, a port without formatter, or while a refresh of every parameter waits.
+  virtual void publishValueInfo(std::int32_t port, void* value);
   // The value mapped through the parameter's curve (direction 0, or its inverse with 1), limited
   // to the range, whole numbers for integer and target kinds, rounded to hundredths. An unbound
   // port answers the value unchanged.
@@ -184,13 +189,18 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void mouseDragDropFinished(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
   // Passes the wheel to the parent; false at the top.
   virtual bool mouseWheel(float amount, std::uint32_t modifiers);
-  virtual void beginWheelGesture() {}
-  virtual void endWheelGesture() {}
+  // A wheel gesture: host edits begin for every bound port and parameter undo records are
+  // pushed ("Wheel Parameter"); the end closes the edits and commits the undo group.
+  virtual void beginWheelGesture();
+  virtual void endWheelGesture();
   virtual bool wantsWheelGesture() const { return mTakesWheelGestures != 0; }
   virtual bool mouseEntered(const AM_Point& /*point*/) { return false; }
   virtual void mouseHover(const AM_Point& /*point*/) {}
   virtual void mouseExited() {}
-  virtual bool handleKey(std::int32_t /*key*/, std::uint32_t /*modifiers*/) { return false; }
+  // Typed key control of the first port: digits and "." collect a number that Enter sets, "+"
+  // and "-" step, letters pick a value name (AM_ViewControlValues.cpp). Answers whether the key
+  // was taken in the two cases of a value-name list (see there).
+  virtual bool handleKey(std::int32_t key, std::uint32_t modifiers);
   virtual void timer() {}
   virtual bool isInTimerChain() const { return (messageMask() & 0x80000u) != 0; }
   // Sets or clears the timer-chain bit and asks the view manager to rebuild its chain before the
@@ -221,20 +231,29 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // Drawing.
   virtual const AM_Rect& getDrawBounds() const { return mBounds; }
   virtual void draw(AM_Context* /*context*/) {}
-  virtual void drawOverlay(AM_Context* /*context*/) {}
-  virtual void drawTopOverlay(AM_Context* /*context*/) {}
+  // The key-control focus frame (outside design mode), when this control has the key focus.
+  virtual void drawOverlay(AM_Context* context);
+  // The lock marker of a visible control.
+  virtual void drawTopOverlay(AM_Context* context);
   virtual void drawAsOverlay(AM_Context* /*context*/, const AM_Rect& /*rect*/) {}
   virtual bool coversRect(const AM_Rect& /*rect*/) { return false; }
-  virtual void drawFocusFrame(AM_Context* /*context*/, bool /*fill*/, AM_Colour* /*frame*/,
-                              AM_Colour* /*fillColour*/) {}
-  virtual void drawLockOverlay(AM_Context* /*context*/, const AM_Rect& /*rect*/) {}
+  // A frame inside the bounds (a circle for round controls), filled when asked; without a colour
+  // the context's paint.
+  virtual void drawFocusFrame(AM_Context* context, bool fill, AM_Colour* frame,
+                              AM_Colour* fillColour);
+  // The graphic "Lock" (else the text "locked") when a port's parameter is locked; never on
+  // containers.
+  virtual void drawLockOverlay(AM_Context* context, const AM_Rect& rect);
   virtual void drawMidiLearnOverlay(AM_Context* /*context*/) {}
   // Posts the visible rectangle to the view manager's dirty region (see the .cpp for the rules).
   virtual void invalidate();
   virtual bool isFocusDrawn() const { return mFocusDrawn != 0; }
   virtual bool isRound() const { return false; }
-  virtual bool acceptsKeyControl() { return false; }
-  virtual void showFirstPortValue() {}
+  // Key control on: the first port is bound to an integer or continuous parameter without flag
+  // 0x400; never for containers.
+  virtual bool acceptsKeyControl();
+  // Value info of the first port's current value.
+  virtual void showFirstPortValue();
   virtual bool isKeyboardFallback() const { return false; }
   // Draws the control, its overlays and its children into the context where they meet the dirty
   // rectangle, then (with the flag) the following siblings.
@@ -257,7 +276,10 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void boundsChanged() {}
   virtual void selectionMessage(AM_ViewControl* /*target*/, std::int32_t /*code*/,
                                 std::int32_t /*argument*/) {}
-  virtual void wireEvent(std::int32_t /*event*/, void* /*data*/) {}
+  // The overlay list told the control it joined (on) or left it; the auxiliary block holds one
+  // entry per list position for the control's own bookkeeping.
+  virtual void wireEvent(AM_ViewControl** /*overlays*/, void** /*auxiliary*/, bool /*on*/,
+                         std::int32_t /*argument*/) {}
   virtual void preferencesApplied() {}
 
   // Hit testing. The control (this one or a descendant) under the point, later siblings first,
@@ -328,7 +350,8 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
 
   virtual std::int32_t getModifiers() const { return mPressModifiers; }
   virtual bool isMidiLearnable() const { return false; }
-  virtual void getMidiAssignedParameters(std::vector<const ParameterInfo*>& /*out*/) {}
+  // Appends the bound parameters that MIDI may be assigned to, in port order.
+  virtual void getMidiAssignedParameters(std::vector<const ParameterInfo*>& out);
   // Appends the controls of that type name: this one, its subtree, its following siblings.
   virtual void collectByTypeName(std::vector<AM_ViewControl*>& out, const char* typeName);
   virtual void registerPreferenceListeners(
@@ -385,6 +408,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   AM_ViewControl* nextInTimerChain() const { return mNextInTimerChain; }
   void setNextInTimerChain(AM_ViewControl* next) { mNextInTimerChain = next; }
   AM_ViewControl* nextStateListener() const { return mNextStateListener; }
+  // The in-tick byte of the timer step's pass over the chain.
+  bool isTimerTickRunning() const { return mTimerTickRunning != 0; }
+  void setTimerTickRunning(bool running) { mTimerTickRunning = running ? 1 : 0; }
   void setNextStateListener(AM_ViewControl* next) { mNextStateListener = next; }
   void setNextSelected(AM_ViewControl* next) { mNextSelected = next; }
   // How many listener ports follow another control's port, and the port listener port l follows
@@ -396,6 +422,12 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
 
   // Process-wide module index of the "Parameters" menus (one int shared by all editors).
   static std::int32_t sParametersMenuModule;
+  // Typed key entry, process-wide (all editors run on one thread): at most 10 characters.
+  static constexpr std::int32_t kTypedKeysMax = 10;
+  // Ends typed entry (a mouse-down, a control construction).
+  static void endTypedEntry();
+  static const char* typedKeys();
+  static bool isTyping();
 
  protected:
   // Allocates the slot, port and listener arrays from the class's static tables: the flags are
@@ -411,6 +443,17 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   const char* preferenceSection(const AM_ViewPreferenceDescription& description) const;
   // The view manager's graphic of a PROPERTY value ("none": null).
   AM_Graphic* graphicNamed(const char* text);
+  // Message 38: a control that goes away is no longer followed (prototype, listener ports).
+  void forgetControlThatGoes(AM_ViewControl* gone);
+  // Message 68: every port bound to base + its current offset is bound to base + offset.
+  void applyParameterOffset(std::int32_t base, std::int32_t offset);
+  // Message 74: the stored value of each of the control's preference keys, then
+  // preferencesApplied.
+  void applyStoredPreferenceValues();
+  // Whether the first port is bound to an integer or continuous parameter without flag 0x400.
+  bool firstPortTakesKeys() const;
+  // Shows a typed text or a name in value-info record 0 under a title.
+  void showTypedInfo(const char* title, const char* text);
   // The hit test's answer of this control alone, after its later siblings had theirs:
   // getControlInPoint walks the siblings in a loop and asks each this question with the candidate
   // the earlier ones leave. A class that answers for itself differently (click-through panes)

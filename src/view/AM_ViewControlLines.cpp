@@ -22,6 +22,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_ValueToStringObject.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewProperty.h"

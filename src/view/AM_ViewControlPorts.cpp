@@ -95,7 +95,7 @@ void AM_ViewControl::connectParameter(const char* portName, const char* module,
     return;
   }
   if (valueString && mViewMan)
-    if (AM_Tree* formatter = mViewMan->findValueToString(valueString))
+    if (AM_ValueToStringObject* formatter = mViewMan->findValueToString(valueString))
       mPorts[index].valueToString = formatter;
   connectParameterPort(index, parameter);
 }

@@ -12,8 +12,10 @@
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_Layout.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
+#include "AM_ValueToStringObject.h"
 #include "AM_ViewInstanceRecord.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -137,6 +139,14 @@ void AM_ViewMan::beforeDelete() {
   // 1.
   AM_STD::debugPrintf("AM_ViewMan::beforeDelete()");
   mBeingDeleted = true;
+  // 2. The loader reads the graphics that go below.
+  if (mImageLoader.isRunning()) {
+    AM_STD::debugPrintf("killing ImageLoader thread");
+    stopImageLoaderThread();
+    AM_STD::debugPrintf("ImageLoader thread killed");
+  } else {
+    stopImageLoaderThread();
+  }
   // 3, 4.
   unregisterViewsPreferenceListeners();
   if (mRoot) mRoot->unregisterPreferenceListeners(true);
@@ -160,6 +170,13 @@ void AM_ViewMan::beforeDelete() {
   // 6, 7.
   if (mViewInterface) mViewInterface->viewManClosing();
   flushUndoHistory();
+  // Boxes and the overlay list point into the tree.
+  mFrontMessageBox.reset();
+  mMessageBoxQueue.clear();
+  mOverlays.reset();
+  mOverlayAux.reset();
+  mTimerClients.clear();
+  mTimerClientsToRemove.clear();
   // 8. The whole tree goes at once: the index is emptied first so that no control searches it.
   mNameIndex.clear();
   mTreeDying = true;
@@ -212,7 +229,9 @@ void AM_ViewMan::registerVocabulary() {
   if (AM_Colour* first = mGraphics ? mGraphics->firstColour() : nullptr)
     first->setSelectedExcludedRecursive(true);
   for (const ColourRow& row : kSavedColours) addColour(new AM_Colour(this, row.name, row.rgba));
+  AM_ValueToStringObject::registerAll(this);
   AM_View_Pane::addCreators();
+  AM_Layout::addCreators();
   if (!mRegistrar) return;
   for (const ControlTypeVocabularyRow& row : kControlTypeVocabulary) {
     std::int32_t objectSize = 0;
@@ -232,12 +251,6 @@ void AM_ViewMan::registerVocabulary() {
 bool AM_ViewMan::forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers) {
   auto* control = dynamic_cast<AM_ViewControl*>(mKeyFallback);
   return control ? control->handleKey(key, modifiers) : false;
-}
-
-void AM_ViewMan::setScale(float scale) {
-  if (!(scale > 0.0f)) return;
-  mScale = scale;
-  mInverseScale = 1.0f / scale;
 }
 
 void AM_ViewMan::findGraphicByIndex(float value) {
@@ -293,7 +306,7 @@ void AM_ViewMan::graphicAdded(AM_Graphic* parent, AM_Graphic* child) {
   if (mGraphics) mGraphics->graphicAdded(parent, child);
 }
 
-bool AM_ViewMan::registerValueToString(AM_Tree* object) {
+bool AM_ViewMan::registerValueToString(AM_ValueToStringObject* object) {
   return mRegistrar ? mRegistrar->registerValueToString(object) : false;
 }
 
@@ -316,8 +329,8 @@ AM_Colour* AM_ViewMan::findColour(const char* name) {
   return mGraphics ? mGraphics->findColour(name) : nullptr;
 }
 
-AM_Tree* AM_ViewMan::findValueToString(const char* name) {
-  AM_Tree* object = mRegistrar ? mRegistrar->findValueToString(name) : nullptr;
+AM_ValueToStringObject* AM_ViewMan::findValueToString(const char* name) {
+  AM_ValueToStringObject* object = mRegistrar ? mRegistrar->findValueToString(name) : nullptr;
   if (!object)
     AM_STD::debugPrintf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", name ? name : "");
   return object;
@@ -334,24 +347,6 @@ AM_ViewControl* AM_ViewMan::createControl(const char* typeName, const AM_Rect* b
   AM_ViewControl* control = type->creator(this, rect);
   if (control) control->setCreator(type->creator);
   return control;
-}
-
-void AM_ViewMan::invalidateRect(const AM_Rect& rect) {
-  if (!(rect.width > 0.0f) || !(rect.height > 0.0f)) return;
-  mDirty = true;
-  if (!mHasInvalidRegion) {
-    mInvalidRegion = rect;
-    mHasInvalidRegion = true;
-    return;
-  }
-  uniteRect(mInvalidRegion, rect);
-}
-
-bool AM_ViewMan::takeInvalidRegion(AM_Rect& out) {
-  if (!mHasInvalidRegion) return false;
-  out = mInvalidRegion;
-  mHasInvalidRegion = false;
-  return true;
 }
 
 void AM_ViewMan::rebuildTimerChain() {
@@ -373,6 +368,8 @@ AM_ViewControl* AM_ViewMan::linkChain(std::uint32_t bit, bool skipEditable,
   if (mRoot)
     forEachInTreeOrder(mRoot, [&](AM_ViewControl* control) {
       (control->*setNext)(nullptr);
+      // A pass of the chain that a removed control broke leaves bytes set.
+      if (bit == AM_ViewMessage::kTimerChainMember) control->setTimerTickRunning(false);
       if (!(control->messageMask() & bit)) return;
       if (skipEditable && (control->getFlags() & AM_ViewControl::kFlagEditable)) return;
       if (last)
@@ -393,12 +390,6 @@ AM_InfoRecord* AM_ViewMan::getStateRecord(std::int32_t n) {
   return n >= 0 && n < kStateRecords ? &mStateRecords[n] : nullptr;
 }
 
-void AM_ViewMan::setStateRecordFlag(std::int32_t n, std::uint8_t flag) {
-  AM_InfoRecord& record = infoRecord(n);
-  record.flag = flag;
-  if (n >= 0 && n < AM_IGraphicsRegistry::kInfoRecords) ++mStatePosts[n];
-}
-
 AM_InfoRecord& AM_ViewMan::infoRecord(std::int32_t n) {
   if (n < 0 || n >= AM_IGraphicsRegistry::kInfoRecords)
     return mStateRecords[AM_IGraphicsRegistry::kInfoRecords];
@@ -413,17 +404,8 @@ bool AM_ViewMan::snapToGrid(const AM_Point& point, AM_Point& offset) {
   return mRootView ? mRootView->snapToGrid(point, offset) : false;
 }
 
-bool AM_ViewMan::createFallbackPane(const char* message, bool /*centre*/) {
-  AM_STD::debugPrintf("no message page for: %s", message ? message : "unspecified error");
-  return false;
-}
-
 AM_View_Pane* AM_ViewMan::createEditRoot(const AM_Rect& editorRect) {
-  auto* pane = new AM_View_Pane(this, editorRect);
-  pane->setName("editRootControl");
-  pane->setFlags(0);
-  pane->setColour(nullptr, 0);
-  addRootObject(pane, nullptr);
+  AM_View_Pane* pane = createEditRootPane(editorRect);
   createRootView();
   return pane;
 }
@@ -491,6 +473,13 @@ void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {
   if (inside(mLastControl) || inside(mLastContainer)) resetCursors();
   if (inside(mMainPane)) mMainPane = nullptr;
   if (inside(dynamic_cast<AM_ViewControl*>(mKeyFallback))) mKeyFallback = nullptr;
+  if (inside(mWheelCapture)) mWheelCapture = nullptr;
+  if (inside(mHoverControl)) mHoverControl = nullptr;
+  for (std::int32_t i = overlayCount() - 1; i >= 0; --i)
+    if (inside(overlayAt(i))) removeOverlay(overlayAt(i));
+  // The chains run through the controls that go: they are rebuilt before their next use.
+  mTimerChain = nullptr;
+  mStateListeners = nullptr;
   mTimerChainRebuildRequested = true;
   mStateListenersRebuildRequested = true;
 }
@@ -501,6 +490,9 @@ void AM_ViewMan::forgetControl(AM_ViewControl* control) {
   if (mLastControl == control || mLastContainer == control) resetCursors();
   if (mMainPane == control) mMainPane = nullptr;
   if (mKeyFallback == control) mKeyFallback = nullptr;
+  if (mWheelCapture == control) mWheelCapture = nullptr;
+  if (mHoverControl == control) mHoverControl = nullptr;
+  if (!mTreeDying) removeOverlay(control);
   if (mRoot == control) mRoot = nullptr;
   if (mRootView == control) mRootView = nullptr;
   if (!mTreeDying) {
@@ -523,32 +515,6 @@ void AM_ViewMan::scheduleModulatorActivityUpdate(bool force) {
 
 void AM_ViewMan::broadcastDotLine(SetupLine& line, std::int32_t tokenCount) {
   if (mObjectHost) mObjectHost->broadcast(this, 0, AM_ViewMessage::kDotLine, tokenCount, &line);
-}
-
-void AM_ViewMan::queueMessageBox(const std::string& title, const std::string& text) {
-  AM_STD::debugPrintf("message box queued: %s: %s", title.c_str(), text.c_str());
-  mMessageBoxQueue.emplace_back(title, text);
-}
-
-void AM_ViewMan::showModalMessageBox(const std::string& caption, const std::string& text) {
-  AM_STD::debugPrintf("message box: %s: %s", caption.c_str(), text.c_str());
-  mMessageBoxQueue.emplace_back(caption, text);
-}
-
-void AM_ViewMan::addTimerTask(AM_TimerClient* client) {
-  if (!client) return;
-  for (AM_TimerClient* present : mTimerClients)
-    if (present == client) return;
-  mTimerClients.push_back(client);
-}
-
-void AM_ViewMan::removeTimerTask(AM_TimerClient* client) {
-  if (mIteratingTimerClients) {
-    mTimerClientsToRemove.push_back(client);
-    return;
-  }
-  mTimerClients.erase(std::remove(mTimerClients.begin(), mTimerClients.end(), client),
-                      mTimerClients.end());
 }
 
 std::int32_t AM_ViewMan::getViewManCount() { return gLiveViewManagers.load(); }

@@ -33,6 +33,7 @@
 // Thread: [editor]. Everything runs on the host's user-interface thread; the construction and
 // destruction warnings report editors built or destroyed on two threads at once (they do not
 // prevent it).
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -49,7 +50,9 @@
 #include "AM_IPreferencesStorage.h"
 #include "AM_Object.h"
 #include "AM_ViewControl.h"
+#include "AM_ViewImageLoader.h"
 #include "AM_ViewPreferenceListener.h"
+#include "AM_View_IModalMessageBox.h"
 #include "ProcessDescription.h"
 
 class AM_Context;
@@ -58,6 +61,8 @@ class AM_RootView;
 class AM_View_ControlsRegistrar;
 class AM_View_Interface;
 class AM_View_Pane;
+class AM_ValueToStringObject;
+class AM_ViewPresetList;
 class SetupLine;
 struct AM_ViewInstanceRecord;
 struct ControlTypeInfo;
@@ -116,8 +121,12 @@ class AM_ViewMan : public AM_Object,
   virtual void setProcessDescription(const ProcessDescription& description);
   // The process-wide author text (made from the process description the first time).
   virtual const char* getAuthorName();
-  virtual void readPreferenceFile() {}
-  virtual void applyStoredPreferences() {}
+  // Loads the product's preference file into the store (through the storage interface).
+  virtual void readPreferenceFile();
+  // Writes the missing defaults of the view manager's twelve descriptions and the preset
+  // browser's twelve (through the list "Presets"), attaches their options and subscribes the
+  // view manager to its own (see the .cpp).
+  virtual void applyStoredPreferences();
   virtual void receiveCom(const char* /*subject*/, const char* /*body*/) {}
   // Preferences of the editor's store (kinds 0, 1, 3 persisted; others in memory).
   virtual void setPreferenceQuietly(const char* section, const char* key, const char* value,
@@ -148,7 +157,10 @@ class AM_ViewMan : public AM_Object,
   virtual void addMidiLearnParameter(const ParameterInfo* /*parameter*/) {}
   virtual void midiUnlearnParameter(const ParameterInfo* /*parameter*/) {}
   virtual void clearAllMidiAssigns() {}
-  virtual void initialize(AM_Rect& /*editorRect*/) {}
+  // The editor's start-up in 23 steps (AM_ViewManStartup.cpp): vocabulary, preferences, gamma
+  // and scale, themes, the top objects, the main setup (or the message page), the fit to the
+  // loaded content; the rectangle's size becomes the editor's size in window pixels.
+  virtual void initialize(AM_Rect& editorRect);
   virtual void setMouseOrigin(float x, float y);
   virtual bool reservedSlot2() { return false; }
   // The start vocabulary: 20 marked colours, 9 saved ones, the control types of the creator
@@ -168,7 +180,9 @@ class AM_ViewMan : public AM_Object,
   virtual void handleMouseMove(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
   virtual std::uint64_t getCreatorCookie() const { return mCreatorCookie; }
   virtual void captureScrollWheel(AM_ViewControl* /*control*/) {}
-  virtual void onTimer() {}
+  // The timer step (every 25 ms and after each mouse-up), in its fixed order; see
+  // AM_ViewManTimer.cpp.
+  virtual void onTimer();
   virtual void requestParameterRefresh() { mParameterRefreshRequested = true; }
   virtual void reservedSlot3() {}
   virtual bool isParameterRefreshRequested() const { return mParameterRefreshRequested; }
@@ -181,9 +195,12 @@ class AM_ViewMan : public AM_Object,
     return false;
   }
   virtual bool forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers);
-  virtual bool isKeyControlEnabled() { return false; }
-  virtual void setKeyControlEnabled(bool /*on*/) {}
-  virtual void announceName(const char* /*name*/) {}
+  // "AllViews"/"KeyControl" is "YES".
+  virtual bool isKeyControlEnabled();
+  virtual void setKeyControlEnabled(bool on);
+  // Message 78 to every control: off for the name announced before (unless it is the same), on
+  // for the new one.
+  virtual void announceName(const char* name);
   // Opens the file of a path kind ("rb", or "wb+" to write); null, logged, without a path.
   virtual std::FILE* openFile(std::int32_t kind, bool write);
   virtual void setPath(std::int32_t kind, const std::filesystem::path& path);
@@ -193,13 +210,18 @@ class AM_ViewMan : public AM_Object,
   virtual bool ensureUserFolder(const std::filesystem::path& base, const char* folder,
                                 std::int32_t kind);
   virtual std::optional<std::filesystem::path> getPath(std::int32_t kind) const;
+  // Stores the scale, sizes the drawing context (floor(scale x root size)), asks the view
+  // interface to resize the editor, broadcasts message 75 and redraws everything.
   virtual void setScale(float scale);
   virtual float getScale() const { return mScale; }
   virtual float getInverseScale() const { return mInverseScale; }
   // The window's drawing context; null here (the platform subclass has one).
   virtual AM_Context* getDrawContext() { return nullptr; }
-  virtual void setGraphicsGamma(std::int32_t index) { mGraphicsGamma = index; }
-  virtual std::int32_t getGraphicsGamma() const { return mGraphicsGamma; }
+  // Stores the gamma name of the index (above 4: "neutral") in "AllViews"/"Graphics Gamma" and
+  // makes every graphic reload its image.
+  virtual void setGraphicsGamma(std::int32_t index);
+  // The stored gamma name's index, or a stored number 0-4; 2 otherwise (logged).
+  virtual std::int32_t getGraphicsGamma() const;
   // Hands a value along the graphics list (animated graphics take it).
   virtual void findGraphicByIndex(float value);
   // The control instance counter, then raised by one.
@@ -211,12 +233,17 @@ class AM_ViewMan : public AM_Object,
   bool addColour(AM_Colour* colour) override;
   // Value-to-string objects (formatters) are kept by the process-wide registrar; a name there
   // already is logged and the object stays the caller's (false).
-  virtual bool registerValueToString(AM_Tree* object);
-  virtual void setOverlay(AM_ViewControl* /*control*/) {}
-  virtual void removeOverlay(AM_ViewControl* /*control*/) {}
+  virtual bool registerValueToString(AM_ValueToStringObject* object);
+  // The overlay list (AM_ViewManDrawing.cpp): at most 128 controls drawn over the tree, by
+  // priority. On: inserted before the first entry of a higher priority; off: only removed. The
+  // control's wireEvent hears of both with the list, the auxiliary block and the argument.
+  virtual void setOverlay(AM_ViewControl* control, bool on = true, std::int32_t argument = 0);
+  virtual bool removeOverlay(AM_ViewControl* control);
   // Position in the overlay list (-1: not listed).
-  virtual std::int32_t getOverlayIndex(const AM_ViewControl* /*control*/) const { return -1; }
-  virtual void setOverlaysSuspended(bool /*suspended*/) {}
+  virtual std::int32_t getOverlayIndex(const AM_ViewControl* control) const;
+  // Nests: overlays are neither drawn nor asked while any suspension is open; the whole editor is
+  // redrawn when that starts or ends.
+  virtual void setOverlaysSuspended(bool suspended);
   virtual AM_Graphic* findGraphicVariant(const char* name, std::int32_t variant);
   // The current skin variant's graphic of that name, else variant 0's.
   AM_Graphic* findGraphic(const char* name) override;
@@ -225,17 +252,27 @@ class AM_ViewMan : public AM_Object,
   AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override = 0;
   // The colour (or gradient element) of that name; the first colour for a null name.
   AM_Colour* findColour(const char* name) override;
-  virtual AM_Tree* findValueToString(const char* name);
+  // The registered formatter of that kind name; unknown names are logged ("WARNING: NO SUCH VALUE
+  // TO STRING OBJECT KNOWN: %s") and answer null.
+  virtual AM_ValueToStringObject* findValueToString(const char* name);
   // A new control of a registered type: bounds given, or (0, 0, default size). Unknown types are
   // logged ("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: %s") and answer null.
   virtual AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds);
-  virtual bool overlaysCoverRect(const AM_Rect& /*rect*/) { return false; }
-  // Records a rectangle of the editor to be drawn again (the drawing pass keeps the regions).
-  virtual void invalidateRect(const AM_Rect& rect);
-  virtual void drawDirty() {}
-  virtual void redrawAll() {}
-  virtual void setDrawClip(const AM_Rect* /*clip*/) {}
-  virtual void setModalRect(const AM_Rect* /*rect*/) {}
+  // Whether an overlay meeting the rectangle covers it wholly (false while suspended).
+  virtual bool overlaysCoverRect(const AM_Rect& rect);
+  // Adds a rectangle (null: the root's bounds) to the eight dirty regions, merging it with the
+  // slot it lies in or near; see AM_ViewManDrawing.cpp.
+  virtual void invalidateRect(const AM_Rect* rect);
+  void invalidateRect(const AM_Rect& rect) { invalidateRect(&rect); }
+  // Draws the rectangle, or with null every dirty region, into the drawing context and presents
+  // it: the tree, then the overlays; the modal rectangle is left out.
+  virtual bool drawDirty(const AM_Rect* rect = nullptr);
+  // drawDirty of the root's bounds.
+  virtual bool redrawAll();
+  // Copies the rectangle (null: cleared). A positive-width clip cuts every invalidation.
+  virtual void setDrawClip(const AM_Rect* clip);
+  // Copies the rectangle (null: cleared). A positive-width modal rectangle is never drawn over.
+  virtual void setModalRect(const AM_Rect* rect);
   virtual std::int32_t beginMenu(AM_ViewControl* /*owner*/, const AM_Point& /*position*/,
                                  std::int32_t /*value*/) {
     return 0;
@@ -302,7 +339,8 @@ class AM_ViewMan : public AM_Object,
   virtual void setSelection(AM_ViewControl* control) { mSelection = control; }
   virtual bool hasGroupSelection() const;
   virtual void selectControl(AM_ViewControl* /*control*/, bool /*add*/) {}
-  // The built-in message page; logged here (the page is made where start-up is built).
+  // The built-in message page "MsgPane" (600 x 400) with its labels and the link button, centred
+  // in the root with the flag.
   virtual bool createFallbackPane(const char* message, bool centre);
   // Reads a GUI description text (AM_ViewManSetup.cpp).
   virtual void parseSetup(const char* text, std::int32_t length, bool editable);
@@ -317,17 +355,23 @@ class AM_ViewMan : public AM_Object,
   virtual void showPreferencesPane() {}
   // A setup of the Scripts folder (a relative name that stays inside it).
   virtual void loadScript(const char* name);
-  virtual std::int32_t chooseSkin(std::filesystem::path& /*out*/) { return 0; }
+  // The skin of "default": a project's "GFile" alternative, else the user's "DefaultSkin"
+  // alternative, else the default-skin file (variant 0). Answers the skin variant number.
+  virtual std::int32_t chooseSkin(std::filesystem::path& out);
   // Appends an alternative unless one with an equal path is listed.
   virtual void addAlternative(const std::filesystem::path& path, const char* name,
                               std::int32_t variant, std::int32_t editorSetup);
   virtual const AM_ViewAlternative* findAlternative(const char* name) const;
   virtual const AM_ViewAlternative* getAlternative(std::int32_t index) const;
   virtual void requestSkin(std::int32_t index) { mPendingSkin = index; }
-  virtual bool switchToScriptSet(std::int32_t /*index*/) { return false; }
-  virtual void makeCurrentSkinDefault() {}
+  // Reloads the GUI with the alternative at that list position (AM_ViewManSkins.cpp); false
+  // when there is none.
+  virtual bool switchToScriptSet(std::int32_t index);
+  // Writes the current skin into the default-skin file and the "DefaultSkin" preference.
+  virtual void makeCurrentSkinDefault();
   virtual std::int32_t getSkinVariant() const { return mSkinVariant; }
-  virtual void findUserFolders() {}
+  // Registers the theme folders of the support folder as alternatives 1..n.
+  virtual void findUserFolders();
   // Replaces the root view by a new "root" the size of the root control, as its first child.
   virtual bool createRootView();
   virtual bool saveSetup() { return false; }
@@ -349,6 +393,10 @@ class AM_ViewMan : public AM_Object,
   virtual bool loadMidiAssignFile() { return false; }
   virtual void setMidiLearnSelection(const ParameterInfo* /*parameter*/) {}
   virtual void pushUndo(void* /*record*/) {}
+  // A parameter undo record for a port of a control ("Wheel Parameter", "Change Parameter");
+  // the undo history makes and keeps it, nothing happens without one.
+  virtual void pushParameterUndo(AM_ViewControl* /*control*/, std::int32_t /*port*/,
+                                 const char* /*label*/) {}
   virtual void commitUndo() {}
   virtual bool undo() { return false; }
   virtual bool redo() { return false; }
@@ -367,8 +415,14 @@ class AM_ViewMan : public AM_Object,
   // The part after the last "/" or "\" (the whole text without one).
   virtual const char* fileNameOfPath(const char* path) const;
   virtual AM_ViewControl* getModalBlocker() const { return nullptr; }
-  // Message boxes wait here until the editor's boxes take them.
-  virtual void queueMessageBox(const std::string& title, const std::string& text) override;
+  // A box with one "OK" button for the texts, made by makeSimpleMessageBox and queued.
+  void queueMessageBox(const std::string& title, const std::string& text) override;
+  // Appends a box to the queue; the timer step shows the boxes one at a time, in order.
+  virtual void queueMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
+  // The one-button box of a text; null here (the boxes are built where the message boxes are),
+  // the texts are logged.
+  virtual std::unique_ptr<AM_View_IModalMessageBox> makeSimpleMessageBox(const std::string& title,
+                                                                         const std::string& text);
   virtual bool copyToClipboard(const char* /*text*/) { return false; }
   virtual bool pasteFromClipboard(std::string& /*out*/) { return false; }
   virtual void textEntryEscape() {}
@@ -387,7 +441,12 @@ class AM_ViewMan : public AM_Object,
   virtual void unregisterViewsPreferenceListeners();
 
   // --- AM_View_PreferenceListener -----------------------------------------------------------
-  void preferenceChanged(const char* /*key*/, const char* /*value*/) override {}
+  // The twelve descriptions of the view manager ("DefaultSkin" only with two alternatives).
+  void getPreferenceDescriptions(std::vector<const AM_ViewPreferenceDescription*>& out) override;
+  // "DefaultSkin" switches the skin, "Graphics Gamma" reloads the images, every engine key goes
+  // to the engine as "COM_SET_AUDIO_PREF".
+  void preferenceChanged(const char* key, const char* value) override;
+  bool wantsPreference(const char* key) override;
 
   // --- AM_IPreferencesStorage ----------------------------------------------------------------
   // Sets the record (creating it), tells its listeners; kind 0, 1 and 3 records are persisted.
@@ -447,14 +506,45 @@ class AM_ViewMan : public AM_Object,
   AM_ViewControl* stateListeners();
   bool isTimerChainRebuildRequested() const { return mTimerChainRebuildRequested; }
   bool isModulatorActivityRequested() const { return mModulatorActivityRequested; }
-  // The union of the regions invalidated since the last call, and whether there was any.
+  // The union of the dirty regions, which are emptied; false when there was none.
   bool takeInvalidRegion(AM_Rect& out);
+  // Dirty slot i (0-7; free when its area is below 1) and the number of used slots.
+  AM_Rect dirtyRect(std::int32_t slot) const;
+  std::int32_t usedDirtySlots() const;
+  const AM_Rect& getModalRect() const { return mModalRect; }
+  // The overlay list: its length and entry i.
+  std::int32_t overlayCount() const;
+  AM_ViewControl* overlayAt(std::int32_t index) const;
+  std::int32_t overlaySuspendCount() const { return mOverlaySuspendCount; }
+  const char* announcedName() const { return mAnnouncedName; }
+  // Preset steps to take, one per timer step (positive: next presets, negative: previous).
+  void setPendingPresetSteps(std::int32_t steps) { mPendingPresetSteps = steps; }
+  std::int32_t pendingPresetSteps() const { return mPendingPresetSteps; }
+  // The box on screen and the boxes waiting.
+  AM_View_IModalMessageBox* frontMessageBox() const { return mFrontMessageBox.get(); }
+  std::int32_t queuedMessageBoxCount() const { return std::int32_t(mMessageBoxQueue.size()); }
+  // Set by a preset list whose database reported ready; with the loader wanted (the only editor
+  // of the process at its start-up), the next timer step starts the image loader.
+  void setDatabaseReady(bool ready) { mDatabaseReady = ready; }
+  bool isDatabaseReady() const { return mDatabaseReady; }
+  // Whether this editor may run the image loader at all (the platform layer's choice; on).
+  void setImageLoaderPreference(bool on) { mImageLoaderPreference = on; }
+  bool isImageLoaderWanted() const { return mImageLoaderWanted; }
+  bool isImageLoaderRunning() const { return mImageLoader.isRunning(); }
+  std::int32_t imageLoaderRounds() const { return mImageLoader.rounds(); }
+  // Stops the image loader (its sleep is interrupted) and joins its thread.
+  void stopImageLoaderThread();
+  // The name of the alternative the default-skin file selects; false when it selects none.
+  bool readDefaultSkinName(std::string& out);
+  // Moves the root view's content to the editor's origin and sizes the top objects to it; with a
+  // rectangle, its size becomes the content's size times the scale. The dirty regions are
+  // cleared.
+  void fitToContent(AM_Rect* editorRect);
+  // The edit root pane "editRootControl" (flags 0, no background colour) as the root control.
+  AM_View_Pane* createEditRootPane(const AM_Rect& editorRect);
   const std::filesystem::path& getLastSetupPath() const { return mLastSetupPath; }
   std::int32_t alternativeCount() const { return std::int32_t(mAlternatives.size()); }
   std::int32_t getPendingSkin() const { return mPendingSkin; }
-  const std::deque<std::pair<std::string, std::string>>& queuedMessageBoxes() const {
-    return mMessageBoxQueue;
-  }
   // True from the start of the teardown on.
   bool isBeingDeleted() const { return mBeingDeleted; }
   // The reader's cursors (reset by every parse and load).
@@ -498,6 +588,29 @@ class AM_ViewMan : public AM_Object,
   // Links the controls with the mask bit in tree order through setNext; answers the head.
   AM_ViewControl* linkChain(std::uint32_t bit, bool skipEditable,
                             void (AM_ViewControl::*setNext)(AM_ViewControl*));
+  // Draws one region of the drawing pass: clipped to it, the tree unless an overlay covers it,
+  // the overlays, the copy to the window.
+  void drawPart(AM_Context* context, const AM_Rect& part, bool askOverlays);
+  void drawRegion(AM_Context* context, const AM_Rect& region);
+  // The dirty-region merge of one rectangle (invalidateRect after the first clipping).
+  void mergeDirtyRect(AM_Rect rect);
+  // Milliseconds since construction (the start-up and drawing logs).
+  double elapsedMilliseconds() const;
+  // The timer step's ticks of the timer chain, in a loop; a cycle logs "circular timer!".
+  void tickTimerChain();
+  void tickTimerClients();
+  void stepMessageBoxes();
+  // Starts the image loader over the graphics of this editor.
+  void startImageLoader();
+  // Reads the stored "Graphics Gamma" into the index the graphics use.
+  void cacheGraphicsGamma();
+  // The preset list "Presets" of the view interface, or null.
+  AM_ViewPresetList* presetsList() const;
+  // The Scripts folder's default-skin file (empty without the Scripts folder).
+  std::filesystem::path defaultSkinFile() const;
+  // The value of a record of id 0 without logging a missing one or storing a default (the
+  // drawing pass reads preferences on every step).
+  const char* peekPreference(const char* section, const char* key);
   // Sets a record of the store (creating it), telling its listeners when asked.
   void storePreference(const char* section, const char* key, const char* value, std::int32_t id,
                        std::int32_t kind, bool saveNow, bool notify);
@@ -528,13 +641,14 @@ class AM_ViewMan : public AM_Object,
   float mLastMouseX = 0.0f, mLastMouseY = 0.0f;
   std::uint32_t mLastModifiers = 0;
   std::unique_ptr<AM_Rect[]> mDirtyRects;  // 8 slots
-  bool mDirtySlotUsed[8] = {};
   AM_Rect mDrawClip, mModalRect;
   bool mDirty = false;
   bool mTimerChainRebuildRequested = false;
   bool mModulatorActivityRequested = false;
   bool mModulatorActivityForce = false;
   std::int32_t mComplexUpdateParam = 0;
+  std::unique_ptr<AM_ViewControl*[]> mOverlays;  // 128 entries, made on first use
+  std::unique_ptr<void*[]> mOverlayAux;          // 128 entries for the overlay controls
   std::unique_ptr<AM_ObjectHost> mObjectHost;
   AM_View_ControlsRegistrar* mRegistrar = nullptr;
   AM_InfoRecord mStateRecords[AM_IGraphicsRegistry::kInfoRecords + 1];
@@ -571,12 +685,15 @@ class AM_ViewMan : public AM_Object,
   float mScale = 1.0f, mInverseScale = 1.0f;
   bool mEventBusy = false;
   bool mImageLoaderWanted = false;
-  bool mImageLoaderPreference = false;
+  bool mImageLoaderPreference = true;
   std::int32_t mLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   std::int32_t mLearnCount = 0;
-  std::deque<std::pair<std::string, std::string>> mMessageBoxQueue;
+  std::deque<std::unique_ptr<AM_View_IModalMessageBox>> mMessageBoxQueue;
+  std::unique_ptr<AM_View_IModalMessageBox> mFrontMessageBox;
   std::int32_t mPendingPresetSteps = 0;
+  AM_ViewImageLoader mImageLoader;
   bool mFirstDraw = true;
+  std::chrono::steady_clock::time_point mStartTime = std::chrono::steady_clock::now();
   std::vector<AM_TimerClient*> mTimerClients;
   std::vector<AM_TimerClient*> mTimerClientsToRemove;
   bool mIteratingTimerClients = false;
@@ -599,8 +716,6 @@ class AM_ViewMan : public AM_Object,
   AM_ViewControl* mLastControl = nullptr;
   AM_ViewControl* mLastContainer = nullptr;
   std::vector<std::filesystem::path> mFilesBeingRead;
-  AM_Rect mInvalidRegion;
-  bool mHasInvalidRegion = false;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
   std::string mAuthorText;

@@ -1,12 +1,22 @@
-// The view manager's instance record and its door to the editor preference store.
+// The view manager's instance record, its door to the editor preference store, and its own
+// preferences.
+#include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "AM_AudioPrefEnums.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_Format.h"
+#include "AM_Graphic.h"
 #include "AM_PreferenceFile.h"
 #include "AM_PreferencesView.h"
 #include "AM_ViewInstanceRecord.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewPresetList.h"
+#include "AM_View_Interface.h"
+#include "ParameterInfo.h"
 
 namespace {
 
@@ -103,6 +113,17 @@ const char* AM_ViewMan::getPreference(const char* section, const char* key, std:
   }
   const PreferenceRecord* record = store->getSetupPreferences(section, key, id);
   return record ? record->value : nullptr;
+}
+
+const char* AM_ViewMan::peekPreference(const char* section, const char* key) {
+  AM_PreferencesView* store = preferenceStore();
+  if (!store) return nullptr;
+  for (PreferenceRecord* list : {store->persistedList(), store->volatileList()})
+    for (const PreferenceRecord* record = list; record; record = record->next)
+      if (record->id == 0 && std::strcmp(record->section, section) == 0 &&
+          std::strcmp(record->key, key) == 0)
+        return record->value;
+  return nullptr;
 }
 
 std::int32_t AM_ViewMan::getIntPreference(const char* section, const char* key, std::int32_t id,
@@ -210,4 +231,203 @@ void AM_ViewMan::readViewProperty(const char* name, std::int32_t id, const char*
   } else if (std::strcmp(name, "Preference") == 0) {
     setPreferenceFromValueString(id, value, *this);
   }
+}
+
+// --- the view manager's own preferences ---------------------------------------------------------
+//
+// Twelve descriptions: the skin ("DefaultSkin", listed with two alternatives or more), the engine
+// preferences the editor edits on the engine's behalf (kind 3, forwarded as "COM_SET_AUDIO_PREF")
+// and the editor-wide ones (kind 1).
+
+namespace {
+
+using Description = AM_ViewPreferenceDescription;
+constexpr std::int32_t kSection = AM_ViewPreferenceDescription::kScopeSection;
+
+constexpr char kNoYes[2][32] = {"NO", "YES"};
+constexpr char kSmoothing[3][32] = {"OFF", "LIGHT", "SMOOTH"};
+constexpr char kGammaOptions[5][32] = {"brighter", "bright", "neutral", "dark", "darker"};
+constexpr char kSizeOptions[14][32] = {"70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
+                                       "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
+constexpr std::int32_t kMaxSkinOptions = 20;
+
+// The controller names of "Control A Default" and "Control B Default" (the engine's list).
+struct ControllerOptions {
+  std::vector<std::array<char, 32>> names;
+  char defaultName[32] = {};
+  ControllerOptions() {
+    for (const ControlADefaultCC* value : ControlADefaultCC::all()) {
+      std::array<char, 32> name{};
+      AM_STD::copyTextToField(name.data(), name.size(), value->getName());
+      names.push_back(name);
+    }
+    if (names.size() > 2) std::memcpy(defaultName, names[2].data(), sizeof defaultName);
+  }
+};
+
+const ControllerOptions& controllerOptions() {
+  static const ControllerOptions options;
+  return options;
+}
+
+// The eleven fixed descriptions, in their order after "DefaultSkin".
+const std::vector<Description>& fixedDescriptions() {
+  static const std::vector<Description> table = [] {
+    const ControllerOptions& controllers = controllerOptions();
+    auto options = reinterpret_cast<const char(*)[32]>(controllers.names.data());
+    const std::int32_t count = std::int32_t(controllers.names.size());
+    std::vector<Description> rows = {
+        {"AudioPrefs", "BaseLatencyBuffer16", "YES", 0, 3, kSection, kNoYes, 2},
+        {"AudioPrefs", "SmoothMidiCtrls", "LIGHT", 0, 3, kSection, kSmoothing, 3},
+        {"AudioPrefs", "Control A Default", "", 0, 3, kSection, options, count},
+        {"AudioPrefs", "Control B Default", "", 0, 3, kSection, options, count},
+        {"AllViews", "Graphics Gamma", "neutral", 0, 1, kSection, kGammaOptions, 5},
+        {"All", "MouseWheel Raster", "YES", 0, 1, kSection, kNoYes, 2},
+        {"AllViews", "DefaultUISize", "100%", 0, 1, kSection, kSizeOptions, 14},
+        {"AllViews", "KeyControl", "NO", 0, 1, kSection, kNoYes, 2},
+        {"AllViews", "Text Antialiasing", "YES", 0, 1, kSection, kNoYes, 2},
+        {"AudioPrefs", "NKS Auto Map", "NO", 0, 3, kSection, kNoYes, 2},
+        {"AudioPrefs", "NKS Colour Fit", "NO", 0, 3, kSection, kNoYes, 2},
+    };
+    std::memcpy(rows[2].defaultValue, controllers.defaultName, 32);
+    std::memcpy(rows[3].defaultValue, controllers.defaultName, 32);
+    return rows;
+  }();
+  return table;
+}
+
+// The process-wide "DefaultSkin" description and its option names.
+struct SkinDescription {
+  Description description{"AllViews", "DefaultSkin", "", 0, 1, kSection, nullptr, 0};
+  std::vector<std::array<char, 32>> options;
+};
+
+SkinDescription& skinDescription() {
+  static SkinDescription skin;
+  return skin;
+}
+
+}  // namespace
+
+void AM_ViewMan::getPreferenceDescriptions(std::vector<const AM_ViewPreferenceDescription*>& out) {
+  if (alternativeCount() >= 2) {
+    // Rebuilt when the list it was made from differs from this editor's.
+    SkinDescription& skin = skinDescription();
+    std::vector<std::array<char, 32>> options;
+    for (std::int32_t i = 0; i < kMaxSkinOptions && i < alternativeCount(); ++i) {
+      std::array<char, 32> name{};
+      AM_STD::copyTextToField(name.data(), 31, getAlternative(i)->name.c_str());
+      options.push_back(name);
+    }
+    if (options != skin.options) {
+      skin.options = std::move(options);
+      skin.description.options = reinterpret_cast<const char(*)[32]>(skin.options.data());
+      skin.description.optionCount = std::int32_t(skin.options.size());
+      AM_STD::copyTextToField(skin.description.defaultValue, 32, getAlternative(0)->name.c_str());
+    }
+    out.push_back(&skin.description);
+  }
+  for (const Description& description : fixedDescriptions()) out.push_back(&description);
+}
+
+bool AM_ViewMan::wantsPreference(const char* key) {
+  if (!key) return false;
+  if (std::strcmp(key, "DefaultSkin") == 0 || std::strcmp(key, "Graphics Gamma") == 0) return true;
+  for (const Description& description : fixedDescriptions())
+    if (description.kind == 3 && std::strcmp(description.key, key) == 0) return true;
+  return false;
+}
+
+void AM_ViewMan::preferenceChanged(const char* key, const char* value) {
+  if (!key || !value) return;
+  if (std::strcmp(key, "DefaultSkin") == 0) {
+    const SkinDescription& skin = skinDescription();
+    for (std::int32_t i = 0; i < std::int32_t(skin.options.size()); ++i) {
+      if (std::strcmp(skin.options[std::size_t(i)].data(), value) != 0) continue;
+      if (const AM_ViewAlternative* alternative = getAlternative(i)) {
+        // The name is cut on a copy, never in the process-wide list.
+        const ParameterInfo* file =
+            mViewInterface ? mViewInterface->findParameter("PCore", "GFile") : nullptr;
+        if (file) mViewInterface->setStringParameter(file, alternative->name.c_str());
+      }
+      requestSkin(i);
+      return;
+    }
+    return;
+  }
+  if (std::strcmp(key, "Graphics Gamma") == 0) {
+    cacheGraphicsGamma();
+    if (AM_Graphic* graphics = getGraphics()) graphics->reload(true);
+    if (!isLoadingPreferences()) redrawAll();
+    return;
+  }
+  for (const Description& description : fixedDescriptions())
+    if (description.kind == 3 && std::strcmp(description.key, key) == 0) {
+      if (mViewInterface) {
+        const std::string body = std::string(key) + ":" + value;
+        mViewInterface->messageToInterCom("AudioMan", "COM_SET_AUDIO_PREF", body.c_str());
+      }
+      return;
+    }
+}
+
+void AM_ViewMan::readPreferenceFile() {
+  if (!getInstanceRecord()) return;
+  loadPreferences(productIdentityOf(mProcessDescription), *this);
+  cacheGraphicsGamma();
+}
+
+void AM_ViewMan::applyStoredPreferences() {
+  std::vector<const AM_ViewPreferenceDescription*> descriptions;
+  getPreferenceDescriptions(descriptions);
+  if (AM_ViewPresetList* presets = presetsList())
+    presets->appendPresetBrowserPreferences(descriptions);
+  AM_PreferencesView* store = preferenceStore();
+  for (const AM_ViewPreferenceDescription* d : descriptions) {
+    const bool skin = std::strcmp(d->key, "DefaultSkin") == 0;
+    // 1, 2. Defaults of the records the store does not hold yet.
+    if (!getPreference(d->section, d->key, d->id)) {
+      if (skin) {
+        std::filesystem::path chosen;
+        const std::int32_t variant = chooseSkin(chosen);
+        std::string name;
+        if (variant != 0) {
+          for (const AM_ViewAlternative& alternative : mAlternatives)
+            if (alternative.path == chosen && name.empty()) name = alternative.name;
+        } else if (!readDefaultSkinName(name)) {
+          name = std::string(mProcessDescription.productName) + ".txt";
+        }
+        setPreference("AllViews", "DefaultSkin", name.c_str(), 0, 1, std::int32_t(0));
+      } else if (d->kind == 3) {
+        setPreferenceQuietly(d->section, d->key, d->defaultValue, d->id, d->kind, false);
+      } else {
+        setPreference(d->section, d->key, d->defaultValue, d->id, d->kind, std::int32_t(0));
+      }
+    }
+    // 3.
+    PreferenceRecord* record =
+        store ? store->getSetupPreferences(d->section, d->key, d->id) : nullptr;
+    if (!record)
+      AM_STD::debugPrintf(
+          "AM_PreferencesView::setPreferenceUIInf: can't set description because preference is "
+          "null: %s",
+          d->key);
+    else if (d->options && d->optionCount > 0)
+      record->attachValueNames(&d->options[0][0], d->optionCount);
+    // 4, 5.
+    if (wantsPreference(d->key) || d->kind == 3)
+      registerPreferenceListener(d->section, d->key, d->id, this);
+    if (d->kind == 3 && mViewInterface)
+      mViewInterface->messageToInterCom("AudioMan", "COM_REQUEST_AUDIO_PREF", d->key);
+  }
+  cacheGraphicsGamma();
+}
+
+bool AM_ViewMan::isKeyControlEnabled() {
+  const char* value = peekPreference("AllViews", "KeyControl");
+  return value && std::strcmp(value, "YES") == 0;
+}
+
+void AM_ViewMan::setKeyControlEnabled(bool on) {
+  setPreference("AllViews", "KeyControl", on ? "YES" : "NO", 0, 1, true);
 }

@@ -300,29 +300,6 @@ void AM_ViewMan::readThemeLine(SetupLine& line) {
     loadScript(path.string().c_str());
 }
 
-void AM_ViewMan::loadScript(const char* name) {
-  if (!name) return;
-  AM_STD::debugPrintf("filename %s", name);
-  if (std::strcmp(name, "default") == 0) {
-    AM_STD::debugPrintf("no skin chosen for 'default'");
-    return;
-  }
-  const std::filesystem::path relative(name);
-  bool outside =
-      relative.is_absolute() || relative.has_root_name() || relative.has_root_directory();
-  for (const std::filesystem::path& part : relative)
-    if (part == "..") outside = true;
-  if (outside) {
-    AM_STD::debugPrintf("INCLUDE '%s' refused: only names inside the Scripts folder are loaded",
-                        name);
-    return;
-  }
-  const std::optional<std::filesystem::path> scripts = getPath(kPathScripts);
-  const std::filesystem::path target = scripts ? *scripts / relative : std::filesystem::path();
-  AM_STD::debugPrintf("loadSetup %s", target.string().c_str());
-  loadSetup(target, mDesignOptionA ? 1 : 0, nullptr);
-}
-
 void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t editable,
                            const char* parentName) {
   // 1.

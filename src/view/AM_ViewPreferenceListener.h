@@ -23,6 +23,8 @@
 struct AM_ViewPreferenceDescription {
   static constexpr std::int32_t kScopeControlName = 0;
   static constexpr std::int32_t kScopeTypeName = 1;
+  // The description's own section (the view manager's and the preset browser's descriptions).
+  static constexpr std::int32_t kScopeSection = 2;
   static constexpr std::int32_t kScopeAll = 4;
 
   char section[32];

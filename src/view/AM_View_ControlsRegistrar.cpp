@@ -7,6 +7,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Object.h"
+#include "AM_ValueToStringObject.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ std::int32_t AM_View_ControlsRegistrar::objectSizeOf(AM_ControlCreator creator) 
   return 0;
 }
 
-bool AM_View_ControlsRegistrar::registerValueToString(AM_Tree* object) {
+bool AM_View_ControlsRegistrar::registerValueToString(AM_ValueToStringObject* object) {
   if (!object) return false;
   if (findValueToString(object->getName())) {
     AM_STD::debugPrintf(
@@ -215,9 +216,6 @@ bool AM_View_ControlsRegistrar::registerValueToString(AM_Tree* object) {
   return true;
 }
 
-AM_Tree* AM_View_ControlsRegistrar::findValueToString(const char* name) const {
-  if (!name) return nullptr;
-  for (AM_Tree* object = mFirstValueToString; object; object = object->nextSibling())
-    if (std::strcmp(object->getName(), name) == 0) return object;
-  return nullptr;
+AM_ValueToStringObject* AM_View_ControlsRegistrar::findValueToString(const char* name) const {
+  return mFirstValueToString && name ? mFirstValueToString->findFormatter(name) : nullptr;
 }

@@ -28,7 +28,7 @@
 #include "AM_ViewControl.h"
 
 class AM_ObjectHost;
-class AM_Tree;
+class AM_ValueToStringObject;
 
 struct ControlTypeInfo {
   char typeName[32] = {};
@@ -79,12 +79,13 @@ class AM_View_ControlsRegistrar {
   std::int32_t objectSizeOf(AM_ControlCreator creator) const;
   std::int32_t typeCount() const { return mCount; }
 
-  // Value-to-string objects (formatters, tree nodes found by their names): appended to the
-  // registrar's sibling chain and hosted unless the name is there already (logged; the caller
-  // keeps a refused object).
-  bool registerValueToString(AM_Tree* object);
-  AM_Tree* findValueToString(const char* name) const;
-  AM_Tree* firstValueToString() const { return mFirstValueToString; }
+  // Value-to-string objects (formatters found by their kind names): the first becomes the head,
+  // later ones are appended as its siblings and hosted, unless findFormatter finds the name
+  // already (logged; the caller keeps a refused object).
+  bool registerValueToString(AM_ValueToStringObject* object);
+  // findFormatter from the head; null when none.
+  AM_ValueToStringObject* findValueToString(const char* name) const;
+  AM_ValueToStringObject* firstValueToString() const { return mFirstValueToString; }
   AM_ObjectHost* objectHost() const { return mHost.get(); }
 
  private:
@@ -93,6 +94,6 @@ class AM_View_ControlsRegistrar {
   ControlTypeInfo* mFirst = nullptr;  // owned copies
   ControlTypeInfo* mLast = nullptr;
   std::int32_t mCount = 0;
-  AM_Tree* mFirstValueToString = nullptr;  // owned chain
+  AM_ValueToStringObject* mFirstValueToString = nullptr;  // owned chain
   std::unique_ptr<AM_ObjectHost> mHost;
 };

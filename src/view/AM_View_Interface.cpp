@@ -1,10 +1,21 @@
+// The editor parameter provider: its tables and lookups, the connection slots, the value paths
+// out of and into the editor, value texts and names, parameter locks and the modulator activity.
+// The InterCom is AM_View_InterfaceInterCom.cpp, preset lists, meta targets, states and the
+// device patch AM_View_InterfacePresets.cpp.
 #include "AM_View_Interface.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_Format.h"
+#include "AM_GraphicsTypes.h"
+#include "AM_PresetManager.h"
+#include "AM_ViewControl.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMessages.h"
+#include "AM_ViewPresetList.h"
 #include "ParameterInfo.h"
 #include "ParameterPort.h"
 
@@ -30,11 +41,69 @@ AM_View_Interface::AM_View_Interface() {
   AM_STD::debugPrintf("CONNECTIONS_PER_PARAMETER: %d", kConnectionsPerParameter);
 }
 
-AM_View_Interface::~AM_View_Interface() = default;
+AM_View_Interface::~AM_View_Interface() { deleteAllPresetLists(); }
 
 const ParameterInfo* AM_View_Interface::getParameterInfo(std::int32_t index, bool automatable) {
   AM_IParameterProvider* engine = getAudioMan();
-  return engine ? engine->getParameterInfo(index, automatable) : nullptr;
+  if (!mHasRecordCopies) return engine ? engine->getParameterInfo(index, automatable) : nullptr;
+  if (automatable) {
+    // The engine's automatable numbering, answered with the copy of its record.
+    const ParameterInfo* record = engine ? engine->getParameterInfo(index, true) : nullptr;
+    if (!record) return nullptr;
+    index = record->ParamID;
+  }
+  return index >= 0 && std::size_t(index) < mRecords.size() ? &mRecords[std::size_t(index)]
+                                                            : nullptr;
+}
+
+void AM_View_Interface::copyParameterTable(AM_IParameterProvider& provider) {
+  const std::int32_t n = provider.getNumAllParameters();
+  mRecords.clear();
+  mRecords.reserve(std::size_t(n > 0 ? n : 0));
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ParameterInfo* record = provider.getParameterInfo(i, false);
+    ParameterInfo copy;
+    if (record) copy = *record;
+    copy.ParamID = i;
+    mRecords.push_back(copy);
+  }
+  mHasRecordCopies = true;
+  mParameterNameMapBuilt = false;
+}
+
+ParameterInfo* AM_View_Interface::ownCopy(const ParameterInfo* record) {
+  if (!record || !mHasRecordCopies || mRecords.empty()) return nullptr;
+  if (record < mRecords.data() || record >= mRecords.data() + mRecords.size()) return nullptr;
+  return &mRecords[std::size_t(record - mRecords.data())];
+}
+
+void AM_View_Interface::buildAutomationMap() {
+  mAutomationMap.clear();
+  const std::int32_t n = getNumAllParameters();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ParameterInfo* record = getParameterInfo(i, false);
+    if (record && (record->flags & k_automatable) && valueKind(record->valueType) != k_chunk)
+      mAutomationMap.push_back(i);
+  }
+  mHasAutomationMap = true;
+}
+
+void AM_View_Interface::setAutomationMap(std::vector<std::int32_t> map) {
+  mAutomationMap = std::move(map);
+  mHasAutomationMap = true;
+}
+
+const ParameterInfo* AM_View_Interface::findWidestModulationSelector() {
+  const ParameterInfo* widest = nullptr;
+  const std::int32_t n = getNumAllParameters();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ParameterInfo* record = getParameterInfo(i, false);
+    if (!record || valueKind(record->valueType) != k_int || !(record->flags & k_modSource))
+      continue;
+    if (!widest || record->maxValue - record->minValue > widest->maxValue - widest->minValue)
+      widest = record;
+  }
+  return widest;
 }
 
 std::int32_t AM_View_Interface::getNumParameters(bool automatable) {
@@ -92,7 +161,11 @@ float AM_View_Interface::getParameterValue(std::int32_t index, bool /*automatabl
   return value ? *value : 0.0f;
 }
 
-void AM_View_Interface::viewManClosing() { mViewMan = nullptr; }
+void AM_View_Interface::viewManClosing() {
+  // The lists are the editor's: they keep it as their timer host and must not outlive it.
+  deleteAllPresetLists();
+  mViewMan = nullptr;
+}
 
 void AM_View_Interface::hookOne() { std::fputs("WTF 1?!?\n", stdout); }
 
@@ -100,6 +173,7 @@ void AM_View_Interface::hookTwo() { std::fputs("WTF 2?!?\n", stdout); }
 
 void AM_View_Interface::setModuleTable(std::vector<AM_ModuleDescription> modules) {
   mModules = std::move(modules);
+  mModuleInUse.assign(mModules.size(), true);
   mModulePositionById.clear();
   for (std::size_t i = 0; i < mModules.size(); ++i)
     mModulePositionById.emplace(mModules[i].moduleId, std::int32_t(i));
@@ -129,6 +203,30 @@ void AM_View_Interface::attachViewMan(AM_ViewMan* viewMan) {
     if (valueKind(record->valueType) == k_meta) ++mMetaParameterCount;
   }
   mParameterNameMapBuilt = false;
+  // 5. The XY assignments' target slots: "MT11", "MT12", ... as long as they exist.
+  mMetaTargetSlots = 0;
+  if (mMetaParameterCount > 0) {
+    for (std::int32_t k = 1; k <= 16; ++k) {
+      char name[32];
+      AM_STD::sprintf(name, "MT1%d", k);
+      if (!findParameter("PCore", name)) break;
+      ++mMetaTargetSlots;
+    }
+  }
+  // 6.
+  mModU1Id = coreParameter("ModU1");
+  mModU2Id = coreParameter("ModU2");
+  mLedId = coreParameter("LED");
+  mPageId = coreParameter("PAGE");
+  mPagesOnId = coreParameter("PagesOn");
+  if (mLedId >= 0) AM_STD::debugPrintf("LEDParam %d", mLedId);
+  if (mPageId >= 0) AM_STD::debugPrintf("PAGEParam %d", mPageId);
+  if (mPagesOnId >= 0) AM_STD::debugPrintf("PagesOn %d", mPagesOnId);
+}
+
+std::int32_t AM_View_Interface::coreParameter(const char* shortName) {
+  const ParameterInfo* record = findParameter("PCore", shortName);
+  return record ? record->ParamID : -1;
 }
 
 std::int32_t AM_View_Interface::firstParameterOfModule(std::int32_t moduleId) const {
@@ -232,4 +330,259 @@ void AM_View_Interface::getParameterValueText(std::int32_t index, const void* va
                                  : v < -2147483520.0f ? -2147483520.0f
                                  : v == v             ? v
                                                       : 0.0f));
+}
+
+// --- modules in use -------------------------------------------------------------------------
+
+void AM_View_Interface::setModuleInUse(const char* name, bool inUse) {
+  const AM_ModuleDescription* module = findModuleInfo(name);
+  for (std::size_t i = 0; module && i < mModules.size(); ++i)
+    if (&mModules[i] == module) mModuleInUse[i] = inUse;
+}
+
+void AM_View_Interface::setModuleInUseByDisplayName(const char* name, bool inUse) {
+  const AM_ModuleDescription* module = findModuleInfoByDisplayName(name);
+  for (std::size_t i = 0; module && i < mModules.size(); ++i)
+    if (&mModules[i] == module) mModuleInUse[i] = inUse;
+}
+
+bool AM_View_Interface::isModuleInUse(const char* name) {
+  const AM_ModuleDescription* module = findModuleInfo(name);
+  for (std::size_t i = 0; module && i < mModules.size(); ++i)
+    if (&mModules[i] == module) return mModuleInUse[i];
+  return false;
+}
+
+// --- the value paths --------------------------------------------------------------------------
+
+void AM_View_Interface::view_setParameter(std::int32_t index, void* value) {
+  // 1, 2. Every port of the parameter, the sender's included, gets the value.
+  const ParameterInfo* record = getParameterInfo(index, false);
+  extern_setParameter(index, value, false);
+  // 3.
+  if (ParameterPort* first = connectionSlot(index, 0))
+    if (first->control && first->description)
+      first->control->publishValueInfo(first->description->index, value);
+  // 4, 5. Without the main preset list there is no refresh to ask for.
+  if (!record || !(record->flags & k_refreshAll) || !mViewMan) return;
+  AM_ViewPresetList* presets = findPresetList("Presets");
+  if (!presets) return;
+  AM_STD::debugPrintf("AM_View_Interface::view_setParameter 1 currentSuffix %s",
+                      presets->currentSuffix().c_str());
+  mViewMan->requestParameterRefresh();
+  AM_STD::debugPrintf("AM_View_Interface::view_setParameter 2 currentSuffix %s",
+                      presets->currentSuffix().c_str());
+}
+
+void AM_View_Interface::extern_setParameter(std::int32_t index, void* value, bool automatable) {
+  if (!value) {
+    AM_STD::debugPrintf("extern_setParameter with NULL value");
+    return;
+  }
+  if (index < 0) {
+    AM_STD::debugPrintf("extern_setParameter with paramID %d", index);
+    return;
+  }
+  if (automatable) {
+    if (!mHasAutomationMap) return;
+    if (index >= automatableCount()) {
+      AM_STD::debugPrintf("extern_setParameter with numAutomatable paramID %d (>=%d)", index,
+                          automatableCount());
+      return;
+    }
+    index = mAutomationMap[std::size_t(index)];
+    if (index < 0) return;
+  }
+  if (index >= getNumAllParameters()) {
+    AM_STD::debugPrintf("extern_setParameter with excessive paramID %d", index);
+    return;
+  }
+  const ParameterInfo* record = getParameterInfo(index, false);
+  if (!record) {
+    AM_STD::debugPrintf("extern_setParameter with inParamInfo NULL %d", index);
+    return;
+  }
+  if (isModulationParameter(record) && mViewMan) mViewMan->scheduleModulatorActivityUpdate(false);
+  if (mViewMan) handleSpecialParameter(index, value);
+  // The slots are read one at a time: a control may rebind a port while it takes the value.
+  for (std::int32_t s = 0; s < kConnectionsPerParameter; ++s) {
+    ParameterPort* port = connectionSlot(index, s);
+    if (!port) continue;
+    if (!port->control || !port->description) break;
+    port->control->setParameterValue(port->description->index, value);
+  }
+}
+
+void AM_View_Interface::handleSpecialParameter(std::int32_t index, void* value) {
+  if (!mViewMan || !value) return;
+  const float v = *static_cast<const float*>(value);
+  if (index == mLedId && mLedId >= 0) mViewMan->findGraphicByIndex(v);
+  if (index != mPageId || mPageId < 0) return;
+  if (mPagesOnId >= 0) {
+    const auto* on = static_cast<const float*>(getParameterValuePointer(mPagesOnId));
+    if (!on || *on != 1.0f) return;
+  }
+  char name[32];
+  AM_STD::sprintf(name, "#page%d", truncToInt(v));
+  AM_STD::debugPrintf("touch selecting page '%s'", name);
+  mViewMan->announceName(name);
+}
+
+void AM_View_Interface::refreshAllParameters() { refreshModuleParameters(-1); }
+
+void AM_View_Interface::refreshModuleParameters(std::int32_t moduleId) {
+  const std::int32_t n = getNumAllParameters();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ParameterInfo* record = getParameterInfo(i, false);
+    if (!record || (moduleId >= 0 && record->moduleID != moduleId)) continue;
+    if (record->valueType == k_chunkArray || valueKind(record->valueType) == k_meter) continue;
+    if ((record->flags & k_presetOnly) || !isParameterConnected(i)) continue;
+    extern_setParameter(i, getParameterValuePointer(i), false);
+  }
+}
+
+void AM_View_Interface::warnUnconnectedAutomatables() {
+  const std::int32_t n = getNumAllParameters();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ParameterInfo* record = getParameterInfo(i, false);
+    if (!record || !(record->flags & k_automatable) || isParameterConnected(i)) continue;
+    const AM_ModuleDescription* module = getModuleInfo(record->moduleID);
+    char moduleName[33];
+    AM_STD::copyTextToField(moduleName, sizeof moduleName, module ? module->idText : "");
+    AM_STD::debugPrintf("WARNING: Automatable Parameter w/o UI Control: %s:%s", moduleName,
+                        record->shortName);
+  }
+}
+
+void AM_View_Interface::setStringParameter(const ParameterInfo* record, const char* text) {
+  if (!record) return;
+  // The maximum of a text parameter is its buffer size; the engine's tables keep it far below
+  // this bound.
+  const double size = record->maxValue;
+  if (!(size >= 1.0) || size > double(1 << 24)) return;
+  std::vector<char> buffer(std::size_t(size), 0);
+  if (text) std::strncpy(buffer.data(), text, buffer.size());
+  buffer.back() = 0;
+  view_setParameter(record->ParamID, buffer.data());
+}
+
+void AM_View_Interface::selectPageNumber(std::int32_t page) {
+  if (mPageId < 0) return;
+  float value = float(page);
+  view_setParameter(mPageId, &value);
+}
+
+void AM_View_Interface::clearMidiLearnSelection() {
+  if (mViewMan) mViewMan->clearMidiLearnSelection();
+}
+
+// --- locks, value names and modulators --------------------------------------------------------
+
+void AM_View_Interface::setParameterLock(const ParameterInfo* record, bool lock) {
+  ParameterInfo* copy = ownCopy(record);
+  if (!copy) {
+    if (record)
+      AM_STD::debugPrintf("setParameterLock: %s is no record of the editor", record->longName);
+    return;
+  }
+  const bool locked = (copy->flags & k_locked) != 0;
+  if (lock == locked) return;
+  if (lock)
+    copy->flags |= k_locked;
+  else
+    copy->flags &= ~k_locked;
+  char body[32];
+  AM_STD::sprintf(body, "%d", copy->ParamID);
+  messageToInterCom("PCore,GC1", lock ? "lock Parameter" : "unlock Parameter", body);
+}
+
+std::vector<std::array<char, 32>> AM_View_Interface::buildValueNameList(
+    const ParameterInfo* record) {
+  std::vector<std::array<char, 32>> names;
+  if (record) {
+    const double minimum = record->minValue;
+    const double count = double(truncToInt(double(truncToInt(record->maxValue)) - minimum + 1.0));
+    std::int32_t n = count > 0.0 ? truncToInt(count) : 0;
+    if (n > kMaxValueNames) {
+      AM_STD::debugPrintf("value names of %s cut to %d", record->longName, kMaxValueNames);
+      n = kMaxValueNames;
+    }
+    names.reserve(std::size_t(n) + 1);
+    for (std::int32_t i = 0; i < n; ++i) {
+      float value = float(minimum + i);
+      char text[32];
+      getParameterValueText(record->ParamID, &value, text);
+      std::array<char, 32> entry{};
+      std::memcpy(entry.data(), text, sizeof text);
+      names.push_back(entry);
+    }
+  }
+  names.push_back(std::array<char, 32>{});
+  return names;
+}
+
+void AM_View_Interface::createModulatorList(const ParameterInfo* selector) {
+  if (!selector) return;
+  mModulationSourceCount = truncToInt(selector->maxValue) + 1;
+  if (mModulationSourceNames)
+    AM_STD::debugPrintf(
+        "Warning: AM_View_Interface::createModulatorList probably called multiple times ( "
+        "ModSourceString != nullptr )");
+  mModulationSourceNames =
+      std::make_unique<std::vector<std::array<char, 32>>>(buildValueNameList(selector));
+}
+
+const std::vector<std::array<char, 32>>* AM_View_Interface::getModulatorList() const {
+  return mModulationSourceNames.get();
+}
+
+std::int32_t AM_View_Interface::getModulatorIndex(const char* name,
+                                                  const std::int32_t* hint) const {
+  const std::int32_t h = hint ? *hint : -1;
+  const std::int32_t count =
+      mModulationSourceNames ? std::int32_t(mModulationSourceNames->size()) - 1 : 0;
+  if (h >= 0 && h < count) return h;
+  for (std::int32_t i = 0; name && i < count; ++i)
+    if (std::strncmp((*mModulationSourceNames)[std::size_t(i)].data(), name, 32) == 0) return i;
+  return h;
+}
+
+bool AM_View_Interface::isModulationParameter(const ParameterInfo* record) const {
+  if (!record) return false;
+  if (valueKind(record->valueType) == k_int && (record->flags & k_modSource)) return true;
+  if (record->flags & k_structural) return true;
+  return record->ParamID == mModU1Id || record->ParamID == mModU2Id;
+}
+
+void AM_View_Interface::updateModulatorActivity(bool force) {
+  if (getNumModuleInfos() <= 0 || mModules.empty() || !mModulationSourceNames || !mViewMan) return;
+  auto word = [&](std::int32_t id) -> std::uint32_t {
+    if (id <= 0) return 0xFFFFFFFFu;
+    const void* value = getParameterValuePointer(id);
+    if (!value) return 0xFFFFFFFFu;
+    std::uint32_t bits;
+    std::memcpy(&bits, value, sizeof bits);
+    return bits;
+  };
+  const std::uint32_t words[2] = {word(mModU1Id), word(mModU2Id)};
+  const std::uint32_t last[2] = {mLastModU1, mLastModU2};
+  const std::int32_t names = std::int32_t(mModulationSourceNames->size()) - 1;
+  AM_ViewControl* root = mViewMan->getRoot();
+  for (std::int32_t w = 0; w < 2; ++w) {
+    const std::int32_t n = std::min(mModulationSourceCount - 1 - 23 * w, 23);
+    for (std::int32_t k = 0; k < n; ++k) {
+      const std::int32_t entry = 23 * w + 1 + k;
+      if (entry >= names) break;
+      const bool bit = ((words[w] >> k) & 1u) != 0;
+      const bool lastBit = ((last[w] >> k) & 1u) != 0;
+      if (bit == lastBit && !force) continue;
+      char* name = (*mModulationSourceNames)[std::size_t(entry)].data();
+      setModuleInUseByDisplayName(name, bit);
+      if (root)
+        root->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kModulatorActivity, bit ? 1 : 0,
+                   name);
+    }
+  }
+  mLastModU1 = words[0];
+  mLastModU2 = words[1];
 }

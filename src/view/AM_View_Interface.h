@@ -1,40 +1,81 @@
 #pragma once
 // AM_View_Interface: the editor's one door to the engine's parameters. Every control port that
 // shows a parameter is registered here (8 connection slots per parameter), parameters are found
-// by module and short name for the GUI description's PARAMETER lines, and the values a control
-// shows come from here. It implements AM_IParameterProvider over the engine the format layer
-// hands it (getAudioMan), so editor code reads records the way engine code does.
+// by module and short name for the GUI description's PARAMETER lines, values go out to the engine
+// (view_setParameter) and come back from it (extern_setParameter), and the InterCom messages
+// between editor and engine are posted and collected here. It implements AM_IParameterProvider
+// over the engine the format layer hands it (getAudioMan), so editor code reads records the way
+// engine code does.
 //
-// A format layer (or a tool) derives from it: it answers getAudioMan, copies the engine's module
-// descriptions into the module table (copyModuleTable) and answers getParameterValuePointer; the
-// view manager's constructor then calls attachViewMan, which allocates the connection table and
-// the map of each module's first parameter.
+// A format layer (or a tool) derives from it: it answers getAudioMan and
+// getParameterValuePointer, and in attachViewMan copies the engine's module and parameter tables
+// (copyModuleTable, copyParameterTable), builds the automation map (buildAutomationMap) and the
+// modulation-source names (createModulatorList with the widest selector), then calls the base:
 //
 //   class MyInterface : public AM_View_Interface {
 //     AM_IParameterProvider* getAudioMan() override { return &engine; }
 //     void* getParameterValuePointer(std::int32_t i) override { ... }
+//     void view_setParameter(std::int32_t i, void* v) override {
+//       sendToEngineAndHost(i, v);
+//       AM_View_Interface::view_setParameter(i, v);   // the echo to every connected port
+//     }
 //   };
-//   const ParameterInfo* cutoff = viewInterface.findParameter("Filt", "Cut");
 //
-// The value flow out of the editor (view_setParameter) and into it (extern_setParameter), the
-// InterCom ring, meta targets, modulator lists and preset lists answer their base value here (no
-// effect, null, false) and are replaced where that value flow is built.
+// The value paths:
+//  - out (a control's change): the format layer sends the value to the engine (and the host for
+//    automatable parameters), then the base echoes it to every port of the parameter, the sender
+//    included, in slot order, and shows it in the value-info record.
+//  - in (an engine-side change): extern_setParameter hands the value to every port of the
+//    parameter; a change of a parameter with flag 0x2000 makes the next timer step push every
+//    connected parameter again (refreshAllParameters).
 //
-// Thread: [editor].
+// InterCom: messageToInterCom writes "\@addressees\#subject\+body" into the "iCom" parameter
+// "iMSG" (the engine dispatches it at once); pollInterCom, on the editor's timer, copies the
+// queued engine messages out of "iMSGt" under the engine's process-wide ring lock and dispatches
+// them after releasing it: to class groups (message 8 through the view manager's host, or the
+// view manager's receiveCom for "ViewMan"), and to controls by name.
+//
+// Thread: [editor] for everything; pollInterCom takes the engine's InterCom ring lock, which the
+// engine's threads take when they queue a message for the editor.
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "AM_IParameterProvider.h"
 #include "AM_ModuleDescription.h"
+#include "ModMatrixSlots.h"
 
 class AM_ViewMan;
+class AM_ViewPresetList;
+class PresetListController;
 struct ParameterPort;
 
 class AM_View_Interface : public AM_IParameterProvider {
  public:
   static constexpr std::int32_t kConnectionsPerParameter = 8;
+  // The InterCom parse limits (characters, without the terminator).
+  static constexpr std::int32_t kMaxAddressees = 8;
+  static constexpr std::int32_t kAddresseeLength = 31;
+  static constexpr std::int32_t kSubjectLength = 39;
+  static constexpr std::int32_t kBodyLength = 1023;
+  // The sender's limits of messageToInterCom.
+  static constexpr std::int32_t kMaxSendLength = 32;
+  static constexpr std::int32_t kMessageBufferSize = 1024;
+  // The InterCom class groups: group n has the mask bit 1 << n.
+  static constexpr std::int32_t kClassGroupCount = 16;
+  // The longest value-name list buildValueNameList makes (ranges come from the engine's tables).
+  static constexpr std::int32_t kMaxValueNames = 65536;
+
+  // One InterCom message as pollInterCom reads it.
+  struct InterComMessage {
+    std::vector<std::string> addressees;  // at most kMaxAddressees
+    std::string subject;
+    std::string body;
+  };
 
   // Logs "CONNECTIONS_PER_PARAMETER: %d".
   AM_View_Interface();
@@ -43,7 +84,7 @@ class AM_View_Interface : public AM_IParameterProvider {
 
   // --- virtual operations, in slot order ------------------------------------------------------
 
-  // The engine's record (through getAudioMan); null without an engine or outside the numbering.
+  // The copy of the record (or the engine's, without copies); null outside the numbering.
   const ParameterInfo* getParameterInfo(std::int32_t index, bool automatable) override;
   // The engine's count; without an engine 0 ("AM_View_Interface::getNumParameters() failed...").
   std::int32_t getNumParameters(bool automatable) override;
@@ -58,12 +99,16 @@ class AM_View_Interface : public AM_IParameterProvider {
   // The value behind getParameterValuePointer; 0 without one.
   float getParameterValue(std::int32_t index, bool automatable) override;
   void setParameterValue(std::int32_t /*index*/, float /*value*/, bool /*automatable*/) override {}
+  // Frees the tables, deletes the preset lists.
   ~AM_View_Interface() override;
-  virtual void messageToInterCom(const char* /*addressees*/, const char* /*subject*/,
-                                 const char* /*body*/) {}
-  virtual void pollInterCom() {}
-  virtual const char* getInterComBody() const { return nullptr; }
-  virtual const char* getInterComSubject() const { return nullptr; }
+  // Posts a message to the engine through "iMSG"; subjects and addressee lists longer than 32
+  // characters are refused (logged).
+  virtual void messageToInterCom(const char* addressees, const char* subject, const char* body);
+  // Drains the engine's queued messages (see the top of this file).
+  virtual void pollInterCom();
+  // The body and subject of the message being dispatched; null outside a dispatch.
+  virtual const char* getInterComBody() const;
+  virtual const char* getInterComSubject() const;
   virtual void resizeEditor(float /*width*/, float /*height*/) {}
   // The view manager is being destroyed; it is forgotten here.
   virtual void viewManClosing();
@@ -71,19 +116,28 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual void hookTwo();
   virtual bool isConnected() { return true; }
   // Keeps the view manager, allocates the connection table (8 empty slots per parameter) and the
-  // map from module id to the module's lowest parameter index, and counts the meta parameters.
+  // map from module id to the module's lowest parameter index, counts the meta parameters and
+  // the meta target slots, and finds the core parameters it watches ("ModU1", "ModU2", "LED",
+  // "PAGE", "PagesOn").
   virtual void attachViewMan(AM_ViewMan* viewMan);
   virtual AM_ViewMan* getViewMan() const { return mViewMan; }
   // The engine as a parameter provider; null here (the format layer has one).
   virtual AM_IParameterProvider* getAudioMan() { return nullptr; }
   virtual const AM_ModuleDescription* findModuleInfoByDisplayName(const char* name);
-  virtual void setModuleInUse(const char* /*name*/, bool /*inUse*/) {}
-  virtual void setModuleInUseByDisplayName(const char* /*name*/, bool /*inUse*/) {}
-  virtual bool isModuleInUse(const char* /*name*/) { return false; }
-  virtual void refreshAllParameters() {}
-  virtual void refreshModuleParameters(std::int32_t /*moduleId*/) {}
-  virtual void view_setParameter(std::int32_t /*index*/, void* /*value*/) {}
-  virtual void extern_setParameter(std::int32_t /*index*/, void* /*value*/, bool /*automatable*/) {}
+  virtual void setModuleInUse(const char* name, bool inUse);
+  virtual void setModuleInUseByDisplayName(const char* name, bool inUse);
+  virtual bool isModuleInUse(const char* name);
+  virtual void refreshAllParameters();
+  // Pushes the current value of every connected parameter of the module (-1: all) to its ports;
+  // packed arrays, meters and flag 0x10000000 are left out.
+  virtual void refreshModuleParameters(std::int32_t moduleId);
+  // The echo of a value that went out: every port of the parameter gets it (the sender too), the
+  // first port's control shows it as value info; flag 0x2000 asks for a refresh of everything at
+  // the next timer step.
+  virtual void view_setParameter(std::int32_t index, void* value);
+  // A value for the ports of a parameter (automatable numbering with the flag); checks and logs
+  // as described in the .cpp.
+  virtual void extern_setParameter(std::int32_t index, void* value, bool automatable);
   virtual bool hostParameterClick(std::int32_t /*index*/, std::uint32_t /*modifiers*/) {
     return false;
   }
@@ -99,11 +153,78 @@ class AM_View_Interface : public AM_IParameterProvider {
   // The parameter of that short name (or alias) in the first module of that name (or alias);
   // null when either is missing.
   virtual const ParameterInfo* findParameter(const char* moduleName, const char* parameterName);
-  virtual void warnUnconnectedAutomatables() {}
+  // Logs every automatable parameter that no control shows.
+  virtual void warnUnconnectedAutomatables();
   virtual bool isParameterConnected(std::int32_t index) const;
+  // Meta (XY) parameters: their count (resets the name iterator), the target slots of the core's
+  // "MT1<k>" parameters, the next meta parameter's long name ("NoMeta" without any).
+  virtual std::int32_t getNumMetaParameters();
+  virtual std::int32_t getNumMetaTargets();
+  virtual const char* nextMetaParameterName();
+  // Assigns a target parameter to slot s of meta axis a (slot -1: the lowest free slot; a target
+  // that sits in a slot already is unassigned there); see the .cpp.
+  virtual void assignMetaTarget(std::int32_t meta, std::int32_t target, std::int32_t slot);
+  // The target index in slot s of meta axis a; -1 when the slot's parameter does not exist.
+  virtual std::int32_t getMetaTarget(std::int32_t meta, std::int32_t slot);
+  // Sets or clears flag 0x800 of the record and tells the engine ("lock Parameter" /
+  // "unlock Parameter" to "PCore,GC1").
+  virtual void setParameterLock(const ParameterInfo* record, bool lock);
+  // One 32-byte name per integer value of the record's range (getParameterValueText of each), then
+  // an empty entry.
+  virtual std::vector<std::array<char, 32>> buildValueNameList(const ParameterInfo* record);
+  // The modulation-source names from the selector's value texts.
+  virtual void createModulatorList(const ParameterInfo* selector);
+  // The modulation-source names (entry i: the text of selector value i), or null.
+  virtual const std::vector<std::array<char, 32>>* getModulatorList() const;
+  // Compares the usage words of "ModU1"/"ModU2" with the last ones and tells the controls of
+  // every source whose use changed (message 35); force tells all.
+  virtual void updateModulatorActivity(bool force);
+  virtual bool isModulationParameter(const ParameterInfo* record) const;
+  virtual void* getWindowHandle() { return nullptr; }
+  // "PAGE" to the page number.
+  virtual void selectPageNumber(std::int32_t page);
+  virtual void nativePresetChanged(const char* /*name*/) {}
+  // A restored state that names a preset file makes the list "Presets" show it (see the .cpp).
+  virtual void presentPresetChanged();
+  // The engine's state text; for a module list the core's "SelMod" selects the module meanwhile.
+  virtual std::string getStateInfo(const char* moduleName);
+  virtual void setStateInfo(const void* /*data*/, std::int32_t /*size*/,
+                            const char* /*moduleName*/) {}
+  virtual void clearMidiLearnSelection();
+  // A preset list made by the preset manager for this editor and kept here; null (logged) when
+  // the manager makes none or it is no AM_ViewPresetList.
+  virtual AM_ViewPresetList* createPresetList(const char* name, const char* secondName,
+                                              std::int32_t kind, std::uint64_t extra);
+  // The list "Tuning" (made with kind 4 when missing); out gets its name, or "not applicable".
+  virtual void ensureTuningPresetList(std::string& out, const ParameterInfo* tuning);
+  // The first kept list of exactly that name.
+  virtual AM_ViewPresetList* findPresetList(const char* name) const;
+  virtual const char* getPresetExtension() const { return mPresetExtension.c_str(); }
+  virtual void setSelectedModule(const char* name, std::int64_t value);
+  virtual std::string getPresetFileChunk() { return {}; }
+  // The device patch: XML of this product's rows of parameters; empty (logged) when a row's
+  // parameter is missing.
+  virtual std::string exportDevicePatch();
+  virtual void setPresetFormat(std::int32_t format) { mPresetFormat = format; }
+  virtual std::int32_t getPresetFormat() const { return mPresetFormat; }
+  virtual bool presetFormatQuery() { return false; }
+  virtual void deleteAllPresetLists();
 
   // --- plain operations -----------------------------------------------------------------------
 
+  // The LED and PAGE parameters' effects on the view manager.
+  void handleSpecialParameter(std::int32_t index, void* value);
+  // A zero-filled buffer of the record's maximum size with the text (cut, NUL-ended) to
+  // view_setParameter.
+  void setStringParameter(const ParameterInfo* record, const char* text);
+  // The hint (a modulation source index) when in range, else the index of the source named so,
+  // else the hint's value (-1 without one).
+  std::int32_t getModulatorIndex(const char* name, const std::int32_t* hint) const;
+  // The modulation matrices of the engine's modules (built on the first call).
+  const std::vector<ModMatrixSlots>& getModuleList();
+  // Parses one InterCom text (at most kMessageBufferSize characters, up to a NUL) by the parse
+  // rules; longer parts are cut to the limits.
+  static void parseInterComMessage(const char* text, InterComMessage& out);
   // The curve factor of a parameter's value conversion (0.5 is linear). The engine's records
   // carry none: 0.5 unless a subclass knows better.
   virtual float getParameterCurve(std::int32_t /*index*/) { return 0.5f; }
@@ -113,11 +234,32 @@ class AM_View_Interface : public AM_IParameterProvider {
   std::int32_t firstParameterOfModule(std::int32_t moduleId) const;
   std::int32_t metaParameterCount() const { return mMetaParameterCount; }
   std::int32_t getModuleCount() const { return std::int32_t(mModules.size()); }
+  std::int32_t automatableCount() const { return std::int32_t(mAutomationMap.size()); }
+  std::int32_t selectedModuleId() const { return mSelectedModuleId; }
+  const std::string& selectedModuleName() const { return mSelectedModuleName; }
+  std::int32_t ledParameter() const { return mLedId; }
+  std::int32_t pageParameter() const { return mPageId; }
 
  protected:
-  // Copies the provider's module descriptions (indexes 0 .. count - 1) into the module table.
+  // The engine's state text (the format layer asks the engine); null without one.
+  virtual const char* engineStateText(std::int32_t& size) {
+    size = 0;
+    return nullptr;
+  }
+  // Copies the provider's module descriptions (indexes 0 .. count - 1) into the module table,
+  // every module marked in use.
   void copyModuleTable(AM_IParameterProvider& provider);
   void setModuleTable(std::vector<AM_ModuleDescription> modules);
+  // Copies the provider's parameter records (indexes 0 .. count - 1); the view interface answers
+  // its copies from then on (the lock flag and the meta ranges are changed in them).
+  void copyParameterTable(AM_IParameterProvider& provider);
+  // The automation map: automatable index -> parameter index, for the automatable records that
+  // are no chunks, in index order.
+  void buildAutomationMap();
+  // A map of the format layer's own (entries may be -1: a number the host knows, no parameter).
+  void setAutomationMap(std::vector<std::int32_t> map);
+  // The modulation-source selector with the widest range (null when none).
+  const ParameterInfo* findWidestModulationSelector();
 
   AM_ViewMan* mViewMan = nullptr;
   std::vector<AM_ModuleDescription> mModules;
@@ -127,10 +269,41 @@ class AM_View_Interface : public AM_IParameterProvider {
   static bool shortNameMatches(const ParameterInfo& record, const char* name);
   static bool moduleNameMatches(const AM_ModuleDescription& module, const char* name);
   void buildParameterNameMap();
+  // The copy of a record for changes (null when the record is not one of the copies).
+  ParameterInfo* ownCopy(const ParameterInfo* record);
+  // Dispatches one message read by pollInterCom.
+  void dispatchInterCom(const InterComMessage& message);
+  // A core parameter's id by short name; -1 when missing.
+  std::int32_t coreParameter(const char* shortName);
 
   std::vector<ParameterPort*> mConnections;   // parameter count x 8
   std::vector<std::int32_t> mFirstParameter;  // by module id
+  std::vector<bool> mModuleInUse;             // by module table position
+  struct KeptList {
+    std::unique_ptr<PresetListController> owner;
+    AM_ViewPresetList* list;
+  };
+  std::vector<KeptList> mPresetLists;
+  std::int32_t mSelectedModuleId = -1;
+  std::string mSelectedModuleName;
+  std::int64_t mSelectedModuleValue = 0;
+  std::int32_t mPresetFormat = 1;
+  std::string mPresetExtension = "qvp";
   std::int32_t mMetaParameterCount = 0;
+  std::int32_t mMetaTargetSlots = 0;
+  std::int32_t mMetaIterator = 0;
+  std::int32_t mModulationSourceCount = 0;
+  std::unique_ptr<std::vector<std::array<char, 32>>> mModulationSourceNames;
+  std::int32_t mModU1Id = -1, mModU2Id = -1;
+  std::uint32_t mLastModU1 = 0x8FFFFFFF, mLastModU2 = 0x8FFFFFFF;
+  std::vector<std::int32_t> mAutomationMap;
+  bool mHasAutomationMap = false;
+  std::int32_t mLedId = -1, mPageId = -1, mPagesOnId = -1;
+  const char* mInterComSubject = nullptr;
+  const char* mInterComBody = nullptr;
+  std::optional<std::vector<ModMatrixSlots>> mModuleList;
+  std::vector<ParameterInfo> mRecords;  // the copies, when the format layer made them
+  bool mHasRecordCopies = false;
   std::unordered_map<std::int32_t, std::int32_t> mModulePositionById;
   // (module index, short name or alias) -> the lowest parameter index: what the scan from the
   // module's first parameter finds first.

@@ -409,6 +409,7 @@ void AM_View_Pane::drawOverlay(AM_Context* context) {
 void AM_View_Pane::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
                                  bool overlays) {
   if (!context) return;
+  // 1. A raised pane (Z layer) joins the overlay list; a lowered one leaves it.
   if (mPriority != mRegisteredZLayer && mViewMan) {
     if (mPriority > 0) {
       mViewMan->setOverlay(this);
@@ -418,13 +419,37 @@ void AM_View_Pane::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool
     }
     mRegisteredZLayer = mPriority;
   }
-  // A raised pane is drawn by the overlay pass, over everything else.
+  // 2. A raised pane is drawn by the overlay pass, over everything else.
   if (mPriority != 0 && !mDrawingAsOverlay) return;
+  // 3.
   const std::int32_t saved = context->getCompositeMode();
   if (mBlendMode >= 1 && mBlendMode <= 12) context->setCompositeMode(mBlendMode);
-  mCacheValid = false;
-  AM_ViewControl::drawInRectOwn(context, dirty, content, overlays);
+  // 4.
+  if (mUseOffscreen && !mOffscreen) {
+    addOffScreenContext();
+    mCacheValid = false;
+  }
+  // 5.
+  if (mOffscreen && !(mEditFlags & kFlagEditable)) {
+    drawOffscreen(context, dirty, content, overlays);
+  } else {
+    mCacheValid = false;
+    AM_ViewControl::drawInRectOwn(context, dirty, content, overlays);
+  }
+  // 6.
   context->setCompositeMode(saved);
+}
+
+void AM_View_Pane::drawAsOverlay(AM_Context* context, const AM_Rect& rect) {
+  mDrawingAsOverlay = true;
+  if (mEditFlags & kFlagEditable) {
+    drawInRect(context, mBounds, true, true, true);
+    if (AM_ViewControl* child = firstChildControl())
+      child->drawInRect(context, rect, true, true, true);
+  } else {
+    drawInRect(context, rect, true, true, false);
+  }
+  mDrawingAsOverlay = false;
 }
 
 bool AM_View_Pane::coversRect(const AM_Rect& rect) {

@@ -67,6 +67,8 @@ class AM_View_Pane : public AM_ViewControl {
   void draw(AM_Context* context) override;
   // The base's design frames; in design mode also "%s - Layer %d".
   void drawOverlay(AM_Context* context) override;
+  // The overlay pass of a raised pane (Z layer): the pane drawn over the tree.
+  void drawAsOverlay(AM_Context* context, const AM_Rect& rect) override;
   // Opaque where the pane is raised (Z layer), visible and covered by an opaque graphic or
   // background colour.
   bool coversRect(const AM_Rect& rect) override;
@@ -108,6 +110,8 @@ class AM_View_Pane : public AM_ViewControl {
   bool clickThrough() const { return mClickThrough; }
   AM_Graphic* layerGraphic(std::int32_t layer) const;
   std::int32_t blendMode() const { return mBlendMode; }
+  bool isCacheValid() const { return mCacheValid; }
+  bool usesOffscreen() const { return mUseOffscreen; }
 
  protected:
   AM_ViewControl* controlInPointOwn(const AM_Point& point, bool relative,
@@ -123,6 +127,8 @@ class AM_View_Pane : public AM_ViewControl {
   void applyCollapse(std::int32_t layer);
   void handleReveal(AM_ViewControl* sender);
   void handlePageSelection(bool on, const char* page);
+  // The offscreen path of drawInRect (AM_View_PaneOffscreen.cpp).
+  void drawOffscreen(AM_Context* context, const AM_Rect& dirty, bool content, bool overlays);
 
   char mLayerNames[kMaxLayers][32] = {};
   std::uint32_t mHighlightPage = kNoHighlight;
@@ -174,6 +180,10 @@ class AM_View_Surface : public AM_ViewControl {
   virtual void addOffScreenContext();
   std::int32_t compositing() const { return mCompositing; }
   std::int32_t blendMode() const { return mBlendMode; }
+  // Whether the surface's offscreen picture is kept between drawings, and holds one.
+  bool keepsOffscreenCached() const { return mKeepOffscreenCached; }
+  bool isCached() const { return mCached; }
+  void setCached(bool cached) { mCached = cached; }
 
  private:
   AM_Context* mOffscreen = nullptr;  // owned

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 class AM_ViewControl;
-class AM_Tree;
+class AM_ValueToStringObject;
 struct ParameterInfo;
 
 struct ParameterPortDescription {
@@ -42,7 +42,7 @@ struct ParameterPort {
   // Listener ports of other controls attached to this port.
   std::int32_t listenerCount = 0;
   // The formatter of the value text (a value-to-string object of the registrar), not owned.
-  AM_Tree* valueToString = nullptr;
+  AM_ValueToStringObject* valueToString = nullptr;
   // The last value shown for parameters of value kinds 0, 1 and 2.
   float value = 0.0f;
 };

@@ -69,7 +69,7 @@ TEST(Pane, LayersShowTheChildrenOfTheirBit) {
   ear.setHost(nullptr);
 
   // Binding shows the parameter's value at once.
-  *e.provider.valuePointer(page) = 1.0f;
+  e.provider.value(page) = 1.0f;
   pane->connectParameterPort(0, e.provider.getParameterInfo(page, false));
   EXPECT_EQ(visibleNames(pane), (std::vector<std::string>{"on1", "on12"}));
 }

@@ -100,7 +100,7 @@ TEST(ViewInterface, PortsBindOnlyTheirValueTypesAndRebindCleanly) {
   // A meter is read live and never registered.
   pane->connectParameterPort(0, e.provider.getParameterInfo(level, false));
   EXPECT_FALSE(e.viewInterface.isParameterConnected(level));
-  *e.provider.valuePointer(level) = 0.75f;
+  e.provider.value(level) = 0.75f;
   EXPECT_EQ(pane->getValue(0), 0.75f);
   EXPECT_TRUE(pane->isInTimerChain());
 }

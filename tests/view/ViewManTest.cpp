@@ -192,7 +192,7 @@ TEST(ViewMan, ConstructionCountsTheEditorOpeningsOfTheInstance) {
     trx_test::LogCapture log;
     AM_OffscreenViewMan viewMan(&viewInterface, &screen);
     EXPECT_EQ(viewMan.editorOpenCount(), 3);
-    EXPECT_EQ(*provider.valuePointer(opened), 4.0f);
+    EXPECT_EQ(provider.value(opened), 4.0f);
     EXPECT_EQ(viewMan.complexUpdateParameter(), complex);
     EXPECT_TRUE(log.contains("Running View with AudioMan access."));
   }

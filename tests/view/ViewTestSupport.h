@@ -4,14 +4,23 @@
 // memory context, and stand-ins for the control types that later libraries implement ("Knob",
 // "Button On-Off", "Display", "Label"), registered in the creator table for the life of a
 // fixture.
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "AM_InterComObject.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
+#include "AM_PresetDatabase.h"
+#include "AM_PresetManager.h"
 #include "AM_RootView.h"
+#include "AM_ViewPreferenceListener.h"
+#include "AM_ViewPresetList.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_ITextControl.h"
@@ -97,36 +106,190 @@ class TestProvider : public AM_IParameterProvider {
   void setParameterValue(std::int32_t index, float value, bool) override {
     mValues[std::size_t(index)] = value;
   }
-  float* valuePointer(std::int32_t index) {
-    return index >= 0 && std::size_t(index) < mValues.size() ? &mValues[std::size_t(index)]
-                                                             : nullptr;
+  // A float, or for a chunk parameter its bytes.
+  void* valuePointer(std::int32_t index) {
+    if (index < 0 || std::size_t(index) >= mValues.size()) return nullptr;
+    if (valueKind(mRecords[std::size_t(index)].valueType) == k_chunk) {
+      std::vector<char>& chunk = mChunks[index];
+      chunk.resize(std::size_t(std::max(mRecords[std::size_t(index)].maxValue, 1.0f)), 0);
+      return chunk.data();
+    }
+    return &mValues[std::size_t(index)];
+  }
+  float& value(std::int32_t index) { return mValues.at(std::size_t(index)); }
+  void setChunk(std::int32_t index, const char* bytes) {
+    auto* chunk = static_cast<char*>(valuePointer(index));
+    if (!chunk || !bytes) return;
+    std::memcpy(chunk, bytes, mChunks[index].size());
   }
 
  private:
   std::vector<AM_ModuleDescription> mModules;
   std::vector<ParameterInfo> mRecords;
   std::vector<float> mValues;
+  std::map<std::int32_t, std::vector<char>> mChunks;
 };
 
+// The engine's InterCom module "iCom" over a ring in memory: post queues an engine message,
+// "MSGqd" counts them, each read of "iMSGt" takes the next one (under the engine's ring lock, as
+// the engine's module does); texts the editor writes to "iMSG" are kept in sent.
+struct TestInterCom {
+  std::int32_t in = -1, out = -1, queued = -1;
+  std::deque<std::string> ring;
+  std::string taken;
+  float count = 0;
+  std::vector<std::string> sent;
+
+  void addTo(TestProvider& provider) {
+    const std::int32_t module = provider.addModule("iCom");
+    in = provider.addParameter(module, "iMSG", "intercom MSG", k_chunkText, 0, 511, 0);
+    out = provider.addParameter(module, "iMSGt", "MSG transmit", k_chunkText, 0, 511, 0);
+    queued = provider.addParameter(module, "MSGqd", "messages queued", k_meter, 0, 64, 0);
+  }
+  void post(const std::string& text) {
+    std::lock_guard<std::recursive_mutex> guard(AM_InterComObject::ringLock());
+    ring.push_back(text);
+  }
+  // The value pointer of one of its parameters, or null for another index.
+  void* valuePointer(std::int32_t index, bool& mine) {
+    mine = index == out || index == queued;
+    if (!mine) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(AM_InterComObject::ringLock());
+    if (index == queued) {
+      count = float(ring.size());
+      return &count;
+    }
+    if (ring.empty()) return nullptr;
+    taken = ring.front();
+    ring.pop_front();
+    return taken.data();
+  }
+};
+
+// The format layer's part, as a format builds it: copies of the tables, the automation map, the
+// modulation-source names; a value set by the editor reaches the provider (chunks: their bytes
+// into the provider's chunk store), is recorded, and is echoed by the base.
 class TestInterface : public AM_View_Interface {
  public:
   explicit TestInterface(TestProvider* provider) : mProvider(provider) {}
   AM_IParameterProvider* getAudioMan() override { return mProvider; }
   void attachViewMan(AM_ViewMan* viewMan) override {
-    if (mProvider) copyModuleTable(*mProvider);
+    if (mProvider) {
+      copyModuleTable(*mProvider);
+      copyParameterTable(*mProvider);
+      buildAutomationMap();
+      if (const ParameterInfo* selector = findWidestModulationSelector())
+        createModulatorList(selector);
+    }
     AM_View_Interface::attachViewMan(viewMan);
   }
   void* getParameterValuePointer(std::int32_t index) override {
+    bool mine = false;
+    if (interCom)
+      if (void* value = interCom->valuePointer(index, mine); mine) return value;
     return mProvider ? mProvider->valuePointer(index) : nullptr;
   }
   void view_setParameter(std::int32_t index, void* value) override {
-    if (mProvider && value) mProvider->setParameterValue(index, *static_cast<float*>(value), false);
-    sent.emplace_back(index, value ? *static_cast<float*>(value) : 0.0f);
+    if (interCom && index == interCom->in && value)
+      interCom->sent.emplace_back(static_cast<const char*>(value));
+    const ParameterInfo* record = getParameterInfo(index, false);
+    const bool chunk = record && valueKind(record->valueType) == k_chunk;
+    if (mProvider && value) {
+      if (chunk)
+        mProvider->setChunk(index, static_cast<const char*>(value));
+      else
+        mProvider->setParameterValue(index, *static_cast<float*>(value), false);
+    }
+    sent.emplace_back(index, value && !chunk ? *static_cast<float*>(value) : 0.0f);
+    AM_View_Interface::view_setParameter(index, value);
   }
+  void setParameterEditing(std::int32_t index, bool begin) override {
+    edits.emplace_back(index, begin);
+  }
+  const char* engineStateText(std::int32_t& size) override {
+    size = std::int32_t(state.size());
+    return state.c_str();
+  }
+  using AM_View_Interface::setAutomationMap;
+  TestInterCom* interCom = nullptr;
   std::vector<std::pair<std::int32_t, float>> sent;
+  std::vector<std::pair<std::int32_t, bool>> edits;
+  std::string state;
 
  private:
   TestProvider* mProvider;
+};
+
+// A preset list as the preset browser makes them, made by the process-wide preset manager while
+// a TestPresetLists object lives: it records the calls the editor makes, takes pending presets on
+// the editor's timer and offers the browser's twelve preference descriptions.
+class TestPresetList : public PresetListController,
+                       public AM_ViewPresetList,
+                       public AM_TimerClient {
+ public:
+  TestPresetList(AM_Presets::EditorServices& editor, const std::string& name, int kind)
+      : PresetListController(editor, name, kind), AM_ViewPresetList(name, kind) {
+    editor.addTimerTask(this);
+  }
+  ~TestPresetList() override {
+    if (library()) library()->removeListener(this);
+    editor().removeTimerTask(this);
+  }
+  void selectNextPreset() override { calls.push_back("next"); }
+  void selectPreviousPreset() override { calls.push_back("previous"); }
+  void refreshPresetList(bool) override { calls.push_back("refresh"); }
+  void appendPresetBrowserPreferences(
+      std::vector<const AM_ViewPreferenceDescription*>& out) override {
+    static const AM_ViewPreferenceDescription kKeys[12] = {
+        {"PresetBrowser", "ShowJunk", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "ShowEmptyFolders", "YES", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "ShowTagInspector", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "ShowPresetInspector", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Always Save Into User Folder", "YES", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Generational Save", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Duplicate Names Folder", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Scan On Startup", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Profile Preset Scan", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Slow Preset Scan", "NO", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Show Folder Icons", "YES", 0, 1, 2, nullptr, 0},
+        {"PresetBrowser", "Consolidate Library", "NO", 0, 1, 2, nullptr, 0}};
+    for (const AM_ViewPreferenceDescription& key : kKeys) out.push_back(&key);
+  }
+  bool timerTask() override {
+    std::string name, extension;
+    if (takePendingPreset(name, extension)) calls.push_back("load " + name + extension);
+    return true;
+  }
+  void showFolder(PresetFolder*, int) override {}
+  void applyFolderExpansionLevel() override {}
+  void rebuildFolderTree() override {}
+  bool preference(std::string_view) const override { return false; }
+  void databaseStateChanged(AM_Presets::Database*, int, bool) override {}
+  void databasePresetsChanged(AM_Presets::Database*) override {}
+  void databaseFolderContentsChanged(AM_Presets::Database*) override {}
+  void databaseFoldersChanged(AM_Presets::Database*, bool) override {}
+  void databaseTagsChanged(AM_Presets::Database*) override {}
+  void databaseMetaFieldChanged(AM_Presets::Database*, int) override {}
+  void databaseSearchesChanged(AM_Presets::Database*) override {}
+  void databaseSearchUpdated(AM_Presets::Database*) override {}
+  void databaseClosing(AM_Presets::Database*) override {}
+  void databaseContentInstalled(AM_Presets::Database*) override {}
+  std::vector<std::string> calls;
+};
+
+// Installs the factory of test preset lists for the object's life.
+class TestPresetLists {
+ public:
+  TestPresetLists() {
+    manager().setListFactory([](AM_Presets::EditorServices& editor, const std::string&,
+                                const std::string& name, const std::string&, int kind) {
+      return std::unique_ptr<PresetListController>(new TestPresetList(editor, name, kind));
+    });
+  }
+  ~TestPresetLists() { manager().setListFactory({}); }
+  static AM_PresetManagerImpl& manager() {
+    return dynamic_cast<AM_PresetManagerImpl&>(AM_PresetManager::instance());
+  }
 };
 
 // Stand-ins for the control types of the controls library: one port each, and a text for the
@@ -138,7 +301,7 @@ inline const ParameterPortDescription kIntPorts[] = {{0, "Value", 1, kIntegerTyp
 inline const ParameterPortDescription kFollowPorts[] = {{0, "Follow", 2, kContinuousTypes}};
 inline const char kOneColour[1][32] = {"Fill"};
 
-class StandInControl : public AM_ViewControl {
+class StandInControl : public AM_ViewControl, public AM_View_ITextControl {
  public:
   StandInControl(AM_ViewMan* viewMan, const AM_Rect& bounds, const char* type,
                  const ParameterPortDescription* ports)
@@ -161,6 +324,27 @@ class StandInControl : public AM_ViewControl {
   void listenerValueChanged(std::int32_t, void* value) override {
     heard.push_back(value ? *static_cast<float*>(value) : 0.0f);
   }
+  // A button's text and action (the message page's link).
+  void setControlText(const char* text) override { controlText = text ? text : ""; }
+  const char* getControlText() const override { return controlText.c_str(); }
+  void setControlFontSize(float size) override { fontSize = size; }
+  bool setControlAction(const char* id, const char* argument) override {
+    action = std::string(id ? id : "") + " " + (argument ? argument : "");
+    return true;
+  }
+  void receiveCom(const char* subject, const char* body) override {
+    coms.push_back(std::string(subject ? subject : "") + "|" + (body ? body : ""));
+  }
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
+    messages.emplace_back(code, argument);
+    AM_ViewControl::receive(sender, code, argument, data);
+  }
+  void timer() override { ++ticks; }
+  std::string controlText, action;
+  float fontSize = 0.0f;
+  std::vector<std::string> coms;
+  std::vector<std::pair<std::int32_t, std::int32_t>> messages;
+  std::int32_t ticks = 0;
   static constexpr char kModeNames[4][32] = {"off", "low", "mid", "high"};
   float mFine = 0.5f, mCoarse = 0.5f;
   std::int32_t mMode = 1;
@@ -183,7 +367,9 @@ class StandInLabel : public AM_ViewControl, public AM_View_ITextControl {
   void setControlText(const char* text) override { mText = text ? text : ""; }
   const char* getControlText() const override { return mText.c_str(); }
   void setCaptionOwner(AM_ViewControl* owner) override { captionOf = owner; }
+  void setControlFontSize(float size) override { fontSize = size; }
   AM_ViewControl* captionOf = nullptr;
+  float fontSize = 0.0f;
 
  private:
   std::string mText;

@@ -1,9 +1,14 @@
 #include "GuiDriver.h"
 
+#include <stdlib.h>
+
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include "AM_AGG_Context.h"
+#include "AM_Format.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
 #include "AM_RootView.h"
@@ -11,10 +16,16 @@
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
 #include "GuiParameterSource.h"
+#include "GuiPresetList.h"
+#include "GuiTrace.h"
+#include "ParameterInfo.h"
 #include "PngWriter.h"
 #include "SetupLine.h"
 
-// The view manager of the driver: offscreen contexts of the chosen back end.
+namespace fs = std::filesystem;
+
+// The view manager of the driver: offscreen contexts of the chosen back end; the window (the
+// screen context) takes the size of the editor at each scale.
 class GuiViewMan final : public AM_OffscreenViewMan {
  public:
   GuiViewMan(AM_View_Interface* viewInterface, AM_Context* screen, bool agg)
@@ -23,33 +34,89 @@ class GuiViewMan final : public AM_OffscreenViewMan {
     if (!mAgg) return AM_OffscreenViewMan::createOffscreenContext(width, height);
     return new AM_AGG_Context(width > 0 ? width : 0, height > 0 ? height : 0);
   }
+  void setScale(float scale) override {
+    if (scale > 0.0f && std::isfinite(scale))
+      if (AM_ViewControl* root = getRoot())
+        if (AM_Context* screen = getDrawContext())
+          screen->resize(std::int32_t(std::floor(scale * root->bounds().width)),
+                         std::int32_t(std::floor(scale * root->bounds().height)));
+    AM_OffscreenViewMan::setScale(scale);
+  }
 
  private:
   bool mAgg;
 };
 
-// The format layer's part for the driver: the source's values and setter.
+// The format layer's part for the driver: copies of the source's tables, its values and setter,
+// and the trace of what leaves the editor.
 class GuiViewInterface final : public AM_View_Interface {
  public:
-  explicit GuiViewInterface(GuiParameterSource* source) : mSource(source) {}
+  GuiViewInterface(GuiParameterSource* source, GuiTrace* trace) : mSource(source), mTrace(trace) {}
   AM_IParameterProvider* getAudioMan() override { return mSource; }
   void attachViewMan(AM_ViewMan* viewMan) override {
-    if (mSource) copyModuleTable(*mSource);
+    if (mSource) {
+      copyModuleTable(*mSource);
+      copyParameterTable(*mSource);
+      buildAutomationMap();
+      if (const ParameterInfo* selector = findWidestModulationSelector())
+        createModulatorList(selector);
+    }
     AM_View_Interface::attachViewMan(viewMan);
   }
   void* getParameterValuePointer(std::int32_t index) override {
     return mSource ? mSource->valuePointer(index) : nullptr;
   }
   void view_setParameter(std::int32_t index, void* value) override {
+    traceValue(index, value);
     if (mSource) mSource->setValueFrom(index, value);
     AM_View_Interface::view_setParameter(index, value);
+  }
+  void setParameterEditing(std::int32_t index, bool begin) override {
+    mTrace->line(AM_STD::format("edit %s %d", begin ? "begin" : "end", index));
   }
   float getParameterCurve(std::int32_t index) override {
     return mSource ? mSource->curve(index) : 0.5f;
   }
 
  private:
+  void traceValue(std::int32_t index, const void* value) {
+    const ParameterInfo* record = getParameterInfo(index, false);
+    if (!record || !value) return;
+    const AM_ModuleDescription* module = getModuleInfo(record->moduleID);
+    const std::string moduleName = module ? module->idText : "?";
+    if (moduleName == "iCom" && std::strcmp(record->shortName, "iMSG") == 0) {
+      // A message to the engine is traced as one.
+      InterComMessage message;
+      parseInterComMessage(static_cast<const char*>(value), message);
+      std::string addressees;
+      for (const std::string& addressee : message.addressees)
+        addressees += (addressees.empty() ? "" : ",") + addressee;
+      mTrace->line("intercom " + addressees + " " + message.subject + " " + message.body);
+      return;
+    }
+    const std::string name = moduleName + ":" + record->shortName;
+    if (valueKind(record->valueType) == k_chunk)
+      mTrace->line(AM_STD::format("view_setParameter %d %s %d", index, name.c_str(),
+                                  truncToIntSafe(record->maxValue)));
+    else
+      mTrace->line(AM_STD::format("view_setParameter %d %s %s", index, name.c_str(),
+                                  numberText(*static_cast<const float*>(value)).c_str()));
+  }
+  static std::int32_t truncToIntSafe(float value) {
+    return value >= 0.0f && value < 2.1e9f ? std::int32_t(value) : 0;
+  }
+
+ public:
+  // A value as the trace writes it: the shortest text that reads back ("3", "0.25").
+  static std::string numberText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+  }
+
+ private:
   GuiParameterSource* mSource;
+  GuiTrace* mTrace;
 };
 
 GuiDriver::GuiDriver(const GuiOptions& options) : mOptions(options) {}
@@ -59,9 +126,67 @@ GuiDriver::~GuiDriver() {
   mViewMan.reset();
   mInterface.reset();
   mSource.reset();
+  if (mPluginLocation) AM_Platform::installPluginLocation(nullptr);
+}
+
+namespace {
+
+// The temporary data folder goes at exit, after the process-wide preset library that keeps its
+// database open (a handler registered before the library was made runs after its destructor).
+// A linked "Support" folder is removed as a link; what it points at stays.
+std::string& temporaryRoot() {
+  static std::string* root = new std::string;
+  return *root;
+}
+
+void removeTemporaryRoot() {
+  std::error_code ignored;
+  if (!temporaryRoot().empty()) fs::remove_all(temporaryRoot(), ignored);
+}
+
+}  // namespace
+
+bool GuiDriver::setUpSupport(std::string& error) {
+  char pattern[] = "/tmp/trommelux-gui-XXXXXX";
+  if (!::mkdtemp(pattern)) {
+    error = "no temporary folder for the editor's support folder";
+    return false;
+  }
+  mTempRoot = pattern;
+  temporaryRoot() = pattern;
+  std::atexit(removeTemporaryRoot);
+  const fs::path plugins = mTempRoot / "plugins";
+  const fs::path dataFolder = plugins / "Trommelux.data";
+  std::error_code failure;
+  fs::create_directories(dataFolder / "Data", failure);
+  if (!mOptions.supportDir.empty() && !failure) {
+    const fs::path support = fs::absolute(mOptions.supportDir, failure);
+    if (!failure) fs::create_directories(support, failure);
+    if (!failure) fs::create_directory_symlink(support, dataFolder / "Support", failure);
+  }
+  std::ofstream(plugins / "Trommelux.so") << "ELF";
+  if (failure) {
+    error = mOptions.supportDir + ": " + failure.message();
+    return false;
+  }
+  // Nothing of the user's own folders (key store, Desktop log) is read or written.
+  ::setenv("HOME", mTempRoot.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_CONFIG_DIRS");
+  mPluginLocation = std::make_unique<AM_Platform::FakePluginLocation>(plugins / "Trommelux.so");
+  AM_Platform::installPluginLocation(mPluginLocation.get());
+  return true;
 }
 
 bool GuiDriver::setUp(std::string& error) {
+  mTrace = std::make_unique<GuiTrace>();
+  if (!mOptions.traceFile.empty() && !mTrace->open(mOptions.traceFile)) {
+    error = mOptions.traceFile + ": cannot be written";
+    return false;
+  }
+  if (!mOptions.dataDir.empty() && !setUpSupport(error)) return false;
+  GuiPresetList::install(mTrace.get());
   if (!mOptions.paramsFile.empty()) {
     mSource = GuiParamsFile::read(mOptions.paramsFile, error);
     if (!mSource) return false;
@@ -75,7 +200,7 @@ bool GuiDriver::setUp(std::string& error) {
   } else {
     mScreen = std::make_unique<AM_MemoryContext>(mOptions.width, mOptions.height);
   }
-  mInterface = std::make_unique<GuiViewInterface>(mSource.get());
+  mInterface = std::make_unique<GuiViewInterface>(mSource.get(), mTrace.get());
   mViewMan = std::make_unique<GuiViewMan>(mInterface.get(), mScreen.get(), mOptions.agg);
   ProcessDescription description;
   if (mSource) {
@@ -86,24 +211,35 @@ bool GuiDriver::setUp(std::string& error) {
     std::strcpy(description.productName, "Trommelux");
   }
   mViewMan->setProcessDescription(description);
-  if (!mOptions.dataDir.empty()) {
-    const std::filesystem::path data = mOptions.dataDir;
-    mViewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
-    mViewMan->setPath(AM_ViewMan::kPathImages, data / "Images");
-    mViewMan->setPath(AM_ViewMan::kPathFonts, data / "Fonts");
-    AM_AGG_Context::setFontsFolder((data / "Fonts").string());
+  if (mOptions.dataDir.empty()) {
+    mViewMan->registerVocabulary();
+    AM_View_Pane* editRoot = mViewMan->createEditRoot(
+        AM_Rect{0.0f, 0.0f, float(mOptions.width), float(mOptions.height)});
+    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    return true;
   }
-  mViewMan->registerVocabulary();
-  AM_View_Pane* editRoot =
-      mViewMan->createEditRoot(AM_Rect{0.0f, 0.0f, float(mOptions.width), float(mOptions.height)});
-  editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+  // The editor as a host opens it.
+  const fs::path data = mOptions.dataDir;
+  mViewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
+  mViewMan->setPath(AM_ViewMan::kPathImages, data / "Images");
+  mViewMan->setPath(AM_ViewMan::kPathFonts, data / "Fonts");
+  AM_AGG_Context::setFontsFolder((data / "Fonts").string());
+  AM_Rect editor{0.0f, 0.0f, float(mOptions.width), float(mOptions.height)};
+  mViewMan->initialize(editor);
+  sizeScreen(std::int32_t(std::floor(editor.width)), std::int32_t(std::floor(editor.height)));
   return true;
 }
 
-bool GuiDriver::load(const std::filesystem::path& file, const char* parentName,
-                     std::string& error) {
+void GuiDriver::sizeScreen(std::int32_t width, std::int32_t height) {
+  if (width < 1 || height < 1) return;
+  mScreen->resize(width, height);
+  // The new picture is drawn whole.
+  mViewMan->invalidateRect(nullptr);
+}
+
+bool GuiDriver::load(const fs::path& file, const char* parentName, std::string& error) {
   std::ifstream probe(file, std::ios::binary);
-  if (!probe || std::filesystem::is_directory(file)) {
+  if (!probe || fs::is_directory(file)) {
     error = file.string() + ": cannot be read";
     return false;
   }
@@ -116,27 +252,18 @@ bool GuiDriver::load(const std::filesystem::path& file, const char* parentName,
   return true;
 }
 
-bool GuiDriver::writePng(const std::filesystem::path& file, std::string& error) {
-  AM_Context& screen = *mScreen;
-  screen.resize(mOptions.width, mOptions.height);
-  screen.clear();
-  screen.setOrigin(0.0f, 0.0f);
-  const AM_Rect all{0.0f, 0.0f, float(mOptions.width), float(mOptions.height)};
-  screen.setClip(all);
-  if (AM_ViewControl* root = mViewMan->getRoot()) {
-    AM_Rect bounds;
-    root->copyBounds(bounds);
-    root->drawInRect(&screen, bounds, true, true, true);
-  }
+bool GuiDriver::writePng(const fs::path& file, std::string& error) {
+  // The picture of the window: what the drawing pass drew, the waiting regions drawn first.
+  mViewMan->drawDirty(nullptr);
   std::string reason;
-  if (!::writePng(screen, file, reason)) {
+  if (!::writePng(*mScreen, file, reason)) {
     error = file.string() + ": " + reason;
     return false;
   }
   return true;
 }
 
-bool GuiDriver::writeTree(const std::filesystem::path& file, std::string& error) {
+bool GuiDriver::writeTree(const fs::path& file, std::string& error) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << dumpControlTree(mViewMan->getRoot());
   out.close();
@@ -153,17 +280,130 @@ AM_ViewControl* GuiDriver::findControl(const char* name, std::string& error) {
   return control;
 }
 
-bool GuiDriver::runScript(const std::filesystem::path& file, std::string& error) {
+namespace {
+
+bool parseNumber(const std::string& text, float& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const float value = std::strtof(text.c_str(), &end);
+  if (*end != 0 || !std::isfinite(value)) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+bool GuiDriver::runCommand(const std::string& command, const std::vector<std::string>& args,
+                           const fs::path& folder, std::string& error) {
+  auto resolve = [&](const std::string& name) {
+    const fs::path path(name);
+    return path.is_absolute() ? path : folder / path;
+  };
+  auto fail = [&](const std::string& what) {
+    error = what;
+    return false;
+  };
+  const std::size_t n = args.size();
+  if (command == "load") {
+    if (n < 1 || n > 2) return fail("load FILE [PARENT]");
+    return load(resolve(args[0]), n == 2 ? args[1].c_str() : nullptr, error);
+  }
+  if (command == "layer") {
+    char* end = nullptr;
+    const long index = n == 2 ? std::strtol(args[1].c_str(), &end, 10) : 0;
+    if (n != 2 || args[1].empty() || *end) return fail("layer NAME INDEX");
+    AM_ViewControl* control = findControl(args[0].c_str(), error);
+    if (!control) return false;
+    control->selectLayer(std::int32_t(index));
+    return true;
+  }
+  if (command == "show" || command == "hide") {
+    if (n != 1) return fail(command + " NAME");
+    AM_ViewControl* control = findControl(args[0].c_str(), error);
+    if (!control) return false;
+    control->setVisible(command == "show", AM_ViewControl::kAllLayers, false);
+    return true;
+  }
+  if (command == "png") {
+    if (n != 1) return fail("png FILE");
+    return writePng(resolve(args[0]), error);
+  }
+  if (command == "tree") {
+    if (n != 1) return fail("tree FILE");
+    return writeTree(resolve(args[0]), error);
+  }
+  if (command == "tick") {
+    float count = 1.0f;
+    if (n > 1 || (n == 1 && (!parseNumber(args[0], count) || count < 0.0f || count > 1e6f)))
+      return fail("tick [N], N from 0 to 1000000");
+    for (std::int32_t i = 0; i < std::int32_t(count); ++i) mViewMan->onTimer();
+    return true;
+  }
+  if (command == "set") {
+    const std::size_t colon = n == 2 ? args[0].find(':') : std::string::npos;
+    float value = 0.0f;
+    if (colon == std::string::npos || !parseNumber(args[1], value))
+      return fail("set MODULE:PARAM VALUE");
+    const std::string module = args[0].substr(0, colon), parameter = args[0].substr(colon + 1);
+    const ParameterInfo* record = mInterface->findParameter(module.c_str(), parameter.c_str());
+    if (!record || !mSource) return fail("no parameter " + args[0]);
+    if (valueKind(record->valueType) == k_chunk) return fail(args[0] + " is a chunk");
+    // The engine's change, then what the format layer hands the editor.
+    mSource->setValueFrom(record->ParamID, &value);
+    mInterface->extern_setParameter(record->ParamID,
+                                    mInterface->getParameterValuePointer(record->ParamID), false);
+    return true;
+  }
+  if (command == "control") {
+    float value = 0.0f;
+    if (n < 2 || n > 3 || !parseNumber(args[n - 1], value))
+      return fail("control NAME [PORT] VALUE");
+    AM_ViewControl* control = findControl(args[0].c_str(), error);
+    if (!control) return false;
+    std::int32_t port = 0;
+    if (n == 3) {
+      char* end = nullptr;
+      port = std::int32_t(std::strtol(args[1].c_str(), &end, 10));
+      if (*end || args[1].empty()) {
+        port = -1;
+        for (std::int32_t i = 0; i < control->getNumPorts(); ++i)
+          if (args[1] == control->getPortDescription(i)->name) port = i;
+      }
+    }
+    if (port < 0 || port >= control->getNumPorts())
+      return fail(args[0] + " has no port " + (n == 3 ? args[1] : "0"));
+    control->setValue(port, &value);
+    return true;
+  }
+  if (command == "intercom") {
+    if (n < 2 || n > 3) return fail("intercom ADDRESSEES SUBJECT [BODY]");
+    if (!mSource) return fail("intercom needs --params or --engine");
+    mSource->postEngineMessage(args[0].c_str(), args[1].c_str(), n == 3 ? args[2].c_str() : "");
+    return true;
+  }
+  if (command == "pref") {
+    if (n != 3) return fail("pref SECTION KEY VALUE");
+    const std::int32_t kind = args[0] == "AudioPrefs" ? 3 : 1;
+    mViewMan->setPreference(args[0].c_str(), args[1].c_str(), args[2].c_str(), 0, kind, true);
+    return true;
+  }
+  if (command == "scale") {
+    float scale = 0.0f;
+    if (n != 1 || !parseNumber(args[0], scale) || scale < 0.25f || scale > 4.0f)
+      return fail("scale S, S from 0.25 to 4");
+    mViewMan->setScale(scale);
+    return true;
+  }
+  return fail("unknown command " + command);
+}
+
+bool GuiDriver::runScript(const fs::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
-  if (!in || std::filesystem::is_directory(file)) {
+  if (!in || fs::is_directory(file)) {
     error = file.string() + ": cannot be read";
     return false;
   }
-  const std::filesystem::path folder = file.parent_path();
-  auto resolve = [&](const char* name) {
-    const std::filesystem::path path(name);
-    return path.is_absolute() ? path : folder / path;
-  };
+  const fs::path folder = file.parent_path();
   std::string text;
   std::int32_t lineNumber = 0;
   while (std::getline(in, text)) {
@@ -172,37 +412,13 @@ bool GuiDriver::runScript(const std::filesystem::path& file, std::string& error)
     std::int32_t position = 0;
     line.tokenize(position, text.c_str(), std::int32_t(text.size()));
     const std::int32_t count = line.tokenCount();
-    const std::string command = line.token(0);
+    const std::string command = count > 0 ? line.token(0) : "";
     if (command.empty()) continue;
-    auto fail = [&](const std::string& what) {
-      error = file.string() + " line " + std::to_string(lineNumber) + ": " + what;
+    std::vector<std::string> arguments;
+    for (std::int32_t i = 1; i < count; ++i) arguments.emplace_back(line.token(i));
+    if (!runCommand(command, arguments, folder, error)) {
+      error = file.string() + " line " + std::to_string(lineNumber) + ": " + error;
       return false;
-    };
-    auto argument = [&](std::int32_t i) { return i < count ? line.token(i) : ""; };
-    if (command == "load") {
-      if (!*argument(1)) return fail("load FILE [PARENT]");
-      const char* parent = *argument(2) ? argument(2) : nullptr;
-      if (!load(resolve(argument(1)), parent, error)) return fail(error);
-    } else if (command == "layer") {
-      char* end = nullptr;
-      const long index = std::strtol(argument(2), &end, 10);
-      if (!*argument(1) || !*argument(2) || *end) return fail("layer NAME INDEX");
-      AM_ViewControl* control = findControl(argument(1), error);
-      if (!control) return fail(error);
-      control->selectLayer(std::int32_t(index));
-    } else if (command == "show" || command == "hide") {
-      if (!*argument(1)) return fail(command + " NAME");
-      AM_ViewControl* control = findControl(argument(1), error);
-      if (!control) return fail(error);
-      control->setVisible(command == "show", AM_ViewControl::kAllLayers, false);
-    } else if (command == "png") {
-      if (!*argument(1)) return fail("png FILE");
-      if (!writePng(resolve(argument(1)), error)) return fail(error);
-    } else if (command == "tree") {
-      if (!*argument(1)) return fail("tree FILE");
-      if (!writeTree(resolve(argument(1)), error)) return fail(error);
-    } else {
-      return fail("unknown command " + command);
     }
   }
   return true;

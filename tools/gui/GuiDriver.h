@@ -3,8 +3,13 @@
 // an offscreen drawing context (the memory context for pixel-exact pictures, or the AGG context
 // with FreeType text), a parameter provider (a --params file, the product engine, or none), the
 // top objects as the editor builds them (the edit root pane "editRootControl" with the root view
-// "root"), loads a GUI description, runs a script of commands and writes a picture, a tree dump
-// and the log.
+// "root"), loads a GUI description, runs a script of commands and writes a picture, a tree dump,
+// a trace of the calls that leave the editor (GuiTrace.h) and the log.
+//
+// With a data folder (--data) the editor starts as in a host: initialize reads the main setup of
+// the Scripts folder (or shows the message page), the user's themes and preferences. The
+// preferences are kept in a temporary data folder's "Support" folder that is removed at the end,
+// or in the folder --support names.
 //
 //   GuiOptions options;
 //   options.setupFile = "panel.txt";
@@ -19,17 +24,27 @@
 //   load FILE [PARENT]     loadSetup of the file, with every "*placeholder*" replaced by PARENT
 //   layer NAME INDEX       the control's selectLayer
 //   show NAME / hide NAME  the control's setVisible on all layers
-//   png FILE / tree FILE   the picture or the tree dump at that moment
+//   png FILE / tree FILE   the picture (the dirty regions drawn first) or the tree dump
+//   tick [N]               N timer steps (1 without N)
+//   set MODULE:PARAM VALUE an engine-side change, delivered to the editor as a format layer does
+//   control NAME [PORT] VALUE  the control's setValue (PORT: an index or a port name; 0)
+//   intercom ADDRESSEES SUBJECT [BODY]  a message of the engine to the editor, queued
+//   pref SECTION KEY VALUE a preference set (and its listeners told)
+//   scale S                the interface scale
 //
 // Thread: one thread (the editor thread's role).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "AM_PluginLocation.h"
 
 class AM_Context;
 class AM_ViewControl;
 class GuiParameterSource;
+class GuiTrace;
 class GuiViewInterface;
 class GuiViewMan;
 
@@ -38,6 +53,8 @@ struct GuiOptions {
   std::string paramsFile;
   bool engine = false;
   std::string dataDir;
+  std::string supportDir;
+  std::string traceFile;
   std::string setupFile;
   std::int32_t width = 1200;
   std::int32_t height = 600;
@@ -65,9 +82,19 @@ class GuiDriver {
 
  private:
   bool setUp(std::string& error);
+  // The data folder of the folder service (temporary, its "Support" maybe a link to --support).
+  bool setUpSupport(std::string& error);
   AM_ViewControl* findControl(const char* name, std::string& error);
+  // One script line's command (the tokens after the command name); false with an error.
+  bool runCommand(const std::string& command, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& folder, std::string& error);
+  // The window's size follows the editor's (after initialize and scale changes).
+  void sizeScreen(std::int32_t width, std::int32_t height);
 
   GuiOptions mOptions;
+  std::unique_ptr<GuiTrace> mTrace;
+  std::filesystem::path mTempRoot;
+  std::unique_ptr<AM_Platform::FakePluginLocation> mPluginLocation;
   std::unique_ptr<GuiParameterSource> mSource;
   std::unique_ptr<GuiViewInterface> mInterface;
   std::unique_ptr<AM_Context> mScreen;

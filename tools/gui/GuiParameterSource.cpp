@@ -1,10 +1,13 @@
 #include "GuiParameterSource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "AM_FileView.h"
+#include "AM_InterComObject.h"
 #include "HostSession.h"
 #include "ParameterInfo.h"
 #include "SetupLine.h"
@@ -88,34 +91,67 @@ std::unique_ptr<GuiParamsFile> GuiParamsFile::read(const std::filesystem::path& 
       if (count >= 9 && !parseFloat(line.token(8), curveFactor))
         return fail("CURVE is not a number");
       if (count >= 10 && !parseWord(line.token(9), flags)) return fail("FLAGS is not a number");
+      if (valueKind(type) == k_chunk && (!(maximum >= 1.0f) || maximum > float(kMaxChunkBytes)))
+        return fail("a chunk's maximum is its byte size, 1 to 16777216");
       ParameterInfo record;
       makeParameterInfo(record, line.token(2), line.token(3), type, minimum, maximum, defaultValue,
                         "");
       record.flags = flags;
       record.moduleID = module->moduleId;
-      record.ParamID = std::int32_t(source->mRecords.size());
-      std::int32_t local = 0;
-      for (const ParameterInfo& other : source->mRecords)
-        if (other.moduleID == record.moduleID) ++local;
-      record.localIndex = local;
-      std::vector<unsigned char> chunk;
-      if (valueKind(type) == k_chunk) {
-        if (!(maximum >= 1.0f) || maximum > float(kMaxChunkBytes))
-          return fail("a chunk's maximum is its byte size, 1 to 16777216");
-        chunk.assign(std::size_t(maximum), 0);
-      }
-      record.publishedIndex =
-          (flags & k_automatable) ? std::int32_t(source->mAutomatable.size()) : -1;
-      if (flags & k_automatable) source->mAutomatable.push_back(record.ParamID);
-      source->mRecords.push_back(record);
-      source->mValues.push_back(defaultValue);
-      source->mCurves.push_back(curveFactor);
-      source->mChunks.push_back(std::move(chunk));
+      source->addRecord(record, defaultValue, curveFactor);
     } else {
       return fail(std::string("unknown keyword ") + keyword);
     }
   }
+  if (!source->findModuleInfo("iCom")) source->addInterCom();
   return source;
+}
+
+void GuiParamsFile::addRecord(ParameterInfo record, float value, float curve) {
+  record.ParamID = std::int32_t(mRecords.size());
+  std::int32_t local = 0;
+  for (const ParameterInfo& other : mRecords)
+    if (other.moduleID == record.moduleID) ++local;
+  record.localIndex = local;
+  std::vector<unsigned char> chunk;
+  if (valueKind(record.valueType) == k_chunk) chunk.assign(std::size_t(record.maxValue), 0);
+  record.publishedIndex = (record.flags & k_automatable) ? std::int32_t(mAutomatable.size()) : -1;
+  if (record.flags & k_automatable) mAutomatable.push_back(record.ParamID);
+  mRecords.push_back(record);
+  mValues.push_back(value);
+  mCurves.push_back(curve);
+  mChunks.push_back(std::move(chunk));
+}
+
+void GuiParamsFile::addInterCom() {
+  AM_ModuleDescription module;
+  copyName(module.idText, sizeof module.idText, "iCom");
+  copyName(module.displayName, sizeof module.displayName, "iCom");
+  module.moduleId = std::int32_t(mModules.size());
+  mModules.push_back(module);
+  const float size = float(AM_InterComObject::kDefaultMessageSize - 1);
+  ParameterInfo in, out, queued;
+  makeParameterInfo(in, "iMSG", "intercom MSG", k_chunkText, 0.f, size, 1.f, "");
+  makeParameterInfo(out, "iMSGt", "MSG transmit", k_chunkText, 0.f, size, 1.f, "");
+  makeParameterInfo(queued, "MSGqd", "messages queued", k_meter, 0.f,
+                    float(AM_InterComObject::kDefaultCapacity), 0.f, "");
+  for (ParameterInfo* record : {&in, &out, &queued}) {
+    record->moduleID = module.moduleId;
+    addRecord(*record, 0.0f, 0.5f);
+  }
+  mNextIndex = std::int32_t(mRecords.size()) - 2;
+  mQueuedIndex = std::int32_t(mRecords.size()) - 1;
+}
+
+void GuiParamsFile::postEngineMessage(const char* addressees, const char* subject,
+                                      const char* body) {
+  std::lock_guard<std::recursive_mutex> guard(AM_InterComObject::ringLock());
+  std::string text = std::string("\\@") + (addressees ? addressees : "") + "\\#" +
+                     (subject ? subject : "") + "\\+" + (body ? body : "");
+  text.resize(std::min<std::size_t>(text.size(), AM_InterComObject::kDefaultMessageSize - 1));
+  // As the engine's ring: a full ring loses its oldest message.
+  if (std::int32_t(mRing.size()) >= AM_InterComObject::kDefaultCapacity - 1) mRing.pop_front();
+  mRing.push_back(text);
 }
 
 std::int32_t GuiParamsFile::internalIndex(std::int32_t index, bool automatable) const {
@@ -157,6 +193,17 @@ void GuiParamsFile::setParameterValue(std::int32_t index, float value, bool auto
 
 void* GuiParamsFile::valuePointer(std::int32_t index) {
   if (index < 0 || std::size_t(index) >= mRecords.size()) return nullptr;
+  if (index == mQueuedIndex || index == mNextIndex) {
+    std::lock_guard<std::recursive_mutex> guard(AM_InterComObject::ringLock());
+    if (index == mQueuedIndex) {
+      mValues[std::size_t(index)] = float(mRing.size());
+      return &mValues[std::size_t(index)];
+    }
+    if (mRing.empty()) return nullptr;
+    mTaken = mRing.front();
+    mRing.pop_front();
+    return mTaken.data();
+  }
   std::vector<unsigned char>& chunk = mChunks[std::size_t(index)];
   return chunk.empty() ? static_cast<void*>(&mValues[std::size_t(index)]) : chunk.data();
 }
@@ -235,4 +282,9 @@ void GuiEngineSource::setValueFrom(std::int32_t index, const void* value) {
 
 ProcessDescription GuiEngineSource::processDescription() {
   return mSession->engine().getProcessDescription();
+}
+
+void GuiEngineSource::postEngineMessage(const char* addressees, const char* subject,
+                                        const char* body) {
+  mSession->engine().messageToInterCom(addressees, subject, body);
 }

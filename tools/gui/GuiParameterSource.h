@@ -11,11 +11,15 @@
 //
 //    Modules get ids in file order and parameters indices in file order; TYPE and FLAGS are
 //    decimal or 0x hex; CURVE is 0.5 and FLAGS 0 when left out; a chunk's value starts as zero
-//    bytes. Its process description names the product "Trommelux".
+//    bytes. Its process description names the product "Trommelux". When the file names no module
+//    "iCom", one is added after the file's parameters, with "iMSG", "iMSGt" and "MSGqd" over a
+//    ring in memory as the engine's InterCom module has them: reading "iMSGt" takes the next
+//    message out of the ring, "MSGqd" counts the waiting ones.
 //  - GuiEngineSource is the product engine, engaged as the render host engages it.
 //
 // Thread: the driver's one thread.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +38,8 @@ class GuiParameterSource : public AM_IParameterProvider {
   virtual void setValueFrom(std::int32_t index, const void* value) = 0;
   virtual float curve(std::int32_t /*index*/) { return 0.5f; }
   virtual ProcessDescription processDescription() = 0;
+  // A message of the engine to the editor, queued in the InterCom ring.
+  virtual void postEngineMessage(const char* addressees, const char* subject, const char* body) = 0;
 };
 
 class GuiParamsFile final : public GuiParameterSource {
@@ -57,8 +63,12 @@ class GuiParamsFile final : public GuiParameterSource {
   void setValueFrom(std::int32_t index, const void* value) override;
   float curve(std::int32_t index) override;
   ProcessDescription processDescription() override;
+  void postEngineMessage(const char* addressees, const char* subject, const char* body) override;
 
  private:
+  // The InterCom module "iCom" of a file that names none.
+  void addInterCom();
+  void addRecord(ParameterInfo record, float value, float curve);
   std::int32_t internalIndex(std::int32_t index, bool automatable) const;
 
   std::vector<AM_ModuleDescription> mModules;
@@ -67,6 +77,10 @@ class GuiParamsFile final : public GuiParameterSource {
   std::vector<float> mCurves;
   std::vector<std::vector<unsigned char>> mChunks;  // empty for non-chunk parameters
   std::vector<std::int32_t> mAutomatable;           // automatable index -> index
+  // The InterCom ring (guarded by the engine's ring lock, as the engine's is).
+  std::int32_t mQueuedIndex = -1, mNextIndex = -1;
+  std::deque<std::string> mRing;
+  std::string mTaken;  // the text "iMSGt" handed out last
 };
 
 class GuiEngineSource final : public GuiParameterSource {
@@ -86,6 +100,7 @@ class GuiEngineSource final : public GuiParameterSource {
   void* valuePointer(std::int32_t index) override;
   void setValueFrom(std::int32_t index, const void* value) override;
   ProcessDescription processDescription() override;
+  void postEngineMessage(const char* addressees, const char* subject, const char* body) override;
 
  private:
   std::unique_ptr<HostSession> mSession;

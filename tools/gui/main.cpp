@@ -5,6 +5,7 @@
 //
 //   trommelux-gui --setup panel.txt --png panel.png --tree panel.tree
 //   trommelux-gui --context memory --params params.txt --script steps.txt
+//   trommelux-gui --engine --data Trommelux.data --script steps.txt --trace calls.txt
 //
 // Exit status 0, or 2 with a message for a wrong command line or a file that cannot be read or
 // written.
@@ -30,12 +31,27 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                         or 0x hex; CURVE 0.5 and FLAGS 0 when left out; a chunk's maximum is
                         its byte size)
   --engine              parameters of the product engine, engaged as the render host does
-  --data DIR            DIR/Scripts, DIR/Images and DIR/Fonts are the editor's folders
+  --data DIR            DIR/Scripts, DIR/Images and DIR/Fonts are the editor's folders, and the
+                        editor starts as in a host: the main setup (or the message page), the
+                        user's themes (in the support folder's "Themes") and preferences
+  --support DIR         with --data: the support folder (preferences, themes); a temporary one
+                        that is removed at the end without it
   --setup FILE          the GUI description loaded under the root view "root"
-  --size WxH            the editor's size (default 1200x600)
+  --size WxH            the editor's size (default 1200x600; with --data the loaded GUI's)
   --script FILE         commands, one per line (paths relative to the script's folder):
                           load FILE [PARENT]   layer NAME INDEX   show NAME   hide NAME
-                          png FILE             tree FILE
+                          png FILE             tree FILE          tick [N]
+                          set MODULE:PARAM VALUE       control NAME [PORT] VALUE
+                          intercom ADDRESSEES SUBJECT [BODY]      pref SECTION KEY VALUE
+                          scale S
+                        (set: a change on the engine's side; control: a user's change;
+                        intercom: a message of the engine to the editor; png: the window
+                        after the drawing pass; tick: timer steps of 25 ms)
+  --trace FILE          one line per call that leaves the editor, in order:
+                          view_setParameter INDEX MODULE:SHORT VALUE   (a chunk: its size)
+                          edit begin|end INDEX
+                          intercom ADDRESSEES SUBJECT BODY
+                          list NAME CALL
   --png FILE            the picture at the end
   --tree FILE           the tree dump at the end
   --log FILE            the debug log (default: standard error)
@@ -110,6 +126,10 @@ int main(int argc, char** argv) {
       options.paramsFile = value();
     } else if (option == "--data") {
       options.dataDir = value();
+    } else if (option == "--support") {
+      options.supportDir = value();
+    } else if (option == "--trace") {
+      options.traceFile = value();
     } else if (option == "--setup") {
       options.setupFile = value();
     } else if (option == "--size") {
@@ -129,6 +149,8 @@ int main(int argc, char** argv) {
   }
   if (options.engine && !options.paramsFile.empty())
     return usage("--params and --engine exclude each other");
+  if (!options.supportDir.empty() && options.dataDir.empty())
+    return usage("--support needs --data");
 
   std::unique_ptr<FileDebugOutput> log;
   if (!logFile.empty()) {

@@ -1,0 +1,143 @@
+#pragma once
+// The value-to-string formatters: small objects that turn a parameter value into the short text
+// that value displays, the info display and menus show ("440Hz", "12.5ms", "50 : 50"). One
+// object of each kind is registered process-wide with the controls registrar (registerVocabulary)
+// under its kind name; a GUI description's PARAMETER line picks one for a port by that name, and
+// a port that binds a continuous parameter without one gets "generic".
+//
+//   AM_ValueToStringObject* hertz = viewMan->findValueToString("hertz");
+//   char text[32];
+//   hertz->formatValue(viewMan, record, &value, text);   // 999.96 -> "1000Hz"
+//
+// Every kind formats integer values (value type 0) and continuous values (1 and 2) its own way and
+// hands every other value type to the generic rules: type 5 (a modulation-source assignment)
+// names the parameter it points at ("Module: Long Name"), anything else is "unknown value".
+// "rounded" means floor(value + 0.5), "truncated" conversion toward zero; every text stays within
+// the 32-byte buffer (NUL included). A null record leaves the buffer untouched.
+//
+// The kinds "percent", "mix" and "balance" print more decimals while the focus control was pressed
+// with shift (its stored modifiers have bit 0).
+//
+// Thread: [editor]. The objects are shared by every editor of the process, which all run on the
+// host's user-interface thread; they keep no state of a call.
+#include <cstdint>
+
+#include "AM_Object.h"
+
+class AM_ViewMan;
+struct ParameterInfo;
+
+class AM_ValueToStringObject : public AM_Tree {
+ public:
+  static constexpr std::int32_t kTextSize = 32;
+  // Named "noSetATValueToStringObject" until a name is given.
+  AM_ValueToStringObject();
+  explicit AM_ValueToStringObject(const char* name);
+  ~AM_ValueToStringObject() override = default;
+
+  // The kind name.
+  const char* getName() const override { return mName; }
+  void setName(const char* name);
+
+  // This object when its name equals the name, else the search in its first child, then in its
+  // next sibling (the later siblings are walked in a loop).
+  virtual AM_ValueToStringObject* findFormatter(const char* name);
+  // Whether a port bound to the record may use this formatter: every kind answers yes.
+  virtual bool acceptsParameter(const ParameterInfo* /*record*/) { return true; }
+  // Writes the text of the value (a float; for a chunk its bytes, which no kind reads).
+  virtual void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                           char (&out)[kTextSize]);
+
+  // The generic rules, which every kind falls back to.
+  static void formatGeneric(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                            char (&out)[kTextSize]);
+  // Makes the thirteen kinds in their registration order and hands each to the view manager's
+  // registerValueToString (objects it refuses are deleted).
+  static void registerAll(AM_ViewMan* viewMan);
+
+ protected:
+  // The value as a float (0 for a null pointer).
+  static float valueOf(const void* value);
+  // Whether the formatter should print fine (the focus control's stored modifiers have shift).
+  static bool isFine(AM_ViewMan* viewMan);
+
+ private:
+  char mName[kTextSize] = {};
+};
+
+class AM_RatioValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_RatioValueToStringObject() : AM_ValueToStringObject("ratio") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};
+
+class AM_HertzValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_HertzValueToStringObject() : AM_ValueToStringObject("hertz") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};
+
+class AM_MsecValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_MsecValueToStringObject() : AM_ValueToStringObject("msec") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};
+
+class AM_PercentValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_PercentValueToStringObject() : AM_ValueToStringObject("percent") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};
+
+class AM_MixValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_MixValueToStringObject() : AM_ValueToStringObject("mix") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};
+
+class AM_BalanceValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_BalanceValueToStringObject() : AM_ValueToStringObject("balance") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};
+
+class AM_DBValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_DBValueToStringObject() : AM_ValueToStringObject("dbval") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};
+
+class AM_IpsValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_IpsValueToStringObject() : AM_ValueToStringObject("ips") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};
+
+// Two texts for integer values: the first for values up to 0 (truncated), the second above.
+class AM_BtnValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_BtnValueToStringObject(const char* name, const char* offText, const char* onText)
+      : AM_ValueToStringObject(name), mOffText(offText), mOnText(onText) {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+
+ private:
+  const char* mOffText;  // static texts
+  const char* mOnText;
+};
+
+// The empty text for every value.
+class AM_EmptyValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_EmptyValueToStringObject() : AM_ValueToStringObject("empty") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+};

@@ -1,0 +1,113 @@
+#pragma once
+// AM_ViewPresetList: what the view framework asks of a module's preset list (the preset
+// browser's list controller implements it; the view framework cannot include the browser). The
+// editor parameter provider creates the lists through the preset manager and finds them by name;
+// the timer step steps the list "Presets" through its presets; the editor's preferences include
+// the browser's twelve preference descriptions.
+//
+// The list keeps, under its own mutex, the current preset name and extension (the texts "..."
+// and "initialize" are special names) and the current suffix, and a pending preset (name,
+// extension and an atomic flag) that the provider raises when a restored state names a preset
+// file and the list's own timer consumes:
+//
+//   list->setPendingPreset("/Fat One", ".qvp");   // the provider, on the editor thread
+//   if (list->takePendingPreset(name, extension)) load(name + extension);   // the list's timer
+//
+// Thread: [editor] for every operation, except that the pending preset and the current names are
+// read and written under the list's mutex (the browser's scan thread may touch them too).
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct AM_ViewPreferenceDescription;
+
+class AM_ViewPresetList {
+ public:
+  // List kinds.
+  static constexpr std::int32_t kKindMain = 0;
+  static constexpr std::int32_t kKindModule = 2;
+  static constexpr std::int32_t kKindTuning = 4;
+  // The browser's preference descriptions (section "PresetBrowser").
+  static constexpr std::int32_t kBrowserPreferenceCount = 12;
+
+  AM_ViewPresetList(std::string name, std::int32_t kind) : mName(std::move(name)), mKind(kind) {}
+  virtual ~AM_ViewPresetList() = default;
+  AM_ViewPresetList(const AM_ViewPresetList&) = delete;
+  AM_ViewPresetList& operator=(const AM_ViewPresetList&) = delete;
+
+  const std::string& presetListName() const { return mName; }
+  std::int32_t presetListKind() const { return mKind; }
+
+  // Loads the next (previous) preset of the list's current folder.
+  virtual void selectNextPreset() = 0;
+  virtual void selectPreviousPreset() = 0;
+  // Reads the current folder again (true keeps the position).
+  virtual void refreshPresetList(bool keepPosition) = 0;
+  // Takes the current preset name and extension (an undo record restoring a state does this).
+  virtual void setCurrentPreset(const std::string& name, const std::string& extension,
+                                std::int64_t presetId) {
+    (void)presetId;
+    std::lock_guard<std::mutex> guard(mMutex);
+    mCurrentName = name;
+    mCurrentExtension = extension;
+  }
+  // Appends the twelve process-wide preference descriptions of the preset browser (keys
+  // "ShowJunk", "ShowEmptyFolders", "ShowTagInspector", "ShowPresetInspector", "Always Save Into
+  // User Folder", "Generational Save", "Duplicate Names Folder", "Scan On Startup", "Profile
+  // Preset Scan", "Slow Preset Scan", "Show Folder Icons", "Consolidate Library"), in this order.
+  virtual void appendPresetBrowserPreferences(
+      std::vector<const AM_ViewPreferenceDescription*>& out) = 0;
+  // The parameter the list is bound to (a tuning list: the tuning parameter's index + 1).
+  virtual void setBoundParameter(std::int32_t parameter) { mBoundParameter = parameter; }
+  std::int32_t boundParameter() const { return mBoundParameter; }
+
+  std::string currentPresetName() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mCurrentName;
+  }
+  std::string currentExtension() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mCurrentExtension;
+  }
+  std::string currentSuffix() const {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mCurrentSuffix;
+  }
+  void setCurrentSuffix(const std::string& suffix) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mCurrentSuffix = suffix;
+  }
+  // Stores the pending preset under the mutex and raises the pending flag.
+  void setPendingPreset(const std::string& name, const std::string& extension) {
+    {
+      std::lock_guard<std::mutex> guard(mMutex);
+      mPendingName = name;
+      mPendingExtension = extension;
+    }
+    mPending.store(1, std::memory_order_release);
+  }
+  // Consumes the pending preset: false when none is pending.
+  bool takePendingPreset(std::string& name, std::string& extension) {
+    if (mPending.exchange(0, std::memory_order_acq_rel) == 0) return false;
+    std::lock_guard<std::mutex> guard(mMutex);
+    name = mPendingName;
+    extension = mPendingExtension;
+    return true;
+  }
+  bool isPresetPending() const { return mPending.load(std::memory_order_acquire) != 0; }
+  std::mutex& presetMutex() const { return mMutex; }
+
+ private:
+  std::string mName;
+  std::int32_t mKind;
+  std::int32_t mBoundParameter = -1;
+  mutable std::mutex mMutex;
+  std::string mCurrentName;
+  std::string mCurrentExtension;
+  std::string mCurrentSuffix;
+  std::string mPendingName;
+  std::string mPendingExtension;
+  std::atomic<std::uint8_t> mPending{0};
+};

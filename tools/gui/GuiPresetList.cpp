@@ -1,0 +1,85 @@
+#include "GuiPresetList.h"
+
+#include "AM_PresetDatabase.h"
+#include "AM_ViewPreferenceListener.h"
+#include "GuiTrace.h"
+
+namespace {
+
+constexpr std::int32_t kSection = AM_ViewPreferenceDescription::kScopeSection;
+constexpr char kNoYes[2][32] = {"NO", "YES"};
+
+// The preset browser's descriptions, in their order.
+const AM_ViewPreferenceDescription kBrowserPreferences[AM_ViewPresetList::kBrowserPreferenceCount] =
+    {
+        {"PresetBrowser", "ShowJunk", "NO", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "ShowEmptyFolders", "YES", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "ShowTagInspector", "NO", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "ShowPresetInspector", "NO", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "Always Save Into User Folder", "YES", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "Generational Save", "NO", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "Duplicate Names Folder", "NO", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "Scan On Startup", "NO", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "Profile Preset Scan", "NO", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "Slow Preset Scan", "NO", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "Show Folder Icons", "YES", 0, 1, kSection, kNoYes, 2},
+        {"PresetBrowser", "Consolidate Library", "NO", 0, 1, kSection, kNoYes, 2},
+};
+
+}  // namespace
+
+GuiPresetList::GuiPresetList(AM_Presets::EditorServices& editor, const std::string& moduleName,
+                             int kind, GuiTrace* trace)
+    : PresetListController(editor, moduleName, kind),
+      AM_ViewPresetList(moduleName, kind),
+      mTrace(trace) {
+  editor.addTimerTask(this);
+}
+
+GuiPresetList::~GuiPresetList() {
+  // The library outlives the list (it is the process's): it must not call a list that is gone.
+  if (library()) library()->removeListener(this);
+  editor().removeTimerTask(this);
+}
+
+void GuiPresetList::install(GuiTrace* trace) {
+  if (auto* manager = dynamic_cast<AM_PresetManagerImpl*>(&AM_PresetManager::instance()))
+    manager->setListFactory([trace](AM_Presets::EditorServices& editor, const std::string&,
+                                    const std::string& moduleName, const std::string&, int kind) {
+      return std::unique_ptr<PresetListController>(
+          new GuiPresetList(editor, moduleName, kind, trace));
+    });
+}
+
+void GuiPresetList::record(const std::string& call) {
+  if (mTrace) mTrace->line("list " + presetListName() + " " + call);
+}
+
+void GuiPresetList::selectNextPreset() { record("selectNextPreset"); }
+
+void GuiPresetList::selectPreviousPreset() { record("selectPreviousPreset"); }
+
+void GuiPresetList::refreshPresetList(bool keepPosition) {
+  record(keepPosition ? "refreshPresetList 1" : "refreshPresetList 0");
+}
+
+void GuiPresetList::setCurrentPreset(const std::string& name, const std::string& extension,
+                                     std::int64_t presetId) {
+  AM_ViewPresetList::setCurrentPreset(name, extension, presetId);
+  record("setCurrentPreset " + name + " " + extension);
+}
+
+void GuiPresetList::appendPresetBrowserPreferences(
+    std::vector<const AM_ViewPreferenceDescription*>& out) {
+  for (const AM_ViewPreferenceDescription& description : kBrowserPreferences)
+    out.push_back(&description);
+}
+
+bool GuiPresetList::timerTask() {
+  std::string name, extension;
+  if (takePendingPreset(name, extension)) {
+    record("load " + name + " " + extension);
+    AM_ViewPresetList::setCurrentPreset(name, extension, -1);
+  }
+  return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// GuiPresetList: the preset list that trommelux-gui's preset manager makes (the editor creates
+// the list "Presets" when the engine has "GFile"): a list controller without a library that
+// records what the editor asks of it in the trace ("list Presets selectNextPreset") and, on the
+// editor's timer, takes a pending preset ("list Presets load /Fat One .qvp"). Its twelve browser
+// preference descriptions are those of the preset browser (section "PresetBrowser"), with the
+// defaults a fresh library uses.
+//
+// Thread: the driver's one thread (the editor thread).
+#include <string>
+#include <vector>
+
+#include "AM_PresetManager.h"
+#include "AM_TimerClient.h"
+#include "AM_ViewPresetList.h"
+
+class GuiTrace;
+
+class GuiPresetList final : public PresetListController,
+                            public AM_ViewPresetList,
+                            public AM_TimerClient {
+ public:
+  // Registers itself with the editor's timer.
+  GuiPresetList(AM_Presets::EditorServices& editor, const std::string& moduleName, int kind,
+                GuiTrace* trace);
+  ~GuiPresetList() override;
+
+  // Installs the factory of these lists into the process-wide preset manager.
+  static void install(GuiTrace* trace);
+
+  void selectNextPreset() override;
+  void selectPreviousPreset() override;
+  void refreshPresetList(bool keepPosition) override;
+  void setCurrentPreset(const std::string& name, const std::string& extension,
+                        std::int64_t presetId) override;
+  void appendPresetBrowserPreferences(
+      std::vector<const AM_ViewPreferenceDescription*>& out) override;
+  bool timerTask() override;
+
+  // PresetListController: no folders, no library.
+  void showFolder(PresetFolder*, int) override {}
+  void applyFolderExpansionLevel() override {}
+  void rebuildFolderTree() override {}
+  bool preference(std::string_view) const override { return false; }
+  void databaseStateChanged(AM_Presets::Database*, int, bool) override {}
+  void databasePresetsChanged(AM_Presets::Database*) override {}
+  void databaseFolderContentsChanged(AM_Presets::Database*) override {}
+  void databaseFoldersChanged(AM_Presets::Database*, bool) override {}
+  void databaseTagsChanged(AM_Presets::Database*) override {}
+  void databaseMetaFieldChanged(AM_Presets::Database*, int) override {}
+  void databaseSearchesChanged(AM_Presets::Database*) override {}
+  void databaseSearchUpdated(AM_Presets::Database*) override {}
+  void databaseClosing(AM_Presets::Database*) override {}
+  void databaseContentInstalled(AM_Presets::Database*) override {}
+
+ private:
+  void record(const std::string& call);
+
+  GuiTrace* mTrace;
+};

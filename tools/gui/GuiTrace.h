@@ -1,0 +1,43 @@
+#pragma once
+// GuiTrace: the trace file of trommelux-gui (--trace FILE): one line per call that leaves the
+// editor, in order, so that tests and benchmarks read it with a line split:
+//
+//   view_setParameter INDEX MODULE:SHORT VALUE   a value sent to the parameters (a chunk as its
+//                                                byte count)
+//   edit begin|end INDEX                         a host edit gesture
+//   intercom ADDRESSEES SUBJECT BODY             a message of the editor to the engine
+//   list NAME CALL [ARGUMENTS]                   a call of the editor to a preset list
+//
+// Without a file nothing is written.
+//
+// Thread: the driver's one thread.
+#include <cstdio>
+#include <string>
+
+class GuiTrace {
+ public:
+  GuiTrace() = default;
+  ~GuiTrace() { close(); }
+  GuiTrace(const GuiTrace&) = delete;
+  GuiTrace& operator=(const GuiTrace&) = delete;
+
+  // False when the file cannot be written.
+  bool open(const std::string& path) {
+    close();
+    mFile = std::fopen(path.c_str(), "wb");
+    return mFile != nullptr;
+  }
+  void close() {
+    if (mFile) std::fclose(mFile);
+    mFile = nullptr;
+  }
+  void line(const std::string& text) {
+    if (!mFile) return;
+    std::fwrite(text.data(), 1, text.size(), mFile);
+    std::fputc('\n', mFile);
+    std::fflush(mFile);
+  }
+
+ private:
+  std::FILE* mFile = nullptr;
+};
