@@ -210,11 +210,13 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
                                       void* /*itemData*/) {
     return false;
   }
-  virtual bool handleMouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
-    return false;
-  }
-  virtual void handleMouseDrag(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
-  virtual void handleMouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  // The gesture (AM_ViewControlGestures.cpp). In design mode (editable) a press moves or, on a
+  // resize handle, resizes the selection with grid snapping and bounds undo records; otherwise
+  // the press opens host edits and parameter undo records for the bound ports and asks mouseDown.
+  // True when the control takes the gesture; the release closes what the press opened.
+  virtual bool handleMouseDown(const AM_Point& point, std::uint32_t modifiers);
+  virtual void handleMouseDrag(const AM_Point& point, std::uint32_t modifiers);
+  virtual void handleMouseUp(const AM_Point& point, std::uint32_t modifiers);
   virtual void handleDoubleClick(const AM_Point& point, std::uint32_t modifiers);
   virtual bool handleKeyIfEnabled(std::int32_t key, std::uint32_t modifiers);
   virtual bool buildEditMenu(bool /*top*/) { return false; }
@@ -274,8 +276,10 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void growBy(float left, float top, float right, float bottom, bool throughSelection);
   virtual void scaleBy(float sx, float sy, bool withSiblings, bool throughSelection);
   virtual void boundsChanged() {}
-  virtual void selectionMessage(AM_ViewControl* /*target*/, std::int32_t /*code*/,
-                                std::int32_t /*argument*/) {}
+  // Logs the name, lets the receiver handle the message with this control as sender, then passes
+  // the call along the selection list.
+  virtual void selectionMessage(AM_ViewControl* receiver, std::int32_t code, std::int32_t argument,
+                                void* data);
   // The overlay list told the control it joined (on) or left it; the auxiliary block holds one
   // entry per list position for the control's own bookkeeping.
   virtual void wireEvent(AM_ViewControl** /*overlays*/, void** /*auxiliary*/, bool /*on*/,
@@ -321,18 +325,34 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual std::uint32_t getFlags() const { return mEditFlags; }
 
   // Design mode: selection, inspector, undo, cloning (base answers until those are built).
-  virtual void collectSelection(std::vector<AM_ViewControl*>& /*out*/) {}
+  // Rebuilds the selection list and the marks over this control, its subtree and its following
+  // siblings: with clearFirst every mark goes first; the newly selected control is selected;
+  // controls inside a selected one are highlighted (0x200000) and stay out of the list. tail is
+  // the link the next listed control fills; it advances.
+  virtual void collectSelection(AM_ViewControl**& tail, AM_ViewControl* newlySelected, bool inside,
+                                bool clearFirst);
   virtual void logSelection();
   virtual AM_ViewControl* getNextSelected() const { return mNextSelected; }
   virtual bool isSelected() const { return (mEditFlags & kFlagSelected) != 0; }
   virtual std::int32_t getParametersMenuModule() const;
   virtual void setParametersMenuModule(std::int32_t module);
-  virtual void showBoundsInfo() {}
+  // Design mode: value-info record 1 shows this control's bounds ("Bounds").
+  virtual void showBoundsInfo();
   virtual void updateInspector() {}
-  virtual void pushUndoForSelection(const char* /*label*/) {}
-  virtual AM_ViewControl* clone(AM_ViewControl* /*parent*/) { return nullptr; }
+  // Undo records for this control, then (when asked) its children with their siblings and its
+  // next sibling, and always the next control of the selection list: kind 0 a bounds record that
+  // restores by resizing, 1 one that restores by moving, 4 a delete record.
+  virtual void pushUndoForSelection(const char* label, std::int32_t kind, bool withChildren,
+                                    bool withSiblings);
+  // A copy made by the type's creator at this control's relative position + (dx, dy) in parent
+  // (null: this control's parent), with its look, slots, flags, marks, bindings (by the edit
+  // tool), children and class state; then the next sibling (when asked) and the next selected
+  // control are cloned too. The copies take the selection over from the sources.
+  virtual AM_ViewControl* clone(bool withSiblings, AM_ViewControl* parent, float dx, float dy);
+  // The class's own state beyond the base's; nothing in the base.
   virtual void copyPropertiesTo(AM_ViewControl* /*other*/) {}
-  virtual void pushDeleteUndo() {}
+  // pushUndoForSelection("delete control", 4, no children, no siblings).
+  virtual void pushDeleteUndo();
   virtual void setDisposed(bool disposed, bool withSiblings);
   virtual void setPrototype(AM_ViewControl* prototype) { mPrototype = prototype; }
   virtual AM_ViewControl* getPrototype() const { return mPrototype; }

@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AM_ControlNameIndex.h"
@@ -58,6 +59,7 @@
 class AM_Context;
 class AM_PreferencesView;
 class AM_RootView;
+class AM_UndoObject;
 class AM_View_ControlsRegistrar;
 class AM_View_Interface;
 class AM_View_Pane;
@@ -166,20 +168,27 @@ class AM_ViewMan : public AM_Object,
   // The start vocabulary: 20 marked colours, 9 saved ones, the control types of the creator
   // table in their fixed order.
   virtual void registerVocabulary();
-  virtual bool queryCursorAt(const AM_Point& /*point*/) { return false; }
-  virtual void handleMouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
-  virtual bool handleMouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
-    return false;
-  }
-  virtual void handleMouseDrag(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
-  virtual void handleMouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
-  virtual bool handleScrollWheel(const AM_Point& /*point*/, float /*delta*/,
-                                 std::uint32_t /*modifiers*/) {
-    return false;
-  }
-  virtual void handleMouseMove(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  // Window events (AM_ViewManInput.cpp). Points are in window coordinates: less the mouse
+  // origin, times the inverse scale, rounded. The modifier word: 1 shift, 2 context click,
+  // 4 control, 8 alt.
+  // The control under the point answers through queryCursor when its flags word is 0; true
+  // otherwise and without a control; false while input is blocked.
+  virtual bool queryCursorAt(const AM_Point& point, std::uint32_t modifiers = 0);
+  // Opens the control's own double click, or in design mode a rename of its name; commits.
+  virtual void handleMouseDoubleClick(const AM_Point& point, std::uint32_t modifiers);
+  // True when a control took the gesture (the window then captures the mouse).
+  virtual bool handleMouseDown(const AM_Point& point, std::uint32_t modifiers);
+  virtual void handleMouseDrag(const AM_Point& point, std::uint32_t modifiers = 0);
+  // Ends the gesture and commits its undo group; the window runs the timer step after it.
+  virtual void handleMouseUp(const AM_Point& point, std::uint32_t modifiers = 0);
+  // delta: -1 or +1 per notch. The control under the point (or the one holding the capture)
+  // takes it; a control that wants wheel gestures keeps the wheel for 20 timer steps.
+  virtual bool handleScrollWheel(const AM_Point& point, float delta, std::uint32_t modifiers);
+  // Hover: mouseEntered, mouseHover (when the entered control wanted it), mouseExited.
+  virtual void handleMouseMove(const AM_Point& point, std::uint32_t modifiers = 0);
   virtual std::uint64_t getCreatorCookie() const { return mCreatorCookie; }
-  virtual void captureScrollWheel(AM_ViewControl* /*control*/) {}
+  // The control keeps the wheel for 20 timer steps.
+  virtual void captureScrollWheel(AM_ViewControl* control);
   // The timer step (every 25 ms and after each mouse-up), in its fixed order; see
   // AM_ViewManTimer.cpp.
   virtual void onTimer();
@@ -190,7 +199,10 @@ class AM_ViewMan : public AM_Object,
   // order, linked through the controls.
   virtual void rebuildTimerChain();
   virtual void requestTimerChainRebuild() { mTimerChainRebuildRequested = true; }
-  virtual bool handleKeyEvent(std::int32_t /*key*/, std::uint32_t /*modifiers*/) { return false; }
+  // A key (ASCII, 8 backspace, 9 tab, 13 Enter, 27 escape, 28-31 left, right, up, down): undo
+  // and redo with alt, focus movement with the arrows in the normal editor, the design keys in a
+  // design editor. True when the key was used.
+  virtual bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers);
   virtual bool handleTextInputKey(std::int32_t /*key*/, std::uint32_t /*modifiers*/) {
     return false;
   }
@@ -323,9 +335,13 @@ class AM_ViewMan : public AM_Object,
   virtual void setStateRecordFlag(std::int32_t n, std::uint8_t flag);
   // The state-listener chain: the controls with the state-listener bit, in tree order.
   virtual void rebuildStateListeners();
-  virtual void setFocusControl(AM_ViewControl* control) { mTrackedControl = control; }
+  // Commits an open arrow-move or wheel group, makes the control the tracked (focus) control,
+  // redraws the old focus frame, shows the control's value (key control) and bounds (design).
+  virtual void setFocusControl(AM_ViewControl* control);
   virtual AM_ViewControl* getFocusControl() const { return mTrackedControl; }
-  virtual const ParameterInfo* getRecentParameter(std::int32_t /*n*/) const { return nullptr; }
+  // The parameter of the n-th most recent mouse-down (1 the newest, at most 10 back); null when
+  // there is none.
+  virtual const ParameterInfo* getRecentParameter(std::int32_t n) const;
   virtual std::int32_t getPathNameCount() const { return 9; }
   virtual std::int32_t getPathNameIndex(const char* name) const;
   virtual const char* getPathName(std::int32_t index) const;
@@ -338,7 +354,9 @@ class AM_ViewMan : public AM_Object,
   virtual AM_ViewControl* getSelection() const { return mSelection; }
   virtual void setSelection(AM_ViewControl* control) { mSelection = control; }
   virtual bool hasGroupSelection() const;
-  virtual void selectControl(AM_ViewControl* /*control*/, bool /*add*/) {}
+  // Sets or clears the selected mark of a mutable control (not of the root view or a control
+  // with 0x20000 or 0x40000) and rebuilds the selection list; null deselects everything.
+  virtual void selectControl(AM_ViewControl* control, bool on);
   // The built-in message page "MsgPane" (600 x 400) with its labels and the link button, centred
   // in the root with the flag.
   virtual bool createFallbackPane(const char* message, bool centre);
@@ -389,19 +407,27 @@ class AM_ViewMan : public AM_Object,
   virtual void setEditTool(std::int32_t tool) { mEditTool = tool; }
   virtual bool getDesignOptionA() const { return mDesignOptionA; }
   bool isEditMode() const override { return mEditMode; }
-  virtual void setEditMode(bool on) { mEditMode = on; }
+  // Switches the root view's tree to edit mode (or out of it), rebuilds the timer chain and
+  // redraws.
+  virtual void setEditMode(bool on);
   virtual bool loadMidiAssignFile() { return false; }
   virtual void setMidiLearnSelection(const ParameterInfo* /*parameter*/) {}
-  virtual void pushUndo(void* /*record*/) {}
-  // A parameter undo record for a port of a control ("Wheel Parameter", "Change Parameter");
-  // the undo history makes and keeps it, nothing happens without one.
-  virtual void pushParameterUndo(AM_ViewControl* /*control*/, std::int32_t /*port*/,
-                                 const char* /*label*/) {}
-  virtual void commitUndo() {}
-  virtual bool undo() { return false; }
-  virtual bool redo() { return false; }
-  virtual void flushUndoHistory() {}
-  virtual void updateUndoButtons() {}
+  // The undo history (AM_ViewManUndo.cpp). A record joins the pending group (the first becomes
+  // the group) and is prepared; the history takes it over.
+  virtual void pushUndo(AM_UndoObject* record);
+  // A parameter undo record ("Wheel Parameter", "Change Parameter") of a bound port.
+  virtual void pushParameterUndo(AM_ViewControl* control, std::int32_t port, const char* label);
+  // Closes the pending group: kept (as the newest of at most 10) when a record reports a change,
+  // else dropped; undone entries are discarded by a new one.
+  virtual void commitUndo();
+  // The newest done group taken back, or the oldest undone group brought again; false when
+  // there is none.
+  virtual bool undo();
+  virtual bool redo();
+  // Deletes the pending group and the whole history.
+  virtual void flushUndoHistory();
+  // "UndoButton" and "RedoButton" show "UndoHighlight" and "RedoHighlight" when possible.
+  virtual void updateUndoButtons();
   virtual const std::filesystem::path& getCurrentSetupPath() const { return mCurrentSetupPath; }
   virtual const AM_ViewAlternative* findAlternativeByFile() const;
   virtual void addStandardCommandItems(std::int32_t /*submenu*/, std::uint32_t /*command*/) {}
@@ -562,8 +588,29 @@ class AM_ViewMan : public AM_Object,
 
  public:
   // Takes a subtree out of the tree and deletes it; the remaining controls' listener ports and
-  // prototypes that point into it are detached first.
+  // prototypes that point into it are detached first, and an undo history naming any of its
+  // controls is flushed.
   void deleteSubtree(AM_ViewControl* top);
+  // A subtree that leaves the tree without being deleted (an undoable deletion): the view
+  // manager's references into it (focus, selection, hover, wheel capture, overlays, chains) go.
+  void controlLeavesTree(AM_ViewControl* top) { forgetControlsOf(top); }
+
+  // The undo history as it stands: committed groups, how many are done, the pending group.
+  std::int32_t undoHistoryLength() const;
+  std::int32_t undoDoneCount() const;
+  AM_UndoObject* pendingUndo() const { return mPendingUndo; }
+  AM_UndoObject* undoHistory() const { return mUndoHistory; }
+  bool canUndo() const;
+  bool canRedo() const;
+  bool isMoveUndoOpen() const { return mMoveUndoOpen; }
+  bool isTracking() const { return mTracking; }
+  bool isDragSelecting() const { return mDragSelect; }
+  AM_ViewControl* getHoverControl() const { return mHoverControl; }
+  AM_ViewControl* getWheelCapture() const { return mWheelCapture; }
+  std::int32_t getNavigationDirection() const { return mNavDirection; }
+  // The text buffer of the design-mode rename opened by a double click (see
+  // handleMouseDoubleClick).
+  const char* renameBuffer() const { return mRenameBuffer; }
 
  protected:
  private:
@@ -657,11 +704,11 @@ class AM_ViewMan : public AM_Object,
   bool mDesignEnabled = false;
   bool mEditMode = false;
   bool mPrototypeFollow = false;
-  bool mFirstClickSelectsOnly = false;
+  bool mFirstClickSelectsOnly = true;
   bool mDragSelect = false;
   bool mCloneWithAlt = false;
   bool mDesignOptionA = false;
-  bool mDesignOptionB = false;
+  bool mDesignOptionB = true;
   std::int32_t mEditTool = 0;
   AM_ViewControl* mSelection = nullptr;
   AM_RootView* mRootView = nullptr;  // owned by the edit root pane's tree
@@ -701,6 +748,9 @@ class AM_ViewMan : public AM_Object,
   bool mHoverWanted = false;
   bool mDatabaseReady = false;
   std::int64_t mMouseDownCount = 0;
+  AM_UndoObject* mPendingUndo = nullptr;  // owned: the group being recorded
+  AM_UndoObject* mUndoHistory = nullptr;  // owned: the committed groups, oldest first
+  bool mDragSelectValue = true;
 
   // Bookkeeping of this implementation.
   std::int32_t mInstanceCounter = 0;
@@ -717,5 +767,28 @@ class AM_ViewMan : public AM_Object,
   std::vector<std::filesystem::path> mFilesBeingRead;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
+  bool mUndoBusy = false;  // records are being deleted: no history walks meanwhile
+  char mRenameBuffer[32] = {};
+  AM_ViewControl* mRenameTarget = nullptr;
+
+  // Input routing helpers (AM_ViewManInput.cpp).
+  // Window to GUI coordinates, rounded.
+  AM_Point toGui(const AM_Point& point) const;
+  bool insideModalRect(const AM_Point& point) const;
+  void releaseWheelCapture();
+  void rememberParameter(AM_ViewControl* control);
+  // Clears the list and lets the root view rebuild it (with clearFirst every mark first).
+  void rebuildSelection(AM_ViewControl* newlySelected, bool clearFirst);
+  bool handleDesignKey(std::int32_t key, std::uint32_t modifiers);
+  bool navigateFocus(std::int32_t key, std::uint32_t modifiers);
+  // Shows a design tool pane of the root's tree (behind its following siblings) or hides it;
+  // false when there is none.
+  bool toggleToolPane(const char* name);
+  // Flushes the undo history when a record names a control of the set (they are about to go).
+  void forgetUndoRecordsNaming(const std::unordered_set<const AM_ViewControl*>& leaving);
+  // undo (forward false) or redo of one group.
+  bool replayUndo(bool forward);
+  // Deletes records (the history's or a group) with the history walks held off.
+  void deleteUndoRecords(AM_UndoObject* records);
   std::string mAuthorText;
 };

@@ -92,7 +92,7 @@ class AM_View_Pane : public AM_ViewControl {
   std::int32_t propertyCount() const override { return kPropertyCount; }
   AM_View_Property* propertyAt(std::int32_t index) override;
   // The base's clone, then the layer names, the rack membership and collapsibility.
-  AM_ViewControl* clone(AM_ViewControl* parent) override;
+  AM_ViewControl* clone(bool withSiblings, AM_ViewControl* parent, float dx, float dy) override;
 
   // Makes the pane collapsible ("CollPane") and puts it in the timer chain.
   virtual void setCollapsible();

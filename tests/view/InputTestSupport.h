@@ -1,0 +1,165 @@
+#pragma once
+// Test support of input routing, gestures and undo: a control that records the pointer calls it
+// gets (and answers as told), and a view manager that records the text entries and menus it is
+// asked to open, over the same provider and stand-in types as ViewTestSupport's editor.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ViewTestSupport.h"
+
+namespace input_test {
+
+inline const std::uint32_t kAnyTypes[] = {k_int,   k_float,      k_meta,      k_meter,
+                                          k_chunk, k_chunkArray, k_chunkText, k_target};
+inline const ParameterPortDescription kThreePorts[] = {
+    {0, "One", 8, kAnyTypes}, {1, "Two", 8, kAnyTypes}, {2, "Three", 8, kAnyTypes}};
+
+// Records "down x y", "drag x y", "up", "dbl", "wheel d", "enter", "hover", "exit", "menu".
+class Recorder : public AM_ViewControl {
+ public:
+  Recorder(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
+    setup(0, 3, kThreePorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    mTakesWheelGestures = 1;
+  }
+  const char* getTypeName() const override { return "Knob"; }
+  bool mouseDown(const AM_Point& p, std::uint32_t) override {
+    log("down " + std::to_string(int(p.x)) + " " + std::to_string(int(p.y)));
+    return takesDown;
+  }
+  void mouseDrag(const AM_Point& p, std::uint32_t) override {
+    log("drag " + std::to_string(int(p.x)) + " " + std::to_string(int(p.y)));
+    // A drag sets the first port from the vertical distance to the press.
+    if (getParamInfo(0)) {
+      float value = dragBase - (p.y - mPressPoint.y);
+      setValue(0, &value);
+    }
+  }
+  void mouseUp(const AM_Point&, std::uint32_t) override { log("up"); }
+  void mouseDoubleClick(const AM_Point&, std::uint32_t) override { log("dbl"); }
+  bool mouseWheel(float amount, std::uint32_t) override {
+    log("wheel " + std::to_string(int(amount)));
+    if (getParamInfo(0)) {
+      float value = getValue(0) + amount;
+      setValue(0, &value);
+    }
+    return true;
+  }
+  bool mouseEntered(const AM_Point&) override {
+    log("enter");
+    return wantsHover;
+  }
+  void mouseHover(const AM_Point&) override { log("hover"); }
+  void mouseExited() override { log("exit"); }
+  bool buildEditMenu(bool) override {
+    log("menu");
+    return true;
+  }
+  void log(const std::string& what) { calls.push_back(what); }
+  std::string joined() const {
+    std::string all;
+    for (const std::string& c : calls) all += (all.empty() ? "" : ",") + c;
+    return all;
+  }
+  std::vector<std::string> calls;
+  bool takesDown = true;
+  bool wantsHover = true;
+  float dragBase = 0.0f;
+};
+
+inline AM_ViewControl* makeRecorder(AM_ViewMan* v, const AM_Rect& r) { return new Recorder(v, r); }
+
+// The view manager of the tests: text entries and key fallbacks are recorded.
+class RecordingViewMan : public AM_OffscreenViewMan {
+ public:
+  using AM_OffscreenViewMan::AM_OffscreenViewMan;
+  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, const AM_Rect*,
+                      bool) override {
+    textEntries.push_back(std::string(owner ? owner->getName() : "") + ":" + buffer + ":" +
+                          std::to_string(maxLength));
+    return true;
+  }
+  std::vector<std::string> textEntries;
+};
+
+// An editor as ViewTestSupport's, with the recording view manager and the recorder type
+// registered as "Knob" (so clones are made by its creator).
+class Desk {
+ public:
+  explicit Desk(bool design = false) : screen(400, 300), viewInterface(&provider) {
+    AM_View_ControlsRegistrar::removeCreator("Knob");
+    AM_View_ControlsRegistrar::addCreator("Knob", &makeRecorder, sizeof(Recorder));
+    module = provider.addModule("Mod");
+    second = provider.addModule("Mod2");
+    for (std::int32_t m : {module, second})
+      for (std::int32_t i = 0; i < 20; ++i)
+        provider.addParameter(m, ("P" + std::to_string(i)).c_str(),
+                              ("Parameter " + std::to_string(i)).c_str(), k_float, 0, 100, 50,
+                              k_automatable);
+    viewMan = std::make_unique<RecordingViewMan>(&viewInterface, &screen);
+    ProcessDescription description;
+    std::strncpy(description.productName, "InputDesk", sizeof description.productName - 1);
+    std::strncpy(description.componentName, "InputDesk", sizeof description.componentName - 1);
+    viewMan->setProcessDescription(description);
+    viewMan->setDesignEnabled(design);
+    viewMan->registerVocabulary();
+    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, 400, 300});
+    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    viewInterface.attachViewMan(viewMan.get());
+  }
+  ~Desk() {
+    if (viewMan) viewMan->beforeDelete();
+    viewMan.reset();
+    AM_View_ControlsRegistrar::removeCreator("Knob");
+    AM_View_ControlsRegistrar::addCreator("Knob", &view_test::makeKnob,
+                                          sizeof(view_test::StandInControl));
+  }
+  // A recorder under parent (the root view when null), editable as asked, bound to parameter
+  // index param of port 0 when it is not negative.
+  Recorder* add(const char* name, const AM_Rect& bounds, std::int32_t param = -1,
+                AM_ViewControl* parent = nullptr, bool editable = false) {
+    auto* r = new Recorder(viewMan.get(), bounds);
+    r->setCreator(&makeRecorder);
+    r->setName(name);
+    (parent ? parent : viewMan->getRootView())->addChild(r, AM_ViewControl::kAllLayers, false);
+    r->setVisible(true, AM_ViewControl::kAllLayers, false);
+    if (!editable) r->setFlags(r->getFlags() & ~AM_ViewControl::kFlagEditable);
+    if (param >= 0) r->connectParameterPort(0, viewInterface.getParameterInfo(param, false));
+    return r;
+  }
+  AM_View_Pane* addPane(const char* name, const AM_Rect& bounds, AM_ViewControl* parent = nullptr,
+                        bool editable = false) {
+    auto* pane = static_cast<AM_View_Pane*>(viewMan->createControl("Pane", &bounds));
+    pane->setName(name);
+    (parent ? parent : viewMan->getRootView())->addChild(pane, AM_ViewControl::kAllLayers, false);
+    pane->setVisible(true, AM_ViewControl::kAllLayers, false);
+    if (!editable) pane->setFlags(pane->getFlags() & ~AM_ViewControl::kFlagEditable);
+    return pane;
+  }
+  AM_ViewControl* find(const char* name) {
+    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
+  }
+  // A press and release at a point (window coordinates at scale 1, origin 0).
+  bool click(float x, float y, std::uint32_t modifiers = 0) {
+    const bool taken = viewMan->handleMouseDown({x, y}, modifiers);
+    viewMan->handleMouseUp({x, y});
+    return taken;
+  }
+  std::vector<std::string> selectionNames() {
+    std::vector<std::string> names;
+    for (AM_ViewControl* s = viewMan->getSelection(); s; s = s->getNextSelected())
+      names.emplace_back(s->getName());
+    return names;
+  }
+  float value(std::int32_t index) { return provider.value(index); }
+
+  view_test::StandInTypes types;
+  AM_MemoryContext screen;
+  view_test::TestProvider provider;
+  std::int32_t module = 0, second = 0;
+  view_test::TestInterface viewInterface;
+  std::unique_ptr<RecordingViewMan> viewMan;
+  AM_View_Pane* editRoot = nullptr;
+};
+
+}  // namespace input_test
