@@ -211,6 +211,12 @@ bool GuiDriver::setUp(std::string& error) {
     std::strcpy(description.productName, "Trommelux");
   }
   mViewMan->setProcessDescription(description);
+  if (mOptions.design) {
+    // The design byte of the process description: setups load editable, the editor ends in edit
+    // mode.
+    mViewMan->setDesignEnabled(true);
+    mViewMan->setDesignOptionA(true);
+  }
   if (mOptions.dataDir.empty()) {
     mViewMan->registerVocabulary();
     AM_View_Pane* editRoot = mViewMan->createEditRoot(
@@ -243,11 +249,15 @@ bool GuiDriver::load(const fs::path& file, const char* parentName, std::string& 
     error = file.string() + ": cannot be read";
     return false;
   }
-  mViewMan->loadSetup(file, 0, parentName);
-  // As after the editor's own loading: the whole tree shown by its layers, nothing editable.
+  mViewMan->loadSetup(file, mOptions.design ? 1 : 0, parentName);
+  // As after the editor's own loading: the whole tree shown by its layers; editable in design
+  // mode only.
   if (AM_ViewControl* root = mViewMan->getRoot()) {
     root->setVisible(true, AM_ViewControl::kAllLayers, false);
-    root->setEditable(false);
+    if (mOptions.design)
+      mViewMan->setEditMode(true);
+    else
+      root->setEditable(false);
   }
   return true;
 }
@@ -288,6 +298,50 @@ bool parseNumber(const std::string& text, float& out) {
   const float value = std::strtof(text.c_str(), &end);
   if (*end != 0 || !std::isfinite(value)) return false;
   out = value;
+  return true;
+}
+
+// The modifier word from names joined by "+" (shift, context, ctrl, alt) or from a number.
+bool parseModifiers(const std::string& text, std::uint32_t& out) {
+  float number = 0.0f;
+  if (parseNumber(text, number)) {
+    if (number < 0.0f || number > 15.0f || number != std::floor(number)) return false;
+    out = std::uint32_t(number);
+    return true;
+  }
+  out = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t plus = text.find('+', start);
+    const std::string name =
+        text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    if (name == "shift")
+      out |= 1;
+    else if (name == "context")
+      out |= 2;
+    else if (name == "ctrl")
+      out |= 4;
+    else if (name == "alt")
+      out |= 8;
+    else
+      return false;
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+  return true;
+}
+
+// A key: one character as its code, or the code as a number (28-31 the arrows, 13 Enter ...).
+bool parseKey(const std::string& text, std::int32_t& out) {
+  if (text.size() == 1) {
+    out = static_cast<unsigned char>(text[0]);
+    return true;
+  }
+  float number = 0.0f;
+  if (!parseNumber(text, number) || number < 0.0f || number > 255.0f ||
+      number != std::floor(number))
+    return false;
+  out = std::int32_t(number);
   return true;
 }
 
@@ -373,6 +427,58 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     if (port < 0 || port >= control->getNumPorts())
       return fail(args[0] + " has no port " + (n == 3 ? args[1] : "0"));
     control->setValue(port, &value);
+    return true;
+  }
+  // Window events: X Y in window coordinates, MODS as parseModifiers reads them.
+  auto point = [&](std::size_t at, AM_Point& out) {
+    return n > at + 1 && parseNumber(args[at], out.x) && parseNumber(args[at + 1], out.y);
+  };
+  auto modifiersAt = [&](std::size_t at, std::uint32_t& out) {
+    out = 0;
+    return n <= at || parseModifiers(args[at], out);
+  };
+  AM_Point at{0.0f, 0.0f};
+  std::uint32_t modifiers = 0;
+  if (command == "down" || command == "click" || command == "dblclick") {
+    if (n < 2 || n > 3 || !point(0, at) || !modifiersAt(2, modifiers))
+      return fail(command + " X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15");
+    if (command == "dblclick") {
+      mViewMan->handleMouseDoubleClick(at, modifiers);
+      return true;
+    }
+    mViewMan->handleMouseDown(at, modifiers);
+    if (command == "click") {
+      // The window runs the timer step right after a release.
+      mViewMan->handleMouseUp(at, modifiers);
+      mViewMan->onTimer();
+    }
+    return true;
+  }
+  if (command == "drag" || command == "up" || command == "move") {
+    if (n != 2 || !point(0, at)) return fail(command + " X Y");
+    if (command == "drag") {
+      mViewMan->handleMouseDrag(at);
+    } else if (command == "move") {
+      mViewMan->handleMouseMove(at);
+    } else {
+      mViewMan->handleMouseUp(at);
+      mViewMan->onTimer();
+    }
+    return true;
+  }
+  if (command == "wheel") {
+    float delta = 0.0f;
+    if (n < 3 || n > 4 || !point(0, at) || !parseNumber(args[2], delta) ||
+        !modifiersAt(3, modifiers))
+      return fail("wheel X Y DELTA [MODS]");
+    mViewMan->handleScrollWheel(at, delta, modifiers);
+    return true;
+  }
+  if (command == "key") {
+    std::int32_t key = 0;
+    if (n < 1 || n > 2 || !parseKey(args[0], key) || !modifiersAt(1, modifiers))
+      return fail("key KEY [MODS], KEY a character or a code 0-255");
+    mViewMan->handleKeyEvent(key, modifiers);
     return true;
   }
   if (command == "intercom") {

@@ -31,6 +31,18 @@
 //   intercom ADDRESSEES SUBJECT [BODY]  a message of the engine to the editor, queued
 //   pref SECTION KEY VALUE a preference set (and its listeners told)
 //   scale S                the interface scale
+//   down X Y [MODS]        a mouse-down at window coordinates (MODS: shift, context, ctrl, alt
+//                          joined by "+", or the modifier word 0-15)
+//   drag X Y / up X Y      a drag of the held button / its release (a timer step follows it)
+//   click X Y [MODS]       down and up at one point
+//   dblclick X Y [MODS]    a double click
+//   move X Y               a mouse move without a button
+//   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch)
+//   key KEY [MODS]         a key: one character, or its code (8 backspace, 9 tab, 13 Enter,
+//                          27 escape, 28 left, 29 right, 30 up, 31 down)
+//
+// With --design (GuiOptions::design) the process description's design byte is set: setups load
+// editable and the editor is in edit mode.
 //
 // Thread: one thread (the editor thread's role).
 #include <cstdint>
@@ -52,6 +64,7 @@ struct GuiOptions {
   bool agg = true;  // else the memory context
   std::string paramsFile;
   bool engine = false;
+  bool design = false;
   std::string dataDir;
   std::string supportDir;
   std::string traceFile;

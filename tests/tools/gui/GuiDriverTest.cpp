@@ -182,6 +182,58 @@ TEST_F(GuiDriver, WrongCommandLinesAndFilesEndWithStatusTwo) {
   }
 }
 
+TEST_F(GuiDriver, DesignEventsMoveASelectedPaneAndUndoTakesItBack) {
+  const fs::path setup = mFolder / "two.txt";
+  std::ofstream(setup)
+      << "CONTROL type='Pane' name='Left' bounds='10 10 100 100' parent='root'\n"
+      << "CONTROL type='Pane' name='Right' bounds='200 10 100 100' parent='root'\n";
+  // At scale 2 the window's (100, 100) is the editor's (50, 50), inside "Left".
+  const fs::path script = mFolder / "moves.script";
+  std::ofstream(script) << "scale 2\nclick 100 100\n"
+                        << "key 29\nkey 29\nkey 29\nkey 31\ntree moved.tree\n"
+                        << "click 500 100\nkey u alt\ntree undone.tree\n"
+                        << "key r 8\ntree redone.tree\n";
+  const auto result = run({"--context", "memory", "--size", "400x200", "--design", "--setup",
+                           setup.string(), "--script", script.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string moved = readFile(mFolder / "moved.tree");
+  EXPECT_NE(moved.find("'Left' 13.00 11.00 100.00 100.00"), std::string::npos) << moved;
+  EXPECT_NE(moved.find("'Right' 200.00 10.00"), std::string::npos) << moved;
+  // The arrow run and the click that ended it are one step.
+  EXPECT_NE(readFile(mFolder / "undone.tree").find("'Left' 10.00 10.00"), std::string::npos);
+  EXPECT_NE(readFile(mFolder / "redone.tree").find("'Left' 13.00 11.00"), std::string::npos);
+  // Without --design the same keys move nothing.
+  const auto plain = run({"--context", "memory", "--size", "400x200", "--setup", setup.string(),
+                          "--script", script.string()});
+  ASSERT_EQ(plain.exitCode, 0) << plain.output;
+  EXPECT_NE(readFile(mFolder / "moved.tree").find("'Left' 10.00 10.00"), std::string::npos);
+}
+
+TEST_F(GuiDriver, EventCommandsCheckTheirArguments) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"click 10", "click X Y [MODS]"},
+      {"down 10 10 meta", "down X Y [MODS]"},
+      {"dblclick 10 10 16", "dblclick X Y [MODS]"},
+      {"wheel 10 10", "wheel X Y DELTA [MODS]"},
+      {"key left", "key KEY [MODS]"},
+      {"key 300", "key KEY [MODS]"},
+      {"drag 1 2 3", "drag X Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const fs::path script = mFolder / "event.script";
+    std::ofstream(script) << "click 5 5 shift+ctrl\nkey a 15\n" << c.line << "\n";
+    const auto result = run({"--context", "memory", "--script", script.string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.output.find("event.script line 3: " + std::string(c.message)),
+              std::string::npos)
+        << result.output;
+  }
+}
+
 TEST_F(GuiDriver, HelpDescribesTheTreeDump) {
   const auto result = run({"--help"});
   EXPECT_EQ(result.exitCode, 0);
