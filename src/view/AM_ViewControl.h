@@ -52,6 +52,7 @@ class AM_Graphic;
 class AM_ViewControl;
 class AM_ViewMan;
 class View_AbstractButtonActionProvider;
+struct AM_ViewMenuItem;
 struct AM_ViewValueName;
 struct ParameterInfo;
 
@@ -206,10 +207,11 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // Sets or clears the timer-chain bit and asks the view manager to rebuild its chain before the
   // next tick.
   virtual void setInTimerChain(bool on);
-  virtual bool performEditMenuCommand(std::int32_t /*menuKind*/, std::uint32_t /*command*/,
-                                      void* /*itemData*/) {
-    return false;
-  }
+  // An item of a menu this control owns was chosen (chosen 0: none, answered true): owner tag
+  // 0x7FFFFFFF runs the design commands, 0 the parameter commands; other tags are the class's.
+  // True when the command was taken (AM_ViewControlMenus.cpp).
+  virtual bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                      std::int32_t chosen, const AM_ViewMenuItem* item);
   // The gesture (AM_ViewControlGestures.cpp). In design mode (editable) a press moves or, on a
   // resize handle, resizes the selection with grid snapping and bounds undo records; otherwise
   // the press opens host edits and parameter undo records for the bound ports and asks mouseDown.
@@ -219,10 +221,16 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void handleMouseUp(const AM_Point& point, std::uint32_t modifiers);
   virtual void handleDoubleClick(const AM_Point& point, std::uint32_t modifiers);
   virtual bool handleKeyIfEnabled(std::int32_t key, std::uint32_t modifiers);
-  virtual bool buildEditMenu(bool /*top*/) { return false; }
-  virtual void addAssignMenu(std::int32_t /*submenu*/) {}
-  virtual void buildParameterMenu(std::int32_t /*submenu*/) {}
-  virtual void buildMidiLearnMenu(std::int32_t /*submenu*/) {}
+  // The design menu: with open, a menu owned by this control (owner tag 0x7FFFFFFF) headed by
+  // its name is started and, after the design items (edit mode only), shown.
+  virtual bool buildEditMenu(const AM_Point& point, bool open);
+  // "assign to" submenus of the meta targets for the bound meta-assignable ports.
+  virtual void addAssignMenu(std::int32_t submenu);
+  // Lock, MIDI learn and the wheel raster items for the ports' parameters; answers the control
+  // "MidiLearnPane" when the GUI has one (then only the lock item is added), else null.
+  virtual AM_ViewControl* buildParameterMenu(std::int32_t submenu);
+  // The MIDI-learn items of getMidiAssignedParameters.
+  virtual void buildMidiLearnMenu(std::int32_t submenu);
   virtual bool acceptsModulationSource(std::int32_t /*source*/) { return false; }
   virtual bool acceptsModulationTarget(const ParameterInfo* /*parameter*/) { return false; }
   virtual bool dropModulationSource(std::int32_t /*source*/, const AM_Point& /*point*/) {

@@ -50,7 +50,7 @@ bool AM_ViewControl::handleMouseDown(const AM_Point& point, std::uint32_t modifi
   if (mEditFlags & kFlagEditable) {
     mEditFlags &= ~kDragBits;
     if (modifiers & 0x2) {
-      buildEditMenu(true);
+      buildEditMenu(point, true);
       return false;
     }
     if (mEditFlags & kFlagOwnMouseInDesign) mouseDown(point, modifiers);

@@ -16,6 +16,7 @@
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
 #include "AM_ValueToStringObject.h"
+#include "AM_Menu.h"
 #include "AM_ViewInstanceRecord.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -475,6 +476,7 @@ void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {
   if (inside(mTrackedControl)) mTrackedControl = nullptr;
   if (inside(mNavAnchor)) mNavAnchor = nullptr;
   if (inside(mRenameTarget)) mRenameTarget = nullptr;
+  if (inside(mMenuOwner)) mMenuOwner = nullptr;
   if (mTracking && !mTrackedControl) mTracking = false;
   if (inside(mSelection)) mSelection = nullptr;
   if (inside(mLastControl) || inside(mLastContainer)) resetCursors();
@@ -498,6 +500,7 @@ void AM_ViewMan::forgetControl(AM_ViewControl* control) {
   }
   if (mNavAnchor == control) mNavAnchor = nullptr;
   if (mRenameTarget == control) mRenameTarget = nullptr;
+  if (mMenuOwner == control) mMenuOwner = nullptr;
   if (mSelection == control) mSelection = control->getNextSelected();
   if (!mTreeDying) {
     // A control deleted on its own (not through deleteSubtree) must not stay named by a record.

@@ -52,6 +52,7 @@
 #include "AM_Object.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewImageLoader.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_View_IModalMessageBox.h"
 #include "ProcessDescription.h"
@@ -60,6 +61,9 @@ class AM_Context;
 class AM_PreferencesView;
 class AM_RootView;
 class AM_UndoObject;
+namespace AM_Menu {
+class Menu;
+}
 class AM_View_ControlsRegistrar;
 class AM_View_Interface;
 class AM_View_Pane;
@@ -285,33 +289,41 @@ class AM_ViewMan : public AM_Object,
   virtual void setDrawClip(const AM_Rect* clip);
   // Copies the rectangle (null: cleared). A positive-width modal rectangle is never drawn over.
   virtual void setModalRect(const AM_Rect* rect);
-  virtual std::int32_t beginMenu(AM_ViewControl* /*owner*/, const AM_Point& /*position*/,
-                                 std::int32_t /*value*/) {
-    return 0;
-  }
-  virtual bool isMenuOpen() const { return false; }
-  virtual std::int32_t addMenuItem(std::int32_t /*submenu*/, std::uint32_t /*command*/,
-                                   const char* /*text*/, std::uint64_t /*dataB*/,
-                                   std::uint32_t /*flags*/, std::uint64_t /*dataA*/) {
-    return 0;
-  }
-  virtual std::int32_t addSubMenu(std::int32_t /*parent*/, const char* /*text*/,
-                                  std::uint64_t /*dataB*/, bool /*copy*/) {
-    return 0;
-  }
-  virtual void sortMenus() {}
+  // The flat menu model (AM_ViewManMenus.cpp). A menu runs from beginMenu to endMenu: items and
+  // submenus are added, showMenu shows the pop-up (the platform's), the platform hands the chosen
+  // item to performMenuItem and ends the menu (closeMenu does both).
+  //
+  // Starts a menu "MainMenu": value is the owner tag handed back with the choice (0x7FFFFFFF a
+  // control's design menu, 0 a menu a control opened for itself). Answers 0.
+  virtual std::int32_t beginMenu(AM_ViewControl* owner, const AM_Point& position,
+                                 std::int32_t value);
+  virtual bool isMenuOpen() const { return mMenuOpen; }
+  // An entry of submenu number submenu: its index, or 0 when refused (a separator right after
+  // the start or after another separator; more than 8191 items, with a warning). The text is
+  // copied.
+  virtual std::int32_t addMenuItem(std::int32_t submenu, std::uint32_t command, const char* text,
+                                   std::uint64_t dataB, std::uint32_t flags, std::uint64_t dataA);
+  // A submenu header under parent: the new submenu's number (1-255), or -1 when refused (more
+  // than 255 submenus or 8191 items, with a warning).
+  virtual std::int32_t addSubMenu(std::int32_t parent, const char* text, std::uint64_t dataB,
+                                  bool copy);
+  virtual void sortMenus();
+  // Shows the flat menu as a pop-up and answers the result of the chosen item; false here (the
+  // platform subclass has the pop-up).
   virtual bool showMenu() { return false; }
-  virtual bool popupMenuAt(const AM_Point& /*position*/, std::uint32_t /*flags*/, void* /*model*/) {
-    return false;
-  }
-  virtual bool showMenuModel(void* /*model*/, const AM_Point& /*position*/) { return false; }
-  virtual bool performMenuItem(AM_ViewControl* /*owner*/, const AM_Point& /*point*/,
-                               std::int32_t /*ownerTag*/, std::int32_t /*chosen*/, void* /*item*/) {
-    return false;
-  }
+  // beginMenu without owner, then showMenuModel.
+  virtual bool popupMenuAt(const AM_Point& position, std::uint32_t flags, AM_Menu::Menu& model);
+  // The model's entries are appended to the flat menu (owner tag 32, ids from 0), the model moves
+  // into the current menu (the old one goes) and the menu is shown.
+  virtual bool showMenuModel(AM_Menu::Menu& model, const AM_Point& position);
+  // The chosen item (chosen 0: nothing): the current menu model runs it, else the selection (an
+  // item for every selected control) or the owner performs it.
+  virtual bool performMenuItem(AM_ViewControl* owner, const AM_Point& point, std::int32_t ownerTag,
+                               std::int32_t chosen, const AM_ViewMenuItem* item);
   virtual void reservedSlot4() {}
   virtual void reservedSlot5() {}
-  virtual void endMenu() {}
+  // Frees the copied texts, closes the menu and deletes the current menu model.
+  virtual void endMenu();
   virtual void reservedSlot6() {}
   virtual bool beginTextInput(AM_ViewControl* /*owner*/, char* /*buffer*/,
                               std::int32_t /*maxLength*/, const AM_Rect* /*rect*/,
@@ -345,7 +357,10 @@ class AM_ViewMan : public AM_Object,
   virtual std::int32_t getPathNameCount() const { return 9; }
   virtual std::int32_t getPathNameIndex(const char* name) const;
   virtual const char* getPathName(std::int32_t index) const;
-  virtual void buildGraphicsMenu(std::int32_t /*code*/, std::int32_t /*value*/) {}
+  // One submenu per graphic category 1-8 under submenu parent, then every listed graphic as an
+  // item with the command under the submenu of its category (top level when out of range),
+  // carrying the graphic as data A.
+  virtual void buildGraphicsMenu(std::int32_t command, std::int32_t parent);
   virtual void setImagePath(const std::filesystem::path& /*folder*/, std::int32_t /*variant*/) {}
   // Fills a container with default controls for the parameters of one module.
   virtual void addDefaultControlsForModule(AM_ViewControl* container, std::int32_t moduleId);
@@ -370,7 +385,9 @@ class AM_ViewMan : public AM_Object,
                          const char* parentName);
   virtual void injectSetup(bool editable, const char* parentName);
   virtual void parseSetupWithPlaceholder(const char* text, bool editable, const char* parentName);
-  virtual void showPreferencesPane() {}
+  // Loads the preferences-menu setup (path kind 8) under "MainPane" (or the root) once, then
+  // shows "preferencesPane".
+  virtual void showPreferencesPane();
   // A setup of the Scripts folder (a relative name that stays inside it).
   virtual void loadScript(const char* name);
   // The skin of "default": a project's "GFile" alternative, else the user's "DefaultSkin"
@@ -595,6 +612,15 @@ class AM_ViewMan : public AM_Object,
   // manager's references into it (focus, selection, hover, wheel capture, overlays, chains) go.
   void controlLeavesTree(AM_ViewControl* top) { forgetControlsOf(top); }
 
+  // The platform's end of a pop-up: the chosen item (0: none) is performed and the menu ended.
+  // Answers performMenuItem's answer.
+  bool closeMenu(std::int32_t chosen);
+  // The flat menu: the index of its last item and item i (item 0 is the menu itself).
+  std::int32_t menuItemCount() const { return mMenuItemCount; }
+  const AM_ViewMenuItem* menuItem(std::int32_t index) const;
+  AM_ViewControl* menuOwner() const { return mMenuOwner; }
+  AM_Menu::Menu* currentMenu() const { return mCurrentMenu.get(); }
+
   // The undo history as it stands: committed groups, how many are done, the pending group.
   std::int32_t undoHistoryLength() const;
   std::int32_t undoDoneCount() const;
@@ -751,6 +777,14 @@ class AM_ViewMan : public AM_Object,
   AM_UndoObject* mPendingUndo = nullptr;  // owned: the group being recorded
   AM_UndoObject* mUndoHistory = nullptr;  // owned: the committed groups, oldest first
   bool mDragSelectValue = true;
+  std::vector<AM_ViewMenuItem> mMenuItems;  // item 0 .. mMenuItemCount
+  std::int32_t mMenuItemCount = 0;
+  std::int32_t mSubMenuCount = 0;
+  bool mMenuOpen = false;
+  bool mLastWasSeparator = false;
+  AM_ViewControl* mMenuOwner = nullptr;
+  AM_Point mMenuPosition{0.0f, 0.0f};
+  std::unique_ptr<AM_Menu::Menu> mCurrentMenu;
 
   // Bookkeeping of this implementation.
   std::int32_t mInstanceCounter = 0;

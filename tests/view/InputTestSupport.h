@@ -2,10 +2,12 @@
 // Test support of input routing, gestures and undo: a control that records the pointer calls it
 // gets (and answers as told), and a view manager that records the text entries and menus it is
 // asked to open, over the same provider and stand-in types as ViewTestSupport's editor.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AM_ViewMenuItem.h"
 #include "ViewTestSupport.h"
 
 namespace input_test {
@@ -51,9 +53,14 @@ class Recorder : public AM_ViewControl {
   }
   void mouseHover(const AM_Point&) override { log("hover"); }
   void mouseExited() override { log("exit"); }
-  bool buildEditMenu(bool) override {
+  bool buildEditMenu(const AM_Point&, bool) override {
     log("menu");
     return true;
+  }
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override {
+    log("perform " + std::to_string(chosen) + (item ? " " + item->text : ""));
+    return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   }
   void log(const std::string& what) { calls.push_back(what); }
   std::string joined() const {
@@ -79,7 +86,29 @@ class RecordingViewMan : public AM_OffscreenViewMan {
                           std::to_string(maxLength));
     return true;
   }
+  // The pop-up: its items are kept, the next queued choice (else none) is performed.
+  bool showMenu() override {
+    std::vector<AM_ViewMenuItem> items;
+    for (std::int32_t i = 0; i <= menuItemCount(); ++i) items.push_back(*menuItem(i));
+    shownMenus.push_back(items);
+    std::int32_t chosen = 0;
+    if (!menuChoices.empty()) {
+      chosen = menuChoices.front();
+      menuChoices.pop_front();
+    }
+    return closeMenu(chosen);
+  }
+  // The index of the first item of the last shown menu with that text (0 when none).
+  std::int32_t itemIndex(const std::string& text) const {
+    if (shownMenus.empty()) return 0;
+    const std::vector<AM_ViewMenuItem>& items = shownMenus.back();
+    for (std::size_t i = 1; i < items.size(); ++i)
+      if (items[i].text == text) return std::int32_t(i);
+    return 0;
+  }
   std::vector<std::string> textEntries;
+  std::deque<std::int32_t> menuChoices;
+  std::vector<std::vector<AM_ViewMenuItem>> shownMenus;
 };
 
 // An editor as ViewTestSupport's, with the recording view manager and the recorder type

@@ -4,14 +4,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "AM_AGG_Context.h"
+#include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
 #include "AM_RootView.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
@@ -25,11 +29,48 @@
 namespace fs = std::filesystem;
 
 // The view manager of the driver: offscreen contexts of the chosen back end; the window (the
-// screen context) takes the size of the editor at each scale.
+// screen context) takes the size of the editor at each scale; pop-up menus are answered from the
+// script (menu CHOICE) and listed in the log.
 class GuiViewMan final : public AM_OffscreenViewMan {
  public:
   GuiViewMan(AM_View_Interface* viewInterface, AM_Context* screen, bool agg)
       : AM_OffscreenViewMan(viewInterface, screen), mAgg(agg) {}
+  bool showMenu() override {
+    const std::int32_t count = menuItemCount();
+    std::vector<std::string> paths(std::size_t(count) + 1);
+    std::map<std::int32_t, std::int32_t> headers;  // submenu number -> item index
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const AM_ViewMenuItem* item = menuItem(i);
+      const auto parent = headers.find(item->submenu());
+      const std::string prefix = item->submenu() != 0 && parent != headers.end()
+                                     ? paths[std::size_t(parent->second)] + "/"
+                                     : "";
+      paths[std::size_t(i)] = prefix + item->text;
+      if (item->isSubMenu()) headers[item->value] = i;
+      AM_STD::debugPrintf("menu %d %s%s%s%s", i, paths[std::size_t(i)].c_str(),
+                          item->isSubMenu() ? " >" : "",
+                          (item->flags & AM_ViewMenuItem::kChecked) ? " [x]" : "",
+                          (item->flags & AM_ViewMenuItem::kDisabled) ? " (disabled)" : "");
+    }
+    std::string choice = "none";
+    if (!menuAnswers.empty()) {
+      choice = menuAnswers.front();
+      menuAnswers.pop_front();
+    }
+    std::int32_t chosen = 0;
+    if (choice != "none") {
+      chosen = resolveChoice(choice, paths);
+      if (chosen <= 0) {
+        menuError = "menu choice '" + choice + "' names no single item";
+        chosen = 0;
+      }
+    }
+    AM_STD::debugPrintf("menu chosen %d %s", chosen,
+                        chosen ? paths[std::size_t(chosen)].c_str() : "none");
+    return closeMenu(chosen);
+  }
+  std::deque<std::string> menuAnswers;
+  std::string menuError;
   AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override {
     if (!mAgg) return AM_OffscreenViewMan::createOffscreenContext(width, height);
     return new AM_AGG_Context(width > 0 ? width : 0, height > 0 ? height : 0);
@@ -44,6 +85,40 @@ class GuiViewMan final : public AM_OffscreenViewMan {
   }
 
  private:
+  // "#N", an item path "A/B/C", or a unique prefix of an item's text (an exact text wins); only
+  // items that can be chosen (no headers, separators or disabled items). 0 when none or several.
+  std::int32_t resolveChoice(const std::string& choice, const std::vector<std::string>& paths) {
+    auto choosable = [this](std::int32_t i) {
+      const AM_ViewMenuItem* item = menuItem(i);
+      return item && !item->isSubMenu() && !item->isSeparator() &&
+             !(item->flags & AM_ViewMenuItem::kDisabled);
+    };
+    const std::int32_t count = menuItemCount();
+    if (choice.size() > 1 && choice[0] == '#') {
+      char* end = nullptr;
+      const long index = std::strtol(choice.c_str() + 1, &end, 10);
+      return *end == 0 && index >= 1 && index <= count && choosable(std::int32_t(index))
+                 ? std::int32_t(index)
+                 : 0;
+    }
+    std::int32_t exact = 0, exactCount = 0, prefix = 0, prefixCount = 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      if (!choosable(i)) continue;
+      const std::string& text =
+          choice.find('/') != std::string::npos ? paths[std::size_t(i)] : menuItem(i)->text;
+      if (text == choice) {
+        exact = i;
+        ++exactCount;
+      } else if (text.compare(0, choice.size(), choice) == 0) {
+        prefix = i;
+        ++prefixCount;
+      }
+    }
+    if (exactCount == 1) return exact;
+    if (exactCount == 0 && prefixCount == 1) return prefix;
+    return 0;
+  }
+
   bool mAgg;
 };
 
@@ -481,6 +556,11 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     mViewMan->handleKeyEvent(key, modifiers);
     return true;
   }
+  if (command == "menu") {
+    if (n != 1) return fail("menu CHOICE (an item path, a unique prefix of its text, #N or none)");
+    mViewMan->menuAnswers.push_back(args[0]);
+    return true;
+  }
   if (command == "intercom") {
     if (n < 2 || n > 3) return fail("intercom ADDRESSEES SUBJECT [BODY]");
     if (!mSource) return fail("intercom needs --params or --engine");
@@ -503,6 +583,19 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
   return fail("unknown command " + command);
 }
 
+bool GuiDriver::runScriptCommand(const std::string& command,
+                                 const std::vector<std::string>& arguments, const fs::path& folder,
+                                 std::string& error) {
+  if (!runCommand(command, arguments, folder, error)) return false;
+  // A menu the command opened was answered with a choice that names no item.
+  if (!mViewMan->menuError.empty()) {
+    error = mViewMan->menuError;
+    mViewMan->menuError.clear();
+    return false;
+  }
+  return true;
+}
+
 bool GuiDriver::runScript(const fs::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in || fs::is_directory(file)) {
@@ -522,7 +615,7 @@ bool GuiDriver::runScript(const fs::path& file, std::string& error) {
     if (command.empty()) continue;
     std::vector<std::string> arguments;
     for (std::int32_t i = 1; i < count; ++i) arguments.emplace_back(line.token(i));
-    if (!runCommand(command, arguments, folder, error)) {
+    if (!runScriptCommand(command, arguments, folder, error)) {
       error = file.string() + " line " + std::to_string(lineNumber) + ": " + error;
       return false;
     }

@@ -40,6 +40,10 @@
 //   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch)
 //   key KEY [MODS]         a key: one character, or its code (8 backspace, 9 tab, 13 Enter,
 //                          27 escape, 28 left, 29 right, 30 up, 31 down)
+//   menu CHOICE            answers the next pop-up menu: an item path "Parameters/OSC1/Cutoff",
+//                          a unique prefix of an item's text, #N (the item index) or none; the
+//                          log lists the items of every menu shown ("menu N PATH") and the choice
+//                          ("menu chosen N PATH"); without an answer a menu closes with none
 //
 // With --design (GuiOptions::design) the process description's design byte is set: setups load
 // editable and the editor is in edit mode.
@@ -101,6 +105,9 @@ class GuiDriver {
   // One script line's command (the tokens after the command name); false with an error.
   bool runCommand(const std::string& command, const std::vector<std::string>& arguments,
                   const std::filesystem::path& folder, std::string& error);
+  // runCommand, then the answer of a menu the command opened.
+  bool runScriptCommand(const std::string& command, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& folder, std::string& error);
   // The window's size follows the editor's (after initialize and scale changes).
   void sizeScreen(std::int32_t width, std::int32_t height);
 
