@@ -10,11 +10,17 @@
 //   CountThenList/<terms>  the count statement, then the list statement
 //   Keystroke/<terms>  the count and the list from one run of the list statement, as the
 //                      browser asks for them after each key (goal: under 20 ms)
+//   FirstKeystroke     the same for the first key typed into the search field, a letter that
+//                      every one of the presets holds: all 30,000 rows are listed
+//   FavouritesImport   a favourites file of 10,000 entries (names in other letter case than the
+//                      rows) imported into the library, every entry moving to another mark
+//                      (goal: under 1 s)
 //
 // Statements are built anew in every iteration, as the browser does.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,9 +39,12 @@ const char* const kTagList = kPresetBenchTagList;
 // Search texts of 1, 3 and 6 terms.
 const char* textOf(int terms) {
   switch (terms) {
-    case 1: return "bass";
-    case 3: return "bass author:author name=Deep*";
-    default: return "bass author:author name=Deep* desc:dark OR bank:\"Bank 1\" NOT warmth";
+    case 1:
+      return "bass";
+    case 3:
+      return "bass author:author name=Deep*";
+    default:
+      return "bass author:author name=Deep* desc:dark OR bank:\"Bank 1\" NOT warmth";
   }
 }
 
@@ -59,10 +68,9 @@ struct Library {
     const AM_Tags::Description& tags = library.taxonomy();
     subTag = tags.findTagIDs("Bass:Sub").at(0);
     warmTag = tags.findTagIDs("Warm").at(0);
-    const std::int64_t categoryTags[] = {subTag, tags.findTagIDs("Bass:Acid").at(0),
-                                         tags.findTagIDs("Lead:Mono").at(0),
-                                         tags.findTagIDs("Lead:Sync").at(0),
-                                         tags.findTagIDs("Pad:Soft").at(0)};
+    const std::int64_t categoryTags[] = {
+        subTag, tags.findTagIDs("Bass:Acid").at(0), tags.findTagIDs("Lead:Mono").at(0),
+        tags.findTagIDs("Lead:Sync").at(0), tags.findTagIDs("Pad:Soft").at(0)};
     const AM_Sqlite::Database& connection = library.connection();
     AM_Sqlite::TransactionGuard transaction(connection);
     AM_Sqlite::Statement preset(connection,
@@ -161,7 +169,8 @@ void ListRows(benchmark::State& state) {
     const AM_Presets::BoundSql sql =
         query.listSql(lib.database->impl().taxonomy(), std::nullopt, std::nullopt, false);
     AM_Sqlite::Statement statement(lib.database->impl().connection(), sql.text.c_str());
-    for (std::size_t i = 0; i < sql.values.size(); ++i) statement.bindText(int(i) + 1, sql.values[i]);
+    for (std::size_t i = 0; i < sql.values.size(); ++i)
+      statement.bindText(int(i) + 1, sql.values[i]);
     rows = 0;
     while (statement.step() == SQLITE_ROW) ++rows;
     benchmark::DoNotOptimize(rows);
@@ -169,17 +178,21 @@ void ListRows(benchmark::State& state) {
   state.counters["rows"] = double(rows);
 }
 
-void Keystroke(benchmark::State& state) {
+// The count and the list of a keystroke, from one run of the list statement.
+void runKeystrokes(benchmark::State& state, const AM_Presets::SearchQuery& query, bool showJunk) {
   Library& lib = library();
-  const AM_Presets::SearchQuery query = lib.query(int(state.range(0)));
   std::int32_t found = 0;
   for (auto _ : state) {
     const auto result =
-        lib.database->impl().countAndListSearch(query, std::nullopt, std::nullopt, false);
+        lib.database->impl().countAndListSearch(query, std::nullopt, std::nullopt, showJunk);
     found = result.count;
     benchmark::DoNotOptimize(result.list.size());
   }
   state.counters["found"] = found;
+}
+
+void Keystroke(benchmark::State& state) {
+  runKeystrokes(state, library().query(int(state.range(0))), false);
 }
 
 // The count and the list statement one after the other.
@@ -194,6 +207,38 @@ void CountThenList(benchmark::State& state) {
   }
 }
 
+void FirstKeystroke(benchmark::State& state) {
+  AM_Presets::SearchQuery query;
+  query.searchString = "e";  // "Preset ..." and "Deep Bass ...": every row
+  runKeystrokes(state, query, true);
+}
+
+void FavouritesImport(benchmark::State& state) {
+  Library& lib = library();
+  const std::size_t count = envOr("TRX_BENCH_PRESETS", 30000);
+  const fs::path file = lib.root / "Bench.qorv-fav";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "{\"file_type\": \"favourites\", \"main_product\": \"Bench\", \"manufacturer\": "
+           "\"Qorv\", \"sub_product\": \"Bench\", \"tag-category-fav\": {\"Favourite 1\": [";
+    for (std::size_t i = 0, written = 0; i < count && written < 10000; i += 3, ++written) {
+      std::string name = (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i);
+      for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+      out << (written ? ", " : "") << "{\"db_path\": \"/Local/Bank " << i % 150
+          << "\", \"extension\": \".qvp\", \"name\": \"" << name << "\"}";
+    }
+    out << "]}}\n";
+  }
+  int mark = 0;
+  FavouritesImportResult result;
+  for (auto _ : state) {
+    mark = 1 + mark % 8;  // every entry moves to another mark
+    result = lib.database->impl().importFavourites(file, "Qorv", "Bench", "Bench", 1, mark);
+  }
+  state.counters["changed"] = result.changed;
+  state.counters["not_found"] = result.notFound;
+}
+
 BENCHMARK(Count)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(List)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountTextOnly)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
@@ -201,6 +246,8 @@ BENCHMARK(CountTagsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListRows)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountThenList)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(Keystroke)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(FavouritesImport)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@ set(layer_rules
   "nks=platform foundation params"
   "presets=platform foundation nks"
   "graphics=platform foundation"
+  "editor=platform foundation params nks presets graphics view controls"
   "modules=platform foundation params script dsp nks engine"
   "product=platform foundation params script dsp nks engine modules"
   "sdk=platform foundation"

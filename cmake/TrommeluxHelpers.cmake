@@ -14,11 +14,17 @@ function(trx_add_library name)
   endif()
 endfunction()
 
-# trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...] [EXTRA_LABELS ...])
+# trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...] [EXTRA_LABELS ...] [ONE_PROCESS]
+#              [SKIP_PATTERN <text>])
 # One GoogleTest executable per test group; every test suite (all cases of one TEST/TEST_F name)
-# is one CTest test, named "<label>.<suite>" and carrying the label and the extra labels. A process
-# per suite instead of per case: process start-up under the sanitizers cost ten times the tests. Executables labelled "tsan" also run in the ThreadSanitizer build
-# (TROMMELUX_TSAN), which builds only those (target trx_tsan_tests).
+# is one CTest test, named "<label>.<suite>" and carrying the label and the extra labels.
+# ONE_PROCESS adds the test "<label>.<name>_in_one_process", which runs every case of the
+# executable in one process, in their order: cases that share process-wide state (generators,
+# caches, registries) must not depend on which ran before them. A process per suite instead of
+# per case: process start-up under the sanitizers cost ten times the tests. Executables labelled
+# "tsan" also run in the ThreadSanitizer build
+# (TROMMELUX_TSAN), which builds only those (target trx_tsan_tests). A suite whose output holds
+# SKIP_PATTERN (the reason its cases skip, e.g. no display) is reported as skipped, not passed.
 if(TROMMELUX_TSAN AND NOT TARGET trx_tsan_tests)
   add_custom_target(trx_tsan_tests)
 endif()
@@ -33,7 +39,7 @@ if(NOT TROMMELUX_TSAN)
 endif()
 
 function(trx_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS;EXTRA_LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS" "LABEL;SKIP_PATTERN" "SOURCES;DEPS;EXTRA_LABELS" ${ARGN})
   set(labels ${ARG_LABEL} ${ARG_EXTRA_LABELS})
   if(TROMMELUX_TSAN AND NOT "tsan" IN_LIST labels)
     return()
@@ -50,9 +56,15 @@ function(trx_add_test name)
 set(TRX_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(TRX_PREFIX \"${ARG_LABEL}.\")
 set(TRX_LABELS \"${labels}\")
+set(TRX_SKIP_PATTERN \"${ARG_SKIP_PATTERN}\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/TrommeluxSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  if(ARG_ONE_PROCESS)
+    add_test(NAME "${ARG_LABEL}.${name}_in_one_process" COMMAND ${name}
+             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties("${ARG_LABEL}.${name}_in_one_process" PROPERTIES LABELS "${labels}")
+  endif()
   if(TROMMELUX_TSAN)
     add_dependencies(trx_tsan_tests ${name})
   endif()

@@ -1,6 +1,6 @@
 # Read by ctest when it starts (a TEST_INCLUDE_FILES script): lists the suites of one GoogleTest
 # executable and registers one test per suite that runs all its cases. Set before inclusion:
-# TRX_EXECUTABLE, TRX_WORKING_DIRECTORY, TRX_PREFIX, TRX_LABELS.
+# TRX_EXECUTABLE, TRX_WORKING_DIRECTORY, TRX_PREFIX, TRX_LABELS, TRX_SKIP_PATTERN (may be empty).
 if(NOT EXISTS "${TRX_EXECUTABLE}")
   add_test("${TRX_PREFIX}NOT_BUILT" "${TRX_EXECUTABLE}")
   return()
@@ -29,5 +29,9 @@ foreach(line IN LISTS lines)
     add_test("${TRX_PREFIX}${suite}" "${TRX_EXECUTABLE}" "--gtest_filter=${suite}.*")
     set_tests_properties("${TRX_PREFIX}${suite}" PROPERTIES
       WORKING_DIRECTORY "${TRX_WORKING_DIRECTORY}" LABELS "${TRX_LABELS}")
+    if(TRX_SKIP_PATTERN)
+      set_tests_properties("${TRX_PREFIX}${suite}" PROPERTIES
+        SKIP_REGULAR_EXPRESSION "${TRX_SKIP_PATTERN}")
+    endif()
   endif()
 endforeach()

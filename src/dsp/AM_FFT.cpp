@@ -2,6 +2,8 @@
 
 #include <kiss_fftr.h>
 
+#include <cstring>
+
 #include "AM_MemoryRecord.h"
 #include "AM_Vec4.h"
 
@@ -41,6 +43,8 @@ void scale(float* data, int count, float factor) {
 }  // namespace
 
 AM_FFT::AM_FFT() {
+  mScratch = static_cast<float*>(AM_TRACKED_ALLOC(kScratchFloats * sizeof(float)));
+  std::memset(mScratch, 0, kScratchFloats * sizeof(float));
   mBins = AM_TRACKED_ALLOC((kMaxHalf + 1) * sizeof(kiss_fft_cpx));
   for (int i = 0; i < kOrders; ++i) {
     const int points = 1 << (kMinOrder + i);
@@ -56,6 +60,8 @@ AM_FFT::~AM_FFT() {
   }
   AM_TRACKED_FREE(mBins);
   mBins = nullptr;
+  AM_TRACKED_FREE(mScratch);
+  mScratch = nullptr;
 }
 
 bool AM_FFT::hasOrder(int order) const {

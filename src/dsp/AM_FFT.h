@@ -47,6 +47,11 @@ class AM_FFT {
   // Whether the transforms of this order are available (a valid order whose set-ups were made).
   bool hasOrder(int order) const;
 
+  // Room for the user's own work (a table to transform in place, say): kScratchFloats floats,
+  // 16-byte aligned, zero at construction; the transforms never touch it.
+  static constexpr int kScratchFloats = 2048;
+  float* scratch() { return mScratch; }
+
  private:
   static constexpr int kOrders = kMaxOrder - kMinOrder + 1;
 
@@ -54,4 +59,5 @@ class AM_FFT {
   kiss_fftr_state* mInverse[kOrders] = {};
   // N/2 + 1 complex bins of the largest size (interleaved real, imaginary).
   void* mBins = nullptr;
+  float* mScratch = nullptr;
 };

@@ -24,6 +24,8 @@ class ProcessRandom {
   // [any] The current words, without stepping.
   static std::uint32_t word0();
   static std::uint32_t word1();
-  // Tests only: both words back to 0, as at load.
+  // Both words back to 0, as at load. Tests only, and the default-state generator, whose text
+  // (random steps of the modulation mapper included) must not depend on what ran before it in
+  // the process. Never in a plug-in: other instances share the sequence.
   static void resetForTesting();
 };

@@ -8,7 +8,9 @@
 
 #include "AM_AudioMan.h"
 #include "AM_ChunkSpan.h"
+#include "AM_DebugLog.h"
 #include "AM_MemoryRecord.h"
+#include "AM_ParaMan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_Vec4.h"
@@ -115,8 +117,14 @@ void AM_ModMapper::parameterChanged(std::int32_t& localIndex, float& value, floa
   }
   if (!changed) return;
   mChangeCount.fetch_add(1, std::memory_order_acq_rel);
-  // While the engine engages everything runs on its thread: the maps are built right away.
-  if (mEngine && mEngine->engagePhase() == AM_AudioMan::kEngaging) rebuildTapMaps();
+  // While the engine engages everything runs on its thread: the maps are built right away. So
+  // they are when a state comes in off the audio thread (a host's project, a preset): the drawn
+  // wave of the new sound plays from its first block, also in an offline render that runs ahead
+  // of the timer. Edits in between wait for the timer.
+  AM_ParaMan* manager = mEngine ? mEngine->getParaMan() : nullptr;
+  if (mEngine && (mEngine->engagePhase() == AM_AudioMan::kEngaging ||
+                  (manager && manager->isLoadingState() && !AM_STD::isRealtimeThread())))
+    rebuildTapMaps();
 }
 
 bool AM_ModMapper::runCommand(std::int32_t code) {

@@ -16,10 +16,11 @@
 // Tap maps: table 0 is the step curve at full resolution; table t (1 .. 9) keeps the harmonics
 // up to 2^(10 - t) and no DC, scaled to table 0's peak. Each table has 2048 points and 4 guard
 // points repeating points 0 to 3. The maps are rebuilt off the audio thread — on the engine's
-// timer after a change of the steps or of "Num", at once when the engine engages — into a
-// buffer the audio thread never reads, and handed over whole: the audio thread takes the newest
-// finished maps at its next call (a lock-free triple buffer), so it never waits for a rebuild,
-// never sees half a map, and a change made during a rebuild is built by the next timer step.
+// timer after a change of the steps or of "Num", at once when the engine engages or a state is
+// loaded off the audio thread — into a buffer the audio thread never reads, and handed over
+// whole: the audio thread takes the newest finished maps at its next call (a lock-free triple
+// buffer), so it never waits for a rebuild, never sees half a map, and a change made during a
+// rebuild is built by the next timer step.
 //
 // Units: step values -1 .. 1; modulation values as the rows carry them; process offsets and
 // counts in 16-frame units; engine frame counters in 16-frame units.

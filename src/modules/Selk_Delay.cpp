@@ -7,8 +7,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "AM_AudioMan.h"
 #include "AM_ChunkSpan.h"
 #include "AM_FastExp2.h"
+#include "AM_MemoryRecord.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 
@@ -46,16 +48,23 @@ const ParameterInfo* table() {
 }
 
 // A tap of the ring, d samples behind the newest one, read between two samples.
-inline float readTap(const float* ring, std::int32_t write, float d) {
+inline float readTap(const float* ring, std::int32_t mask, std::int32_t write, float d) {
   const auto whole = std::int32_t(d);
   const float fraction = d - float(whole);
-  const float a = ring[(write - 1 - whole) & Selk_Delay::kRingMask];
-  const float b = ring[(write - 2 - whole) & Selk_Delay::kRingMask];
+  const float a = ring[(write - 1 - whole) & mask];
+  const float b = ring[(write - 2 - whole) & mask];
   return a + (b - a) * fraction;
 }
 
-inline float clampTap(float samples) {
-  return std::max(1.f, std::min(samples, float(Selk_Delay::kRingMask)));
+// Zeroes the ring's samples from `from` up to (not including) `to` behind the write position,
+// counting the newest sample as 0.
+void zeroBehind(float* ring, std::int32_t mask, std::int32_t write, std::int32_t from,
+                std::int32_t to) {
+  const std::int32_t start = (write - to) & mask;
+  const std::int32_t count = to - from;
+  const std::int32_t first = std::min(count, mask + 1 - start);
+  std::memset(ring + start, 0, sizeof(float) * std::size_t(first));
+  if (count > first) std::memset(ring, 0, sizeof(float) * std::size_t(count - first));
 }
 
 }  // namespace
@@ -67,7 +76,47 @@ Selk_Delay::Selk_Delay(AM_AudioMan* engine, const char* name) : AM_AudioObject(e
   (void)table();
 }
 
-Selk_Delay::~Selk_Delay() = default;
+Selk_Delay::~Selk_Delay() {
+  freeRings(mRings);
+  freeRings(mRetired);
+}
+
+std::int32_t Selk_Delay::ringCapacity(double sampleRate) {
+  double rate = sampleRate;
+  if (!(rate >= AM_AudioMan::kMinSampleRate)) rate = AM_AudioMan::kMinSampleRate;
+  if (rate > AM_AudioMan::kMaxSampleRate) rate = AM_AudioMan::kMaxSampleRate;
+  // Sixteen sixteenths at the slowest whole tempo, the wow's swing and what a tap reads beyond
+  // its delay, all at the doubled rate.
+  const double longest = 16.0 * rate * 60.0 / (2.0 * kSlowestWholeTempo) + 75.0 + 3.0;
+  std::int32_t capacity = 1;
+  while (double(capacity) < longest) capacity <<= 1;
+  return capacity;
+}
+
+void Selk_Delay::freeRings(std::vector<Ring*>& rings) {
+  for (Ring* ring : rings) {
+    if (ring->samples) AM_TRACKED_FREE(ring->samples);
+    delete ring;
+  }
+  rings.clear();
+}
+
+void Selk_Delay::replaceRings(std::int32_t capacity) {
+  freeRings(mRetired);
+  mRetired.swap(mRings);
+  for (std::int32_t i = 0; i < mInstanceCount; ++i) {
+    auto* ring = new Ring;
+    ring->mask = capacity - 1;
+    ring->samples = static_cast<float*>(AM_TRACKED_ALLOC(sizeof(float) * std::uint64_t(capacity)));
+    std::memset(ring->samples, 0, sizeof(float) * std::size_t(capacity));
+    mRings.push_back(ring);
+    if (State* s = state(i)) {
+      std::atomic_ref<Ring*>(s->ring).store(ring, std::memory_order_release);
+      std::atomic_ref<std::int32_t>(s->clear).store(1, std::memory_order_release);
+    }
+  }
+  mCapacity = capacity;
+}
 
 std::optional<ParameterInfo> Selk_Delay::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
@@ -91,22 +140,20 @@ Selk_Delay::State* Selk_Delay::state(std::int32_t instance) const {
 }
 
 void Selk_Delay::setupProcessRecord(AM_ProcessInfo* info) {
-  (void)info;
-  mShared = static_cast<float*>(getSharedMemory(kSharedBytes));
-  // The ring is placed here, on the engaging thread, before any procedure call: a reset from
+  // The rings are made here, on the engaging thread, before any procedure call: a reset from
   // another thread then only raises the clear flag and never moves memory the audio thread uses.
-  for (std::int32_t i = 0; i < mInstanceCount; ++i) {
-    if (State* s = state(i)) {
-      s->ring = mShared;
-      s->writePosition = 0;
-      std::atomic_ref<std::int32_t>(s->clear).store(1, std::memory_order_release);
-    }
-  }
+  replaceRings(ringCapacity(info ? info->sampleRateD : 44100.0));
+}
+
+void Selk_Delay::sampleRateChanged(AM_ProcessInfo* info) {
+  const std::int32_t capacity = ringCapacity(info ? info->sampleRateD : 44100.0);
+  if (capacity != mCapacity) replaceRings(capacity);
 }
 
 void Selk_Delay::reset() {
   for (std::int32_t i = 0; i < mInstanceCount; ++i)
-    if (State* s = state(i)) std::atomic_ref<std::int32_t>(s->clear).store(1, std::memory_order_release);
+    if (State* s = state(i))
+      std::atomic_ref<std::int32_t>(s->clear).store(1, std::memory_order_release);
 }
 
 void Selk_Delay::procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
@@ -127,7 +174,8 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   float* outR = span.channel(entry->outputChannel + 1);
   if (!inL || !inR || !outL || !outR) return;
   // Without a ring (no set-up yet) the module passes its input through unchanged.
-  if (!s->ring) {
+  const Ring* ringInUse = std::atomic_ref<Ring*>(s->ring).load(std::memory_order_acquire);
+  if (!ringInUse || !ringInUse->samples) {
     if (outL != inL) std::memmove(outL, inL, sizeof(float) * std::size_t(span.frames()));
     if (outR != inR) std::memmove(outR, inR, sizeof(float) * std::size_t(span.frames()));
     return;
@@ -145,8 +193,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
 
   const std::int32_t n = span.frames();
   const std::int32_t frames2 = 2 * n;
-  const bool clear =
-      std::atomic_ref<std::int32_t>(s->clear).load(std::memory_order_acquire) != 0;
+  const bool clear = std::atomic_ref<std::int32_t>(s->clear).load(std::memory_order_acquire) != 0;
   if (clear) {
     s->up = PolyphaseState{};
     s->down = PolyphaseState{};
@@ -161,11 +208,12 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   if (!(s->wowPhase >= 0.f && s->wowPhase < 1.f)) s->wowPhase = 0.f;  // a broken rate
   constexpr float kTwoPi = 6.2831855f;
   const float phase = s->wowPhase;
-  float target[3] = {
-      150.f * wow * std::sin(kTwoPi * phase) + sixteenth * v[kLeftDelay],
-      115.f * wow * std::sin(kTwoPi * (phase + 0.33f)) + sixteenth * v[kCentreDelay],
-      150.f * wow * std::sin(kTwoPi * (phase + 0.66f)) + sixteenth * v[kRightDelay]};
-  for (float& t : target) t = clampTap(t);
+  float target[3] = {150.f * wow * std::sin(kTwoPi * phase) + sixteenth * v[kLeftDelay],
+                     115.f * wow * std::sin(kTwoPi * (phase + 0.33f)) + sixteenth * v[kCentreDelay],
+                     150.f * wow * std::sin(kTwoPi * (phase + 0.66f)) + sixteenth * v[kRightDelay]};
+  const std::int32_t mask = ringInUse->mask;
+  const float longest = longestTap(mask + 1);
+  for (float& t : target) t = std::max(1.f, std::min(t, longest));
 
   // Low-pass: one pole, fading fully open above 75 %.
   const float note = lowPass * 70.f + 80.f;
@@ -178,8 +226,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   // High-pass: one pole by the bilinear transform at the doubled rate, 10 Hz to 8 kHz.
   const float h1 = 1.f - highPass;
   const float hpNote = (1.f - h1 * h1) * 110.f;
-  const float g =
-      std::max(10.f, std::min(110.f * fastExp2((hpNote - 69.f) / 12.f), 8000.f));
+  const float g = std::max(10.f, std::min(110.f * fastExp2((hpNote - 69.f) / 12.f), 8000.f));
   const float a = g * 6.2831855f;
   const auto twiceRate = float(2.0 * double(info->sampleRate));
   const auto q = float(1.0 / double(twiceRate + a));
@@ -187,12 +234,22 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   const float b1 = -b0;
   const float a1 = (twiceRate - a) * q;
 
-  float* ring = s->ring;
+  float* ring = ringInUse->samples;
   if (clear) {
     std::atomic_ref<std::int32_t>(s->clear).store(0, std::memory_order_relaxed);
-    std::memset(ring, 0, sizeof(float) * std::size_t(kRingSize));
+    s->clean = 0;
     s->lowPass = s->highPassIn = s->highPassOut = 0.f;
     for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
+  }
+  std::int32_t w = s->writePosition & mask;
+  // What the taps reach in this chunk holds no sound from before the last clear: the samples
+  // written since, zeros behind them. (A tap at d reads floor(d) + 1 behind the newest.)
+  float reach = 0.f;
+  for (std::int32_t t = 0; t < 3; ++t) reach = std::max({reach, s->delay[t], target[t]});
+  const std::int32_t needed = std::min(std::int32_t(reach) + 3, mask + 1);
+  if (s->clean < needed) {
+    zeroBehind(ring, mask, w, std::max(s->clean, 0), needed);
+    s->clean = needed;
   }
   const float inverse = 1.f / float(frames2);
   float step[3];
@@ -200,15 +257,14 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
 
   float dL = s->delay[0], dC = s->delay[1], dR = s->delay[2];
   float lp = s->lowPass, hpIn = s->highPassIn, hpOut = s->highPassOut;
-  std::int32_t w = s->writePosition & kRingMask;
   float* frame = s->oversampled;
   for (std::int32_t i = 0; i < frames2; ++i, frame += 2) {
     dL += step[0];
     dC += step[1];
     dR += step[2];
-    const float yL = readTap(ring, w, dL);
-    const float yC = readTap(ring, w, dC);
-    const float yR = readTap(ring, w, dR);
+    const float yL = readTap(ring, mask, w, dL);
+    const float yC = readTap(ring, mask, w, dC);
+    const float yR = readTap(ring, mask, w, dR);
     const float l = frame[0];
     const float r = frame[1];
     const float centre = yC * 0.7071f * centreVolume;
@@ -220,8 +276,9 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     hpIn = lp;
     hpOut = h;
     ring[w] = h;
-    w = (w + 1) & kRingMask;
+    w = (w + 1) & mask;
   }
+  s->clean = std::min(s->clean + frames2, mask + 1);
   // The glide ends exactly on the targets, whatever the rounding of the steps.
   s->delay[0] = target[0];
   s->delay[1] = target[1];

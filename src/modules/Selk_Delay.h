@@ -11,9 +11,12 @@
 //   auto* delay = new Selk_Delay(engine);      // 11 parameters, 2 channels, bypassable
 //   engine->addToMainLoop(delay);              // after every module whose sound it takes
 //
-// Memory: the ring (262,144 floats at the doubled rate, about 2.97 s at 44.1 kHz) lies in the
-// module's shared memory, which the engine hands out at set-up; the data block holds the
-// resampler and filter states, the taps in use and the wow phase.
+// Memory: the ring holds the longest tap at the rate in use: sixteen sixteenths at
+// kSlowestWholeTempo and the wow's swing, at the doubled rate, rounded up to a power of two
+// (1,048,576 floats at 44.1 and 48 kHz, 4,194,304 at 192 kHz). It is allocated on the host's
+// thread when the engine engages and when its sample rate changes, never on the audio thread;
+// slower tempi hold the taps at the ring's length. The data block holds the resampler and filter
+// states, the taps in use and the wow phase.
 //
 // Units: tap times in sixteenth notes (parameters) and in samples at twice the rate (data
 // block); levels, feedback and filter positions in percent; process offsets and counts in
@@ -21,10 +24,12 @@
 //
 // Thread: construction and set-up on the thread that builds the engine [host]; the procedure
 // [audio]; parameter access [any], values read once per chunk through atomic loads. reset [any]
-// only raises the clear flag: the procedure clears the ring and the filter states at its next
-// call, so the one-megabyte clear happens on the audio thread and never races with it.
+// only raises the clear flag: the procedure clears the filter states at its next call and zeroes
+// of the ring only what the taps reach (more as they come to reach further), so a reset costs the
+// audio thread no more than the echoes it will play, and nothing races with it.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "AM_AudioObject.h"
 #include "AM_Polyphase.h"
@@ -32,9 +37,8 @@
 class Selk_Delay : public AM_AudioObject {
  public:
   static constexpr std::int32_t kParameterCount = 11;
-  static constexpr std::int32_t kRingSize = 262144;  // floats, a power of two
-  static constexpr std::int32_t kRingMask = kRingSize - 1;
-  static constexpr std::int32_t kSharedBytes = 2105344;
+  // Taps of every length are whole down to this tempo (beats per minute).
+  static constexpr double kSlowestWholeTempo = 30.0;
   enum Param : std::int32_t {
     kLeftDelay = 0,
     kCentreDelay,
@@ -54,19 +58,27 @@ class Selk_Delay : public AM_AudioObject {
     float values[kParameterCount];
   };
 
+  // One instance's delay ring: capacity (mask + 1, a power of two) samples at twice the rate.
+  struct Ring {
+    std::int32_t mask = 0;
+    float* samples = nullptr;  // tracked allocation
+  };
+
   // One instance's state.
   struct State {
     alignas(16) float oversampled[512];  // (left, right) frames at twice the rate
     PolyphaseState up;
     PolyphaseState down;
-    float* ring;                  // kRingSize floats of the shared memory, null before set-up
-    std::int32_t writePosition;   // next ring index to write
-    std::int32_t clear;           // raised by reset, taken by the procedure (atomic access)
-    float delay[3];               // taps in use (left, centre, right), samples at 2x
-    float wowPhase;               // 0 <= phase < 1
-    float lowPass;                // previous low-pass output
-    float highPassIn;             // previous high-pass input
-    float highPassOut;            // previous high-pass output
+    Ring* ring;                  // null before set-up (atomic access: the host swaps it)
+    std::int32_t writePosition;  // next ring index to write
+    std::int32_t clear;          // raised by reset, taken by the procedure (atomic access)
+    std::int32_t clean;          // samples behind the write position that are zero or were
+                                 // written since the last clear
+    float delay[3];              // taps in use (left, centre, right), samples at 2x
+    float wowPhase;              // 0 <= phase < 1
+    float lowPass;               // previous low-pass output
+    float highPassIn;            // previous high-pass input
+    float highPassOut;           // previous high-pass output
   };
 
   explicit Selk_Delay(AM_AudioMan* engine, const char* name = "Delay1: Delay");
@@ -79,16 +91,30 @@ class Selk_Delay : public AM_AudioObject {
   AM_ProcessProc getProcessProc(AM_ProcessInfo* info) override;
   // [any] Raises the clear flag of every instance.
   void reset() override;
-  // [host] Takes the shared memory and places the ring in it (cleared at the first call).
+  // [host] Gives every instance a ring for the engine's rate (at engage).
   void setupProcessRecord(AM_ProcessInfo* info) override;
+  // [host] A ring for the new rate when it needs another size; the old one is freed at the next
+  // change (a chunk the host still renders during the call reads it to its end).
+  void sampleRateChanged(AM_ProcessInfo* info) override;
 
   // [audio] The state of instance i (null before the engine hands out memory).
   State* state(std::int32_t instance = 0) const;
+
+  // The ring's capacity for a sample rate (samples at twice the rate), and the longest tap it
+  // holds: a tap reads two samples, the second one behind the first.
+  static std::int32_t ringCapacity(double sampleRate);
+  static float longestTap(std::int32_t capacity) { return float(capacity - 3); }
 
   static void procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                         AM_ProcessInfo* info);
 
  private:
   void run(std::int32_t offset, std::int32_t count, CircuitEntry* entry, AM_ProcessInfo* info);
-  float* mShared = nullptr;
+  // Rings of a capacity for every instance; the ones in use become the retired ones.
+  void replaceRings(std::int32_t capacity);
+  static void freeRings(std::vector<Ring*>& rings);
+
+  std::vector<Ring*> mRings;    // one per instance, in use
+  std::vector<Ring*> mRetired;  // the previous ones
+  std::int32_t mCapacity = 0;
 };

@@ -23,11 +23,6 @@ const char kMarksQuery[] =
     "SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE "
     "m.presetID = p.presetID AND m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
 
-bool stepsToDone(const AM_Sqlite::Database& connection, const std::string& sql) {
-  AM_Sqlite::Statement statement(connection, sql.c_str());
-  return statement.step() == SQLITE_DONE;
-}
-
 bool isPrintable(char c) { return c >= ' ' && c <= '~'; }
 
 }  // namespace
@@ -43,45 +38,77 @@ std::vector<std::string_view> oldFavouritesEntries(std::string_view bytes) {
   return entries;
 }
 
-bool Database::Impl::dumpFavourites(bool verbose) {
-  std::lock_guard lock(mLibraryMutex);
-  const std::uint64_t start = monotonicNanoseconds();
+bool Database::Impl::dumpFavourites(bool verbose, bool waitForLibrary) {
+  std::unique_lock lock(mLibraryMutex, std::defer_lock);
+  if (waitForLibrary) {
+    lock.lock();
+  } else if (!lock.try_lock()) {
+    // An install holds the library: the rebuild makes its own copy in its transaction.
+    AM_STD::debugPrintf(
+        "the favourite marks are dumped by the rebuild itself: the library is "
+        "being written.");
+    return false;
+  }
   try {
-    const bool existed = AM_Sqlite::exists(mConnection, "main.favDump", "table");
-    bool done = false;
-    if (existed) {
-      // Dumped marks of presets that have no row now were left by a rebuild that did not come
-      // to its restore: they are the only copy and stay. The marks of presets that have rows
-      // are dumped anew from the rows.
-      const std::uint64_t clean = monotonicNanoseconds();
-      done = stepsToDone(mConnection,
-                         "DELETE FROM main.favDump WHERE EXISTS (SELECT 1 FROM main.presets p "
-                         "WHERE p.path = replace(favDump.path, '/', '\\') AND p.name = "
-                         "favDump.name AND p.format = favDump.format);");
-      if (verbose) logTiming("clean favourites", clean);
-      done =
-          done && stepsToDone(mConnection, std::string("INSERT INTO main.favDump ") + kMarksQuery);
-    } else {
-      done = stepsToDone(mConnection, std::string("CREATE TABLE main.favDump AS ") + kMarksQuery);
-    }
-    if (verbose) logTiming(existed ? "dump favourites" : "create & dump favourites", start);
-    return done;
+    dumpFavouritesOn(mConnection, verbose);
+    return true;
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    AM_STD::debugPrintf("the favourite marks could not be dumped: sqlite error:%s\n", e.what());
     return false;
   }
 }
 
-void Database::Impl::clearFavouritesDump(bool verbose) {
-  clearFavouritesDumpOn(mConnection, verbose);
+void Database::Impl::dumpFavouritesOn(const AM_Sqlite::Database& connection, bool verbose) {
+  const std::uint64_t start = monotonicNanoseconds();
+  const bool existed = AM_Sqlite::exists(connection, "main.favDump", "table");
+  // A library that never had a mark (a new one) gets no table.
+  if (!existed && AM_Sqlite::queryInt64(connection,
+                                        "SELECT EXISTS (SELECT 1 FROM main.tagMap WHERE tagID "
+                                        "<= 9999);") == 0)
+    return;
+  // One transaction (or a part of the caller's): a dump is whole or not at all.
+  AM_Sqlite::TransactionGuard transaction(connection,
+                                          AM_Sqlite::TransactionGuard::Begin::Immediate);
+  if (existed) {
+    // Dumped marks of presets that have no row now were left by a rebuild that did not come
+    // to its restore, or belong to folders a rebuild could not read: they are the only copy
+    // and stay. The marks of presets that have rows are dumped anew from the rows.
+    const std::uint64_t clean = monotonicNanoseconds();
+    AM_Sqlite::exec(connection,
+                    "DELETE FROM main.favDump WHERE EXISTS (SELECT 1 FROM main.presets p WHERE "
+                    "p.path = replace(favDump.path, '/', '\\') AND p.name = favDump.name AND "
+                    "p.format = favDump.format);");
+    if (verbose) logTiming("clean favourites", clean);
+    AM_Sqlite::exec(connection, (std::string("INSERT INTO main.favDump ") + kMarksQuery).c_str());
+  } else {
+    AM_Sqlite::exec(connection,
+                    (std::string("CREATE TABLE main.favDump AS ") + kMarksQuery).c_str());
+  }
+  transaction.end();
+  if (verbose) logTiming(existed ? "dump favourites" : "create & dump favourites", start);
 }
 
-void Database::Impl::clearFavouritesDumpOn(const AM_Sqlite::Database& connection, bool verbose) {
+void Database::Impl::clearFavouritesDump(bool verbose) {
+  clearFavouritesDumpOn(mConnection, verbose, {});
+}
+
+void Database::Impl::clearFavouritesDumpOn(const AM_Sqlite::Database& connection, bool verbose,
+                                           const std::vector<fs::path>& keptFolders) {
   const std::uint64_t start = monotonicNanoseconds();
   try {
     // A new library has no dump (and nothing to clear).
-    if (AM_Sqlite::tableExists(connection, "main.favDump"))
-      AM_Sqlite::exec(connection, "DELETE FROM main.favDump");
+    if (AM_Sqlite::tableExists(connection, "main.favDump")) {
+      // The marks of presets in folders the rebuild could not read (a folder without read
+      // permission, a root on a drive that is not there) stay for the rebuild that reads them.
+      std::string sql = "DELETE FROM main.favDump";
+      for (std::size_t i = 0; i < keptFolders.size(); ++i)
+        sql += std::string(i ? " AND" : " WHERE") + " NOT " +
+               folderPathClause("replace(path, '/', '\\')", int(2 * i + 1));
+      AM_Sqlite::Statement clear(connection, sql.c_str());
+      for (std::size_t i = 0; i < keptFolders.size(); ++i)
+        bindFolderPath(clear, int(2 * i + 1), keptFolders[i]);
+      if (const int step = clear.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
+    }
   } catch (const AM_Sqlite::sqlite_exception& e) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
   }
@@ -116,7 +143,7 @@ bool Database::Impl::restoreFavouritesOn(const AM_Sqlite::Database& connection, 
       find.bindText(1, path);
       find.bindText(2, name);
       find.bindInt64(3, format);
-      if (find.step() == SQLITE_ROW) {
+      if (find.next()) {
         insert.bindInt64(1, find.getInt64(0));
         insert.bindInt64(2, tagID);
         const int inserted = insert.step();
@@ -154,7 +181,7 @@ void Database::Impl::importOldFavouritesOn(const AM_Sqlite::Database& connection
       find.bindText(2, name);
       find.bindInt64(3, format);
       std::optional<std::int64_t> id;
-      if (find.step() == SQLITE_ROW) id = find.getInt64(0);
+      if (find.next()) id = find.getInt64(0);
       find.reset();
       return id;
     };

@@ -53,8 +53,8 @@ int markCount(const AM_Tags::Description& taxonomy) {
 }  // namespace
 
 void Database::Impl::exportFavourites(const fs::path& file, const std::string& manufacturer,
-                                      const std::string& mainProduct,
-                                      const std::string& subProduct, std::optional<int> mark) {
+                                      const std::string& mainProduct, const std::string& subProduct,
+                                      std::optional<int> mark) {
   nlohmann::json document = nlohmann::json::object();
   document[std::string(vocabulary::kFileTypeKey)] = vocabulary::kFavouritesFileType;
   document["manufacturer"] = manufacturer;
@@ -76,7 +76,7 @@ void Database::Impl::exportFavourites(const fs::path& file, const std::string& m
       nlohmann::json& entries = members[favouriteMarkName(m)];
       entries = nlohmann::json::array();
       query.bindInt64(1, m);
-      while (query.step() == SQLITE_ROW)
+      while (query.next())
         entries.push_back({{std::string(vocabulary::kDbPathKey), withSlashes(query.getString(1))},
                            {std::string(vocabulary::kExtensionKey),
                             std::string(extensionOfFormat(int(query.getInt64(2))))},
@@ -97,8 +97,8 @@ void Database::Impl::exportFavourites(const fs::path& file, const std::string& m
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (out) out << text;
     if (!out || !out.flush()) {
-      AM_STD::debugPrintf("%s", fmt::format("ERROR: Could not open/create file at '{}'",
-                                            narrowPath(file)));
+      AM_STD::debugPrintf(
+          "%s", fmt::format("ERROR: Could not open/create file at '{}'", narrowPath(file)));
       std::error_code ignored;
       out.close();
       fs::remove(partial, ignored);
@@ -108,8 +108,8 @@ void Database::Impl::exportFavourites(const fs::path& file, const std::string& m
   std::error_code error;
   fs::rename(partial, file, error);
   if (error) {
-    AM_STD::debugPrintf("%s", fmt::format("ERROR: Could not open/create file at '{}'",
-                                          narrowPath(file)));
+    AM_STD::debugPrintf("%s",
+                        fmt::format("ERROR: Could not open/create file at '{}'", narrowPath(file)));
     fs::remove(partial, error);
   }
 }
@@ -121,10 +121,11 @@ FavouritesImportResult Database::Impl::importFavourites(
   FavouritesImportResult result;
   std::vector<ImportEntry> entries;
   try {
+    if (const std::optional<std::string> tooLarge = favouritesFileTooLarge(file))
+      throw std::runtime_error(*tooLarge);
     const AM_FileView view = AM_FileView::open(file);
     if (!view) throw std::runtime_error("the file cannot be read");
-    const nlohmann::json document =
-        nlohmann::json::parse(view.data(), view.data() + view.size());
+    const nlohmann::json document = nlohmann::json::parse(view.data(), view.data() + view.size());
     if (!document.is_object()) throw std::runtime_error("the document is no object");
     const struct {
       const char* key;
@@ -168,7 +169,8 @@ FavouritesImportResult Database::Impl::importFavourites(
   }
 
   try {
-    AM_Sqlite::TransactionGuard transaction(mConnection, AM_Sqlite::TransactionGuard::Begin::Immediate);
+    AM_Sqlite::TransactionGuard transaction(mConnection,
+                                            AM_Sqlite::TransactionGuard::Begin::Immediate);
     if (replace) {
       std::vector<std::int64_t> cleared;
       if (targetMark)
@@ -182,21 +184,55 @@ FavouritesImportResult Database::Impl::importFavourites(
         remove.reset();
       }
     }
+    // Each statement prepared once for the whole file; the preset is found through the index
+    // of folder, format and name.
+    const AM_Tags::TagGroup* favourites =
+        mTaxonomy->findGroup(vocabulary::kFavourites, AM_Tags::compareExact);
+    AM_Sqlite::Statement find(mConnection,
+                              "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND "
+                              "format=? AND path=?;");
+    AM_Sqlite::Statement markOf(mConnection,
+                                "SELECT tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? "
+                                "AND tagID <= ?;");
+    AM_Sqlite::Statement change(mConnection,
+                                "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
+    AM_Sqlite::Statement add(mConnection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
     for (const ImportEntry& entry : entries) {
+      find.bindText(1, entry.name);
+      find.bindInt64(2, formatOfFile(widePath(entry.extension)));
+      find.bindText(3, withBackslashes(entry.folder));
       const std::optional<std::int64_t> presetID =
-          findPresetID(entry.name, entry.extension, widePath(withBackslashes(entry.folder)));
+          find.next() ? std::optional<std::int64_t>(find.getInt64(0)) : std::nullopt;
+      find.reset();
       if (!presetID) {
-        AM_STD::debugPrintf("%s", fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.",
-                                              entry.folder, entry.name, entry.extension,
-                                              favouriteMarkName(entry.target)));
+        AM_STD::debugPrintf(
+            "%s", fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.", entry.folder,
+                              entry.name, entry.extension, favouriteMarkName(entry.target)));
         ++result.notFound;
         continue;
       }
-      if (tagsInRange(*presetID) == entry.target) {
+      if (!favourites || entry.target < 0 || std::size_t(entry.target) >= favourites->tags.size()) {
+        AM_STD::debugPrintf("ERROR: favourite mark %d does not exist.", entry.target);
+        continue;
+      }
+      const std::int64_t target = favourites->tags[std::size_t(entry.target)].tagID;
+      markOf.bindInt64(1, *presetID);
+      markOf.bindInt64(2, favourites->tags.front().tagID);
+      markOf.bindInt64(3, favourites->tags.back().tagID);
+      const std::optional<std::int64_t> mark =
+          markOf.next() ? std::optional<std::int64_t>(markOf.getInt64(0)) : std::nullopt;
+      markOf.reset();
+      if (mark == target) {
         ++result.unchanged;
         continue;
       }
-      if (replaceTagInRangeOn(mConnection, *presetID, entry.target)) ++result.changed;
+      AM_Sqlite::Statement& write = mark ? change : add;
+      write.bindInt64(1, mark ? target : *presetID);
+      write.bindInt64(2, mark ? *presetID : target);
+      if (mark) write.bindInt64(3, *mark);
+      if (const int step = write.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
+      write.reset();
+      ++result.changed;
     }
     transaction.end();
   } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 // (AM_PresetDatabaseImpl.h).
 //
 // Thread: [any]; reads the file through AM_FileView (whole, at most its size cap).
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,12 +37,24 @@ struct FavouritesImportResult {
   std::optional<std::string> error;
 };
 
+// The largest favourites file that is read: one entry is about a hundred bytes, so this holds
+// the marks of a library of well over a hundred thousand presets. A larger file is refused
+// with an error before it is read (hostile or broken: it would take minutes and gigabytes).
+inline constexpr std::uint64_t kMaxFavouritesFileBytes = 16ull * 1024 * 1024;
+
 // "Error reading favourites file <path> - <reason>".
 std::string favouritesReadError(const std::filesystem::path& path, std::string_view reason);
 
-// Never throws: every failure (unreadable file, invalid JSON, a missing or non-text product
-// member) is reported in error, with the fields read before it.
-FavouritesFileInfo readFavouritesFileInfo(const std::filesystem::path& path);
+// The reason a file is refused for its size ("the file has N bytes; at most M are read"), or
+// nothing when it is small enough (or cannot be asked).
+std::optional<std::string> favouritesFileTooLarge(const std::filesystem::path& path);
+
+// Never throws: every failure (unreadable or too large file, invalid JSON, a missing or non-text
+// product member) is reported in error, with the fields read before it. The file is read as a
+// stream, keeping only the three names and the member names of "tag-category-fav" (the preset
+// entries are passed over); without marks the reading ends as soon as the three names are
+// known (the typing of a dropped file needs no more).
+FavouritesFileInfo readFavouritesFileInfo(const std::filesystem::path& path, bool withMarks = true);
 
 // The mark number of a member name of "tag-category-fav" (as in FavouritesFileInfo::marks).
 int favouriteMarkOfName(std::string_view name);

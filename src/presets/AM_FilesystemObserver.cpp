@@ -154,17 +154,31 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
   for (auto& [cookie, move] : mMovedAway) move.carried = true;
 }
 
-bool AM_FilesystemObserver::deliver() {
+std::size_t AM_FilesystemObserver::waitingCount() const { return mWaiting.size(); }
+
+bool AM_FilesystemObserver::deliver(std::uint64_t budgetNanoseconds) {
+  const std::uint64_t start = monotonicNanoseconds();
   std::vector<Call> calls;
   bool inconclusive = false;
   {
     std::lock_guard lock(mMutex);
     translate(calls, inconclusive);
   }
-  if (calls.empty() && !inconclusive) return false;
+  if (inconclusive)
+    mWaiting.clear();  // the listener reads everything again
+  else
+    mWaiting.insert(mWaiting.end(), std::make_move_iterator(calls.begin()),
+                    std::make_move_iterator(calls.end()));
+  if (mWaiting.empty() && !inconclusive) return false;
   mListener.beginEvents();
   try {
-    tell(calls);
+    while (!mWaiting.empty()) {
+      // Taken off first: a call that throws is not told again.
+      const Call call = std::move(mWaiting.front());
+      mWaiting.pop_front();
+      tell(call);
+      if (monotonicNanoseconds() - start >= budgetNanoseconds) break;
+    }
   } catch (...) {
     // The batch is closed whatever happened: a batch left open would stop the folder-cache
     // rebuilds of the listener for good.
@@ -175,24 +189,22 @@ bool AM_FilesystemObserver::deliver() {
   return true;
 }
 
-void AM_FilesystemObserver::tell(const std::vector<Call>& calls) {
-  for (const Call& call : calls) {
-    switch (call.type) {
-      case Call::Created:
-        mListener.created(call.path, call.kind);
-        break;
-      case Call::Removed:
-        mListener.removed(call.path, call.kind);
-        break;
-      case Call::Modified:
-        mListener.modified(call.path, call.kind);
-        break;
-      case Call::NameChanged:
-        mListener.nameChanged(call.path, call.newPath, call.kind);
-        break;
-      case Call::Moved:
-        mListener.moved(call.path, call.newPath, call.kind);
-        break;
-    }
+void AM_FilesystemObserver::tell(const Call& call) {
+  switch (call.type) {
+    case Call::Created:
+      mListener.created(call.path, call.kind);
+      break;
+    case Call::Removed:
+      mListener.removed(call.path, call.kind);
+      break;
+    case Call::Modified:
+      mListener.modified(call.path, call.kind);
+      break;
+    case Call::NameChanged:
+      mListener.nameChanged(call.path, call.newPath, call.kind);
+      break;
+    case Call::Moved:
+      mListener.moved(call.path, call.newPath, call.kind);
+      break;
   }
 }

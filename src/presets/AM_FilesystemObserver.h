@@ -19,13 +19,18 @@
 //    name and renamed into place is new to the library;
 //  - a rename out of the watched folders is told as removed, one into them as created;
 //  - lost events (the system's queue overflowed) or a watched folder that vanished make the
-//    batch inconclusive.
+//    batch inconclusive; the calls still waiting are then dropped, since the listener reads the
+//    whole library again.
+// Every delivery reads all that the system has reported (so its queue does not overflow while
+// the listener works), but tells the listener only as many calls as fit into the time it is
+// given; the rest waits for the next delivery, in order.
 // A folder reached through two paths (a link) is one folder on disk and is told under the path
 // it was first watched by.
 //
 // Thread: refresh and watchedCount from any thread; deliver from the listener's thread (the
 // editor). The listener is called without the observer's lock held, so it may refresh.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -70,9 +75,14 @@ class AM_FilesystemObserver {
   // Watches exactly these folders from now on. Folders that cannot be watched are skipped and
   // named in the std::runtime_error thrown at the end; all others are watched.
   void refresh(const std::vector<std::filesystem::path>& folders);
-  // Tells the listener what arrived since the last call as one batch; nothing when nothing is
-  // to be told. True when a batch was told.
-  bool deliver();
+  // Tells the listener what arrived since the last call, and what earlier deliveries left, as
+  // one batch; nothing when nothing is to be told. At least one call is told; after that, no
+  // further call once budgetNanoseconds have passed. True when a batch was told.
+  bool deliver(std::uint64_t budgetNanoseconds = kUnlimited);
+  // Calls read from the system but not told yet.
+  std::size_t waitingCount() const;
+
+  static constexpr std::uint64_t kUnlimited = ~std::uint64_t(0);
   std::size_t watchedCount() const;
 
  private:
@@ -91,7 +101,7 @@ class AM_FilesystemObserver {
   // Turns the watcher's events into calls (under the lock).
   void translate(std::vector<Call>& calls, bool& inconclusive);
   void forgetWatch(int watch);
-  void tell(const std::vector<Call>& calls);
+  void tell(const Call& call);
 
   mutable std::mutex mMutex;
   std::unique_ptr<AM_Platform::FolderWatcher> mWatcher;
@@ -103,4 +113,5 @@ class AM_FilesystemObserver {
   std::map<int, std::filesystem::path> mFolderOfWatch;
   std::map<std::filesystem::path, std::uint64_t> mUnwritten;  // created, not yet closed: since
   std::map<std::uint32_t, PendingMove> mMovedAway;            // by cookie
+  std::deque<Call> mWaiting;  // read, not told yet (the delivery's thread only)
 };

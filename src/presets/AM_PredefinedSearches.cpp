@@ -39,8 +39,20 @@ fs::path predefinedSearchesFile(const fs::path& nksMapFile) {
   return nksMapFile.parent_path() / nksMapFile.stem() / "_PredefinedSearches.json";
 }
 
+namespace {
+
+// A library whose tags database could not be attached (its tag list is broken) has none.
+bool hasPredefinedSearches(const AM_Sqlite::Database& connection) {
+  AM_Sqlite::Statement attached(connection,
+                                "SELECT count(*) FROM pragma_database_list WHERE name='tagsDB';");
+  return attached.next() && attached.getInt64(0) > 0 &&
+         AM_Sqlite::tableExists(connection, "tagsDB.predefinedSearches");
+}
+
+}  // namespace
+
 bool installPredefinedSearches(SearchList& savedSearches, const AM_Sqlite::Database& connection) {
-  if (!AM_Sqlite::tableExists(connection, "tagsDB.predefinedSearches")) return false;
+  if (!hasPredefinedSearches(connection)) return false;
   std::vector<PredefinedSearch> searches;
   try {
     if (!AM_Sqlite::tableExists(connection, "main.installedSearches"))
@@ -48,7 +60,7 @@ bool installPredefinedSearches(SearchList& savedSearches, const AM_Sqlite::Datab
     AM_Sqlite::Statement query(connection,
                                "SELECT id, name, search FROM tagsDB.predefinedSearches WHERE id "
                                "NOT IN (SELECT id FROM main.installedSearches);");
-    while (query.step() == SQLITE_ROW)
+    while (query.next())
       searches.push_back({query.getString(0), query.getString(1), query.getString(2)});
   } catch (const AM_Sqlite::sqlite_exception& e) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -96,8 +108,8 @@ void createPredefinedSearches(const AM_Sqlite::Database& tagsDatabase, const fs:
   if (entries == document.end()) return;
   if (!entries->is_array() && !entries->is_object())
     throw std::runtime_error("\"predefinedSearches\" is no list");
-  AM_Sqlite::Statement insert(
-      tagsDatabase, "INSERT INTO predefinedSearches(id, name, search) VALUES(?,?,?);");
+  AM_Sqlite::Statement insert(tagsDatabase,
+                              "INSERT INTO predefinedSearches(id, name, search) VALUES(?,?,?);");
   int number = 0;
   for (const nlohmann::json& entry : *entries) {
     if (!entry.is_object()) throw std::runtime_error("a predefined search is no object");

@@ -31,6 +31,9 @@ class SearchLists {
   virtual void open() = 0;
   // [editor] A later set-up of the same library: both lists read their tables again.
   virtual void reload() = 0;
+  // [editor] The same without telling the listeners (another process changed the tables; the
+  // library tells them once).
+  virtual void reloadQuietly() { reload(); }
   // The two lists (shared with the browser's search folders).
   virtual std::shared_ptr<SearchList> history() const { return nullptr; }
   virtual std::shared_ptr<SearchList> savedSearches() const { return nullptr; }

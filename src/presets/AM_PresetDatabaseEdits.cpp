@@ -21,8 +21,7 @@ namespace AM_Presets {
 
 namespace {
 
-constexpr int kBumpAttempts = 10;
-constexpr std::uint64_t kBumpPauseNanoseconds = 10000000ull;
+constexpr int kBumpBudgetMilliseconds = 100;
 constexpr std::uint64_t kBumpBudgetNanoseconds = 100000000ull;
 
 void logSqlite(const std::exception& e) { AM_STD::debugPrintf("sqlite error:%s\n", e.what()); }
@@ -137,9 +136,18 @@ bool Database::Impl::removePreset(std::int64_t presetID, bool keepMarks) {
 }
 
 void Database::Impl::updatePresetFile(std::int64_t presetID, const fs::path& file) {
-  removePreset(presetID, true);
-  if (isAppleDoubleName(file)) return;
-  addPresetFile(file, presetID);
+  if (!taxonomyLoaded()) {
+    // Read without its tags, the file would lose them in the library.
+    AM_STD::debugPrintf("%s", fmt::format("'{}' is not read again: the library's tag list is "
+                                          "not loaded.",
+                                          narrowPath(file)));
+    return;
+  }
+  if (isAppleDoubleName(file)) {
+    removePreset(presetID, true);
+    return;
+  }
+  rereadPresetFile(presetID, file);
   bumpChangeCounter();
   notifyUpdatesBegin(nullptr);
   notifyUpdatesEnd(nullptr);
@@ -275,7 +283,7 @@ std::vector<fs::path> Database::Impl::presetFolderPaths(const fs::path& database
         "SELECT path FROM main.presets WHERE " + folderPathClause("path", 1) + " GROUP BY path;";
     AM_Sqlite::Statement query(mConnection, sql.c_str());
     bindFolderPath(query, 1, databaseFolder);
-    while (query.step() == SQLITE_ROW) paths.push_back(widePath(query.getString(0)));
+    while (query.next()) paths.push_back(widePath(query.getString(0)));
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
   }
@@ -455,7 +463,7 @@ bool Database::Impl::replaceTagInRangeOn(const AM_Sqlite::Database& connection,
     query.bindInt64(1, presetID);
     query.bindInt64(2, lowest);
     query.bindInt64(3, highest);
-    if (query.step() == SQLITE_ROW) found = query.getInt64(0);
+    if (query.next()) found = query.getInt64(0);
   }
   if (found) {
     if (markIndex == -1) {
@@ -486,24 +494,20 @@ std::int64_t Database::Impl::readChangeCounter() {
 void Database::Impl::bumpChangeCounter(bool alone) { bumpChangeCounterOn(mConnection, alone); }
 
 void Database::Impl::bumpChangeCounterOn(const AM_Sqlite::Database& connection, bool alone) {
-  // Another process may hold the write lock for a moment; ten tries 10 ms apart, never more than
-  // 100 ms in all, since the editor thread waits here.
+  // Another process may hold the write lock for a moment; the counter waits for it at most
+  // 100 ms, since the editor thread waits here (the change itself is written already).
   const char* sql = "UPDATE main.globals SET dbcc = dbcc + 1;";
-  const std::uint64_t deadline = monotonicNanoseconds() + kBumpBudgetNanoseconds;
-  for (int attempt = 1;; ++attempt) {
-    try {
-      if (alone)
-        AM_Sqlite::execAlone(connection, sql,
-                             deadline - std::min(deadline, monotonicNanoseconds()));
-      else
-        AM_Sqlite::exec(connection, sql);
-      ++mChangeCount;
-      return;
-    } catch (const AM_Sqlite::sqlite_exception&) {
-      const std::uint64_t now = monotonicNanoseconds();
-      if (attempt == kBumpAttempts || now >= deadline) return;
-      sleepUntil(std::min(now + kBumpPauseNanoseconds, deadline));
+  const int restore = connection == mConnection ? kEditorBusyMilliseconds : kWorkerBusyMilliseconds;
+  try {
+    if (alone) {
+      const AM_Sqlite::ExclusiveUse use(connection, kBumpBudgetNanoseconds);
+      AM_Sqlite::execWaitingAtMost(connection, sql, kBumpBudgetMilliseconds, restore);
+    } else {
+      AM_Sqlite::execWaitingAtMost(connection, sql, kBumpBudgetMilliseconds, restore);
     }
+    ++mChangeCount;
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("the change counter could not be raised: sqlite error:%s\n", e.what());
   }
 }
 

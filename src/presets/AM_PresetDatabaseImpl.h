@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,10 @@ inline constexpr std::int64_t kSchemaVersion = 8;
 inline constexpr std::uint64_t kScanWriteBudgetNanoseconds = 10000000000ull;
 // How long a worker connection waits for another connection's write lock.
 inline constexpr int kWorkerBusyMilliseconds = 10000;
+// How long a statement of the editor waits for another connection's write lock (another
+// process's edit, a scan committing its rows) before it gives up: an edit that gave up at once
+// would be lost.
+inline constexpr int kEditorBusyMilliseconds = 5000;
 // Room for this many scan entries is made before a walk.
 inline constexpr std::size_t kReservedScanEntries = 30000;
 inline constexpr std::int64_t kFirstMetaTagID = 10000;  // below: favourite and junk marks
@@ -158,8 +163,10 @@ class LibraryMutex {
 
 class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver::Listener {
  public:
-  // Opens the connection on the database file, sets foreign_keys off, synchronous 3 and the WAL
-  // journal. Throws the SQLite error when opening or a pragma fails.
+  // Opens the connection on the database file, sets a busy timeout, foreign_keys off,
+  // synchronous 3 and the WAL journal (tried again while another process switches it). Throws
+  // the SQLite error when opening or a pragma fails; a file that is damaged or no database is
+  // kept for the set-up, which moves it aside (damageReport).
   Impl(Database* owner, const std::filesystem::path& databasePath);
   // Detaches the file-system observer, stops a running scan and waits for it, then releases
   // everything; the lock file last but one, the connection last (statements still held
@@ -171,11 +178,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
 
   // ---- Opening and set-up (AM_PresetDatabaseOpen.cpp)
 
-  // The set-up, once per library: schema, favourites dump, index repair, tags database and
-  // taxonomy, search lists, lock, and the decision between ready, an update scan and a full
-  // scan. True when the library is ready or a scan thread was started; false when it was set
-  // up already (the search lists are then reloaded), when another process owns the library, or
-  // when the set-up failed (logged; the library then answers from the database as it is).
+  // The set-up, once per library: lock, damage check, tags database and taxonomy, schema,
+  // favourites dump, index repair, search lists, and the decision between ready, an update
+  // scan and a full scan. True when the library is ready or a scan thread was started; false
+  // when it was set up already (the search lists are then reloaded), when another process owns
+  // the library, or when the set-up failed (logged; the library then answers from the database
+  // as it is). Without a taxonomy (a tag list that cannot be compiled and no tags database
+  // from before) nothing is scanned or replaced, so no mark and no tag is lost. A damaged file
+  // is moved aside and the library built anew, with the marks that could be read from it.
   // With scanOnStartup the owner also watches its folders (a file-system observer on the
   // system's watcher), so that files copied into them reach the library between scans.
   bool setUp(const std::filesystem::path& tagsFile, const std::filesystem::path& nksMapFile,
@@ -187,6 +197,21 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   bool rebuildPresetTables();
   // True when the presets were scanned against the attached tags database's creation time.
   bool tagsInSync();
+  // True when the tags database is attached and its taxonomy holds the marks: what a scan needs
+  // to keep the marks and the tags of the presets.
+  bool taxonomyLoaded() const;
+  // The owner's message about a damaged database file that was moved aside, once it was; take
+  // gives it once (the editors of the process share the library, the user hears of it once).
+  const std::optional<std::string>& damageReport() const { return mDamageReport; }
+  std::optional<std::string> takeDamageReport() {
+    std::optional<std::string> report;
+    report.swap(mDamageReport);
+    return report;
+  }
+  // Takes the library over when its owner has gone (the lock file is free again): the owner's
+  // part of the set-up runs, with a recovery scan when the scan flag or the tags ask for one.
+  // True when this process took it over.
+  bool takeOverIfFree();
   // Takes the taxonomy over as the library's and fills it from the attached tags database.
   void adoptTagDescription(std::unique_ptr<AM_Tags::Description> taxonomy,
                            const AM_Sqlite::Database& connection);
@@ -294,11 +319,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   PresetList queryPresetListBound(const std::string& sql, const std::vector<std::string>& values,
                                   const PresetOrder& order);
   std::int32_t queryIntBound(const std::string& sql, const std::vector<std::string>& values);
-  // A search's count and list in this library (AM_SearchQuery.h); a statement SQLite refuses is
-  // logged and finds nothing.
+  // A search's count and list in this library (AM_SearchQuery.h); a statement SQLite refuses,
+  // and a search text that is refused (too long, nested too deep), is logged and finds nothing.
   std::int32_t countSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
-                           const std::optional<std::filesystem::path>& folderFilter,
-                           bool showJunk);
+                           const std::optional<std::filesystem::path>& folderFilter, bool showJunk);
   PresetList listSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
                         const std::optional<std::filesystem::path>& folderFilter, bool showJunk);
   // Both at once, as the browser asks after each key: the count is that of the presets in the
@@ -306,11 +330,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   struct SearchResult {
     std::int32_t count = 0;
     PresetList list;
+    std::optional<std::string> error;  // why the search found nothing, for the user
   };
   SearchResult countAndListSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
                                   const std::optional<std::filesystem::path>& folderFilter,
                                   bool showJunk);
   std::vector<std::string> queryStrings(const std::string& sql);
+  // The refusal of a search text (logged), or nothing.
+  std::optional<std::string> refusedSearch(const SearchQuery& query);
 
   // Folder mapping by path elements through the roots in order.
   std::filesystem::path toDatabasePath(const std::filesystem::path& fileSystemFolder) const;
@@ -389,8 +416,8 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // Walks a folder and its sub-folders into the tree node, in the order of their names: a node
   // per folder, and with collectFiles the preset files into the scan entries. A link to a folder
   // met before (in the tree of treeRoot) is not followed. False when a stop was requested. A
-  // folder that cannot be listed or an entry whose type cannot be read throws
-  // (std::filesystem::filesystem_error).
+  // folder that cannot be listed or an entry whose type cannot be read is passed over with a
+  // log line (with collectFiles, its database path joins the folders the scan could not read).
   bool walkFolder(PresetDirCacheNode& node, const std::filesystem::path& folder,
                   const std::filesystem::path& databaseFolder,
                   const std::filesystem::path& rootFolder,
@@ -399,9 +426,11 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
 
   // ---- Favourite marks (AM_FavouritesDump.cpp)
 
-  // Copies the marks into main.favDump. Marks dumped before whose presets have no row now (a
-  // rebuild that did not come to its restore) are kept: they are the only copy.
-  bool dumpFavourites(bool verbose);
+  // Copies the marks into main.favDump, in one transaction. Marks dumped before whose presets
+  // have no row now (a rebuild that did not come to its restore, a folder it could not read)
+  // are kept: they are the only copy. False (logged) when the copy failed, or, without
+  // waitForLibrary, when another thread holds the library.
+  bool dumpFavourites(bool verbose, bool waitForLibrary = true);
   void clearFavouritesDump(bool verbose);
   // Attaches the dumped marks to the presets of the same folder, name and format; false (logged)
   // when an SQLite error stopped it.
@@ -481,13 +510,18 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // [any thread but the editor's while a scan may run: it waits for the library mutex] Puts
   // changed files (read again under their IDs, marks kept) and new files into the library in
   // one transaction on a worker connection; an SQLite error rolls all of it back and is logged.
-  // A failed BEGIN throws.
+  // A failed BEGIN throws, and so does a library whose tag list is not loaded
+  // (std::runtime_error): its files would lose their tags.
   void applyFileChanges(const std::vector<std::filesystem::path>& changedFiles,
                         const std::vector<std::filesystem::path>& newFiles,
                         FileChangeProgress progress);
   // The product name in the database file's name ("Trommelux" of
   // "Trommelux_Presets.presetsdb").
   std::string productName() const;
+  // How long the row of a file that was deleted or renamed away waits for a file of its name
+  // to come back (an editor's or our own safe save) before it goes. Default a second.
+  void setFileRemovalDelay(std::uint64_t nanoseconds) { mRemovalDelay = nanoseconds; }
+  static constexpr std::uint64_t kFileRemovalDelayNanoseconds = 1000000000ull;
 
  private:
   struct Listener {
@@ -495,8 +529,54 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
     AM_TimerHost* timer;
   };
 
-  bool setUpLibrary(const std::filesystem::path& tagsFile, const std::filesystem::path& nksMapFile,
-                    bool profile, bool scanOnStartup, bool slowScan);
+  struct SetUpArguments {
+    std::filesystem::path tagsFile;
+    std::filesystem::path nksMapFile;
+    bool profile = false;
+    bool scanOnStartup = false;
+    bool slowScan = false;
+  };
+  // What is wrong with a damaged file: a word for the name it is set aside under, and a text.
+  struct Damage {
+    std::string slug;
+    std::string description;
+  };
+  struct RecoveredMark {
+    std::string path, name;
+    std::int64_t format = 0, tagID = 0;
+  };
+  struct RecoveredSearch {
+    bool saved = false;
+    std::int64_t ID = 0, created = 0;
+    std::optional<std::string> name, searchString, searchPath, tagsIncluded, tagsExcluded,
+        allInGroup;
+    std::string userInput;
+  };
+  struct Recovered {
+    std::vector<RecoveredMark> marks;
+    std::vector<RecoveredSearch> searches;
+    std::vector<std::string> installedSearches;
+  };
+
+  void initHolders();
+  void configureConnection();
+  // [editor] Copies the write-ahead log into the database file on a thread of its own once the
+  // editor's commits have grown it past kCheckpointPages.
+  void checkpointInBackground();
+  static constexpr int kCheckpointPages = 1000;
+  bool setUpLibrary();
+  // The owner's part of the set-up (also of a take-over).
+  bool ownLibrary();
+  bool isNewFile();
+  // Updates (owner) and attaches the tags database and loads the taxonomy; failures logged.
+  void prepareTaxonomy(bool owner);
+  // Damaged files (AM_PresetDatabaseRepair.cpp).
+  std::optional<Damage> findDamage();
+  static Damage damageOf(const AM_Sqlite::sqlite_exception& error);
+  void recoverFromDamagedFile();
+  void setDamagedFileAside(const Damage& damage);
+  void storeRecoveredMarks();
+  void storeRecoveredSearches();
   std::optional<std::int64_t> storedSchemaVersion();
   void openReadOnly(std::int64_t version);
   void repairIndexes();
@@ -505,9 +585,6 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   void startScanThread(int schemaCheck, bool profile, bool slowScan, int mode);
   // [scan thread] Ends a scan that failed: flag 3 (tried for up to 10 s), status 6, mark off.
   void abandonScan();
-  // [scan thread] Ends a scan that could not read the folders: the rows stay, flag 0, status 6,
-  // mark off. Always false.
-  bool endUnreadableScan();
   // A connection of its own to the database file for work on another thread (the library's
   // connection for a library in memory), with the tags database attached.
   AM_Sqlite::Database openWorkerConnection();
@@ -520,7 +597,11 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   void keepNewFilesOnly(std::vector<PresetScanEntry>& entries);
   // Favourite marks on a given connection (the scan's inside its transaction).
   bool restoreFavouritesOn(const AM_Sqlite::Database& connection, bool verbose);
-  void clearFavouritesDumpOn(const AM_Sqlite::Database& connection, bool verbose);
+  // [any] The dump on a connection (the scan's inside its transaction); SQLite errors throw.
+  void dumpFavouritesOn(const AM_Sqlite::Database& connection, bool verbose);
+  // Empties the dump but for the marks of presets in the kept folders (database paths).
+  void clearFavouritesDumpOn(const AM_Sqlite::Database& connection, bool verbose,
+                             const std::vector<std::filesystem::path>& keptFolders);
   void importOldFavouritesOn(const AM_Sqlite::Database& connection,
                              const std::filesystem::path& file, int markIndex, bool verbose);
   // Reading one file into a row on a connection. On the library's connection from the editor
@@ -572,6 +653,16 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // Events: the log line of an event that came while the library was not ready; a file or
   // folder renamed in its folder or moved to another.
   bool blockedEvent(const std::string& line);
+  // A file's row as the disk now holds the file: read again (marks kept) when it has a row, added
+  // when it has none; nothing for a file that is no preset of the product or is gone.
+  void readFileIntoLibrary(const std::filesystem::path& path);
+  // Reads a preset's file again under its ID with its marks; the row stays as it was when the
+  // file cannot be read. True when it was read.
+  bool rereadPresetFile(std::int64_t presetID, const std::filesystem::path& file);
+  void scheduleRemoval(const std::filesystem::path& path);
+  bool removalsDue() const;
+  // The rows of files whose wait is over and that did not come back.
+  void applyDueRemovals();
   void relocated(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
                  int kind, bool toOtherFolder);
   void joinScanThread();
@@ -591,6 +682,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::filesystem::path mPath;
   AM_Sqlite::Database mConnection;
   bool mInMemory = false;
+  SetUpArguments mSetUpArguments;
+  std::optional<Damage> mDamage;  // found by the constructor, mended by the owner's set-up
+  std::optional<std::string> mDamageReport;
+  Recovered mRecovered;
   std::vector<LibraryRoot> mRoots;
   std::unique_ptr<AM_Tags::Description> mTaxonomy;
   std::unique_ptr<SearchLists> mSearchLists;
@@ -626,6 +721,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::filesystem::path mTagsDatabasePath;
   std::atomic<bool> mScanRunning{false};
   std::atomic<bool> mAbortRequest{false};
+  // A scan of this process failed: the change check does not start it again by itself (a cause
+  // that stays would make that a loop); a rescan asked for, or the next start, scans again.
+  std::atomic<bool> mScanFailed{false};
+  bool mRefusalLogged = false;     // a rescan refused for want of the tags was logged
+  std::uint64_t mLastLockTry = 0;  // when a library owned elsewhere last tried the lock
+  // [scan thread] Database folders the running scan could not read (roots that are missing
+  // included): the marks of their presets stay in the dump for a later rebuild.
+  std::vector<std::filesystem::path> mUnreadFolders;
   std::atomic<bool> mRescanPending{false};
   // File-system event marks (besides mRescanPending); the editor thread's.
   bool mPresetsChangedMark = false;
@@ -633,8 +736,17 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   bool mTreeChangedMark = false;
   bool mRescanWantedMark = false;
   std::atomic<bool> mEventBatch{false};
+  std::optional<AM_Sqlite::TransactionGuard> mEventTransaction;  // the batch's, while it runs
+  // Files deleted or renamed away whose rows wait: path, and when the wait is over.
+  std::map<std::filesystem::path, std::uint64_t> mPendingRemovals;
+  std::uint64_t mRemovalDelay = kFileRemovalDelayNanoseconds;
   std::unique_ptr<AM_FilesystemObserver> mObserver;
   LibraryMutex mLibraryMutex;
+  // The write-ahead log: its pages after the editor's last commit, and the thread that copies it
+  // into the database file once it has grown (checkpointInBackground).
+  std::atomic<int> mWalPages{0};
+  std::atomic<bool> mCheckpointing{false};
+  std::thread mCheckpointThread;
 };
 
 // The process-wide moment (monotonic nanoseconds) of the latest set-up or rescan start; timing

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "AM_DebugLog.h"
 #include "AM_FolderWatcher.h"
@@ -26,7 +27,8 @@ const char kCreatePresetTables[] =
     "TEXT);CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE "
     "UNIQUE INDEX idi ON presets(presetID);CREATE INDEX idb ON presets(bank);CREATE INDEX idx ON "
     "presets(name, format, path);CREATE INDEX idp ON tagMap(presetID);CREATE INDEX idt ON "
-    "tagMap(tagID);CREATE INDEX idtp ON tagMap(tagID, presetID);";
+    "tagMap(tagID);CREATE INDEX idtp ON tagMap(tagID, presetID);CREATE INDEX idn ON "
+    "presets(path, format, name COLLATE NOCASE);";
 
 const char kCreateGlobals[] =
     "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
@@ -48,7 +50,9 @@ const char kPresetTagsSql[] = "SELECT tagID FROM main.tagMap WHERE presetID=? OR
 
 // The indexes the set-up recreates when they went missing (idb is left alone). idtp holds the
 // preset IDs beside the tag IDs: a search's tag filters then read the index alone, which halves
-// them; libraries made before it get it at their next set-up.
+// them. idn serves the lookup of a file's row (its name compared without regard to letter case,
+// which idx cannot serve): without it every file event and every imported favourite read the
+// whole table. Libraries made before them get them at their next set-up.
 const struct {
   const char* name;
   const char* create;
@@ -58,9 +62,13 @@ const struct {
     {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
     {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
     {"idtp", "CREATE INDEX idtp ON tagMap(tagID, presetID);"},
+    {"idn", "CREATE INDEX idn ON presets(path, format, name COLLATE NOCASE);"},
 };
 
 std::atomic<std::uint64_t> gScanStartNanoseconds{0};
+
+// How often a library owned by another process looks whether that process has gone.
+constexpr std::uint64_t kLockTryIntervalNanoseconds = 1000000000ull;
 
 void logSqlite(const char* format, const std::exception& e) {
   AM_STD::debugPrintf(format, e.what());
@@ -127,26 +135,69 @@ Database::Impl::Impl(Database* owner, const fs::path& databasePath)
   fs::path lockPath = databasePath;
   lockPath += ".lock";
   mLock.setPath(std::move(lockPath));
+  // A library in memory (no file) has no other process to share with.
+  const char* file = sqlite3_db_filename(mConnection.get(), "main");
+  mInMemory = file == nullptr || *file == '\0';
+  try {
+    configureConnection();
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    // A file that is no database or is damaged is not an error of the opening: the owner moves
+    // it aside at set-up and builds the library anew.
+    if (!AM_Sqlite::isDamage(e)) throw;
+    mDamage = damageOf(e);
+  }
+  initHolders();
+}
+
+void Database::Impl::initHolders() {
   initHolder(mInsertRow, mConnection, kInsertRowSql);
   initHolder(mListEntry, mConnection, kListEntrySql.c_str());
   initHolder(mMetaFields, mConnection, kMetaFieldsSql);
   initHolder(mPresetTags, mConnection, kPresetTagsSql);
+}
+
+void Database::Impl::configureConnection() {
+  // First of all: every statement of the editor, the pragmas below included, waits for another
+  // connection's lock instead of failing at once ("database is locked").
+  AM_Sqlite::setBusyTimeout(mConnection, kEditorBusyMilliseconds);
+  // The editor's commits do not copy the write-ahead log into the database file themselves (a
+  // copy syncs the disk, tens of milliseconds while other programs write): the hook only counts
+  // the log's pages, and the timer step has a thread of its own do the copy (checkpoint).
+  sqlite3_wal_hook(
+      mConnection.get(),
+      [](void* impl, sqlite3*, const char*, int pages) {
+        static_cast<Impl*>(impl)->mWalPages = pages;
+        return SQLITE_OK;
+      },
+      this);
   AM_Sqlite::exec(mConnection, "PRAGMA foreign_keys=OFF");
   AM_Sqlite::exec(mConnection, ("PRAGMA synchronous=" + std::to_string(3)).c_str());
   // Searches read the presets table and the tag index anew after each key: a cache that holds
   // them (16 MiB, the default's 2 MiB holds about a fifth of a 30,000-preset library) spares
   // the page reads, a fifth of a search.
   AM_Sqlite::exec(mConnection, "PRAGMA cache_size=-16384");
-  if (AM_Sqlite::queryJournalMode(mConnection) != AM_Sqlite::kJournalWal)
-    AM_Sqlite::exec(mConnection, "PRAGMA journal_mode = WAL");
-  // A library in memory (no file) has no other process to share with.
-  const char* file = sqlite3_db_filename(mConnection.get(), "main");
-  mInMemory = file == nullptr || *file == '\0';
+  // Two processes opening a new library at once: the switch needs the file to itself and
+  // fails while the other one switches or reads, so it is tried again until the wait is over.
+  const std::uint64_t deadline =
+      monotonicNanoseconds() + std::uint64_t(kEditorBusyMilliseconds) * 1000000ull;
+  for (;;) {
+    try {
+      if (AM_Sqlite::queryJournalMode(mConnection) == AM_Sqlite::kJournalWal) return;
+      AM_Sqlite::exec(mConnection, "PRAGMA journal_mode = WAL");
+      if (AM_Sqlite::queryJournalMode(mConnection) == AM_Sqlite::kJournalWal) return;
+    } catch (const AM_Sqlite::exceptions::busy&) {
+    } catch (const AM_Sqlite::exceptions::locked&) {
+    }
+    if (mInMemory) return;  // a database in memory keeps its own journal
+    if (monotonicNanoseconds() >= deadline) AM_Sqlite::throwError(SQLITE_BUSY);
+    sleepUntil(monotonicNanoseconds() + 10000000ull);
+  }
 }
 
 Database::Impl::~Impl() {
   mObserver.reset();
   abortScanAndWait();
+  if (mCheckpointThread.joinable()) mCheckpointThread.join();
   mScanEntries.clear();
   mScanTree.reset();
   mStoredTree.reset();
@@ -169,6 +220,29 @@ void Database::Impl::abortScanAndWait() {
   mScanThread.join();
   mAbortRequest = false;
   mScanEntries.clear();
+}
+
+void Database::Impl::checkpointInBackground() {
+  if (mInMemory || mCheckpointing || mWalPages < kCheckpointPages) return;
+  if (mCheckpointThread.joinable()) mCheckpointThread.join();
+  mCheckpointing = true;
+  mWalPages = 0;
+  try {
+    mCheckpointThread = std::thread([this] {
+      try {
+        const AM_Sqlite::Database connection = AM_Sqlite::openDatabase(mPath);
+        AM_Sqlite::setBusyTimeout(connection, kWorkerBusyMilliseconds);
+        // Passive: never waits for readers or writers, copies what it can.
+        AM_Sqlite::exec(connection, "PRAGMA wal_checkpoint(PASSIVE);");
+      } catch (const std::exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+      }
+      mCheckpointing = false;
+    });
+  } catch (const std::system_error& e) {
+    mCheckpointing = false;
+    AM_STD::debugPrintf("the preset database's log is not copied now: %s", e.what());
+  }
 }
 
 bool Database::Impl::holdsOrTakesLock() {
@@ -242,7 +316,7 @@ int Database::Impl::checkSchemaVersion() {
 std::optional<std::int64_t> Database::Impl::storedSchemaVersion() {
   if (!AM_Sqlite::tableExists(mConnection, "main.globals")) return std::nullopt;
   AM_Sqlite::Statement query(mConnection, "SELECT version FROM main.globals;");
-  if (query.step() != SQLITE_ROW) return std::nullopt;
+  if (!query.next()) return std::nullopt;
   return query.getInt64(0);
 }
 
@@ -279,7 +353,7 @@ bool Database::Impl::tagsInSync() {
     AM_Sqlite::Statement query(
         mConnection,
         "SELECT (SELECT tagCreate FROM main.globals) = (SELECT creation FROM tagsDB.tagGlobals);");
-    return query.step() == SQLITE_ROW && !query.isNull(0) && query.getInt64(0) != 0;
+    return query.next() && !query.isNull(0) && query.getInt64(0) != 0;
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite("sqlite error:%s\n", e);
     return false;
@@ -298,13 +372,50 @@ void Database::Impl::attachTagsDatabase(const fs::path& tagsDatabase, bool owner
   if (!owner && !fs::exists(tagsDatabase, error)) {
     // Attaching would create an empty file that the owner would then take for a current one.
     AM_STD::debugPrintf("%s", fmt::format("Tags database '{}' does not exist yet; the tags stay "
-                                          "empty until the next start.",
+                                          "empty until the library's owner has made it.",
                                           narrowPath(tagsDatabase)));
     return;
+  }
+  if (!mTagsDatabasePath.empty()) {
+    // Attached before (a take-over after the owner has gone): the file may have been rebuilt.
+    AM_Sqlite::exec(mConnection, "DETACH DATABASE tagsDB;");
+    mTagsDatabasePath.clear();
   }
   AM_Sqlite::attachDatabase(mConnection, tagsDatabase, "tagsDB");
   mTagsDatabasePath = tagsDatabase;
   adoptTagDescription(std::make_unique<AM_Tags::Description>(), mConnection);
+}
+
+bool Database::Impl::taxonomyLoaded() const {
+  // The marks are the tags of the first group; without them a rebuild would drop every mark,
+  // and without the attached tags database every tag of the presets.
+  if (mTagsDatabasePath.empty() || mTaxonomy->groups().empty()) return false;
+  const AM_Tags::TagGroup& first = mTaxonomy->groups().front();
+  return first.groupID == 0 && !first.tags.empty();
+}
+
+void Database::Impl::prepareTaxonomy(bool owner) {
+  fs::path tagsDatabase = mSetUpArguments.tagsFile;
+  tagsDatabase += "db";
+  if (owner) {
+    try {
+      updateTagsDatabase(tagsDatabase, mSetUpArguments.tagsFile, mSetUpArguments.nksMapFile);
+    } catch (const std::exception& e) {
+      // The tags database as it was (if any) stays in use; nothing is scanned without one.
+      AM_STD::debugPrintf("%s", fmt::format("ERROR: preset library set-up failed: the tag list "
+                                            "'{}' cannot be used: {}",
+                                            narrowPath(mSetUpArguments.tagsFile), e.what()));
+    }
+  }
+  std::error_code error;
+  if (owner && !fs::exists(tagsDatabase, error)) return;
+  try {
+    attachTagsDatabase(tagsDatabase, owner);
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf("%s", fmt::format("ERROR: preset library set-up failed: the tags "
+                                          "database '{}' cannot be read: {}",
+                                          narrowPath(tagsDatabase), e.what()));
+  }
 }
 
 void Database::Impl::openSearchLists() {
@@ -335,11 +446,13 @@ bool Database::Impl::setUp(const fs::path& tagsFile, const fs::path& nksMapFile,
     return false;
   }
   mStatus = kStatusSettingUp;
+  mSetUpArguments = {tagsFile, nksMapFile, profile, scanOnStartup, slowScan};
   if (!mSearchLists) mSearchLists = std::make_unique<LibrarySearchLists>(mDatabase);
   try {
-    return setUpLibrary(tagsFile, nksMapFile, profile, scanOnStartup, slowScan);
+    return setUpLibrary();
   } catch (const std::exception& e) {
-    // A broken tag list or a damaged file: the library keeps answering from what it holds.
+    // A damaged file that could not be set aside: the library keeps answering from what it
+    // holds.
     AM_STD::debugPrintf("ERROR: preset library set-up failed: %s", e.what());
     mScanRunning = false;
     mStatus = holdsLock() || mReadOnly ? kStatusReady : kStatusOtherOwner;
@@ -347,45 +460,70 @@ bool Database::Impl::setUp(const fs::path& tagsFile, const fs::path& nksMapFile,
   }
 }
 
-bool Database::Impl::setUpLibrary(const fs::path& tagsFile, const fs::path& nksMapFile,
-                                  bool profile, bool scanOnStartup, bool slowScan) {
+bool Database::Impl::setUpLibrary() {
   // The lock decides first: only its holder may change the schema or the tags database.
   const bool owner = mInMemory || mLock.acquire();
-  fs::path tagsDatabase = tagsFile;
-  tagsDatabase += "db";
+  if (owner) {
+    if (const std::optional<Damage> damage = findDamage()) setDamagedFileAside(*damage);
+  } else if (mDamage) {
+    AM_STD::debugPrintf("%s", fmt::format("ERROR: the preset database '{}' is damaged ({}); it "
+                                          "is mended by the process that owns it.",
+                                          narrowPath(mPath), mDamage->description));
+  }
 
   if (const std::optional<std::int64_t> version = storedSchemaVersion();
       version && *version > kSchemaVersion) {
     openReadOnly(*version);
-    attachTagsDatabase(tagsDatabase, false);
+    prepareTaxonomy(false);
     openSearchLists();
     mStatus = kStatusReady;
     publishStatus();
     return true;
   }
 
-  int schema = kSchemaCurrent;
-  if (owner) {
-    schema = checkSchemaVersion();
-    if (schema != kSchemaNew) dumpFavourites(profile);
-    if (schema == kSchemaCurrent) {
-      repairIndexes();
-      if (storedFolderTree()->children.empty()) validateDirCache(true);
-    } else {
-      rebuildPresetTables();
-    }
-    updateTagsDatabase(tagsDatabase, tagsFile, nksMapFile);
-  }
-  attachTagsDatabase(tagsDatabase, owner);
-  openSearchLists();
-
   if (!owner) {
+    prepareTaxonomy(false);
+    openSearchLists();
     const int flag = readScanFlag();
     mStatus = flag == kScanFull || flag == kScanAbandoned ? kStatusReplacing : kStatusOtherOwner;
     return false;
   }
+  return ownLibrary();
+}
+
+bool Database::Impl::ownLibrary() {
+  const SetUpArguments& arguments = mSetUpArguments;
+  prepareTaxonomy(true);
+  const bool taxonomy = taxonomyLoaded();
+  if (!taxonomy && storedSchemaVersion() != kSchemaVersion && !isNewFile()) {
+    // An older library would have its tables replaced, and the rebuild that fills them again
+    // would drop every mark and tag it cannot place: it waits for a tag list that can be read.
+    AM_STD::debugPrintf(
+        "ERROR: the preset library is left as it is until its tag list can "
+        "be read.");
+    openSearchLists();
+    mStatus = kStatusReady;
+    return false;
+  }
+
+  const int schema = checkSchemaVersion();
+  if (schema != kSchemaNew && !dumpFavourites(arguments.profile) && schema == kSchemaOlder)
+    // The older tables are dropped below: never without a copy of the marks.
+    throw std::runtime_error(
+        "the favourite marks could not be copied; the older tables are "
+        "kept until they can be");
+  if (schema == kSchemaCurrent) {
+    repairIndexes();
+    if (storedFolderTree()->children.empty()) validateDirCache(true);
+  } else {
+    rebuildPresetTables();
+  }
+  storeRecoveredMarks();
+  openSearchLists();
+  storeRecoveredSearches();
+
   // The owner follows its folders between scans when the user wants the library kept current.
-  if (scanOnStartup) {
+  if (arguments.scanOnStartup && !mObserver) {
     try {
       attachFilesystemObserver(AM_Platform::makeFolderWatcher());
     } catch (const std::exception& e) {
@@ -406,19 +544,31 @@ bool Database::Impl::setUpLibrary(const fs::path& tagsFile, const fs::path& nksM
   } else if (flag == kScanAbandoned) {
     AM_STD::debugPrintf("Recovering database from quitting while scanning...");
     recovery = true;
-  } else if (!tagsInSync()) {
+  } else if (taxonomy && !tagsInSync()) {
     AM_STD::debugPrintf(
         "TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...");
     recovery = outOfSync = true;
   }
 
+  const bool scan = schema != kSchemaCurrent || arguments.scanOnStartup || recovery;
+  if (scan && !taxonomy) {
+    // The rows stay as they are: a rebuild without the tags would lose every mark and tag. A
+    // scan that was owed stays owed (abandoned), without showing the library as busy.
+    AM_STD::debugPrintf(
+        "ERROR: the preset library is not scanned until its tag list can be "
+        "read; the presets, marks and tags stay as they are.");
+    if (flag == kScanFull || flag == kScanUpdate)
+      AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=3;");
+    mStatus = kStatusReady;
+    return false;
+  }
   if (schema != kSchemaCurrent) {
     AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=1;");
     if (mStatus != kStatusReplacing) {
       mStatus = kStatusReplacing;
       publishStatus();
     }
-  } else if (scanOnStartup || recovery) {
+  } else if (scan) {
     AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=2;");
     mStatus = outOfSync ? kStatusReplacing : kStatusWalking;
     publishStatus();
@@ -426,7 +576,36 @@ bool Database::Impl::setUpLibrary(const fs::path& tagsFile, const fs::path& nksM
     mStatus = kStatusReady;
     return true;
   }
-  startScanThread(schema, profile, slowScan, 0);
+  startScanThread(schema, arguments.profile, arguments.slowScan, 0);
+  return true;
+}
+
+bool Database::Impl::isNewFile() {
+  return !AM_Sqlite::tableExists(mConnection, "main.globals") &&
+         !AM_Sqlite::tableExists(mConnection, "main.presets");
+}
+
+bool Database::Impl::takeOverIfFree() {
+  if (mInMemory || mReadOnly || mLock.isHeld() || mStatus == kStatusNotSetUp ||
+      mStatus == kStatusSettingUp)
+    return false;
+  // Looked at once a second: every timer step and every list's change check ask.
+  const std::uint64_t now = monotonicNanoseconds();
+  if (mLastLockTry != 0 && now - mLastLockTry < kLockTryIntervalNanoseconds) return false;
+  mLastLockTry = now;
+  if (!mLock.acquire()) return false;
+  AM_STD::debugPrintf("%s", fmt::format("The process that owned the preset library '{}' has "
+                                        "ended; this one takes it over.",
+                                        narrowPath(mPath)));
+  mStatus = kStatusSettingUp;
+  try {
+    if (const std::optional<Damage> damage = findDamage()) setDamagedFileAside(*damage);
+    ownLibrary();
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf("ERROR: preset library set-up failed: %s", e.what());
+    mScanRunning = false;
+    mStatus = kStatusReady;
+  }
   return true;
 }
 
@@ -443,7 +622,7 @@ void Database::addRoot(const fs::path& databasePath, const fs::path& fileSystemP
 
 int Database::queryInt(const char* sql) {
   AM_Sqlite::Statement query(mImpl->connection(), sql);
-  return query.step() == SQLITE_ROW ? int(query.getInt64(0)) : 0;
+  return query.next() ? int(query.getInt64(0)) : 0;
 }
 
 void Database::addListener(DatabaseUpdatesDelegate* list, AM_TimerHost& editorTimer) {

@@ -54,7 +54,7 @@ std::vector<std::int64_t> Database::Impl::findPresetIDs(const std::string& name,
                                "SELECT presetID FROM main.presets WHERE name=? AND format=?;");
     query.bindText(1, name);
     query.bindInt64(2, formatOfFile(file));
-    while (query.step() == SQLITE_ROW) ids.push_back(query.getInt64(0));
+    while (query.next()) ids.push_back(query.getInt64(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
   }
@@ -78,7 +78,7 @@ std::optional<std::int64_t> Database::Impl::findPresetIDOn(const AM_Sqlite::Data
     query.bindText(1, name);
     query.bindInt64(2, formatOfFile(widePath(extension)));
     query.bindText(3, narrowPath(databaseFolder));
-    if (query.step() == SQLITE_ROW) return query.isNull(0) ? -1 : query.getInt64(0);
+    if (query.next()) return query.isNull(0) ? -1 : query.getInt64(0);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
   }
@@ -102,7 +102,7 @@ fs::path Database::Impl::presetPath(std::int64_t presetID) {
   try {
     AM_Sqlite::Statement query(mConnection, "SELECT path FROM main.presets WHERE presetID=?;");
     query.bindInt64(1, presetID);
-    if (query.step() == SQLITE_ROW) return widePath(query.getString(0));
+    if (query.next()) return widePath(query.getString(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
   }
@@ -115,7 +115,7 @@ std::string Database::Impl::getBank(int fieldCode, std::int64_t presetID) {
   try {
     AM_Sqlite::Statement query(mConnection, sql.c_str());
     query.bindInt64(1, presetID);
-    if (query.step() == SQLITE_ROW) return query.getString(0);
+    if (query.next()) return query.getString(0);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     AM_STD::debugPrintf("ERROR: Database::Impl::getBank() query '%s' sqlite error:%s\n", sql,
                         e.what());
@@ -126,7 +126,7 @@ std::string Database::Impl::getBank(int fieldCode, std::int64_t presetID) {
 std::unique_ptr<PresetListItem::Data> Database::Impl::presetEntry(std::int64_t presetID) {
   HolderUse use(mListEntry);
   (*use).bindInt64(mListEntry.cursor++, presetID);
-  if ((*use).step() != SQLITE_ROW) return nullptr;
+  if (!(*use).next()) return nullptr;
   auto data = std::make_unique<PresetListItem::Data>();
   mListEntry.cursor = 0;
   data->id = mListEntry.nextInt64();
@@ -143,7 +143,7 @@ std::unique_ptr<PresetMetaData> Database::Impl::presetMetaData(std::int64_t pres
   {
     HolderUse use(mMetaFields);
     (*use).bindInt64(mMetaFields.cursor++, presetID);
-    if ((*use).step() == SQLITE_ROW) {
+    if ((*use).next()) {
       mMetaFields.cursor = 0;
       meta->author = mMetaFields.nextText();
       meta->description = mMetaFields.nextText();
@@ -153,7 +153,7 @@ std::unique_ptr<PresetMetaData> Database::Impl::presetMetaData(std::int64_t pres
   }
   HolderUse use(mPresetTags);
   (*use).bindInt64(mPresetTags.cursor++, presetID);
-  while ((*use).step() == SQLITE_ROW) {
+  while ((*use).next()) {
     mPresetTags.cursor = 0;
     const std::int64_t tagID = mPresetTags.nextInt64();
     const AM_Tags::TagGroup* group = mTaxonomy->groupHoldingTag(tagID);
@@ -168,7 +168,7 @@ bool Database::Impl::hasTag(std::int64_t presetID, std::int64_t tagID) {
       mConnection, "SELECT COUNT(presetID) FROM main.tagMap WHERE presetID=? AND tagID=?;");
   query.bindInt64(1, presetID);
   query.bindInt64(2, tagID);
-  return query.step() == SQLITE_ROW && query.getInt64(0) > 0;
+  return query.next() && query.getInt64(0) > 0;
 }
 
 std::int64_t Database::Impl::countMetaTags(std::int64_t presetID) {
@@ -176,7 +176,7 @@ std::int64_t Database::Impl::countMetaTags(std::int64_t presetID) {
     AM_Sqlite::Statement query(
         mConnection, "SELECT COUNT(tagID) FROM main.tagMap WHERE presetID=? AND tagID >= 10000;");
     query.bindInt64(1, presetID);
-    if (query.step() == SQLITE_ROW) return query.getInt64(0);
+    if (query.next()) return query.getInt64(0);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
   }
@@ -193,7 +193,7 @@ std::optional<std::int32_t> Database::Impl::tagsInRange(std::int64_t presetID) {
     query.bindInt64(1, presetID);
     query.bindInt64(2, range->first);
     query.bindInt64(3, range->second);
-    if (query.step() == SQLITE_ROW) return std::int32_t(query.getInt64(0));
+    if (query.next()) return std::int32_t(query.getInt64(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
   }
@@ -212,7 +212,7 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
   AM_Sqlite::Statement query(mConnection, sql.c_str());
   bindTexts(query, values);
   PresetList list;
-  while (query.step() == SQLITE_ROW) {
+  while (query.next()) {
     auto data = std::make_unique<PresetListItem::Data>();
     data->id = query.getInt64(0);
     data->name = query.getString(1);
@@ -232,13 +232,14 @@ std::int32_t Database::Impl::queryIntBound(const std::string& sql,
                                            const std::vector<std::string>& values) {
   AM_Sqlite::Statement query(mConnection, sql.c_str());
   bindTexts(query, values);
-  return query.step() == SQLITE_ROW ? std::int32_t(query.getInt64(0)) : 0;
+  return query.next() ? std::int32_t(query.getInt64(0)) : 0;
 }
 
 std::int32_t Database::Impl::countSearch(const SearchQuery& query,
                                          std::optional<std::int64_t> folderTag,
                                          const std::optional<fs::path>& folderFilter,
                                          bool showJunk) {
+  if (refusedSearch(query)) return 0;
   try {
     const BoundSql sql = query.countSql(*mTaxonomy, folderTag, folderFilter, showJunk);
     return queryIntBound(sql.text, sql.values);
@@ -250,22 +251,29 @@ std::int32_t Database::Impl::countSearch(const SearchQuery& query,
 
 PresetList Database::Impl::listSearch(const SearchQuery& query,
                                       std::optional<std::int64_t> folderTag,
-                                      const std::optional<fs::path>& folderFilter,
-                                      bool showJunk) {
-  try {
-    const BoundSql sql = query.listSql(*mTaxonomy, folderTag, folderFilter, showJunk);
-    return queryPresetListBound(sql.text, sql.values, nullptr);
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
-    return {};
-  }
+                                      const std::optional<fs::path>& folderFilter, bool showJunk) {
+  return countAndListSearch(query, folderTag, folderFilter, showJunk).list;
+}
+
+std::optional<std::string> Database::Impl::refusedSearch(const SearchQuery& query) {
+  std::optional<std::string> refusal = query.refusal();
+  if (refusal) AM_STD::debugPrintf("search refused: %s", *refusal);
+  return refusal;
 }
 
 Database::Impl::SearchResult Database::Impl::countAndListSearch(
     const SearchQuery& query, std::optional<std::int64_t> folderTag,
     const std::optional<fs::path>& folderFilter, bool showJunk) {
   SearchResult result;
-  result.list = listSearch(query, folderTag, folderFilter, showJunk);
+  if ((result.error = refusedSearch(query))) return result;
+  try {
+    const BoundSql sql = query.listSql(*mTaxonomy, folderTag, folderFilter, showJunk);
+    result.list = queryPresetListBound(sql.text, sql.values, nullptr);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    logSqlite(e);
+    result.error = std::string("The search failed: ") + e.what();
+    return result;
+  }
   // A preset with more than one mark has a row for each; rows of one preset need not be
   // adjacent when names repeat.
   std::vector<std::int64_t> ids;
@@ -280,7 +288,7 @@ std::vector<std::string> Database::Impl::queryStrings(const std::string& sql) {
   std::vector<std::string> strings;
   try {
     AM_Sqlite::Statement query(mConnection, sql.c_str());
-    while (query.step() == SQLITE_ROW) strings.push_back(query.getString(0));
+    while (query.next()) strings.push_back(query.getString(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
   }

@@ -138,6 +138,10 @@ void Database::Impl::publishStatus() {
 }
 
 bool Database::Impl::onTimer() {
+  ScopeExit checkpoint{[this] { checkpointInBackground(); }};
+  // An owner that has gone (its host quit or crashed, also in the middle of a scan) leaves the
+  // library to this process, which would otherwise show "another process owns it" for good.
+  takeOverIfFree();
   // Not while a scan writes its last rows of the globals with the status already ready: an edit
   // now would meet the scan's write lock. The events wait in the observer until the next step.
   if (!(mScanRunning && mStatus == kStatusReady)) deliverFileSystemEvents();
@@ -171,7 +175,8 @@ bool Database::Impl::onTimer() {
 }
 
 void Database::Impl::startDeferredRescan() {
-  if (!mRescanPending || !holdsLock()) return;
+  // Without the tags the rescan would be refused at every step: it waits for them.
+  if (!mRescanPending || !holdsLock() || !taxonomyLoaded()) return;
   try {
     mRescanPending = false;
     rebuildFolderCache();
@@ -192,24 +197,36 @@ bool Database::Impl::startRescan(bool verbose, bool slowScan, int mode) {
   const int status = mStatus;
   if (status != kStatusReady && status != kStatusSettingUp) return false;
   if (mReadOnly) return false;
+  // Only the owner scans: a second process would replace the rows under the owner.
+  if (!holdsLock()) return false;
+  if (!taxonomyLoaded()) {
+    // A rebuild without the tags would drop every mark and tag it cannot place.
+    if (!mRefusalLogged)
+      AM_STD::debugPrintf(
+          "preset rescan refused: the library's tag list is not loaded; the "
+          "presets, marks and tags stay as they are.");
+    mRefusalLogged = true;
+    return false;
+  }
   const int flag = readScanFlag();
   if (flag == kScanFull || flag == kScanUpdate) return false;
-  // Only the owner scans: a second process would replace the rows under the owner.
-  if (!holdsOrTakesLock()) return false;
   markScanStartTime();
   joinScanThread();
   try {
-    AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=2;");
+    // The editor does not wait for another connection's write here (an install, the last
+    // scan's final writes): the rescan starts at a later timer step instead.
+    AM_Sqlite::execWaitingAtMost(mConnection, "UPDATE main.globals SET scan=2;", 0,
+                                 kEditorBusyMilliseconds);
   } catch (const AM_Sqlite::exceptions::busy&) {
-    // Another connection is writing (an install, the last scan's final writes): the editor does
-    // not wait for it, and the rescan starts at a later timer step instead.
     AM_STD::debugPrintf("preset rescan deferred: the library is being written");
     mRescanPending = true;
     return false;
   }
   mStatus = kStatusWalking;
   publishStatus();
-  if (mode == 0) dumpFavourites(verbose);
+  // A copy of the marks before the scan starts; the rebuild itself copies them again inside
+  // its own transaction, so a copy that fails here (logged) loses nothing.
+  if (mode == 0) dumpFavourites(verbose, false);
   startScanThread(kSchemaCurrent, verbose, slowScan, mode);
   return true;
 }
@@ -249,9 +266,11 @@ bool Database::Impl::markScanAborted() {
 }
 
 void Database::Impl::abandonScan() {
-  // Marked as abandoned, so that the owner's next change check starts it again. Another
-  // process may be writing: tried again every 10 ms for up to 10 seconds (this is the scan
-  // thread; the library stays marked as scanning meanwhile), or until the library closes.
+  // Marked as abandoned, so that the next start scans again (the change check of this process
+  // does not: whatever made the scan fail would make that a loop). Another process may be
+  // writing: tried again every 10 ms for up to 10 seconds (this is the scan thread; the library
+  // stays marked as scanning meanwhile), or until the library closes.
+  mScanFailed = true;
   const std::uint64_t deadline = monotonicNanoseconds() + kAbandonBudgetNanoseconds;
   for (;;) {
     try {
@@ -272,10 +291,11 @@ void Database::Impl::abandonScan() {
 
 bool Database::Impl::pollDatabaseChanges(bool verbose, bool slowScan) {
   try {
-    if (holdsOrTakesLock()) {
+    if (!holdsLock() && takeOverIfFree()) return false;
+    if (holdsLock()) {
       const int flag = readScanFlag();
       if (flag == kScanAbandoned) {
-        startRescan(verbose, slowScan, 0);
+        if (!mScanFailed) startRescan(verbose, slowScan, 0);
         return false;
       }
       if (flag == kScanFull || flag == kScanUpdate) return false;
@@ -287,6 +307,10 @@ bool Database::Impl::pollDatabaseChanges(bool verbose, bool slowScan) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     return false;
   }
+  // Another process changed the library: its searches too may have changed, and a library that
+  // started before its owner had made the tags database can attach it now.
+  if (mTagsDatabasePath.empty()) prepareTaxonomy(false);
+  if (mSearchLists && mSearchListsOpen) mSearchLists->reloadQuietly();
   reloadDirCaches();
   notifySearchesChanged();
   return true;

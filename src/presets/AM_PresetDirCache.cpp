@@ -81,7 +81,7 @@ bool PresetDirCacheNode::restore(const AM_Sqlite::Database& connection, bool tim
     PresetDirCacheNode* last = this;
     std::int64_t depth = 0;
     bool tooDeep = false;
-    while (query.step() == SQLITE_ROW) {
+    while (query.next()) {
       const std::int64_t level = query.getInt64(0);
       if (level == 0) continue;
       while (level < depth && !parents.empty()) {
@@ -155,10 +155,11 @@ void collectCanonicals(const PresetDirCacheNode& node, std::unordered_set<std::s
 }
 
 // The folder's entries in the order of their names, so that every walk and every process builds
-// the same tree. Listing opens the folder once; a failure throws.
-std::vector<fs::directory_entry> listFolder(const fs::path& folder) {
+// the same tree. Listing opens the folder once; a failure is given in error.
+std::vector<fs::directory_entry> listFolder(const fs::path& folder, std::error_code& error) {
   std::vector<fs::directory_entry> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) entries.push_back(entry);
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    entries.push_back(*it);
   std::sort(entries.begin(), entries.end(),
             [](const fs::directory_entry& a, const fs::directory_entry& b) {
               return a.path().filename() < b.path().filename();
@@ -186,20 +187,33 @@ bool Database::Impl::walkFolder(PresetDirCacheNode& node, const fs::path& folder
   collectCanonicals(treeRoot, visited);
   std::vector<Frame> stack;
 
+  // What cannot be read (a folder without read permission, a link that points to itself) is
+  // passed over with a log line; the walk goes on with the rest. The scan keeps the marks of
+  // presets in a folder it could not read.
+  const auto skip = [&](const fs::path& path, const fs::path& databasePath,
+                        const std::string& reason) {
+    AM_STD::debugPrintf(
+        "%s", fmt::format("skipping '{}' in the preset folders: {}", narrowPath(path), reason));
+    if (collectFiles) mUnreadFolders.push_back(databasePath);
+  };
   // A folder's canonical path is its parent's with its name appended, unless it is a link:
   // resolving every path anew would read each of its elements again, for every folder.
   const auto enter = [&](PresetDirCacheNode& parent, const fs::path& path,
                          const fs::path& databasePath, bool isLink, bool parentResolved) {
+    std::error_code error;
     const fs::path canonical =
-        parentResolved && !isLink ? parent.canonical / path.filename() : fs::canonical(path);
+        parentResolved && !isLink ? parent.canonical / path.filename() : fs::canonical(path, error);
+    if (error) return skip(path, databasePath, error.message());
     if (isLink && visited.count(canonical.native())) return;
-    std::vector<fs::directory_entry> entries = listFolder(path);
+    std::vector<fs::directory_entry> entries = listFolder(path, error);
+    if (error) return skip(path, databasePath, error.message());
     visited.insert(canonical.native());
     parent.children.emplace_back(path, databasePath, canonical);
     stack.push_back({&parent.children.back(), databasePath, std::move(entries)});
   };
 
-  enter(node, folder, databaseFolder, fs::is_symlink(folder), false);
+  std::error_code linkError;
+  enter(node, folder, databaseFolder, fs::is_symlink(folder, linkError), false);
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.entries.size()) {
@@ -209,15 +223,22 @@ bool Database::Impl::walkFolder(PresetDirCacheNode& node, const fs::path& folder
     }
     // The entries live in the frame's own buffer, which stays where it is when frames move.
     const fs::directory_entry& entry = frame.entries[frame.next++];
-    if (collectFiles && entry.is_regular_file()) {
+    std::error_code error;
+    const bool isFile = entry.is_regular_file(error);
+    const bool isFolder = !error && !isFile && entry.is_directory(error);
+    if (error) {
+      skip(entry.path(),
+           appendToDatabasePath(frame.databaseFolder, {narrowPath(entry.path().filename())}),
+           error.message());
+    } else if (collectFiles && isFile) {
       if (isPresetFile(entry.path()) && isNotAppleDoubleFile(entry.path()))
         collectPresetFile(entry.path(), rootDatabasePath, rootFolder);
-    } else if (entry.is_directory()) {
+    } else if (isFolder) {
       const fs::path child =
           appendToDatabasePath(frame.databaseFolder, {narrowPath(entry.path().filename())});
       const std::size_t depth = stack.size();
       // May move the frames: frame is not used after this.
-      enter(*frame.node, entry.path(), child, entry.is_symlink(), true);
+      enter(*frame.node, entry.path(), child, entry.is_symlink(error), true);
       // A folder entered is walked first; the stop request is looked at after it.
       if (stack.size() > depth) continue;
     }
@@ -309,7 +330,7 @@ bool Database::Impl::validateDirCache(bool timing) {
     bool rootRowWrong = false;
     {
       AM_Sqlite::Statement query(mConnection, "SELECT fsPath FROM main.dirCache WHERE level=0");
-      rootRowWrong = query.step() == SQLITE_ROW && query.getString(0) != "\\";
+      rootRowWrong = query.next() && query.getString(0) != "\\";
     }
     if (rootRowWrong) {
       // Written by another program: emptied, the next walk writes it anew.

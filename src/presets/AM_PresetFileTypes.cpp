@@ -80,7 +80,7 @@ TypeScanResult scanHostPresetType(const fs::path& path, const std::string& produ
 
 TypeScanResult scanFavouritesFileType(const fs::path& path, const std::string& product) {
   TypeScanResult result;
-  const FavouritesFileInfo info = readFavouritesFileInfo(path);
+  const FavouritesFileInfo info = readFavouritesFileInfo(path, false);
   if (!info.error && info.subProduct == product) result.type = AM_Clipboard::kFavouritesFile;
   return result;
 }

@@ -21,16 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kListKindTuning = 4;
-constexpr int kListKindModules = 2;
 
 std::string identityText(const char (&field)[32]) {
   return std::string(field, ::strnlen(field, sizeof field));
-}
-
-int directoryKindOf(int listKind) {
-  if (listKind == kListKindModules) return AM_STD::kFolderModules;
-  if (listKind == kListKindTuning) return AM_STD::kFolderTunefiles;
-  return AM_STD::kFolderPresets;
 }
 
 fs::path withoutTrailingSeparator(const fs::path& path) {
@@ -152,11 +145,20 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::getDatabase(
     AM_STD::debugPrintf("%s", fmt::format("ERROR: Preset Database not accessable at {}, {}. "
                                           "Changes to presets might not be saved.",
                                           file, e.what()));
-    AM_STD::debugPrintf("The preset library of this session is kept in memory: changes of "
-                        "marks, tags and searches made now will not be kept.");
+    AM_STD::debugPrintf(
+        "The preset library of this session is kept in memory: changes of "
+        "marks, tags and searches made now will not be kept.");
+    // Only a file that may not be opened is the user's to mend; a damaged one is moved aside
+    // and rebuilt by the set-up and never comes here.
+    const bool permission = dynamic_cast<const AM_Sqlite::exceptions::cantopen*>(&e) ||
+                            dynamic_cast<const AM_Sqlite::exceptions::perm*>(&e) ||
+                            dynamic_cast<const AM_Sqlite::exceptions::readonly*>(&e);
     editor.showModalMessageBox(
         "Preset Database not accessable",
-        fmt::format("Please fix permission, then restart. path: {}, error: {}.", file, e.what()));
+        permission ? fmt::format("Please fix permission, then restart. path: {}, error: {}.", file,
+                                 e.what())
+                   : fmt::format("The preset database could not be opened. path: {}, error: {}.",
+                                 file, e.what()));
     library = createMemoryDatabase();
     mStandIns.emplace_back(path, library);
   }
@@ -168,17 +170,20 @@ void AM_PresetManagerImpl::startPresetLibrary(PresetListController& list, int ki
                                               const std::string& listTypeName,
                                               const ProductIdentity& identity,
                                               const fs::path& scriptsFolder) {
-  const int directoryKind = directoryKindOf(kind);
+  // The main list's domains are the product's preset folders ("Presets" and "UserPresets", each
+  // with the product's folder) whatever list kind the view passes: as a module folder both
+  // domains would be one folder, every preset listed twice and the user's mixed with the factory's.
+  const int directoryKind =
+      kind == kListKindTuning ? AM_STD::kFolderTunefiles : AM_STD::kFolderPresets;
   PresetFolder& root = list.createRootFolder();
   std::unique_ptr<PresetDBFolder> local =
       scanPresetFolders(directoryKind, 1, "Local", identity, listTypeName);
   std::unique_ptr<PresetDBFolder> user =
       scanPresetFolders(directoryKind, 0, "User", identity, listTypeName);
 
-  const std::optional<fs::path> databaseFolder =
-      SFindDirectory(14, 1, identityText(identity.makerName),
-                     identityText(identity.productFolderName), identityText(identity.productName),
-                     AM_STD::kCreateMissing);
+  const std::optional<fs::path> databaseFolder = SFindDirectory(
+      14, 1, identityText(identity.makerName), identityText(identity.productFolderName),
+      identityText(identity.productName), AM_STD::kCreateMissing);
   if (!databaseFolder) {
     AM_STD::debugPrintf("Failed to initialize the database");
     return;
@@ -208,6 +213,8 @@ void AM_PresetManagerImpl::startPresetLibrary(PresetListController& list, int ki
   AM_Presets::Database::Impl& impl = library->impl();
   impl.setUp(tagsFile, nksMapFile, list.preference("Profile Preset Scan"),
              list.preference("Scan On Startup"), list.preference("Slow Preset Scan"));
+  if (const std::optional<std::string> report = impl.takeDamageReport())
+    list.editor().showModalMessageBox("Preset Database damaged", *report);
   list.setLibrary(library);
   library->addListener(&list, list.editor());
   const bool treeLoaded = impl.storedFolderTreeValid();
@@ -245,8 +252,8 @@ std::unique_ptr<PresetDBFolder> scanPresetFolders(int directoryKind, int localFl
   return domain;
 }
 
-void setupModulePresetFolders(PresetListController& list, int kind,
-                              const std::string& listTypeName, const ProductIdentity& identity) {
+void setupModulePresetFolders(PresetListController& list, int kind, const std::string& listTypeName,
+                              const ProductIdentity& identity) {
   PresetFolder& root = list.createRootFolder();
   std::optional<fs::path> folder;
   if (kind == kListKindTuning)

@@ -100,8 +100,9 @@ class AM_PresetManagerImpl final : public AM_PresetManager {
   // memory for this session, which later requests of the same path share.
   std::shared_ptr<AM_Presets::Database> getDatabase(const std::filesystem::path& path,
                                                     AM_Presets::EditorServices& editor);
-  // The start-up of the main list: domain folders, the database (an older ".db" of the same
-  // name moved to the current name), the library's set-up and the virtual folders.
+  // The start-up of the main list: domain folders (the product's "Presets" and "UserPresets"
+  // folders, for every list kind but the tuning list's), the database (an older ".db" of the
+  // same name moved to the current name), the library's set-up and the virtual folders.
   void startPresetLibrary(PresetListController& list, int kind, const std::string& listTypeName,
                           const ProductIdentity& identity,
                           const std::filesystem::path& scriptsFolder);

@@ -55,7 +55,7 @@ std::optional<std::int64_t> TagLookup::groupID(const AM_Tags::Description* taxon
     query->bindText(1, name);
     if (parentID) query->bindInt64(2, *parentID);
     // Reset once read: a statement left running would hold the connection's transaction open.
-    const bool found = query->step() == SQLITE_ROW;
+    const bool found = query->next();
     const std::int64_t id = found ? query->getInt64(0) : 0;
     query->reset();
     if (found) return remember(id);
@@ -78,7 +78,7 @@ std::optional<std::int64_t> TagLookup::tagID(std::string_view name, std::int64_t
   mTag->bindText(1, name);
   mTag->bindInt64(2, tagGroupID);
   std::optional<std::int64_t> id;
-  if (mTag->step() == SQLITE_ROW) id = mTag->isNull(0) ? -1 : mTag->getInt64(0);
+  if (mTag->next()) id = mTag->isNull(0) ? -1 : mTag->getInt64(0);
   mTag->reset();
   if (mTags.size() < kRemembered) mTags.emplace(std::move(key), id);
   return id;

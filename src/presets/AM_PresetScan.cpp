@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "AM_DebugLog.h"
 #include "AM_LibraryPaths.h"
@@ -88,17 +89,9 @@ void Database::Impl::logScanStatistics() {
                       s.parse.total / whole * 100.0);
 }
 
-bool Database::Impl::endUnreadableScan() {
-  mStatus = kStatusReady;
-  // Idle, not abandoned: an abandoned scan is restarted at once, and a folder that cannot be
-  // read would make that a loop. The next set-up or rescan tries again.
-  AM_Sqlite::execAlone(scanConnection(), "UPDATE main.globals SET scan=0;",
-                       kScanWriteBudgetNanoseconds);
-  mScanRunning = false;
-  return false;
-}
-
 bool Database::Impl::runScan(int schemaCheck, bool profile, bool slowScan, int mode) {
+  // A scan without the tags would drop every mark and tag it cannot place: ended as failed.
+  if (!taxonomyLoaded()) throw std::runtime_error("the library's tag list is not loaded");
   std::lock_guard lock(mLibraryMutex);
   mScanConnection = openWorkerConnection();
   // The entries are released whichever way the scan ends, the connection last.
@@ -115,6 +108,7 @@ bool Database::Impl::runScan(int schemaCheck, bool profile, bool slowScan, int m
   mScanTreeValid = false;
   if (mScanEntries.capacity() < kReservedScanEntries) mScanEntries.reserve(kReservedScanEntries);
   auto tree = std::make_shared<PresetDirCacheNode>();
+  mUnreadFolders.clear();
   for (const LibraryRoot& root : mRoots) {
     std::error_code error;
     const fs::path folder = fs::absolute(root.fileSystemPath, error);
@@ -125,9 +119,12 @@ bool Database::Impl::runScan(int schemaCheck, bool profile, bool slowScan, int m
         AM_STD::debugPrintf("%s", fmt::format("ERROR: during directory scan '{}' - {}",
                                               narrowPath(folder), e.what()));
         AM_STD::debugPrintf("       preset browser content might not be correct.");
-        return endUnreadableScan();
+        mUnreadFolders.push_back(root.databasePath);
       }
       logTiming("scan directories", start);
+    } else {
+      // A root that is not there (a drive not mounted): its presets' marks wait in the dump.
+      mUnreadFolders.push_back(root.databasePath);
     }
     if (mAbortRequest) return markScanAborted();
   }
@@ -166,11 +163,18 @@ bool Database::Impl::runScan(int schemaCheck, bool profile, bool slowScan, int m
 
   // In a library in memory the scan shares the editor's connection: these changes must not
   // become part of a transaction of the editor's statements (execAlone).
-  AM_Sqlite::execAlone(scanConnection(),
-                       "UPDATE main.globals SET tagCreate = (SELECT creation FROM "
-                       "tagsDB.tagGlobals);",
-                       kScanWriteBudgetNanoseconds);
+  try {
+    AM_Sqlite::execAlone(scanConnection(),
+                         "UPDATE main.globals SET tagCreate = (SELECT creation FROM "
+                         "tagsDB.tagGlobals);",
+                         kScanWriteBudgetNanoseconds);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    // The rows are written; the next start finds the tags out of step and scans once more.
+    AM_STD::debugPrintf("the preset scan could not note its tags database: sqlite error:%s\n",
+                        e.what());
+  }
   bumpChangeCounterOn(scanConnection(), true);
+  mScanFailed = false;
   mStatus = kStatusReady;
   AM_Sqlite::execAlone(scanConnection(), "UPDATE main.globals SET scan=0;",
                        kScanWriteBudgetNanoseconds);

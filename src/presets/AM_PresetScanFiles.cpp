@@ -114,7 +114,7 @@ void Database::Impl::keepNewFilesOnly(std::vector<PresetScanEntry>& entries) {
   // names, which no index serves, so per file it would read the whole table.
   std::unordered_set<std::string> present;
   AM_Sqlite::Statement rows(scanConnection(), "SELECT path, name, format FROM main.presets;");
-  while (rows.step() == SQLITE_ROW)
+  while (rows.next())
     present.insert(rowKey(rows.getString(0), rows.getString(1), rows.getInt64(2)));
   for (PresetScanEntry& entry : entries)
     if (entry.format != kFormatNone &&
@@ -185,6 +185,17 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
   };
 
   if (mode == 0) {
+    // The marks are copied in this transaction, right before the rows they belong to are
+    // deleted: a copy made earlier could miss a mark set since, or be incomplete, and nothing
+    // can change the marks between this copy and the restore below.
+    try {
+      dumpFavouritesOn(connection, profile);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+      return fail(
+          "the favourite marks could not be dumped; the preset rows are kept as they "
+          "were. sqlite error:%s\n",
+          e);
+    }
     try {
       AM_Sqlite::exec(connection, "DELETE FROM presets; DELETE FROM tagMap;");
     } catch (const AM_Sqlite::sqlite_exception& e) {
@@ -258,7 +269,7 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
       transaction.rollback();
       return false;
     }
-    clearFavouritesDumpOn(connection, profile);
+    clearFavouritesDumpOn(connection, profile, mUnreadFolders);
   }
 
   stepStart = monotonicNanoseconds();

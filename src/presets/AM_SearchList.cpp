@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 
 #include "AM_DebugLog.h"
 #include "AM_EditorServices.h"
@@ -44,9 +45,7 @@ void bindItem(AM_Sqlite::Statement& statement, const SearchItem& item) {
 
 }  // namespace
 
-const AM_Sqlite::Database& SearchList::connection() const {
-  return mLibrary->impl().connection();
-}
+const AM_Sqlite::Database& SearchList::connection() const { return mLibrary->impl().connection(); }
 
 template <class Test>
 bool SearchList::removeWhere(Test&& test) {
@@ -122,8 +121,8 @@ bool SearchList::performMenuEntry(std::string_view entry) {
 }
 
 void SearchList::remove(std::int64_t ID) {
-  const auto found = std::find_if(mItems.begin(), mItems.end(),
-                                  [ID](const auto& item) { return item->ID == ID; });
+  const auto found =
+      std::find_if(mItems.begin(), mItems.end(), [ID](const auto& item) { return item->ID == ID; });
   if (found == mItems.end()) return;
   try {
     const std::string sql =
@@ -162,32 +161,38 @@ void SearchList::clear() {
   mLibrary->impl().notifySearchesChanged();
 }
 
-void SearchList::load() {
+void SearchList::load(bool notify) {
   try {
-    const std::string sql = std::string("SELECT ID, created, name, searchString, searchPath, "
-                                        "tagsIncluded, tagsExcluded, allInGroup, userInput FROM ") +
+    const std::string sql = std::string(
+                                "SELECT ID, created, name, searchString, searchPath, "
+                                "tagsIncluded, tagsExcluded, allInGroup, userInput FROM ") +
                             tableName() + " ORDER BY " + orderBy() + ";";
     AM_Sqlite::Statement statement(connection(), sql.c_str());
     mItems.clear();
     std::shared_ptr<SearchItem> newest;
-    int step;
-    while ((step = statement.step()) == SQLITE_ROW) {
+    while (statement.next()) {
       auto item = std::make_shared<SearchItem>();
       item->ID = statement.isNull(0) ? 0 : statement.getInt64(0);
       item->created = statement.isNull(1) ? 0 : statement.getInt64(1);
       item->name = statement.getString(2);
       item->query.searchString = statement.getString(3);
       item->query.searchPath = statement.getString(4);
-      item->query.tagsIncluded = parseIDs(statement.getString(5));
-      item->query.tagsExcluded = parseIDs(statement.getString(6));
-      item->query.allInGroup = parseIDs(statement.getString(7));
+      try {
+        item->query.tagsIncluded = parseIDs(statement.getString(5));
+        item->query.tagsExcluded = parseIDs(statement.getString(6));
+        item->query.allInGroup = parseIDs(statement.getString(7));
+      } catch (const std::invalid_argument& e) {
+        // One bad row (written by hand, or by a damaged program) costs that search only.
+        std::fprintf(stderr, "search %lld of %s left out: %s\n", static_cast<long long>(item->ID),
+                     tableName(), e.what());
+        continue;
+      }
       item->userInput = statement.getString(8);
       if (!newest || item->created > newest->created) newest = item;
       mItems.push_back(std::move(item));
     }
-    if (step != SQLITE_DONE) AM_Sqlite::throwError(step);
     if (newest && removeDuplicatesOf(newest->ID)) return;
-    mLibrary->impl().notifySearchesChanged();
+    if (notify) mLibrary->impl().notifySearchesChanged();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "sqlite error:%s\n", e.what());
   }
@@ -210,6 +215,14 @@ std::int64_t SearchList::nextFreeID() const {
   used.reserve(mItems.size());
   for (const auto& item : mItems)
     if (item->ID >= 0) used.push_back(item->ID);
+  // The table's IDs too: a row another process added, or one this list left out, keeps its ID.
+  try {
+    const std::string sql = std::string("SELECT ID FROM ") + tableName() + " WHERE ID >= 0;";
+    AM_Sqlite::Statement rows(connection(), sql.c_str());
+    while (rows.next()) used.push_back(rows.getInt64(0));
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    std::fprintf(stderr, "sqlite error:%s\n", e.what());
+  }
   std::sort(used.begin(), used.end());
   std::int64_t next = 0;
   for (const std::int64_t ID : used) {
@@ -292,6 +305,11 @@ void LibrarySearchLists::open() {
 void LibrarySearchLists::reload() {
   mHistory->load();
   mSaved->load();
+}
+
+void LibrarySearchLists::reloadQuietly() {
+  mHistory->load(false);
+  mSaved->load(false);
 }
 
 }  // namespace AM_Presets

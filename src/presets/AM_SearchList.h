@@ -44,8 +44,8 @@ class SearchList {
                                           const std::vector<std::int64_t>& groupIDs,
                                           const std::optional<std::string>& unused,
                                           const std::optional<std::string>& name);
-  // Writes the row; then the list takes the item (in front), keeps its limits, sorts, notifies and raises
-  // the change counter. False (logged) when the row was not written. Binding and preparation
+  // Writes the row; then the list takes the item (in front), keeps its limits, sorts, notifies and
+  // raises the change counter. False (logged) when the row was not written. Binding and preparation
   // errors throw (AM_Sqlite::sqlite_exception).
   virtual bool insert(std::shared_ptr<SearchItem> item);
   virtual bool updateFromInput(SearchItem& item, std::string_view input,
@@ -58,7 +58,10 @@ class SearchList {
   virtual std::vector<std::string> menuEntries() const { return {}; }
   // "Clear" empties the list; any other text does nothing. True for "Clear".
   virtual bool performMenuEntry(std::string_view entry);
-  virtual bool removeDuplicatesOf(std::int64_t ID) { (void)ID; return false; }
+  virtual bool removeDuplicatesOf(std::int64_t ID) {
+    (void)ID;
+    return false;
+  }
   virtual void sort() = 0;
   virtual const char* tableName() const = 0;
   virtual const char* orderBy() const = 0;
@@ -72,11 +75,14 @@ class SearchList {
   void rename(EditorServices& editor, SearchItem* item, const std::string& newName);
   // Deletes every row (an SQLite error throws before anything changes), then every item.
   void clear();
-  // Reads the table into the list (errors go to the standard error stream; the items read so
-  // far stay). When the newest search equals older ones, those are removed.
-  void load();
+  // Reads the table into the list; a row that cannot be read (a tag list that is no list of
+  // numbers) is left out with a line on the standard error stream, and an SQLite error keeps
+  // the items read before it. When the newest search equals older ones, those are removed.
+  // notify: the listeners hear that the searches changed.
+  void load(bool notify = true);
   void createTable();
-  // The smallest ID no item uses.
+  // The smallest ID that neither an item nor a row of the table uses (another process may have
+  // added rows this list has not read yet).
   std::int64_t nextFreeID() const;
 
   const std::vector<std::shared_ptr<SearchItem>>& items() const { return mItems; }
@@ -130,6 +136,7 @@ class LibrarySearchLists final : public SearchLists {
   explicit LibrarySearchLists(Database* library);
   void open() override;
   void reload() override;
+  void reloadQuietly() override;
   std::shared_ptr<SearchList> history() const override { return mHistory; }
   std::shared_ptr<SearchList> savedSearches() const override { return mSaved; }
 

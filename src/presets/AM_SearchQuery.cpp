@@ -45,7 +45,8 @@ std::string normalized(const std::string& text, int options) {
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
                    utf8proc_ssize_t(text.size()), &result, utf8proc_option_t(options));
   std::string form;
-  if (length >= 0 && result) form.assign(reinterpret_cast<const char*>(result), std::size_t(length));
+  if (length >= 0 && result)
+    form.assign(reinterpret_cast<const char*>(result), std::size_t(length));
   std::free(result);
   return form;
 }
@@ -100,11 +101,20 @@ std::string globLiteral(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '[': out += "[[]"; break;
-      case ']': out += "[]]"; break;
-      case '*': out += "[*]"; break;
-      case '?': out += "[?]"; break;
-      default: out += c;
+      case '[':
+        out += "[[]";
+        break;
+      case ']':
+        out += "[]]";
+        break;
+      case '*':
+        out += "[*]";
+        break;
+      case '?':
+        out += "[?]";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -149,7 +159,9 @@ BoundSql buildSql(const SearchQuery& query, Statement kind, const AM_Tags::Descr
       if (needAnd) text += " AND";
       // The condition on the row itself rather than in a sub-select of all presets: SQLite then
       // runs the LIKE tests only on the rows the tag conditions leave, which halves a search.
-      if (const auto condition = searchTextCondition(tokens, sql.values))
+      if (searchTextRefusal(tokens))
+        text += " 0";  // refused: finds nothing
+      else if (const auto condition = searchTextCondition(tokens, sql.values))
         text += " (" + *condition + " )";
       else
         text += " 0";  // operators that form no valid condition find nothing
@@ -173,13 +185,52 @@ bool SearchQuery::empty() const {
          tagsExcluded.empty() && allInGroup.empty();
 }
 
+std::optional<std::string> SearchQuery::refusal() const {
+  if (searchString.empty()) return std::nullopt;
+  return searchTextRefusal(tokenizeSearchText(searchString));
+}
+
+std::optional<std::string> searchTextRefusal(const std::vector<std::string>& tokens) {
+  if (tokens.size() > kMaxSearchTokens)
+    return "The search has " + std::to_string(tokens.size()) + " words and operators; at most " +
+           std::to_string(kMaxSearchTokens) + " can be searched.";
+  // Each open parenthesis nests what follows a level deeper, and so does each NOT until its
+  // operand ends.
+  std::vector<std::size_t> pendingNots{0};  // per open parenthesis
+  std::size_t nesting = 0;
+  std::size_t deepest = 0;
+  for (const std::string& token : tokens) {
+    if (token == "NOT") {
+      ++pendingNots.back();
+      ++nesting;
+    } else if (token == "(") {
+      pendingNots.push_back(0);
+      ++nesting;
+    } else if (token == ")") {
+      if (pendingNots.size() > 1) {
+        nesting -= pendingNots.back() + 1;
+        pendingNots.pop_back();
+      }
+      nesting -= pendingNots.back();
+      pendingNots.back() = 0;
+    } else if (token != "AND" && token != "OR") {
+      nesting -= pendingNots.back();
+      pendingNots.back() = 0;
+    }
+    deepest = std::max(deepest, nesting);
+  }
+  if (deepest > kMaxSearchNesting)
+    return "The search nests parentheses and NOT " + std::to_string(deepest) +
+           " levels deep; at most " + std::to_string(kMaxSearchNesting) + " can be searched.";
+  return std::nullopt;
+}
+
 std::optional<int> searchFieldCode(std::string_view name) {
   static constexpr struct {
     std::string_view name;
     int code;
-  } kFields[] = {{"*", 1},      {"any", 1},         {"all", 1}, {"name", 2},
-                 {"author", 3}, {"bank", 4},        {"desc", 5}, {"description", 5},
-                 {"use", 6},    {"usage", 6}};
+  } kFields[] = {{"*", 1},    {"any", 1},  {"all", 1},         {"name", 2}, {"author", 3},
+                 {"bank", 4}, {"desc", 5}, {"description", 5}, {"use", 6},  {"usage", 6}};
   for (const auto& field : kFields)
     if (AM_Tags::compareIgnoringCase(field.name, name) == 0) return field.code;
   return std::nullopt;
@@ -367,8 +418,7 @@ std::string twoFormLikeClause(int fieldCode, std::string_view composed,
            " ESCAPE '\\' OR bank LIKE " + d + " ESCAPE '\\')";
   if (fieldCode < kSearchName || fieldCode > kSearchUse) return {};
   const std::string column(kColumns[fieldCode]);
-  return "(" + column + " LIKE " + c + " ESCAPE '\\' OR " + column + " LIKE " + d +
-         " ESCAPE '\\')";
+  return "(" + column + " LIKE " + c + " ESCAPE '\\' OR " + column + " LIKE " + d + " ESCAPE '\\')";
 }
 
 // ---- Tag conditions and statements

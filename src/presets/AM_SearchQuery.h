@@ -34,6 +34,13 @@ class Description;
 
 namespace AM_Presets {
 
+// The longest and the most deeply nested search text that is searched: SQLite refuses a
+// condition that is nested too deep (its parser holds about a hundred levels of parentheses
+// and NOT) or grows too tall (a thousand levels), so such a text is refused with a message
+// (SearchQuery::refusal) instead of failing as an SQL error.
+inline constexpr std::size_t kMaxSearchTokens = 500;
+inline constexpr std::size_t kMaxSearchNesting = 40;
+
 // A statement text and the values of its numbered parameters (value i is "?<i + 1>").
 struct BoundSql {
   std::string text;
@@ -59,6 +66,9 @@ struct SearchQuery {
 
   bool operator==(const SearchQuery& other) const = default;
   bool empty() const;
+  // Why the search text cannot be searched (too many words and operators, or nested too
+  // deep), or nothing. A refused text finds nothing.
+  std::optional<std::string> refusal() const;
 
   // Appends the tag conditions (the included tags, the whole groups and the folder tag) to the
   // text; " AND" goes first when needAnd is set, which is set when a condition was written.
@@ -84,6 +94,8 @@ struct SearchQuery {
 // The tokens of a search text; empty when the text does not tokenize (unbalanced parentheses,
 // a parenthesis or a second prefix directly after a field prefix).
 std::vector<std::string> tokenizeSearchText(std::string_view text);
+// Why the tokens cannot be searched (kMaxSearchTokens, kMaxSearchNesting), or nothing.
+std::optional<std::string> searchTextRefusal(const std::vector<std::string>& tokens);
 // The condition of the tokens with their parameters appended to values (numbered after the
 // values already there); nothing when the operators do not form a valid condition.
 std::optional<std::string> searchTextCondition(const std::vector<std::string>& tokens,

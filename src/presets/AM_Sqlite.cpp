@@ -126,6 +126,13 @@ void Statement::bindNull(int index) { check(sqlite3_bind_null(get(), index)); }
 
 int Statement::step() { return sqlite3_step(get()); }
 
+bool Statement::next() {
+  const int result = sqlite3_step(get());
+  if (result == SQLITE_ROW) return true;
+  if (result == SQLITE_DONE) return false;
+  throwError(result);
+}
+
 void Statement::reset() {
   sqlite3_reset(get());
   sqlite3_clear_bindings(get());
@@ -160,7 +167,7 @@ bool exists(const Database& database, std::string_view name, std::string_view ty
   Statement query(database, sql.c_str());
   query.bindText(1, type);
   query.bindText(2, pieces.empty() ? std::string() : pieces.back());
-  return query.step() == SQLITE_ROW && !query.isNull(0) && sqlite3_column_int(query.get(), 0) != 0;
+  return query.next() && !query.isNull(0) && sqlite3_column_int(query.get(), 0) != 0;
 }
 
 bool tableExists(const Database& database, std::string_view name) {
@@ -176,7 +183,7 @@ std::int64_t queryInt64(const Database& database, const char* sql) {
 
 JournalModeCode queryJournalMode(const Database& database) {
   Statement query(database, "PRAGMA journal_mode;");
-  if (query.step() != SQLITE_ROW) return kJournalNoRow;
+  if (!query.next()) return kJournalNoRow;
   const std::string mode = query.getString(0);
   static const struct {
     const char* name;
@@ -189,8 +196,21 @@ JournalModeCode queryJournalMode(const Database& database) {
   return kJournalOff;
 }
 
+namespace {
+
+// The savepoint a guard opens inside a transaction that is already open; savepoints of one name
+// nest, each RELEASE ending the latest.
+constexpr const char* kSavepoint = "SAVEPOINT trx_guard";
+constexpr const char* kReleaseSavepoint = "RELEASE trx_guard";
+constexpr const char* kRollbackSavepoint = "ROLLBACK TO trx_guard; RELEASE trx_guard";
+
+}  // namespace
+
 TransactionGuard::TransactionGuard(Database database, Begin begin) {
-  const char* sql = begin == Begin::Immediate ? "BEGIN IMMEDIATE TRANSACTION" : "BEGIN TRANSACTION";
+  mSavepoint = !sqlite3_get_autocommit(database.get());
+  const char* sql = mSavepoint                  ? kSavepoint
+                    : begin == Begin::Immediate ? "BEGIN IMMEDIATE TRANSACTION"
+                                                : "BEGIN TRANSACTION";
   const int result = sqlite3_exec(database.get(), sql, nullptr, nullptr, nullptr);
   if (result != SQLITE_OK) {
     logSqliteError("SQLlite error in BEGIN TRANSACTION: #{}-{}", result,
@@ -202,22 +222,27 @@ TransactionGuard::TransactionGuard(Database database, Begin begin) {
 
 TransactionGuard::~TransactionGuard() {
   if (!mDatabase) return;
-  if (sqlite3_exec(mDatabase.get(), "END TRANSACTION", nullptr, nullptr, nullptr) == SQLITE_OK)
+  if (sqlite3_exec(mDatabase.get(), mSavepoint ? kReleaseSavepoint : "END TRANSACTION", nullptr,
+                   nullptr, nullptr) == SQLITE_OK)
     return;
   // A commit that fails (a busy reader, a full disk) must not leave the shared connection
   // inside a transaction that every later statement would join.
   AM_STD::debugPrintf("sqlite error:%s\n", sqlite3_errmsg(mDatabase.get()));
-  sqlite3_exec(mDatabase.get(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+  sqlite3_exec(mDatabase.get(), mSavepoint ? kRollbackSavepoint : "ROLLBACK TRANSACTION", nullptr,
+               nullptr, nullptr);
 }
 
 void TransactionGuard::end() {
   if (!mDatabase) return;
   const Database database = std::move(mDatabase);
   mDatabase.reset();
-  const int result = sqlite3_exec(database.get(), "END TRANSACTION", nullptr, nullptr, nullptr);
+  const int result =
+      sqlite3_exec(database.get(), mSavepoint ? kReleaseSavepoint : "END TRANSACTION", nullptr,
+                   nullptr, nullptr);
   if (result == SQLITE_OK) return;
   // The caller hears of the failure; the connection must not stay inside the transaction.
-  sqlite3_exec(database.get(), "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+  sqlite3_exec(database.get(), mSavepoint ? kRollbackSavepoint : "ROLLBACK TRANSACTION", nullptr,
+               nullptr, nullptr);
   throwError(result);
 }
 
@@ -225,7 +250,7 @@ void TransactionGuard::rollback() {
   if (!mDatabase) return;
   const Database database = std::move(mDatabase);
   mDatabase.reset();
-  exec(database, "ROLLBACK TRANSACTION");
+  exec(database, mSavepoint ? kRollbackSavepoint : "ROLLBACK TRANSACTION");
 }
 
 namespace {
@@ -267,6 +292,19 @@ void execAlone(const Database& database, const char* sql, std::uint64_t budgetNa
 
 void setBusyTimeout(const Database& database, int milliseconds) {
   check(sqlite3_busy_timeout(database.get(), milliseconds));
+}
+
+void execWaitingAtMost(const Database& database, const char* sql, int waitMilliseconds,
+                       int busyMilliseconds) {
+  sqlite3_busy_timeout(database.get(), waitMilliseconds);
+  const int result = sqlite3_exec(database.get(), sql, nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(database.get(), busyMilliseconds);
+  check(result);
+}
+
+bool isDamage(const sqlite_exception& error) {
+  return dynamic_cast<const exceptions::corrupt*>(&error) != nullptr ||
+         dynamic_cast<const exceptions::notadb*>(&error) != nullptr;
 }
 
 }  // namespace AM_Sqlite

@@ -125,6 +125,10 @@ class Statement {
   // sqlite3_step: SQLITE_ROW (100) for a row, SQLITE_DONE (101) when finished; what any other
   // result means is the caller's decision.
   int step();
+  // Steps once for a reader: true for a row, false when the statement has finished. Any other
+  // result (a damaged file, a lock that did not end in time) throws its exception, so a failure
+  // is never read as "no more rows".
+  bool next();
   // Ready for the next run: sqlite3_reset and sqlite3_clear_bindings.
   void reset();
 
@@ -163,7 +167,9 @@ enum JournalModeCode : int {
 JournalModeCode queryJournalMode(const Database& database);
 
 // One transaction on a connection, begun by the constructor and ended whatever way the scope is
-// left:
+// left. Inside a transaction that is already open on the connection (a batch of edits), the
+// guard is a savepoint of it instead: end() releases it, rollback() undoes its own changes only,
+// and the outer transaction commits or rolls back the whole.
 //
 //   AM_Sqlite::TransactionGuard transaction(db);   // BEGIN TRANSACTION
 //   try { ... } catch (const sqlite_exception&) { transaction.rollback(); throw/log; }
@@ -178,8 +184,9 @@ class TransactionGuard {
   // connection's commit (SQLite then refuses the write without waiting).
   enum class Begin { Deferred, Immediate };
 
-  // "BEGIN TRANSACTION" (or "BEGIN IMMEDIATE TRANSACTION"); a failure logs "SQLlite error in
-  // BEGIN TRANSACTION: #<code>-<message>" and throws the exception of the code.
+  // "BEGIN TRANSACTION" (or "BEGIN IMMEDIATE TRANSACTION"), or a savepoint inside an open
+  // transaction; a failure logs "SQLlite error in BEGIN TRANSACTION: #<code>-<message>" and
+  // throws the exception of the code.
   explicit TransactionGuard(Database database, Begin begin = Begin::Deferred);
   ~TransactionGuard();
   TransactionGuard(const TransactionGuard&) = delete;
@@ -194,6 +201,7 @@ class TransactionGuard {
 
  private:
   Database mDatabase;
+  bool mSavepoint = false;
 };
 
 // One thread's exclusive use of a connection that other threads share. A change made while
@@ -221,6 +229,15 @@ void execAlone(const Database& database, const char* sql, std::uint64_t budgetNa
 // How long a statement of this connection waits for another connection's write lock before it
 // gives up with exceptions::busy (0: it gives up at once, SQLite's default).
 void setBusyTimeout(const Database& database, int milliseconds);
+
+// Runs SQL without results, waiting at most waitMilliseconds (0: not at all) for another
+// connection's lock before exceptions::busy; the connection's busy timeout is then set back to
+// busyMilliseconds (SQLite cannot tell the one it had).
+void execWaitingAtMost(const Database& database, const char* sql, int waitMilliseconds,
+                       int busyMilliseconds);
+
+// True for the result codes of a damaged file: exceptions::corrupt and exceptions::notadb.
+bool isDamage(const sqlite_exception& error);
 
 // True when the schema holds an object of the type ("table", "index", ...) and name. A name
 // "schema.name" asks that schema ("tagsDB.predefinedSearches" the attached tags database); any

@@ -30,7 +30,7 @@ const Tag* tagNamed(const TagGroup& group, std::string_view name, Compare compar
 template <class Row>
 void forEachRow(const AM_Sqlite::Database& connection, const char* sql, Row&& row) {
   AM_Sqlite::Statement query(connection, sql);
-  while (query.step() == SQLITE_ROW) row(query);
+  while (query.next()) row(query);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ std::optional<std::int64_t> lookUp(AM_Sqlite::Statement& query, std::string_view
   try {
     query.bindText(1, name);
     if (second) query.bindInt64(2, *second);
-    if (query.step() == SQLITE_ROW) found = query.getInt64(0);
+    if (query.next()) found = query.getInt64(0);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqliteException(e);
   }
@@ -216,7 +216,8 @@ void updateTagsDatabase(const fs::path& tagsDatabasePath, const fs::path& tagLis
       (!fs::exists(tagListPath, error) ||
        !(fs::last_write_time(tagsDatabasePath) < fs::last_write_time(tagListPath))))
     return;
-  fs::remove(tagsDatabasePath);
+  // The database of the earlier list stays until the new one is complete: a list that cannot
+  // be compiled must not leave the library without the taxonomy of its marks and tags.
   buildTagsDatabase(tagsDatabasePath, tagListPath, [&](const AM_Sqlite::Database& connection) {
     if (tagListPath.empty() || !fs::is_regular_file(tagListPath, error)) {
       createFavouriteTags(connection, 2);
@@ -232,8 +233,8 @@ void updateTagsDatabase(const fs::path& tagsDatabasePath, const fs::path& tagLis
       AM_Presets::createPredefinedSearches(connection,
                                            AM_Presets::predefinedSearchesFile(nksMapPath));
     } catch (const std::exception& e) {
-      AM_STD::debugPrintf("%s", fmt::format("ERROR: Predefined Searches are not created: {}",
-                                            e.what()));
+      AM_STD::debugPrintf("%s",
+                          fmt::format("ERROR: Predefined Searches are not created: {}", e.what()));
       AM_Sqlite::exec(connection, "DROP TABLE IF EXISTS predefinedSearches;");
     }
   });

@@ -574,6 +574,7 @@ class AM_ViewMan : public AM_Object,
   void setImageLoaderPreference(bool on) { mImageLoaderPreference = on; }
   bool isImageLoaderWanted() const { return mImageLoaderWanted; }
   bool isImageLoaderRunning() const { return mImageLoader.isRunning(); }
+  std::int32_t imageLoaderRounds() const { return mImageLoader.rounds(); }
   // Stops the image loader (its sleep is interrupted) and joins its thread.
   void stopImageLoaderThread();
   // The name of the alternative the default-skin file selects; false when it selects none.

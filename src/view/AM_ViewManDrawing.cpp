@@ -9,6 +9,7 @@
 // wastes less than 500 square units) joins it; far ones keep slots of their own while slots last.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
@@ -41,6 +42,31 @@ AM_Rect boundingBox(const AM_Rect& a, const AM_Rect& b) {
 bool meetsOrTouches(const AM_Rect& a, const AM_Rect& b) {
   return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height &&
          b.y <= a.y + a.height;
+}
+
+// The rectangle in editor units whose device pixels, as a context maps them (the left and top
+// edges truncated, the right and bottom ones rounded up after multiplying by the scale), are
+// exactly left .. right and top .. bottom: the units are nudged by the last bit of a float where
+// dividing and multiplying again would land a hair beside the pixel edge.
+AM_Rect snappedUnits(double left, double top, double right, double bottom, double s) {
+  auto start = [s](double edge) {
+    float units = float(edge / s);
+    for (int i = 0; i < 4 && std::trunc(double(units) * s) < edge; ++i)
+      units = std::nextafter(units, std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 4 && std::trunc(double(units) * s) > edge; ++i)
+      units = std::nextafter(units, -std::numeric_limits<float>::infinity());
+    return units;
+  };
+  auto length = [s](float from, double edge) {
+    float units = float(edge / s) - from;
+    for (int i = 0; i < 4 && std::ceil((double(from) + units) * s) > edge; ++i)
+      units = std::nextafter(units, -std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 4 && std::ceil((double(from) + units) * s) < edge; ++i)
+      units = std::nextafter(units, std::numeric_limits<float>::infinity());
+    return units;
+  };
+  const float x = start(left), y = start(top);
+  return AM_Rect{x, y, length(x, right), length(y, bottom)};
 }
 
 }  // namespace
@@ -239,10 +265,7 @@ void AM_ViewMan::drawRegion(AM_Context* context, const AM_Rect& r) {
   const double bottomEdge = std::min(std::ceil((double(r.y) + r.height) * s) + 1.0,
                                      std::ceil((root.y + root.height) * s));
   if (!(right > left) || !(bottomEdge > topEdge)) return;
-  drawPart(context,
-           AM_Rect{float(left / s), float(topEdge / s), float((right - left) / s),
-                   float((bottomEdge - topEdge) / s)},
-           true);
+  drawPart(context, snappedUnits(left, topEdge, right, bottomEdge, s), true);
 }
 
 void AM_ViewMan::drawPart(AM_Context* context, const AM_Rect& part, bool askOverlays) {

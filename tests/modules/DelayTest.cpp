@@ -106,9 +106,9 @@ TEST(Delay, FeedbackRepeatsTheCentreTapQuieterEachTime) {
 }
 
 TEST(Delay, TapsAreClampedToTheRing) {
-  // 2 BPM: sixteen sixteenths would be far beyond the ring; the tap stays at its last sample.
+  // 1 BPM: sixteen sixteenths would be far beyond the ring; the tap stays at its last sample.
   EffectFixture f(delayFactory());
-  f.start(44100.f, 2.0);
+  f.start(44100.f, 1.0);
   tapsOnly(f);
   f.set("RDel", 16.f);
   f.set("LDel", 1.f);
@@ -116,9 +116,56 @@ TEST(Delay, TapsAreClampedToTheRing) {
   f.render(64);
   const auto* s = static_cast<Selk_Delay*>(f.engine->module)->state();
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->delay[2], float(Selk_Delay::kRingMask));
-  EXPECT_EQ(s->delay[0], float(Selk_Delay::kRingMask));  // 1 x 661,500 is beyond it too
+  const float longest = Selk_Delay::longestTap(Selk_Delay::ringCapacity(44100.0));
+  EXPECT_EQ(s->delay[2], longest);
+  EXPECT_EQ(s->delay[0], longest);  // 1 x 1,323,000 is beyond it too
   for (float v : f.right) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(Delay, TheLongestTapsAreWholeAtEveryRate) {
+  // The ring is sized for the rate in use (at engage at 44.1 kHz, then again when the fixture
+  // sets the rate): sixteen sixteenths echo at their time down to 30 BPM. A ring of one size
+  // for every rate cut them at high rates (2.00 s at 96 kHz came at 1.37 s).
+  struct Case {
+    float rate;
+    double tempo;
+    float sixteenths;
+    double seconds;
+  };
+  for (const Case c : {Case{44100.f, 60.0, 16.f, 4.0}, Case{44100.f, 30.0, 16.f, 8.0},
+                       Case{96000.f, 120.0, 16.f, 2.0}, Case{192000.f, 120.0, 8.f, 1.0},
+                       Case{192000.f, 120.0, 16.f, 2.0}}) {
+    EffectFixture f(delayFactory());
+    f.start(c.rate, c.tempo);
+    tapsOnly(f);
+    f.set("CDel", c.sixteenths);
+    f.set("SVol", 0.f);
+    f.set("CVol", 100.f);
+    const auto echo = std::size_t(c.seconds * double(c.rate));
+    f.render(std::int64_t(echo) + 4096);
+    const std::size_t heard = loudest(f.left, 1000, f.left.size()) - 64;
+    EXPECT_NEAR(double(heard), double(echo), 8.0) << c.rate << " Hz, " << c.tempo << " BPM";
+    EXPECT_GT(std::fabs(f.left[heard + 64]), 0.1f) << c.rate;
+  }
+}
+
+TEST(Delay, ARateChangeKeepsNoSoundOfTheOldRing) {
+  // Echoes in the ring at 48 kHz; the rate changes (a new ring) and the engine resets, as a
+  // wrapper does: what plays afterwards is silence, at once and later.
+  EffectFixture f(delayFactory());
+  f.start(48000.f, 120.0);
+  f.source->signal = [](std::int64_t frame) { return std::sin(0.05f * float(frame)) * 0.5f; };
+  f.set("FeedB", 90.f);
+  f.render(48000);
+  f.source->signal = nullptr;
+  ASSERT_TRUE(f.engine->setSampleRate(96000.0));
+  f.engine->reset();
+  f.left.clear();
+  f.render(4 * 96000);
+  EXPECT_EQ(energy(f.left, 0, f.left.size()), 0.f);
+  // A rate the engine does not render at changes nothing.
+  EXPECT_FALSE(f.engine->setSampleRate(1e12));
+  EXPECT_EQ(f.engine->getProcessInfo()->sampleRate, 96000.f);
 }
 
 TEST(Delay, ATapTimeChangeGlidesOverOneChunk) {
@@ -152,6 +199,30 @@ TEST(Delay, ResetClearsTheRingAndTheFilters) {
   f.left.clear();
   f.right.clear();
   f.render(44100);
+  EXPECT_EQ(energy(f.left, 0, f.left.size()), 0.f);
+  EXPECT_EQ(energy(f.right, 0, f.right.size()), 0.f);
+}
+
+TEST(Delay, TapsThatReachFurtherAfterAResetFindNoOldSound) {
+  // A reset zeroes of the ring only what the taps reach at the time; taps that reach further
+  // later (longer times, a slower tempo) find silence there too, not the sound from before.
+  EffectFixture f(delayFactory());
+  f.start(44100.f, 60.0);
+  f.source->signal = [](std::int64_t frame) { return std::sin(0.05f * float(frame)) * 0.5f; };
+  for (const char* tap : {"LDel", "CDel", "RDel"}) f.set(tap, 16.f);
+  f.set("FeedB", 90.f);
+  f.render(12 * 44100);  // the whole ring (11.9 s at 44.1 kHz) holds sound
+  f.source->signal = nullptr;
+  for (const char* tap : {"LDel", "CDel", "RDel"}) f.set(tap, 1.f);
+  f.set("Dry", 0.f);
+  f.render(4096);  // the taps glide to a sixteenth
+  f.engine->reset();
+  f.left.clear();
+  f.right.clear();
+  f.render(44100);
+  f.engine->getProcessInfo()->tempo = 30.0;
+  for (const char* tap : {"LDel", "CDel", "RDel"}) f.set(tap, 16.f);
+  f.render(9 * 44100);
   EXPECT_EQ(energy(f.left, 0, f.left.size()), 0.f);
   EXPECT_EQ(energy(f.right, 0, f.right.size()), 0.f);
 }

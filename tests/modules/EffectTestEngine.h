@@ -79,12 +79,8 @@ struct EffectFixture {
     engine->engage();
     engine->setPreference("BaseLatencyBuffer16", "NO");
     source = engine->source;
-    AM_ProcessInfo* info = engine->getProcessInfo();
-    info->sampleRate = sampleRate;
-    info->samplePeriod = 1.f / sampleRate;
-    info->sampleRateD = sampleRate;
-    info->samplePeriodD = 1.0 / double(sampleRate);
-    info->tempo = tempo;
+    engine->setSampleRate(sampleRate);
+    engine->getProcessInfo()->tempo = tempo;
     engine->reset();
   }
   void set(const char* name, float value) {

@@ -280,6 +280,31 @@ TEST(ModMapper, EditsBetweenTimerStepsAllReachTheMaps) {
   EXPECT_EQ(m->changeCount(), before);
 }
 
+// A state loaded off the audio thread (a host's project, a preset) brings its maps along at
+// once: its first block plays the loaded wave even when no timer step comes before it, as in an
+// offline render that runs ahead of the clock.
+TEST(ModMapper, AStateLoadBuildsItsMapsBeforeTheNextBlock) {
+  ModuleRig rig(mapper());
+  rig.engine.start();
+  Mapper* m = mapperOf(rig);
+  rig.engine.set(m, Mapper::kNumber, 17.f);  // 128 steps
+  setSteps(rig, rampSteps());
+  rig.env.timers.tick();
+  std::int32_t length = 0;
+  const AM_StateText saved = rig.engine.getStateInfo(length, 0, nullptr);
+  ASSERT_TRUE(saved);
+  const std::string text(saved->data(), ::strnlen(saved->data(), std::size_t(length)));
+  setSteps(rig, std::vector<float>(128, -0.5f));
+  rig.env.timers.tick();
+  rig.engine.render(64);
+  ASSERT_EQ(m->liveTapMaps()[2047], -0.5f);
+
+  ASSERT_TRUE(rig.engine.setStateInfo(text.data(), std::int32_t(text.size()), 0));
+  EXPECT_EQ(m->builtChangeCount(), m->changeCount());
+  rig.engine.render(64);
+  EXPECT_EQ(m->liveTapMaps()[2047], 127.f / 128.f);
+}
+
 TEST(ModMapper, StepDataFromOutsideIsCheckedAndHeld) {
   ModuleRig rig(mapper());
   rig.engine.start();

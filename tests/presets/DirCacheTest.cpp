@@ -126,16 +126,19 @@ TEST_F(DirCacheTest, RebuildDuringAnEventBatchDoesNothing) {
   EXPECT_TRUE(library().dirCacheContains(local() / "New"));
 }
 
-TEST_F(DirCacheTest, RootThatCannotBeReadIsLoggedAndTheOthersStillAppear) {
+// An entry whose type cannot be read (a link that points to itself) is passed over with a log
+// line; the rest of its root and the other roots still appear.
+TEST_F(DirCacheTest, EntryThatCannotBeReadIsLoggedAndTheOthersStillAppear) {
   fs::create_directories(user() / "Pads");
+  fs::create_directories(local() / "Bass");
   setUpLibrary();
-  fs::create_symlink("self", local() / "self");  // its type cannot be read
+  fs::create_symlink("self", local() / "self");
   trx_test::LogCapture log;
   EXPECT_TRUE(library().rebuildFolderCache());
-  EXPECT_TRUE(log.contains("ERROR: during recreating folder cache '" + local().string() + "' - "))
-      << log.text();
   EXPECT_TRUE(
-      log.contains("       some folders and presets might be missing in the preset browser."));
+      log.contains("skipping '" + (local() / "self").string() + "' in the preset folders: "))
+      << log.text();
+  EXPECT_TRUE(library().dirCacheContains(local() / "Bass"));
   EXPECT_TRUE(library().dirCacheContains(user() / "Pads"));
 }
 

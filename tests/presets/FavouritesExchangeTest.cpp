@@ -37,13 +37,11 @@ class FavouritesExchangeTest : public trx_test::LibraryTest {
   }
   std::optional<std::int32_t> mark(std::int64_t id) { return library().tagsInRange(id); }
   FavouritesImportResult import(const fs::path& file, const char* sub = "Trommelux",
-                                            std::optional<int> filter = {},
-                                            std::optional<int> target = {}, bool replace = false) {
+                                std::optional<int> filter = {}, std::optional<int> target = {},
+                                bool replace = false) {
     return library().importFavourites(file, "Qorv", "Trommelux", sub, filter, target, replace);
   }
-  static std::string golden(const char* name) {
-    return read(fs::path(TRX_PRESETS_GOLDEN) / name);
-  }
+  static std::string golden(const char* name) { return read(fs::path(TRX_PRESETS_GOLDEN) / name); }
 
   std::int64_t deep = 0, lead = 0, pad = 0, junk = 0;
 };
@@ -68,8 +66,8 @@ TEST_F(FavouritesExchangeTest, ExportEqualsTheGoldenFiles) {
   EXPECT_FALSE(fs::exists(folder() / "Favourites.qorv-fav.part"));
 
   trx_test::LogCapture log;
-  library().exportFavourites(folder() / "missing" / "x.qorv-fav", "Qorv", "Trommelux",
-                             "Trommelux", std::nullopt);
+  library().exportFavourites(folder() / "missing" / "x.qorv-fav", "Qorv", "Trommelux", "Trommelux",
+                             std::nullopt);
   EXPECT_TRUE(log.contains("ERROR: Could not open/create file at '"));
 }
 
@@ -129,6 +127,8 @@ TEST_F(FavouritesExchangeTest, RejectedAndBrokenFilesLeaveTheMarksUntouched) {
     text.replace(text.find(piece), piece.size(), by);
     return text;
   };
+  const std::string huge = good.substr(0, good.rfind('}')) + ", \"padding\": \"" +
+                           std::string(std::size_t(kMaxFavouritesFileBytes), 'x') + "\"}";
   const struct {
     std::string text;
     std::string error;
@@ -138,15 +138,19 @@ TEST_F(FavouritesExchangeTest, RejectedAndBrokenFilesLeaveTheMarksUntouched) {
       {without("\"name\": \"Lead\"", "\"nome\": \"Lead\""), "Error reading favourites"},
       {good.substr(0, good.size() / 2), "Error reading favourites"},
       {std::string(4 << 20, '['), "Error reading favourites"},
+      // Larger than any library's marks: refused before it is read.
+      {huge, "Error reading favourites file " + (folder() / "Bad.qorv-fav").string() +
+                 " - the file has " + std::to_string(huge.size()) + " bytes; at most " +
+                 std::to_string(kMaxFavouritesFileBytes) + " are read"},
   };
   for (const auto& c : cases) {
     write("Bad.qorv-fav", c.text);
     const bool other = &c == &cases[0];
     for (const bool replace : {false, true}) {
-      const auto result = import(folder() / "Bad.qorv-fav", other ? "Other" : "Trommelux", {},
-                                 {}, replace);
+      const auto result =
+          import(folder() / "Bad.qorv-fav", other ? "Other" : "Trommelux", {}, {}, replace);
       ASSERT_TRUE(result.error.has_value());
-      EXPECT_TRUE(result.error->starts_with(c.error)) << *result.error;
+      EXPECT_TRUE(result.error->starts_with(c.error)) << result.error->substr(0, 300);
       EXPECT_EQ(result.changed + result.unchanged + result.notFound, 0);
       EXPECT_EQ(mark(deep), 10);
       EXPECT_EQ(mark(lead), 7);

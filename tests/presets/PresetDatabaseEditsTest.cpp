@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
@@ -284,6 +285,22 @@ TEST_F(PresetDatabaseEditsTest, ChangeCounterGivesUpWithinItsBudgetWhileTheDatab
   EXPECT_LT(waited, std::chrono::seconds(2)) << "and then gave up";
   library().bumpChangeCounter();
   EXPECT_EQ(library().changeCount(), copy + 1);
+}
+
+// The editor's commits leave the write-ahead log to grow rather than copy it into the database
+// file themselves (that copy syncs the disk); the next timer step hands the copy to a thread of
+// its own, after which the file holds the rows.
+TEST_F(PresetDatabaseEditsTest, EditorCommitsLeaveCopyingTheLogToAThreadOfItsOwn) {
+  const auto fileBytes = [this] { return fs::file_size(databasePath()); };
+  const auto before = fileBytes();
+  for (int i = 0; i < 1200; ++i)
+    insertRow("P" + std::to_string(i), "\\Local", std::string(3000, 'b'));
+  EXPECT_EQ(fileBytes(), before) << "no commit of the editor copied the log";
+  library().onTimer();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fileBytes() < before + 1200 * 3000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(fileBytes(), before + 1200 * 3000) << "the log was copied";
 }
 
 TEST_F(PresetDatabaseEditsTest, MetaFieldErrorsNameTheFieldValueAndWholeID) {

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "AM_FolderWatcher.h"
+#include "AM_MetaCommentRewrite.h"
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
+#include "PresetMetaData.h"
+#include "RunCommand.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +28,9 @@ class PresetFileEventsTest : public trx_test::LibraryTest {
   void SetUp() override {
     writePreset(local() / "Bass" / "Deep.qvp", "Author:\n'Ann'\n\nCharacter:\n'Warm'\n");
     setUpLibrary();
+    // The rows of deleted files go at the end of their batch here; the wait for a file to come
+    // back has tests of its own.
+    library().setFileRemovalDelay(0);
     handle()->addListener(&mList, mTimer);
     mList.calls.clear();
   }
@@ -67,7 +75,8 @@ TEST_F(PresetFileEventsTest, APresetCopiedInTwiceIsAddedOnceAndOtherFilesAreIgno
   std::ofstream(module) << "/*@Meta\n\n*/\n#AM=Trommelux\n#cm=LFO\n";
 
   EXPECT_EQ(batch([&] { library().created(copy, kFile); }), (Calls{"presets", "contents"}));
-  EXPECT_EQ(batch([&] { library().created(copy, kFile); }), Calls{}) << "its row exists";
+  EXPECT_EQ(batch([&] { library().created(copy, kFile); }), Calls{"presets"})
+      << "its row exists: read again (a file replaced by a safe save), not added";
   EXPECT_EQ(batch([&] {
               library().created(local() / "Bass" / "readme.txt", kFile);
               library().created(module, kFile);
@@ -130,14 +139,18 @@ TEST_F(PresetFileEventsTest, FoldersMadeRenamedAndRemovedRebuildTheTreeAndTheRow
   EXPECT_FALSE(library().dirCacheContains(local() / "Airy"));
 }
 
-TEST_F(PresetFileEventsTest, InconclusiveBatchRebuildsTheFoldersOnly) {
+// Events were lost (the system's queue overflowed): a rebuild scan walks the folders and reads
+// every file, so files whose events were lost are not missing afterwards.
+TEST_F(PresetFileEventsTest, InconclusiveBatchRebuildsTheFoldersAndRescans) {
   fs::create_directories(local() / "Later");
   const fs::path file = writePreset(local() / "Later" / "X.qvp", "");
+  const fs::path lost = writePreset(local() / "Later" / "Lost.qvp", "");
   trx_test::LogCapture log;
-  EXPECT_EQ(batch([&] { library().created(file, kFile); }, true), Calls{});
+  EXPECT_EQ(batch([&] { library().created(file, kFile); }, true), Calls{"state 2"});
   EXPECT_TRUE(log.contains("NOTE: Encountered inconclusive filesystem event, rescan is required."));
+  waitForScan();
   EXPECT_TRUE(library().dirCacheContains(local() / "Later"));
-  EXPECT_EQ(idOf("X"), 1) << "the events of the batch were applied before its end";
+  EXPECT_EQ(mainShell("SELECT name FROM presets ORDER BY name;"), "Deep\nLost\nX\n");
 }
 
 // Events while a scan runs are not applied: each logs that it was blocked, the batch's end says
@@ -153,7 +166,7 @@ TEST_F(PresetFileEventsTest, EventsDuringAScanWaitForARebuildScan) {
     library().nameChanged(file, local() / "Later.qvp", kFile);
     library().moved(file, user() / "Late.qvp", kFile);
   });
-  for (const std::string line :
+  for (const std::string& line :
        {"-creation of '" + file.string() + "' blocked.",
         "-removal of '" + (local() / "Bass" / "Deep.qvp").string() + "' blocked.",
         "-modification of '" + file.string() + "' blocked.",
@@ -261,6 +274,176 @@ TEST_F(PresetFileEventsTest, WatchedFoldersFollowAFileManager) {
   tickUntil([&] { return outside("SELECT count(*) FROM presets WHERE name='Renamed';") == 0; },
             "the deleted preset's row goes");
   EXPECT_EQ(mList.calls, (Calls{"presets", "contents"}));
+}
+
+// A file deleted or renamed away keeps its row for a moment: a file of its name that comes back
+// (a program saving safely) is read again under its ID with its mark; one that stays away loses
+// its row. A preset renamed over another leaves one row, which keeps its ID and takes the moved
+// preset's mark when it has none.
+TEST_F(PresetFileEventsTest, RowsOfFilesThatGoAwayWaitForThemToComeBack) {
+  library().setFileRemovalDelay(300000000ull);
+  const fs::path deep = local() / "Bass" / "Deep.qvp";
+  const std::int64_t id = idOf("Deep");
+  library().replaceTagInRange(id, 3);
+  const auto markOf = [this](const std::string& name) {
+    return mainShell(
+        "SELECT m.tagID FROM presets p, tagMap m WHERE m.presetID = p.presetID AND "
+        "m.tagID < 10000 AND p.name = '" +
+        name + "';");
+  };
+
+  // Deleted and written anew, as some editors save.
+  fs::remove(deep);
+  EXPECT_EQ(batch([&] { library().removed(deep, kFile); }), Calls{});
+  EXPECT_EQ(idOf("Deep"), id) << "the row waits";
+  writePreset(deep, "Author:\n'Bo'\n");
+  batch([&] { library().created(deep, kFile); });
+  EXPECT_EQ(rows(), "0|Deep|\\Local\\Bass|Bo\n");
+  EXPECT_EQ(markOf("Deep"), "3\n");
+
+  // Renamed to a backup name and written anew before the wait is over, without a creation
+  // report (it came in a later batch): read again when the wait ends.
+  fs::rename(deep, fs::path(deep) += ".bkp");
+  writePreset(deep, "Author:\n'Cy'\n");
+  batch([&] { library().nameChanged(deep, fs::path(deep) += ".bkp", kFile); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  mList.calls.clear();
+  library().onTimer();
+  EXPECT_EQ(mList.calls, Calls{"presets"});
+  EXPECT_EQ(rows(), "0|Deep|\\Local\\Bass|Cy\n");
+  EXPECT_EQ(markOf("Deep"), "3\n");
+
+  // Renamed over another preset that has no mark.
+  const fs::path copy = writePreset(local() / "Bass" / "Copy.qvp", "Author:\n'Di'\n");
+  batch([&] { library().created(copy, kFile); });
+  const std::int64_t copyID = idOf("Copy");
+  fs::rename(deep, copy);
+  EXPECT_EQ(batch([&] { library().nameChanged(deep, copy, kFile); }),
+            (Calls{"presets", "contents"}));
+  EXPECT_EQ(rows(), std::to_string(copyID) + "|Copy|\\Local\\Bass|Cy\n");
+  EXPECT_EQ(markOf("Copy"), "3\n");
+
+  // Deleted for good.
+  fs::remove(copy);
+  batch([&] { library().removed(copy, kFile); });
+  EXPECT_EQ(idOf("Copy"), copyID);
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  mList.calls.clear();
+  library().onTimer();
+  EXPECT_EQ(mList.calls, (Calls{"presets", "contents"}));
+  EXPECT_EQ(rows(), "");
+}
+
+// The ways programs replace a preset file, run against the watching library: our own rewrite of
+// the meta comment (the preset renamed to ".bkp", the new one written under a temporary name and
+// renamed into place, the backup deleted), GNU sed's in-place edit (a temporary file renamed over
+// the preset), vim's safe save (the preset renamed to "~", the new one written, the backup
+// deleted), rsync's temporary ".name.XXXXXX" renamed over the preset, and a program that deletes
+// the preset and writes it anew. Expected: one row per file, with its ID, its mark and the meta
+// data of its new content; no row of a temporary or backup name.
+TEST_F(PresetFileEventsTest, ProgramsReplacingPresetsLeaveOneRowEachWithItsMark) {
+  handle()->removeListener(&mList);
+  closeLibrary();
+  const fs::path bass = local() / "Bass";
+  const bool vim = fs::exists("/usr/bin/vim");
+  const std::vector<std::string> names{"Ours", "Sed", "Rsync", "Recreated", "Vim"};
+  for (const std::string& name : names) writePreset(bass / (name + ".qvp"), "Author:\n'Ann'\n");
+  setUpLibrary(true);
+  handle()->addListener(&mList, mTimer);
+  tickUntil([&] { return library().watchedFolderCount() == 3; }, "Local, Local/Bass and User");
+  std::map<std::string, std::int64_t> ids;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ids[names[i]] = idOf(names[i]);
+    library().replaceTagInRange(ids[names[i]], int(i) + 1);
+  }
+  const std::string marksBefore =
+      mainShell("SELECT presetID, tagID FROM tagMap WHERE tagID < 10000 ORDER BY presetID;");
+
+  PresetMetaData meta = *library().presetMetaData(ids["Ours"]);
+  meta.author = "Ours";
+  ASSERT_TRUE(rewritePresetMetaComment(bass / "Ours.qvp", meta, library().taxonomy()));
+  EXPECT_EQ(
+      trx_test::runCommand({"sed", "-i", "s/'Ann'/'Sedna'/", (bass / "Sed.qvp").string()}).exitCode,
+      0);
+  const fs::path source = writePreset(folder() / "Incoming" / "Rsync.qvp", "Author:\n'Rsyncer'\n");
+  const fs::path temporary = bass / ".Rsync.qvp.Xy12Ab";
+  EXPECT_EQ(trx_test::runCommand({"cp", source.string(), temporary.string()}).exitCode, 0);
+  EXPECT_EQ(trx_test::runCommand({"mv", "-f", temporary.string(), (bass / "Rsync.qvp").string()})
+                .exitCode,
+            0);
+  EXPECT_EQ(trx_test::runCommand({"rm", (bass / "Recreated.qvp").string()}).exitCode, 0);
+  writePreset(bass / "Recreated.qvp", "Author:\n'Anew'\n");
+  if (vim) {
+    EXPECT_EQ(trx_test::runCommand({"/usr/bin/vim", "-u", "NONE", "-N", "-es", "-c",
+                                    "set nobackup writebackup backupcopy=no", "-c",
+                                    "%s/'Ann'/'Vimmy'/", "-c", "wq", (bass / "Vim.qvp").string()})
+                  .exitCode,
+              0);
+  }
+
+  std::string expected = std::to_string(idOf("Deep")) + "|Deep|Ann\n";
+  for (const auto& [name, author] :
+       std::map<std::string, std::string>{{"Ours", "Ours"},
+                                          {"Sed", "Sedna"},
+                                          {"Rsync", "Rsyncer"},
+                                          {"Recreated", "Anew"},
+                                          {"Vim", vim ? "Vimmy" : "Ann"}})
+    expected += std::to_string(ids[name]) + "|" + name + "|" + author + "\n";
+  const auto presets = [this] {
+    return mainShell("SELECT presetID, name, author FROM presets ORDER BY name;");
+  };
+  const auto sorted = [](std::string text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    text.clear();
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  };
+  tickUntil([&] { return presets() == sorted(expected); }, "every preset read again");
+  // Past the wait of a removal: nothing goes later.
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < settle) {
+    mTimer.tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(presets(), sorted(expected));
+  EXPECT_EQ(mainShell("SELECT presetID, tagID FROM tagMap WHERE tagID < 10000 ORDER BY presetID;"),
+            marksBefore);
+  EXPECT_FALSE(fs::exists(bass / "Ours.qvp.bkp"));
+}
+
+// Ten thousand presets copied into a watched folder at once by cp. Expected: the library holds
+// every one of them afterwards, and no other row (the editor's timer steps apply them a bounded
+// share at a time; the benchmark measures the steps).
+TEST_F(PresetFileEventsTest, TenThousandFilesCopiedIntoAWatchedFolderAllArrive) {
+  handle()->removeListener(&mList);
+  closeLibrary();
+  setUpLibrary(true);
+  handle()->addListener(&mList, mTimer);
+  tickUntil([&] { return library().watchedFolderCount() == 3; }, "Local, Local/Bass and User");
+  const fs::path source = folder() / "Incoming";
+  fs::create_directories(source);
+  constexpr int kFiles = 10000;
+  for (int i = 0; i < kFiles; ++i)
+    std::ofstream(source / std::string("P").append(std::to_string(i)).append(".qvp"),
+                  std::ios::binary)
+        << "/*@Meta\n\nAuthor:\n'A" << i << "'\n\n*/\n#AM=Trommelux\n#cm=main\n";
+  ASSERT_EQ(trx_test::runCommand({"cp", "-r", (source / ".").string(), (local() / "Bass").string()})
+                .exitCode,
+            0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (outside("SELECT count(*) FROM presets;") < kFiles + 1 &&
+         std::chrono::steady_clock::now() < deadline) {
+    mTimer.tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  waitForScan();  // events lost to an overflow would have started a rescan
+  EXPECT_EQ(outside("SELECT count(*) FROM presets;"), kFiles + 1);
+  EXPECT_EQ(outside("SELECT count(DISTINCT name) FROM presets WHERE name GLOB 'P*' AND author = "
+                    "'A' || substr(name, 2);"),
+            kFiles);
 }
 
 }  // namespace

@@ -269,4 +269,35 @@ TEST_F(PresetFileTypesTest, MegabytesOfHostileFilesGiveNothingOrAnError) {
   EXPECT_FALSE(info.error) << "a deep member that is not read does no harm";
 }
 
+// The typing of a favourites file reads its header only: what follows the three names (here
+// not even JSON) is not read. The whole reading keeps the member names of the marks and passes
+// over their entries, and refuses a file larger than any library's marks before reading it.
+TEST_F(PresetFileTypesTest, FavouritesFileTypingReadsTheHeaderAlone) {
+  const std::string header =
+      R"({"file_type": "favourites", "main_product": "Trommelux", "manufacturer": "Qorv",
+          "sub_product": "Trommelux", "tag-category-fav": )";
+  write("Typed.qorv-fav", header + std::string(1 << 20, '@'));
+  EXPECT_EQ(determinteTypeFromFile(folder() / "Typed.qorv-fav", "Trommelux").type,
+            AM_Clipboard::kFavouritesFile);
+  EXPECT_TRUE(readFavouritesFileInfo(folder() / "Typed.qorv-fav").error) << "read whole: broken";
+
+  std::string entries;
+  for (int i = 0; i < 20000; ++i)
+    entries +=
+        R"({"db_path": "/Local", "extension": ".qvp", "name": "P)" + std::to_string(i) + "\"},";
+  write("Large.qorv-fav",
+        header + R"({"Junk": [], "Favourite 2": [)" + entries + R"({}], "Favourite 1": []}})");
+  const FavouritesFileInfo info = readFavouritesFileInfo(folder() / "Large.qorv-fav");
+  EXPECT_FALSE(info.error);
+  EXPECT_EQ(info.marks, (std::vector<int>{1, 2, 0}));
+
+  write("Huge.qorv-fav",
+        header + "{}, \"x\": \"" + std::string(std::size_t(kMaxFavouritesFileBytes), 'x') + "\"}");
+  const FavouritesFileInfo huge = readFavouritesFileInfo(folder() / "Huge.qorv-fav");
+  ASSERT_TRUE(huge.error);
+  EXPECT_NE(huge.error->find("bytes; at most 16777216 are read"), std::string::npos) << *huge.error;
+  EXPECT_EQ(determinteTypeFromFile(folder() / "Huge.qorv-fav", "Trommelux").type,
+            AM_Clipboard::kNothing);
+}
+
 }  // namespace

@@ -7,8 +7,8 @@
 #include <map>
 #include <thread>
 
-#include "AM_PresetDatabaseImpl.h"
 #include "AM_LibraryPaths.h"
+#include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetManager.h"
 #include "AM_SearchList.h"
 #include "EditorTestSupport.h"
@@ -78,8 +78,8 @@ class PresetManagerTest : public testing::Test {
     manager = std::make_unique<AM_PresetManagerImpl>(factory());
   }
   PresetListFactory factory() {
-    return [this](AM_Presets::EditorServices& editor, const std::string&,
-                  const std::string& module, const std::string&, int kind) {
+    return [this](AM_Presets::EditorServices& editor, const std::string&, const std::string& module,
+                  const std::string&, int kind) {
       auto list = std::make_unique<TestList>(editor, module, kind);
       list->preferences = preferences;
       return list;
@@ -153,6 +153,35 @@ TEST_F(PresetManagerTest, TwoEditorsShareOneLibraryAndTheSecondOnlyReloadsSearch
   EXPECT_EQ(first.library(), nullptr);
 }
 
+// The main list mirrors the product's two preset folders, the factory's and the user's, each
+// once, whatever list kind the view passes: a preset in each is listed once, in its domain.
+TEST_F(PresetManagerTest, TheMainListMirrorsTheFactoryAndTheUserPresetFoldersOnce) {
+  const fs::path shipped = data.dataFolder() / "Presets" / "Trommelux";
+  const fs::path user = data.dataFolder() / "UserPresets" / "Trommelux";
+  fs::create_directories(shipped / "Bass");
+  std::ofstream(shipped / "Bass" / "Deep.qvp") << "/*@Meta\n\nBank:\n'Bass'\n\n*/\n#AM=Trommelux\n";
+  fs::create_directories(user);
+  std::ofstream(user / "Mine.qvp") << "#AM=Trommelux\n";
+  for (const int kind : {2, 1}) {
+    lists.clear();
+    manager = std::make_unique<AM_PresetManagerImpl>(factory());
+    TestList& list = create(editorA, "Presets", kind);
+    ASSERT_NE(list.library(), nullptr);
+    settle(editorA, *list.library());
+    std::vector<std::string> roots;
+    for (const auto& root : list.library()->impl().roots())
+      roots.push_back(AM_Presets::narrowPath(root.databasePath) + " " +
+                      AM_Presets::narrowPath(root.fileSystemPath));
+    EXPECT_EQ(roots, (Texts{"\\Local " + AM_Presets::narrowPath(shipped),
+                            "\\User " + AM_Presets::narrowPath(user)}))
+        << kind;
+    EXPECT_EQ(list.library()->impl().queryStrings(
+                  "SELECT path || '/' || name FROM main.presets ORDER BY name;"),
+              (Texts{"\\Local\\Bass/Deep", "\\User/Mine"}))
+        << kind;
+  }
+}
+
 TEST_F(PresetManagerTest, AnOlderDatabaseFileIsMovedToTheCurrentName) {
   const auto mark = [](const fs::path& file, const char* table) {
     AM_Sqlite::exec(AM_Sqlite::openDatabase(file),
@@ -195,6 +224,34 @@ TEST_F(PresetManagerTest, ADatabaseThatCannotBeOpenedGivesOneLibraryInMemoryAndO
   EXPECT_NE(first.library()->impl().searchLists()->history()->add("x", {}, {}, {}, {}), nullptr);
 }
 
+// A database file that is no database: the library sets it aside, is built anew on the file's
+// place (not in memory), and the user hears of it once, without being asked to mend
+// permissions.
+TEST_F(PresetManagerTest, ADamagedDatabaseIsBuiltAnewAndTheUserToldOnce) {
+  fs::create_directories(databaseFolder());
+  std::ofstream(databaseFolder() / "Trommelux_Presets.presetsdb") << std::string(4096, 'x');
+  TestList& first = create(editorA, "Presets");
+  TestList& second = create(editorB, "Presets");
+  ASSERT_NE(first.library(), nullptr);
+  EXPECT_EQ(first.library(), second.library());
+  settle(editorA, *first.library());
+  EXPECT_NE(*sqlite3_db_filename(first.library()->impl().connection().get(), "main"), '\0')
+      << "not a library in memory";
+  EXPECT_TRUE(fs::is_regular_file(databaseFolder() / "Trommelux_Presets.presetsdb"));
+  ASSERT_EQ(editorA.modal.size() + editorB.modal.size(), 1u);
+  EXPECT_TRUE(editorA.modal.front().starts_with(
+      "Preset Database damaged|The preset database 'Trommelux_Presets.presetsdb' was damaged "
+      "(it is not a database). It has been kept as 'Trommelux_Presets.presetsdb.damaged-not-a-"
+      "database-"))
+      << editorA.modal.front();
+  EXPECT_EQ(editorA.modal.front().find("permission"), std::string::npos);
+  EXPECT_NE(first.library()->impl().searchLists()->history()->add("x", {}, {}, {}, {}), nullptr);
+  EXPECT_EQ(AM_Sqlite::queryInt64(first.library()->impl().connection(),
+                                  "SELECT count(*) FROM main.searchHistory;"),
+            1)
+      << "kept in the file";
+}
+
 TEST_F(PresetManagerTest, ListsWithoutLibraryShowTheirFolder) {
   const fs::path modules = data.dataFolder() / "Modules" / "LFO";
   fs::create_directories(modules / "Bass");
@@ -206,10 +263,10 @@ TEST_F(PresetManagerTest, ListsWithoutLibraryShowTheirFolder) {
   EXPECT_EQ(lfo.library(), nullptr);
   EXPECT_EQ(dumpFolderTree(*lfo.rootFolder()),
             "PresetRootFolder \"\\\" drag\n  PresetFSFolder \"Local\" drag " +
-                AM_Presets::narrowPath(modules) +
-                "\n    PresetFSFolder \"Bass\" drag " + AM_Presets::narrowPath(modules / "Bass") +
-                "\n    PresetFSFolder \"Empty\" drag " +
-                AM_Presets::narrowPath(modules / "Empty") + "\n    PresetFSFolder \"Factory Set\" drag " +
+                AM_Presets::narrowPath(modules) + "\n    PresetFSFolder \"Bass\" drag " +
+                AM_Presets::narrowPath(modules / "Bass") + "\n    PresetFSFolder \"Empty\" drag " +
+                AM_Presets::narrowPath(modules / "Empty") +
+                "\n    PresetFSFolder \"Factory Set\" drag " +
                 AM_Presets::narrowPath(modules / "Factory Set") + "\n");
   EXPECT_EQ(lfo.calls, (Texts{"show \\Local\\Factory Set 1", "expand"}));
 

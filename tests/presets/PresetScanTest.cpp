@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AM_PresetScan.h"
+#include "InChildProcess.h"
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
@@ -155,25 +156,57 @@ TEST_F(PresetScanTest, StopDuringTheWalkLeavesTheRowsAndMarksTheScanAbandoned) {
   EXPECT_TRUE(library().scanEntries().empty()) << "the collected entries were released";
 }
 
-// A folder whose entries cannot be read (a link that points to itself cannot be followed): the
-// scan logs the root and ends in order, with the rows as they were, the flag idle and the
-// library ready.
-TEST_F(PresetScanTest, UnreadableFolderEndsTheScanInOrderWithTheRowsKept) {
+// What cannot be read is passed over with a log line and the rest is scanned: a link that
+// points to itself, and a folder without read permission (scanned by a process of an ordinary
+// user, since root reads every folder). The marks of the presets in a folder that could not be
+// read wait in the dump, and come back with the folder.
+TEST_F(PresetScanTest, UnreadableEntriesArePassedOverAndTheRestScanned) {
   writeFixtureTree();
+  writePreset(user() / "Locked" / "Kept.qvp", "");
   setUpLibrary();
-  const std::string before = rows();
+  const auto keptMark = [this] {
+    return mainShell(
+        "SELECT m.tagID FROM presets p, tagMap m WHERE p.presetID = m.presetID AND "
+        "p.name = 'Kept' AND m.tagID < 10000;");
+  };
+  library().replaceTagInRange(outside("SELECT presetID FROM presets WHERE name='Kept';"), 5);
   fs::create_symlink("self", user() / "self");
-  trx_test::LogCapture log;
-  ASSERT_TRUE(library().startRescan(false, false, 0));
-  waitForScan();
-  EXPECT_TRUE(log.contains("ERROR: during directory scan '" + user().string() + "' - "))
-      << log.text();
-  EXPECT_TRUE(log.contains("       preset browser content might not be correct."));
-  EXPECT_FALSE(log.contains("preset scan completed"));
-  EXPECT_EQ(rows(), before);
-  EXPECT_EQ(outside("SELECT scan FROM globals;"), AM_Presets::kScanIdle);
-  EXPECT_EQ(library().status(), AM_Presets::kStatusReady);
-  EXPECT_FALSE(library().scanRunning());
+  writePreset(local() / "Later.qvp", "");
+  {
+    trx_test::LogCapture log;
+    ASSERT_TRUE(library().startRescan(false, false, 0));
+    waitForScan();
+    EXPECT_TRUE(log.contains("skipping '" + (user() / "self").string() + "' in the preset folders"))
+        << log.text();
+    EXPECT_TRUE(log.contains("preset scan completed"));
+  }
+  EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name IN ('Later', 'Mine', 'Kept');"), 3);
+  EXPECT_EQ(keptMark(), "5\n");
+  closeLibrary();
+
+  // The locked folder, scanned by an ordinary user.
+  fs::permissions(folder(), fs::perms::all);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder()))
+    if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::all);
+  fs::permissions(user() / "Locked", fs::perms::none);
+  EXPECT_EQ(trx_test::runInChild(
+                [this] {
+                  setUpLibrary(true);  // "Scan On Startup": an update scan
+                  const bool ready = library().status() == AM_Presets::kStatusReady;
+                  closeLibrary();
+                  return ready;
+                },
+                {.unprivileged = true}),
+            trx_test::ChildOutcome::Passed);
+  EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name='Kept';"), 0) << "not readable";
+  EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name='Later';"), 1) << "the rest is";
+  EXPECT_EQ(mainShell("SELECT path, name, tagID FROM favDump;"), "\\User\\Locked|Kept|5\n")
+      << "the mark waits in the dump";
+
+  fs::permissions(user() / "Locked", fs::perms::all);
+  setUpLibrary(true);
+  EXPECT_EQ(keptMark(), "5\n") << "and comes back with its folder";
+  EXPECT_EQ(outside("SELECT count(*) FROM favDump;"), 0);
 }
 
 // Writing the rows of a rebuild fails after the old rows were deleted (a trigger refuses one

@@ -98,10 +98,18 @@ TEST_F(SearchListTest, HistoryDropsOtherEmptySearchesAndLoadsWithoutDuplicates) 
   EXPECT_GT(outside("SELECT dbcc FROM globals;"), before);
   EXPECT_EQ(listener.count("searches"), 1u);
 
-  // A list column that is no list of numbers stops the load with the rows read so far.
-  outsideExec("UPDATE searchHistory SET tagsIncluded = '5,x' WHERE ID = 2;");
+  // A row whose list column is no list of numbers is left out; the rows after it still load,
+  // and a new search does not take the left-out row's ID (its insert would fail, and so would
+  // every later one).
+  outsideExec(
+      "UPDATE searchHistory SET tagsIncluded = '5,x', ID = 0 WHERE ID = 2; INSERT INTO "
+      "searchHistory VALUES(2, 50, NULL, 'late', NULL, NULL, NULL, NULL, 'late');");
   history().load();
-  EXPECT_EQ(inputs(history()), Texts{"deep #x"});
+  EXPECT_EQ(inputs(history()), (Texts{"deep #x", "late"}));
+  const auto added = history().add("bright", {}, {}, std::nullopt, {});
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->ID, 3);
+  EXPECT_EQ(rows("searchHistory"), 4);
 }
 
 TEST_F(SearchListTest, NextFreeIDFillsTheFirstGap) {
@@ -197,8 +205,9 @@ TEST_F(SearchListTest, PredefinedSearchFileVariants) {
     if (c.json) writeSearches(c.json);
     fs::remove(tagsDb());
     updateTagsDatabase(tagsDb(), tagList(), nksMap());
-    const bool exists = shell("SELECT COUNT(*) FROM sqlite_master WHERE name = "
-                              "'predefinedSearches';") == "1\n";
+    const bool exists = shell(
+                            "SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                            "'predefinedSearches';") == "1\n";
     EXPECT_EQ(exists, c.table.has_value()) << (c.json ? c.json : "no file");
     if (exists && c.table) {
       EXPECT_EQ(shell("SELECT id, name, search FROM predefinedSearches;"), *c.table);

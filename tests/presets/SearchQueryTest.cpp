@@ -6,6 +6,7 @@
 
 #include "AM_SearchQuery.h"
 #include "LibraryTestSupport.h"
+#include "LogCapture.h"
 
 namespace {
 
@@ -16,16 +17,16 @@ using IDs = std::vector<std::int64_t>;
 // The any-field clause of one form, and of the composed and the decomposed form.
 std::string any(int n) {
   const std::string p = "?" + std::to_string(n);
-  return "(name LIKE " + p + " ESCAPE '\\' OR author LIKE " + p + " ESCAPE '\\' OR desc LIKE " +
-         p + " ESCAPE '\\' OR use LIKE " + p + " ESCAPE '\\' OR bank LIKE " + p + " ESCAPE '\\')";
+  return "(name LIKE " + p + " ESCAPE '\\' OR author LIKE " + p + " ESCAPE '\\' OR desc LIKE " + p +
+         " ESCAPE '\\' OR use LIKE " + p + " ESCAPE '\\' OR bank LIKE " + p + " ESCAPE '\\')";
 }
 std::string any2(int c, int d) {
   const std::string a = "?" + std::to_string(c), b = "?" + std::to_string(d);
-  return "(name LIKE " + a + " ESCAPE '\\' OR name LIKE " + b + " ESCAPE '\\' OR author LIKE " +
-         a + " ESCAPE '\\' OR author LIKE " + b + "  ESCAPE '\\' OR desc LIKE " + a +
+  return "(name LIKE " + a + " ESCAPE '\\' OR name LIKE " + b + " ESCAPE '\\' OR author LIKE " + a +
+         " ESCAPE '\\' OR author LIKE " + b + "  ESCAPE '\\' OR desc LIKE " + a +
          " ESCAPE '\\' OR desc LIKE " + b + " ESCAPE '\\' OR use LIKE " + a +
-         " ESCAPE '\\' OR use LIKE " + b + " ESCAPE '\\' OR bank LIKE " + a + " ESCAPE '\\' OR bank LIKE " +
-         b + " ESCAPE '\\')";
+         " ESCAPE '\\' OR use LIKE " + b + " ESCAPE '\\' OR bank LIKE " + a +
+         " ESCAPE '\\' OR bank LIKE " + b + " ESCAPE '\\')";
 }
 
 const char kComposed[] = "caf\xc3\xa9";     // café, é as one code point
@@ -42,9 +43,11 @@ TEST(SearchQuery, TextConditionsAreExactSqlWithTheTermsAsParameters) {
       {"Name:lead", "name LIKE ?1 ESCAPE '\\'", {"%lead%"}},
       {"name=Bass*", "name LIKE ?1 ESCAPE '\\'", {"Bass%"}},
       {"name=\"B?ss *\"", "name LIKE ?1 ESCAPE '\\'", {"B_ss %"}},
-      {"author:ann bank:x", "author LIKE ?1 ESCAPE '\\' AND bank LIKE ?2 ESCAPE '\\'",
+      {"author:ann bank:x",
+       "author LIKE ?1 ESCAPE '\\' AND bank LIKE ?2 ESCAPE '\\'",
        {"%ann%", "%x%"}},
-      {"description:dark usage:pad", "desc LIKE ?1 ESCAPE '\\' AND use LIKE ?2 ESCAPE '\\'",
+      {"description:dark usage:pad",
+       "desc LIKE ?1 ESCAPE '\\' AND use LIKE ?2 ESCAPE '\\'",
        {"%dark%", "%pad%"}},
       {"foo:bar", any(1), {"%foo:bar%"}},
       {"foo=ba*", any(1), {"foo=ba%"}},
@@ -56,13 +59,17 @@ TEST(SearchQuery, TextConditionsAreExactSqlWithTheTermsAsParameters) {
       {"a_b\\c", any(1), {"%a\\_b\\\\c%"}},
       {"it's", any(1), {"%it's%"}},
       {"x' OR 1=1 --", any(1) + " OR " + any(2) + " AND " + any(3), {"%x'%", "1=1", "%--%"}},
-      {kComposed, any2(1, 2), {std::string("%") + kComposed + "%", std::string("%") + kDecomposed + "%"}},
-      {std::string("name:") + kDecomposed, "(name LIKE ?1 ESCAPE '\\' OR name LIKE ?2 ESCAPE '\\')",
+      {kComposed,
+       any2(1, 2),
+       {std::string("%") + kComposed + "%", std::string("%") + kDecomposed + "%"}},
+      {std::string("name:") + kDecomposed,
+       "(name LIKE ?1 ESCAPE '\\' OR name LIKE ?2 ESCAPE '\\')",
        {std::string("%") + kComposed + "%", std::string("%") + kDecomposed + "%"}},
       {"deep OR bass", any(1) + " OR " + any(2), {"%deep%", "%bass%"}},
       {"NOT deep", " NOT " + any(1), {"%deep%"}},
       {"deep NOT bass", any(1) + " AND  NOT " + any(2), {"%deep%", "%bass%"}},
-      {"(deep OR warm) bass", " ( " + any(1) + " OR " + any(2) + " )  AND " + any(3),
+      {"(deep OR warm) bass",
+       " ( " + any(1) + " OR " + any(2) + " )  AND " + any(3),
        {"%deep%", "%warm%", "%bass%"}},
       {"deep (warm)", any(1) + " AND  ( " + any(2) + " ) ", {"%deep%", "%warm%"}},
       {"deep OR", std::nullopt, {"%deep%"}},
@@ -167,8 +174,8 @@ TEST_F(SearchStatementTest, StatementsAreExactSql) {
             "COUNT(tm.presetID)=2) AND p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm "
             "WHERE tm.tagID IN (0,5,7) GROUP BY tm.presetID) AND (" +
                 any(3) + " ) AND (p.path GLOB ?4 OR p.path = ?5) ORDER BY p.name COLLATE NOCASE;");
-  EXPECT_EQ(list.values, (Values{"\\Local\\[[]B[]][*]\\*", "\\Local\\[B]*", "%deep%",
-                                 "\\User\\*", "\\User"}));
+  EXPECT_EQ(list.values,
+            (Values{"\\Local\\[[]B[]][*]\\*", "\\Local\\[B]*", "%deep%", "\\User\\*", "\\User"}));
 
   EXPECT_EQ(SearchQuery().countSql(library().taxonomy(), std::nullopt, std::nullopt, true).text,
             "SELECT COUNT(p.presetID) FROM main.presets p WHERE 1;");
@@ -240,6 +247,55 @@ TEST_F(SearchStatementTest, MegabytesOfInputFindNothingOrTheirPhrase) {
   EXPECT_EQ(findText(operators), Values{});  // ends with an operator
 }
 
+// Texts at the limits SQLite's parser takes (words and operators, nesting of parentheses and NOT)
+// are searched; one step beyond, the search is refused with a message for the user instead of
+// failing as an SQL error ("SQL logic error", "parser stack overflow").
+TEST_F(SearchStatementTest, LongAndDeeplyNestedSearchesAreRefusedWithAMessage) {
+  const auto repeat = [](const std::string& piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+  };
+  const struct {
+    std::string name;
+    std::string text;
+    std::optional<std::string> refusal;  // nothing: searched, finds "Deep Bass"
+  } cases[] = {
+      {"500 words", repeat("deep ", 500), std::nullopt},
+      {"501 words", repeat("deep ", 501), "The search has 501 words and operators; at most 500"},
+      {"1,000 words", repeat("deep ", 1000), "The search has 1000 words"},
+      {"40 NOT", repeat("NOT ", 40) + "deep", std::nullopt},
+      {"42 NOT", repeat("NOT ", 42) + "deep", "nests parentheses and NOT 42 levels deep"},
+      {"40 parentheses", repeat("(", 40) + "deep" + repeat(")", 40), std::nullopt},
+      {"41 parentheses", repeat("(", 41) + "deep" + repeat(")", 41), "NOT 41 levels deep"},
+      {"NOT and parentheses", repeat("NOT (", 20) + "deep" + repeat(")", 20), std::nullopt},
+      {"NOT and parentheses deeper", repeat("NOT (", 21) + "deep" + repeat(")", 21),
+       "NOT 42 levels deep"},
+      {"many NOT side by side", repeat("NOT bright ", 200) + "deep", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchQuery query;
+    query.searchString = c.text;
+    trx_test::LogCapture log;
+    const auto result = library().countAndListSearch(query, std::nullopt, std::nullopt, true);
+    EXPECT_FALSE(log.contains("sqlite error")) << log.text();
+    if (!c.refusal) {
+      EXPECT_EQ(query.refusal(), std::nullopt);
+      EXPECT_EQ(result.error, std::nullopt);
+      ASSERT_EQ(result.list.size(), 1u);
+      EXPECT_EQ(result.list[0]->name, "Deep Bass");
+      continue;
+    }
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_NE(result.error->find(*c.refusal), std::string::npos) << *result.error;
+    EXPECT_EQ(query.refusal(), result.error);
+    EXPECT_TRUE(result.list.empty());
+    EXPECT_EQ(library().countSearch(query, std::nullopt, std::nullopt, true), 0);
+    EXPECT_TRUE(log.contains("search refused: " + *result.error));
+  }
+}
+
 TEST_F(SearchStatementTest, TagFoldersAndPathsNarrowTheSearch) {
   const auto withTags = [](IDs included, IDs groups = {}, IDs excluded = {}) {
     SearchQuery query;
@@ -250,7 +306,7 @@ TEST_F(SearchStatementTest, TagFoldersAndPathsNarrowTheSearch) {
   };
   EXPECT_EQ(find(withTags({60000})), Values{"Deep Bass"});
   EXPECT_EQ(find(withTags({20001, 30002})), (Values{"Bright Lead", "Deep Bass"}));  // any of
-  EXPECT_EQ(find(withTags({60000, 60001})), Values{});                             // all of
+  EXPECT_EQ(find(withTags({60000, 60001})), Values{});                              // all of
   EXPECT_EQ(find(withTags({1})), Values{"Deep Bass"});
   EXPECT_EQ(find(withTags({}, {6})), (Values{"Bright Lead", "Deep Bass"}));
   EXPECT_EQ(find(withTags({}, {}, {60000}), false), (Values{"Bass_Line", "Bright Lead", keysName}));

@@ -157,6 +157,12 @@ TEST_F(TagsDatabaseTest, ADuplicateAbortsCleanly) {
   // Mended, the list builds at the next start.
   build();
   EXPECT_EQ(shell("SELECT count(*) FROM tags;"), "22\n");
+  // Broken again: the database of the mended list stays as it was.
+  const std::string before = shell(".dump");
+  write(tagList().filename(), cases[0].tags);
+  fs::last_write_time(tagList(), fs::last_write_time(tagsDb()) + std::chrono::hours(1));
+  EXPECT_THROW(updateTagsDatabase(tagsDb(), tagList(), nksMap()), std::runtime_error);
+  EXPECT_EQ(shell(".dump"), before);
 }
 
 TEST_F(TagsDatabaseTest, RebuiltOnlyWhenOlderThanTheTagListWhileAMapExists) {

@@ -27,11 +27,7 @@ struct ProductFixture {
                             std::uint32_t pluginId = Trommelux::kPluginId) {
     engine = std::make_unique<Trommelux_AudioMan>(pluginId);
     engine->engage();
-    AM_ProcessInfo* info = engine->getProcessInfo();
-    info->sampleRate = sampleRate;
-    info->samplePeriod = 1.f / sampleRate;
-    info->sampleRateD = sampleRate;
-    info->samplePeriodD = 1.0 / double(sampleRate);
+    engine->setSampleRate(sampleRate);
     engine->reset();
     return *engine;
   }

@@ -2,9 +2,12 @@
 // graph, the adjusted parameter records, the built-in default sound and an unknown plug-in id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "AM_AudioObject.h"
 #include "AM_PluginDefinition.h"
@@ -166,6 +169,72 @@ TEST(ProductEngine, DefaultSoundPlaysAKey) {
   EXPECT_LT(peak(f.left), 4.f);
 }
 
+// The default sound at a sample rate with its echoes off, one key held for half a second: the
+// attack (from the note-on until the sound first reaches half its held level) and the release
+// (from the note-off until it is 60 dB below the level it had then), in milliseconds, with ENV1's
+// "Atk" and "Rel" at the given values (negative: as the default sound has them).
+struct EnvelopeTimes {
+  double attackMs = 0.0, releaseMs = 0.0;
+};
+
+EnvelopeTimes envelopeTimes(float rate, float attack, float release) {
+  const auto held = std::int64_t(rate / 2.f);
+  ProductFixture f;
+  Trommelux_AudioMan& engine = f.start(rate);
+  auto set = [&](const char* module, const char* name, float value) {
+    const std::int32_t index = engine.getParameterID(module, name);
+    EXPECT_GE(index, 0) << module << ":" << name;
+    engine.setParameterValue(index, value, false);
+  };
+  set("Delay1", "SVol", 0.f);
+  set("Delay1", "CVol", 0.f);
+  if (attack >= 0.f) set("ENV1", "Atk", attack);
+  if (release >= 0.f) set("ENV1", "Rel", release);
+  f.render(4096);  // the values settle before the key
+  const std::size_t on = f.left.size();
+  f.note(0x90, 72, 100);
+  f.render(held);
+  const std::size_t off = f.left.size();
+  f.note(0x80, 72, 0);
+  f.render(held);
+  // The level: the loudest sample of the 5 ms up to a frame (the key's period is under 4 ms).
+  const auto window = std::size_t(rate * 0.005f);
+  auto level = [&](std::size_t at) {
+    float m = 0.f;
+    for (std::size_t k = at >= window ? at - window : 0; k <= at; ++k)
+      m = std::max(m, std::fabs(f.left[k]));
+    return m;
+  };
+  const float heldLevel = level(off - 1);
+  EXPECT_GT(heldLevel, 0.01f);
+  EnvelopeTimes times;
+  std::size_t k = on;
+  while (k < off && level(k) < 0.5f * heldLevel) ++k;
+  times.attackMs = double(k - on) * 1000.0 / rate;
+  k = off;
+  while (k < f.left.size() && level(k) > 0.001f * heldLevel) ++k;
+  times.releaseMs = double(k - off) * 1000.0 / rate;
+  return times;
+}
+
+TEST(ProductEngine, EnvelopeOneShapesTheDefaultSound) {
+  // Both voice mixers take their amplitude from ENV1: its release (15) fades the key out in
+  // about 70 ms at any rate, and its "Atk" and "Rel" are heard. (With the mixers on the gate,
+  // the sound stopped in 40 ms whatever ENV1 said.)
+  const EnvelopeTimes sound = envelopeTimes(48000.f, -1.f, -1.f);
+  EXPECT_NEAR(sound.releaseMs, 70.0, 15.0);
+  EXPECT_LT(sound.attackMs, 10.0);
+  for (const float rate : {44100.f, 96000.f}) {
+    const EnvelopeTimes at = envelopeTimes(rate, -1.f, -1.f);
+    EXPECT_NEAR(at.releaseMs, sound.releaseMs, 0.1 * sound.releaseMs) << rate;
+  }
+  const EnvelopeTimes longRelease = envelopeTimes(48000.f, -1.f, 60.f);
+  EXPECT_GT(longRelease.releaseMs, 4.0 * sound.releaseMs);
+  const EnvelopeTimes slowAttack = envelopeTimes(48000.f, 60.f, -1.f);
+  EXPECT_GT(slowAttack.attackMs, 100.0);
+  EXPECT_GT(slowAttack.attackMs, 20.0 * sound.attackMs);
+}
+
 TEST(ProductEngine, UnknownPluginIdGivesAnEmptyGraphAndSilence) {
   ProductFixture f;
   trx_test::LogCapture log;
@@ -186,6 +255,71 @@ TEST(ProductEngine, UnknownPluginIdGivesAnEmptyGraphAndSilence) {
 }  // namespace
 
 namespace {
+
+// One "name=value" line of the generator's input, with its module section.
+struct InputLine {
+  std::string module, name, value;
+};
+
+struct GeneratorInput {
+  std::vector<std::string> sources;      // "#ms" lines: what a source selector's number names
+  std::vector<std::string> listSources;  // "#mv" lines: the same for the voice mixers' "VCA"
+  std::vector<InputLine> lines;
+};
+
+GeneratorInput readGeneratorInput() {
+  GeneratorInput input;
+  std::string module;
+  std::istringstream text{std::string(TrommeluxDefaults::kValues)};
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind("#ms=", 0) == 0) {
+      input.sources.push_back(line.substr(4));
+    } else if (line.rfind("#mv=", 0) == 0) {
+      input.listSources.push_back(line.substr(4));
+    } else if (line.rfind("#cm=", 0) == 0) {
+      module = line.substr(4);
+    } else if (!line.empty() && line[0] != '#' && line.find('=') != std::string::npos) {
+      const std::size_t equals = line.find('=');
+      input.lines.push_back({module, line.substr(0, equals), line.substr(equals + 1)});
+    }
+  }
+  return input;
+}
+
+TEST(ProductDefaultState, EveryValueOfTheGeneratorInputIsInTheLoadedSound) {
+  // The sound a new instance plays is the generator's input: each of its values, read back
+  // from an engine that loaded the built-in text. A selector's number names an entry of the
+  // input's own source lists, so it is compared by that name; numbers are held to the range
+  // the engine gives the parameter.
+  ProductFixture f;
+  Trommelux_AudioMan& engine = f.start();
+  const GeneratorInput input = readGeneratorInput();
+  ASSERT_FALSE(input.sources.empty());
+  ASSERT_FALSE(input.listSources.empty());
+  ASSERT_GT(input.lines.size(), 200u);
+  std::int32_t compared = 0;
+  for (const InputLine& line : input.lines) {
+    const std::string where = line.module + ":" + line.name + "=" + line.value;
+    const ParameterInfo* r = engine.findParameter(line.module.c_str(), line.name.c_str());
+    EXPECT_NE(r, nullptr) << where << " names no parameter of the instrument";
+    if (!r) continue;
+    if (valueKind(r->valueType) == k_chunk)
+      continue;  // a data chunk's number in the packed section
+    const std::int32_t index = r->ParamID;
+    if (r->flags & k_modSource) {
+      const auto n = std::size_t(std::stoi(line.value));
+      const std::vector<std::string>& names =
+          (r->flags & k_sourceList) ? input.listSources : input.sources;
+      ASSERT_LT(n, names.size()) << where;
+      EXPECT_STREQ(engine.getValueString(index, false), names[n].c_str()) << where;
+    } else {
+      const float expected = std::clamp(std::stof(line.value), r->minValue, r->maxValue);
+      EXPECT_FLOAT_EQ(engine.getParameterValue(index, false), expected) << where;
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
+}
 
 TEST(ProductDefaultState, TheBuiltInTextIsWhatTheGeneratorMakesNow) {
   // A module whose parameters changed makes the committed text stale: run

@@ -207,7 +207,9 @@ TEST(ValueFlow, TypedKeysSetTheFirstPort) {
     e.viewInterface.sent.clear();
     std::strcpy(e.viewMan->getStateRecord(0)->text, "-");
     for (const auto& [key, modifiers] : c.keys) probe->handleKey(key, modifiers);
-    if (c.info) EXPECT_STREQ(e.viewMan->getStateRecord(0)->text, c.info);
+    if (c.info) {
+      EXPECT_STREQ(e.viewMan->getStateRecord(0)->text, c.info);
+    }
     if (c.sent < 0) {
       EXPECT_TRUE(e.viewInterface.sent.empty());
     } else {

@@ -10,6 +10,7 @@
 
 #include "DefaultStateText.h"
 #include "DefaultStateValues.h"
+#include "ProcessRandom.h"
 #include "Trommelux_AudioMan.h"
 
 namespace TrommeluxDefaults {
@@ -19,8 +20,11 @@ class BareEngine : public Trommelux_AudioMan {
   void loadDefaultState() override {}
 };
 
-// The text, or empty with a reason.
+// The text, or empty with a reason. The same in any process: the modulation mapper draws its
+// steps (which the packed section carries) from the process-wide generator, so the generator
+// starts from its state at load, as in a fresh process, whatever drew from it before.
 inline std::string makeDefaultState(std::string& error) {
+  ProcessRandom::resetForTesting();
   BareEngine engine;
   engine.engage();
   if (!engine.setStateInfo(kValues.data(), std::int32_t(kValues.size()), 0)) {

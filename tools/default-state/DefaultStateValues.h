@@ -3,6 +3,11 @@
 // default-state generator (DefaultStateGenerator.cpp). Parameters that hold data blocks (labels,
 // sequencer data, scope plots) are left out: the engine writes them from the modules' own
 // defaults into the packed section.
+//
+// A selector's number means an entry of the lists at the top, which the reader maps by name to
+// the engine's own: "#ms" for modulation-source selectors, "#mv" for the voice mixers' "VCA"
+// (without them every selector would read as its first entry, "none" or "Gate"). The lists are
+// the product family's, so the numbers are those of its presets.
 #include <string_view>
 
 namespace TrommeluxDefaults {
@@ -10,13 +15,48 @@ namespace TrommeluxDefaults {
 inline constexpr std::string_view kValues = R"(#AM=Trommelux
 #Vers=10006
 #Endian=little
+#nm=29
+#ms=none
+#ms=ModWhl
+#ms=PitchW
+#ms=Breath
+#ms=Xpress
+#ms=Gate
+#ms=Velocity
+#ms=Pressure
+#ms=KeyFollow
+#ms=KeyFollow2
+#ms=Alternate
+#ms=Random
+#ms=StackVoice
+#ms=Env1
+#ms=Env2
+#ms=Env3
+#ms=Env4
+#ms=LFO1 Tri
+#ms=LFO1 Sqr
+#ms=LFO1 Rnd
+#ms=LFO2 Tri
+#ms=LFO2 Sqr
+#ms=LFO2 Rnd
+#ms=Ramp1
+#ms=Ramp2
+#ms=MMap1
+#ms=MMap2
+#ms=CV1
+#ms=CV2
+#nv=5
+#mv=Gate
+#mv=Env1
+#mv=Env2
+#mv=Env3
+#mv=Env4
 #cm=main
 CcOp=100.00
 #cm=PCore
 SBase=4
 Swing=0.00
 STrig=1
-PSong=0
 PFold=0
 PFile=1
 GFile=2
@@ -26,7 +66,6 @@ SurrO=1
 LED=0.00
 PAGE=0
 PagesOn=0
-Slice=4
 UI_op=0
 #cm=VCC
 Voices=4

@@ -1,6 +1,7 @@
 #include "HostSession.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,12 +18,8 @@ HostSession::HostSession(double sampleRate, std::int32_t blockFrames, double tem
   mEngine->setPluginAPI("Host");
   mEngine->engage();
   mEngine->setHostCallback(&HostSession::hostCallback, this);
-  AM_ProcessInfo* info = mEngine->getProcessInfo();
-  info->sampleRate = float(sampleRate);
-  info->samplePeriod = float(1.0 / sampleRate);
-  info->sampleRateD = sampleRate;
-  info->samplePeriodD = 1.0 / sampleRate;
-  info->tempo = tempo;
+  mEngine->setSampleRate(sampleRate);
+  mEngine->getProcessInfo()->tempo = tempo;
   mEngine->reset();
 }
 
@@ -68,9 +65,29 @@ bool HostSession::setParameter(const std::string& module, const std::string& par
     error = "no parameter " + module + ":" + parameter + " (see --params)";
     return false;
   }
+  const std::string name = module + ":" + parameter;
   float number = 0.f;
-  if (!mEngine->getValueForText(index, value.c_str(), number, false)) {
-    error = "\"" + value + "\" is not a value of " + module + ":" + parameter;
+  if (!value.empty() && value[0] == '#') {
+    // "#N": the parameter's own number, also where a value name reads the same ("4" may name
+    // the fourth of a list, "#4" is 4).
+    const ParameterInfo* info = mEngine->getParameterInfo(index, false);
+    double n = 0.0;
+    const char* first = value.data() + 1;
+    const char* last = value.data() + value.size();
+    const auto [end, code] = std::from_chars(first, last, n);
+    if (code != std::errc() || end != last || !std::isfinite(n)) {
+      error = "\"" + value + "\" is no number (#N sets " + name + " to N)";
+      return false;
+    }
+    if (!info || n < double(info->minValue) || n > double(info->maxValue)) {
+      std::ostringstream range;
+      if (info) range << " (" << info->minValue << " to " << info->maxValue << ")";
+      error = value + " is outside the range of " + name + range.str();
+      return false;
+    }
+    number = float(n);
+  } else if (!mEngine->getValueForText(index, value.c_str(), number, false)) {
+    error = "\"" + value + "\" is not a value of " + name;
     return false;
   }
   mEngine->setParameterValue(index, number, false);
@@ -81,7 +98,8 @@ void HostSession::render(const HostEvents& events, double tailSeconds, std::vect
                          std::vector<float>& right,
                          const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const std::int64_t lastFrame = events.events.empty() ? 0 : events.events.back().frame;
-  const auto total = std::int64_t(lastFrame + std::llround(std::max(0.0, tailSeconds) * mSampleRate));
+  const auto total =
+      std::int64_t(lastFrame + std::llround(std::max(0.0, tailSeconds) * mSampleRate));
   const std::int64_t blocks = (total + mBlockFrames - 1) / mBlockFrames;
   left.reserve(left.size() + std::size_t(blocks * mBlockFrames));
   right.reserve(right.size() + std::size_t(blocks * mBlockFrames));
@@ -98,7 +116,8 @@ void HostSession::render(const HostEvents& events, double tailSeconds, std::vect
     info->setCurrentQuarter(mQuarter, std::floor(mQuarter / 4.0) * 4.0, 1);
     while (next < events.events.size() && events.events[next].frame < start + mBlockFrames) {
       const HostEvent& e = events.events[next++];
-      mEngine->processMidiMessage(e.bytes, e.length, std::int32_t(std::max<std::int64_t>(0, e.frame - start)));
+      mEngine->processMidiMessage(e.bytes, e.length,
+                                  std::int32_t(std::max<std::int64_t>(0, e.frame - start)));
     }
     info->blockFrames = mBlockFrames;
     info->outputs[0] = l.data();
@@ -150,8 +169,8 @@ std::string HostSession::parameterTable() {
     char line[512];
     std::snprintf(line, sizeof line, "%d\t%s\t%s\t%s\t%g\t%g\t%g\t%s\t0x%x\n", i,
                   module ? module : "?", r->shortName, r->longName, double(r->minValue),
-                  double(r->maxValue), double(r->defaultValue),
-                  valueText ? valueText : "", r->flags);
+                  double(r->maxValue), double(r->defaultValue), valueText ? valueText : "",
+                  r->flags);
     out << line;
   }
   return out.str();

@@ -34,8 +34,9 @@ class HostSession {
   bool loadPreset(const std::string& path, std::string& error);
   // The engine's current state text.
   std::string stateText();
-  // Sets "module:parameter" (short names, as the state text names them) to a value, or to a
-  // value name of the parameter (such as "Buffered").
+  // Sets "module:parameter" (short names, as the state text names them) to a value name of the
+  // parameter (such as "Buffered"; a list's name comes first, so "4" may be the fourth entry),
+  // else to a number; "#N" is the number N itself, within the parameter's range.
   bool setParameter(const std::string& module, const std::string& parameter,
                     const std::string& value, std::string& error);
 

@@ -456,6 +456,12 @@ void AM_AudioObject::updateProcessProceduresTree() {
   updateProcessProcedures();
 }
 
+void AM_AudioObject::sampleRateChangedTree(AM_ProcessInfo* info) {
+  if (auto* child = dynamic_cast<AM_AudioObject*>(firstChild())) child->sampleRateChangedTree(info);
+  if (auto* next = dynamic_cast<AM_AudioObject*>(nextSibling())) next->sampleRateChangedTree(info);
+  sampleRateChanged(info);
+}
+
 void AM_AudioObject::setInstances(std::int32_t count, std::int32_t strideBytes) {
   mInstanceCount = count;
   mInstanceStride = strideBytes;

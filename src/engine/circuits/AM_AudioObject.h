@@ -253,6 +253,12 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   virtual void assignBuffers(std::uint8_t*& dataCursor, std::uint8_t*& parameterCursor,
                              AM_ProcessInfo* info);
   virtual void setupProcessRecord(AM_ProcessInfo* info) { (void)info; }
+  // [host] The engine's sample rate changed (the render record holds the new one) while no block
+  // renders: a module sizes here what depends on the rate (nothing here), so that the audio
+  // thread never has to. sampleRateChangedTree tells this node, its subtree and its later
+  // siblings.
+  virtual void sampleRateChanged(AM_ProcessInfo* info) { (void)info; }
+  void sampleRateChangedTree(AM_ProcessInfo* info);
   virtual void updateProcessProceduresTree();
   // Stores the instance count and stride (bytes) and copies instance 0 of the data block into
   // the others; passed on to the first child and the later siblings.

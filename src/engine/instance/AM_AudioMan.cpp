@@ -1,5 +1,6 @@
 #include "AM_AudioMan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -52,6 +53,8 @@ AM_AudioMan::AM_AudioMan(AM_ObjectHost* host, std::int32_t rootChannelCount)
   setHost(mObjectHost);
   mLastTickTime = AM_StopWatch::nowNanoseconds();
   AM_STD::debugPrintf("Linux64");
+  std::fill_n(mFFT.scratch(), AM_FFT::kScratchFloats, 0.f);
+  mFFT.scratch()[0] = 1.f;
 }
 
 AM_AudioMan::~AM_AudioMan() {
@@ -240,6 +243,7 @@ void AM_AudioMan::engage() {
   // MIDI learn on the audio thread adds to the map; it must not have to make one there.
   if (mAudioPreferences && !mAudioPreferences->midiAssignMap())
     mAudioPreferences->setMidiAssignMap(std::make_unique<MidiAssignMap>());
+  mParaMan->finishSetup();
 
   for (float*& channel : mProcessInfo->outputs) channel = nullptr;
   for (float*& channel : mProcessInfo->inputs) channel = nullptr;
@@ -250,6 +254,24 @@ void AM_AudioMan::engage() {
   mEngagePhase.store(kEngaged);
 
   checkParameterNames(mRoot);
+}
+
+bool AM_AudioMan::setSampleRate(double rate) {
+  if (!isSupportedSampleRate(rate)) {
+    AM_STD::debugPrintf("ALERT! sample rate %f refused: the engine renders at %d to %d Hz", rate,
+                        std::int32_t(kMinSampleRate), std::int32_t(kMaxSampleRate));
+    return false;
+  }
+  if (!mProcessInfo) {
+    AM_STD::debugPrintf("ALERT! sample rate set before engage");
+    return false;
+  }
+  mProcessInfo->sampleRate = float(rate);
+  mProcessInfo->samplePeriod = float(1.0 / rate);
+  mProcessInfo->sampleRateD = rate;
+  mProcessInfo->samplePeriodD = 1.0 / rate;
+  if (mRoot) mRoot->sampleRateChangedTree(mProcessInfo);
+  return true;
 }
 
 void AM_AudioMan::buildProcessRecords() {
@@ -389,6 +411,18 @@ void AM_AudioMan::loadPreferences() {
   AM_STD::debugPrintf("loadPreferences() - %s", mProcessDescription.productName);
 
   if (getInstanceCount() == 1) {
+    // Without its data folder the instrument still plays; say once, plainly, what is missing
+    // and where it was looked for.
+    if (!SFindDirectory(AM_STD::kFolderData, 0, mProcessDescription.maker,
+                        mProcessDescription.productName, "", AM_STD::kMustExist)) {
+      const auto plugin =
+          SFindDirectory(AM_STD::kFolderPluginFile, 0, "", "", "", AM_STD::kUnchecked);
+      const std::string folder = plugin ? plugin->parent_path().string() : "(unknown)";
+      AM_STD::debugPrintf(
+          "No data folder: %s.data is neither in %s nor reached through %s.data.lnk there or a "
+          "DataPath setting; playing without factory presets, preset library and saved settings.",
+          mProcessDescription.productName, folder.c_str(), mProcessDescription.productName);
+    }
     createMidiPrograms();
     if (!AM_InstanceRecs::publishedTable(mPluginId)) {
       auto* table = new CustomParamTable(this);

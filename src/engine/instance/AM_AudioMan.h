@@ -58,6 +58,7 @@
 
 #include "AM_AudioObject.h"
 #include "AM_ControllerLayout.h"
+#include "AM_FFT.h"
 #include "AM_GateEventChain.h"
 #include "AM_IParameterProvider.h"
 #include "AM_InstanceRecs.h"
@@ -249,6 +250,25 @@ class AM_AudioMan : public AM_Object,
   virtual void addToMainLoop(AM_AudioObject* object);
   // [host] Builds the instance (once; a second call is refused with a log line).
   virtual void engage();
+
+  // The sample rates the engine renders at, in Hz. The wrappers refuse others as they refuse 0
+  // and non-numbers: the render path turns the rate into whole numbers of frames.
+  static constexpr double kMinSampleRate = 8000.0;
+  static constexpr double kMaxSampleRate = 768000.0;
+  static bool isSupportedSampleRate(double rate) {
+    return rate >= kMinSampleRate && rate <= kMaxSampleRate;  // false for a NaN too
+  }
+  // [host] After engage, while no block renders: the render record's rate fields (the rate and
+  // its period in single and double precision), then every module is told
+  // (AM_AudioObject::sampleRateChanged) and sizes its memory for the rate. A rate outside
+  // kMinSampleRate .. kMaxSampleRate is refused with a log line (false) and changes nothing.
+  // The wrappers reset the engine afterwards, as before.
+  virtual bool setSampleRate(double rate);
+
+  // The engine's real FFT (every size from 256 to 16384 points), which its modules reach
+  // through it for their set-up work: one caller at a time, never the audio thread. Its scratch
+  // area starts as 1, 0, 0, ...
+  AM_FFT& fft() { return mFFT; }
 
   virtual AM_ProcessInfo* getProcessInfo() const { return mProcessInfo; }
   virtual ProcessDescription& getProcessDescription() { return mProcessDescription; }
@@ -557,8 +577,8 @@ class AM_AudioMan : public AM_Object,
   virtual const char* getCurrentPresetFolder(char* buffer, std::int32_t size);
   // [host][editor] Loads a ".qvp", ".fxp", ".nksf" or ".nksfx" file (the NKS files' plug-in
   // state, AM_PresetFile::readNks). False, with "ERROR: Could not load preset at ..." in the log
-  // and the current state untouched, when the file cannot be read, holds no preset text or is
-  // of another type.
+  // and the current state untouched, when the file cannot be read, holds no preset text, is
+  // of another type or holds a text the engine refuses (setStateInfo).
   virtual bool loadPreset(const std::filesystem::path& path);
   // [audio] Loads MIDI program `program` of the current MIDI bank from its value snapshot;
   // copies its name (cut to nameSize - 1) when a buffer is given. False without such a program,
@@ -698,6 +718,11 @@ class AM_AudioMan : public AM_Object,
   // [any] The VST3 bypass: the render renders nothing; the outputs carry the input behind the
   // latency, or silence, and the note ends of the MIDI wait for the end of the bypass.
   void setBypass(bool on) { mBypass.store(on, std::memory_order_release); }
+  // [host] An engine option, off by default: the direct path feeds the host's connected inputs
+  // into consecutive chunk channels (the first connected one into channel 0, the next into 1,
+  // each with its side chain after the bus) instead of each into the channel of its number.
+  void setInputPacking(bool on) { mPackInputs.store(on, std::memory_order_release); }
+  bool inputPacking() const { return mPackInputs.load(std::memory_order_acquire); }
   // AM_RendererHost [audio]. dispatchMidiEvents delivers the events whose positions in the
   // block's rendered frames lie before `to` (those before `from` at the chunk's start).
   void beginChunk(std::int32_t frames) override;
@@ -740,6 +765,7 @@ class AM_AudioMan : public AM_Object,
   bool mBitwigFlag = true;
   std::atomic<std::int32_t> mEngagePhase{kConstructed};
   std::atomic<bool> mShutDown{false};
+  AM_FFT mFFT;
   std::recursive_mutex mInstanceLock;
   AM_StandAloneHost* mStandAloneHost = nullptr;
   std::int32_t mParaManOptions[2] = {0, 0};
@@ -892,6 +918,7 @@ class AM_AudioMan : public AM_Object,
   float mPeakHold = 0.f;
   float mPeakHoldAge = 0.f;
   std::int32_t mInputMap[16] = {}, mOutputMap[16] = {};
+  std::atomic<bool> mPackInputs{false};
   float mPanPositions[16] = {};
   float mLayoutResult = 0.f;
   std::int32_t mBusChannels[16] = {};

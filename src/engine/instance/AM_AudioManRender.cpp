@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "AM_AudioMan.h"
 #include "AM_CircuitObject.h"
@@ -246,12 +247,23 @@ void AM_AudioMan::processBlockDirect() {
   info.firstChunk = 1;
   runControlTick(mRootEntry, frames);
 
+  // The host input (and side chain) each chunk channel takes: the map's, or with packing the
+  // connected inputs one after another.
+  std::int32_t feeds[16];
+  std::copy(std::begin(mInputMap), std::end(mInputMap), feeds);
+  if (mPackInputs.load(std::memory_order_acquire)) {
+    std::int32_t packed = 0;
+    for (const std::int32_t m : mInputMap)
+      if (m >= 0) feeds[packed++] = m;
+    std::fill(feeds + packed, std::end(feeds), -1);
+  }
+
   float* chunk = info.channelBuffers;
   for (std::int32_t first = 0; first < frames; first += kChunk) {
     const std::int32_t length = std::min(kChunk, frames - first);
     beginChunk(length);
     for (std::int32_t c = 0; c < channels && c < info.channelCount; ++c) {
-      const std::int32_t m = mInputMap[c];
+      const std::int32_t m = feeds[c];
       float* to = chunk + c * kChunk;
       if (m >= 0 && info.inputs[m])
         std::memcpy(to, info.inputs[m] + first, sizeof(float) * std::size_t(length));

@@ -253,11 +253,10 @@ bool AM_AudioMan::loadPreset(const std::filesystem::path& path) {
         nks ? AM_PresetFile::readNks(path, getPluginID(), nksState)
             : AM_PresetFile::extract(extension, view ? view.data() : nullptr,
                                      view ? std::size_t(view.size()) : 0);
-    if (payload.error.empty()) {
-      setStateInfo(payload.text, payload.length, 0);
-      return true;
-    }
-    error = payload.error;
+    // A file whose text the engine refuses (damaged, another product's) is no preset: its
+    // callers skip it rather than take the values that happen to be loaded for its own.
+    if (payload.error.empty() && setStateInfo(payload.text, payload.length, 0)) return true;
+    error = payload.error.empty() ? "the engine refused its state" : payload.error;
   }
   AM_STD::debugPrintf("ERROR: Could not load preset at '%s' - %s", path.string(), error);
   return false;

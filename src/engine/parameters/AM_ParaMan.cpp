@@ -809,6 +809,11 @@ void AM_ParaMan::resetPresetName() {
   copyParameterText(mCore.patchFile, sizeof mCore.patchFile, "initialize.qvp");
 }
 
+void AM_ParaMan::finishSetup() {
+  resetPresetName();
+  mStateRevision.store(kInitialStateRevision, std::memory_order_release);
+}
+
 void AM_ParaMan::setPresetVersion(std::int32_t version, bool silent) {
   const bool changed = version != mPresetVersion;
   mPresetVersion = version;

@@ -166,6 +166,16 @@ class AM_ParaMan : public AM_ParameterInterface {
 
   // [any] "PFile" becomes "initialize.qvp".
   void resetPresetName();
+  // Once, the last step of the set-up (engage runs it after the preferences and the default
+  // state): the current patch is "initialize" (the file name "initialize.qvp", the built-in
+  // default's), what a new instance is called until a state is restored whatever the default
+  // state or the user's "default.qvp" said, and the state revision becomes
+  // kInitialStateRevision.
+  void finishSetup();
+  static constexpr std::int32_t kInitialStateRevision = 6001;
+  // [any] The revision of the state the manager holds: the one of the last whole state read
+  // (12001 for a text without a "Rev" line), kInitialStateRevision for a new instance's patch.
+  std::int32_t stateRevision() const { return mStateRevision.load(std::memory_order_acquire); }
   // [any] XY assignments.
   void clearXYAssignments();
   void assignXYTarget(std::int32_t axis, std::int32_t slot, std::int32_t parameter);
@@ -417,6 +427,7 @@ class AM_ParaMan : public AM_ParameterInterface {
   std::atomic<AM_ParameterChangeListener*> mListener{nullptr};
 
   std::int32_t mPresetVersion = 0;
+  std::atomic<std::int32_t> mStateRevision{0};
   std::int32_t mCurrentModule = -1;
   std::int32_t mLastModuleHit = 0;
   std::int32_t mLastParameterHit = 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,55 @@ bool splitAddress(const char* value, std::string& module, std::string& name) {
 std::int32_t scanInt(const char* text, std::int32_t fallback) {
   std::int32_t value = fallback;
   AM_STD::sscanfArgs(text, "%d", &value);
+  return value;
+}
+
+// A value written in exponent form ("1e38", "-2.5E-3"): the framework's scanner reads no
+// exponent and would take such a text for its mantissa. Nothing for any other text, which the
+// scanner reads as before. Out of the double range the value is an infinity.
+std::optional<double> exponentForm(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  double whole = 0.0;
+  std::int32_t digits = 0, fractionDigits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) whole = whole * 10.0 + (*p - '0');
+  if (*p == '.' || *p == ',') {
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, ++fractionDigits)
+      whole = whole * 10.0 + (*p - '0');
+  }
+  if (digits == 0 || (*p != 'e' && *p != 'E')) return std::nullopt;
+  ++p;
+  const bool negativeExponent = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (*p < '0' || *p > '9') return std::nullopt;
+  std::int32_t exponent = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) exponent = std::min(exponent * 10 + (*p - '0'), 100000);
+  if (whole == 0.0) return negative ? -0.0 : 0.0;
+  const double value =
+      whole * std::pow(10.0, double(negativeExponent ? -exponent : exponent) - fractionDigits);
+  return negative ? -value : value;
+}
+
+// An integer value line: its number truncated toward zero, held to the int32 range (the
+// parameter's own range is applied when it is set).
+std::int32_t readInt(const char* text) {
+  if (const std::optional<double> v = exponentForm(text))
+    return std::int32_t(std::clamp(std::trunc(*v), double(INT32_MIN), double(INT32_MAX)));
+  return scanInt(text, 0);
+}
+
+// A continuous value line, an infinity for a value beyond the float range.
+float readFloat(const char* text) {
+  if (const std::optional<double> v = exponentForm(text)) {
+    if (std::fabs(*v) > double(std::numeric_limits<float>::max()))
+      return *v < 0 ? -std::numeric_limits<float>::infinity()
+                    : std::numeric_limits<float>::infinity();
+    return float(*v);
+  }
+  float value = 0.f;
+  AM_STD::sscanfArgs(text, "%f", &value);
   return value;
 }
 
@@ -793,7 +843,7 @@ void AM_ParaMan::StateReader::handleParameter(const char* name, const char* valu
         setValue(index, named, false);
         break;
       } else {
-        n = scanInt(value, 0);
+        n = readInt(value);
         if (flags & k_modSource) {
           if (mSourceCount != 0 && n >= 0 && n < mSourceCount) {
             n = std::size_t(n) < mSourceMap.size() ? mSourceMap[std::size_t(n)] : 0;
@@ -826,12 +876,9 @@ void AM_ParaMan::StateReader::handleParameter(const char* name, const char* valu
       break;
     }
     case k_float:
-    case k_meta: {
-      float v = 0.f;
-      AM_STD::sscanfArgs(value, "%f", &v);
-      setValue(index, v, false);
+    case k_meta:
+      setValue(index, readFloat(value), false);
       break;
-    }
     case k_chunk: {
       const std::int32_t chunk = scanInt(value, -1);
       if (chunk < 0) AM_STD::debugPrintf("CHUNK INDEX UNDEFINED - '%s'", value);
@@ -918,7 +965,11 @@ void AM_ParaMan::StateReader::finish() {
   if (mDefaultsMode == 1) applyDefaults();
   if (mAdapter) mAdapter->finish();
   std::int32_t mode = mMode;
-  pm.send(0, kMessageStateRead, mRevision == kNoRevision ? kCurrentRevision : mRevision, &mode);
+  const std::int32_t revision = mRevision == kNoRevision ? kCurrentRevision : mRevision;
+  // A module preset leaves the revision of the state around it.
+  if ((mMode == 0 || mMode == 1) && selectedModule() <= 0)
+    pm.mStateRevision.store(revision, std::memory_order_release);
+  pm.send(0, kMessageStateRead, revision, &mode);
   if (mMode == 0 || mMode == 1) pm.dropAllRamps();
   if (mGuardedSize >= 0) {
     const std::uint8_t* guard = pm.mLevelBuffers[mLevel].data() + mGuardedSize + 4;

@@ -299,17 +299,13 @@ AAX_Result AM_AAX_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data,
 void AM_AAX_Parameters::fillSampleRate() {
   float rate = 1.f;
   if (AAX_Controller* controller = Controller()) controller->GetSampleRate(&rate);
-  // A rate that is not a positive number would divide by zero in every module.
-  if (!(rate > 0.f) || !std::isfinite(rate)) {
+  // The engine renders at 8 to 768 kHz: a rate that is no positive number would divide by zero
+  // in every module, one past what whole frame counts hold would overflow them.
+  if (!AM_AudioMan::isSupportedSampleRate(double(rate))) {
     AM_STD::debugPrintf("ALERT! AAX sample rate %f refused", double(rate));
     return;
   }
-  AM_ProcessInfo* info = mEngine->getProcessInfo();
-  if (!info) return;
-  info->sampleRate = rate;
-  info->samplePeriod = 1.f / rate;
-  info->sampleRateD = rate;
-  info->samplePeriodD = 1.0 / double(rate);
+  mEngine->setSampleRate(double(rate));
 }
 
 AAX_Result AM_AAX_Parameters::GetNumberOfChunks(std::int32_t* count) const {

@@ -1,4 +1,3 @@
-#include "AM_ParameterAccess.h"
 #include "AM_VST_base.h"
 
 #include <algorithm>
@@ -701,15 +700,10 @@ void AM_VST_base::hostCallback(std::int32_t type, std::uint32_t value) {
       const std::int32_t internal = std::int32_t(value);
       const ParameterInfo* record = mEngine->getParameterInfo(internal, false);
       if (!record || valueKind(record->valueType) == k_chunk) return;  // chunks: editor only
-      const float plain = mEngine->getParameterValue(internal, false);
-      const std::int32_t hostIndex =
-          (AM_ParameterAccess::loadFlags(record->flags) & k_automatable) && record->publishedIndex >= 0
-              ? record->publishedIndex
-              : internal + kInternalIndexBase;
-      const float range = record->maxValue - record->minValue;
-      const float normalised =
-          range == 0.f ? 0.f : std::clamp((plain - record->minValue) / range, 0.f, 1.f);
-      setParameter(hostIndex, normalised);
+      // The echo writes the engine's value back as it is: through the host's 0..1 scaling it
+      // could come back moved by its last bit (3.75 of 0 .. 100 as 3.7500002), so that every
+      // state load would nudge parameters and start their smoothing ramps.
+      mEngine->setParameterValue(internal, mEngine->getParameterValue(internal, false), false);
       break;
     }
     case AM_AudioMan::kNotifyProgram: {
@@ -757,13 +751,12 @@ VstInt32 AM_VST_base::stopProcess() {
 }
 
 void AM_VST_base::setSampleRate(float sampleRate) {
+  // The engine renders at 8 to 768 kHz; the rate in use stays for any other (0, a negative, a
+  // non-number, or one past what whole frame counts hold).
+  if (!AM_AudioMan::isSupportedSampleRate(double(sampleRate))) {
+    debugPrintf("ALERT! AM_VST_base::setSampleRate(%f) refused", double(sampleRate));
+    return;
+  }
   AudioEffectX::setSampleRate(sampleRate);
-  if (!mEngine || !(sampleRate > 0.f) || !std::isfinite(sampleRate)) return;
-  AM_ProcessInfo* info = mEngine->getProcessInfo();
-  if (!info) return;
-  info->sampleRate = sampleRate;
-  info->sampleRateD = double(sampleRate);
-  info->samplePeriod = 1.f / sampleRate;
-  info->samplePeriodD = 1.0 / double(sampleRate);
-  mEngine->reset();
+  if (mEngine && mEngine->setSampleRate(double(sampleRate))) mEngine->reset();
 }

@@ -303,16 +303,15 @@ uint32 AM_VST3_Processor::getLatencySamples() {
 
 tresult AM_VST3_Processor::setupProcessing(ProcessSetup& setup) {
   if (setup.symbolicSampleSize != kSample32) return kResultFalse;
-  if (!(setup.sampleRate > 0.0) || !std::isfinite(setup.sampleRate)) return kInvalidArgument;
-  mProcessMode = setup.processMode;
-  if (mEngine) {
-    AM_ProcessInfo* info = mEngine->getProcessInfo();
-    info->sampleRate = float(setup.sampleRate);
-    info->samplePeriod = float(1.0 / setup.sampleRate);
-    info->sampleRateD = setup.sampleRate;
-    info->samplePeriodD = 1.0 / setup.sampleRate;
-    mEngine->reset();
+  // The engine renders at 8 to 768 kHz: 0, negatives, non-numbers and rates past what whole
+  // frame counts hold are refused, and the rate in use stays.
+  if (!AM_AudioMan::isSupportedSampleRate(setup.sampleRate)) {
+    debugPrintf("ALERT! AM_VST3_Processor::setupProcessing: sample rate %f refused",
+                setup.sampleRate);
+    return kInvalidArgument;
   }
+  mProcessMode = setup.processMode;
+  if (mEngine && mEngine->setSampleRate(setup.sampleRate)) mEngine->reset();
   mSetup = setup;
   return kResultOk;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AM_LevelMath.h"
@@ -196,6 +197,43 @@ TEST(BlockRendering, SideChainsReachTheChunkChannelsAfterTheBus) {
       for (std::int32_t j = 0; j < 48; ++j) EXPECT_EQ(chunk2[j], float(48 + j + 1)) << j;
     }
     EXPECT_EQ(chunk3[0], chunk2[0]);
+  }
+}
+
+TEST(BlockRendering, InputPackingFeedsConnectedInputsIntoConsecutiveChannels) {
+  // The pass-through engine hands the chunk channels to its outputs. Host inputs 0 and 1 (each
+  // with its side chain) are connected or not; by number, input 1 alone feeds channel 1, packed
+  // it feeds channel 0 and channel 1 is silent.
+  struct Case {
+    bool packing, first, second;
+    float left, right, side0, side1;  // the first frame of the outputs and side chain channels
+  };
+  for (const Case& c :
+       {Case{false, true, true, 1.f, 2.f, 10.f, 20.f}, Case{true, true, true, 1.f, 2.f, 10.f, 20.f},
+        Case{false, false, true, 0.f, 2.f, 0.f, 20.f}, Case{true, false, true, 2.f, 0.f, 20.f, 0.f},
+        Case{true, false, false, 0.f, 0.f, 0.f, 0.f}}) {
+    Renderer r;
+    r.engine->setInputPacking(c.packing);
+    AM_ProcessInfo* info = r.engine->info();
+    std::vector<float> in0(64, 1.f), in1(64, 2.f), side0(64, 10.f), side1(64, 20.f);
+    std::vector<float> left(64, -7.f), right(64, -7.f);
+    info->blockFrames = 64;
+    info->inputs[0] = c.first ? in0.data() : nullptr;
+    info->inputs[1] = c.second ? in1.data() : nullptr;
+    info->sideChains[0] = side0.data();
+    info->sideChains[1] = side1.data();
+    info->outputs[0] = left.data();
+    info->outputs[1] = right.data();
+    r.engine->process();
+    for (float*& p : info->inputs) p = nullptr;
+    for (float*& p : info->sideChains) p = nullptr;
+    for (float*& p : info->outputs) p = nullptr;
+    const std::string what = std::string(c.packing ? "packed" : "by number") + ", inputs " +
+                             (c.first ? "0" : "-") + (c.second ? "1" : "-");
+    EXPECT_EQ(left[63], c.left) << what;
+    EXPECT_EQ(right[63], c.right) << what;
+    EXPECT_EQ(info->channelBuffers[2 * 64 + 63], c.side0) << what;
+    EXPECT_EQ(info->channelBuffers[3 * 64 + 63], c.side1) << what;
   }
 }
 

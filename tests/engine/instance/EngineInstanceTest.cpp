@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -102,6 +103,30 @@ TEST(EngineInstance, EngageBuildsTheTreeCountsTheInstanceAndStartsTheTimer) {
   EXPECT_TRUE(engine.timerRunning());
   EXPECT_EQ(env.timers.tick(), 1);
   EXPECT_EQ(engine.ticks.size(), 1u);
+}
+
+TEST(EngineInstance, EachEngineHasARealFftItsModulesReach) {
+  ProductEnvironment env;
+  TestProduct a, b;
+  EXPECT_NE(&a.fft(), &b.fft());
+  // The scratch area starts as 1, 0, 0, ... from construction on.
+  const float* scratch = a.fft().scratch();
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_EQ(scratch[0], 1.f);
+  for (int i = 1; i < AM_FFT::kScratchFloats; ++i) ASSERT_EQ(scratch[i], 0.f) << i;
+  a.engage();
+  // A module finds it through its engine: a cosine of amplitude 0.5 at bin 5 of 2048 points is
+  // 0.5 in entry 5 of the spectrum, and the inverse gives the cosine back.
+  AM_FFT& fft = a.osc->engine()->fft();
+  EXPECT_EQ(&fft, &a.fft());
+  std::vector<float> table(2048), spectrum(2048), back(2048);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = 0.5f * std::cos(2.0f * 3.14159265f * 5.f * float(i) / 2048.f);
+  ASSERT_TRUE(fft.forwardReal(11, table.data(), spectrum.data()));
+  EXPECT_NEAR(spectrum[5], 0.5f, 1e-5f);
+  EXPECT_NEAR(spectrum[6], 0.f, 1e-5f);
+  ASSERT_TRUE(fft.inverseReal(11, spectrum.data(), back.data()));
+  for (std::size_t i = 0; i < table.size(); ++i) ASSERT_NEAR(back[i], table[i], 1e-5f) << i;
 }
 
 TEST(EngineInstance, APlainEngineGetsTheCoreButNoIdentity) {

@@ -53,6 +53,42 @@ fs::path folderOf(std::int32_t kind, std::int32_t domain) {
 
 }  // namespace
 
+TEST(EngineState, ANewInstanceIsThePatchInitializeOfRevision6001) {
+  // Whatever the default state and the user's "default.qvp" said, engage ends with the current
+  // patch named "initialize" at revision 6001; a state read then brings its own revision.
+  for (const bool userDefault : {false, true}) {
+    ProductEnvironment env;
+    const fs::path preset = folderOf(AM_STD::kFolderPresets, 0) / "default.qvp";
+    if (userDefault) writeFile(preset, presetText(71.f));
+    TestProduct engine;
+    engine.engage();
+    AM_ParaMan* pm = engine.getParaMan();
+    ASSERT_NE(pm, nullptr);
+    EXPECT_EQ(pm->stateRevision(), 6001) << userDefault;
+    const ParameterInfo* file = engine.findParameter("PCore", "PFile");
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(engine.getParameterValueComplex(file->ParamID)),
+                 "initialize.qvp")
+        << userDefault;
+    char name[64];
+    engine.getCurrentPresetName(name, sizeof name);
+    EXPECT_STREQ(name, "initialize");
+    if (userDefault) {
+      EXPECT_FLOAT_EQ(attack(engine), 71.f);
+    }
+
+    const std::string text = presetText(20.f);
+    ASSERT_TRUE(engine.setStateInfo(text.c_str(), std::int32_t(text.size()), 0));
+    EXPECT_EQ(pm->stateRevision(), 12001);
+    std::string older = text;
+    const std::size_t at = older.find("\nRev=12001\n");
+    ASSERT_NE(at, std::string::npos);
+    older.replace(at, 11, "\nRev=2669\n");
+    ASSERT_TRUE(engine.setStateInfo(older.c_str(), std::int32_t(older.size()), 0));
+    EXPECT_EQ(pm->stateRevision(), 2669);
+  }
+}
+
 TEST(EngineState, CachePhasesAndSizeThenDataGiveOneText) {
   ProductEnvironment env;
   LogCapture log;
@@ -178,6 +214,8 @@ TEST(EngineState, LoadPresetReadsQvpAndFxpAndRefusesBrokenFiles) {
   std::int32_t before = 0;
   const std::string beforeText = textOf(engine.getStateInfo(before, 0, nullptr), before);
   const std::string binary = text.substr(0, text.find("$$$$"));
+  std::string foreign = text;
+  foreign.replace(foreign.find("#AM=") + 4, 9, "Elsewhere");
   struct Case {
     const char* file;
     std::string bytes;
@@ -189,6 +227,7 @@ TEST(EngineState, LoadPresetReadsQvpAndFxpAndRefusesBrokenFiles) {
       {"empty.qvp", "", "empty"},
       {"sound.nksf", "RIFF", "Not a NKS file"},
       {"notes.txt", text, "unknown preset type"},
+      {"foreign.qvp", foreign, "the engine refused its state"},
   };
   for (const Case& c : cases) {
     writeFile(dir / c.file, c.bytes);
@@ -316,6 +355,10 @@ TEST(EngineMidiPrograms, FolderBuildsBanksAndProgramChangesLoadThem) {
   writeFile(programs / "C.fxp", fxpOf(c));
   writeFile(programs / "Pads" / "P1.qvp", p1);
   writeFile(programs / "Pads" / ".hidden.qvp", p1);
+  // A file the engine refuses makes no program (it would repeat the previous one's values).
+  std::string foreign = presetText(44.f);
+  foreign.replace(foreign.find("#AM=") + 4, 9, "Elsewhere");
+  writeFile(programs / "D.qvp", foreign);
 
   LogCapture log;
   TestProduct engine;

@@ -667,3 +667,30 @@ TEST(StateReader, AValueNameStandsForMinimumPlusItsPosition) {
     }
   }
 }
+
+TEST(StateReader, NumbersInExponentFormReadAsTheirValueHeldToTheRange) {
+  // The scanner reads no exponent: "1e38" once read as 1. "Atk" takes 0 to 100, "Cnt" -10 to 10
+  // (whole numbers, truncated toward zero as "2.7" is), "Mode" 0 to 23.
+  struct Case {
+    StateParam parameter;
+    const char* text;
+    float expected;
+  };
+  for (const Case& c :
+       {Case{kAtk, "1e38", 100.f},      Case{kAtk, "-1e38", 0.f},   Case{kAtk, "2.5e1", 25.f},
+        Case{kAtk, "25E-1", 2.5f},      Case{kAtk, "1e+1", 10.f},   Case{kAtk, "1,5e1", 15.f},
+        Case{kAtk, "1e999", 100.f},     Case{kAtk, "0e999", 0.f},   Case{kAtk, "7e-999", 0.f},
+        Case{kAtk, "1e", 1.f},          Case{kAtk, "3.25", 3.25f},  Case{kAtk, "e5", 0.f},
+        Case{kCnt, "1e38", 10.f},       Case{kCnt, "-1e38", -10.f}, Case{kCnt, "4e0", 4.f},
+        Case{kCnt, "-2.9e0", -2.f},     Case{kCnt, "5e-1", 0.f},    Case{kCnt, "2.7", 2.f},
+        Case{kCnt, "1e99999999", 10.f}, Case{kMode, "1.2e1", 12.f}}) {
+    StateEngine e;
+    e.set(e.env, c.parameter, 5.f);
+    static const char* const kNames[] = {"Atk", "Mode", "", "", "", "", "", "", "", "Cnt"};
+    e.readState(
+        std::string(kHead) + "#defaults=no\n#cm=ENV1\n" + kNames[c.parameter] + "=" + c.text + "\n",
+        0);
+    EXPECT_FLOAT_EQ(e.value(e.env, c.parameter), c.expected)
+        << kNames[c.parameter] << "=" << c.text;
+  }
+}

@@ -176,10 +176,25 @@ TEST_F(AAXInstanceTest, ResetFieldDataWritesTheEngineAndTheSampleRate) {
   std::vector<std::uint8_t> other(8, 0xAB);
   EXPECT_EQ(effect.ResetFieldData(3, other.data(), 8), AAX_ERROR_INVALID_FIELD_INDEX);
   EXPECT_EQ(other, std::vector<std::uint8_t>(8, 0xAB));
-  // A rate that is no positive number leaves the record as it was.
-  aax.controller.sampleRate = 0.f;
-  EXPECT_EQ(effect.ResetFieldData(4, block.data(), 8), AAX_SUCCESS);
-  EXPECT_FLOAT_EQ(engine.getProcessInfo()->sampleRate, 44100.f);
+  // The engine renders at 8 to 768 kHz: any other rate the controller gives (no positive
+  // number, or one past what whole frame counts hold, which once reached a float-to-int
+  // conversion) leaves the record as it was, with a log line; the private data is written.
+  trx_test::LogCapture log;
+  for (const float rate : {0.f, -44100.f, std::nanf(""), INFINITY, 7999.f, 768001.f, 3e9f}) {
+    log.clear();
+    aax.controller.sampleRate = rate;
+    std::memset(block.data(), 0, block.size());
+    EXPECT_EQ(effect.ResetFieldData(4, block.data(), 8), AAX_SUCCESS) << rate;
+    std::memcpy(address, block.data(), 8);
+    EXPECT_EQ(address[0], &engine) << rate;
+    EXPECT_FLOAT_EQ(engine.getProcessInfo()->sampleRate, 44100.f) << rate;
+    EXPECT_TRUE(log.contains("AAX sample rate")) << rate;
+  }
+  for (const float rate : {8000.f, 768000.f}) {
+    aax.controller.sampleRate = rate;
+    EXPECT_EQ(effect.ResetFieldData(4, block.data(), 8), AAX_SUCCESS);
+    EXPECT_FLOAT_EQ(engine.getProcessInfo()->sampleRate, rate);
+  }
 }
 
 std::string stateText(AM_AudioMan& engine) {

@@ -206,11 +206,16 @@ TEST_F(VstEffect, EngineNoticesReachTheHost) {
   product->setCurrentPresetName("Bright Lead.qvp");
   VstTestHost::effectOf(effect)->hostCallback(AM_AudioMan::kNotifyProgram, 0);
   EXPECT_EQ(text(effGetProgramName), "Bright Lead");
-  // A parameter the engine changed keeps its value through the echo.
+  // A parameter the engine changed keeps its value through the echo, to the last bit: 3.75 of
+  // 0 .. 100 would come back from the host's 0..1 scaling as 3.7500002.
   const std::int32_t internal = product->indexOf(product->env, 0);
-  product->setParameterValue(internal, 40.f, false);
+  const ParameterInfo* record = product->getParameterInfo(internal, false);
+  ASSERT_EQ(record->minValue, 0.f);
+  ASSERT_EQ(record->maxValue, 100.f);
+  ASSERT_NE(100.f * (3.75f / 100.f), 3.75f);
+  product->setParameterValue(internal, 3.75f, false);
   VstTestHost::effectOf(effect)->hostCallback(AM_AudioMan::kNotifyParameter, std::uint32_t(internal));
-  EXPECT_FLOAT_EQ(product->getParameterValue(internal, false), 40.f);
+  EXPECT_EQ(product->getParameterValue(internal, false), 3.75f);
   EXPECT_TRUE(host.callsOf(audioMasterAutomate).empty());
 }
 

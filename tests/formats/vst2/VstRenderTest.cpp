@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "LogCapture.h"
 #include "VstTestHost.h"
 
 using namespace vst2;
@@ -142,6 +143,28 @@ TEST_F(VstRender, ProcessLevelSelectsTheRenderMode) {
   host.clear();
   render(32);
   EXPECT_TRUE(host.callsOf(audioMasterGetCurrentProcessLevel).empty());
+}
+
+// The engine renders at 8 to 768 kHz. Any other rate (0, negatives, non-numbers, and rates past
+// what whole frame counts hold, which once reached a float-to-int conversion) keeps the rate in
+// use, with a log line, and the blocks after it render.
+TEST_F(VstRender, SampleRatesOutsideEightTo768kHzAreRefused) {
+  LogCapture log;
+  for (const float rate : {0.f, -44100.f, std::nanf(""), INFINITY, 7999.f, 768001.f, 3e9f, 1e12f}) {
+    log.clear();
+    call(effSetSampleRate, 0, 0, nullptr, rate);
+    EXPECT_EQ(product->getProcessInfo()->sampleRate, 48000.f) << rate;
+    EXPECT_EQ(wrapper->getSampleRate(), 48000.f) << rate;
+    EXPECT_TRUE(log.contains("setSampleRate")) << rate;
+    render(64);
+    EXPECT_TRUE(std::isfinite(left[63])) << rate;
+  }
+  for (const float rate : {8000.f, 192000.f, 768000.f}) {
+    call(effSetSampleRate, 0, 0, nullptr, rate);
+    EXPECT_EQ(product->getProcessInfo()->sampleRate, rate);
+    EXPECT_EQ(wrapper->getSampleRate(), rate);
+    render(64);
+  }
 }
 
 TEST_F(VstRender, BlocksWithoutFramesOrOutputsRenderNothing) {

@@ -7,6 +7,7 @@
 
 #include "AM_MidiEvent.h"
 #include "AM_ProcessInfo.h"
+#include "LogCapture.h"
 #include "Vst3TestHost.h"
 
 namespace {
@@ -388,6 +389,40 @@ TEST(Vst3Processor, OutputChannelsPastTheEnginesGetSilence) {
       for (float x : out.buffers[c]) ASSERT_EQ(x, 0.f) << "channel " << c;
       EXPECT_TRUE(out.bus.silenceFlags >> c & 1u) << c;
     }
+  }
+}
+
+// The engine renders at 8 to 768 kHz. Any other rate (0, negatives, non-numbers, and rates past
+// what whole frame counts hold, which once reached a float-to-int conversion) is refused with
+// kInvalidArgument and a log line; the rate in use stays and the blocks after it render.
+TEST(Vst3Processor, SampleRatesOutsideEightTo768kHzAreRefused) {
+  ProductEnvironment env;
+  trx_test::LogCapture log;
+  Vst3Instance plugin;
+  vst3::IAudioProcessor* p = plugin.processor();
+  vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 512, 48000.0};
+  ASSERT_EQ(p->setupProcessing(setup), vst3::kResultOk);
+  auto renders = [&] {
+    HostBus out(2, 64, 7.f);
+    vst3::ProcessData data{};
+    data.numSamples = 64;
+    data.numOutputs = 1;
+    data.outputs = &out.bus;
+    return p->process(data) == vst3::kResultOk && std::isfinite(out.buffers[0][63]);
+  };
+  for (const double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL, 7999.0, 768001.0, 3e9, 1e12}) {
+    log.clear();
+    setup.sampleRate = rate;
+    EXPECT_EQ(p->setupProcessing(setup), vst3::kInvalidArgument) << rate;
+    EXPECT_EQ(plugin.engine().getProcessInfo()->sampleRateD, 48000.0) << rate;
+    EXPECT_TRUE(log.contains("refused")) << rate;
+    EXPECT_TRUE(renders()) << rate;
+  }
+  for (const double rate : {8000.0, 192000.0, 768000.0}) {
+    setup.sampleRate = rate;
+    EXPECT_EQ(p->setupProcessing(setup), vst3::kResultOk) << rate;
+    EXPECT_EQ(plugin.engine().getProcessInfo()->sampleRateD, rate);
+    EXPECT_TRUE(renders()) << rate;
   }
 }
 

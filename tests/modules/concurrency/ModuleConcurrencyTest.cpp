@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,13 @@ TEST(ModuleConcurrency, EveryParameterChangesWhileVoicesRender) {
   ModuleEngine& engine = rig.engine;
   engine.start(48000.f);
 
+  // A state to load now and then: its steps build the mapper's maps on the loading thread, while
+  // the timer builds them too and the audio thread takes them over.
+  std::int32_t length = 0;
+  const AM_StateText saved = engine.getStateInfo(length, 0, nullptr);
+  ASSERT_TRUE(saved);
+  const std::string state(saved->data(), ::strnlen(saved->data(), std::size_t(length)));
+
   std::atomic<bool> done{false};
   std::atomic<std::int32_t> rendered{0};
   std::thread editor([&] {
@@ -79,6 +87,7 @@ TEST(ModuleConcurrency, EveryParameterChangesWhileVoicesRender) {
       editAll(engine, m.env, round);
       editAll(engine, m.lfo, round);
       editAll(engine, m.mapper, round);
+      if (round % 5 == 2) engine.setStateInfo(state.data(), std::int32_t(state.size()), 0);
       if (round % 17 == 0) {
         m.env->reset();
         m.lfo->reset();

@@ -159,4 +159,34 @@ TEST_F(PresetLibraryThreadsTest, ScanOfALibraryInMemoryAndTheEditorShareItsOneCo
   EXPECT_EQ(memory.queryInt("SELECT scan FROM globals;"), 0);
 }
 
+// The editor's commits grow the write-ahead log past the size at which the timer step has a
+// thread of its own copy it into the file, again and again, while rescans run on their threads
+// and presets copied into a watched folder are applied in the editor's timer steps (those that
+// come during a scan by the rebuild that follows it). Expected: no data race, and the rows of
+// the folders' presets end as the folders hold them.
+TEST_F(PresetLibraryThreadsTest, LogCopiesEventBatchesAndScansSideBySide) {
+  for (int i = 0; i < 20; ++i) writePreset(local() / ("P" + std::to_string(i) + ".qvp"), "");
+  setUpLibrary(true);  // the folders watched
+  trx_test::RecordingList list;
+  AM_TimerLoop timer;
+  handle()->addListener(&list, timer);
+  for (int i = 0; i < 400; ++i) {
+    insertRow("Row " + std::to_string(i), "\\Elsewhere", std::string(4000, 'b'));
+    if (i % 50 == 0) library().startRescan(false, false, 1);
+    if (i % 10 == 0) writePreset(local() / ("C" + std::to_string(i) + ".qvp"), "");
+    timer.tick();
+  }
+  waitForScan();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (outside("SELECT count(*) FROM presets WHERE name GLOB 'C*';") < 40 &&
+         std::chrono::steady_clock::now() < deadline) {
+    timer.tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  waitForScan();
+  handle()->removeListener(&list);
+  EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name GLOB 'C*';"), 40);
+  EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name GLOB 'P*';"), 20);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,18 @@ class GuiDriver : public testing::Test {
     } catch (...) {
       return -1;
     }
+  }
+  // The colour of one pixel as ImageMagick names it in hexadecimal, e.g. "FF0000FF".
+  static std::string pixelAt(const fs::path& png, int x, int y) {
+    const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
+    return trx_test::runCommand({"convert", png.string(), "-format", format, "info:"}).output;
+  }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      out.push_back(text.substr(start, end - start));
+    return out;
   }
   fs::path mFolder;
 };
@@ -180,6 +193,32 @@ TEST_F(GuiDriver, WrongCommandLinesAndFilesEndWithStatusTwo) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
   }
+  // Script commands of the live editor with wrong arguments.
+  struct Line {
+    const char* text;
+    const char* message;
+  };
+  const Line scriptLines[] = {
+      {"tick many", "tick [N], N from 0 to 1000000"},
+      {"set Page 3", "set MODULE:PARAM VALUE"},
+      {"set Mod:Nothing 3", "no parameter Mod:Nothing"},
+      {"control Paged Volume 1", "Paged has no port Volume"},
+      {"scale 9", "scale S, S from 0.25 to 4"},
+      {"pref AllViews KeyControl", "pref SECTION KEY VALUE"},
+      {"intercom ViewMan", "intercom ADDRESSEES SUBJECT [BODY]"},
+  };
+  for (const Line& line : scriptLines) {
+    SCOPED_TRACE(line.text);
+    const fs::path wrong = mFolder / "wrong.script";
+    std::ofstream(wrong) << line.text << "\n";
+    const auto result =
+        run({"--context", "memory", "--params", (kFixtures / "layered.params").string(), "--setup",
+             (kFixtures / "layered.txt").string(), "--script", wrong.string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.output.find(std::string("wrong.script line 1: ") + line.message),
+              std::string::npos)
+        << result.output;
+  }
 }
 
 TEST_F(GuiDriver, DesignEventsMoveASelectedPaneAndUndoTakesItBack) {
@@ -240,4 +279,82 @@ TEST_F(GuiDriver, HelpDescribesTheTreeDump) {
   EXPECT_NE(result.output.find("mask=<hex> visible=<0|1> layers=<current>/<count> flags=<hex>"),
             std::string::npos);
   EXPECT_NE(result.output.find("load FILE [PARENT]"), std::string::npos);
+}
+
+TEST_F(GuiDriver, EngineAndControlChangesTurnALayeredPaneAtTheNextStep) {
+  const fs::path script = mFolder / "live.script";
+  std::ofstream(script) << "png start.png\n"
+                           "set Mod:Page 2\ntick\npng two.png\n"
+                           "set Mod:Page 7\ntick\npng seven.png\n"
+                           "control Paged 1\ncontrol Paged 1\ntick\npng one.png\n"
+                           "scale 2\ntick\npng scaled.png\n";
+  const fs::path trace = mFolder / "live.trace";
+  const auto result =
+      run({"--context", "memory", "--size", "100x40", "--params",
+           (kFixtures / "layered.params").string(), "--setup", (kFixtures / "layered.txt").string(),
+           "--script", script.string(), "--trace", trace.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // The squares of layers 0, 1 and 2 (red, green, blue) over the pane's grey.
+  struct Case {
+    const char* png;
+    int scale;
+    const char* first;
+    const char* second;
+    const char* third;
+  };
+  const char* grey = "404040FF";
+  const Case cases[] = {
+      {"start.png", 1, "FF0000FF", grey, grey}, {"two.png", 1, grey, grey, "0000FFFF"},
+      {"seven.png", 1, "FF0000FF", grey, grey},  // no layer 7: the first one
+      {"one.png", 1, grey, "00FF00FF", grey},   {"scaled.png", 2, grey, "00FF00FF", grey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    const fs::path png = mFolder / c.png;
+    EXPECT_EQ(pixelAt(png, 15 * c.scale, 15 * c.scale), c.first);
+    EXPECT_EQ(pixelAt(png, 45 * c.scale, 15 * c.scale), c.second);
+    EXPECT_EQ(pixelAt(png, 75 * c.scale, 15 * c.scale), c.third);
+  }
+  // The engine's changes are not sent back; every change of the user is sent, in order.
+  EXPECT_EQ(lines(readFile(trace)), (std::vector<std::string>{"view_setParameter 0 Mod:Page 1",
+                                                              "view_setParameter 0 Mod:Page 1"}));
+}
+
+TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferences) {
+  const fs::path data = mFolder / "data";
+  const fs::path support = mFolder / "support";
+  fs::create_directories(data / "Scripts");
+  fs::create_directories(support);
+  const fs::path script = mFolder / "start.script";
+  std::ofstream(script) << "tree start.tree\n"
+                           "pref AudioPrefs 'NKS Auto Map' YES\n"
+                           "pref AllViews 'Graphics Gamma' 3\n"
+                           "scale 1.5\ntick\npng start.png\n";
+  const fs::path trace = mFolder / "start.trace";
+  const auto result =
+      run({"--context", "memory", "--params", (kFixtures / "layered.params").string(), "--data",
+           data.string(), "--support", support.string(), "--script", script.string(), "--trace",
+           trace.string(), "--log", (mFolder / "start.log").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string tree = readFile(mFolder / "start.tree");
+  EXPECT_NE(tree.find("'editRootControl' 0.00 0.00 600.00 400.00"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("'MsgPane'"), std::string::npos) << tree;
+  // The editor follows the scale: 600 x 400 at 1.5.
+  const auto size =
+      trx_test::runCommand({"identify", "-format", "%wx%h", (mFolder / "start.png").string()});
+  EXPECT_EQ(size.output, "900x600");
+  // The engine hears of the start and of the engine-side preference, in that order.
+  const std::vector<std::string> calls = lines(readFile(trace));
+  const auto at = [&calls](const std::string& line) {
+    return std::find(calls.begin(), calls.end(), line) - calls.begin();
+  };
+  EXPECT_LT(at("intercom AudioMan COM_VIEW_INITIALIZED "),
+            at("intercom AudioMan COM_SET_AUDIO_PREF NKS Auto Map:YES"));
+  EXPECT_LT(at("intercom AudioMan COM_SET_AUDIO_PREF NKS Auto Map:YES"),
+            std::ptrdiff_t(calls.size()));
+  // The support folder keeps the editor's preferences.
+  const std::string preferences = readFile(support / "com.Qorv.Trommelux.Preferences.txt");
+  EXPECT_NE(preferences.find("value='AllViews:Graphics Gamma:3'"), std::string::npos)
+      << preferences;
+  EXPECT_NE(preferences.find("value='AudioPrefs:NKS Auto Map:YES'"), std::string::npos);
 }

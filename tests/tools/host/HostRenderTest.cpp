@@ -195,6 +195,40 @@ TEST_F(HostFiles, LooksIntoTheEngine) {
   r = host({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.output.find("Usage: trommelux-host"), std::string::npos);
+  EXPECT_NE(r.output.find("VCC:Voices=#4"), std::string::npos);
+}
+
+TEST_F(HostFiles, SetTakesValueNamesFirstAndNumbersWithAHash) {
+  // "Voices" names its values "2", "3", "4", "5", "6", "8": "4" is the value named so (the
+  // parameter's number 2), "#4" the number 4 (six voices); a plain number that names no value
+  // is the number.
+  struct Case {
+    const char* set;
+    const char* written;
+  };
+  for (const Case& c :
+       {Case{"VCC:Voices=4", "\nVoices=2\n"}, Case{"VCC:Voices=#4", "\nVoices=4\n"},
+        Case{"VCC:Voices=#0", "\nVoices=0\n"}, Case{"Delay1:LDel=#2.5", "\nLDel=2.50\n"},
+        Case{"Delay1:LDel=7", "\nLDel=7.00\n"}}) {
+    const std::string state = path("voices.txt");
+    const auto r = host({"--set", c.set, "--save-state", state});
+    ASSERT_EQ(r.exitCode, 0) << c.set << ": " << r.output;
+    EXPECT_NE(readText(state).find(c.written), std::string::npos) << c.set;
+  }
+  struct Refused {
+    const char* set;
+    const char* message;
+  };
+  for (const Refused& c :
+       {Refused{"VCC:Voices=#6", "#6 is outside the range of VCC:Voices (0 to 5)"},
+        Refused{"VCC:Voices=#-1", "outside the range"}, Refused{"VCC:Voices=#", "is no number"},
+        Refused{"VCC:Voices=#four", "is no number"}, Refused{"VCC:Voices=#4x", "is no number"},
+        Refused{"VCC:Voices=#nan", "is no number"},
+        Refused{"VCC:Voices=#1e99", "outside the range"}}) {
+    const auto r = host({"--set", c.set});
+    EXPECT_EQ(r.exitCode, 1) << c.set << ": " << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.set << ": " << r.output;
+  }
 }
 
 TEST_F(HostErrors, BadInputGetsAClearErrorAndNoFile) {

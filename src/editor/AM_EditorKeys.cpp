@@ -1,0 +1,49 @@
+#include "AM_EditorKeys.h"
+
+#include <X11/X.h>
+#include <X11/keysym.h>
+
+std::int32_t editorKeyCodeForKeysym(std::uint32_t keysym) {
+  if (keysym >= XK_0 && keysym <= XK_9) return std::int32_t(keysym);
+  if (keysym >= XK_A && keysym <= XK_Z) return std::int32_t(keysym);
+  if (keysym >= XK_a && keysym <= XK_z) return std::int32_t(keysym - XK_a + XK_A);
+  switch (keysym) {
+    case XK_Escape:
+      return 27;
+    case XK_Left:
+    case XK_KP_Left:
+      return 28;
+    case XK_Right:
+    case XK_KP_Right:
+      return 29;
+    case XK_Up:
+    case XK_KP_Up:
+      return 30;
+    case XK_Down:
+    case XK_KP_Down:
+      return 31;
+    case XK_F1:
+      return 'g';
+    case XK_F2:
+      return 'c';
+    case XK_F3:
+      return 's';
+    case XK_F4:
+      return 'i';
+    case XK_F5:
+      return 'h';
+    default:
+      return 0;
+  }
+}
+
+std::int32_t editorMouseFlags(std::uint32_t state, std::int32_t pressedButton) {
+  std::int32_t flags = 0;
+  if (state & ShiftMask) flags |= 1;
+  if ((state & (Button3Mask | Mod4Mask)) || pressedButton == 3) flags |= 2;
+  if (state & ControlMask) flags |= 4;
+  if (state & Mod1Mask) flags |= 8;
+  return flags;
+}
+
+std::int32_t editorKeyModifiers(std::uint32_t state) { return editorMouseFlags(state) & ~2; }

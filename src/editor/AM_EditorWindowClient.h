@@ -1,0 +1,59 @@
+#pragma once
+// AM_EditorWindowClient: what the editor window (AM_WindowsWindow) calls for the events of its X
+// window. The view manager of an open editor implements it; tests implement it with a recorder.
+//
+// The window turns X events into these calls:
+//   ButtonPress 1-3       editorMouseDown (flags of the moment), unless another press is still
+//                         being handled anywhere in the process (the press guard)
+//   ButtonPress 4 / 5     editorMouseWheel with +1.0 / -1.0
+//   ButtonRelease 1-3     editorMouseUp, then editorTimerStep
+//   MotionNotify          editorMouseDrag while a button is held (then editorTimerStep), else
+//                         editorMouseMove; a move during another move's handling is dropped
+//   KeyPress              editorKeyEvent with the editor key code (AM_EditorKeys.h), when the key
+//                         has one
+//   Expose                editorSetRedrawCountdown(10), then editorPaint with the root bounds
+//                         rounded outwards to whole pixels
+//   FocusIn               editorFocusIn
+//   the drive's tick      editorTimerStep (AM_EditorDrive)
+// X has no double click: the receiver makes one from two presses at the same position within
+// its double-click time, as the window never sends one.
+//
+// Positions are window pixels as floats (negative or beyond the size while a button holds the
+// pointer). Modifier flags: 1 Shift, 2 the secondary (right) button or the Super key, 4 Control,
+// 8 Alt; keys get the same word without the button bit.
+//
+// Thread: [editor], the thread that drives the window. A call may pump the window again
+// (processEvents) or resize it; it must not destroy the window.
+#include <cstdint>
+
+#include "AM_GraphicsTypes.h"
+
+class AM_EditorWindowClient {
+ public:
+  virtual ~AM_EditorWindowClient() = default;
+
+  // A press of button 1, 2 or 3. True when a control tracks the mouse from now on (X already
+  // holds the pointer for the window while the button is down).
+  virtual bool editorMouseDown(float x, float y, std::int32_t flags) = 0;
+  // A move with a button held. True when a drag out of the editor ran (it ends the press).
+  virtual bool editorMouseDrag(float x, float y) = 0;
+  // A move with no button held.
+  virtual void editorMouseMove(float x, float y) = 0;
+  virtual void editorMouseUp(float x, float y) = 0;
+  // delta is +1.0 (away from the user) or -1.0 per notch.
+  virtual void editorMouseWheel(float x, float y, std::int32_t flags, float delta) = 0;
+  // True when the key was used.
+  virtual bool editorKeyEvent(std::int32_t code, std::int32_t modifiers) = 0;
+  // The periodic step of the editor (about every 25 ms, after a release and during drags).
+  virtual void editorTimerStep() = 0;
+  // The keyboard focus came to the window (the preset list checks its database then).
+  virtual void editorFocusIn() = 0;
+
+  // The root view's bounds in window pixels.
+  virtual AM_Rect editorRootBounds() = 0;
+  // The full-redraw countdown in timer steps.
+  virtual void editorSetRedrawCountdown(std::int32_t steps) = 0;
+  // Copy this rectangle (window pixels) of the pixel map to the window, through the window
+  // surface (the window itself); draw nothing.
+  virtual void editorPaint(const AM_Rect& rect) = 0;
+};
