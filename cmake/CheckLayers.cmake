@@ -29,7 +29,7 @@ set(layer_rules
   "modules=platform foundation params script dsp nks engine"
   "product=platform foundation params script dsp nks engine modules"
   "sdk=platform foundation"
-  "view=platform foundation params graphics presets engine"
+  "view=platform foundation params graphics presets engine archive"
   "formats=platform foundation params script dsp nks engine modules product sdk"
 )
 set(engine_header_rules

@@ -17,6 +17,7 @@
 #include "AM_RootView.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_Menu.h"
+#include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewInstanceRecord.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -142,6 +143,7 @@ void AM_ViewMan::beforeDelete() {
   mBeingDeleted = true;
   // Records of the history point at controls (and own the deleted ones).
   flushUndoHistory();
+  mDropReceiver.reset();
   // 2. The loader reads the graphics that go below.
   if (mImageLoader.isRunning()) {
     AM_STD::debugPrintf("killing ImageLoader thread");

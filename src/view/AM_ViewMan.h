@@ -61,6 +61,13 @@ class AM_Context;
 class AM_PreferencesView;
 class AM_RootView;
 class AM_UndoObject;
+class AM_ViewArchiveReceiver;
+namespace AM_Clipboard {
+class Item;
+}
+namespace AM_DragDrop {
+class Session;
+}
 namespace AM_Menu {
 class Menu;
 }
@@ -471,13 +478,22 @@ class AM_ViewMan : public AM_Object,
   virtual void textEntryEscape() {}
   virtual void textEntryEnter() {}
   virtual bool reservedSlot9() { return false; }
-  virtual void addDragItemsForFiles(const std::vector<std::filesystem::path>& /*paths*/,
-                                    void* /*clipboardData*/) {}
+  // Drag and drop (AM_ViewManDragDrop.cpp); the platform's drop target calls these with its
+  // session. Files of a known kind (the preset library's typing for this instance), grouped by
+  // product, module type and kind: one clipboard item per group with "DropSource", "Product" and
+  // "ShortModuleType".
+  virtual void addDragItemsForFiles(const std::vector<std::filesystem::path>& paths,
+                                    std::vector<std::unique_ptr<AM_Clipboard::Item>>& out);
   virtual void beginDragImage() {}
   virtual void beginDragSource() {}
-  virtual std::int32_t dragOver(void* /*session*/) { return 0; }
-  virtual void* dragDrop(void* /*session*/) { return nullptr; }
-  virtual void dragLeave(void* /*session*/) {}
+  // With an archive receiver it answers for the whole window; else the Receiver control under
+  // the point gets drag enter, over (its response kept in the session) and leave as the pointer
+  // moves. Answers the response kind.
+  virtual std::int32_t dragOver(AM_DragDrop::Session& session);
+  // The drop of the archive receiver or of the Receiver control under the point.
+  virtual void* dragDrop(AM_DragDrop::Session& session);
+  // Drag leave to the receivers; the session's response is reset and its items counted.
+  virtual void dragLeave(AM_DragDrop::Session& session);
   virtual std::pair<std::int32_t, std::int32_t> getDropEffectNone() const { return {0, 0}; }
   virtual void setDragSource(void* /*source*/) {}
   virtual void clearDragSource() {}
@@ -612,6 +628,17 @@ class AM_ViewMan : public AM_Object,
   // A subtree that leaves the tree without being deleted (an undoable deletion): the view
   // manager's references into it (focus, selection, hover, wheel capture, overlays, chains) go.
   void controlLeavesTree(AM_ViewControl* top) { forgetControlsOf(top); }
+
+  // Drag enter: a drag of a sound-set item, or of files that are all sound-set folders (or none),
+  // goes to a new archive receiver (when a factory is registered); any other drag has none.
+  void chooseDropReceiver(AM_DragDrop::Session& session);
+  AM_ViewArchiveReceiver* dropReceiver() const { return mDropReceiver.get(); }
+  // True while the archive receiver's install, pack or verify job runs.
+  bool isArchiveOperationRunning() const;
+  // False only when the list "Presets" reports its database ready.
+  bool isPresetDatabaseBusy() const;
+  // The tag data of the "Presets" list's database (null without one).
+  void* presetModuleTagData() const;
 
   // The platform's end of a pop-up: the chosen item (0: none) is performed and the menu ended.
   // Answers performMenuItem's answer.
@@ -786,6 +813,7 @@ class AM_ViewMan : public AM_Object,
   AM_ViewControl* mMenuOwner = nullptr;
   AM_Point mMenuPosition{0.0f, 0.0f};
   std::unique_ptr<AM_Menu::Menu> mCurrentMenu;
+  std::unique_ptr<AM_ViewArchiveReceiver> mDropReceiver;
 
   // Bookkeeping of this implementation.
   std::int32_t mInstanceCounter = 0;

@@ -97,6 +97,11 @@ class AM_ViewPresetList {
     return true;
   }
   bool isPresetPending() const { return mPending.load(std::memory_order_acquire) != 0; }
+  // The state its database last reported (kDatabaseReady: ready; 0 without a database), and the
+  // database's tag data for the tag editors (null without one).
+  static constexpr std::int32_t kDatabaseReady = 6;
+  virtual std::int32_t databaseState() const { return 0; }
+  virtual void* tagData() const { return nullptr; }
   std::mutex& presetMutex() const { return mMutex; }
 
  private:
