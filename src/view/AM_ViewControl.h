@@ -51,6 +51,7 @@ class AM_Context;
 class AM_Graphic;
 class AM_ViewControl;
 class AM_ViewMan;
+class AM_View_Interface;
 class View_AbstractButtonActionProvider;
 struct AM_ViewMenuItem;
 struct AM_ViewValueName;
@@ -231,12 +232,17 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual AM_ViewControl* buildParameterMenu(std::int32_t submenu);
   // The MIDI-learn items of getMidiAssignedParameters.
   virtual void buildMidiLearnMenu(std::int32_t submenu);
-  virtual bool acceptsModulationSource(std::int32_t /*source*/) { return false; }
-  virtual bool acceptsModulationTarget(const ParameterInfo* /*parameter*/) { return false; }
-  virtual bool dropModulationSource(std::int32_t /*source*/, const AM_Point& /*point*/) {
-    return false;
-  }
-  virtual std::int32_t findModulationTargetPort(const AM_Point& /*point*/) { return -1; }
+  // Modulation drag and drop (kind 0: a source dropped on a source selector; kind 1: the control
+  // asked as a modulation target). The source is the provider's modulator of the hint (when it is
+  // not negative) or of the name.
+  virtual bool acceptsModulationSource(std::int32_t kind, const char* name, std::int32_t hint);
+  virtual bool acceptsModulationTarget(std::int32_t kind, const char* name, std::int32_t hint);
+  // The first port whose parameter selects sources takes the source's index.
+  virtual bool dropModulationSource(std::int32_t kind, const char* name, std::int32_t hint);
+  // The parameter of the first modulation-target port that allows the source (any for an unknown
+  // source); null when none.
+  virtual const ParameterInfo* findModulationTargetPort(std::int32_t kind, const char* name,
+                                                        std::int32_t hint);
 
   // Drawing.
   virtual const AM_Rect& getDrawBounds() const { return mBounds; }
@@ -448,6 +454,13 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // True while the preference store holds subscriptions of this control.
   bool hasPreferenceSubscriptions() const { return mPreferenceSubscriptions; }
 
+  // The rename of the design menu: "Rename Control" opens a text entry on renameText(); its end
+  // (message 67 with that buffer) renames the control (see AM_ViewControlMenus.cpp).
+  virtual void beginRename();
+  static const char* renameText();
+  // A control that goes is no rename target any more.
+  static void renameTargetGone(const AM_ViewControl* control);
+
   // Process-wide module index of the "Parameters" menus (one int shared by all editors).
   static std::int32_t sParametersMenuModule;
   // Typed key entry, process-wide (all editors run on one thread): at most 10 characters.
@@ -467,6 +480,17 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
              std::int32_t listenerPortCount, const ParameterPortDescription* listenerPorts,
              std::int32_t colourSlotCount, const char (*colourSlotNames)[32],
              std::int32_t graphicSlotCount, const char (*graphicSlotNames)[32], bool inTimerChain);
+  // The menus' parts (AM_ViewControlMenus.cpp).
+  void buildPortsMenu(AM_View_Interface& provider, std::int32_t modules);
+  bool addMidiLearnItems(std::int32_t submenu, bool separators);
+  bool performDesignCommand(const AM_Point& point, const AM_ViewMenuItem& item);
+  bool performParameterCommand(const AM_ViewMenuItem& item);
+  std::int32_t modulationSourceIndex(const char* name, std::int32_t hint) const;
+  // Messages 42-44 (prototype follows), 51 (a colour's menu entry), 52 (port providers), 67 (the
+  // end of a rename); false for other codes.
+  bool receiveMenuMessage(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data);
+  void offerPorts(AM_ViewControl* asker, std::int32_t listenerPort, const std::int32_t* submenu);
+  void finishRename(const char* text);
   // The section a description of this control is stored under; null when none applies.
   const char* preferenceSection(const AM_ViewPreferenceDescription& description) const;
   // The view manager's graphic of a PROPERTY value ("none": null).

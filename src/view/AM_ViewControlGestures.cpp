@@ -208,23 +208,20 @@ void AM_ViewControl::selectionMessage(AM_ViewControl* receiver, std::int32_t cod
 void AM_ViewControl::pushUndoForSelection(const char* label, std::int32_t kind, bool withChildren,
                                           bool withSiblings) {
   if (!mViewMan) return;
-  // The selection list in a loop; children and siblings (when asked) by recursion.
-  for (AM_ViewControl* node = this; node; node = node->mNextSelected) {
-    if (kind == 0 || kind == 1)
-      mViewMan->pushUndo(new AM_ViewControl_BoundsUndo(node, label,
-                                                       kind == 0
-                                                           ? AM_ViewControl_BoundsUndo::kResizeKind
-                                                           : AM_ViewControl_BoundsUndo::kMoveKind));
-    else if (kind == 4 && !(node->mEditFlags & kFlagRoot))  // the top objects stay
-      mViewMan->pushUndo(new AM_ViewControl_DeleteUndo(node, label));
-    if (withChildren)
-      if (AM_ViewControl* child = node->firstChildControl())
-        child->pushUndoForSelection(label, kind, true, true);
-    if (withSiblings)
-      if (AM_ViewControl* next = node->nextControl())
-        next->pushUndoForSelection(label, kind, withChildren, true);
-    withChildren = withSiblings = false;
-  }
+  if (kind == 0 || kind == 1)
+    mViewMan->pushUndo(new AM_ViewControl_BoundsUndo(
+        this, label,
+        kind == 0 ? AM_ViewControl_BoundsUndo::kResizeKind : AM_ViewControl_BoundsUndo::kMoveKind));
+  else if (kind == 4 && !(mEditFlags & kFlagRoot))  // the top objects stay
+    mViewMan->pushUndo(new AM_ViewControl_DeleteUndo(this, label));
+  if (withChildren)
+    if (AM_ViewControl* child = firstChildControl())
+      child->pushUndoForSelection(label, kind, true, true);
+  // Siblings in a loop; each asked through its own class (layouts mark themselves first).
+  if (withSiblings)
+    for (AM_ViewControl* next = nextControl(); next; next = next->nextControl())
+      next->pushUndoForSelection(label, kind, withChildren, false);
+  if (mNextSelected) mNextSelected->pushUndoForSelection(label, kind, false, false);
 }
 
 void AM_ViewControl::pushDeleteUndo() { pushUndoForSelection("delete control", 4, false, false); }

@@ -136,7 +136,7 @@ TEST(Gestures, DesignPressesMoveResizeOrOnlyInform) {
        {150, 150},
        false,
        {100, 100, 50, 50},
-       "menu"},
+       "menu,perform 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -53,9 +53,9 @@ class Recorder : public AM_ViewControl {
   }
   void mouseHover(const AM_Point&) override { log("hover"); }
   void mouseExited() override { log("exit"); }
-  bool buildEditMenu(const AM_Point&, bool) override {
+  bool buildEditMenu(const AM_Point& point, bool open) override {
     log("menu");
-    return true;
+    return AM_ViewControl::buildEditMenu(point, open);
   }
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override {

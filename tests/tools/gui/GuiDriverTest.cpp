@@ -248,6 +248,37 @@ TEST_F(GuiDriver, DesignEventsMoveASelectedPaneAndUndoTakesItBack) {
   EXPECT_NE(readFile(mFolder / "moved.tree").find("'Left' 10.00 10.00"), std::string::npos);
 }
 
+TEST_F(GuiDriver, TheScriptAnswersMenusAndTheLogListsThem) {
+  const fs::path setup = mFolder / "two.txt";
+  std::ofstream(setup)
+      << "CONTROL type='Pane' name='Left' bounds='10 10 100 100' parent='root'\n"
+      << "CONTROL type='Pane' name='Right' bounds='200 10 100 100' parent='root'\n";
+  const fs::path script = mFolder / "menus.script";
+  std::ofstream(script) << "menu bring\nclick 50 50 context\ntree order.tree\n"
+                        << "menu 'LayerMask/Layer 2'\nclick 50 50 2\ntree masks.tree\n";
+  const fs::path log = mFolder / "menus.log";
+  const auto result = run({"--context", "memory", "--size", "400x200", "--design", "--setup",
+                           setup.string(), "--script", script.string(), "--log", log.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // "bring to front": drawn last, so dumped after its sibling; "Layer 2" toggled off.
+  const std::string order = readFile(mFolder / "order.tree");
+  EXPECT_LT(order.find("'Right'"), order.find("'Left'")) << order;
+  EXPECT_NE(readFile(mFolder / "masks.tree").find("'Left' 10.00 10.00 100.00 100.00 mask=fffffffd"),
+            std::string::npos);
+  const std::string lines = readFile(log);
+  EXPECT_NE(lines.find("menu 1 Left"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("menu chosen"), std::string::npos);
+  EXPECT_NE(lines.find("LayerMask/Layer 2"), std::string::npos);
+  // A choice that names no item stops the script.
+  std::ofstream(script) << "menu Nothing\nclick 50 50 context\n";
+  const auto wrong = run(
+      {"--context", "memory", "--design", "--setup", setup.string(), "--script", script.string()});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.output.find("line 2: menu choice 'Nothing' names no single item"),
+            std::string::npos)
+      << wrong.output;
+}
+
 TEST_F(GuiDriver, EventCommandsCheckTheirArguments) {
   struct Case {
     const char* line;
