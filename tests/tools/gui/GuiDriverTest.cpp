@@ -61,6 +61,14 @@ class GuiDriver : public testing::Test {
       out.push_back(text.substr(start, end - start));
     return out;
   }
+  // Two panes side by side under the root: "Left" (10, 10) and "Right" (200, 10), 100 x 100.
+  fs::path writeTwoPanes() {
+    const fs::path setup = mFolder / "two.txt";
+    std::ofstream(setup) << "CONTROL type='Pane' name='Left' bounds='10 10 100 100' parent='root'\n"
+                         << "CONTROL type='Pane' name='Right' bounds='200 10 100 100' "
+                            "parent='root'\n";
+    return setup;
+  }
   fs::path mFolder;
 };
 
