@@ -230,10 +230,7 @@ TEST_F(GuiDriver, WrongCommandLinesAndFilesEndWithStatusTwo) {
 }
 
 TEST_F(GuiDriver, DesignEventsMoveASelectedPaneAndUndoTakesItBack) {
-  const fs::path setup = mFolder / "two.txt";
-  std::ofstream(setup)
-      << "CONTROL type='Pane' name='Left' bounds='10 10 100 100' parent='root'\n"
-      << "CONTROL type='Pane' name='Right' bounds='200 10 100 100' parent='root'\n";
+  const fs::path setup = writeTwoPanes();
   // At scale 2 the window's (100, 100) is the editor's (50, 50), inside "Left".
   const fs::path script = mFolder / "moves.script";
   std::ofstream(script) << "scale 2\nclick 100 100\n"
@@ -257,10 +254,7 @@ TEST_F(GuiDriver, DesignEventsMoveASelectedPaneAndUndoTakesItBack) {
 }
 
 TEST_F(GuiDriver, TheScriptAnswersMenusAndTheLogListsThem) {
-  const fs::path setup = mFolder / "two.txt";
-  std::ofstream(setup)
-      << "CONTROL type='Pane' name='Left' bounds='10 10 100 100' parent='root'\n"
-      << "CONTROL type='Pane' name='Right' bounds='200 10 100 100' parent='root'\n";
+  const fs::path setup = writeTwoPanes();
   const fs::path script = mFolder / "menus.script";
   std::ofstream(script) << "menu bring\nclick 50 50 context\ntree order.tree\n"
                         << "menu 'LayerMask/Layer 2'\nclick 50 50 2\ntree masks.tree\n";
