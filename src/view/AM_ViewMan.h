@@ -416,8 +416,12 @@ class AM_ViewMan : public AM_Object,
   virtual void findUserFolders();
   // Replaces the root view by a new "root" the size of the root control, as its first child.
   virtual bool createRootView();
-  virtual bool saveSetup() { return false; }
-  virtual bool saveSubtree(AM_ViewControl* /*control*/) { return false; }
+  // The GUI description writer (AM_ViewManWriter.cpp): the editable GUI over the setup loaded
+  // last; false (logged, the old file and the undo history kept) when it cannot be written.
+  virtual bool saveSetup();
+  // The control's children into "<last setup without .txt><control name>.txt" with the parent
+  // "*placeholder*"; false (logged) when it cannot be written.
+  virtual bool saveSubtree(AM_ViewControl* control);
   // V_PROPERTY: "ObjectInstance", "Author", "Preference".
   virtual void readViewProperty(const char* name, std::int32_t id, const char* value);
   virtual bool isPrototypeFollowEnabled() const { return mPrototypeFollow; }
@@ -614,6 +618,9 @@ class AM_ViewMan : public AM_Object,
   static std::int32_t liveViewManagers();
 
  protected:
+  // Writes a whole file: beside the target, then renamed over it.
+  virtual bool writeSetupFile(const std::filesystem::path& path, const std::string& text,
+                              std::string& error);
   // Drops a control that leaves the tree from the view manager's references (focus, selection,
   // chains, cursors).
   void forgetControl(AM_ViewControl* control);

@@ -556,6 +556,13 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     mViewMan->handleKeyEvent(key, modifiers);
     return true;
   }
+  if (command == "save") {
+    if (n != 0) return fail("save");
+    if (!mViewMan->saveSetup())
+      return fail("the setup could not be saved to '" + mViewMan->getLastSetupPath().string() +
+                  "'");
+    return true;
+  }
   if (command == "menu") {
     if (n != 1) return fail("menu CHOICE (an item path, a unique prefix of its text, #N or none)");
     mViewMan->menuAnswers.push_back(args[0]);

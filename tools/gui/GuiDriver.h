@@ -40,6 +40,8 @@
 //   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch)
 //   key KEY [MODS]         a key: one character, or its code (8 backspace, 9 tab, 13 Enter,
 //                          27 escape, 28 left, 29 right, 30 up, 31 down)
+//   save                   writes the GUI back over the setup loaded last (design mode: what
+//                          was loaded editable); a failure ends the script
 //   menu CHOICE            answers the next pop-up menu: an item path "Parameters/OSC1/Cutoff",
 //                          a unique prefix of an item's text, #N (the item index) or none; the
 //                          log lists the items of every menu shown ("menu N PATH") and the choice

@@ -281,6 +281,41 @@ TEST_F(GuiDriver, TheScriptAnswersMenusAndTheLogListsThem) {
       << wrong.output;
 }
 
+TEST_F(GuiDriver, DesignSavesReadBackAndArrowMovesShowInTheSavedFile) {
+  // The fixture saved once (normalised), then loaded and saved again: the same bytes.
+  const fs::path setup = mFolder / "panes.txt";
+  fs::copy_file(kFixtures / "panes.txt", setup, fs::copy_options::overwrite_existing);
+  const fs::path save = mFolder / "save.script";
+  std::ofstream(save) << "save\n";
+  auto runOn = [&](const fs::path& script) {
+    return run({"--context", "memory", "--size", "400x300", "--design", "--setup", setup.string(),
+                "--script", script.string()});
+  };
+  ASSERT_EQ(runOn(save).exitCode, 0);
+  const std::string once = readFile(setup);
+  ASSERT_EQ(runOn(save).exitCode, 0);
+  EXPECT_EQ(readFile(setup), once);
+  EXPECT_NE(once.find("CONTROL type='Pane' name='Main' bounds='10.00 10.00 380.00 280.00'"),
+            std::string::npos)
+      << once;
+  // "Main" selected (a click on its free corner), four right arrows, saved: x + 4.
+  const fs::path moves = mFolder / "moves.script";
+  std::ofstream(moves) << "click 385 285\nkey 29\nkey 29\nkey 29\nkey 29\nsave\n";
+  ASSERT_EQ(runOn(moves).exitCode, 0);
+  EXPECT_NE(readFile(setup).find("name='Main' bounds='14.00 10.00 380.00 280.00'"),
+            std::string::npos);
+  // The same moves undone before the save give the file back.
+  std::ofstream(setup, std::ios::binary) << once;
+  std::ofstream(moves) << "click 385 285\nkey 29\nkey 29\nkey 29\nkey 29\nkey u alt\nsave\n";
+  ASSERT_EQ(runOn(moves).exitCode, 0);
+  EXPECT_EQ(readFile(setup), once);
+  // Loaded without --design nothing of the setup is written back.
+  ASSERT_EQ(
+      run({"--context", "memory", "--setup", setup.string(), "--script", save.string()}).exitCode,
+      0);
+  EXPECT_EQ(readFile(setup).find("CONTROL type="), std::string::npos);
+}
+
 TEST_F(GuiDriver, EventCommandsCheckTheirArguments) {
   struct Case {
     const char* line;
