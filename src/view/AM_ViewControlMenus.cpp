@@ -650,7 +650,7 @@ void AM_ViewControl::beginRename() {
   AM_STD::copyTextToField(gPreviousName, sizeof gPreviousName, getName());
   AM_STD::copyTextToField(gRenameText, sizeof gRenameText, getName());
   gRenameTarget = this;
-  if (mViewMan) mViewMan->beginTextInput(this, gRenameText, 32, &mBounds, false);
+  if (mViewMan) mViewMan->beginTextInput(this, gRenameText, 32, gRenameText, false);
 }
 
 const char* AM_ViewControl::renameText() { return gRenameText; }

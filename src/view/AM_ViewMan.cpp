@@ -207,10 +207,6 @@ void AM_ViewMan::beforeDelete() {
   mInstanceRecord = nullptr;
 }
 
-void AM_ViewMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
-  AM_Object::receive(sender, code, argument, data);
-}
-
 const ControlTypeInfo* AM_ViewMan::getControlTypeList() {
   return mRegistrar ? mRegistrar->firstType() : nullptr;
 }

@@ -61,6 +61,11 @@ class AM_Context;
 class AM_PreferencesView;
 class AM_RootView;
 class AM_UndoObject;
+// One standard command: its code (four characters) and menu text.
+struct AM_ViewCommand {
+  std::uint32_t code;
+  const char* menuText;
+};
 class AM_ViewArchiveReceiver;
 namespace AM_Clipboard {
 class Item;
@@ -140,7 +145,9 @@ class AM_ViewMan : public AM_Object,
   // browser's twelve (through the list "Presets"), attaches their options and subscribes the
   // view manager to its own (see the .cpp).
   virtual void applyStoredPreferences();
-  virtual void receiveCom(const char* /*subject*/, const char* /*body*/) {}
+  // The engine's InterCom subjects for the editor (AM_ViewManMessages.cpp): audio-preference
+  // reports, latency and wavetable boxes, warnings, the clipboard both ways.
+  virtual void receiveCom(const char* subject, const char* body);
   // Preferences of the editor's store (kinds 0, 1, 3 persisted; others in memory).
   virtual void setPreferenceQuietly(const char* section, const char* key, const char* value,
                                     std::int32_t id, std::int32_t kind, bool saveNow);
@@ -164,12 +171,14 @@ class AM_ViewMan : public AM_Object,
   // The record of the instance name (made with use count 0 when missing); null before a process
   // description names the instance.
   virtual AM_ViewInstanceRecord* getInstanceRecord();
-  virtual void clearMidiLearnSelection() {}
-  virtual void cancelMidiLearn() {}
-  virtual void midiLearnParameter(const ParameterInfo* /*parameter*/) {}
-  virtual void addMidiLearnParameter(const ParameterInfo* /*parameter*/) {}
-  virtual void midiUnlearnParameter(const ParameterInfo* /*parameter*/) {}
-  virtual void clearAllMidiAssigns() {}
+  // MIDI learn: the learn list (at most 8 parameters) and command blocks of eight integers
+  // (parameter, command, zeros) to the core's "MidiC"; without "MidiC" nothing changes.
+  virtual void clearMidiLearnSelection();
+  virtual void cancelMidiLearn();
+  virtual void midiLearnParameter(const ParameterInfo* parameter);
+  virtual void addMidiLearnParameter(const ParameterInfo* parameter);
+  virtual void midiUnlearnParameter(const ParameterInfo* parameter);
+  virtual void clearAllMidiAssigns();
   // The editor's start-up in 23 steps (AM_ViewManStartup.cpp): vocabulary, preferences, gamma
   // and scale, themes, the top objects, the main setup (or the message page), the fit to the
   // loaded content; the rectangle's size becomes the editor's size in window pixels.
@@ -214,9 +223,8 @@ class AM_ViewMan : public AM_Object,
   // and redo with alt, focus movement with the arrows in the normal editor, the design keys in a
   // design editor. True when the key was used.
   virtual bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers);
-  virtual bool handleTextInputKey(std::int32_t /*key*/, std::uint32_t /*modifiers*/) {
-    return false;
-  }
+  // While an entry is open: Enter commits, escape cancels.
+  virtual bool handleTextInputKey(std::int32_t key, std::uint32_t modifiers);
   virtual bool forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers);
   // "AllViews"/"KeyControl" is "YES".
   virtual bool isKeyControlEnabled();
@@ -332,16 +340,15 @@ class AM_ViewMan : public AM_Object,
   // Frees the copied texts, closes the menu and deletes the current menu model.
   virtual void endMenu();
   virtual void reservedSlot6() {}
-  virtual bool beginTextInput(AM_ViewControl* /*owner*/, char* /*buffer*/,
-                              std::int32_t /*maxLength*/, const AM_Rect* /*rect*/,
-                              bool /*multiLine*/) {
-    return false;
-  }
-  virtual bool requestTextInput(AM_ViewControl* /*owner*/, char* /*buffer*/,
-                                std::int32_t /*maxLength*/) {
-    return false;
-  }
-  virtual void abortTextInput(bool /*commit*/) {}
+  // Text entry: the platform shows the edit field over the owner (a dialog here) on the buffer
+  // (maxLength 1-1024 with the NUL); its end, committed or not, comes through abortTextInput,
+  // which sends message 67 with the flag and the user data to the owner.
+  virtual bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength,
+                              void* userData, bool multiLine);
+  // Nothing while an entry is open; else the entry opens (state 1).
+  virtual bool requestTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength,
+                                void* userData);
+  virtual void abortTextInput(bool commit);
   virtual void reservedSlot7() {}
   // Stores the module number and hands it to the view interface.
   virtual void selectModule(std::int32_t module);
@@ -438,8 +445,9 @@ class AM_ViewMan : public AM_Object,
   // Switches the root view's tree to edit mode (or out of it), rebuilds the timer chain and
   // redraws.
   virtual void setEditMode(bool on);
-  virtual bool loadMidiAssignFile() { return false; }
-  virtual void setMidiLearnSelection(const ParameterInfo* /*parameter*/) {}
+  // The product's MIDI-assign file into the instance's map (made on first use).
+  virtual bool loadMidiAssignFile();
+  virtual void setMidiLearnSelection(const ParameterInfo* parameter);
   // The undo history (AM_ViewManUndo.cpp). A record joins the pending group (the first becomes
   // the group) and is prepared; the history takes it over.
   virtual void pushUndo(AM_UndoObject* record);
@@ -458,29 +466,31 @@ class AM_ViewMan : public AM_Object,
   virtual void updateUndoButtons();
   virtual const std::filesystem::path& getCurrentSetupPath() const { return mCurrentSetupPath; }
   virtual const AM_ViewAlternative* findAlternativeByFile() const;
-  virtual void addStandardCommandItems(std::int32_t /*submenu*/, std::uint32_t /*command*/) {}
-  virtual bool dispatchCommand(std::uint32_t /*code*/, std::uint32_t /*modifiers*/) {
-    return false;
-  }
+  // Every standard command as an item of the submenu with the command word, data A the entry.
+  virtual void addStandardCommandItems(std::int32_t submenu, std::uint32_t command);
+  // Runs a command code ("undo", "nepr" ...) with its argument text; false when it did nothing.
+  virtual bool dispatchCommand(std::uint32_t code, const char* argument, void* extra);
   virtual void scheduleModulatorActivityUpdate(bool force);
   // Message 189 with the token count and the line to every hosted object.
   virtual void broadcastDotLine(SetupLine& line, std::int32_t tokenCount);
-  virtual bool isInMidiLearnSelection(const ParameterInfo* /*parameter*/) const { return false; }
+  virtual bool isInMidiLearnSelection(const ParameterInfo* parameter) const;
   // The part after the last "/" or "\" (the whole text without one).
   virtual const char* fileNameOfPath(const char* path) const;
-  virtual AM_ViewControl* getModalBlocker() const { return nullptr; }
+  // "ModalMessageBlockerPane" below the root, made when missing (hidden, priority 40, over the
+  // root's first child); null without a root child.
+  virtual AM_ViewControl* getModalBlocker();
   // A box with one "OK" button for the texts, made by makeSimpleMessageBox and queued.
   void queueMessageBox(const std::string& title, const std::string& text) override;
   // Appends a box to the queue; the timer step shows the boxes one at a time, in order.
   virtual void queueMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
-  // The one-button box of a text; null here (the boxes are built where the message boxes are),
-  // the texts are logged.
+  // The one-button box of a text ("OK").
   virtual std::unique_ptr<AM_View_IModalMessageBox> makeSimpleMessageBox(const std::string& title,
                                                                          const std::string& text);
   virtual bool copyToClipboard(const char* /*text*/) { return false; }
   virtual bool pasteFromClipboard(std::string& /*out*/) { return false; }
-  virtual void textEntryEscape() {}
-  virtual void textEntryEnter() {}
+  // The platform's end of its edit field: commit or cancel (abortTextInput here).
+  virtual void textEntryEscape();
+  virtual void textEntryEnter();
   virtual bool reservedSlot9() { return false; }
   // Drag and drop (AM_ViewManDragDrop.cpp); the platform's drop target calls these with its
   // session. Files of a known kind (the preset library's typing for this instance), grouped by
@@ -646,6 +656,18 @@ class AM_ViewMan : public AM_Object,
   bool isPresetDatabaseBusy() const;
   // The tag data of the "Presets" list's database (null without one).
   void* presetModuleTagData() const;
+
+  // The standard commands in their menu order.
+  static const AM_ViewCommand kCommands[];
+  static const std::int32_t kCommandCount;
+  // The text entry as it stands; setTextEntryText writes a text into its buffer (cut to its
+  // length), as the platform's edit field does before it ends the entry.
+  std::int32_t textEntryState() const { return mTextEntryState; }
+  AM_ViewControl* textEntryOwner() const { return mTextEntryOwner; }
+  bool setTextEntryText(const char* text);
+  // The platform showed its one-line edit field (keys go to handleTextInputKey).
+  void setTextEntryOpen() { mTextEntryState = 1; }
+  std::int32_t midiLearnCount() const { return mLearnCount; }
 
   // The platform's end of a pop-up: the chosen item (0: none) is performed and the menu ended.
   // Answers performMenuItem's answer.
@@ -839,6 +861,12 @@ class AM_ViewMan : public AM_Object,
   bool mStateListenersRebuildRequested = false;
   bool mUndoBusy = false;  // records are being deleted: no history walks meanwhile
   char mRenameBuffer[32] = {};
+  std::int32_t mTextEntryState = 0;
+  AM_ViewControl* mTextEntryOwner = nullptr;
+  std::int32_t mTextEntryMaxLength = 0;
+  void* mTextEntryUserData = nullptr;
+  char* mTextEntryBuffer = nullptr;
+  std::int32_t mTextEntryNesting = 0;
   AM_ViewControl* mRenameTarget = nullptr;
 
   // Input routing helpers (AM_ViewManInput.cpp).
@@ -854,6 +882,10 @@ class AM_ViewMan : public AM_Object,
   // Shows a design tool pane of the root's tree (behind its following siblings) or hides it;
   // false when there is none.
   bool toggleToolPane(const char* name);
+  // Text entry and commands (AM_ViewManMessages.cpp).
+  void applyDesignRename(AM_ViewControl* owner);
+  bool sendMidiLearnCommand(std::int32_t parameter, std::int32_t command);
+  bool openCommandTarget(std::uint32_t code, const char* argument);
   // Flushes the undo history when a record names a control of the set (they are about to go).
   void forgetUndoRecordsNaming(const std::unordered_set<const AM_ViewControl*>& leaving);
   // undo (forward false) or redo of one group.

@@ -321,7 +321,7 @@ void AM_ViewMan::handleMouseDoubleClick(const AM_Point& windowPoint, std::uint32
       std::strncpy(mRenameBuffer, control->getName(), sizeof mRenameBuffer - 1);
       mRenameBuffer[sizeof mRenameBuffer - 1] = 0;
       mRenameTarget = control;
-      beginTextInput(control, mRenameBuffer, 32, &control->bounds(), false);
+      beginTextInput(control, mRenameBuffer, 32, nullptr, false);
     }
   }
   commitUndo();

@@ -45,6 +45,14 @@ class AM_ViewPresetList {
   virtual void selectPreviousPreset() = 0;
   // Reads the current folder again (true keeps the position).
   virtual void refreshPresetList(bool keepPosition) = 0;
+  // The browser's ShowJunk and ShowEmptyFolders preferences, the tag inspector, and the database
+  // state sent again to the list's views (the editor's commands "tgsj", "tgef", "tgti").
+  virtual bool showJunk() const { return false; }
+  virtual void setShowJunk(bool /*on*/) {}
+  virtual bool showEmptyFolders() const { return false; }
+  virtual void setShowEmptyFolders(bool /*on*/) {}
+  virtual void toggleTagInspector() {}
+  virtual void notifyDatabaseState() {}
   // Takes the current preset name and extension (an undo record restoring a state does this).
   virtual void setCurrentPreset(const std::string& name, const std::string& extension,
                                 std::int64_t presetId) {

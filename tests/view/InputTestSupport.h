@@ -80,11 +80,11 @@ inline AM_ViewControl* makeRecorder(AM_ViewMan* v, const AM_Rect& r) { return ne
 class RecordingViewMan : public AM_OffscreenViewMan {
  public:
   using AM_OffscreenViewMan::AM_OffscreenViewMan;
-  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, const AM_Rect*,
-                      bool) override {
+  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, void* userData,
+                      bool multiLine) override {
     textEntries.push_back(std::string(owner ? owner->getName() : "") + ":" + buffer + ":" +
                           std::to_string(maxLength));
-    return true;
+    return AM_OffscreenViewMan::beginTextInput(owner, buffer, maxLength, userData, multiLine);
   }
   // The pop-up: its items are kept, the next queued choice (else none) is performed.
   bool showMenu() override {
@@ -106,6 +106,15 @@ class RecordingViewMan : public AM_OffscreenViewMan {
       if (items[i].text == text) return std::int32_t(i);
     return 0;
   }
+  bool pasteFromClipboard(std::string& out) override {
+    out = clipboard;
+    return true;
+  }
+  bool copyToClipboard(const char* text) override {
+    clipboard = text ? text : "";
+    return true;
+  }
+  std::string clipboard;
   std::vector<std::string> textEntries;
   std::deque<std::int32_t> menuChoices;
   std::vector<std::vector<AM_ViewMenuItem>> shownMenus;

@@ -69,8 +69,27 @@ class GuiViewMan final : public AM_OffscreenViewMan {
                         chosen ? paths[std::size_t(chosen)].c_str() : "none");
     return closeMenu(chosen);
   }
+  // The window's edit field: shown over the owner (logged), answered by text, enter and escape.
+  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, void* userData,
+                      bool multiLine) override {
+    if (!AM_OffscreenViewMan::beginTextInput(owner, buffer, maxLength, userData, multiLine))
+      return false;
+    setTextEntryOpen();
+    AM_STD::debugPrintf("text entry %s '%s' %d", owner ? owner->getName() : "", buffer, maxLength);
+    return true;
+  }
+  // The system clipboard, in memory.
+  bool copyToClipboard(const char* text) override {
+    clipboard = text ? text : "";
+    return true;
+  }
+  bool pasteFromClipboard(std::string& out) override {
+    out = clipboard;
+    return true;
+  }
   std::deque<std::string> menuAnswers;
   std::string menuError;
+  std::string clipboard;
   AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override {
     if (!mAgg) return AM_OffscreenViewMan::createOffscreenContext(width, height);
     return new AM_AGG_Context(width > 0 ? width : 0, height > 0 ? height : 0);
@@ -561,6 +580,22 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     if (!mViewMan->saveSetup())
       return fail("the setup could not be saved to '" + mViewMan->getLastSetupPath().string() +
                   "'");
+    return true;
+  }
+  if (command == "text") {
+    if (n != 1) return fail("text STRING");
+    if (!mViewMan->setTextEntryText(args[0].c_str())) return fail("no text entry is open");
+    return true;
+  }
+  if (command == "enter" || command == "escape") {
+    if (n != 0) return fail(command);
+    if (!mViewMan->handleTextInputKey(command == "enter" ? 13 : 27, 0))
+      return fail("no text entry is open");
+    return true;
+  }
+  if (command == "clipboard") {
+    if (n != 1) return fail("clipboard TEXT");
+    mViewMan->clipboard = args[0];
     return true;
   }
   if (command == "menu") {

@@ -42,6 +42,9 @@
 //                          27 escape, 28 left, 29 right, 30 up, 31 down)
 //   save                   writes the GUI back over the setup loaded last (design mode: what
 //                          was loaded editable); a failure ends the script
+//   text STRING            the text of the open text entry (cut to its length)
+//   enter / escape         ends the open text entry: committed / cancelled
+//   clipboard TEXT         the clipboard's text (the editor reads and writes it)
 //   menu CHOICE            answers the next pop-up menu: an item path "Parameters/OSC1/Cutoff",
 //                          a unique prefix of an item's text, #N (the item index) or none; the
 //                          log lists the items of every menu shown ("menu N PATH") and the choice

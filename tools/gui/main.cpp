@@ -47,6 +47,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           down X Y [MODS]  drag X Y  up X Y  click X Y [MODS]
                           dblclick X Y [MODS]  move X Y  wheel X Y DELTA [MODS]
                           key KEY [MODS]       menu CHOICE         save
+                          text STRING          enter               escape
+                          clipboard TEXT
                         (set: a change on the engine's side; control: a user's change;
                         intercom: a message of the engine to the editor; png: the window
                         after the drawing pass; tick: timer steps of 25 ms; events are in
@@ -55,7 +57,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                         arrows left, right, up, down, 8 backspace, 13 Enter, 27 escape;
                         menu: the answer of the next pop-up, an item path "A/B/C", a unique
                         prefix of an item text, #N or none; the log lists the menus' items;
-                        save: the GUI written back over the setup loaded last)
+                        save: the GUI written back over the setup loaded last; text, enter,
+                        escape: the open text entry; clipboard: the clipboard's text)
   --design              the design byte: setups load editable, the editor is in edit mode
   --trace FILE          one line per call that leaves the editor, in order:
                           view_setParameter INDEX MODULE:SHORT VALUE   (a chunk: its size)

@@ -316,6 +316,26 @@ TEST_F(GuiDriver, DesignSavesReadBackAndArrowMovesShowInTheSavedFile) {
   EXPECT_EQ(readFile(setup).find("CONTROL type="), std::string::npos);
 }
 
+TEST_F(GuiDriver, TextEntriesAreAnsweredFromTheScript) {
+  const fs::path setup = writeTwoPanes();
+  const fs::path script = mFolder / "rename.script";
+  std::ofstream(script) << "dblclick 50 50\ntext Renamed\nescape\n"
+                        << "dblclick 250 50\ntext Renamed\nenter\ntree renamed.tree\n";
+  const fs::path log = mFolder / "rename.log";
+  const auto result = run({"--context", "memory", "--size", "400x200", "--design", "--setup",
+                           setup.string(), "--script", script.string(), "--log", log.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string tree = readFile(mFolder / "renamed.tree");
+  EXPECT_NE(tree.find("'Left' 10.00"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("'Renamed' 200.00"), std::string::npos) << tree;
+  EXPECT_NE(readFile(log).find("text entry Right 'Right' 32"), std::string::npos);
+  // Without an open entry the answer is an error.
+  std::ofstream(script) << "enter\n";
+  const auto wrong = run({"--context", "memory", "--script", script.string()});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.output.find("line 1: no text entry is open"), std::string::npos);
+}
+
 TEST_F(GuiDriver, EventCommandsCheckTheirArguments) {
   struct Case {
     const char* line;
