@@ -170,7 +170,7 @@ bool AM_ViewControl_ParameterUndo::end() {
   return true;
 }
 
-void AM_ViewControl_ParameterUndo::send(void* value) {
+void AM_ViewControl_ParameterUndo::sendValue(void* value) {
   AM_View_Interface* provider = providerOf(mViewMan);
   if (provider && mParameter && value) provider->view_setParameter(mParameter->ParamID, value);
   if (mControl) mControl->revealSelf();
@@ -178,16 +178,16 @@ void AM_ViewControl_ParameterUndo::send(void* value) {
 
 void AM_ViewControl_ParameterUndo::undo() {
   if (mChunk)
-    send(mChunkAfter ? mChunkBefore : nullptr);
+    sendValue(mChunkAfter ? mChunkBefore : nullptr);
   else
-    send(&mBefore);
+    sendValue(&mBefore);
 }
 
 void AM_ViewControl_ParameterUndo::redo() {
   if (mChunk)
-    send(mChunkAfter);
+    sendValue(mChunkAfter);
   else
-    send(&mAfter);
+    sendValue(&mAfter);
 }
 
 // --- AM_ViewControl_StateUndo -------------------------------------------------------------------

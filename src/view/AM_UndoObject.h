@@ -118,7 +118,7 @@ class AM_ViewControl_ParameterUndo : public AM_UndoObject {
   std::int32_t chunkLength() const { return mChunkLength; }
 
  private:
-  void send(void* value);
+  void sendValue(void* value);
   const unsigned char* currentChunk() const;
 
   AM_ViewMan* mViewMan;
