@@ -20,10 +20,12 @@ class ProductBenchHarness {
   static constexpr std::int32_t kBlockFrames = 256;
   static constexpr std::int32_t kVoicesPerInstance = 8;
 
+  // voices 0: one instance that plays nothing.
   explicit ProductBenchHarness(std::int32_t voices) : mLeft(kBlockFrames), mRight(kBlockFrames) {
+    if (voices == 0) mEngines.push_back(start(0, 0));
     for (std::int32_t first = 0; first < voices; first += kVoicesPerInstance) {
-      const std::int32_t count = voices - first < kVoicesPerInstance ? voices - first
-                                                                     : kVoicesPerInstance;
+      const std::int32_t count =
+          voices - first < kVoicesPerInstance ? voices - first : kVoicesPerInstance;
       mEngines.push_back(start(count, first));
     }
   }
@@ -41,6 +43,15 @@ class ProductBenchHarness {
     }
   }
   float lastSample() const { return mLeft.back(); }
+  // Note-offs for every key held (at the start of the next block).
+  void release() {
+    for (std::size_t e = 0; e < mEngines.size(); ++e)
+      for (std::int32_t v = 0; v < kVoicesPerInstance; ++v) {
+        const std::uint8_t off[3] = {
+            0x80, std::uint8_t(36 + 5 * (std::int32_t(e) * kVoicesPerInstance + v)), 0};
+        mEngines[e]->processMidiMessage(off, 3, 0);
+      }
+  }
 
  private:
   static std::unique_ptr<Trommelux_AudioMan> start(std::int32_t voices, std::int32_t firstKey) {

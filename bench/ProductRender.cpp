@@ -1,7 +1,8 @@
 // Renders a fixed amount of the instrument's default sound, for counting its instructions with
-// callgrind (bench/product-callgrind runs it): `bench_product_render <voices> <seconds>` holds
-// that many keys and renders for that many seconds at 48 kHz in 256-frame host blocks, then
-// prints the voice-frames rendered.
+// callgrind (bench/product-callgrind runs it): `bench_product_render <voices> <seconds>
+// [release]` holds that many keys (0: an instance that plays nothing), lets them go after
+// `release` seconds when given, and renders for that many seconds at 48 kHz in 256-frame host
+// blocks, then prints the voice-frames and the frames rendered.
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,8 +12,9 @@
 int main(int argc, char** argv) {
   const int voices = argc > 1 ? std::atoi(argv[1]) : 8;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 1.0;
-  if (voices < 1 || voices > 16 || !(seconds > 0.0) || seconds > 60.0) {
-    std::fprintf(stderr, "usage: bench_product_render <voices 1..16> <seconds up to 60>\n");
+  const double releaseAt = argc > 3 ? std::atof(argv[3]) : -1.0;
+  if (voices < 0 || voices > 16 || !(seconds > 0.0) || seconds > 60.0) {
+    std::fprintf(stderr, "usage: bench_product_render <voices 0..16> <seconds up to 60>\n");
     return 2;
   }
   QuietLog quiet;
@@ -21,12 +23,18 @@ int main(int argc, char** argv) {
   {
     ProductBenchHarness harness(voices);
     blocks = long(seconds * ProductBenchHarness::kRate / ProductBenchHarness::kBlockFrames);
+    const long releaseBlock =
+        releaseAt >= 0.0
+            ? long(releaseAt * ProductBenchHarness::kRate / ProductBenchHarness::kBlockFrames)
+            : -1;
     for (long b = 0; b < blocks; ++b) {
+      if (b == releaseBlock) harness.release();
       harness.block();
       sum += harness.lastSample();
     }
   }
   std::printf("voice-frames %ld\n", blocks * ProductBenchHarness::kBlockFrames * voices);
+  std::printf("frames %ld\n", blocks * ProductBenchHarness::kBlockFrames);
   std::printf("checksum %g\n", double(sum));
   return 0;
 }

@@ -67,6 +67,24 @@ void zeroBehind(float* ring, std::int32_t mask, std::int32_t write, std::int32_t
   if (count > first) std::memset(ring, 0, sizeof(float) * std::size_t(count - first));
 }
 
+// A level below which the delay's tail counts as over: -120 dBFS.
+constexpr float kQuiet = 1e-6f;
+
+// Whether frames of a channel are all silence.
+bool silent(const float* frames, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i)
+    if (frames[i] != 0.f) return false;
+  return true;
+}
+
+// Whether a resampler's state holds nothing above kQuiet.
+bool quiet(const PolyphaseState& state) {
+  const AM_Vec4 level(kQuiet);
+  std::int32_t below = laneMask(abs(state.previousInput) < level);
+  for (const AM_Vec4& v : state.stageOutput) below &= laneMask(abs(v) < level);
+  return below == 0xF;
+}
+
 }  // namespace
 
 Selk_Delay::Selk_Delay(AM_AudioMan* engine, const char* name) : AM_AudioObject(engine, name) {
@@ -197,8 +215,8 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   if (clear) {
     s->up = PolyphaseState{};
     s->down = PolyphaseState{};
+    s->quiet = 0;
   }
-  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up);
 
   const double tempo = info->tempo > 0.0 ? info->tempo : 120.0;
   const auto sixteenth = float((double(info->sampleRate) * 60.0) / (2.0 * tempo));
@@ -214,6 +232,39 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   const std::int32_t mask = ringInUse->mask;
   const float longest = longestTap(mask + 1);
   for (float& t : target) t = std::max(1.f, std::min(t, longest));
+  // What the taps reach in this chunk (a tap at d reads floor(d) + 1 behind the newest).
+  auto reachOfTaps = [&] {
+    float reach = 0.f;
+    for (std::int32_t t = 0; t < 3; ++t) reach = std::max({reach, s->delay[t], target[t]});
+    return std::min(std::int32_t(reach) + 3, mask + 1);
+  };
+  std::int32_t needed = reachOfTaps();
+
+  // Silence in, and below -120 dBFS in all the taps reach and in the filters: the tail is
+  // over. The filters are set to silence once, and from then on a chunk puts out silence and
+  // writes nothing: only the write position and the taps' glide move on (an idle instance costs
+  // little). The samples skipped are not written, so nothing behind the write position counts
+  // as clean: the chunk that wakes sets what its taps reach to silence, and a later sound meets
+  // the delay as if it had run.
+  if (!clear && s->quiet >= needed && std::fabs(s->lowPass) < kQuiet &&
+      std::fabs(s->highPassIn) < kQuiet && std::fabs(s->highPassOut) < kQuiet && quiet(s->up) &&
+      quiet(s->down) && silent(inL, n) && silent(inR, n)) {
+    if (!s->silenced) {
+      s->up = PolyphaseState{};
+      s->down = PolyphaseState{};
+      s->lowPass = s->highPassIn = s->highPassOut = 0.f;
+      s->silenced = 1;
+    }
+    std::memset(outL, 0, sizeof(float) * std::size_t(n));
+    std::memset(outR, 0, sizeof(float) * std::size_t(n));
+    s->writePosition = (s->writePosition + frames2) & mask;
+    s->clean = 0;
+    s->quiet = std::min(s->quiet + frames2, mask + 1);
+    for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
+    return;
+  }
+  s->silenced = 0;
+  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up);
 
   // Low-pass: one pole, fading fully open above 75 %.
   const float note = lowPass * 70.f + 80.f;
@@ -240,13 +291,11 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     s->clean = 0;
     s->lowPass = s->highPassIn = s->highPassOut = 0.f;
     for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
+    needed = reachOfTaps();
   }
   std::int32_t w = s->writePosition & mask;
   // What the taps reach in this chunk holds no sound from before the last clear: the samples
-  // written since, zeros behind them. (A tap at d reads floor(d) + 1 behind the newest.)
-  float reach = 0.f;
-  for (std::int32_t t = 0; t < 3; ++t) reach = std::max({reach, s->delay[t], target[t]});
-  const std::int32_t needed = std::min(std::int32_t(reach) + 3, mask + 1);
+  // written since, zeros behind them.
   if (s->clean < needed) {
     zeroBehind(ring, mask, w, std::max(s->clean, 0), needed);
     s->clean = needed;
@@ -279,6 +328,11 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     w = (w + 1) & mask;
   }
   s->clean = std::min(s->clean + frames2, mask + 1);
+  // The quiet now behind the write position: the samples written below kQuiet at the chunk's
+  // end, and, when the whole chunk was, the quiet before it.
+  std::int32_t below = 0;
+  while (below < frames2 && std::fabs(ring[(w - 1 - below) & mask]) < kQuiet) ++below;
+  s->quiet = below == frames2 ? std::min(s->quiet + frames2, mask + 1) : below;
   // The glide ends exactly on the targets, whatever the rounding of the steps.
   s->delay[0] = target[0];
   s->delay[1] = target[1];

@@ -74,6 +74,9 @@ class Selk_Delay : public AM_AudioObject {
     std::int32_t clear;          // raised by reset, taken by the procedure (atomic access)
     std::int32_t clean;          // samples behind the write position that are zero or were
                                  // written since the last clear
+    std::int32_t quiet;          // samples behind the write position written below -120 dBFS
+                                 // since the last clear
+    std::int32_t silenced;       // 1 while the tail is over (the filters set to silence)
     float delay[3];              // taps in use (left, centre, right), samples at 2x
     float wowPhase;              // 0 <= phase < 1
     float lowPass;               // previous low-pass output

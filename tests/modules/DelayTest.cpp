@@ -105,6 +105,33 @@ TEST(Delay, FeedbackRepeatsTheCentreTapQuieterEachTime) {
   EXPECT_LT(energy(g.left, 18000, 21000), 1e-9f);
 }
 
+// Once its echoes have fallen below -120 dBFS and nothing comes in, the delay puts out silence
+// (an idle instance skips its work); a later sound echoes exactly as the first one did.
+TEST(Delay, AFinishedTailFallsSilentAndALaterSoundEchoesAsTheFirst) {
+  constexpr std::int64_t kSecond = 64 + 3001 * 64;  // four seconds on, on the same chunk phase
+  EffectFixture f(delayFactory());
+  f.start(48000.f, 150.0);  // a sixteenth is 0.1 s, CDel 2 is 9600 frames
+  tapsOnly(f);
+  f.source->signal = [](std::int64_t frame) { return frame == 64 || frame == kSecond ? 1.f : 0.f; };
+  f.set("CDel", 2.f);
+  f.set("SVol", 0.f);
+  f.set("CVol", 100.f);
+  f.set("FeedB", 25.f);
+  f.render(kSecond + 48000);
+  // Ten repeats, 0.2 s apart, take the echo below -120 dB: the last second before the second
+  // sound is silence.
+  for (std::int64_t i = kSecond - 48000; i < kSecond; ++i) {
+    ASSERT_EQ(f.left[std::size_t(i)], 0.f) << i;
+    ASSERT_EQ(f.right[std::size_t(i)], 0.f) << i;
+  }
+  float loudest = 0.f;
+  for (std::int64_t i = 0; i < 48000; ++i) {
+    EXPECT_EQ(f.left[std::size_t(kSecond + i)], f.left[std::size_t(64 + i)]) << i;
+    loudest = std::max(loudest, std::fabs(f.left[std::size_t(64 + i)]));
+  }
+  EXPECT_GT(loudest, 0.1f);
+}
+
 TEST(Delay, TapsAreClampedToTheRing) {
   // 1 BPM: sixteen sixteenths would be far beyond the ring; the tap stays at its last sample.
   EffectFixture f(delayFactory());

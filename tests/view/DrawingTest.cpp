@@ -191,7 +191,8 @@ TEST(Drawing, OverlaysAreDrawnByPriorityOverTheTree) {
   EXPECT_TRUE(e.viewMan->overlaysCoverRect({20, 20, 10, 10}));
   EXPECT_FALSE(e.viewMan->overlaysCoverRect({200, 200, 10, 10}));
   // A full list logs what it refuses.
-  for (int i = 0; i < 125; ++i) e.viewMan->setOverlay(raise(("x" + std::to_string(i)).c_str(), 9));
+  for (int i = 0; i < 125; ++i)
+    e.viewMan->setOverlay(raise(std::string("x").append(std::to_string(i)).c_str(), 9));
   EXPECT_EQ(e.viewMan->overlayCount(), 128);
   Raised* late = raise("late", 9);
   e.viewMan->setOverlay(late);

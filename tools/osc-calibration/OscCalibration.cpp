@@ -1,10 +1,11 @@
 // trommelux-osc-calibration: the calibration reference tables of the oscillator block's filter,
 // measured on the filter itself. For each quality (2x and 4x oversampling) and reference rate
-// (44100, 48000, 88200, 96000 Hz) and each pitch 42, 48, .. 126 it bisects the cutoff at which
-// the filter, oscillating by itself at "Res" 100, rings at the pitch (220 Hz x 2^((p - 69) / 12)),
-// and prints the rows in the form of kMeasuredCutoffs (Vendrak_OscCalibration.cpp). The values
-// the instrument itself gives (42, 60, 96 and 126 at 2x, 44100 and 48000 Hz) are kept there as
-// given; this program prints our measurement for every point, so that they can be compared.
+// (22050, 32000, 44100, 48000, 88200, 96000, 192000 Hz) and each pitch 42, 48, .. 126 it bisects
+// the cutoff at which the filter, oscillating by itself at "Res" 100, rings at the pitch (220 Hz x
+// 2^((p - 69) / 12)), and prints the rows in the form of kMeasuredCutoffs
+// (Vendrak_OscCalibration.cpp). The values the instrument itself gives (42, 60, 96 and 126 at 2x,
+// 44100 and 48000 Hz) are kept there as given; this program prints our measurement for every point,
+// so that they can be compared.
 //
 // Usage: trommelux-osc-calibration [--help]   (takes a few seconds in a Release build)
 #include <cmath>
@@ -36,7 +37,15 @@ void measure(const float (&pitches)[4], float internalRate, float (&cutoffs)[4])
       (hertz[j] < target ? low[j] : high[j]) = middle[j];
     }
   }
-  for (int j = 0; j < 4; ++j) cutoffs[j] = 0.5f * (low[j] + high[j]);
+  // A pitch the filter cannot ring at (the coefficient is held at its largest angle below it, as
+  // for 126 at 22050 Hz and 2x) gets the lowest cutoff of that largest coefficient: the search
+  // ended at its upper bound, which says nothing.
+  const float largest =
+      69.f + 12.f * std::log2(VendrakOsc::kMaxAngle * internalRate / VendrakOsc::kCutoffScale);
+  for (int j = 0; j < 4; ++j) {
+    cutoffs[j] = 0.5f * (low[j] + high[j]);
+    if (cutoffs[j] > pitches[j] + 9.f) cutoffs[j] = largest;
+  }
 }
 
 }  // namespace
@@ -50,9 +59,10 @@ int main(int argc, char** argv) {
     return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }
   for (int quality = 0; quality < 2; ++quality) {
-    std::printf("    {\n        // quality %d (%dx): 44100, 48000, 88200, 96000 Hz\n", quality,
-                quality == 1 ? 4 : 2);
-    for (int r = 0; r < 4; ++r) {
+    std::printf(
+        "    {\n        // quality %d (%dx): 22050, 32000, 44100, 48000, 88200, 96000, 192000 Hz\n",
+        quality, quality == 1 ? 4 : 2);
+    for (int r = 0; r < VendrakOsc::kReferenceRateCount; ++r) {
       const float internalRate = VendrakOsc::kReferenceRates[r] * (quality == 1 ? 4.f : 2.f);
       float cutoffs[kPoints];
       for (int first = 0; first < kPoints; first += 4) {

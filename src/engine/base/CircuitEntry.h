@@ -26,6 +26,9 @@ using AM_ProcessProc = void (*)(std::int32_t* offset, std::int32_t* count, Circu
 // Entry flags.
 inline constexpr std::uint32_t k_entrySwitchedOn = 0x1;   // the circuit calls the procedure
 inline constexpr std::uint32_t k_entryVoiceEnded = 0x20;  // the module's voice has ended
+// Set by the voice circuit for a call that renders a voice that plays nothing: only the
+// module's modulation sources are read; its audio goes nowhere.
+inline constexpr std::uint32_t k_entryIdleVoice = 0x40;
 
 // Bypass crossfade length of a fresh entry, in seconds.
 inline constexpr float k_entryFadeSeconds = 0.1854f;

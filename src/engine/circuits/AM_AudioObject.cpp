@@ -311,16 +311,19 @@ void AM_AudioObject::setIndexBase(std::int32_t value, bool intoChildren, bool in
   }
 }
 
-void AM_AudioObject::changeModulationCount(bool add) { mModulationCount += add ? 1 : -1; }
+void AM_AudioObject::changeModulationCount(bool add) {
+  const std::int32_t change = add ? 1 : -1;
+  mModulationCount += change;
+  // A circuit is modulated when a module in it is, looking into the circuits in it (not into
+  // other modules' children): each such circuit above counts the change, so that the render
+  // path asks without walking the tree.
+  for (AM_AudioObject* circuit = parentModule(); circuit && circuit->isCircuit();
+       circuit = circuit->parentModule())
+    circuit->mModulatedInside += change;
+}
 
 bool AM_AudioObject::isModulated() const {
-  if (mModulationCount != 0) return true;
-  if (!isCircuit()) return false;
-  for (AM_Tree* node = firstChild(); node; node = node->nextSibling()) {
-    if (auto* child = dynamic_cast<AM_AudioObject*>(node); child && child->isModulated())
-      return true;
-  }
-  return false;
+  return mModulationCount != 0 || (isCircuit() && mModulatedInside != 0);
 }
 
 AM_ModulationLink* AM_AudioObject::registerModulationLink(AM_ModulationLink* link,

@@ -442,6 +442,7 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   std::int32_t mIndexBase = -1;
   std::int32_t mCircuitIndex = -1;
   std::int32_t mModulationCount = 0;
+  std::int32_t mModulatedInside = 0;  // modulation counts of the modules this circuit holds
   std::int32_t mRevision = 0;
   void* mDataBlock = nullptr;
   void* mParameterStruct = nullptr;

@@ -21,6 +21,7 @@
 #include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
 #include "AM_StopWatch.h"
+#include "AM_Vec4.h"
 #include "MidiAssignMap.h"
 #include "SongPosition.h"
 
@@ -524,18 +525,30 @@ void AM_AudioMan::measureLevels(bool outputs, std::int32_t channels, std::int32_
       peak[c] = 0.f;
       continue;
     }
-    float lanes[4];
-    const float start = 0.999f * std::max(peak[c], 0.f);
-    for (float& lane : lanes) lane = start;
-    double energy = 0.0;
-    for (std::int32_t i = 0; i < frames; ++i) {
-      // A sample that is no finite number counts as silence: it would stay in the meter.
-      const float sample = std::isfinite(buffer[i]) ? buffer[i] : 0.f;
-      float& lane = lanes[i & 3];
-      lane = std::max(lane * 0.997f, std::fabs(sample));
-      energy += double(sample) * double(sample);
+    // Four peak followers, frame i on follower i & 3, four frames at a time; a sample that is
+    // no finite number counts as silence (it would stay in the meter).
+    // The energy is summed in four partial sums, one per follower.
+    auto finite = [](AM_Vec4 x) { return select(x - x == AM_Vec4(), x, AM_Vec4()); };
+    AM_Vec4 lanes(0.999f * std::max(peak[c], 0.f));
+    const AM_Vec4 decay(0.997f);
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    std::int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+      const AM_Vec4 x = finite(AM_Vec4::loadUnaligned(buffer + i));
+      lanes = max(lanes * decay, abs(x));
+      alignas(16) float samples[4];
+      x.store(samples);
+      for (std::int32_t k = 0; k < 4; ++k) sums[k] += double(samples[k]) * double(samples[k]);
     }
-    peak[c] = (lanes[0] + lanes[1] + lanes[2] + lanes[3]) * 0.25f;
+    alignas(16) float follower[4];
+    lanes.store(follower);
+    for (; i < frames; ++i) {
+      const float sample = std::isfinite(buffer[i]) ? buffer[i] : 0.f;
+      follower[i & 3] = std::max(follower[i & 3] * 0.997f, std::fabs(sample));
+      sums[i & 3] += double(sample) * double(sample);
+    }
+    const double energy = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    peak[c] = (follower[0] + follower[1] + follower[2] + follower[3]) * 0.25f;
     vu[c] = float(std::sqrt(0.03 * energy / double(frames))) + 0.93f * std::max(vu[c], 0.f);
     maxVU = std::max(maxVU, vu[c]);
     maxPeak = std::max(maxPeak, peak[c]);

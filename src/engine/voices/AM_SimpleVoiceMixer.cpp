@@ -7,6 +7,7 @@
 #include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_Vec4.h"
 
 namespace PA = AM_ParameterAccess;
 
@@ -286,35 +287,31 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
   float gainLeft = voice->gainLeft;
   float gainRight = voice->gainRight;
   float ramp = voice->attackRamp;
+  // Four frames per control value: the lines of amplitude, gains and attack ramp at frames
+  // 1 .. 4 after the last value. The channels are 16-byte aligned, and so is every 4 frames.
+  const AM_Vec4 n(1.f, 2.f, 3.f, 4.f);
+  const AM_Vec4 rampSteps = n * AM_Vec4(1.f / 64.f);
+  const AM_Vec4 one(1.f);
   for (std::int32_t j = 0; j < steps; ++j) {
     const float target = (modDepth * span.rowValue(modSource, j) + 1.f) * amplitudes[j];
     const float delta = 0.25f * (target - amplitude);
-    alignas(16) float a[4];
-    alignas(16) float gl[4];
-    alignas(16) float gr[4];
-    alignas(16) float r[4];
-    for (std::int32_t i = 0; i < 4; ++i) {
-      const float n = float(i + 1);
-      a[i] = amplitude + n * delta;
-      gl[i] = gainLeft + n * deltaLeft;
-      gr[i] = gainRight + n * deltaRight;
-      r[i] = withRamp ? std::min(1.f, ramp + n / 64.f) : 1.f;
-    }
+    const AM_Vec4 a = AM_Vec4(amplitude) + n * AM_Vec4(delta);
+    const AM_Vec4 gl = AM_Vec4(gainLeft) + n * AM_Vec4(deltaLeft);
+    const AM_Vec4 gr = AM_Vec4(gainRight) + n * AM_Vec4(deltaRight);
+    const AM_Vec4 r = withRamp ? min(AM_Vec4(ramp) + rampSteps, one) : one;
     amplitude = a[3];
     gainLeft = gl[3];
     gainRight = gr[3];
     if (withRamp) ramp = r[3];
     if (!channelsExist) continue;
     const std::int32_t f = 4 * j;
-    for (std::int32_t i = 0; i < 4; ++i) {
-      const float scaled = a[i] * r[i];
-      const float xl = inLeft[f + i];
-      const float xr = inRight[f + i];
-      outLeft[f + i] += gl[i] * scaled * xl;
-      outRight[f + i] += gr[i] * scaled * xr;
-      inLeft[f + i] = 0.f;
-      inRight[f + i] = 0.f;
-    }
+    const AM_Vec4 scaled = a * r;
+    const AM_Vec4 xl = AM_Vec4::load(inLeft + f);
+    const AM_Vec4 xr = AM_Vec4::load(inRight + f);
+    (AM_Vec4::load(outLeft + f) + gl * scaled * xl).store(outLeft + f);
+    (AM_Vec4::load(outRight + f) + gr * scaled * xr).store(outRight + f);
+    AM_Vec4().store(inLeft + f);
+    AM_Vec4().store(inRight + f);
   }
   voice->amplitude = amplitude;
   voice->gainLeft = gainLeft;

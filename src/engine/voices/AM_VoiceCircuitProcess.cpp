@@ -325,7 +325,8 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
         run.dataBlock =
             static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(v.voiceIndex) * stride;
       run.voice = v.voiceIndex;
-      run.flags = (flags & ~k_entryVoiceEnded) | ended;
+      run.flags = (flags & ~(k_entryVoiceEnded | k_entryIdleVoice)) | ended |
+                  (idle ? k_entryIdleVoice : 0u);
       std::int32_t spanOffset = position;
       std::int32_t spanCount = count;
       if (module->isCircuit())
@@ -337,7 +338,7 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
       publishSources(&run, info, lastControl);
       ended = run.flags & k_entryVoiceEnded;
       if (v.voiceIndex == current) {
-        storeFlags(entry, run.flags & ~k_entryVoiceEnded);
+        storeFlags(entry, run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice));
         // The bypass fade advances with the current voice.
         entry.crossfading = run.crossfading;
         entry.fadePosition = run.fadePosition;

@@ -8,6 +8,7 @@
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
+#include "AM_VectorLevel.h"
 #include "Vendrak_OscCalibration.h"
 #include "Vendrak_OscRecords.h"
 
@@ -90,7 +91,10 @@ bool isPatchSelector(std::int32_t k) {
 
 }  // namespace
 
-Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine) : AM_AudioObject(engine, "PhsIV: Trommelux") {
+Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine)
+    : AM_AudioObject(engine, "PhsIV: Trommelux"),
+      mKernel(AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2 ? Kernel::kAvx2
+                                                                            : Kernel::kSse2) {
   setMessageMask(messageMask() | k_typeAudioModule | k_typeGateChain | 0x4000000);
   mParameterCount = kParameterCount;
   mChannelCount = 2;
@@ -233,7 +237,7 @@ AM_ProcessProc Vendrak_Osc::getProcessProc(AM_ProcessInfo* info) {
     if (p) PA::storeInt(&p->fallbackProcedure, 1);
     return &Vendrak_Osc::procedure<true>;
   }
-  calibrate(rate > kMinCalibrationRate ? rate : kMinCalibrationRate);
+  calibrate(rate);
   if (p) PA::storeInt(&p->fallbackProcedure, 0);
   return &Vendrak_Osc::procedure<false>;
 }
@@ -247,7 +251,7 @@ void Vendrak_Osc::reset() {
   for (std::int32_t lane = 0; lane < VendrakOsc::kLanes; ++lane)
     storeFreeRunningPhase(lane, drawPhase());
   const float rate = mRenderRecord ? mRenderRecord->sampleRate : 0.f;
-  if (rate > kMinCalibrationRate && calibrate(rate))
+  if (rate >= kMinCalibrationRate && calibrate(rate))
     send(0, kMsgParameterBroadcast, mModuleId, params());
 }
 
@@ -359,8 +363,8 @@ bool Vendrak_Osc::calibrate(float sampleRate) {
     rtlog().post("myParams== NULL");
     return false;
   }
-  if (!(sampleRate >= kMinCalibrationRate)) {
-    rtlog().post("inSampleRate < 36000.f ");
+  if (!(sampleRate >= kMinCalibrationRate) || !std::isfinite(sampleRate)) {
+    rtlog().post("calibrate: no sample rate (%f)", double(sampleRate));
     return false;
   }
   if (mCalibrating.test_and_set(std::memory_order_acquire)) return false;
@@ -429,11 +433,53 @@ void Vendrak_Osc::captureCalibration(float pitch, float cutoff, float coefficien
   mCapturedCoefficient.store(coefficient, std::memory_order_relaxed);
 }
 
-void Vendrak_Osc::fillNoise(Vendrak_OscVoice& voice, std::int32_t frames) {
+namespace {
+
+constexpr std::uint32_t kNoiseMultiplier = 1645983751u;
+constexpr std::uint32_t kNoiseIncrement = 0u - 483207709u;
+
+// The noise generator's step taken `steps` times at once: state -> multiplier x state + increment.
+struct NoiseJump {
+  std::uint32_t multiplier = 1u;
+  std::uint32_t increment = 0u;
+};
+constexpr NoiseJump noiseJump(std::int32_t steps) {
+  NoiseJump jump;
+  for (std::int32_t i = 0; i < steps; ++i) {
+    jump.multiplier *= kNoiseMultiplier;
+    jump.increment = jump.increment * kNoiseMultiplier + kNoiseIncrement;
+  }
+  return jump;
+}
+// The white noise value of a generator state: -1 .. 1.
+inline float whiteOf(std::uint32_t state) {
+  return std::bit_cast<float>((state & 0x7fffffu) | 0x40000000u) - 3.f;
+}
+
+// A chunk is 16, 32, 48 or 64 frames.
+constexpr NoiseJump kNoiseJumps[5] = {noiseJump(0), noiseJump(16), noiseJump(32), noiseJump(48),
+                                      noiseJump(64)};
+
+}  // namespace
+
+void Vendrak_Osc::fillNoise(Vendrak_OscVoice& voice, std::int32_t frames, NoiseUse use) {
+  if (use == NoiseUse::kNone && frames % 16 == 0 && frames >= 0 && frames <= 64) {
+    const NoiseJump& jump = kNoiseJumps[frames / 16];
+    mNoiseState = mNoiseState * jump.multiplier + jump.increment;
+    return;
+  }
   std::uint32_t state = mNoiseState;
+  if (use != NoiseUse::kWhiteAndPink) {
+    for (std::int32_t f = 0; f < frames; ++f) {
+      state = state * kNoiseMultiplier + kNoiseIncrement;
+      voice.white[f] = whiteOf(state);
+    }
+    mNoiseState = state;
+    return;
+  }
   for (std::int32_t f = 0; f < frames; ++f) {
-    state = state * 1645983751u - 483207709u;
-    const float white = std::bit_cast<float>((state & 0x7fffffu) | 0x40000000u) - 3.f;
+    state = state * kNoiseMultiplier + kNoiseIncrement;
+    const float white = whiteOf(state);
     // Pink by rows: each frame replaces the row of the counter's lowest set bit.
     const std::uint32_t counter = voice.pinkCounter & 0xffu;
     const std::uint32_t next = (counter + 1u) & 0xffu;

@@ -28,6 +28,7 @@
 // running leaves the work to it (the audio thread checks at every chunk and calibrates again
 // when what was calibrated differs from what it renders).
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -82,8 +83,11 @@ class Vendrak_Osc : public AM_AudioObject {
   };
   // Bytes of the "WSeq" and "Cmap" chunks.
   static constexpr std::int32_t kChunkBytes = 2048;
-  // The calibration is made for no rate below this.
-  static constexpr float kMinCalibrationRate = 36000.f;
+  // A render record's rate below this is no rate: the fallback procedure runs, nothing is
+  // calibrated. Every rate from here up is calibrated as it is, so that the filter rings where
+  // its cutoff says at the rate it runs at (the reference tables reach from 22050 to 192000 Hz
+  // and extrapolate beyond).
+  static constexpr float kMinCalibrationRate = 1.f;
   // Module messages: a sequencer gate on and off (argument the voice, data an int32 mask
   // 1 << output), and the parameter broadcast that makes circuits fetch the procedure again.
   static constexpr std::int32_t kMsgGateOn = 80;
@@ -113,7 +117,7 @@ class Vendrak_Osc : public AM_AudioObject {
   void parameterChanged(std::int32_t& localIndex, float& value, float& sampleRate) override;
   // [any] A render record with a sample rate below 1 chooses the fallback procedure (its filter
   // coefficients from the user calibration curve and the direct formula); any other rate
-  // calibrates at no less than kMinCalibrationRate and chooses the normal procedure.
+  // calibrates at that rate and chooses the normal procedure.
   AM_ProcessProc getProcessProc(AM_ProcessInfo* info) override;
   // [any] Every voice starts afresh at its next chunk, the tap maps are copied into the
   // parameter record, the free-running phases are drawn anew, and the calibration is checked
@@ -140,9 +144,16 @@ class Vendrak_Osc : public AM_AudioObject {
   virtual void setGate(bool on, std::int32_t voice, std::int32_t output);
   // [any] Builds the filter's coefficient table for a sample rate and the record's "Qly";
   // true when it was built anew, false when nothing changed (no record, a rate below
-  // kMinCalibrationRate, the same rate and quality as before, or another calibration running).
+  // kMinCalibrationRate or not finite, the same rate and quality as before, or another
+  // calibration running).
   // A "Qly" other than 0 or 1 keeps the table (and answers true).
   virtual bool calibrate(float sampleRate);
+
+  // The per-sample loop the block runs, chosen at construction: the SSE2 baseline, or the same
+  // loop compiled for x86-64-v3 where the processor has it (AM_Platform::vectorLevel; both give
+  // the same samples).
+  enum class Kernel : std::uint8_t { kSse2, kAvx2 };
+  Kernel kernel() const { return mKernel; }
 
   // [any] Tap map 0 or 1 (null: none): VendrakOsc::kTapCopies cycles of kCycleStride floats that
   // stay valid while the block may read them.
@@ -190,10 +201,25 @@ class Vendrak_Osc : public AM_AudioObject {
   void captureCalibration(float pitch, float cutoff, float coefficient);
   // The user curve's cutoff at a position (points), Catmull-Rom interpolated. [audio]
   float userCurveAt(float position) const;
-  // The white noise of the chunk's frames, advancing the block's noise state. [audio]
-  void fillNoise(Vendrak_OscVoice& voice, std::int32_t frames);
+  // What a chunk reads of the noise: nothing, the white noise, or both white and pink.
+  enum class NoiseUse : std::uint8_t { kNone, kWhite, kWhiteAndPink };
+  // The noise of the chunk's frames into the voice, advancing the block's noise state by the
+  // frames whatever is read; the voice's pink generator runs only while pink is read (the noise
+  // it would make meanwhile is heard by no one). [audio]
+  void fillNoise(Vendrak_OscVoice& voice, std::int32_t frames, NoiseUse use);
+
+  // The words of the parameter record up to the tap maps (what the procedure reads of it).
+  static constexpr std::size_t kRecordWords = offsetof(Vendrak_OscParams, tapMap) / 4;
+  static_assert(offsetof(Vendrak_OscParams, tapMap) % 4 == 0);
+  // The record the procedure checked last, as it read it and as checked [audio].
+  struct RecordCache {
+    std::uint32_t words[kRecordWords];
+    Vendrak_OscParams checked;
+    bool valid = false;
+  };
 
   SequencerValues mSequencer{};
+  RecordCache mRecordCache{};
   float mSnapshotMeter = 0.f;
   std::atomic<std::int64_t> mDisplayUnit{0};
   alignas(16) char mWireSequence[kChunkBytes] = {};
@@ -216,5 +242,6 @@ class Vendrak_Osc : public AM_AudioObject {
   std::atomic_flag mCalibrating = ATOMIC_FLAG_INIT;
   AM_ResetHandover mReset;
   AM_ProcessInfo* mRenderRecord = nullptr;
+  const Kernel mKernel;
   Vendrak_LiveCount<Vendrak_Osc> mLive;
 };

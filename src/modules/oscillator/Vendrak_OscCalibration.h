@@ -6,10 +6,11 @@
 //   float table[VendrakOsc::kCalibrationPoints][4];
 //   if (VendrakOsc::buildCutoffTable(48000.f, 0, table)) ...   // 2x oversampling
 //
-// Eight reference tables (quality 0 and 1 at 44100, 48000, 88200 and 96000 Hz) hold, for the
-// pitches 42 to 126, the measured cutoff; the rate's two neighbouring tables are interpolated
-// (and extrapolated beyond 44100 and 96000), the deviation of the cutoff from the pitch is
-// continued linearly below 42 and above 126, and each point's coefficient becomes a segment.
+// Fourteen reference tables (quality 0 and 1 at 22050, 32000, 44100, 48000, 88200, 96000 and
+// 192000 Hz) hold, for the pitches 42 to 126, the measured cutoff; the rate's two neighbouring
+// tables are interpolated (and extrapolated below 22050 and above 192000), the deviation of the
+// cutoff from the pitch is continued linearly below 42 and above 126, and each point's coefficient
+// becomes a segment.
 //
 // Units: pitches and cutoffs in semitones on the block's pitch scale (69 is 220 Hz); rates in Hz.
 // Thread: plain functions [any].
@@ -30,13 +31,16 @@ struct ReferencePoint {
 };
 
 // The reference rates, in table order.
-inline constexpr float kReferenceRates[4] = {44100.f, 48000.f, 88200.f, 96000.f};
+inline constexpr std::int32_t kReferenceRateCount = 7;
+inline constexpr float kReferenceRates[kReferenceRateCount] = {22050.f, 32000.f, 44100.f, 48000.f,
+                                                               88200.f, 96000.f, 192000.f};
 
-// Reference table of a quality (0 or 1) and rate index (0 .. 3); null otherwise.
+// Reference table of a quality (0 or 1) and rate index (0 .. kReferenceRateCount - 1); null
+// otherwise.
 const ReferencePoint* referenceTable(std::int32_t quality, std::int32_t rateIndex);
 
 // The two reference rates a rate interpolates between, and the fraction from the lower to the
-// upper one (not clamped: rates below 44100 and above 96000 extrapolate).
+// upper one (not clamped: rates below 22050 and above 192000 extrapolate).
 struct ReferenceChoice {
   std::int32_t lower;  // rate index
   std::int32_t upper;

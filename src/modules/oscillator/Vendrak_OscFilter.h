@@ -54,6 +54,22 @@ inline AM_Vec4 cutoffCoefficient(AM_Vec4 cutoff, AM_Vec4 angleScale) {
   return tanSeries(AM_Vec4(0.5f) * w);
 }
 
+// The largest coefficient the calibrated table may give (tan of half the largest angle is
+// 0.42): whatever a damaged table says, 1 + g stays >= 1.
+inline constexpr float kMaxTableCoefficient = 1.f;
+
+// The coefficient of the calibrated table (Vendrak_OscParams::cutoffTable) for a cutoff in
+// semitones: the Catmull-Rom segment of point clamp(cutoff, 0, 150) / 6, held to
+// 0 .. kMaxTableCoefficient.
+[[gnu::always_inline]] inline float tableCoefficient(const float (*table)[4], float cutoff) {
+  const AM_Vec4 l = clamp(AM_Vec4(cutoff), AM_Vec4(0.f), AM_Vec4(150.f)) * AM_Vec4(1.f / 6.f);
+  const std::int32_t point = toIntTruncate(l)[0];
+  const float t = l[0] - float(point);
+  const float* e = table[point < 29 ? point : 29];
+  const float g = ((e[0] * t - e[1]) * t + e[2]) * t + e[3];
+  return clamp(AM_Vec4(g), AM_Vec4(0.f), AM_Vec4(kMaxTableCoefficient))[0];
+}
+
 // The feedback high-pass coefficient F = 1 / (1 + tan(pi f / rate)) for the corner f (20, 35
 // or 50 Hz by "FiltHP" 0, 1, 2; other values count as 2).
 float feedbackHighPassCoefficient(std::int32_t filterHighPass, float internalRate);

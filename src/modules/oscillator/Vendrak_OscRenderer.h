@@ -8,11 +8,27 @@
 // multiples, filter, output with its DC blockers), and at the end the decimation to the output
 // channels, the CV outputs, the free-running phases and the sequencer display.
 //
+// Only what someone reads is computed: the set-up follows the patch from what leaves the block
+// (the outputs, which nobody reads for a voice that plays nothing, the CV outputs and the
+// sequencer's snapshot source) back through every selector, and the per-sample loop runs the
+// parts on that path alone, with the terms of unpatched modulation left out (they add 0 or
+// multiply by 1, so the result is the same to the bit). A part left out keeps its state; an
+// oscillator left out still advances its phase (the free-running phases go on). Lanes 2 and 3,
+// whose sources no product offers, read nothing from the wave tables or the filter's table.
+//
+// The per-sample loop is one template compiled twice: for the SSE2 baseline and for x86-64-v3
+// (AVX2, FMA; the same operations in the same order, so both give the same samples); the block
+// chooses at construction (Vendrak_Osc::kernel()).
+//
 // Built on the stack by the procedure; holds no state between chunks (the voice state and the
 // block hold that). The set-up lives in Vendrak_OscSetup.cpp, the sequencer in
-// Vendrak_OscSequencerPath.cpp, the rest in Vendrak_OscProcess.cpp.
+// Vendrak_OscSequencerPath.cpp, the per-sample loop in Vendrak_OscKernel.cpp, the rest in
+// Vendrak_OscProcess.cpp.
 // Thread: [audio]; nothing allocates, locks or throws.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "AM_ChunkSpan.h"
 #include "AM_Vec4.h"
@@ -28,6 +44,10 @@ class Vendrak_OscRenderer {
                       bool fallback);
   void render();
 
+  // The sample rate a chunk renders at: the record's, or 44100 when it holds no usable rate.
+  static float renderRate(const AM_ProcessInfo& info) {
+    return std::isfinite(info.sampleRate) && info.sampleRate >= 1.f ? info.sampleRate : 44100.f;
+  }
   // Whether every float the voice carries from chunk to chunk is a finite number.
   static bool isFinite(const Vendrak_OscVoice& voice);
 
@@ -49,15 +69,28 @@ class Vendrak_OscRenderer {
 
   // --- set-up (Vendrak_OscSetup.cpp) ---
   void readParameters(const Vendrak_OscParams& record);
+  void checkParameters();
   void resetVoice();
   void resolveSelectors();
   void setUpOscillators();
   void setUpFilter();
   void setUpRamps();
-  void setUpLagsAndMultiples();
-  // An engine modulation row's value k of this span (0 for rows the engine lacks; non-finite
-  // values read as 0, others held to +-kEngineBound).
-  float engineValue(std::int32_t row, std::int32_t k) const;
+  void setUpLags();
+  // The stepped sources' values of the span, as the per-sample loop reads them.
+  void takeSteppedValues();
+  // Engine modulation values are held to this (a module that writes nonsense cannot drive the
+  // block's exponentials and saturations out of the float range).
+  static constexpr float kEngineBound = 1000.f;
+  // An engine modulation value as the block reads it: non-finite values read as 0, others are
+  // held to +-kEngineBound.
+  static float checkedEngineValue(float value) {
+    if (!std::isfinite(value)) return 0.f;
+    return value < -kEngineBound ? -kEngineBound : (value > kEngineBound ? kEngineBound : value);
+  }
+  // An engine modulation row's value k of this span (0 for rows the engine lacks).
+  float engineValue(std::int32_t row, std::int32_t k) const {
+    return checkedEngineValue(mSpan.rowValue(row, k));
+  }
 
   // --- sequencer (Vendrak_OscSequencerPath.cpp) ---
   void setUpSequencer();
@@ -65,9 +98,51 @@ class Vendrak_OscRenderer {
   double snapshotPosition() const;
   void updateDisplay();
 
-  // --- per unit and sample (Vendrak_OscProcess.cpp) ---
+  // What this chunk computes per sample.
+  struct Plan {
+    // The per-sample loop runs: something reads the bus (a voice that plays nothing, reading
+    // nothing, skips it; the controls it would have moved start afresh with its next note).
+    bool samples;
+    bool output;                  // the voice's audio (not for a voice that plays nothing)
+    Vendrak_Osc::NoiseUse noise;  // what someone reads of the noise (the filter adds white)
+    // Someone reads a control that glides per sample ("ADSR1" .. "XPress", "Key2"), or one that
+    // steps every 4 frames (the LFO sources, "Map1"). Unread, they rest; read again within a
+    // note, a glide starts from where it rested.
+    bool controls, stepped;
+    bool lags, oscillators, sampleHold, quantiser, multiples, filter;
+    bool inverter1, inverter2, rectifier1, rectifier2;
+    // Terms of the oscillator step that are not constant: phase modulation (a source, or an
+    // input left from the last chunk), frequency modulation, distortion modulation, volume
+    // modulation, the fractal ratio, the fractal window, the shapes' window, a second shape.
+    bool pm, fm, pd, volumeMod, fractalRatio, fractalWindow, shapeWindow, twoShapes;
+    // Ramps that move within the chunk (the others hold their value).
+    bool gainRamps, pdValueRamps, volumeRamps;
+    // The distortion amount holds its value (no modulation, no ramp): its terms are set up once.
+    bool amountConstant;
+  };
+  void planSections();
+  void planOscillator();
+  void planRamps();
+
+  // --- per unit and sample (Vendrak_OscProcess.cpp, Vendrak_OscKernel.cpp) ---
   void setControlTargets(std::int32_t unit);
   void renderUnit(std::int32_t unit);
+  template <bool kWide, std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers>
+  void unitSamples(std::int32_t unit);
+  template <bool kWide, std::int32_t kOversampling>
+  void unitSamplesFor(std::int32_t unit);
+  template <bool kWide, std::int32_t kOversampling, std::size_t... kParts>
+  void unitSamplesFor(std::int32_t unit, std::size_t parts, std::index_sequence<kParts...>);
+  void renderUnitSse2(std::int32_t unit);
+#if defined(__x86_64__) || defined(__i386__)
+  [[gnu::target("avx2,fma"), gnu::flatten]]
+#endif
+  void
+  renderUnitAvx2(std::int32_t unit);
+  // An oscillator that is not computed still runs on at its unmodulated increment.
+  void advanceIdleOscillators();
+  // Filter lane 0's coefficient for a cutoff (semitones), as the filter step takes it.
+  float cutoffCoefficientAt(float cutoff) const;
   void finish();
 
   Vendrak_Osc& mBlock;
@@ -104,7 +179,9 @@ class Vendrak_OscRenderer {
   float mVelocityTarget = 0.f;
   ControlSource mStepped[8];
   std::int32_t mSteppedCount = 0;
-  float mControlStep[80] = {};
+  alignas(16) float mSteppedValues[8][16];  // each stepped source's values of the span
+  alignas(16) float mControlStep[80] = {};
+  Plan mPlan{};
 
   // Sequencer.
   SequencerOutput mOutputs[4];

@@ -20,9 +20,6 @@ using namespace VendrakOsc;
 
 namespace {
 
-// Engine modulation values are held to this (a module that writes nonsense cannot drive the
-// block's exponentials and saturations out of the float range).
-constexpr float kEngineBound = 1000.f;
 // Engine source indices are held below this (their arithmetic never overflows).
 constexpr std::int32_t kMaxEngineSource = 4096;
 
@@ -52,7 +49,7 @@ Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& v
                                          bool fallback)
     : mBlock(block), mVoice(voice), mInfo(info), mEntry(entry), mSpan(span), mFallback(fallback) {
   readParameters(record);
-  mRate = std::isfinite(info.sampleRate) && info.sampleRate >= 1.f ? info.sampleRate : 44100.f;
+  mRate = renderRate(info);
   mTempo = std::isfinite(info.tempo) ? std::clamp(info.tempo, 0.0, 1000.0) : 120.0;
   mOversampling = mP.quality == 1 ? 4 : 2;
   mUnits = span.count();
@@ -63,19 +60,31 @@ Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& v
 
 void Vendrak_OscRenderer::readParameters(const Vendrak_OscParams& record) {
   // The record is written by setters on other threads: every 32-bit word is read atomically.
-  static_assert(offsetof(Vendrak_OscParams, tapMap) % 4 == 0);
-  constexpr std::size_t kWords = offsetof(Vendrak_OscParams, tapMap) / 4;
+  constexpr std::size_t kWords = Vendrak_Osc::kRecordWords;
   std::uint32_t words[kWords];
   const auto* from = reinterpret_cast<const std::uint32_t*>(&record);
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kWords; ++i)
     words[i] = std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(from[i]))
                    .load(std::memory_order_relaxed);
-  std::memset(static_cast<void*>(&mP), 0, sizeof mP);
-  std::memcpy(static_cast<void*>(&mP), words, sizeof words);
+  // Every voice of a chunk, and most chunks, read the same words: they are checked once.
+  Vendrak_Osc::RecordCache& cache = mBlock.mRecordCache;
+  if (cache.valid && std::memcmp(cache.words, words, sizeof words) == 0) {
+    std::memcpy(static_cast<void*>(&mP), &cache.checked, sizeof mP);
+  } else {
+    std::memset(static_cast<void*>(&mP), 0, sizeof mP);
+    std::memcpy(static_cast<void*>(&mP), words, sizeof words);
+    checkParameters();
+    std::memcpy(cache.words, words, sizeof words);
+    std::memcpy(static_cast<void*>(&cache.checked), &mP, sizeof mP);
+    cache.valid = true;
+  }
   for (std::int32_t k = 0; k < 2; ++k)
     mP.tapMap[k] = std::atomic_ref<const float*>(const_cast<const float*&>(record.tapMap[k]))
                        .load(std::memory_order_relaxed);
+}
 
+void Vendrak_OscRenderer::checkParameters() {
   // Ranges of the parameter records; a value outside (a hostile write, a broken modulation)
   // is held at the range, one that is no number takes the default.
   for (std::int32_t j = 0; j < kLanes; ++j) {
@@ -110,7 +119,14 @@ void Vendrak_OscRenderer::readParameters(const Vendrak_OscParams& record) {
          {&mP.pmSource, &mP.fmSource, &mP.pdSource, &mP.volumeSource, &mP.fractalSource, &mP.in1A,
           &mP.in1B, &mP.inRM, &mP.in2A, &mP.in2B, &mP.filterInput, &mP.filterInputB})
       (*selector)[j] = patchSource((*selector)[j]);
-    // Lanes 2 and 3 read their cutoff modulation from engine rows, once per chunk.
+    // No product offers the sources of lanes 2 and 3, and nothing addresses their selectors:
+    // they read nothing. Their filter lanes read their cutoff modulation from engine rows, once
+    // per chunk.
+    if (j >= 2)
+      for (auto* selector :
+           {&mP.pmSource, &mP.fmSource, &mP.pdSource, &mP.volumeSource, &mP.fractalSource, &mP.in1A,
+            &mP.in1B, &mP.inRM, &mP.in2A, &mP.in2B, &mP.filterInput, &mP.filterInputB})
+        (*selector)[j] = kNone;
     if (j < 2) {
       mP.cutoffModSource1[j] = patchSource(mP.cutoffModSource1[j]);
       mP.cutoffModSource2[j] = patchSource(mP.cutoffModSource2[j]);
@@ -123,8 +139,8 @@ void Vendrak_OscRenderer::readParameters(const Vendrak_OscParams& record) {
   }
   for (auto& lag : mP.lagTime)
     for (float& time : lag) time = checked(time, 0.f, 10.f, 0.f);
-  for (auto& lag : mP.lagInput)
-    for (std::int32_t& input : lag) input = patchSource(input);
+  for (std::int32_t& input : mP.lagInput[0]) input = patchSource(input);
+  for (std::int32_t& input : mP.lagInput[1]) input = kNone;  // lanes 2 and 3
   for (std::int32_t* selector :
        {&mP.outSource1, &mP.outSource2, &mP.outSource1B, &mP.outSource2B, &mP.cvSource1,
         &mP.cvSource2, &mP.inverterSource1, &mP.inverterSource2, &mP.rectifierSource1,
@@ -152,16 +168,14 @@ void Vendrak_OscRenderer::readParameters(const Vendrak_OscParams& record) {
     for (float& v : entry) v = checked(v, -10.f, 10.f, 0.f);
 }
 
-float Vendrak_OscRenderer::engineValue(std::int32_t row, std::int32_t k) const {
-  const float value = mSpan.rowValue(row, k);
-  if (!std::isfinite(value)) return 0.f;
-  return std::clamp(value, -kEngineBound, kEngineBound);
-}
-
 bool Vendrak_OscRenderer::isFinite(const Vendrak_OscVoice& v) {
   // x - x is 0 for every finite x and NaN otherwise; one sum tells.
-  float sum = 0.f;
-  for (float x : v.bus) sum += x - x;
+  AM_Vec4 lanes;
+  for (std::size_t i = 0; i < std::size(v.bus); i += 4) {
+    const AM_Vec4 x = AM_Vec4::load(v.bus + i);
+    lanes += x - x;
+  }
+  float sum = horizontalSum(lanes);
   const AM_Vec4* vectors[] = {&v.phase,     &v.pmInput,      &v.lagOut,    &v.ladder.s1,
                               &v.ladder.s2, &v.ladder.s3,    &v.ladder.s4, &v.ladder.h1,
                               &v.ladder.h2, &v.lastIncrement};
@@ -272,6 +286,14 @@ void Vendrak_OscRenderer::resolveSelectors() {
   mVoice.bus[kStackIndex] = engineValue(mP.stackSource, last);
 }
 
+void Vendrak_OscRenderer::takeSteppedValues() {
+  for (std::int32_t c = 0; c < mSteppedCount; ++c) {
+    const float* row = mSpan.row(mStepped[c].row);
+    for (std::int32_t k = 0; k < mSpan.controls(); ++k)
+      mSteppedValues[c][k] = row ? checkedEngineValue(row[k]) : 0.f;
+  }
+}
+
 void Vendrak_OscRenderer::setUpOscillators() {
   Vendrak_OscVoice& v = mVoice;
   const float lfo = engineValue(mP.vibratoSource, 0);
@@ -282,7 +304,18 @@ void Vendrak_OscRenderer::setUpOscillators() {
   alignas(16) float last[4];
   v.lastIncrement.store(last);
   const float linearScale = 4.f / (mRate * float(mOversampling));
-  for (std::int32_t j = 0; j < kLanes; ++j) {
+  // Lanes 2 and 3 (no one hears them) stand still on the plain cosine.
+  for (std::int32_t j = 2; j < kLanes; ++j) {
+    v.table[j] = cosine;
+    increment[j] = offset[j] = linear[j] = relative[j] = 0.f;
+    windowOffset[j] = windowSlope[j] = phaseOffset[j] = 0.f;
+    windowScale[j] = 1.f;
+    for (std::int32_t i = 0; i < kShapeValues; ++i) {
+      shape[i][j] = phaseDistortionShape(0)[i];
+      diff[i][j] = 0.f;
+    }
+  }
+  for (std::int32_t j = 0; j < 2; ++j) {
     // The cycle: the cosine, or the copy of a tap map that keeps the harmonics under the
     // internal Nyquist for the increment the lane last ran at.
     const float* table = cosine;
@@ -424,7 +457,7 @@ void Vendrak_OscRenderer::setUpRamps() {
   }
 }
 
-void Vendrak_OscRenderer::setUpLagsAndMultiples() {
+void Vendrak_OscRenderer::setUpLags() {
   alignas(16) float attack[4], release[4];
   const float internalRate = mRate * float(mOversampling);
   auto coefficient = [internalRate](float time) {
@@ -437,4 +470,134 @@ void Vendrak_OscRenderer::setUpLagsAndMultiples() {
   }
   mVoice.lagAttack = AM_Vec4::load(attack);
   mVoice.lagRelease = AM_Vec4::load(release);
+}
+
+void Vendrak_OscRenderer::planSections() {
+  Plan& plan = mPlan;
+  plan = Plan{};
+  // The sources someone reads: what leaves the block (its audio only for a voice that sounds),
+  // then, source by source, what their producers read.
+  bool needed[kPatchSourceCount] = {};
+  std::int32_t pending[kPatchSourceCount];
+  std::int32_t count = 0;
+  auto need = [&](std::int32_t source) {
+    if (source <= kCurrent || source >= kPatchSourceCount || needed[source]) return;
+    needed[source] = true;
+    pending[count++] = source;
+  };
+  auto needLanes = [&](const Lanes& selectors) {
+    need(selectors[0]);
+    need(selectors[1]);
+  };
+  plan.output = (mEntry.flags & k_entryIdleVoice) == 0;
+  if (plan.output)
+    for (std::int32_t s : {mP.outSource1, mP.outSource1B, mP.outSource2, mP.outSource2B}) need(s);
+  need(mP.cvSource1);
+  need(mP.cvSource2);
+  need(mP.snapshotSource);
+  // The parts with one input.
+  struct Single {
+    std::int32_t source;
+    bool Plan::*computed;
+    std::int32_t input;
+  };
+  const Single singles[] = {{kInverter1, &Plan::inverter1, mP.inverterSource1},
+                            {kInverter2, &Plan::inverter2, mP.inverterSource2},
+                            {kRectifier1, &Plan::rectifier1, mP.rectifierSource1},
+                            {kRectifier2, &Plan::rectifier2, mP.rectifierSource2},
+                            {kQuantiser1, &Plan::quantiser, mP.quantiserSource}};
+  while (count > 0) {
+    const std::int32_t source = pending[--count];
+    if ((source >= kOscRaw1 && source < kOscRaw1 + 4) || (source >= kOsc1 && source < kOsc1 + 4)) {
+      // Both oscillators run as one step: each reads what it is patched to.
+      plan.oscillators = true;
+      for (const Lanes* inputs : {&mPm, &mFm, &mPd, &mVolume, &mFractal}) needLanes(*inputs);
+    } else if (source == kLowpass1 || source == kHighpass1 || source == kBP1 || source == kLP6_1 ||
+               source == kLP12_1 || source == kLP18_1) {
+      plan.filter = true;
+      for (const Lanes* inputs :
+           {&mFilterIn, &mFilterInB, &mCutoffMod1, &mCutoffMod2, &mResonanceMod})
+        need((*inputs)[0]);
+      // Spread places lane 0 by lane 1's cutoff.
+      if (mP.filterLink == 2) {
+        need(mCutoffMod1[1]);
+        need(mCutoffMod2[1]);
+      }
+    } else if (source >= kMultiple1 && source < kMultiple1 + 4) {
+      plan.multiples = true;
+      for (const Lanes* inputs : {&mIn1A, &mIn1B, &mInRM, &mIn2A, &mIn2B}) needLanes(*inputs);
+    } else if (source >= kLag1A && source < kLag1A + 4) {
+      plan.lags = true;
+      needLanes(mLag);
+    } else if (source == kSampleHold1) {
+      plan.sampleHold = true;
+      need(mP.sampleSource);
+      need(mP.sampleTrigger);
+    } else {
+      for (const Single& part : singles) {
+        if (part.source != source) continue;
+        plan.*part.computed = true;
+        need(part.input);
+      }
+    }
+  }
+  for (std::int32_t source = 0; source < kPatchSourceCount; ++source)
+    plan.samples = plan.samples || needed[source];
+  for (std::int32_t source = kAdsr1; source <= kXPress; ++source)
+    plan.controls = plan.controls || needed[source];
+  plan.controls = plan.controls || needed[kKey2];
+  for (std::int32_t c = 0; c < mSteppedCount; ++c)
+    plan.stepped = plan.stepped || needed[mStepped[c].bus];
+  plan.samples = plan.samples || plan.output;
+  if (plan.oscillators) planOscillator();
+  using Noise = Vendrak_Osc::NoiseUse;
+  plan.noise = needed[kPink]                   ? Noise::kWhiteAndPink
+               : needed[kWhite] || plan.filter ? Noise::kWhite
+                                               : Noise::kNone;
+}
+
+void Vendrak_OscRenderer::planRamps() {
+  using R = Vendrak_OscVoice;
+  auto moves = [this](std::int32_t r) { return laneMask(mVoice.rampStep[r] == AM_Vec4()) != 0xF; };
+  mPlan.gainRamps = moves(R::kInputGain);
+  mPlan.pdValueRamps = moves(R::kPdValue);
+  mPlan.volumeRamps = moves(R::kVolume);
+  mPlan.amountConstant = !mPlan.pd && !mPlan.pdValueRamps;
+}
+
+void Vendrak_OscRenderer::planOscillator() {
+  using R = Vendrak_OscVoice;
+  const Vendrak_OscVoice& v = mVoice;
+  Plan& plan = mPlan;
+  const AM_Vec4 zero, one(1.f);
+  auto patched = [](const Lanes& selectors) {
+    for (std::int32_t s : selectors)
+      if (s != kNone) return true;
+    return false;
+  };
+  auto nonZero = [&](AM_Vec4 x) { return laneMask(x == zero) != 0xF; };
+  // A term whose source reads 0 and whose ramp stays put adds 0 or multiplies by 1 exactly.
+  plan.pm = patched(mPm) || nonZero(v.pmInput);
+  plan.fm = patched(mFm);
+  plan.pd = patched(mPd);
+  plan.volumeMod = patched(mVolume);
+  bool fractalTarget = false;
+  for (std::int32_t j = 0; j < kLanes; ++j)
+    fractalTarget = fractalTarget || (mP.fractalType[j] != 0 &&
+                                      (mP.fractalDepth[j] != 0.f || mP.fractalValue[j] != 0.f));
+  plan.fractalRatio = patched(mFractal) || fractalTarget || nonZero(v.ramp[R::kFractalDepth]) ||
+                      nonZero(v.ramp[R::kFractalValue]);
+  plan.fractalWindow =
+      nonZero(v.windowSlope) || nonZero(v.windowOffset) || laneMask(v.windowScale == one) != 0xF;
+  plan.twoShapes = false;
+  for (const AM_Vec4& d : v.shapeDiff) plan.twoShapes = plan.twoShapes || nonZero(d);
+  // The shapes' window is 1 where s8 = s9 = 0 and s10 = 1, in both half-periods.
+  plan.shapeWindow = false;
+  for (const AM_Vec4 half : {AM_Vec4(), one}) {
+    const AM_Vec4 s8 = v.shape[8] + v.shapeDiff[8] * half;
+    const AM_Vec4 s9 = v.shape[9] + v.shapeDiff[9] * half;
+    const AM_Vec4 s10 = v.shape[10] + v.shapeDiff[10] * half;
+    plan.shapeWindow =
+        plan.shapeWindow || nonZero(s8) || nonZero(s9) || laneMask(s10 == one) != 0xF;
+  }
 }

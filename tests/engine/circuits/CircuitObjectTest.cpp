@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "AM_CircuitObject.h"
-#include "AM_RealtimeLog.h"
 #include "AM_MainLoopCircuit.h"
 #include "AM_ModulationLink.h"
 #include "AM_ParameterAccess.h"
+#include "AM_RealtimeLog.h"
 #include "CircuitTestSupport.h"
 #include "LogCapture.h"
 
@@ -297,6 +297,38 @@ TEST(CircuitObject, ActivityFollowsTheProcessOrderAndTheParent) {
   EXPECT_FALSE(circuit->isModuleActive(inner->getModuleId()));
   EXPECT_FALSE(inner->isActiveInCircuit());
   delete stranger;
+}
+
+// A module whose parameters are modulated makes every circuit around it modulated, up through
+// nested circuits, but not a plain module that holds it as a child.
+TEST(CircuitObject, AModulatedModuleMarksTheCircuitsAroundIt) {
+  CircuitEngine engine(2);
+  auto* outer = engine.add(new AM_CircuitObject(&engine, "CRO: Outer", 2, 0));
+  auto* inner = engine.add(new AM_CircuitObject(&engine, "CRI: Inner", 2, 0), outer);
+  auto* holder = engine.add(new ProbeModule(&engine, "H: Holder"), inner);
+  auto* held = engine.add(new ProbeModule(&engine, "HD: Held"), holder);
+  auto* beside = engine.add(new ProbeModule(&engine, "B: Beside"), outer);
+  auto modulated = [&] {
+    std::string marks;
+    for (const AM_AudioObject* m :
+         {static_cast<const AM_AudioObject*>(engine.main()),
+          static_cast<const AM_AudioObject*>(outer), static_cast<const AM_AudioObject*>(inner),
+          static_cast<const AM_AudioObject*>(holder), static_cast<const AM_AudioObject*>(held),
+          static_cast<const AM_AudioObject*>(beside)})
+      marks += m->isModulated() ? '1' : '0';
+    return marks;
+  };
+  EXPECT_EQ(modulated(), "000000");
+  held->changeModulationCount(true);  // inside a plain module: only itself
+  EXPECT_EQ(modulated(), "000010");
+  holder->changeModulationCount(true);
+  EXPECT_EQ(modulated(), "111110");
+  beside->changeModulationCount(true);
+  holder->changeModulationCount(false);
+  EXPECT_EQ(modulated(), "110011");
+  beside->changeModulationCount(false);
+  held->changeModulationCount(false);
+  EXPECT_EQ(modulated(), "000000");
 }
 
 TEST(CircuitObject, RunListHoldsSwitchedOnEntriesAndTicksChildCircuits) {

@@ -25,9 +25,10 @@ TEST(CalibrationReference, RatesChooseTheirNeighbouringTablesAndExtrapolateOutsi
     float fraction;
   };
   const Case cases[] = {
-      {44100.f, 0, 1, 0.f},      {47000.f, 0, 1, 0.7436f}, {48000.f, 1, 2, 0.f},
-      {88200.f, 2, 3, 0.f},      {96000.f, 2, 3, 1.f},     {192000.f, 2, 3, 13.3077f},
-      {36000.f, 0, 1, -2.0769f},
+      {8000.f, 0, 1, -1.4121f}, {22050.f, 0, 1, 0.f},     {36000.f, 1, 2, 0.3306f},
+      {44100.f, 2, 3, 0.f},     {47000.f, 2, 3, 0.7436f}, {48000.f, 3, 4, 0.f},
+      {88200.f, 4, 5, 0.f},     {96000.f, 5, 6, 0.f},     {192000.f, 5, 6, 1.f},
+      {384000.f, 5, 6, 3.f},
   };
   for (const Case& c : cases) {
     const ReferenceChoice choice = chooseReferences(c.rate);
@@ -77,7 +78,7 @@ TEST(CalibrationReference, SegmentsPassThroughEveryPointsCoefficient) {
 // values (measured on its filter).
 TEST(CalibrationReference, StoredCutoffsRingAtTheirPitches) {
   for (std::int32_t quality = 0; quality < 2; ++quality) {
-    for (std::int32_t r = 0; r < 4; ++r) {
+    for (std::int32_t r = 0; r < kReferenceRateCount; ++r) {
       const ReferencePoint* table = referenceTable(quality, r);
       ASSERT_NE(table, nullptr);
       const float internalRate = kReferenceRates[r] * (quality == 1 ? 4.f : 2.f);
@@ -95,7 +96,15 @@ TEST(CalibrationReference, StoredCutoffsRingAtTheirPitches) {
           const float pitch = table[points[j]].pitch;
           const double expected = 220.0 * std::exp2((pitch - 69.0) / 12.0);
           const double cents = 1200.0 * std::log2(double(hertz[j]) / expected);
-          const bool given = quality == 0 && r < 2 &&
+          // A pitch beyond the filter's reach (126 at 22050 Hz, 2x) holds the largest coefficient
+          // and rings below it.
+          if (cutoffCoefficient(cutoffs[j] + 0.01f, kCutoffScale / internalRate) >=
+              tanSeries(0.5f * kMaxAngle)) {
+            EXPECT_LT(cents, 0.0) << "rate " << kReferenceRates[r] << " pitch " << pitch;
+            EXPECT_EQ(r, 0) << "pitch " << pitch;
+            continue;
+          }
+          const bool given = quality == 0 && (r == 2 || r == 3) &&
                              (pitch == 42.f || pitch == 60.f || pitch == 96.f || pitch == 126.f);
           EXPECT_NEAR(cents, 0.0, given ? 8.0 : 0.5)
               << "quality " << quality << " rate " << kReferenceRates[r] << " pitch " << pitch;
@@ -142,14 +151,15 @@ TEST(OscCalibration, ProcedureChoiceFollowsTheRenderRecordsRate) {
   info.sampleRate = 0.f;
   const AM_ProcessProc fallback = block->getProcessProc(&info);
   EXPECT_EQ(p->fallbackProcedure, 1);
-  info.sampleRate = 22050.f;  // calibrated for no rate below 36000
+  info.sampleRate = 22050.f;  // the filter runs at this rate: calibrated for it
   const AM_ProcessProc normal = block->getProcessProc(&info);
   EXPECT_NE(normal, fallback);
   EXPECT_EQ(p->fallbackProcedure, 0);
-  EXPECT_EQ(p->calibratedRate, 36000.f);
-  EXPECT_FALSE(block->calibrate(36000.f)) << "the same rate and quality again";
-  EXPECT_FALSE(block->calibrate(30000.f)) << "below the calibration's lowest rate";
-  EXPECT_EQ(p->calibratedRate, 36000.f);
+  EXPECT_EQ(p->calibratedRate, 22050.f);
+  EXPECT_FALSE(block->calibrate(22050.f)) << "the same rate and quality again";
+  EXPECT_FALSE(block->calibrate(0.5f)) << "no rate";
+  EXPECT_FALSE(block->calibrate(std::nanf(""))) << "no rate";
+  EXPECT_EQ(p->calibratedRate, 22050.f);
   EXPECT_TRUE(block->calibrate(96000.f));
   EXPECT_EQ(p->calibratedRate, 96000.f);
 }

@@ -69,10 +69,17 @@ TEST(OscSignal, ResonanceSelfOscillatesFromSilenceAtTheCalibratedPitch) {
     double hertz;
     double cents;  // tolerance
   };
+  // The filter runs at the host's rate at every rate, low ones included: its calibration too.
   const Case cases[] = {
-      {44100.f, 60.f, 0.f, 60, 130.81278, 1.0},  // a calibration point
+      {22050.f, 60.f, 0.f, 60, 130.81278, 1.0},  // calibration points
+      {22050.f, 120.f, 0.f, 60, 4186.009, 1.0},
+      {32000.f, 96.f, 0.f, 60, 1046.5023, 1.0},
+      {32000.f, 114.f, 0.f, 60, 2959.9554, 1.0},
+      {44100.f, 60.f, 0.f, 60, 130.81278, 1.0},
       {48000.f, 96.f, 0.f, 60, 1046.5023, 1.0},
       {96000.f, 63.f, 0.f, 60, 155.56349, 3.0},  // between two points
+      {192000.f, 108.f, 0.f, 60, 2093.0045, 1.0},
+      {192000.f, 120.f, 0.f, 60, 4186.009, 1.0},
       {48000.f, 0.f, 100.f, 69, 440.0, 3.0},     // following the key: in tune with Osc1
       {48000.f, 0.f, 100.f, 57, 220.0, 3.0},
   };

@@ -1,0 +1,347 @@
+// bench_peer: the render cost of two VST2 instruments under the same load, measured by one host
+// of our own (written from the VST2 interface facts in src/sdk/vst2, as any host drives a
+// plug-in: open, sample rate, block size, mains on, start process, then per block the MIDI events
+// through effProcessEvents and processReplacing, the transport through audioMasterGetTime).
+//
+// Loads, each at 48 kHz in blocks of 64 and of 512 frames: idle (no note), 1 voice (one key
+// held), 8 voices (two 8-note chords alternating every 2 s) and 16 voices (two instances, each
+// playing the 8-voice load a fifth apart). Every load is played by fresh instances in their
+// default sound; the first plug-in is asked for 8 voices by its "Voices" parameter when it has
+// one (the instrument's default plays fewer). After one second of warm-up (attacks, the engines'
+// first second), the thread CPU time of the plug-in calls is measured over the measured seconds.
+// The two plug-ins alternate run by run, on one core, with flush-to-zero and denormals-are-zero
+// set as hosts set them on their audio threads. Printed per load: each plug-in's median CPU
+// milliseconds per second of audio (and the fastest and slowest run), and the ratio of medians.
+//
+// Usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16] [--block 64|512]
+//                   <plug-in.so> <peer.so>
+// (--load and --block keep one load or one block size, e.g. to profile it.)
+// (bench/peer builds the Release plug-in and this program and runs it against Debian's amsynth.)
+// Run by hand, on a machine as quiet as can be: other processes on the core count too.
+#include <dlfcn.h>
+#include <pmmintrin.h>
+#include <sched.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VstInterface.h"
+
+namespace {
+
+using namespace vst2;
+
+constexpr double kRate = 48000.0;
+constexpr double kTempo = 120.0;
+constexpr double kWarmUpSeconds = 1.0;
+constexpr double kChordSeconds = 2.0;
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// One instance of a plug-in and what the host keeps for it.
+class Instance {
+ public:
+  Instance(AEffect* (*entry)(audioMasterCallback), std::int32_t block) : mBlock(block) {
+    gOpening = this;
+    mEffect = entry(&Instance::callback);
+    gOpening = nullptr;
+    if (!mEffect || mEffect->magic != kEffectMagic || !mEffect->processReplacing) {
+      mEffect = nullptr;
+      return;
+    }
+    mEffect->resvd1 = reinterpret_cast<VstIntPtr>(this);
+    dispatch(effOpen);
+    dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
+    dispatch(effSetBlockSize, 0, block);
+    dispatch(effMainsChanged, 0, 1);
+    dispatch(effStartProcess);
+    const auto inputs = std::size_t(std::max(mEffect->numInputs, 0));
+    const auto outputs = std::size_t(std::max(mEffect->numOutputs, 0));
+    mBuffers.assign(inputs + outputs, std::vector<float>(std::size_t(block), 0.f));
+    for (std::size_t c = 0; c < inputs; ++c) mInputs.push_back(mBuffers[c].data());
+    for (std::size_t c = 0; c < outputs; ++c) mOutputs.push_back(mBuffers[inputs + c].data());
+    if (mInputs.empty()) mInputs.push_back(nullptr);
+  }
+  ~Instance() {
+    if (!mEffect) return;
+    dispatch(effStopProcess);
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effClose);
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  bool valid() const { return mEffect != nullptr; }
+
+  // Sets the parameter of that name (as the plug-in shows it, alone or after a module's
+  // "ID: ") to the value whose display text is `text`; false when there is none.
+  bool setParameterByText(const char* name, const char* text) {
+    for (VstInt32 i = 0; i < mEffect->numParams; ++i) {
+      char shown[256] = {};
+      dispatch(effGetParamName, i, 0, shown);
+      const char* own = std::strstr(shown, ": ");
+      if (std::strcmp(shown, name) != 0 && !(own && std::strcmp(own + 2, name) == 0)) continue;
+      for (std::int32_t step = 0; step <= 1000; ++step) {
+        mEffect->setParameter(mEffect, i, float(step) / 1000.f);
+        char display[256] = {};
+        dispatch(effGetParamDisplay, i, 0, display);
+        const char* at = display;
+        while (*at == ' ') ++at;
+        if (std::strncmp(at, text, std::strlen(text)) == 0 &&
+            (at[std::strlen(text)] == 0 || at[std::strlen(text)] == ' '))
+          return true;
+      }
+    }
+    return false;
+  }
+
+  void note(std::int32_t key, bool on, std::int32_t frame) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.deltaFrames = frame;
+    e.midiData[0] = char(on ? 0x90 : 0x80);
+    e.midiData[1] = char(key);
+    e.midiData[2] = char(on ? 100 : 0);
+    mEvents.push_back(e);
+  }
+
+  // One block: the events given since the last block, then the audio.
+  void block(double startFrame) {
+    mTime = {};
+    mTime.samplePos = startFrame;
+    mTime.sampleRate = kRate;
+    mTime.ppqPos = startFrame / kRate * kTempo / 60.0;
+    mTime.tempo = kTempo;
+    mTime.barStartPos = std::floor(mTime.ppqPos / 4.0) * 4.0;
+    mTime.timeSigNumerator = 4;
+    mTime.timeSigDenominator = 4;
+    mTime.flags =
+        kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+    if (!mEvents.empty()) {
+      // The list record declares two event pointers; a host's list holds as many as it needs.
+      mList.assign(2 + std::max<std::size_t>(2, mEvents.size()), 0);
+      auto* list = reinterpret_cast<VstEvents*>(mList.data());
+      list->numEvents = VstInt32(mEvents.size());
+      auto** slots = reinterpret_cast<VstEvent**>(mList.data() + 2);
+      for (std::size_t i = 0; i < mEvents.size(); ++i)
+        slots[i] = reinterpret_cast<VstEvent*>(&mEvents[i]);
+      dispatch(effProcessEvents, 0, 0, list);
+    }
+    mEffect->processReplacing(mEffect, mInputs.data(), mOutputs.data(), mBlock);
+    mEvents.clear();
+  }
+
+ private:
+  static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr,
+                            float) {
+    Instance* self =
+        effect && effect->resvd1 ? reinterpret_cast<Instance*>(effect->resvd1) : gOpening;
+    switch (opcode) {
+      case audioMasterVersion:
+        return kVstVersion;
+      case audioMasterGetCurrentProcessLevel:
+        return kVstProcessLevelRealtime;
+      case audioMasterGetTime:
+        return self ? reinterpret_cast<VstIntPtr>(&self->mTime) : 0;
+      case audioMasterGetSampleRate:
+        return VstIntPtr(kRate);
+      case audioMasterGetBlockSize:
+        return self ? self->mBlock : 0;
+      case audioMasterGetProductString:
+        if (!ptr) return 0;
+        std::strcpy(static_cast<char*>(ptr), "bench_peer");
+        return 1;
+      default:
+        return 0;
+    }
+  }
+  VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                     float opt = 0.f) {
+    return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
+  }
+
+  static inline Instance* gOpening = nullptr;
+  AEffect* mEffect = nullptr;
+  std::int32_t mBlock;
+  VstTimeInfo mTime{};
+  std::vector<std::vector<float>> mBuffers;
+  std::vector<float*> mInputs, mOutputs;
+  std::vector<VstMidiEvent> mEvents;
+  std::vector<std::uintptr_t> mList;
+};
+
+struct Plugin {
+  std::string path;
+  std::string name;
+  void* library = nullptr;
+  AEffect* (*entry)(audioMasterCallback) = nullptr;
+  bool askEightVoices = false;
+};
+
+bool load(Plugin& p) {
+  p.library = dlopen(p.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!p.library) {
+    std::fprintf(stderr, "bench_peer: cannot load %s: %s\n", p.path.c_str(), dlerror());
+    return false;
+  }
+  p.entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(p.library, "VSTPluginMain"));
+  if (!p.entry) {
+    std::fprintf(stderr, "bench_peer: %s has no VSTPluginMain\n", p.path.c_str());
+    return false;
+  }
+  const std::size_t slash = p.path.find_last_of('/');
+  p.name = p.path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (p.name.size() > 3 && p.name.compare(p.name.size() - 3, 3, ".so") == 0)
+    p.name.resize(p.name.size() - 3);
+  return true;
+}
+
+struct Load {
+  const char* key;  // as --load names it
+  const char* name;
+  std::int32_t instances;
+  std::int32_t keys;  // held keys per instance: 0, 1 or an 8-note chord
+};
+
+constexpr std::int32_t kChords[2][8] = {{48, 52, 55, 59, 62, 65, 69, 72},
+                                        {50, 53, 57, 60, 64, 67, 71, 74}};
+
+// CPU milliseconds per second of audio of one run of a load.
+double run(const Plugin& p, const Load& load, std::int32_t block, double seconds) {
+  std::vector<std::unique_ptr<Instance>> instances;
+  for (std::int32_t i = 0; i < load.instances; ++i) {
+    instances.push_back(std::make_unique<Instance>(p.entry, block));
+    if (!instances.back()->valid()) {
+      std::fprintf(stderr, "bench_peer: %s made no effect\n", p.name.c_str());
+      std::exit(1);
+    }
+    if (p.askEightVoices && !instances.back()->setParameterByText("Voices", "8"))
+      std::fprintf(stderr, "bench_peer: %s has no \"Voices\" value \"8\"\n", p.name.c_str());
+  }
+  const auto warmUp = std::int64_t(kWarmUpSeconds * kRate) / block;
+  const auto measured = std::int64_t(seconds * kRate) / block;
+  const auto chordBlocks = std::int64_t(kChordSeconds * kRate) / block;
+  double cpu = 0.0;
+  for (std::int64_t b = 0; b < warmUp + measured; ++b) {
+    for (std::int32_t i = 0; i < load.instances; ++i) {
+      Instance& instance = *instances[std::size_t(i)];
+      const std::int32_t transpose = 7 * i;
+      if (load.keys == 1 && b == 0) instance.note(60 + transpose, true, 0);
+      if (load.keys == 8 && b % chordBlocks == 0) {
+        const std::int64_t chord = b / chordBlocks;
+        if (chord > 0)
+          for (std::int32_t key : kChords[(chord - 1) % 2])
+            instance.note(key + transpose, false, 0);
+        for (std::int32_t key : kChords[chord % 2]) instance.note(key + transpose, true, 0);
+      }
+    }
+    const double before = threadSeconds();
+    for (auto& instance : instances) instance->block(double(b) * block);
+    if (b >= warmUp) cpu += threadSeconds() - before;
+  }
+  return 1000.0 * cpu / (double(measured * block) / kRate);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::int32_t runs = 5;
+  double seconds = 10.0;
+  int cpu = -1;
+  std::string onlyLoad;
+  std::int32_t onlyBlock = 0;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--seconds" && i + 1 < argc)
+      seconds = std::clamp(std::atof(argv[++i]), 1.0, 600.0);
+    else if (a == "--cpu" && i + 1 < argc)
+      cpu = std::atoi(argv[++i]);
+    else if (a == "--load" && i + 1 < argc)
+      onlyLoad = argv[++i];
+    else if (a == "--block" && i + 1 < argc)
+      onlyBlock = std::atoi(argv[++i]);
+    else if (!a.empty() && a[0] != '-')
+      paths.push_back(a);
+    else {
+      std::fprintf(stderr,
+                   "usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16] "
+                   "[--block 64|512] <plug-in.so> <peer.so>\n");
+      return 2;
+    }
+  }
+  if (paths.size() != 2) {
+    std::fprintf(stderr, "bench_peer: give the plug-in and its peer\n");
+    return 2;
+  }
+  // One core for the whole run, and the floating-point modes of a host's audio thread.
+  if (cpu < 0) cpu = sched_getcpu();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0)
+    std::fprintf(stderr, "bench_peer: cannot pin to core %d\n", cpu);
+  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+
+  Plugin plugins[2];
+  for (std::size_t k = 0; k < 2; ++k) {
+    plugins[k].path = paths[k];
+    if (!load(plugins[k])) return 1;
+  }
+  plugins[0].askEightVoices = true;
+
+  const Load loads[] = {{"idle", "idle", 1, 0},
+                        {"1", "1 voice", 1, 1},
+                        {"8", "8 voices", 1, 8},
+                        {"16", "16 voices", 2, 8}};
+  std::printf(
+      "%d runs of %.0f s each, 48 kHz, core %d; CPU ms per second of audio: median "
+      "(fastest..slowest)\n",
+      runs, seconds, cpu);
+  std::printf("%-10s %5s  %-28s %-28s %s\n", "load", "block", plugins[0].name.c_str(),
+              plugins[1].name.c_str(), "ratio");
+  for (const std::int32_t block : {64, 512}) {
+    if (onlyBlock != 0 && block != onlyBlock) continue;
+    for (const Load& load : loads) {
+      if (!onlyLoad.empty() && onlyLoad != load.key) continue;
+      std::vector<double> cost[2];
+      for (std::int32_t r = 0; r < runs; ++r)
+        for (std::size_t k = 0; k < 2; ++k) {
+          const std::size_t which = (std::size_t(r) + k) % 2;  // alternate who goes first
+          cost[which].push_back(run(plugins[which], load, block, seconds));
+        }
+      char text[2][64];
+      for (std::size_t k = 0; k < 2; ++k)
+        std::snprintf(text[k], sizeof text[k], "%7.2f (%.2f..%.2f)", median(cost[k]),
+                      *std::min_element(cost[k].begin(), cost[k].end()),
+                      *std::max_element(cost[k].begin(), cost[k].end()));
+      std::printf("%-10s %5d  %-28s %-28s %.2f\n", load.name, block, text[0], text[1],
+                  median(cost[0]) / median(cost[1]));
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,95 @@
+// An instance that has played, released every note and fallen idle sounds from its next note's
+// first block exactly as a fresh instance does: what an idle voice skips (its audio, the parts
+// of the oscillator block nobody reads) leaves nothing behind that a new note would hear.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "ProductFixture.h"
+
+namespace {
+
+using trx_test::ProductFixture;
+
+void set(Trommelux_AudioMan& engine, const char* module, const char* name, float value) {
+  const std::int32_t index = engine.getParameterID(module, name);
+  ASSERT_GE(index, 0) << module << ":" << name;
+  engine.setParameterValue(index, value, false);
+}
+
+// The instrument with every voice sounding alike (no per-voice drift) and its envelope on the
+// voice mixers, at 48 kHz in 64-frame blocks, after a quarter of a second of silence. With
+// `chord`, a chord plays for a tenth of a second and the instance then waits `wait` frames
+// (its voices end; with the delay on, its echoes fall silent and the delay rests); then key 69
+// plays. Answers the left and right output from the chord's release on.
+struct Output {
+  std::vector<float> left, right;
+  std::size_t noteAt = 0;  // where key 69 starts
+};
+
+Output noteAfter(bool delay, bool chord, std::int64_t wait, std::int32_t frames) {
+  ProductFixture f;
+  Trommelux_AudioMan& engine = f.start(48000.f);
+  set(engine, "main", "#Delay1", delay ? 1.f : 0.f);
+  set(engine, "Delay1", "Wow", 0.f);  // its swing runs on with time, idle or not
+  set(engine, "VCC", "Drft", 0.f);
+  set(engine, "VCA1", "VCA", 1.f);
+  set(engine, "VCA2", "VCA", 1.f);
+  set(engine, "Osc1", "PDVal", 100.f);
+  f.render(12288, 64);
+  if (chord) {
+    for (std::int32_t key : {48, 55, 64, 71}) f.note(0x90, key, 100);
+    f.render(4800, 64);
+    for (std::int32_t key : {48, 55, 64, 71}) f.note(0x80, key, 0);
+  }
+  const std::size_t from = f.left.size();
+  if (chord) f.render(wait, 64);
+  Output run;
+  run.noteAt = f.left.size() - from;
+  f.note(0x90, 69, 100);
+  f.render(frames, 64);
+  run.left.assign(f.left.begin() + std::ptrdiff_t(from), f.left.end());
+  run.right.assign(f.right.begin() + std::ptrdiff_t(from), f.right.end());
+  return run;
+}
+
+// (The filter's noise comes from one generator per instance, so a patch through the filter
+// differs between the two instances by that noise whatever the render does.)
+TEST(IdleInstance, ANoteAfterSilenceSoundsAsInAFreshInstanceFromItsFirstBlock) {
+  struct Case {
+    const char* name;
+    bool delay;
+    std::int64_t wait;  // frames after the release: the instance falls idle in them
+  };
+  // Half a second ends the voices; the delay's echoes of the chord take seconds to fall below
+  // -120 dBFS, after which the delay rests as well and writes nothing to its ring: the note
+  // must not hear what the ring held from before.
+  const Case cases[] = {{"delay off", false, 24000}, {"delay on", true, 16 * 48000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Output fresh = noteAfter(c.delay, false, 0, 16384);
+    const Output again = noteAfter(c.delay, true, c.wait, 16384);
+    // The tail before the note is silent: the instance was idle when the note came.
+    for (std::size_t i = again.noteAt - 4800; i < again.noteAt; ++i) {
+      ASSERT_EQ(again.left[i], 0.f) << "still sounding " << i << " frames after the release";
+      ASSERT_EQ(again.right[i], 0.f) << "still sounding " << i << " frames after the release";
+    }
+    ASSERT_EQ(fresh.left.size() + again.noteAt, again.left.size());
+    float loudest = 0.f;
+    std::size_t firstDifference = fresh.left.size();
+    for (std::size_t i = 0; i < fresh.left.size(); ++i) {
+      loudest = std::max(loudest, std::fabs(fresh.left[i]));
+      const bool same = fresh.left[i] == again.left[again.noteAt + i] &&
+                        fresh.right[i] == again.right[again.noteAt + i];
+      if (!same && firstDifference == fresh.left.size()) firstDifference = i;
+    }
+    EXPECT_GT(loudest, 0.05f);
+    EXPECT_GT(std::fabs(fresh.left[40]), 0.f) << "the note sounds in its first block";
+    EXPECT_EQ(firstDifference, fresh.left.size()) << "from frame " << firstDifference;
+  }
+}
+
+}  // namespace
