@@ -461,6 +461,8 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // A control that goes is no rename target any more.
   static void renameTargetGone(const AM_ViewControl* control);
 
+  // Process-wide debug frames of selected controls in normal mode: bit 0x2 fill, 0x1 outline.
+  static std::uint32_t sDebugFrames;
   // Process-wide module index of the "Parameters" menus (one int shared by all editors).
   static std::int32_t sParametersMenuModule;
   // Typed key entry, process-wide (all editors run on one thread): at most 10 characters.
@@ -480,6 +482,11 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
              std::int32_t listenerPortCount, const ParameterPortDescription* listenerPorts,
              std::int32_t colourSlotCount, const char (*colourSlotNames)[32],
              std::int32_t graphicSlotCount, const char (*graphicSlotNames)[32], bool inTimerChain);
+  // Design mode: the frame in the colour of the selection state, the resize handles of a
+  // selected control, the name of surfaces, filters and lights (AM_ViewControlMenus.cpp).
+  void drawDesignFrames(AM_Context* context);
+  // Normal mode: a selected control's debug frame when sDebugFrames asks for one.
+  void drawDebugFrame(AM_Context* context);
   // The menus' parts (AM_ViewControlMenus.cpp).
   void buildPortsMenu(AM_View_Interface& provider, std::int32_t modules);
   bool addMidiLearnItems(std::int32_t submenu, bool separators);

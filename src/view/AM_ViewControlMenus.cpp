@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AM_Colour.h"
+#include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Graphic.h"
@@ -84,8 +85,52 @@ void AM_ViewControl::renameTargetGone(const AM_ViewControl* control) {
   if (gRenameTarget == control) gRenameTarget = nullptr;
 }
 
-// --- the design menu
-// ------------------------------------------------------------------------------
+// --- design frames ------------------------------------------------------------------------------
+
+std::uint32_t AM_ViewControl::sDebugFrames = 0;
+
+void AM_ViewControl::drawDebugFrame(AM_Context* context) {
+  if (!sDebugFrames || !isSelected()) return;
+  if (sDebugFrames & 0x2) {
+    context->setPaintRGBA32(0x80FF0040);
+    context->fillRect(mBounds);
+  }
+  if (sDebugFrames & 0x1) {
+    context->setPaintRGBA32(0x80FF0080);
+    context->strokeRect(
+        AM_Rect{mBounds.x + 0.5f, mBounds.y + 0.5f, mBounds.width - 1.0f, mBounds.height - 1.0f},
+        1.0f);
+  }
+}
+
+void AM_ViewControl::drawDesignFrames(AM_Context* context) {
+  // Plain, selected, highlighted, selected and highlighted; by what the control is.
+  static const std::uint32_t kLights[4] = {0x80FF8040, 0x00FF00FF, 0x80FF80A0, 0x00FF00A0};
+  static const std::uint32_t kSurfaces[4] = {0x80FFFF40, 0x00FFFFFF, 0x8080FFA0, 0x00FFFFA0};
+  static const std::uint32_t kControls[4] = {0x8080FF40, 0xFF0000FF, 0x8080FFA0, 0xFF0000A0};
+  const std::uint32_t mask = messageMask();
+  const std::uint32_t* colours = (mask & 0x10000)  ? kLights
+                                 : (mask & 0xC000) ? kSurfaces
+                                                   : kControls;
+  const bool selected = isSelected(), highlighted = (mEditFlags & kFlagHighlighted) != 0;
+  context->setPaintRGBA32(colours[(selected ? 1 : 0) + (highlighted ? 2 : 0)]);
+  const AM_Rect& b = mBounds;
+  context->strokeRect(AM_Rect{b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
+  if (selected && !(mEditFlags & (kFlagLocked | kFlagNoLockItem | kFlagMoveOnly)) && mViewMan &&
+      mViewMan->getDesignOptionB()) {
+    const float right = b.x + b.width - 5.0f, bottom = b.y + b.height - 5.0f;
+    const float midX = b.x + b.width * 0.5f - 2.0f, midY = b.y + b.height * 0.5f - 2.0f;
+    const AM_Point handles[8] = {{b.x, b.y},      {midX, b.y},    {right, b.y},  {right, midY},
+                                 {right, bottom}, {midX, bottom}, {b.x, bottom}, {b.x, midY}};
+    for (const AM_Point& h : handles) context->fillRect(AM_Rect{h.x, h.y, 5.0f, 5.0f});
+  }
+  if (mask & 0x1C000) {
+    context->setFontSize(10.0f);
+    context->drawText(getName(), b, 1, false);
+  }
+}
+
+// --- the design menu -------------------------------------------------------------------------
 
 bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
@@ -157,7 +202,7 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
     AM_ViewControl* parent = parentControl();
     for (std::int32_t i = 0; i < 32; ++i) {
       const char* name = parent ? parent->getLayerName(i) : nullptr;
-      char fallback[16];
+      char fallback[24];
       std::snprintf(fallback, sizeof fallback, "Layer %d", i + 1);
       v.addMenuItem(layerMask, command(i, 15), name && name[0] ? name : fallback, 0,
                     (mLayerMask >> i) & 1u ? kChecked : kUnchecked, 0);
@@ -332,8 +377,7 @@ void AM_ViewControl::addAssignMenu(std::int32_t submenu) {
   }
 }
 
-// --- commands
-// -------------------------------------------------------------------------------------
+// --- commands --------------------------------------------------------------------------------
 
 bool AM_ViewControl::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
@@ -642,8 +686,7 @@ void AM_ViewControl::offerPorts(AM_ViewControl* asker, std::int32_t listenerPort
   }
 }
 
-// --- rename
-// ---------------------------------------------------------------------------------------
+// --- rename ----------------------------------------------------------------------------------
 
 void AM_ViewControl::beginRename() {
   std::printf("AM_EditMenuCmd_RenameControl, ok\n");

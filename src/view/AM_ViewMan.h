@@ -48,6 +48,7 @@
 #include "AM_EditorServices.h"
 #include "AM_GraphicsRegistry.h"
 #include "AM_IGraphicsRegistry.h"
+#include "AM_IParameterUndo.h"
 #include "AM_IPreferencesStorage.h"
 #include "AM_Object.h"
 #include "AM_ViewControl.h"
@@ -99,7 +100,8 @@ class AM_ViewMan : public AM_Object,
                    public AM_View_PreferenceListener,
                    public AM_IPreferencesStorage,
                    public AM_IGraphicsRegistry,
-                   public AM_Presets::EditorServices {
+                   public AM_Presets::EditorServices,
+                   public AM_IParameterUndo {
  public:
   static constexpr std::int32_t kViewHostRoom = 10000;
   static constexpr std::int32_t kPathKinds = 10;
@@ -453,6 +455,9 @@ class AM_ViewMan : public AM_Object,
   virtual void pushUndo(AM_UndoObject* record);
   // A parameter undo record ("Wheel Parameter", "Change Parameter") of a bound port.
   virtual void pushParameterUndo(AM_ViewControl* control, std::int32_t port, const char* label);
+  // AM_IParameterUndo: a "Change Parameter" record of a parameter changed on the user's behalf
+  // without a control (the modulation matrix's entries).
+  void pushParameterUndo(const ParameterInfo& record) override;
   // Closes the pending group: kept (as the newest of at most 10) when a record reports a change,
   // else dropped; undone entries are discarded by a new one.
   virtual void commitUndo();

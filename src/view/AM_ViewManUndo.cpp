@@ -42,6 +42,10 @@ void AM_ViewMan::pushParameterUndo(AM_ViewControl* control, std::int32_t port, c
   pushUndo(new AM_ViewControl_ParameterUndo(this, label, p->parameter, control));
 }
 
+void AM_ViewMan::pushParameterUndo(const ParameterInfo& record) {
+  pushUndo(new AM_ViewControl_ParameterUndo(this, "Change Parameter", &record, nullptr));
+}
+
 void AM_ViewMan::commitUndo() {
   // 1.
   mMoveUndoOpen = false;

@@ -106,7 +106,9 @@ TEST(EditMenu, ManyPortsTimesModulesShowOneModuleAtATime) {
     EXPECT_EQ(has(items, "Select Module"), c.oneModule);
     EXPECT_EQ(has(items, "Module: Mod"), c.oneModule);
     EXPECT_EQ(has(items, "X of 39"), !c.oneModule);
-    if (c.oneModule) EXPECT_EQ(AM_ViewControl::sParametersMenuModule, 0);
+    if (c.oneModule) {
+      EXPECT_EQ(AM_ViewControl::sParametersMenuModule, 0);
+    }
   }
 }
 
@@ -149,7 +151,9 @@ TEST(EditMenu, LayerMaskArrangeLockAndTheParametersTree) {
   designMenu(d, b, "locked");
   EXPECT_TRUE(b->getFlags() & AM_ViewControl::kFlagLocked);
   for (const AM_ViewMenuItem& item : designMenu(d, b))
-    if (item.text == "locked") EXPECT_EQ(item.flags & 0x60000, 0x60000u);
+    if (item.text == "locked") {
+      EXPECT_EQ(item.flags & 0x60000, 0x60000u);
+    }
 }
 
 TEST(EditMenu, ColoursAreOfferedByKind) {
