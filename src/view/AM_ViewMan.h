@@ -674,6 +674,12 @@ class AM_ViewMan : public AM_Object,
   void setTextEntryOpen() { mTextEntryState = 1; }
   std::int32_t midiLearnCount() const { return mLearnCount; }
 
+  // The work area of the monitor that shows the editor, in window pixels; false when unknown
+  // (the platform subclass knows it).
+  virtual bool getWorkArea(AM_Rect& /*area*/) const { return false; }
+  // The modifier word of the last press, double click or wheel event.
+  std::uint32_t getLastModifiers() const { return mLastModifiers; }
+
   // The platform's end of a pop-up: the chosen item (0: none) is performed and the menu ended.
   // Answers performMenuItem's answer.
   bool closeMenu(std::int32_t chosen);

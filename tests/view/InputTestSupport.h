@@ -114,6 +114,11 @@ class RecordingViewMan : public AM_OffscreenViewMan {
     clipboard = text ? text : "";
     return true;
   }
+  bool getWorkArea(AM_Rect& area) const override {
+    area = workArea;
+    return workArea.width > 0.0f;
+  }
+  AM_Rect workArea{};  // none while empty
   std::string clipboard;
   std::vector<std::string> textEntries;
   std::deque<std::int32_t> menuChoices;
