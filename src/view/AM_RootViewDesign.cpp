@@ -13,14 +13,10 @@
 
 namespace {
 
-constexpr std::int32_t kDesignOwnerTag = 0x7FFFFFFF;
-constexpr std::uint32_t kChecked = 0x60000;
-constexpr std::uint32_t kUnchecked = 0x20000;
+constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 constexpr std::uint32_t kSeparator = 0x80000;
 
 std::uint32_t command(std::int32_t index) { return (std::uint32_t(index) << 16) | 5u; }
-
-std::uint32_t checkedIf(bool on) { return on ? kChecked : kUnchecked; }
 
 std::uint64_t asData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
@@ -45,30 +41,29 @@ bool AM_RootView::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
   // 1, 2. A menu headed by the name "root", the base's design items.
-  if (open) {
-    v.beginMenu(this, point, kDesignOwnerTag);
-    v.addMenuItem(0, 0, getName(), 0, 0, 0);
-  }
-  AM_ViewControl::buildEditMenu(point, false);
+  beginDesignMenu(point, open);
   // 3.
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
-  v.addMenuItem(0, command(1), "show Grid", 0, checkedIf(mShowGrid != 0), 0);
+  v.addMenuItem(0, command(1), "show Grid", 0, AM_ViewMenuItem::checkedIf(mShowGrid != 0), 0);
   // 4.
   const std::int32_t spacing = v.addSubMenu(0, "Grid Spacing", 0, false);
   for (const GridSpacing* row = kGridSpacings; row->value >= 0.0f; ++row)
     v.addMenuItem(spacing, command(2), row->label, 0,
-                  checkedIf(std::int32_t(row->value) == mGridSpacing), asData(row));
+                  AM_ViewMenuItem::checkedIf(std::int32_t(row->value) == mGridSpacing),
+                  asData(row));
   // 5.
-  v.addMenuItem(0, command(7), "Construction History", 0, checkedIf(v.isPrototypeFollowEnabled()),
+  v.addMenuItem(0, command(7), "Construction History", 0,
+                AM_ViewMenuItem::checkedIf(v.isPrototypeFollowEnabled()), 0);
+  v.addMenuItem(0, command(8), "Live Scale", 0, AM_ViewMenuItem::checkedIf(v.getDesignOptionB()),
                 0);
-  v.addMenuItem(0, command(8), "Live Scale", 0, checkedIf(v.getDesignOptionB()), 0);
-  v.addMenuItem(0, command(9), "First Click", 0, checkedIf(v.isFirstClickSelectOnly()), 0);
+  v.addMenuItem(0, command(9), "First Click", 0,
+                AM_ViewMenuItem::checkedIf(v.isFirstClickSelectOnly()), 0);
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   // 6.
   const std::int32_t cloning = v.addSubMenu(0, "Cloning", 0, false);
   for (std::int32_t i = 0; i < kCloningModes; ++i)
-    v.addMenuItem(cloning, command(6), kCloningModeNames[i], 0, checkedIf(v.getEditTool() == i),
-                  asData(kCloningModeNames[i]));
+    v.addMenuItem(cloning, command(6), kCloningModeNames[i], 0,
+                  AM_ViewMenuItem::checkedIf(v.getEditTool() == i), asData(kCloningModeNames[i]));
   // 7.
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   if (v.isEditMode()) {

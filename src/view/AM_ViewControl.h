@@ -487,6 +487,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   void drawDesignFrames(AM_Context* context);
   // Normal mode: a selected control's debug frame when sDebugFrames asks for one.
   void drawDebugFrame(AM_Context* context);
+  // The start of a class's design menu: with open a menu owned by this control headed by its
+  // name, then the base's design items.
+  void beginDesignMenu(const AM_Point& point, bool open);
   // The menus' parts (AM_ViewControlMenus.cpp).
   void buildPortsMenu(AM_View_Interface& provider, std::int32_t modules);
   bool addMidiLearnItems(std::int32_t submenu, bool separators);

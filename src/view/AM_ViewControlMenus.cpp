@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr std::int32_t kDesignOwnerTag = 0x7FFFFFFF;
-constexpr std::uint32_t kChecked = 0x60000;
-constexpr std::uint32_t kUnchecked = 0x20000;
+constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
+constexpr std::uint32_t kChecked = AM_ViewMenuItem::kCheckedItem;
+constexpr std::uint32_t kUnchecked = AM_ViewMenuItem::kCheckBox;
 constexpr std::uint32_t kSeparator = 0x80000;
 constexpr std::int32_t kMenuParameters = 20;
 constexpr std::int32_t kModulesShownOneByOne = 100;
@@ -131,6 +131,15 @@ void AM_ViewControl::drawDesignFrames(AM_Context* context) {
 }
 
 // --- the design menu -------------------------------------------------------------------------
+
+void AM_ViewControl::beginDesignMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return;
+  if (open) {
+    mViewMan->beginMenu(this, point, kDesignOwnerTag);
+    mViewMan->addMenuItem(0, 0, getName(), 0, 0, 0);
+  }
+  AM_ViewControl::buildEditMenu(point, false);
+}
 
 bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;

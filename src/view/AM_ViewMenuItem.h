@@ -25,6 +25,11 @@ struct AM_ViewMenuItem {
   std::uint64_t dataA = 0;  // handed back with the chosen item
   std::uint64_t dataB = 0;  // a colour or value for the platform's drawing
 
+  // The owner tag of a control's design menu, and the flags of check items.
+  static constexpr std::int32_t kDesignOwnerTag = 0x7FFFFFFF;
+  static constexpr std::uint32_t kCheckedItem = kCheckBox | kChecked;
+  static constexpr std::uint32_t checkedIf(bool on) { return on ? kCheckedItem : kCheckBox; }
+
   std::int32_t submenu() const { return std::int32_t(flags & 0xFFFFu); }
   bool isSubMenu() const { return (flags & kSubMenu) != 0; }
   bool isSeparator() const { return (flags & kSeparator) != 0; }

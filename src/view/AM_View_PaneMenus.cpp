@@ -19,9 +19,7 @@
 
 namespace {
 
-constexpr std::int32_t kDesignOwnerTag = 0x7FFFFFFF;
-constexpr std::uint32_t kChecked = 0x60000;
-constexpr std::uint32_t kUnchecked = 0x20000;
+constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 constexpr std::uint32_t kSeparator = 0x80000;
 constexpr std::uint32_t kDisabled = 0x400000;
 constexpr std::int32_t kSizes = 14;
@@ -32,8 +30,6 @@ constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark",
 std::uint32_t command(std::int32_t kind, std::int32_t index) {
   return (std::uint32_t(index) << 16) | std::uint32_t(kind);
 }
-
-std::uint32_t checkedIf(bool on) { return on ? kChecked : kUnchecked; }
 
 // The press of a movable pane: shared by all panes (one gesture at a time).
 struct MoveStart {
@@ -136,7 +132,7 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
     for (std::int32_t i = 0; i < v.alternativeCount(); ++i) {
       const AM_ViewAlternative* alternative = v.getAlternative(i);
       v.addMenuItem(0, command(23, i), alternative->name.c_str(), 0,
-                    checkedIf(alternative == current), 0);
+                    AM_ViewMenuItem::checkedIf(alternative == current), 0);
     }
     if (!midiLearnPane) {
       v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
@@ -155,7 +151,7 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
     const std::int32_t height = std::int32_t(root.height * factor);
     char text[64];
     std::snprintf(text, sizeof text, "%s - %d x %d", kSizeNames[i], width, height);
-    std::uint32_t flags = checkedIf(std::fabs(v.getScale() - factor) < 0.001f);
+    std::uint32_t flags = AM_ViewMenuItem::checkedIf(std::fabs(v.getScale() - factor) < 0.001f);
     if (knowsWorkArea && !shift &&
         (float(width) >= workArea.width || float(height) >= workArea.height))
       flags |= kDisabled;
@@ -165,12 +161,13 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
   if (!midiLearnPane) {
     v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
     const char* antialiasing = v.getPreference("AllViews", "Text Antialiasing", 0);
-    v.addMenuItem(0, 30, "Text Antialiasing", 0,
-                  checkedIf(!antialiasing || std::strcmp(antialiasing, "YES") == 0), 0);
+    v.addMenuItem(
+        0, 30, "Text Antialiasing", 0,
+        AM_ViewMenuItem::checkedIf(!antialiasing || std::strcmp(antialiasing, "YES") == 0), 0);
     const std::int32_t gamma = v.addSubMenu(0, "Gamma", 0, false);
     for (std::int32_t i = 0; i < 5; ++i)
-      v.addMenuItem(gamma, command(31, i), kGammaNames[i], 0, checkedIf(v.getGraphicsGamma() == i),
-                    0);
+      v.addMenuItem(gamma, command(31, i), kGammaNames[i], 0,
+                    AM_ViewMenuItem::checkedIf(v.getGraphicsGamma() == i), 0);
   }
   // 6.
   return v.showMenu();
@@ -234,11 +231,7 @@ bool AM_View_Pane::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
   // 1, 2.
-  if (open) {
-    v.beginMenu(this, point, kDesignOwnerTag);
-    v.addMenuItem(0, 0, getName(), 0, 0, 0);
-  }
-  AM_ViewControl::buildEditMenu(point, false);
+  beginDesignMenu(point, open);
   // 3.
   if (v.getSelection()) {
     v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
@@ -252,16 +245,19 @@ bool AM_View_Pane::buildEditMenu(const AM_Point& point, bool open) {
   v.addMenuItem(0, command(5, 4), rename, 0, 0, 0);
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   // 5.
-  v.addMenuItem(0, command(5, 1), "movable", 0, checkedIf(mMovable), 0);
-  v.addMenuItem(0, command(5, 3), "hideOnInit", 0, checkedIf(mHideOnInit), 0);
-  v.addMenuItem(0, command(5, 5), "RackMember", 0, checkedIf(mRackMember), 0);
-  v.addMenuItem(0, command(5, 6), "collapsible", 0, checkedIf(mCollapsible), 0);
-  v.addMenuItem(0, command(5, 10), "keepOffscreenCached", 0, checkedIf(mKeepOffscreenCached), 0);
-  v.addMenuItem(0, command(5, 12), "filtersOnBackground", 0, checkedIf(mFiltersOnBackground), 0);
+  v.addMenuItem(0, command(5, 1), "movable", 0, AM_ViewMenuItem::checkedIf(mMovable), 0);
+  v.addMenuItem(0, command(5, 3), "hideOnInit", 0, AM_ViewMenuItem::checkedIf(mHideOnInit), 0);
+  v.addMenuItem(0, command(5, 5), "RackMember", 0, AM_ViewMenuItem::checkedIf(mRackMember), 0);
+  v.addMenuItem(0, command(5, 6), "collapsible", 0, AM_ViewMenuItem::checkedIf(mCollapsible), 0);
+  v.addMenuItem(0, command(5, 10), "keepOffscreenCached", 0,
+                AM_ViewMenuItem::checkedIf(mKeepOffscreenCached), 0);
+  v.addMenuItem(0, command(5, 12), "filtersOnBackground", 0,
+                AM_ViewMenuItem::checkedIf(mFiltersOnBackground), 0);
   // 6.
   const std::int32_t blend = v.addSubMenu(0, "Blendmode", 0, false);
   for (std::int32_t i = 0; i < kBlendModeCount; ++i)
-    v.addMenuItem(blend, command(5, 100 + i), blendModeNames[i], 0, checkedIf(mBlendMode == i), 0);
+    v.addMenuItem(blend, command(5, 100 + i), blendModeNames[i], 0,
+                  AM_ViewMenuItem::checkedIf(mBlendMode == i), 0);
   // 7.
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   v.addMenuItem(0, command(5, 7), "save to file", 0, 0, 0);
