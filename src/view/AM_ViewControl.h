@@ -260,7 +260,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // The graphic "Lock" (else the text "locked") when a port's parameter is locked; never on
   // containers.
   virtual void drawLockOverlay(AM_Context* context, const AM_Rect& rect);
-  virtual void drawMidiLearnOverlay(AM_Context* /*context*/) {}
+  // The MIDI-learn marks: a frame ("CC select" while a parameter is being learnt, else
+  // "CC unset"), filled with "CC set" when a parameter has a MIDI assign.
+  virtual void drawMidiLearnOverlay(AM_Context* context);
   // Posts the visible rectangle to the view manager's dirty region (see the .cpp for the rules).
   virtual void invalidate();
   virtual bool isFocusDrawn() const { return mFocusDrawn != 0; }

@@ -15,6 +15,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Graphic.h"
+#include "AM_PreferencesView.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
@@ -22,6 +23,7 @@
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
+#include "MidiAssignMap.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -128,6 +130,30 @@ void AM_ViewControl::drawDesignFrames(AM_Context* context) {
     context->setFontSize(10.0f);
     context->drawText(getName(), b, 1, false);
   }
+}
+
+void AM_ViewControl::drawMidiLearnOverlay(AM_Context* context) {
+  if (!context || !mViewMan) return;
+  std::vector<const ParameterInfo*> parameters;
+  getMidiAssignedParameters(parameters);
+  if (parameters.empty()) return;
+  // The instance's assign map (made when missing): an assign of the parameter whose mode is not
+  // one of the two "selected" modes counts.
+  MidiAssignMap* map = nullptr;
+  if (AM_PreferencesView* store = mViewMan->getPreferencesView()) {
+    if (!store->midiAssignMap()) store->setMidiAssignMap(std::make_unique<MidiAssignMap>());
+    map = store->midiAssignMap();
+  }
+  bool assigned = false, learning = false;
+  for (const ParameterInfo* parameter : parameters) {
+    for (std::int32_t i = 0, n = map ? map->assignCount() : 0; i < n && !assigned; ++i)
+      if (const std::optional<MidiAssign> assign = map->assignAt(i))
+        assigned = assign->parameter == parameter->ParamID && assign->valueMode != 6 &&
+                   assign->valueMode != 7;
+    if (mViewMan->isInMidiLearnSelection(parameter)) learning = true;
+  }
+  drawFocusFrame(context, assigned, mViewMan->findColour(learning ? "CC select" : "CC unset"),
+                 mViewMan->findColour("CC set"));
 }
 
 // --- the design menu -------------------------------------------------------------------------

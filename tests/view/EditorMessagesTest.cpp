@@ -3,10 +3,14 @@
 // addresses and folders only of the allowed kinds).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "AM_PreferencesView.h"
 #include "AM_ViewMessages.h"
 #include "AM_ViewOpener.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
+#include "MidiAssignMap.h"
 #include "TempFolder.h"
 
 using input_test::Desk;
@@ -225,4 +229,40 @@ TEST(EditorMessages, AlignAndTransformTheSelectionAsOneUndoStep) {
   EXPECT_FALSE(d.viewMan->dispatchCommand(code("alnt"), nullptr, nullptr));
   // Unknown codes do nothing.
   EXPECT_FALSE(d.viewMan->dispatchCommand(code("zzzz"), nullptr, nullptr));
+}
+
+TEST(EditorMessages, TheMidiLearnOverlayShowsAssignsAndLearning) {
+  Desk d;
+  Recorder* k = d.add("K", {10, 10, 40, 40}, 2);
+  auto centre = [&]() {
+    d.screen.clear();
+    k->drawMidiLearnOverlay(&d.screen);
+    std::uint32_t v;
+    std::memcpy(&v, d.screen.buffer() + (std::size_t(30) * d.screen.stride() + 30) * 4, 4);
+    return v;
+  };
+  auto frame = [&]() {
+    std::uint32_t v;
+    std::memcpy(&v, d.screen.buffer() + (std::size_t(30) * d.screen.stride() + 12) * 4, 4);
+    return v;
+  };
+  const std::uint32_t empty = centre();
+  const std::uint32_t unset = frame();
+  // An assign of the parameter fills the frame; one in a "selected" mode does not.
+  MidiAssignMap* map = d.viewMan->getPreferencesView()->midiAssignMap();
+  ASSERT_NE(map, nullptr);
+  MidiAssign selected;
+  selected.parameter = 2;
+  selected.valueMode = 6;
+  map->appendAssign(selected);
+  EXPECT_EQ(centre(), empty);
+  MidiAssign normal;
+  normal.parameter = 2;
+  normal.valueMode = 1;
+  map->appendAssign(normal);
+  EXPECT_NE(centre(), empty);
+  // Being learnt: the frame's colour changes.
+  d.viewMan->setMidiLearnSelection(d.viewInterface.getParameterInfo(2, false));
+  centre();
+  EXPECT_NE(frame(), unset);
 }
