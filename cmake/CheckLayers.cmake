@@ -11,8 +11,8 @@
 #
 # view, the platform-neutral view framework, reads the engine's records and preference stores:
 # of the engine it includes only the headers of the parts base, preferences, parameters (the
-# modulation matrices) and intercom (the InterCom ring's lock), never the engine instance, and of
-# graphics not the back end.
+# modulation matrices), intercom (the InterCom ring's lock) and midi (the MIDI-assign map and its
+# file), never the engine instance, and of graphics not the back end.
 cmake_minimum_required(VERSION 3.25)
 set(layer_rules
   "platform="
@@ -29,7 +29,7 @@ set(layer_rules
   "modules=platform foundation params script dsp nks engine"
   "product=platform foundation params script dsp nks engine modules"
   "sdk=platform foundation"
-  "view=platform foundation params graphics presets engine"
+  "view=platform foundation params graphics presets engine archive"
   "formats=platform foundation params script dsp nks engine modules product sdk"
 )
 set(engine_header_rules
@@ -122,7 +122,7 @@ foreach(file IN LISTS files)
     elseif(layer STREQUAL "view" AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
     elseif(layer STREQUAL "view" AND target_layer STREQUAL "engine" AND
-           NOT target MATCHES "^engine/(base|preferences|parameters|intercom)$")
+           NOT target MATCHES "^engine/(base|preferences|parameters|intercom|midi)$")
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(engine_part AND target_layer STREQUAL "engine")
       string(REGEX REPLACE "^engine/([^/]+).*" "\\1" target_part "${target}")

@@ -7,6 +7,7 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 
 namespace AM_Layout {
@@ -74,6 +75,18 @@ void Base::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relativ
 bool Base::isVisible(bool testHidden) const {
   if (!mPresent) return false;
   return AM_ViewControl::isVisible(testHidden);
+}
+
+bool Base::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                                  const AM_ViewMenuItem* item) {
+  if (item && item->value == 1) markNeedsLayout();
+  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+}
+
+void Base::pushUndoForSelection(const char* label, std::int32_t kind, bool withChildren,
+                                bool withSiblings) {
+  markNeedsLayout();
+  AM_ViewControl::pushUndoForSelection(label, kind, withChildren, withSiblings);
 }
 
 void Base::markNeedsLayout() {

@@ -109,6 +109,12 @@ class Base : public AM_ViewControl, public ILayouter {
   // The children in order.
   virtual std::vector<AM_ViewControl*> getChildren() const;
 
+  // Design mode: after "create control" (command 1) and before undo records are pushed for it,
+  // the container and the layout containers below it need a layout; then the base runs.
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  void pushUndoForSelection(const char* label, std::int32_t kind, bool withChildren,
+                            bool withSiblings) override;
   // Marks this container and every layout container below it.
   void markNeedsLayout();
   bool needsLayout() const { return mNeedsLayout != 0; }

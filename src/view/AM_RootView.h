@@ -47,6 +47,11 @@ class AM_RootView : public AM_ViewControl {
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   // Broadcasts message 77 to every object and does not take the gesture.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  // The editor's design menu (AM_RootViewDesign.cpp): the base's items, the grid and its
+  // spacing, the design options, the cloning mode, save, edit mode, tool shortcuts.
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
   // Design mode: the backdrop under the controls.
   void drawOverlay(AM_Context* context) override;
   // Design mode with the grid shown: the grid over the controls.

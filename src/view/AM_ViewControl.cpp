@@ -62,6 +62,7 @@ AM_ViewControl::~AM_ViewControl() {
     }
     send(0, AM_ViewMessage::kControlRemoved, 0, nullptr);
   }
+  renameTargetGone(this);
   if (mViewMan) {
     // Out of the selection list.
     if (mViewMan->getSelection() == this) {
@@ -424,7 +425,8 @@ void AM_ViewControl::receive(AM_Object* sender, std::int32_t code, std::int32_t 
       updateInspector();
       return;
     default:
-      AM_GuiObject::receive(sender, code, argument, data);
+      if (!receiveMenuMessage(sender, code, argument, data))
+        AM_GuiObject::receive(sender, code, argument, data);
       return;
   }
 }

@@ -51,7 +51,9 @@ class AM_Context;
 class AM_Graphic;
 class AM_ViewControl;
 class AM_ViewMan;
+class AM_View_Interface;
 class View_AbstractButtonActionProvider;
+struct AM_ViewMenuItem;
 struct AM_ViewValueName;
 struct ParameterInfo;
 
@@ -206,27 +208,41 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // Sets or clears the timer-chain bit and asks the view manager to rebuild its chain before the
   // next tick.
   virtual void setInTimerChain(bool on);
-  virtual bool performEditMenuCommand(std::int32_t /*menuKind*/, std::uint32_t /*command*/,
-                                      void* /*itemData*/) {
-    return false;
-  }
-  virtual bool handleMouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
-    return false;
-  }
-  virtual void handleMouseDrag(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
-  virtual void handleMouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  // An item of a menu this control owns was chosen (chosen 0: none, answered true): owner tag
+  // 0x7FFFFFFF runs the design commands, 0 the parameter commands; other tags are the class's.
+  // True when the command was taken (AM_ViewControlMenus.cpp).
+  virtual bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                      std::int32_t chosen, const AM_ViewMenuItem* item);
+  // The gesture (AM_ViewControlGestures.cpp). In design mode (editable) a press moves or, on a
+  // resize handle, resizes the selection with grid snapping and bounds undo records; otherwise
+  // the press opens host edits and parameter undo records for the bound ports and asks mouseDown.
+  // True when the control takes the gesture; the release closes what the press opened.
+  virtual bool handleMouseDown(const AM_Point& point, std::uint32_t modifiers);
+  virtual void handleMouseDrag(const AM_Point& point, std::uint32_t modifiers);
+  virtual void handleMouseUp(const AM_Point& point, std::uint32_t modifiers);
   virtual void handleDoubleClick(const AM_Point& point, std::uint32_t modifiers);
   virtual bool handleKeyIfEnabled(std::int32_t key, std::uint32_t modifiers);
-  virtual bool buildEditMenu(bool /*top*/) { return false; }
-  virtual void addAssignMenu(std::int32_t /*submenu*/) {}
-  virtual void buildParameterMenu(std::int32_t /*submenu*/) {}
-  virtual void buildMidiLearnMenu(std::int32_t /*submenu*/) {}
-  virtual bool acceptsModulationSource(std::int32_t /*source*/) { return false; }
-  virtual bool acceptsModulationTarget(const ParameterInfo* /*parameter*/) { return false; }
-  virtual bool dropModulationSource(std::int32_t /*source*/, const AM_Point& /*point*/) {
-    return false;
-  }
-  virtual std::int32_t findModulationTargetPort(const AM_Point& /*point*/) { return -1; }
+  // The design menu: with open, a menu owned by this control (owner tag 0x7FFFFFFF) headed by
+  // its name is started and, after the design items (edit mode only), shown.
+  virtual bool buildEditMenu(const AM_Point& point, bool open);
+  // "assign to" submenus of the meta targets for the bound meta-assignable ports.
+  virtual void addAssignMenu(std::int32_t submenu);
+  // Lock, MIDI learn and the wheel raster items for the ports' parameters; answers the control
+  // "MidiLearnPane" when the GUI has one (then only the lock item is added), else null.
+  virtual AM_ViewControl* buildParameterMenu(std::int32_t submenu);
+  // The MIDI-learn items of getMidiAssignedParameters.
+  virtual void buildMidiLearnMenu(std::int32_t submenu);
+  // Modulation drag and drop (kind 0: a source dropped on a source selector; kind 1: the control
+  // asked as a modulation target). The source is the provider's modulator of the hint (when it is
+  // not negative) or of the name.
+  virtual bool acceptsModulationSource(std::int32_t kind, const char* name, std::int32_t hint);
+  virtual bool acceptsModulationTarget(std::int32_t kind, const char* name, std::int32_t hint);
+  // The first port whose parameter selects sources takes the source's index.
+  virtual bool dropModulationSource(std::int32_t kind, const char* name, std::int32_t hint);
+  // The parameter of the first modulation-target port that allows the source (any for an unknown
+  // source); null when none.
+  virtual const ParameterInfo* findModulationTargetPort(std::int32_t kind, const char* name,
+                                                        std::int32_t hint);
 
   // Drawing.
   virtual const AM_Rect& getDrawBounds() const { return mBounds; }
@@ -244,7 +260,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // The graphic "Lock" (else the text "locked") when a port's parameter is locked; never on
   // containers.
   virtual void drawLockOverlay(AM_Context* context, const AM_Rect& rect);
-  virtual void drawMidiLearnOverlay(AM_Context* /*context*/) {}
+  // The MIDI-learn marks: a frame ("CC select" while a parameter is being learnt, else
+  // "CC unset"), filled with "CC set" when a parameter has a MIDI assign.
+  virtual void drawMidiLearnOverlay(AM_Context* context);
   // Posts the visible rectangle to the view manager's dirty region (see the .cpp for the rules).
   virtual void invalidate();
   virtual bool isFocusDrawn() const { return mFocusDrawn != 0; }
@@ -274,8 +292,10 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void growBy(float left, float top, float right, float bottom, bool throughSelection);
   virtual void scaleBy(float sx, float sy, bool withSiblings, bool throughSelection);
   virtual void boundsChanged() {}
-  virtual void selectionMessage(AM_ViewControl* /*target*/, std::int32_t /*code*/,
-                                std::int32_t /*argument*/) {}
+  // Logs the name, lets the receiver handle the message with this control as sender, then passes
+  // the call along the selection list.
+  virtual void selectionMessage(AM_ViewControl* receiver, std::int32_t code, std::int32_t argument,
+                                void* data);
   // The overlay list told the control it joined (on) or left it; the auxiliary block holds one
   // entry per list position for the control's own bookkeeping.
   virtual void wireEvent(AM_ViewControl** /*overlays*/, void** /*auxiliary*/, bool /*on*/,
@@ -321,18 +341,34 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual std::uint32_t getFlags() const { return mEditFlags; }
 
   // Design mode: selection, inspector, undo, cloning (base answers until those are built).
-  virtual void collectSelection(std::vector<AM_ViewControl*>& /*out*/) {}
+  // Rebuilds the selection list and the marks over this control, its subtree and its following
+  // siblings: with clearFirst every mark goes first; the newly selected control is selected;
+  // controls inside a selected one are highlighted (0x200000) and stay out of the list. tail is
+  // the link the next listed control fills; it advances.
+  virtual void collectSelection(AM_ViewControl**& tail, AM_ViewControl* newlySelected, bool inside,
+                                bool clearFirst);
   virtual void logSelection();
   virtual AM_ViewControl* getNextSelected() const { return mNextSelected; }
   virtual bool isSelected() const { return (mEditFlags & kFlagSelected) != 0; }
   virtual std::int32_t getParametersMenuModule() const;
   virtual void setParametersMenuModule(std::int32_t module);
-  virtual void showBoundsInfo() {}
+  // Design mode: value-info record 1 shows this control's bounds ("Bounds").
+  virtual void showBoundsInfo();
   virtual void updateInspector() {}
-  virtual void pushUndoForSelection(const char* /*label*/) {}
-  virtual AM_ViewControl* clone(AM_ViewControl* /*parent*/) { return nullptr; }
+  // Undo records for this control, then (when asked) its children with their siblings and its
+  // next sibling, and always the next control of the selection list: kind 0 a bounds record that
+  // restores by resizing, 1 one that restores by moving, 4 a delete record.
+  virtual void pushUndoForSelection(const char* label, std::int32_t kind, bool withChildren,
+                                    bool withSiblings);
+  // A copy made by the type's creator at this control's relative position + (dx, dy) in parent
+  // (null: this control's parent), with its look, slots, flags, marks, bindings (by the edit
+  // tool), children and class state; then the next sibling (when asked) and the next selected
+  // control are cloned too. The copies take the selection over from the sources.
+  virtual AM_ViewControl* clone(bool withSiblings, AM_ViewControl* parent, float dx, float dy);
+  // The class's own state beyond the base's; nothing in the base.
   virtual void copyPropertiesTo(AM_ViewControl* /*other*/) {}
-  virtual void pushDeleteUndo() {}
+  // pushUndoForSelection("delete control", 4, no children, no siblings).
+  virtual void pushDeleteUndo();
   virtual void setDisposed(bool disposed, bool withSiblings);
   virtual void setPrototype(AM_ViewControl* prototype) { mPrototype = prototype; }
   virtual AM_ViewControl* getPrototype() const { return mPrototype; }
@@ -420,6 +456,15 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // True while the preference store holds subscriptions of this control.
   bool hasPreferenceSubscriptions() const { return mPreferenceSubscriptions; }
 
+  // The rename of the design menu: "Rename Control" opens a text entry on renameText(); its end
+  // (message 67 with that buffer) renames the control (see AM_ViewControlMenus.cpp).
+  virtual void beginRename();
+  static const char* renameText();
+  // A control that goes is no rename target any more.
+  static void renameTargetGone(const AM_ViewControl* control);
+
+  // Process-wide debug frames of selected controls in normal mode: bit 0x2 fill, 0x1 outline.
+  static std::uint32_t sDebugFrames;
   // Process-wide module index of the "Parameters" menus (one int shared by all editors).
   static std::int32_t sParametersMenuModule;
   // Typed key entry, process-wide (all editors run on one thread): at most 10 characters.
@@ -439,6 +484,25 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
              std::int32_t listenerPortCount, const ParameterPortDescription* listenerPorts,
              std::int32_t colourSlotCount, const char (*colourSlotNames)[32],
              std::int32_t graphicSlotCount, const char (*graphicSlotNames)[32], bool inTimerChain);
+  // Design mode: the frame in the colour of the selection state, the resize handles of a
+  // selected control, the name of surfaces, filters and lights (AM_ViewControlMenus.cpp).
+  void drawDesignFrames(AM_Context* context);
+  // Normal mode: a selected control's debug frame when sDebugFrames asks for one.
+  void drawDebugFrame(AM_Context* context);
+  // The start of a class's design menu: with open a menu owned by this control headed by its
+  // name, then the base's design items.
+  void beginDesignMenu(const AM_Point& point, bool open);
+  // The menus' parts (AM_ViewControlMenus.cpp).
+  void buildPortsMenu(AM_View_Interface& provider, std::int32_t modules);
+  bool addMidiLearnItems(std::int32_t submenu, bool separators);
+  bool performDesignCommand(const AM_Point& point, const AM_ViewMenuItem& item);
+  bool performParameterCommand(const AM_ViewMenuItem& item);
+  std::int32_t modulationSourceIndex(const char* name, std::int32_t hint) const;
+  // Messages 42-44 (prototype follows), 51 (a colour's menu entry), 52 (port providers), 67 (the
+  // end of a rename); false for other codes.
+  bool receiveMenuMessage(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data);
+  void offerPorts(AM_ViewControl* asker, std::int32_t listenerPort, const std::int32_t* submenu);
+  void finishRename(const char* text);
   // The section a description of this control is stored under; null when none applies.
   const char* preferenceSection(const AM_ViewPreferenceDescription& description) const;
   // The view manager's graphic of a PROPERTY value ("none": null).

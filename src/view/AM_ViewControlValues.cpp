@@ -323,7 +323,12 @@ void AM_ViewControl::drawLockOverlay(AM_Context* context, const AM_Rect& rect) {
 
 void AM_ViewControl::drawOverlay(AM_Context* context) {
   mFocusDrawn = 0;
-  if (!context || !mViewMan || (mEditFlags & kFlagEditable)) return;
+  if (!context || !mViewMan) return;
+  if (mEditFlags & kFlagEditable) {
+    drawDesignFrames(context);
+    return;
+  }
+  drawDebugFrame(context);
   if (mViewMan->getFocusControl() != this || !mViewMan->isKeyControlEnabled()) return;
   if (!acceptsKeyControl()) return;
   context->setPaintRGBA32(kFocusColour);

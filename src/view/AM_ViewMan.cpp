@@ -16,6 +16,8 @@
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
 #include "AM_ValueToStringObject.h"
+#include "AM_Menu.h"
+#include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewInstanceRecord.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -139,6 +141,9 @@ void AM_ViewMan::beforeDelete() {
   // 1.
   AM_STD::debugPrintf("AM_ViewMan::beforeDelete()");
   mBeingDeleted = true;
+  // Records of the history point at controls (and own the deleted ones).
+  flushUndoHistory();
+  mDropReceiver.reset();
   // 2. The loader reads the graphics that go below.
   if (mImageLoader.isRunning()) {
     AM_STD::debugPrintf("killing ImageLoader thread");
@@ -200,10 +205,6 @@ void AM_ViewMan::beforeDelete() {
   }
   mRegistrar = nullptr;
   mInstanceRecord = nullptr;
-}
-
-void AM_ViewMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
-  AM_Object::receive(sender, code, argument, data);
 }
 
 const ControlTypeInfo* AM_ViewMan::getControlTypeList() {
@@ -414,6 +415,7 @@ bool AM_ViewMan::createRootView() {
   // 1, 2. The old root view goes with its whole subtree.
   mTimerChain = nullptr;
   mTrackedControl = nullptr;
+  flushUndoHistory();
   if (mRootView) {
     AM_RootView* old = mRootView;
     mRootView = nullptr;
@@ -455,6 +457,7 @@ void AM_ViewMan::deleteSubtree(AM_ViewControl* top) {
       while (prototype && leaving.count(prototype)) prototype = prototype->getPrototype();
       if (prototype != c->getPrototype()) c->setPrototype(prototype);
     });
+  forgetUndoRecordsNaming(leaving);
   forgetControlsOf(top);
   mTreeDying = true;
   delete top;
@@ -469,6 +472,10 @@ void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {
     return false;
   };
   if (inside(mTrackedControl)) mTrackedControl = nullptr;
+  if (inside(mNavAnchor)) mNavAnchor = nullptr;
+  if (inside(mRenameTarget)) mRenameTarget = nullptr;
+  if (inside(mMenuOwner)) mMenuOwner = nullptr;
+  if (mTracking && !mTrackedControl) mTracking = false;
   if (inside(mSelection)) mSelection = nullptr;
   if (inside(mLastControl) || inside(mLastContainer)) resetCursors();
   if (inside(mMainPane)) mMainPane = nullptr;
@@ -485,8 +492,19 @@ void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {
 }
 
 void AM_ViewMan::forgetControl(AM_ViewControl* control) {
-  if (mTrackedControl == control) mTrackedControl = nullptr;
+  if (mTrackedControl == control) {
+    mTrackedControl = nullptr;
+    mTracking = false;
+  }
+  if (mNavAnchor == control) mNavAnchor = nullptr;
+  if (mRenameTarget == control) mRenameTarget = nullptr;
+  if (mMenuOwner == control) mMenuOwner = nullptr;
   if (mSelection == control) mSelection = control->getNextSelected();
+  if (!mTreeDying) {
+    // A control deleted on its own (not through deleteSubtree) must not stay named by a record.
+    const std::unordered_set<const AM_ViewControl*> leaving{control};
+    forgetUndoRecordsNaming(leaving);
+  }
   if (mLastControl == control || mLastContainer == control) resetCursors();
   if (mMainPane == control) mMainPane = nullptr;
   if (mKeyFallback == control) mKeyFallback = nullptr;
@@ -553,7 +571,7 @@ void AM_ViewMan::addDefaultControlsForModule(AM_ViewControl* container, std::int
     const AM_Rect rect{x, y, type->defaultWidth, type->defaultHeight};
     x += type->defaultWidth + 12.0f;
     rowHeight = std::max(rowHeight, type->defaultHeight);
-    AM_ViewControl* control = slot->prototype ? slot->prototype->clone(container) : nullptr;
+    AM_ViewControl* control = slot->prototype ? slot->prototype->clone(false, container, 0.0f, 0.0f) : nullptr;
     if (control) {
       control->moveBy(rect.x - control->getRelativeX(), rect.y - control->getRelativeY(), false,
                       false);

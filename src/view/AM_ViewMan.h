@@ -41,16 +41,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AM_ControlNameIndex.h"
 #include "AM_EditorServices.h"
 #include "AM_GraphicsRegistry.h"
 #include "AM_IGraphicsRegistry.h"
+#include "AM_IParameterUndo.h"
 #include "AM_IPreferencesStorage.h"
 #include "AM_Object.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewImageLoader.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_View_IModalMessageBox.h"
 #include "ProcessDescription.h"
@@ -58,6 +61,22 @@
 class AM_Context;
 class AM_PreferencesView;
 class AM_RootView;
+class AM_UndoObject;
+// One standard command: its code (four characters) and menu text.
+struct AM_ViewCommand {
+  std::uint32_t code;
+  const char* menuText;
+};
+class AM_ViewArchiveReceiver;
+namespace AM_Clipboard {
+class Item;
+}
+namespace AM_DragDrop {
+class Session;
+}
+namespace AM_Menu {
+class Menu;
+}
 class AM_View_ControlsRegistrar;
 class AM_View_Interface;
 class AM_View_Pane;
@@ -81,7 +100,8 @@ class AM_ViewMan : public AM_Object,
                    public AM_View_PreferenceListener,
                    public AM_IPreferencesStorage,
                    public AM_IGraphicsRegistry,
-                   public AM_Presets::EditorServices {
+                   public AM_Presets::EditorServices,
+                   public AM_IParameterUndo {
  public:
   static constexpr std::int32_t kViewHostRoom = 10000;
   static constexpr std::int32_t kPathKinds = 10;
@@ -127,7 +147,9 @@ class AM_ViewMan : public AM_Object,
   // browser's twelve (through the list "Presets"), attaches their options and subscribes the
   // view manager to its own (see the .cpp).
   virtual void applyStoredPreferences();
-  virtual void receiveCom(const char* /*subject*/, const char* /*body*/) {}
+  // The engine's InterCom subjects for the editor (AM_ViewManMessages.cpp): audio-preference
+  // reports, latency and wavetable boxes, warnings, the clipboard both ways.
+  virtual void receiveCom(const char* subject, const char* body);
   // Preferences of the editor's store (kinds 0, 1, 3 persisted; others in memory).
   virtual void setPreferenceQuietly(const char* section, const char* key, const char* value,
                                     std::int32_t id, std::int32_t kind, bool saveNow);
@@ -151,12 +173,14 @@ class AM_ViewMan : public AM_Object,
   // The record of the instance name (made with use count 0 when missing); null before a process
   // description names the instance.
   virtual AM_ViewInstanceRecord* getInstanceRecord();
-  virtual void clearMidiLearnSelection() {}
-  virtual void cancelMidiLearn() {}
-  virtual void midiLearnParameter(const ParameterInfo* /*parameter*/) {}
-  virtual void addMidiLearnParameter(const ParameterInfo* /*parameter*/) {}
-  virtual void midiUnlearnParameter(const ParameterInfo* /*parameter*/) {}
-  virtual void clearAllMidiAssigns() {}
+  // MIDI learn: the learn list (at most 8 parameters) and command blocks of eight integers
+  // (parameter, command, zeros) to the core's "MidiC"; without "MidiC" nothing changes.
+  virtual void clearMidiLearnSelection();
+  virtual void cancelMidiLearn();
+  virtual void midiLearnParameter(const ParameterInfo* parameter);
+  virtual void addMidiLearnParameter(const ParameterInfo* parameter);
+  virtual void midiUnlearnParameter(const ParameterInfo* parameter);
+  virtual void clearAllMidiAssigns();
   // The editor's start-up in 23 steps (AM_ViewManStartup.cpp): vocabulary, preferences, gamma
   // and scale, themes, the top objects, the main setup (or the message page), the fit to the
   // loaded content; the rectangle's size becomes the editor's size in window pixels.
@@ -166,20 +190,27 @@ class AM_ViewMan : public AM_Object,
   // The start vocabulary: 20 marked colours, 9 saved ones, the control types of the creator
   // table in their fixed order.
   virtual void registerVocabulary();
-  virtual bool queryCursorAt(const AM_Point& /*point*/) { return false; }
-  virtual void handleMouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
-  virtual bool handleMouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
-    return false;
-  }
-  virtual void handleMouseDrag(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
-  virtual void handleMouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
-  virtual bool handleScrollWheel(const AM_Point& /*point*/, float /*delta*/,
-                                 std::uint32_t /*modifiers*/) {
-    return false;
-  }
-  virtual void handleMouseMove(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {}
+  // Window events (AM_ViewManInput.cpp). Points are in window coordinates: less the mouse
+  // origin, times the inverse scale, rounded. The modifier word: 1 shift, 2 context click,
+  // 4 control, 8 alt.
+  // The control under the point answers through queryCursor when its flags word is 0; true
+  // otherwise and without a control; false while input is blocked.
+  virtual bool queryCursorAt(const AM_Point& point, std::uint32_t modifiers = 0);
+  // Opens the control's own double click, or in design mode a rename of its name; commits.
+  virtual void handleMouseDoubleClick(const AM_Point& point, std::uint32_t modifiers);
+  // True when a control took the gesture (the window then captures the mouse).
+  virtual bool handleMouseDown(const AM_Point& point, std::uint32_t modifiers);
+  virtual void handleMouseDrag(const AM_Point& point, std::uint32_t modifiers = 0);
+  // Ends the gesture and commits its undo group; the window runs the timer step after it.
+  virtual void handleMouseUp(const AM_Point& point, std::uint32_t modifiers = 0);
+  // delta: -1 or +1 per notch. The control under the point (or the one holding the capture)
+  // takes it; a control that wants wheel gestures keeps the wheel for 20 timer steps.
+  virtual bool handleScrollWheel(const AM_Point& point, float delta, std::uint32_t modifiers);
+  // Hover: mouseEntered, mouseHover (when the entered control wanted it), mouseExited.
+  virtual void handleMouseMove(const AM_Point& point, std::uint32_t modifiers = 0);
   virtual std::uint64_t getCreatorCookie() const { return mCreatorCookie; }
-  virtual void captureScrollWheel(AM_ViewControl* /*control*/) {}
+  // The control keeps the wheel for 20 timer steps.
+  virtual void captureScrollWheel(AM_ViewControl* control);
   // The timer step (every 25 ms and after each mouse-up), in its fixed order; see
   // AM_ViewManTimer.cpp.
   virtual void onTimer();
@@ -190,10 +221,12 @@ class AM_ViewMan : public AM_Object,
   // order, linked through the controls.
   virtual void rebuildTimerChain();
   virtual void requestTimerChainRebuild() { mTimerChainRebuildRequested = true; }
-  virtual bool handleKeyEvent(std::int32_t /*key*/, std::uint32_t /*modifiers*/) { return false; }
-  virtual bool handleTextInputKey(std::int32_t /*key*/, std::uint32_t /*modifiers*/) {
-    return false;
-  }
+  // A key (ASCII, 8 backspace, 9 tab, 13 Enter, 27 escape, 28-31 left, right, up, down): undo
+  // and redo with alt, focus movement with the arrows in the normal editor, the design keys in a
+  // design editor. True when the key was used.
+  virtual bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers);
+  // While an entry is open: Enter commits, escape cancels.
+  virtual bool handleTextInputKey(std::int32_t key, std::uint32_t modifiers);
   virtual bool forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers);
   // "AllViews"/"KeyControl" is "YES".
   virtual bool isKeyControlEnabled();
@@ -273,44 +306,51 @@ class AM_ViewMan : public AM_Object,
   virtual void setDrawClip(const AM_Rect* clip);
   // Copies the rectangle (null: cleared). A positive-width modal rectangle is never drawn over.
   virtual void setModalRect(const AM_Rect* rect);
-  virtual std::int32_t beginMenu(AM_ViewControl* /*owner*/, const AM_Point& /*position*/,
-                                 std::int32_t /*value*/) {
-    return 0;
-  }
-  virtual bool isMenuOpen() const { return false; }
-  virtual std::int32_t addMenuItem(std::int32_t /*submenu*/, std::uint32_t /*command*/,
-                                   const char* /*text*/, std::uint64_t /*dataB*/,
-                                   std::uint32_t /*flags*/, std::uint64_t /*dataA*/) {
-    return 0;
-  }
-  virtual std::int32_t addSubMenu(std::int32_t /*parent*/, const char* /*text*/,
-                                  std::uint64_t /*dataB*/, bool /*copy*/) {
-    return 0;
-  }
-  virtual void sortMenus() {}
+  // The flat menu model (AM_ViewManMenus.cpp). A menu runs from beginMenu to endMenu: items and
+  // submenus are added, showMenu shows the pop-up (the platform's), the platform hands the chosen
+  // item to performMenuItem and ends the menu (closeMenu does both).
+  //
+  // Starts a menu "MainMenu": value is the owner tag handed back with the choice (0x7FFFFFFF a
+  // control's design menu, 0 a menu a control opened for itself). Answers 0.
+  virtual std::int32_t beginMenu(AM_ViewControl* owner, const AM_Point& position,
+                                 std::int32_t value);
+  virtual bool isMenuOpen() const { return mMenuOpen; }
+  // An entry of submenu number submenu: its index, or 0 when refused (a separator right after
+  // the start or after another separator; more than 8191 items, with a warning). The text is
+  // copied.
+  virtual std::int32_t addMenuItem(std::int32_t submenu, std::uint32_t command, const char* text,
+                                   std::uint64_t dataB, std::uint32_t flags, std::uint64_t dataA);
+  // A submenu header under parent: the new submenu's number (1-255), or -1 when refused (more
+  // than 255 submenus or 8191 items, with a warning).
+  virtual std::int32_t addSubMenu(std::int32_t parent, const char* text, std::uint64_t dataB,
+                                  bool copy);
+  virtual void sortMenus();
+  // Shows the flat menu as a pop-up and answers the result of the chosen item; false here (the
+  // platform subclass has the pop-up).
   virtual bool showMenu() { return false; }
-  virtual bool popupMenuAt(const AM_Point& /*position*/, std::uint32_t /*flags*/, void* /*model*/) {
-    return false;
-  }
-  virtual bool showMenuModel(void* /*model*/, const AM_Point& /*position*/) { return false; }
-  virtual bool performMenuItem(AM_ViewControl* /*owner*/, const AM_Point& /*point*/,
-                               std::int32_t /*ownerTag*/, std::int32_t /*chosen*/, void* /*item*/) {
-    return false;
-  }
+  // beginMenu without owner, then showMenuModel.
+  virtual bool popupMenuAt(const AM_Point& position, std::uint32_t flags, AM_Menu::Menu& model);
+  // The model's entries are appended to the flat menu (owner tag 32, ids from 0), the model moves
+  // into the current menu (the old one goes) and the menu is shown.
+  virtual bool showMenuModel(AM_Menu::Menu& model, const AM_Point& position);
+  // The chosen item (chosen 0: nothing): the current menu model runs it, else the selection (an
+  // item for every selected control) or the owner performs it.
+  virtual bool performMenuItem(AM_ViewControl* owner, const AM_Point& point, std::int32_t ownerTag,
+                               std::int32_t chosen, const AM_ViewMenuItem* item);
   virtual void reservedSlot4() {}
   virtual void reservedSlot5() {}
-  virtual void endMenu() {}
+  // Frees the copied texts, closes the menu and deletes the current menu model.
+  virtual void endMenu();
   virtual void reservedSlot6() {}
-  virtual bool beginTextInput(AM_ViewControl* /*owner*/, char* /*buffer*/,
-                              std::int32_t /*maxLength*/, const AM_Rect* /*rect*/,
-                              bool /*multiLine*/) {
-    return false;
-  }
-  virtual bool requestTextInput(AM_ViewControl* /*owner*/, char* /*buffer*/,
-                                std::int32_t /*maxLength*/) {
-    return false;
-  }
-  virtual void abortTextInput(bool /*commit*/) {}
+  // Text entry: the platform shows the edit field over the owner (a dialog here) on the buffer
+  // (maxLength 1-1024 with the NUL); its end, committed or not, comes through abortTextInput,
+  // which sends message 67 with the flag and the user data to the owner.
+  virtual bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength,
+                              void* userData, bool multiLine);
+  // Nothing while an entry is open; else the entry opens (state 1).
+  virtual bool requestTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength,
+                                void* userData);
+  virtual void abortTextInput(bool commit);
   virtual void reservedSlot7() {}
   // Stores the module number and hands it to the view interface.
   virtual void selectModule(std::int32_t module);
@@ -323,13 +363,20 @@ class AM_ViewMan : public AM_Object,
   virtual void setStateRecordFlag(std::int32_t n, std::uint8_t flag);
   // The state-listener chain: the controls with the state-listener bit, in tree order.
   virtual void rebuildStateListeners();
-  virtual void setFocusControl(AM_ViewControl* control) { mTrackedControl = control; }
+  // Commits an open arrow-move or wheel group, makes the control the tracked (focus) control,
+  // redraws the old focus frame, shows the control's value (key control) and bounds (design).
+  virtual void setFocusControl(AM_ViewControl* control);
   virtual AM_ViewControl* getFocusControl() const { return mTrackedControl; }
-  virtual const ParameterInfo* getRecentParameter(std::int32_t /*n*/) const { return nullptr; }
+  // The parameter of the n-th most recent mouse-down (1 the newest, at most 10 back); null when
+  // there is none.
+  virtual const ParameterInfo* getRecentParameter(std::int32_t n) const;
   virtual std::int32_t getPathNameCount() const { return 9; }
   virtual std::int32_t getPathNameIndex(const char* name) const;
   virtual const char* getPathName(std::int32_t index) const;
-  virtual void buildGraphicsMenu(std::int32_t /*code*/, std::int32_t /*value*/) {}
+  // One submenu per graphic category 1-8 under submenu parent, then every listed graphic as an
+  // item with the command under the submenu of its category (top level when out of range),
+  // carrying the graphic as data A.
+  virtual void buildGraphicsMenu(std::int32_t command, std::int32_t parent);
   virtual void setImagePath(const std::filesystem::path& /*folder*/, std::int32_t /*variant*/) {}
   // Fills a container with default controls for the parameters of one module.
   virtual void addDefaultControlsForModule(AM_ViewControl* container, std::int32_t moduleId);
@@ -338,7 +385,9 @@ class AM_ViewMan : public AM_Object,
   virtual AM_ViewControl* getSelection() const { return mSelection; }
   virtual void setSelection(AM_ViewControl* control) { mSelection = control; }
   virtual bool hasGroupSelection() const;
-  virtual void selectControl(AM_ViewControl* /*control*/, bool /*add*/) {}
+  // Sets or clears the selected mark of a mutable control (not of the root view or a control
+  // with 0x20000 or 0x40000) and rebuilds the selection list; null deselects everything.
+  virtual void selectControl(AM_ViewControl* control, bool on);
   // The built-in message page "MsgPane" (600 x 400) with its labels and the link button, centred
   // in the root with the flag.
   virtual bool createFallbackPane(const char* message, bool centre);
@@ -352,7 +401,9 @@ class AM_ViewMan : public AM_Object,
                          const char* parentName);
   virtual void injectSetup(bool editable, const char* parentName);
   virtual void parseSetupWithPlaceholder(const char* text, bool editable, const char* parentName);
-  virtual void showPreferencesPane() {}
+  // Loads the preferences-menu setup (path kind 8) under "MainPane" (or the root) once, then
+  // shows "preferencesPane".
+  virtual void showPreferencesPane();
   // A setup of the Scripts folder (a relative name that stays inside it).
   virtual void loadScript(const char* name);
   // The skin of "default": a project's "GFile" alternative, else the user's "DefaultSkin"
@@ -374,8 +425,12 @@ class AM_ViewMan : public AM_Object,
   virtual void findUserFolders();
   // Replaces the root view by a new "root" the size of the root control, as its first child.
   virtual bool createRootView();
-  virtual bool saveSetup() { return false; }
-  virtual bool saveSubtree(AM_ViewControl* /*control*/) { return false; }
+  // The GUI description writer (AM_ViewManWriter.cpp): the editable GUI over the setup loaded
+  // last; false (logged, the old file and the undo history kept) when it cannot be written.
+  virtual bool saveSetup();
+  // The control's children into "<last setup without .txt><control name>.txt" with the parent
+  // "*placeholder*"; false (logged) when it cannot be written.
+  virtual bool saveSubtree(AM_ViewControl* control);
   // V_PROPERTY: "ObjectInstance", "Author", "Preference".
   virtual void readViewProperty(const char* name, std::int32_t id, const char* value);
   virtual bool isPrototypeFollowEnabled() const { return mPrototypeFollow; }
@@ -389,52 +444,75 @@ class AM_ViewMan : public AM_Object,
   virtual void setEditTool(std::int32_t tool) { mEditTool = tool; }
   virtual bool getDesignOptionA() const { return mDesignOptionA; }
   bool isEditMode() const override { return mEditMode; }
-  virtual void setEditMode(bool on) { mEditMode = on; }
-  virtual bool loadMidiAssignFile() { return false; }
-  virtual void setMidiLearnSelection(const ParameterInfo* /*parameter*/) {}
-  virtual void pushUndo(void* /*record*/) {}
-  // A parameter undo record for a port of a control ("Wheel Parameter", "Change Parameter");
-  // the undo history makes and keeps it, nothing happens without one.
-  virtual void pushParameterUndo(AM_ViewControl* /*control*/, std::int32_t /*port*/,
-                                 const char* /*label*/) {}
-  virtual void commitUndo() {}
-  virtual bool undo() { return false; }
-  virtual bool redo() { return false; }
-  virtual void flushUndoHistory() {}
-  virtual void updateUndoButtons() {}
+  // Switches the root view's tree to edit mode (or out of it), rebuilds the timer chain and
+  // redraws.
+  virtual void setEditMode(bool on);
+  // The product's MIDI-assign file into the instance's map (made on first use).
+  virtual bool loadMidiAssignFile();
+  virtual void setMidiLearnSelection(const ParameterInfo* parameter);
+  // The undo history (AM_ViewManUndo.cpp). A record joins the pending group (the first becomes
+  // the group) and is prepared; the history takes it over.
+  virtual void pushUndo(AM_UndoObject* record);
+  // A parameter undo record ("Wheel Parameter", "Change Parameter") of a bound port.
+  virtual void pushParameterUndo(AM_ViewControl* control, std::int32_t port, const char* label);
+  // AM_IParameterUndo: a "Change Parameter" record of a parameter changed on the user's behalf
+  // without a control (the modulation matrix's entries).
+  void pushParameterUndo(const ParameterInfo& record) override;
+  // Closes the pending group: kept (as the newest of at most 10) when a record reports a change,
+  // else dropped; undone entries are discarded by a new one.
+  virtual void commitUndo();
+  // The newest done group taken back, or the oldest undone group brought again; false when
+  // there is none.
+  virtual bool undo();
+  virtual bool redo();
+  // Deletes the pending group and the whole history.
+  virtual void flushUndoHistory();
+  // "UndoButton" and "RedoButton" show "UndoHighlight" and "RedoHighlight" when possible.
+  virtual void updateUndoButtons();
   virtual const std::filesystem::path& getCurrentSetupPath() const { return mCurrentSetupPath; }
   virtual const AM_ViewAlternative* findAlternativeByFile() const;
-  virtual void addStandardCommandItems(std::int32_t /*submenu*/, std::uint32_t /*command*/) {}
-  virtual bool dispatchCommand(std::uint32_t /*code*/, std::uint32_t /*modifiers*/) {
-    return false;
-  }
+  // Every standard command as an item of the submenu with the command word, data A the entry.
+  virtual void addStandardCommandItems(std::int32_t submenu, std::uint32_t command);
+  // Runs a command code ("undo", "nepr" ...) with its argument text; false when it did nothing.
+  virtual bool dispatchCommand(std::uint32_t code, const char* argument, void* extra);
   virtual void scheduleModulatorActivityUpdate(bool force);
   // Message 189 with the token count and the line to every hosted object.
   virtual void broadcastDotLine(SetupLine& line, std::int32_t tokenCount);
-  virtual bool isInMidiLearnSelection(const ParameterInfo* /*parameter*/) const { return false; }
+  virtual bool isInMidiLearnSelection(const ParameterInfo* parameter) const;
   // The part after the last "/" or "\" (the whole text without one).
   virtual const char* fileNameOfPath(const char* path) const;
-  virtual AM_ViewControl* getModalBlocker() const { return nullptr; }
+  // "ModalMessageBlockerPane" below the root, made when missing (hidden, priority 40, over the
+  // root's first child); null without a root child.
+  virtual AM_ViewControl* getModalBlocker();
   // A box with one "OK" button for the texts, made by makeSimpleMessageBox and queued.
   void queueMessageBox(const std::string& title, const std::string& text) override;
   // Appends a box to the queue; the timer step shows the boxes one at a time, in order.
   virtual void queueMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
-  // The one-button box of a text; null here (the boxes are built where the message boxes are),
-  // the texts are logged.
+  // The one-button box of a text ("OK").
   virtual std::unique_ptr<AM_View_IModalMessageBox> makeSimpleMessageBox(const std::string& title,
                                                                          const std::string& text);
   virtual bool copyToClipboard(const char* /*text*/) { return false; }
   virtual bool pasteFromClipboard(std::string& /*out*/) { return false; }
-  virtual void textEntryEscape() {}
-  virtual void textEntryEnter() {}
+  // The platform's end of its edit field: commit or cancel (abortTextInput here).
+  virtual void textEntryEscape();
+  virtual void textEntryEnter();
   virtual bool reservedSlot9() { return false; }
-  virtual void addDragItemsForFiles(const std::vector<std::filesystem::path>& /*paths*/,
-                                    void* /*clipboardData*/) {}
+  // Drag and drop (AM_ViewManDragDrop.cpp); the platform's drop target calls these with its
+  // session. Files of a known kind (the preset library's typing for this instance), grouped by
+  // product, module type and kind: one clipboard item per group with "DropSource", "Product" and
+  // "ShortModuleType".
+  virtual void addDragItemsForFiles(const std::vector<std::filesystem::path>& paths,
+                                    std::vector<std::unique_ptr<AM_Clipboard::Item>>& out);
   virtual void beginDragImage() {}
   virtual void beginDragSource() {}
-  virtual std::int32_t dragOver(void* /*session*/) { return 0; }
-  virtual void* dragDrop(void* /*session*/) { return nullptr; }
-  virtual void dragLeave(void* /*session*/) {}
+  // With an archive receiver it answers for the whole window; else the Receiver control under
+  // the point gets drag enter, over (its response kept in the session) and leave as the pointer
+  // moves. Answers the response kind.
+  virtual std::int32_t dragOver(AM_DragDrop::Session& session);
+  // The drop of the archive receiver or of the Receiver control under the point.
+  virtual void* dragDrop(AM_DragDrop::Session& session);
+  // Drag leave to the receivers; the session's response is reset and its items counted.
+  virtual void dragLeave(AM_DragDrop::Session& session);
   virtual std::pair<std::int32_t, std::int32_t> getDropEffectNone() const { return {0, 0}; }
   virtual void setDragSource(void* /*source*/) {}
   virtual void clearDragSource() {}
@@ -555,6 +633,9 @@ class AM_ViewMan : public AM_Object,
   static std::int32_t liveViewManagers();
 
  protected:
+  // Writes a whole file: beside the target, then renamed over it.
+  virtual bool writeSetupFile(const std::filesystem::path& path, const std::string& text,
+                              std::string& error);
   // Drops a control that leaves the tree from the view manager's references (focus, selection,
   // chains, cursors).
   void forgetControl(AM_ViewControl* control);
@@ -563,8 +644,67 @@ class AM_ViewMan : public AM_Object,
 
  public:
   // Takes a subtree out of the tree and deletes it; the remaining controls' listener ports and
-  // prototypes that point into it are detached first.
+  // prototypes that point into it are detached first, and an undo history naming any of its
+  // controls is flushed.
   void deleteSubtree(AM_ViewControl* top);
+  // A subtree that leaves the tree without being deleted (an undoable deletion): the view
+  // manager's references into it (focus, selection, hover, wheel capture, overlays, chains) go.
+  void controlLeavesTree(AM_ViewControl* top) { forgetControlsOf(top); }
+
+  // Drag enter: a drag of a sound-set item, or of files that are all sound-set folders (or none),
+  // goes to a new archive receiver (when a factory is registered); any other drag has none.
+  void chooseDropReceiver(AM_DragDrop::Session& session);
+  AM_ViewArchiveReceiver* dropReceiver() const { return mDropReceiver.get(); }
+  // True while the archive receiver's install, pack or verify job runs.
+  bool isArchiveOperationRunning() const;
+  // False only when the list "Presets" reports its database ready.
+  bool isPresetDatabaseBusy() const;
+  // The tag data of the "Presets" list's database (null without one).
+  void* presetModuleTagData() const;
+
+  // The standard commands in their menu order.
+  static const AM_ViewCommand kCommands[];
+  static const std::int32_t kCommandCount;
+  // The text entry as it stands; setTextEntryText writes a text into its buffer (cut to its
+  // length), as the platform's edit field does before it ends the entry.
+  std::int32_t textEntryState() const { return mTextEntryState; }
+  AM_ViewControl* textEntryOwner() const { return mTextEntryOwner; }
+  bool setTextEntryText(const char* text);
+  // The platform showed its one-line edit field (keys go to handleTextInputKey).
+  void setTextEntryOpen() { mTextEntryState = 1; }
+  std::int32_t midiLearnCount() const { return mLearnCount; }
+
+  // The work area of the monitor that shows the editor, in window pixels; false when unknown
+  // (the platform subclass knows it).
+  virtual bool getWorkArea(AM_Rect& /*area*/) const { return false; }
+  // The modifier word of the last press, double click or wheel event.
+  std::uint32_t getLastModifiers() const { return mLastModifiers; }
+
+  // The platform's end of a pop-up: the chosen item (0: none) is performed and the menu ended.
+  // Answers performMenuItem's answer.
+  bool closeMenu(std::int32_t chosen);
+  // The flat menu: the index of its last item and item i (item 0 is the menu itself).
+  std::int32_t menuItemCount() const { return mMenuItemCount; }
+  const AM_ViewMenuItem* menuItem(std::int32_t index) const;
+  AM_ViewControl* menuOwner() const { return mMenuOwner; }
+  AM_Menu::Menu* currentMenu() const { return mCurrentMenu.get(); }
+
+  // The undo history as it stands: committed groups, how many are done, the pending group.
+  std::int32_t undoHistoryLength() const;
+  std::int32_t undoDoneCount() const;
+  AM_UndoObject* pendingUndo() const { return mPendingUndo; }
+  AM_UndoObject* undoHistory() const { return mUndoHistory; }
+  bool canUndo() const;
+  bool canRedo() const;
+  bool isMoveUndoOpen() const { return mMoveUndoOpen; }
+  bool isTracking() const { return mTracking; }
+  bool isDragSelecting() const { return mDragSelect; }
+  AM_ViewControl* getHoverControl() const { return mHoverControl; }
+  AM_ViewControl* getWheelCapture() const { return mWheelCapture; }
+  std::int32_t getNavigationDirection() const { return mNavDirection; }
+  // The text buffer of the design-mode rename opened by a double click (see
+  // handleMouseDoubleClick).
+  const char* renameBuffer() const { return mRenameBuffer; }
 
  protected:
  private:
@@ -658,11 +798,11 @@ class AM_ViewMan : public AM_Object,
   bool mDesignEnabled = false;
   bool mEditMode = false;
   bool mPrototypeFollow = false;
-  bool mFirstClickSelectsOnly = false;
+  bool mFirstClickSelectsOnly = true;
   bool mDragSelect = false;
   bool mCloneWithAlt = false;
   bool mDesignOptionA = false;
-  bool mDesignOptionB = false;
+  bool mDesignOptionB = true;
   std::int32_t mEditTool = 0;
   AM_ViewControl* mSelection = nullptr;
   AM_RootView* mRootView = nullptr;  // owned by the edit root pane's tree
@@ -702,6 +842,18 @@ class AM_ViewMan : public AM_Object,
   bool mHoverWanted = false;
   bool mDatabaseReady = false;
   std::int64_t mMouseDownCount = 0;
+  AM_UndoObject* mPendingUndo = nullptr;  // owned: the group being recorded
+  AM_UndoObject* mUndoHistory = nullptr;  // owned: the committed groups, oldest first
+  bool mDragSelectValue = true;
+  std::vector<AM_ViewMenuItem> mMenuItems;  // item 0 .. mMenuItemCount
+  std::int32_t mMenuItemCount = 0;
+  std::int32_t mSubMenuCount = 0;
+  bool mMenuOpen = false;
+  bool mLastWasSeparator = false;
+  AM_ViewControl* mMenuOwner = nullptr;
+  AM_Point mMenuPosition{0.0f, 0.0f};
+  std::unique_ptr<AM_Menu::Menu> mCurrentMenu;
+  std::unique_ptr<AM_ViewArchiveReceiver> mDropReceiver;
 
   // Bookkeeping of this implementation.
   std::int32_t mInstanceCounter = 0;
@@ -718,5 +870,38 @@ class AM_ViewMan : public AM_Object,
   std::vector<std::filesystem::path> mFilesBeingRead;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
+  bool mUndoBusy = false;  // records are being deleted: no history walks meanwhile
+  char mRenameBuffer[32] = {};
+  std::int32_t mTextEntryState = 0;
+  AM_ViewControl* mTextEntryOwner = nullptr;
+  std::int32_t mTextEntryMaxLength = 0;
+  void* mTextEntryUserData = nullptr;
+  char* mTextEntryBuffer = nullptr;
+  std::int32_t mTextEntryNesting = 0;
+  AM_ViewControl* mRenameTarget = nullptr;
+
+  // Input routing helpers (AM_ViewManInput.cpp).
+  // Window to GUI coordinates, rounded.
+  AM_Point toGui(const AM_Point& point) const;
+  bool insideModalRect(const AM_Point& point) const;
+  void releaseWheelCapture();
+  void rememberParameter(AM_ViewControl* control);
+  // Clears the list and lets the root view rebuild it (with clearFirst every mark first).
+  void rebuildSelection(AM_ViewControl* newlySelected, bool clearFirst);
+  bool handleDesignKey(std::int32_t key, std::uint32_t modifiers);
+  bool navigateFocus(std::int32_t key, std::uint32_t modifiers);
+  // Shows a design tool pane of the root's tree (behind its following siblings) or hides it;
+  // false when there is none.
+  bool toggleToolPane(const char* name);
+  // Text entry and commands (AM_ViewManMessages.cpp).
+  void applyDesignRename(AM_ViewControl* owner);
+  bool sendMidiLearnCommand(std::int32_t parameter, std::int32_t command);
+  bool openCommandTarget(std::uint32_t code, const char* argument);
+  // Flushes the undo history when a record names a control of the set (they are about to go).
+  void forgetUndoRecordsNaming(const std::unordered_set<const AM_ViewControl*>& leaving);
+  // undo (forward false) or redo of one group.
+  bool replayUndo(bool forward);
+  // Deletes records (the history's or a group) with the history walks held off.
+  void deleteUndoRecords(AM_UndoObject* records);
   std::string mAuthorText;
 };

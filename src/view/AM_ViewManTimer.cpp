@@ -193,12 +193,6 @@ void AM_ViewMan::queueMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) 
   if (box) mMessageBoxQueue.push_back(std::move(box));
 }
 
-std::unique_ptr<AM_View_IModalMessageBox> AM_ViewMan::makeSimpleMessageBox(
-    const std::string& title, const std::string& text) {
-  AM_STD::debugPrintf("message box: %s: %s", title.c_str(), text.c_str());
-  return nullptr;
-}
-
 void AM_ViewMan::queueMessageBox(const std::string& title, const std::string& text) {
   queueMessageBox(makeSimpleMessageBox(title, text));
 }

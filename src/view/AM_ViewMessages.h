@@ -54,6 +54,7 @@ inline constexpr std::int32_t kPaneEmbedToLayerReply = 59;
 inline constexpr std::int32_t kStateRecordChanged = 60;
 inline constexpr std::int32_t kToggleGrid = 64;
 inline constexpr std::int32_t kTextInputFinished = 67;
+inline constexpr std::int32_t kRefreshParameters = 70;
 inline constexpr std::int32_t kParameterOffset = 68;
 inline constexpr std::int32_t kViewInitialized = 74;
 inline constexpr std::int32_t kBoundsChanged = 75;
@@ -64,6 +65,7 @@ inline constexpr std::int32_t kRevealControl = 100;
 inline constexpr std::int32_t kSumObjectSize = 103;
 inline constexpr std::int32_t kColourEdited = 108;
 inline constexpr std::int32_t kLoadImages = 127;
+inline constexpr std::int32_t kProbe = 128;
 inline constexpr std::int32_t kDotLine = 189;
 
 }  // namespace AM_ViewMessage

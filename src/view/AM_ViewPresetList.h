@@ -45,6 +45,14 @@ class AM_ViewPresetList {
   virtual void selectPreviousPreset() = 0;
   // Reads the current folder again (true keeps the position).
   virtual void refreshPresetList(bool keepPosition) = 0;
+  // The browser's ShowJunk and ShowEmptyFolders preferences, the tag inspector, and the database
+  // state sent again to the list's views (the editor's commands "tgsj", "tgef", "tgti").
+  virtual bool showJunk() const { return false; }
+  virtual void setShowJunk(bool /*on*/) {}
+  virtual bool showEmptyFolders() const { return false; }
+  virtual void setShowEmptyFolders(bool /*on*/) {}
+  virtual void toggleTagInspector() {}
+  virtual void notifyDatabaseState() {}
   // Takes the current preset name and extension (an undo record restoring a state does this).
   virtual void setCurrentPreset(const std::string& name, const std::string& extension,
                                 std::int64_t presetId) {
@@ -97,6 +105,11 @@ class AM_ViewPresetList {
     return true;
   }
   bool isPresetPending() const { return mPending.load(std::memory_order_acquire) != 0; }
+  // The state its database last reported (kDatabaseReady: ready; 0 without a database), and the
+  // database's tag data for the tag editors (null without one).
+  static constexpr std::int32_t kDatabaseReady = 6;
+  virtual std::int32_t databaseState() const { return 0; }
+  virtual void* tagData() const { return nullptr; }
   std::mutex& presetMutex() const { return mMutex; }
 
  private:

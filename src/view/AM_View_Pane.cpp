@@ -556,8 +556,8 @@ void AM_View_Pane::setProperty(const char* name, std::int32_t id, const char* va
   }
 }
 
-AM_ViewControl* AM_View_Pane::clone(AM_ViewControl* parent) {
-  auto* copy = dynamic_cast<AM_View_Pane*>(AM_ViewControl::clone(parent));
+AM_ViewControl* AM_View_Pane::clone(bool withSiblings, AM_ViewControl* parent, float dx, float dy) {
+  auto* copy = dynamic_cast<AM_View_Pane*>(AM_ViewControl::clone(withSiblings, parent, dx, dy));
   if (!copy) return nullptr;
   copy->setLayerName(0, mLayerNames[0]);
   for (std::int32_t i = 1; i < mLayerCount; ++i) {

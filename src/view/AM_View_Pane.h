@@ -92,7 +92,18 @@ class AM_View_Pane : public AM_ViewControl {
   std::int32_t propertyCount() const override { return kPropertyCount; }
   AM_View_Property* propertyAt(std::int32_t index) override;
   // The base's clone, then the layer names, the rack membership and collapsibility.
-  AM_ViewControl* clone(AM_ViewControl* parent) override;
+  AM_ViewControl* clone(bool withSiblings, AM_ViewControl* parent, float dx, float dy) override;
+  // The mouse and menus (AM_View_PaneMenus.cpp): the standard context menu on a secondary click,
+  // page clicks, moving a movable pane, reordering rack members, presses forwarded to the parent;
+  // the pane's design menu and both menus' commands.
+  bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  // Skins, the fourteen GUI sizes, text antialiasing and gamma; answers the menu's result.
+  virtual bool showStandardMenu(const AM_Point& point);
 
   // Makes the pane collapsible ("CollPane") and puts it in the timer chain.
   virtual void setCollapsible();
@@ -129,6 +140,9 @@ class AM_View_Pane : public AM_ViewControl {
   void handlePageSelection(bool on, const char* page);
   // The offscreen path of drawInRect (AM_View_PaneOffscreen.cpp).
   void drawOffscreen(AM_Context* context, const AM_Rect& dirty, bool content, bool overlays);
+
+  bool performStandardCommand(const AM_ViewMenuItem& item);
+  bool performDesignCommand(const AM_ViewMenuItem& item);
 
   char mLayerNames[kMaxLayers][32] = {};
   std::uint32_t mHighlightPage = kNoHighlight;

@@ -4,14 +4,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "AM_AGG_Context.h"
+#include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
 #include "AM_RootView.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
@@ -25,11 +29,67 @@
 namespace fs = std::filesystem;
 
 // The view manager of the driver: offscreen contexts of the chosen back end; the window (the
-// screen context) takes the size of the editor at each scale.
+// screen context) takes the size of the editor at each scale; pop-up menus are answered from the
+// script (menu CHOICE) and listed in the log.
 class GuiViewMan final : public AM_OffscreenViewMan {
  public:
   GuiViewMan(AM_View_Interface* viewInterface, AM_Context* screen, bool agg)
       : AM_OffscreenViewMan(viewInterface, screen), mAgg(agg) {}
+  bool showMenu() override {
+    const std::int32_t count = menuItemCount();
+    std::vector<std::string> paths(std::size_t(count) + 1);
+    std::map<std::int32_t, std::int32_t> headers;  // submenu number -> item index
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const AM_ViewMenuItem* item = menuItem(i);
+      const auto parent = headers.find(item->submenu());
+      const std::string prefix = item->submenu() != 0 && parent != headers.end()
+                                     ? paths[std::size_t(parent->second)] + "/"
+                                     : "";
+      paths[std::size_t(i)] = prefix + item->text;
+      if (item->isSubMenu()) headers[item->value] = i;
+      AM_STD::debugPrintf("menu %d %s%s%s%s", i, paths[std::size_t(i)].c_str(),
+                          item->isSubMenu() ? " >" : "",
+                          (item->flags & AM_ViewMenuItem::kChecked) ? " [x]" : "",
+                          (item->flags & AM_ViewMenuItem::kDisabled) ? " (disabled)" : "");
+    }
+    std::string choice = "none";
+    if (!menuAnswers.empty()) {
+      choice = menuAnswers.front();
+      menuAnswers.pop_front();
+    }
+    std::int32_t chosen = 0;
+    if (choice != "none") {
+      chosen = resolveChoice(choice, paths);
+      if (chosen <= 0) {
+        menuError = "menu choice '" + choice + "' names no single item";
+        chosen = 0;
+      }
+    }
+    AM_STD::debugPrintf("menu chosen %d %s", chosen,
+                        chosen ? paths[std::size_t(chosen)].c_str() : "none");
+    return closeMenu(chosen);
+  }
+  // The window's edit field: shown over the owner (logged), answered by text, enter and escape.
+  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, void* userData,
+                      bool multiLine) override {
+    if (!AM_OffscreenViewMan::beginTextInput(owner, buffer, maxLength, userData, multiLine))
+      return false;
+    setTextEntryOpen();
+    AM_STD::debugPrintf("text entry %s '%s' %d", owner ? owner->getName() : "", buffer, maxLength);
+    return true;
+  }
+  // The system clipboard, in memory.
+  bool copyToClipboard(const char* text) override {
+    clipboard = text ? text : "";
+    return true;
+  }
+  bool pasteFromClipboard(std::string& out) override {
+    out = clipboard;
+    return true;
+  }
+  std::deque<std::string> menuAnswers;
+  std::string menuError;
+  std::string clipboard;
   AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override {
     if (!mAgg) return AM_OffscreenViewMan::createOffscreenContext(width, height);
     return new AM_AGG_Context(width > 0 ? width : 0, height > 0 ? height : 0);
@@ -44,6 +104,40 @@ class GuiViewMan final : public AM_OffscreenViewMan {
   }
 
  private:
+  // "#N", an item path "A/B/C", or a unique prefix of an item's text (an exact text wins); only
+  // items that can be chosen (no headers, separators or disabled items). 0 when none or several.
+  std::int32_t resolveChoice(const std::string& choice, const std::vector<std::string>& paths) {
+    auto choosable = [this](std::int32_t i) {
+      const AM_ViewMenuItem* item = menuItem(i);
+      return item && !item->isSubMenu() && !item->isSeparator() &&
+             !(item->flags & AM_ViewMenuItem::kDisabled);
+    };
+    const std::int32_t count = menuItemCount();
+    if (choice.size() > 1 && choice[0] == '#') {
+      char* end = nullptr;
+      const long index = std::strtol(choice.c_str() + 1, &end, 10);
+      return *end == 0 && index >= 1 && index <= count && choosable(std::int32_t(index))
+                 ? std::int32_t(index)
+                 : 0;
+    }
+    std::int32_t exact = 0, exactCount = 0, prefix = 0, prefixCount = 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      if (!choosable(i)) continue;
+      const std::string& text =
+          choice.find('/') != std::string::npos ? paths[std::size_t(i)] : menuItem(i)->text;
+      if (text == choice) {
+        exact = i;
+        ++exactCount;
+      } else if (text.compare(0, choice.size(), choice) == 0) {
+        prefix = i;
+        ++prefixCount;
+      }
+    }
+    if (exactCount == 1) return exact;
+    if (exactCount == 0 && prefixCount == 1) return prefix;
+    return 0;
+  }
+
   bool mAgg;
 };
 
@@ -211,6 +305,12 @@ bool GuiDriver::setUp(std::string& error) {
     std::strcpy(description.productName, "Trommelux");
   }
   mViewMan->setProcessDescription(description);
+  if (mOptions.design) {
+    // The design byte of the process description: setups load editable, the editor ends in edit
+    // mode.
+    mViewMan->setDesignEnabled(true);
+    mViewMan->setDesignOptionA(true);
+  }
   if (mOptions.dataDir.empty()) {
     mViewMan->registerVocabulary();
     AM_View_Pane* editRoot = mViewMan->createEditRoot(
@@ -243,11 +343,15 @@ bool GuiDriver::load(const fs::path& file, const char* parentName, std::string& 
     error = file.string() + ": cannot be read";
     return false;
   }
-  mViewMan->loadSetup(file, 0, parentName);
-  // As after the editor's own loading: the whole tree shown by its layers, nothing editable.
+  mViewMan->loadSetup(file, mOptions.design ? 1 : 0, parentName);
+  // As after the editor's own loading: the whole tree shown by its layers; editable in design
+  // mode only.
   if (AM_ViewControl* root = mViewMan->getRoot()) {
     root->setVisible(true, AM_ViewControl::kAllLayers, false);
-    root->setEditable(false);
+    if (mOptions.design)
+      mViewMan->setEditMode(true);
+    else
+      root->setEditable(false);
   }
   return true;
 }
@@ -288,6 +392,50 @@ bool parseNumber(const std::string& text, float& out) {
   const float value = std::strtof(text.c_str(), &end);
   if (*end != 0 || !std::isfinite(value)) return false;
   out = value;
+  return true;
+}
+
+// The modifier word from names joined by "+" (shift, context, ctrl, alt) or from a number.
+bool parseModifiers(const std::string& text, std::uint32_t& out) {
+  float number = 0.0f;
+  if (parseNumber(text, number)) {
+    if (number < 0.0f || number > 15.0f || number != std::floor(number)) return false;
+    out = std::uint32_t(number);
+    return true;
+  }
+  out = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t plus = text.find('+', start);
+    const std::string name =
+        text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    if (name == "shift")
+      out |= 1;
+    else if (name == "context")
+      out |= 2;
+    else if (name == "ctrl")
+      out |= 4;
+    else if (name == "alt")
+      out |= 8;
+    else
+      return false;
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+  return true;
+}
+
+// A key: one character as its code, or the code as a number (28-31 the arrows, 13 Enter ...).
+bool parseKey(const std::string& text, std::int32_t& out) {
+  if (text.size() == 1) {
+    out = static_cast<unsigned char>(text[0]);
+    return true;
+  }
+  float number = 0.0f;
+  if (!parseNumber(text, number) || number < 0.0f || number > 255.0f ||
+      number != std::floor(number))
+    return false;
+  out = std::int32_t(number);
   return true;
 }
 
@@ -375,6 +523,86 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     control->setValue(port, &value);
     return true;
   }
+  // Window events: X Y in window coordinates, MODS as parseModifiers reads them.
+  auto point = [&](std::size_t at, AM_Point& out) {
+    return n > at + 1 && parseNumber(args[at], out.x) && parseNumber(args[at + 1], out.y);
+  };
+  auto modifiersAt = [&](std::size_t at, std::uint32_t& out) {
+    out = 0;
+    return n <= at || parseModifiers(args[at], out);
+  };
+  AM_Point at{0.0f, 0.0f};
+  std::uint32_t modifiers = 0;
+  if (command == "down" || command == "click" || command == "dblclick") {
+    if (n < 2 || n > 3 || !point(0, at) || !modifiersAt(2, modifiers))
+      return fail(command + " X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15");
+    if (command == "dblclick") {
+      mViewMan->handleMouseDoubleClick(at, modifiers);
+      return true;
+    }
+    mViewMan->handleMouseDown(at, modifiers);
+    if (command == "click") {
+      // The window runs the timer step right after a release.
+      mViewMan->handleMouseUp(at, modifiers);
+      mViewMan->onTimer();
+    }
+    return true;
+  }
+  if (command == "drag" || command == "up" || command == "move") {
+    if (n != 2 || !point(0, at)) return fail(command + " X Y");
+    if (command == "drag") {
+      mViewMan->handleMouseDrag(at);
+    } else if (command == "move") {
+      mViewMan->handleMouseMove(at);
+    } else {
+      mViewMan->handleMouseUp(at);
+      mViewMan->onTimer();
+    }
+    return true;
+  }
+  if (command == "wheel") {
+    float delta = 0.0f;
+    if (n < 3 || n > 4 || !point(0, at) || !parseNumber(args[2], delta) ||
+        !modifiersAt(3, modifiers))
+      return fail("wheel X Y DELTA [MODS]");
+    mViewMan->handleScrollWheel(at, delta, modifiers);
+    return true;
+  }
+  if (command == "key") {
+    std::int32_t key = 0;
+    if (n < 1 || n > 2 || !parseKey(args[0], key) || !modifiersAt(1, modifiers))
+      return fail("key KEY [MODS], KEY a character or a code 0-255");
+    mViewMan->handleKeyEvent(key, modifiers);
+    return true;
+  }
+  if (command == "save") {
+    if (n != 0) return fail("save");
+    if (!mViewMan->saveSetup())
+      return fail("the setup could not be saved to '" + mViewMan->getLastSetupPath().string() +
+                  "'");
+    return true;
+  }
+  if (command == "text") {
+    if (n != 1) return fail("text STRING");
+    if (!mViewMan->setTextEntryText(args[0].c_str())) return fail("no text entry is open");
+    return true;
+  }
+  if (command == "enter" || command == "escape") {
+    if (n != 0) return fail(command);
+    if (!mViewMan->handleTextInputKey(command == "enter" ? 13 : 27, 0))
+      return fail("no text entry is open");
+    return true;
+  }
+  if (command == "clipboard") {
+    if (n != 1) return fail("clipboard TEXT");
+    mViewMan->clipboard = args[0];
+    return true;
+  }
+  if (command == "menu") {
+    if (n != 1) return fail("menu CHOICE (an item path, a unique prefix of its text, #N or none)");
+    mViewMan->menuAnswers.push_back(args[0]);
+    return true;
+  }
   if (command == "intercom") {
     if (n < 2 || n > 3) return fail("intercom ADDRESSEES SUBJECT [BODY]");
     if (!mSource) return fail("intercom needs --params or --engine");
@@ -397,6 +625,19 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
   return fail("unknown command " + command);
 }
 
+bool GuiDriver::runScriptCommand(const std::string& command,
+                                 const std::vector<std::string>& arguments, const fs::path& folder,
+                                 std::string& error) {
+  if (!runCommand(command, arguments, folder, error)) return false;
+  // A menu the command opened was answered with a choice that names no item.
+  if (!mViewMan->menuError.empty()) {
+    error = mViewMan->menuError;
+    mViewMan->menuError.clear();
+    return false;
+  }
+  return true;
+}
+
 bool GuiDriver::runScript(const fs::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in || fs::is_directory(file)) {
@@ -416,7 +657,7 @@ bool GuiDriver::runScript(const fs::path& file, std::string& error) {
     if (command.empty()) continue;
     std::vector<std::string> arguments;
     for (std::int32_t i = 1; i < count; ++i) arguments.emplace_back(line.token(i));
-    if (!runCommand(command, arguments, folder, error)) {
+    if (!runScriptCommand(command, arguments, folder, error)) {
       error = file.string() + " line " + std::to_string(lineNumber) + ": " + error;
       return false;
     }

@@ -31,6 +31,27 @@
 //   intercom ADDRESSEES SUBJECT [BODY]  a message of the engine to the editor, queued
 //   pref SECTION KEY VALUE a preference set (and its listeners told)
 //   scale S                the interface scale
+//   down X Y [MODS]        a mouse-down at window coordinates (MODS: shift, context, ctrl, alt
+//                          joined by "+", or the modifier word 0-15)
+//   drag X Y / up X Y      a drag of the held button / its release (a timer step follows it)
+//   click X Y [MODS]       down and up at one point
+//   dblclick X Y [MODS]    a double click
+//   move X Y               a mouse move without a button
+//   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch)
+//   key KEY [MODS]         a key: one character, or its code (8 backspace, 9 tab, 13 Enter,
+//                          27 escape, 28 left, 29 right, 30 up, 31 down)
+//   save                   writes the GUI back over the setup loaded last (design mode: what
+//                          was loaded editable); a failure ends the script
+//   text STRING            the text of the open text entry (cut to its length)
+//   enter / escape         ends the open text entry: committed / cancelled
+//   clipboard TEXT         the clipboard's text (the editor reads and writes it)
+//   menu CHOICE            answers the next pop-up menu: an item path "Parameters/OSC1/Cutoff",
+//                          a unique prefix of an item's text, #N (the item index) or none; the
+//                          log lists the items of every menu shown ("menu N PATH") and the choice
+//                          ("menu chosen N PATH"); without an answer a menu closes with none
+//
+// With --design (GuiOptions::design) the process description's design byte is set: setups load
+// editable and the editor is in edit mode.
 //
 // Thread: one thread (the editor thread's role).
 #include <cstdint>
@@ -52,6 +73,7 @@ struct GuiOptions {
   bool agg = true;  // else the memory context
   std::string paramsFile;
   bool engine = false;
+  bool design = false;
   std::string dataDir;
   std::string supportDir;
   std::string traceFile;
@@ -88,6 +110,9 @@ class GuiDriver {
   // One script line's command (the tokens after the command name); false with an error.
   bool runCommand(const std::string& command, const std::vector<std::string>& arguments,
                   const std::filesystem::path& folder, std::string& error);
+  // runCommand, then the answer of a menu the command opened.
+  bool runScriptCommand(const std::string& command, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& folder, std::string& error);
   // The window's size follows the editor's (after initialize and scale changes).
   void sizeScreen(std::int32_t width, std::int32_t height);
 

@@ -44,9 +44,22 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           set MODULE:PARAM VALUE       control NAME [PORT] VALUE
                           intercom ADDRESSEES SUBJECT [BODY]      pref SECTION KEY VALUE
                           scale S
+                          down X Y [MODS]  drag X Y  up X Y  click X Y [MODS]
+                          dblclick X Y [MODS]  move X Y  wheel X Y DELTA [MODS]
+                          key KEY [MODS]       menu CHOICE         save
+                          text STRING          enter               escape
+                          clipboard TEXT
                         (set: a change on the engine's side; control: a user's change;
                         intercom: a message of the engine to the editor; png: the window
-                        after the drawing pass; tick: timer steps of 25 ms)
+                        after the drawing pass; tick: timer steps of 25 ms; events are in
+                        window coordinates; MODS: shift, context, ctrl, alt joined by "+", or
+                        the modifier word 0-15; KEY: a character or its code, 28-31 the
+                        arrows left, right, up, down, 8 backspace, 13 Enter, 27 escape;
+                        menu: the answer of the next pop-up, an item path "A/B/C", a unique
+                        prefix of an item text, #N or none; the log lists the menus' items;
+                        save: the GUI written back over the setup loaded last; text, enter,
+                        escape: the open text entry; clipboard: the clipboard's text)
+  --design              the design byte: setups load editable, the editor is in edit mode
   --trace FILE          one line per call that leaves the editor, in order:
                           view_setParameter INDEX MODULE:SHORT VALUE   (a chunk: its size)
                           edit begin|end INDEX
@@ -115,6 +128,10 @@ int main(int argc, char** argv) {
     }
     if (option == "--engine") {
       options.engine = true;
+      continue;
+    }
+    if (option == "--design") {
+      options.design = true;
       continue;
     }
     if (!hasValue) return usage(option + " needs a value, or is unknown");

@@ -61,6 +61,14 @@ class GuiDriver : public testing::Test {
       out.push_back(text.substr(start, end - start));
     return out;
   }
+  // Two panes side by side under the root: "Left" (10, 10) and "Right" (200, 10), 100 x 100.
+  fs::path writeTwoPanes() {
+    const fs::path setup = mFolder / "two.txt";
+    std::ofstream(setup) << "CONTROL type='Pane' name='Left' bounds='10 10 100 100' parent='root'\n"
+                         << "CONTROL type='Pane' name='Right' bounds='200 10 100 100' "
+                            "parent='root'\n";
+    return setup;
+  }
   fs::path mFolder;
 };
 
@@ -216,6 +224,138 @@ TEST_F(GuiDriver, WrongCommandLinesAndFilesEndWithStatusTwo) {
              (kFixtures / "layered.txt").string(), "--script", wrong.string()});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.output.find(std::string("wrong.script line 1: ") + line.message),
+              std::string::npos)
+        << result.output;
+  }
+}
+
+TEST_F(GuiDriver, DesignEventsMoveASelectedPaneAndUndoTakesItBack) {
+  const fs::path setup = writeTwoPanes();
+  // At scale 2 the window's (100, 100) is the editor's (50, 50), inside "Left".
+  const fs::path script = mFolder / "moves.script";
+  std::ofstream(script) << "scale 2\nclick 100 100\n"
+                        << "key 29\nkey 29\nkey 29\nkey 31\ntree moved.tree\n"
+                        << "click 500 100\nkey u alt\ntree undone.tree\n"
+                        << "key r 8\ntree redone.tree\n";
+  const auto result = run({"--context", "memory", "--size", "400x200", "--design", "--setup",
+                           setup.string(), "--script", script.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string moved = readFile(mFolder / "moved.tree");
+  EXPECT_NE(moved.find("'Left' 13.00 11.00 100.00 100.00"), std::string::npos) << moved;
+  EXPECT_NE(moved.find("'Right' 200.00 10.00"), std::string::npos) << moved;
+  // The arrow run and the click that ended it are one step.
+  EXPECT_NE(readFile(mFolder / "undone.tree").find("'Left' 10.00 10.00"), std::string::npos);
+  EXPECT_NE(readFile(mFolder / "redone.tree").find("'Left' 13.00 11.00"), std::string::npos);
+  // Without --design the same keys move nothing.
+  const auto plain = run({"--context", "memory", "--size", "400x200", "--setup", setup.string(),
+                          "--script", script.string()});
+  ASSERT_EQ(plain.exitCode, 0) << plain.output;
+  EXPECT_NE(readFile(mFolder / "moved.tree").find("'Left' 10.00 10.00"), std::string::npos);
+}
+
+TEST_F(GuiDriver, TheScriptAnswersMenusAndTheLogListsThem) {
+  const fs::path setup = writeTwoPanes();
+  const fs::path script = mFolder / "menus.script";
+  std::ofstream(script) << "menu bring\nclick 50 50 context\ntree order.tree\n"
+                        << "menu 'LayerMask/Layer 2'\nclick 50 50 2\ntree masks.tree\n";
+  const fs::path log = mFolder / "menus.log";
+  const auto result = run({"--context", "memory", "--size", "400x200", "--design", "--setup",
+                           setup.string(), "--script", script.string(), "--log", log.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // "bring to front": drawn last, so dumped after its sibling; "Layer 2" toggled off.
+  const std::string order = readFile(mFolder / "order.tree");
+  EXPECT_LT(order.find("'Right'"), order.find("'Left'")) << order;
+  EXPECT_NE(readFile(mFolder / "masks.tree").find("'Left' 10.00 10.00 100.00 100.00 mask=fffffffd"),
+            std::string::npos);
+  const std::string lines = readFile(log);
+  EXPECT_NE(lines.find("menu 1 Left"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("menu chosen"), std::string::npos);
+  EXPECT_NE(lines.find("LayerMask/Layer 2"), std::string::npos);
+  // A choice that names no item stops the script.
+  std::ofstream(script) << "menu Nothing\nclick 50 50 context\n";
+  const auto wrong = run(
+      {"--context", "memory", "--design", "--setup", setup.string(), "--script", script.string()});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.output.find("line 2: menu choice 'Nothing' names no single item"),
+            std::string::npos)
+      << wrong.output;
+}
+
+TEST_F(GuiDriver, DesignSavesReadBackAndArrowMovesShowInTheSavedFile) {
+  // The fixture saved once (normalised), then loaded and saved again: the same bytes.
+  const fs::path setup = mFolder / "panes.txt";
+  fs::copy_file(kFixtures / "panes.txt", setup, fs::copy_options::overwrite_existing);
+  const fs::path save = mFolder / "save.script";
+  std::ofstream(save) << "save\n";
+  auto runOn = [&](const fs::path& script) {
+    return run({"--context", "memory", "--size", "400x300", "--design", "--setup", setup.string(),
+                "--script", script.string()});
+  };
+  ASSERT_EQ(runOn(save).exitCode, 0);
+  const std::string once = readFile(setup);
+  ASSERT_EQ(runOn(save).exitCode, 0);
+  EXPECT_EQ(readFile(setup), once);
+  EXPECT_NE(once.find("CONTROL type='Pane' name='Main' bounds='10.00 10.00 380.00 280.00'"),
+            std::string::npos)
+      << once;
+  // "Main" selected (a click on its free corner), four right arrows, saved: x + 4.
+  const fs::path moves = mFolder / "moves.script";
+  std::ofstream(moves) << "click 385 285\nkey 29\nkey 29\nkey 29\nkey 29\nsave\n";
+  ASSERT_EQ(runOn(moves).exitCode, 0);
+  EXPECT_NE(readFile(setup).find("name='Main' bounds='14.00 10.00 380.00 280.00'"),
+            std::string::npos);
+  // The same moves undone before the save give the file back.
+  std::ofstream(setup, std::ios::binary) << once;
+  std::ofstream(moves) << "click 385 285\nkey 29\nkey 29\nkey 29\nkey 29\nkey u alt\nsave\n";
+  ASSERT_EQ(runOn(moves).exitCode, 0);
+  EXPECT_EQ(readFile(setup), once);
+  // Loaded without --design nothing of the setup is written back.
+  ASSERT_EQ(
+      run({"--context", "memory", "--setup", setup.string(), "--script", save.string()}).exitCode,
+      0);
+  EXPECT_EQ(readFile(setup).find("CONTROL type="), std::string::npos);
+}
+
+TEST_F(GuiDriver, TextEntriesAreAnsweredFromTheScript) {
+  const fs::path setup = writeTwoPanes();
+  const fs::path script = mFolder / "rename.script";
+  std::ofstream(script) << "dblclick 50 50\ntext Renamed\nescape\n"
+                        << "dblclick 250 50\ntext Renamed\nenter\ntree renamed.tree\n";
+  const fs::path log = mFolder / "rename.log";
+  const auto result = run({"--context", "memory", "--size", "400x200", "--design", "--setup",
+                           setup.string(), "--script", script.string(), "--log", log.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string tree = readFile(mFolder / "renamed.tree");
+  EXPECT_NE(tree.find("'Left' 10.00"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("'Renamed' 200.00"), std::string::npos) << tree;
+  EXPECT_NE(readFile(log).find("text entry Right 'Right' 32"), std::string::npos);
+  // Without an open entry the answer is an error.
+  std::ofstream(script) << "enter\n";
+  const auto wrong = run({"--context", "memory", "--script", script.string()});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.output.find("line 1: no text entry is open"), std::string::npos);
+}
+
+TEST_F(GuiDriver, EventCommandsCheckTheirArguments) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"click 10", "click X Y [MODS]"},
+      {"down 10 10 meta", "down X Y [MODS]"},
+      {"dblclick 10 10 16", "dblclick X Y [MODS]"},
+      {"wheel 10 10", "wheel X Y DELTA [MODS]"},
+      {"key left", "key KEY [MODS]"},
+      {"key 300", "key KEY [MODS]"},
+      {"drag 1 2 3", "drag X Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const fs::path script = mFolder / "event.script";
+    std::ofstream(script) << "click 5 5 shift+ctrl\nkey a 15\n" << c.line << "\n";
+    const auto result = run({"--context", "memory", "--script", script.string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.output.find("event.script line 3: " + std::string(c.message)),
               std::string::npos)
         << result.output;
   }

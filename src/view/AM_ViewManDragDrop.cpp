@@ -1,0 +1,116 @@
+// Drag and drop of the view manager, and the services the preset browser's controls ask before
+// they start preset or archive work.
+//
+// A drag of sound sets (a sound-set package, or folders that each hold a "config.json") goes to
+// the archive receiver as a whole; any other drag goes to the control under the pointer that is
+// an AM_DragDrop::Receiver, which is told when the pointer enters and leaves it.
+#include <map>
+#include <tuple>
+
+#include "AM_DebugLog.h"
+#include "AM_DragDrop.h"
+#include "AM_SoundSetConfig.h"
+#include "AM_ViewArchiveReceiver.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewPresetList.h"
+#include "AM_View_Interface.h"
+
+namespace {
+
+bool onlySoundSetFolders(const AM_Clipboard::Item& item) {
+  for (const std::filesystem::path& folder : item.files)
+    if (!AM_FileArchive::hasConfigJson(folder)) return false;
+  return true;
+}
+
+}  // namespace
+
+void AM_ViewMan::chooseDropReceiver(AM_DragDrop::Session& session) {
+  bool soundSets = session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kSoundSet);
+  if (!soundSets)
+    if (const AM_Clipboard::Item* folders =
+            session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder))
+      soundSets = onlySoundSetFolders(*folders);
+  // A new drag: the first control it meets is entered, even the one the last drag ended on.
+  mTrackedControl = nullptr;
+  mDropReceiver.reset();
+  if (soundSets) mDropReceiver = AM_ViewArchiveReceiver::make(*this);
+  if (mDropReceiver) mDropReceiver->dragEnter(session);
+}
+
+std::int32_t AM_ViewMan::dragOver(AM_DragDrop::Session& session) {
+  if (mDropReceiver) return mDropReceiver->dragOver(session);
+  AM_ViewControl* control =
+      mRoot ? mRoot->getControlInPoint(toGui(session.point), false, nullptr) : nullptr;
+  auto* target = dynamic_cast<AM_DragDrop::Receiver*>(control);
+  if (!target) control = nullptr;
+  if (control != mTrackedControl) {
+    if (auto* previous = dynamic_cast<AM_DragDrop::Receiver*>(mTrackedControl)) {
+      session.resetResponse();
+      previous->dragLeave(session);
+    }
+    if (target) target->dragEnter(session);
+    mTrackedControl = control;
+  }
+  if (!target) {
+    session.resetResponse();
+    return 0;
+  }
+  session.response.kind = target->dragOver(session);
+  return session.response.kind;
+}
+
+void* AM_ViewMan::dragDrop(AM_DragDrop::Session& session) {
+  if (mDropReceiver) return mDropReceiver->drop(session);
+  AM_ViewControl* control =
+      mRoot ? mRoot->getControlInPoint(toGui(session.point), false, nullptr) : nullptr;
+  auto* target = dynamic_cast<AM_DragDrop::Receiver*>(control);
+  return target ? target->drop(session) : nullptr;
+}
+
+void AM_ViewMan::dragLeave(AM_DragDrop::Session& session) {
+  if (mDropReceiver) mDropReceiver->dragLeave(session);
+  if (auto* target = dynamic_cast<AM_DragDrop::Receiver*>(mTrackedControl)) {
+    target->dragLeave(session);
+    mTrackedControl = nullptr;
+  }
+  session.resetResponse();
+  session.recountItems();
+  mTracking = false;
+}
+
+void AM_ViewMan::addDragItemsForFiles(const std::vector<std::filesystem::path>& paths,
+                                      std::vector<std::unique_ptr<AM_Clipboard::Item>>& out) {
+  const std::string instance = mProcessDescription.productName;
+  // Groups by (product, module type, kind), in the order their first file came.
+  std::map<std::tuple<std::string, std::string, int>, AM_Clipboard::Item*> groups;
+  for (const std::filesystem::path& path : paths) {
+    const AM_Parser::TypeScanResult type = determinteTypeFromFile(path, instance);
+    if (type.type == AM_Clipboard::kNothing) continue;
+    AM_Clipboard::Item*& item = groups[{type.product, type.module, type.type}];
+    if (!item) {
+      out.push_back(std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, type.type));
+      item = out.back().get();
+      item->setUserData("DropSource", true);
+      item->setUserData("Product", type.product);
+      item->setUserData("ShortModuleType", type.module);
+    }
+    item->files.push_back(path);
+  }
+}
+
+bool AM_ViewMan::isArchiveOperationRunning() const {
+  return mDropReceiver && mDropReceiver->isArchiveJobRunning();
+}
+
+bool AM_ViewMan::isPresetDatabaseBusy() const {
+  const AM_ViewPresetList* list =
+      mViewInterface ? mViewInterface->findPresetList("Presets") : nullptr;
+  return !list || list->databaseState() != AM_ViewPresetList::kDatabaseReady;
+}
+
+void* AM_ViewMan::presetModuleTagData() const {
+  const AM_ViewPresetList* list =
+      mViewInterface ? mViewInterface->findPresetList("Presets") : nullptr;
+  return list ? list->tagData() : nullptr;
+}

@@ -1,0 +1,584 @@
+// Input routing of the view manager: the window's pointer, wheel and key events reach the
+// control under the pointer (or the focus control), gestures are kept between press and release,
+// the wheel stays with a control for 20 timer steps, hover is tracked, the arrow keys move the
+// key focus, and in a design editor the same events select, drag-select, clone and move controls
+// and single keys open the design tool panes.
+//
+// Events are dropped, never queued: while input is blocked (a text entry has the keys), while an
+// event is being handled (re-entry from inside a handler), during a skin switch, over the modal
+// rectangle, and keys during a mouse gesture.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "AM_ControlGeometry.h"
+#include "AM_DebugLog.h"
+#include "AM_RootView.h"
+#include "AM_UndoObject.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMessages.h"
+#include "AM_View_Interface.h"
+#include "ParameterInfo.h"
+
+namespace {
+
+constexpr std::int32_t kWheelCaptureTicks = 20;
+constexpr std::int32_t kRecentParameters = 10;
+
+// Sets a busy flag for the life of a handler.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : mFlag(flag) { mFlag = true; }
+  ~BusyScope() { mFlag = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& mFlag;
+};
+
+// One drag is handled at a time in the process (all editors share the user-interface thread).
+bool gDragging = false;
+
+bool isEditable(const AM_ViewControl* control) {
+  return (control->getFlags() & AM_ViewControl::kFlagEditable) != 0;
+}
+
+std::int32_t depthOf(const AM_ViewControl* control) {
+  std::int32_t depth = 0;
+  for (const AM_ViewControl* c = control ? control->parentControl() : nullptr; c;
+       c = c->parentControl())
+    ++depth;
+  return depth;
+}
+
+AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
+
+const ParameterInfo* firstPortParameter(AM_ViewControl* control) {
+  if (!control || control->getNumPorts() < 1) return nullptr;
+  const ParameterPort* port = control->getPort(0);
+  return port ? port->parameter : nullptr;
+}
+
+}  // namespace
+
+// --- coordinates and guards ---------------------------------------------------------------------
+
+AM_Point AM_ViewMan::toGui(const AM_Point& point) const {
+  float x = point.x - mMouseOriginX, y = point.y - mMouseOriginY;
+  if (mScale != 1.0f) {
+    x *= mInverseScale;
+    y *= mInverseScale;
+  }
+  return {std::round(x), std::round(y)};
+}
+
+bool AM_ViewMan::insideModalRect(const AM_Point& point) const {
+  // A cleared rectangle (all zero) holds no point.
+  const AM_Rect& m = mModalRect;
+  if (m.width <= 0.0f && m.height <= 0.0f) return false;
+  return point.x >= m.x && point.x <= m.x + m.width && point.y >= m.y && point.y <= m.y + m.height;
+}
+
+void AM_ViewMan::releaseWheelCapture() {
+  if (!mWheelCapture) return;
+  AM_ViewControl* control = mWheelCapture;
+  mWheelCapture = nullptr;
+  control->endWheelGesture();
+}
+
+void AM_ViewMan::captureScrollWheel(AM_ViewControl* control) {
+  mWheelCapture = control;
+  mWheelCaptureTicks = kWheelCaptureTicks;
+}
+
+void AM_ViewMan::rememberParameter(AM_ViewControl* control) {
+  if (const ParameterInfo* parameter = firstPortParameter(control)) {
+    mRecentParameters[mRecentCount % kRecentParameters] = parameter;
+    ++mRecentCount;
+  }
+}
+
+const ParameterInfo* AM_ViewMan::getRecentParameter(std::int32_t n) const {
+  if (n < 1 || n > kRecentParameters || n > mRecentCount) return nullptr;
+  return mRecentParameters[(mRecentCount - n) % kRecentParameters];
+}
+
+// --- focus, selection, edit mode ----------------------------------------------------------------
+
+void AM_ViewMan::setFocusControl(AM_ViewControl* control) {
+  if (mMoveUndoOpen || mWheelUndoOpen) commitUndo();
+  AM_ViewControl* old = mTrackedControl;
+  mTrackedControl = nullptr;
+  if (mRoot) mTrackedControl = control;
+  if (control && old && control != old && old->isFocusDrawn()) old->invalidate();
+  if (!control) return;
+  if (!isEditable(control) && isKeyControlEnabled()) control->showFirstPortValue();
+  control->showBoundsInfo();
+}
+
+void AM_ViewMan::rebuildSelection(AM_ViewControl* newlySelected, bool clearFirst) {
+  mSelection = nullptr;
+  if (!mRootView) return;
+  AM_ViewControl** tail = &mSelection;
+  mRootView->collectSelection(tail, newlySelected, false, clearFirst);
+}
+
+void AM_ViewMan::selectControl(AM_ViewControl* control, bool on) {
+  if (control) {
+    if (!control->isMutable()) {
+      AM_STD::debugPrintf("Can't select immutable control");
+      return;
+    }
+    const std::uint32_t flags = control->getFlags();
+    if (!(flags & (AM_ViewControl::kFlagLocked | AM_ViewControl::kFlagNoLockItem)) &&
+        control != mRootView) {
+      control->setFlags(on ? flags | AM_ViewControl::kFlagSelected
+                           : flags & ~AM_ViewControl::kFlagSelected);
+      control->invalidate();
+    }
+  }
+  rebuildSelection(nullptr, control == nullptr);
+}
+
+void AM_ViewMan::setEditMode(bool on) {
+  AM_ViewControl* tree = mRootView ? mRootView->firstChildControl() : nullptr;
+  if (tree && isEditable(tree) != on) tree->setEditable(on);
+  mEditMode = on;
+  rebuildTimerChain();
+  if (mRootView) mRootView->invalidate();
+}
+
+// --- pointer
+// --------------------------------------------------------------------------------------
+
+bool AM_ViewMan::queryCursorAt(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
+  if (mInputBlocked) return false;
+  const AM_Point point = toGui(windowPoint);
+  AM_ViewControl* control = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
+  if (control && control->getFlags() == 0) return control->queryCursor(point);
+  return true;
+}
+
+bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modifiers) {
+  // 1.
+  ++mMouseDownCount;
+  if (mInputBlocked) return false;
+  if (mEventBusy) {
+    AM_STD::debugPrintf("not taking handleMouseDown Event");
+    return false;
+  }
+  BusyScope busy(mEventBusy);
+  const AM_Point point = toGui(windowPoint);
+  mLastMouseX = point.x;
+  mLastMouseY = point.y;
+  mLastModifiers = modifiers;
+  // 2.
+  releaseWheelCapture();
+  // 3, 4.
+  if (insideModalRect(point)) return false;
+  if (mPendingSkin >= 0) {
+    AM_STD::debugPrintf("omg... handleMouseDown during timed setup");
+    return false;
+  }
+  if (mAbsolutelyNoDrawing) {
+    AM_STD::debugPrintf("omg... handleMouseDown during absolutelyNoDrawing");
+    return false;
+  }
+  // 5.
+  if (mTracking && mTrackedControl) {
+    AM_STD::debugPrintf("dragging was interrupted. sending mouse up");
+    mTrackedControl->mouseUp(point, modifiers);
+  }
+  mTracking = false;
+  mDragSelect = false;
+  // 6.
+  mNavDirection = 0;
+  setFocusControl(mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr);
+  AM_ViewControl* control = mTrackedControl;
+  if (!control) return false;
+  const bool editable = isEditable(control);
+  // 7.
+  if (!editable)
+    if (const ParameterInfo* parameter = firstPortParameter(control))
+      if ((parameter->flags & k_automatable) && mViewInterface &&
+          mViewInterface->hostParameterClick(parameter->ParamID, modifiers))
+        return false;
+  // 8.
+  if (editable && !(modifiers & 0x2)) {
+    if (modifiers & 0x1) {
+      if (control == mRootView) return false;
+      const bool wasSelected = control->isSelected();
+      control->setFlags(control->getFlags() ^ AM_ViewControl::kFlagSelected);
+      control->invalidate();
+      rebuildSelection(nullptr, false);
+      if (!wasSelected) control->updateInspector();
+      mDragSelectValue = !wasSelected;
+      mDragSelect = true;
+      return true;
+    }
+    bool newlySelected = false;
+    if (control == mRootView) {
+      // The background: nothing stays selected (the root view itself is never selected).
+      rebuildSelection(nullptr, true);
+    } else if (!control->isSelected()) {
+      rebuildSelection(control, true);
+      if (AM_ViewControl* treeView = AM_ViewControl::findControlByName(mRoot, "*i*TreeView"))
+        if (control->parentControl()) treeView->invalidate();
+      newlySelected = true;
+    } else {
+      while (mTrackedControl && (mTrackedControl->getFlags() & AM_ViewControl::kFlagHighlighted))
+        mTrackedControl = mTrackedControl->parentControl();
+      if (mTrackedControl) control = mTrackedControl;
+    }
+    if ((modifiers & 0x4) && mSelection) {
+      mCloneWithAlt = (modifiers & 0x8) != 0;
+      AM_ViewControl* copy = mSelection->clone(false, nullptr, 0.0f, 0.0f);
+      rebuildSelection(nullptr, false);
+      mCloneWithAlt = false;
+      if (copy) mTrackedControl = control = copy;
+    } else if (mFirstClickSelectsOnly) {
+      if (newlySelected) {
+        mDragSelect = true;
+        mDragSelectValue = true;
+        return true;
+      }
+      AM_STD::debugPrintf("firstClickEnabled");
+    }
+  } else if (!editable && control->isMutable()) {
+    // 9.
+    rebuildSelection(control, true);
+  }
+  // 10-12.
+  mTracking = control->handleMouseDown(point, modifiers);
+  rememberParameter(control);
+  return mTracking;
+}
+
+void AM_ViewMan::handleMouseDrag(const AM_Point& windowPoint, std::uint32_t modifiers) {
+  if (mDragSelect) {
+    const AM_Point point = toGui(windowPoint);
+    AM_ViewControl* hit = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
+    if (hit && hit != mTrackedControl && hit != mRootView && hit->isMutable() &&
+        depthOf(hit) == depthOf(mTrackedControl) && hit->isSelected() != mDragSelectValue) {
+      hit->setFlags(mDragSelectValue ? hit->getFlags() | AM_ViewControl::kFlagSelected
+                                     : hit->getFlags() & ~AM_ViewControl::kFlagSelected);
+      hit->invalidate();
+      rebuildSelection(nullptr, false);
+    }
+    return;
+  }
+  if (!mTracking) {
+    handleMouseMove(windowPoint, modifiers);
+    return;
+  }
+  if (mInputBlocked) return;
+  if (gDragging) {
+    AM_STD::debugPrintf("MOUSE DRAGS TWICE");
+    return;
+  }
+  BusyScope dragging(gDragging);
+  const AM_Point point = toGui(windowPoint);
+  mLastMouseX = point.x;
+  mLastMouseY = point.y;
+  if (mTrackedControl) mTrackedControl->handleMouseDrag(point, mLastModifiers);
+}
+
+void AM_ViewMan::handleMouseUp(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
+  if (!mTracking) {
+    mEventBusy = false;
+    AM_STD::debugPrintf("MouseUp Without Tracking\n");
+    return;
+  }
+  if (mInputBlocked) return;
+  const AM_Point point = toGui(windowPoint);
+  mLastMouseX = point.x;
+  mLastMouseY = point.y;
+  if (mTrackedControl) mTrackedControl->handleMouseUp(point, mLastModifiers);
+  commitUndo();
+  mTracking = false;
+  mEventBusy = false;
+}
+
+void AM_ViewMan::handleMouseDoubleClick(const AM_Point& windowPoint, std::uint32_t modifiers) {
+  if (mInputBlocked) return;
+  if (mEventBusy) {
+    AM_STD::debugPrintf("not taking handleDoubleClick Event");
+    return;
+  }
+  BusyScope busy(mEventBusy);
+  const AM_Point point = toGui(windowPoint);
+  mLastModifiers = modifiers;
+  AM_ViewControl* control = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
+  if (control) {
+    const char* type = control->getTypeName();
+    if (!isEditable(control) || !type || std::strcmp(type, "Label") == 0) {
+      control->handleDoubleClick(point, modifiers);
+    } else {
+      // The rename edits a copy of the name; the text entry's end (message 67 without user data)
+      // takes it over through setName, which keeps the name index right.
+      std::strncpy(mRenameBuffer, control->getName(), sizeof mRenameBuffer - 1);
+      mRenameBuffer[sizeof mRenameBuffer - 1] = 0;
+      mRenameTarget = control;
+      beginTextInput(control, mRenameBuffer, 32, nullptr, false);
+    }
+  }
+  commitUndo();
+}
+
+bool AM_ViewMan::handleScrollWheel(const AM_Point& windowPoint, float delta,
+                                   std::uint32_t modifiers) {
+  if (mInputBlocked || mEventBusy) return false;
+  BusyScope busy(mEventBusy);
+  const AM_Point point = toGui(windowPoint);
+  mLastMouseX = point.x;
+  mLastMouseY = point.y;
+  mLastModifiers = modifiers;
+  if (insideModalRect(point)) return false;
+  bool taken = false;
+  if (mWheelCapture && rectContainsPoint(mWheelCapture->bounds(), point)) {
+    AM_ViewControl* control = mWheelCapture;
+    taken = control->mouseWheel(delta, modifiers);
+    if (mWheelCapture == control && control->wantsWheelGesture())
+      mWheelCaptureTicks = kWheelCaptureTicks;
+  } else {
+    releaseWheelCapture();
+    AM_ViewControl* control = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
+    if (control) {
+      control->beginWheelGesture();
+      // The gesture's records stay one group until the capture ends.
+      if (control->wantsWheelGesture()) mWheelUndoOpen = true;
+      taken = control->mouseWheel(delta, modifiers);
+      if (control->wantsWheelGesture()) captureScrollWheel(control);
+    }
+  }
+  if (!mWheelUndoOpen) commitUndo();
+  return taken;
+}
+
+void AM_ViewMan::handleMouseMove(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
+  if (mInputBlocked) return;
+  const AM_Point point = toGui(windowPoint);
+  releaseWheelCapture();
+  if (insideModalRect(point)) return;
+  if (mPendingSkin >= 0 || mAbsolutelyNoDrawing || mTracking) return;
+  AM_ViewControl* control = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
+  mHoverX = point.x;
+  mHoverY = point.y;
+  if (control == mHoverControl) {
+    if (control && mHoverWanted) control->mouseHover(point);
+    return;
+  }
+  if (mHoverControl && mHoverWanted) mHoverControl->mouseExited();
+  mHoverControl = control;
+  mHoverWanted = control ? control->mouseEntered(point) : false;
+}
+
+// --- keys
+// -----------------------------------------------------------------------------------------
+
+bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
+  // 1.
+  if (mInputBlocked) return handleTextInputKey(key, modifiers);
+  if (mEventBusy) {
+    AM_STD::debugPrintf("not taking Key Event");
+    return false;
+  }
+  BusyScope busy(mEventBusy);
+  AM_STD::debugPrintf("AM_ViewMan::handleKeyEvent");
+  // 2.
+  if (mModalRect.width > 0.0f) return false;
+  if (mTracking) {
+    std::printf("no key events while mousing please!\n");
+    return false;
+  }
+  // 3.
+  if (modifiers & 0x8) {
+    if (key == 'r') redo();
+    if (key == 'u') undo();
+    return true;
+  }
+  // 4.
+  if (!mDesignEnabled) {
+    if (!mTrackedControl) return forwardKeyToFallback(key, modifiers);
+    if (mTrackedControl->handleKeyIfEnabled(key, modifiers)) return true;
+    if (key >= 28 && key <= 31) return navigateFocus(key, modifiers);
+    mNavDirection = 0;
+    return forwardKeyToFallback(key, modifiers);
+  }
+  // 5, 6.
+  const bool used = handleDesignKey(key, modifiers);
+  if (!mMoveUndoOpen) commitUndo();
+  if (mDirty) drawDirty(nullptr);
+  return used;
+}
+
+bool AM_ViewMan::navigateFocus(std::int32_t key, std::uint32_t modifiers) {
+  AM_ViewControl* tracked = mTrackedControl;
+  if (!tracked || !mRoot) return forwardKeyToFallback(key, modifiers);
+  if (!mNavAnchor) mNavAnchor = tracked;
+  const bool horizontal = key == 28 || key == 29;
+  const std::int32_t direction = key == 28 ? 1 : key == 29 ? 3 : key == 30 ? 2 : 4;
+  const bool keep = horizontal ? (mNavDirection == 1 || mNavDirection == 3)
+                               : (mNavDirection == 2 || mNavDirection == 4);
+  if (!keep) {
+    mNavAnchor = tracked;
+    mNavDirection = direction;
+  }
+  const AM_Rect& a = mNavAnchor->bounds();
+  const AM_Rect& c = tracked->bounds();
+  AM_Rect band{};
+  switch (key) {
+    case 28:
+      band = {c.x - 1000.0f, a.y - a.height / 4.0f, 1000.0f, 1.5f * a.height};
+      break;
+    case 29:
+      band = {c.x + c.width, a.y - a.height / 4.0f, 1000.0f, 1.5f * a.height};
+      break;
+    case 30:
+      band = {a.x - a.width / 4.0f, c.y - 1000.0f, 1.5f * a.width, 1000.0f};
+      break;
+    default:
+      band = {a.x - a.width / 4.0f, c.y + c.height, 1.5f * a.width, 1000.0f};
+      break;
+  }
+  // Depth first over the tree (the children of an invisible control are skipped).
+  const AM_Point from = centreOf(c);
+  AM_ViewControl* best = nullptr;
+  float bestDistance = 0.0f;
+  std::vector<AM_ViewControl*> pending{mRoot};
+  while (!pending.empty()) {
+    AM_ViewControl* node = pending.back();
+    pending.pop_back();
+    if (AM_ViewControl* next = node->nextControl()) pending.push_back(next);
+    const bool visible = node->isVisible(true);
+    if (visible)
+      if (AM_ViewControl* child = node->firstChildControl()) pending.push_back(child);
+    if (!visible || node == tracked || !node->acceptsKeyControl()) continue;
+    const AM_Point centre = centreOf(node->bounds());
+    if (!rectContainsPoint(band, centre)) continue;
+    const float dx = centre.x - from.x, dy = centre.y - from.y;
+    const float distance = dx * dx + dy * dy;
+    if (!best || distance < bestDistance) {
+      best = node;
+      bestDistance = distance;
+    }
+  }
+  if (!best) {
+    forwardKeyToFallback(key, modifiers);
+    return true;
+  }
+  AM_ViewControl* target = mRoot->getControlInPoint(centreOf(best->bounds()), false, nullptr);
+  if (!target) target = best;
+  AM_STD::debugPrintf("nearest is %s", target->getName());
+  if (const ParameterInfo* parameter = firstPortParameter(target))
+    if (mViewInterface)
+      if (void* value = mViewInterface->getParameterValuePointer(parameter->ParamID))
+        mViewInterface->view_setParameter(parameter->ParamID, value);
+  setFocusControl(target);
+  target->invalidate();
+  return true;
+}
+
+bool AM_ViewMan::toggleToolPane(const char* name) {
+  AM_ViewControl* pane = mRoot ? AM_ViewControl::findControlByName(mRoot, name) : nullptr;
+  if (!pane) return false;
+  if (pane->isVisible(false)) {
+    pane->invalidate();
+    pane->setVisible(false, AM_ViewControl::kAllLayers, false);
+    return true;
+  }
+  // Drawn last: behind its following siblings.
+  if (AM_ViewControl* parent = pane->parentControl(); parent && pane->nextControl()) {
+    const std::uint32_t mask = pane->getLayerMask();
+    pane->unlinkFromTree();
+    parent->addChild(pane, mask, false);
+  }
+  pane->setVisible(true, AM_ViewControl::kAllLayers, false);
+  pane->invalidate();
+  return true;
+}
+
+bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
+  auto showPane = [this](const char* name, bool toRoot) {
+    if (!toggleToolPane(name)) return false;
+    AM_ViewControl* pane = AM_ViewControl::findControlByName(mRoot, name);
+    if (toRoot && pane && pane->isVisible(false) && mRootView)
+      mRootView->receive(this, AM_ViewMessage::kViewInitialized, 0, nullptr);
+    return true;
+  };
+  switch (key) {
+    case 8:
+      if (!mSelection) return false;
+      if (mMoveUndoOpen) commitUndo();
+      mSelection->pushDeleteUndo();
+      rebuildSelection(nullptr, true);
+      return true;
+    case 9: {
+      if (!mSelection || hasGroupSelection()) return false;
+      AM_ViewControl* old = mSelection;
+      AM_ViewControl* next = old->nextControl();
+      while (next && !next->isVisible(false)) next = next->nextControl();
+      if (!next) next = old->parentControl() ? old->parentControl()->firstChildControl() : old;
+      rebuildSelection(next, true);
+      next->showBoundsInfo();
+      return true;
+    }
+    case 27:
+      setEditMode(!mEditMode);
+      return true;
+    case 28:
+    case 29:
+    case 30:
+    case 31: {
+      if (!mSelection) return false;
+      if (!mMoveUndoOpen) {
+        mSelection->pushUndoForSelection("move", 1, false, false);
+        mMoveUndoOpen = true;
+      }
+      const float dx = key == 28 ? -1.0f : key == 29 ? 1.0f : 0.0f;
+      const float dy = key == 30 ? -1.0f : key == 31 ? 1.0f : 0.0f;
+      mSelection->moveBy(dx, dy, false, true);
+      return true;
+    }
+    case 'C':
+      AM_STD::debugPrintf("opening Colours Panel!");
+      if (!showPane("*i*Colours", false)) std::printf("no ColoursPane detected!\n");
+      return true;
+    case 'c':
+      AM_STD::debugPrintf("opening ColourLab!");
+      if (!showPane("*i*GradientLab", false)) std::printf("no colourlab detected!\n");
+      return true;
+    case 'f':
+      mFirstClickSelectsOnly = !mFirstClickSelectsOnly;
+      return true;
+    case 'g':
+      if (mRootView) mRootView->receive(this, AM_ViewMessage::kToggleGrid, 0, nullptr);
+      return true;
+    case 'h':
+      mPrototypeFollow = !mPrototypeFollow;
+      return true;
+    case 'i':
+      if (AM_ViewControl* inspector = AM_ViewControl::findControlByName(mRoot, "*i*Inspector"))
+        if (inspector->getPriority() < 100) inspector->setPriority(100);
+      showPane("*i*Inspector", true);
+      return true;
+    case 'p':
+      AM_STD::debugPrintf("opening Pictures!");
+      if (!showPane("*i*GraphicsLab", false)) std::printf("no GraphicsLab detected!\n");
+      return true;
+    case 's':
+      showPane("editShapeLabPane", false);
+      return true;
+    case 't':
+      AM_STD::debugPrintf("opening Tree View!");
+      if (!showPane("*i*TreeViewPane", false)) AM_STD::debugPrintf("no TreeViewPane detected!\n");
+      return true;
+    case 'x':
+      if (!showPane("*i*XFormTools", true)) AM_STD::debugPrintf("no XForms tool available");
+      return true;
+    default:
+      return mTrackedControl ? mTrackedControl->handleKey(key, modifiers) : false;
+  }
+}
