@@ -1,6 +1,6 @@
 // The factory presets as sounds: a short phrase (two low notes, a chord, a high note) rendered
 // through every preset by the render host is never silent, never holds a sample that is no
-// number, peaks at -0.5 dBFS at most, and no two presets sound alike (their spectral envelopes
+// number, peaks at -0.5 dBFS at most, and no two presets sound alike (their band envelopes
 // differ; the distances of all pairs are printed as a table). Loading each preset into the VST3
 // and the VST2 plug-in as the host's state renders the samples the engine renders.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include "HostSession.h"
 #include "HostVst2.h"
 #include "HostVst3.h"
-#include "SpectralEnvelope.h"
+#include "BandEnvelope.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,7 @@ double dbfs(double value) { return 20.0 * std::log10(std::max(value, 1e-12)); }
 TEST(FactorySound, EveryPresetPlaysThePhraseAudiblyWithinRangeAndUnlikeTheOthers) {
   trx_test::TempFolder folder("factory-sound");
   const auto presets = trx_test::factoryPresets();
-  std::vector<trx_test::SpectralEnvelope> envelopes;
+  std::vector<trx_test::BandEnvelope> envelopes;
   for (const auto& preset : presets) {
     const fs::path wav = folder / (preset.sound.name + ".wav");
     const auto result = trx_test::runHost(
@@ -70,7 +70,7 @@ TEST(FactorySound, EveryPresetPlaysThePhraseAudiblyWithinRangeAndUnlikeTheOthers
 
   // The table: one row per preset, its distance to every other (by number).
   std::ostringstream table;
-  table << "Spectral-envelope distances in dB (level taken away):\n";
+  table << "Band-envelope distances in dB (level taken away):\n";
   double closest = std::numeric_limits<double>::infinity();
   std::size_t first = 0, second = 0;
   for (std::size_t i = 0; i < presets.size(); ++i) {

@@ -1,8 +1,8 @@
 #pragma once
-// Test support: the spectral envelope of a rendered phrase and the distance between two, so that
+// Test support: the third-octave band envelope of a rendered phrase and the distance between two, so that
 // a test can tell whether two presets sound alike. The phrase is cut into its parts (low notes,
 // chord, high note, tail); each part's mid signal is averaged over Hann-windowed 2048-point
-// spectra (half overlap) into third-octave bands from 50 Hz to 16 kHz, in dB with a floor of
+// FFT frames (half overlap) into third-octave bands from 50 Hz to 16 kHz, in dB with a floor of
 // -100 dB. The distance is the root mean square of the band differences over all parts after
 // each envelope's mean level is taken away, so a preset that is only louder is still alike.
 #include <algorithm>
@@ -14,14 +14,14 @@
 
 namespace trx_test {
 
-class SpectralEnvelope {
+class BandEnvelope {
  public:
   static constexpr int kOrder = 11;
   static constexpr int kPoints = 1 << kOrder;
   static constexpr double kFloorDb = -100.0;
 
   // The envelope of left + right over the parts [boundaries[i], boundaries[i + 1]) (seconds).
-  SpectralEnvelope(const std::vector<float>& left, const std::vector<float>& right, double rate,
+  BandEnvelope(const std::vector<float>& left, const std::vector<float>& right, double rate,
                    const std::vector<double>& boundaries) {
     std::vector<double> centres;
     for (double f = 50.0; f <= 16000.0; f *= std::pow(2.0, 1.0 / 3.0)) centres.push_back(f);
@@ -46,7 +46,7 @@ class SpectralEnvelope {
   }
 
   // The RMS of the level-free band differences, in dB.
-  double distance(const SpectralEnvelope& other) const {
+  double distance(const BandEnvelope& other) const {
     double sum = 0.0;
     const std::size_t n = std::min(mBands.size(), other.mBands.size());
     for (std::size_t i = 0; i < n; ++i) {
