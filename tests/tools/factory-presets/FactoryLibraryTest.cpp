@@ -140,12 +140,18 @@ TEST_F(FactoryInstall, MissingPartialReadOnlyOrDamagedDataStillPlays) {
   const fs::path userHome = home.root() / "user";
   fs::create_directories(userHome);
   ASSERT_EQ(::chown(userHome.c_str(), trx_test::kUnprivilegedId, trx_test::kUnprivilegedId), 0);
+  // The other user may not reach the build tree (a checkout in a private folder): it runs copies
+  // of the host and of the plug-in, which stays beside its data folder.
+  const fs::path program = userHome / "trommelux-host";
+  fs::copy_file(TRX_HOST_PROGRAM, program);
+  fs::remove(home.vst2());
+  fs::copy_file(TRX_VST2_PLUGIN, home.vst2());
   const fs::path output = userHome / "read-only.wav";
   const auto outcome = trx_test::runInChild(
       [&] {
         ::setenv("HOME", userHome.c_str(), 1);
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        return trx_test::runCommand({TRX_HOST_PROGRAM, "-q", "--plugin=" + home.vst2().string(),
+        return trx_test::runCommand({program.string(), "-q", "--plugin=" + home.vst2().string(),
                                      "-n", kChord, "-o", output.string()})
                    .exitCode == 0;
       },
