@@ -12,7 +12,8 @@
 # view, the platform-neutral view framework, reads the engine's records and preference stores:
 # of the engine it includes only the headers of the parts base, preferences, parameters (the
 # modulation matrices), intercom (the InterCom ring's lock) and midi (the MIDI-assign map and its
-# file), never the engine instance, and of graphics not the back end.
+# file), never the engine instance, and of graphics not the back end. controls, the standard
+# controls on the view framework, keeps to the same rule.
 cmake_minimum_required(VERSION 3.25)
 set(layer_rules
   "platform="
@@ -30,6 +31,7 @@ set(layer_rules
   "product=platform foundation params script dsp nks engine modules"
   "sdk=platform foundation"
   "view=platform foundation params graphics presets engine archive"
+  "controls=platform foundation params graphics presets engine archive view"
   "formats=platform foundation params script dsp nks engine modules product sdk"
 )
 set(engine_header_rules
@@ -119,9 +121,9 @@ foreach(file IN LISTS files)
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(graphics_base AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
-    elseif(layer STREQUAL "view" AND target MATCHES "^graphics/agg")
+    elseif(layer MATCHES "^(view|controls)$" AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
-    elseif(layer STREQUAL "view" AND target_layer STREQUAL "engine" AND
+    elseif(layer MATCHES "^(view|controls)$" AND target_layer STREQUAL "engine" AND
            NOT target MATCHES "^engine/(base|preferences|parameters|intercom|midi)$")
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(engine_part AND target_layer STREQUAL "engine")

@@ -15,6 +15,7 @@
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
 #include "AM_RootView.h"
+#include "AM_StandardControls.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_Interface.h"
@@ -274,6 +275,7 @@ bool GuiDriver::setUpSupport(std::string& error) {
 }
 
 bool GuiDriver::setUp(std::string& error) {
+  registerStandardControlTypes();
   mTrace = std::make_unique<GuiTrace>();
   if (!mOptions.traceFile.empty() && !mTrace->open(mOptions.traceFile)) {
     error = mOptions.traceFile + ": cannot be written";
