@@ -17,6 +17,7 @@
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
+#include "AM_View_KnobInt.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -33,9 +34,6 @@ const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
                                            {1, "Menu", 1, kMenuTypes}};
 
 constexpr float kPi = 3.14159265358979f;
-// A Menu list beyond this many values could not be chosen from anyway: the command word keeps
-// the index in 16 bits.
-constexpr std::int64_t kMaxMenuNames = 65536;
 
 AM_ViewControl* makeKnob(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   return new AM_View_Knob(viewMan, bounds);
@@ -53,22 +51,15 @@ bool isWhole(float v) { return std::isfinite(v) && v == std::trunc(v); }
 
 void AM_View_Knob::addCreators() {
   AM_View_ControlsRegistrar::addCreator("Knob", &makeKnob, sizeof(AM_View_Knob));
+  AM_View_KnobInt::addCreators();
 }
 
 AM_View_Knob::AM_View_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ModClient(viewMan, bounds) {
   setup(0, 2, kPorts, 0, nullptr, 0, nullptr, kKnobGraphicSlotCount, kKnobGraphicSlots, false);
   mTakesWheelGestures = 1;
-  if (viewMan) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s %d", getTypeName(), instanceNumber());
-    setName(name);
-  }
-  mProperties[0] = AM_View_Property::makeInt("foreGroundBlend", &mForeGroundBlend, 0, 12, 0,
-                                             blendModeNames, kBlendModeCount);
-  mProperties[1] = AM_View_Property::makeInt("pointerBlend", &mPointerBlend, 0, 12, 0,
-                                             blendModeNames, kBlendModeCount);
-  mProperties[1].step = 0.01f;
+  nameByInstance(*this);
+  makeBlendProperties(mProperties, &mForeGroundBlend, &mPointerBlend);
   mProperties[2] = AM_View_Property::makeBool("pointerNeedsRotation", &mPointerNeedsRotation, true);
   mProperties[3] = AM_View_Property::makeBool("backgroundNeedsValue", &mBackgroundNeedsValue, true);
   mProperties[4] = AM_View_Property::makeFloat("customScale", &mCustomScale, 0, 10, 0, 0.01f);
@@ -124,24 +115,11 @@ void AM_View_Knob::connectParameterPort(std::int32_t port, const ParameterInfo* 
     mDefaultValue = parameter->defaultValue;
     mWheelStep = wheelStepForRange(mMaxValue - mMinValue);
   } else if (port == 1 && parameter) {
-    mMenuNames.clear();
     mMenuMin = parameter->minValue;
     mMenuMax = parameter->maxValue;
     mMenuDefault = parameter->defaultValue;
-    const double span = std::trunc(double(mMenuMax) - double(mMenuMin));
-    if (span >= 0.0) {
-      const auto count = std::int64_t(std::min<double>(span + 1.0, double(kMaxMenuNames)));
-      if (span + 1.0 > double(kMaxMenuNames))
-        debugPrintf("%s: Menu list cut to %d values", getName(), std::int32_t(kMaxMenuNames));
-      mMenuNames.assign(std::size_t(count), std::array<char, 32>{});
-      if (AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr)
-        for (std::int64_t k = 0; k < count; ++k) {
-          float v = mMenuMin + float(k);
-          char text[32] = {};
-          provider->getParameterValueText(parameter->ParamID, &v, text);
-          std::memcpy(mMenuNames[std::size_t(k)].data(), text, 31);
-        }
-    }
+    mMenuNames = valueNameTable(*this, *parameter, mMenuMin,
+                                std::trunc(double(mMenuMax) - double(mMenuMin)));
   }
   AM_View_ModClient::connectParameterPort(port, parameter);
 }

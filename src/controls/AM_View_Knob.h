@@ -26,7 +26,7 @@ class AM_View_Knob : public AM_View_ModClient {
   AM_View_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Knob() override = default;
 
-  // Registers the creator of "Knob".
+  // Registers the creators of the family: "Knob" and "Rotary Switch".
   static void addCreators();
 
   const char* getTypeName() const override { return "Knob"; }

@@ -1,14 +1,22 @@
 #include "AM_View_KnobCommon.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "AM_BlendModes.h"
 #include "AM_Context.h"
+#include "AM_DebugLog.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewProperty.h"
 #include "AM_View_ControlsRegistrar.h"
+#include "AM_View_Interface.h"
+#include "ParameterInfo.h"
 
 namespace knob_common {
 
@@ -25,6 +33,42 @@ float wheelStepForRange(float range) {
   if (range < 16.0f) return 0.2f;
   if (range < 75.0f) return 0.4f;
   return 1.0f;
+}
+
+void nameByInstance(AM_ViewControl& control) {
+  if (!control.getViewMan()) return;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s %d", control.getTypeName(), control.instanceNumber());
+  control.setName(name);
+}
+
+void makeBlendProperties(AM_View_Property* out, std::int32_t* foreGround, std::int32_t* pointer) {
+  out[0] = AM_View_Property::makeInt("foreGroundBlend", foreGround, 0, 12, 0, blendModeNames,
+                                     kBlendModeCount);
+  out[1] =
+      AM_View_Property::makeInt("pointerBlend", pointer, 0, 12, 0, blendModeNames, kBlendModeCount);
+  out[1].step = 0.01f;
+}
+
+std::vector<std::array<char, 32>> valueNameTable(AM_ViewControl& control,
+                                                 const ParameterInfo& parameter, double first,
+                                                 double span) {
+  constexpr double kMaxNames = 65536.0;
+  std::vector<std::array<char, 32>> names;
+  if (!(span >= 0.0)) return names;
+  if (span + 1.0 > kMaxNames)
+    AM_STD::debugPrintf("%s: value names cut to %d", control.getName(), std::int32_t(kMaxNames));
+  const auto count = std::size_t(std::min(span + 1.0, kMaxNames));
+  names.assign(count, std::array<char, 32>{});
+  AM_ViewMan* viewMan = control.getViewMan();
+  AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
+  for (std::size_t k = 0; provider && k < count; ++k) {
+    float v = float(first + double(k));
+    char text[32] = {};
+    provider->getParameterValueText(parameter.ParamID, &v, text);
+    std::memcpy(names[k].data(), text, 31);
+  }
+  return names;
 }
 
 float readFloat(const char* text) { return text ? std::strtof(text, nullptr) : 0.0f; }

@@ -4,11 +4,15 @@
 // of a control link and the "Value To String" submenu of the design menu.
 //
 // Thread: [editor].
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class AM_Context;
 class AM_ViewControl;
 struct AM_ViewMenuItem;
+struct AM_View_Property;
+struct ParameterInfo;
 
 namespace knob_common {
 
@@ -30,6 +34,19 @@ constexpr std::uint32_t commandWord(std::int32_t argument, std::int32_t kind) {
 
 // The value step of one wheel unit for a range (maximum - minimum).
 float wheelStepForRange(float range);
+
+// A new control's name: its type name and instance number ("Knob 3").
+void nameByInstance(AM_ViewControl& control);
+
+// The two blend properties "foreGroundBlend" and "pointerBlend" (with the blend-mode names).
+void makeBlendProperties(AM_View_Property* out, std::int32_t* foreGround, std::int32_t* pointer);
+
+// The value names of a selector, one of 32 characters per whole value from first, count values
+// (cut to 65536: the menus' command word keeps the index in 16 bits), as the editor's parameter
+// interface names them.
+std::vector<std::array<char, 32>> valueNameTable(AM_ViewControl& control,
+                                                 const ParameterInfo& parameter, double first,
+                                                 double span);
 
 // Reads a float as the description's "%f" does; 0 for a text that is no number.
 float readFloat(const char* text);
