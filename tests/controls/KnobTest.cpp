@@ -434,3 +434,78 @@ TEST(Knob, ItsContextMenuListsTheParameterItemsAndTheModulationToRemove) {
   EXPECT_FALSE(bare->mouseDown({224, 124}, 2));
   EXPECT_EQ(desk.viewMan->shownMenus.size(), shown);
 }
+
+TEST(Knob, ItsMatrixSpotTakesTheDragWheelAndDoubleClickBeforeTheKnob) {
+  std::int32_t target = 0, depth = 0;
+  Desk desk([&](view_test::TestProvider& p, std::int32_t m) {
+    p.addParameter(m, "Vol", "Volume", k_float, 0, 100, 50);
+    target = p.addParameter(m, "Cut", "Cutoff", k_float, 0, 100, 50);
+    depth = knob_test::addMatrix(p, target, 20);
+  });
+  auto* knob = desk.add<AM_View_Knob>("Knob", "K", {100, 100, 48, 48}, target);
+  knob->receive(nullptr, AM_View_ModClient::kShowModulationDepth, target,
+                const_cast<ParameterInfo*>(desk.info(depth)));
+  ASSERT_EQ(knob->shownDepth(), desk.info(depth));
+  const AM_Point spot{143.2f, 104.8f};
+  // 10 px up on the spot: the depth, not the knob.
+  desk.drag(spot, {{spot.x, spot.y - 10}});
+  EXPECT_FLOAT_EQ(desk.value(depth), 30.0f);
+  EXPECT_FLOAT_EQ(desk.value(target), 50.0f);
+  desk.drag(spot, {{spot.x, spot.y - 10}}, 1);
+  EXPECT_NEAR(desk.value(depth), 30.1f, 1e-4f);
+  knob->handleDoubleClick(spot, 0);
+  desk.viewMan->commitUndo();
+  EXPECT_FLOAT_EQ(desk.value(depth), 0.0f);
+  EXPECT_EQ(desk.records("Reset Parameter"), 1);
+  // Off the spot the knob drags as usual; the ring is drawn over it with the depth.
+  desk.drag({124, 124}, {{124, 114}});
+  EXPECT_FLOAT_EQ(desk.value(target), 55.0f);
+  desk.provider.value(depth) = 40;
+  knob->drawTopOverlay(&desk.screen);
+  EXPECT_GE(knob->lastRingPointCount(), 2);
+  EXPECT_FLOAT_EQ(knob->lastShownDepth(), 40.0f);
+}
+
+namespace {
+
+// Records the matrix-source announcements that reach the controls.
+class SourceSpy : public AM_ViewControl {
+ public:
+  using AM_ViewControl::AM_ViewControl;
+  const char* getTypeName() const override { return "SourceSpy"; }
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
+    if (code == AM_View_ModClient::kShowModulationDepth && !data) sources.push_back(argument);
+    AM_ViewControl::receive(sender, code, argument, data);
+  }
+  std::vector<std::int32_t> sources;
+};
+
+}  // namespace
+
+TEST(Knob, APressOnAMatrixSlotsKnobAnnouncesTheSlotsSource) {
+  struct Case {
+    float source;
+    std::vector<std::int32_t> announced;
+  } cases[] = {{3, {3}}, {0, {}}};
+  for (const Case& c : cases) {
+    std::int32_t depth = 0, dest = 0;
+    Desk desk([&](view_test::TestProvider& p, std::int32_t m) {
+      p.addParameter(m, "Vol", "Volume", k_float, 0, 100, 50);
+      depth = knob_test::addMatrix(p, 0, 20);
+      dest = depth - 1;
+      p.value(dest - 2) = c.source;  // "Source"
+    });
+    auto* knob = desk.add<AM_View_Knob>("Knob", "Depth", {100, 100, 48, 48}, depth);
+    auto* spy = new SourceSpy(desk.viewMan.get(), AM_Rect{0, 0, 10, 10});
+    desk.viewMan->getRootView()->addChild(spy, AM_ViewControl::kAllLayers, false);
+    desk.drag({124, 124}, {});
+    EXPECT_EQ(spy->sources, c.announced) << c.source;
+    // A knob on a parameter outside a matrix announces nothing.
+    auto* plain = desk.add<AM_View_Knob>("Knob", "Plain", {200, 100, 48, 48}, 0);
+    ASSERT_NE(plain, nullptr);
+    spy->sources.clear();
+    desk.drag({224, 124}, {});
+    EXPECT_TRUE(spy->sources.empty());
+    (void)knob;
+  }
+}
