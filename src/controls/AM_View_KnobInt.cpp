@@ -102,8 +102,7 @@ const char* AM_View_KnobInt::valueName(std::int64_t index) const {
 }
 
 void AM_View_KnobInt::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
-  AM_ViewControl::addChild(child, layerMask, true);
-  (void)relative;
+  AM_ViewControl::addChild(child, layerMask, relative);
   if (mValueNames.empty() || !child) return;
   if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
     // The caption's text comes from the switch: the current value's name (not updated later).
@@ -249,6 +248,7 @@ std::int32_t AM_View_KnobInt::addValueListItems() {
     const bool checked = value == current && !(p->flags & kAlwaysSet);
     const std::int32_t index = mViewMan->addMenuItem(0, commandWord(std::int32_t(k), 23), name, 0,
                                                      AM_ViewMenuItem::checkedIf(checked), 0);
+    if (index == 0) break;  // the menu is full
     if (checked) checkedIndex = index;
   }
   return checkedIndex;

@@ -509,3 +509,22 @@ TEST(Knob, APressOnAMatrixSlotsKnobAnnouncesTheSlotsSource) {
     (void)knob;
   }
 }
+
+TEST(Knob, AHugeMenuRangeIsCutAndItsListStopsWhereTheMenuIsFull) {
+  std::int32_t index = 0, menu = 0;
+  Desk desk([&](view_test::TestProvider& p, std::int32_t m) {
+    index = p.addParameter(m, "Val", "Value", k_float, 0, 100, 50);
+    menu = p.addParameter(m, "Sel", "Selector", k_int, 0, 5e6f, 3);
+  });
+  auto* knob = desk.add<AM_View_Knob>("Knob", "K", {100, 100, 48, 48}, index, menu);
+  ASSERT_NE(knob, nullptr);
+  EXPECT_EQ(knob->menuNameCount(), 65536);
+  float three = 3;
+  knob->setParameterValue(1, &three);
+  EXPECT_STREQ(knob->currentMenuName(), "3");
+  desk.viewMan->handleMouseDown({124, 124}, 2);
+  desk.viewMan->handleMouseUp({124, 124});
+  ASSERT_FALSE(desk.viewMan->shownMenus.empty());
+  EXPECT_LE(desk.viewMan->shownMenus.back().size(), 8192u);
+  EXPECT_EQ(desk.viewMan->shownMenus.back()[1].text, "0");
+}
