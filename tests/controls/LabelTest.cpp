@@ -598,3 +598,30 @@ TEST(Label, CaptionLabelsAreRealLabelsThatCloneWithTheirOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Label, TheMessagePageSetsItsTextsAndSizesThroughRealLabels) {
+  LabelDesk desk;
+  ASSERT_TRUE(desk.viewMan->createFallbackPane("Installation Issue: No GUI resources", true));
+  struct Case {
+    const char* name;
+    const char* text;
+    float size;
+  };
+  const Case cases[] = {
+      {"Message", "Installation Issue: No GUI resources", 20},
+      {"Message2", "click link below to open FAQ in web browser", 20},
+      {"Message3", "LabelDesk", 20},
+      {"Message4",
+       "If the link does not open, please contact Qorv support and tell us what happened.", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* label = dynamic_cast<AM_View_Label*>(desk.find(c.name));
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label->getText(), c.text);
+    EXPECT_EQ(label->fontPart().getFontSize(), c.size);
+  }
+}
+
+}  // namespace
