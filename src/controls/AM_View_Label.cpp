@@ -115,6 +115,10 @@ AM_View_Label::AM_View_Label(AM_ViewMan* viewMan, const AM_Rect& bounds)
 }
 
 AM_View_Label::~AM_View_Label() {
+  // An entry still open on one of the label's buffers ends before they go.
+  // Its end (message 67) then touches nothing: the tree around may be going too.
+  mClosing = true;
+  if (mViewMan && mViewMan->textEntryOwner() == this) mViewMan->abortTextInput(false);
   if (mLongText) AM_TRACKED_FREE(mLongText);
 }
 
@@ -181,12 +185,14 @@ void AM_View_Label::setParameterValue(std::int32_t port, void* value) {
   AM_ViewControl::setParameterValue(port, value);
   if (port != 0 || !value || value == mText || (mLongText && value == mLongText)) return;
   const char* data = static_cast<const char*>(value);
+  // Never more than the parameter's own block: a meta display may have raised the capacity.
+  const std::size_t block = std::size_t(std::min(mCapacity, capacityOf(getParamInfo(0))));
   if (mCapacity <= kShortCapacity) {
     // Exactly the capacity's bytes; the text's NUL follows them.
-    std::memcpy(mText, data, std::size_t(mCapacity));
-    mText[mCapacity] = 0;
+    std::memcpy(mText, data, block);
+    mText[block] = 0;
   } else if (mLongText) {
-    copyBounded(mLongText, std::size_t(mLongTextSize), data, std::size_t(mCapacity - 1));
+    copyBounded(mLongText, std::size_t(mLongTextSize), data, block > 0 ? block - 1 : 0);
   }
   textChanged();
 }
@@ -245,6 +251,7 @@ void AM_View_Label::receive(AM_Object* sender, std::int32_t code, std::int32_t a
                             void* data) {
   // The label's own entries carry the label as their data (a design rename goes to the base).
   if (code == AM_ViewMessage::kTextInputFinished && data == this) {
+    if (mClosing) return;
     if (argument == 0) {
       // A cancelled entry leaves the text as it was.
       copyBounded(shownBuffer(),

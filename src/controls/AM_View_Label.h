@@ -181,5 +181,6 @@ class AM_View_Label : public AM_ViewControl,
   std::int32_t mTruncation = kTruncateNone;
   // The text as it was when an entry opened: a cancelled entry puts it back.
   std::string mTextBeforeEntry;
+  bool mClosing = false;
   AM_View_Property mProperties[kOwnPropertyCount + AM_Layout::ResizeSetable::kPropertyCount];
 };

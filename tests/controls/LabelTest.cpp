@@ -80,6 +80,12 @@ TEST(Label, ACancelledEntryKeepsTheTextAndSendsNothing) {
   desk.viewMan->textEntryEscape();
   EXPECT_STREQ(label->getText(), "Keep");
   EXPECT_EQ(desk.chunkText(desk.text32), "Keep");
+  // A label that goes while its entry is open ends the entry first.
+  label->mouseDoubleClick({20, 15}, 0);
+  desk.viewMan->deleteSubtree(label);
+  EXPECT_EQ(desk.viewMan->textEntryOwner(), nullptr);
+  EXPECT_FALSE(desk.viewMan->setTextEntryText("late"));
+  desk.viewMan->textEntryEnter();
 }
 
 TEST(Label, EditingNeedsABoundTextAndUserEditOutsideDesignMode) {
@@ -117,6 +123,10 @@ TEST(Label, TheTextKeepsAtMost254Characters) {
   label->connectParameterPort(0, desk.record(desk.text32));
   desk.engineText(desk.text32, std::string(40, 'y'));
   EXPECT_EQ(std::string(label->getText()), std::string(32, 'y'));
+  // A block of one byte: exactly that byte (and no float to anybody on its way).
+  label->connectParameterPort(0, desk.record(desk.text1));
+  desk.engineText(desk.text1, "q");
+  EXPECT_STREQ(label->getText(), "q");
   // A long one keeps capacity - 1.
   label->connectParameterPort(0, desk.record(desk.text200));
   desk.engineText(desk.text200, std::string(300, 'z'));
@@ -167,6 +177,11 @@ TEST(Label, MetaDisplayWithoutTheCoreParametersStaysEmptyAndFollowsPresetLoads) 
   // A loaded preset (message 70 through the root) gathers the texts again.
   desk.viewMan->getRoot()->send(0, AM_ViewMessage::kRefreshParameters, 0, nullptr);
   EXPECT_STREQ(meta->shownText(), "Keys");
+  // A bound text that arrives later is read within its own block, not the meta capacity.
+  meta->connectParameterPort(0, desk.record(desk.text1));
+  meta->setProperty("metaDisplay", 0, "yes");
+  desk.engineText(desk.text1, "x");
+  EXPECT_STREQ(meta->shownText(), "");
 }
 
 TEST(Label, AMetaLabelGrowsWithItsParentByAtMost16PerTick) {

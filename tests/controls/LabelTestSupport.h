@@ -49,6 +49,7 @@ class LabelDesk {
     AM_View_ControlsRegistrar::removeCreator("Label");
     AM_View_Label::addCreators();
     module = provider.addModule("Mod");
+    text1 = provider.addParameter(module, "T1", "Text 1", k_chunkText, 0, 1, 0);
     text32 = provider.addParameter(module, "T32", "Text 32", k_chunkText, 0, 32, 0);
     text200 = provider.addParameter(module, "T200", "Text 200", k_chunkText, 0, 200, 0);
     text2000 = provider.addParameter(module, "T2000", "Text 2000", k_chunkText, 0, 2000, 0);
@@ -113,7 +114,7 @@ class LabelDesk {
   MeasuringContext screen;
   view_test::TestProvider provider;
   std::int32_t module = 0, core = 0;
-  std::int32_t text32 = 0, text200 = 0, text2000 = 0, menu = 0, value = 0;
+  std::int32_t text1 = 0, text32 = 0, text200 = 0, text2000 = 0, menu = 0, value = 0;
   std::int32_t meta[6] = {-1, -1, -1, -1, -1, -1};
   view_test::TestInterface viewInterface;
   std::unique_ptr<LabelViewMan> viewMan;
