@@ -18,6 +18,7 @@
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
 #include "AM_View_KnobInt.h"
+#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -166,11 +167,10 @@ void AM_View_Knob::setKnobValue(float v) { setValue(0, &v); }
 void AM_View_Knob::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_View_ModClient::addChild(child, layerMask, relative);
   if (mMenuNames.empty() || !child) return;
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    // The caption's text comes from the knob: the current Menu name.
-    text->setCaptionOwner(this);
+  // The caption's text comes from the knob: the current Menu name.
+  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
+  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child))
     text->setControlText(currentMenuName());
-  }
 }
 
 bool AM_View_Knob::acceptsKeyControl() {

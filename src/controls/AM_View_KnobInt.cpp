@@ -16,6 +16,7 @@
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
+#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -104,9 +105,9 @@ const char* AM_View_KnobInt::valueName(std::int64_t index) const {
 void AM_View_KnobInt::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_ViewControl::addChild(child, layerMask, relative);
   if (mValueNames.empty() || !child) return;
+  // The caption's text comes from the switch: the current value's name (not updated later).
+  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
   if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    // The caption's text comes from the switch: the current value's name (not updated later).
-    text->setCaptionOwner(this);
     const char* name = valueName(std::int64_t(mValue) - mMinValue);
     text->setControlText(name ? name : "...");
   }

@@ -218,6 +218,9 @@ TEST(Knob, AMenuAtNoneDrawsTheDefaultCaptionsDotsIgnoresTheWheelAndListsOnAClick
   MenuKnob k(1);
   EXPECT_FALSE(k.knob->menuActive());
   EXPECT_EQ(k.captionText(), "...");
+  // The caption's text is the knob's: a description's "labeltext" does not replace it.
+  k.caption->setProperty("labeltext", 0, "Written");
+  EXPECT_EQ(k.captionText(), "...");
   // Value 30, default 30 from the record; the drawing shows the default even when the value moves.
   k.desk.provider.value(k.index) = 80;
   float eighty = 80;
