@@ -43,6 +43,11 @@ class KnobDriver : public testing::Test {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return readText(trace);
   }
+  // The colour of one pixel as ImageMagick names it in hexadecimal, e.g. "FF0000FF".
+  static std::string pixelAt(const fs::path& png, int x, int y) {
+    const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
+    return trx_test::runCommand({"convert", png.string(), "-format", format, "info:"}).output;
+  }
   fs::path mFolder;
 };
 
@@ -71,4 +76,35 @@ TEST_F(KnobDriver, AControlClickAndADoubleClickReturnToTheDefault) {
   ASSERT_NE(second, std::string::npos) << trace;
   EXPECT_EQ(trace.substr(trace.rfind("view_setParameter")), "view_setParameter 0 Mod:Cut 50\n")
       << trace;
+}
+
+TEST_F(KnobDriver, ThePointerPicturesTurnFromMinus150ThroughZeroToPlus150Degrees) {
+  // A 100-px knob over a grey pane; its pointer is a black dot filling the 10-px square that
+  // lies 25 px from the centre.
+  std::ofstream(mFolder / "knob.txt")
+      << "GRAPHIC name='Dot' path='1' type='circ'\n"
+         "GR_PROPERTY graphic='Dot' name='radius' id='2' value='0'\n"
+         "GR_PROPERTY graphic='Dot' name='radius' id='3' value='0.5'\n"
+         "GR_PROPERTY graphic='Dot' name='angles' id='2' value='0'\n"
+         "GR_PROPERTY graphic='Dot' name='angles' id='3' value='360'\n"
+         "CONTROL type='Pane' name='Back' bounds='0 0 100 100' parent='root'\n"
+         "PROPERTY control='Back' name='colours' id='0' value='grey40'\n"
+         "CONTROL type='Knob' name='Cut' bounds='0 0 100 100' parent='Back'\n"
+         "PARAMETER control='Cut' port='Knob Value' module='Mod' parameter='Cut'\n"
+         "PROPERTY control='Cut' name='graphics' id='2' value='Dot'\n";
+  run("set Mod:Cut 0\ntick\npng p0.png\nset Mod:Cut 50\ntick\npng p50.png\n"
+      "set Mod:Cut 100\ntick\npng p100.png\n");
+  struct Case {
+    const char* png;
+    int x, y;  // the square's centre at -150, 0 and +150 degrees
+  } cases[] = {{"p0.png", 37, 71}, {"p50.png", 50, 25}, {"p100.png", 62, 71}};
+  const char* grey = "404040FF";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    for (const Case& at : cases)
+      EXPECT_EQ(pixelAt(mFolder / c.png, at.x, at.y), &at == &c ? "000000FF" : grey) << at.png;
+    // The square is 10 px: 7 px beside its centre lies the pane.
+    EXPECT_EQ(pixelAt(mFolder / c.png, c.x + 7, c.y), grey);
+    EXPECT_EQ(pixelAt(mFolder / c.png, c.x, c.y - 7), grey);
+  }
 }
