@@ -56,6 +56,7 @@ void repaint200Knobs(benchmark::State& state) {
   panel.desk.viewMan->setScale(float(state.range(0)));
   for (auto _ : state) {
     panel.desk.viewMan->redrawAll();
+    state.counters["pointers"] = double(panel.pointer.values.size());
     // The graphics record each paint; keep their logs from growing over the run.
     panel.back.values.clear(), panel.back.rects.clear();
     panel.fore.values.clear(), panel.fore.rects.clear();
