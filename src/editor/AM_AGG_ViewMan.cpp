@@ -1,0 +1,305 @@
+#include "AM_AGG_ViewMan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "AM_AGG_Context.h"
+#include "AM_AGG_Graphic.h"
+#include "AM_Clipboard.h"
+#include "AM_DebugLog.h"
+#include "AM_MultiFrameGraphic.h"
+#include "AM_RootView.h"
+#include "AM_ViewPresetList.h"
+#include "AM_View_Interface.h"
+#include "AM_WindowsWindow.h"
+
+// The state of one image-folder walk (each scan has its own, so two editors never share it).
+struct ImageScan {
+  bool loadPngs = true;
+  std::int32_t folderIndex = 0;
+  AM_MultiFrameGraphic* frames = nullptr;
+};
+
+AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* viewInterface, AM_XWindowId hostWindow)
+    : AM_ViewMan(viewInterface, nullptr),
+      mWindowContext(std::make_unique<AM_AGG_Context>()),
+      mHostWindow(hostWindow) {}
+
+AM_AGG_ViewMan::~AM_AGG_ViewMan() {
+  AM_STD::debugPrintf("AM_AGG_ViewMan::~AM_AGG_ViewMan()");
+  stopImageLoaderThread();
+  // The tree draws into the window context while it goes: take it down while the context lives.
+  beforeDelete();
+  mWindowContext->setWindow(nullptr);
+}
+
+void AM_AGG_ViewMan::attachWindow(AM_WindowsWindow* window) {
+  mWindow = window;
+  mWindowContext->setWindow(window);
+}
+
+AM_Context* AM_AGG_ViewMan::getDrawContext() { return mWindowContext.get(); }
+
+AM_Context* AM_AGG_ViewMan::createOffscreenContext(std::int32_t width, std::int32_t height) {
+  return new AM_AGG_Context(std::max(width, 0), std::max(height, 0));
+}
+
+AM_AGG_Graphic* AM_AGG_ViewMan::createPngGraphic(const std::filesystem::path& path,
+                                                 const char* fileName, std::int32_t themeId) {
+  return new AM_AGG_Graphic(this, path, fileName, themeId);
+}
+
+void AM_AGG_ViewMan::initialize(AM_Rect& editorRect) {
+  AM_ViewMan::initialize(editorRect);
+  mEditorBounds = editorRect;
+  applyBounds();
+}
+
+void AM_AGG_ViewMan::applyBounds() {
+  mWindowContext->setBounds(mEditorBounds);
+  if (const std::optional<std::filesystem::path> fonts = getPath(kPathFonts))
+    AM_AGG_Context::setFontsFolder(fonts->string());
+}
+
+void AM_AGG_ViewMan::setMouseOrigin(float x, float y) {
+  AM_ViewMan::setMouseOrigin(x, y);
+  mOriginX = x;
+  mOriginY = y;
+}
+
+AM_Point AM_AGG_ViewMan::toGuiUnits(const AM_Point& point) const {
+  float x = point.x - mOriginX, y = point.y - mOriginY;
+  if (getScale() != 1.0f) {
+    x *= getInverseScale();
+    y *= getInverseScale();
+  }
+  return {std::round(x), std::round(y)};
+}
+
+std::int64_t AM_AGG_ViewMan::now() const {
+  if (mClock) return mClock();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool AM_AGG_ViewMan::handleMouseDown(const AM_Point& point, std::uint32_t modifiers) {
+  const std::int64_t t = now();
+  if (mHasLastClick && point.x == mLastClick.x && point.y == mLastClick.y &&
+      t - mLastClickTime <= kDoubleClickNanoseconds) {
+    handleMouseDoubleClick(point, modifiers);
+    return false;
+  }
+  mDragStart = toGuiUnits(point);
+  mDragStartTime = t;
+  mHasLastClick = true;
+  mLastClick = point;
+  mLastClickTime = t;
+  return AM_ViewMan::handleMouseDown(point, modifiers);
+}
+
+bool AM_AGG_ViewMan::mouseDragOrDragOut(const AM_Point& point) {
+  bool draggedOut = false;
+  if (mDragSource) {
+    const AM_Point q = toGuiUnits(point);
+    const AM_RootView* root = getRootView();
+    const AM_Rect* bounds = root ? root->getBounds() : nullptr;
+    const bool inside = bounds && q.x >= bounds->x && q.x <= bounds->x + bounds->width &&
+                        q.y >= bounds->y && q.y <= bounds->y + bounds->height;
+    const bool early =
+        now() - mDragStartTime < kDragOutNanoseconds ||
+        std::fabs(q.x - mDragStart.x) + std::fabs(q.y - mDragStart.y) < kDragOutDistance;
+    if (!(inside && early) && mDragState == 1) {
+      // The drag leaves the editor: whoever carries it owns the pointer until the drop.
+      AM_Clipboard::Initiator* source = mDragSource;
+      mDragState = 0;
+      if (mDragOutStarter)
+        draggedOut = mDragOutStarter(*source);
+      else
+        AM_STD::debugPrintf("drag out of the editor: no drag source side");
+    }
+  }
+  return draggedOut;
+}
+
+void AM_AGG_ViewMan::handleMouseDrag(const AM_Point& point, std::uint32_t modifiers) {
+  mouseDragOrDragOut(point);
+  AM_ViewMan::handleMouseDrag(point, modifiers);
+}
+
+void AM_AGG_ViewMan::handleMouseUp(const AM_Point& point, std::uint32_t modifiers) {
+  AM_ViewMan::handleMouseUp(point, modifiers);
+  resetDragSession();
+}
+
+void AM_AGG_ViewMan::beginDragSession(AM_Clipboard::Initiator* source) {
+  mDragSource = source;
+  mDragState = source ? 1 : 0;
+}
+
+void AM_AGG_ViewMan::resetDragSession() {
+  mDragSource = nullptr;
+  mDragState = 0;
+  mDropEffect = 0;
+}
+
+void AM_AGG_ViewMan::onTimer() {
+  if (mInsideTimer) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(mInsideTimer);
+  if (mRedrawCountdown != 0) {
+    // The whole editor again a while after each exposure: what a compositor or the host drew
+    // over it in between is gone.
+    if (mRedrawCountdown-- == 2) redrawAll();
+  }
+  AM_ViewMan::onTimer();
+}
+
+std::int32_t AM_AGG_ViewMan::selectDropEffect(std::int32_t supported, std::int32_t dataEffects,
+                                              std::int32_t preference) {
+  static constexpr std::int32_t kSecondaryOrder[] = {kEffectLink, kEffectMove, kEffectOwnA,
+                                                     kEffectOwnB, kEffectCopy};
+  static constexpr std::int32_t kPlainOrder[] = {kEffectMove, kEffectLink, kEffectOwnB, kEffectOwnA,
+                                                 kEffectCopy};
+  const std::int32_t allowed = supported & dataEffects;
+  const std::int32_t* order = preference == kSecondaryFlag ? kSecondaryOrder : kPlainOrder;
+  mDropEffect = 0;
+  for (std::int32_t i = 0; i < 5; ++i)
+    if (allowed & order[i]) {
+      mDropEffect = order[i];
+      break;
+    }
+  return mDropEffect;
+}
+
+void AM_AGG_ViewMan::scanImageFolders(const std::filesystem::path& folder, std::int32_t themeId) {
+  std::filesystem::path root = folder;
+  if (root.empty()) {
+    const std::optional<std::filesystem::path> images = getPath(kPathImages);
+    if (!images) return;
+    root = *images;
+  }
+  ImageScan scan;
+  scanFolder(root, 1, themeId, scan);
+}
+
+void AM_AGG_ViewMan::scanFolder(const std::filesystem::path& folder, std::int32_t depth,
+                                std::int32_t themeId, ImageScan& scan) {
+  // Deeper than any image folder is laid out: a link loop or a hostile tree stops here.
+  if (depth > 16) return;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return;
+  // Sorted, so the graphics list the same on every file system.
+  std::vector<std::filesystem::directory_entry> entries;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  const std::string pluginName = getProcessDescription().productName;
+  for (const std::filesystem::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= 2) continue;
+    std::error_code kindError;
+    if (entry.is_directory(kindError)) {
+      scan.loadPngs = true;
+      const std::int32_t savedIndex = scan.folderIndex;
+      // A folder inside "Animations" must not end its frames: the PNGs sorted after it are
+      // frames all the same.
+      AM_MultiFrameGraphic* const savedFrames = scan.frames;
+      if (depth == 2 && (name == "Animations" || name == "Stickers")) {
+        auto* frames = new AM_MultiFrameGraphic(this, themeId);
+        addGraphic(frames);
+        frames->setName(name.c_str());
+        frames->setPathIndex(getPathNameIndex(name.c_str()));
+        scan.frames = frames;
+      } else {
+        scan.frames = nullptr;
+        if (depth == 2 && name != pluginName) scan.loadPngs = false;
+        scan.folderIndex = getPathNameIndex(name.c_str());
+      }
+      scanFolder(entry.path(), depth + 1, themeId, scan);
+      scan.loadPngs = true;
+      scan.folderIndex = savedIndex;
+      if (depth == 3) scan.frames = savedFrames;
+      continue;
+    }
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".png") != 0 || !scan.loadPngs)
+      continue;
+    AM_AGG_Graphic* graphic = createPngGraphic(entry.path(), name.c_str(), themeId);
+    graphic->setPathIndex(scan.folderIndex);
+    if (depth == 3 && scan.frames) {
+      scan.frames->add(graphic);
+    } else {
+      addGraphic(graphic);
+      scan.frames = nullptr;
+    }
+  }
+}
+
+bool AM_AGG_ViewMan::copyToClipboard(const char* text) {
+  return mWindow && text && mWindow->copyTextToClipboard(text);
+}
+
+bool AM_AGG_ViewMan::pasteFromClipboard(std::string& out) {
+  out = mWindow ? mWindow->pasteTextFromClipboard() : std::string();
+  return !out.empty();
+}
+
+bool AM_AGG_ViewMan::getWorkArea(AM_Rect& area) const {
+  if (!mWindow) return false;
+  const AM_WorkArea work = mWindow->getWorkArea();
+  if (!work.valid) return false;
+  area = AM_Rect{float(work.x), float(work.y), float(work.width), float(work.height)};
+  return true;
+}
+
+// --- the window's events -------------------------------------------------------------------
+
+bool AM_AGG_ViewMan::editorMouseDown(float x, float y, std::int32_t flags) {
+  return handleMouseDown(AM_Point{x, y}, std::uint32_t(flags));
+}
+
+bool AM_AGG_ViewMan::editorMouseDrag(float x, float y) {
+  const bool draggedOut = mouseDragOrDragOut(AM_Point{x, y});
+  AM_ViewMan::handleMouseDrag(AM_Point{x, y}, getLastModifiers());
+  return draggedOut;
+}
+
+void AM_AGG_ViewMan::editorMouseMove(float x, float y) { handleMouseMove(AM_Point{x, y}, 0); }
+
+void AM_AGG_ViewMan::editorMouseUp(float x, float y) { handleMouseUp(AM_Point{x, y}); }
+
+void AM_AGG_ViewMan::editorMouseWheel(float x, float y, std::int32_t flags, float delta) {
+  handleScrollWheel(AM_Point{x, y}, delta, std::uint32_t(flags));
+}
+
+bool AM_AGG_ViewMan::editorKeyEvent(std::int32_t code, std::int32_t modifiers) {
+  return handleKeyEvent(code, std::uint32_t(modifiers));
+}
+
+void AM_AGG_ViewMan::editorFocusIn() {
+  AM_View_Interface* viewInterface = getViewInterface();
+  if (AM_ViewPresetList* list = viewInterface ? viewInterface->findPresetList("Presets") : nullptr)
+    list->notifyDatabaseState();
+}
+
+AM_Rect AM_AGG_ViewMan::editorRootBounds() {
+  const AM_RootView* root = getRootView();
+  if (!root) return mEditorBounds;
+  const AM_Rect* bounds = root->getBounds();
+  const float scale = getScale();
+  return AM_Rect{bounds->x * scale + mOriginX, bounds->y * scale + mOriginY, bounds->width * scale,
+                 bounds->height * scale};
+}
+
+void AM_AGG_ViewMan::editorPaint(const AM_Rect& rect) { mWindowContext->presentRect(rect, true); }

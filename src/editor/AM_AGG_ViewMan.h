@@ -1,0 +1,166 @@
+#pragma once
+// AM_AGG_ViewMan: the view manager of an editor in a real window. It draws into an AGG window
+// context whose pixels go to the editor window (AM_WindowsWindow, the window surface), makes AGG
+// offscreen contexts and PNG graphics, and is the window's client: it turns the window's presses
+// into mouse-downs or double clicks (X has none), moves into drags or a drag out of the editor,
+// exposures into the full-redraw countdown, and runs the timer step the format's drive calls.
+//
+//   AM_AGG_ViewMan viewMan(&viewInterface, hostWindow);
+//   viewMan.setProcessDescription(description);
+//   viewMan.initialize(editorRect);            // the GUI; the window context gets its bounds
+//   AM_WindowsWindow window(w, h, hostWindow, &viewMan);
+//   viewMan.attachWindow(&window);             // presents, clipboard, work area, popups
+//   ...
+//   viewMan.attachWindow(nullptr);             // before the window goes
+//   viewMan.beforeDelete();
+//
+// Without a window (the headless driver, tests) it draws into its context all the same; the
+// clipboard and the work area then answer nothing.
+//
+// Thread: [editor].
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AM_EditorTypes.h"
+#include "AM_EditorWindowClient.h"
+#include "AM_ViewMan.h"
+
+class AM_AGG_Context;
+class AM_AGG_Graphic;
+class AM_WindowsWindow;
+namespace AM_Clipboard {
+class Initiator;
+}
+
+class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
+ public:
+  // Two presses at the same window position at most this far apart make a double click (X has
+  // no system setting for it).
+  static constexpr std::int64_t kDoubleClickNanoseconds = 400'000'000;
+  // A drag of the editor's own items leaves the editor once it lasted this long or moved this
+  // far (GUI units, |dx| + |dy|), or left the root view.
+  static constexpr std::int64_t kDragOutNanoseconds = 250'000'000;
+  static constexpr float kDragOutDistance = 10.0f;
+  // Timer steps from an exposure of the window to the full redraw.
+  static constexpr std::int32_t kRedrawCountdown = 10;
+  // Drop effects: copy, move, link and the two of our own.
+  static constexpr std::int32_t kEffectCopy = 1;
+  static constexpr std::int32_t kEffectMove = 2;
+  static constexpr std::int32_t kEffectLink = 4;
+  static constexpr std::int32_t kEffectOwnA = 16;
+  static constexpr std::int32_t kEffectOwnB = 32;
+  // The modifier bit of the secondary button (or the Super key).
+  static constexpr std::int32_t kSecondaryFlag = 2;
+
+  AM_AGG_ViewMan(AM_View_Interface* viewInterface, AM_XWindowId hostWindow);
+  ~AM_AGG_ViewMan() override;
+
+  // The window that shows this editor (null: none, also before the window goes). The window
+  // context presents to it.
+  void attachWindow(AM_WindowsWindow* window);
+  AM_WindowsWindow* window() const { return mWindow; }
+  AM_XWindowId hostWindow() const { return mHostWindow; }
+
+  AM_Context* getDrawContext() override;
+  AM_AGG_Context& windowContext() { return *mWindowContext; }
+  // A cleared AGG context of that size, owned by the caller.
+  AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override;
+  // A PNG graphic of that file (loaded when first drawn), not yet listed.
+  virtual AM_AGG_Graphic* createPngGraphic(const std::filesystem::path& path, const char* fileName,
+                                           std::int32_t themeId);
+
+  // The framework's start-up, then the window context gets the editor's bounds and fonts.
+  void initialize(AM_Rect& editorRect) override;
+  // The window context's bounds (the editor rectangle) and the fonts folder (path kind 5).
+  virtual void applyBounds();
+  const AM_Rect& editorBounds() const { return mEditorBounds; }
+
+  void setMouseOrigin(float x, float y) override;
+  // A press at the last press's position within the double-click time is a double click (and
+  // does not become the last press); any other press is a mouse-down.
+  bool handleMouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  // mouseDragOrDragOut, then the framework's drag.
+  void handleMouseDrag(const AM_Point& point, std::uint32_t modifiers = 0) override;
+  // The framework's mouse-up, then the drag of own items ends.
+  void handleMouseUp(const AM_Point& point, std::uint32_t modifiers = 0) override;
+  // True when the move started the drag of the pending own items out of the editor.
+  bool mouseDragOrDragOut(const AM_Point& point);
+
+  // Skipped when re-entered; the redraw countdown (a full redraw when it passes 2), then the
+  // framework's step.
+  void onTimer() override;
+  std::int32_t redrawCountdown() const { return mRedrawCountdown; }
+  void platformSlot() override {}
+
+  // A control starts dragging its items: they go out of the editor when the drag leaves it.
+  void beginDragSession(AM_Clipboard::Initiator* source);
+  // Ends the drag of own items (mouse-up, or the drag ran).
+  void resetDragSession();
+  std::int32_t dragState() const { return mDragState; }
+  // Who carries a drag out of the editor (the window's drag-source side); it answers whether
+  // the drag ran. Without one a drag out starts nothing.
+  void setDragOutStarter(std::function<bool(AM_Clipboard::Initiator&)> starter) {
+    mDragOutStarter = std::move(starter);
+  }
+
+  // The drop effect for a receiver: of the supported effects the dragged data allows, with the
+  // secondary-button bit as preference the first of link, move, own A, own B, copy, else the
+  // first of move, link, own B, own A, copy; 0 when none. Kept as the current drop effect.
+  std::int32_t selectDropEffect(std::int32_t supported, std::int32_t dataEffects,
+                                std::int32_t preference);
+  std::int32_t currentDropEffect() const { return mDropEffect; }
+
+  // The PNGs of an image folder (empty: path kind 4) as graphics with that theme id: the
+  // "Animations" and "Stickers" folders one level below its sub-folders become frame graphics
+  // of their PNGs; below the first level, PNGs load only inside the folder named after the
+  // plug-in. A folder that cannot be listed is skipped.
+  virtual void scanImageFolders(const std::filesystem::path& folder, std::int32_t themeId);
+
+  // Through the window's CLIPBOARD selection; false / nothing without a window.
+  bool copyToClipboard(const char* text) override;
+  bool pasteFromClipboard(std::string& out) override;
+  bool getWorkArea(AM_Rect& area) const override;
+
+  // The monotonic clock in nanoseconds (tests hand in their own).
+  void setClock(std::function<std::int64_t()> clock) { mClock = std::move(clock); }
+
+  // --- AM_EditorWindowClient ---------------------------------------------------------------
+  bool editorMouseDown(float x, float y, std::int32_t flags) override;
+  bool editorMouseDrag(float x, float y) override;
+  void editorMouseMove(float x, float y) override;
+  void editorMouseUp(float x, float y) override;
+  void editorMouseWheel(float x, float y, std::int32_t flags, float delta) override;
+  bool editorKeyEvent(std::int32_t code, std::int32_t modifiers) override;
+  void editorTimerStep() override { onTimer(); }
+  void editorFocusIn() override;
+  AM_Rect editorRootBounds() override;
+  void editorSetRedrawCountdown(std::int32_t steps) override { mRedrawCountdown = steps; }
+  void editorPaint(const AM_Rect& rect) override;
+
+ private:
+  AM_Point toGuiUnits(const AM_Point& point) const;
+  std::int64_t now() const;
+  void scanFolder(const std::filesystem::path& folder, std::int32_t depth, std::int32_t themeId,
+                  struct ImageScan& scan);
+
+  std::unique_ptr<AM_AGG_Context> mWindowContext;
+  AM_WindowsWindow* mWindow = nullptr;
+  AM_XWindowId mHostWindow = 0;
+  AM_Rect mEditorBounds{0, 0, 0, 0};
+  float mOriginX = 0.0f, mOriginY = 0.0f;
+  bool mInsideTimer = false;
+  std::int32_t mRedrawCountdown = 0;
+  bool mHasLastClick = false;
+  std::int64_t mLastClickTime = 0;
+  AM_Point mLastClick{0.0f, 0.0f};
+  AM_Point mDragStart{0.0f, 0.0f};
+  std::int64_t mDragStartTime = 0;
+  std::int32_t mDragState = 0;
+  AM_Clipboard::Initiator* mDragSource = nullptr;
+  std::function<bool(AM_Clipboard::Initiator&)> mDragOutStarter;
+  std::int32_t mDropEffect = 0;
+  std::function<std::int64_t()> mClock;
+};

@@ -1,0 +1,6 @@
+#include "AM_EditorControlTypes.h"
+
+#include "AM_StandardControls.h"
+
+// One line per GUI library.
+void registerEditorControlTypes() { registerStandardControlTypes(); }

@@ -1,0 +1,324 @@
+// The editor's view manager without a window: double clicks made from presses, the drag of own
+// items out of the editor, drop effects, the timer step's guard and full redraw, the image
+// folders and the control types of the GUI libraries.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "AM_AGG_Context.h"
+#include "AM_AGG_ViewMan.h"
+#include "AM_Clipboard.h"
+#include "AM_EditorControlTypes.h"
+#include "AM_Graphic.h"
+#include "AM_View_Label.h"
+#include "InputTestSupport.h"
+#include "TempFolder.h"
+
+using input_test::Recorder;
+
+namespace {
+
+// Counts full redraws; the clock is the test's.
+class CountingViewMan : public AM_AGG_ViewMan {
+ public:
+  using AM_AGG_ViewMan::AM_AGG_ViewMan;
+  bool redrawAll() override {
+    ++redraws;
+    return AM_AGG_ViewMan::redrawAll();
+  }
+  std::int32_t redraws = 0;
+};
+
+constexpr std::int64_t kMs = 1'000'000;
+
+struct Desk {
+  std::optional<view_test::StandInTypes> types;
+  view_test::TestProvider provider;
+  view_test::TestInterface viewInterface{&provider};
+  std::int64_t clock = 1000 * kMs;
+  std::unique_ptr<CountingViewMan> viewMan;
+  Recorder* control = nullptr;
+
+  explicit Desk(bool standIns = true, const char* product = "TestSynth") {
+    if (standIns) types.emplace();
+    provider.addModule("Mod");
+    viewMan = std::make_unique<CountingViewMan>(&viewInterface, 0);
+    viewMan->setClock([this] { return clock; });
+    ProcessDescription description;
+    std::strncpy(description.productName, product, sizeof description.productName - 1);
+    std::strncpy(description.componentName, product, sizeof description.componentName - 1);
+    viewMan->setProcessDescription(description);
+    viewMan->registerVocabulary();
+    AM_View_Pane* root = viewMan->createEditRoot(AM_Rect{0, 0, 400, 300});
+    root->setVisible(true, AM_ViewControl::kAllLayers, false);
+    viewInterface.attachViewMan(viewMan.get());
+    control = new Recorder(viewMan.get(), AM_Rect{0, 0, 400, 300});
+    control->setCreator(&input_test::makeRecorder);
+    control->setName("R");
+    viewMan->getRootView()->addChild(control, AM_ViewControl::kAllLayers, false);
+    control->setVisible(true, AM_ViewControl::kAllLayers, false);
+    control->setFlags(control->getFlags() & ~AM_ViewControl::kFlagEditable);
+  }
+  ~Desk() {
+    viewMan->beforeDelete();
+    viewMan.reset();
+  }
+  void press(float x, float y) {
+    viewMan->editorMouseDown(x, y, 0);
+    viewMan->editorMouseUp(x, y);
+  }
+};
+
+// A source of dragged items.
+class Source : public AM_Clipboard::Initiator {
+ public:
+  void collectItems(std::vector<AM_Clipboard::Item*>&) override {}
+  std::string dragImageName() override { return ""; }
+  void transferFinished(bool) override {}
+  bool isValid() const override { return true; }
+};
+
+TEST(AggViewMan, PressesAtOnePlaceWithinTheTimeAreDoubleClicks) {
+  struct Case {
+    const char* name;
+    struct Press {
+      std::int64_t atMs;
+      float x, y;
+    } presses[3];
+    std::int32_t count;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"two at one place", {{0, 50, 60}, {399, 50, 60}}, 2, "down 50 60,up,dbl"},
+      {"the time is inclusive", {{0, 50, 60}, {400, 50, 60}}, 2, "down 50 60,up,dbl"},
+      {"too late", {{0, 50, 60}, {401, 50, 60}}, 2, "down 50 60,up,down 50 60,up"},
+      {"a pixel apart", {{0, 50, 60}, {10, 51, 60}}, 2, "down 50 60,up,down 51 60,up"},
+      // The double click does not become the last press: the time runs from the first.
+      {"a third within the time",
+       {{0, 50, 60}, {100, 50, 60}, {300, 50, 60}},
+       3,
+       "down 50 60,up,dbl,dbl"},
+      {"a third after the first's time",
+       {{0, 50, 60}, {300, 50, 60}, {500, 50, 60}},
+       3,
+       "down 50 60,up,dbl,down 50 60,up"},
+  };
+  for (const Case& c : cases) {
+    Desk desk;
+    const std::int64_t start = desk.clock;
+    for (std::int32_t i = 0; i < c.count; ++i) {
+      desk.clock = start + c.presses[i].atMs * kMs;
+      desk.press(c.presses[i].x, c.presses[i].y);
+    }
+    EXPECT_EQ(desk.control->joined(), c.calls) << c.name;
+  }
+}
+
+TEST(AggViewMan, DragOfOwnItemsLeavesTheEditorPastItsThresholds) {
+  struct Case {
+    const char* name;
+    bool session;
+    std::int64_t afterMs;
+    float x, y;  // the move, from a press at 100, 100
+    bool startsDrag;
+  };
+  const Case cases[] = {
+      // Inside the root view it takes both: 0.25 s and 10 units.
+      {"9 units within the time", true, 100, 105, 96, false},
+      {"10 units within the time", true, 100, 105, 95, false},
+      {"a long drag of 9 units", true, 900, 91, 100, false},
+      {"10 units at the time", true, 250, 105, 95, true},
+      {"10 units just under the time", true, 249, 105, 95, false},
+      {"out of the root view at once", true, 10, 401, 100, true},
+      {"on the root view's edge", true, 10, 400, 100, false},
+      {"no items pending", false, 500, 300, 300, false},
+  };
+  for (const Case& c : cases) {
+    Desk desk;
+    Source source;
+    std::int32_t started = 0;
+    desk.viewMan->setDragOutStarter([&](AM_Clipboard::Initiator& s) {
+      EXPECT_EQ(&s, &source);
+      ++started;
+      return true;
+    });
+    desk.viewMan->editorMouseDown(100, 100, 0);
+    if (c.session) desk.viewMan->beginDragSession(&source);
+    desk.clock += c.afterMs * kMs;
+    EXPECT_EQ(desk.viewMan->editorMouseDrag(c.x, c.y), c.startsDrag) << c.name;
+    // The drag runs once; later moves of the same press start nothing.
+    if (c.startsDrag) {
+      desk.clock += 1000 * kMs;
+      EXPECT_FALSE(desk.viewMan->editorMouseDrag(c.x + 50, c.y));
+    }
+    EXPECT_EQ(started, c.startsDrag ? 1 : 0) << c.name;
+    // The control still had its drags.
+    EXPECT_NE(desk.control->joined().find("drag"), std::string::npos) << c.name;
+    desk.viewMan->editorMouseUp(c.x, c.y);
+    EXPECT_EQ(desk.viewMan->dragState(), 0) << c.name;
+  }
+}
+
+TEST(AggViewMan, DragOutWaitsForTheMouseUpOfTheNextPress) {
+  Desk desk;
+  Source source;
+  std::int32_t started = 0;
+  desk.viewMan->setDragOutStarter([&](AM_Clipboard::Initiator&) { return ++started, true; });
+  desk.viewMan->editorMouseDown(100, 100, 0);
+  desk.viewMan->beginDragSession(&source);
+  desk.viewMan->editorMouseUp(100, 100);
+  // The release ended the pending drag: a later press moving far starts none.
+  desk.viewMan->editorMouseDown(200, 200, 0);
+  desk.clock += 1000 * kMs;
+  EXPECT_FALSE(desk.viewMan->editorMouseDrag(350, 250));
+  EXPECT_EQ(started, 0);
+}
+
+TEST(AggViewMan, DropEffectByPreference) {
+  struct Case {
+    std::int32_t supported, data, preference, effect;
+  };
+  const Case cases[] = {
+      {7, 3, 2, 2},                   // link not allowed by the data: move
+      {7, 7, 2, 4},                   // the secondary bit prefers link
+      {7, 7, 0, 2},                   // otherwise move
+      {7, 7, 1, 2},                   // another bit is no preference
+      {5, 7, 0, 4},                   // without move: link
+      {1, 7, 2, 1},                   // only copy
+      {48, 48, 2, 16},                // the two of our own in the two orders
+      {48, 48, 0, 32}, {6, 1, 0, 0},  // nothing in common
+  };
+  Desk desk;
+  for (const Case& c : cases) {
+    EXPECT_EQ(desk.viewMan->selectDropEffect(c.supported, c.data, c.preference), c.effect)
+        << c.supported << " " << c.data << " " << c.preference;
+    EXPECT_EQ(desk.viewMan->currentDropEffect(), c.effect);
+  }
+}
+
+// A timer client that enters the timer step again from inside it, as a nested event loop does.
+class Reentrant : public AM_TimerClient {
+ public:
+  explicit Reentrant(AM_ViewMan& viewMan) : mViewMan(viewMan) {}
+  bool timerTask() override {
+    ++ticks;
+    mViewMan.onTimer();
+    return true;
+  }
+  std::int32_t ticks = 0;
+
+ private:
+  AM_ViewMan& mViewMan;
+};
+
+TEST(AggViewMan, TimerStepRedrawsAllOnTheNinthStepAfterAnExposureAndIsNotReentered) {
+  Desk desk;
+  Reentrant client(*desk.viewMan);
+  desk.viewMan->addTimerTask(&client);
+  // The start-up's own delayed work (the interface scale) is done first.
+  for (std::int32_t step = 0; step < 12; ++step) desk.viewMan->editorTimerStep();
+  client.ticks = 0;
+  desk.viewMan->editorSetRedrawCountdown(AM_AGG_ViewMan::kRedrawCountdown);
+  const std::int32_t before = desk.viewMan->redraws;
+  for (std::int32_t step = 1; step <= 12; ++step) {
+    desk.viewMan->editorTimerStep();
+    EXPECT_EQ(desk.viewMan->redraws - before, step >= 9 ? 1 : 0) << "step " << step;
+    EXPECT_EQ(client.ticks, step);
+  }
+  EXPECT_EQ(desk.viewMan->redrawCountdown(), 0);
+  desk.viewMan->removeTimerTask(&client);
+}
+
+TEST(AggViewMan, OffscreenContextsAreAggContextsOfTheSize) {
+  Desk desk;
+  std::unique_ptr<AM_Context> context(desk.viewMan->createOffscreenContext(33, 17));
+  auto* agg = dynamic_cast<AM_AGG_Context*>(context.get());
+  ASSERT_NE(agg, nullptr);
+  ASSERT_NE(agg->pixelMap(), nullptr);
+  EXPECT_EQ(agg->pixelMap()->width(), 33u);
+  EXPECT_EQ(agg->pixelMap()->height(), 17u);
+  std::unique_ptr<AM_Context> empty(desk.viewMan->createOffscreenContext(-5, 10));
+  EXPECT_NE(empty, nullptr);
+  // Without a window nothing reaches a clipboard or a screen.
+  std::string pasted = "stale";
+  EXPECT_FALSE(desk.viewMan->copyToClipboard("text"));
+  EXPECT_FALSE(desk.viewMan->pasteFromClipboard(pasted));
+  EXPECT_EQ(pasted, "");
+  AM_Rect area{};
+  EXPECT_FALSE(desk.viewMan->getWorkArea(area));
+}
+
+// Every graphic of the list with its frames: "name type folder-index[frames]".
+std::string listing(AM_Graphic* first) {
+  std::string out;
+  for (AM_Graphic* g = first; g; g = g->nextGraphic()) {
+    out += std::string(g->getName()) + " " + g->getTypeName() + " " +
+           std::to_string(g->getPathIndex());
+    if (AM_Graphic* frame = g->firstSubGraphic()) {
+      out += " [";
+      for (; frame; frame = frame->nextGraphic())
+        out += std::string(frame->getName()) + (frame->nextGraphic() ? " " : "");
+      out += "]";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+TEST(AggViewMan, ImageFoldersGiveGraphicsAndFrameGraphics) {
+  trx_test::TempFolder dir("imagescan");
+  const std::filesystem::path images = dir.root() / "Images";
+  const char* files[] = {
+      "top.png",                        // the images folder's own: no folder index
+      "Controls/knob.png",              // a first-level folder's PNG
+      "Controls/Animations/spin1.png",  // frames of one "Animations" graphic
+      "Controls/Animations/spin2.png",
+      "Controls/Animations/Deeper/lost.png",  // below the frames: a graphic of its own
+      "Controls/Other/skipped.png",           // second level, not the plug-in's folder
+      "Controls/TestSynth/own.png",           // second level, the plug-in's folder
+      "Controls/after.png",                   // loading is on again after a folder
+      "Stickers/star.png",                    // "Stickers" at the first level: ordinary
+      "Icons/Stickers/s1.png",
+      "Icons/a.PNG",  // the extension is exact
+      "Icons/.png",   // too short
+      "Icons/notes.txt",
+  };
+  for (const char* f : files) trx_test::writeFile(images / f, "not decoded by the scan");
+  Desk desk;
+  const std::string before = listing(desk.viewMan->getGraphics());
+  desk.viewMan->scanImageFolders(images, 3);
+  const std::string got = listing(desk.viewMan->getGraphics());
+  ASSERT_EQ(got.compare(0, before.size(), before), 0);
+  EXPECT_EQ(got.substr(before.size()),
+            "Animations multi 4 [spin1 spin2]\n"
+            "lost png 0\n"
+            "own png 0\n"
+            "after png 2\n"
+            "knob png 2\n"
+            "Stickers multi 6 [s1]\n"
+            "star png 6\n"
+            "top png 0\n");
+  for (AM_Graphic* g = desk.viewMan->getGraphics(); g; g = g->nextGraphic()) {
+    if (before.find(g->getName()) == std::string::npos) EXPECT_EQ(g->themeId(), 3);
+  }
+  // A folder that cannot be listed adds nothing.
+  desk.viewMan->scanImageFolders(dir.root() / "missing", 0);
+  EXPECT_EQ(listing(desk.viewMan->getGraphics()), got);
+}
+
+TEST(AggViewMan, EditorControlTypesCreateTheLibrariesControls) {
+  // The framework's tests stand in for the label; the real one comes from the registration.
+  registerEditorControlTypes();
+  Desk desk(false);
+  const AM_Rect bounds{0, 0, 40, 20};
+  std::unique_ptr<AM_ViewControl> label(desk.viewMan->createControl("Label", &bounds));
+  ASSERT_NE(label, nullptr);
+  EXPECT_NE(dynamic_cast<AM_View_Label*>(label.get()), nullptr);
+  registerEditorControlTypes();  // again: harmless
+  std::unique_ptr<AM_ViewControl> again(desk.viewMan->createControl("Label", &bounds));
+  EXPECT_NE(dynamic_cast<AM_View_Label*>(again.get()), nullptr);
+}
+
+}  // namespace
