@@ -1,5 +1,10 @@
 #include "AM_StandardControls.h"
 
+#include "AM_View_ColourView.h"
+#include "AM_View_EditMenus.h"
+
 // Each control family adds its creators here, one line per family.
 void registerStandardControlTypes() {
+  AM_View_EditMenus::addCreators();
+  AM_View_ColourView::addCreators();
 }
