@@ -68,7 +68,12 @@ AM_View_ColourView::~AM_View_ColourView() {
 }
 
 void AM_View_ColourView::clientGone(const AM_ViewControl* control) {
-  if (control && control == mClient) mClient = nullptr;
+  if (!control) return;
+  if (control == mClient) mClient = nullptr;
+  // A followed control that goes without the removal message (not disposed) is let go here.
+  for (std::int32_t l = 0; l < getNumListenPorts(); ++l)
+    if (ParameterPort* target = listenerTarget(l))
+      if (target->control == control) listenToPort(l, nullptr);
 }
 
 void AM_View_ColourView::showColourName() {
