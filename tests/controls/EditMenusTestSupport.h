@@ -2,7 +2,8 @@
 // Test support of the GUI editor's design tools (the value field "EditMenus", the colour view):
 // the input desk of the view tests with the standard control types registered first, and
 // helpers that place a field or colour view in the root view as the editor's own setup would
-// (not editable, so they take the mouse in design mode too, with a caption label).
+// (not editable and immutable, so they take the mouse in design mode too and are never selected,
+// with a caption label).
 #include "AM_StandardControls.h"
 #include "AM_View_ColourView.h"
 #include "AM_View_EditMenus.h"
@@ -30,6 +31,7 @@ class Bench {
         ->addChild(control, AM_ViewControl::kAllLayers, false);
     control->setVisible(true, AM_ViewControl::kAllLayers, false);
     control->setFlags(control->getFlags() & ~AM_ViewControl::kFlagEditable);
+    control->setMarks(false, true, false);
     control->createCaptionLabel(0x1100);
     return control;
   }
