@@ -9,6 +9,7 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_UndoObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -57,7 +58,91 @@ void copyText(char* out, std::size_t size, const char* text) {
   std::snprintf(out, size, "%s", text ? text : "");
 }
 
+// One change made through a field: the bytes of its target in the client before and after
+// (an integer, a float, a bool or a text). The client's own name is restored through the client.
+class FieldUndo : public AM_UndoObject {
+ public:
+  FieldUndo(AM_ViewControl* client, void* target, std::size_t size, bool text, const char* property)
+      : AM_UndoObject("Change Setting"),
+        mClient(client),
+        mTarget(target),
+        mSize(size),
+        mText(text) {
+    std::snprintf(mProperty, sizeof mProperty, "%s", property ? property : "");
+  }
+  void prepare() override { mBefore = read(); }
+  bool end() override {
+    mAfter = read();
+    return mAfter != mBefore;
+  }
+  void undo() override { write(mBefore); }
+  void redo() override { write(mAfter); }
+  void appendControls(std::vector<const AM_ViewControl*>& out) const override {
+    out.push_back(mClient);
+  }
+  const void* target() const { return mTarget; }
+
+ private:
+  std::string read() const {
+    if (mText) return std::string(static_cast<const char*>(mTarget));
+    return std::string(static_cast<const char*>(mTarget), mSize);
+  }
+  void write(const std::string& bytes) {
+    if (mText && mTarget == mClient->getName()) {
+      mClient->setName(bytes.c_str());
+    } else if (mText) {
+      copyText(static_cast<char*>(mTarget), mSize, bytes.c_str());
+    } else {
+      std::memcpy(mTarget, bytes.data(), std::min(mSize, bytes.size()));
+    }
+    if (mProperty[0]) mClient->readExtraProperty(mProperty, 0, nullptr);
+    mClient->invalidate();
+  }
+
+  AM_ViewControl* mClient;
+  void* mTarget;
+  std::size_t mSize;
+  bool mText;
+  char mProperty[32] = {};
+  std::string mBefore, mAfter;
+};
+
 }  // namespace
+
+void AM_View_EditMenus::pushUndo() {
+  if (!mViewMan || !mClient) return;
+  // One record per target and step: the group's records are undone front to back, so a second
+  // record of the same target would put back a value from inside the step.
+  const void* target = mMode == kInteger ? static_cast<const void*>(mIntegerTarget)
+                       : mMode == kText  ? static_cast<const void*>(mText)
+                                         : mProperty.value;
+  if (AM_UndoObject* group = mViewMan->pendingUndo()) {
+    for (AM_Tree* r = group; r; r = r == group ? group->firstChild() : r->nextSibling())
+      if (auto* record = dynamic_cast<FieldUndo*>(r))
+        if (record->target() == target) return;
+  }
+  switch (mMode) {
+    case kInteger:
+      if (mIntegerTarget)
+        mViewMan->pushUndo(
+            new FieldUndo(mClient, mIntegerTarget, sizeof *mIntegerTarget, false, nullptr));
+      return;
+    case kText:
+      if (mText)
+        mViewMan->pushUndo(
+            new FieldUndo(mClient, mText, std::size_t(mTextLength), true, mProperty.name));
+      return;
+    case kProperty:
+      if (mProperty.value)
+        mViewMan->pushUndo(
+            new FieldUndo(mClient, mProperty.value,
+                          mProperty.kind == AM_View_Property::kBool ? sizeof(bool) : sizeof(float),
+                          false, mProperty.name));
+      return;
+    default:
+      return;
+  }
+}
 
 void AM_View_EditMenus::addCreators() {
   AM_View_ControlsRegistrar::addCreator("EditMenus", &makeEditMenus, sizeof(AM_View_EditMenus));
@@ -394,6 +479,12 @@ void AM_View_EditMenus::receive(AM_Object* sender, std::int32_t code, std::int32
 
 void AM_View_EditMenus::finishTextEntry(bool commit) {
   if (!commit || mMode != kText || !mText || !mEntry) return;
+  pushUndo();
+  writeText();
+  if (mViewMan) mViewMan->commitUndo();
+}
+
+void AM_View_EditMenus::writeText() {
   if (mClient && mText == mClient->getName()) {
     // The client's name goes through the client: its name index follows, and a quote (the GUI
     // text has no escape for it) would make the saved layout unreadable.
@@ -422,6 +513,7 @@ void AM_View_EditMenus::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_
     copyText(mEntry, std::size_t(mTextLength), mText);
     mViewMan->beginTextInput(this, mEntry, mTextLength, mEntry, false);
   } else if (mMode == kProperty && mProperty.kind == AM_View_Property::kFloat && mProperty.value) {
+    pushUndo();
     *static_cast<float*>(mProperty.value) = mProperty.defaultValue;
     if (mClient) mClient->readExtraProperty(mProperty.name, 0, nullptr);
     applyValue();
@@ -498,6 +590,8 @@ bool AM_View_EditMenus::mouseDown(const AM_Point& point, std::uint32_t modifiers
   switch (mMode) {
     case kInteger:
       if (!mIntegerTarget) return false;
+      // The press opens the gesture's undo step; the release commits it.
+      pushUndo();
       if (mMinimum == 0 && mMaximum == 1) {
         mValue = mValue ? 0 : 1;
         applyValue();
@@ -531,6 +625,7 @@ bool AM_View_EditMenus::mouseDown(const AM_Point& point, std::uint32_t modifiers
       return false;
     case kProperty:
       if (mProperty.kind == AM_View_Property::kBool && mProperty.value) {
+        pushUndo();
         bool* flag = static_cast<bool*>(mProperty.value);
         *flag = !*flag;
         if (mClient) mClient->readExtraProperty(mProperty.name, 0, nullptr);
@@ -559,11 +654,14 @@ void AM_View_EditMenus::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
 
 bool AM_View_EditMenus::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
   if ((mMode == kInteger && mIntegerTarget) || (mMode == kColourComponent && mColour)) {
+    // The wheel gesture's steps are one undo step.
+    pushUndo();
     mValue += std::int32_t(amount);
     applyValue();
     return true;
   }
   if (mMode == kProperty && mProperty.kind == AM_View_Property::kFloat && mProperty.value) {
+    pushUndo();
     float* v = static_cast<float*>(mProperty.value);
     *v = std::clamp(*v + amount * mProperty.step, mProperty.minimum, mProperty.maximum);
     if (mClient) mClient->readExtraProperty(mProperty.name, 0, nullptr);
@@ -604,8 +702,10 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
   }
   if (ownerTag == 0 && kind == kValueNameCommand && mMode == kInteger && hasNames()) {
     if (argument <= mMaximum - mMinimum) {
+      pushUndo();
       mValue = mMinimum + argument;
       applyValue();
+      if (mViewMan) mViewMan->commitUndo();
       if (mClient) mClient->updateInspector();
     }
     return true;

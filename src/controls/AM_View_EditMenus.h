@@ -14,7 +14,8 @@
 // Integers are limited to their range when written back; a text is edited in a copy and written
 // back cut to its length; the client's own name is renamed through the client (a "'" is
 // refused). The field keeps pointers into its client and forgets them when the client goes.
-// After every change the client gets message 109 with this field as sender.
+// After every change the client gets message 109 with this field as sender. Changes of integers,
+// texts and properties are undo steps of the view manager (one per gesture).
 //
 // Thread: [editor].
 #include <cstdint>
@@ -112,14 +113,17 @@ class AM_View_EditMenus : public AM_ViewControl, public AM_View_IEditField {
  private:
   void startMode(AM_ViewControl* client, std::int32_t mode);
   // Modes 1-3: the caption is the slot's name, "n/a" without one, withoutClient without client.
-  void showSlot(AM_ViewControl* client, std::int32_t mode, std::int32_t index,
-                const char* slotName, const char* withoutClient);
+  void showSlot(AM_ViewControl* client, std::int32_t mode, std::int32_t index, const char* slotName,
+                const char* withoutClient);
   float component() const;
   void setComponent(float value);
   std::int32_t componentValue() const;
   bool hasNames() const { return mNames && mMaximum >= mMinimum; }
   void showSlotMenu(const AM_Point& point);
   void finishTextEntry(bool commit);
+  void writeText();
+  // An undo record of the target before a change (integers, texts, float and bool properties).
+  void pushUndo();
 
   bool mIterate = false;
   std::int32_t mMode = kInteger;

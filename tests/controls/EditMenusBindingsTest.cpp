@@ -196,3 +196,38 @@ TEST(EditMenusBindings, DeletingTheInspectedControlLeavesNoFieldOnIt) {
   b.wheel(in.row("*i*CtrlProperty0"), 1);
   b.click(in.row("*i*CtrlColour0"));
 }
+
+TEST(EditMenusBindings, ChangesThroughTheInspectorAreUndoSteps) {
+  Bench b(true);
+  b.desk.viewMan->setEditMode(true);
+  Inspector in(b);
+  AM_ViewMan& v = *b.desk.viewMan;
+  auto* knob = b.standIn("knob", {20, 20, 40, 40});
+  b.desk.click(40, 40);
+  // Ten notches of one wheel gesture, the gesture ended by the timer.
+  for (int i = 0; i < 10; ++i) b.wheel(in.row("*i*CtrlProperty0"), 1);
+  for (int i = 0; i < 25; ++i) v.onTimer();
+  EXPECT_NEAR(knob->mFine, 0.51f, 1e-5f);
+  b.click(in.row("*i*CtrlProperty3"));  // "Flag"
+  EXPECT_TRUE(knob->mFlag);
+  v.handleMouseDoubleClick(Bench::centre(in.row("*i*CtrlName")), 0);
+  v.setTextEntryText("renamed");
+  v.abortTextInput(true);
+  ASSERT_EQ(b.desk.find("renamed"), knob);
+
+  v.undo();
+  EXPECT_EQ(b.desk.find("knob"), knob);
+  EXPECT_TRUE(knob->mFlag);
+  v.undo();
+  EXPECT_FALSE(knob->mFlag);
+  EXPECT_NEAR(knob->mFine, 0.51f, 1e-5f);
+  v.undo();
+  EXPECT_EQ(knob->mFine, 0.5f);
+  v.redo();
+  EXPECT_NEAR(knob->mFine, 0.51f, 1e-5f);
+  // A field whose value did not change leaves no step: undo goes to the wheel's step.
+  b.desk.viewMan->handleMouseDown(Bench::centre(in.row("*i*CtrlProperty0")), 0);
+  b.desk.viewMan->handleMouseUp(Bench::centre(in.row("*i*CtrlProperty0")), 0);
+  v.undo();
+  EXPECT_EQ(knob->mFine, 0.5f);
+}
