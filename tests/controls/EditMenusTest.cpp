@@ -62,7 +62,9 @@ TEST(EditMenus, IntegerFieldsFollowClicksDragsWheelsAndNameMenus) {
     EXPECT_EQ(target, row.expected);
     EXPECT_EQ(field->value(), row.expected);
     EXPECT_EQ(b.desk.viewMan->shownMenus.size() > menusBefore, row.menuShown);
-    if (row.names) EXPECT_EQ(b.shown(field), row.names[row.expected - row.minimum]);
+    if (row.names) {
+      EXPECT_EQ(b.shown(field), row.names[row.expected - row.minimum]);
+    }
   }
 }
 
