@@ -54,8 +54,12 @@ AM_ViewControl* makeEditMenus(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   return new AM_View_EditMenus(viewMan, bounds);
 }
 
+// Copies at most size - 1 characters and the NUL (a longer text is cut).
 void copyText(char* out, std::size_t size, const char* text) {
-  std::snprintf(out, size, "%s", text ? text : "");
+  if (size == 0) return;
+  std::size_t n = 0;
+  for (; text && n + 1 < size && text[n]; ++n) out[n] = text[n];
+  out[n] = 0;
 }
 
 // One change made through a field: the bytes of its target in the client before and after
