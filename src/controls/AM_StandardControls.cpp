@@ -1,5 +1,7 @@
 #include "AM_StandardControls.h"
 
+#include "AM_View_ColourView.h"
+#include "AM_View_EditMenus.h"
 #include "AM_View_Knob.h"
 #include "AM_View_Label.h"
 
@@ -7,4 +9,6 @@
 void registerStandardControlTypes() {
   AM_View_Label::addCreators();
   AM_View_Knob::addCreators();
+  AM_View_EditMenus::addCreators();
+  AM_View_ColourView::addCreators();
 }

@@ -7,6 +7,7 @@
 #include "AM_Format.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
+#include "AM_View_IEditField.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -52,6 +53,8 @@ void AM_RootView::receive(AM_Object* sender, std::int32_t code, std::int32_t arg
   if (code == AM_ViewMessage::kWriteSetupProperties && !(getFlags() & kFlagEditable)) {
     outputProperties(static_cast<std::string*>(data));
     AM_STD::debugPrintf("RootControl outputs properties anyway :-p");
+  } else if (code == AM_ViewMessage::kViewInitialized) {
+    bindToolFields();
   } else if (code == AM_ViewMessage::kToggleGrid) {
     mShowGrid = mShowGrid ? 0 : 1;
     if (mViewMan) {
@@ -65,6 +68,29 @@ void AM_RootView::receive(AM_Object* sender, std::int32_t code, std::int32_t arg
     }
   }
   AM_ViewControl::receive(sender, code, argument, data);
+}
+
+void AM_RootView::bindToolFields() {
+  static const char kOffOn[2][32] = {"off", "on"};
+  struct Binding {
+    const char* control;
+    const char* caption;
+    std::int32_t* field;
+    const char (*names)[32];
+    std::int32_t minimum, maximum;
+  };
+  const Binding bindings[] = {
+      {"*i*GridMenu", "Grid px", &mGridSpacing, nullptr, 8, 32},
+      {"*i*GridSwitch", "show Grid", &mShowGrid, kOffOn, 0, 1},
+      {"*i*TF_x", nullptr, &mTransformX, nullptr, -100, 100},
+      {"*i*TF_y", nullptr, &mTransformY, nullptr, -100, 100},
+      {"*i*TF_w", nullptr, &mTransformWidth, nullptr, 25, 400},
+      {"*i*TF_h", nullptr, &mTransformHeight, nullptr, 25, 400},
+      {"*i*CloneArray", nullptr, &mCloneCount, nullptr, 2, 16},
+  };
+  for (const Binding& b : bindings)
+    if (auto* field = dynamic_cast<AM_View_IEditField*>(findControlByName(this, b.control)))
+      field->editInteger(this, b.caption, b.field, b.names, b.minimum, b.maximum);
 }
 
 void AM_RootView::listenerValueChanged(std::int32_t /*listenerPort*/, void* /*value*/) {

@@ -14,8 +14,9 @@
 //   if (rootView->snapToGrid({47, 52}, offset)) ...   // spacing 20: x by -7, y not at all
 //
 // Messages handled here: 40 (its LISTENER lines are written also outside design mode), 64
-// (toggle the grid, shown as value info "Grid ON"/"Grid OFF"), 77 is broadcast on every
-// mouse-down that reaches it.
+// (toggle the grid, shown as value info "Grid ON"/"Grid OFF"), 74 (the design tools' value
+// fields "*i*GridMenu", "*i*GridSwitch", "*i*TF_x" ... "*i*CloneArray" are pointed at its
+// integers); 77 is broadcast on every mouse-down that reaches it.
 //
 // Thread: [editor].
 #include <cstdint>
@@ -71,6 +72,9 @@ class AM_RootView : public AM_ViewControl {
   std::int32_t transformHeight() const { return mTransformHeight; }
 
  private:
+  // Message 74: each design-tool field of the tree (missing ones skipped) edits its integer.
+  void bindToolFields();
+
   std::int32_t mGridSpacing = 20;
   std::int32_t mShowGrid = 0;
   std::int32_t mCloneCount = 8;

@@ -15,6 +15,7 @@
 #include "AM_Graphic.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
+#include "AM_View_IEditField.h"
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 
@@ -63,6 +64,7 @@ AM_ViewControl::~AM_ViewControl() {
     send(0, AM_ViewMessage::kControlRemoved, 0, nullptr);
   }
   renameTargetGone(this);
+  AM_View_ClientWatcher::controlGone(this);
   if (mViewMan) {
     // Out of the selection list.
     if (mViewMan->getSelection() == this) {

@@ -354,7 +354,10 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void setParametersMenuModule(std::int32_t module);
   // Design mode: value-info record 1 shows this control's bounds ("Bounds").
   virtual void showBoundsInfo();
-  virtual void updateInspector() {}
+  // Points the editor setup's inspector rows ("*i*CtrlColour<n>", "*i*CtrlGraphic<n>",
+  // "*i*CtrlParam<n>", "*i*CtrlName", "*i*CtrlProperty<n>") at this control's slots, ports, name
+  // and look properties and sizes their panes (AM_ViewControlInspector.cpp).
+  virtual void updateInspector();
   // Undo records for this control, then (when asked) its children with their siblings and its
   // next sibling, and always the next control of the selection list: kind 0 a bounds record that
   // restores by resizing, 1 one that restores by moving, 4 a delete record.
@@ -460,6 +463,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // (message 67 with that buffer) renames the control (see AM_ViewControlMenus.cpp).
   virtual void beginRename();
   static const char* renameText();
+  // Asks the colours to add themselves to a colour menu for a slot (message 33 with 51): the
+  // built-in ones go to submenu + 1, the "default..." ones to submenu + 2, the others to submenu.
+  void requestColourMenuEntries(std::int32_t submenu, std::int32_t slot);
   // A control that goes is no rename target any more.
   static void renameTargetGone(const AM_ViewControl* control);
 

@@ -83,6 +83,12 @@ struct AM_ColourMenuRequest {
   std::int32_t slot;
 };
 
+void AM_ViewControl::requestColourMenuEntries(std::int32_t submenu, std::int32_t slot) {
+  AM_ColourMenuRequest request{submenu, slot};
+  send(AM_ViewMessage::kGroupColours, AM_ViewMessage::kReply, AM_ViewMessage::kColourMenuEntry,
+       &request);
+}
+
 void AM_ViewControl::renameTargetGone(const AM_ViewControl* control) {
   if (gRenameTarget == control) gRenameTarget = nullptr;
 }
@@ -227,9 +233,7 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
         v.addSubMenu(slot, "standard", 0, false);
         v.addSubMenu(slot, "default", 0, false);
         v.addMenuItem(slot, command(s, 18), "none", 0, 0, 0);
-        AM_ColourMenuRequest request{slot, s};
-        send(AM_ViewMessage::kGroupColours, AM_ViewMessage::kReply,
-             AM_ViewMessage::kColourMenuEntry, &request);
+        requestColourMenuEntries(slot, s);
       }
     }
     // 6.

@@ -59,6 +59,7 @@
 #include "ProcessDescription.h"
 
 class AM_Context;
+struct ProductMenu;
 class AM_PreferencesView;
 class AM_RootView;
 class AM_UndoObject;
@@ -377,6 +378,15 @@ class AM_ViewMan : public AM_Object,
   // item with the command under the submenu of its category (top level when out of range),
   // carrying the graphic as data A.
   virtual void buildGraphicsMenu(std::int32_t command, std::int32_t parent);
+  // The product's menu of that key (value displays name modulation sources by it) through the
+  // view interface; null without one or when the product has no such menu.
+  const ProductMenu* findInstanceEntry(const char* menuKey);
+  // The graphic the design tools copied last, kept by name (a skin switch replaces the graphics);
+  // empty when none.
+  void setCopiedGraphicName(const char* name) {
+    std::snprintf(mCopiedGraphicName, sizeof mCopiedGraphicName, "%s", name ? name : "");
+  }
+  const char* copiedGraphicName() const { return mCopiedGraphicName; }
   virtual void setImagePath(const std::filesystem::path& /*folder*/, std::int32_t /*variant*/) {}
   // Fills a container with default controls for the parameters of one module.
   virtual void addDefaultControlsForModule(AM_ViewControl* container, std::int32_t moduleId);
@@ -711,6 +721,8 @@ class AM_ViewMan : public AM_Object,
  protected:
  private:
   friend class AM_ViewControl;
+
+  char mCopiedGraphicName[32] = {};
 
   // One line of a GUI description (AM_ViewManSetup.cpp).
   void parseLine(SetupLine& line, bool editable);

@@ -114,3 +114,8 @@ void* AM_ViewMan::presetModuleTagData() const {
       mViewInterface ? mViewInterface->findPresetList("Presets") : nullptr;
   return list ? list->tagData() : nullptr;
 }
+
+const ProductMenu* AM_ViewMan::findInstanceEntry(const char* menuKey) {
+  if (!mViewInterface || !menuKey) return nullptr;
+  return mViewInterface->findProductMenu(menuKey, mProcessDescription.productName);
+}

@@ -18,6 +18,7 @@
 #include "AM_UndoObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
+#include "AM_View_IEditField.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
@@ -576,6 +577,10 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
       if (!showPane("*i*TreeViewPane", false)) AM_STD::debugPrintf("no TreeViewPane detected!\n");
       return true;
     case 'x':
+      if (auto* cloneMode = dynamic_cast<AM_View_IEditField*>(
+              mRootView ? AM_ViewControl::findControlByName(mRootView, "*i*CloneMode") : nullptr))
+        cloneMode->editInteger(mRootView, nullptr, &mEditTool, AM_RootView::kCloningModeNames, 0,
+                               AM_RootView::kCloningModes - 1);
       if (!showPane("*i*XFormTools", true)) AM_STD::debugPrintf("no XForms tool available");
       return true;
     default:

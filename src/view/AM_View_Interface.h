@@ -54,6 +54,8 @@ class AM_ViewPresetList;
 class PresetListController;
 struct ParameterPort;
 
+struct ProductMenu;
+
 class AM_View_Interface : public AM_IParameterProvider {
  public:
   static constexpr std::int32_t kConnectionsPerParameter = 8;
@@ -140,6 +142,11 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual void extern_setParameter(std::int32_t index, void* value, bool automatable);
   virtual bool hostParameterClick(std::int32_t /*index*/, std::uint32_t /*modifiers*/) {
     return false;
+  }
+  // The product's named menu of that key ("ModulationMenu": the modulation sources in display
+  // order); the format layer answers from the engine's menu tables, null here.
+  virtual const ProductMenu* findProductMenu(const char* /*menuKey*/, const char* /*product*/) {
+    return nullptr;
   }
   // "%.2f" for continuous and meter kinds (and without a record), "%d" of the value truncated
   // otherwise, "void" without a value; the current value for a null pointer.

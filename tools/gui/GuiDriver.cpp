@@ -25,6 +25,7 @@
 #include "GuiTrace.h"
 #include "ParameterInfo.h"
 #include "PngWriter.h"
+#include "ProductMenu.h"
 #include "SetupLine.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +172,9 @@ class GuiViewInterface final : public AM_View_Interface {
   }
   float getParameterCurve(std::int32_t index) override {
     return mSource ? mSource->curve(index) : 0.5f;
+  }
+  const ProductMenu* findProductMenu(const char* menuKey, const char* product) override {
+    return findModulationMenuEntry(menuKey ? menuKey : "", product ? product : "");
   }
 
  private:

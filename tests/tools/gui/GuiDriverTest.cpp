@@ -447,6 +447,53 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
   EXPECT_NE(preferences.find("value='AudioPrefs:NKS Auto Map:YES'"), std::string::npos);
 }
 
+TEST_F(GuiDriver, TheInspectorShowsTheSelectedControlAndChangesItUndoably) {
+  // A data folder whose editor setup holds an inspector with one template row.
+  const fs::path data = mFolder / "inspector";
+  fs::copy(kFixtures / "inspector", data, fs::copy_options::recursive);
+  const fs::path main = data / "Scripts" / "Trommelux.txt";
+  auto runScript = [&](const std::string& lines) {
+    const fs::path script = mFolder / "inspect.script";
+    std::ofstream(script) << lines;
+    return run({"--context", "memory", "--data", data.string(), "--design", "--size", "400x300",
+                "--script", script.string()});
+  };
+  // The setup as the editor writes it, without the instance counter (clones of rows raise it).
+  auto savedSetup = [&] {
+    std::string text = readFile(main);
+    return text.substr(0, text.find("V_PROPERTY name='ObjectInstance'"));
+  };
+  ASSERT_EQ(runScript("save\n").exitCode, 0);
+  const std::string original = savedSetup();
+  // 'i' shows the inspector; the click selects the pane, whose ten look properties get rows
+  // cloned from the name row; the third row ("Inset", step 1) takes three wheel notches and
+  // the name row a new name.
+  const std::string change =
+      "key i\nclick 50 50\ntree selected.tree\nwheel 345 68 3\ntick 25\n"
+      "dblclick 345 30\ntext Renamed\nenter\ntree changed.tree\n";
+  auto result = runScript(change + "save\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string selected = readFile(mFolder / "selected.tree");
+  EXPECT_NE(selected.find("'*i*CtrlProperty9' 300.00 222.00 90.00 16.00 mask=1 visible=1"),
+            std::string::npos)
+      << selected;
+  EXPECT_EQ(selected.find("'*i*CtrlProperty10'"), std::string::npos);
+  EXPECT_NE(selected.find("'*i*CtrlProps' 200.00 20.00 200.00 220.00"), std::string::npos);
+  EXPECT_NE(readFile(mFolder / "changed.tree").find("'Pane' 'Renamed' 10.00 10.00"),
+            std::string::npos);
+  const std::string changed = savedSetup();
+  EXPECT_NE(changed.find("PROPERTY control='Renamed' name='Inset' id='0' value='3.00'"),
+            std::string::npos)
+      << changed;
+  // Both changes undone (alt+u twice) and saved: the file as it was.
+  std::ofstream(main, std::ios::binary) << original;
+  result = runScript(change + "key u alt\nkey u alt\ntree undone.tree\nsave\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(readFile(mFolder / "undone.tree").find("'Pane' 'Target' 10.00 10.00"),
+            std::string::npos);
+  EXPECT_EQ(savedSetup(), original);
+}
+
 TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
   const fs::path params = mFolder / "label.params";
   std::ofstream(params) << "module Mod 'Module'\n"
