@@ -11,7 +11,9 @@
 #include "AM_AGG_Graphic.h"
 #include "AM_Clipboard.h"
 #include "AM_DebugLog.h"
+#include "AM_EditorMenu.h"
 #include "AM_MultiFrameGraphic.h"
+#include "AM_PopupWindow.h"
 #include "AM_RootView.h"
 #include "AM_ViewPresetList.h"
 #include "AM_View_Interface.h"
@@ -24,6 +26,61 @@ struct ImageScan {
   AM_MultiFrameGraphic* frames = nullptr;
 };
 
+// An open pop-up menu: the drawing and answers of the menu in a popup window of the editor's.
+// The popup's events only mark the session done; the view manager ends it from its timer step,
+// outside the popup's event dispatch.
+class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
+ public:
+  MenuSession(AM_WindowsWindow& window, std::vector<AM_ViewMenuItem> items)
+      : menu(std::move(items)), popup(window, *this) {}
+
+  bool open(std::int32_t screenX, std::int32_t screenY) {
+    x = screenX;
+    y = screenY;
+    return show();
+  }
+  void popupPointer(Pointer kind, std::int32_t px, std::int32_t py, std::int32_t,
+                    std::int32_t) override {
+    handle(menu.pointer(kind, float(px), float(py)));
+  }
+  void popupKey(std::int32_t code, std::uint32_t, std::int32_t) override { handle(menu.key(code)); }
+  void popupDismissed() override { done = true; }
+
+  AM_EditorMenu menu;
+  AM_PopupWindow popup;
+  bool done = false;
+
+ private:
+  bool show() {
+    AM_AGG_Context measure(1, 1);
+    menu.layout(measure);
+    if (!popup.open(x, y, std::int32_t(menu.width()), std::int32_t(menu.height()))) return false;
+    redraw();
+    return true;
+  }
+  void redraw() {
+    menu.draw(popup.context());
+    popup.present();
+  }
+  void handle(AM_EditorMenu::Result result) {
+    switch (result) {
+      case AM_EditorMenu::Result::Redraw:
+        redraw();
+        break;
+      case AM_EditorMenu::Result::Resized:
+        if (!show()) done = true;
+        break;
+      case AM_EditorMenu::Result::Chosen:
+        popup.close();
+        done = true;
+        break;
+      default:
+        break;
+    }
+  }
+  std::int32_t x = 0, y = 0;
+};
+
 AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* viewInterface, AM_XWindowId hostWindow)
     : AM_ViewMan(viewInterface, nullptr),
       mWindowContext(std::make_unique<AM_AGG_Context>()),
@@ -31,6 +88,7 @@ AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* viewInterface, AM_XWindowId ho
 
 AM_AGG_ViewMan::~AM_AGG_ViewMan() {
   AM_STD::debugPrintf("AM_AGG_ViewMan::~AM_AGG_ViewMan()");
+  mMenuSession.reset();
   stopImageLoaderThread();
   // The tree draws into the window context while it goes: take it down while the context lives.
   beforeDelete();
@@ -38,6 +96,11 @@ AM_AGG_ViewMan::~AM_AGG_ViewMan() {
 }
 
 void AM_AGG_ViewMan::attachWindow(AM_WindowsWindow* window) {
+  // A pop-up lives in its window: it goes with it, choosing nothing.
+  if (mMenuSession && window != mWindow) {
+    mMenuSession.reset();
+    if (isMenuOpen()) closeMenu(0);
+  }
   mWindow = window;
   mWindowContext->setWindow(window);
 }
@@ -159,6 +222,7 @@ void AM_AGG_ViewMan::onTimer() {
     // over it in between is gone.
     if (mRedrawCountdown-- == 2) redrawAll();
   }
+  if (mMenuSession && mMenuSession->done) finishMenu();
   AM_ViewMan::onTimer();
 }
 
@@ -244,6 +308,36 @@ void AM_AGG_ViewMan::scanFolder(const std::filesystem::path& folder, std::int32_
       scan.frames = nullptr;
     }
   }
+}
+
+bool AM_AGG_ViewMan::showMenu() {
+  if (!isMenuOpen()) return false;
+  if (mMenuSession) {
+    // One pop-up at a time: the open one ends without a choice first.
+    mMenuSession.reset();
+  }
+  std::vector<AM_ViewMenuItem> items;
+  for (std::int32_t i = 0; i <= menuItemCount(); ++i)
+    if (const AM_ViewMenuItem* item = menuItem(i)) items.push_back(*item);
+  AM_PointerState pointer;
+  if (mWindow) pointer = mWindow->queryPointer();
+  if (!mWindow || !pointer.valid) {
+    AM_STD::debugPrintf("showMenu: no editor window for the pop-up");
+    return closeMenu(0);
+  }
+  auto session = std::make_unique<MenuSession>(*mWindow, std::move(items));
+  if (!session->open(pointer.screenX, pointer.screenY)) {
+    AM_STD::debugPrintf("showMenu: the pop-up could not open");
+    return closeMenu(0);
+  }
+  mMenuSession = std::move(session);
+  return false;
+}
+
+void AM_AGG_ViewMan::finishMenu() {
+  const std::int32_t chosen = mMenuSession->menu.chosen();
+  mMenuSession.reset();
+  if (isMenuOpen()) closeMenu(chosen);
 }
 
 bool AM_AGG_ViewMan::copyToClipboard(const char* text) {

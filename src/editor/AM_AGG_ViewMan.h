@@ -119,6 +119,13 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // plug-in. A folder that cannot be listed is skipped.
   virtual void scanImageFolders(const std::filesystem::path& folder, std::int32_t themeId);
 
+  // The menu model as a pop-up of the editor's own at the pointer; the choice (or none) reaches
+  // the owner through closeMenu on the next timer step after the pop-up closed. Without a window
+  // the menu closes at once with no choice.
+  bool showMenu() override;
+  // True while a pop-up menu is open.
+  bool isMenuShown() const { return mMenuSession != nullptr; }
+
   // Through the window's CLIPBOARD selection; false / nothing without a window.
   bool copyToClipboard(const char* text) override;
   bool pasteFromClipboard(std::string& out) override;
@@ -163,4 +170,8 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   std::function<bool(AM_Clipboard::Initiator&)> mDragOutStarter;
   std::int32_t mDropEffect = 0;
   std::function<std::int64_t()> mClock;
+  class MenuSession;
+  std::unique_ptr<MenuSession> mMenuSession;
+  // Ends a pop-up menu that closed: the owner gets the choice.
+  void finishMenu();
 };

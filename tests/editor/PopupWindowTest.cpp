@@ -41,13 +41,7 @@ struct PopupEditor : PrivateEditor {
   PopupEditor() : PrivateEditor(800, 600) {
     if (window) popup = std::make_unique<AM_PopupWindow>(*window, listener);
   }
-  void xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{"xdotool"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    ChildProgram program(command);
-    runToEnd(program);
-    EXPECT_EQ(program.status(), 0);
-  }
+  void xdotool(const std::vector<std::string>& arguments) { runXdotool(arguments); }
   bool waitFor(const std::string& call) {
     return pumpUntil(*window, [&] { return listener.has(call); });
   }

@@ -430,6 +430,15 @@ class PrivateXServer {
 };
 
 // An editor window in a stand-in host on a server of the test's own.
+// The real pointer and keyboard of the current display, driven by xdotool; it must succeed.
+inline void runXdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  ChildProgram program(command);
+  runToEnd(program);
+  EXPECT_EQ(program.status(), 0);
+}
+
 struct PrivateEditor {
   PrivateXServer server;
   std::unique_ptr<XTestHost> host;

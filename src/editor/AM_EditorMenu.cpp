@@ -1,0 +1,193 @@
+#include "AM_EditorMenu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AM_Context.h"
+
+AM_EditorMenu::AM_EditorMenu(std::vector<AM_ViewMenuItem> items) : mItems(std::move(items)) {
+  buildRows();
+}
+
+bool AM_EditorMenu::isSeparator(const AM_ViewMenuItem& item) const {
+  return item.isSeparator() || item.text == "-";
+}
+
+void AM_EditorMenu::buildRows() {
+  mRows.clear();
+  float y = 0.0f;
+  if (level() != 0) {
+    mRows.push_back(Row{kBackRow, y, kItemHeight});
+    y += kItemHeight;
+  }
+  for (std::size_t i = 1; i < mItems.size() && std::int32_t(mRows.size()) < kMaxRows; ++i) {
+    const AM_ViewMenuItem& item = mItems[i];
+    if (item.submenu() != level()) continue;
+    const float h = isSeparator(item) ? kSeparatorHeight : kItemHeight;
+    mRows.push_back(Row{std::int32_t(i), y, h});
+    y += h;
+  }
+  mHeight = std::max(y, kItemHeight);
+  mHovered = -1;
+}
+
+const char* AM_EditorMenu::levelTitle() const {
+  for (std::size_t i = 1; i < mItems.size(); ++i)
+    if (mItems[i].isSubMenu() && mItems[i].value == level()) return mItems[i].text.c_str();
+  return "";
+}
+
+void AM_EditorMenu::layout(AM_Context& measure) {
+  measure.setFontSize(kFontSize);
+  float widest = 0.0f;
+  for (const Row& row : mRows) {
+    const char* text = row.item == kBackRow ? levelTitle() : nullptr;
+    if (row.item != kBackRow) {
+      const AM_ViewMenuItem& item = mItems[std::size_t(row.item)];
+      if (isSeparator(item)) continue;
+      text = item.text.c_str();
+    }
+    widest = std::max(widest, measure.measureText(text));
+  }
+  mWidth = std::clamp(std::ceil(widest) + kTextLeft + kTextRight, kMinWidth, kMaxWidth);
+}
+
+bool AM_EditorMenu::isSelectable(std::int32_t row) const {
+  if (row < 0 || row >= std::int32_t(mRows.size())) return false;
+  if (mRows[std::size_t(row)].item == kBackRow) return true;
+  const AM_ViewMenuItem& item = mItems[std::size_t(mRows[std::size_t(row)].item)];
+  return !isSeparator(item) && !(item.flags & AM_ViewMenuItem::kDisabled);
+}
+
+std::int32_t AM_EditorMenu::rowAt(float x, float y) const {
+  if (x < 0.0f || x >= mWidth) return -1;
+  for (std::size_t i = 0; i < mRows.size(); ++i)
+    if (y >= mRows[i].y && y < mRows[i].y + mRows[i].height) return std::int32_t(i);
+  return -1;
+}
+
+AM_EditorMenu::Result AM_EditorMenu::activate(std::int32_t row) {
+  if (!isSelectable(row)) return Result::None;
+  const std::int32_t item = mRows[std::size_t(row)].item;
+  if (item == kBackRow) {
+    mLevels.pop_back();
+    buildRows();
+    return Result::Resized;
+  }
+  const AM_ViewMenuItem& entry = mItems[std::size_t(item)];
+  if (entry.isSubMenu()) {
+    // A level that is already open above this one would loop: the model's numbers are its own.
+    if (std::find(mLevels.begin(), mLevels.end(), entry.value) != mLevels.end())
+      return Result::None;
+    mLevels.push_back(entry.value);
+    buildRows();
+    return Result::Resized;
+  }
+  mChosen = item;
+  return Result::Chosen;
+}
+
+AM_EditorMenu::Result AM_EditorMenu::pointer(AM_PopupListener::Pointer kind, float x, float y) {
+  const std::int32_t row = rowAt(x, y);
+  switch (kind) {
+    case AM_PopupListener::Pointer::Motion: {
+      mArmed = true;
+      const std::int32_t hover = isSelectable(row) ? row : -1;
+      if (hover == mHovered) return Result::None;
+      mHovered = hover;
+      return Result::Redraw;
+    }
+    case AM_PopupListener::Pointer::Press:
+      mArmed = true;
+      return Result::None;
+    case AM_PopupListener::Pointer::Release:
+      if (!mArmed) {
+        mArmed = true;
+        return Result::None;
+      }
+      return activate(row);
+  }
+  return Result::None;
+}
+
+AM_EditorMenu::Result AM_EditorMenu::key(std::int32_t code) {
+  const std::int32_t count = std::int32_t(mRows.size());
+  switch (code) {
+    case 30:  // up
+    case 31: {
+      const std::int32_t step = code == 31 ? 1 : -1;
+      std::int32_t row = mHovered;
+      for (std::int32_t n = 0; n < count; ++n) {
+        row = row < 0 ? (step > 0 ? 0 : count - 1) : (row + step + count) % count;
+        if (isSelectable(row)) {
+          mHovered = row;
+          return Result::Redraw;
+        }
+      }
+      return Result::None;
+    }
+    case 13:
+      return activate(mHovered);
+    case 29:
+      if (isSelectable(mHovered) && mRows[std::size_t(mHovered)].item != kBackRow &&
+          mItems[std::size_t(mRows[std::size_t(mHovered)].item)].isSubMenu())
+        return activate(mHovered);
+      return Result::None;
+    case 28:
+      if (level() == 0) return Result::None;
+      mLevels.pop_back();
+      buildRows();
+      return Result::Resized;
+    default:
+      return Result::None;
+  }
+}
+
+void AM_EditorMenu::draw(AM_Context& context) const {
+  context.beginDraw();
+  context.setPaintRGBA(0.94f, 0.94f, 0.94f, 1.0f);
+  context.fillRect(AM_Rect{0, 0, mWidth, mHeight});
+  context.setFontSize(kFontSize);
+  for (std::size_t i = 0; i < mRows.size(); ++i) {
+    const Row& row = mRows[i];
+    const AM_Rect box{0, row.y, mWidth, row.height};
+    const bool hovered = std::int32_t(i) == mHovered;
+    if (row.item != kBackRow && isSeparator(mItems[std::size_t(row.item)])) {
+      context.setPaintRGBA(0.72f, 0.72f, 0.72f, 1.0f);
+      context.fillRect(AM_Rect{4, row.y + std::floor(row.height / 2), mWidth - 8, 1});
+      continue;
+    }
+    if (hovered) {
+      context.setPaintRGBA(0.20f, 0.42f, 0.80f, 1.0f);
+      context.fillRect(box);
+    }
+    const AM_ViewMenuItem* item = row.item == kBackRow ? nullptr : &mItems[std::size_t(row.item)];
+    const bool greyed = item && (item->flags & AM_ViewMenuItem::kDisabled);
+    if (hovered)
+      context.setPaintRGBA(1, 1, 1, 1);
+    else if (greyed)
+      context.setPaintRGBA(0.62f, 0.62f, 0.62f, 1);
+    else
+      context.setPaintRGBA(0.08f, 0.08f, 0.08f, 1);
+    const AM_Rect text{kTextLeft, row.y, mWidth - kTextLeft - kTextRight, row.height};
+    if (!item) {
+      // The way back: an arrow to the left and the parent's title.
+      context.drawLine({12, row.y + 6}, {7, row.y + 10}, 1.5f);
+      context.drawLine({7, row.y + 10}, {12, row.y + 14}, 1.5f);
+      context.drawText(levelTitle(), text, AM_Context::kAlignLeft, true);
+      continue;
+    }
+    context.drawText(item->text.c_str(), text, AM_Context::kAlignLeft, true);
+    if (item->flags & AM_ViewMenuItem::kChecked) {
+      context.drawLine({6, row.y + 10}, {9, row.y + 14}, 1.5f);
+      context.drawLine({9, row.y + 14}, {16, row.y + 5}, 1.5f);
+    }
+    if (item->isSubMenu()) {
+      const float x = mWidth - 12;
+      context.drawLine({x - 4, row.y + 6}, {x + 1, row.y + 10}, 1.5f);
+      context.drawLine({x + 1, row.y + 10}, {x - 4, row.y + 14}, 1.5f);
+    }
+  }
+  context.setPaintRGBA(0.45f, 0.45f, 0.45f, 1.0f);
+  context.strokeRect(AM_Rect{0, 0, mWidth, mHeight}, 1.0f);
+}

@@ -1,0 +1,97 @@
+// The editor's view manager in a real window on a server of the test's own: its pop-up menus
+// answered by the keyboard and the pointer (xdotool).
+#include <X11/keysym.h>
+
+#include "AM_AGG_ViewMan.h"
+#include "InputTestSupport.h"
+#include "XTestHost.h"
+
+using namespace trx_test;
+
+namespace {
+
+struct WindowDesk {
+  PrivateXServer server;
+  std::unique_ptr<XTestHost> host;
+  view_test::StandInTypes types;
+  view_test::TestProvider provider;
+  view_test::TestInterface viewInterface{&provider};
+  std::unique_ptr<AM_AGG_ViewMan> viewMan;
+  std::unique_ptr<AM_WindowsWindow> window;
+  input_test::Recorder* owner = nullptr;
+
+  WindowDesk() {
+    if (!server.running()) return;
+    host = std::make_unique<XTestHost>(400, 300);
+    provider.addModule("Mod");
+    viewMan = std::make_unique<AM_AGG_ViewMan>(&viewInterface, AM_XWindowId(host->parent()));
+    viewMan->registerVocabulary();
+    viewMan->createEditRoot(AM_Rect{0, 0, 400, 300})
+        ->setVisible(true, AM_ViewControl::kAllLayers, false);
+    viewInterface.attachViewMan(viewMan.get());
+    owner = new input_test::Recorder(viewMan.get(), AM_Rect{0, 0, 400, 300});
+    owner->setName("Owner");
+    viewMan->getRootView()->addChild(owner, AM_ViewControl::kAllLayers, false);
+    window = std::make_unique<AM_WindowsWindow>(400, 300, host->parent(), viewMan.get());
+    viewMan->attachWindow(window.get());
+  }
+  ~WindowDesk() {
+    if (!viewMan) return;
+    viewMan->attachWindow(nullptr);
+    window.reset();
+    viewMan->beforeDelete();
+    viewMan.reset();
+  }
+  bool ready() const { return window && window->isOpen(); }
+  void xdotool(const std::vector<std::string>& arguments) { runXdotool(arguments); }
+  // Pumps the window and runs the timer step (as the format's drive does) until the owner got
+  // a call with that text.
+  bool waitFor(const std::string& call) {
+    return pumpUntil(*window, [&] {
+      viewMan->editorTimerStep();
+      return owner->joined().find(call) != std::string::npos;
+    });
+  }
+  void openMenu() {
+    viewMan->beginMenu(owner, AM_Point{20, 20}, 0);
+    viewMan->addMenuItem(0, 5, "First", 0, 0, 0);
+    viewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    viewMan->addMenuItem(0, 6, "Greyed", 0, AM_ViewMenuItem::kDisabled, 0);
+    const std::int32_t more = viewMan->addSubMenu(0, "More", 0, false);
+    viewMan->addMenuItem(more, 7, "Inner", 0, 0, 0);
+    EXPECT_FALSE(viewMan->showMenu());
+    EXPECT_TRUE(viewMan->isMenuShown());
+    EXPECT_TRUE(viewMan->isMenuOpen());
+  }
+};
+
+TEST(EditorViewManWindow, PopupMenuAnsweredByKeysAndPointer) {
+  TRX_REQUIRE_DISPLAY();
+  WindowDesk desk;
+  ASSERT_TRUE(desk.ready());
+  desk.xdotool({"mousemove", "100", "100"});
+  // Keys: down skips the separator and the greyed item; right opens "More".
+  desk.openMenu();
+  desk.xdotool({"key", "Down", "Down", "Right", "Down", "Down", "Return"});
+  ASSERT_TRUE(desk.waitFor("perform 5 Inner")) << desk.owner->joined();
+  EXPECT_FALSE(desk.viewMan->isMenuShown());
+  EXPECT_FALSE(desk.viewMan->isMenuOpen());
+  // Escape: the owner hears of the menu's end with no choice.
+  desk.owner->calls.clear();
+  desk.openMenu();
+  desk.xdotool({"key", "Escape"});
+  ASSERT_TRUE(desk.waitFor("perform 0")) << desk.owner->joined();
+  // The pointer: the menu opens at it; a click on the first row chooses it.
+  desk.owner->calls.clear();
+  desk.openMenu();
+  desk.xdotool({"mousemove", "130", "110", "click", "1"});
+  ASSERT_TRUE(desk.waitFor("perform 1 First")) << desk.owner->joined();
+  // A click outside ends it with no choice.
+  desk.owner->calls.clear();
+  desk.openMenu();
+  desk.xdotool({"mousemove", "390", "290", "click", "1"});
+  ASSERT_TRUE(desk.waitFor("perform 0")) << desk.owner->joined();
+  EXPECT_FALSE(desk.viewMan->isMenuOpen());
+}
+
+}  // namespace
