@@ -340,6 +340,22 @@ void AM_AGG_ViewMan::finishMenu() {
   if (isMenuOpen()) closeMenu(chosen);
 }
 
+void AM_AGG_ViewMan::showPresetName() {
+  AM_View_Interface* viewInterface = getViewInterface();
+  const AM_ViewPresetList* list =
+      viewInterface ? viewInterface->findPresetList("Presets") : nullptr;
+  std::string name = list ? list->currentPresetName() : std::string();
+  if (name.empty()) name = "...";
+  if (AM_ViewControl* head = stateListeners())
+    head->receive(this, kMessagePresetName, 0, name.data());
+}
+
+std::int32_t AM_AGG_ViewMan::getAsyncModifierFlags() const {
+  if (!mWindow) return 0;
+  const AM_PointerState pointer = mWindow->queryPointer();
+  return pointer.valid ? pointer.flags : 0;
+}
+
 bool AM_AGG_ViewMan::copyToClipboard(const char* text) {
   return mWindow && text && mWindow->copyTextToClipboard(text);
 }

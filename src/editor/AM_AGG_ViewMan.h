@@ -126,6 +126,15 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // True while a pop-up menu is open.
   bool isMenuShown() const { return mMenuSession != nullptr; }
 
+  // The message the preset name display hears (the text as its data).
+  static constexpr std::int32_t kMessagePresetName = 63;
+  // The name of the "Presets" list's current preset ("..." while none is loaded) to the state
+  // listeners.
+  virtual void showPresetName();
+  // The modifier flags of the moment (1 Shift, 2 the secondary button or Super, 4 Control, 8
+  // Alt) as the window reads them; 0 without a window.
+  std::int32_t getAsyncModifierFlags() const;
+
   // Through the window's CLIPBOARD selection; false / nothing without a window.
   bool copyToClipboard(const char* text) override;
   bool pasteFromClipboard(std::string& out) override;

@@ -12,6 +12,7 @@
 #include "AM_Clipboard.h"
 #include "AM_EditorControlTypes.h"
 #include "AM_Graphic.h"
+#include "AM_ViewMessages.h"
 #include "AM_View_Label.h"
 #include "InputTestSupport.h"
 #include "TempFolder.h"
@@ -306,6 +307,36 @@ TEST(AggViewMan, ImageFoldersGiveGraphicsAndFrameGraphics) {
   // A folder that cannot be listed adds nothing.
   desk.viewMan->scanImageFolders(dir.root() / "missing", 0);
   EXPECT_EQ(listing(desk.viewMan->getGraphics()), got);
+}
+
+// A display of the preset name: it hears the state listeners' messages.
+class NameDisplay : public Recorder {
+ public:
+  NameDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds) : Recorder(viewMan, bounds) {
+    mMessageMask |= AM_ViewMessage::kStateListenerMember;
+  }
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
+    if (code == AM_AGG_ViewMan::kMessagePresetName) names.emplace_back(static_cast<char*>(data));
+    Recorder::receive(sender, code, argument, data);
+  }
+  std::vector<std::string> names;
+};
+
+TEST(AggViewMan, PresetNameGoesToTheDisplayOrDotsWhileNoneIsLoaded) {
+  view_test::TestPresetLists lists;
+  Desk desk;
+  auto* display = new NameDisplay(desk.viewMan.get(), AM_Rect{0, 0, 10, 10});
+  desk.viewMan->getRootView()->addChild(display, AM_ViewControl::kAllLayers, false);
+  desk.viewMan->rebuildStateListeners();
+  desk.viewMan->showPresetName();  // no list yet
+  auto* list = dynamic_cast<view_test::TestPresetList*>(
+      desk.viewInterface.createPresetList("Presets", "", 0, 0));
+  ASSERT_NE(list, nullptr);
+  desk.viewMan->showPresetName();  // a list without a preset
+  list->setCurrentPreset("Fat B\xC3\xA4ss", "qvp", 7);
+  desk.viewMan->showPresetName();
+  EXPECT_EQ(display->names, (std::vector<std::string>{"...", "...", "Fat B\xC3\xA4ss"}));
+  EXPECT_EQ(desk.viewMan->getAsyncModifierFlags(), 0);  // no window
 }
 
 TEST(AggViewMan, EditorControlTypesCreateTheLibrariesControls) {
