@@ -446,3 +446,37 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
       << preferences;
   EXPECT_NE(preferences.find("value='AudioPrefs:NKS Auto Map:YES'"), std::string::npos);
 }
+
+TEST_F(GuiDriver, ChunkCommandsCheckTheParameterAndTheBytes) {
+  std::ofstream(mFolder / "long.bin") << std::string(33, 'x');
+  std::ofstream(mFolder / "fits.bin") << std::string(32, 'x');
+  struct Case {
+    const char* line;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {"chunk Txt:Name", "chunk MODULE:PARAM HEXBYTES|@FILE"},
+      {"chunk TxtName 41", "chunk MODULE:PARAM HEXBYTES|@FILE"},
+      {"chunk Txt:Nope 41", "no parameter Txt:Nope"},
+      {"chunk Mod:Page 41", "Mod:Page is no chunk"},
+      {"chunk Txt:Name 414", "chunk HEXBYTES: pairs of hexadecimal digits"},
+      {"chunk Txt:Name 4G", "chunk HEXBYTES: pairs of hexadecimal digits"},
+      {"chunk Txt:Name @missing.bin", "missing.bin: cannot be read"},
+      {"chunk Txt:Name @long.bin", "Txt:Name holds 32 bytes, given more"},
+      {"chunk Txt:Name 00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF00",
+       "Txt:Name holds 32 bytes, given more"},
+      {"chunk Txt:Name @fits.bin", nullptr},
+      {"chunk Txt:Name 416263", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const fs::path script = mFolder / "chunk.script";
+    std::ofstream(script) << c.line << "\n";
+    const auto result = run({"--context", "memory", "--params", (kFixtures / "params.txt").string(),
+                             "--script", script.string()});
+    EXPECT_EQ(result.exitCode, c.message ? 2 : 0) << result.output;
+    if (c.message)
+      EXPECT_NE(result.output.find("chunk.script line 1: " + std::string(c.message)),
+                std::string::npos)
+          << result.output;
+  }
+}

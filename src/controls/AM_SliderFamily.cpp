@@ -1,0 +1,9 @@
+#include "AM_SliderFamily.h"
+
+#include "AM_View_ControlsRegistrar.h"
+#include "AM_View_FaderBox.h"
+
+void addSliderFamilyCreators() {
+  AM_View_ControlsRegistrar::addCreator("FaderBox16", &AM_View_FaderBox::create,
+                                        sizeof(AM_View_FaderBox));
+}
