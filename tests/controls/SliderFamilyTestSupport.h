@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AM_Colour.h"
 #include "AM_StandardControls.h"
@@ -20,6 +22,21 @@ namespace slider_test {
 // Puts the standard controls into the creator table before an editor builds its vocabulary.
 struct Registered {
   Registered() { registerStandardControlTypes(); }
+};
+
+// A memory context that also keeps the texts drawn into it (the memory context draws no text).
+class TextContext : public AM_MemoryContext {
+ public:
+  TextContext() : AM_MemoryContext(400, 300) {}
+  void drawText(const char* text, const AM_Rect& rect, std::int32_t, bool) override {
+    texts.emplace_back(text ? text : "", rect);
+  }
+  std::string joined() const {
+    std::string all;
+    for (const auto& t : texts) all += (all.empty() ? "" : ",") + t.first;
+    return all;
+  }
+  std::vector<std::pair<std::string, AM_Rect>> texts;
 };
 
 // A view manager over a 400 x 300 memory context (the recording one of the input tests, so
@@ -105,6 +122,15 @@ class Bench {
     return v;
   }
   AM_Colour* colour(const char* name) { return viewMan->findColour(name); }
+  // A pane under the root view with named layers.
+  AM_View_Pane* pane(const char* name, const AM_Rect& bounds,
+                     std::initializer_list<const char*> layers) {
+    auto* p = place<AM_View_Pane>("Pane", name, bounds);
+    std::int32_t i = 0;
+    for (const char* layer : layers) p->setProperty("layer", i++, layer);
+    p->selectLayer(0);
+    return p;
+  }
 
   Registered registered;
   AM_MemoryContext screen;
