@@ -700,6 +700,8 @@ class AM_ViewMan : public AM_Object,
   bool isTracking() const { return mTracking; }
   bool isDragSelecting() const { return mDragSelect; }
   AM_ViewControl* getHoverControl() const { return mHoverControl; }
+  // The pointer's last position (editor coordinates) of a press, drag, release or wheel.
+  AM_Point getMousePosition() const { return {mLastMouseX, mLastMouseY}; }
   AM_ViewControl* getWheelCapture() const { return mWheelCapture; }
   std::int32_t getNavigationDirection() const { return mNavDirection; }
   // The text buffer of the design-mode rename opened by a double click (see

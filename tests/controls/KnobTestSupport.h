@@ -1,0 +1,120 @@
+#pragma once
+// Test support of the knob family (matrix spot, knob, rotary switch): an editor over a memory
+// context with the recording view manager of the input tests, the real control types registered,
+// a module "Mod" of parameters the test adds, and a modulation matrix "MM1" whose first slot aims
+// at a parameter; helpers to place controls, drive the pointer and read pixels and undo records.
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AM_StandardControls.h"
+#include "AM_UndoObject.h"
+#include "InputTestSupport.h"
+
+namespace knob_test {
+
+// The pixel at (x, y) as the memory context stores it (0xAABBGGRR on little-endian machines).
+inline std::uint32_t pixel(const AM_Context& context, int x, int y) {
+  std::uint32_t v;
+  std::memcpy(&v, context.buffer() + (std::size_t(y) * context.stride() + x) * 4, 4);
+  return v;
+}
+inline int red(std::uint32_t p) { return int(p & 0xFF); }
+inline int green(std::uint32_t p) { return int((p >> 8) & 0xFF); }
+inline int blue(std::uint32_t p) { return int((p >> 16) & 0xFF); }
+
+// Records of that label in a group (children depth first, then siblings).
+inline int countRecords(const AM_Tree* node, const char* label) {
+  int n = 0;
+  for (; node; node = node->nextSibling()) {
+    if (std::strcmp(node->getName(), label) == 0) ++n;
+    n += countRecords(node->firstChild(), label);
+  }
+  return n;
+}
+
+class Desk {
+ public:
+  // build adds the test's parameters to the module "Mod" (its id is given) before the editor
+  // copies the tables.
+  explicit Desk(const std::function<void(view_test::TestProvider&, std::int32_t)>& build = {},
+                float width = 400, float height = 300)
+      : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
+    registerStandardControlTypes();
+    module = provider.addModule("Mod");
+    if (build) build(provider, module);
+    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
+    ProcessDescription description;
+    std::strncpy(description.productName, "KnobDesk", sizeof description.productName - 1);
+    std::strncpy(description.componentName, "KnobDesk", sizeof description.componentName - 1);
+    viewMan->setProcessDescription(description);
+    viewMan->registerVocabulary();
+    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, width, height});
+    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    viewInterface.attachViewMan(viewMan.get());
+  }
+  ~Desk() {
+    if (viewMan) viewMan->beforeDelete();
+  }
+  // A control of a registered type under the root view, visible, out of design mode, its ports
+  // bound to the parameter indices given (negative: unbound).
+  template <class T>
+  T* add(const char* type, const char* name, const AM_Rect& bounds, std::int32_t port0 = -1,
+         std::int32_t port1 = -1) {
+    AM_ViewControl* c = viewMan->createControl(type, &bounds);
+    auto* typed = dynamic_cast<T*>(c);
+    if (!typed) {
+      delete c;
+      return nullptr;
+    }
+    c->setName(name);
+    viewMan->getRootView()->addChild(c, AM_ViewControl::kAllLayers, false);
+    c->setVisible(true, AM_ViewControl::kAllLayers, false);
+    c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
+    if (port0 >= 0) c->connectParameterPort(0, viewInterface.getParameterInfo(port0, false));
+    if (port1 >= 0) c->connectParameterPort(1, viewInterface.getParameterInfo(port1, false));
+    return typed;
+  }
+  // Press, drags through the points and release, as one gesture.
+  bool drag(const AM_Point& from, std::initializer_list<AM_Point> through,
+            std::uint32_t modifiers = 0) {
+    const bool taken = viewMan->handleMouseDown(from, modifiers);
+    AM_Point last = from;
+    for (const AM_Point& p : through) {
+      viewMan->handleMouseDrag(p);
+      last = p;
+    }
+    viewMan->handleMouseUp(last);
+    return taken;
+  }
+  float value(std::int32_t index) { return provider.value(index); }
+  int records(const char* label) { return countRecords(viewMan->undoHistory(), label); }
+  const ParameterInfo* info(std::int32_t index) {
+    return viewInterface.getParameterInfo(index, false);
+  }
+
+  AM_MemoryContext screen;
+  view_test::TestProvider provider;
+  std::int32_t module = 0;
+  view_test::TestInterface viewInterface;
+  std::unique_ptr<input_test::RecordingViewMan> viewMan;
+  AM_View_Pane* editRoot = nullptr;
+};
+
+// A modulation matrix "MM1" from source 3 with one slot aimed at target; answers the index of
+// its "Depth1" (range -100..100, default 0, value depth); the defaults of the slot route nothing.
+inline std::int32_t addMatrix(view_test::TestProvider& p, std::int32_t target, float depth) {
+  const std::int32_t mm = p.addModule("MM1");
+  p.addParameter(mm, "Source", "Source", k_int, 0, 40, 3);
+  p.addParameter(mm, "Via", "Via", k_int, 0, 40, 0);
+  const std::int32_t dest = p.addParameter(mm, "Dest1", "Destination 1", k_int, 0, 4000, 0);
+  p.value(dest) = float(target);
+  const std::int32_t d = p.addParameter(mm, "Depth1", "Depth 1", k_float, -100, 100, 0);
+  p.value(d) = depth;
+  for (const char* f : {"Curve1", "Qntze1", "Rect1", "Slew1", "SH1"})
+    p.addParameter(mm, f, f, k_float, 0, 10, 1);
+  return d;
+}
+
+}  // namespace knob_test
