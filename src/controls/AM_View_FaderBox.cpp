@@ -123,15 +123,7 @@ void AM_View_FaderBox::draw(AM_Context* context) {
   if (!context) return;
   if (AM_Graphic* background = getGraphic(kGraphicBackground))
     background->paint(context, mBounds, 1.0f);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(mBounds);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect(
-        {mBounds.x + 0.5f, mBounds.y + 0.5f, mBounds.width - 1.0f, mBounds.height - 1.0f}, 1.0f);
-  }
+  drawSliderFrame(context, mBounds, getColour(kBackground), getColour(kBorder));
   AM_Graphic* valueGraphic = getGraphic(kGraphicValue);
   AM_Graphic* handle = getGraphic(kGraphicHandle);
   AM_Colour* hilite = getColour(kHilite);

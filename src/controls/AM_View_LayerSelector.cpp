@@ -242,7 +242,7 @@ bool AM_View_LayerSelector::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t attach = v.addSubMenu(0, "Attach Pane", 0, false);
-  if (attach > 0) mPanes.addAttachItems(v, attach);
+  if (attach > 0) mPanes.addAttachItems(v, attach, kAttachCommand);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   v.addMenuItem(0, kScrollingCommand, "scrolling", 0, AM_ViewMenuItem::checkedIf(mScrolling), 0);
   v.addMenuItem(0, kVerticalCommand, "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical), 0);

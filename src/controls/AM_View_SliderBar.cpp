@@ -5,6 +5,20 @@
 
 #include "AM_Context.h"
 
+void drawSliderFrame(AM_Context* context, const AM_Rect& bounds, AM_Colour* background,
+                     AM_Colour* border) {
+  if (!context) return;
+  if (background) {
+    context->setPaintColour(background);
+    context->fillRect(bounds);
+  }
+  if (border) {
+    context->setPaintColour(border);
+    context->strokeRect(
+        {bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1.0f, bounds.height - 1.0f}, 1.0f);
+  }
+}
+
 void drawSliderValueBar(AM_Context* context, const AM_Rect& area, float value, float minimum,
                         float maximum, bool vertical, bool atLeastOnePixel) {
   const float range = maximum - minimum;

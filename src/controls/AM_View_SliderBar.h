@@ -6,7 +6,13 @@
 // Thread: [editor].
 #include "AM_GraphicsTypes.h"
 
+class AM_Colour;
 class AM_Context;
+
+// The slider family's frame: the background colour fills the bounds, the border colour strokes
+// them inset by half a pixel (either may be null).
+void drawSliderFrame(AM_Context* context, const AM_Rect& bounds, AM_Colour* background,
+                     AM_Colour* border);
 
 // Fills the bar of value within [minimum, maximum] inside area with the context's paint:
 // vertical bars grow upwards for positive values, horizontal ones to the right. With

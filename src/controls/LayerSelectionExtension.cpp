@@ -87,7 +87,8 @@ void LayerSelectionExtension::writeClientPaneLines(const char* owner, std::strin
                              i, panes[i]->getName());
 }
 
-void LayerSelectionExtension::addAttachItems(AM_ViewMan& viewMan, std::int32_t submenu) const {
+void LayerSelectionExtension::addAttachItems(AM_ViewMan& viewMan, std::int32_t submenu,
+                                             std::uint32_t command) const {
   // Depth first over the whole tree with an explicit stack (deep trees cost no call stack).
   std::vector<AM_ViewControl*> stack;
   if (AM_ViewControl* root = viewMan.getRoot()) stack.push_back(root);
@@ -99,7 +100,7 @@ void LayerSelectionExtension::addAttachItems(AM_ViewMan& viewMan, std::int32_t s
     if (!control->isContainer() || control->getLayerCount() < 2 ||
         (control->getFlags() & AM_ViewControl::kFlagDisposed))
       continue;
-    viewMan.addMenuItem(submenu, 16, control->getName(), 0,
+    viewMan.addMenuItem(submenu, command, control->getName(), 0,
                         isAttached(control) ? AM_ViewMenuItem::kCheckedItem : 0,
                         std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
   }
