@@ -480,3 +480,49 @@ TEST_F(GuiDriver, ChunkCommandsCheckTheParameterAndTheBytes) {
           << result.output;
   }
 }
+
+TEST_F(GuiDriver, AHostileSnappingChunkReachesASliderAndItsMenuReadsItSafely) {
+  // A Snapping block as a preset or a host could hand it over: 16 records whose names fill their
+  // 20 bytes without a terminator, and a count of 2^63.
+  const fs::path block = mFolder / "snap.bin";
+  const auto python = trx_test::runCommand(
+      {"python3", "-c",
+       "import struct,sys\n"
+       "data = b''.join(struct.pack('<f20s', i / 15.0, bytes([65 + i]) * 20) for i in range(16))\n"
+       "data += struct.pack('<Q', 2 ** 63)\n"
+       "open(sys.argv[1], 'wb').write(data)\n",
+       block.string()});
+  ASSERT_EQ(python.exitCode, 0) << python.output;
+  ASSERT_EQ(fs::file_size(block), 392u);
+  std::ofstream(mFolder / "snap.params") << "module Mod 'Module'\n"
+                                            "param Mod Val 'Value' 1 0 10 5\n"
+                                            "param Mod Snap 'Snapping' 4 0 392 0\n";
+  std::ofstream(mFolder / "snap.txt")
+      << "CONTROL type='Slider' name='S' bounds='0 0 200 20' parent='root'\n"
+         "PROPERTY control='S' name='direction' id='0' value='horizontal'\n"
+         "PARAMETER control='S' port='Slider Value' module='Mod' parameter='Val'\n"
+         "PARAMETER control='S' port='Snapping' module='Mod' parameter='Snap'\n";
+  // The context menu's "set to C..." is the third point, 2/15 of the range.
+  std::ofstream(mFolder / "snap.script") << "chunk Mod:Snap @snap.bin\n"
+                                            "menu 'set to C'\n"
+                                            "click 50 10 context\n";
+  const fs::path log = mFolder / "snap.log", trace = mFolder / "snap.trace";
+  const auto result =
+      run({"--context", "memory", "--params", (mFolder / "snap.params").string(), "--setup",
+           (mFolder / "snap.txt").string(), "--script", (mFolder / "snap.script").string(), "--log",
+           log.string(), "--trace", trace.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::vector<std::string> items;
+  for (const std::string& line : lines(readFile(log)))
+    if (line.rfind("menu ", 0) == 0 && line.find("menu chosen") == std::string::npos)
+      if (const std::size_t at = line.find(" set to "); at != std::string::npos)
+        items.push_back(line.substr(at + 8));
+  ASSERT_EQ(items.size(), 16u);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(items[i], std::string(20, char('A' + i)));  // ascending, cut at 20 bytes
+  const std::vector<std::string> traced = lines(readFile(trace));
+  ASSERT_FALSE(traced.empty());
+  const std::string prefix = "view_setParameter 0 Mod:Val ";
+  ASSERT_EQ(traced.back().rfind(prefix, 0), 0u) << traced.back();
+  EXPECT_NEAR(std::stof(traced.back().substr(prefix.size())), 10.0f * 2.0f / 15.0f, 0.01f);
+}
