@@ -394,3 +394,45 @@ TEST(Slider, DesignMenuAndLinesTurnTheDirection) {
   s.slider->setProperty("direction", 0, "sideways");
   EXPECT_FALSE(s.slider->isVertical());
 }
+
+TEST(Slider, AControlLinkOfferListsTheSliderCheckedWhenLinked) {
+  OneSlider s(k_float, 0, 1, 0, {0, 0, 20, 100}, true, false);
+  auto& v = *s.bench.viewMan;
+  for (AM_ViewControl* linked :
+       {static_cast<AM_ViewControl*>(nullptr), static_cast<AM_ViewControl*>(s.slider)}) {
+    SCOPED_TRACE(linked ? "linked" : "not linked");
+    v.beginMenu(s.bench.editRoot, {0, 0}, 0);
+    const std::int32_t submenu = v.addSubMenu(0, "Linked Control 1", 0, false);
+    s.slider->receive(nullptr, 190, submenu, linked);
+    v.showMenu();
+    const std::int32_t item = v.itemIndex("S");
+    ASSERT_GT(item, 0);
+    const AM_ViewMenuItem& entry = v.shownMenus.back().at(std::size_t(item));
+    EXPECT_EQ(entry.value, (submenu << 16) | 16);
+    EXPECT_EQ(entry.submenu(), submenu);
+    EXPECT_EQ((entry.flags & AM_ViewMenuItem::kChecked) != 0, linked != nullptr);
+  }
+}
+
+TEST(Slider, ShortSnappingChunksAreDeliveredAndReadSafely) {
+  // Chunks of 1 to 391 bytes from the engine: no points, and nothing reads past them (ASan).
+  for (float size : {1.0f, 3.0f, 391.0f}) {
+    SCOPED_TRACE(size);
+    Bench bench;
+    const std::int32_t value = bench.add("Val", k_float, 0, 10, 5);
+    const std::int32_t snap =
+        bench.provider.addParameter(bench.module, "Snap", "Snap", k_chunk, 0, size, 0);
+    bench.start();
+    auto* slider = bench.place<AM_View_Slider>("Slider", "S", {0, 0, 200, 20});
+    slider->setProperty("direction", 0, "horizontal");
+    bench.bind(slider, 0, value);
+    bench.bind(slider, 2, snap);
+    const std::vector<char> bytes(std::size_t(size), 0x7f);
+    bench.engineSetsChunk(snap, bytes.data(), bytes.size());
+    bench.press(100, 10, kAlt);
+    bench.drag(90, 10);
+    bench.release(90, 10);
+    EXPECT_EQ(slider->snapPoints().count(), 0);
+    EXPECT_EQ(bench.provider.value(value), 5.0f);  // floor(4.5 + 0.5), not snapped
+  }
+}
