@@ -1,6 +1,10 @@
 #include "AM_StandardControls.h"
 
 #include "AM_SliderFamily.h"
+#include "AM_View_Knob.h"
 
 // Each control family adds its creators here, one line per family.
-void registerStandardControlTypes() { addSliderFamilyCreators(); }
+void registerStandardControlTypes() {
+  AM_View_Knob::addCreators();
+  addSliderFamilyCreators();
+}

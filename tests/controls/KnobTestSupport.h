@@ -3,26 +3,30 @@
 // context with the recording view manager of the input tests, the real control types registered,
 // a module "Mod" of parameters the test adds, and a modulation matrix "MM1" whose first slot aims
 // at a parameter; helpers to place controls, drive the pointer and read pixels and undo records.
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "AM_Graphic.h"
 #include "AM_StandardControls.h"
 #include "AM_UndoObject.h"
 #include "InputTestSupport.h"
 
 namespace knob_test {
 
-// The pixel at (x, y) as the memory context stores it (0xAABBGGRR on little-endian machines).
+// The pixel at (x, y) as the memory context stores it (bytes blue, green, red, alpha: the
+// little-endian word 0xAARRGGBB).
 inline std::uint32_t pixel(const AM_Context& context, int x, int y) {
   std::uint32_t v;
   std::memcpy(&v, context.buffer() + (std::size_t(y) * context.stride() + x) * 4, 4);
   return v;
 }
-inline int red(std::uint32_t p) { return int(p & 0xFF); }
+inline int red(std::uint32_t p) { return int((p >> 16) & 0xFF); }
 inline int green(std::uint32_t p) { return int((p >> 8) & 0xFF); }
-inline int blue(std::uint32_t p) { return int((p >> 16) & 0xFF); }
+inline int blue(std::uint32_t p) { return int(p & 0xFF); }
 
 // Records of that label in a group (children depth first, then siblings).
 inline int countRecords(const AM_Tree* node, const char* label) {
@@ -34,6 +38,42 @@ inline int countRecords(const AM_Tree* node, const char* label) {
   return n;
 }
 
+// The format layer's interface with value names for chosen parameters (as an engine's
+// formatters give them): getParameterValueText answers the name of the value's index.
+class NamingInterface : public view_test::TestInterface {
+ public:
+  using view_test::TestInterface::TestInterface;
+  void getParameterValueText(std::int32_t index, const void* value, char (&out)[32]) override {
+    auto it = names.find(index);
+    const ParameterInfo* record = getParameterInfo(index, false);
+    if (it == names.end() || !value || !record)
+      return view_test::TestInterface::getParameterValueText(index, value, out);
+    const auto k = std::int64_t(*static_cast<const float*>(value) - record->minValue);
+    const std::string name =
+        k >= 0 && std::size_t(k) < it->second.size() ? it->second[std::size_t(k)] : "?";
+    std::snprintf(out, sizeof out, "%s", name.c_str());
+  }
+  std::map<std::int32_t, std::vector<std::string>> names;
+};
+
+// A graphic that fills its rectangle with one colour and records the values it was painted with.
+class FillGraphic : public AM_Graphic {
+ public:
+  explicit FillGraphic(std::uint32_t rgba) : AM_Graphic(nullptr, 0), mRgba(rgba) {}
+  void paint(AM_Context* context, const AM_Rect& rect, float value, float, float, AM_Colour*,
+             AM_Colour*) override {
+    values.push_back(value);
+    rects.push_back(rect);
+    context->setPaintRGBA32(mRgba);
+    context->fillRect(rect);
+  }
+  std::vector<float> values;
+  std::vector<AM_Rect> rects;
+
+ private:
+  std::uint32_t mRgba;
+};
+
 class Desk {
  public:
   // build adds the test's parameters to the module "Mod" (its id is given) before the editor
@@ -42,6 +82,10 @@ class Desk {
                 float width = 400, float height = 300)
       : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
     registerStandardControlTypes();
+    // Captions need a label type; the stand-in serves until the label library is linked.
+    if (!AM_View_ControlsRegistrar::findCreator("Label"))
+      AM_View_ControlsRegistrar::addCreator("Label", &view_test::makeLabel,
+                                            sizeof(view_test::StandInLabel));
     module = provider.addModule("Mod");
     if (build) build(provider, module);
     viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
@@ -97,7 +141,7 @@ class Desk {
   AM_MemoryContext screen;
   view_test::TestProvider provider;
   std::int32_t module = 0;
-  view_test::TestInterface viewInterface;
+  NamingInterface viewInterface;
   std::unique_ptr<input_test::RecordingViewMan> viewMan;
   AM_View_Pane* editRoot = nullptr;
 };

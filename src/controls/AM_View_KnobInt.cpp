@@ -1,0 +1,339 @@
+#include "AM_View_KnobInt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "AM_BlendModes.h"
+#include "AM_DebugLog.h"
+#include "AM_FieldText.h"
+#include "AM_Graphic.h"
+#include "AM_ValueToStringObject.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
+#include "AM_View_ControlsRegistrar.h"
+#include "AM_View_ITextControl.h"
+#include "AM_View_Interface.h"
+#include "AM_View_KnobCommon.h"
+#include "ParameterInfo.h"
+
+using AM_STD::debugPrintf;
+using namespace knob_common;
+
+namespace {
+
+const std::uint32_t kValueTypes[] = {k_int, k_meta};
+const std::uint32_t kTargetTypes[] = {k_float, 0x804u};
+const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
+                                           {1, "Mod Target", 2, kTargetTypes}};
+// Parameters with this flag show no checked item and take a chosen value even when unchanged.
+constexpr std::uint32_t kAlwaysSet = 0x80000000u;
+
+AM_ViewControl* makeSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds) {
+  return new AM_View_KnobInt(viewMan, bounds);
+}
+
+std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
+  if (!(v >= lo)) return lo;
+  if (v > hi) return hi;
+  return std::int32_t(v);
+}
+
+}  // namespace
+
+void AM_View_KnobInt::addCreators() {
+  AM_View_ControlsRegistrar::addCreator("Rotary Switch", &makeSwitch, sizeof(AM_View_KnobInt));
+}
+
+AM_View_KnobInt::AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds)
+    : AM_ViewControl(viewMan, bounds) {
+  setup(0, 2, kPorts, 0, nullptr, 0, nullptr, kKnobGraphicSlotCount, kKnobGraphicSlots, false);
+  mTakesWheelGestures = 1;
+  nameByInstance(*this);
+  makeBlendProperties(mProperties, &mForeGroundBlend, &mPointerBlend);
+  mProperties[2] = AM_View_Property::makeInt("constSteps", &mConstSteps, 0, 1, 1);
+  mProperties[3] = AM_View_Property::makeInt("stepSize", &mStepSize, 1, 400, 20);
+  mProperties[4] = AM_View_Property::makeFloat("angleValue1", &mAngleValue1, 0, 100, 0, 0.5f);
+  mProperties[5] = AM_View_Property::makeFloat("angleValueN", &mAngleValueN, 0, 100, 100, 0.5f);
+}
+
+AM_View_Property* AM_View_KnobInt::propertyAt(std::int32_t index) {
+  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
+}
+
+void AM_View_KnobInt::copyPropertiesTo(AM_ViewControl* other) {
+  auto* s = dynamic_cast<AM_View_KnobInt*>(other);
+  if (!s) return;
+  s->mForeGroundBlend = mForeGroundBlend;
+  s->mPointerBlend = mPointerBlend;
+  s->mConstSteps = mConstSteps;
+  s->mStepSize = mStepSize;
+  s->mAngleValue1 = mAngleValue1;
+  s->mAngleValueN = mAngleValueN;
+}
+
+void AM_View_KnobInt::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
+                              void* data) {
+  if (code == kLinkOffer) {
+    offerLink(*this, argument, data);
+    return;
+  }
+  AM_ViewControl::receive(sender, code, argument, data);
+}
+
+// --- ports and values -----------------------------------------------------------------------
+
+void AM_View_KnobInt::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
+  if (port == 0 && parameter && valueKind(parameter->valueType) == k_int) {
+    mMinValue = clampInt(std::trunc(parameter->minValue), INT32_MIN, INT32_MAX);
+    mMaxValue = clampInt(std::trunc(parameter->maxValue), INT32_MIN, INT32_MAX);
+    mDefaultValue = clampInt(std::trunc(parameter->defaultValue), INT32_MIN, INT32_MAX);
+    mValueNames =
+        valueNameTable(*this, *parameter, mMinValue, double(std::int64_t(mMaxValue) - mMinValue));
+  }
+  AM_ViewControl::connectParameterPort(port, parameter);
+}
+
+const char* AM_View_KnobInt::valueName(std::int64_t index) const {
+  return index >= 0 && index < std::int64_t(mValueNames.size())
+             ? mValueNames[std::size_t(index)].data()
+             : nullptr;
+}
+
+void AM_View_KnobInt::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
+  AM_ViewControl::addChild(child, layerMask, true);
+  (void)relative;
+  if (mValueNames.empty() || !child) return;
+  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
+    // The caption's text comes from the switch: the current value's name (not updated later).
+    text->setCaptionOwner(this);
+    const char* name = valueName(std::int64_t(mValue) - mMinValue);
+    text->setControlText(name ? name : "...");
+  }
+}
+
+void AM_View_KnobInt::setParameterValue(std::int32_t port, void* value) {
+  if (port != 0) return;
+  AM_ViewControl::setParameterValue(port, value);
+  const ParameterInfo* p = getParamInfo(0);
+  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  if (p && provider)
+    mValue = clampInt(
+        std::floor(convertValue(0, 1, provider->getParameterValue(p->ParamID, false)) + 0.5),
+        INT32_MIN, INT32_MAX);
+}
+
+std::string AM_View_KnobInt::valueText() {
+  const ParameterInfo* p = getParamInfo(0);
+  if (!mValueNames.empty()) {
+    const double minimum = p ? p->minValue : mMinValue;
+    if (const char* name = valueName(std::int64_t(std::floor(mValue - minimum + 0.5)))) return name;
+  }
+  if (p && valueKind(p->valueType) == k_target && mViewMan) {
+    if (AM_ValueToStringObject* generic = mViewMan->findValueToString("generic")) {
+      char text[AM_ValueToStringObject::kTextSize] = {};
+      float v = float(mValue);
+      generic->formatValue(mViewMan, p, &v, text);
+      return text;
+    }
+  }
+  return std::to_string(mValue);
+}
+
+void AM_View_KnobInt::publishValueText() {
+  const ParameterInfo* p = getParamInfo(0);
+  if (!p || !mViewMan) return;
+  AM_InfoRecord* record = mViewMan->getStateRecord(0);
+  if (!record) return;
+  AM_View_Interface* provider = mViewMan->getViewInterface();
+  record->object =
+      provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(p->moduleID)) : nullptr;
+  AM_STD::copyTextToField(record->tag, sizeof record->tag, p->longName);
+  AM_STD::copyTextToField(record->text, sizeof record->text, valueText());
+  mViewMan->setStateRecordFlag(0, 1);
+}
+
+void AM_View_KnobInt::setValue(std::int32_t port, void* value) {
+  AM_ViewControl::setValue(port, value);
+  if (getParamInfo(0)) publishValueText();
+}
+
+bool AM_View_KnobInt::mouseEntered(const AM_Point& /*point*/) {
+  const ParameterInfo* p = getParamInfo(0);
+  if (!p) return true;
+  if (p->flags & 0x100u) return false;
+  publishValueText();
+  return true;
+}
+
+// --- pointer --------------------------------------------------------------------------------
+
+float AM_View_KnobInt::dragDistance() const {
+  if (mConstSteps != 0) return float(std::max(mStepSize, 1));
+  const float range = mMaxValue > mMinValue ? float(mMaxValue) - float(mMinValue) : 1.0f;
+  return float(std::max(mStepSize, 1)) / range;
+}
+
+void AM_View_KnobInt::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
+  if (getParamInfo(0) && mViewMan) mViewMan->pushParameterUndo(this, 0, "Change Parameter");
+  float v = convertValue(0, 1, float(mDefaultValue));
+  setValue(0, &v);
+}
+
+bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
+  if (modifiers & kModContext) {
+    if (!mViewMan) return false;
+    AM_ViewMan& v = *mViewMan;
+    v.beginMenu(this, point, 0);
+    // Fewer than 40 values are listed (39 are, 40 are not).
+    if (getParamInfo(0) && std::int64_t(mMaxValue) - mMinValue + 1 < kMenuListLimit) {
+      addValueListItems();
+      v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    }
+    buildParameterMenu(0);
+    return v.showMenu();
+  }
+  mPressPointK = mLastPoint = point;
+  mDragStartValue = mValue;
+  if (modifiers & kModControl) {
+    float v = convertValue(0, 1, float(mDefaultValue));
+    setValue(0, &v);
+    sendParameterValue(0, &v);
+    return false;
+  }
+  float v = convertValue(0, 0, float(mValue));
+  setValue(0, &v);
+  sendParameterValue(0, &v);
+  return true;
+}
+
+void AM_View_KnobInt::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
+  mLastPoint = point;
+  float v = float(mDragStartValue) + (mPressPointK.y - point.y) / dragDistance();
+  v = std::clamp(v, float(mMinValue), float(mMaxValue));
+  setValue(0, &v);
+}
+
+bool AM_View_KnobInt::mouseWheel(float delta, std::uint32_t /*modifiers*/) {
+  // The run of wheel steps undoes in one step: the wheel gesture's record covers it (the
+  // press's while the button is held).
+  const std::int32_t s = delta < 1.0f ? -1 : 1;
+  float v;
+  if (mGestureActive) {
+    mDragStartValue =
+        clampInt(double(mDragStartValue) + s, mMinValue, std::max(mMinValue, mMaxValue));
+    v = float(mDragStartValue) + (mPressPointK.y - mLastPoint.y) / dragDistance();
+  } else {
+    v = float(mValue) + float(s);
+  }
+  v = std::clamp(v, float(mMinValue), float(std::max(mMinValue, mMaxValue)));
+  setValue(0, &v);
+  return true;
+}
+
+// --- menus ----------------------------------------------------------------------------------
+
+std::int32_t AM_View_KnobInt::addValueListItems() {
+  const ParameterInfo* p = getParamInfo(0);
+  if (!p || mValueNames.empty() || !mViewMan) return 0;
+  const auto first = std::int64_t(std::trunc(p->minValue));
+  const auto last = std::int64_t(std::trunc(p->maxValue));
+  const std::int64_t current = std::int64_t(std::floor(double(mValue) + 0.5));
+  std::int32_t checkedIndex = 0;
+  for (std::int64_t value = first; value <= last; ++value) {
+    const std::int64_t k = value - first;
+    const char* name = valueName(k);
+    if (!name) break;
+    if (std::strcmp(name, "#hidden") == 0) continue;
+    const bool checked = value == current && !(p->flags & kAlwaysSet);
+    const std::int32_t index = mViewMan->addMenuItem(0, commandWord(std::int32_t(k), 23), name, 0,
+                                                     AM_ViewMenuItem::checkedIf(checked), 0);
+    if (checked) checkedIndex = index;
+  }
+  return checkedIndex;
+}
+
+bool AM_View_KnobInt::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
+  if (ownerTag != 0 || chosen == 0 || !item)
+    return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  const auto word = std::uint32_t(item->value);
+  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
+  const std::int32_t argument = std::int32_t(word >> 16);
+  const ParameterInfo* p = getParamInfo(0);
+  if (kind == 5 && mViewMan && p) {
+    if (argument == 200) mViewMan->midiLearnParameter(p);
+    if (argument == 201) mViewMan->midiUnlearnParameter(p);
+  }
+  if (kind != 23) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  float v = float(argument);
+  if (p && valueKind(p->valueType) == k_int) v += p->minValue;
+  if (p && valueKind(p->valueType) == k_target && argument == 65535) v = -1.0f;
+  v = std::floor(v + 0.5f);
+  if (v != float(mValue) || (p && (p->flags & kAlwaysSet))) {
+    debugPrintf("ParameterValueSet ( 0, &inValue ); %f", double(v));
+    setValue(0, &v);
+  }
+  return true;
+}
+
+const ParameterInfo* AM_View_KnobInt::findModulationTargetPort(std::int32_t kind, const char* name,
+                                                               std::int32_t hint) {
+  if (kind == 1 && (!name || !*name) && hint < 0)
+    if (const ParameterInfo* target = getParamInfo(1)) return target;
+  return AM_ViewControl::findModulationTargetPort(kind, name, hint);
+}
+
+// --- drawing and lines ----------------------------------------------------------------------
+
+float AM_View_KnobInt::graphicPosition() const {
+  const double range = mMaxValue != mMinValue ? double(mMaxValue) - mMinValue : 1.0;
+  const double p = (double(mValue) - mMinValue) / range;
+  return float(mAngleValue1 / 100.0 + (double(mAngleValueN) - mAngleValue1) / 100.0 * p);
+}
+
+void AM_View_KnobInt::draw(AM_Context* context) {
+  if (!context) return;
+  const float g = graphicPosition();
+  if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, mBounds, 1.0f);
+  if (AM_Graphic* graphic = getGraphic(1)) {
+    BlendScope blend(context, mForeGroundBlend);
+    graphic->paint(context, mBounds, g);
+  }
+  if (AM_Graphic* graphic = getGraphic(2)) {
+    BlendScope blend(context, mPointerBlend);
+    graphic->paint(context, mBounds, g);
+  }
+}
+
+void AM_View_KnobInt::writeSetupLines(std::string* out) {
+  AM_ViewControl::writeSetupLines(out);
+  if (!out) return;
+  char line[160];
+  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='constSteps' id='0' value='%d'",
+                getName(), mConstSteps);
+  *out += line;
+  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='stepSize' id='0' value='%d'",
+                getName(), mStepSize);
+  *out += line;
+  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='angleValue1' id='0' value='%.2f'",
+                getName(), double(mAngleValue1));
+  *out += line;
+  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='angleValueN' id='0' value='%.2f'",
+                getName(), double(mAngleValueN));
+  *out += line;
+}
+
+void AM_View_KnobInt::setProperty(const char* name, std::int32_t id, const char* value) {
+  AM_ViewControl::setProperty(name, id, value);
+  if (!name || !value) return;
+  if (std::strcmp(name, "constSteps") == 0)
+    mConstSteps = std::int32_t(std::strtol(value, nullptr, 10));
+  else if (std::strcmp(name, "stepSize") == 0)
+    mStepSize = std::int32_t(std::strtol(value, nullptr, 10));
+  else if (std::strcmp(name, "angleValue1") == 0)
+    mAngleValue1 = readFloat(value);
+  else if (std::strcmp(name, "angleValueN") == 0)
+    mAngleValueN = readFloat(value);
+}

@@ -1,0 +1,74 @@
+// A knob driven through trommelux-gui as a program: pointer events of a script reach the knob
+// and its changes leave the editor in the trace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RunCommand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class KnobDriver : public testing::Test {
+ protected:
+  KnobDriver() : mFolder(fs::temp_directory_path() / ("trx-knob-" + std::to_string(::getpid()))) {
+    fs::create_directories(mFolder);
+    std::ofstream(mFolder / "knob.params") << "module Mod 'Module'\n"
+                                              "param Mod Cut 'Cutoff' 1 0 100 50\n";
+    std::ofstream(mFolder / "knob.txt")
+        << "CONTROL type='Knob' name='Cut' bounds='10 10 48 48' parent='root'\n"
+           "PARAMETER control='Cut' port='Knob Value' module='Mod' parameter='Cut'\n";
+  }
+  ~KnobDriver() override {
+    std::error_code ignored;
+    fs::remove_all(mFolder, ignored);
+  }
+  // Runs the script over the knob and answers the trace.
+  std::string run(const std::string& script) {
+    std::ofstream(mFolder / "knob.script") << script;
+    const fs::path trace = mFolder / "knob.trace";
+    const auto result = trx_test::runCommand(
+        {TRX_GUI_PROGRAM, "--context", "memory", "--size", "100x100", "--params",
+         (mFolder / "knob.params").string(), "--setup", (mFolder / "knob.txt").string(), "--script",
+         (mFolder / "knob.script").string(), "--trace", trace.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return readText(trace);
+  }
+  fs::path mFolder;
+};
+
+}  // namespace
+
+TEST_F(KnobDriver, AKnobAtFiftyDraggedTwentyPixelsUpSendsSixty) {
+  const std::string trace = run("down 34 34\ndrag 34 24\ndrag 34 14\nup 34 14\n");
+  // The press sends the value it starts from, then each drag event its value.
+  EXPECT_NE(trace.find("view_setParameter 0 Mod:Cut 55\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("view_setParameter 0 Mod:Cut 60\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("view_setParameter 0 Mod:Cut 6", trace.find("Mod:Cut 60\n") + 1),
+            std::string::npos)
+      << trace;
+}
+
+TEST_F(KnobDriver, AControlClickAndADoubleClickReturnToTheDefault) {
+  const std::string trace =
+      run("down 34 34\ndrag 34 4\nup 34 4\nclick 34 34 ctrl\n"
+          "down 34 34\ndrag 34 24\nup 34 24\ndblclick 34 34\n");
+  const std::size_t ctrl = trace.find("view_setParameter 0 Mod:Cut 65\n");
+  ASSERT_NE(ctrl, std::string::npos) << trace;
+  const std::size_t back = trace.find("view_setParameter 0 Mod:Cut 50\n", ctrl);
+  ASSERT_NE(back, std::string::npos) << trace;
+  // The double click's default comes after the second drag's 55, last.
+  const std::size_t second = trace.find("view_setParameter 0 Mod:Cut 55\n", back);
+  ASSERT_NE(second, std::string::npos) << trace;
+  EXPECT_EQ(trace.substr(trace.rfind("view_setParameter")), "view_setParameter 0 Mod:Cut 50\n")
+      << trace;
+}
