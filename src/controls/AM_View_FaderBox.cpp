@@ -10,6 +10,7 @@
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
+#include "AM_View_KnobCommon.h"
 #include "AM_View_SliderBar.h"
 #include "ParameterInfo.h"
 
@@ -47,9 +48,7 @@ std::uint32_t command(std::int32_t kind, std::int32_t index) {
 AM_View_FaderBox::AM_View_FaderBox(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(0, kFaders + 1, kFaderPorts.ports, 0, nullptr, 4, kColourNames, 3, kGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  knob_common::nameByInstance(*this);
 }
 
 AM_ViewControl* AM_View_FaderBox::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {

@@ -15,6 +15,7 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
+#include "AM_View_KnobCommon.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -42,9 +43,7 @@ AM_View_LayerSelector::AM_View_LayerSelector(AM_ViewMan* viewMan, const AM_Rect&
     : AM_ViewControl(viewMan, bounds) {
   setup(0, 1, kPorts, 0, nullptr, 5, kColourNames, 2, kGraphicNames, false);
   mEditFlags |= kFlagOwnMouseInDesign;
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  knob_common::nameByInstance(*this);
   mProperties[0] = AM_View_Property::makeBool("throughMidiLearn", &mThroughMidiLearn, false);
   mProperties[1] = AM_View_Property::makeBool("alwaysSyncToPrefs", &mAlwaysSyncToPrefs, false);
 }

@@ -10,12 +10,11 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
-#include "AM_ValueToStringObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
-#include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
+#include "AM_View_KnobCommon.h"
 #include "AM_View_SliderBar.h"
 #include "ParameterInfo.h"
 
@@ -36,15 +35,12 @@ enum { kGraphicBackground, kGraphicValue, kGraphicHandle };
 constexpr std::uint32_t kShift = 1, kContextClick = 2, kControl = 4, kAlt = 8;
 // A parameter flag that keeps the value info quiet on hover.
 constexpr std::uint32_t kNoHoverInfo = 0x100;
-// Message 190: a control link offers its submenu (argument) and its linked control (data).
-constexpr std::int32_t kLinkOffer = 190;
 
 constexpr std::uint32_t command(std::int32_t kind, std::int32_t index) {
   return (std::uint32_t(index) << 16) | std::uint32_t(kind);
 }
 constexpr std::uint32_t kVerticalCommand = command(5, 1);
 constexpr std::uint32_t kUpsideDownCommand = command(5, 2);
-constexpr std::uint32_t kFormatterCommand = command(16, 1);
 constexpr std::uint32_t kAttachCommand = command(16, 2);
 constexpr std::int32_t kLearnArgument = 200, kUnlearnArgument = 201;
 
@@ -59,9 +55,6 @@ const AM_ViewPreferenceDescription kIterativePreference = {
     kIterativeNames,
     4};
 
-std::uint64_t asData(const void* object) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(object));
-}
 template <class T>
 T* fromData(std::uint64_t data) {
   return reinterpret_cast<T*>(std::uintptr_t(data));
@@ -73,9 +66,7 @@ AM_View_Slider::AM_View_Slider(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ModClient(viewMan, bounds) {
   setup(0, 3, kPorts, 0, nullptr, 3, kColourNames, 3, kGraphicNames, false);
   mTakesWheelGestures = 1;
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  knob_common::nameByInstance(*this);
   mProperties[0] = AM_View_Property::makeFloat("leftInset", &mLeftInset, 0, 16, 0, 1);
   mProperties[1] = AM_View_Property::makeFloat("rightInset", &mRightInset, 0, 16, 0, 1);
   mProperties[2] = AM_View_Property::makeFloat("topInset", &mTopInset, 0, 16, 0, 1);
@@ -475,13 +466,7 @@ bool AM_View_Slider::mouseEntered(const AM_Point& /*point*/) {
 
 void AM_View_Slider::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
                              void* data) {
-  if (code == kLinkOffer && mViewMan && !(mEditFlags & kFlagDisposed)) {
-    mViewMan->addMenuItem(
-        argument, command(16, argument), getName(), 0,
-        data == static_cast<AM_ViewControl*>(this) ? AM_ViewMenuItem::kCheckedItem : 0,
-        asData(static_cast<AM_ViewControl*>(this)));
-    return;
-  }
+  if (code == knob_common::kLinkOffer) return knob_common::offerLink(*this, argument, data);
   if (code == AM_ViewMessage::kControlRemoved)
     mPaneSwitch.forgetPane(dynamic_cast<AM_ViewControl*>(sender));
   AM_View_ModClient::receive(sender, code, argument, data);
@@ -495,18 +480,7 @@ bool AM_View_Slider::buildEditMenu(const AM_Point& point, bool open) {
   v.addMenuItem(0, kVerticalCommand, "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical), 0);
   v.addMenuItem(0, kUpsideDownCommand, "upsideDown", 0, AM_ViewMenuItem::checkedIf(mUpsideDown), 0);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t formatters = v.addSubMenu(0, "Value To String", 0, false);
-  ParameterPort& port = mPorts[kValuePort];
-  if (formatters > 0) {
-    if (port.parameter && !port.valueToString) port.valueToString = v.findValueToString("generic");
-    AM_View_ControlsRegistrar* registrar = v.getRegistrar();
-    for (AM_Tree* node = registrar ? registrar->firstValueToString() : nullptr; node;
-         node = node->nextSibling()) {
-      auto* formatter = static_cast<AM_ValueToStringObject*>(node);
-      v.addMenuItem(formatters, kFormatterCommand, formatter->getName(), 0,
-                    AM_ViewMenuItem::checkedIf(formatter == port.valueToString), asData(formatter));
-    }
-  }
+  knob_common::addValueToStringMenu(*this);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t attach = v.addSubMenu(0, "Attach Pane", 0, false);
   if (attach > 0) mPaneSwitch.addAttachItems(v, attach, kAttachCommand);
@@ -519,6 +493,7 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
     return AM_View_ModClient::performEditMenuCommand(point, ownerTag, chosen, item);
   const auto word = std::uint32_t(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
+    if ((word & 0xFFFFu) == 16 && knob_common::chooseValueToString(*this, *item)) return true;
     switch (word) {
       case kVerticalCommand:
         mVertical = !mVertical;
@@ -526,11 +501,6 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
         return true;
       case kUpsideDownCommand:
         mUpsideDown = !mUpsideDown;
-        invalidate();
-        return true;
-      case kFormatterCommand:
-        if (item->dataA)
-          mPorts[kValuePort].valueToString = fromData<AM_ValueToStringObject>(item->dataA);
         invalidate();
         return true;
       case kAttachCommand:

@@ -147,7 +147,9 @@ TEST(Slider, AHandleThatFillsItsTrackOrATooShortTrackGivesTheRangeStart) {
     OneSlider s(k_float, 2, 10, 5, {0, 0, length, 20}, false, true);
     const float v = s.slider->valueAtPoint({length / 2, 10});
     EXPECT_TRUE(std::isfinite(v));
-    if (length < 20) EXPECT_EQ(v, 2.0f);
+    if (length < 20) {
+      EXPECT_EQ(v, 2.0f);
+    }
     EXPECT_TRUE(std::isfinite(s.slider->relativeStep()));
     s.bench.click(length / 2, 10);
     EXPECT_TRUE(std::isfinite(s.value()));
@@ -293,7 +295,9 @@ TEST(Slider, HostileSnappingBlocksAreReadWithinTheirBytes) {
       EXPECT_LE(std::strlen(snap.at(i)->name), 20u);
       EXPECT_GE(snap.at(i)->position, 0.0f);
       EXPECT_LE(snap.at(i)->position, 1.0f);
-      if (i > 0) EXPECT_GE(snap.at(i - 1)->position, snap.at(i)->position);
+      if (i > 0) {
+        EXPECT_GE(snap.at(i - 1)->position, snap.at(i)->position);
+      }
     }
   }
 }

@@ -474,10 +474,11 @@ TEST_F(GuiDriver, ChunkCommandsCheckTheParameterAndTheBytes) {
     const auto result = run({"--context", "memory", "--params", (kFixtures / "params.txt").string(),
                              "--script", script.string()});
     EXPECT_EQ(result.exitCode, c.message ? 2 : 0) << result.output;
-    if (c.message)
+    if (c.message) {
       EXPECT_NE(result.output.find("chunk.script line 1: " + std::string(c.message)),
                 std::string::npos)
           << result.output;
+    }
   }
 }
 
