@@ -440,3 +440,27 @@ TEST(Slider, ShortSnappingChunksAreDeliveredAndReadSafely) {
     EXPECT_EQ(bench.provider.value(value), 5.0f);  // floor(4.5 + 0.5), not snapped
   }
 }
+
+TEST(Slider, TheModulationLineRisesFromTheHandleWithinTheTravel) {
+  // A 20 x 20 handle at the bottom of a 20 x 200 slider (centre y 190); half depth of a travel
+  // of 180 reaches y 100, full depth stops at y 10.
+  OneSlider s(k_float, 0, 1, 0, {0, 0, 20, 200}, true, true);
+  s.bench.engineSets(s.parameter, 0);
+  AM_Colour* red = s.bench.colour("red");
+  const std::uint32_t redPixel = s.bench.colourPixel("red");
+  struct Case {
+    float depth;
+    int litY, darkY;
+  };
+  // Downwards the line is held at the handle's centre.
+  const Case cases[] = {{50, 120, 90}, {100, 20, 5}, {-50, -1, 150}, {0, -1, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    s.bench.screen.clear();
+    s.slider->drawModulationRing(&s.bench.screen, c.depth, false, red, red);
+    if (c.litY >= 0) {
+      EXPECT_EQ(s.bench.pixel(10, c.litY), redPixel);
+    }
+    EXPECT_NE(s.bench.pixel(10, c.darkY), redPixel);
+  }
+}
