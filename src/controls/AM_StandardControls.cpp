@@ -2,9 +2,11 @@
 
 #include "AM_SliderFamily.h"
 #include "AM_View_Knob.h"
+#include "AM_View_Label.h"
 
 // Each control family adds its creators here, one line per family.
 void registerStandardControlTypes() {
+  AM_View_Label::addCreators();
   AM_View_Knob::addCreators();
   addSliderFamilyCreators();
 }

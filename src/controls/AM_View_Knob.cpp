@@ -18,6 +18,7 @@
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
 #include "AM_View_KnobInt.h"
+#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -164,14 +165,12 @@ void AM_View_Knob::setParameterValue(std::int32_t port, void* value) {
 void AM_View_Knob::setKnobValue(float v) { setValue(0, &v); }
 
 void AM_View_Knob::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
-  AM_View_ModClient::addChild(child, layerMask, true);
-  (void)relative;
+  AM_View_ModClient::addChild(child, layerMask, relative);
   if (mMenuNames.empty() || !child) return;
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    // The caption's text comes from the knob: the current Menu name.
-    text->setCaptionOwner(this);
+  // The caption's text comes from the knob: the current Menu name.
+  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
+  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child))
     text->setControlText(currentMenuName());
-  }
 }
 
 bool AM_View_Knob::acceptsKeyControl() {
@@ -325,8 +324,10 @@ bool AM_View_Knob::openMenuList(const AM_Point& point) {
       const std::int64_t k = value - first;
       if (k >= std::int64_t(mMenuNames.size())) break;
       const bool checked = float(value) == mMenuValue;
-      v.addMenuItem(0, commandWord(std::int32_t(k), 5), mMenuNames[std::size_t(k)].data(), 0,
-                    AM_ViewMenuItem::checkedIf(checked), 0);
+      // A full menu refuses further items: stop rather than be refused thousands of times.
+      if (v.addMenuItem(0, commandWord(std::int32_t(k), 5), mMenuNames[std::size_t(k)].data(), 0,
+                        AM_ViewMenuItem::checkedIf(checked), 0) == 0)
+        break;
     }
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   }

@@ -16,6 +16,7 @@
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
+#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -102,12 +103,11 @@ const char* AM_View_KnobInt::valueName(std::int64_t index) const {
 }
 
 void AM_View_KnobInt::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
-  AM_ViewControl::addChild(child, layerMask, true);
-  (void)relative;
+  AM_ViewControl::addChild(child, layerMask, relative);
   if (mValueNames.empty() || !child) return;
+  // The caption's text comes from the switch: the current value's name (not updated later).
+  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
   if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    // The caption's text comes from the switch: the current value's name (not updated later).
-    text->setCaptionOwner(this);
     const char* name = valueName(std::int64_t(mValue) - mMinValue);
     text->setControlText(name ? name : "...");
   }
@@ -249,6 +249,7 @@ std::int32_t AM_View_KnobInt::addValueListItems() {
     const bool checked = value == current && !(p->flags & kAlwaysSet);
     const std::int32_t index = mViewMan->addMenuItem(0, commandWord(std::int32_t(k), 23), name, 0,
                                                      AM_ViewMenuItem::checkedIf(checked), 0);
+    if (index == 0) break;  // the menu is full
     if (checked) checkedIndex = index;
   }
   return checkedIndex;

@@ -218,6 +218,9 @@ TEST(Knob, AMenuAtNoneDrawsTheDefaultCaptionsDotsIgnoresTheWheelAndListsOnAClick
   MenuKnob k(1);
   EXPECT_FALSE(k.knob->menuActive());
   EXPECT_EQ(k.captionText(), "...");
+  // The caption's text is the knob's: a description's "labeltext" does not replace it.
+  k.caption->setProperty("labeltext", 0, "Written");
+  EXPECT_EQ(k.captionText(), "...");
   // Value 30, default 30 from the record; the drawing shows the default even when the value moves.
   k.desk.provider.value(k.index) = 80;
   float eighty = 80;
@@ -433,4 +436,98 @@ TEST(Knob, ItsContextMenuListsTheParameterItemsAndTheModulationToRemove) {
   const std::size_t shown = desk.viewMan->shownMenus.size();
   EXPECT_FALSE(bare->mouseDown({224, 124}, 2));
   EXPECT_EQ(desk.viewMan->shownMenus.size(), shown);
+}
+
+TEST(Knob, ItsMatrixSpotTakesTheDragWheelAndDoubleClickBeforeTheKnob) {
+  std::int32_t target = 0, depth = 0;
+  Desk desk([&](view_test::TestProvider& p, std::int32_t m) {
+    p.addParameter(m, "Vol", "Volume", k_float, 0, 100, 50);
+    target = p.addParameter(m, "Cut", "Cutoff", k_float, 0, 100, 50);
+    depth = knob_test::addMatrix(p, target, 20);
+  });
+  auto* knob = desk.add<AM_View_Knob>("Knob", "K", {100, 100, 48, 48}, target);
+  knob->receive(nullptr, AM_View_ModClient::kShowModulationDepth, target,
+                const_cast<ParameterInfo*>(desk.info(depth)));
+  ASSERT_EQ(knob->shownDepth(), desk.info(depth));
+  const AM_Point spot{143.2f, 104.8f};
+  // 10 px up on the spot: the depth, not the knob.
+  desk.drag(spot, {{spot.x, spot.y - 10}});
+  EXPECT_FLOAT_EQ(desk.value(depth), 30.0f);
+  EXPECT_FLOAT_EQ(desk.value(target), 50.0f);
+  desk.drag(spot, {{spot.x, spot.y - 10}}, 1);
+  EXPECT_NEAR(desk.value(depth), 30.1f, 1e-4f);
+  knob->handleDoubleClick(spot, 0);
+  desk.viewMan->commitUndo();
+  EXPECT_FLOAT_EQ(desk.value(depth), 0.0f);
+  EXPECT_EQ(desk.records("Reset Parameter"), 1);
+  // Off the spot the knob drags as usual; the ring is drawn over it with the depth.
+  desk.drag({124, 124}, {{124, 114}});
+  EXPECT_FLOAT_EQ(desk.value(target), 55.0f);
+  desk.provider.value(depth) = 40;
+  knob->drawTopOverlay(&desk.screen);
+  EXPECT_GE(knob->lastRingPointCount(), 2);
+  EXPECT_FLOAT_EQ(knob->lastShownDepth(), 40.0f);
+}
+
+namespace {
+
+// Records the matrix-source announcements that reach the controls.
+class SourceSpy : public AM_ViewControl {
+ public:
+  using AM_ViewControl::AM_ViewControl;
+  const char* getTypeName() const override { return "SourceSpy"; }
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
+    if (code == AM_View_ModClient::kShowModulationDepth && !data) sources.push_back(argument);
+    AM_ViewControl::receive(sender, code, argument, data);
+  }
+  std::vector<std::int32_t> sources;
+};
+
+}  // namespace
+
+TEST(Knob, APressOnAMatrixSlotsKnobAnnouncesTheSlotsSource) {
+  struct Case {
+    float source;
+    std::vector<std::int32_t> announced;
+  } cases[] = {{3, {3}}, {0, {}}};
+  for (const Case& c : cases) {
+    std::int32_t depth = 0, dest = 0;
+    Desk desk([&](view_test::TestProvider& p, std::int32_t m) {
+      p.addParameter(m, "Vol", "Volume", k_float, 0, 100, 50);
+      depth = knob_test::addMatrix(p, 0, 20);
+      dest = depth - 1;
+      p.value(dest - 2) = c.source;  // "Source"
+    });
+    auto* knob = desk.add<AM_View_Knob>("Knob", "Depth", {100, 100, 48, 48}, depth);
+    auto* spy = new SourceSpy(desk.viewMan.get(), AM_Rect{0, 0, 10, 10});
+    desk.viewMan->getRootView()->addChild(spy, AM_ViewControl::kAllLayers, false);
+    desk.drag({124, 124}, {});
+    EXPECT_EQ(spy->sources, c.announced) << c.source;
+    // A knob on a parameter outside a matrix announces nothing.
+    auto* plain = desk.add<AM_View_Knob>("Knob", "Plain", {200, 100, 48, 48}, 0);
+    ASSERT_NE(plain, nullptr);
+    spy->sources.clear();
+    desk.drag({224, 124}, {});
+    EXPECT_TRUE(spy->sources.empty());
+    (void)knob;
+  }
+}
+
+TEST(Knob, AHugeMenuRangeIsCutAndItsListStopsWhereTheMenuIsFull) {
+  std::int32_t index = 0, menu = 0;
+  Desk desk([&](view_test::TestProvider& p, std::int32_t m) {
+    index = p.addParameter(m, "Val", "Value", k_float, 0, 100, 50);
+    menu = p.addParameter(m, "Sel", "Selector", k_int, 0, 5e6f, 3);
+  });
+  auto* knob = desk.add<AM_View_Knob>("Knob", "K", {100, 100, 48, 48}, index, menu);
+  ASSERT_NE(knob, nullptr);
+  EXPECT_EQ(knob->menuNameCount(), 65536);
+  float three = 3;
+  knob->setParameterValue(1, &three);
+  EXPECT_STREQ(knob->currentMenuName(), "3");
+  desk.viewMan->handleMouseDown({124, 124}, 2);
+  desk.viewMan->handleMouseUp({124, 124});
+  ASSERT_FALSE(desk.viewMan->shownMenus.empty());
+  EXPECT_LE(desk.viewMan->shownMenus.back().size(), 8192u);
+  EXPECT_EQ(desk.viewMan->shownMenus.back()[1].text, "0");
 }

@@ -527,3 +527,76 @@ TEST_F(GuiDriver, AHostileSnappingChunkReachesASliderAndItsMenuReadsItSafely) {
   ASSERT_EQ(traced.back().rfind(prefix, 0), 0u) << traced.back();
   EXPECT_NEAR(std::stof(traced.back().substr(prefix.size())), 10.0f * 2.0f / 15.0f, 0.01f);
 }
+TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
+  const fs::path params = mFolder / "label.params";
+  std::ofstream(params) << "module Mod 'Module'\n"
+                           "param Mod Name 'Patch Name' 1540 0 32 0\n"
+                           "param Mod Notes 'Notes' 1540 0 2000 0\n";
+  const fs::path setup = mFolder / "label.txt";
+  std::ofstream(setup) << "CONTROL type='Pane' name='Box' bounds='20 20 120 60' parent='root'\n"
+                          "CONTROL type='Label' name='Caption' bounds='0 44 120 14' parent='Box'\n"
+                          "PROPERTY control='Caption' name='parentLabel' id='0' value='yes'\n"
+                          "PARAMETER control='Caption' port='Text' module='Mod' parameter='Name'\n"
+                          "CONTROL type='Label' name='Notes' bounds='20 120 200 40' parent='root'\n"
+                          "PARAMETER control='Notes' port='Text' module='Mod' parameter='Notes'\n"
+                          "CONTROL type='Label' name='Fixed' bounds='20 170 120 14' parent='root'\n"
+                          "PROPERTY control='Fixed' name='labeltext' id='0' value='Hello'\n";
+  const fs::path script = mFolder / "label.script";
+  std::ofstream(script) << "dblclick 60 70\ntext 'Warm Pad'\nenter\n"
+                        << "dblclick 60 130\ntext 'first second'\nescape\n"
+                        << "dblclick 60 175\ntree label.tree\n";
+  const fs::path log = mFolder / "label.log";
+  const fs::path trace = mFolder / "label.trace";
+  const auto result = run({"--context", "memory", "--size", "400x200", "--params", params.string(),
+                           "--setup", setup.string(), "--script", script.string(), "--log",
+                           log.string(), "--trace", trace.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string tree = readFile(mFolder / "label.tree");
+  EXPECT_NE(tree.find("'Label' 'Caption' 20.00 64.00 120.00 14.00"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("text='Warm Pad'"), std::string::npos) << tree;
+  // The caption's entry is single-line and 32 long, the long text's 2000-byte one opens 1024;
+  // a fixed label outside design mode opens none.
+  const std::string logText = readFile(log);
+  EXPECT_NE(logText.find("text entry Caption '' 32"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("text entry Notes '' 1024"), std::string::npos) << logText;
+  EXPECT_EQ(logText.find("text entry Fixed"), std::string::npos);
+  // Only the committed edit reached the parameter.
+  const std::vector<std::string> calls = lines(readFile(trace));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "view_setParameter 0 Mod:Name 32"), 1);
+  for (const std::string& call : calls) EXPECT_EQ(call.find("Mod:Notes"), std::string::npos);
+}
+
+TEST_F(GuiDriver, ALabelPaintsItsBackgroundAndItsTextInItsColours) {
+  const fs::path setup = mFolder / "colours.txt";
+  std::ofstream(setup) << "CONTROL type='Label' name='Red' bounds='10 10 160 30' parent='root'\n"
+                          "PROPERTY control='Red' name='labeltext' id='0' value='WWWWWWWW'\n"
+                          "PROPERTY control='Red' name='colours' id='0' value='greyC0'\n"
+                          "PROPERTY control='Red' name='colours' id='1' value='red'\n"
+                          "PROPERTY control='Red' name='displayTextSize' id='0' value='20'\n"
+                          "CONTROL type='Label' name='Plain' bounds='10 50 160 30' parent='root'\n"
+                          "PROPERTY control='Plain' name='labeltext' id='0' value='WWWWWWWW'\n"
+                          "PROPERTY control='Plain' name='colours' id='0' value='greyC0'\n"
+                          "PROPERTY control='Plain' name='displayTextSize' id='0' value='20'\n";
+  const fs::path script = mFolder / "colours.script";
+  std::ofstream(script) << "png one.png\nscale 2\ntick\npng two.png\n";
+  const auto result = run({"--context", "agg", "--size", "200x100", "--setup", setup.string(),
+                           "--script", script.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // The mean of red less green over a label's rectangle: above zero only for red text.
+  auto redness = [](const fs::path& png, int scale, int y) {
+    const std::string crop = std::to_string(160 * scale) + "x" + std::to_string(30 * scale) + "+" +
+                             std::to_string(10 * scale) + "+" + std::to_string(y * scale);
+    const auto out = trx_test::runCommand({"convert", png.string(), "-crop", crop, "+repage",
+                                           "-format", "%[fx:mean.r-mean.g]", "info:"});
+    return std::stod(out.output);
+  };
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const fs::path png = mFolder / (scale == 1 ? "one.png" : "two.png");
+    // The corners are the background; the text lies in the middle.
+    EXPECT_EQ(pixelAt(png, 11 * scale, 11 * scale), "C0C0C0FF");
+    EXPECT_EQ(pixelAt(png, 11 * scale, 51 * scale), "C0C0C0FF");
+    EXPECT_GT(redness(png, scale, 10), 0.01);
+    EXPECT_NEAR(redness(png, scale, 50), 0.0, 0.001);  // black text
+  }
+}
