@@ -1,5 +1,6 @@
 #include "AM_StandardControls.h"
 
+#include "AM_SliderFamily.h"
 #include "AM_View_ColourView.h"
 #include "AM_View_EditMenus.h"
 #include "AM_View_Knob.h"
@@ -9,6 +10,7 @@
 void registerStandardControlTypes() {
   AM_View_Label::addCreators();
   AM_View_Knob::addCreators();
+  addSliderFamilyCreators();
   AM_View_EditMenus::addCreators();
   AM_View_ColourView::addCreators();
 }

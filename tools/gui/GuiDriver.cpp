@@ -2,12 +2,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include "AM_AGG_Context.h"
 #include "AM_DebugLog.h"
@@ -445,6 +447,24 @@ bool parseKey(const std::string& text, std::int32_t& out) {
   return true;
 }
 
+// Pairs of hexadecimal digits into bytes; false for an odd count or another character.
+bool parseHexBytes(const std::string& text, std::vector<char>& out) {
+  if (text.size() % 2 != 0) return false;
+  out.clear();
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]), low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(char(high * 16 + low));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool GuiDriver::runCommand(const std::string& command, const std::vector<std::string>& args,
@@ -504,6 +524,33 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     if (valueKind(record->valueType) == k_chunk) return fail(args[0] + " is a chunk");
     // The engine's change, then what the format layer hands the editor.
     mSource->setValueFrom(record->ParamID, &value);
+    mInterface->extern_setParameter(record->ParamID,
+                                    mInterface->getParameterValuePointer(record->ParamID), false);
+    return true;
+  }
+  if (command == "chunk") {
+    const std::size_t colon = n == 2 ? args[0].find(':') : std::string::npos;
+    if (colon == std::string::npos) return fail("chunk MODULE:PARAM HEXBYTES|@FILE");
+    const std::string module = args[0].substr(0, colon), parameter = args[0].substr(colon + 1);
+    const ParameterInfo* record = mInterface->findParameter(module.c_str(), parameter.c_str());
+    if (!record || !mSource) return fail("no parameter " + args[0]);
+    if (valueKind(record->valueType) != k_chunk) return fail(args[0] + " is no chunk");
+    // The engine holds a chunk as a block of its maximum's size; shorter data is zero-filled.
+    const std::size_t size = std::size_t(std::max(record->maxValue, 0.0f));
+    std::vector<char> bytes;
+    if (!args[1].empty() && args[1][0] == '@') {
+      std::ifstream in(resolve(args[1].substr(1)), std::ios::binary);
+      if (!in) return fail(args[1].substr(1) + ": cannot be read");
+      bytes.resize(size + 1);
+      in.read(bytes.data(), std::streamsize(bytes.size()));
+      bytes.resize(std::size_t(in.gcount()));
+    } else if (!parseHexBytes(args[1], bytes)) {
+      return fail("chunk HEXBYTES: pairs of hexadecimal digits");
+    }
+    if (bytes.size() > size)
+      return fail(args[0] + " holds " + std::to_string(size) + " bytes, given more");
+    bytes.resize(std::max<std::size_t>(size, 1), 0);
+    mSource->setValueFrom(record->ParamID, bytes.data());
     mInterface->extern_setParameter(record->ParamID,
                                     mInterface->getParameterValuePointer(record->ParamID), false);
     return true;
