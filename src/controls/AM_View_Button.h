@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AM_ViewControl.h"
+#include "AM_ViewValueName.h"
 #include "AM_View_ITextControl.h"
 #include "View_ButtonAction.h"
 #include "iView_PropertyInterface.h"

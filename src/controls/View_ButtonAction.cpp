@@ -35,9 +35,7 @@ void forEachControl(AM_ViewControl* start, F&& visit) {
 
 View_ButtonAction::View_ButtonAction(View_AbstractButtonActionProvider* provider, const char* name,
                                      std::int32_t flag)
-    : mProvider(provider), mName(name ? name : ""), mFlag(flag) {
-  rebuildId();
-}
+    : mProvider(provider), mName(name ? name : ""), mFlag(flag) {}
 
 View_ButtonAction::~View_ButtonAction() {
   // The clients must not keep a pointer to an action that is gone.
@@ -45,16 +43,13 @@ View_ButtonAction::~View_ButtonAction() {
   for (View_ButtonActionClient* client : clients) client->detachAction(this);
 }
 
-void View_ButtonAction::setActionName(const char* name) {
-  mName = name ? name : "";
-  rebuildId();
-}
+void View_ButtonAction::setActionName(const char* name) { mName = name ? name : ""; }
 
-void View_ButtonAction::rebuildId() {
+std::string View_ButtonAction::id() const {
   const char* providerName = nullptr;
   if (mProvider)
     providerName = mFlag ? mProvider->getProviderSecondName() : mProvider->getProviderName();
-  mId = std::string(providerName ? providerName : "") + ":" + mName;
+  return std::string(providerName ? providerName : "") + ":" + mName;
 }
 
 // --- View_AbstractButtonActionProvider --------------------------------------------------------

@@ -40,19 +40,18 @@ class View_ButtonAction {
 
   virtual void perform(View_ButtonActionClient* client) = 0;
 
-  // Stores the name and rebuilds the id.
+  // Stores the name (the id follows).
   void setActionName(const char* name);
   const std::string& name() const { return mName; }
-  // "<provider name>:<action name>".
-  const std::string& id() const { return mId; }
+  // "<provider name>:<action name>", with the provider's name as it is now (controls are
+  // renamed in design mode).
+  std::string id() const;
   View_AbstractButtonActionProvider* provider() const { return mProvider; }
 
  private:
   friend class View_ButtonActionClient;
-  void rebuildId();
 
   View_AbstractButtonActionProvider* mProvider;
-  std::string mId;
   std::string mName;
   std::int32_t mFlag;
   std::vector<View_ButtonActionClient*> mClients;  // where it is attached
