@@ -37,9 +37,10 @@ const char kButtonColours[5][32] = {"Background", "Border", "Text", "BackgroundH
 const char kButtonGraphics[4][32] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
                                      "ButtonOFFGraphic"};
 
-constexpr std::uint32_t kFlagsWord = 0x1700;
 // A value range wider than this gets no value names (a parameter record could ask for billions).
 constexpr std::int32_t kMaxValueNames = 4096;
+// The largest block read as a menu request (its answer copies the whole block).
+constexpr std::int32_t kMaxRequestBlock = 1 << 20;
 // The view manager's group of controls (every control has it).
 constexpr std::uint32_t kControls = AM_ViewMessage::kGroupControls;
 
@@ -307,7 +308,12 @@ void AM_View_Button::showContextMenuRequest(const AM_Point& point) {
   const ParameterInfo* parameter = mPorts[kMenuPort].parameter;
   if (!parameter || !(parameter->valueType & 0x804u) || !mViewMan) return;
   // The block is the engine's: only a block that holds a whole request is read.
-  if (!(parameter->maxValue >= float(sizeof(AM_ButtonMenuRequest)))) return;
+  if (!(parameter->maxValue >= float(sizeof(AM_ButtonMenuRequest))) ||
+      parameter->maxValue > float(kMaxRequestBlock)) {
+    AM_STD::debugPrintf("%s: a block of %g bytes holds no menu request", getName(),
+                        double(parameter->maxValue));
+    return;
+  }
   auto* request = static_cast<AM_ButtonMenuRequest*>(getCurrentValuePtr(kMenuPort));
   if (!request || !request->pending) return;
   request->pending = 0;
@@ -323,13 +329,17 @@ void AM_View_Button::showContextMenuRequest(const AM_Point& point) {
     }
     AM_Menu::Action* action = menu.addAction(text, [this, i] {
       const ParameterInfo* target = mPorts[kMenuPort].parameter;
-      auto* live = static_cast<AM_ButtonMenuRequest*>(getCurrentValuePtr(kMenuPort));
-      if (!target || !live) return;
-      AM_ButtonMenuRequest answer;
-      std::memcpy(&answer, live, sizeof answer);
-      answer.pending = 0;
-      answer.chosen = i + 1;
-      setValue(kMenuPort, &answer);
+      const auto* live = static_cast<const std::uint8_t*>(getCurrentValuePtr(kMenuPort));
+      if (!target || !live || !(target->maxValue >= float(sizeof(AM_ButtonMenuRequest)))) return;
+      // The answer is the whole block as the engine declared it (its setter takes that many
+      // bytes), with the choice written into the request at its start.
+      std::vector<std::uint8_t> answer(live, live + std::size_t(target->maxValue));
+      AM_ButtonMenuRequest head;
+      std::memcpy(&head, answer.data(), sizeof head);
+      head.pending = 0;
+      head.chosen = i + 1;
+      std::memcpy(answer.data(), &head, sizeof head);
+      setValue(kMenuPort, answer.data());
     });
     if (action && (request->checkedMask & (1u << i))) action->setCheckable(true, true);
   }

@@ -423,7 +423,9 @@ TEST(Button, UserGuideLookupOpensOnlyPdfFiles) {
 
 TEST(Button, TheEnginesMenuRequestIsShownOnceAndAnswered) {
   ButtonDesk d;
-  const std::int32_t p = d.addParameter("Menu", 0x804, 0, float(sizeof(AM_ButtonMenuRequest)), 0);
+  // The engine's block is larger than the request: the answer is the whole block.
+  const std::int32_t p =
+      d.addParameter("Menu", 0x804, 0, float(sizeof(AM_ButtonMenuRequest) + 64), 0);
   d.parse(buttonLine("M", 10) + bind("M", "Context Menu", "Menu"));
   auto* request = static_cast<AM_ButtonMenuRequest*>(d.provider.valuePointer(p));
   request->pending = 1;
