@@ -249,6 +249,11 @@ void AM_View_Button::publishButtonInfo() {
 }
 
 bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
+  // 1.
+  if (mMouseDownFilter) {
+    bool answer = false;
+    if (mMouseDownFilter->filterMouseDown(*this, point, modifiers, answer)) return answer;
+  }
   // 2. The parameter menu on a context click.
   if ((modifiers & 2u) && mPorts[kValuePort].parameter && mViewMan) {
     mViewMan->beginMenu(this, point, 0);

@@ -17,6 +17,7 @@
 // Thread: [editor].
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ struct AM_ButtonMenuRequest {
 // otherwise. Only names ending in ".pdf" ever qualify.
 std::optional<std::filesystem::path> findUserGuide(const std::filesystem::path& folder,
                                                    const char* productName);
+
+class AM_View_Button;
+
+// Something that may take a button's press before the button does (an assignment mode laid over
+// the editor, say).
+class AM_ButtonMouseDownFilter {
+ public:
+  virtual ~AM_ButtonMouseDownFilter() = default;
+  // True when it took the press; answer is then what the button's mouseDown answers.
+  virtual bool filterMouseDown(AM_View_Button& button, const AM_Point& point,
+                               std::uint32_t modifiers, bool& answer) = 0;
+};
 
 class AM_View_Button : public AM_ViewControl,
                        public View_ButtonActionClient,
@@ -124,6 +137,10 @@ class AM_View_Button : public AM_ViewControl,
   AM_View_Button* master() const;
   void setMaster(AM_View_Button* master);
   const char* offText() const { return mOffText; }
+  // The button keeps the filter (null removes it).
+  void setMouseDownFilter(std::unique_ptr<AM_ButtonMouseDownFilter> filter) {
+    mMouseDownFilter = std::move(filter);
+  }
 
  private:
   // Value info: module, long name and the value's name into state record 0.
@@ -154,6 +171,7 @@ class AM_View_Button : public AM_ViewControl,
   std::int32_t mPushCountdown = 0;
   std::uint8_t mClientPaneWatch = 0;
   std::vector<AM_ViewValueName> mValueNames;  // ends with an empty name
+  std::unique_ptr<AM_ButtonMouseDownFilter> mMouseDownFilter;
   AM_View_Property mProperties[2];
 };
 

@@ -118,6 +118,29 @@ TEST(Button, TogglesBetweenItsOnValueAndTheMinimum) {
   }
 }
 
+TEST(Button, AMouseDownFilterTakesThePressFirst) {
+  class Filter : public AM_ButtonMouseDownFilter {
+   public:
+    explicit Filter(bool take) : mTake(take) {}
+    bool filterMouseDown(AM_View_Button&, const AM_Point&, std::uint32_t, bool& answer) override {
+      answer = true;
+      return mTake;
+    }
+
+   private:
+    bool mTake;
+  };
+  for (bool take : {true, false}) {
+    SCOPED_TRACE(take);
+    ButtonDesk d;
+    const std::int32_t p = d.addParameter("On", k_int, 0, 1, 0);
+    d.parse(buttonLine("B", 10) + bind("B", "Button Value", "On"));
+    d.button("B")->setMouseDownFilter(std::make_unique<Filter>(take));
+    d.click("B");
+    EXPECT_EQ(d.value(p), take ? 0.0f : 1.0f);
+  }
+}
+
 TEST(Button, ValueNamesAndValueInfoComeFromTheParameter) {
   ButtonDesk d;
   d.addParameter("Sync", k_int, 0, 2, 0);
