@@ -1,6 +1,10 @@
 #include "AM_StandardControls.h"
 
 #include "AM_View_Button.h"
+#include "AM_View_Label.h"
 
 // Each control family adds its creators here, one line per family.
-void registerStandardControlTypes() { AM_View_Button::addCreators(); }
+void registerStandardControlTypes() {
+  AM_View_Button::addCreators();
+  AM_View_Label::addCreators();
+}

@@ -415,9 +415,11 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, void* value, boo
 
 void AM_View_Interface::handleSpecialParameter(std::int32_t index, void* value) {
   if (!mViewMan || !value) return;
-  const float v = *static_cast<const float*>(value);
-  if (index == mLedId && mLedId >= 0) mViewMan->findGraphicByIndex(v);
+  // Only these two are floats: a chunk's block may be shorter than one.
+  if (index == mLedId && mLedId >= 0)
+    mViewMan->findGraphicByIndex(*static_cast<const float*>(value));
   if (index != mPageId || mPageId < 0) return;
+  const float v = *static_cast<const float*>(value);
   if (mPagesOnId >= 0) {
     const auto* on = static_cast<const float*>(getParameterValuePointer(mPagesOnId));
     if (!on || *on != 1.0f) return;
