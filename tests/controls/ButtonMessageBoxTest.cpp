@@ -16,10 +16,10 @@ std::string textOf(ButtonDesk& d, const char* name) {
   return text ? text->getControlText() : "(none)";
 }
 
-// A press and release inside the button beside its caption label (which covers its middle).
+// A press and release at the button's middle, on its caption label (which lets clicks through).
 void clickButton(ButtonDesk& d, const char* name) {
   const AM_Rect& r = d.find(name)->bounds();
-  const AM_Point at{r.x + 2.0f, r.y + r.height - 2.0f};
+  const AM_Point at{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
   d.viewMan->handleMouseDown(at, 0);
   d.viewMan->handleMouseUp(at);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Test support of the buttons: an editor over a memory context whose "Button On-Off" and
-// "Radio/Buttongroup" are the real controls (the creator table's, as the driver registers them),
+// Test support of the buttons: an editor over a memory context whose controls are the real ones
+// (the creator table's, as the driver registers them),
 // with the recording view manager of the input tests (menus shown are kept, choices queued), a
 // provider with a module "Btn", and a desktop opener that records instead of launching.
 #include <cstring>
@@ -44,12 +44,6 @@ class ButtonDesk {
  public:
   explicit ButtonDesk(float width = 400, float height = 300)
       : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
-    // A label that shows texts, unless the real one is linked.
-    if (!AM_View_ControlsRegistrar::findCreator("Label")) {
-      AM_View_ControlsRegistrar::addCreator("Label", &view_test::makeLabel,
-                                            sizeof(view_test::StandInLabel));
-      mStandInLabel = true;
-    }
     registerStandardControlTypes();
     module = provider.addModule("Btn");
     viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
@@ -65,7 +59,6 @@ class ButtonDesk {
   ~ButtonDesk() {
     if (viewMan) viewMan->beforeDelete();
     viewMan.reset();
-    if (mStandInLabel) AM_View_ControlsRegistrar::removeCreator("Label");
   }
   // Parameters are added before the first parse (the view interface copies the table then).
   std::int32_t addParameter(const char* shortName, std::uint32_t type, float minimum, float maximum,
@@ -106,9 +99,6 @@ class ButtonDesk {
   view_test::TestInterface viewInterface;
   std::unique_ptr<input_test::RecordingViewMan> viewMan;
   AM_View_Pane* editRoot = nullptr;
-
- private:
-  bool mStandInLabel = false;
 };
 
 }  // namespace button_test
