@@ -1,5 +1,6 @@
 // Buttons driven through trommelux-gui scripts: a push-only button's trace, a radio group
-// through a master, and pages shown and hidden through a button's client pane.
+// through a master, pages shown and hidden through a button's client pane, and the engine's
+// latency message box over the message page, answered by clicking its button.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -133,4 +136,64 @@ TEST_F(ButtonScripts, AButtonShowsAndHidesItsPage) {
   EXPECT_EQ(pixelAt("hidden.png", 150, 50), "FF0000FF");
   // Hidden from elsewhere: the button went off, so the next click shows the page again.
   EXPECT_EQ(pixelAt("again.png", 150, 50), "0000FFFF");
+}
+
+TEST_F(ButtonScripts, TheLatencyBoxComesUpOverTheMessagePageAndItsOkButtonClosesIt) {
+  // The memory context draws the same pixels in every build; AGG's text may differ by rounding
+  // within 300 pixels of the 600 x 400 picture.
+  struct Case {
+    const char* context;
+    const char* golden;
+    long tolerance;
+  };
+  const Case cases[] = {{"memory", "latency-box-memory.png", 0},
+                        {"agg", "latency-box-agg.png", 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.context);
+    const fs::path data = mFolder / c.context / "data";
+    const fs::path support = mFolder / c.context / "support";
+    fs::create_directories(data / "Scripts");
+    fs::create_directories(support);
+    // Without a main setup the editor shows its message page (600 x 400); the box's OK button
+    // is centred at (300, 285).
+    std::ofstream(mFolder / "box.script") << "pref AudioPrefs BaseLatencyBuffer16 NO\n"
+                                             "intercom ViewMan COM_LATENCY_EMERGENCY\n"
+                                             "tick 2\ntree box.tree\npng box.png\n"
+                                             "click 300 285\ntree closed.tree\n";
+    const auto result = trx_test::runCommand({TRX_GUI_PROGRAM, "--context", c.context, "--params",
+                                              (mFolder / "buttons.params").string(), "--data",
+                                              data.string(), "--support", support.string(),
+                                              "--script", (mFolder / "box.script").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string box = readFile(mFolder / "box.tree");
+    EXPECT_NE(box.find("'ModalMessageBlockerPane' 0.00 0.00 600.00 400.00 mask=1 visible=1"),
+              std::string::npos)
+        << box;
+    EXPECT_NE(box.find("'ModalMessageHeadlineLabel' 165.00 92.00 270.00 30.00 mask=1 visible=1 "
+                       "layers=0/0 flags=0 text='Base Latency Reset'"),
+              std::string::npos);
+    EXPECT_NE(box.find("text=''Base Latency' was reset to the default setting of '16 samples' "
+                       "due to your host sending irregular buffer sizes.\n\nFor more "
+                       "information refer to the manual section Configuration > Audio > Base "
+                       "Latency\n'"),
+              std::string::npos);
+    EXPECT_NE(box.find("'ModalMessageConfirmLabel' 252.00 275.00 96.00 20.00 mask=ffffffff "
+                       "visible=1 layers=0/0 flags=0 text='OK'"),
+              std::string::npos);
+    // The message page stays under the box.
+    EXPECT_NE(box.find("'Button On-Off' 'link'"), std::string::npos);
+    const auto compared =
+        trx_test::runCommand({"compare", "-metric", "AE", (mFolder / "box.png").string(),
+                              (kGolden / c.golden).string(), "null:"});
+    ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
+    EXPECT_LE(std::stol(compared.output), c.tolerance);
+    // The click answered the box: hidden at once, gone at the step after the release.
+    EXPECT_NE(readFile(mFolder / "closed.tree")
+                  .find("'ModalMessageBlockerPane' 0.00 0.00 600.00 400.00 mask=1 visible=0"),
+              std::string::npos);
+    // The engine's reset is kept in the user's preferences.
+    EXPECT_NE(readFile(support / "com.Qorv.Trommelux.Preferences.txt")
+                  .find("value='AudioPrefs:BaseLatencyBuffer16:YES'"),
+              std::string::npos);
+  }
 }
