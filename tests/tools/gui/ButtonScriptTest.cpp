@@ -197,3 +197,19 @@ TEST_F(ButtonScripts, TheLatencyBoxComesUpOverTheMessagePageAndItsOkButtonCloses
               std::string::npos);
   }
 }
+
+TEST_F(ButtonScripts, TheMessagePagesLinkButtonAsksTheDesktopToOpenItsAddress) {
+  const fs::path data = mFolder / "data";
+  fs::create_directories(data / "Scripts");
+  // The link button spans (0, 250) to (600, 300) of the 600 x 400 page.
+  std::ofstream(mFolder / "link.script") << "click 300 275\n";
+  const auto result = trx_test::runCommand(
+      {TRX_GUI_PROGRAM, "--context", "memory", "--params", (mFolder / "buttons.params").string(),
+       "--data", data.string(), "--script", (mFolder / "link.script").string(), "--trace",
+       (mFolder / "link.trace").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string trace = readFile(mFolder / "link.trace");
+  EXPECT_NE(trace.find("open address https://qorv.example/trommelux/help/gui-resources\n"),
+            std::string::npos)
+      << trace;
+}
