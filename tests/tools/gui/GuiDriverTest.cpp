@@ -485,3 +485,38 @@ TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "view_setParameter 0 Mod:Name 32"), 1);
   for (const std::string& call : calls) EXPECT_EQ(call.find("Mod:Notes"), std::string::npos);
 }
+
+TEST_F(GuiDriver, ALabelPaintsItsBackgroundAndItsTextInItsColours) {
+  const fs::path setup = mFolder / "colours.txt";
+  std::ofstream(setup) << "CONTROL type='Label' name='Red' bounds='10 10 160 30' parent='root'\n"
+                          "PROPERTY control='Red' name='labeltext' id='0' value='WWWWWWWW'\n"
+                          "PROPERTY control='Red' name='colours' id='0' value='greyC0'\n"
+                          "PROPERTY control='Red' name='colours' id='1' value='red'\n"
+                          "PROPERTY control='Red' name='displayTextSize' id='0' value='20'\n"
+                          "CONTROL type='Label' name='Plain' bounds='10 50 160 30' parent='root'\n"
+                          "PROPERTY control='Plain' name='labeltext' id='0' value='WWWWWWWW'\n"
+                          "PROPERTY control='Plain' name='colours' id='0' value='greyC0'\n"
+                          "PROPERTY control='Plain' name='displayTextSize' id='0' value='20'\n";
+  const fs::path script = mFolder / "colours.script";
+  std::ofstream(script) << "png one.png\nscale 2\ntick\npng two.png\n";
+  const auto result = run({"--context", "agg", "--size", "200x100", "--setup", setup.string(),
+                           "--script", script.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // The mean of red less green over a label's rectangle: above zero only for red text.
+  auto redness = [](const fs::path& png, int scale, int y) {
+    const std::string crop = std::to_string(160 * scale) + "x" + std::to_string(30 * scale) + "+" +
+                             std::to_string(10 * scale) + "+" + std::to_string(y * scale);
+    const auto out = trx_test::runCommand({"convert", png.string(), "-crop", crop, "+repage",
+                                           "-format", "%[fx:mean.r-mean.g]", "info:"});
+    return std::stod(out.output);
+  };
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const fs::path png = mFolder / (scale == 1 ? "one.png" : "two.png");
+    // The corners are the background; the text lies in the middle.
+    EXPECT_EQ(pixelAt(png, 11 * scale, 11 * scale), "C0C0C0FF");
+    EXPECT_EQ(pixelAt(png, 11 * scale, 51 * scale), "C0C0C0FF");
+    EXPECT_GT(redness(png, scale, 10), 0.01);
+    EXPECT_NEAR(redness(png, scale, 50), 0.0, 0.001);  // black text
+  }
+}
