@@ -1,5 +1,5 @@
 // Fuzzes what a button reads from the engine's blocks: random bytes of a random size as the
-// menu request behind a button's "Context Menu" port (the block's declared size comes from the
+// menu block behind a button's "Context Menu" port (the block's declared size comes from the
 // input too), then a click that may show the menu and answer one of its entries, and a redraw.
 #include <cstdint>
 #include <cstring>
@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  // The declared block size: up to twice a whole request, so short blocks come up too.
-  const float blockSize = float((data[0] | (data[1] << 8)) % (2 * sizeof(AM_ButtonMenuRequest)));
+  // The declared block size: below its header up to a little more than the input holds.
+  const float blockSize = float((data[0] | (data[1] << 8)) % 1100);
   const std::int32_t choice = data[2] % 20;
   button_test::ButtonDesk d;
   const std::int32_t p = d.addParameter("Menu", 0x804, 0, blockSize, 0);

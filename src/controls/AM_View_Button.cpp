@@ -23,6 +23,7 @@
 #include "AM_ViewValueName.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
+#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -309,45 +310,50 @@ bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   return false;
 }
 
-void AM_View_Button::showContextMenuRequest(const AM_Point& point) {
+std::int32_t AM_View_Button::menuBlockSize() const {
   const ParameterInfo* parameter = mPorts[kMenuPort].parameter;
-  if (!parameter || !(parameter->valueType & 0x804u) || !mViewMan) return;
-  // The block is the engine's: only a block that holds a whole request is read.
-  if (!(parameter->maxValue >= float(sizeof(AM_ButtonMenuRequest))) ||
-      parameter->maxValue > float(kMaxRequestBlock)) {
-    AM_STD::debugPrintf("%s: a block of %g bytes holds no menu request", getName(),
-                        double(parameter->maxValue));
-    return;
+  if (!parameter || !(parameter->valueType & AM_View_Label::kMenuChunkType)) return 0;
+  const float size = parameter->maxValue;
+  // The block is the engine's: one too small for its header, or absurdly large, is no menu.
+  if (!(size >= float(AM_View_Label::kMenuEntriesOffset)) || size > float(kMaxRequestBlock))
+    return 0;
+  return std::int32_t(size);
+}
+
+void AM_View_Button::showContextMenuRequest(const AM_Point& point) {
+  const std::int32_t size = menuBlockSize();
+  auto* block = static_cast<std::uint8_t*>(getCurrentValuePtr(kMenuPort));
+  if (!size || !block || block[0] != 1 || !mViewMan) return;
+  block[0] = 0;
+  // The entries: texts each ended by a NUL, up to an empty text or the block's end.
+  std::vector<std::string> entries;
+  for (std::int32_t at = AM_View_Label::kMenuEntriesOffset;
+       at < size && std::int32_t(entries.size()) < AM_View_Label::kMaxMenuEntries;) {
+    const char* text = reinterpret_cast<const char*>(block + at);
+    const std::string entry(text, strnlen(text, std::size_t(size - at)));
+    if (entry.empty()) break;
+    at += std::int32_t(entry.size()) + 1;
+    entries.push_back(entry);
   }
-  auto* request = static_cast<AM_ButtonMenuRequest*>(getCurrentValuePtr(kMenuPort));
-  if (!request || !request->pending) return;
-  request->pending = 0;
-  const std::int32_t count =
-      std::min<std::int32_t>(request->count, AM_ButtonMenuRequest::kMaxEntries);
   AM_Menu::Menu menu;
-  for (std::int32_t i = 0; i < count; ++i) {
-    char text[32] = {};
-    std::memcpy(text, request->entries[i], sizeof text - 1);
-    if (std::strcmp(text, "-") == 0) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i] == "-") {
       menu.addSeparator();
       continue;
     }
-    AM_Menu::Action* action = menu.addAction(text, [this, i] {
-      const ParameterInfo* target = mPorts[kMenuPort].parameter;
-      const auto* live = static_cast<const std::uint8_t*>(getCurrentValuePtr(kMenuPort));
-      if (!target || !live || !(target->maxValue >= float(sizeof(AM_ButtonMenuRequest)))) return;
-      // The answer is the whole block as the engine declared it (its setter takes that many
-      // bytes), with the choice written into the request at its start.
-      std::vector<std::uint8_t> answer(live, live + std::size_t(target->maxValue));
-      AM_ButtonMenuRequest head;
-      std::memcpy(&head, answer.data(), sizeof head);
-      head.pending = 0;
-      head.chosen = i + 1;
-      std::memcpy(answer.data(), &head, sizeof head);
+    menu.addAction(entries[i], [this, i] {
+      const std::int32_t live = menuBlockSize();
+      const auto* current = static_cast<const std::uint8_t*>(getCurrentValuePtr(kMenuPort));
+      if (!live || !current) return;
+      // The whole block goes back (the engine's setter takes its declared size): answered, with
+      // the entry's index in bytes 4-7, lowest byte first.
+      std::vector<std::uint8_t> answer(current, current + live);
+      answer[0] = 2;
+      for (std::size_t b = 0; b < 4; ++b) answer[4 + b] = std::uint8_t(i >> (8 * b));
       setValue(kMenuPort, answer.data());
     });
-    if (action && (request->checkedMask & (1u << i))) action->setCheckable(true, true);
   }
+  mViewMan->beginMenu(this, point, 0);
   mViewMan->showMenuModel(menu, point);
 }
 

@@ -11,6 +11,10 @@
 //   PROPERTY control='Panic' name='ActionID' id='1' value='70616E69'
 //   PROPERTY control='Trigger' name='PushOnly' id='1' value='Yes'
 //
+// A "Context Menu" port takes the engine's menu block in the layout of the label's "Menu" block
+// (AM_View_Label.h): a click outside design mode shows the menu it holds and sends the block back
+// with the chosen entry.
+//
 // AM_View_Radio ("Radio/Buttongroup") shows the bits of up to eight integer parameters as rows
 // of "On"/"Off"; a click flips the row's bit.
 //
@@ -27,17 +31,6 @@
 #include "AM_View_ITextControl.h"
 #include "View_ButtonAction.h"
 #include "iView_PropertyInterface.h"
-
-// The record behind a "Context Menu" port (a chunk the engine fills when it wants the button to
-// show a menu): the button clears pending, shows the entries and writes the chosen entry back.
-struct AM_ButtonMenuRequest {
-  static constexpr std::int32_t kMaxEntries = 16;
-  std::uint8_t pending = 0;
-  std::uint8_t count = 0;              // entries used (at most kMaxEntries)
-  std::uint16_t checkedMask = 0;       // bit i: entry i shown checked
-  std::int32_t chosen = 0;             // written back: 1 + the chosen entry, 0 none
-  char entries[kMaxEntries][32] = {};  // "-" is a separator
-};
 
 // The user guide in a documentation folder: "<product> user guide.pdf" when it is a regular
 // file, else the first regular file (by name) whose name ends in "user guide.pdf"; none
@@ -148,7 +141,11 @@ class AM_View_Button : public AM_ViewControl,
   // Push only: back to the minimum, published.
   void release();
   void rebuildValueNames(const ParameterInfo& parameter);
+  // The engine's menu block behind "Context Menu": shown when it holds a menu, answered with
+  // the chosen entry (the label's "Menu" block, AM_View_Label.h, in the same layout).
   void showContextMenuRequest(const AM_Point& point);
+  // The block's declared size; 0 when unbound or when it can hold no menu.
+  std::int32_t menuBlockSize() const;
   // A pointer that is only trusted while its name still finds it in the tree.
   AM_ViewControl* liveControl(AM_ViewControl* control, const std::string& name) const;
   bool performHelpCommand(std::int32_t number);

@@ -444,28 +444,40 @@ TEST(Button, UserGuideLookupOpensOnlyPdfFiles) {
   fs::remove_all(base);
 }
 
-TEST(Button, TheEnginesMenuRequestIsShownOnceAndAnswered) {
-  ButtonDesk d;
-  // The engine's block is larger than the request: the answer is the whole block.
-  const std::int32_t p =
-      d.addParameter("Menu", 0x804, 0, float(sizeof(AM_ButtonMenuRequest) + 64), 0);
-  d.parse(buttonLine("M", 10) + bind("M", "Context Menu", "Menu"));
-  auto* request = static_cast<AM_ButtonMenuRequest*>(d.provider.valuePointer(p));
-  request->pending = 1;
-  // Hostile: a count beyond the entries and texts without an end.
-  request->count = 200;
-  std::memset(request->entries, 'A', sizeof request->entries);
-  std::strcpy(request->entries[1], "Second");
-  d.viewMan->menuChoices.push_back(2);
-  d.click("M");
-  ASSERT_EQ(d.viewMan->shownMenus.size(), 1u);
-  EXPECT_EQ(itemTexts(d.viewMan->shownMenus.back(), 0).size(), 16u);
-  EXPECT_EQ(itemTexts(d.viewMan->shownMenus.back(), 0)[0], std::string(31, 'A'));
-  EXPECT_EQ(request->pending, 0);
-  EXPECT_EQ(request->chosen, 2);
-  // Nothing pending: no menu.
-  d.click("M");
-  EXPECT_EQ(d.viewMan->shownMenus.size(), 1u);
+TEST(Button, TheEnginesMenuBlockIsShownOnceAndAnswered) {
+  struct Case {
+    const char* what;
+    std::string entries;  // from byte 8 on
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"two entries and a separator", std::string("Init\0-\0Copy\0\0", 13), {"Init", "Copy"}},
+      // Hostile: the last text runs to the block's end without a NUL.
+      {"an entry without its end",
+       std::string("Init\0", 5) + std::string(600, 'A'),
+       {"Init", std::string(595, 'A')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ButtonDesk d;
+    // The engine's block is larger than what it holds: the answer is the whole block.
+    const std::int32_t size = 8 + 600;
+    const std::int32_t p = d.addParameter("Menu", 0x804, 0, float(size), 0);
+    d.parse(buttonLine("M", 10) + bind("M", "Context Menu", "Menu"));
+    auto* block = static_cast<std::uint8_t*>(d.provider.valuePointer(p));
+    block[0] = 1;
+    std::memcpy(block + 8, c.entries.data(), std::min<std::size_t>(c.entries.size(), 600));
+    d.viewMan->menuChoices.push_back(1);
+    d.click("M");
+    ASSERT_EQ(d.viewMan->shownMenus.size(), 1u);
+    EXPECT_EQ(itemTexts(d.viewMan->shownMenus.back(), 0), c.shown);
+    // The first entry was chosen: answered (2) with index 0.
+    EXPECT_EQ(block[0], 2);
+    EXPECT_EQ(block[4] | block[5] | block[6] | block[7], 0);
+    // Nothing pending: no menu.
+    d.click("M");
+    EXPECT_EQ(d.viewMan->shownMenus.size(), 1u);
+  }
 }
 
 TEST(Radio, RowsAreTheBitsOfThePortsMaximaAndAClickFlipsOne) {
