@@ -15,9 +15,6 @@
 // (AM_View_Label.h): a click outside design mode shows the menu it holds and sends the block back
 // with the chosen entry.
 //
-// AM_View_Radio ("Radio/Buttongroup") shows the bits of up to eight integer parameters as rows
-// of "On"/"Off"; a click flips the row's bit.
-//
 // Thread: [editor].
 #include <cstdint>
 #include <filesystem>
@@ -70,6 +67,9 @@ class AM_View_Button : public AM_ViewControl,
   static constexpr std::int32_t kHelpWebsite = 616, kHelpForum = 617, kHelpTwitter = 618,
                                 kHelpFacebook = 619, kHelpYouTube = 620, kHelpGuide = 621,
                                 kHelpInstall = 623;
+
+  // The colour slots (the button group has the same).
+  static const char kColourSlotNames[5][32];
 
   // Registers "Button On-Off" and "Radio/Buttongroup" in the creator table.
   static void addCreators();
@@ -170,39 +170,4 @@ class AM_View_Button : public AM_ViewControl,
   std::vector<AM_ViewValueName> mValueNames;  // ends with an empty name
   std::unique_ptr<AM_ButtonMouseDownFilter> mMouseDownFilter;
   AM_View_Property mProperties[2];
-};
-
-class AM_View_Radio : public AM_ViewControl {
- public:
-  static constexpr std::int32_t kPorts = 8;
-
-  AM_View_Radio(AM_ViewMan* viewMan, const AM_Rect& bounds);
-
-  const char* getTypeName() const override { return "Radio/Buttongroup"; }
-  void draw(AM_Context* context) override;
-  bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
-  void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override {
-    mouseDown(point, modifiers);
-  }
-  bool buildEditMenu(const AM_Point& point, bool open) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
-
-  // The rows of the bound ports (bits of their maxima), as the last draw or click counted them.
-  std::int32_t rowCount();
-  std::int32_t menuPort() const { return mMenuPort; }
-
- private:
-  struct Row {
-    std::int32_t port;
-    std::int32_t bit;
-  };
-  // The rows in order: each bound port's set bits of its maximum, lowest first.
-  std::vector<Row> rows();
-
-  std::int32_t mTextAlignment[2] = {1, 1};
-  float mFontSize = 9.0f;
-  float mTextOffset = -2.0f;
-  std::int32_t mRows = 0;
-  std::int32_t mMenuPort = 0;
 };

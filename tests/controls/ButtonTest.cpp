@@ -9,6 +9,7 @@
 
 #include "AM_ViewArchiveReceiver.h"
 #include "AM_View_Button.h"
+#include "AM_View_Radio.h"
 #include "ButtonTestSupport.h"
 #include "LogCapture.h"
 
