@@ -640,3 +640,25 @@ TEST(Label, TheMessagePageSetsItsTextsAndSizesThroughRealLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Label, AQueuedMessageBoxShowsItsTextsOnRealLabels) {
+  LabelDesk desk;
+  desk.viewMan->receiveCom("COM_WARNING_DIALOG", "The sound set could not be read.");
+  desk.viewMan->onTimer();
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{"ModalMessageMessageLabel", "The sound set could not be read."},
+        Case{"ModalMessageHeadlineLabel", "Warning"}, Case{"ModalMessageConfirmLabel", "OK"}}) {
+    SCOPED_TRACE(c.name);
+    auto* label = dynamic_cast<AM_View_Label*>(desk.find(c.name));
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label->getText(), c.text);
+  }
+}
+
+}  // namespace
