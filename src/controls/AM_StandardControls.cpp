@@ -1,6 +1,7 @@
 #include "AM_StandardControls.h"
 
 #include "AM_SliderFamily.h"
+#include "AM_View_Button.h"
 #include "AM_View_ColourView.h"
 #include "AM_View_EditMenus.h"
 #include "AM_View_Knob.h"
@@ -11,6 +12,7 @@ void registerStandardControlTypes() {
   AM_View_Label::addCreators();
   AM_View_Knob::addCreators();
   addSliderFamilyCreators();
+  AM_View_Button::addCreators();
   AM_View_EditMenus::addCreators();
   AM_View_ColourView::addCreators();
 }

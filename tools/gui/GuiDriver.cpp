@@ -19,6 +19,7 @@
 #include "AM_RootView.h"
 #include "AM_StandardControls.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewOpener.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
@@ -220,9 +221,34 @@ class GuiViewInterface final : public AM_View_Interface {
   GuiTrace* mTrace;
 };
 
+// What the editor would open on the desktop (after the opener's own checks) goes to the trace
+// instead: a headless run never starts a browser or file manager.
+class GuiTracingOpener final : public AM_ViewOpener {
+ public:
+  explicit GuiTracingOpener(GuiTrace* trace) : mTrace(trace) {}
+
+ protected:
+  bool launchAddress(const std::string& address) override {
+    mTrace->line("open address " + address);
+    return true;
+  }
+  bool launchFolder(const std::filesystem::path& folder) override {
+    mTrace->line("open folder " + folder.string());
+    return true;
+  }
+  bool launchDocument(const std::filesystem::path& file) override {
+    mTrace->line("open document " + file.string());
+    return true;
+  }
+
+ private:
+  GuiTrace* mTrace;
+};
+
 GuiDriver::GuiDriver(const GuiOptions& options) : mOptions(options) {}
 
 GuiDriver::~GuiDriver() {
+  if (mOpener) AM_ViewOpener::install(nullptr);
   if (mViewMan) mViewMan->beforeDelete();
   mViewMan.reset();
   mInterface.reset();
@@ -289,6 +315,8 @@ bool GuiDriver::setUp(std::string& error) {
   }
   if (!mOptions.dataDir.empty() && !setUpSupport(error)) return false;
   GuiPresetList::install(mTrace.get());
+  mOpener = std::make_unique<GuiTracingOpener>(mTrace.get());
+  AM_ViewOpener::install(mOpener.get());
   if (!mOptions.paramsFile.empty()) {
     mSource = GuiParamsFile::read(mOptions.paramsFile, error);
     if (!mSource) return false;

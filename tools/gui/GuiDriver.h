@@ -69,6 +69,7 @@ class AM_Context;
 class AM_ViewControl;
 class GuiParameterSource;
 class GuiTrace;
+class GuiTracingOpener;
 class GuiViewInterface;
 class GuiViewMan;
 
@@ -121,6 +122,7 @@ class GuiDriver {
 
   GuiOptions mOptions;
   std::unique_ptr<GuiTrace> mTrace;
+  std::unique_ptr<GuiTracingOpener> mOpener;
   std::filesystem::path mTempRoot;
   std::unique_ptr<AM_Platform::FakePluginLocation> mPluginLocation;
   std::unique_ptr<GuiParameterSource> mSource;
