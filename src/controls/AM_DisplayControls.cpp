@@ -2,12 +2,15 @@
 
 #include "AM_LayoutSpacer.h"
 #include "AM_View_ControlsRegistrar.h"
+#include "AM_View_ValueDisplay.h"
 
 namespace AM_DisplayControls {
 
 void addCreators() {
   AM_View_ControlsRegistrar::addCreator("Layout-Spacer", &AM_Layout::Spacer::create,
                                         sizeof(AM_Layout::Spacer));
+  AM_View_ControlsRegistrar::addCreator("ValueDisplay", &AM_View_ValueDisplay::create,
+                                        sizeof(AM_View_ValueDisplay));
 }
 
 }  // namespace AM_DisplayControls
