@@ -2,6 +2,7 @@
 
 #include "AM_LayoutSpacer.h"
 #include "AM_View_ControlsRegistrar.h"
+#include "AM_View_TextInput.h"
 #include "AM_View_ValueDisplay.h"
 
 namespace AM_DisplayControls {
@@ -11,6 +12,8 @@ void addCreators() {
                                         sizeof(AM_Layout::Spacer));
   AM_View_ControlsRegistrar::addCreator("ValueDisplay", &AM_View_ValueDisplay::create,
                                         sizeof(AM_View_ValueDisplay));
+  AM_View_ControlsRegistrar::addCreator("TextInput", &AM_View_TextInput::create,
+                                        sizeof(AM_View_TextInput));
 }
 
 }  // namespace AM_DisplayControls

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_Graphic.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -153,4 +155,49 @@ bool AM_View_FontControl::performAlignmentMenuCommand(const AM_ViewMenuItem& ite
   setAlignment(k);
   invalidate();
   return true;
+}
+
+const char AM_View_FontControl::kTruncationNames[2][32] = {"none", "left"};
+
+void AM_View_FontControl::takeBlackWithoutDefault(std::int32_t colourSlot) {
+  if (!getColour(colourSlot) && mViewMan)
+    AM_ViewControl::setColour(mViewMan->findColour("black"), colourSlot);
+}
+
+void AM_View_FontControl::paintBackground(AM_Context* context, bool enabled,
+                                          std::int32_t enabledSlot, std::int32_t disabledSlot) {
+  AM_Graphic* graphic = enabled ? nullptr : getGraphic(disabledSlot);
+  if (!graphic) graphic = getGraphic(enabledSlot);
+  if (graphic) graphic->paint(context, mBounds, 1.0f);
+  AM_Colour* fill = enabled ? nullptr : getColour(disabledSlot);
+  if (!fill) fill = getColour(enabledSlot);
+  if (fill) {
+    context->setPaintColour(fill);
+    context->fillRect(mBounds);
+  }
+}
+
+void AM_View_FontControl::setTextPaint(AM_Context* context, AM_Colour* colour) {
+  if (colour)
+    context->setPaintColour(colour);
+  else
+    context->setPaintRGBA32(0x000000FF);
+}
+
+const char* AM_View_FontControl::cutTextLeft(AM_Context* context, std::string& cache,
+                                             const char* text, float limit, bool truncate) {
+  if (truncate && cache.empty()) context->fitTextFront(cache, text, limit);
+  return cache.empty() ? text : cache.c_str();
+}
+
+void AM_View_FontControl::copyTextCut(char* buffer, std::int32_t room, const char* text) {
+  if (!buffer || room < 1) return;
+  std::size_t length = text ? std::strlen(text) : 0;
+  if (length > std::size_t(room - 1)) {
+    length = std::size_t(room - 1);
+    // Not inside a character: back over its continuation bytes.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  if (length) std::memcpy(buffer, text, length);
+  buffer[length] = 0;
 }

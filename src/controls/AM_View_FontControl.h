@@ -77,6 +77,25 @@ class AM_View_FontControl : public AM_ViewControl {
   void addAlignmentMenuItems();
   bool performAlignmentMenuCommand(const AM_ViewMenuItem& item);
 
+  // Shared by the text controls:
+  // The option names of "text truncation".
+  static const char kTruncationNames[2][32];
+  // A colour slot without an editor default takes the colour "black".
+  void takeBlackWithoutDefault(std::int32_t colourSlot);
+  // The background of graphic and colour slot enabledSlot, or when disabled of disabledSlot
+  // falling back to enabledSlot: the graphic painted into the bounds (last frame), then the
+  // colour filled.
+  void paintBackground(AM_Context* context, bool enabled, std::int32_t enabledSlot,
+                       std::int32_t disabledSlot);
+  // The colour as paint, or opaque black without one.
+  static void setTextPaint(AM_Context* context, AM_Colour* colour);
+  // The text as drawn within limit pixels: with truncate, the cut form kept in cache (made once
+  // until the cache is cleared), else the text.
+  static const char* cutTextLeft(AM_Context* context, std::string& cache, const char* text,
+                                 float limit, bool truncate);
+  // Copies text into a buffer of room bytes, cut on a UTF-8 character boundary; null is empty.
+  static void copyTextCut(char* buffer, std::int32_t room, const char* text);
+
  private:
   // The font part of this control: its redraws and layout changes reach the control.
   class FontPart : public AM_FontControl {

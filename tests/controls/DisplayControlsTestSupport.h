@@ -3,6 +3,7 @@
 // drawing context that also records the texts drawn (with a fixed advance of 6 units a byte, so
 // that cuts are predictable without a font engine), pixel probes and plain colours.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct DrawnText {
   std::int32_t alignment;
   bool wrapped;
   AM_Rect clip;
+  std::uint32_t paint;  // 0xRRGGBBAA of the paint colour
 };
 
 class RecordingContext : public AM_MemoryContext {
@@ -32,11 +34,11 @@ class RecordingContext : public AM_MemoryContext {
   }
   void drawText(const char* text, const AM_Rect& rect, std::int32_t alignment,
                 bool /*verticalCentre*/) override {
-    texts.push_back({text ? text : "", rect, alignment, false, getClip()});
+    texts.push_back({text ? text : "", rect, alignment, false, getClip(), paintRGBA()});
   }
   float drawTextWrapped(const char* text, const AM_Rect& rect, std::int32_t alignment,
                         float lineHeight) override {
-    texts.push_back({text ? text : "", rect, alignment, true, getClip()});
+    texts.push_back({text ? text : "", rect, alignment, true, getClip(), paintRGBA()});
     return 2.0f * lineHeight;  // two lines
   }
   // The pixel as 0xAARRGGBB (premultiplied).
@@ -44,6 +46,14 @@ class RecordingContext : public AM_MemoryContext {
     const std::uint8_t* p =
         buffer() + (std::size_t(y) * std::size_t(stride()) + std::size_t(x)) * 4;
     return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+  }
+  std::uint32_t paintRGBA() const {
+    if (!paintColour()) return 0;
+    float c[4];
+    paintColour()->getRGBAf(c);
+    std::uint32_t rgba = 0;
+    for (float channel : c) rgba = rgba << 8 | std::uint32_t(channel * 255.0f + 0.5f);
+    return rgba;
   }
   // A fresh picture of the whole context, all clear.
   void reset() {
