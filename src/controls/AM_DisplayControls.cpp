@@ -2,6 +2,7 @@
 
 #include "AM_LayoutSpacer.h"
 #include "AM_View_ControlsRegistrar.h"
+#include "AM_View_Header.h"
 #include "AM_View_TextInput.h"
 #include "AM_View_ValueDisplay.h"
 
@@ -14,6 +15,7 @@ void addCreators() {
                                         sizeof(AM_View_ValueDisplay));
   AM_View_ControlsRegistrar::addCreator("TextInput", &AM_View_TextInput::create,
                                         sizeof(AM_View_TextInput));
+  AM_View_ControlsRegistrar::addCreator("Header", &AM_View_Header::create, sizeof(AM_View_Header));
 }
 
 }  // namespace AM_DisplayControls
