@@ -140,6 +140,23 @@ bool AM_View_FontControl::performFontMenuCommand(const AM_ViewMenuItem& item) {
       item.value, reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.dataA)));
 }
 
+bool AM_View_FontControl::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  beginDesignMenu(point, open);
+  addFontMenuItems();
+  if (hasAlignmentMenu()) addAlignmentMenuItems();
+  return open ? mViewMan->showMenu() : true;
+}
+
+bool AM_View_FontControl::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
+  if (chosen == 0 || !item) return true;
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
+      ((hasAlignmentMenu() && performAlignmentMenuCommand(*item)) || performFontMenuCommand(*item)))
+    return true;
+  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+}
+
 void AM_View_FontControl::addAlignmentMenuItems() {
   if (!mViewMan) return;
   static const char* const kNames[3] = {"align left", "align center", "align right"};

@@ -53,12 +53,20 @@ class AM_View_FontControl : public AM_ViewControl {
   // Message 75 (the interface scale changed) calls textLayoutChanged before the base runs.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void boundsChanged() override;
+  // The design menu: the base's design items, the font part's submenus and, for the classes
+  // that ask for it, the horizontal alignment items.
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  // The alignment and font items; the rest goes to the base.
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
 
  protected:
   virtual std::int32_t ownPropertyCount() const { return 0; }
   virtual AM_View_Property* ownPropertyAt(std::int32_t /*index*/) { return nullptr; }
   // The class's own PROPERTY lines after the font part's.
   virtual void readTextProperty(const char* /*name*/, std::int32_t /*id*/, const char* /*value*/) {}
+  // Whether the design menu offers "align left", "align center" and "align right".
+  virtual bool hasAlignmentMenu() const { return false; }
   // A shortened form of the text may no longer fit.
   virtual void textLayoutChanged() {}
 

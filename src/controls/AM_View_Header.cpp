@@ -117,23 +117,6 @@ bool AM_View_Header::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   return false;
 }
 
-bool AM_View_Header::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  beginDesignMenu(point, open);
-  addFontMenuItems();
-  addAlignmentMenuItems();
-  return open ? mViewMan->showMenu() : true;
-}
-
-bool AM_View_Header::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                            std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (chosen == 0 || !item) return true;
-  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-      (performAlignmentMenuCommand(*item) || performFontMenuCommand(*item)))
-    return true;
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-}
-
 void AM_View_Header::readTextProperty(const char* name, std::int32_t /*id*/, const char* value) {
   if (readTextLayoutLine(name, value, "labelTextAlignment", "labelTextVAlignment")) return;
   if (std::strcmp(name, "labeltext") == 0) setText(value);

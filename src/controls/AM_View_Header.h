@@ -61,9 +61,6 @@ class AM_View_Header : public AM_View_FontControl,
   const char* getTypeName() const override { return "Header"; }
   // A context click goes to the menu delegate first; a click on the triangle toggles.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
   // The content first (when it lays out), then the height.
   void layout(AM_Context* context, const AM_Rect& rect) override;
@@ -74,6 +71,7 @@ class AM_View_Header : public AM_View_FontControl,
   std::int32_t ownPropertyCount() const override { return kOwnProperties; }
   AM_View_Property* ownPropertyAt(std::int32_t index) override;
   void readTextProperty(const char* name, std::int32_t id, const char* value) override;
+  bool hasAlignmentMenu() const override { return true; }
   void textLayoutChanged() override { mTextCache.clear(); }
 
  private:

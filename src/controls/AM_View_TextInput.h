@@ -58,9 +58,6 @@ class AM_View_TextInput : public AM_View_FontControl, public AM_Layout::ResizeSe
   // Any button: the text entry opens on the field's buffer (refused while another is open).
   // The field never captures the mouse.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
   void writeSetupLines(std::string* out) override;
 
@@ -68,6 +65,7 @@ class AM_View_TextInput : public AM_View_FontControl, public AM_Layout::ResizeSe
   std::int32_t ownPropertyCount() const override { return kOwnProperties; }
   AM_View_Property* ownPropertyAt(std::int32_t index) override;
   void readTextProperty(const char* name, std::int32_t id, const char* value) override;
+  bool hasAlignmentMenu() const override { return true; }
   void textLayoutChanged() override;
 
  private:

@@ -74,21 +74,6 @@ void AM_View_ValueDisplay::timer() {
   invalidate();
 }
 
-bool AM_View_ValueDisplay::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  beginDesignMenu(point, open);
-  addFontMenuItems();
-  return open ? mViewMan->showMenu() : true;
-}
-
-bool AM_View_ValueDisplay::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                                  std::int32_t chosen,
-                                                  const AM_ViewMenuItem* item) {
-  if (chosen == 0 || !item) return true;
-  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && performFontMenuCommand(*item)) return true;
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-}
-
 std::string AM_View_ValueDisplay::valueText() const {
   if (!const_cast<AM_View_ValueDisplay*>(this)->getParamInfo(0)) return {};
   // A description may ask for any count: the text keeps to what a float can show.

@@ -31,9 +31,6 @@ class AM_View_ValueDisplay : public AM_View_FontControl {
   // While visible and bound: a value that differs from the shown one (NaN counts as equal to
   // NaN) is stored and redrawn.
   void timer() override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
 
   // The shown value's text: empty while unbound; "%.<places>f", or in seconds format "s" and
