@@ -1,6 +1,7 @@
 #include "AM_DisplayControls.h"
 
 #include "AM_LayoutSpacer.h"
+#include "AM_StateButton.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Header.h"
 #include "AM_View_TextInput.h"
