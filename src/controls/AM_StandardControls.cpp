@@ -1,6 +1,10 @@
 #include "AM_StandardControls.h"
 
 #include "AM_DisplayControls.h"
+#include "AM_View_Label.h"
 
 // Each control family adds its creators here, one line per family.
-void registerStandardControlTypes() { AM_DisplayControls::addCreators(); }
+void registerStandardControlTypes() {
+  AM_View_Label::addCreators();
+  AM_DisplayControls::addCreators();
+}

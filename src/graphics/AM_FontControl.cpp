@@ -16,8 +16,11 @@ const char kVerticalNames[3][32] = {"top", "center", "bottom"};
 }  // namespace
 
 AM_FontControl::AM_FontControl(AM_IGraphicsRegistry* viewManager, const AM_Rect& bounds)
-    : AM_GuiObject(viewManager, viewManager ? viewManager->nextInstanceNumber() : 0, "Font"),
-      mBounds(bounds) {
+    : AM_FontControl(viewManager, bounds, viewManager ? viewManager->nextInstanceNumber() : 0) {}
+
+AM_FontControl::AM_FontControl(AM_IGraphicsRegistry* viewManager, const AM_Rect& bounds,
+                               std::int32_t instanceNumber)
+    : AM_GuiObject(viewManager, instanceNumber, "Font"), mBounds(bounds) {
   if (viewManager) {
     mAlignment = viewManager->getPreferenceInt("Font", "FontAlignment", 1);
     mVAlignment = viewManager->getPreferenceInt("Font", "FontVAlignment", 1);
@@ -47,6 +50,10 @@ AM_FontControl::~AM_FontControl() {
 }
 
 std::int32_t AM_FontControl::livingControls() { return gLivingControls; }
+
+const char (*AM_FontControl::alignmentNames())[32] { return kHorizontalNames; }
+
+const char (*AM_FontControl::vAlignmentNames())[32] { return kVerticalNames; }
 
 AM_View_Property* AM_FontControl::propertyAt(std::int32_t index) {
   return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;

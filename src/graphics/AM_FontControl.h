@@ -62,6 +62,10 @@ class AM_FontControl : public AM_GuiObject {
   // missing); the first control of the process builds the font list from the editor's fonts
   // folder.
   AM_FontControl(AM_IGraphicsRegistry* viewManager, const AM_Rect& bounds);
+  // The same for the font part of a control that already took its instance number from the
+  // registry (a control has one number, shown in its name).
+  AM_FontControl(AM_IGraphicsRegistry* viewManager, const AM_Rect& bounds,
+                 std::int32_t instanceNumber);
   // The last control of the process deletes the font list.
   ~AM_FontControl() override;
 
@@ -99,6 +103,10 @@ class AM_FontControl : public AM_GuiObject {
 
   // Font controls alive in the process.
   static std::int32_t livingControls();
+  // The option names of "FontAlignment" and "FontVAlignment" (every text control shows and
+  // writes its alignments by these).
+  static const char (*alignmentNames())[32];
+  static const char (*vAlignmentNames())[32];
 
  private:
   static constexpr std::int32_t kPropertyCount = 4;

@@ -446,3 +446,42 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
       << preferences;
   EXPECT_NE(preferences.find("value='AudioPrefs:NKS Auto Map:YES'"), std::string::npos);
 }
+
+TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
+  const fs::path params = mFolder / "label.params";
+  std::ofstream(params) << "module Mod 'Module'\n"
+                           "param Mod Name 'Patch Name' 1540 0 32 0\n"
+                           "param Mod Notes 'Notes' 1540 0 2000 0\n";
+  const fs::path setup = mFolder / "label.txt";
+  std::ofstream(setup) << "CONTROL type='Pane' name='Box' bounds='20 20 120 60' parent='root'\n"
+                          "CONTROL type='Label' name='Caption' bounds='0 44 120 14' parent='Box'\n"
+                          "PROPERTY control='Caption' name='parentLabel' id='0' value='yes'\n"
+                          "PARAMETER control='Caption' port='Text' module='Mod' parameter='Name'\n"
+                          "CONTROL type='Label' name='Notes' bounds='20 120 200 40' parent='root'\n"
+                          "PARAMETER control='Notes' port='Text' module='Mod' parameter='Notes'\n"
+                          "CONTROL type='Label' name='Fixed' bounds='20 170 120 14' parent='root'\n"
+                          "PROPERTY control='Fixed' name='labeltext' id='0' value='Hello'\n";
+  const fs::path script = mFolder / "label.script";
+  std::ofstream(script) << "dblclick 60 70\ntext 'Warm Pad'\nenter\n"
+                        << "dblclick 60 130\ntext 'first second'\nescape\n"
+                        << "dblclick 60 175\ntree label.tree\n";
+  const fs::path log = mFolder / "label.log";
+  const fs::path trace = mFolder / "label.trace";
+  const auto result = run({"--context", "memory", "--size", "400x200", "--params", params.string(),
+                           "--setup", setup.string(), "--script", script.string(), "--log",
+                           log.string(), "--trace", trace.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string tree = readFile(mFolder / "label.tree");
+  EXPECT_NE(tree.find("'Label' 'Caption' 20.00 64.00 120.00 14.00"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("text='Warm Pad'"), std::string::npos) << tree;
+  // The caption's entry is single-line and 32 long, the long text's 2000-byte one opens 1024;
+  // a fixed label outside design mode opens none.
+  const std::string logText = readFile(log);
+  EXPECT_NE(logText.find("text entry Caption '' 32"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("text entry Notes '' 1024"), std::string::npos) << logText;
+  EXPECT_EQ(logText.find("text entry Fixed"), std::string::npos);
+  // Only the committed edit reached the parameter.
+  const std::vector<std::string> calls = lines(readFile(trace));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "view_setParameter 0 Mod:Name 32"), 1);
+  for (const std::string& call : calls) EXPECT_EQ(call.find("Mod:Notes"), std::string::npos);
+}
