@@ -1,10 +1,12 @@
 #include "AM_StandardControls.h"
 
 #include "AM_DisplayControls.h"
+#include "AM_View_Button.h"
 #include "AM_View_Label.h"
 
 // Each control family adds its creators here, one line per family.
 void registerStandardControlTypes() {
   AM_View_Label::addCreators();
+  AM_View_Button::addCreators();
   AM_DisplayControls::addCreators();
 }

@@ -351,6 +351,13 @@ void AM_View_Pane::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
     case AM_ViewMessage::kRevealControl:
       if (auto* control = dynamic_cast<AM_ViewControl*>(sender)) handleReveal(control);
       break;
+    case AM_ViewMessage::kListContainers:
+      // A button's "Attach Pane" menu: every pane offers itself (item kind 16, number 0, the
+      // pane as data), checked when it is the button's pane already.
+      if (mViewMan && argument > 0 && mViewMan->isMenuOpen() && this != mViewMan->getRoot())
+        mViewMan->addMenuItem(argument, 16, getName(), 0, AM_ViewMenuItem::checkedIf(data == this),
+                              std::uint64_t(reinterpret_cast<std::uintptr_t>(this)));
+      break;
     default:
       break;
   }
