@@ -3,6 +3,7 @@
 #include "AM_LayoutSpacer.h"
 #include "AM_StateButton.h"
 #include "AM_View_ControlsRegistrar.h"
+#include "AM_View_Display.h"
 #include "AM_View_Header.h"
 #include "AM_View_TextInput.h"
 #include "AM_View_ValueDisplay.h"
@@ -10,6 +11,8 @@
 namespace AM_DisplayControls {
 
 void addCreators() {
+  AM_View_ControlsRegistrar::addCreator("Display", &AM_View_Display::create,
+                                        sizeof(AM_View_Display));
   AM_View_ControlsRegistrar::addCreator("Layout-Spacer", &AM_Layout::Spacer::create,
                                         sizeof(AM_Layout::Spacer));
   AM_View_ControlsRegistrar::addCreator("ValueDisplay", &AM_View_ValueDisplay::create,

@@ -218,3 +218,22 @@ void AM_View_FontControl::copyTextCut(char* buffer, std::int32_t room, const cha
   if (length) std::memcpy(buffer, text, length);
   buffer[length] = 0;
 }
+
+void AM_View_FontControl::paintDisplayBox(AM_Context* context, std::int32_t graphicSlot,
+                                          std::int32_t fillSlot, std::int32_t borderSlot) {
+  const AM_Rect& b = mBounds;
+  if (AM_Graphic* graphic = getGraphic(graphicSlot)) graphic->paint(context, b, 1.0f);
+  if (AM_Colour* fill = getColour(fillSlot)) {
+    context->setPaintColour(fill);
+    context->fillRect(b);
+  }
+  if (AM_Colour* border = getColour(borderSlot)) {
+    context->setPaintColour(border);
+    context->strokeRect({b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
+  }
+}
+
+float AM_View_FontControl::rangePosition(float value, float minimum, float maximum) {
+  const float range = maximum - minimum;
+  return range != 0.0f ? (value - minimum) / range : 0.0f;
+}

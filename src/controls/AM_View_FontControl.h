@@ -95,6 +95,12 @@ class AM_View_FontControl : public AM_ViewControl {
   // colour filled.
   void paintBackground(AM_Context* context, bool enabled, std::int32_t enabledSlot,
                        std::int32_t disabledSlot);
+  // The box of the display controls: the graphic (full value) over the bounds, the fill colour
+  // over them and the border colour around them inset by half a pixel, each when set.
+  void paintDisplayBox(AM_Context* context, std::int32_t graphicSlot, std::int32_t fillSlot,
+                       std::int32_t borderSlot);
+  // (value - minimum) / (maximum - minimum); 0 for an empty range.
+  static float rangePosition(float value, float minimum, float maximum);
   // The colour as paint, or opaque black without one.
   static void setTextPaint(AM_Context* context, AM_Colour* colour);
   // The text as drawn within limit pixels: with truncate, the cut form kept in cache (made once

@@ -91,23 +91,14 @@ std::string AM_View_ValueDisplay::valueText() const {
 }
 
 float AM_View_ValueDisplay::graphicPosition() const {
-  const float range = mMaximum - mMinimum;
-  return range != 0.0f ? (mValue - mMinimum) / range : 0.0f;
+  return rangePosition(mValue, mMinimum, mMaximum);
 }
 
 void AM_View_ValueDisplay::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
   selectFont(context);
-  if (AM_Graphic* background = getGraphic(kDisplayBackground)) background->paint(context, b, 1.0f);
-  if (AM_Colour* fill = getColour(kBackground)) {
-    context->setPaintColour(fill);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect({b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
-  }
+  paintDisplayBox(context, kDisplayBackground, kBackground, kBorder);
   if (AM_Graphic* frames = getGraphic(kDisplayValue)) {
     frames->paint(context, b, graphicPosition());
     return;
