@@ -5,12 +5,15 @@
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Display.h"
 #include "AM_View_Header.h"
+#include "AM_View_InfoDisplay.h"
 #include "AM_View_TextInput.h"
 #include "AM_View_ValueDisplay.h"
 
 namespace AM_DisplayControls {
 
 void addCreators() {
+  AM_View_ControlsRegistrar::addCreator("InfoDisplay", &AM_View_InfoDisplay::create,
+                                        sizeof(AM_View_InfoDisplay));
   AM_View_ControlsRegistrar::addCreator("Display", &AM_View_Display::create,
                                         sizeof(AM_View_Display));
   AM_View_ControlsRegistrar::addCreator("Layout-Spacer", &AM_Layout::Spacer::create,
