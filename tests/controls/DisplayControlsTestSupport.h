@@ -67,10 +67,16 @@ class RecordingContext : public AM_MemoryContext {
 // 0xAARRGGBB of an opaque colour given as 0xRRGGBBAA.
 constexpr std::uint32_t argb(std::uint32_t rgba) { return (rgba & 0xFF) << 24 | rgba >> 8; }
 
-// The editor of the view tests with the standard control types registered.
-class Editor : public view_test::Editor {
+// Registers the standard types before the editor's vocabulary is made from the creator table.
+struct StandardTypesFirst {
+  StandardTypesFirst() { registerStandardControlTypes(); }
+};
+
+// The editor of the view tests with the standard control types registered (the view tests'
+// stand-ins keep "Knob", "Button On-Off", "Display" and "Label").
+class Editor : private StandardTypesFirst, public view_test::Editor {
  public:
-  Editor() : view_test::Editor() { registerStandardControlTypes(); }
+  Editor() : StandardTypesFirst(), view_test::Editor() {}
   // A colour owned by the fixture.
   AM_Colour* colour(std::uint32_t rgba) {
     colours.push_back(std::make_unique<AM_Colour>(nullptr, "test colour", rgba));

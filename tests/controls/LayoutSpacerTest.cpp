@@ -85,3 +85,38 @@ TEST(LayoutSpacer, ClicksReachTheControlBehindOutsideDesignMode) {
 }
 
 }  // namespace
+
+// The hostile description lines of the fuzz corpus (texts of 2,000 bytes, unknown option names,
+// huge and negative numbers) read, drawn, written and read again.
+#include <fstream>
+#include <sstream>
+
+TEST(DisplayControls, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
+  for (const char* file :
+       {"text_field_header.txt", "value_display_state_button_spacer.txt", "info_display.txt"}) {
+    std::ifstream in(std::string(TRX_GUI_SETUP_CORPUS) + "/" + file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str().substr(1);  // the first byte picks editable
+    std::string written;
+    {
+      display_test::Editor e;
+      e.provider.addParameter(e.module, "Cut", "Cutoff", k_float, 0, 100, 50);
+      e.provider.addParameter(e.module, "Sel", "Select", k_int, 0, 3, 1);
+      e.provider.addParameter(e.module, "Lvl", "Level", k_meter, 0, 1, 0);
+      e.viewInterface.attachViewMan(e.viewMan.get());
+      e.parse(text, true);  // editable: written back
+      e.editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+      e.viewMan->getRoot()->drawInRect(&e.screen, {0, 0, 1200, 600}, true, true, true);
+      for (std::int32_t k = 0; k < 3; ++k) e.viewMan->onTimer();
+      if (AM_ViewControl* first = e.rootView()->firstChildControl()) {
+        first->writeSetupTree(&written);
+        first->writeSetupLinksTree(&written);
+      }
+      EXPECT_NE(written.find("CONTROL type="), std::string::npos) << file;
+    }
+    display_test::Editor again;
+    again.parse(written, true);
+  }
+}
