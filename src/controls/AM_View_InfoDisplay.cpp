@@ -17,6 +17,7 @@
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
+#include "AM_ViewPresetList.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
@@ -359,6 +360,19 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
           "NULL ) false");
     }
   }
+  // The presets of the browser's current folder, each item carrying its path's position.
+  mPresetPaths.clear();
+  AM_ViewPresetList* list = provider ? provider->findPresetList("Presets") : nullptr;
+  if (!ctrl && list) {
+    const std::vector<AM_ViewPresetList::FolderPreset> presets = list->currentFolderPresets();
+    const std::int32_t current = list->currentPresetIndex();
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+      mPresetPaths.push_back(presets[i].path);
+      v.addMenuItem(0, command(2, kKindOwn), presets[i].name.c_str(), 0,
+                    AM_ViewMenuItem::checkedIf(std::int32_t(i) == current), i);
+      added = true;
+    }
+  }
   if (added) separator();
   v.addMenuItem(0, command(400, kKindOwn), "init", 0, 0, 0);
   bool channelItems = false;
@@ -399,7 +413,10 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
 
 bool AM_View_InfoDisplay::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                  std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (chosen == 0 || !item) return true;
+  if (chosen == 0 || !item) {
+    mPresetPaths.clear();
+    return true;
+  }
   const std::uint32_t word = std::uint32_t(item->value);
   const std::int32_t index = std::int32_t(word >> 16);
   const std::int32_t kind = std::int32_t(word & 0xFFFFu);
@@ -414,6 +431,14 @@ bool AM_View_InfoDisplay::performEditMenuCommand(const AM_Point& point, std::int
     }
   }
   if (ownerTag == 0 && kind == kKindOwn) {
+    if (index == 2) {
+      // The item's position is checked against the paths of this menu.
+      AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+      AM_ViewPresetList* list = provider ? provider->findPresetList("Presets") : nullptr;
+      if (list && item->dataA < mPresetPaths.size())
+        list->loadPresetFromPath(mPresetPaths[std::size_t(item->dataA)]);
+      mPresetPaths.clear();
+    }
     if (index == 400) loadInitState();
     if (index >= 200 && index <= 209) setCoreParameter("ChLay", float(index - 200));
     if (index >= 300 && index <= 309) setCoreParameter("SurrO", float(index - 300));

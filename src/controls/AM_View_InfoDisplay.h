@@ -133,6 +133,8 @@ class AM_View_InfoDisplay : public AM_View_FontControl, public View_AbstractButt
   bool mJobDone = false;
   double mJobDoneAt = 0.0;
   std::function<double()> mClock;
+  // The full paths of the presets listed in the last click menu, indexed by the items' data.
+  std::vector<std::string> mPresetPaths;
   AM_View_Property mProperties[4];
 };
 

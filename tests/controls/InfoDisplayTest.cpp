@@ -8,15 +8,39 @@
 
 #include "AM_ArchiveProgress.h"
 #include "AM_Parser.h"
+#include "AM_ViewMenuItem.h"
+#include "AM_ViewPresetList.h"
 #include "AM_View_InfoDisplay.h"
 #include "DisplayControlsTestSupport.h"
 #include "PresetMetaData.h"
 
 namespace {
 
+// The browser's list "Presets" as far as the information line uses it.
+struct FakePresetList : AM_ViewPresetList {
+  FakePresetList() : AM_ViewPresetList("Presets", kKindMain) {}
+  void selectNextPreset() override {}
+  void selectPreviousPreset() override {}
+  void refreshPresetList(bool) override {}
+  void appendPresetBrowserPreferences(std::vector<const AM_ViewPreferenceDescription*>&) override {}
+  std::vector<FolderPreset> currentFolderPresets() const override { return presets; }
+  std::int32_t currentPresetIndex() const override { return current; }
+  bool loadPresetFromPath(const std::string& path) override {
+    loaded.push_back(path);
+    return true;
+  }
+  std::vector<FolderPreset> presets;
+  std::int32_t current = -1;
+  std::vector<std::string> loaded;
+};
+
 // The editor of the view tests with an interface that records the states handed to the engine.
 struct StateInterface : view_test::TestInterface {
   using TestInterface::TestInterface;
+  AM_ViewPresetList* findPresetList(const char* name) const override {
+    return list && name && std::string(name) == "Presets" ? list : nullptr;
+  }
+  FakePresetList* list = nullptr;
   void setStateInfo(const void* data, std::int32_t size, const char* module) override {
     states.emplace_back(static_cast<const char*>(data), std::size_t(size));
     modules.emplace_back(module ? module : "");
@@ -240,6 +264,44 @@ TEST(InfoDisplay, WorkerUpdatesTheJobWhileTheEditorTicks) {
   stop = true;
   worker.join();
   EXPECT_TRUE(info->hasJob());
+}
+
+TEST(InfoDisplay, ClickMenuLoadsAPresetOfTheCurrentFolder) {
+  InfoEditor e;
+  FakePresetList list;
+  list.presets = {{"Bass", "/p/Bass.qvp"}, {"Lead", "/p/Lead.qvp"}, {"Pad", "/p/Pad.qvp"}};
+  list.current = 1;
+  e.viewInterface.list = &list;
+  AM_View_InfoDisplay* info = e.add();
+  const auto item = [&](const std::string& text) {
+    for (std::int32_t i = 1; i <= e.viewMan->menuItemCount(); ++i)
+      if (e.viewMan->menuItem(i)->text == text) return i;
+    return 0;
+  };
+  EXPECT_TRUE(info->mouseDown({20, 20}, 0));
+  ASSERT_NE(item("Pad"), 0);
+  ASSERT_NE(item("init"), 0);
+  EXPECT_TRUE(e.viewMan->menuItem(item("Lead"))->flags & AM_ViewMenuItem::kChecked);
+  EXPECT_FALSE(e.viewMan->menuItem(item("Pad"))->flags & AM_ViewMenuItem::kChecked);
+  e.viewMan->closeMenu(item("Pad"));
+  EXPECT_EQ(list.loaded, std::vector<std::string>{"/p/Pad.qvp"});
+  // An item whose position is not one of this menu's paths loads nothing.
+  info->mouseDown({20, 20}, 0);
+  AM_ViewMenuItem forged = *e.viewMan->menuItem(item("Bass"));
+  e.viewMan->closeMenu(0);  // closed without a choice: the paths go
+  forged.dataA = 0;
+  info->performEditMenuCommand({20, 20}, 0, 1, &forged);
+  info->mouseDown({20, 20}, 0);  // three paths listed
+  forged.dataA = 7;
+  info->performEditMenuCommand({20, 20}, 0, 1, &forged);
+  e.viewMan->closeMenu(0);
+  EXPECT_EQ(list.loaded.size(), 1u);
+  // With the context modifier the presets are not offered.
+  info->mouseDown({20, 20}, 2);
+  EXPECT_EQ(item("Pad"), 0);
+  EXPECT_NE(item("init"), 0);
+  e.viewMan->closeMenu(item("init"));
+  EXPECT_EQ(e.viewInterface.states.size(), 1u);
 }
 
 TEST(InfoDisplay, DescriptionLines) {
