@@ -40,7 +40,8 @@ class FlatMenuBuilder : public AM_IMenuBuilder {
 
 AM_View_FontControl::FontPart::FontPart(AM_View_FontControl& owner, AM_ViewMan* viewMan,
                                         const AM_Rect& bounds)
-    : AM_FontControl(viewMan, bounds), mOwner(owner) {}
+    // The control's own instance number: the font part takes none of the editor's.
+    : AM_FontControl(viewMan, bounds, owner.instanceNumber()), mOwner(owner) {}
 
 void AM_View_FontControl::FontPart::setFont(AM_Font* font) {
   AM_FontControl::setFont(font);
