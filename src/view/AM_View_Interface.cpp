@@ -108,13 +108,13 @@ const ParameterInfo* AM_View_Interface::findWidestModulationSelector() {
 
 std::int32_t AM_View_Interface::getNumParameters(bool automatable) {
   if (AM_IParameterProvider* engine = getAudioMan()) return engine->getNumParameters(automatable);
-  std::fputs("AM_View_Interface::getNumParameters() failed...\n", stdout);
+  AM_STD::debugPrintf("AM_View_Interface::getNumParameters() failed...");
   return 0;
 }
 
 std::int32_t AM_View_Interface::getNumAllParameters() {
   if (AM_IParameterProvider* engine = getAudioMan()) return engine->getNumAllParameters();
-  std::fputs("AM_View_Interface::getNumParameters() failed...\n", stdout);
+  AM_STD::debugPrintf("AM_View_Interface::getNumParameters() failed...");
   return 0;
 }
 
@@ -167,9 +167,9 @@ void AM_View_Interface::viewManClosing() {
   mViewMan = nullptr;
 }
 
-void AM_View_Interface::hookOne() { std::fputs("WTF 1?!?\n", stdout); }
+void AM_View_Interface::hookOne() { AM_STD::debugPrintf("WTF 1?!?"); }
 
-void AM_View_Interface::hookTwo() { std::fputs("WTF 2?!?\n", stdout); }
+void AM_View_Interface::hookTwo() { AM_STD::debugPrintf("WTF 2?!?"); }
 
 void AM_View_Interface::setModuleTable(std::vector<AM_ModuleDescription> modules) {
   mModules = std::move(modules);
