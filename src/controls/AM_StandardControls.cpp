@@ -1,5 +1,6 @@
 #include "AM_StandardControls.h"
 
+#include "AM_View_Meter.h"
+
 // Each control family adds its creators here, one line per family.
-void registerStandardControlTypes() {
-}
+void registerStandardControlTypes() { AM_View_Meter::addCreators(); }
