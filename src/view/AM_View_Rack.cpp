@@ -67,6 +67,10 @@ AM_View_Rack::AM_View_Rack(AM_ViewMan* viewMan, const AM_Rect& bounds)
   setCreator(&createRack);
 }
 
+AM_View_Rack::~AM_View_Rack() {
+  if (!(mEditFlags & kFlagDisposed)) send(0, AM_ViewMessage::kControlRemoved, 0, nullptr);
+}
+
 // --- units ------------------------------------------------------------------------------------
 
 bool AM_View_Rack::setUnitName(std::int32_t unit, const char* name) {
@@ -268,6 +272,14 @@ void AM_View_Rack::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
     case AM_ViewMessage::kPageSelection:
       if (argument != 0 && mScrollMode >= kAutoScroll)
         if (const std::int32_t unit = findUnit(text); unit >= 0) scrollToUnit(unit);
+      break;
+    case AM_ViewMessage::kListControlsOfType:
+      // An attach submenu of racks (a grid's client rack).
+      if (const auto* query = static_cast<const AM_ViewMessage::ControlsOfType*>(data);
+          query && query->typeName && std::strcmp(query->typeName, "Rack") == 0 && mViewMan)
+        mViewMan->addMenuItem(argument, 16, getName(), 0,
+                              query->current == this ? AM_ViewMenuItem::kCheckedItem : 0,
+                              std::uint64_t(reinterpret_cast<std::uintptr_t>(this)));
       break;
     case 99:
       // A rack member of ours took another module: it moves to the unit of that name.

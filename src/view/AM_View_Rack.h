@@ -51,8 +51,11 @@ class AM_View_Rack : public AM_ViewControl {
 
   // No units declared, all unit bits shown, "auto scroll", in the timer chain, named "Rack <n>".
   AM_View_Rack(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  // Announces its going (message 38) on every path, so that the grids it serves forget it; a
+  // disposed rack is announced by the control base.
+  ~AM_View_Rack() override;
 
-  // Messages 35, 59, 67, 74, 78, 99, then the base's.
+  // Messages 35, 49 (an attach submenu of racks), 59, 67, 74, 78, 99, then the base's.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   const char* getTypeName() const override { return "Rack"; }
   // Primary: takes the press near the right edge when the content does not fit (bar drag).
