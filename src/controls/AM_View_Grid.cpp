@@ -8,6 +8,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -488,14 +489,7 @@ void AM_View_Grid::drawConnections(AM_Context* context) {
 void AM_View_Grid::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect(AM_Rect{b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 0.8f);
-  }
+  paintBackdrop(context, b, getColour(kBackground), getColour(kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(kBackgroundGraphic)) graphic->paint(context, b, 1.0f);
   const float h = b.height / float(mRows);
   const bool dragging = mDragColumn >= 0 && mTargetRow >= 0;

@@ -7,6 +7,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -176,14 +177,7 @@ void AM_View_Meter::draw(AM_Context* context) {
   const float d = range > 0.0f ? std::min((mValue - mMinValue) / range, 1.0f) : 0.0f;
   const AM_Rect& b = mBounds;
   if (AM_Graphic* background = getGraphic(kMeterBackground)) background->paint(context, b, 1.0f);
-  if (AM_Colour* fill = getColour(kBackground)) {
-    context->setPaintColour(fill);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect(AM_Rect{b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
-  }
+  paintBackdrop(context, b, getColour(kBackground), getColour(kBorder), 1.0f);
   if (mPorts[kValuePort].parameter) drawValue(context, d);
   if (mPorts[kMultiMeterPort].parameter) drawMarkers(context);
   if (mPorts[kSurroundPort].parameter) drawSurround(context);

@@ -7,6 +7,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -472,14 +473,7 @@ void AM_View_RangeSlider::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
   if (AM_Graphic* background = getGraphic(0)) background->paint(context, b, 1.0f);
-  if (AM_Colour* fill = getColour(0)) {
-    context->setPaintColour(fill);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(1)) {
-    context->setPaintColour(border);
-    context->strokeRect(AM_Rect{b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
-  }
+  paintBackdrop(context, b, getColour(0), getColour(1), 1.0f);
   const Edges e = edges();
   if (AM_Colour* bar = getColour(3)) {
     context->setPaintColour(bar);
