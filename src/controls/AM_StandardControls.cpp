@@ -2,6 +2,7 @@
 
 #include "AM_View_Grid.h"
 #include "AM_View_Keyboard.h"
+#include "AM_View_MetaXY.h"
 #include "AM_View_Meter.h"
 #include "AM_View_RangeSlider.h"
 #include "AM_View_SnapshotDial.h"
@@ -15,4 +16,5 @@ void registerStandardControlTypes() {
   AM_View_RangeSlider::addCreators();
   AM_View_SnapshotDial::addCreators();
   AM_View_XY::addCreators();
+  AM_View_MetaXY::addCreators();
 }
