@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,13 +24,13 @@ std::vector<std::string> lines(const fs::path& path) {
   return out;
 }
 
-class KeyboardDriver : public testing::Test {
+class PlayingControls : public testing::Test {
  protected:
-  KeyboardDriver()
+  PlayingControls()
       : mFolder(fs::temp_directory_path() / ("trx-keys-" + std::to_string(::getpid()))) {
     fs::create_directories(mFolder);
   }
-  ~KeyboardDriver() override {
+  ~PlayingControls() override {
     std::error_code ignored;
     fs::remove_all(mFolder, ignored);
   }
@@ -38,7 +39,7 @@ class KeyboardDriver : public testing::Test {
 
 }  // namespace
 
-TEST_F(KeyboardDriver, TwoClicksTraceNoteOnOffOnInOrder) {
+TEST_F(PlayingControls, TwoClicksTraceNoteOnOffOnInOrder) {
   const fs::path script = mFolder / "keys.script";
   // D (38) then E (40) low on their white keys (velocity 128 - 100 x 127 / 108); the engine then
   // sets the key meter.
@@ -55,4 +56,25 @@ TEST_F(KeyboardDriver, TwoClicksTraceNoteOnOffOnInOrder) {
                 "view_setParameter 0 VCC:RNote 38", "view_setParameter 1 VCC:RVel 0",
                 "view_setParameter 0 VCC:RNote 40", "view_setParameter 1 VCC:RVel 11"}));
   EXPECT_TRUE(fs::exists(mFolder / "keys.png"));
+}
+
+TEST_F(PlayingControls, APanelOfThePlayingControlsEqualsItsGoldenPictures) {
+  const fs::path script = mFolder / "panel.script";
+  std::ofstream(script) << "tick 30\npng one.png\nscale 2\ntick 6\npng two.png\n";
+  const auto result =
+      trx_test::runCommand({TRX_GUI_PROGRAM, "--context", "memory", "--size", "610x180", "--params",
+                            (kFixtures / "playing.params").string(), "--setup",
+                            (kFixtures / "playing.txt").string(), "--script", script.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  for (const char* png : {"one.png", "two.png"}) {
+    SCOPED_TRACE(png);
+    const fs::path golden = kFixtures / ".." / "golden" / (std::string("playing-") + png);
+    if (std::getenv("TRX_UPDATE_GOLDEN"))
+      fs::copy_file(mFolder / png, golden, fs::copy_options::overwrite_existing);
+    // Antialiasing may differ by build type in a handful of edge pixels.
+    const auto compare = trx_test::runCommand(
+        {"compare", "-metric", "AE", (mFolder / png).string(), golden.string(), "null:"});
+    ASSERT_TRUE(compare.exitCode == 0 || compare.exitCode == 1) << compare.output;
+    EXPECT_LE(std::stol(compare.output), 20) << compare.output;
+  }
 }
