@@ -77,6 +77,16 @@ ParameterInfo* AM_View_Interface::ownCopy(const ParameterInfo* record) {
   return &mRecords[std::size_t(record - mRecords.data())];
 }
 
+bool AM_View_Interface::setParameterCopyRange(const ParameterInfo* record, float minimum,
+                                              float maximum, float defaultValue) {
+  ParameterInfo* copy = ownCopy(record);
+  if (!copy) return false;
+  copy->minValue = minimum;
+  copy->maxValue = maximum;
+  copy->defaultValue = defaultValue;
+  return true;
+}
+
 void AM_View_Interface::buildAutomationMap() {
   mAutomationMap.clear();
   const std::int32_t n = getNumAllParameters();

@@ -405,12 +405,17 @@ void AM_View_Pane::draw(AM_Context* context) {
 
 void AM_View_Pane::drawOverlay(AM_Context* context) {
   AM_ViewControl::drawOverlay(context);
-  if (!context || !(mEditFlags & kFlagEditable)) return;
+  drawLayerLabel(context, *this, mCurrentLayer);
+}
+
+void AM_View_Pane::drawLayerLabel(AM_Context* context, const AM_ViewControl& container,
+                                  std::int32_t layer) {
+  if (!context || !(container.getFlags() & kFlagEditable)) return;
   char label[48];
-  AM_STD::sprintf(label, "%s - Layer %d", getName(), mCurrentLayer + 1);
+  AM_STD::sprintf(label, "%s - Layer %d", container.getName(), layer + 1);
   context->setFontSize(12.0f);
   context->setPaintRGBA(0.0f, 0.0f, 0.4f, 0.2f);
-  context->drawText(label, mBounds, AM_Context::kAlignLeft, false);
+  context->drawText(label, container.bounds(), AM_Context::kAlignLeft, false);
 }
 
 void AM_View_Pane::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
