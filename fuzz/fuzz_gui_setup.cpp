@@ -1,10 +1,12 @@
 // Fuzzes the reader of GUI description texts: random texts parsed (editable or not, by the first
 // byte) under a root that already holds one control of every registered type, fixture colours,
 // a gradient and graphics, over a small parameter table; then the tree is written, read into a
-// fresh editor and written again, as saving and reloading a layout does.
+// fresh editor and written again, as saving and reloading a layout does. The standard controls
+// take part (the view tests' stand-ins keep the names they stand in for).
 #include <cstdint>
 #include <string>
 
+#include "AM_StandardControls.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -27,7 +29,15 @@ const char kFixture[] =
     "PARAMETER control='K1' port='Value' module='Mod' parameter='Cut'\n"
     "CONTROL type='Button On-Off' name='B1' parent='R1'\n"
     "CONTROL type='Display' name='D1' parent='P1'\n"
-    "CONTROL type='Label' name='L1' parent='root'\n";
+    "CONTROL type='Label' name='L1' parent='root'\n"
+    "CONTROL type='ValueDisplay' name='V1' parent='P1'\n"
+    "PARAMETER control='V1' port='meter / parameter' module='Mod' parameter='Lvl'\n"
+    "CONTROL type='TextInput' name='T1' parent='P1'\n"
+    "CONTROL type='Layout-Stack' name='St1' bounds='0 200 200 100' parent='root'\n"
+    "CONTROL type='Header' name='H1' parent='St1'\n"
+    "CONTROL type='Layout-Spacer' name='Sp1' parent='St1'\n"
+    "CONTROL type='StateButton' name='SB1' parent='P1'\n"
+    "CONTROL type='InfoDisplay' name='I1' parent='root'\n";
 
 std::string writeTree(view_test::Editor& editor) {
   std::string out;
@@ -51,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const bool editable = data[0] & 1;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // Before the editors are made: their vocabulary takes the creators registered by then.
+  registerStandardControlTypes();
   std::string written;
   {
     view_test::Editor editor(800, 600);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "AM_DebugLog.h"
+
 namespace {
 
 // The start of a span of the given length placed against the reference span by one rule;
@@ -27,6 +29,13 @@ float placeByRule(std::int32_t rule, float start, float length, float referenceS
 
 bool inBox(AM_Point p, float left, float top, float size) {
   return p.x >= left && p.x <= left + size && p.y >= top && p.y <= top + size;
+}
+
+// Lines a-b and c-d meet (as infinite lines); parallel lines are logged and out keeps what the
+// intersection left.
+void meetLines(AM_Point a, AM_Point b, AM_Point c, AM_Point d, AM_Point& out) {
+  if (intersectSegments(a, b, c, d, out) == kSegmentsCollinearOrParallel)
+    AM_STD::debugPrintf("AM_ShapeHexaRect !vec2RayIntersect");
 }
 
 }  // namespace
@@ -76,4 +85,54 @@ std::int32_t hitTestResizeHandles(const AM_Rect& bounds, AM_Point point) {
   for (const std::int32_t handle : {5, 3, 7, 1, 0, 2, 6, 4})
     if (inBox(point, boxes[handle].x, boxes[handle].y, s)) return handle;
   return -1;
+}
+
+AM_HexaRectCorners hexaRectCorners(const AM_Rect& r, float cut) {
+  const float right = r.x + r.width, bottom = r.y + r.height;
+  const float middleX = r.x + r.width * 0.5f, middleY = r.y + r.height * 0.5f;
+  AM_HexaRectCorners h;
+  h.topLeft = {r.x + cut, r.y};
+  h.bottomLeft = {r.x + cut, bottom};
+  h.bottomRight = {right - cut, bottom};
+  h.topRight = {right - cut, r.y};
+  // The upper-left end leaves the top edge 30 degrees from the vertical, down and to the left:
+  // the direction (sin(-150 deg), -cos(-150 deg)).
+  const AM_Point down{h.topLeft.x - 0.5f, h.topLeft.y + 0.8660254f};
+  h.leftTip = h.topLeft;
+  meetLines(h.topLeft, down, {middleX, middleY}, {middleX - 1.0f, middleY}, h.leftTip);
+  h.rightTip = {r.x + right - h.leftTip.x, h.leftTip.y};
+  return h;
+}
+
+void hexaRectSideCuts(const AM_HexaRectCorners& h, const AM_Rect& r, AM_Point out[4]) {
+  const float right = r.x + r.width, bottom = r.y + r.height;
+  const AM_Point leftSide[2] = {{r.x, r.y}, {r.x, bottom}};
+  const AM_Point rightSide[2] = {{right, r.y}, {right, bottom}};
+  out[0] = h.topLeft;
+  out[1] = h.bottomLeft;
+  out[2] = h.bottomRight;
+  out[3] = h.topRight;
+  meetLines(h.leftTip, h.topLeft, leftSide[0], leftSide[1], out[0]);
+  meetLines(h.leftTip, h.bottomLeft, leftSide[0], leftSide[1], out[1]);
+  meetLines(h.rightTip, h.bottomRight, rightSide[0], rightSide[1], out[2]);
+  meetLines(h.rightTip, h.topRight, rightSide[0], rightSide[1], out[3]);
+}
+
+std::int32_t buildHexaRectPath(std::vector<AM_Point>& points, float percent, const AM_Rect& rect) {
+  if (!(percent > 0.0f)) return 0;
+  const AM_Rect r{rect.x + 1.0f, rect.y + 1.0f, rect.width - 2.0f, rect.height - 2.0f};
+  const float cut = float(double(percent) * 0.01 * double(r.width));
+  const AM_HexaRectCorners h = hexaRectCorners(r, cut);
+  const float right = r.x + r.width;
+  const AM_Point tip = h.leftTip;
+  if (tip.x >= r.x && tip.x <= right && tip.y >= r.y && tip.y <= r.y + r.height) {
+    points.insert(points.end(),
+                  {h.topLeft, h.leftTip, h.bottomLeft, h.bottomRight, h.rightTip, h.topRight});
+    return 6;
+  }
+  AM_Point sides[4];
+  hexaRectSideCuts(h, r, sides);
+  points.insert(points.end(), {sides[0], sides[1], h.bottomLeft, h.bottomRight, sides[2], sides[3],
+                               h.topRight, h.topLeft});
+  return 8;
 }

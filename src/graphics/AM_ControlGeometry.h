@@ -21,8 +21,17 @@
 // Resize handles are numbered clockwise from the top-left corner: 0 top-left, 1 top, 2
 // top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7 left; -1 is none.
 //
-// Thread: [any]; pure functions.
+// The hexagon-cut rectangle (the hexarect shape, the hexagon clip of graph displays) has its top
+// and bottom edges shortened by a cut at both ends and slanted ends that meet in a tip on the
+// middle line, 60 degrees below the horizontal; a tip that would lie outside the rectangle is
+// clipped at the side, which turns the hexagon into an octagon:
+//
+//   std::vector<AM_Point> path;
+//   buildHexaRectPath(path, 30.0f, {0, 0, 100, 40});   // 6 points, tips at y 20
+//
+// Thread: [any]; pure functions (a failed intersection is logged).
 #include <cstdint>
+#include <vector>
 
 #include "AM_GraphicsTypes.h"
 
@@ -44,3 +53,24 @@ void uniteRect(AM_Rect& rect, const AM_Rect& other);
 // inclusive and the boxes are tried in the order 5, 3, 7, 1, 0, 2, 6, 4 (which decides where
 // they overlap on small controls).
 std::int32_t hitTestResizeHandles(const AM_Rect& bounds, AM_Point point);
+
+// The corners of a hexagon-cut rectangle: where the slanted ends leave the top and bottom edges
+// (cut from the sides) and the two tips on the middle line. The tips are those of infinite lines
+// and may lie outside the rectangle.
+struct AM_HexaRectCorners {
+  AM_Point topLeft, topRight, bottomRight, bottomLeft;
+  AM_Point leftTip, rightTip;
+};
+// A failed intersection logs "AM_ShapeHexaRect !vec2RayIntersect" and leaves the point the
+// intersection left.
+AM_HexaRectCorners hexaRectCorners(const AM_Rect& rect, float cut);
+// The four slanted edges cut at the rectangle's sides, for tips outside it: upper left, lower
+// left (on the left side), lower right, upper right (on the right side).
+void hexaRectSideCuts(const AM_HexaRectCorners& corners, const AM_Rect& rect, AM_Point out[4]);
+
+// Appends the outline of the hexagon-cut rectangle for a cut of percent % of the width, on the
+// rectangle inset by one pixel, and answers the number of points appended: 0 for a percentage
+// that is not above 0 (or NaN), 6 for the hexagon (top-left cut, left tip, bottom-left, bottom-
+// right, right tip, top-right), 8 when the tips fall outside (the slanted edges then end on the
+// sides). The list is not cleared first.
+std::int32_t buildHexaRectPath(std::vector<AM_Point>& points, float percent, const AM_Rect& rect);

@@ -5,6 +5,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_ShapeClasses.h"
 
@@ -227,44 +228,19 @@ AM_View_Property* AM_ShapeHexaRect::propertyAt(std::int32_t index) {
 std::int32_t AM_ShapeHexaRect::getOutline(AM_Point* points, const AM_Rect& r, float /*value*/,
                                           std::int32_t capacity) {
   if (!points || capacity < 8) return 0;
-  const float e = mHexOut / 100.0f * r.width;
-  const float right = r.x + r.width, bottom = r.y + r.height, middle = r.y + r.height * 0.5f;
-  const AM_Point topLeft{r.x + e, r.y}, topRight{right - e, r.y};
-  const AM_Point bottomRight{right - e, bottom}, bottomLeft{r.x + e, bottom};
-  // The upper-left end leaves the top edge 30 degrees from the vertical, down and to the left.
-  const float dx = -0.5f, dy = 0.8660254f;
-  auto meet = [](AM_Point a, AM_Point b, AM_Point c, AM_Point d, AM_Point& out,
-                 const char* suffix) {
-    if (intersectSegments(a, b, c, d, out) == 0)
-      AM_STD::debugPrintf("AM_ShapeHexaRect !vec2RayIntersect%s", suffix);
-  };
-  AM_Point m = topLeft;
-  meet(topLeft, {topLeft.x + dx, topLeft.y + dy}, {r.x, middle}, {right, middle}, m, "");
-  if (m.x >= r.x) {
-    points[0] = topLeft;
-    points[1] = topRight;
-    points[2] = {r.x + right - m.x, m.y};
-    points[3] = bottomRight;
-    points[4] = bottomLeft;
-    points[5] = m;
+  const AM_HexaRectCorners h = hexaRectCorners(r, mHexOut / 100.0f * r.width);
+  if (h.leftTip.x >= r.x) {
+    const AM_Point hexagon[6] = {h.topLeft,     h.topRight,   h.rightTip,
+                                 h.bottomRight, h.bottomLeft, h.leftTip};
+    std::copy(std::begin(hexagon), std::end(hexagon), points);
     return 6;
   }
   // The ends reach outside: each slanted edge is cut where it crosses its side.
-  const AM_Point mRight{r.x + right - m.x, m.y};
-  AM_Point upperRight = topRight, lowerRight = bottomRight, lowerLeft = bottomLeft,
-           upperLeft = topLeft;
-  meet(topRight, mRight, {right, r.y}, {right, bottom}, upperRight, " 2");
-  meet(bottomRight, mRight, {right, r.y}, {right, bottom}, lowerRight, " 3");
-  meet(bottomLeft, m, {r.x, r.y}, {r.x, bottom}, lowerLeft, " 4");
-  meet(topLeft, m, {r.x, r.y}, {r.x, bottom}, upperLeft, " 5");
-  points[0] = topLeft;
-  points[1] = topRight;
-  points[2] = upperRight;
-  points[3] = lowerRight;
-  points[4] = bottomRight;
-  points[5] = bottomLeft;
-  points[6] = lowerLeft;
-  points[7] = upperLeft;
+  AM_Point sides[4];  // upper left, lower left, lower right, upper right
+  hexaRectSideCuts(h, r, sides);
+  const AM_Point octagon[8] = {h.topLeft,     h.topRight,   sides[3], sides[2],
+                               h.bottomRight, h.bottomLeft, sides[1], sides[0]};
+  std::copy(std::begin(octagon), std::end(octagon), points);
   return 8;
 }
 

@@ -28,9 +28,26 @@ class AM_ViewArchiveReceiver : public AM_DragDrop::Receiver {
     return factory_() ? factory_()(viewMan) : nullptr;
   }
 
+  // The interactive install of a sound-set archive (a file dialog, then the install job), which
+  // the help menu's "Install Soundset..." starts; the archive library sets it once at start-up.
+  // Without one the item is shown disabled.
+  using Installer = std::function<void(AM_ViewMan&)>;
+  static void setSoundsetInstaller(Installer installer) { installer_() = std::move(installer); }
+  static bool hasSoundsetInstaller() { return bool(installer_()); }
+  // False when no installer is set.
+  static bool installSoundsetViaFileDialog(AM_ViewMan& viewMan) {
+    if (!installer_()) return false;
+    installer_()(viewMan);
+    return true;
+  }
+
  private:
   static Factory& factory_() {
     static Factory factory;
     return factory;
+  }
+  static Installer& installer_() {
+    static Installer installer;
+    return installer;
   }
 };

@@ -54,12 +54,12 @@ AM_ViewControl::~AM_ViewControl() {
   if (mEditFlags & kFlagDisposed) {
     if (isInTimerChain()) {
       setMessageMask(messageMask() & ~AM_ViewMessage::kTimerChainMember);
-      std::printf("%s ViewMan->updateTimerChain();\n", getName());
+      AM_STD::debugPrintf("%s ViewMan->updateTimerChain();", getName());
       if (mViewMan) mViewMan->requestTimerChainRebuild();
     }
     if (messageMask() & AM_ViewMessage::kStateListenerMember) {
       setMessageMask(messageMask() & ~AM_ViewMessage::kStateListenerMember);
-      std::printf("%s ViewMan->updateDisplayChain();\n", getName());
+      AM_STD::debugPrintf("%s ViewMan->updateDisplayChain();", getName());
     }
     send(0, AM_ViewMessage::kControlRemoved, 0, nullptr);
   }
@@ -325,7 +325,7 @@ void AM_ViewControl::collectByTypeName(std::vector<AM_ViewControl*>& out, const 
 
 void AM_ViewControl::logSelection() {
   for (AM_ViewControl* node = this; node; node = node->mNextSelected)
-    std::printf("selected: %s\n", node->getName());
+    AM_STD::debugPrintf("selected: %s", node->getName());
 }
 
 std::int32_t AM_ViewControl::getParametersMenuModule() const { return sParametersMenuModule; }

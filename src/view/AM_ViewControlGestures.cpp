@@ -296,7 +296,7 @@ AM_ViewControl* AM_ViewControl::clone(bool withSiblings, AM_ViewControl* parent,
   // 7.
   if (AM_ViewControl* child = firstChildControl())
     if (!child->clone(true, copy, 0.0f, 0.0f))
-      std::printf("ERROR: couldn't clone child of %s\n", getName());
+      AM_STD::debugPrintf("ERROR: couldn't clone child of %s", getName());
   // 8.
   copyPropertiesTo(copy);
   // 9. The siblings in a loop, taken before any is cloned: copies made into this control's own

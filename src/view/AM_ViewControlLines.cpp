@@ -46,10 +46,10 @@ void AM_ViewControl::writeSetupLinksTree(std::string* out) {
 }
 
 void AM_ViewControl::writeSetupLines(std::string* out) {
-  if (mEditFlags & kFlagDisposed) std::printf("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!\n", getName());
+  if (mEditFlags & kFlagDisposed) AM_STD::debugPrintf("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!", getName());
   const char* type = getTypeName();
   if (!type) {
-    std::printf("\n# unspecified control %s", getName());
+    AM_STD::debugPrintf("# unspecified control %s", getName());
     return;
   }
   if (!out) return;

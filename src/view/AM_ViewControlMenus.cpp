@@ -728,7 +728,7 @@ void AM_ViewControl::offerPorts(AM_ViewControl* asker, std::int32_t listenerPort
 // --- rename ----------------------------------------------------------------------------------
 
 void AM_ViewControl::beginRename() {
-  std::printf("AM_EditMenuCmd_RenameControl, ok\n");
+  AM_STD::debugPrintf("AM_EditMenuCmd_RenameControl, ok");
   AM_STD::copyTextToField(gPreviousName, sizeof gPreviousName, getName());
   AM_STD::copyTextToField(gRenameText, sizeof gRenameText, getName());
   gRenameTarget = this;
@@ -752,7 +752,7 @@ void AM_ViewControl::finishRename(const char* text) {
     AM_STD::copyTextToField(wanted, sizeof wanted, gRenameText);
     setName("###");
     if (findControlByName(mViewMan ? mViewMan->getRoot() : this, wanted)) {
-      std::printf("A Control called %s already exists!\n", wanted);
+      AM_STD::debugPrintf("A Control called %s already exists!", wanted);
       setName(gPreviousName);
     } else {
       setName(wanted);

@@ -45,7 +45,7 @@ void AM_ViewControl::connectParameterPort(std::int32_t index, const ParameterInf
     return;
   }
   if (!port.description->accepts(parameter->valueType)) {
-    std::printf("trying to connect wrong parameter type! %s %d %s\n", getName(), index,
+    AM_STD::debugPrintf("trying to connect wrong parameter type! %s %d %s", getName(), index,
                 parameter->longName);
     return;
   }
@@ -110,7 +110,7 @@ void AM_ViewControl::reassignPorts(std::int32_t moduleIndex, bool withSiblings) 
       if (!module) continue;
       const ParameterInfo* target = provider->findParameter(module->idText, bound->shortName);
       if (!target) continue;
-      std::printf("%s port %d reassigned to %s:%s\n", node->getName(), i, module->idText,
+      AM_STD::debugPrintf("%s port %d reassigned to %s:%s", node->getName(), i, module->idText,
                   target->longName);
       node->connectParameterPort(i, nullptr);
       node->connectParameterPort(i, target);

@@ -23,6 +23,7 @@
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
+#include "AM_View_Rack.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -232,6 +233,7 @@ void AM_ViewMan::registerVocabulary() {
   for (const ColourRow& row : kSavedColours) addColour(new AM_Colour(this, row.name, row.rgba));
   AM_ValueToStringObject::registerAll(this);
   AM_View_Pane::addCreators();
+  AM_View_Rack::addCreators();
   AM_Layout::addCreators();
   if (!mRegistrar) return;
   for (const ControlTypeVocabularyRow& row : kControlTypeVocabulary) {

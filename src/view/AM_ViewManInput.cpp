@@ -391,7 +391,7 @@ bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
   // 2.
   if (mModalRect.width > 0.0f) return false;
   if (mTracking) {
-    std::printf("no key events while mousing please!\n");
+    AM_STD::debugPrintf("no key events while mousing please!");
     return false;
   }
   // 3.
@@ -545,11 +545,11 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
     }
     case 'C':
       AM_STD::debugPrintf("opening Colours Panel!");
-      if (!showPane("*i*Colours", false)) std::printf("no ColoursPane detected!\n");
+      if (!showPane("*i*Colours", false)) AM_STD::debugPrintf("no ColoursPane detected!");
       return true;
     case 'c':
       AM_STD::debugPrintf("opening ColourLab!");
-      if (!showPane("*i*GradientLab", false)) std::printf("no colourlab detected!\n");
+      if (!showPane("*i*GradientLab", false)) AM_STD::debugPrintf("no colourlab detected!");
       return true;
     case 'f':
       mFirstClickSelectsOnly = !mFirstClickSelectsOnly;
@@ -567,7 +567,7 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
       return true;
     case 'p':
       AM_STD::debugPrintf("opening Pictures!");
-      if (!showPane("*i*GraphicsLab", false)) std::printf("no GraphicsLab detected!\n");
+      if (!showPane("*i*GraphicsLab", false)) AM_STD::debugPrintf("no GraphicsLab detected!");
       return true;
     case 's':
       showPane("editShapeLabPane", false);

@@ -12,6 +12,8 @@
 // Thread: [any]; constants.
 #include <cstdint>
 
+class AM_ViewControl;
+
 namespace AM_ViewMessage {
 
 // Group and kind bits of message masks.
@@ -67,5 +69,12 @@ inline constexpr std::int32_t kColourEdited = 108;
 inline constexpr std::int32_t kLoadImages = 127;
 inline constexpr std::int32_t kProbe = 128;
 inline constexpr std::int32_t kDotLine = 189;
+
+// The pointer of message 49: controls of that type name add themselves to the submenu (the
+// message's argument), checked when they are the current one.
+struct ControlsOfType {
+  const char* typeName;
+  const AM_ViewControl* current;
+};
 
 }  // namespace AM_ViewMessage

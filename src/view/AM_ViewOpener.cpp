@@ -38,6 +38,26 @@ bool AM_ViewOpener::openFolder(const std::filesystem::path& folder) {
   return launchFolder(folder);
 }
 
+bool AM_ViewOpener::openDocument(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::string name = file.filename().string();
+  const bool pdf = name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0;
+  if (!pdf || !std::filesystem::is_regular_file(file, error)) {
+    AM_STD::debugPrintf("not opening '%s': only existing .pdf files are opened",
+                        file.string().c_str());
+    return false;
+  }
+  return launchDocument(file);
+}
+
+bool AM_ViewOpener::launchDocument(const std::filesystem::path& file) {
+  if (const std::error_code error = AM_Platform::spawnDetached({"xdg-open", file.string()})) {
+    AM_STD::debugPrintf("could not open '%s': %s", file.string().c_str(), error.message().c_str());
+    return false;
+  }
+  return true;
+}
+
 bool AM_ViewOpener::launchAddress(const std::string& address) {
   if (const std::error_code error = AM_Platform::spawnDetached({"xdg-open", address})) {
     AM_STD::debugPrintf("could not open '%s': %s", address.c_str(), error.message().c_str());

@@ -19,6 +19,9 @@ class AM_ViewOpener {
   bool openAddress(const std::string& address);
   // An existing folder in the file manager; false (logged) otherwise.
   bool openFolder(const std::filesystem::path& folder);
+  // A regular file whose name ends in ".pdf" (a manual) in the desktop's viewer; false (logged)
+  // for anything else, so a folder's "guide.pdf.exe" is never run.
+  bool openDocument(const std::filesystem::path& file);
 
   // The opener in use: the desktop's, or the one installed (not owned; null restores it).
   static AM_ViewOpener& instance();
@@ -28,4 +31,5 @@ class AM_ViewOpener {
   // What actually opens an address or folder that passed the checks.
   virtual bool launchAddress(const std::string& address);
   virtual bool launchFolder(const std::filesystem::path& folder);
+  virtual bool launchDocument(const std::filesystem::path& file);
 };

@@ -105,6 +105,16 @@ class AM_ViewPresetList {
     return true;
   }
   bool isPresetPending() const { return mPending.load(std::memory_order_acquire) != 0; }
+  // The presets of the current folder in list order (name and full path), the current one's
+  // position among them (-1: none), and a load by path (false when the file is not a preset the
+  // list can load); the information line offers them in its menu. Nothing in the base.
+  struct FolderPreset {
+    std::string name;
+    std::string path;
+  };
+  virtual std::vector<FolderPreset> currentFolderPresets() const { return {}; }
+  virtual std::int32_t currentPresetIndex() const { return -1; }
+  virtual bool loadPresetFromPath(const std::string& /*path*/) { return false; }
   // The state its database last reported (kDatabaseReady: ready; 0 without a database), and the
   // database's tag data for the tag editors (null without one).
   static constexpr std::int32_t kDatabaseReady = 6;

@@ -77,6 +77,16 @@ ParameterInfo* AM_View_Interface::ownCopy(const ParameterInfo* record) {
   return &mRecords[std::size_t(record - mRecords.data())];
 }
 
+bool AM_View_Interface::setParameterCopyRange(const ParameterInfo* record, float minimum,
+                                              float maximum, float defaultValue) {
+  ParameterInfo* copy = ownCopy(record);
+  if (!copy) return false;
+  copy->minValue = minimum;
+  copy->maxValue = maximum;
+  copy->defaultValue = defaultValue;
+  return true;
+}
+
 void AM_View_Interface::buildAutomationMap() {
   mAutomationMap.clear();
   const std::int32_t n = getNumAllParameters();
@@ -108,13 +118,13 @@ const ParameterInfo* AM_View_Interface::findWidestModulationSelector() {
 
 std::int32_t AM_View_Interface::getNumParameters(bool automatable) {
   if (AM_IParameterProvider* engine = getAudioMan()) return engine->getNumParameters(automatable);
-  std::fputs("AM_View_Interface::getNumParameters() failed...\n", stdout);
+  AM_STD::debugPrintf("AM_View_Interface::getNumParameters() failed...");
   return 0;
 }
 
 std::int32_t AM_View_Interface::getNumAllParameters() {
   if (AM_IParameterProvider* engine = getAudioMan()) return engine->getNumAllParameters();
-  std::fputs("AM_View_Interface::getNumParameters() failed...\n", stdout);
+  AM_STD::debugPrintf("AM_View_Interface::getNumParameters() failed...");
   return 0;
 }
 
@@ -167,9 +177,9 @@ void AM_View_Interface::viewManClosing() {
   mViewMan = nullptr;
 }
 
-void AM_View_Interface::hookOne() { std::fputs("WTF 1?!?\n", stdout); }
+void AM_View_Interface::hookOne() { AM_STD::debugPrintf("WTF 1?!?"); }
 
-void AM_View_Interface::hookTwo() { std::fputs("WTF 2?!?\n", stdout); }
+void AM_View_Interface::hookTwo() { AM_STD::debugPrintf("WTF 2?!?"); }
 
 void AM_View_Interface::setModuleTable(std::vector<AM_ModuleDescription> modules) {
   mModules = std::move(modules);

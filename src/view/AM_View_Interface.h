@@ -160,6 +160,10 @@ class AM_View_Interface : public AM_IParameterProvider {
   // The parameter of that short name (or alias) in the first module of that name (or alias);
   // null when either is missing.
   virtual const ParameterInfo* findParameter(const char* moduleName, const char* parameterName);
+  // Rewrites the range and default of the editor's own copy of a record (the engine's record is
+  // never touched); false, changing nothing, for a record that is not one of the copies.
+  bool setParameterCopyRange(const ParameterInfo* record, float minimum, float maximum,
+                             float defaultValue);
   // Logs every automatable parameter that no control shows.
   virtual void warnUnconnectedAutomatables();
   virtual bool isParameterConnected(std::int32_t index) const;

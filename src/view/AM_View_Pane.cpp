@@ -351,6 +351,13 @@ void AM_View_Pane::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
     case AM_ViewMessage::kRevealControl:
       if (auto* control = dynamic_cast<AM_ViewControl*>(sender)) handleReveal(control);
       break;
+    case AM_ViewMessage::kListContainers:
+      // A button's "Attach Pane" menu: every pane offers itself (item kind 16, number 0, the
+      // pane as data), checked when it is the button's pane already.
+      if (mViewMan && argument > 0 && mViewMan->isMenuOpen() && this != mViewMan->getRoot())
+        mViewMan->addMenuItem(argument, 16, getName(), 0, AM_ViewMenuItem::checkedIf(data == this),
+                              std::uint64_t(reinterpret_cast<std::uintptr_t>(this)));
+      break;
     default:
       break;
   }
@@ -398,12 +405,17 @@ void AM_View_Pane::draw(AM_Context* context) {
 
 void AM_View_Pane::drawOverlay(AM_Context* context) {
   AM_ViewControl::drawOverlay(context);
-  if (!context || !(mEditFlags & kFlagEditable)) return;
+  drawLayerLabel(context, *this, mCurrentLayer);
+}
+
+void AM_View_Pane::drawLayerLabel(AM_Context* context, const AM_ViewControl& container,
+                                  std::int32_t layer) {
+  if (!context || !(container.getFlags() & kFlagEditable)) return;
   char label[48];
-  AM_STD::sprintf(label, "%s - Layer %d", getName(), mCurrentLayer + 1);
+  AM_STD::sprintf(label, "%s - Layer %d", container.getName(), layer + 1);
   context->setFontSize(12.0f);
   context->setPaintRGBA(0.0f, 0.0f, 0.4f, 0.2f);
-  context->drawText(label, mBounds, AM_Context::kAlignLeft, false);
+  context->drawText(label, container.bounds(), AM_Context::kAlignLeft, false);
 }
 
 void AM_View_Pane::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,

@@ -105,6 +105,15 @@ class AM_View_Pane : public AM_ViewControl {
   // Skins, the fourteen GUI sizes, text antialiasing and gamma; answers the menu's result.
   virtual bool showStandardMenu(const AM_Point& point);
 
+  // The layer items that panes and racks share in their design menus: with a selection the
+  // submenu "Selection" with "embed to Layer" (5, 2), then "rename <layer>" (5, 4), "movable"
+  // (5, 1) and "hideOnInit" (5, 3).
+  static void addLayerDesignItems(AM_ViewMan& viewMan, const char* layerName, bool movable,
+                                  bool hideOnInit);
+  // The design-mode label "<name> - Layer <n>" of a layered container (layer 0-based).
+  static void drawLayerLabel(AM_Context* context, const AM_ViewControl& container,
+                             std::int32_t layer);
+
   // Makes the pane collapsible ("CollPane") and puts it in the timer chain.
   virtual void setCollapsible();
   virtual void addOffScreenContext();

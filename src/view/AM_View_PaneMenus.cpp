@@ -227,26 +227,29 @@ bool AM_View_Pane::performStandardCommand(const AM_ViewMenuItem& item) {
 // --- the design menu
 // ------------------------------------------------------------------------------
 
-bool AM_View_Pane::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
-  // 1, 2.
-  beginDesignMenu(point, open);
-  // 3.
+void AM_View_Pane::addLayerDesignItems(AM_ViewMan& v, const char* layerName, bool movable,
+                                       bool hideOnInit) {
   if (v.getSelection()) {
     v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
     const std::int32_t selection = v.addSubMenu(0, "Selection", 0, false);
     v.addMenuItem(selection, command(5, 2), "embed to Layer", 0, 0, 0);
   }
-  // 4.
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   char rename[64];
-  std::snprintf(rename, sizeof rename, "rename %s", mLayerNames[mCurrentLayer]);
+  std::snprintf(rename, sizeof rename, "rename %s", layerName ? layerName : "");
   v.addMenuItem(0, command(5, 4), rename, 0, 0, 0);
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
-  // 5.
-  v.addMenuItem(0, command(5, 1), "movable", 0, AM_ViewMenuItem::checkedIf(mMovable), 0);
-  v.addMenuItem(0, command(5, 3), "hideOnInit", 0, AM_ViewMenuItem::checkedIf(mHideOnInit), 0);
+  v.addMenuItem(0, command(5, 1), "movable", 0, AM_ViewMenuItem::checkedIf(movable), 0);
+  v.addMenuItem(0, command(5, 3), "hideOnInit", 0, AM_ViewMenuItem::checkedIf(hideOnInit), 0);
+}
+
+bool AM_View_Pane::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  AM_ViewMan& v = *mViewMan;
+  // 1, 2.
+  beginDesignMenu(point, open);
+  // 3-5.
+  addLayerDesignItems(v, mLayerNames[mCurrentLayer], mMovable, mHideOnInit);
   v.addMenuItem(0, command(5, 5), "RackMember", 0, AM_ViewMenuItem::checkedIf(mRackMember), 0);
   v.addMenuItem(0, command(5, 6), "collapsible", 0, AM_ViewMenuItem::checkedIf(mCollapsible), 0);
   v.addMenuItem(0, command(5, 10), "keepOffscreenCached", 0,

@@ -211,3 +211,67 @@ TEST(ControlBase, MovesCarryTheSubtreeAndAlignmentPlacesCaptions) {
   EXPECT_EQ(hitTestResizeHandles(b, {50, 25}), -1);
   EXPECT_EQ(hitTestResizeHandles(b, {30, 1}), -1);
 }
+
+TEST(ControlGeometry, AlignmentCodesPlaceByBothRules) {
+  const AM_Rect reference{100, 50, 40, 20};
+  struct Case {
+    std::int32_t code;
+    float x, y;
+  };
+  const Case cases[] = {
+      {0, 1, 2},      // both rules 0: unchanged
+      {14, 100, 50},  // start, start: top-left corners meet
+      {21, 115, 57},  // centred both ways
+      {33, 140, 57},  // outside after, centred: right of the reference
+      {7, 90, 44},    // outside before on both axes
+      {28, 130, 64},  // aligned to the ends
+      {35, 140, 70},  // outside after on both axes
+      {36, 1, 2},     // horizontal rule 6 and vertical 0: nothing moves
+      {-1, 1, 2},     // negative codes: both rules out of range
+      {-7, 1, 2},
+  };
+  for (const Case& c : cases) {
+    AM_Rect rect{1, 2, 10, 6};
+    alignRectToRect(rect, reference, c.code);
+    EXPECT_EQ(rect.x, c.x) << c.code;
+    EXPECT_EQ(rect.y, c.y) << c.code;
+    EXPECT_EQ(rect.width, 10.0f) << c.code;
+    EXPECT_EQ(rect.height, 6.0f) << c.code;
+  }
+}
+
+TEST(ControlGeometry, ResizeHandlesOfSmallAndLargeControls) {
+  struct Case {
+    float size;  // a square control at the origin
+    AM_Point point;
+    std::int32_t handle;
+  };
+  const Case cases[] = {
+      // 14 x 14: handles of 5, edge handles from 5 to 10.
+      {14, {5, 5}, -1},  // the inner square's corner is inside
+      {14, {7, 7}, -1},
+      {14, {5, 0}, 1},   // on the border of 0 and 1: 1 is tried first
+      {14, {9, 2}, 1},   // in 1 and 2
+      {14, {2, 5}, 7},   // in 0 and 7
+      {14, {10, 9}, 5},  // in 3, 4 and 5
+      {14, {4, 10}, 7},  // in 7 and 6
+      {14, {14, 14}, 4},
+      {14, {0, 14}, 6},
+      {14, {15, 0}, -1},  // outside every box
+      // 15 x 15: handles of 7, edge handles from 4.5 to 11.5.
+      {15, {7, 7}, -1},  // (x + s, y + s) is inside
+      {15, {8, 8}, -1},
+      {15, {7, 0}, 1},     // in 0 and 1
+      {15, {0, 4.5f}, 7},  // in 0 and 7, on 7's border
+      {15, {15, 8}, 3},    // in 3 and 4
+      {15, {6, 15}, 5},    // in 5 and 6
+      {15, {3, 3}, 0},
+      {15, {15, 0}, 2},
+      {15, {15, 15}, 4},
+      {15, {0, 15}, 6},
+      {15, {16, 7}, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hitTestResizeHandles({0, 0, c.size, c.size}, c.point), c.handle)
+        << c.size << " at " << c.point.x << "," << c.point.y;
+}

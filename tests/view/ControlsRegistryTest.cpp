@@ -46,8 +46,8 @@ TEST(ControlsRegistry, CreatesControlsByTheirExactTypeName) {
   for (const ControlTypeInfo* t = e.viewMan->getControlTypeList(); t; t = t->next)
     order.push_back(t->typeName);
   EXPECT_EQ(order, (std::vector<std::string>{"Knob", "Pane", "RoundedPane", "Display", "Label",
-                                             "Button On-Off", "Surface", "CollPane", "Layout-Stack",
-                                             "Layout-LineFlow"}));
+                                             "Button On-Off", "Surface", "Rack", "CollPane",
+                                             "Layout-Stack", "Layout-LineFlow"}));
   EXPECT_EQ(e.viewMan->getControlObjectSize(&AM_View_Pane::createPane),
             std::int32_t(sizeof(AM_View_Pane)));
 }

@@ -2,12 +2,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include "AM_AGG_Context.h"
 #include "AM_DebugLog.h"
@@ -17,6 +19,7 @@
 #include "AM_RootView.h"
 #include "AM_StandardControls.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewOpener.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
@@ -218,9 +221,34 @@ class GuiViewInterface final : public AM_View_Interface {
   GuiTrace* mTrace;
 };
 
+// What the editor would open on the desktop (after the opener's own checks) goes to the trace
+// instead: a headless run never starts a browser or file manager.
+class GuiTracingOpener final : public AM_ViewOpener {
+ public:
+  explicit GuiTracingOpener(GuiTrace* trace) : mTrace(trace) {}
+
+ protected:
+  bool launchAddress(const std::string& address) override {
+    mTrace->line("open address " + address);
+    return true;
+  }
+  bool launchFolder(const std::filesystem::path& folder) override {
+    mTrace->line("open folder " + folder.string());
+    return true;
+  }
+  bool launchDocument(const std::filesystem::path& file) override {
+    mTrace->line("open document " + file.string());
+    return true;
+  }
+
+ private:
+  GuiTrace* mTrace;
+};
+
 GuiDriver::GuiDriver(const GuiOptions& options) : mOptions(options) {}
 
 GuiDriver::~GuiDriver() {
+  if (mOpener) AM_ViewOpener::install(nullptr);
   if (mViewMan) mViewMan->beforeDelete();
   mViewMan.reset();
   mInterface.reset();
@@ -287,6 +315,8 @@ bool GuiDriver::setUp(std::string& error) {
   }
   if (!mOptions.dataDir.empty() && !setUpSupport(error)) return false;
   GuiPresetList::install(mTrace.get());
+  mOpener = std::make_unique<GuiTracingOpener>(mTrace.get());
+  AM_ViewOpener::install(mOpener.get());
   if (!mOptions.paramsFile.empty()) {
     mSource = GuiParamsFile::read(mOptions.paramsFile, error);
     if (!mSource) return false;
@@ -445,6 +475,24 @@ bool parseKey(const std::string& text, std::int32_t& out) {
   return true;
 }
 
+// Pairs of hexadecimal digits into bytes; false for an odd count or another character.
+bool parseHexBytes(const std::string& text, std::vector<char>& out) {
+  if (text.size() % 2 != 0) return false;
+  out.clear();
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]), low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(char(high * 16 + low));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool GuiDriver::runCommand(const std::string& command, const std::vector<std::string>& args,
@@ -504,6 +552,33 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     if (valueKind(record->valueType) == k_chunk) return fail(args[0] + " is a chunk");
     // The engine's change, then what the format layer hands the editor.
     mSource->setValueFrom(record->ParamID, &value);
+    mInterface->extern_setParameter(record->ParamID,
+                                    mInterface->getParameterValuePointer(record->ParamID), false);
+    return true;
+  }
+  if (command == "chunk") {
+    const std::size_t colon = n == 2 ? args[0].find(':') : std::string::npos;
+    if (colon == std::string::npos) return fail("chunk MODULE:PARAM HEXBYTES|@FILE");
+    const std::string module = args[0].substr(0, colon), parameter = args[0].substr(colon + 1);
+    const ParameterInfo* record = mInterface->findParameter(module.c_str(), parameter.c_str());
+    if (!record || !mSource) return fail("no parameter " + args[0]);
+    if (valueKind(record->valueType) != k_chunk) return fail(args[0] + " is no chunk");
+    // The engine holds a chunk as a block of its maximum's size; shorter data is zero-filled.
+    const std::size_t size = std::size_t(std::max(record->maxValue, 0.0f));
+    std::vector<char> bytes;
+    if (!args[1].empty() && args[1][0] == '@') {
+      std::ifstream in(resolve(args[1].substr(1)), std::ios::binary);
+      if (!in) return fail(args[1].substr(1) + ": cannot be read");
+      bytes.resize(size + 1);
+      in.read(bytes.data(), std::streamsize(bytes.size()));
+      bytes.resize(std::size_t(in.gcount()));
+    } else if (!parseHexBytes(args[1], bytes)) {
+      return fail("chunk HEXBYTES: pairs of hexadecimal digits");
+    }
+    if (bytes.size() > size)
+      return fail(args[0] + " holds " + std::to_string(size) + " bytes, given more");
+    bytes.resize(std::max<std::size_t>(size, 1), 0);
+    mSource->setValueFrom(record->ParamID, bytes.data());
     mInterface->extern_setParameter(record->ParamID,
                                     mInterface->getParameterValuePointer(record->ParamID), false);
     return true;

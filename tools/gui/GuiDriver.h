@@ -27,6 +27,9 @@
 //   png FILE / tree FILE   the picture (the dirty regions drawn first) or the tree dump
 //   tick [N]               N timer steps (1 without N)
 //   set MODULE:PARAM VALUE an engine-side change, delivered to the editor as a format layer does
+//   chunk MODULE:PARAM HEXBYTES|@FILE  a chunk parameter's bytes set as the engine sets them
+//                          (hex pairs, or a file's bytes; zero-filled to the chunk's size, more
+//                          bytes than that are an error), delivered to the editor
 //   control NAME [PORT] VALUE  the control's setValue (PORT: an index or a port name; 0)
 //   intercom ADDRESSEES SUBJECT [BODY]  a message of the engine to the editor, queued
 //   pref SECTION KEY VALUE a preference set (and its listeners told)
@@ -66,6 +69,7 @@ class AM_Context;
 class AM_ViewControl;
 class GuiParameterSource;
 class GuiTrace;
+class GuiTracingOpener;
 class GuiViewInterface;
 class GuiViewMan;
 
@@ -118,6 +122,7 @@ class GuiDriver {
 
   GuiOptions mOptions;
   std::unique_ptr<GuiTrace> mTrace;
+  std::unique_ptr<GuiTracingOpener> mOpener;
   std::filesystem::path mTempRoot;
   std::unique_ptr<AM_Platform::FakePluginLocation> mPluginLocation;
   std::unique_ptr<GuiParameterSource> mSource;

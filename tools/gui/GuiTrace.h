@@ -7,6 +7,7 @@
 //   edit begin|end INDEX                         a host edit gesture
 //   intercom ADDRESSEES SUBJECT BODY             a message of the editor to the engine
 //   list NAME CALL [ARGUMENTS]                   a call of the editor to a preset list
+//   open address|folder|document TEXT            what the desktop was asked to open
 //
 // Without a file nothing is written.
 //

@@ -42,6 +42,7 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           load FILE [PARENT]   layer NAME INDEX   show NAME   hide NAME
                           png FILE             tree FILE          tick [N]
                           set MODULE:PARAM VALUE       control NAME [PORT] VALUE
+                          chunk MODULE:PARAM HEXBYTES|@FILE
                           intercom ADDRESSEES SUBJECT [BODY]      pref SECTION KEY VALUE
                           scale S
                           down X Y [MODS]  drag X Y  up X Y  click X Y [MODS]
@@ -50,6 +51,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           text STRING          enter               escape
                           clipboard TEXT
                         (set: a change on the engine's side; control: a user's change;
+                        chunk: a chunk's bytes set on the engine's side, as hexadecimal
+                        pairs or a file's bytes, zero-filled to its size;
                         intercom: a message of the engine to the editor; png: the window
                         after the drawing pass; tick: timer steps of 25 ms; events are in
                         window coordinates; MODS: shift, context, ctrl, alt joined by "+", or

@@ -494,6 +494,87 @@ TEST_F(GuiDriver, TheInspectorShowsTheSelectedControlAndChangesItUndoably) {
   EXPECT_EQ(savedSetup(), original);
 }
 
+TEST_F(GuiDriver, ChunkCommandsCheckTheParameterAndTheBytes) {
+  std::ofstream(mFolder / "long.bin") << std::string(33, 'x');
+  std::ofstream(mFolder / "fits.bin") << std::string(32, 'x');
+  struct Case {
+    const char* line;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {"chunk Txt:Name", "chunk MODULE:PARAM HEXBYTES|@FILE"},
+      {"chunk TxtName 41", "chunk MODULE:PARAM HEXBYTES|@FILE"},
+      {"chunk Txt:Nope 41", "no parameter Txt:Nope"},
+      {"chunk Mod:Page 41", "Mod:Page is no chunk"},
+      {"chunk Txt:Name 414", "chunk HEXBYTES: pairs of hexadecimal digits"},
+      {"chunk Txt:Name 4G", "chunk HEXBYTES: pairs of hexadecimal digits"},
+      {"chunk Txt:Name @missing.bin", "missing.bin: cannot be read"},
+      {"chunk Txt:Name @long.bin", "Txt:Name holds 32 bytes, given more"},
+      {"chunk Txt:Name 00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF00",
+       "Txt:Name holds 32 bytes, given more"},
+      {"chunk Txt:Name @fits.bin", nullptr},
+      {"chunk Txt:Name 416263", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const fs::path script = mFolder / "chunk.script";
+    std::ofstream(script) << c.line << "\n";
+    const auto result = run({"--context", "memory", "--params", (kFixtures / "params.txt").string(),
+                             "--script", script.string()});
+    EXPECT_EQ(result.exitCode, c.message ? 2 : 0) << result.output;
+    if (c.message) {
+      EXPECT_NE(result.output.find("chunk.script line 1: " + std::string(c.message)),
+                std::string::npos)
+          << result.output;
+    }
+  }
+}
+
+TEST_F(GuiDriver, AHostileSnappingChunkReachesASliderAndItsMenuReadsItSafely) {
+  // A Snapping block as a preset or a host could hand it over: 16 records whose names fill their
+  // 20 bytes without a terminator, and a count of 2^63.
+  const fs::path block = mFolder / "snap.bin";
+  const auto python = trx_test::runCommand(
+      {"python3", "-c",
+       "import struct,sys\n"
+       "data = b''.join(struct.pack('<f20s', i / 15.0, bytes([65 + i]) * 20) for i in range(16))\n"
+       "data += struct.pack('<Q', 2 ** 63)\n"
+       "open(sys.argv[1], 'wb').write(data)\n",
+       block.string()});
+  ASSERT_EQ(python.exitCode, 0) << python.output;
+  ASSERT_EQ(fs::file_size(block), 392u);
+  std::ofstream(mFolder / "snap.params") << "module Mod 'Module'\n"
+                                            "param Mod Val 'Value' 1 0 10 5\n"
+                                            "param Mod Snap 'Snapping' 4 0 392 0\n";
+  std::ofstream(mFolder / "snap.txt")
+      << "CONTROL type='Slider' name='S' bounds='0 0 200 20' parent='root'\n"
+         "PROPERTY control='S' name='direction' id='0' value='horizontal'\n"
+         "PARAMETER control='S' port='Slider Value' module='Mod' parameter='Val'\n"
+         "PARAMETER control='S' port='Snapping' module='Mod' parameter='Snap'\n";
+  // The context menu's "set to C..." is the third point, 2/15 of the range.
+  std::ofstream(mFolder / "snap.script") << "chunk Mod:Snap @snap.bin\n"
+                                            "menu 'set to C'\n"
+                                            "click 50 10 context\n";
+  const fs::path log = mFolder / "snap.log", trace = mFolder / "snap.trace";
+  const auto result =
+      run({"--context", "memory", "--params", (mFolder / "snap.params").string(), "--setup",
+           (mFolder / "snap.txt").string(), "--script", (mFolder / "snap.script").string(), "--log",
+           log.string(), "--trace", trace.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::vector<std::string> items;
+  for (const std::string& line : lines(readFile(log)))
+    if (line.rfind("menu ", 0) == 0 && line.find("menu chosen") == std::string::npos)
+      if (const std::size_t at = line.find(" set to "); at != std::string::npos)
+        items.push_back(line.substr(at + 8));
+  ASSERT_EQ(items.size(), 16u);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(items[i], std::string(20, char('A' + i)));  // ascending, cut at 20 bytes
+  const std::vector<std::string> traced = lines(readFile(trace));
+  ASSERT_FALSE(traced.empty());
+  const std::string prefix = "view_setParameter 0 Mod:Val ";
+  ASSERT_EQ(traced.back().rfind(prefix, 0), 0u) << traced.back();
+  EXPECT_NEAR(std::stof(traced.back().substr(prefix.size())), 10.0f * 2.0f / 15.0f, 0.01f);
+}
+
 TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
   const fs::path params = mFolder / "label.params";
   std::ofstream(params) << "module Mod 'Module'\n"

@@ -1,0 +1,484 @@
+#include "AM_View_RangeSlider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "AM_Colour.h"
+#include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
+#include "AM_ControlGeometry.h"
+#include "AM_DebugLog.h"
+#include "AM_Format.h"
+#include "AM_Graphic.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
+#include "AM_View_ControlsRegistrar.h"
+#include "ParameterInfo.h"
+
+namespace {
+
+const std::uint32_t kFloatTypes[] = {k_float};
+const ParameterPortDescription kSliderPorts[] = {{0, "Min Value", 1, kFloatTypes},
+                                                 {1, "Max Value", 1, kFloatTypes},
+                                                 {2, "Zoom", 1, kFloatTypes},
+                                                 {3, "Scroll", 1, kFloatTypes}};
+const char kSliderColourNames[4][32] = {"Background", "Border", "Value", "Bar"};
+const char kSliderGraphicNames[3][32] = {"SliderBackground", "SliderMin", "SliderMax"};
+constexpr std::uint32_t kClientCommand = 16;
+
+AM_Rect ordered(float x0, float y0, float x1, float y1) {
+  return AM_Rect{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+}
+
+}  // namespace
+
+// --- the client side --------------------------------------------------------------------------
+
+iRangeSliderClient::~iRangeSliderClient() {
+  if (mRangeSlider) mRangeSlider->connectClient(this, false);
+}
+
+// --- construction -----------------------------------------------------------------------------
+
+void AM_View_RangeSlider::addCreators() {
+  AM_View_ControlsRegistrar::addCreator("RangeSlider", &createRangeSlider,
+                                        sizeof(AM_View_RangeSlider));
+}
+
+AM_ViewControl* AM_View_RangeSlider::createRangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds) {
+  return new AM_View_RangeSlider(viewMan, bounds);
+}
+
+AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds)
+    : AM_ViewControl(viewMan, bounds) {
+  setup(0, 4, kSliderPorts, 0, nullptr, 4, kSliderColourNames, 3, kSliderGraphicNames, false);
+  char name[32];
+  AM_STD::sprintf(name, "%s %d", "RangeSlider", instanceNumber());
+  setName(name);
+  mProperties[0] = AM_View_Property::makeFloat("triangle Height", &mThickness, 3, 16, 6, 1);
+  mProperties[1] = AM_View_Property::makeFloat("Glue Distance", &mGlue, 3, 24, 6, 1);
+  mProperties[2] = AM_View_Property::makeBool("Vertical", &mVertical, true);
+  mProperties[3] = AM_View_Property::makeBool("Flip Triangles", &mFlipTriangles, false);
+  mProperties[4] = AM_View_Property::makeBool("Drag Middle", &mDragMiddle, false);
+  mProperties[5] = AM_View_Property::makeBool("Slidable", &mSlidable, false);
+}
+
+AM_View_RangeSlider::~AM_View_RangeSlider() {
+  for (iRangeSliderClient*& slot : mClients)
+    if (slot) forgetClient(slot);
+}
+
+void AM_View_RangeSlider::forgetClient(iRangeSliderClient*& slot) {
+  iRangeSliderClient* client = slot;
+  slot = nullptr;
+  AM_STD::debugPrintf("disConnect!");
+  if (client->rangeSlider() != this) return;
+  AM_STD::debugPrintf("RangeSlider %X -> NULL",
+                      std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
+  client->setRangeSlider(nullptr);
+}
+
+AM_View_Property* AM_View_RangeSlider::propertyAt(std::int32_t index) {
+  return index >= 0 && index < 6 ? &mProperties[index] : nullptr;
+}
+
+// --- clients ----------------------------------------------------------------------------------
+
+bool AM_View_RangeSlider::isClientConnected(const iRangeSliderClient* client) const {
+  return client &&
+         std::find(std::begin(mClients), std::end(mClients), client) != std::end(mClients);
+}
+
+void AM_View_RangeSlider::takeLimits(iRangeSliderClient* client) {
+  mRangeStart = 0.0f;
+  mMinimumSpan = client->getMinimumSpan();
+  mRangeEnd = client->getRangeMaximum();
+  mHighestLow = mRangeEnd - mMinimumSpan;
+  mLowestHigh = mMinimumSpan;
+}
+
+void AM_View_RangeSlider::connectClient(iRangeSliderClient* client, bool connect) {
+  if (!client) return;
+  for (iRangeSliderClient*& slot : mClients)
+    if (slot == client) forgetClient(slot);
+  if (!connect) return;
+  iRangeSliderClient** free = std::find(std::begin(mClients), std::end(mClients), nullptr);
+  if (free == std::end(mClients)) return;
+  AM_STD::debugPrintf("inConnect! %X", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
+  if (AM_View_RangeSlider* other = client->rangeSlider(); other && other != this) {
+    AM_STD::debugPrintf("disconnecting");
+    other->connectClient(client, false);
+  }
+  AM_STD::debugPrintf("RangeSlider %X", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
+  client->setRangeSlider(this);
+  *free = client;
+  takeLimits(client);
+  mLowValue = mRangeStart;
+  mHighValue = mRangeEnd;
+  invalidate();
+}
+
+void AM_View_RangeSlider::notifyClients(const void* except) {
+  for (iRangeSliderClient* client : mClients)
+    if (client && static_cast<const void*>(client) != except)
+      client->rangeChanged(mLowValue, mHighValue);
+}
+
+// --- values -----------------------------------------------------------------------------------
+
+void AM_View_RangeSlider::setPortValue(std::int32_t port, float value) { setValue(port, &value); }
+
+float AM_View_RangeSlider::getLowValue() {
+  return mPorts[kMinPort].parameter ? getValue(kMinPort) : mLowValue;
+}
+
+float AM_View_RangeSlider::getHighValue() {
+  return mPorts[kMaxPort].parameter ? getValue(kMaxPort) : mHighValue;
+}
+
+float AM_View_RangeSlider::position(std::int32_t port, float unboundValue) {
+  if (const ParameterInfo* p = mPorts[port].parameter) {
+    if (p->maxValue == p->minValue) return 0.0f;
+    return std::clamp((getValue(port) - p->minValue) / (p->maxValue - p->minValue), 0.0f, 1.0f);
+  }
+  const float range = mRangeEnd - mRangeStart;
+  return range != 0.0f ? unboundValue / range : 0.0f;
+}
+
+float AM_View_RangeSlider::getLowPosition() { return position(kMinPort, mLowValue); }
+
+float AM_View_RangeSlider::getHighPosition() { return position(kMaxPort, mHighValue); }
+
+float AM_View_RangeSlider::travel() const {
+  return (mVertical ? mBounds.height : mBounds.width) - 2.0f * mThickness;
+}
+
+float AM_View_RangeSlider::valueAtPoint(const AM_Point& point) const {
+  const float t = travel();
+  // Shorter than its two handles: no travel to divide by.
+  if (t <= 0.0f) return mRangeStart;
+  const float range = mRangeEnd - mRangeStart;
+  if (mVertical) return range * ((mBounds.y + mBounds.height - mThickness) - point.y) / t;
+  return range * (point.x - (mBounds.x + mThickness)) / t;
+}
+
+void AM_View_RangeSlider::setRange(float low, float high, const void* sender) {
+  for (iRangeSliderClient* client : mClients)
+    if (client && static_cast<const void*>(client) == sender) takeLimits(client);
+  const ParameterInfo* minParameter = mPorts[kMinPort].parameter;
+  const ParameterInfo* maxParameter = mPorts[kMaxPort].parameter;
+  if (minParameter && maxParameter) {
+    if (low < minParameter->minValue || high > maxParameter->maxValue) return;
+    setPortValue(kMinPort, low);
+    setPortValue(kMaxPort, high);
+    mLowValue = low;
+    mHighValue = high;
+    notifyClients(sender);
+    return;
+  }
+  const float width = mHighValue - mLowValue;
+  if (low < mRangeStart) {
+    low = mRangeStart;
+    high = mRangeStart + width;
+  }
+  if (high > mRangeEnd) {
+    high = mRangeEnd;
+    low = mRangeEnd - width;
+  }
+  if (low < 0.0f || high > mRangeEnd) return;
+  mLowValue = low;
+  mHighValue = high;
+  notifyClients(sender);
+  invalidate();
+}
+
+void AM_View_RangeSlider::updateZoomAndScroll() {
+  const ParameterInfo* scroll = mPorts[kScrollPort].parameter;
+  if (!mPorts[kZoomPort].parameter || !scroll) return;
+  const float range = mRangeEnd - mRangeStart;
+  if (range <= 0.0f) return;
+  const float w = std::min(std::max(mHighValue - mLowValue, range * 0.0001f), range - 0.0001f);
+  setPortValue(kZoomPort, std::log2(range / w));
+  setPortValue(kScrollPort,
+               mLowValue / (range - w) * (scroll->maxValue - scroll->minValue) + scroll->minValue);
+}
+
+// --- geometry ---------------------------------------------------------------------------------
+
+AM_View_RangeSlider::Edges AM_View_RangeSlider::edges() {
+  const AM_Rect& b = mBounds;
+  const float t = std::max(travel(), 0.0f), T = mThickness;
+  const float lowPosition = getLowPosition(), highPosition = getHighPosition();
+  Edges e;
+  if (mVertical) {
+    const float ql = b.y + T + (1.0f - lowPosition) * t, qh = b.y + T + (1.0f - highPosition) * t;
+    e.low = AM_Rect{b.x, ql, b.width, T};
+    e.high = AM_Rect{b.x, qh - T, b.width, T};
+    e.bar = ordered(b.x, qh, b.x + b.width, ql);
+  } else {
+    const float pl = b.x + T + lowPosition * t, ph = b.x + T + highPosition * t;
+    e.low = AM_Rect{pl - T, b.y, T, b.height};
+    e.high = AM_Rect{ph, b.y, T, b.height};
+    e.bar = ordered(pl, b.y, ph, b.y + b.height);
+  }
+  return e;
+}
+
+// --- mouse ------------------------------------------------------------------------------------
+
+bool AM_View_RangeSlider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
+  stopAutoSlide();
+  mSlideSpeed = 0.0f;
+  const float c = axis(point);
+  const Edges e = edges();
+  const float lowCentre = mVertical ? e.low.y + e.low.height * 0.5f : e.low.x + e.low.width * 0.5f;
+  const float highCentre =
+      mVertical ? e.high.y + e.high.height * 0.5f : e.high.x + e.high.width * 0.5f;
+  const float toLow = std::fabs(c - lowCentre), toHigh = std::fabs(c - highCentre);
+  if (toLow <= toHigh)
+    mDragMode = toLow < mGlue ? kDragLow : kDragNothing;
+  else
+    mDragMode = toHigh < mGlue ? kDragHigh : kDragNothing;
+  const bool inBar = rectContainsPoint(e.bar, point);
+  if (mDragMiddle && inBar) mDragMode = kDragWindow;
+  if (mSlidable && mDragMode == kDragNothing) {
+    const float width = mHighValue - mLowValue;
+    // The low side lies left, or below (greater y) in a vertical slider.
+    const bool beyondLow = mVertical ? c > lowCentre : c < lowCentre;
+    const bool beyondHigh = mVertical ? c < highCentre : c > highCentre;
+    if (beyondLow)
+      startAutoSlide(-width);
+    else if (beyondHigh)
+      startAutoSlide(width);
+  }
+  if (!inBar) mZoomToggled = false;
+  mLowAtPress = getLowValue();
+  mHighAtPress = getHighValue();
+  mPressAt = point;
+  mFine = (modifiers & 1u) != 0;
+  mPressed = true;
+  return true;
+}
+
+void AM_View_RangeSlider::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
+  const float t = travel();
+  float d = t > 0.0f ? (mRangeEnd - mLowestHigh) * (axis(mPressAt) - axis(point)) / t : 0.0f;
+  if (mFine) d *= 0.01f;
+  if (!mVertical) d = -d;
+  const bool moveLow = mDragMode == kDragWindow || mDragMode == kDragLow;
+  const bool moveHigh = mDragMode == kDragWindow || mDragMode == kDragHigh;
+  if (d < 0.0f) {
+    float low = mLowAtPress;
+    if (moveLow) {
+      low = mLowAtPress + d;
+      if (low < mRangeStart) {
+        low = mRangeStart;
+        d = mRangeStart - mLowAtPress;
+      }
+      setPortValue(kMinPort, low);
+      mLowValue = low;
+    }
+    if (moveHigh) {
+      const float floor = (mDragMode == kDragWindow ? low : mLowAtPress) + mMinimumSpan;
+      const float high = std::max({mHighAtPress + d, floor, mLowestHigh});
+      setPortValue(kMaxPort, high);
+      mHighValue = high;
+    }
+  } else {
+    float high = mHighAtPress;
+    if (moveHigh) {
+      high = mHighAtPress + d;
+      if (high > mRangeEnd) {
+        high = mRangeEnd;
+        d = mRangeEnd - mHighAtPress;
+      }
+      setPortValue(kMaxPort, high);
+      mHighValue = high;
+    }
+    if (moveLow) {
+      const float ceiling = (mDragMode == kDragWindow ? high : mHighAtPress) - mMinimumSpan;
+      const float low = std::min({mLowAtPress + d, ceiling, mHighestLow});
+      setPortValue(kMinPort, low);
+      mLowValue = low;
+    }
+  }
+  notifyClients(nullptr);
+  updateZoomAndScroll();
+  invalidate();
+}
+
+void AM_View_RangeSlider::mouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
+  mPressed = false;
+}
+
+bool AM_View_RangeSlider::mouseWheel(float amount, std::uint32_t modifiers) {
+  mZoomToggled = false;
+  if (mPressed) return true;
+  float shift = (mRangeEnd - mLowestHigh) * amount / 100.0f;
+  if (modifiers & 1u) shift *= 0.01f;
+  setRange(getLowValue() + shift, getHighValue() + shift, this);
+  updateZoomAndScroll();
+  return true;
+}
+
+void AM_View_RangeSlider::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modifiers*/) {
+  if (mSlidable && mDragMode == kDragNothing && mSlideSpeed != 0.0f) {
+    stopAutoSlide();
+    const float width = mHighValue - mLowValue, v = valueAtPoint(point);
+    float low = v - width * 0.5f, high = v + width * 0.5f;
+    if (high > mRangeEnd) high = mRangeEnd, low = mRangeEnd - width;
+    if (low < mRangeStart) low = mRangeStart, high = mRangeStart + width;
+    setRange(low, high, this);
+  } else if (rectContainsPoint(edges().bar, point)) {
+    if (mZoomToggled) {
+      mZoomToggled = false;
+      setRange(mSavedLow, mSavedHigh, this);
+    } else {
+      mSavedLow = mLowValue;
+      mSavedHigh = mHighValue;
+      mZoomToggled = true;
+      setRange(mRangeStart, mRangeEnd, this);
+    }
+  }
+  updateZoomAndScroll();
+}
+
+// --- automatic slide --------------------------------------------------------------------------
+
+void AM_View_RangeSlider::startAutoSlide(float distance) {
+  AM_STD::debugPrintf("startAutoSlide %f", double(distance));
+  mSlideSpeed = distance;
+  mSlideTarget = std::min(mHighValue + distance, mRangeEnd);
+  if (mLowValue + distance < mRangeStart) mSlideTarget = mHighValue + (mRangeStart - mLowValue);
+  mSlideWidth = mHighValue - mLowValue;
+  if (!isInTimerChain()) setInTimerChain(true);
+}
+
+void AM_View_RangeSlider::stopAutoSlide() { setInTimerChain(false); }
+
+void AM_View_RangeSlider::autoSlideStep() {
+  if (mSlideSpeed == 0.0f) return;
+  const float step = mSlideSpeed * 0.16f;
+  float low = mLowValue + step, high = mHighValue + step;
+  const bool passed = mSlideSpeed > 0.0f ? high >= mSlideTarget : high <= mSlideTarget;
+  if (passed) {
+    low = mSlideTarget - mSlideWidth;
+    high = mSlideTarget;
+    stopAutoSlide();
+    mSlideSpeed = 0.0f;
+  }
+  setRange(low, high, this);
+  updateZoomAndScroll();
+}
+
+// --- menus and description lines -------------------------------------------------------------
+
+bool AM_View_RangeSlider::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  AM_ViewMan& v = *mViewMan;
+  beginDesignMenu(point, open);
+  const std::int32_t submenu = v.addSubMenu(0, "Range Slider Clients", 0, false);
+  std::int32_t visited = 0, found = 0;
+  // The whole tree, depth first, without recursion.
+  std::vector<AM_ViewControl*> pending{v.getRoot()};
+  while (!pending.empty()) {
+    AM_ViewControl* control = pending.back();
+    pending.pop_back();
+    if (!control) continue;
+    ++visited;
+    if (AM_ViewControl* next = control->nextControl()) pending.push_back(next);
+    if (AM_ViewControl* child = control->firstChildControl()) pending.push_back(child);
+    auto* client = dynamic_cast<iRangeSliderClient*>(control);
+    if (!client || (control->getFlags() & kFlagDisposed) || submenu < 0) continue;
+    ++found;
+    v.addMenuItem(submenu, kClientCommand, control->getName(), 0,
+                  isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0,
+                  std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
+  }
+  AM_STD::debugPrintf("RangeSlider_MenuMaker visitied %d controls, found %d sliders", visited,
+                      found);
+  return open ? v.showMenu() : true;
+}
+
+bool AM_View_RangeSlider::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
+  if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
+      std::uint32_t(item->value) == kClientCommand) {
+    auto* control = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
+    if (auto* client = dynamic_cast<iRangeSliderClient*>(control))
+      connectClient(client, !isClientConnected(client));
+    return true;
+  }
+  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+}
+
+void AM_View_RangeSlider::outputProperties(std::string* out) {
+  AM_ViewControl::outputProperties(out);
+  if (!out) return;
+  for (std::int32_t i = 0; i < kMaxClients; ++i) {
+    auto* control = dynamic_cast<AM_ViewControl*>(mClients[i]);
+    if (!control) continue;
+    AM_STD::debugPrintf("Name %d %s", i, control->getName());
+    *out += AM_STD::format("\nPROPERTY control='%s' name='client' id='%d' value='%s'", getName(), i,
+                           control->getName());
+  }
+}
+
+void AM_View_RangeSlider::setProperty(const char* name, std::int32_t id, const char* value) {
+  if (name && value && std::strcmp(name, "client") == 0 && mViewMan) {
+    if (AM_ViewControl* control = findControlByName(mViewMan->getRoot(), value)) {
+      if (auto* client = dynamic_cast<iRangeSliderClient*>(control))
+        connectClient(client, true);
+      else
+        AM_STD::debugPrintf(
+            "NULL -> iRangeSliderClient* client = dynamic_cast<iRangeSliderClient*>( inClient );");
+      return;
+    }
+  }
+  AM_ViewControl::setProperty(name, id, value);
+}
+
+// --- drawing ----------------------------------------------------------------------------------
+
+void AM_View_RangeSlider::drawHandle(AM_Context* context, const AM_Rect& r, AM_Graphic* graphic,
+                                     bool low) {
+  if (graphic) {
+    graphic->paint(context, r, 1.0f);
+    return;
+  }
+  AM_Colour* colour = getColour(2);
+  if (!colour) return;
+  // One leg on the handle's line (the edge facing the bar), the other on the top or right edge
+  // ("Flip Triangles": bottom or left).
+  AM_Point p[3];
+  if (mVertical) {
+    const float line = low ? r.y : r.y + r.height, other = low ? r.y + r.height : r.y;
+    const float legX = mFlipTriangles ? r.x : r.x + r.width;
+    p[0] = {r.x, line};
+    p[1] = {r.x + r.width, line};
+    p[2] = {legX, other};
+  } else {
+    const float line = low ? r.x + r.width : r.x, other = low ? r.x : r.x + r.width;
+    const float legY = mFlipTriangles ? r.y + r.height : r.y;
+    p[0] = {line, r.y};
+    p[1] = {line, r.y + r.height};
+    p[2] = {other, legY};
+  }
+  context->fillPolygonWith(p, 3, colour);
+}
+
+void AM_View_RangeSlider::draw(AM_Context* context) {
+  if (!context) return;
+  const AM_Rect& b = mBounds;
+  if (AM_Graphic* background = getGraphic(0)) background->paint(context, b, 1.0f);
+  paintBackdrop(context, b, getColour(0), getColour(1), 1.0f);
+  const Edges e = edges();
+  if (AM_Colour* bar = getColour(3)) {
+    context->setPaintColour(bar);
+    context->fillRect(e.bar);
+  }
+  drawHandle(context, e.low, getGraphic(1), true);
+  drawHandle(context, e.high, getGraphic(2), false);
+}

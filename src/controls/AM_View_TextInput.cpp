@@ -1,0 +1,155 @@
+#include "AM_View_TextInput.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "AM_Colour.h"
+#include "AM_Context.h"
+#include "AM_DebugLog.h"
+#include "AM_Format.h"
+#include "AM_Graphic.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
+#include "AM_ViewMessages.h"
+
+namespace {
+
+const char kColourNames[7][32] = {"Background",    "Background disabled", "Text",
+                                  "Text disabled", "Text not set",        "Text not set & disabled",
+                                  "Cursor Color"};
+const char kGraphicNames[2][32] = {"Background", "Background disabled"};
+enum : std::int32_t {
+  kBackground = 0,
+  kBackgroundDisabled = 1,
+  kTextColour = 2,
+  kTextDisabled = 3,
+  kTextNotSet = 4,
+  kTextNotSetDisabled = 5,
+};
+
+}  // namespace
+
+AM_ViewControl* AM_View_TextInput::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
+  return new AM_View_TextInput(viewMan, bounds);
+}
+
+AM_View_TextInput::AM_View_TextInput(AM_ViewMan* viewMan, const AM_Rect& bounds)
+    : AM_View_FontControl(viewMan, bounds) {
+  setup(0, 0, nullptr, 0, nullptr, 7, kColourNames, 2, kGraphicNames, false);
+  takeBlackWithoutDefault(kTextColour);
+  char name[32];
+  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
+  setName(name);
+  mProperties[0] =
+      AM_View_Property::makeInt("text truncation", &mTruncation, 0, 1, 1, kTruncationNames, 2);
+  mProperties[1] =
+      AM_View_Property::makeString("empty string replace", mReplacement, kReplacementRoom);
+  fillResizeProperties(&mProperties[2]);
+}
+
+AM_View_Property* AM_View_TextInput::ownPropertyAt(std::int32_t index) {
+  return index >= 0 && index < kOwnProperties ? &mProperties[index] : nullptr;
+}
+
+void AM_View_TextInput::setText(const char* text) {
+  mTextCache.clear();
+  copyTextCut(mText, kTextRoom, text);
+  invalidate();
+}
+
+void AM_View_TextInput::clearText() {
+  mTextCache.clear();
+  mText[0] = 0;
+  invalidate();
+}
+
+void AM_View_TextInput::setEmptyReplacement(const char* text) {
+  mReplacementCache.clear();
+  copyTextCut(mReplacement, kReplacementRoom, text);
+  invalidate();
+}
+
+void AM_View_TextInput::clearEmptyReplacement() {
+  mReplacementCache.clear();
+  mReplacement[0] = 0;
+  invalidate();
+}
+
+void AM_View_TextInput::textLayoutChanged() {
+  mTextCache.clear();
+  mReplacementCache.clear();
+}
+
+void AM_View_TextInput::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
+                                void* data) {
+  if (code != AM_ViewMessage::kTextInputFinished) {
+    AM_View_FontControl::receive(sender, code, argument, data);
+    return;
+  }
+  // The entry wrote into the buffer, within its room; the last byte stays the terminator.
+  mText[kTextRoom - 1] = 0;
+  if (mDelegate) mDelegate->textInputFinished(this, mText, argument == 0);
+  mTextCache.clear();
+  invalidate();
+}
+
+bool AM_View_TextInput::mouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
+  if (mViewMan && !mViewMan->requestTextInput(this, mText, kTextRoom, nullptr))
+    AM_STD::debugPrintf(
+        "not starting new text input, because there seems to be one other open input window");
+  return false;
+}
+
+void AM_View_TextInput::readTextProperty(const char* name, std::int32_t /*id*/, const char* value) {
+  if (readTextLayoutLine(name, value, "labelTextAlignment", "labelTextVAlignment")) return;
+  if (std::strcmp(name, "labeltext") == 0) {
+    setText(value);
+  } else if (std::strcmp(name, "fitTextToRect") == 0) {
+    if (value && std::strcmp(value, "yes") == 0) mFitTextToRect = true;
+  } else if (std::strcmp(name, "empty string replace") == 0) {
+    // The property wrote straight into the buffer.
+    mReplacementCache.clear();
+    invalidate();
+  }
+}
+
+void AM_View_TextInput::writeSetupLines(std::string* out) {
+  AM_ViewControl::writeSetupLines(out);
+  if (out && mFitTextToRect)
+    *out += AM_STD::format("\nPROPERTY control='%s' name='fitTextToRect' id='0' value='yes'",
+                           getName());
+}
+
+void AM_View_TextInput::draw(AM_Context* context) {
+  if (!context) return;
+  const AM_Rect& b = mBounds;
+  selectFont(context);
+  const bool enabled = isEnabled();
+  paintBackground(context, enabled, kBackground, kBackgroundDisabled);
+  const bool empty = mText[0] == 0;
+  const bool replaced = empty && mReplacement[0] != 0;
+  AM_Colour* colour = nullptr;
+  if (!enabled) {
+    if (replaced) colour = getColour(kTextNotSetDisabled);
+    if (!colour) colour = getColour(kTextDisabled);
+  }
+  if (!colour && replaced) colour = getColour(kTextNotSet);
+  if (!colour) colour = getColour(kTextColour);
+  setTextPaint(context, colour);
+  if (empty && !replaced) return;
+
+  const float limit = std::trunc(context->getScale() * b.width * 0.9f);
+  const char* shown =
+      replaced ? cutTextLeft(context, mReplacementCache, mReplacement, limit, mTruncation != 0)
+               : cutTextLeft(context, mTextCache, mText, limit, mTruncation != 0);
+  const AM_Rect textRect{b.x, b.y + vOffset(), b.width, b.height};
+  context->pushClip();
+  context->intersectClip({b.x, b.y, b.width, 1.5f * b.height});
+  if (mFitTextToRect)
+    mFittedHeight =
+        context->drawTextWrapped(shown, textRect, alignment(), std::trunc(1.5f * getFontSize())) +
+        10.0f;
+  else
+    context->drawText(shown, textRect, alignment(), vAlignment() == AM_FontControl::kAlignCenter);
+  context->popClip();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// AM_View_ValueDisplay ("ValueDisplay"): the current value of one parameter or meter as a number
+// ("0.25", "120ms") or, with a "DisplayValue" graphic, as the frame of that graphic the value
+// selects. It polls the value on the editor's timer and redraws only when it changed; it never
+// changes the parameter.
+//
+//   CONTROL type='ValueDisplay' name='Delay Time' bounds='10 10 64 12' parent='Main'
+//   PARAMETER control='Delay Time' port='meter / parameter' module='Delay' parameter='Time'
+//   PROPERTY control='Delay Time' name='Decimal Places' id='0' value='1'
+//   PROPERTY control='Delay Time' name='Text Format' id='0' value='Seconds'
+//
+// Thread: [editor].
+#include <cstdint>
+#include <string>
+
+#include "AM_View_FontControl.h"
+
+class AM_View_ValueDisplay : public AM_View_FontControl {
+ public:
+  static constexpr std::int32_t kFormatNone = 0;
+  static constexpr std::int32_t kFormatSeconds = 1;
+  static constexpr std::int32_t kMaxDecimalPlaces = 10;
+
+  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds);
+
+  const char* getTypeName() const override { return "ValueDisplay"; }
+  // Port 0 bound: the parameter's range and default are taken, the shown value becomes the
+  // default and the display joins the timer chain.
+  void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
+  // While visible and bound: a value that differs from the shown one (NaN counts as equal to
+  // NaN) is stored and redrawn.
+  void timer() override;
+  void draw(AM_Context* context) override;
+
+  // The shown value's text: empty while unbound; "%.<places>f", or in seconds format "s" and
+  // below 1 "ms" with the value times 1000.
+  std::string valueText() const;
+  // The frame position of the "DisplayValue" graphic: (value - minimum) / range, 0 for an empty
+  // range.
+  float graphicPosition() const;
+  float shownValue() const { return mValue; }
+  void setDecimalPlaces(std::int32_t places) { mDecimalPlaces = places; }
+  void setTextFormat(std::int32_t format) { mTextFormat = format; }
+
+ protected:
+  std::int32_t ownPropertyCount() const override { return 2; }
+  AM_View_Property* ownPropertyAt(std::int32_t index) override;
+  void readTextProperty(const char* name, std::int32_t id, const char* value) override;
+
+ private:
+  float mMinimum = 0.0f;
+  float mMaximum = 1.0f;
+  float mDefault = 0.0f;
+  float mValue = 0.0f;
+  std::int32_t mDecimalPlaces = 0;
+  std::int32_t mTextFormat = kFormatNone;
+  AM_View_Property mProperties[2];
+};

@@ -1,0 +1,104 @@
+#pragma once
+// Test support of the buttons: an editor over a memory context whose controls are the real ones
+// (the creator table's, as the driver registers them),
+// with the recording view manager of the input tests (menus shown are kept, choices queued), a
+// provider with a module "Btn", and a desktop opener that records instead of launching.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AM_MemoryContext.h"
+#include "AM_StandardControls.h"
+#include "AM_ViewOpener.h"
+#include "AM_View_Button.h"
+#include "AM_View_ControlsRegistrar.h"
+#include "InputTestSupport.h"
+#include "ViewTestSupport.h"
+
+namespace button_test {
+
+// Records what the desktop was asked to open.
+class RecordingOpener : public AM_ViewOpener {
+ public:
+  RecordingOpener() { AM_ViewOpener::install(this); }
+  ~RecordingOpener() override { AM_ViewOpener::install(nullptr); }
+  std::vector<std::string> opened;
+
+ protected:
+  bool launchAddress(const std::string& address) override {
+    opened.push_back(address);
+    return true;
+  }
+  bool launchFolder(const std::filesystem::path& folder) override {
+    opened.push_back("folder " + folder.string());
+    return true;
+  }
+  bool launchDocument(const std::filesystem::path& file) override {
+    opened.push_back("document " + file.string());
+    return true;
+  }
+};
+
+class ButtonDesk {
+ public:
+  explicit ButtonDesk(float width = 400, float height = 300)
+      : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
+    registerStandardControlTypes();
+    module = provider.addModule("Btn");
+    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
+    ProcessDescription description;
+    std::strncpy(description.productName, "ButtonDesk", sizeof description.productName - 1);
+    std::strncpy(description.componentName, "ButtonDesk", sizeof description.componentName - 1);
+    viewMan->setProcessDescription(description);
+    viewMan->registerVocabulary();
+    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, width, height});
+    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    viewInterface.attachViewMan(viewMan.get());
+  }
+  ~ButtonDesk() {
+    if (viewMan) viewMan->beforeDelete();
+    viewMan.reset();
+  }
+  // Parameters are added before the first parse (the view interface copies the table then).
+  std::int32_t addParameter(const char* shortName, std::uint32_t type, float minimum, float maximum,
+                            float value, std::uint32_t flags = 0) {
+    const std::int32_t index =
+        provider.addParameter(module, shortName, shortName, type, minimum, maximum, value, flags);
+    viewInterface.attachViewMan(viewMan.get());
+    return index;
+  }
+  // A GUI description read as a normal editor reads it (not editable).
+  void parse(const std::string& text) {
+    viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
+  }
+  AM_ViewControl* find(const char* name) {
+    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
+  }
+  AM_View_Button* button(const char* name) { return dynamic_cast<AM_View_Button*>(find(name)); }
+  // A press and release at the control's centre, then the timer step the window runs.
+  bool click(const char* name, std::uint32_t modifiers = 0) {
+    const AM_Point at = centre(name);
+    const bool taken = viewMan->handleMouseDown(at, modifiers);
+    viewMan->handleMouseUp(at);
+    viewMan->onTimer();
+    return taken;
+  }
+  AM_Point centre(const char* name) {
+    const AM_Rect& r = find(name)->bounds();
+    return AM_Point{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+  }
+  void ticks(std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) viewMan->onTimer();
+  }
+  float value(std::int32_t index) { return provider.value(index); }
+
+  AM_MemoryContext screen;
+  view_test::TestProvider provider;
+  std::int32_t module = 0;
+  view_test::TestInterface viewInterface;
+  std::unique_ptr<input_test::RecordingViewMan> viewMan;
+  AM_View_Pane* editRoot = nullptr;
+};
+
+}  // namespace button_test

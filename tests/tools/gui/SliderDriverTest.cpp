@@ -1,0 +1,102 @@
+// The slider family driven through trommelux-gui as a program: a panel of sliders, a fader box
+// and a layer selector drawn by the memory context against committed pictures at scale 1 and 2,
+// and pointer events of a script whose changes leave the editor in the trace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RunCommand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = TRX_GUI_FIXTURES;
+const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+
+std::vector<std::string> traceLines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class SliderDriver : public testing::Test {
+ protected:
+  SliderDriver()
+      : mFolder(fs::temp_directory_path() / ("trx-slider-" + std::to_string(::getpid()))) {
+    fs::create_directories(mFolder);
+  }
+  ~SliderDriver() override {
+    std::error_code ignored;
+    fs::remove_all(mFolder, ignored);
+  }
+  // Runs a script over the panel; the exit code and output.
+  trx_test::CommandResult run(const std::string& script) {
+    std::ofstream(mFolder / "panel.script") << script;
+    return trx_test::runCommand({TRX_GUI_PROGRAM, "--context", "memory", "--size", "220x140",
+                                 "--params", (kFixtures / "slider-family.params").string(),
+                                 "--setup", (kFixtures / "slider-family.txt").string(), "--script",
+                                 (mFolder / "panel.script").string(), "--trace",
+                                 (mFolder / "panel.trace").string()});
+  }
+  static std::string pixelAt(const fs::path& png, int x, int y) {
+    const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
+    return trx_test::runCommand({"convert", png.string(), "-format", format, "info:"}).output;
+  }
+  fs::path mFolder;
+};
+
+}  // namespace
+
+TEST_F(SliderDriver, ThePanelEqualsItsGoldenPicturesAtScaleOneAndTwo) {
+  const auto result = run("tick\npng one.png\nscale 2\ntick\npng two.png\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // The memory context draws pixel for pixel the same in every build.
+  for (const auto& [png, golden] :
+       {std::pair{"one.png", "slider-family-1.png"}, std::pair{"two.png", "slider-family-2.png"}}) {
+    SCOPED_TRACE(png);
+    const auto compare = trx_test::runCommand({"compare", "-metric", "AE", (mFolder / png).string(),
+                                               (kGolden / golden).string(), "null:"});
+    EXPECT_EQ(compare.output, "0") << "differing pixels; the picture is " << (mFolder / png);
+  }
+  // What the picture means, at scale 1: the level bar fills the lower three quarters, the pan
+  // bar grows left from the middle, step 18 highlights fader 3 (of 16), the bipolar fader 4
+  // hangs below its middle, the selector highlights page 2 of four.
+  struct Probe {
+    int x, y;
+    const char* colour;
+  };
+  const Probe probes[] = {
+      {20, 40, "00FF00FF"},   {20, 30, "404040FF"},   // level 0.75 from y 108 up to y 34
+      {90, 20, "0000FFFF"},   {110, 20, "404040FF"},  // pan -0.5: x 75..100 of 50..150
+      {75, 50, "FF0000FF"},   {65, 90, "00FF00FF"},   // fader 3 full, red; fader 2 lower half
+      {85, 78, "00FF00FF"},   {85, 62, "404040FF"},   // fader 4 at -0.5: y 70 down to 84
+      {130, 123, "FF0000FF"}, {80, 123, "404040FF"},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(pixelAt(mFolder / "one.png", p.x, p.y), p.colour);
+  }
+}
+
+TEST_F(SliderDriver, DragsAndClicksLeaveTheEditorAsParameterChanges) {
+  // The vertical slider drags relatively: 20 px up over a travel of 100 is +0.1. A click at the
+  // top of fader 2 sets it to its maximum; the selector's last quarter sends page 3.
+  const auto result =
+      run("down 20 80\ndrag 20 60\nup 20 60\n"
+          "click 64 41\n"
+          "click 180 123\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::vector<std::string> trace = traceLines(mFolder / "panel.trace");
+  auto has = [&](const std::string& line) {
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+  };
+  EXPECT_TRUE(has("view_setParameter 0 Mod:Lvl 0.85")) << ::testing::PrintToString(trace);
+  EXPECT_TRUE(has("view_setParameter 4 Mod:F2 1")) << ::testing::PrintToString(trace);
+  EXPECT_TRUE(has("view_setParameter 7 Mod:Pg 3")) << ::testing::PrintToString(trace);
+}
