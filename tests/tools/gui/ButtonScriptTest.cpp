@@ -214,32 +214,40 @@ TEST_F(ButtonScripts, TheMessagePagesLinkButtonAsksTheDesktopToOpenItsAddress) {
       << trace;
 }
 
-TEST_F(ButtonScripts, AButtonsPanelEqualsItsPicturesAtScaleOneAndTwo) {
-  // The memory context draws the same pixels in every build; AGG's text may differ by rounding
-  // within 100 pixels.
+TEST_F(ButtonScripts, PanelsEqualTheirPicturesAtScaleOneAndTwo) {
+  // The buttons panel, and one panel with a control of every kind (label, knob, rotary switch,
+  // slider, fader box, layer selector, button, button group). The memory context draws the same
+  // pixels in every build; AGG's text may differ by rounding within 100 pixels.
   struct Case {
+    const char* panel;
+    const char* size;
     const char* context;
     int scale;
     long tolerance;
   };
-  const Case cases[] = {{"memory", 1, 0}, {"memory", 2, 0}, {"agg", 1, 100}, {"agg", 2, 100}};
+  const Case cases[] = {
+      {"buttons-panel", "200x120", "memory", 1, 0},  {"buttons-panel", "200x120", "memory", 2, 0},
+      {"buttons-panel", "200x120", "agg", 1, 100},   {"buttons-panel", "200x120", "agg", 2, 100},
+      {"controls-panel", "320x160", "memory", 1, 0}, {"controls-panel", "320x160", "memory", 2, 0},
+      {"controls-panel", "320x160", "agg", 1, 100},  {"controls-panel", "320x160", "agg", 2, 100},
+  };
   const fs::path fixtures = TRX_GUI_FIXTURES;
   for (const Case& c : cases) {
     const std::string name =
-        std::string("buttons-panel-") + c.context + "-" + std::to_string(c.scale) + ".png";
+        std::string(c.panel) + "-" + c.context + "-" + std::to_string(c.scale) + ".png";
     SCOPED_TRACE(name);
     std::ofstream(mFolder / "panel.script")
         << "scale " << c.scale << "\ntick\npng " << name << "\n";
     const auto result =
-        trx_test::runCommand({TRX_GUI_PROGRAM, "--context", c.context, "--size", "200x120",
-                              "--params", (fixtures / "buttons-panel.params").string(), "--setup",
-                              (fixtures / "buttons-panel.txt").string(), "--script",
+        trx_test::runCommand({TRX_GUI_PROGRAM, "--context", c.context, "--size", c.size, "--params",
+                              (fixtures / (std::string(c.panel) + ".params")).string(), "--setup",
+                              (fixtures / (std::string(c.panel) + ".txt")).string(), "--script",
                               (mFolder / "panel.script").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const auto compared =
         trx_test::runCommand({"compare", "-metric", "AE", (mFolder / name).string(),
                               (kGolden / name).string(), "null:"});
     ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
-    EXPECT_LE(std::stol(compared.output), c.tolerance);
+    EXPECT_LE(std::stol(compared.output), c.tolerance) << "the picture is " << (mFolder / name);
   }
 }

@@ -614,6 +614,54 @@ TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
   for (const std::string& call : calls) EXPECT_EQ(call.find("Mod:Notes"), std::string::npos);
 }
 
+TEST_F(GuiDriver, ALabelsEngineMenuOffersEditLabelAndAnswersTheOtherEntries) {
+  // The engine fills the menu block with "Copy", a separator and "Paste" (present flag, the
+  // chosen entry, NUL-ended entries).
+  const fs::path params = kFixtures / "label-menu.params", setup = kFixtures / "label-menu.txt";
+  const std::string engine =
+      "chunk Mod:Name 5761726d00\n"
+      "chunk Mod:Menu 0100000000000000436f7079002d00506173746500\n";
+  struct Case {
+    const char* choice;
+    bool edits;  // the entry opens and the new name reaches the parameter
+  } cases[] = {{"'Edit Label...'", true}, {"Paste", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    const fs::path script = mFolder / "menu.script", log = mFolder / "menu.log",
+                   trace = mFolder / "menu.trace";
+    // The second press finds the holder empty: no menu again.
+    std::ofstream(script) << engine << "menu " << c.choice << "\nclick 60 17\n"
+                          << (c.edits ? "text 'Bright Pad'\nenter\n" : "")
+                          << "click 60 17\ntree menu.tree\n";
+    fs::remove(log), fs::remove(trace);
+    const auto result = run({"--context", "memory", "--size", "200x60", "--params", params.string(),
+                             "--setup", setup.string(), "--script", script.string(), "--log",
+                             log.string(), "--trace", trace.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::vector<std::string> items;
+    for (const std::string& line : lines(readFile(log)))
+      if (line.rfind("menu ", 0) == 0) items.push_back(line);
+    ASSERT_EQ(items.size(), 6u) << readFile(log);  // four entries, a separator, the choice
+    EXPECT_NE(items[0].find("Copy"), std::string::npos);
+    EXPECT_NE(items[2].find("Paste"), std::string::npos);
+    EXPECT_NE(items[4].find("Edit Label..."), std::string::npos);
+    EXPECT_NE(items[5].find(c.edits ? "Edit Label..." : "Paste"), std::string::npos) << items[5];
+    const std::string logText = readFile(log);
+    EXPECT_EQ(logText.find("text entry Patch 'Warm' 32") != std::string::npos, c.edits) << logText;
+    // The edit sends the name, a menu entry sends the answered block back.
+    const std::vector<std::string> calls = lines(readFile(trace));
+    auto sent = [&](const std::string& parameter) {
+      return std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+        return call.find(" Mod:" + parameter + " ") != std::string::npos;
+      });
+    };
+    EXPECT_EQ(sent("Name"), c.edits ? 1 : 0);
+    EXPECT_EQ(sent("Menu"), c.edits ? 0 : 1);
+    EXPECT_EQ(readFile(mFolder / "menu.tree").find("text='Bright Pad'") != std::string::npos,
+              c.edits);
+  }
+}
+
 TEST_F(GuiDriver, ALabelPaintsItsBackgroundAndItsTextInItsColours) {
   const fs::path setup = mFolder / "colours.txt";
   std::ofstream(setup) << "CONTROL type='Label' name='Red' bounds='10 10 160 30' parent='root'\n"
