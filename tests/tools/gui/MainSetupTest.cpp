@@ -85,22 +85,61 @@ class MainSetup : public testing::Test {
     std::error_code ignored;
     fs::remove_all(mFolder, ignored);
   }
-  fs::path setupFile() const { return mFolder / "Trommelux.data" / "Scripts" / "Trommelux.txt"; }
-  // Opens the editor over the engine and runs the script; answers the log.
+  fs::path scripts() const { return mFolder / "Trommelux.data" / "Scripts"; }
+  // Makes a theme the default skin, as the editor's "make default" writes it.
+  void chooseTheme(const std::string& theme) {
+    std::ofstream(scripts() / "Trommeluxdefault.txt")
+        << "INCLUDE filename='Trommelux" << theme << ".txt'\n";
+  }
+  // Opens the editor over the engine and runs the script; answers the log. Each run has a fresh
+  // support folder, so that no skin remembered by an earlier run is chosen.
   std::string open(const std::string& script, std::vector<std::string> more = {}) {
     const fs::path scriptFile = mFolder / "steps.script";
     std::ofstream(scriptFile) << script;
     const fs::path log = mFolder / "editor.log";
-    std::vector<std::string> arguments = {TRX_GUI_PROGRAM, "--engine",
-                                          "--data",        (mFolder / "Trommelux.data").string(),
-                                          "--support",     (mFolder / "support").string(),
-                                          "--script",      scriptFile.string(),
-                                          "--log",         log.string()};
+    std::vector<std::string> arguments = {
+        TRX_GUI_PROGRAM, "--engine",          "--data", (mFolder / "Trommelux.data").string(),
+        "--script",      scriptFile.string(), "--log",  log.string()};
     arguments.insert(arguments.end(), more.begin(), more.end());
     const auto result = trx_test::runCommand(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     mOutput = result.output;
     return readFile(log);
+  }
+  // The editor's part of the start-up log has no warning about the setup, and the tree shows
+  // the 1200 x 600 panel with every bound control inside it and none over another of its page.
+  void expectCleanAndTidy(const std::string& log, const std::string& dump) {
+    // The engine's own start-up lines are not the editor's business; every line the loading,
+    // the controls and the parameter check write about the setup is.
+    const std::size_t from = log.find("AM_ViewMan::initialize before loadSetup");
+    const std::size_t to = log.find("AM_ViewMan::initialize ended");
+    ASSERT_NE(from, std::string::npos) << log;
+    ASSERT_NE(to, std::string::npos) << log;
+    const std::string editor = log.substr(from, to - from);
+    for (const char* bad :
+         {"w/o UI Control", "Crazy Bounds", "CONSISTENCY ERROR", "WOOOPS", "No GUI resources",
+          "wrong parameter type", "NOT SAME VIEWMAN", "NULL", "ERROR", "ALERT"}) {
+      EXPECT_EQ(editor.find(bad), std::string::npos) << bad << "\n" << editor;
+      EXPECT_EQ(mOutput.find(bad), std::string::npos) << bad << "\n" << mOutput;
+    }
+    EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 600.00 "), std::string::npos) << dump;
+    const auto controls = boundControls(dump);
+    ASSERT_GT(controls.size(), 140u);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const BoundControl& a = controls[i];
+      SCOPED_TRACE(a.name);
+      EXPECT_GE(a.x, 0);
+      EXPECT_GE(a.y, 0);
+      EXPECT_LE(a.x + a.w, 1200);
+      EXPECT_LE(a.y + a.h, 600);
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        const BoundControl& b = controls[j];
+        if (a.pagedPane == b.pagedPane && !(a.mask & b.mask)) continue;
+        const bool apart =
+            a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+        EXPECT_TRUE(apart) << b.name;
+      }
+    }
   }
   fs::path mFolder;
   std::string mOutput;
@@ -108,60 +147,41 @@ class MainSetup : public testing::Test {
 
 }  // namespace
 
-TEST_F(MainSetup, OpensWithoutAWarningAndShowsEveryAutomatableParameter) {
-  const fs::path tree = mFolder / "main.tree";
-  const std::string log = open("", {"--tree", tree.string()});
-  // The engine's own start-up lines are not the editor's business; every line the loading, the
-  // controls and the parameter check write about the setup is.
-  const std::size_t from = log.find("AM_ViewMan::initialize before loadSetup");
-  const std::size_t to = log.find("AM_ViewMan::initialize ended");
-  ASSERT_NE(from, std::string::npos) << log;
-  ASSERT_NE(to, std::string::npos) << log;
-  const std::string editor = log.substr(from, to - from);
-  EXPECT_NE(editor.find("LOADING "), std::string::npos) << editor;
-  for (const char* bad :
-       {"w/o UI Control", "Crazy Bounds", "CONSISTENCY ERROR", "WOOOPS", "No GUI resources",
-        "wrong parameter type", "NOT SAME VIEWMAN", "NULL", "ERROR", "ALERT"}) {
-    EXPECT_EQ(editor.find(bad), std::string::npos) << bad << "\n" << editor;
-    EXPECT_EQ(mOutput.find(bad), std::string::npos) << bad << "\n" << mOutput;
-  }
-  const std::string dump = readFile(tree);
-  EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 600.00 "), std::string::npos) << dump;
-  // Every bound control lies inside the panel, and no two bound controls of one page overlap.
-  const auto controls = boundControls(dump);
-  ASSERT_GT(controls.size(), 140u);
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    const BoundControl& a = controls[i];
-    SCOPED_TRACE(a.name);
-    EXPECT_GE(a.x, 0);
-    EXPECT_GE(a.y, 0);
-    EXPECT_LE(a.x + a.w, 1200);
-    EXPECT_LE(a.y + a.h, 600);
-    for (std::size_t j = i + 1; j < controls.size(); ++j) {
-      const BoundControl& b = controls[j];
-      if (a.pagedPane == b.pagedPane && !(a.mask & b.mask)) continue;
-      const bool apart =
-          a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-      EXPECT_TRUE(apart) << b.name;
-    }
+TEST_F(MainSetup, EachThemeOpensWithoutAWarningAndShowsEveryAutomatableParameter) {
+  for (const char* theme : {"Dark", "Light"}) {
+    SCOPED_TRACE(theme);
+    chooseTheme(theme);
+    const fs::path tree = mFolder / "main.tree";
+    const std::string log = open("", {"--tree", tree.string()});
+    EXPECT_NE(log.find(std::string("/Scripts/Trommelux") + theme + ".txt"), std::string::npos)
+        << log;
+    expectCleanAndTidy(log, readFile(tree));
   }
 }
 
-TEST_F(MainSetup, TheCommittedFileIsWhatTheGeneratorWrites) {
-  const fs::path generated = mFolder / "generated.txt";
+TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
+  const fs::path generated = mFolder / "generated";
+  fs::create_directories(generated);
   const auto result = trx_test::runCommand({"python3", TRX_PANEL_GENERATOR, generated.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(readFile(generated), readFile(kData / "Scripts" / "Trommelux.txt"))
-      << "run tools/panel/make-panel.py data/Trommelux.data/Scripts/Trommelux.txt";
+  for (const char* name :
+       {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt", "TrommeluxLight.txt"}) {
+    EXPECT_FALSE(readFile(generated / name).empty()) << name;
+    EXPECT_EQ(readFile(generated / name), readFile(kData / "Scripts" / name))
+        << "run tools/panel/make-panel.py data/Trommelux.data/Scripts";
+  }
 }
 
 TEST_F(MainSetup, ASavedSetupLoadsAndSavesBackByteForByte) {
-  const std::string source = readFile(setupFile());
+  // The save goes to the setup loaded last: the default theme's.
+  const fs::path setup = scripts() / "TrommeluxDark.txt";
+  const std::string source = readFile(setup);
   // The first save writes the writer's form; loading that and saving again changes nothing.
   open("save\n", {"--design"});
-  const std::string first = readFile(setupFile());
+  const std::string first = readFile(setup);
   open("save\n", {"--design"});
-  const std::string second = readFile(setupFile());
+  const std::string second = readFile(setup);
+  EXPECT_NE(first, source) << "the save did not reach the theme's file";
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first, second);
   // Nothing of the source is lost on the way: every binding and every control.
@@ -216,16 +236,21 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   EXPECT_EQ(runs, expected);
 }
 
-TEST_F(MainSetup, DrawsAsItsGoldenPicturesAtOneAndTwoTimes) {
+TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtOneAndTwoTimes) {
   // AGG's antialiased edges and text may differ by rounding between builds; a control drawn
   // wrong or moved differs by hundreds of pixels.
   struct Case {
+    const char* theme;
     const char* scale;
     const char* golden;
     long tolerance;
-  } cases[] = {{"1", "main-setup-1.png", 400}, {"2", "main-setup-2.png", 1600}};
+  } cases[] = {{"Dark", "1", "main-setup-1.png", 400},
+               {"Dark", "2", "main-setup-2.png", 1600},
+               {"Light", "1", "main-setup-light-1.png", 400},
+               {"Light", "2", "main-setup-light-2.png", 1600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
+    chooseTheme(c.theme);
     const fs::path png = mFolder / c.golden;
     open(std::string("scale ") + c.scale + "\npng " + png.string() + "\n");
     const auto result = trx_test::runCommand(
