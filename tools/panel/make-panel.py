@@ -159,11 +159,13 @@ def prop(out, ctl, name, ident, value):
     out.append(f"PROPERTY control='{ctl}' name='{name}' id='{ident}' value='{value}'")
 
 
-def label(out, name, text, x, y, w, h, parent, colour, mask=None, size=None):
+def label(out, name, text, x, y, w, h, parent, colour, mask=None, size=None, font=None):
     control(out, 'Label', name, x, y, w, h, parent, mask)
     prop(out, name, 'colours', 0, 'none')
     prop(out, name, 'colours', 1, colour)
     prop(out, name, 'labeltext', 0, text)
+    if font:
+        prop(out, name, 'font', 0, font)
     if size:
         prop(out, name, 'displayTextSize', 0, size)
 
@@ -194,7 +196,7 @@ def area(out, name, title, x, y, w, h, columns, pages):
     for i, c in enumerate(['Area', 'AreaEdge']):
         prop(out, name, 'colours', i, c)
     prop(out, name, 'Radius', 0, 6)
-    label(out, name + '_T', title, 0, 0, w - 4, TITLE_H, name, 'Title', size=12)
+    label(out, name + '_T', title, 0, 0, w - 4, TITLE_H, name, 'Title', size=12, font='VeraBd')
     top = TITLE_H
     paged = len(pages) > 1
     if paged:

@@ -79,7 +79,9 @@ class MainSetup : public testing::Test {
  protected:
   MainSetup() : mFolder(fs::temp_directory_path() / ("trx-main-" + std::to_string(::getpid()))) {
     fs::create_directories(mFolder);
-    fs::copy(kData, mFolder / "Trommelux.data", fs::copy_options::recursive);
+    // The data folder as users get it: installed, with the editor's fonts.
+    const auto installed = trx_test::runCommand({TRX_INSTALL_DATA, mFolder.string()});
+    EXPECT_EQ(installed.exitCode, 0) << installed.output;
   }
   ~MainSetup() override {
     std::error_code ignored;
