@@ -265,3 +265,53 @@ TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtOneAndTwoTimes) {
     EXPECT_LE(differing, c.tolerance) << "the picture is in /tmp/trx-" << c.golden;
   }
 }
+
+TEST_F(MainSetup, ControlsFollowValuesSetOnTheEngineSide) {
+  // A value the engine sets (as a state or preset load does) moves the control: the next turn
+  // starts from it. One control of each kind, one of them on a page not shown.
+  struct Case {
+    const char* control;
+    const char* port;
+    const char* page;  // "PANE INDEX" to show first, or ""
+    const char* gesture;
+    float set, low, high;  // the last value sent after the gesture lies in [low, high]
+  } cases[] = {
+      {"Filt1_Cutoff", "Filt1:Cutoff", "", "wheel", 40, 40.01f, 55},
+      {"ENV1_Trig", "ENV1:Trig", "", "wheel", 2, 3, 3},
+      {"Osc2_Tune", "Osc2:Tune", "Osc_Body 1", "wheel", 12, 12.01f, 14},
+      {"Delay1_FeedB", "Delay1:FeedB", "", "wheel", 70, 70.01f, 80},
+      {"main_Delay1", "main:#Delay1", "", "click", 0, 1, 1},
+  };
+  const fs::path tree = mFolder / "main.tree";
+  open("", {"--tree", tree.string()});
+  const auto controls = boundControls(readFile(tree));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    const BoundControl* bound = nullptr;
+    for (const BoundControl& b : controls)
+      if (b.name == c.control) bound = &b;
+    ASSERT_NE(bound, nullptr);
+    ASSERT_EQ(bound->port, c.port);
+    const std::string at = std::to_string(int(bound->x + bound->w / 2)) + " " +
+                           std::to_string(int(bound->y + bound->h / 2));
+    std::string script = "set " + std::string(c.port) + " " + std::to_string(c.set) + "\ntick\n";
+    if (*c.page) script += std::string("layer ") + c.page + "\n";
+    script +=
+        std::string(c.gesture) + " " + at + (std::string(c.gesture) == "wheel" ? " 1\n" : "\n");
+    const fs::path trace = mFolder / "follow.trace";
+    open(script, {"--trace", trace.string()});
+    // A knob's turn may first send the value it starts from; where it ends tells.
+    std::vector<float> sent;
+    for (const std::string& line : lines(readFile(trace))) {
+      std::istringstream in(line);
+      std::string word, index, port;
+      float value = 0;
+      in >> word >> index >> port >> value;
+      if (word == "view_setParameter" && port == c.port) sent.push_back(value);
+    }
+    ASSERT_FALSE(sent.empty()) << readFile(trace);
+    EXPECT_GE(sent.back(), c.low);
+    EXPECT_LE(sent.back(), c.high);
+    for (float value : sent) EXPECT_GE(value, c.set) << "a turn up started below the set value";
+  }
+}
