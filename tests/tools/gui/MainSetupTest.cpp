@@ -1,0 +1,317 @@
+// The instrument's main setup (data/Trommelux.data/Scripts/Trommelux.txt) opened through
+// trommelux-gui as a host opens it: over the product engine, from a copy of the data folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FileText.h"
+#include "RunCommand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = TRX_DATA_FOLDER;
+const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+
+std::string readFile(const fs::path& path) { return trx_test::readFileText(path); }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// One bound control of the tree dump.
+struct BoundControl {
+  std::string type, name, port;  // port: MODULE:PARAMETER
+  float x = 0, y = 0, w = 0, h = 0;
+  bool visible = false;
+  unsigned mask = 0;
+  std::string pagedPane;  // the nearest paged pane above it, when any
+};
+
+// The quoted field that starts at `at`; `at` moves behind it.
+std::string quoted(const std::string& line, std::size_t& at) {
+  const std::size_t open = line.find('\'', at);
+  const std::size_t close = line.find('\'', open + 1);
+  at = close + 1;
+  return line.substr(open + 1, close - open - 1);
+}
+
+std::vector<BoundControl> boundControls(const std::string& tree) {
+  std::vector<BoundControl> out;
+  std::vector<std::pair<std::size_t, std::string>> paged;  // indent, name of paged panes above
+  for (const std::string& line : lines(tree)) {
+    const std::size_t indent = line.find_first_not_of(' ');
+    while (!paged.empty() && paged.back().first >= indent) paged.pop_back();
+    std::size_t at = indent;
+    if (line[at] != '\'') continue;  // the root view
+    BoundControl c;
+    c.type = quoted(line, at);
+    c.name = quoted(line, at);
+    std::sscanf(line.c_str() + at, " %f %f %f %f mask=%x", &c.x, &c.y, &c.w, &c.h, &c.mask);
+    c.visible = line.find(" visible=1 ") != std::string::npos;
+    int current = 0, count = 0;
+    const std::size_t layers = line.find(" layers=");
+    if (layers != std::string::npos)
+      std::sscanf(line.c_str() + layers, " layers=%d/%d", &current, &count);
+    if (!paged.empty()) c.pagedPane = paged.back().second;
+    if (c.type == "Pane" && count > 1) paged.emplace_back(indent, c.name);
+    const std::size_t port = line.find(" port=");
+    if (port == std::string::npos) continue;
+    c.port = line.substr(port + 6, line.find(' ', port + 6) - port - 6);
+    out.push_back(c);
+  }
+  return out;
+}
+
+class MainSetup : public testing::Test {
+ protected:
+  MainSetup() : mFolder(fs::temp_directory_path() / ("trx-main-" + std::to_string(::getpid()))) {
+    fs::create_directories(mFolder);
+    // The data folder as users get it: installed, with the editor's fonts.
+    const auto installed = trx_test::runCommand({TRX_INSTALL_DATA, mFolder.string()});
+    EXPECT_EQ(installed.exitCode, 0) << installed.output;
+  }
+  ~MainSetup() override {
+    std::error_code ignored;
+    fs::remove_all(mFolder, ignored);
+  }
+  fs::path scripts() const { return mFolder / "Trommelux.data" / "Scripts"; }
+  // Makes a theme the default skin, as the editor's "make default" writes it.
+  void chooseTheme(const std::string& theme) {
+    std::ofstream(scripts() / "Trommeluxdefault.txt")
+        << "INCLUDE filename='Trommelux" << theme << ".txt'\n";
+  }
+  // Opens the editor over the engine and runs the script; answers the log. Each run has a fresh
+  // support folder, so that no skin remembered by an earlier run is chosen.
+  std::string open(const std::string& script, std::vector<std::string> more = {}) {
+    const fs::path scriptFile = mFolder / "steps.script";
+    std::ofstream(scriptFile) << script;
+    const fs::path log = mFolder / "editor.log";
+    std::vector<std::string> arguments = {
+        TRX_GUI_PROGRAM, "--engine",          "--data", (mFolder / "Trommelux.data").string(),
+        "--script",      scriptFile.string(), "--log",  log.string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const auto result = trx_test::runCommand(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    mOutput = result.output;
+    return readFile(log);
+  }
+  // The editor's part of the start-up log has no warning about the setup, and the tree shows
+  // the 1200 x 600 panel with every bound control inside it and none over another of its page.
+  void expectCleanAndTidy(const std::string& log, const std::string& dump) {
+    // The engine's own start-up lines are not the editor's business; every line the loading,
+    // the controls and the parameter check write about the setup is.
+    const std::size_t from = log.find("AM_ViewMan::initialize before loadSetup");
+    const std::size_t to = log.find("AM_ViewMan::initialize ended");
+    ASSERT_NE(from, std::string::npos) << log;
+    ASSERT_NE(to, std::string::npos) << log;
+    const std::string editor = log.substr(from, to - from);
+    for (const char* bad :
+         {"w/o UI Control", "Crazy Bounds", "CONSISTENCY ERROR", "WOOOPS", "No GUI resources",
+          "wrong parameter type", "NOT SAME VIEWMAN", "NULL", "ERROR", "ALERT"}) {
+      EXPECT_EQ(editor.find(bad), std::string::npos) << bad << "\n" << editor;
+      EXPECT_EQ(mOutput.find(bad), std::string::npos) << bad << "\n" << mOutput;
+    }
+    EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 600.00 "), std::string::npos) << dump;
+    const auto controls = boundControls(dump);
+    ASSERT_GT(controls.size(), 140u);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const BoundControl& a = controls[i];
+      SCOPED_TRACE(a.name);
+      EXPECT_GE(a.x, 0);
+      EXPECT_GE(a.y, 0);
+      EXPECT_LE(a.x + a.w, 1200);
+      EXPECT_LE(a.y + a.h, 600);
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        const BoundControl& b = controls[j];
+        if (a.pagedPane == b.pagedPane && !(a.mask & b.mask)) continue;
+        const bool apart =
+            a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+        EXPECT_TRUE(apart) << b.name;
+      }
+    }
+  }
+  fs::path mFolder;
+  std::string mOutput;
+};
+
+}  // namespace
+
+TEST_F(MainSetup, EachThemeOpensWithoutAWarningAndShowsEveryAutomatableParameter) {
+  for (const char* theme : {"Dark", "Light"}) {
+    SCOPED_TRACE(theme);
+    chooseTheme(theme);
+    const fs::path tree = mFolder / "main.tree";
+    const std::string log = open("", {"--tree", tree.string()});
+    EXPECT_NE(log.find(std::string("/Scripts/Trommelux") + theme + ".txt"), std::string::npos)
+        << log;
+    expectCleanAndTidy(log, readFile(tree));
+  }
+}
+
+TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
+  const fs::path generated = mFolder / "generated";
+  fs::create_directories(generated);
+  const auto result = trx_test::runCommand({"python3", TRX_PANEL_GENERATOR, generated.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  for (const char* name :
+       {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt", "TrommeluxLight.txt"}) {
+    EXPECT_FALSE(readFile(generated / name).empty()) << name;
+    EXPECT_EQ(readFile(generated / name), readFile(kData / "Scripts" / name))
+        << "run tools/panel/make-panel.py data/Trommelux.data/Scripts";
+  }
+}
+
+TEST_F(MainSetup, ASavedSetupLoadsAndSavesBackByteForByte) {
+  // The save goes to the setup loaded last: the default theme's.
+  const fs::path setup = scripts() / "TrommeluxDark.txt";
+  const std::string source = readFile(setup);
+  // The first save writes the writer's form; loading that and saving again changes nothing.
+  open("save\n", {"--design"});
+  const std::string first = readFile(setup);
+  open("save\n", {"--design"});
+  const std::string second = readFile(setup);
+  EXPECT_NE(first, source) << "the save did not reach the theme's file";
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+  // Nothing of the source is lost on the way: every binding and every control.
+  for (const std::string& line : lines(source)) {
+    if (line.rfind("PARAMETER ", 0) == 0) {
+      EXPECT_NE(first.find(line), std::string::npos) << line;
+    }
+    if (line.rfind("CONTROL ", 0) != 0) continue;
+    {
+      std::size_t at = line.find("name=");
+      const std::string name = "name='" + quoted(line, at) + "'";
+      EXPECT_NE(first.find(name), std::string::npos) << line;
+    }
+  }
+}
+
+TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
+  const fs::path tree = mFolder / "main.tree";
+  open("", {"--tree", tree.string()});
+  const auto controls = boundControls(readFile(tree));
+  ASSERT_GT(controls.size(), 140u);
+  // One script over every control, in order: its page shown, then a wheel up and down on a
+  // knob or switch (one of the two moves it, also at an end of its range), a click on a button.
+  std::string script;
+  for (const BoundControl& c : controls) {
+    if (!c.visible) {
+      ASSERT_FALSE(c.pagedPane.empty()) << c.name << " is hidden and on no page";
+      script += "layer " + c.pagedPane + " " + std::to_string(__builtin_ctz(c.mask)) + "\n";
+    }
+    const std::string at =
+        std::to_string(int(c.x + c.w / 2)) + " " + std::to_string(int(c.y + c.h / 2));
+    if (c.type == "Button On-Off")
+      script += "click " + at + "\n";
+    else
+      script += "wheel " + at + " 1\nwheel " + at + " -1\n";
+  }
+  const fs::path trace = mFolder / "turn.trace";
+  open(script, {"--trace", trace.string()});
+  // The changes leave the editor in runs, one run per control in script order.
+  std::vector<std::string> runs;
+  for (const std::string& line : lines(readFile(trace))) {
+    if (line.rfind("view_setParameter ", 0) != 0) continue;
+    std::istringstream in(line);
+    std::string word, index, port;
+    in >> word >> index >> port;
+    // The editor's own state in the core module (such as its open count) is no control's.
+    if (port.rfind("PCore:", 0) == 0) continue;
+    if (runs.empty() || runs.back() != port) runs.push_back(port);
+  }
+  std::vector<std::string> expected;
+  for (const BoundControl& c : controls) expected.push_back(c.port);
+  EXPECT_EQ(runs, expected);
+}
+
+TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtOneAndTwoTimes) {
+  // AGG's antialiased edges and text may differ by rounding between builds; a control drawn
+  // wrong or moved differs by hundreds of pixels.
+  struct Case {
+    const char* theme;
+    const char* scale;
+    const char* golden;
+    long tolerance;
+  } cases[] = {{"Dark", "1", "main-setup-1.png", 400},
+               {"Dark", "2", "main-setup-2.png", 1600},
+               {"Light", "1", "main-setup-light-1.png", 400},
+               {"Light", "2", "main-setup-light-2.png", 1600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    chooseTheme(c.theme);
+    const fs::path png = mFolder / c.golden;
+    open(std::string("scale ") + c.scale + "\npng " + png.string() + "\n");
+    const auto result = trx_test::runCommand(
+        {"compare", "-metric", "AE", png.string(), (kGolden / c.golden).string(), "null:"});
+    ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.output;
+    const long differing = std::stol(result.output);
+    if (differing > c.tolerance)
+      fs::copy_file(png, fs::temp_directory_path() / ("trx-" + std::string(c.golden)),
+                    fs::copy_options::overwrite_existing);
+    EXPECT_LE(differing, c.tolerance) << "the picture is in /tmp/trx-" << c.golden;
+  }
+}
+
+TEST_F(MainSetup, ControlsFollowValuesSetOnTheEngineSide) {
+  // A value the engine sets (as a state or preset load does) moves the control: the next turn
+  // starts from it. One control of each kind, one of them on a page not shown.
+  struct Case {
+    const char* control;
+    const char* port;
+    const char* page;  // "PANE INDEX" to show first, or ""
+    const char* gesture;
+    float set, low, high;  // the last value sent after the gesture lies in [low, high]
+  } cases[] = {
+      {"Filt1_Cutoff", "Filt1:Cutoff", "", "wheel", 40, 40.01f, 55},
+      {"ENV1_Trig", "ENV1:Trig", "", "wheel", 2, 3, 3},
+      {"Osc2_Tune", "Osc2:Tune", "Osc_Body 1", "wheel", 12, 12.01f, 14},
+      {"Delay1_FeedB", "Delay1:FeedB", "", "wheel", 70, 70.01f, 80},
+      {"main_Delay1", "main:#Delay1", "", "click", 0, 1, 1},
+  };
+  const fs::path tree = mFolder / "main.tree";
+  open("", {"--tree", tree.string()});
+  const auto controls = boundControls(readFile(tree));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    const BoundControl* bound = nullptr;
+    for (const BoundControl& b : controls)
+      if (b.name == c.control) bound = &b;
+    ASSERT_NE(bound, nullptr);
+    ASSERT_EQ(bound->port, c.port);
+    const std::string at = std::to_string(int(bound->x + bound->w / 2)) + " " +
+                           std::to_string(int(bound->y + bound->h / 2));
+    std::string script = "set " + std::string(c.port) + " " + std::to_string(c.set) + "\ntick\n";
+    if (*c.page) script += std::string("layer ") + c.page + "\n";
+    script +=
+        std::string(c.gesture) + " " + at + (std::string(c.gesture) == "wheel" ? " 1\n" : "\n");
+    const fs::path trace = mFolder / "follow.trace";
+    open(script, {"--trace", trace.string()});
+    // A knob's turn may first send the value it starts from; where it ends tells.
+    std::vector<float> sent;
+    for (const std::string& line : lines(readFile(trace))) {
+      std::istringstream in(line);
+      std::string word, index, port;
+      float value = 0;
+      in >> word >> index >> port >> value;
+      if (word == "view_setParameter" && port == c.port) sent.push_back(value);
+    }
+    ASSERT_FALSE(sent.empty()) << readFile(trace);
+    EXPECT_GE(sent.back(), c.low);
+    EXPECT_LE(sent.back(), c.high);
+    for (float value : sent) EXPECT_GE(value, c.set) << "a turn up started below the set value";
+  }
+}
