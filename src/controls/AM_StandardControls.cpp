@@ -1,5 +1,6 @@
 #include "AM_StandardControls.h"
 
+#include "AM_ExtraControls.h"
 #include "AM_SliderFamily.h"
 #include "AM_View_Button.h"
 #include "AM_View_ColourView.h"
@@ -15,4 +16,5 @@ void registerStandardControlTypes() {
   AM_View_Button::addCreators();
   AM_View_EditMenus::addCreators();
   AM_View_ColourView::addCreators();
+  addExtraControlCreators();
 }

@@ -1,0 +1,5 @@
+#include "AM_ExtraControls.h"
+
+#include "AM_View_Rec_Knob.h"
+
+void addExtraControlCreators() { AM_View_Rec_Knob::addCreators(); }
