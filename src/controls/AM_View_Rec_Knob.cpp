@@ -45,21 +45,21 @@ AM_ViewControl* makeRecKnob(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   return new AM_View_Rec_Knob(viewMan, bounds);
 }
 
-float sensitivityFor(const ParameterInfo& p) {
+// (v - lo) / (hi - lo), 0 for an empty range.
+float position(float v, float lo, float hi) { return hi != lo ? (v - lo) / (hi - lo) : 0.0f; }
+
+}  // namespace
+
+float recordingKnobSensitivity(const ParameterInfo& p, bool fineRanges) {
   const float r = p.maxValue - p.minValue;
   if (r > 190) return 4;
   if (r > 130) return 2;
-  if (!(p.flags & kFineRangeFlag)) return 1;
+  if (!fineRanges) return 1;
   if (r < 8) return 0.04f;
   if (r < 16) return 0.2f;
   if (r < 75) return 0.4f;
   return 1;
 }
-
-// (v - lo) / (hi - lo), 0 for an empty range.
-float position(float v, float lo, float hi) { return hi != lo ? (v - lo) / (hi - lo) : 0.0f; }
-
-}  // namespace
 
 void AM_View_Rec_Knob::addCreators() {
   AM_View_ControlsRegistrar::addCreator("Rec_Knob", &makeRecKnob, sizeof(AM_View_Rec_Knob));
@@ -78,7 +78,7 @@ void AM_View_Rec_Knob::connectParameterPort(std::int32_t port, const ParameterIn
     mMinValue = parameter->minValue;
     mMaxValue = parameter->maxValue;
     mDefaultValue = parameter->defaultValue;
-    mSensitivity = sensitivityFor(*parameter);
+    mSensitivity = recordingKnobSensitivity(*parameter, (parameter->flags & kFineRangeFlag) != 0);
   } else if (port == 1) {
     mNames.clear();
     if (parameter) {
@@ -149,7 +149,9 @@ bool AM_View_Rec_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers)
                         AM_ViewMenuItem::checkedIf(std::int64_t(i) == current), 0) == 0)
         break;  // the menu is full
     }
-    return v.showMenu();
+    // The menu took the press: no drag follows.
+    v.showMenu();
+    return false;
   }
   if (modifiers & kModAlt) {
     mRecordingState = kArmed;
@@ -234,10 +236,7 @@ void AM_View_Rec_Knob::writeRecordedValue() {
 bool AM_View_Rec_Knob::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
-  if (open) {
-    v.beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
-    v.addMenuItem(0, 0, getName(), 0, 0, 0);
-  }
+  beginDesignMenu(point, open);
   AM_ViewControl::buildEditMenu(point, false);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t offsets = v.addSubMenu(0, "Rec Param Offset", 0, false);

@@ -19,6 +19,10 @@
 
 #include "AM_ViewControl.h"
 
+// The drag sensitivity of a range (value units per pixel of a drag is 0.5 x this): coarser for
+// wide ranges; small ranges get the finer steps when fineRanges is set.
+float recordingKnobSensitivity(const ParameterInfo& parameter, bool fineRanges);
+
 class AM_View_Rec_Knob : public AM_ViewControl {
  public:
   enum RecordingState : std::int32_t { kIdle = 0, kArmed = 1, kRecording = 2 };
