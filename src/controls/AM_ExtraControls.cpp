@@ -1,5 +1,9 @@
 #include "AM_ExtraControls.h"
 
+#include "AM_View_RadiusDial.h"
 #include "AM_View_Rec_Knob.h"
 
-void addExtraControlCreators() { AM_View_Rec_Knob::addCreators(); }
+void addExtraControlCreators() {
+  AM_View_Rec_Knob::addCreators();
+  AM_View_RadiusDial::addCreators();
+}
