@@ -5,7 +5,7 @@
 
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
-#include "AM_TextUtils.h"
+#include "AM_MarkupText.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_KnobCommon.h"

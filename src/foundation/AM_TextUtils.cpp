@@ -311,31 +311,4 @@ int stringsDiffer(const char* a, const char* b) {
   return std::strcmp(a, b) == 0 ? 0 : 1;
 }
 
-std::string escapeMarkup(std::string_view text, std::string_view apostrophe) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += apostrophe;
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace AM_STD

@@ -22,10 +22,6 @@ std::string escapeString(std::string_view text);
 // the value can never end the comment (unescapeInPlace reads it back).
 std::string escapeCommentString(std::string_view text);
 
-// Text for markup character data and attribute values: &, <, >, " become entity references and
-// ' becomes the apostrophe text given ("&apos;" for XML, "&#39;" for HTML).
-std::string escapeMarkup(std::string_view text, std::string_view apostrophe);
-
 // Undoes escapeString in place and returns text. "\n" and "\r" each become CR LF; the escape
 // pairs "\r\n" and "\n\r" give a single CR LF. "\/" becomes "/" (texts inside a /* ... */
 // comment write "*/" as "*\/"). A backslash before any other character, or at the very end,
