@@ -1,6 +1,7 @@
 #include "AM_StandardControls.h"
 
 #include "AM_DisplayControls.h"
+#include "AM_ExtraControls.h"
 #include "AM_SliderFamily.h"
 #include "AM_View_Button.h"
 #include "AM_View_ColourView.h"
@@ -31,4 +32,5 @@ void registerStandardControlTypes() {
   AM_View_SnapshotDial::addCreators();
   AM_View_XY::addCreators();
   AM_View_MetaXY::addCreators();
+  addExtraControlCreators();
 }

@@ -8,6 +8,7 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_MarkupText.h"
 #include "AM_PresetManager.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewPresetList.h"
@@ -47,29 +48,7 @@ constexpr const char* kDeviceProductId = "com.qorv.trommelux";
 
 // Text for XML character data and attribute values.
 std::string xmlEscaped(const char* text) {
-  std::string out;
-  for (const char* c = text; c && *c; ++c) {
-    switch (*c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += *c;
-    }
-  }
-  return out;
+  return AM_STD::escapeMarkup(text ? text : "", "&apos;");
 }
 
 }  // namespace
