@@ -10,6 +10,7 @@
 #include "AM_View_Knob.h"
 #include "AM_View_Label.h"
 #include "AM_View_MetaXY.h"
+#include "AM_View_MultiXY.h"
 #include "AM_View_Meter.h"
 #include "AM_View_RangeSlider.h"
 #include "AM_View_SnapshotDial.h"
@@ -31,4 +32,5 @@ void registerStandardControlTypes() {
   AM_View_SnapshotDial::addCreators();
   AM_View_XY::addCreators();
   AM_View_MetaXY::addCreators();
+  AM_View_MultiXY::addCreators();
 }
