@@ -9,6 +9,7 @@
 #include "AM_View_Keyboard.h"
 #include "AM_View_Knob.h"
 #include "AM_View_Label.h"
+#include "AM_View_ControlLink.h"
 #include "AM_View_MetaXY.h"
 #include "AM_View_MultiXY.h"
 #include "AM_View_Meter.h"
@@ -33,4 +34,5 @@ void registerStandardControlTypes() {
   AM_View_XY::addCreators();
   AM_View_MetaXY::addCreators();
   AM_View_MultiXY::addCreators();
+  AM_View_ControlLink::addCreators();
 }
