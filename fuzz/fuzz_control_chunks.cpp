@@ -1,8 +1,9 @@
 // Fuzzes what bound controls read from the engine's blocks: random bytes of random sizes as the
 // chunk values behind a slider's "Snapping" port, a label's "Text" and "Menu" ports and a button's
-// "Context Menu" port, then the pointer events that read them (drags, clicks that show a menu and
-// answer a random entry, the label's text entry) and a redraw. The first byte picks the control.
-// The slider's value must stay finite and within its range.
+// "Context Menu" port and a multi-handle XY pad's "Context Menu" block, then the pointer events
+// that read them (drags, clicks that show a menu and answer a random entry, the label's text entry)
+// and a redraw. The first byte picks the control. The slider's value must stay finite and within
+// its range.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -136,6 +137,15 @@ void label(const std::uint8_t* data, std::size_t size) {
 }
 
 // The button's menu request behind "Context Menu" (the block's declared size comes from the
+// The engine's bytes behind a chunk parameter: the input, cut to the declared size.
+void fillBlock(button_test::ButtonDesk& d, std::int32_t parameter, float declared,
+               const std::uint8_t* bytes, std::size_t size) {
+  if (auto* block = static_cast<std::uint8_t*>(d.provider.valuePointer(parameter))) {
+    const std::size_t room = std::size_t(declared > 1.0f ? declared : 1.0f);
+    std::memcpy(block, bytes, std::min(room, size));
+  }
+}
+
 // input too), then a click that may show the menu and answer one of its entries, and a redraw.
 void button(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return;
@@ -147,12 +157,37 @@ void button(const std::uint8_t* data, std::size_t size) {
   d.parse(
       "CONTROL type='Button On-Off' name='M' bounds='10 10 40 20' parent='root'\n"
       "PARAMETER control='M' port='Context Menu' module='Btn' parameter='Menu'\n");
-  if (auto* block = static_cast<std::uint8_t*>(d.provider.valuePointer(p))) {
-    const std::size_t room = std::size_t(blockSize > 1.0f ? blockSize : 1.0f);
-    std::memcpy(block, data + 3, std::min(room, size - 3));
-  }
+  fillBlock(d, p, blockSize, data + 3, size - 3);
   d.viewMan->menuChoices.push_back(choice);
   d.click("M");
+  d.viewMan->redrawAll();
+}
+
+// The XY pad's menu block: any size up to a little over the input, texts without terminators,
+// closing more levels than are open; the pad is context-clicked (a random entry answered, which
+// may write to a "Command" block of a random size), wheeled and drawn.
+void multiXY(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return;
+  const float blockSize = float((data[0] | (data[1] << 8)) % 1100);
+  const std::int32_t choice = data[2] % 40;
+  const float commandSize = float(1 + data[3] % 8);
+  button_test::ButtonDesk d;
+  const std::int32_t p = d.addParameter("Menu", k_chunk, 0, blockSize, 0);
+  d.addParameter("Cmd", k_chunk, 0, commandSize, 0);
+  d.addParameter("Sx", k_int, 0, 1, 1);
+  d.addParameter("Xx", k_float, -1, 1, 0);
+  d.parse(
+      "CONTROL type='MultiXY' name='M' bounds='10 10 60 60' parent='root'\n"
+      "PARAMETER control='M' port='Context Menu' module='Btn' parameter='Menu'\n"
+      "PARAMETER control='M' port='Command' module='Btn' parameter='Cmd'\n"
+      "PARAMETER control='M' port='XY 2 State' module='Btn' parameter='Sx'\n"
+      "PARAMETER control='M' port='XY 2 X' module='Btn' parameter='Xx'\n"
+      "PARAMETER control='M' port='XY 2 Y' module='Btn' parameter='Xx'\n"
+      "PROPERTY control='M' name='Allow Disable' id='0' value='1'\n");
+  fillBlock(d, p, blockSize, data + 4, size - 4);
+  d.viewMan->menuChoices.push_back(choice);
+  d.viewMan->handleMouseDown({40, 40}, 2);
+  d.viewMan->handleMouseUp({40, 40});
   d.viewMan->redrawAll();
 }
 
@@ -163,15 +198,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AM_Platform::installDebugOutput(&quiet);
   registerStandardControlTypes();
   if (size < 1) return 0;
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       snapping(data + 1, size - 1);
       break;
     case 1:
       label(data + 1, size - 1);
       break;
-    default:
+    case 2:
       button(data + 1, size - 1);
+      break;
+    default:
+      multiXY(data + 1, size - 1);
       break;
   }
   return 0;

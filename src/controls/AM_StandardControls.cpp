@@ -4,6 +4,7 @@
 #include "AM_ExtraControls.h"
 #include "AM_SliderFamily.h"
 #include "AM_View_Button.h"
+#include "AM_View_ControlLink.h"
 #include "AM_View_ColourView.h"
 #include "AM_View_EditMenus.h"
 #include "AM_View_Grid.h"
@@ -12,6 +13,7 @@
 #include "AM_View_Label.h"
 #include "AM_View_MetaXY.h"
 #include "AM_View_Meter.h"
+#include "AM_View_MultiXY.h"
 #include "AM_View_RangeSlider.h"
 #include "AM_View_SnapshotDial.h"
 #include "AM_View_XY.h"
@@ -32,5 +34,7 @@ void registerStandardControlTypes() {
   AM_View_SnapshotDial::addCreators();
   AM_View_XY::addCreators();
   AM_View_MetaXY::addCreators();
+  AM_View_MultiXY::addCreators();
+  AM_View_ControlLink::addCreators();
   addExtraControlCreators();
 }

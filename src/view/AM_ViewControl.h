@@ -501,6 +501,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // The menus' parts (AM_ViewControlMenus.cpp).
   void buildPortsMenu(AM_View_Interface& provider, std::int32_t modules);
   bool addMidiLearnItems(std::int32_t submenu, bool separators);
+  // The items of buildParameterMenu over the parameters already in mMenuParameters (a control
+  // that offers other controls' parameters fills them itself).
+  AM_ViewControl* buildParameterMenuItems(std::int32_t submenu);
   bool performDesignCommand(const AM_Point& point, const AM_ViewMenuItem& item);
   bool performParameterCommand(const AM_ViewMenuItem& item);
   std::int32_t modulationSourceIndex(const char* name, std::int32_t hint) const;

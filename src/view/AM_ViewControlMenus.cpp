@@ -336,6 +336,11 @@ AM_ViewControl* AM_ViewControl::buildParameterMenu(std::int32_t submenu) {
   if (!mViewMan) return nullptr;
   for (std::int32_t i = 0; i < kMenuParameters; ++i)
     mMenuParameters[i] = i < mPortCount ? mPorts[i].parameter : nullptr;
+  return buildParameterMenuItems(submenu);
+}
+
+AM_ViewControl* AM_ViewControl::buildParameterMenuItems(std::int32_t submenu) {
+  if (!mViewMan) return nullptr;
   // 1. The lock item.
   bool lockable = false, locked = false;
   for (std::int32_t i = 0; i < kMenuParameters; ++i) {
