@@ -181,6 +181,16 @@ class GuiViewInterface final : public AM_View_Interface {
   const ProductMenu* findProductMenu(const char* menuKey, const char* product) override {
     return findModulationMenuEntry(menuKey ? menuKey : "", product ? product : "");
   }
+  // A state handed to the engine: its module and size in the trace, its text in the log.
+  void setStateInfo(const void* data, std::int32_t size, const char* moduleName) override {
+    const std::string module = moduleName ? moduleName : "";
+    mTrace->line(AM_STD::format("setStateInfo %s %d", module.c_str(), size));
+    if (data && size > 0)
+      AM_STD::debugPrintf("setStateInfo %s: %s", module.c_str(),
+                          std::string(static_cast<const char*>(data),
+                                      strnlen(static_cast<const char*>(data), std::size_t(size)))
+                              .c_str());
+  }
 
  private:
   void traceValue(std::int32_t index, const void* value) {

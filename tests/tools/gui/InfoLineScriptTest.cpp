@@ -80,3 +80,37 @@ TEST_F(InfoLineScripts, BadProgressAndClockArgumentsEndTheScript) {
     EXPECT_NE(result.output.find("line 1"), std::string::npos) << script << result.output;
   }
 }
+
+TEST_F(InfoLineScripts, ChoosingInitHandsTheInitStateToTheEngine) {
+  std::ofstream(mFolder / "core.params") << "module PCore 'Core'\n"
+                                            "param PCore PFile 'preset file' 1540 0 256 0\n"
+                                            "param PCore PFold 'preset folder' 1540 0 256 0\n";
+  std::ofstream(mFolder / "run.script") << "menu init\nclick 20 20\n";
+  const auto result = trx_test::runCommand(
+      {TRX_GUI_PROGRAM, "--size", "300x50", "--params", (mFolder / "core.params").string(),
+       "--setup", (mFolder / "setup.txt").string(), "--script", (mFolder / "run.script").string(),
+       "--trace", (mFolder / "run.trace").string(), "--log", (mFolder / "run.log").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string trace = readFile(mFolder / "run.trace");
+  const std::string log = readFile(mFolder / "run.log");
+  // One state, traced with its size (the text and its terminator), its text in the log.
+  const std::string head = "setStateInfo Presets ";
+  const std::size_t line = trace.find(head);
+  ASSERT_NE(line, std::string::npos) << trace;
+  EXPECT_EQ(trace.find(head, line + 1), std::string::npos) << trace;
+  const std::size_t size = std::stoul(trace.substr(line + head.size()));
+  const std::string logged = "setStateInfo Presets: ";
+  const std::size_t at = log.find(logged);
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_GT(size, 1u);
+  const std::string state = log.substr(at + logged.size(), size - 1);
+  EXPECT_EQ(state.front(), '\n') << state;
+  const std::string tail = "#cm=main\nCcOp=100.00\n \n";
+  ASSERT_GE(state.size(), tail.size());
+  EXPECT_EQ(state.substr(state.size() - tail.size()), tail) << state;
+  // The file and folder are set before the state, and the engine is told after it.
+  EXPECT_LT(trace.find("PCore:PFile"), line) << trace;
+  EXPECT_LT(trace.find("PCore:PFold"), line) << trace;
+  EXPECT_GT(trace.find("intercom AudioMan SET_PLUGIN_INIT_STATE"), line) << trace;
+  EXPECT_NE(trace.find("intercom AudioMan SET_PLUGIN_INIT_STATE"), std::string::npos) << trace;
+}
