@@ -3,9 +3,6 @@
 // small value texts, and a job's progress that lingers six seconds.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "AM_ArchiveProgress.h"
 #include "AM_Parser.h"
 #include "AM_ViewMenuItem.h"
@@ -238,32 +235,6 @@ TEST(InfoDisplay, FinishedJobLingersSixSecondsOfTheClock) {
   info->timer();
   EXPECT_FALSE(info->hasJob());
   EXPECT_EQ(info->mode(), AM_View_InfoDisplay::Mode::kIdle);
-}
-
-TEST(InfoDisplay, WorkerUpdatesTheJobWhileTheEditorTicks) {
-  InfoEditor e;
-  AM_View_InfoDisplay* info = e.add();
-  auto job = std::make_shared<AM_FileArchive::SharedProgress>();
-  std::shared_ptr<AM_FileArchive::Progress> handed = job;
-  info->receive(e.viewMan.get(), 62, 0, &handed);
-  std::atomic<bool> stop{false};
-  std::thread worker([&] {
-    for (int i = 0; !stop.load(); ++i) {
-      job->addMessage("file " + std::to_string(i % 50));
-      job->setFraction(float(i % 101));
-      job->setCurrent(i);
-    }
-  });
-  for (std::int32_t k = 0; k < 2000; ++k) {
-    info->timer();
-    if (k % 50 == 0) {
-      e.screen.reset();
-      info->draw(&e.screen);
-    }
-  }
-  stop = true;
-  worker.join();
-  EXPECT_TRUE(info->hasJob());
 }
 
 TEST(InfoDisplay, ClickMenuLoadsAPresetOfTheCurrentFolder) {

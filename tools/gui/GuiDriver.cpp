@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <system_error>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewOpener.h"
 #include "AM_ViewTreeDump.h"
+#include "AM_View_InfoDisplay.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
 #include "GuiParameterSource.h"
@@ -178,6 +180,16 @@ class GuiViewInterface final : public AM_View_Interface {
   }
   const ProductMenu* findProductMenu(const char* menuKey, const char* product) override {
     return findModulationMenuEntry(menuKey ? menuKey : "", product ? product : "");
+  }
+  // A state handed to the engine: its module and size in the trace, its text in the log.
+  void setStateInfo(const void* data, std::int32_t size, const char* moduleName) override {
+    const std::string module = moduleName ? moduleName : "";
+    mTrace->line(AM_STD::format("setStateInfo %s %d", module.c_str(), size));
+    if (data && size > 0)
+      AM_STD::debugPrintf("setStateInfo %s: %s", module.c_str(),
+                          std::string(static_cast<const char*>(data),
+                                      strnlen(static_cast<const char*>(data), std::size_t(size)))
+                              .c_str());
   }
 
  private:
@@ -493,6 +505,19 @@ bool parseHexBytes(const std::string& text, std::vector<char>& out) {
   return true;
 }
 
+// Every information line of the tree below root (without recursion).
+void forEachInfoDisplay(AM_ViewControl* root, const std::function<void(AM_View_InfoDisplay*)>& fn) {
+  std::vector<AM_ViewControl*> pending{root};
+  while (!pending.empty()) {
+    AM_ViewControl* node = pending.back();
+    pending.pop_back();
+    for (; node; node = node->nextControl()) {
+      if (auto* info = dynamic_cast<AM_View_InfoDisplay*>(node)) fn(info);
+      if (AM_ViewControl* child = node->firstChildControl()) pending.push_back(child);
+    }
+  }
+}
+
 }  // namespace
 
 bool GuiDriver::runCommand(const std::string& command, const std::vector<std::string>& args,
@@ -703,7 +728,44 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     mViewMan->setScale(scale);
     return true;
   }
+  if (command == "progress") {
+    float percent = 0.0f, index = 0.0f, count = 0.0f;
+    const bool done = n == 5 && args[4] == "done";
+    if ((n != 4 && !done) || !parseNumber(args[1], percent) || !parseNumber(args[2], index) ||
+        !parseNumber(args[3], count) || !(percent >= 0.0f && percent <= 100.0f) ||
+        !(index >= 0.0f && index <= 1e6f) || !(count >= 0.0f && count <= 1e6f))
+      return fail(
+          "progress TEXT PERCENT INDEX COUNT [done], PERCENT 0-100, INDEX and COUNT 0-1000000");
+    useFakeClock();
+    if (!mJob || mJob->isDone()) {
+      mJob = std::make_shared<AM_FileArchive::SharedProgress>();
+      std::shared_ptr<AM_FileArchive::Progress> handed = mJob;
+      forEachInfoDisplay(mViewMan->getRoot(), [&](AM_View_InfoDisplay* info) {
+        info->receive(mViewMan.get(), 62, 0, &handed);
+      });
+    }
+    mJob->addMessage(args[0]);
+    mJob->setFraction(percent);
+    mJob->setCurrent(std::int32_t(index));
+    mJob->setTotal(std::int32_t(count));
+    if (done) mJob->setDone();
+    return true;
+  }
+  if (command == "clock") {
+    float ms = 0.0f;
+    if (n != 1 || !parseNumber(args[0], ms) || !(ms >= 0.0f && ms <= 1e9f))
+      return fail("clock MS, MS from 0 to 1000000000");
+    useFakeClock();
+    *mClockMs += double(ms);
+    return true;
+  }
   return fail("unknown command " + command);
+}
+
+void GuiDriver::useFakeClock() {
+  forEachInfoDisplay(mViewMan->getRoot(), [&](AM_View_InfoDisplay* info) {
+    info->setClock([clock = mClockMs] { return *clock; });
+  });
 }
 
 bool GuiDriver::runScriptCommand(const std::string& command,

@@ -34,6 +34,11 @@
 //   intercom ADDRESSEES SUBJECT [BODY]  a message of the engine to the editor, queued
 //   pref SECTION KEY VALUE a preference set (and its listeners told)
 //   scale S                the interface scale
+//   progress TEXT PERCENT INDEX COUNT [done]  a sound-set job's progress as its worker reports
+//                          it; the first report of a job (or one after a finished job) hands
+//                          the job to the information lines (message 62)
+//   clock MS               advances the information lines' clock (it starts at 0 once a
+//                          progress or clock command ran) by MS milliseconds
 //   down X Y [MODS]        a mouse-down at window coordinates (MODS: shift, context, ctrl, alt
 //                          joined by "+", or the modifier word 0-15)
 //   drag X Y / up X Y      a drag of the held button / its release (a timer step follows it)
@@ -63,6 +68,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ArchiveProgress.h"
 #include "AM_PluginLocation.h"
 
 class AM_Context;
@@ -119,6 +125,8 @@ class GuiDriver {
                         const std::filesystem::path& folder, std::string& error);
   // The window's size follows the editor's (after initialize and scale changes).
   void sizeScreen(std::int32_t width, std::int32_t height);
+  // Every information line of the editor reads mClockMs from now on.
+  void useFakeClock();
 
   GuiOptions mOptions;
   std::unique_ptr<GuiTrace> mTrace;
@@ -129,4 +137,6 @@ class GuiDriver {
   std::unique_ptr<GuiViewInterface> mInterface;
   std::unique_ptr<AM_Context> mScreen;
   std::unique_ptr<GuiViewMan> mViewMan;
+  std::shared_ptr<AM_FileArchive::SharedProgress> mJob;
+  std::shared_ptr<double> mClockMs = std::make_shared<double>(0.0);
 };

@@ -44,7 +44,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           set MODULE:PARAM VALUE       control NAME [PORT] VALUE
                           chunk MODULE:PARAM HEXBYTES|@FILE
                           intercom ADDRESSEES SUBJECT [BODY]      pref SECTION KEY VALUE
-                          scale S
+                          scale S     clock MS (the information lines' clock)
+                          progress TEXT PERCENT INDEX COUNT [done]   (a sound-set job)
                           down X Y [MODS]  drag X Y  up X Y  click X Y [MODS]
                           dblclick X Y [MODS]  move X Y  wheel X Y DELTA [MODS]
                           key KEY [MODS]       menu CHOICE         save
@@ -68,6 +69,7 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           edit begin|end INDEX
                           intercom ADDRESSEES SUBJECT BODY
                           list NAME CALL
+                          setStateInfo MODULE BYTES   (the state's text goes to the log)
   --png FILE            the picture at the end
   --tree FILE           the tree dump at the end
   --log FILE            the debug log (default: standard error)

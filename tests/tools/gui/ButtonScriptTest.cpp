@@ -216,8 +216,10 @@ TEST_F(ButtonScripts, TheMessagePagesLinkButtonAsksTheDesktopToOpenItsAddress) {
 
 TEST_F(ButtonScripts, PanelsEqualTheirPicturesAtScaleOneAndTwo) {
   // The buttons panel, and one panel with a control of every kind (label, knob, rotary switch,
-  // slider, fader box, layer selector, button, button group). The memory context draws the same
-  // pixels in every build; AGG's text may differ by rounding within 100 pixels.
+  // slider, fader box, layer selector, button, button group), and the panel of display controls
+  // (parameter display, information line, value display, text field, header, spacer). The memory
+  // context draws the same pixels in every build; AGG's text may differ by rounding within 100
+  // pixels.
   struct Case {
     const char* panel;
     const char* size;
@@ -230,6 +232,8 @@ TEST_F(ButtonScripts, PanelsEqualTheirPicturesAtScaleOneAndTwo) {
       {"buttons-panel", "200x120", "agg", 1, 100},   {"buttons-panel", "200x120", "agg", 2, 100},
       {"controls-panel", "320x160", "memory", 1, 0}, {"controls-panel", "320x160", "memory", 2, 0},
       {"controls-panel", "320x160", "agg", 1, 100},  {"controls-panel", "320x160", "agg", 2, 100},
+      {"display-panel", "320x160", "memory", 1, 0},  {"display-panel", "320x160", "memory", 2, 0},
+      {"display-panel", "320x160", "agg", 1, 100},   {"display-panel", "320x160", "agg", 2, 100},
   };
   const fs::path fixtures = TRX_GUI_FIXTURES;
   for (const Case& c : cases) {

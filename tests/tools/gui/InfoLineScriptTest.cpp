@@ -1,0 +1,116 @@
+// The information line driven through trommelux-gui scripts: a sound-set job's progress shown
+// while it runs, kept six seconds of the fake clock after it finished, then the idle line again;
+// and the script errors of the progress and clock commands.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "RunCommand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class InfoLineScripts : public testing::Test {
+ protected:
+  InfoLineScripts()
+      : mFolder(fs::temp_directory_path() / ("trx-gui-info-" + std::to_string(::getpid()))) {
+    fs::create_directories(mFolder);
+    std::ofstream(mFolder / "setup.txt")
+        << "CONTROL type='InfoDisplay' name='Info' bounds='10 10 280 30' parent='root'\n";
+  }
+  ~InfoLineScripts() override {
+    std::error_code ignored;
+    fs::remove_all(mFolder, ignored);
+  }
+  trx_test::CommandResult run(const std::string& script) {
+    std::ofstream(mFolder / "run.script") << script;
+    return trx_test::runCommand({TRX_GUI_PROGRAM, "--size", "300x50", "--setup",
+                                 (mFolder / "setup.txt").string(), "--script",
+                                 (mFolder / "run.script").string()});
+  }
+  std::string png(const char* name) { return readFile(mFolder / name); }
+  fs::path mFolder;
+};
+
+}  // namespace
+
+TEST_F(InfoLineScripts, AFinishedJobStaysSixSecondsThenTheLineIsIdleAgain) {
+  const auto result =
+      run("tick\npng idle.png\n"
+          "progress 'Installing Bass Set' 42 2 3\ntick\npng running.png\n"
+          "progress 'Installing Bass Set' 100 3 3 done\ntick\npng done.png\n"
+          "clock 5999\ntick\npng lingering.png\n"
+          "clock 1\ntick\npng after.png\n"
+          // A new job after the finished one is shown again.
+          "progress 'Installing Keys' 10 1 2\ntick\npng second.png\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string idle = png("idle.png");
+  ASSERT_FALSE(idle.empty());
+  EXPECT_NE(png("running.png"), idle);
+  EXPECT_NE(png("done.png"), png("running.png"));
+  EXPECT_EQ(png("lingering.png"), png("done.png"));
+  EXPECT_EQ(png("after.png"), idle);
+  EXPECT_NE(png("second.png"), idle);
+}
+
+TEST_F(InfoLineScripts, BadProgressAndClockArgumentsEndTheScript) {
+  const char* const scripts[] = {
+      "progress 'Job' 42 2\n",
+      "progress 'Job' 101 1 1\n",
+      "progress 'Job' -1 1 1\n",
+      "progress 'Job' 5 1 1 later\n",
+      "progress 'Job' x 1 1\n",
+      "clock\n",
+      "clock -5\n",
+      "clock 1e12\n",
+      "clock soon\n",
+  };
+  for (const char* script : scripts) {
+    const auto result = run(script);
+    EXPECT_NE(result.exitCode, 0) << script;
+    EXPECT_NE(result.output.find("line 1"), std::string::npos) << script << result.output;
+  }
+}
+
+TEST_F(InfoLineScripts, ChoosingInitHandsTheInitStateToTheEngine) {
+  std::ofstream(mFolder / "core.params") << "module PCore 'Core'\n"
+                                            "param PCore PFile 'preset file' 1540 0 256 0\n"
+                                            "param PCore PFold 'preset folder' 1540 0 256 0\n";
+  std::ofstream(mFolder / "run.script") << "menu init\nclick 20 20\n";
+  const auto result = trx_test::runCommand(
+      {TRX_GUI_PROGRAM, "--size", "300x50", "--params", (mFolder / "core.params").string(),
+       "--setup", (mFolder / "setup.txt").string(), "--script", (mFolder / "run.script").string(),
+       "--trace", (mFolder / "run.trace").string(), "--log", (mFolder / "run.log").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string trace = readFile(mFolder / "run.trace");
+  const std::string log = readFile(mFolder / "run.log");
+  // One state, traced with its size (the text and its terminator), its text in the log.
+  const std::string head = "setStateInfo Presets ";
+  const std::size_t line = trace.find(head);
+  ASSERT_NE(line, std::string::npos) << trace;
+  EXPECT_EQ(trace.find(head, line + 1), std::string::npos) << trace;
+  const std::size_t size = std::stoul(trace.substr(line + head.size()));
+  const std::string logged = "setStateInfo Presets: ";
+  const std::size_t at = log.find(logged);
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_GT(size, 1u);
+  const std::string state = log.substr(at + logged.size(), size - 1);
+  EXPECT_EQ(state.front(), '\n') << state;
+  const std::string tail = "#cm=main\nCcOp=100.00\n \n";
+  ASSERT_GE(state.size(), tail.size());
+  EXPECT_EQ(state.substr(state.size() - tail.size()), tail) << state;
+  // The file and folder are set before the state, and the engine is told after it.
+  EXPECT_LT(trace.find("PCore:PFile"), line) << trace;
+  EXPECT_LT(trace.find("PCore:PFold"), line) << trace;
+  EXPECT_GT(trace.find("intercom AudioMan SET_PLUGIN_INIT_STATE"), line) << trace;
+  EXPECT_NE(trace.find("intercom AudioMan SET_PLUGIN_INIT_STATE"), std::string::npos) << trace;
+}
