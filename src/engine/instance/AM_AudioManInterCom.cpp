@@ -8,6 +8,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FolderService.h"
 #include "AM_InterComObject.h"
+#include "AM_ParameterAccess.h"
 #include "AM_PreferencesAudio.h"
 
 namespace {
@@ -40,7 +41,8 @@ bool AM_AudioMan::receiveMessage(AM_Object* sender, std::int32_t code, std::int3
       receiveHookMessage(nullptr);
       return true;
     case kMsgSwingRestart:
-      if (mProcessInfo && mProcessInfo->swingRestart != 0) {
+      // "STrig" is a parameter the timer thread may set while a voice sends this on the audio thread.
+      if (mProcessInfo && AM_ParameterAccess::loadInt(&mProcessInfo->swingRestart) != 0) {
         mProcessInfo->triggerReference = mProcessInfo->songPosition;
         mProcessInfo->lastStep = 0.0;
       }
