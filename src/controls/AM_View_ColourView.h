@@ -7,7 +7,7 @@
 // below itself, one row of five (red or hue, green or saturation, blue or value, alpha, gradient
 // location) per gradient element, cloning missing ones from "*i*ColSlider_1_1".
 //
-// The inspector points colour views at a control's colour slot (message 107 with the slot); a
+// The design property rows point colour views at a control's colour slot (message 107 with the slot); a
 // colour chosen then goes into that slot (message 108 to the control). Four listener ports
 // ("Red", "Green", "Blue", "Alpha") let the view follow other controls' values; a view that
 // follows nothing and is not the main editor announces its colour to the others (message 107

@@ -710,7 +710,7 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
       mValue = mMinimum + argument;
       applyValue();
       if (mViewMan) mViewMan->commitUndo();
-      if (mClient) mClient->updateInspector();
+      if (mClient) mClient->updateDesignRows();
     }
     return true;
   }

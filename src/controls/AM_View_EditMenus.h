@@ -6,7 +6,7 @@
 //   graphic slot, 3 a parameter port, 4 a text (the control's name), 6 one component of a colour
 //   (the colour view's rows), 7 a layer of a pane, 8 a float or bool look property.
 // The editor's own setup names these fields "*i*CtrlName", "*i*CtrlProperty<n>", "*i*GridMenu"
-// and so on; the selected control's inspector update, the root view and the colour view fill
+// and so on; the selected control's design-row update, the root view and the colour view fill
 // them through AM_View_IEditField.
 //
 //   field->editInteger(rootView, "Grid px", &spacing, nullptr, 8, 32);   // drag up: larger

@@ -75,7 +75,7 @@ class AM_View_Label : public AM_ViewControl,
   // Gathers the meta text again (see the top of the file).
   virtual void updateMetaDisplay();
 
-  // Wrap mode (the preset inspector's labels): lines broken at line breaks and to the width,
+  // Wrap mode (the preset details' labels): lines broken at line breaks and to the width,
   // line height apart.
   void setWrapMode(bool on, float lineHeight);
   // What is shown: the long text when the capacity is above 32, else the text.

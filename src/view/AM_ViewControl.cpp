@@ -424,7 +424,7 @@ void AM_ViewControl::receive(AM_Object* sender, std::int32_t code, std::int32_t 
       return;
     case AM_ViewMessage::kColourEdited:
       setColour(static_cast<AM_Colour*>(data), argument);
-      updateInspector();
+      updateDesignRows();
       return;
     default:
       if (!receiveMenuMessage(sender, code, argument, data))

@@ -340,7 +340,7 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void setFlags(std::uint32_t flags) { mEditFlags = flags; }
   virtual std::uint32_t getFlags() const { return mEditFlags; }
 
-  // Design mode: selection, inspector, undo, cloning (base answers until those are built).
+  // Design mode: selection, design property rows, undo, cloning (base answers until those are built).
   // Rebuilds the selection list and the marks over this control, its subtree and its following
   // siblings: with clearFirst every mark goes first; the newly selected control is selected;
   // controls inside a selected one are highlighted (0x200000) and stay out of the list. tail is
@@ -354,10 +354,10 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void setParametersMenuModule(std::int32_t module);
   // Design mode: value-info record 1 shows this control's bounds ("Bounds").
   virtual void showBoundsInfo();
-  // Points the editor setup's inspector rows ("*i*CtrlColour<n>", "*i*CtrlGraphic<n>",
+  // Points the editor setup's design property rows ("*i*CtrlColour<n>", "*i*CtrlGraphic<n>",
   // "*i*CtrlParam<n>", "*i*CtrlName", "*i*CtrlProperty<n>") at this control's slots, ports, name
   // and look properties and sizes their panes (AM_ViewControlInspector.cpp).
-  virtual void updateInspector();
+  virtual void updateDesignRows();
   // Undo records for this control, then (when asked) its children with their siblings and its
   // next sibling, and always the next control of the selection list: kind 0 a bounds record that
   // restores by resizing, 1 one that restores by moving, 4 a delete record.

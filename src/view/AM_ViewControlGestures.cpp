@@ -173,7 +173,7 @@ void AM_ViewControl::collectSelection(AM_ViewControl**& tail, AM_ViewControl* ne
     if (node == newlySelected) {
       node->mEditFlags |= kFlagSelected;
       node->invalidate();
-      node->updateInspector();
+      node->updateDesignRows();
     }
     const bool highlighted = (node->mEditFlags & kFlagHighlighted) != 0;
     if (inside != highlighted) {

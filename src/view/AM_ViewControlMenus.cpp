@@ -498,7 +498,7 @@ bool AM_ViewControl::performDesignCommand(const AM_Point& point, const AM_ViewMe
       return true;
     case 18:
       setColour(fromData<AM_Colour>(&item), argument);
-      updateInspector();
+      updateDesignRows();
       return true;
     case 20:
       listenToPort(argument, fromData<ParameterPort>(&item));

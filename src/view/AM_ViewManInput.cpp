@@ -214,7 +214,7 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
       control->setFlags(control->getFlags() ^ AM_ViewControl::kFlagSelected);
       control->invalidate();
       rebuildSelection(nullptr, false);
-      if (!wasSelected) control->updateInspector();
+      if (!wasSelected) control->updateDesignRows();
       mDragSelectValue = !wasSelected;
       mDragSelect = true;
       return true;
@@ -561,9 +561,9 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
       mPrototypeFollow = !mPrototypeFollow;
       return true;
     case 'i':
-      if (AM_ViewControl* inspector = AM_ViewControl::findControlByName(mRoot, "*i*Inspector"))
+      if (AM_ViewControl* inspector = AM_ViewControl::findControlByName(mRoot, "*i*DesignRows"))
         if (inspector->getPriority() < 100) inspector->setPriority(100);
-      showPane("*i*Inspector", true);
+      showPane("*i*DesignRows", true);
       return true;
     case 'p':
       AM_STD::debugPrintf("opening Pictures!");

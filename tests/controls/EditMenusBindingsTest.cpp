@@ -17,7 +17,7 @@ namespace {
 // one template row, and the colour row's colour view.
 struct Inspector {
   explicit Inspector(Bench& b) : bench(b) {
-    AM_View_Pane* inspector = b.desk.addPane("*i*Inspector", {200, 0, 200, 300});
+    AM_View_Pane* inspector = b.desk.addPane("*i*DesignRows", {200, 0, 200, 300});
     propsRider = b.desk.addPane("*i*CtrlRider", {200, 0, 200, 20}, inspector);
     props = b.desk.addPane("*i*CtrlProps", {200, 30, 200, 20}, inspector);
     b.field("*i*CtrlName", {210, 30, 80, 12}, props);

@@ -449,8 +449,8 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
 
 TEST_F(GuiDriver, TheInspectorShowsTheSelectedControlAndChangesItUndoably) {
   // A data folder whose editor setup holds an inspector with one template row.
-  const fs::path data = mFolder / "inspector";
-  fs::copy(kFixtures / "inspector", data, fs::copy_options::recursive);
+  const fs::path data = mFolder / "design-rows";
+  fs::copy(kFixtures / "design-rows", data, fs::copy_options::recursive);
   const fs::path main = data / "Scripts" / "Trommelux.txt";
   auto runScript = [&](const std::string& lines) {
     const fs::path script = mFolder / "inspect.script";

@@ -1,4 +1,4 @@
-// The design inspector: the editor's own setup may hold inspector panes whose rows are value
+// The design property rows: the editor's own setup may hold inspector panes whose rows are value
 // fields named "*i*..."; the selected control points them at its colour slots, graphic slots,
 // ports, name and look properties, clones the template row where the setup has too few rows,
 // hides the rows it does not need (layer mask 4; shown rows get mask 1) and sizes each list pane
@@ -46,7 +46,7 @@ void showRow(AM_ViewControl* row, bool shown) {
 
 // The list pane's height follows the rows; the rider (the pane's title bar) shows the rows
 // unless it is folded (its second layer) or the pane's layer is named "-".
-void sizeInspector(AM_ViewControl* pane, AM_ViewControl* rider, std::int32_t rows) {
+void sizeDesignRows(AM_ViewControl* pane, AM_ViewControl* rider, std::int32_t rows) {
   if (!pane) {
     AM_STD::debugPrintf("sizeInsopector inPane NULL");
     return;
@@ -74,7 +74,7 @@ void sizeInspector(AM_ViewControl* pane, AM_ViewControl* rider, std::int32_t row
 
 }  // namespace
 
-void AM_ViewControl::updateInspector() {
+void AM_ViewControl::updateDesignRows() {
   if (!mViewMan) return;
   AM_ViewControl* root = mViewMan->getRoot();
   if (!root) return;
@@ -98,13 +98,13 @@ void AM_ViewControl::updateInspector() {
     if (used) {
       ++shown;
       if (AM_ViewControl* companion = named(root, "*i*Ctrl_Co%d", i + 1)) {
-        AM_STD::debugPrintf("UpdateInspector Colour on existing View");
+        AM_STD::debugPrintf("UpdateDesignRows Colour on existing View");
         companion->receive(this, kColourView, i, mColourSlots[i]);
       }
     }
   }
   AM_STD::debugPrintf("/COLOURS");
-  sizeInspector(findControlByName(root, "*i*CtrlColours"),
+  sizeDesignRows(findControlByName(root, "*i*CtrlColours"),
                 findControlByName(root, "*i*ColoursRider"), shown);
 
   // 2. Graphic slots, 3. ports: the same rows without companions.
@@ -139,7 +139,7 @@ void AM_ViewControl::updateInspector() {
       showRow(row, used);
       if (used) ++shown;
     }
-    sizeInspector(findControlByName(root, group.pane), findControlByName(root, group.rider), shown);
+    sizeDesignRows(findControlByName(root, group.pane), findControlByName(root, group.rider), shown);
   }
 
   // 4. The name and the look properties.
@@ -169,6 +169,6 @@ void AM_ViewControl::updateInspector() {
     showRow(row, property != nullptr);
     if (property) ++shown;
   }
-  sizeInspector(findControlByName(root, "*i*CtrlProps"), findControlByName(root, "*i*CtrlRider"),
+  sizeDesignRows(findControlByName(root, "*i*CtrlProps"), findControlByName(root, "*i*CtrlRider"),
                 shown);
 }
