@@ -127,6 +127,13 @@ void AM_View_Display::connectParameterPort(std::int32_t port, const ParameterInf
             "ModulationMenu", mViewMan ? mViewMan->getProcessDescription().productName : "");
         mDragMode = kMenuForce;
       }
+      if (!mMenuEntry && (p->extFlags & k_extMenuKey) && mViewMan) {
+        // The key may fill its field: copy it out with a terminator.
+        char key[sizeof p->menuKey + 1] = {};
+        std::memcpy(key, p->menuKey, sizeof p->menuKey);
+        mDragMode = kMenuForce;
+        mMenuEntry = mViewMan->findInstanceEntry(key);
+      }
       AM_View_Interface* provider = providerOf(mViewMan);
       if (!mMenuEntry && provider) {
         // A range from a record is checked before it sizes anything.

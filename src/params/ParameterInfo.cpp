@@ -50,6 +50,7 @@ ParameterInfo makeParameterInfo(ParameterInfo& record, const char* shortName, co
   record.extFlags = 0;
   std::memset(record.depthName, 0, sizeof record.depthName);
   std::memset(record.formatterName, 0, sizeof record.formatterName);
+  std::memset(record.menuKey, 0, sizeof record.menuKey);
   for (auto& word : record.allowedSources) word = ~0u;
   record.hasAllowedSources = 0;
   record.hasAliases = 0;

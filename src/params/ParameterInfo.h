@@ -77,6 +77,7 @@ inline constexpr std::uint32_t k_extSelectModule = 0x2;  // special while "Selec
 inline constexpr std::uint32_t k_extFormatter = 0x4;     // shown through formatterName
 inline constexpr std::uint32_t k_extOwnSources = 0x8;    // selector reaches its module's sources
 inline constexpr std::uint32_t k_extNoScriptSet = 0x10;  // the script machine may not set it
+inline constexpr std::uint32_t k_extMenuKey = 0x20;      // values named by the menu of menuKey
 
 struct ParameterInfo {
   std::int32_t ParamID = 0;     // global index; 0 in a module's own table
@@ -98,6 +99,7 @@ struct ParameterInfo {
   std::uint32_t allowedSources[4] = {~0u, ~0u, ~0u, ~0u};  // bit n of word n / 32
   std::uint8_t hasAllowedSources = 0;
   std::uint8_t hasAliases = 0;
+  char menuKey[16] = {};  // with k_extMenuKey: key of a product menu naming the values
 };
 
 // Clears shortName, logs "Error! short name is too long!" for 8 or more characters and

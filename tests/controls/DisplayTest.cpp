@@ -6,6 +6,7 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Display.h"
 #include "DisplayControlsTestSupport.h"
+#include "ProductMenu.h"
 
 namespace {
 
@@ -156,6 +157,40 @@ TEST(Display, TextStaysWithinTheValueNames) {
   d->draw(&context);
   ASSERT_EQ(context.texts.size(), 1u);
   EXPECT_EQ(context.texts[0].text, "1");
+}
+
+TEST(Display, MenuKeyNamesTheValuesThroughTheProductMenu) {
+  const ProductMenu shapes{"", "Shapes", {{0, "Sine"}, {-1, "-"}, {1, "Saw"}, {2, "Square"}}};
+  const ProductMenu full{"", "ABCDEFGHIJKLMNOP", {{0, "Zero"}, {1, "One"}, {2, "Two"}}};
+  struct Case {
+    const char* key;  // empty: no menu key at all
+    const char* one;  // the text of value 1
+    const char* outside;
+    std::int32_t dragMode;
+  };
+  const Case cases[] = {
+      {"Shapes", "Saw", "", AM_View_Display::kMenuForce},
+      {"ABCDEFGHIJKLMNOP", "One", "", AM_View_Display::kMenuForce},  // a key filling its field
+      {"Missing", "1", "", AM_View_Display::kMenuForce},             // value texts instead
+      {"", "1", "", AM_View_Display::kDragAuto},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    std::vector<std::string> asked;
+    f.e.viewInterface.productMenus = [&](const char* key, const char*) -> const ProductMenu* {
+      asked.emplace_back(key ? key : "");
+      for (const ProductMenu* m : {&shapes, &full})
+        if (key && m->menuKey == key) return m;
+      return nullptr;
+    };
+    const std::int32_t p = f.add("Shape", k_int, 0, 2, 1);
+    if (*c.key) f.e.provider.setMenuKey(p, c.key);
+    AM_View_Display* d = f.display(p);
+    EXPECT_EQ(d->valueText(1), c.one) << c.key;
+    EXPECT_EQ(d->valueText(7), c.outside) << c.key;
+    EXPECT_EQ(d->dragMode(), c.dragMode) << c.key;
+    EXPECT_EQ(asked, *c.key ? std::vector<std::string>{c.key} : std::vector<std::string>{});
+  }
 }
 
 // A destination display in a matrix module, its sibling amounts, and two modules of targets.

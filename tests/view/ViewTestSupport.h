@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,13 @@ class TestProvider : public AM_IParameterProvider {
       at += n.size() + 1;
     }
     r.hasAliases = 1;
+  }
+  // Names the parameter's values by the product menu of that key (at most 16 bytes kept).
+  void setMenuKey(std::int32_t index, const std::string& key) {
+    ParameterInfo& r = mRecords[std::size_t(index)];
+    std::memset(r.menuKey, 0, sizeof r.menuKey);
+    std::memcpy(r.menuKey, key.data(), std::min(key.size(), sizeof r.menuKey));
+    r.extFlags |= k_extMenuKey;
   }
   const ParameterInfo* getParameterInfo(std::int32_t index, bool) override {
     return index >= 0 && std::size_t(index) < mRecords.size() ? &mRecords[std::size_t(index)]
@@ -210,7 +218,12 @@ class TestInterface : public AM_View_Interface {
     size = std::int32_t(state.size());
     return state.c_str();
   }
+  const ProductMenu* findProductMenu(const char* menuKey, const char* product) override {
+    return productMenus ? productMenus(menuKey, product) : nullptr;
+  }
   using AM_View_Interface::setAutomationMap;
+  // The product's named menus, when a test has some.
+  std::function<const ProductMenu*(const char*, const char*)> productMenus;
   TestInterCom* interCom = nullptr;
   std::vector<std::pair<std::int32_t, float>> sent;
   std::vector<std::pair<std::int32_t, bool>> edits;
