@@ -1,0 +1,57 @@
+#include "AM_ChangedParameterSet.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<std::int32_t> drained(AM_ChangedParameterSet& set) {
+  std::vector<std::int32_t> out;
+  set.drain([&](std::int32_t i) { out.push_back(i); });
+  return out;
+}
+
+TEST(ChangedParameterSet, DrainsMarkedIndicesOnceInOrderAcrossWords) {
+  AM_ChangedParameterSet set(130);
+  for (std::int32_t i : {129, 0, 64, 63, 64, 5}) EXPECT_TRUE(set.mark(i));
+  EXPECT_FALSE(set.empty());
+  EXPECT_EQ(drained(set), (std::vector<std::int32_t>{0, 5, 63, 64, 129}));
+  EXPECT_TRUE(set.empty());
+  EXPECT_TRUE(drained(set).empty());
+}
+
+TEST(ChangedParameterSet, RefusesIndicesOutsideItsRange) {
+  AM_ChangedParameterSet set(10);
+  for (std::int32_t i : {-1, 10, 64, 1 << 30}) EXPECT_FALSE(set.mark(i)) << i;
+  EXPECT_TRUE(set.empty());
+  AM_ChangedParameterSet none;
+  EXPECT_FALSE(none.mark(0));
+  EXPECT_EQ(none.drain([](std::int32_t) {}), 0);
+}
+
+TEST(ChangedParameterSet, MarkAllStopsAtTheCount) {
+  for (std::int32_t count : {1, 63, 64, 65, 200}) {
+    AM_ChangedParameterSet set(count);
+    set.markAll();
+    const auto out = drained(set);
+    ASSERT_EQ(static_cast<std::int32_t>(out.size()), count) << count;
+    EXPECT_EQ(out.back(), count - 1);
+  }
+}
+
+TEST(ChangedParameterSet, AMarkDuringADrainIsKeptForTheNextOne) {
+  AM_ChangedParameterSet set(128);
+  set.mark(3);
+  std::vector<std::int32_t> first;
+  set.drain([&](std::int32_t i) {
+    first.push_back(i);
+    if (i != 3) return;
+    set.mark(3);    // same word, already cleared: comes back next time
+    set.mark(100);  // a later word not yet visited: seen in this drain
+  });
+  EXPECT_EQ(first, (std::vector<std::int32_t>{3, 100}));
+  EXPECT_EQ(drained(set), (std::vector<std::int32_t>{3}));
+}
+
+}  // namespace
