@@ -22,9 +22,7 @@ AM_ViewControl* Control::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
 Control::Control(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
   setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  nameAfterInstance(getTypeName());
   fillResizeProperties(mProperties);
 }
 

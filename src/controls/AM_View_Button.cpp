@@ -233,24 +233,16 @@ void AM_View_Button::publishButtonInfo() {
   const ParameterPort& port = mPorts[kValuePort];
   const bool named = getValueNames() != nullptr;
   if (!port.parameter || !mViewMan || (port.valueToString && !named)) return;
-  AM_InfoRecord* record = mViewMan->getStateRecord(0);
-  if (!record) return;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
-  record->object =
-      provider
-          ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(port.parameter->moduleID))
-          : nullptr;
-  AM_STD::copyTextToField(record->tag, sizeof record->tag, port.parameter->longName);
   const std::int64_t entry = truncated(mValue - mMinimum);
+  char text[32] = {};
+  const char* shown = nullptr;  // without a name or a provider the record keeps its text
   if (named && entry >= 0 && entry < std::int64_t(mValueNames.size()) - 1) {
-    AM_STD::copyTextToField(record->text, sizeof record->text,
-                            mValueNames[std::size_t(entry)].name);
-  } else if (provider) {
-    char text[32] = {};
+    shown = mValueNames[std::size_t(entry)].name;
+  } else if (AM_View_Interface* provider = mViewMan->getViewInterface()) {
     provider->getParameterValueText(port.parameter->ParamID, &mValue, text);
-    AM_STD::copyTextToField(record->text, sizeof record->text, text);
+    shown = text;
   }
-  mViewMan->setStateRecordFlag(0, 1);
+  showParameterInfo(*port.parameter, shown);
 }
 
 bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {

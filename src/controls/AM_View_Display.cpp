@@ -76,9 +76,7 @@ AM_View_Display::AM_View_Display(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
   setup(0x1100, 3, kPorts, 0, nullptr, 4, kColourNames, 2, kGraphicNames, false);
   mTakesWheelGestures = 1;
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  nameAfterInstance(getTypeName());
   mProperties[0] = AM_View_Property::makeBool("Value Menu upside down", &mMenuUpsideDown, false);
   mProperties[1] = AM_View_Property::makeBool("Sort Menu alphabetically", &mSortMenu, false);
   mProperties[2] = AM_View_Property::makeInt("normedMouseTravel", &mNormedMouseTravel, 0, 100, 0);
@@ -220,16 +218,9 @@ std::string AM_View_Display::valueText(float value) const {
 void AM_View_Display::postParameterInfo() {
   const ParameterInfo* p = parameter();
   if (!p || (p->flags & kFlagNotPosted) || !mViewMan) return;
-  AM_InfoRecord* record = mViewMan->getStateRecord(0);
-  AM_View_Interface* provider = providerOf(mViewMan);
-  if (!record) return;
-  record->object =
-      provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(p->moduleID)) : nullptr;
-  AM_STD::copyTextToField(record->tag, sizeof record->tag, p->longName);
   std::string text = valueText(mValue);
   if (text.empty()) text = AM_STD::format("%d", roundValue(mValue));
-  AM_STD::copyTextToField(record->text, sizeof record->text, text.c_str());
-  mViewMan->setStateRecordFlag(0, 1);
+  showParameterInfo(*p, text.c_str());
 }
 
 bool AM_View_Display::mouseEntered(const AM_Point& /*point*/) {

@@ -8,6 +8,7 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewManMenuBuilder.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 
@@ -16,25 +17,6 @@ namespace {
 // The kind of the alignment items in the design menu's command word (kind | item << 16).
 constexpr std::int32_t kAlignmentKind = 5;
 constexpr std::int32_t kFirstAlignmentItem = 3;
-
-// The font part's menu model written onto the view manager's flat menu.
-class FlatMenuBuilder : public AM_IMenuBuilder {
- public:
-  explicit FlatMenuBuilder(AM_ViewMan& viewMan) : mViewMan(viewMan) {}
-  std::int32_t addSubmenu(std::int32_t parent, const char* text) override {
-    return mViewMan.addSubMenu(parent, text, 0, false);
-  }
-  void addMenuItem(std::int32_t submenu, std::int32_t commandId, const char* text,
-                   std::uint32_t flags, void* data) override {
-    const bool checked = (flags & AM_IMenuBuilder::kCheckedFlag) != 0;
-    mViewMan.addMenuItem(submenu, std::uint32_t(commandId), text, 0,
-                         AM_ViewMenuItem::checkedIf(checked),
-                         std::uint64_t(reinterpret_cast<std::uintptr_t>(data)));
-  }
-
- private:
-  AM_ViewMan& mViewMan;
-};
 
 }  // namespace
 
@@ -132,7 +114,7 @@ void AM_View_FontControl::selectFont(AM_Context* context) const {
 
 void AM_View_FontControl::addFontMenuItems() {
   if (!mViewMan) return;
-  FlatMenuBuilder builder(*mViewMan);
+  AM_ViewManMenuBuilder builder(*mViewMan);
   mFontPart.addContextMenuItems(builder, false);
 }
 

@@ -115,9 +115,7 @@ AM_View_InfoDisplay::AM_View_InfoDisplay(AM_ViewMan* viewMan, const AM_Rect& bou
     : AM_View_FontControl(viewMan, bounds) {
   setup(AM_ViewMessage::kStateListenerMember, 4, kPorts, 0, nullptr, 3, kColourNames, 1,
         kGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  nameAfterInstance(getTypeName());
   mProperties[0] = AM_View_Property::makeFloat("bigFontScale", &mBigFontScale, 1, 5, 3, 0.1f);
   mProperties[1] = AM_View_Property::makeFloat("topOffset", &mTopOffset, -1, 1, 0.05f, 0.01f);
   mProperties[2] = AM_View_Property::makeFloat("bottomOffset", &mBottomOffset, -1, 1, 0.52f, 0.01f);

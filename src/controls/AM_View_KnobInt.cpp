@@ -144,14 +144,7 @@ std::string AM_View_KnobInt::valueText() {
 void AM_View_KnobInt::publishValueText() {
   const ParameterInfo* p = getParamInfo(0);
   if (!p || !mViewMan) return;
-  AM_InfoRecord* record = mViewMan->getStateRecord(0);
-  if (!record) return;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
-  record->object =
-      provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(p->moduleID)) : nullptr;
-  AM_STD::copyTextToField(record->tag, sizeof record->tag, p->longName);
-  AM_STD::copyTextToField(record->text, sizeof record->text, valueText());
-  mViewMan->setStateRecordFlag(0, 1);
+  showParameterInfo(*p, valueText().c_str());
 }
 
 void AM_View_KnobInt::setValue(std::int32_t port, void* value) {

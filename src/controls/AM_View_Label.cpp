@@ -13,6 +13,7 @@
 #include "AM_Menu.h"
 #include "AM_TextUtils.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewManMenuBuilder.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -61,23 +62,6 @@ std::size_t previousCharacter(const std::string& text, std::size_t at) {
   while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
   return i;
 }
-
-class EditMenuBuilder : public AM_IMenuBuilder {
- public:
-  explicit EditMenuBuilder(AM_ViewMan& viewMan) : mViewMan(viewMan) {}
-  std::int32_t addSubmenu(std::int32_t parent, const char* text) override {
-    return mViewMan.addSubMenu(parent, text, 0, false);
-  }
-  void addMenuItem(std::int32_t submenu, std::int32_t commandId, const char* text,
-                   std::uint32_t flags, void* data) override {
-    mViewMan.addMenuItem(submenu, std::uint32_t(commandId), text, 0,
-                         AM_ViewMenuItem::checkedIf((flags & kCheckedFlag) != 0),
-                         reinterpret_cast<std::uintptr_t>(data));
-  }
-
- private:
-  AM_ViewMan& mViewMan;
-};
 
 }  // namespace
 
@@ -565,7 +549,7 @@ bool AM_View_Label::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
   beginDesignMenu(point, open);
-  EditMenuBuilder builder(v);
+  AM_ViewManMenuBuilder builder(v);
   mFont.addContextMenuItems(builder, false);
   const auto item = [&](std::int32_t id, const char* text, bool ticked) {
     v.addMenuItem(0, std::uint32_t(id), text, 0, AM_ViewMenuItem::checkedIf(ticked), 0);

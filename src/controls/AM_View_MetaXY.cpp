@@ -137,16 +137,10 @@ void AM_View_MetaXY::publish(std::int32_t port, float value) {
   const ParameterPort& p = mPorts[port];
   AM_ValueToStringObject* formatter = mPorts[port < 4 ? 0 : 4].valueToString;
   if (!p.parameter || !formatter || !mViewMan) return;
-  AM_InfoRecord* record = mViewMan->getStateRecord(0);
-  AM_View_Interface* provider = mViewMan->getViewInterface();
-  if (!record || !provider) return;
-  record->object =
-      const_cast<AM_ModuleDescription*>(provider->getModuleInfo(p.parameter->moduleID));
-  AM_STD::copyTextToField(record->tag, sizeof record->tag, p.parameter->longName);
+  if (!mViewMan->getViewInterface()) return;
   char text[AM_ValueToStringObject::kTextSize] = {};
   formatter->formatValue(mViewMan, p.parameter, &value, text);
-  AM_STD::copyTextToField(record->text, sizeof record->text, text);
-  mViewMan->setStateRecordFlag(0, 1);
+  showParameterInfo(*p.parameter, text);
 }
 
 void AM_View_MetaXY::setPortValue(std::int32_t port, float value) {

@@ -184,18 +184,9 @@ void AM_View_Slider::publishIntegerValueInfo(float v) {
   const ParameterPort& port = mPorts[kValuePort];
   if (!port.parameter || !mViewMan) return;
   if (port.valueToString) return publishValueInfo(kValuePort, &v);
-  AM_InfoRecord* record = mViewMan->getStateRecord(0);
-  if (!record) return;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
-  record->object =
-      provider
-          ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(port.parameter->moduleID))
-          : nullptr;
-  AM_STD::copyTextToField(record->tag, sizeof record->tag, port.parameter->longName);
   const char* name = valueName(std::int32_t(std::trunc(v - mMinValue)));
   const std::string text = name ? std::string(name) : AM_STD::format("%d", std::int32_t(v));
-  AM_STD::copyTextToField(record->text, sizeof record->text, text);
-  mViewMan->setStateRecordFlag(0, 1);
+  showParameterInfo(*port.parameter, text.c_str());
 }
 
 void AM_View_Slider::timer() {

@@ -37,9 +37,7 @@ AM_View_TextInput::AM_View_TextInput(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
   setup(0, 0, nullptr, 0, nullptr, 7, kColourNames, 2, kGraphicNames, false);
   takeBlackWithoutDefault(kTextColour);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  nameAfterInstance(getTypeName());
   mProperties[0] =
       AM_View_Property::makeInt("text truncation", &mTruncation, 0, 1, 1, kTruncationNames, 2);
   mProperties[1] =

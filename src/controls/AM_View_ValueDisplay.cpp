@@ -35,9 +35,7 @@ AM_ViewControl* AM_View_ValueDisplay::create(AM_ViewMan* viewMan, const AM_Rect&
 AM_View_ValueDisplay::AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
   setup(0x1100, 1, kPorts, 0, nullptr, 3, kColourNames, 2, kGraphicNames, false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  nameAfterInstance(getTypeName());
   mProperties[0] =
       AM_View_Property::makeInt("Decimal Places", &mDecimalPlaces, 0, kMaxDecimalPlaces, 0);
   mProperties[1] = AM_View_Property::makeInt("Text Format", &mTextFormat, 0, 1, 0, kFormatNames, 2);

@@ -35,12 +35,6 @@ float alignedOffset(std::int32_t align, float room, float length) {
   return 0.0f;
 }
 
-void nameInstance(AM_ViewControl& control, const char* type) {
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", type, control.instanceNumber());
-  control.setName(name);
-}
-
 }  // namespace
 
 void addCreators() {
@@ -152,7 +146,7 @@ AM_ViewControl* Stack::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
 }
 
 Stack::Stack(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds) {
-  nameInstance(*this, "Layout-Stack");
+  nameAfterInstance("Layout-Stack");
   mProperties[0] =
       AM_View_Property::makeInt("orientation", &mOrientation, 0, 1, 0, kOrientationNames, 2);
   mProperties[1] =
@@ -269,7 +263,7 @@ AM_ViewControl* LineFlow::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
 }
 
 LineFlow::LineFlow(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds) {
-  nameInstance(*this, "Layout-LineFlow");
+  nameAfterInstance("Layout-LineFlow");
   mProperties[0] = AM_View_Property::makeFloat("line height", &mLineHeight, 0, 999, 16, 1);
   mProperties[1] =
       AM_View_Property::makeInt("align line", &mAlignLine, 0, 2, 0, kAlignmentNames, 3);

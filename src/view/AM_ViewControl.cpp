@@ -44,6 +44,12 @@ AM_ViewControl::AM_ViewControl(AM_ViewMan* viewMan, const AM_Rect& bounds)
   endTypedEntry();
 }
 
+void AM_ViewControl::nameAfterInstance(const char* type) {
+  char name[32];
+  AM_STD::sprintf(name, "%s %d", type, instanceNumber());
+  setName(name);
+}
+
 AM_ViewControl::~AM_ViewControl() {
   AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
   for (std::int32_t i = 0; i < mPortCount; ++i) {

@@ -110,6 +110,8 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void setNameFromString(const std::string& name);
   // At most 31 characters; the name index follows.
   void setName(const char* name) override;
+  // "<type> <instance number>": the name a control of that type starts with.
+  void nameAfterInstance(const char* type);
   virtual bool isSelectable() const { return isMutable(); }
   // Sets or clears the marked and immutable marks on this control and its subtree, and with the
   // siblings flag on the following siblings with theirs.
@@ -150,6 +152,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // Value-info record 0: the module, the long name and the formatter's text of the value; nothing
   // for an unbound port, a port without formatter, or while a refresh of every parameter waits.
   virtual void publishValueInfo(std::int32_t port, void* value);
+  // Shows a value in the editor's value-info record (record 0): the parameter's module and long
+  // name with the text (null keeps the record's text); false without a record.
+  bool showParameterInfo(const ParameterInfo& parameter, const char* text);
   // The value mapped through the parameter's curve (direction 0, or its inverse with 1), limited
   // to the range, whole numbers for integer and target kinds, rounded to hundredths. An unbound
   // port answers the value unchanged.

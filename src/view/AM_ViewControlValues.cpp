@@ -117,17 +117,22 @@ void AM_ViewControl::publishValueInfo(std::int32_t port, void* value) {
   if (port < 0 || port >= mPortCount || !mViewMan) return;
   const ParameterPort& p = mPorts[port];
   if (!p.parameter || !p.valueToString || mViewMan->isParameterRefreshRequested()) return;
-  AM_InfoRecord* record = mViewMan->getStateRecord(0);
-  if (!record) return;
-  AM_View_Interface* provider = providerOf(mViewMan);
-  record->object =
-      provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(p.parameter->moduleID))
-               : nullptr;
-  AM_STD::copyTextToField(record->tag, sizeof record->tag, p.parameter->longName);
   char text[AM_ValueToStringObject::kTextSize] = {};
   p.valueToString->formatValue(mViewMan, p.parameter, value, text);
-  AM_STD::copyTextToField(record->text, sizeof record->text, text);
+  showParameterInfo(*p.parameter, text);
+}
+
+bool AM_ViewControl::showParameterInfo(const ParameterInfo& parameter, const char* text) {
+  AM_InfoRecord* record = mViewMan ? mViewMan->getStateRecord(0) : nullptr;
+  if (!record) return false;
+  AM_View_Interface* provider = providerOf(mViewMan);
+  record->object =
+      provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(parameter.moduleID))
+               : nullptr;
+  AM_STD::copyTextToField(record->tag, sizeof record->tag, parameter.longName);
+  if (text) AM_STD::copyTextToField(record->text, sizeof record->text, text);
   mViewMan->setStateRecordFlag(0, 1);
+  return true;
 }
 
 // --- wheel gestures ---------------------------------------------------------------------------

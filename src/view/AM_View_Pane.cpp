@@ -49,9 +49,7 @@ AM_ViewControl* AM_View_Pane::createPane(AM_ViewMan* viewMan, const AM_Rect& bou
 AM_ViewControl* AM_View_Pane::createCollPane(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   auto* pane = new AM_View_Pane(viewMan, bounds);
   pane->setCollapsible();
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "CollPane", pane->instanceNumber());
-  pane->setName(name);
+  pane->nameAfterInstance("CollPane");
   return pane;
 }
 
@@ -91,9 +89,7 @@ AM_View_Pane::AM_View_Pane(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mCurrentLayer = 0;
   setup(0, 1, kPanePorts, 0, nullptr, 4, kPaneColourNames, 1, kPaneGraphicNames, false);
   for (std::int32_t i = 0; i < kMaxLayers; ++i) AM_STD::sprintf(mLayerNames[i], "Layer %d", i + 1);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "Pane", instanceNumber());
-  setName(name);
+  nameAfterInstance("Pane");
   fillProperties();
 }
 
@@ -587,9 +583,7 @@ AM_View_Surface::AM_View_Surface(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(AM_ViewMessage::kKindSurface, 0, nullptr, 0, nullptr, 0, nullptr, 1, kSurfaceGraphicNames,
         false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "Surface", instanceNumber());
-  setName(name);
+  nameAfterInstance("Surface");
   mProperties[0] = AM_View_Property::makeInt("BlendMode", &mBlendMode, 0, 12, 0, blendModeNames,
                                              kBlendModeCount);
   mProperties[1] =

@@ -61,9 +61,7 @@ AM_View_Rack::AM_View_Rack(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mCurrentLayer = 0;
   setup(0, 0, nullptr, 0, nullptr, 4, kRackColourNames, 1, kRackGraphicNames, true);
   for (std::int32_t i = 0; i < kMaxUnits; ++i) AM_STD::sprintf(mUnitNames[i], "RackUnit %d", i + 1);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "Rack", instanceNumber());
-  setName(name);
+  nameAfterInstance("Rack");
   setCreator(&createRack);
 }
 
