@@ -258,5 +258,6 @@ class AM_VST3_Processor : public vst3::IComponent,
   std::vector<double> mDeclaredDefaults;
   // Sized with the engine, before any block runs; marked on the audio thread.
   AM_ChangedParameterSet mChangedParameters;
-  AM_VST3_ViewInterface* mView = nullptr;  // counted; made by the first createView
+  // Counted; made by the first createView [host], read by setParamNormalized [any].
+  std::atomic<AM_VST3_ViewInterface*> mView{nullptr};
 };

@@ -198,10 +198,13 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
   const ::ParameterInfo* record = automatableRecord(id);
   if (!record) return kInvalidArgument;
   mEngine->setParameterValue(std::int32_t(id), toPlain(*record, value, false), true);
-  // The host's UI thread is the editor's: the controls follow at once.
   const std::int32_t internal = mEngine->getInternalIndex(std::int32_t(id));
-  if (mView && internal >= 0)
-    mView->extern_setParameter(internal, mView->getParameterValuePointer(internal), false);
+  if (internal >= 0) {
+    if (AM_VST3_ViewInterface* view = mView.load(std::memory_order_acquire))
+      view->hostChangedParameter(internal);
+    else
+      mChangedParameters.mark(internal);
+  }
   return kResultOk;
 }
 
@@ -224,16 +227,20 @@ IPlugView* AM_VST3_Processor::createView(FIDString name) {
   if (!name || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
     return nullptr;
   // One view per instance: we keep one reference, the host gets one more on every call.
-  if (!mView) mView = new AM_VST3_ViewInterface(this);
-  mView->addRef();
-  return mView;
+  AM_VST3_ViewInterface* view = mView.load(std::memory_order_relaxed);
+  if (!view) {
+    view = new AM_VST3_ViewInterface(this);
+    mView.store(view, std::memory_order_release);
+  }
+  view->addRef();
+  return view;
 }
 
 void AM_VST3_Processor::dropView() {
-  if (!mView) return;
-  mView->processorGone();
-  mView->release();
-  mView = nullptr;
+  AM_VST3_ViewInterface* view = mView.exchange(nullptr, std::memory_order_acq_rel);
+  if (!view) return;
+  view->processorGone();
+  view->release();
 }
 
 // --- MIDI mapping -------------------------------------------------------------------------------

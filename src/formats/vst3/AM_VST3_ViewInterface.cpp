@@ -102,12 +102,13 @@ tresult AM_VST3_ViewInterface::isPlatformTypeSupported(FIDString type) {
 
 tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
   if (isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
-  if (mAttached || !engine()) return kResultFalse;
-  mAttached = true;
+  if (isAttached() || !engine()) return kResultFalse;
+  mEditorThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  mAttached.store(true, std::memory_order_release);
   const ProcessDescription description = processDescription();
   if (!mEditor.open(AM_XWindowId(reinterpret_cast<std::uintptr_t>(parent)), description,
                     AM_PluginEditor::locateDataFolder(description))) {
-    mAttached = false;
+    mAttached.store(false, std::memory_order_release);
     return kResultFalse;
   }
   mX = 0.0f;
@@ -133,7 +134,7 @@ tresult AM_VST3_ViewInterface::removed() {
 
 void AM_VST3_ViewInterface::closeEditor() {
   unhookRunLoop();
-  mAttached = false;
+  mAttached.store(false, std::memory_order_release);
   mEditor.close();
 }
 
@@ -224,7 +225,7 @@ tresult AM_VST3_ViewInterface::setFrame(IPlugFrame* frame) {
   mFrame = frame;
   // The run loop taken from the old frame stays registered until removed: hosts take the frame
   // away before they remove the view.
-  if (mAttached) hookRunLoop();
+  if (isAttached()) hookRunLoop();
   return kResultOk;
 }
 
@@ -322,8 +323,16 @@ void AM_VST3_ViewInterface::view_setParameter(std::int32_t index, void* value) {
 }
 
 void AM_VST3_ViewInterface::extern_setParameter(std::int32_t index, void* value, bool automatable) {
-  if (!mAttached) return;
+  if (!isAttached()) return;
   AM_View_Interface::extern_setParameter(index, value, automatable);
+}
+
+void AM_VST3_ViewInterface::hostChangedParameter(std::int32_t index) {
+  if (isAttached() && mEditorThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    extern_setParameter(index, getParameterValuePointer(index), false);
+  } else if (mProcessor) {
+    mProcessor->changedParameters().mark(index);
+  }
 }
 
 void* AM_VST3_ViewInterface::getParameterValuePointer(std::int32_t index) {

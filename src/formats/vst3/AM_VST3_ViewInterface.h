@@ -21,10 +21,12 @@
 // are not passed. Modifiers become the editor's word: Shift 1, Control 4 (the host's Command or
 // Control bit), Alt 8.
 //
-// Thread: [host] (the host's UI thread) for everything; the reference count is atomic.
+// Thread: [host] (the host's UI thread) for everything but hostChangedParameter [any]; the
+// reference count is atomic.
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_PluginEditor.h"
@@ -105,7 +107,11 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   // engine from now on.
   void processorGone();
 
-  bool isAttached() const { return mAttached; }
+  // [any] The host changed a parameter (internal index): on the editor's thread the controls
+  // show it at once, from any other thread at the editor's next timer step.
+  void hostChangedParameter(std::int32_t index);
+
+  bool isAttached() const { return mAttached.load(std::memory_order_acquire); }
   AM_PluginEditor& editor() { return mEditor; }
 
   // A preset file name's name and extension: names of 4 characters or less give nothing (false);
@@ -154,7 +160,9 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   float mX = 0.0f, mY = 0.0f;
   float mWidth = float(AM_PluginEditor::kDefaultWidth);
   float mHeight = float(AM_PluginEditor::kDefaultHeight);
-  bool mAttached = false;
+  // Written on the editor's thread; hostChangedParameter reads them from any thread.
+  std::atomic<bool> mAttached{false};
+  std::atomic<std::thread::id> mEditorThread{};
   bool mIgnorePresetNotification = false;
   float mValueHolder = 0.0f;
   AM_PluginEditor mEditor;

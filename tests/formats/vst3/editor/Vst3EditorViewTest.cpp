@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <thread>
+
 #include "AM_AGG_ViewMan.h"
 #include "AM_VST3_ViewInterface.h"
 #include "AM_WindowsWindow.h"
@@ -169,6 +171,12 @@ TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
   EXPECT_EQ(desk.shown(desk.pitch), 12.0f);
   desk.frame.loop.tick();
   EXPECT_EQ(desk.shown(desk.pitch), -12.0f);
+  // The host's automation thread: the controls follow at the editor's timer step, never there.
+  std::thread automation([&] { controller->setParamNormalized(vst3::ParamID(desk.pitchId), 1.0); });
+  automation.join();
+  EXPECT_EQ(desk.shown(desk.pitch), -12.0f);
+  desk.frame.loop.tick();
+  EXPECT_EQ(desk.shown(desk.pitch), 24.0f);
   // A preset loaded by the editor: every control shows it at once, the host rereads the values.
   trx_test::TestProduct& engine = desk.plugin->engine();
   engine.setParameterValue(desk.pitch, 6.0f, false);
