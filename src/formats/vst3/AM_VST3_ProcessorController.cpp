@@ -16,6 +16,7 @@
 #include "AM_MidiPrograms.h"
 #include "AM_ParameterAccess.h"
 #include "AM_VST3_Processor.h"
+#include "AM_VST3_ViewInterface.h"
 #include "ParameterInfo.h"
 #include "Vst3Strings.h"
 
@@ -197,6 +198,13 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
   const ::ParameterInfo* record = automatableRecord(id);
   if (!record) return kInvalidArgument;
   mEngine->setParameterValue(std::int32_t(id), toPlain(*record, value, false), true);
+  const std::int32_t internal = mEngine->getInternalIndex(std::int32_t(id));
+  if (internal >= 0) {
+    if (AM_VST3_ViewInterface* view = mView.load(std::memory_order_acquire))
+      view->hostChangedParameter(internal);
+    else
+      mChangedParameters.mark(internal);
+  }
   return kResultOk;
 }
 
@@ -215,7 +223,25 @@ tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
   return kResultOk;
 }
 
-IPlugView* AM_VST3_Processor::createView(FIDString) { return nullptr; }
+IPlugView* AM_VST3_Processor::createView(FIDString name) {
+  if (!name || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
+    return nullptr;
+  // One view per instance: we keep one reference, the host gets one more on every call.
+  AM_VST3_ViewInterface* view = mView.load(std::memory_order_relaxed);
+  if (!view) {
+    view = new AM_VST3_ViewInterface(this);
+    mView.store(view, std::memory_order_release);
+  }
+  view->addRef();
+  return view;
+}
+
+void AM_VST3_Processor::dropView() {
+  AM_VST3_ViewInterface* view = mView.exchange(nullptr, std::memory_order_acq_rel);
+  if (!view) return;
+  view->processorGone();
+  view->release();
+}
 
 // --- MIDI mapping -------------------------------------------------------------------------------
 
@@ -303,15 +329,17 @@ void AM_VST3_Processor::hostCallback(std::int32_t type, std::uint32_t value, voi
 }
 
 void AM_VST3_Processor::handleHostNotice(std::int32_t type, std::uint32_t value) {
-  (void)value;  // the engine holds what each notice is about
   if (!mEngine) return;
   switch (type) {
     case AM_AudioMan::kNotifyParameter:
-      // The engine already holds the new value, which the controller answers on the next
-      // query; the host hears of it through the block's output changes. Nothing to call here.
+      // The engine already holds the new value (value is its internal index), which the
+      // controller answers on the next query; the host hears of it through the block's output
+      // changes, the editor at its next timer step.
+      mChangedParameters.mark(std::int32_t(value));
       break;
     case AM_AudioMan::kNotifyProgram:
       mPendingRestart.fetch_or(kParamValuesChanged);
+      mChangedParameters.markAll();
       break;
     case AM_AudioMan::kNotifyLatency:
       debugPrintf("%s VST3 telling %s host about latency change, host should request number of "
