@@ -74,6 +74,8 @@ void AM_AAX_EffectGUI_Win::CreateViewContainer() {
   if (mWindow->isOpen()) {
     mViewMan->attachWindow(mWindow.get());
     mDrive = std::make_unique<AM_EditorDrive>(*mWindow);
+    mViewInterface->setResizer(
+        [window = mWindow.get()](std::int32_t w, std::int32_t h) { window->setSize(w, h); });
   }
   if (container) container->SetViewSize(AAX_Point{float(height), float(width)});
   mViewInterface->presentPresetChanged();
@@ -83,6 +85,7 @@ void AM_AAX_EffectGUI_Win::CreateViewContainer() {
 void AM_AAX_EffectGUI_Win::DeleteViewContainer() {
   AM_STD::debugPrintf("/AM_AAX_EffectGUI_Win::DeleteViewContainer");
   mDrive.reset();
+  if (mViewInterface) mViewInterface->setResizer(nullptr);
   if (mViewMan) mViewMan->attachWindow(nullptr);
   mWindow.reset();
   if (mViewMan) {

@@ -1,6 +1,7 @@
 #include "AM_AAX_ViewInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "AAX_CEffectGUI.h"
@@ -201,6 +202,10 @@ std::string AM_AAX_ViewInterface::aaxIdOf(std::int32_t index) const {
 }
 
 void AM_AAX_ViewInterface::resizeEditor(float width, float height) {
+  if (mResizer) {
+    mResizer(std::int32_t(std::lround(width)), std::int32_t(std::lround(height)));
+    return;
+  }
   if (!mContainer) return;
   mContainer->SetViewSize(AAX_Point{height, width});
 }

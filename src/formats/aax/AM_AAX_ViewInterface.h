@@ -14,6 +14,7 @@
 // Thread: [editor] for everything but the two notices [any].
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class AM_AAX_ViewInterface final : public AM_View_Interface, public AM_AAX_Edito
   std::int32_t getNumParameters(bool automatable) override;
   std::int32_t getNumAllParameters() override;
   std::int32_t getNumModuleInfos() override;
+  // Through the resizer the GUI set (its window, which asks the container), else straight to the
+  // container; the container is told height first.
   void resizeEditor(float width, float height) override;
   void viewManClosing() override;
   // Copies, map, modulation sources; registration and the engine in the same process only.
@@ -84,6 +87,11 @@ class AM_AAX_ViewInterface final : public AM_View_Interface, public AM_AAX_Edito
   static bool splitPresetFileName(const std::string& file, std::string& name,
                                   std::string& extension);
 
+  // How a new editor size reaches the editor's window (set while the window lives).
+  void setResizer(std::function<void(std::int32_t, std::int32_t)> resizer) {
+    mResizer = std::move(resizer);
+  }
+
   AM_AudioMan* engine() const { return mEngine; }
   bool registeredWithEffect() const { return mRegistered; }
   // The AAX parameter id of an internal index; empty when the parameter has none.
@@ -115,6 +123,7 @@ class AM_AAX_ViewInterface final : public AM_View_Interface, public AM_AAX_Edito
   std::string mStateText;
   AM_AudioMan* mEngine = nullptr;
   bool mRegistered = false;
+  std::function<void(std::int32_t, std::int32_t)> mResizer;
   AM_ChangedParameterSet mChanged;
   std::atomic<bool> mPresetChanged{false};
 };

@@ -117,6 +117,13 @@ TEST(AAXEditor, TheViewSizeIsTheRootViewsHeightThenWidthAndTheContainerHearsItSo
   EXPECT_EQ(editor.container.sizes[0].horz, 500.f);
   EXPECT_EQ(d.aax.aax->editorLink(), editor.editor->viewInterface());
   for (int k = 0; k < 5; ++k) editor.idle();
+  // A new editor size resizes the editor's window and asks the host, height first.
+  editor.editor->viewInterface()->resizeEditor(640.f, 320.f);
+  EXPECT_EQ(editor.editor->window()->width(), 640);
+  EXPECT_EQ(editor.editor->window()->height(), 320);
+  ASSERT_EQ(editor.container.sizes.size(), 2u);
+  EXPECT_EQ(editor.container.sizes[1].vert, 320.f);
+  EXPECT_EQ(editor.container.sizes[1].horz, 640.f);
 
   editor.close();
   EXPECT_EQ(editor.editor->window(), nullptr);
