@@ -1,11 +1,12 @@
 #pragma once
 // AM_AAX_EffectGUI_Win: the AAX editor, the GUI object the host makes through proc pointer 1 of
 // an effect (createEffectGUI). CreateViewContainer builds the editor in the host's view
-// container: the parameter provider (AM_AAX_ViewInterface), the view manager on the product's
-// data folder, and the editor window as a child of the container's window; the container is
-// told the editor's size. DeleteViewContainer takes them down again. The host's GUI idle
-// (TimerWakeup) hands the effect's notices to the controls and drives the window (events, and
-// the timer step at most every 25 ms).
+// container: the parameter provider (AM_AAX_ViewInterface) and the shared editor host
+// (AM_PluginEditor: view manager on the product's data folder, editor window as a child of the
+// container's window); the container is told the editor's size, height first.
+// DeleteViewContainer takes them down again. The host's GUI idle (TimerWakeup) drives the editor:
+// events, and at most every 25 ms the timer step, which first hands the parameters the effect
+// marked from other threads to their controls.
 //
 // Thread: [host], the thread the host runs the GUI on.
 #include <memory>
@@ -14,7 +15,7 @@
 
 class AM_AAX_ViewInterface;
 class AM_AGG_ViewMan;
-class AM_EditorDrive;
+class AM_PluginEditor;
 class AM_WindowsWindow;
 
 class AM_AAX_EffectGUI_Win final : public AAX_CEffectGUI {
@@ -33,8 +34,9 @@ class AM_AAX_EffectGUI_Win final : public AAX_CEffectGUI {
   AAX_Result TimerWakeup() override;
 
   AM_AAX_ViewInterface* viewInterface() const { return mViewInterface.get(); }
-  AM_AGG_ViewMan* viewMan() const { return mViewMan.get(); }
-  AM_WindowsWindow* window() const { return mWindow.get(); }
+  // Null while no editor is open (no container, or no window could be made).
+  AM_AGG_ViewMan* viewMan() const;
+  AM_WindowsWindow* window() const;
 
  protected:
   void CreateViewContents() override;
@@ -43,9 +45,7 @@ class AM_AAX_EffectGUI_Win final : public AAX_CEffectGUI {
 
  private:
   std::unique_ptr<AM_AAX_ViewInterface> mViewInterface;
-  std::unique_ptr<AM_AGG_ViewMan> mViewMan;
-  std::unique_ptr<AM_WindowsWindow> mWindow;
-  std::unique_ptr<AM_EditorDrive> mDrive;
+  std::unique_ptr<AM_PluginEditor> mEditor;
 };
 
 // Proc pointer 1 of every effect: a new AM_AAX_EffectGUI_Win, as its AAX_CEffectGUI.

@@ -392,9 +392,6 @@ void AM_AAX_ViewInterface::noteParameterChanged(std::int32_t index) { mChanged.m
 
 void AM_AAX_ViewInterface::notePresetChanged() { mPresetChanged.store(true); }
 
-void AM_AAX_ViewInterface::drainNotices() {
-  mChanged.drain([&](std::int32_t index) {
-    if (void* value = getParameterValuePointer(index)) extern_setParameter(index, value, false);
-  });
+void AM_AAX_ViewInterface::takePresetNotice() {
   if (mPresetChanged.exchange(false)) presentPresetChanged();
 }

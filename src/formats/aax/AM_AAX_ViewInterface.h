@@ -8,8 +8,9 @@
 // notices of engine changes) and keep the engine's address.
 //
 // Notices from the effect (AM_AAX_EditorLink) come from the engine's threads: they mark a
-// changed-parameter set and a preset flag, which drainNotices, on the editor's timer, turns into
-// extern_setParameter and presentPresetChanged. Nothing touches a control off the editor thread.
+// changed-parameter set, which the editor's timer step drains into extern_setParameter, and a
+// preset flag, which the GUI's idle turns into presentPresetChanged. Nothing touches a control
+// off the editor thread.
 //
 // Thread: [editor] for everything but the two notices [any].
 #include <atomic>
@@ -74,9 +75,12 @@ class AM_AAX_ViewInterface final : public AM_View_Interface, public AM_AAX_Edito
   void noteParameterChanged(std::int32_t index) override;
   void notePresetChanged() override;
 
-  // [editor] The notices since the last call go to the controls: each marked parameter's current
-  // value through extern_setParameter, a preset change through presentPresetChanged.
-  void drainNotices();
+  // The set the effect's parameter notices mark; the editor's timer step drains it into
+  // extern_setParameter (AM_PluginEditor).
+  AM_ChangedParameterSet& changedParameters() { return mChanged; }
+  // [editor] A preset change the effect noticed since the last call reaches the preset list
+  // (presentPresetChanged).
+  void takePresetNotice();
   // [editor] The engine's process description through custom data; false (logged) when the
   // effect does not give it.
   bool copyProcessDescription(ProcessDescription& out);

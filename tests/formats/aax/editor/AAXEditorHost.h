@@ -12,6 +12,7 @@
 //
 // What the editor asks of the host is recorded in the container: the sizes it was told, the
 // parameter clicks it handed over.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -124,6 +125,17 @@ class AAXEditorHost {
       gui->ParameterUpdated(sets[k].first.c_str());
     }
     gui->TimerWakeup();
+  }
+
+  // Idles (the editor steps at most every 25 ms) until the condition holds; false after 2 s.
+  template <class Condition>
+  bool idleUntil(Condition&& condition) {
+    for (int k = 0; k < 200; ++k) {
+      idle();
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
   HostViewContainer container;

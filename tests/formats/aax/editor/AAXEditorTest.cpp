@@ -134,6 +134,7 @@ TEST(AAXEditor, TheViewSizeIsTheRootViewsHeightThenWidthAndTheContainerHearsItSo
 }
 
 TEST(AAXEditor, ControlChangesGoThroughTheHostOrCustomDataAndGesturesTouchTheParameter) {
+  TRX_REQUIRE_DISPLAY();
   OpenEditor d;
   AAXEditorHost& editor = d.editor;
   AM_AAX_ViewInterface& vi = d.vi();
@@ -174,6 +175,7 @@ TEST(AAXEditor, ControlChangesGoThroughTheHostOrCustomDataAndGesturesTouchThePar
 }
 
 TEST(AAXEditor, OnlyFlags14GoToTheHostsParameterClick) {
+  TRX_REQUIRE_DISPLAY();
   OpenEditor d;
   AAXEditorHost& editor = d.editor;
   AM_AGG_ViewMan& viewMan = *editor.editor->viewMan();
@@ -203,6 +205,7 @@ TEST(AAXEditor, OnlyFlags14GoToTheHostsParameterClick) {
 }
 
 TEST(AAXEditor, EngineNoticesFromOtherThreadsReachControlsOnlyOnTheEditorsTimer) {
+  TRX_REQUIRE_DISPLAY();
   OpenEditor d;
   AAXEditorHost& editor = d.editor;
   ASSERT_TRUE(editor.editor->viewInterface()->registeredWithEffect());
@@ -212,20 +215,19 @@ TEST(AAXEditor, EngineNoticesFromOtherThreadsReachControlsOnlyOnTheEditorsTimer)
   });
   engineThread.join();
   EXPECT_FLOAT_EQ(sliderValue(*editor.editor, "IntSlider"), 2.f);  // its default
-  editor.idle();
-  EXPECT_FLOAT_EQ(sliderValue(*editor.editor, "IntSlider"), 3.f);
+  EXPECT_TRUE(editor.idleUntil([&] { return sliderValue(*editor.editor, "IntSlider") == 3.f; }));
 
   // An automatable change comes through the host's parameter notice instead.
   d.product().setParameterValue(d.index(0), -0.5f, false);
   P::hostCallback(AM_AudioMan::kNotifyParameter, std::uint32_t(d.index(0)), d.aax.aax);
-  editor.idle();
-  EXPECT_FLOAT_EQ(sliderValue(*editor.editor, "BalSlider"), -0.5f);
+  EXPECT_TRUE(editor.idleUntil([&] { return sliderValue(*editor.editor, "BalSlider") == -0.5f; }));
   editor.close();
   // Closed: notices go nowhere.
   P::hostCallback(AM_AudioMan::kNotifyParameter, std::uint32_t(d.index(4)), d.aax.aax);
 }
 
 TEST(AAXEditor, AForeignProcessIdRegistersNothingAndTheSdkPathsStillWork) {
+  TRX_REQUIRE_DISPLAY();
   EditorDesk d;
   AAXEditorHost editor(d.host, d.aax, d.window(), true);
   trx_test::LogCapture log;
@@ -275,6 +277,7 @@ TEST(AAXEditor, AForeignProcessIdRegistersNothingAndTheSdkPathsStillWork) {
 }
 
 TEST(AAXEditor, TheChunkBufferGrowsToTheLargestChunkAndIsReusedBelowIt) {
+  TRX_REQUIRE_DISPLAY();
   OpenEditor d;
   AAXEditorHost& editor = d.editor;
   AM_AAX_ViewInterface& vi = d.vi();
@@ -300,6 +303,7 @@ TEST(AAXEditor, TheChunkBufferGrowsToTheLargestChunkAndIsReusedBelowIt) {
 }
 
 TEST(AAXEditor, AStateSetFromTheEditorReachesEngineAndControls) {
+  TRX_REQUIRE_DISPLAY();
   OpenEditor d;
   AAXEditorHost& editor = d.editor;
   AM_AAX_ViewInterface& vi = d.vi();
@@ -337,6 +341,7 @@ TEST(AAXEditor, APresetFileNameSplitsAtItsLastDotUnlessTheDotStartsIt) {
 }
 
 TEST(AAXEditor, AGuiDeletedWithItsEditorOpenLeavesNothingBehind) {
+  TRX_REQUIRE_DISPLAY();
   EditorDesk d;
   {
     AAXEditorHost editor(d.host, d.aax, d.window());
