@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -81,3 +82,44 @@ TEST(AAXThreads, RenderHostAndEditorCallsMeet) {
 }
 
 }  // namespace
+
+// An editor's link that counts the notices it got; deleted right after it unregistered.
+struct CountingLink : AM_AAX_EditorLink {
+  void noteParameterChanged(std::int32_t) override { parameters.fetch_add(1); }
+  void notePresetChanged() override { presets.fetch_add(1); }
+  std::atomic<std::int32_t> parameters{0}, presets{0};
+};
+
+TEST(AAXThreads, AnEditorDeletedRightAfterItUnregisteredGetsNoNoticeInFlight) {
+  AAXEnvironment env(trx_test::aaxDefinitionTable(), true);
+  AAXHost host;
+  AAXInstance aax(host, 0, 1);
+  AM_AAX_Parameters& effect = *aax.aax;
+  const auto internal = std::uint32_t(aax.product().aaxIndex(4));  // not automatable
+
+  std::atomic<bool> stop{false};
+  std::atomic<std::int32_t> notices{0};
+  std::thread engineThread([&] {
+    while (!stop.load()) {
+      AM_AAX_Parameters::hostCallback(AM_AudioMan::kNotifyParameter, internal, &effect);
+      notices.fetch_add(1);
+    }
+  });
+  std::int32_t reached = 0;
+  for (std::int32_t k = 0; k < 300; ++k) {
+    auto link = std::make_unique<CountingLink>();
+    ASSERT_EQ(effect.SetCustomData(AM_AAX_Parameters::k_ViewInterface, sizeof(void*),
+                                   static_cast<AM_AAX_EditorLink*>(link.get())),
+              AAX_SUCCESS);
+    // Open until a notice came, or briefly.
+    for (std::int32_t spin = 0; spin < 1000 && link->parameters.load() == 0; ++spin)
+      std::this_thread::yield();
+    reached += link->parameters.load() > 0 ? 1 : 0;
+    ASSERT_EQ(effect.SetCustomData(AM_AAX_Parameters::k_ViewInterface, 0, nullptr), AAX_SUCCESS);
+    link.reset();  // ASan and TSan see any notice that still reaches it
+  }
+  stop.store(true);
+  engineThread.join();
+  EXPECT_GT(notices.load(), 0);
+  EXPECT_GT(reached, 0);
+}
