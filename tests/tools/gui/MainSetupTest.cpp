@@ -166,37 +166,77 @@ TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
   fs::create_directories(generated);
   const auto result = trx_test::runCommand({"python3", TRX_PANEL_GENERATOR, generated.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  for (const char* name :
-       {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt", "TrommeluxLight.txt"}) {
+  for (const char* name : {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt",
+                           "TrommeluxLight.txt", "EditorSetup.txt"}) {
     EXPECT_FALSE(readFile(generated / name).empty()) << name;
     EXPECT_EQ(readFile(generated / name), readFile(kData / "Scripts" / name))
         << "run tools/panel/make-panel.py data/Trommelux.data/Scripts";
   }
 }
 
-TEST_F(MainSetup, ASavedSetupLoadsAndSavesBackByteForByte) {
-  // The save goes to the setup loaded last: the default theme's.
-  const fs::path setup = scripts() / "TrommeluxDark.txt";
-  const std::string source = readFile(setup);
-  // The first save writes the writer's form; loading that and saving again changes nothing.
-  open("save\n", {"--design"});
-  const std::string first = readFile(setup);
-  open("save\n", {"--design"});
-  const std::string second = readFile(setup);
-  EXPECT_NE(first, source) << "the save did not reach the theme's file";
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first, second);
-  // Nothing of the source is lost on the way: every binding and every control.
-  for (const std::string& line : lines(source)) {
-    if (line.rfind("PARAMETER ", 0) == 0) {
-      EXPECT_NE(first.find(line), std::string::npos) << line;
+TEST_F(MainSetup, EachThemeLoadsInDesignModeAndSavesBackByteForByte) {
+  // The shipped files are in the writer's own form: a design-mode load and save (which goes to
+  // the setup loaded last, the theme's) gives back the same bytes, losing no binding or name.
+  for (const char* theme : {"Dark", "Light"}) {
+    SCOPED_TRACE(theme);
+    chooseTheme(theme);
+    const fs::path setup = scripts() / (std::string("Trommelux") + theme + ".txt");
+    const std::string shipped = readFile(kData / "Scripts" / setup.filename());
+    ASSERT_GT(shipped.size(), 1000u);
+    std::filesystem::remove(setup);
+    std::filesystem::copy_file(kData / "Scripts" / setup.filename(), setup);
+    const std::string log = open("save\n", {"--design"});
+    EXPECT_NE(log.find("saving to " + setup.string()), std::string::npos) << log;
+    // From the design tools' setup to the end of the start-up, nothing is amiss.
+    const std::size_t from = log.find("LOADING ");
+    const std::size_t to = log.find("AM_ViewMan::initialize ended");
+    ASSERT_LT(from, to) << log;
+    const std::string loading = log.substr(from, to - from);
+    EXPECT_NE(loading.find("Scripts/EditorSetup.txt"), std::string::npos) << loading;
+    for (const char* bad :
+         {"ERROR", "ALERT", "WOOOPS", "Crazy Bounds", "CONSISTENCY", "w/o UI Control"})
+      EXPECT_EQ(loading.find(bad), std::string::npos) << bad << "\n" << loading;
+    const std::string saved = readFile(setup);
+    if (saved != shipped)
+      fs::copy_file(setup, fs::temp_directory_path() / ("trx-saved-" + setup.filename().string()),
+                    fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(saved == shipped) << "the saved file is in /tmp/trx-saved-"
+                                  << setup.filename().string();
+  }
+}
+
+TEST_F(MainSetup, TheDesignToolsOpenOnTheirKeysAndFollowTheSelectedControl) {
+  // Hidden at the start; 'x' shows the transform and grid fields, 'i' the inspector, whose rows
+  // follow the control clicked: a knob has three graphic slots and one port, a button four and
+  // one, and neither has a colour row to show for the knob.
+  struct Case {
+    const char* at;  // a point on the control
+    int graphics, colours;
+  } cases[] = {{"30 160", 3, 0}, {"990 359", 4, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const fs::path before = mFolder / "before.tree", after = mFolder / "after.tree";
+    open("tree " + before.string() + "\nkey x\nclick " + c.at + "\nkey i\ntree " + after.string() +
+             "\n",
+         {"--design"});
+    const std::string start = readFile(before), tools = readFile(after);
+    for (const char* pane : {"'*i*DesignRows'", "'*i*XFormTools'"}) {
+      const std::size_t at = start.find(pane);
+      ASSERT_NE(at, std::string::npos) << start;
+      EXPECT_NE(start.find(" visible=0 ", at), std::string::npos) << pane;
+      EXPECT_LT(start.find(" visible=0 ", at), start.find('\n', at)) << pane;
+      const std::size_t shown = tools.find(pane);
+      EXPECT_LT(tools.find(" visible=1 ", shown), tools.find('\n', shown)) << pane;
     }
-    if (line.rfind("CONTROL ", 0) != 0) continue;
-    {
-      std::size_t at = line.find("name=");
-      const std::string name = "name='" + quoted(line, at) + "'";
-      EXPECT_NE(first.find(name), std::string::npos) << line;
+    auto rowShown = [&](const std::string& row) {
+      const std::size_t at = tools.find("'" + row + "'");
+      return at != std::string::npos && tools.find(" visible=1 ", at) < tools.find('\n', at);
+    };
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(rowShown("*i*CtrlGraphic" + std::to_string(i)), i < c.graphics) << i;
+      EXPECT_EQ(rowShown("*i*CtrlColour" + std::to_string(i)), i < c.colours) << i;
     }
+    EXPECT_TRUE(rowShown("*i*CtrlParam0"));
   }
 }
 
