@@ -122,6 +122,7 @@ PALETTE = [
     ('ButtonOn', 'e8c36aff', 'c98a12ff'), ('ButtonText', 'f4f5f7ff', '23262cff'),
     ('ButtonTextOn', '16181cff', 'ffffffff'), ('TabBack', '2c3038ff', 'e2e4e9ff'),
     ('TabHilite', 'e8c36aff', 'c98a12ff'), ('TabText', 'b8bcc6ff', '3a3f4aff'),
+    ('Readout', '8fb8d8ff', '2a5f8aff'),
 ]
 THEMES = ('dark', 'light')
 # Gradient stops: the role is an element of the named colour at the location (an area's
@@ -158,6 +159,8 @@ SLOTS = {  # name: number of slots, filled with the default where not set
     'Knob': [('graphics', ['none'] * 3)],
     'Rotary Switch': [('graphics', ['none'] * 3)],
     'Button On-Off': [('colours', ['none'] * 5), ('graphics', ['none'] * 4)],
+    'ValueDisplay': [('colours', ['none'] * 3), ('graphics', ['none'] * 2)],
+    'Display': [('colours', ['none'] * 4), ('graphics', ['none'] * 2)],
 }
 AFTER_BINDING = {
     'Rotary Switch': [('constSteps', 0, '1'), ('stepSize', 0, '40'), ('angleValue1', 0, '0.00'),
@@ -169,8 +172,17 @@ LINKS = {  # name: default value; None: written only when set
     'LayerSelector': [('clientpane', None)],
     'Knob': [('pointerNeedsRotation', 'NO'), ('backgroundNeedsValue', 'NO')],
     'Rotary Switch': [('stepSize', '40')],
+    'ValueDisplay': [('FontSize', None), ('Decimal Places', None)],
+    'Display': [('FontSize', None), ('Drag Mode', None)],
 }
-BINDING_SUFFIX = {'Knob': " valuestring='generic'"}
+BINDING_SUFFIX = {'Knob': " valuestring='generic'", 'ValueDisplay': " valuestring='generic'"}
+# Knobs whose whole range spans a few units show their value with two decimals, the others
+# (percentages, milliseconds, semitones) as whole numbers.
+# The engine marks these as modulation-source selectors: their displays answer a drag with the
+# source menu (the display takes that mode itself when it is bound, and so writes it).
+SOURCE_SELECTORS = {('MMap1', 'MSrc'), ('ENV1', 'RMSrc'), ('ENV1', 'LMSrc'), ('ENV2', 'RMSrc'),
+                    ('ENV2', 'LMSrc'), ('LFO1', 'DMS1'), ('LFO1', 'FMS1')}
+FINE_VALUES = {'Attack', 'Release', 'FDpt', 'FMD1', 'FVal', 'Rate', 'SnMo'}
 
 
 class Control:
@@ -265,10 +277,12 @@ def label(s, name, text, x, y, w, h, parent, colour, mask=None, size=None, font=
 
 
 def cell(s, kind, module, param, caption, x, y, parent, mask):
+    """A control over its caption; knobs and switches also show their value below the caption
+    (a number, or the switch position's name)."""
     name = f"{module}_{param}".replace('#', '')
     if kind == 'B':
         bx = x + (CELL_W - BUTTON_W) // 2
-        c = s.control('Button On-Off', name, bx, y + 20, BUTTON_W, BUTTON_H, parent, mask)
+        c = s.control('Button On-Off', name, bx, y + 12, BUTTON_W, BUTTON_H, parent, mask)
         for i, col in enumerate(['ButtonOff', 'AreaEdge', 'ButtonText', 'ButtonOn', 'ButtonTextOn']):
             s.prop(name, 'colours', i, col)
         # The button shows its value's name; its caption goes below as for a knob.
@@ -276,12 +290,25 @@ def cell(s, kind, module, param, caption, x, y, parent, mask):
     else:
         kx = x + (CELL_W - KNOB) // 2
         ctype = 'Knob' if kind == 'K' else 'Rotary Switch'
-        c = s.control(ctype, name, kx, y + 8, KNOB, KNOB, parent, mask)
+        c = s.control(ctype, name, kx, y + 2, KNOB, KNOB, parent, mask)
         s.prop(name, 'graphics', 0, 'KnobTrack')
         s.prop(name, 'graphics', 1, 'KnobArc' if kind == 'K' else 'SwitchArc')
         s.prop(name, 'graphics', 2, 'KnobCap')
         c.binding = ('Knob Value', module, param)
-    label(s, name + '_L', caption, x, y + 52, CELL_W, 14, parent, 'Caption', mask)
+        readout = name + '_V'
+        if kind == 'K':
+            v = s.control('ValueDisplay', readout, x + 2, y + 58, CELL_W - 4, 12, parent, mask)
+            v.binding = ('meter / parameter', module, param)
+            if param in FINE_VALUES:
+                s.prop(readout, 'Decimal Places', 0, 2)
+        else:
+            v = s.control('Display', readout, x + 2, y + 58, CELL_W - 4, 12, parent, mask)
+            v.binding = ('integer', module, param)
+            if (module, param) in SOURCE_SELECTORS:
+                s.prop(readout, 'Drag Mode', 0, 'force menu')
+        s.prop(readout, 'colours', 2, 'Readout')
+        s.prop(readout, 'FontSize', 0, '10.00')
+    label(s, name + '_L', caption, x, y + 44, CELL_W, 14, parent, 'Caption', mask)
 
 
 def area(s, name, title, x, y, w, h, columns, pages):

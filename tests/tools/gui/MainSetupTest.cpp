@@ -273,23 +273,30 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
     if (port.rfind("PCore:", 0) == 0) continue;
     if (runs.empty() || runs.back() != port) runs.push_back(port);
   }
+  // A control and the value display beside it share a parameter: one run for both (a display
+  // that is only a readout sends nothing, one that steps the value sends the same port).
   std::vector<std::string> expected;
-  for (const BoundControl& c : controls) expected.push_back(c.port);
+  for (const BoundControl& c : controls)
+    if (expected.empty() || expected.back() != c.port) expected.push_back(c.port);
   EXPECT_EQ(runs, expected);
 }
 
-TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtOneAndTwoTimes) {
+TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtEveryScale) {
   // AGG's antialiased edges and text may differ by rounding between builds; a control drawn
   // wrong or moved differs by hundreds of pixels.
   struct Case {
     const char* theme;
     const char* scale;
     const char* golden;
-    long tolerance;
-  } cases[] = {{"Dark", "1", "main-setup-1.png", 400},
-               {"Dark", "2", "main-setup-2.png", 1600},
-               {"Light", "1", "main-setup-light-1.png", 400},
-               {"Light", "2", "main-setup-light-2.png", 1600}};
+    long tolerance;  // grows with the picture's area
+  } cases[] = {{"Dark", "0.7", "main-setup-dark-70.png", 300},
+               {"Dark", "1", "main-setup-dark-100.png", 400},
+               {"Dark", "1.5", "main-setup-dark-150.png", 900},
+               {"Dark", "2", "main-setup-dark-200.png", 1600},
+               {"Light", "0.7", "main-setup-light-70.png", 300},
+               {"Light", "1", "main-setup-light-100.png", 400},
+               {"Light", "1.5", "main-setup-light-150.png", 900},
+               {"Light", "2", "main-setup-light-200.png", 1600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     chooseTheme(c.theme);
