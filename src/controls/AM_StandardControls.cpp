@@ -7,6 +7,7 @@
 #include "AM_View_ColourView.h"
 #include "AM_View_ControlLink.h"
 #include "AM_View_EditMenus.h"
+#include "AM_View_GSwitch.h"
 #include "AM_View_Grid.h"
 #include "AM_View_Keyboard.h"
 #include "AM_View_Knob.h"
@@ -39,4 +40,5 @@ void registerStandardControlTypes() {
   AM_View_ControlLink::addCreators();
   addExtraControlCreators();
   AM_View_PreferencesMenu::addCreators();
+  AM_View_GSwitch::addCreators();
 }

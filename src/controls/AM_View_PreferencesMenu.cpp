@@ -535,7 +535,7 @@ void AM_View_PreferencesMenu::applyValue(const Row& row, const char* value) {
   }
   if (row.key == "DefaultUISize") {
     for (std::int32_t i = 0; i < 14; ++i)
-      if (std::strcmp(kSizeNames[i], value) == 0) v->setScale(0.7f + 0.1f * float(i));
+      if (std::strcmp(kSizeNames[i], value) == 0) v->setScale(float(7 + i) / 10.0f);
   } else if (row.key == "DefaultSkin") {
     for (std::int32_t i = 0; const AM_ViewAlternative* skin = v->getAlternative(i); ++i) {
       if (skin->name != value) continue;

@@ -12,7 +12,7 @@
 #include "AM_PreferencesView.h"
 #include "AM_StandardControls.h"
 #include "InputTestSupport.h"
-#include "TempHome.h"
+#include "TempDataFolder.h"
 
 namespace prefs_test {
 
@@ -47,9 +47,6 @@ class Desk {
     gFile = provider.addParameter(core, "GFile", "GUI File", k_chunkText, 0, fileSize, 0);
     gScale = provider.addParameter(core, "GScale", "GUI Scale", k_int, -3, 10, 0);
     viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
-    // Editors of one product name share a store: every desk has its own name.
-    static int counter = 0;
-    const std::string product = "PrefsDesk" + std::to_string(counter++);
     ProcessDescription description;
     std::strncpy(description.productName, product.c_str(), sizeof description.productName - 1);
     std::strncpy(description.componentName, product.c_str(), sizeof description.componentName - 1);
@@ -104,7 +101,14 @@ class Desk {
     return true;
   }
 
-  trx_test::TempHome home;  // the preference files go here
+  // Editors of one product name share a store: every desk has its own name, and a data folder
+  // of that name where its preference file goes.
+  static std::string nextProduct() {
+    static int counter = 0;
+    return "PrefsDesk" + std::to_string(counter++);
+  }
+  std::string product = nextProduct();
+  trx_test::TempDataFolder data{product};
   AM_MemoryContext screen;
   view_test::TestProvider provider;
   SizingInterface viewInterface;
