@@ -167,7 +167,7 @@ TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
   const auto result = trx_test::runCommand({"python3", TRX_PANEL_GENERATOR, generated.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   for (const char* name : {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt",
-                           "TrommeluxLight.txt", "EditorSetup.txt"}) {
+                           "TrommeluxLight.txt", "EditorSetup.txt", "PreferencesMenu.txt"}) {
     EXPECT_FALSE(readFile(generated / name).empty()) << name;
     EXPECT_EQ(readFile(generated / name), readFile(kData / "Scripts" / name))
         << "run tools/panel/make-panel.py data/Trommelux.data/Scripts";
@@ -240,6 +240,82 @@ TEST_F(MainSetup, TheDesignToolsOpenOnTheirKeysAndFollowTheSelectedControl) {
   }
 }
 
+TEST_F(MainSetup, TheLookSwitchChangesTheThemeAndRemembersItAsTheDefault) {
+  // The look switch in the master's title offers both themes: choosing one reloads the editor in
+  // it, "make default" records it, and the next editor (same user folder, fresh engine) opens in
+  // it; a themes' change that is not made default is forgotten.
+  const fs::path support = mFolder / "support";
+  fs::create_directories(support);
+  auto look = [](const char* choice) {  // the answer goes first: the click opens the menu
+    return std::string("menu ") + choice + "\nclick 1184 13\ntick 2\n";
+  };
+  std::string log = open(look("Light"), {"--support", support.string()});
+  const std::string light = "LOADING " + (scripts() / "TrommeluxLight.txt").string();
+  const std::string dark = "LOADING " + (scripts() / "TrommeluxDark.txt").string();
+  ASSERT_NE(log.find(light), std::string::npos) << log;
+  EXPECT_EQ(log.find("No GUI resources"), std::string::npos) << log;
+  // Not made default: the next editor opens in the shipped default, the dark theme.
+  log = open("", {"--support", support.string()});
+  EXPECT_NE(log.find(dark), std::string::npos) << log;
+  EXPECT_EQ(log.find(light), std::string::npos) << log;
+  // Made default after the switch (the switch is the reloaded editor's own).
+  log = open(look("Light") + look("make"), {"--support", support.string()});
+  EXPECT_EQ(readFile(scripts() / "Trommeluxdefault.txt"),
+            "INCLUDE filename='TrommeluxLight.txt'\n");
+  const fs::path tree = mFolder / "main.tree";
+  log = open("", {"--support", support.string(), "--tree", tree.string()});
+  EXPECT_NE(log.find(light), std::string::npos) << log;
+  EXPECT_EQ(log.find(dark), std::string::npos) << log;
+  expectCleanAndTidy(log, readFile(tree));
+}
+
+TEST_F(MainSetup, ThePreferencesPageLoadsUnderTheEditorsRoot) {
+  // The page is loaded on demand with the edit root (or the main pane) for its placeholder.
+  const fs::path tree = mFolder / "prefs.tree";
+  const std::string log =
+      open("load " + (scripts() / "PreferencesMenu.txt").string() +
+               " editRootControl\nhide preferencesList\nshow preferencesList\ntick\n",
+           {"--tree", tree.string()});
+  const std::size_t from = log.find("LOADING " + (scripts() / "PreferencesMenu.txt").string());
+  ASSERT_NE(from, std::string::npos) << log;
+  for (const char* bad : {"ERROR", "ALERT", "placeholder", "CONSISTENCY", "no delimiter"})
+    EXPECT_EQ(log.find(bad, from), std::string::npos) << bad << "\n" << log.substr(from);
+  const std::string dump = readFile(tree);
+  for (const char* control : {"'Pane' 'preferencesPane' 300.00 100.00 600.00 400.00",
+                              "'PreferencesMenu' 'preferencesList' 310.00 132.00"})
+    EXPECT_NE(dump.find(control), std::string::npos) << control << "\n" << dump;
+}
+
+TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
+  // The user's chosen theme (the default-skin file's line) or the default-skin file itself gone:
+  // the editor opens on a theme that is there, says so in the log, and never shows the message
+  // page.
+  struct Case {
+    const char* removed;      // a file of the Scripts folder
+    const char* defaultSkin;  // the default-skin file's line, or "" to keep the shipped one
+    const char* loaded;
+  } cases[] = {
+      {"TrommeluxLight.txt", "INCLUDE filename='TrommeluxLight.txt'\n", "TrommeluxDark.txt"},
+      {"Trommeluxdefault.txt", "", "TrommeluxDark.txt"},
+      {"TrommeluxDark.txt", "", "TrommeluxLight.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    fs::remove_all(mFolder / "Trommelux.data");
+    const auto installed = trx_test::runCommand({TRX_INSTALL_DATA, mFolder.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    if (*c.defaultSkin) std::ofstream(scripts() / "Trommeluxdefault.txt") << c.defaultSkin;
+    ASSERT_TRUE(fs::remove(scripts() / c.removed));
+    const fs::path tree = mFolder / "main.tree";
+    const std::string log = open("", {"--tree", tree.string()});
+    EXPECT_NE(log.find("is missing: loading the default look"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("LOADING ") + (scripts() / c.loaded).string()),
+              std::string::npos)
+        << log;
+    expectCleanAndTidy(log, readFile(tree));
+  }
+}
+
 TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   const fs::path tree = mFolder / "main.tree";
   open("", {"--tree", tree.string()});
@@ -249,6 +325,7 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   // knob or switch (one of the two moves it, also at an end of its range), a click on a button.
   std::string script;
   for (const BoundControl& c : controls) {
+    if (c.port.rfind("PCore:", 0) == 0) continue;  // the look switch: the editor's own state
     if (!c.visible) {
       ASSERT_FALSE(c.pagedPane.empty()) << c.name << " is hidden and on no page";
       script += "layer " + c.pagedPane + " " + std::to_string(__builtin_ctz(c.mask)) + "\n";
@@ -277,7 +354,8 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   // that is only a readout sends nothing, one that steps the value sends the same port).
   std::vector<std::string> expected;
   for (const BoundControl& c : controls)
-    if (expected.empty() || expected.back() != c.port) expected.push_back(c.port);
+    if (c.port.rfind("PCore:", 0) != 0 && (expected.empty() || expected.back() != c.port))
+      expected.push_back(c.port);
   EXPECT_EQ(runs, expected);
 }
 
