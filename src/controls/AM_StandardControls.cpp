@@ -4,9 +4,10 @@
 #include "AM_ExtraControls.h"
 #include "AM_SliderFamily.h"
 #include "AM_View_Button.h"
-#include "AM_View_ControlLink.h"
 #include "AM_View_ColourView.h"
+#include "AM_View_ControlLink.h"
 #include "AM_View_EditMenus.h"
+#include "AM_View_GSwitch.h"
 #include "AM_View_Grid.h"
 #include "AM_View_Keyboard.h"
 #include "AM_View_Knob.h"
@@ -14,6 +15,7 @@
 #include "AM_View_MetaXY.h"
 #include "AM_View_Meter.h"
 #include "AM_View_MultiXY.h"
+#include "AM_View_PreferencesMenu.h"
 #include "AM_View_RangeSlider.h"
 #include "AM_View_SnapshotDial.h"
 #include "AM_View_XY.h"
@@ -37,4 +39,6 @@ void registerStandardControlTypes() {
   AM_View_MultiXY::addCreators();
   AM_View_ControlLink::addCreators();
   addExtraControlCreators();
+  AM_View_PreferencesMenu::addCreators();
+  AM_View_GSwitch::addCreators();
 }

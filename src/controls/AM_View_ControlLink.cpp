@@ -41,7 +41,7 @@ AM_ViewControl* AM_View_ControlLink::create(AM_ViewMan* viewMan, const AM_Rect& 
 
 AM_View_ControlLink::AM_View_ControlLink(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0x1700, 1, kPorts, 0, nullptr, 0, nullptr, 2, kGraphicNames, true);
+  setup(0, 1, kPorts, 0, nullptr, 0, nullptr, 2, kGraphicNames, true);
   char name[32];
   AM_STD::sprintf(name, "%s %d", "ControlLink", instanceNumber());
   setName(name);

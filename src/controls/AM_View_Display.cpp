@@ -74,7 +74,7 @@ AM_ViewControl* AM_View_Display::create(AM_ViewMan* viewMan, const AM_Rect& boun
 
 AM_View_Display::AM_View_Display(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0x1100, 3, kPorts, 0, nullptr, 4, kColourNames, 2, kGraphicNames, false);
+  setup(0, 3, kPorts, 0, nullptr, 4, kColourNames, 2, kGraphicNames, false);
   mTakesWheelGestures = 1;
   nameAfterInstance(getTypeName());
   mProperties[0] = AM_View_Property::makeBool("Value Menu upside down", &mMenuUpsideDown, false);

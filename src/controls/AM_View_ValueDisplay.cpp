@@ -34,7 +34,7 @@ AM_ViewControl* AM_View_ValueDisplay::create(AM_ViewMan* viewMan, const AM_Rect&
 
 AM_View_ValueDisplay::AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0x1100, 1, kPorts, 0, nullptr, 3, kColourNames, 2, kGraphicNames, false);
+  setup(0, 1, kPorts, 0, nullptr, 3, kColourNames, 2, kGraphicNames, false);
   nameAfterInstance(getTypeName());
   mProperties[0] =
       AM_View_Property::makeInt("Decimal Places", &mDecimalPlaces, 0, kMaxDecimalPlaces, 0);

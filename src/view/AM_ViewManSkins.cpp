@@ -34,6 +34,50 @@ bool staysInsideScripts(const fs::path& relative) {
   return true;
 }
 
+bool isLoadableFile(const fs::path& file) {
+  std::error_code error;
+  return !file.empty() && fs::is_regular_file(file, error) && fs::file_size(file, error) > 0 &&
+         !error;
+}
+
+// A skin whose file went missing (a theme removed, a project naming a skin this installation
+// lacks) gives way to the default look instead of the message page: the default-skin file, or,
+// when the setup that file names is missing too, the first listed skin of the Scripts folder
+// that is there.
+fs::path usableSkin(AM_ViewMan& viewMan, const fs::path& target, const fs::path& fallback,
+                    std::int32_t& variant) {
+  const std::optional<fs::path> scripts = viewMan.getPath(AM_ViewMan::kPathScripts);
+  // The default-skin file is usable when the setup it names (when that is a listed skin of the
+  // Scripts folder) is there too.
+  auto fallbackUsable = [&] {
+    if (!isLoadableFile(fallback)) return false;
+    std::string named;
+    if (viewMan.readDefaultSkinName(named))
+      for (std::int32_t i = 0; i < viewMan.alternativeCount(); ++i)
+        if (const AM_ViewAlternative& alternative = *viewMan.getAlternative(i);
+            alternative.name == named && alternative.skinVariant == 0)
+          return isLoadableFile(*scripts / alternative.path);
+    return true;
+  };
+  const bool isFallback = target == fallback;
+  if (!scripts || (isFallback ? fallbackUsable() : isLoadableFile(target))) return target;
+  variant = 0;
+  if (!isFallback && fallbackUsable()) {
+    AM_STD::debugPrintf("skin '%s' is missing: loading the default look %s",
+                        target.string().c_str(), fallback.string().c_str());
+    return fallback;
+  }
+  for (std::int32_t i = 0; i < viewMan.alternativeCount(); ++i)
+    if (const AM_ViewAlternative& alternative = *viewMan.getAlternative(i);
+        alternative.skinVariant == 0 && staysInsideScripts(alternative.path) &&
+        isLoadableFile(*scripts / alternative.path)) {
+      AM_STD::debugPrintf("skin '%s' is missing: loading the default look %s",
+                          target.string().c_str(), alternative.path.string().c_str());
+      return *scripts / alternative.path;
+    }
+  return target;  // nothing to fall back to: the message page says so
+}
+
 }  // namespace
 
 fs::path AM_ViewMan::defaultSkinFile() const {
@@ -92,6 +136,7 @@ void AM_ViewMan::loadScript(const char* name) {
     } else if (scripts) {
       target = *scripts / chosen;
     }
+    target = usableSkin(*this, target, defaultSkinFile(), mSkinVariant);
   } else {
     if (!staysInsideScripts(name)) {
       AM_STD::debugPrintf("INCLUDE '%s' refused: only names inside the Scripts folder are loaded",
@@ -207,11 +252,12 @@ bool AM_ViewMan::switchToScriptSet(std::int32_t index) {
   const std::int32_t editable = mDesignOptionA ? 1 : 0;
   mSkinVariant = variant;
   if (variant != 0) {
-    loadSetup(path, editable, nullptr);
+    loadSetup(usableSkin(*this, path, defaultSkinFile(), mSkinVariant), editable, nullptr);
   } else if (const std::optional<fs::path> scripts = getPath(kPathScripts)) {
     if (staysInsideScripts(path)) {
-      setPath(kPathMainSetup, *scripts / path);
-      loadSetup(*scripts / path, editable, nullptr);
+      const fs::path file = usableSkin(*this, *scripts / path, defaultSkinFile(), mSkinVariant);
+      setPath(kPathMainSetup, file);
+      loadSetup(file, editable, nullptr);
     } else {
       AM_STD::debugPrintf("skin '%s' refused: only names inside the Scripts folder are loaded",
                           path.string().c_str());

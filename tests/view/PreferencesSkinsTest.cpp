@@ -208,7 +208,9 @@ TEST(Skins, TheCurrentSkinBecomesTheDefault) {
   s.e.viewMan->makeCurrentSkinDefault();
   EXPECT_EQ(read(), "THEME name='Dark'\n");
   EXPECT_TRUE(log.contains("holds a quote and cannot be made the default"));
-  // A declared alternative (variant 0) whose file is the main setup.
+  // A declared alternative (variant 0) whose file is the main setup (there: a missing one would
+  // give way to the default look).
+  s.write(s.scripts / "main.txt", "\n");
   s.setSkinParameter("");
   s.e.viewMan->setPath(AM_ViewMan::kPathMainSetup, s.scripts / "main.txt");
   s.e.viewMan->switchToScriptSet(2);

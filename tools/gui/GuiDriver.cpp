@@ -415,6 +415,11 @@ bool GuiDriver::writePng(const fs::path& file, std::string& error) {
   return true;
 }
 
+void GuiDriver::drawFrame(bool whole) {
+  if (whole) mViewMan->redrawAll();
+  mViewMan->drawDirty(nullptr);
+}
+
 bool GuiDriver::writeTree(const fs::path& file, std::string& error) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << dumpControlTree(mViewMan->getRoot());

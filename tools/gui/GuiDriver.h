@@ -111,6 +111,9 @@ class GuiDriver {
   bool writeTree(const std::filesystem::path& file, std::string& error);
   bool runScript(const std::filesystem::path& file, std::string& error);
   GuiViewMan* viewMan() const { return mViewMan.get(); }
+  // One drawing pass into the window: the regions waiting for it, or with `whole` the whole
+  // editor (what the benchmarks of opening and redrawing measure).
+  void drawFrame(bool whole);
 
  private:
   bool setUp(std::string& error);

@@ -122,6 +122,7 @@ PALETTE = [
     ('ButtonOn', 'e8c36aff', 'c98a12ff'), ('ButtonText', 'f4f5f7ff', '23262cff'),
     ('ButtonTextOn', '16181cff', 'ffffffff'), ('TabBack', '2c3038ff', 'e2e4e9ff'),
     ('TabHilite', 'e8c36aff', 'c98a12ff'), ('TabText', 'b8bcc6ff', '3a3f4aff'),
+    ('Readout', '8fb8d8ff', '2a5f8aff'),
 ]
 THEMES = ('dark', 'light')
 # Gradient stops: the role is an element of the named colour at the location (an area's
@@ -135,85 +136,221 @@ def theme_file(theme):
     return PRODUCT + theme.capitalize() + '.txt'
 
 
+BANNER = ('\n\n/********************************************************'
+          '\n*                                                       *'
+          '{}'
+          '\n*                                                       *'
+          '\n********************************************************/')
+TITLES = {'colours': '\n*\t\t\t\t\t   Colours                           *',
+          'graphics': '\n*\t\t\t\t\t Graphics                            *',
+          'controls': '\n*\t\t\t\t\t Controls                            *',
+          'properties': '\n*\t\t\t\t\tProperties                           *'}
+# The editor's own colours: every editor has them, and its writer saves them with the setup.
+BUILT_IN_COLOURS = [('WireC1', 0xff8800ff), ('WireC2', 0x8080ffff), ('WireC3', 0xff0000ff),
+                    ('WireC4', 0xffff00ff), ('WireC5', 0x60ff60ff), ('WireC6', 0xafafafff),
+                    ('CC unset', 0x00ff003f), ('CC set', 0x00ff005f), ('CC select', 0x00ff00ff)]
+# What each control type writes besides its own settings, in the writer's order: its property
+# lines (own settings replace the defaults of the same name and id), lines after its binding, and
+# its link lines in the properties section.
+SLOTS = {  # name: number of slots, filled with the default where not set
+    'Pane': [('colours', ['none'] * 4), ('graphics', ['none'])],
+    'Label': [('colours', ['none', 'none']), ('graphics', ['none'])],
+    'LayerSelector': [('colours', ['none'] * 5), ('graphics', ['none'] * 2)],
+    'Knob': [('graphics', ['none'] * 3)],
+    'Rotary Switch': [('graphics', ['none'] * 3)],
+    'Button On-Off': [('colours', ['none'] * 5), ('graphics', ['none'] * 4)],
+    'ValueDisplay': [('colours', ['none'] * 3), ('graphics', ['none'] * 2)],
+    'Display': [('colours', ['none'] * 4), ('graphics', ['none'] * 2)],
+    'GSwitch': [('colours', ['none'] * 2), ('graphics', ['none'])],
+}
+AFTER_BINDING = {
+    'Rotary Switch': [('constSteps', 0, '1'), ('stepSize', 0, '40'), ('angleValue1', 0, '0.00'),
+                      ('angleValueN', 0, '100.00')],
+}
+LINKS = {  # name: default value; None: written only when set
+    'Pane': [('BlendMode', 'normal'), ('Radius', '12.00'), ('isAboveOverlays', 'NO')],
+    'Label': [('FontSize', None)],
+    'LayerSelector': [('clientpane', None)],
+    'Knob': [('pointerNeedsRotation', 'NO'), ('backgroundNeedsValue', 'NO')],
+    'Rotary Switch': [('stepSize', '40')],
+    'ValueDisplay': [('FontSize', None), ('Decimal Places', None)],
+    'Display': [('FontSize', None), ('Drag Mode', None)],
+}
+# Controls that bind themselves when made (the writer saves those bindings too).
+OWN_BINDINGS = {'GSwitch': [('File', 'PCore', 'GFile'), ('Scale', 'PCore', 'GScale')]}
+BINDING_SUFFIX = {'Knob': " valuestring='generic'", 'ValueDisplay': " valuestring='generic'"}
+# Knobs whose whole range spans a few units show their value with two decimals, the others
+# (percentages, milliseconds, semitones) as whole numbers.
+# The engine marks these as modulation-source selectors: their displays answer a drag with the
+# source menu (the display takes that mode itself when it is bound, and so writes it).
+SOURCE_SELECTORS = {('MMap1', 'MSrc'), ('ENV1', 'RMSrc'), ('ENV1', 'LMSrc'), ('ENV2', 'RMSrc'),
+                    ('ENV2', 'LMSrc'), ('LFO1', 'DMS1'), ('LFO1', 'FMS1')}
+FINE_VALUES = {'Attack', 'Release', 'FDpt', 'FMD1', 'FVal', 'Rate', 'SnMo'}
+
+
+class Control:
+    def __init__(self, ctype, name, bounds, parent, mask):
+        self.type, self.name, self.bounds, self.parent = ctype, name, bounds, parent
+        self.mask = 0xffffffff if parent == 'root' else (mask if mask is not None else 1)
+        self.props = {}   # (name, id): value
+        self.extra = []   # (name, id, value) not in the type's slots, in order
+        self.binding = None
+        self.links = {}
+
+
 def graphics(out):
     """The knob is three rings: a track, the value arc over it, and a cap with a pointer line."""
     def circ(name, colours, angles, radii):
-        out.append(f"GRAPHIC name='{name}' path='0' type='circ'")
+        out.append(f"\n\nGRAPHIC name='{name}' path='0' type='circ'")
+        for key, value in (('width', '256.00'), ('height', '256.00'), ('scalable', 'yes'),
+                           ('Exposure', '0.00'), ('Offset', '0.00'), ('Gamma', '0.00'),
+                           ('Hue', '0.00')):
+            out.append(f"\nGR_PROPERTY graphic='{name}' name='{key}' id='0' value='{value}'")
         for i, c in enumerate(colours):
-            if c:
-                out.append(f"GR_PROPERTY graphic='{name}' name='colour' id='{i}' value='{c}'")
+            out.append(f"\nGR_PROPERTY graphic='{name}' name='colour' id='{i}' value='{c}'")
         for i, a in enumerate(angles):
-            out.append(f"GR_PROPERTY graphic='{name}' name='angles' id='{i}' value='{a:.2f}'")
+            out.append(f"\nGR_PROPERTY graphic='{name}' name='angles' id='{i}' value='{a:.2f}'")
         for i, r in enumerate(radii):
-            out.append(f"GR_PROPERTY graphic='{name}' name='radius' id='{i}' value='{r:.2f}'")
+            out.append(f"\nGR_PROPERTY graphic='{name}' name='radius' id='{i}' value='{r:.2f}'")
     circ('KnobTrack', ['Track', 'Track', 'Track'], [-150, 300, -150, 300], [0.40, 0.48, 0.40, 0.48])
     circ('KnobArc', ['Value', 'Value', 'Value'], [-150, 0, -150, 300], [0.40, 0.48, 0.40, 0.48])
     circ('SwitchArc', ['SwitchValue'] * 3, [-150, 0, -150, 300], [0.40, 0.48, 0.40, 0.48])
     circ('KnobCap', ['Cap', 'Cap', 'Cap', 'Pointer'], [-150, 360, 150, 360], [0.08, 0.34, 0.08, 0.34])
+    # The look switch's face: an open ring in the titles' colour.
+    circ('LookIcon', ['Title', 'Title', 'Title'], [-150, 300, -150, 300], [0.22, 0.38, 0.22, 0.38])
 
 
-def control(out, ctype, name, x, y, w, h, parent, mask=None):
-    line = f"CONTROL type='{ctype}' name='{name}' bounds='{x} {y} {w} {h}' parent='{parent}'"
-    if mask is not None:
-        line += f" layerMask='{mask:x}'"
-    out.append(line)
+class Setup:
+    def __init__(self):
+        self.controls = []
+        self.by_name = {}
+
+    def control(self, ctype, name, x, y, w, h, parent, mask=None):
+        c = Control(ctype, name, (x, y, w, h), parent, mask)
+        self.controls.append(c)
+        self.by_name[name] = c
+        return c
+
+    def prop(self, ctl, name, ident, value):
+        c = self.by_name[ctl]
+        if any(slot == name for slot, _ in SLOTS.get(c.type, [])):
+            c.props[(name, ident)] = str(value)
+        elif any(link == name for link, _ in LINKS.get(c.type, [])):
+            c.links[name] = str(value)
+        else:
+            c.extra.append((name, ident, str(value)))
+
+    def tree_order(self):
+        """Depth first, children in the order they were added: the order the writer walks."""
+        children = {}
+        for c in self.controls:
+            children.setdefault(c.parent, []).append(c)
+        ordered = []
+        def walk(parent):
+            for c in children.get(parent, []):
+                ordered.append(c)
+                walk(c.name)
+        walk('root')
+        return ordered
+
+    def write(self, out):
+        """The controls and properties sections, as the editor's writer saves them."""
+        self.controls = self.tree_order()
+        out.append(BANNER.format(TITLES['controls']))
+        for c in self.controls:
+            x, y, w, h = c.bounds
+            out.append(f"\n\nCONTROL type='{c.type}' name='{c.name}' "
+                       f"bounds='{x:.2f} {y:.2f} {w:.2f} {h:.2f}' parent='{c.parent}' "
+                       f"layerMask='{c.mask:x}'")
+            line = lambda n, i, v: out.append(
+                f"\nPROPERTY control='{c.name}' name='{n}' id='{i}' value='{v}'")
+            for slot, defaults in SLOTS[c.type]:
+                for i, default in enumerate(defaults):
+                    line(slot, i, c.props.get((slot, i), default))
+            for n, i, v in c.extra:
+                line(n, i, v)
+            for port, module, param in ([c.binding] if c.binding else []) + OWN_BINDINGS.get(
+                    c.type, []):
+                out.append(f"\nPARAMETER control='{c.name}' port='{port}' module='{module}' "
+                           f"parameter='{param}'{BINDING_SUFFIX.get(c.type, '')}")
+            if c.binding:
+                for n, i, v in AFTER_BINDING.get(c.type, []):
+                    line(n, i, v)
+        out.append(BANNER.format(TITLES['properties']))
+        for c in self.controls:
+            for n, default in LINKS.get(c.type, []):
+                v = c.links.get(n, default)
+                if v is not None:
+                    out.append(f"\nPROPERTY control='{c.name}' name='{n}' id='0' value='{v}'")
+        out.append(f"\n\nV_PROPERTY name='ObjectInstance' id='0' value='{len(self.controls)}'")
 
 
-def prop(out, ctl, name, ident, value):
-    out.append(f"PROPERTY control='{ctl}' name='{name}' id='{ident}' value='{value}'")
-
-
-def label(out, name, text, x, y, w, h, parent, colour, mask=None, size=None, font=None):
-    control(out, 'Label', name, x, y, w, h, parent, mask)
-    prop(out, name, 'colours', 0, 'none')
-    prop(out, name, 'colours', 1, colour)
-    prop(out, name, 'labeltext', 0, text)
+def label(s, name, text, x, y, w, h, parent, colour, mask=None, size=None, font=None):
+    s.control('Label', name, x, y, w, h, parent, mask)
+    s.prop(name, 'colours', 0, 'none')
+    s.prop(name, 'colours', 1, colour)
     if font:
-        prop(out, name, 'font', 0, font)
+        s.prop(name, 'font', 0, font)
+    s.prop(name, 'labeltext', 0, text)
     if size:
-        prop(out, name, 'displayTextSize', 0, size)
+        s.prop(name, 'FontSize', 0, f'{size:.2f}')
 
 
-def cell(out, kind, module, param, caption, x, y, parent, mask):
+def cell(s, kind, module, param, caption, x, y, parent, mask):
+    """A control over its caption; knobs and switches also show their value below the caption
+    (a number, or the switch position's name)."""
     name = f"{module}_{param}".replace('#', '')
     if kind == 'B':
         bx = x + (CELL_W - BUTTON_W) // 2
-        control(out, 'Button On-Off', name, bx, y + 20, BUTTON_W, BUTTON_H, parent, mask)
-        for i, c in enumerate(['ButtonOff', 'AreaEdge', 'ButtonText', 'ButtonOn', 'ButtonTextOn']):
-            prop(out, name, 'colours', i, c)
+        c = s.control('Button On-Off', name, bx, y + 12, BUTTON_W, BUTTON_H, parent, mask)
+        for i, col in enumerate(['ButtonOff', 'AreaEdge', 'ButtonText', 'ButtonOn', 'ButtonTextOn']):
+            s.prop(name, 'colours', i, col)
         # The button shows its value's name; its caption goes below as for a knob.
-        out.append(f"PARAMETER control='{name}' port='Button Value' module='{module}' parameter='{param}'")
+        c.binding = ('Button Value', module, param)
     else:
         kx = x + (CELL_W - KNOB) // 2
         ctype = 'Knob' if kind == 'K' else 'Rotary Switch'
-        control(out, ctype, name, kx, y + 8, KNOB, KNOB, parent, mask)
-        prop(out, name, 'graphics', 0, 'KnobTrack')
-        prop(out, name, 'graphics', 1, 'KnobArc' if kind == 'K' else 'SwitchArc')
-        prop(out, name, 'graphics', 2, 'KnobCap')
-        prop(out, name, 'pointerNeedsRotation', 0, 'no')
-        out.append(f"PARAMETER control='{name}' port='Knob Value' module='{module}' parameter='{param}'")
-    label(out, name + '_L', caption, x, y + 52, CELL_W, 14, parent, 'Caption', mask)
+        c = s.control(ctype, name, kx, y + 2, KNOB, KNOB, parent, mask)
+        s.prop(name, 'graphics', 0, 'KnobTrack')
+        s.prop(name, 'graphics', 1, 'KnobArc' if kind == 'K' else 'SwitchArc')
+        s.prop(name, 'graphics', 2, 'KnobCap')
+        c.binding = ('Knob Value', module, param)
+        readout = name + '_V'
+        if kind == 'K':
+            v = s.control('ValueDisplay', readout, x + 2, y + 58, CELL_W - 4, 12, parent, mask)
+            v.binding = ('meter / parameter', module, param)
+            if param in FINE_VALUES:
+                s.prop(readout, 'Decimal Places', 0, 2)
+        else:
+            v = s.control('Display', readout, x + 2, y + 58, CELL_W - 4, 12, parent, mask)
+            v.binding = ('integer', module, param)
+            if (module, param) in SOURCE_SELECTORS:
+                s.prop(readout, 'Drag Mode', 0, 'force menu')
+        s.prop(readout, 'colours', 2, 'Readout')
+        s.prop(readout, 'FontSize', 0, '10.00')
+    label(s, name + '_L', caption, x, y + 44, CELL_W, 14, parent, 'Caption', mask)
 
 
-def area(out, name, title, x, y, w, h, columns, pages):
-    control(out, 'Pane', name, x + 2, y + 2, w - 4, h - 4, 'Panel')
+def area(s, name, title, x, y, w, h, columns, pages):
+    s.control('Pane', name, x + 2, y + 2, w - 4, h - 4, 'Panel')
     for i, c in enumerate(['Area', 'AreaEdge']):
-        prop(out, name, 'colours', i, c)
-    prop(out, name, 'Radius', 0, 6)
-    label(out, name + '_T', title, 0, 0, w - 4, TITLE_H, name, 'Title', size=12, font='VeraBd')
+        s.prop(name, 'colours', i, c)
+    s.prop(name, 'layer', 0, 'Layer 1')
+    s.prop(name, 'Radius', 0, '6.00')
+    label(s, name + '_T', title, 0, 0, w - 4, TITLE_H, name, 'Title', size=12, font='VeraBd')
     top = TITLE_H
     paged = len(pages) > 1
     if paged:
-        control(out, 'LayerSelector', name + '_Pages', 4, top, w - 12, TABS_H, name)
+        s.control('LayerSelector', name + '_Pages', 4, top, w - 12, TABS_H, name)
         for i, c in enumerate(['TabBack', 'AreaEdge', 'TabText', 'TabHilite', 'ButtonTextOn']):
-            prop(out, name + '_Pages', 'colours', i, c)
+            s.prop(name + '_Pages', 'colours', i, c)
         top += TABS_H + 4
         body = name + '_Body'
-        control(out, 'Pane', body, 0, top, w - 4, h - 4 - top, name)
-        prop(out, body, 'colours', 0, 'none')
+        s.control('Pane', body, 0, top, w - 4, h - 4 - top, name)
+        s.prop(body, 'colours', 0, 'none')
         for i, (page, _) in enumerate(pages):
-            prop(out, body, 'layer', i, page)
-        prop(out, name + '_Pages', 'clientpane', 0, body)
+            s.prop(body, 'layer', i, page)
+        s.prop(name + '_Pages', 'clientpane', 0, body)
         parent, top = body, 0
     else:
         parent = name
@@ -227,25 +364,139 @@ def area(out, name, title, x, y, w, h, columns, pages):
         for i, (kind, module, param, caption) in enumerate(controls):
             cx = left + (i % columns) * CELL_W
             cy = top + 6 + (i // columns) * CELL_H
-            cell(out, kind, module, param, caption, cx, cy, parent, mask)
+            cell(s, kind, module, param, caption, cx, cy, parent, mask)
+
+
+def colours(out, theme):
+    out.append(BANNER.format(TITLES['colours']))
+    for role, rgba in BUILT_IN_COLOURS:
+        out.append(f"\n\nCOLOUR name='{role}' rgba='{rgba:x}'")
+    for role, *values in PALETTE:
+        rgba = int(values[THEMES.index(theme)], 16)
+        if role in GRADIENT_STOPS:
+            parent, location = GRADIENT_STOPS[role]
+            out.append(f"\n\nCOL_ELEMENT name='{role}' parent='{parent}' rgba='{rgba:x}' "
+                       f"location='{location:f}'")
+        else:
+            out.append(f"\n\nCOLOUR name='{role}' rgba='{rgba:x}'")
 
 
 def theme_setup(theme):
-    out = [GENERATED]
-    for role, *colours in PALETTE:
-        rgba = colours[THEMES.index(theme)]
-        if role in GRADIENT_STOPS:
-            parent, location = GRADIENT_STOPS[role]
-            out.append(f"COL_ELEMENT name='{role}' parent='{parent}' rgba='{rgba}' location='{location}'")
-        elif role in (p for p, _ in GRADIENT_STOPS.values()):
-            out.append(f"COLOUR name='{role}' rgba='{rgba}' location='0'")
-        else:
-            out.append(f"COLOUR name='{role}' rgba='{rgba}'")
+    """A theme's whole setup, in the form the editor's writer saves it, so that a design-mode
+    load and save gives back the same bytes."""
+    out = []
+    colours(out, theme)
+    out.append(BANNER.format(TITLES['graphics']))
     graphics(out)
-    control(out, 'Pane', 'Panel', 0, 0, WIDTH, HEIGHT, 'root')
-    prop(out, 'Panel', 'colours', 0, 'Back')
+    s = Setup()
+    s.control('Pane', 'Panel', 0, 0, WIDTH, HEIGHT, 'root')
+    s.prop('Panel', 'colours', 0, 'Back')
+    s.prop('Panel', 'layer', 0, 'Layer 1')
     for a in AREAS:
-        area(out, *a)
+        area(s, *a)
+    # The look switch (themes with "make default", window sizes, gamma) in the master's title.
+    master = s.by_name['Master']
+    s.control('GSwitch', 'Look', master.bounds[2] - 22, 3, 16, 16, 'Master')
+    s.prop('Look', 'colours', 1, 'AreaEdge')
+    s.prop('Look', 'graphics', 0, 'LookIcon')
+    s.write(out)
+    return out
+
+
+# The design tools (loaded in design mode only, below the editor's edit root): the inspector's
+# rows, which the selected control fills and clones ('i'), and the transform and grid fields ('x').
+TOOL_COLOURS = [('ToolBack', 'e6e8ecf0'), ('ToolEdge', '5a606cff'), ('ToolText', '1c1f24ff'),
+                ('ToolTitle', '3c4250ff')]
+INSPECTOR = [  # (list pane, rider, title, first row, x, y)
+    ('*i*CtrlProps', '*i*CtrlRider', 'Control', '*i*CtrlName', 0, 0),
+    ('*i*CtrlColours', '*i*ColoursRider', 'Colours', '*i*CtrlColour0', 280, 0),
+    ('*i*CtrlGraphics', '*i*GraphicsRider', 'Graphics', '*i*CtrlGraphic0', 280, 200),
+    ('*i*CtrlParams', '*i*ParamsRider', 'Parameters', '*i*CtrlParam0', 280, 320),
+]
+TRANSFORM = [  # (field, caption)
+    ('*i*TF_x', 'Move x %'), ('*i*TF_y', 'Move y %'), ('*i*TF_w', 'Width %'),
+    ('*i*TF_h', 'Height %'), ('*i*CloneArray', 'Clones'), ('*i*CloneMode', 'Cloning'),
+    ('*i*GridMenu', 'Grid px'), ('*i*GridSwitch', 'Grid'),
+]
+
+
+def editor_setup():
+    out = ['// The design tools of the editor: generated by tools/panel/make-panel.py.']
+    for name, rgba in TOOL_COLOURS:
+        out.append(f"COLOUR name='{name}' rgba='{rgba}'")
+    line = lambda ctype, name, x, y, w, h, parent: out.append(
+        f"CONTROL type='{ctype}' name='{name}' bounds='{x:.2f} {y:.2f} {w:.2f} {h:.2f}' "
+        f"parent='{parent}' layerMask='ffffffff'")
+    prop = lambda ctl, name, ident, value: out.append(
+        f"PROPERTY control='{ctl}' name='{name}' id='{ident}' value='{value}'")
+
+    def pane(name, x, y, w, h, parent, back='ToolBack'):
+        line('Pane', name, x, y, w, h, parent)
+        for i, c in enumerate([back, 'ToolEdge']):
+            prop(name, 'colours', i, c)
+
+    def caption(name, text, x, y, w, parent, colour='ToolText'):
+        line('Label', name, x, y, w, 16, parent)
+        prop(name, 'colours', 0, 'none')
+        prop(name, 'colours', 1, colour)
+        prop(name, 'labeltext', 0, text)
+
+    pane('*i*DesignRows', 640, 30, 550, 540, 'editRootControl')
+    for pane_name, rider, title, row, x, y in INSPECTOR:
+        pane(rider, x, y, 270, 20, '*i*DesignRows', 'ToolTitle')
+        caption(rider + '_T', title, 6, 2, 200, rider, 'ToolBack')
+        pane(pane_name, x, y + 20, 270, 20, '*i*DesignRows')
+        line('EditMenus', row, 130, 2, 130, 16, pane_name)
+    pane('*i*XFormTools', 420, 30, 210, 20 + 20 * len(TRANSFORM), 'editRootControl')
+    caption('*i*XFormTools_T', 'Transform', 6, 2, 200, '*i*XFormTools')
+    for i, (field, text) in enumerate(TRANSFORM):
+        caption(field + '_L', text, 6, 22 + 20 * i, 90, '*i*XFormTools')
+        line('EditMenus', field, 100, 22 + 20 * i, 100, 16, '*i*XFormTools')
+    return out
+
+
+# The preferences page (loaded on demand under the main pane, or the root): the editor's stored
+# preferences in three groups, under names a musician reads.
+PREFERENCE_GROUPS = [('AllViews', 'Display'), ('All', 'Mouse'), ('AudioPrefs', 'Sound')]
+PREFERENCE_NAMES = [
+    ('DefaultSkin', 'Theme'), ('DefaultUISize', 'Window size'), ('Graphics Gamma', 'Brightness'),
+    ('Text Antialiasing', 'Smooth text'), ('KeyControl', 'Keyboard control'),
+    ('MouseWheel Raster', 'Wheel steps'), ('SmoothMidiCtrls', 'MIDI smoothing'),
+    ('BaseLatencyBuffer16', 'Short buffers'), ('Control A Default', 'Controller A'),
+    ('Control B Default', 'Controller B'), ('NKS Auto Map', 'Automatic mapping'),
+]
+VALUE_NAMES = [('All:YES', 'On'), ('All:NO', 'Off')]
+
+
+def preferences_menu():
+    out = ['// The preferences page of the editor: generated by tools/panel/make-panel.py.',
+           "COLOUR name='PrefBack' rgba='292c33f8'", "COLOUR name='PrefEdge' rgba='e8c36aff'",
+           "COLOUR name='PrefText' rgba='e8e9ecff'", "COLOUR name='PrefHeader' rgba='383c45ff'",
+           "COLOUR name='PrefTitle' rgba='e8c36aff'", "COLOUR name='PrefScroll' rgba='4a505dff'",
+           "CONTROL type='Pane' name='preferencesPane' bounds='300.00 100.00 600.00 400.00' "
+           "parent='*placeholder*' layerMask='ffffffff'",
+           "PROPERTY control='preferencesPane' name='colours' id='0' value='PrefBack'",
+           "PROPERTY control='preferencesPane' name='colours' id='1' value='PrefEdge'",
+           "CONTROL type='Label' name='preferencesTitle' bounds='0.00 4.00 600.00 22.00' "
+           "parent='preferencesPane' layerMask='ffffffff'",
+           "PROPERTY control='preferencesTitle' name='colours' id='0' value='none'",
+           "PROPERTY control='preferencesTitle' name='colours' id='1' value='PrefTitle'",
+           "PROPERTY control='preferencesTitle' name='font' id='0' value='VeraBd'",
+           "PROPERTY control='preferencesTitle' name='labeltext' id='0' value='PREFERENCES'",
+           "CONTROL type='PreferencesMenu' name='preferencesList' bounds='10.00 32.00 580.00 358.00' "
+           "parent='preferencesPane' layerMask='ffffffff'"]
+    colours = ['PrefBack', 'PrefHeader', 'PrefText', 'PrefBack', 'PrefHeader', 'PrefHeader',
+               'PrefScroll', 'PrefTitle', 'PrefHeader', 'PrefText']
+    for i, c in enumerate(colours):
+        out.append(f"PROPERTY control='preferencesList' name='colours' id='{i}' value='{c}'")
+    prop = lambda name, value: out.append(
+        f"PROPERTY control='preferencesList' name='{name}' id='0' value='{value}'")
+    for section, group in PREFERENCE_GROUPS:
+        prop('AddToGroup', f'{section}->{group}')
+    for key, shown in PREFERENCE_NAMES:
+        prop('PreferenceDisplayName', f'{key}->{shown}')
+    for value, shown in VALUE_NAMES:
+        prop('ValueDisplayName', f'{value}->{shown}')
     return out
 
 
@@ -258,9 +509,12 @@ def main(argv):
              ["INCLUDE filename='default'"]}
     for theme in THEMES:
         files[theme_file(theme)] = theme_setup(theme)
+    files['EditorSetup.txt'] = editor_setup()
+    files['PreferencesMenu.txt'] = preferences_menu()
     for name, lines in files.items():
-        with open(os.path.join(argv[0], name), 'w', encoding='ascii') as f:
-            f.write('\n'.join(lines) + '\n')
+        text = ''.join(lines) if name in (theme_file(t) for t in THEMES) else '\n'.join(lines) + '\n'
+        with open(os.path.join(argv[0], name), 'w', encoding='ascii', newline='') as f:
+            f.write(text)
 
 
 if __name__ == '__main__':

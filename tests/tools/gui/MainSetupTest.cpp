@@ -166,37 +166,153 @@ TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
   fs::create_directories(generated);
   const auto result = trx_test::runCommand({"python3", TRX_PANEL_GENERATOR, generated.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  for (const char* name :
-       {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt", "TrommeluxLight.txt"}) {
+  for (const char* name : {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt",
+                           "TrommeluxLight.txt", "EditorSetup.txt", "PreferencesMenu.txt"}) {
     EXPECT_FALSE(readFile(generated / name).empty()) << name;
     EXPECT_EQ(readFile(generated / name), readFile(kData / "Scripts" / name))
         << "run tools/panel/make-panel.py data/Trommelux.data/Scripts";
   }
 }
 
-TEST_F(MainSetup, ASavedSetupLoadsAndSavesBackByteForByte) {
-  // The save goes to the setup loaded last: the default theme's.
-  const fs::path setup = scripts() / "TrommeluxDark.txt";
-  const std::string source = readFile(setup);
-  // The first save writes the writer's form; loading that and saving again changes nothing.
-  open("save\n", {"--design"});
-  const std::string first = readFile(setup);
-  open("save\n", {"--design"});
-  const std::string second = readFile(setup);
-  EXPECT_NE(first, source) << "the save did not reach the theme's file";
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first, second);
-  // Nothing of the source is lost on the way: every binding and every control.
-  for (const std::string& line : lines(source)) {
-    if (line.rfind("PARAMETER ", 0) == 0) {
-      EXPECT_NE(first.find(line), std::string::npos) << line;
+TEST_F(MainSetup, EachThemeLoadsInDesignModeAndSavesBackByteForByte) {
+  // The shipped files are in the writer's own form: a design-mode load and save (which goes to
+  // the setup loaded last, the theme's) gives back the same bytes, losing no binding or name.
+  for (const char* theme : {"Dark", "Light"}) {
+    SCOPED_TRACE(theme);
+    chooseTheme(theme);
+    const fs::path setup = scripts() / (std::string("Trommelux") + theme + ".txt");
+    const std::string shipped = readFile(kData / "Scripts" / setup.filename());
+    ASSERT_GT(shipped.size(), 1000u);
+    std::filesystem::remove(setup);
+    std::filesystem::copy_file(kData / "Scripts" / setup.filename(), setup);
+    const std::string log = open("save\n", {"--design"});
+    EXPECT_NE(log.find("saving to " + setup.string()), std::string::npos) << log;
+    // From the design tools' setup to the end of the start-up, nothing is amiss.
+    const std::size_t from = log.find("LOADING ");
+    const std::size_t to = log.find("AM_ViewMan::initialize ended");
+    ASSERT_LT(from, to) << log;
+    const std::string loading = log.substr(from, to - from);
+    EXPECT_NE(loading.find("Scripts/EditorSetup.txt"), std::string::npos) << loading;
+    for (const char* bad :
+         {"ERROR", "ALERT", "WOOOPS", "Crazy Bounds", "CONSISTENCY", "w/o UI Control"})
+      EXPECT_EQ(loading.find(bad), std::string::npos) << bad << "\n" << loading;
+    const std::string saved = readFile(setup);
+    if (saved != shipped)
+      fs::copy_file(setup, fs::temp_directory_path() / ("trx-saved-" + setup.filename().string()),
+                    fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(saved == shipped) << "the saved file is in /tmp/trx-saved-"
+                                  << setup.filename().string();
+  }
+}
+
+TEST_F(MainSetup, TheDesignToolsOpenOnTheirKeysAndFollowTheSelectedControl) {
+  // Hidden at the start; 'x' shows the transform and grid fields, 'i' the inspector, whose rows
+  // follow the control clicked: a knob has three graphic slots and one port, a button four and
+  // one, and neither has a colour row to show for the knob.
+  struct Case {
+    const char* at;  // a point on the control
+    int graphics, colours;
+  } cases[] = {{"30 160", 3, 0}, {"990 359", 4, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const fs::path before = mFolder / "before.tree", after = mFolder / "after.tree";
+    open("tree " + before.string() + "\nkey x\nclick " + c.at + "\nkey i\ntree " + after.string() +
+             "\n",
+         {"--design"});
+    const std::string start = readFile(before), tools = readFile(after);
+    for (const char* pane : {"'*i*DesignRows'", "'*i*XFormTools'"}) {
+      const std::size_t at = start.find(pane);
+      ASSERT_NE(at, std::string::npos) << start;
+      EXPECT_NE(start.find(" visible=0 ", at), std::string::npos) << pane;
+      EXPECT_LT(start.find(" visible=0 ", at), start.find('\n', at)) << pane;
+      const std::size_t shown = tools.find(pane);
+      EXPECT_LT(tools.find(" visible=1 ", shown), tools.find('\n', shown)) << pane;
     }
-    if (line.rfind("CONTROL ", 0) != 0) continue;
-    {
-      std::size_t at = line.find("name=");
-      const std::string name = "name='" + quoted(line, at) + "'";
-      EXPECT_NE(first.find(name), std::string::npos) << line;
+    auto rowShown = [&](const std::string& row) {
+      const std::size_t at = tools.find("'" + row + "'");
+      return at != std::string::npos && tools.find(" visible=1 ", at) < tools.find('\n', at);
+    };
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(rowShown("*i*CtrlGraphic" + std::to_string(i)), i < c.graphics) << i;
+      EXPECT_EQ(rowShown("*i*CtrlColour" + std::to_string(i)), i < c.colours) << i;
     }
+    EXPECT_TRUE(rowShown("*i*CtrlParam0"));
+  }
+}
+
+TEST_F(MainSetup, TheLookSwitchChangesTheThemeAndRemembersItAsTheDefault) {
+  // The look switch in the master's title offers both themes: choosing one reloads the editor in
+  // it, "make default" records it, and the next editor (same user folder, fresh engine) opens in
+  // it; a themes' change that is not made default is forgotten.
+  const fs::path support = mFolder / "support";
+  fs::create_directories(support);
+  auto look = [](const char* choice) {  // the answer goes first: the click opens the menu
+    return std::string("menu ") + choice + "\nclick 1184 13\ntick 2\n";
+  };
+  std::string log = open(look("Light"), {"--support", support.string()});
+  const std::string light = "LOADING " + (scripts() / "TrommeluxLight.txt").string();
+  const std::string dark = "LOADING " + (scripts() / "TrommeluxDark.txt").string();
+  ASSERT_NE(log.find(light), std::string::npos) << log;
+  EXPECT_EQ(log.find("No GUI resources"), std::string::npos) << log;
+  // Not made default: the next editor opens in the shipped default, the dark theme.
+  log = open("", {"--support", support.string()});
+  EXPECT_NE(log.find(dark), std::string::npos) << log;
+  EXPECT_EQ(log.find(light), std::string::npos) << log;
+  // Made default after the switch (the switch is the reloaded editor's own).
+  log = open(look("Light") + look("make"), {"--support", support.string()});
+  EXPECT_EQ(readFile(scripts() / "Trommeluxdefault.txt"),
+            "INCLUDE filename='TrommeluxLight.txt'\n");
+  const fs::path tree = mFolder / "main.tree";
+  log = open("", {"--support", support.string(), "--tree", tree.string()});
+  EXPECT_NE(log.find(light), std::string::npos) << log;
+  EXPECT_EQ(log.find(dark), std::string::npos) << log;
+  expectCleanAndTidy(log, readFile(tree));
+}
+
+TEST_F(MainSetup, ThePreferencesPageLoadsUnderTheEditorsRoot) {
+  // The page is loaded on demand with the edit root (or the main pane) for its placeholder.
+  const fs::path tree = mFolder / "prefs.tree";
+  const std::string log =
+      open("load " + (scripts() / "PreferencesMenu.txt").string() +
+               " editRootControl\nhide preferencesList\nshow preferencesList\ntick\n",
+           {"--tree", tree.string()});
+  const std::size_t from = log.find("LOADING " + (scripts() / "PreferencesMenu.txt").string());
+  ASSERT_NE(from, std::string::npos) << log;
+  for (const char* bad : {"ERROR", "ALERT", "placeholder", "CONSISTENCY", "no delimiter"})
+    EXPECT_EQ(log.find(bad, from), std::string::npos) << bad << "\n" << log.substr(from);
+  const std::string dump = readFile(tree);
+  for (const char* control : {"'Pane' 'preferencesPane' 300.00 100.00 600.00 400.00",
+                              "'PreferencesMenu' 'preferencesList' 310.00 132.00"})
+    EXPECT_NE(dump.find(control), std::string::npos) << control << "\n" << dump;
+}
+
+TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
+  // The user's chosen theme (the default-skin file's line) or the default-skin file itself gone:
+  // the editor opens on a theme that is there, says so in the log, and never shows the message
+  // page.
+  struct Case {
+    const char* removed;      // a file of the Scripts folder
+    const char* defaultSkin;  // the default-skin file's line, or "" to keep the shipped one
+    const char* loaded;
+  } cases[] = {
+      {"TrommeluxLight.txt", "INCLUDE filename='TrommeluxLight.txt'\n", "TrommeluxDark.txt"},
+      {"Trommeluxdefault.txt", "", "TrommeluxDark.txt"},
+      {"TrommeluxDark.txt", "", "TrommeluxLight.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    fs::remove_all(mFolder / "Trommelux.data");
+    const auto installed = trx_test::runCommand({TRX_INSTALL_DATA, mFolder.string()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    if (*c.defaultSkin) std::ofstream(scripts() / "Trommeluxdefault.txt") << c.defaultSkin;
+    ASSERT_TRUE(fs::remove(scripts() / c.removed));
+    const fs::path tree = mFolder / "main.tree";
+    const std::string log = open("", {"--tree", tree.string()});
+    EXPECT_NE(log.find("is missing: loading the default look"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("LOADING ") + (scripts() / c.loaded).string()),
+              std::string::npos)
+        << log;
+    expectCleanAndTidy(log, readFile(tree));
   }
 }
 
@@ -209,6 +325,7 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   // knob or switch (one of the two moves it, also at an end of its range), a click on a button.
   std::string script;
   for (const BoundControl& c : controls) {
+    if (c.port.rfind("PCore:", 0) == 0) continue;  // the look switch: the editor's own state
     if (!c.visible) {
       ASSERT_FALSE(c.pagedPane.empty()) << c.name << " is hidden and on no page";
       script += "layer " + c.pagedPane + " " + std::to_string(__builtin_ctz(c.mask)) + "\n";
@@ -233,23 +350,31 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
     if (port.rfind("PCore:", 0) == 0) continue;
     if (runs.empty() || runs.back() != port) runs.push_back(port);
   }
+  // A control and the value display beside it share a parameter: one run for both (a display
+  // that is only a readout sends nothing, one that steps the value sends the same port).
   std::vector<std::string> expected;
-  for (const BoundControl& c : controls) expected.push_back(c.port);
+  for (const BoundControl& c : controls)
+    if (c.port.rfind("PCore:", 0) != 0 && (expected.empty() || expected.back() != c.port))
+      expected.push_back(c.port);
   EXPECT_EQ(runs, expected);
 }
 
-TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtOneAndTwoTimes) {
+TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtEveryScale) {
   // AGG's antialiased edges and text may differ by rounding between builds; a control drawn
   // wrong or moved differs by hundreds of pixels.
   struct Case {
     const char* theme;
     const char* scale;
     const char* golden;
-    long tolerance;
-  } cases[] = {{"Dark", "1", "main-setup-1.png", 400},
-               {"Dark", "2", "main-setup-2.png", 1600},
-               {"Light", "1", "main-setup-light-1.png", 400},
-               {"Light", "2", "main-setup-light-2.png", 1600}};
+    long tolerance;  // grows with the picture's area
+  } cases[] = {{"Dark", "0.7", "main-setup-dark-70.png", 300},
+               {"Dark", "1", "main-setup-dark-100.png", 400},
+               {"Dark", "1.5", "main-setup-dark-150.png", 900},
+               {"Dark", "2", "main-setup-dark-200.png", 1600},
+               {"Light", "0.7", "main-setup-light-70.png", 300},
+               {"Light", "1", "main-setup-light-100.png", 400},
+               {"Light", "1.5", "main-setup-light-150.png", 900},
+               {"Light", "2", "main-setup-light-200.png", 1600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     chooseTheme(c.theme);

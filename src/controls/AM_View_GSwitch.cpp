@@ -1,0 +1,185 @@
+#include "AM_View_GSwitch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "AM_Colour.h"
+#include "AM_Context.h"
+#include "AM_FieldText.h"
+#include "AM_Format.h"
+#include "AM_Graphic.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
+#include "AM_View_ControlsRegistrar.h"
+#include "AM_View_Interface.h"
+#include "ParameterInfo.h"
+
+namespace {
+
+const std::uint32_t kFileTypes[] = {k_chunkText};
+const std::uint32_t kScaleTypes[] = {k_int};
+const ParameterPortDescription kPorts[2] = {{0, "File", 1, kFileTypes},
+                                            {1, "Scale", 1, kScaleTypes}};
+const char kColourNames[2][32] = {"Background", "Border"};
+const char kGraphicNames[1][32] = {"GSwitchBackground"};
+constexpr const char* kSizeNames[AM_View_GSwitch::kSizeCount] = {
+    "70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
+    "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
+constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
+// Texts of the scale items, shared by every switch.
+char sSizeTexts[AM_View_GSwitch::kSizeCount][32];
+
+std::uint32_t command(std::int32_t index, std::uint32_t kind) {
+  return (std::uint32_t(index) << 16) | kind;
+}
+
+AM_ViewControl* makeGSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds) {
+  return new AM_View_GSwitch(viewMan, bounds);
+}
+
+// Whether the skin is the one loaded: the same path, or for a skin named by its file alone the
+// same file name.
+bool isCurrentSkin(const AM_ViewAlternative& skin, const std::filesystem::path& current) {
+  if (skin.path == current) return true;
+  return !skin.path.has_parent_path() && skin.path.filename() == current.filename();
+}
+
+}  // namespace
+
+void AM_View_GSwitch::addCreators() {
+  AM_View_ControlsRegistrar::addCreator("GSwitch", &makeGSwitch, sizeof(AM_View_GSwitch));
+}
+
+AM_View_GSwitch::AM_View_GSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds)
+    : AM_ViewControl(viewMan, bounds) {
+  setup(0, 2, kPorts, 0, nullptr, 2, kColourNames, 1, kGraphicNames, false);
+  char name[32];
+  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
+  setName(name);
+  if (AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr) {
+    connectParameterPort(0, provider->findParameter("PCore", "GFile"));
+    connectParameterPort(1, provider->findParameter("PCore", "GScale"));
+  }
+}
+
+bool AM_View_GSwitch::mouseDown(const AM_Point& point, std::uint32_t /*modifiers*/) {
+  if (!mViewMan) return false;
+  AM_ViewMan& v = *mViewMan;
+  v.beginMenu(this, point, 0);
+  std::int32_t skins = 0;
+  for (; const AM_ViewAlternative* skin = v.getAlternative(skins); ++skins)
+    v.addMenuItem(0, command(skins, kKindSkin), skin->name.c_str(), 0,
+                  AM_ViewMenuItem::checkedIf(isCurrentSkin(*skin, v.getCurrentSetupPath())), 0);
+  if (skins > 0) {
+    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    if (v.addMenuItem(0, command(kMakeDefaultIndex, kKindSkin), "make default", 0,
+                      AM_ViewMenuItem::kCheckBox, 0))
+      v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  }
+  const AM_ViewControl* root = v.getRoot();
+  const AM_Rect size = root ? root->bounds() : AM_Rect{};
+  for (std::int32_t k = 1; k <= kSizeCount; ++k) {
+    const float factor = sizeFactor(k);
+    std::snprintf(sSizeTexts[k - 1], sizeof sSizeTexts[k - 1], "%s - %d x %d", kSizeNames[k - 1],
+                  int(size.width * factor), int(size.height * factor));
+    v.addMenuItem(0, command(k, kKindScale), sSizeTexts[k - 1], 0,
+                  AM_ViewMenuItem::checkedIf(v.getScale() == factor), 0);
+  }
+  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const char* smoothing = v.getPreference("AllViews", "Text Antialiasing", 0);
+  if (!smoothing) {
+    v.setPreference("AllViews", "Text Antialiasing", "YES", 0, 1, true);
+    smoothing = "YES";
+  }
+  v.addMenuItem(0, kKindAntialiasing, "Text Antialiasing", 0,
+                AM_ViewMenuItem::checkedIf(std::strcmp(smoothing, "YES") == 0), 0);
+  const std::int32_t gamma = v.addSubMenu(0, "Gamma", 0, false);
+  const std::int32_t current = v.getGraphicsGamma();
+  for (std::int32_t i = 0; gamma > 0 && i < 5; ++i)
+    v.addMenuItem(gamma, command(i, kKindGamma), kGammaNames[i], 0,
+                  AM_ViewMenuItem::checkedIf(i == current), 0);
+  return v.showMenu();
+}
+
+bool AM_View_GSwitch::mouseWheel(float /*amount*/, std::uint32_t /*modifiers*/) { return true; }
+
+void AM_View_GSwitch::sendSkinName(const char* name) {
+  const ParameterInfo* file = getParamInfo(0);
+  if (!file || !name || !(file->maxValue >= 1.0f) || file->maxValue > float(1 << 20)) return;
+  // The engine takes the whole block; the name keeps whole characters and its terminator.
+  std::vector<char> block(std::size_t(file->maxValue), 0);
+  const std::string_view text(name);
+  const std::size_t keep = AM_STD::utf8CutLength(text, block.size() - 1);
+  std::memcpy(block.data(), text.data(), keep);
+  setValue(0, block.data());
+}
+
+bool AM_View_GSwitch::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
+  if (!mViewMan || !item) return false;
+  const auto word = std::uint32_t(item->value);
+  const std::int32_t index = std::int32_t(word >> 16);
+  const std::uint32_t kind = word & 0xFFFFu;
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
+    if ((kind == kKindScale && index == 1) || kind == 16) return false;
+    return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  }
+  if (ownerTag != 0 || chosen == 0) return false;
+  AM_ViewMan& v = *mViewMan;
+  switch (kind) {
+    case kKindScale: {
+      if (index < 1 || index > kSizeCount) return false;
+      float stored = float(index - 4);
+      setValue(1, &stored);
+      v.setScale(sizeFactor(index));
+      return false;
+    }
+    case kKindSkin: {
+      if (index == kMakeDefaultIndex) {
+        v.makeCurrentSkinDefault();
+        return false;
+      }
+      if (const AM_ViewAlternative* skin = v.getAlternative(index)) {
+        sendSkinName(skin->name.c_str());
+        // The reload replaces this control: it runs on the next timer step.
+        v.requestSkin(index);
+      }
+      return false;
+    }
+    case kKindAntialiasing: {
+      const char* now = v.getPreference("AllViews", "Text Antialiasing", 0);
+      const bool on = now && std::strcmp(now, "YES") == 0;
+      v.setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, true);
+      v.redrawAll();
+      return false;
+    }
+    case kKindGamma:
+      v.setGraphicsGamma(index);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool AM_View_GSwitch::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  beginDesignMenu(point, open);
+  return open ? mViewMan->showMenu() : true;
+}
+
+void AM_View_GSwitch::draw(AM_Context* context) {
+  if (!context) return;
+  const AM_Rect& b = mBounds;
+  if (AM_Graphic* background = getGraphic(0)) background->paint(context, b, 1.0f);
+  if (AM_Colour* fill = getColour(0)) {
+    context->setPaintColour(fill);
+    context->fillRect(b);
+  }
+  if (AM_Colour* border = getColour(1)) {
+    context->setPaintColour(border);
+    context->strokeRect({b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
+  }
+}

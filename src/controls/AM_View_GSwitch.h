@@ -1,0 +1,45 @@
+#pragma once
+// AM_View_GSwitch ("GSwitch"): the small button that opens the editor's look menu: the skins
+// (with "make default"), fourteen interface sizes from 70% to 200% ("100% - 1200 x 600"), text
+// antialiasing and the graphics gamma. It binds itself to the core parameters "PCore" "GFile"
+// (the chosen skin's name) and "GScale" (the size: 0 for 100%, -3 for 70%), so both travel with
+// the plug-in's state.
+//
+//   CONTROL type='GSwitch' name='Look' bounds='1180 4 16 16' parent='Main'
+//
+// A size asks the view manager for the new scale, which resizes the host window; a skin is
+// loaded on the next timer step (the reload replaces this control).
+//
+// Thread: [editor].
+#include <cstdint>
+
+#include "AM_ViewControl.h"
+
+class AM_View_GSwitch : public AM_ViewControl {
+ public:
+  static constexpr std::int32_t kSizeCount = 14;
+  // Menu command kinds (the index in the upper 16 bits).
+  static constexpr std::uint32_t kKindScale = 5;
+  static constexpr std::uint32_t kKindSkin = 23;
+  static constexpr std::uint32_t kKindAntialiasing = 30;
+  static constexpr std::uint32_t kKindGamma = 31;
+  static constexpr std::int32_t kMakeDefaultIndex = 999;
+
+  static void addCreators();
+  AM_View_GSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds);
+
+  const char* getTypeName() const override { return "GSwitch"; }
+  bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  bool mouseWheel(float amount, std::uint32_t modifiers) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  void draw(AM_Context* context) override;
+
+  // The size of row k (1..14): 0.7 .. 2.0.
+  static float sizeFactor(std::int32_t k) { return float(k + 6) / 10.0f; }
+
+ private:
+  // Sends the skin's name to "GFile", cut on a character boundary to the parameter's size.
+  void sendSkinName(const char* name);
+};

@@ -1,0 +1,120 @@
+#pragma once
+// Test support of the preferences menu and the scale and skin switch: an editor of a chosen size
+// over a memory context whose interface records the window sizes asked for, the standard control
+// types registered, a module "PCore" with "GFile" (a text of fileSize bytes) and "GScale", and
+// helpers to seed the editor's preference store with records that carry value lists.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AM_PreferencesView.h"
+#include "AM_StandardControls.h"
+#include "InputTestSupport.h"
+#include "TempDataFolder.h"
+
+namespace prefs_test {
+
+// The interface records every editor resize it is asked for ("window WxH").
+class SizingInterface : public view_test::TestInterface {
+ public:
+  using view_test::TestInterface::TestInterface;
+  void resizeEditor(float width, float height) override {
+    windowSizes.push_back(std::to_string(int(width)) + "x" + std::to_string(int(height)));
+  }
+  std::vector<std::string> windowSizes;
+};
+
+// A context that keeps the texts drawn into it.
+class TextContext : public AM_MemoryContext {
+ public:
+  TextContext(std::int32_t w, std::int32_t h) : AM_MemoryContext(w, h) {}
+  void drawText(const char* text, const AM_Rect& rect, std::int32_t alignment,
+                bool centre) override {
+    texts.emplace_back(text ? text : "");
+    AM_MemoryContext::drawText(text, rect, alignment, centre);
+  }
+  std::vector<std::string> texts;
+};
+
+class Desk {
+ public:
+  explicit Desk(float width = 400, float height = 300, float fileSize = 64)
+      : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
+    registerStandardControlTypes();
+    const std::int32_t core = provider.addModule("PCore");
+    gFile = provider.addParameter(core, "GFile", "GUI File", k_chunkText, 0, fileSize, 0);
+    gScale = provider.addParameter(core, "GScale", "GUI Scale", k_int, -3, 10, 0);
+    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
+    ProcessDescription description;
+    std::strncpy(description.productName, product.c_str(), sizeof description.productName - 1);
+    std::strncpy(description.componentName, product.c_str(), sizeof description.componentName - 1);
+    viewMan->setProcessDescription(description);
+    viewMan->registerVocabulary();
+    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, width, height});
+    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    viewInterface.attachViewMan(viewMan.get());
+  }
+  ~Desk() {
+    if (viewMan) viewMan->beforeDelete();
+  }
+  template <class T>
+  T* add(const char* type, const char* name, const AM_Rect& bounds) {
+    AM_ViewControl* c = viewMan->createControl(type, &bounds);
+    auto* typed = dynamic_cast<T*>(c);
+    if (!typed) {
+      delete c;
+      return nullptr;
+    }
+    c->setName(name);
+    viewMan->getRootView()->addChild(c, AM_ViewControl::kAllLayers, false);
+    c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
+    return typed;
+  }
+  AM_PreferencesView* store() { return viewMan->getPreferencesView(); }
+  // A persisted record (kind 1) with its value list.
+  PreferenceRecord* seed(const char* section, const char* key, const char* value,
+                         std::vector<std::string> names, std::int32_t id = 0) {
+    PreferenceRecord* r = store()->setPreference(section, key, value, id, 1, nullptr, false, false);
+    if (!r || names.empty()) return r;
+    std::vector<char> block(names.size() * 32, 0);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      std::strncpy(block.data() + i * 32, names[i].c_str(), 31);
+    r->attachValueNames(block.data(), std::int32_t(names.size()));
+    return r;
+  }
+  std::string stored(const char* section, const char* key) {
+    const char* v = viewMan->getPreference(section, key, 0);
+    return v ? v : "(none)";
+  }
+  // Clicks the point twice: the first menu shown closes with nothing chosen and tells the
+  // position of the item of that text, the second chooses it. False when no such item was shown.
+  bool choose(const AM_Point& point, const std::string& text) {
+    viewMan->handleMouseDown(point, 0);
+    viewMan->handleMouseUp(point);
+    const std::int32_t index = viewMan->itemIndex(text);
+    if (index <= 0) return false;
+    viewMan->menuChoices.push_back(index);
+    viewMan->handleMouseDown(point, 0);
+    viewMan->handleMouseUp(point);
+    return true;
+  }
+
+  // Editors of one product name share a store: every desk has its own name, and a data folder
+  // of that name where its preference file goes.
+  static std::string nextProduct() {
+    static int counter = 0;
+    return "PrefsDesk" + std::to_string(counter++);
+  }
+  std::string product = nextProduct();
+  trx_test::TempDataFolder data{product};
+  AM_MemoryContext screen;
+  view_test::TestProvider provider;
+  SizingInterface viewInterface;
+  std::unique_ptr<input_test::RecordingViewMan> viewMan;
+  AM_View_Pane* editRoot = nullptr;
+  std::int32_t gFile = -1, gScale = -1;
+};
+
+}  // namespace prefs_test
