@@ -16,6 +16,7 @@
 #include "AM_PngGraphic.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
 #include "ParameterInfo.h"
 
@@ -128,7 +129,8 @@ void AM_View_Sticker::setParameterValue(std::int32_t port, void* value) {
     const auto* text = static_cast<const char*>(value);
     if (usesLongText() && !mLongText.empty()) {
       std::fill(mLongText.begin(), mLongText.end(), 0);
-      const std::size_t room = mLongText.size() - 1;
+      // The block is the parameter's size, which may be below the buffer's.
+      const std::size_t room = std::min(mLongText.size(), std::size_t(mCapacity)) - 1;
       std::memcpy(mLongText.data(), text, strnlen(text, room));
       AM_STD::debugPrintf("%s new paramLongText: '%s'\n", getName(), mLongText.data());
     } else {
@@ -198,8 +200,22 @@ void AM_View_Sticker::timer() {
   }
   const ParameterInfo* px = getParamInfo(kPortX);
   const ParameterInfo* py = getParamInfo(kPortY);
-  if (!px || !py) return;
-  const float x = getValue(kPortX), y = getValue(kPortY);
+  if (!px || !py) {
+    // Nothing will place it: it shows where its description put it.
+    mMoved = true;
+    AM_View_FontControl::setVisible(true, getLayerMask(), false);
+    setInTimerChain(false);
+    return;
+  }
+  // The parameters' current values (a restored preset's position), not the ports' last ones.
+  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  const auto read = [provider](const ParameterInfo* p) {
+    const auto* v = provider
+                        ? static_cast<const float*>(provider->getParameterValuePointer(p->ParamID))
+                        : nullptr;
+    return v ? *v : -1.0f;
+  };
+  const float x = read(px), y = read(py);
   AM_ViewControl* pane = parentPane();
   if (x != -1.0f && y != -1.0f && std::isfinite(x) && std::isfinite(y)) {
     AM_STD::debugPrintf("AM_View_Sticker::timer x: %f, y: %f offset", double(x), double(y));

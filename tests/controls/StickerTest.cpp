@@ -223,3 +223,25 @@ TEST(Sticker, CustomFolderStaysInsideTheImagesFolder) {
   }
   AM_ViewOpener::install(nullptr);
 }
+
+TEST(Sticker, AMovableStickerShowsOnlyOnceTheTimerPlacedIt) {
+  struct Case {
+    float x, y;              // the stored position
+    float placedX, placedY;  // where it shows, in the pane (200 x 100)
+  };
+  const Case cases[] = {{30, 40, 30, 40}, {190, 95, 136, 88}, {-1, 40, 10, 10}};
+  for (const Case& c : cases) {
+    Board b;
+    b.desk.provider.value(b.x) = c.x;
+    b.desk.provider.value(b.y) = c.y;
+    b.sticker->setMovable(true);
+    b.sticker->setVisible(false, AM_ViewControl::kAllLayers, false);
+    b.sticker->setVisible(true, AM_ViewControl::kAllLayers, true);  // shown with its siblings
+    EXPECT_FALSE(b.sticker->isVisible(false)) << c.x;
+    b.sticker->timer();
+    EXPECT_TRUE(b.sticker->isVisible(false)) << c.x;
+    EXPECT_EQ(b.sticker->bounds().x, 100 + c.placedX) << c.x;
+    EXPECT_EQ(b.sticker->bounds().y, 20 + c.placedY) << c.y;
+    EXPECT_FALSE(b.sticker->isInTimerChain());
+  }
+}
