@@ -3,6 +3,7 @@
 // written and read back, and show/hide cycles.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -345,4 +346,31 @@ TEST(PreferencesMenu, ShowHideCyclesRestoreTheOverlayPanes) {
   }
   EXPECT_EQ(groupsOf(*menu).size(), 2u);
   EXPECT_EQ(menu->shownGroups()[0].entries.size(), 10u);
+}
+
+// The fuzz corpus's hostile lines (no "->", 2,000-byte texts, repeated ':', non-finite numbers)
+// are read, shown, drawn, written and read again.
+TEST(PreferencesMenu, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
+  std::ifstream in(std::string(TRX_GUI_SETUP_CORPUS) + "/preferences_menu_gswitch.txt",
+                   std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str().substr(1);  // the first byte picks editable
+  std::string written;
+  {
+    Desk desk(1200, 600);
+    desk.seed("AudioPrefs", "Buffer", "x", {"a", "b"});
+    desk.viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), true);
+    AM_ViewControl* menu = AM_ViewControl::findControlByName(desk.viewMan->getRoot(), "PM");
+    ASSERT_NE(menu, nullptr);
+    menu->setVisible(true, AM_ViewControl::kAllLayers, false);
+    desk.viewMan->getRoot()->drawInRect(&desk.screen, {0, 0, 1200, 600}, true, true, true);
+    menu->mouseWheel(-3, 0);
+    menu->writeSetupTree(&written);
+    menu->writeSetupLinksTree(&written);
+  }
+  EXPECT_NE(written.find("value='AudioPrefs->Audio'"), std::string::npos);
+  Desk again;
+  again.viewMan->parseSetup(written.c_str(), std::int32_t(written.size()), true);
 }

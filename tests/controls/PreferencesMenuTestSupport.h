@@ -1,9 +1,10 @@
 #pragma once
-// Test support of the preferences menu and the scale and skin switch: an editor of a chosen size
-// over a memory context whose interface records the window sizes asked for, the standard control
-// types registered, a module "PCore" with "GFile" (a text of fileSize bytes) and "GScale", and
-// helpers to seed the editor's preference store with records that carry value lists.
+// Test support of the preferences menu, the scale and skin switch and the sticker: an editor of a
+// chosen size over a memory context whose interface records the window sizes asked for, the
+// standard control types registered, a module "PCore" with "GFile" (a text of fileSize bytes) and
+// "GScale", and helpers to seed the editor's preference store with records that carry value lists.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,12 +41,15 @@ class TextContext : public AM_MemoryContext {
 
 class Desk {
  public:
-  explicit Desk(float width = 400, float height = 300, float fileSize = 64)
+  // build adds further parameters before the editor copies the tables.
+  explicit Desk(float width = 400, float height = 300, float fileSize = 64,
+                const std::function<void(view_test::TestProvider&)>& build = {})
       : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
     registerStandardControlTypes();
     const std::int32_t core = provider.addModule("PCore");
     gFile = provider.addParameter(core, "GFile", "GUI File", k_chunkText, 0, fileSize, 0);
     gScale = provider.addParameter(core, "GScale", "GUI Scale", k_int, -3, 10, 0);
+    if (build) build(provider);
     viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
     ProcessDescription description;
     std::strncpy(description.productName, product.c_str(), sizeof description.productName - 1);
@@ -90,13 +94,13 @@ class Desk {
   }
   // Clicks the point twice: the first menu shown closes with nothing chosen and tells the
   // position of the item of that text, the second chooses it. False when no such item was shown.
-  bool choose(const AM_Point& point, const std::string& text) {
-    viewMan->handleMouseDown(point, 0);
+  bool choose(const AM_Point& point, const std::string& text, std::uint32_t modifiers = 0) {
+    viewMan->handleMouseDown(point, modifiers);
     viewMan->handleMouseUp(point);
     const std::int32_t index = viewMan->itemIndex(text);
     if (index <= 0) return false;
     viewMan->menuChoices.push_back(index);
-    viewMan->handleMouseDown(point, 0);
+    viewMan->handleMouseDown(point, modifiers);
     viewMan->handleMouseUp(point);
     return true;
   }

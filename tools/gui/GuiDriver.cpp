@@ -14,9 +14,12 @@
 
 #include "AM_AGG_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
+#include "AM_PreferenceDefaults.h"
+#include "AM_PreferencesView.h"
 #include "AM_RootView.h"
 #include "AM_StandardControls.h"
 #include "AM_ViewMenuItem.h"
@@ -174,6 +177,12 @@ class GuiViewInterface final : public AM_View_Interface {
   }
   void setParameterEditing(std::int32_t index, bool begin) override {
     mTrace->line(AM_STD::format("edit %s %d", begin ? "begin" : "end", index));
+  }
+  // The window size a new interface scale asks the host for.
+  void resizeEditor(float width, float height) override {
+    const std::string line = AM_STD::format("window %dx%d", int(width), int(height));
+    mTrace->line(line);
+    AM_STD::debugPrintf("%s", line.c_str());
   }
   float getParameterCurve(std::int32_t index) override {
     return mSource ? mSource->curve(index) : 0.5f;
@@ -376,6 +385,27 @@ bool GuiDriver::setUp(std::string& error) {
   mViewMan->initialize(editor);
   sizeScreen(std::int32_t(std::floor(editor.width)), std::int32_t(std::floor(editor.height)));
   return true;
+}
+
+void GuiDriver::attachPreferenceValues(const std::vector<std::string>& args) {
+  AM_PreferencesView* store = mViewMan->getPreferencesView();
+  PreferenceRecord* record =
+      store ? store->getSetupPreferences(args[0].c_str(), args[1].c_str(), 0) : nullptr;
+  if (!record) return;
+  if (args.size() > 3) {
+    // The names the script gives, 31 characters each at most.
+    std::vector<char> names((args.size() - 3) * 32, 0);
+    for (std::size_t i = 3; i < args.size(); ++i)
+      AM_STD::copyTextToField(names.data() + (i - 3) * 32, 32, args[i].c_str());
+    record->attachValueNames(names.data(), std::int32_t(args.size() - 3));
+    return;
+  }
+  // A preference of the product keeps the names the editor offers for it.
+  for (const PreferenceDefault& d : preferenceDefaults())
+    if (args[0] == d.section && args[1] == d.key && d.valueNames && d.valueCount > 0) {
+      record->attachValueNames(d.valueNames[0].text, d.valueCount);
+      return;
+    }
 }
 
 void GuiDriver::sizeScreen(std::int32_t width, std::int32_t height) {
@@ -721,9 +751,10 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     return true;
   }
   if (command == "pref") {
-    if (n != 3) return fail("pref SECTION KEY VALUE");
+    if (n < 3) return fail("pref SECTION KEY VALUE [NAME ...]");
     const std::int32_t kind = args[0] == "AudioPrefs" ? 3 : 1;
     mViewMan->setPreference(args[0].c_str(), args[1].c_str(), args[2].c_str(), 0, kind, true);
+    attachPreferenceValues(args);
     return true;
   }
   if (command == "scale") {

@@ -32,7 +32,9 @@
 //                          bytes than that are an error), delivered to the editor
 //   control NAME [PORT] VALUE  the control's setValue (PORT: an index or a port name; 0)
 //   intercom ADDRESSEES SUBJECT [BODY]  a message of the engine to the editor, queued
-//   pref SECTION KEY VALUE a preference set (and its listeners told)
+//   pref SECTION KEY VALUE [NAME ...]  a preference set (and its listeners told); the names
+//                          become the values the preferences page offers for it (without
+//                          names: the product's own list for a preference it knows)
 //   scale S                the interface scale
 //   progress TEXT PERCENT INDEX COUNT [done]  a sound-set job's progress as its worker reports
 //                          it; the first report of a job (or one after a finished job) hands
@@ -126,6 +128,8 @@ class GuiDriver {
   // runCommand, then the answer of a menu the command opened.
   bool runScriptCommand(const std::string& command, const std::vector<std::string>& arguments,
                         const std::filesystem::path& folder, std::string& error);
+  // The value names of a preference a "pref" line seeded (its arguments).
+  void attachPreferenceValues(const std::vector<std::string>& args);
   // The window's size follows the editor's (after initialize and scale changes).
   void sizeScreen(std::int32_t width, std::int32_t height);
   // Every information line of the editor reads mClockMs from now on.

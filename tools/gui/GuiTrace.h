@@ -8,6 +8,7 @@
 //   intercom ADDRESSEES SUBJECT BODY             a message of the editor to the engine
 //   list NAME CALL [ARGUMENTS]                   a call of the editor to a preset list
 //   open address|folder|document TEXT            what the desktop was asked to open
+//   window WxH                                   the window size a new scale asks the host for
 //
 // Without a file nothing is written.
 //

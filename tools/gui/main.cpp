@@ -43,7 +43,7 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           png FILE             tree FILE          tick [N]
                           set MODULE:PARAM VALUE       control NAME [PORT] VALUE
                           chunk MODULE:PARAM HEXBYTES|@FILE
-                          intercom ADDRESSEES SUBJECT [BODY]      pref SECTION KEY VALUE
+                          intercom ADDRESSEES SUBJECT [BODY]      pref SECTION KEY VALUE [NAME ...]
                           scale S     clock MS (the information lines' clock)
                           progress TEXT PERCENT INDEX COUNT [done]   (a sound-set job)
                           down X Y [MODS]  drag X Y  up X Y  click X Y [MODS]

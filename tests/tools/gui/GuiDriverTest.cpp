@@ -403,9 +403,11 @@ TEST_F(GuiDriver, EngineAndControlChangesTurnALayeredPaneAtTheNextStep) {
     EXPECT_EQ(pixelAt(png, 45 * c.scale, 15 * c.scale), c.second);
     EXPECT_EQ(pixelAt(png, 75 * c.scale, 15 * c.scale), c.third);
   }
-  // The engine's changes are not sent back; every change of the user is sent, in order.
-  EXPECT_EQ(lines(readFile(trace)), (std::vector<std::string>{"view_setParameter 0 Mod:Page 1",
-                                                              "view_setParameter 0 Mod:Page 1"}));
+  // The engine's changes are not sent back; every change of the user is sent, in order; the
+  // scale asks the window for the doubled size.
+  EXPECT_EQ(lines(readFile(trace)),
+            (std::vector<std::string>{"view_setParameter 0 Mod:Page 1",
+                                      "view_setParameter 0 Mod:Page 1", "window 200x80"}));
 }
 
 TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferences) {
