@@ -25,6 +25,7 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr const char* kNoDisplay = "no X display (the editor checks run under Xvfb)";
+constexpr const char* kNoHost = "this format's host opens no editor yet";
 // What a slider's bar looks like in the checker's fixture setups: pure green on the editor's middle
 // row, as long as the value says across the editor's width.
 constexpr std::uint32_t kBarColour = 0x00ff00;
@@ -52,6 +53,7 @@ int barLength(const Picture& picture) {
 std::optional<CheckResult> cannotRun(CheckContext& ctx, EditorHost* host, Instance* instance) {
   if (!host) return CheckResult::notRun(kNoDisplay);
   if (!instance) return CheckResult::fail("create failed");
+  if (!instance->hostsEditors()) return CheckResult::notRun(kNoHost);
   if (!instance->hasEditor())
     return ctx.product() ? CheckResult::fail("the plug-in reports no editor")
                          : CheckResult::notApplicable("the plug-in has no editor");
@@ -384,6 +386,10 @@ EditorPart editorOpenChangesNothing(CheckContext& ctx, Instance& instance) {
     part.reason = kNoDisplay;
     return part;
   }
+  if (!instance.hostsEditors()) {
+    part.reason = kNoHost;
+    return part;
+  }
   if (!instance.hasEditor()) {
     part.reason = "the plug-in has no editor";
     if (ctx.product()) part.problem = "the plug-in reports no editor";
@@ -444,6 +450,10 @@ EditorPart editorLeavesXHandlers(CheckContext& ctx) {
   {
     auto instance = ctx.create();
     compare("after load");
+    if (instance && !instance->hostsEditors()) {
+      part.reason = kNoHost;
+      return part;
+    }
     if (!instance || !instance->hasEditor()) {
       part.reason = "the plug-in has no editor";
       part.ran = ctx.product();

@@ -138,6 +138,7 @@ class Instance {
   // the plug-in has one, opening it into a window of the host's (the parent is sized to what the
   // editor asks for; the format's timers and idle calls are served by the host's run loop),
   // closing it, and the edits it reported to the host so far (VST3 performEdit, VST2 automate).
+  virtual bool hostsEditors() const { return false; }  // whether this format's host opens editors yet
   virtual bool hasEditor() { return false; }
   virtual bool openEditor(EditorHost&, unsigned long /*parent*/, std::string& error) {
     error = "the format's host has no editor support";

@@ -95,6 +95,7 @@ class Vst2Instance : public Instance {
     call(effClose);  // an open editor goes with the effect, as when a host removes the plug-in
     if (mEditorHost) mEditorHost->removeIdle(this);
   }
+  bool hostsEditors() const override { return true; }
   bool hasEditor() override { return (mEffect->flags & effFlagsHasEditor) != 0; }
   // The size the editor asks for, then the open call with the parent's X window id; idle calls
   // from the host's loop from then on.

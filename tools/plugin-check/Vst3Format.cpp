@@ -186,6 +186,7 @@ class Vst3Instance : public Instance {
     mComponent->release();
   }
 
+  bool hostsEditors() const override { return true; }
   bool hasEditor() override {
     if (!mController) return false;
     vst3::IPlugView* view = mController->createView("editor");

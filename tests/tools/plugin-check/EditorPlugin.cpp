@@ -99,18 +99,19 @@ void closeEditor(Plugin& p) {
 }
 
 void idle(Plugin& p) {
-  Editor* ed = p.editor;
-  if (!ed) return;
-  bool exposed = false;
+  bool redraw = false;
   {
     std::lock_guard<std::mutex> hold(p.drawing);
+    Editor* ed = p.editor;
+    if (!ed) return;
     while (XPending(ed->display)) {
       XEvent e;
       XNextEvent(ed->display, &e);
-      exposed = exposed || e.type == Expose;
+      redraw = redraw || e.type == Expose;
     }
+    redraw = redraw || ed->drawn != p.value.load();
   }
-  if (exposed || ed->drawn != p.value.load()) draw(p);
+  if (redraw) draw(p);
 }
 
 VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32, VstIntPtr value, void* ptr, float) {
