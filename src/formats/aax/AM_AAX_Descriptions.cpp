@@ -1,5 +1,7 @@
 #include "AM_AAX_Descriptions.h"
 
+#include "AM_AAX_EffectGUI_Win.h"
+
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -142,6 +144,8 @@ AAX_Result describeEffect(AAX_EffectDescriptor* effect, std::int32_t rowIndex) {
   AM_STD::debugPrintf("iProcPtr %X",
                       std::uint32_t(reinterpret_cast<std::uintptr_t>(create) & 0xFFFFFFFFu));
   effect->AddProcPtr(create, AAX_PROC_PTR_EFFECT_PARAMETERS);
+  AM_STD::debugPrintf("Describing AM_AAX_EffectGUI_...");
+  effect->AddProcPtr(&createEffectGUI, AAX_PROC_PTR_EFFECT_GUI);
 
   for (const MeterRow& meter : kMeters) {
     AAX_PropertyMap* properties = effect->NewPropertyMap();

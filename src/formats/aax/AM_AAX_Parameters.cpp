@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "AM_AAX_Chunk.h"
 #include "AM_DebugLog.h"
@@ -441,6 +442,22 @@ void AM_AAX_Parameters::reportLatency() {
   if (AAX_Controller* controller = Controller()) controller->SetSignalLatency(latency);
 }
 
+template <class F>
+void AM_AAX_Parameters::noticeToEditor(F&& notice) {
+  // Counted before the link is read: setEditorLink sees the count once it replaced the link.
+  mEditorNotices.fetch_add(1);
+  if (AM_AAX_EditorLink* link = mEditorLink.load()) notice(*link);
+  mEditorNotices.fetch_sub(1);
+}
+
+void AM_AAX_Parameters::setEditorLink(AM_AAX_EditorLink* link) {
+  AM_AAX_EditorLink* previous = mEditorLink.exchange(link);
+  if (!previous || previous == link) return;
+  // The previous editor may be deleted as soon as this returns: a notice that still holds it
+  // ends first. Notices only mark bits, so the wait is short.
+  while (mEditorNotices.load() != 0) std::this_thread::yield();
+}
+
 void AM_AAX_Parameters::hostCallback(std::int32_t type, std::uint32_t value, void* userData) {
   auto* self = static_cast<AM_AAX_Parameters*>(userData);
   if (!self) return;
@@ -457,8 +474,7 @@ void AM_AAX_Parameters::hostCallback(std::int32_t type, std::uint32_t value, voi
         if (valueKind(rec->valueType) == k_chunk) return;
         const std::int32_t automatable = engine->getAutomatableIndex(index);
         if (automatable < 0) {
-          if (AM_AAX_ViewInterface* view = self->mViewInterface.load())
-            view->extern_setParameter(index, engine->getParameterValue(index, false));
+          self->noticeToEditor([&](AM_AAX_EditorLink& link) { link.noteParameterChanged(index); });
           return;
         }
         self->setHostValue(automatable);
@@ -466,7 +482,7 @@ void AM_AAX_Parameters::hostCallback(std::int32_t type, std::uint32_t value, voi
       }
       case AM_AudioMan::kNotifyProgram:
         self->UpdateParametersInHost();
-        if (AM_AAX_ViewInterface* view = self->mViewInterface.load()) view->presentPresetChanged();
+        self->noticeToEditor([](AM_AAX_EditorLink& link) { link.notePresetChanged(); });
         return;
       case AM_AudioMan::kNotifyLatency:
         self->reportLatency();
@@ -649,7 +665,7 @@ AAX_Result AM_AAX_Parameters::setParameterData(std::int32_t index, std::uint32_t
 AAX_Result AM_AAX_Parameters::SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data) {
   return guarded("AAX SetCustomData", [&]() -> AAX_Result {
     if (id == k_ViewInterface) {
-      mViewInterface.store(static_cast<AM_AAX_ViewInterface*>(const_cast<void*>(data)));
+      setEditorLink(static_cast<AM_AAX_EditorLink*>(const_cast<void*>(data)));
       return AAX_SUCCESS;
     }
     if (!data || !mEngine) return AAX_ERROR_NULL_OBJECT;

@@ -26,7 +26,7 @@
 
 #include "AAX_CEffectParameters.h"
 #include "AM_AudioMan.h"
-#include "AM_AAX_ViewInterface.h"
+#include "AM_AAX_EditorLink.h"
 
 struct PluginDefinition;
 
@@ -103,7 +103,7 @@ class AM_AAX_Parameters : public AAX_CEffectParameters {
   std::uint32_t pluginId() const { return mPluginId; }
   std::int32_t changeCount() const { return mChangeCount.load(); }
   bool bypassChanged() const { return mBypassChanged.load(); }
-  AM_AAX_ViewInterface* viewInterface() const { return mViewInterface.load(); }
+  AM_AAX_EditorLink* editorLink() const { return mEditorLink.load(); }
 
  protected:
   AAX_Result EffectInit() override;
@@ -136,7 +136,13 @@ class AM_AAX_Parameters : public AAX_CEffectParameters {
   std::int32_t mCachedLength = 0;
   AM_StateText mChunkState;
   std::int32_t mChunkLength = 0;
-  std::atomic<AM_AAX_ViewInterface*> mViewInterface{nullptr};
+  // The registered editor, and the notices to it in progress (an unregistration waits for
+  // them to end).
+  std::atomic<AM_AAX_EditorLink*> mEditorLink{nullptr};
+  std::atomic<std::int32_t> mEditorNotices{0};
+  template <class F>
+  void noticeToEditor(F&& notice);
+  void setEditorLink(AM_AAX_EditorLink* link);
   // Automatable index -> its AAX parameter (null for meters); fixed once mDeclared is set.
   std::vector<AAX_IParameter*> mByAutomatable;
   std::atomic<bool> mDeclared{false};

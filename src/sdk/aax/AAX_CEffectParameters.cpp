@@ -50,8 +50,7 @@ AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID, const AAX_ChunkRecord*, 
   return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_ChunkRecord*, std::uint32_t,
-                                                     bool*) {
+AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_ChunkRecord*, std::uint32_t, bool*) {
   return AAX_SUCCESS;
 }
 
@@ -62,5 +61,34 @@ AAX_Result AAX_CEffectParameters::GetCustomData(AAX_CTypeID, std::uint32_t, void
 }
 
 AAX_Result AAX_CEffectParameters::SetCustomData(AAX_CTypeID, std::uint32_t, const void*) {
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(const char* id, double value) {
+  AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
+  if (!parameter) return AAX_ERROR_INVALID_PARAMETER_ID;
+  parameter->RequestNormalizedValue(value);
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(const char* id, double* value) const {
+  if (!value) return AAX_ERROR_NULL_OBJECT;
+  const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
+  if (!parameter) return AAX_ERROR_INVALID_PARAMETER_ID;
+  *value = parameter->GetNormalizedValue();
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::TouchParameter(const char* id) {
+  AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
+  if (!parameter) return AAX_ERROR_INVALID_PARAMETER_ID;
+  parameter->Touch();
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::ReleaseParameter(const char* id) {
+  AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
+  if (!parameter) return AAX_ERROR_INVALID_PARAMETER_ID;
+  parameter->Release();
   return AAX_SUCCESS;
 }

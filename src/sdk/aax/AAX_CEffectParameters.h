@@ -15,13 +15,14 @@
 
 #include "AAX_ChunkRecord.h"
 #include "AAX_Controller.h"
+#include "AAX_IEffectParameters.h"
 #include "AAX_ParameterManager.h"
 #include "AAX_Types.h"
 
-class AAX_CEffectParameters {
+class AAX_CEffectParameters : public AAX_IEffectParameters {
  public:
   AAX_CEffectParameters() = default;
-  virtual ~AAX_CEffectParameters() = default;
+  ~AAX_CEffectParameters() override = default;
   AAX_CEffectParameters(const AAX_CEffectParameters&) = delete;
   AAX_CEffectParameters& operator=(const AAX_CEffectParameters&) = delete;
 
@@ -50,9 +51,16 @@ class AAX_CEffectParameters {
 
   // The custom-data channel between the plug-in's editor and its effect parameters. size: the
   // bytes at data.
-  virtual AAX_Result GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data,
-                                   std::uint32_t* written);
-  virtual AAX_Result SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data);
+  AAX_Result GetCustomData(AAX_CTypeID id, std::uint32_t size, void* data,
+                           std::uint32_t* written) override;
+  AAX_Result SetCustomData(AAX_CTypeID id, std::uint32_t size, const void* data) override;
+
+  // The GUI's calls on parameters (AAX_IEffectParameters.h): through the parameter to the
+  // host's automation sink; -20001 for an unknown id.
+  AAX_Result SetParameterNormalizedValue(const char* id, double value) override;
+  AAX_Result GetParameterNormalizedValue(const char* id, double* value) const override;
+  AAX_Result TouchParameter(const char* id) override;
+  AAX_Result ReleaseParameter(const char* id) override;
 
   AAX_ParameterManager& parameterManager() { return mParameterManager; }
   const AAX_ParameterManager& parameterManager() const { return mParameterManager; }

@@ -32,6 +32,9 @@ class AAX_AutomationSink {
  public:
   virtual ~AAX_AutomationSink() = default;
   virtual void parameterSetByPlugIn(const std::string& id, double normalized) = 0;
+  // A gesture on the parameter began (true) or ended (false); hosts that record no gestures
+  // ignore it.
+  virtual void parameterTouched(const std::string& /*id*/, bool /*touched*/) {}
 };
 
 template <typename T>
@@ -144,6 +147,19 @@ class AAX_IParameter {
     mNormalized.store(x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x), std::memory_order_relaxed);
   }
   double GetNormalizedValue() const { return mNormalized.load(std::memory_order_relaxed); }
+  // [any] The plug-in's (its editor's) move of the normalised value: the host hears it as
+  // automation, as of the SetValueWith* calls. A NaN is dropped.
+  void RequestNormalizedValue(double x) {
+    if (std::isnan(x)) return;
+    storeFromPlugIn(x);
+  }
+  // [any] A gesture on the parameter begins and ends.
+  void Touch() {
+    if (mSink) mSink->parameterTouched(mId, true);
+  }
+  void Release() {
+    if (mSink) mSink->parameterTouched(mId, false);
+  }
   virtual double GetNormalizedDefaultValue() const = 0;
   // [any] The value as the parameter's own type converts it; false when the type differs.
   virtual bool GetValueAsBool(bool* out) const = 0;

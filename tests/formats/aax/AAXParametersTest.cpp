@@ -499,19 +499,17 @@ TEST_F(AAXInstanceTest, CustomDataParameterValuesAndChunks) {
   EXPECT_NE(effect.SetCustomData(blobId, 64, nullptr), AAX_SUCCESS);
 }
 
-struct ViewRecorder : AM_AAX_ViewInterface {
-  void extern_setParameter(std::int32_t index, float value) override {
-    values.emplace_back(index, value);
-  }
-  void presentPresetChanged() override { ++presets; }
-  std::vector<std::pair<std::int32_t, float>> values;
+struct ViewRecorder : AM_AAX_EditorLink {
+  void noteParameterChanged(std::int32_t index) override { values.push_back(index); }
+  void notePresetChanged() override { ++presets; }
+  std::vector<std::int32_t> values;
   std::int32_t presets = 0;
 };
 
 TEST_F(AAXInstanceTest, EngineNoticesReachHostAndEditor) {
   ViewRecorder view;
   EXPECT_EQ(effect.SetCustomData(P::k_ViewInterface, sizeof(void*), &view), AAX_SUCCESS);
-  EXPECT_EQ(effect.viewInterface(), &view);
+  EXPECT_EQ(effect.editorLink(), &view);
 
   // An automatable parameter changed inside the engine goes to the host.
   engine.setParameterValue(engine.aaxIndex(0), 0.5f, false);
@@ -522,7 +520,7 @@ TEST_F(AAXInstanceTest, EngineNoticesReachHostAndEditor) {
   // An internal one to the editor only; chunk parameters and unknown indices go nowhere.
   P::hostCallback(1, std::uint32_t(engine.aaxIndex(4)), &effect);
   ASSERT_EQ(view.values.size(), 1u);
-  EXPECT_EQ(view.values[0], (std::pair<std::int32_t, float>(engine.aaxIndex(4), 2.f)));
+  EXPECT_EQ(view.values[0], engine.aaxIndex(4));
   P::hostCallback(1, std::uint32_t(engine.aaxIndex(3)), &effect);
   P::hostCallback(1, 0xFFFFFFF0u, &effect);
   EXPECT_EQ(view.values.size(), 1u);
@@ -538,7 +536,7 @@ TEST_F(AAXInstanceTest, EngineNoticesReachHostAndEditor) {
   P::hostCallback(1, 0, nullptr);
 
   EXPECT_EQ(effect.SetCustomData(P::k_ViewInterface, 0, nullptr), AAX_SUCCESS);
-  EXPECT_EQ(effect.viewInterface(), nullptr);
+  EXPECT_EQ(effect.editorLink(), nullptr);
   P::hostCallback(2, 0, &effect);
   EXPECT_EQ(view.presets, 1);
 }

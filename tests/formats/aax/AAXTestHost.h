@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,11 +52,17 @@ struct AAXEnvironment {
   ProductEnvironment product;
 };
 
-// Automation the plug-in sent; the engine's timer thread may send too.
+// Automation the plug-in sent, with the thread that sent it (the engine's timer thread may send
+// too), and the gestures its editor began (true) and ended (false).
 struct HostAutomation : AAX_AutomationSink {
   void parameterSetByPlugIn(const std::string& id, double normalized) override {
     std::lock_guard<std::mutex> guard(lock);
     sets.emplace_back(id, normalized);
+    threads.push_back(std::this_thread::get_id());
+  }
+  void parameterTouched(const std::string& id, bool touched) override {
+    std::lock_guard<std::mutex> guard(lock);
+    touches.emplace_back(id, touched);
   }
   std::size_t count() {
     std::lock_guard<std::mutex> guard(lock);
@@ -63,6 +70,8 @@ struct HostAutomation : AAX_AutomationSink {
   }
   std::mutex lock;
   std::vector<std::pair<std::string, double>> sets;
+  std::vector<std::thread::id> threads;
+  std::vector<std::pair<std::string, bool>> touches;
 };
 
 // The controller of one instance: the sample rate it answers, the latency it was told, the
