@@ -17,6 +17,7 @@
 
 #include "Checks.h"
 #include "EditorHost.h"
+#include "ProductData.h"
 
 namespace trx_check {
 
@@ -48,6 +49,36 @@ int barLength(const Picture& picture) {
     length += near(picture.at(x, picture.height / 2), kBarColour);
   return length;
 }
+
+// Trommelux's main setup while its editor is checked: one horizontal slider across the whole editor
+// on the first writable parameter ("Output": module "main", short name "CcOp"), its bar in the
+// probe colour on black (the inner area of a slider is its bounds less a pixel on each side).
+constexpr const char* kProductSetup =
+    "COLOUR name='Probe' rgba='00ff00ff'\n"
+    "COLOUR name='Ground' rgba='000000ff'\n"
+    "CONTROL type='Pane' name='Main' bounds='0 0 400 40' parent='root'\n"
+    "PROPERTY control='Main' name='colours' id='0' value='Ground'\n"
+    "CONTROL type='Slider' name='Probe' bounds='-1 -1 402 42' parent='Main'\n"
+    "PROPERTY control='Probe' name='direction' id='0' value='horizontal'\n"
+    "PROPERTY control='Probe' name='colours' id='0' value='Ground'\n"
+    "PROPERTY control='Probe' name='colours' id='1' value='Ground'\n"
+    "PROPERTY control='Probe' name='colours' id='2' value='Probe'\n"
+    "PARAMETER control='Probe' port='Slider Value' module='main' parameter='CcOp'\n";
+
+// The setup above in Trommelux's data folders for the length of a check; nothing for another
+// plug-in.
+class EditorSetup {
+ public:
+  explicit EditorSetup(const CheckContext& ctx) {
+    if (ctx.format.isProduct()) {
+      mData.emplace();
+      mData->put(std::filesystem::path("Scripts") / "Trommelux.txt", kProductSetup);
+    }
+  }
+
+ private:
+  std::optional<ProductData> mData;
+};
 
 // Why the editor checks cannot judge this plug-in's editor, if they cannot.
 std::optional<CheckResult> cannotRun(CheckContext& ctx, EditorHost* host, Instance* instance) {
@@ -143,6 +174,7 @@ struct OpenEditor {
 }  // namespace
 
 CheckResult checkEditorConcurrency(CheckContext& ctx) {
+  EditorSetup setup(ctx);
   std::unique_ptr<EditorHost> host = EditorHost::open();
   auto instance = host ? ctx.create() : nullptr;
   if (auto no = cannotRun(ctx, host.get(), instance.get())) return *no;
@@ -270,6 +302,7 @@ CheckResult checkEditorConcurrency(CheckContext& ctx) {
 }
 
 CheckResult checkEditorOpenClose(CheckContext& ctx) {
+  EditorSetup setup(ctx);
   std::unique_ptr<EditorHost> host = EditorHost::open();
   // Opened before the rate and block size are set, with processing released.
   auto instance = host ? ctx.create() : nullptr;
@@ -380,6 +413,7 @@ CheckResult checkEditorOpenClose(CheckContext& ctx) {
 }
 
 EditorPart editorOpenChangesNothing(CheckContext& ctx, Instance& instance) {
+  EditorSetup setup(ctx);
   EditorPart part;
   std::unique_ptr<EditorHost> host = EditorHost::open();
   if (!host) {
@@ -432,6 +466,7 @@ EditorPart editorOpenChangesNothing(CheckContext& ctx, Instance& instance) {
 }
 
 EditorPart editorLeavesXHandlers(CheckContext& ctx) {
+  EditorSetup setup(ctx);
   EditorPart part;
   std::unique_ptr<EditorHost> host = EditorHost::open();
   if (!host) {
