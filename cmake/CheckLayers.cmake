@@ -33,7 +33,7 @@ set(layer_rules
   "sdk=platform foundation"
   "view=platform foundation params graphics presets engine archive"
   "controls=platform foundation params graphics presets engine archive view"
-  "formats=platform foundation params script dsp nks engine modules product sdk"
+  "formats=platform foundation params script dsp nks engine modules product sdk graphics presets view controls editor"
 )
 set(engine_header_rules
   "base="
