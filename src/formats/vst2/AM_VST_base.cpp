@@ -595,6 +595,7 @@ bool AM_VST_base::string2parameter(VstInt32 index, char* text) {
     return false;
   mEngine->setParameterValue(record->ParamID, std::clamp(value, record->minValue, record->maxValue),
                              false);
+  noteParameterChanged(record->ParamID);
   return true;
 }
 
@@ -807,8 +808,6 @@ void AM_VST_base::deliverPendingNotices() {
 }
 
 void AM_VST_base::attachEditorView(AM_VST_View_Interface* view) {
-  // Changes from before the editor opened are in what it shows at its start.
-  if (view) mChangedParameters.drain([](std::int32_t) {});
   mEditorView = view;
   mEditorThread.store(view ? std::this_thread::get_id() : std::thread::id{},
                       std::memory_order_release);
@@ -820,13 +819,6 @@ void AM_VST_base::noteParameterChanged(std::int32_t index) {
     return;
   }
   mChangedParameters.mark(index);
-}
-
-void AM_VST_base::drainChangedParameters() {
-  AM_VST_View_Interface* view = mEditorView;
-  mChangedParameters.drain([view](std::int32_t index) {
-    if (view) view->pushEngineValue(index);
-  });
 }
 
 void AM_VST_base::resume() {

@@ -107,13 +107,11 @@ class AM_VST_base : public vst2::AudioEffectX {
   // [editor] The open editor's view interface, null when the editor closes. The calling thread
   // becomes the editor's thread: engine and host changes made on it reach the controls at once;
   // those of other threads (a host's automation thread, the audio thread's notices) only mark
-  // the changed-parameter set, which the editor's timer step drains (drainChangedParameters).
+  // the changed-parameter set, which the editor's timer step drains (AM_PluginEditor).
   void attachEditorView(AM_VST_View_Interface* view);
   AM_VST_View_Interface* editorView() const { return mEditorView; }
   // [any] A parameter (internal index) changed outside the editor.
   void noteParameterChanged(std::int32_t index);
-  // [editor] Hands every marked parameter's current value to the open editor's controls.
-  void drainChangedParameters();
   AM_ChangedParameterSet& changedParameters() { return mChangedParameters; }
   // The editor's view interface when called on the editor's thread, else null.
   AM_VST_View_Interface* viewOnThisThread() const;

@@ -159,6 +159,9 @@ class VstTestHost {
             static_cast<const char*>(ptr) + std::strlen(static_cast<const char*>(ptr)));
         calls.push_back(call);
         return canDo.count(static_cast<const char*>(ptr)) ? 1 : 0;
+      case audioMasterSizeWindow:
+        calls.push_back(call);
+        return sizeWindowAnswer;
       case audioMasterVendorSpecific:
         if (ptr && value > 0)
           call.data.assign(static_cast<const std::uint8_t*>(ptr),
@@ -212,6 +215,7 @@ class VstTestHost {
   bool timeInfoGiven = false;
   vst2::VstTimeInfo timeInfo{};
   vst2::VstIntPtr vendorAnswer = 1;
+  vst2::VstIntPtr sizeWindowAnswer = 1;
 };
 
 // A MIDI event list as a host passes it: the list record followed by as many event pointers

@@ -127,6 +127,7 @@ TEST_F(VstSharedObject, InstrumentRecord) {
   EXPECT_EQ(effect->numInputs, 0);
   EXPECT_EQ(effect->numOutputs, 2);
   EXPECT_NE(effect->flags & effFlagsIsSynth, 0);
+  EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
   EXPECT_GT(effect->numParams, 0);
   char text[64] = {};
   effect->dispatcher(effect, effGetEffectName, 0, 0, text, 0.f);
