@@ -77,9 +77,8 @@ bool AM_VST_Editor::open(void* window) {
       *mEffect, [this](float width, float height) { setSize(width, height); });
   mEditor = std::make_unique<AM_PluginEditor>(*mViewInterface, &mEffect->changedParameters());
   debugPrintf("Before ViewMan->initialize()");
-  const bool opened =
-      mEditor->open(AM_XWindowId(reinterpret_cast<std::uintptr_t>(window)), description,
-                    AM_PluginEditor::locateDataFolder(description));
+  const bool opened = mEditor->open(AM_XWindowId(reinterpret_cast<std::uintptr_t>(window)),
+                                    description, AM_PluginEditor::locateDataFolder(description));
   debugPrintf("After ViewMan->initialize()");
   if (!opened) {
     debugPrintf("AM_VST_Editor::open: the editor's window could not be made");

@@ -10,8 +10,7 @@ vst2::AEffect* createVstEffect(vst2::audioMasterCallback audioMaster,
       "VSTPluginMain",
       [&]() -> vst2::AEffect* {
         if (!audioMaster) return nullptr;
-        if (audioMaster(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.f) == 0)
-          return nullptr;
+        if (audioMaster(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.f) == 0) return nullptr;
         auto* effect = new AM_VST_Edit(audioMaster, createEngine, pluginId);
         // The editor lives as long as the effect; its window only while the host has it open.
         effect->setEditor(new AM_VST_Editor(effect));

@@ -48,7 +48,7 @@ TEST_F(VstEditorWindowTest, OpensAndClosesInTheHostsWindowLeavingNothing) {
   TRX_REQUIRE_DISPLAY();
   XTestHost x;
   ASSERT_NE(x.display(), nullptr);
-  const int descriptors = openDescriptorCount();
+  int descriptors = 0;
   EXPECT_TRUE(effect->flags & vst2::effFlagsHasEditor);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -69,6 +69,8 @@ TEST_F(VstEditorWindowTest, OpensAndClosesInTheHostsWindowLeavingNothing) {
     x.sync();
     EXPECT_TRUE(childrenOf(x.display(), x.parent()).empty());
     EXPECT_EQ(AM_WindowsWindow::openWindowCount(), 0);
+    // The first editor of the process opens the preset library, which stays for the process.
+    if (round == 0) descriptors = openDescriptorCount();
     EXPECT_EQ(openDescriptorCount(), descriptors);
   }
   // Closed: the host's idle and close calls find nothing to do.
@@ -119,7 +121,7 @@ TEST_F(VstEditorWindowTest, ForwardedKeysGoThroughTheVirtualKeyTable) {
     std::int32_t code;  // what reaches the view manager; 0: it is not asked
   };
   const Case cases[] = {
-      {0, 42, 's'}, {0, 40, 'g'}, {0, 44, 'h'}, {0, 4, 13}, {0, 6, 27}, {0, 11, 28},
+      {0, 42, 's'}, {0, 40, 'g'}, {0, 44, 'h'}, {0, 4, 13}, {0, 6, 27},  {0, 11, 28},
       {0, 13, 29},  {0, 12, 30},  {0, 14, 31},  {0, 22, 8}, {'a', 0, 0}, {0, 7, 0},  // space
       {0, 45, 0},                                                                    // F6
   };
@@ -143,8 +145,8 @@ TEST_F(VstEditorWindowTest, SizeRequestsAskTheHostFirst) {
   TRX_REQUIRE_DISPLAY();
   XTestHost x;
   struct Case {
-    bool canSize;      // the host answers canDo "sizeWindow"
-    bool hostAgrees;   // and audioMasterSizeWindow
+    bool canSize;     // the host answers canDo "sizeWindow"
+    bool hostAgrees;  // and audioMasterSizeWindow
     bool windowFollows;
   };
   const Case cases[] = {{true, true, true}, {true, false, false}, {false, false, true}};
