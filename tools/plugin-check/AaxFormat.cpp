@@ -127,27 +127,41 @@ class Automation : public AAX_AutomationSink {
  public:
   void parameterSetByPlugIn(const std::string& id, double normalized) override {
     std::lock_guard<std::mutex> hold(mLock);
-    mSets.push_back({id, normalized, std::this_thread::get_id()});
+    ++mCount;
+    if (mListening) mSets.push_back({id, normalized, std::this_thread::get_id(), true});
+  }
+  // A change the host made itself (its controls, automation playback): the GUI is told too.
+  void hostChanged(const std::string& id) {
+    std::lock_guard<std::mutex> hold(mLock);
+    if (mListening) mSets.push_back({id, 0.0, std::this_thread::get_id(), false});
+  }
+  // Whether a GUI is open to be told (nothing is kept for it otherwise).
+  void listen(bool on) {
+    std::lock_guard<std::mutex> hold(mLock);
+    mListening = on;
+    mSets.clear();
   }
   struct Set {
     std::string id;
     double value;
     std::thread::id thread;
+    bool fromPlugIn;
   };
   std::vector<Set> take() {
     std::lock_guard<std::mutex> hold(mLock);
-    mCount += std::int64_t(mSets.size());
     return std::exchange(mSets, {});
   }
+  // The sets the plug-in made so far.
   std::int64_t count() {
     std::lock_guard<std::mutex> hold(mLock);
-    return mCount + std::int64_t(mSets.size());
+    return mCount;
   }
 
  private:
   std::mutex mLock;
   std::vector<Set> mSets;
   std::int64_t mCount = 0;
+  bool mListening = false;
 };
 
 // The host's view container over one of its X windows.
@@ -210,9 +224,10 @@ class AaxInstance : public Instance {
     mContainer = std::make_unique<ViewContainer>(host, parent);
     mGui->SetViewContainer(mContainer.get());
     mEditorHost = &host;
+    mAutomation.listen(true);
     host.addIdle(this, [this] {
       for (const Automation::Set& set : mAutomation.take()) {
-        if (set.thread == std::this_thread::get_id())
+        if (set.fromPlugIn && set.thread == std::this_thread::get_id())
           mEffect->UpdateParameterNormalizedValue(set.id.c_str(), set.value);
         if (mGui) mGui->ParameterUpdated(set.id.c_str());
       }
@@ -224,6 +239,7 @@ class AaxInstance : public Instance {
     if (!mGui) return;
     if (mEditorHost) mEditorHost->removeIdle(this);
     mEditorHost = nullptr;
+    mAutomation.listen(false);
     mGui->SetViewContainer(nullptr);
     mGui.reset();
     mContainer.reset();
@@ -404,8 +420,9 @@ class AaxInstance : public Instance {
   }
   double param(std::int32_t index) override { return parameter(index)->GetNormalizedValue(); }
   bool setParam(std::int32_t index, double value) override {
-    const bool ok = mEffect->UpdateParameterNormalizedValue(parameter(index)->Identifier().c_str(),
-                                                            value) == AAX_SUCCESS;
+    const std::string id = parameter(index)->Identifier();
+    const bool ok = mEffect->UpdateParameterNormalizedValue(id.c_str(), value) == AAX_SUCCESS;
+    mAutomation.hostChanged(id);  // the GUI hears of it with the next idle
     mEffect->GenerateCoefficients();
     return ok;
   }

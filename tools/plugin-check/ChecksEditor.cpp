@@ -460,8 +460,27 @@ EditorPart editorOpenChangesNothing(CheckContext& ctx, Instance& instance) {
                      " from " + fixed(before[k], 6) + " to " + fixed(after[k], 6);
       return part;
     }
+  // The processor's values, through its state loaded into a fresh instance (the state may carry
+  // what the editor shows besides the parameters).
   instance.saveState(stateAfter);
-  if (stateAfter != stateBefore) part.problem = "opening the editor changed the processor's state";
+  auto processorValues = [&](const std::string& blob) {
+    std::vector<double> v;
+    auto reader = ctx.create();
+    if (!reader || !reader->loadState(blob)) return v;
+    for (std::int32_t i = 0; i < reader->paramCount(); ++i) v.push_back(reader->param(i));
+    return v;
+  };
+  const std::vector<double> processorBefore = processorValues(stateBefore),
+                            processorAfter = processorValues(stateAfter);
+  for (std::size_t k = 0; k < processorBefore.size() && k < processorAfter.size(); ++k)
+    if (std::fabs(processorBefore[k] - processorAfter[k]) > 1e-9) {
+      part.problem = "opening the editor changed the processor's " +
+                     instance.paramInfo(std::int32_t(k)).name + " from " +
+                     fixed(processorBefore[k], 6) + " to " + fixed(processorAfter[k], 6);
+      break;
+    }
+  if (processorBefore.size() != processorAfter.size())
+    part.problem = "the processor's state does not load after the editor opened";
   return part;
 }
 

@@ -20,10 +20,11 @@ ProductData::ProductData() {
   mSettings = fs::path(home) / ".config" / "QORV" / "registry.ini";
   fs::create_directories(mSettings.parent_path(), ec);
   if (std::ifstream before{mSettings})
-    mSettingsBefore.emplace(std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>());
+    mSettingsBefore.emplace(std::istreambuf_iterator<char>(before),
+                            std::istreambuf_iterator<char>());
   std::ofstream(mSettings) << "[Software\\QORV\\Trommelux]\nDataPath=" << own.string() << "\n";
-  const fs::path beside =
-      fs::temp_directory_path() / ("trx-check-vst2-" + std::to_string(::getpid())) / "Trommelux.data";
+  const fs::path beside = fs::temp_directory_path() /
+                          ("trx-check-vst2-" + std::to_string(::getpid())) / "Trommelux.data";
   for (const fs::path& data : {own, beside})
     if (fs::is_directory(data / "Data", ec)) mFolders.push_back(data);
 }
