@@ -10,12 +10,16 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <utility>
 
+#include "AAX_CEffectGUI.h"
 #include "AAX_CEffectParameters.h"
 #include "AAX_ChunkRecord.h"
 #include "AAX_Descriptions.h"
 #include "AAX_Midi.h"
 #include "AllocationDetector.h"
+#include "EditorHost.h"
 #include "FpuProbe.h"
 #include "GuardedBuffer.h"
 #include "HostCalls.h"
@@ -42,7 +46,8 @@ class Controller : public AAX_Controller {
   AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, std::uint32_t size) override {
     if (!data) return AAX_ERROR_NULL_OBJECT;
     HostWork host;
-    HostCall call("PostPacket", HostCall::Kind::UiOnly);  // the host takes packets off its main thread
+    HostCall call("PostPacket",
+                  HostCall::Kind::UiOnly);         // the host takes packets off its main thread
     std::lock_guard<std::mutex> hold(packetLock);  // the host's queue to its audio thread
     packets.emplace_back(field, std::string(static_cast<const char*>(data), size));
     return AAX_SUCCESS;
@@ -66,7 +71,8 @@ class HostTransport : public AAX_Transport {
   AAX_Result GetBarBeatPosition(std::int32_t* bars, std::int32_t* beats, std::int64_t* ticks,
                                 std::int64_t) const override {
     const double beatsIn = t().ppq - t().barPpq;
-    const double bar = t().numerator > 0 ? std::floor(t().barPpq * t().denominator / 4.0 / t().numerator) : 0.0;
+    const double bar =
+        t().numerator > 0 ? std::floor(t().barPpq * t().denominator / 4.0 / t().numerator) : 0.0;
     put(bars, std::int32_t(bar) + 1);
     put(beats, std::int32_t(beatsIn) + 1);
     return put(ticks, std::int64_t((beatsIn - std::floor(beatsIn)) * 960.0));
@@ -115,18 +121,131 @@ class Node : public AAX_MidiNode {
   std::int64_t posted = 0;
 };
 
+// The host's side of automation: what the plug-in set (its editor's moves), with the thread that
+// set it; the host sends each back to the effect and tells the GUI, as an AAX host does.
+class Automation : public AAX_AutomationSink {
+ public:
+  void parameterSetByPlugIn(const std::string& id, double normalized) override {
+    std::lock_guard<std::mutex> hold(mLock);
+    ++mCount;
+    if (mListening) mSets.push_back({id, normalized, std::this_thread::get_id(), true});
+  }
+  // A change the host made itself (its controls, automation playback): the GUI is told too.
+  void hostChanged(const std::string& id) {
+    std::lock_guard<std::mutex> hold(mLock);
+    if (mListening) mSets.push_back({id, 0.0, std::this_thread::get_id(), false});
+  }
+  // Whether a GUI is open to be told (nothing is kept for it otherwise).
+  void listen(bool on) {
+    std::lock_guard<std::mutex> hold(mLock);
+    mListening = on;
+    mSets.clear();
+  }
+  struct Set {
+    std::string id;
+    double value;
+    std::thread::id thread;
+    bool fromPlugIn;
+  };
+  std::vector<Set> take() {
+    std::lock_guard<std::mutex> hold(mLock);
+    return std::exchange(mSets, {});
+  }
+  // The sets the plug-in made so far.
+  std::int64_t count() {
+    std::lock_guard<std::mutex> hold(mLock);
+    return mCount;
+  }
+
+ private:
+  std::mutex mLock;
+  std::vector<Set> mSets;
+  std::int64_t mCount = 0;
+  bool mListening = false;
+};
+
+// The host's view container over one of its X windows.
+class ViewContainer : public AAX_IViewContainer {
+ public:
+  ViewContainer(EditorHost& host, unsigned long window) : mHost(host), mWindow(window) {}
+  std::uint64_t GetNativeWindow() const override { return mWindow; }
+  AAX_Result SetViewSize(const AAX_Point& size) override {
+    mHost.resizeParent(mWindow, int(size.horz), int(size.vert));
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetModifiers(std::uint32_t* modifiers) const override {
+    return modifiers ? AAX_SUCCESS : AAX_ERROR_NULL_OBJECT;
+  }
+  AAX_Result HandleParameterMouseDown(const char*, std::uint32_t) override { return AAX_SUCCESS; }
+
+ private:
+  EditorHost& mHost;
+  unsigned long mWindow;
+};
+
 class AaxInstance : public Instance {
  public:
   AaxInstance(OutputOracle& oracle, const AAX_EffectDescriptor& effect)
       : Instance(oracle), mDescriptor(effect), mComponent(&effect.components().at(1)) {
-    mEffect.reset(static_cast<AAX_CEffectParameters*>(effect.procPtr(AAX_PROC_PTR_EFFECT_PARAMETERS)()));
+    mEffect.reset(
+        static_cast<AAX_CEffectParameters*>(effect.procPtr(AAX_PROC_PTR_EFFECT_PARAMETERS)()));
     mTransportNode.transport = &mTransport;
     buildContext();
     if (mEffect) mInitialized = mEffect->Initialize(&mController) == AAX_SUCCESS;
+    if (mEffect) mEffect->parameterManager().SetAutomationSink(&mAutomation);
   }
   ~AaxInstance() override {
+    // A host that removes the plug-in with its editor open deletes the GUI first, without taking
+    // its container away.
+    if (mEditorHost) mEditorHost->removeIdle(this);
+    mGui.reset();
     if (mEffect) mEffect->Uninitialize();
   }
+
+  bool hostsEditors() const override { return true; }
+  bool hasEditor() override { return mDescriptor.procPtr(AAX_PROC_PTR_EFFECT_GUI) != nullptr; }
+  // The GUI made through its procedure pointer, initialised with the effect, sized (height
+  // first), then given a container over the host's window; the host's GUI idle from then on.
+  bool openEditor(EditorHost& host, unsigned long parent, std::string& error) override {
+    AAX_CreateProc create = mDescriptor.procPtr(AAX_PROC_PTR_EFFECT_GUI);
+    if (!create || !mEffect) {
+      error = "the effect has no GUI procedure";
+      return false;
+    }
+    mGui.reset(static_cast<AAX_CEffectGUI*>(create()));
+    if (!mGui || mGui->Initialize(mEffect.get()) != AAX_SUCCESS) {
+      error = "the GUI did not initialise";
+      mGui.reset();
+      return false;
+    }
+    AAX_Point size;
+    if (mGui->GetViewSize(&size) == AAX_SUCCESS && size.horz >= 1.f && size.vert >= 1.f)
+      host.resizeParent(parent, int(size.horz), int(size.vert));
+    mContainer = std::make_unique<ViewContainer>(host, parent);
+    mGui->SetViewContainer(mContainer.get());
+    mEditorHost = &host;
+    mAutomation.listen(true);
+    host.addIdle(this, [this] {
+      for (const Automation::Set& set : mAutomation.take()) {
+        if (set.fromPlugIn && set.thread == std::this_thread::get_id())
+          mEffect->UpdateParameterNormalizedValue(set.id.c_str(), set.value);
+        if (mGui) mGui->ParameterUpdated(set.id.c_str());
+      }
+      if (mGui) mGui->TimerWakeup();
+    });
+    return true;
+  }
+  void closeEditor() override {
+    if (!mGui) return;
+    if (mEditorHost) mEditorHost->removeIdle(this);
+    mEditorHost = nullptr;
+    mAutomation.listen(false);
+    mGui->SetViewContainer(nullptr);
+    mGui.reset();
+    mContainer.reset();
+  }
+  bool editorOpen() const override { return mGui != nullptr; }
+  std::int64_t editsSent() override { return mAutomation.count(); }
 
   // The render context of the chosen component, from its field declarations.
   void buildContext() {
@@ -145,12 +264,16 @@ class AaxInstance : public Instance {
           slot = mOutputs.data();
           mBuses.push_back({"audio out", d.field});
           break;
-        case Kind::BufferLength: slot = &mFrames; break;
+        case Kind::BufferLength:
+          slot = &mFrames;
+          break;
         case Kind::SideChainIn:
           slot = &mSideChain;
           mBuses.push_back({"side chain", d.field});
           break;
-        case Kind::Meters: slot = mMeterPointers; break;
+        case Kind::Meters:
+          slot = mMeterPointers;
+          break;
         case Kind::DataInPort:
           mPort.assign(std::size_t(d.size > 0 ? d.size : 4), 0);
           mPortField = d.field;
@@ -166,7 +289,8 @@ class AaxInstance : public Instance {
           if (d.type == AAX_MIDI_NODE_LOCAL_OUTPUT) slot = static_cast<AAX_MidiNode*>(&mMidiOut);
           if (d.type == AAX_MIDI_NODE_TRANSPORT) slot = static_cast<AAX_MidiNode*>(&mTransportNode);
           if (d.type != AAX_MIDI_NODE_TRANSPORT)
-            mBuses.push_back({d.type == AAX_MIDI_NODE_LOCAL_INPUT ? "MIDI in" : "MIDI out", d.field});
+            mBuses.push_back(
+                {d.type == AAX_MIDI_NODE_LOCAL_INPUT ? "MIDI in" : "MIDI out", d.field});
           break;
       }
     }
@@ -178,8 +302,8 @@ class AaxInstance : public Instance {
   bool prepare(double rate, std::int32_t) override {
     if (!mInitialized) return false;
     mController.sampleRate = float(rate);
-    return mEffect->ResetFieldData(mPrivateField, mPrivate.data(), std::uint32_t(mPrivate.size())) ==
-           AAX_SUCCESS;
+    return mEffect->ResetFieldData(mPrivateField, mPrivate.data(),
+                                   std::uint32_t(mPrivate.size())) == AAX_SUCCESS;
   }
   bool stop() override { return true; }
   bool reinitialize() override {
@@ -215,7 +339,8 @@ class AaxInstance : public Instance {
     mInputs.fill(nullptr);
     mOutputs.fill(nullptr);
     for (std::size_t c = 0; c < ins.size() && c < mInputs.size(); ++c) mInputs[c] = ins[c];
-    for (std::size_t c = 0; c < outs.size() && c < mOutputs.size() && !noPointers; ++c) mOutputs[c] = outs[c];
+    for (std::size_t c = 0; c < outs.size() && c < mOutputs.size() && !noPointers; ++c)
+      mOutputs[c] = outs[c];
     mFrames = block.frames;
     void* contexts[1] = {mSlots.data()};
     {
@@ -237,10 +362,12 @@ class AaxInstance : public Instance {
   // every other bus is always there.
   std::int32_t busCount() override { return std::int32_t(mBuses.size()); }
   std::string busName(std::int32_t bus) override {
-    return bus >= 0 && bus < busCount() ? mBuses[std::size_t(bus)].name : "bus " + std::to_string(bus);
+    return bus >= 0 && bus < busCount() ? mBuses[std::size_t(bus)].name
+                                        : "bus " + std::to_string(bus);
   }
   bool activateBus(std::int32_t bus, bool on) override {
-    if (bus < 0 || bus >= busCount() || mBuses[std::size_t(bus)].name != std::string("side chain")) return false;
+    if (bus < 0 || bus >= busCount() || mBuses[std::size_t(bus)].name != std::string("side chain"))
+      return false;
     mSideChain = on ? mInChannels : 0;  // the key input follows the main inputs
     return true;
   }
@@ -255,7 +382,8 @@ class AaxInstance : public Instance {
       std::int32_t inStem = 0, outStem = 0;
       p.GetProperty(AAX_PROPERTY_INPUT_STEM_FORMAT, &inStem);
       p.GetProperty(AAX_PROPERTY_OUTPUT_STEM_FORMAT, &outStem);
-      if (stemChannels(inStem) != in || stemChannels(outStem) != out || layout.inputs.size() > 1) continue;
+      if (stemChannels(inStem) != in || stemChannels(outStem) != out || layout.inputs.size() > 1)
+        continue;
       mComponent = &component;
       buildContext();
       return true;
@@ -292,8 +420,9 @@ class AaxInstance : public Instance {
   }
   double param(std::int32_t index) override { return parameter(index)->GetNormalizedValue(); }
   bool setParam(std::int32_t index, double value) override {
-    const bool ok = mEffect->UpdateParameterNormalizedValue(parameter(index)->Identifier().c_str(),
-                                                            value) == AAX_SUCCESS;
+    const std::string id = parameter(index)->Identifier();
+    const bool ok = mEffect->UpdateParameterNormalizedValue(id.c_str(), value) == AAX_SUCCESS;
+    mAutomation.hostChanged(id);  // the GUI hears of it with the next idle
     mEffect->GenerateCoefficients();
     return ok;
   }
@@ -353,7 +482,11 @@ class AaxInstance : public Instance {
   const AAX_ComponentDescriptor* mComponent;
   std::vector<Bus> mBuses;
   std::int32_t mInChannels = 2, mOutChannels = 2;
+  Automation mAutomation;  // outlives the effect, which tells it of its sets
   std::unique_ptr<AAX_CEffectParameters> mEffect;
+  std::unique_ptr<ViewContainer> mContainer;
+  std::unique_ptr<AAX_CEffectGUI> mGui;  // while the editor is open
+  EditorHost* mEditorHost = nullptr;
   bool mInitialized = false;
   Controller mController;
   HostTransport mTransport;
@@ -362,7 +495,8 @@ class AaxInstance : public Instance {
   std::array<const float*, 4> mInputs{};
   std::array<float*, 4> mOutputs{};
   float mMeterValues[4] = {};
-  float* mMeterPointers[4] = {&mMeterValues[0], &mMeterValues[1], &mMeterValues[2], &mMeterValues[3]};
+  float* mMeterPointers[4] = {&mMeterValues[0], &mMeterValues[1], &mMeterValues[2],
+                              &mMeterValues[3]};
   std::int32_t mFrames = 0, mSideChain = 0;
   std::vector<std::uint8_t> mPort, mPrivate;
   AAX_CFieldIndex mPortField = -1, mPrivateField = -1;
@@ -383,8 +517,8 @@ class AaxFormat : public Format {
   bool isProduct() const override { return true; }
   std::string library() const override { return mPath; }
   std::vector<std::string> entryPoints() const override {
-    return {"ACFStartup", "ACFShutdown", "ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory",
-            "ACFCanUnloadNow", "ACFGetSDKVersion", "getPlugName"};
+    return {"ACFStartup",         "ACFShutdown",     "ACFRegisterPlugin", "ACFRegisterComponent",
+            "ACFGetClassFactory", "ACFCanUnloadNow", "ACFGetSDKVersion",  "getPlugName"};
   }
   bool load(std::string& error) override { return open(mLibrary, mCollection, error); }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {

@@ -6,10 +6,6 @@
 
 namespace trx_check {
 
-namespace {
-constexpr const char* kEditor = "needs the editor, which is not built yet";
-}
-
 const std::vector<CheckDef>& allChecks() {
   static const std::vector<CheckDef> checks = {
       {"A1", "create/destroy 100x", &checkCreateDestroy, nullptr},
@@ -32,7 +28,7 @@ const std::vector<CheckDef>& allChecks() {
       {"D18", "parameter writes from several threads", &checkParameterThreads, nullptr},
       {"D19", "state versus processing", &checkStateThreads, nullptr},
       {"D20", "process-thread independence", &checkProcessThreads, nullptr},
-      {"D21", "editor concurrency", nullptr, kEditor},
+      {"D21", "editor concurrency", &checkEditorConcurrency, nullptr},
       {"D22", "host-callback thread discipline", &checkHostCallbackThreads, nullptr},
       {"E23", "state in every lifecycle state", &checkStateInEveryState, nullptr},
       {"E24", "round trip through a fresh instance", &checkStateRoundTrip, nullptr},
@@ -49,7 +45,7 @@ const std::vector<CheckDef>& allChecks() {
       {"G35", "note events", &checkNoteEvents, nullptr},
       {"G36", "transport", &checkTransport, nullptr},
       {"H37", "bus activation and arrangements", &checkBuses, nullptr},
-      {"I38", "editor open/close", nullptr, kEditor},
+      {"I38", "editor open/close", &checkEditorOpenClose, nullptr},
       {"I39", "process-global state", &checkProcessGlobals, nullptr},
       {"J40", "module load/unload and scan time", &checkModuleLoad, nullptr},
   };

@@ -15,7 +15,8 @@ namespace trx_check {
 struct CheckResult {
   // NotApplicable: a check of this product's own promises (golden files, its parameter names, its
   // state text) run against another plug-in.
-  enum class Status { Pass, Fail, Pending, NotApplicable };
+  // NotRun: the check needs what this run lacks (the editor checks need an X display); never a pass.
+  enum class Status { Pass, Fail, Pending, NotApplicable, NotRun };
   Status status = Status::Pass;
   std::string figure;  // what was measured, for the report line
   std::string detail;  // why it failed
@@ -27,6 +28,7 @@ struct CheckResult {
   static CheckResult notApplicable(std::string why) {
     return {Status::NotApplicable, std::move(why), {}};
   }
+  static CheckResult notRun(std::string why) { return {Status::NotRun, std::move(why), {}}; }
 };
 
 struct CheckContext {
@@ -107,5 +109,22 @@ CheckResult checkAllocations(CheckContext&);
 CheckResult checkFlushAndUnknownIds(CheckContext&);
 CheckResult checkBuses(CheckContext&);
 CheckResult checkFpuMode(CheckContext&);
+CheckResult checkEditorConcurrency(CheckContext&);
+CheckResult checkEditorOpenClose(CheckContext&);
+// The editor parts of E27 and I39: nullopt when they cannot run here (no display, or a plug-in
+// without an editor, which the reason says), else what went wrong ("" when nothing did).
+struct EditorPart {
+  bool ran = false;
+  std::string problem, reason;  // reason: why it did not run
+};
+// Opening the editor of an instance just restored sends no edit and changes no value.
+EditorPart editorOpenChangesNothing(CheckContext& ctx, Instance& instance);
+// Load, open, process, close and unload leave the process's X error handlers as they were.
+EditorPart editorLeavesXHandlers(CheckContext& ctx);
+// Shared by the checks: the heap (sanitizer build) or resident bytes now, the thread names and
+// the number of open file descriptors of the process.
+std::int64_t memoryInUse();
+std::vector<std::string> threadNames();
+std::int32_t filesOpen();
 
 }  // namespace trx_check

@@ -35,6 +35,8 @@ std::int32_t entriesIn(const char* folder) {
   return n;
 }
 
+}  // namespace
+
 // Live heap bytes under the address sanitizer (which keeps freed memory in quarantine, so the
 // resident size says little), else the resident size.
 std::int64_t memoryInUse() {
@@ -47,6 +49,8 @@ std::int64_t memoryInUse() {
   return resident * ::sysconf(_SC_PAGESIZE);
 #endif
 }
+
+namespace {
 
 struct Baseline {
   std::int32_t threads = entriesIn("/proc/self/task");

@@ -36,6 +36,8 @@ namespace {
 constexpr int kLoadCycles = 100;
 constexpr long long kLoadCyclesGrowthLimit = 1 << 20;
 
+}  // namespace
+
 std::int32_t filesOpen() {
   std::int32_t n = 0;
   if (DIR* d = ::opendir("/proc/self/fd")) {
@@ -61,6 +63,8 @@ std::vector<std::string> threadNames() {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+namespace {
 
 // A note rendered for a while; the peak of what came out.
 double playNote(Instance& instance) {
@@ -376,11 +380,18 @@ CheckResult checkProcessGlobals(CheckContext& ctx) {
     if (!change.empty()) return CheckResult::fail("while an instance lives: " + change);
   }
   if (!ctx.format.scan(error)) return CheckResult::fail("scan failed: " + error);
-  const std::string change = ProcessState::now().differenceFrom(before);
+  std::string change = ProcessState::now().differenceFrom(before);
+  if (!change.empty()) return CheckResult::fail(change);
+  // Load, open the editor, process, close it and unload.
+  const EditorPart editor = editorLeavesXHandlers(ctx);
+  if (!editor.problem.empty()) return CheckResult::fail(editor.problem);
+  change = ProcessState::now().differenceFrom(before);
+  if (!change.empty()) return CheckResult::fail("with the editor: " + change);
   const std::string figure = "locale, MXCSR, x87, " + std::to_string(before.signals.size()) +
                              " signal handlers, " + std::to_string(before.environment.size()) +
-                             " environment entries unchanged; the editor part is pending";
-  if (!change.empty()) return CheckResult::fail(change);
+                             " environment entries unchanged" +
+                             (editor.ran ? ", and the X error handlers, with the editor opened and closed"
+                                         : "; the editor part not run: " + editor.reason);
   return CheckResult::pass(figure);
 }
 

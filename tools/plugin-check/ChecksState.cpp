@@ -457,6 +457,7 @@ CheckResult checkControllerSync(CheckContext& ctx) {
   // Where one object answers for both halves (VST2, AAX), the state is loaded into it and what it
   // reports must be what the state holds.
   bool oneObject = false;
+  EditorPart editor;
   for (auto [order, name] : orders) {
     auto target = ctx.create();
     target->prepare(48000.0, 256);
@@ -488,12 +489,20 @@ CheckResult checkControllerSync(CheckContext& ctx) {
           std::string("after ") + name + " the plug-in reports " +
           describe(*target, diff, saved, controller) +
           (oneObject ? "" : ", and the values are not the previous ones either"));
-    if (oneObject)
-      return CheckResult::pass(
-          "one object answers for both halves in this format: after a load it reports the "
-          "state's values, and its own state holds them; the editor part is pending");
+    // Then the host opens the editor: it shows the restored values and reports no edit.
+    editor = editorOpenChangesNothing(ctx, *target);
+    if (!editor.problem.empty())
+      return CheckResult::fail(std::string("after ") + name + ": " + editor.problem);
+    if (oneObject) break;
   }
-  return CheckResult::pass("controller equals processor after 3 restore orders; the editor part is pending");
+  const std::string editorPart =
+      editor.ran ? "; opening the editor then sends no edit and changes no value"
+                 : "; the editor part not run: " + editor.reason;
+  if (oneObject)
+    return CheckResult::pass(
+        "one object answers for both halves in this format: after a load it reports the "
+        "state's values, and its own state holds them" + editorPart);
+  return CheckResult::pass("controller equals processor after 3 restore orders" + editorPart);
 }
 
 CheckResult checkPrograms(CheckContext& ctx) {

@@ -19,6 +19,7 @@
 
 #include "Checks.h"
 #include "HostCalls.h"
+#include "ProductData.h"
 
 namespace trx_check {
 
@@ -280,54 +281,18 @@ CheckResult checkProcessThreads(CheckContext& ctx) {
 }
 
 // MIDI programs for the length of a check: Trommelux recalls the presets of the "MIDI Programs"
-// folder of its data folder on a program change. It finds the data folder beside the file it was
-// loaded from (where the VST2 format puts one), else through the key the private home's settings
-// name (made here for the others). Another plug-in ignores both.
+// folder of its data folder on a program change.
 class MidiProgramsForCheck {
  public:
   MidiProgramsForCheck() {
-    namespace fs = std::filesystem;
-    const char* home = std::getenv("HOME");
-    if (!home) return;
-    std::error_code ec;
-    mOwnData = fs::path(home) / "trx-check-data";
-    const fs::path own = mOwnData / "Trommelux.data";
-    fs::create_directories(own / "Data", ec);
-    mSettings = fs::path(home) / ".config" / "QORV" / "registry.ini";
-    fs::create_directories(mSettings.parent_path(), ec);
-    if (std::ifstream before{mSettings}) {
-      mSettingsBefore.emplace(std::istreambuf_iterator<char>(before),
-                              std::istreambuf_iterator<char>());
-    }
-    std::ofstream(mSettings) << "[Software\\QORV\\Trommelux]\nDataPath=" << own.string() << "\n";
-    const fs::path beside = fs::temp_directory_path() /
-                            ("trx-check-vst2-" + std::to_string(::getpid())) / "Trommelux.data";
-    for (const fs::path& data : {own, beside}) {
-      if (!fs::is_directory(data / "Data", ec)) continue;
-      mPresets.push_back(data / "Presets");
-      const fs::path programs = mPresets.back() / "Trommelux" / "MIDI Programs";
-      fs::create_directories(programs, ec);
-      for (int k = 0; k < 2; ++k)
-        std::ofstream(programs / ("P" + std::to_string(k) + ".qvp"))
-            << "#AM=Trommelux\n#cm=ENV1\nAtk=" << 10 + 40 * k << "\n";
-    }
+    for (int k = 0; k < 2; ++k)
+      mData.put(std::filesystem::path("Presets") / "Trommelux" / "MIDI Programs" /
+                    ("P" + std::to_string(k) + ".qvp"),
+                "#AM=Trommelux\n#cm=ENV1\nAtk=" + std::to_string(10 + 40 * k) + "\n", "Presets");
   }
-  ~MidiProgramsForCheck() {
-    std::error_code ec;
-    for (const auto& presets : mPresets) std::filesystem::remove_all(presets, ec);
-    if (mSettingsBefore)
-      std::ofstream(mSettings) << *mSettingsBefore;
-    else if (!mSettings.empty())
-      std::filesystem::remove(mSettings, ec);
-    if (!mOwnData.empty()) std::filesystem::remove_all(mOwnData, ec);
-  }
-  MidiProgramsForCheck(const MidiProgramsForCheck&) = delete;
-  MidiProgramsForCheck& operator=(const MidiProgramsForCheck&) = delete;
 
  private:
-  std::filesystem::path mOwnData, mSettings;
-  std::optional<std::string> mSettingsBefore;  // the settings file as it was, if there was one
-  std::vector<std::filesystem::path> mPresets;
+  ProductData mData;
 };
 
 CheckResult checkHostCallbackThreads(CheckContext& ctx) {

@@ -14,6 +14,8 @@
 
 namespace trx_check {
 
+class EditorHost;
+
 // A MIDI message at a frame of the block.
 struct NoteEvent {
   std::int32_t offset = 0;
@@ -131,6 +133,20 @@ class Instance {
   virtual bool setLayout(const BusLayout&) { return false; }
   virtual BusLayout layout() { return {}; }
   virtual bool parameterCallsSerialised() const { return true; }
+
+  // The editor, on the host's user-interface thread (the one that made the EditorHost): whether
+  // the plug-in has one, opening it into a window of the host's (the parent is sized to what the
+  // editor asks for; the format's timers and idle calls are served by the host's run loop),
+  // closing it, and the edits it reported to the host so far (VST3 performEdit, VST2 automate).
+  virtual bool hostsEditors() const { return false; }  // whether this format's host opens editors yet
+  virtual bool hasEditor() { return false; }
+  virtual bool openEditor(EditorHost&, unsigned long /*parent*/, std::string& error) {
+    error = "the format's host has no editor support";
+    return false;
+  }
+  virtual void closeEditor() {}
+  virtual bool editorOpen() const { return false; }
+  virtual std::int64_t editsSent() { return 0; }
 
   std::vector<float> left, right;
 

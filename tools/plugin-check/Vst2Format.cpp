@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "AllocationDetector.h"
+#include "EditorHost.h"
 #include "FpuProbe.h"
 #include "GuardedBuffer.h"
 #include "HostCalls.h"
@@ -25,6 +27,7 @@ namespace {
 
 thread_local const Transport* tTransport = nullptr;  // the block being rendered on this thread
 thread_local double tRate = 48000.0;
+std::atomic<std::int64_t> gAutomations{0};  // audioMasterAutomate calls of every effect
 
 // The opcode's name, and whether a host takes it on its user-interface thread only.
 std::pair<const char*, HostCall::Kind> callOf(VstInt32 opcode) {
@@ -51,6 +54,9 @@ VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr
   switch (opcode) {
     case audioMasterVersion:
       return 2400;
+    case audioMasterAutomate:
+      gAutomations.fetch_add(1);
+      return 0;
     case audioMasterGetTime: {
       if (!tTransport) return 0;
       const Transport& t = *tTransport;
@@ -86,8 +92,38 @@ class Vst2Instance : public Instance {
   }
   ~Vst2Instance() override {
     stop();
-    call(effClose);
+    call(effClose);  // an open editor goes with the effect, as when a host removes the plug-in
+    if (mEditorHost) mEditorHost->removeIdle(this);
   }
+  bool hostsEditors() const override { return true; }
+  bool hasEditor() override { return (mEffect->flags & effFlagsHasEditor) != 0; }
+  // The size the editor asks for, then the open call with the parent's X window id; idle calls
+  // from the host's loop from then on.
+  bool openEditor(EditorHost& host, unsigned long parent, std::string& error) override {
+    if (!hasEditor()) {
+      error = "the effect has no editor (effFlagsHasEditor)";
+      return false;
+    }
+    ERect* rect = nullptr;
+    call(effEditGetRect, 0, 0, &rect);
+    if (rect && rect->right > rect->left && rect->bottom > rect->top)
+      host.resizeParent(parent, rect->right - rect->left, rect->bottom - rect->top);
+    if (call(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) == 0) {
+      error = "effEditOpen answered 0";
+      return false;
+    }
+    mEditorHost = &host;
+    host.addIdle(this, [this] { call(effEditIdle); });
+    return true;
+  }
+  void closeEditor() override {
+    if (!mEditorHost) return;
+    mEditorHost->removeIdle(this);
+    mEditorHost = nullptr;
+    call(effEditClose);
+  }
+  bool editorOpen() const override { return mEditorHost != nullptr; }
+  std::int64_t editsSent() override { return gAutomations.load(); }
   bool prepare(double rate, std::int32_t maxBlock) override {
     stop();
     call(effSetSampleRate, 0, 0, nullptr, float(rate));
@@ -294,6 +330,7 @@ class Vst2Instance : public Instance {
     return mAnswersAutomation > 0;
   }
   AEffect* mEffect;
+  EditorHost* mEditorHost = nullptr;  // while the editor is open
   double mRate = 48000.0;
   bool mOn = false;
   int mAnswersAutomation = -1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AllocationDetector.h"
+#include "EditorHost.h"
 #include "FpuProbe.h"
 #include "HostCalls.h"
 #include "PluginHost.h"
@@ -96,6 +97,55 @@ class RecordingHandler : public vst3host::ComponentHandler {
   std::mutex mLock;  // the records of the base class
 };
 
+// The host's frame around an editor view, which is also its run loop: the view's timers and
+// descriptor handlers are served by the host's loop on its user-interface thread, and a resize
+// request resizes the host's window.
+class HostFrame : public vst3::IPlugFrame, public vst3::IRunLoop {
+ public:
+  HostFrame(EditorHost& host, unsigned long parent) : mHost(host), mParent(parent) {}
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override {
+    if (vst3::iidEqual(iid, vst3::IPlugFrame::iid) || vst3::iidEqual(iid, vst3::FUnknown::iid))
+      *obj = static_cast<vst3::IPlugFrame*>(this);
+    else if (vst3::iidEqual(iid, vst3::IRunLoop::iid))
+      *obj = static_cast<vst3::IRunLoop*>(this);
+    else {
+      *obj = nullptr;
+      return vst3::kNoInterface;
+    }
+    ++mRefs;
+    return vst3::kResultOk;
+  }
+  vst3::uint32 addRef() override { return ++mRefs; }
+  vst3::uint32 release() override { return --mRefs; }  // owned by the instance
+  vst3::tresult resizeView(vst3::IPlugView* view, vst3::ViewRect* size) override {
+    if (!view || !size) return vst3::kInvalidArgument;
+    mHost.resizeParent(mParent, size->right - size->left, size->bottom - size->top);
+    return view->onSize(size);
+  }
+  vst3::tresult registerEventHandler(vst3::IEventHandler* handler, vst3::FileDescriptor fd) override {
+    if (!handler) return vst3::kInvalidArgument;
+    return mHost.addDescriptor(handler, fd, [handler, fd] { handler->onFDIsSet(fd); })
+               ? vst3::kResultOk
+               : vst3::kInvalidArgument;
+  }
+  vst3::tresult unregisterEventHandler(vst3::IEventHandler* handler) override {
+    return mHost.removeDescriptor(handler) ? vst3::kResultOk : vst3::kInvalidArgument;
+  }
+  vst3::tresult registerTimer(vst3::ITimerHandler* handler, vst3::TimerInterval ms) override {
+    if (!handler) return vst3::kInvalidArgument;
+    return mHost.addTimer(handler, int(ms), [handler] { handler->onTimer(); }) ? vst3::kResultOk
+                                                                              : vst3::kInvalidArgument;
+  }
+  vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override {
+    return mHost.removeTimer(handler) ? vst3::kResultOk : vst3::kInvalidArgument;
+  }
+
+ private:
+  EditorHost& mHost;
+  unsigned long mParent;
+  std::uint32_t mRefs = 1;
+};
+
 class Vst3Instance : public Instance {
  public:
   Vst3Instance(OutputOracle& oracle, vst3::IComponent* component)
@@ -123,12 +173,64 @@ class Vst3Instance : public Instance {
       }
   }
   ~Vst3Instance() override {
+    // A host that removes the plug-in with its editor open drops the view without closing it
+    // first; the controller's end must take the view down with it.
+    if (mView) {
+      mView->release();
+      mView = nullptr;
+    }
     stop();
     if (mController) mController->release();
     if (mProcessor) mProcessor->release();
     mComponent->terminate();
     mComponent->release();
   }
+
+  bool hostsEditors() const override { return true; }
+  bool hasEditor() override {
+    if (!mController) return false;
+    vst3::IPlugView* view = mController->createView("editor");
+    if (view) view->release();
+    return view != nullptr;
+  }
+  bool openEditor(EditorHost& host, unsigned long parent, std::string& error) override {
+    if (!mController || mView) {
+      error = mView ? "the editor is open already" : "no controller";
+      return false;
+    }
+    mView = mController->createView("editor");
+    if (!mView) {
+      error = "createView(\"editor\") gave no view";
+      return false;
+    }
+    if (mView->isPlatformTypeSupported("X11EmbedWindowID") != vst3::kResultTrue) {
+      error = "the view does not take X11EmbedWindowID";
+      closeEditor();
+      return false;
+    }
+    mFrame = std::make_unique<HostFrame>(host, parent);
+    mView->setFrame(mFrame.get());
+    vst3::ViewRect size{};
+    if (mView->getSize(&size) == vst3::kResultOk && size.right > size.left && size.bottom > size.top)
+      host.resizeParent(parent, size.right - size.left, size.bottom - size.top);
+    if (mView->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") != vst3::kResultOk) {
+      error = "attached refused the host's window";
+      mView->setFrame(nullptr);
+      mView->release();
+      mView = nullptr;
+      return false;
+    }
+    return true;
+  }
+  void closeEditor() override {
+    if (!mView) return;
+    mView->removed();
+    mView->setFrame(nullptr);
+    mView->release();
+    mView = nullptr;
+  }
+  bool editorOpen() const override { return mView != nullptr; }
+  std::int64_t editsSent() override { return mHandler.edits; }
 
   bool prepare(double rate, std::int32_t maxBlock) override {
     if (!mProcessor) return false;
@@ -442,6 +544,8 @@ class Vst3Instance : public Instance {
     return true;
   }
 
+  vst3::IPlugView* mView = nullptr;  // while the editor is open
+  std::unique_ptr<HostFrame> mFrame;  // outlives the view's use of it
   vst3host::HostApplication mApp{"trommelux-check"};
   RecordingHandler mHandler;
   OutputChanges mOutChanges;

@@ -21,6 +21,7 @@
 
 #include "Checks.h"
 #include "CrashReport.h"
+#include "EditorHost.h"
 
 using namespace trx_check;
 
@@ -122,9 +123,10 @@ int main(int argc, char** argv) {
   PrivateHome home;
   installCrashReport();
   recordProcessStateAtStart();
+  xHandlersAtStart();
   std::printf("seed %u\n", seed);
   std::fflush(stdout);
-  std::int32_t passed = 0, failed = 0, pending = 0, notApplicable = 0;
+  std::int32_t passed = 0, failed = 0, pending = 0, notApplicable = 0, notRun = 0;
   for (const std::string& name : formats) {
     std::unique_ptr<Format> format = name == "vst3"   ? makeVst3Format(vst3)
                                      : name == "vst2" ? makeVst2Format(vst2)
@@ -164,10 +166,11 @@ int main(int argc, char** argv) {
         r.detail += (r.detail.empty() ? "" : "; ") + std::string("C12: ") +
                     std::to_string(ctx.oracle.violations) + " violations (" + ctx.oracle.kinds +
                     "), first: " + ctx.oracle.firstViolation;
-      if (r.status == CheckResult::Status::NotApplicable) {
-        std::printf("%-4s %-5s n/a   %s\n", c.id, name.c_str(), r.figure.c_str());
+      if (r.status == CheckResult::Status::NotApplicable || r.status == CheckResult::Status::NotRun) {
+        const bool na = r.status == CheckResult::Status::NotApplicable;
+        std::printf("%-4s %-5s %s  %s\n", c.id, name.c_str(), na ? "n/a  " : "not run", r.figure.c_str());
         std::fflush(stdout);
-        ++notApplicable;
+        ++(na ? notApplicable : notRun);
         continue;
       }
       const bool ok = r.status == CheckResult::Status::Pass;
@@ -177,7 +180,7 @@ int main(int argc, char** argv) {
       (ok ? passed : failed)++;
     }
   }
-  std::printf("%d passed, %d failed, %d pending, %d not applicable (seed %u)\n", passed, failed,
-              pending, notApplicable, seed);
+  std::printf("%d passed, %d failed, %d pending, %d not applicable, %d not run (seed %u)\n", passed,
+              failed, pending, notApplicable, notRun, seed);
   return failed ? 1 : 0;
 }

@@ -22,6 +22,7 @@
 #include "AM_ProcessInfo.h"
 #include "AM_ShortNames.h"
 #include "AM_VST_Chunk.h"
+#include "AM_VST_View_Interface.h"
 #include "AM_ValueNames.h"
 #include "ParameterInfo.h"
 
@@ -38,7 +39,8 @@ namespace {
 
 bool equalsIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b)))
       return false;
   return *a == *b;
 }
@@ -91,6 +93,7 @@ AM_VST_base::AM_VST_base(audioMasterCallback audioMaster, EngineFactory createEn
       description.inputBusses = 0;
     }
     setNumParameters(mEngine->getNumParameters(true));
+    mChangedParameters.resize(mEngine->getNumAllParameters());
     setVersion(description.versionCode);
   }
   if (hasHost()) setUpBusLayout(forceStereo);
@@ -151,7 +154,8 @@ void AM_VST_base::ArrangementDeleter::operator()(VstSpeakerArrangement* arrangem
 
 AM_VST_base::Arrangement AM_VST_base::makeArrangement(std::int32_t type, std::int32_t channels) {
   channels = std::max(channels, 0);
-  auto* record = static_cast<VstSpeakerArrangement*>(std::calloc(1, speakerArrangementSize(channels)));
+  auto* record =
+      static_cast<VstSpeakerArrangement*>(std::calloc(1, speakerArrangementSize(channels)));
   if (!record) return nullptr;
   record->type = type;
   record->numChannels = channels;
@@ -168,16 +172,24 @@ AM_VST_base::Arrangement AM_VST_base::copyArrangement(const VstSpeakerArrangemen
 
 std::int32_t AM_VST_base::standardArrangementType(std::int32_t channels) {
   switch (channels) {
-    case 1: return kSpeakerArrMono;
-    case 2: return kSpeakerArrStereo;
-    case 3: return kSpeakerArr30Music;
-    case 4: return kSpeakerArr40Music;
-    case 5: return kSpeakerArr50;
-    case 6: return kSpeakerArr51;
-    case 7: return kSpeakerArr70Music;
-    case 8: return kSpeakerArr71Music;
-    default: return channels >= 12 ? kSpeakerArr102 : channels > 8 ? kSpeakerArr81Music
-                                                                   : kSpeakerArrEmpty;
+    case 1:
+      return kSpeakerArrMono;
+    case 2:
+      return kSpeakerArrStereo;
+    case 3:
+      return kSpeakerArr30Music;
+    case 4:
+      return kSpeakerArr40Music;
+    case 5:
+      return kSpeakerArr50;
+    case 6:
+      return kSpeakerArr51;
+    case 7:
+      return kSpeakerArr70Music;
+    case 8:
+      return kSpeakerArr71Music;
+    default:
+      return channels >= 12 ? kSpeakerArr102 : channels > 8 ? kSpeakerArr81Music : kSpeakerArrEmpty;
   }
 }
 
@@ -243,8 +255,9 @@ bool AM_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input,
   } else {
     mOutputArrangement = copyArrangement(*output);
   }
-  debugPrintf("resulting in SpeakerArrangement plugInput->numChannels %d - plugOutput->numChannels %d",
-              arrangementChannels(mInputArrangement), arrangementChannels(mOutputArrangement));
+  debugPrintf(
+      "resulting in SpeakerArrangement plugInput->numChannels %d - plugOutput->numChannels %d",
+      arrangementChannels(mInputArrangement), arrangementChannels(mOutputArrangement));
   return accepted;
 }
 
@@ -271,7 +284,8 @@ bool pinProperties(const ProcessDescription& d, std::int32_t index, bool input,
     std::snprintf(label, sizeof label, "%s-Out%d", d.productName, index + 1);
   AM_STD::copyTextToField(properties->label, sizeof properties->label, label);
   std::memset(properties->shortLabel, 0, sizeof properties->shortLabel);
-  const std::size_t kept = AM_STD::utf8CutLength(std::string_view(d.productName, ::strnlen(d.productName, sizeof d.productName)), 6);
+  const std::size_t kept = AM_STD::utf8CutLength(
+      std::string_view(d.productName, ::strnlen(d.productName, sizeof d.productName)), 6);
   std::memcpy(properties->shortLabel, d.productName, kept);
   properties->shortLabel[kept] = char((input ? '0' : '1') + index);
   properties->flags = kVstPinIsActive | (C != 1 ? kVstPinIsStereo : 0);
@@ -483,6 +497,7 @@ void AM_VST_base::setParameter(VstInt32 index, float value) {
   const std::uint32_t kind = valueKind(record->valueType);
   if (kind == k_int || kind == k_target) plain = std::floor(plain + 0.5f);
   mEngine->setParameterValue(record->ParamID, plain, false);
+  noteParameterChanged(record->ParamID);
 }
 
 float AM_VST_base::getParameter(VstInt32 index) {
@@ -580,6 +595,7 @@ bool AM_VST_base::string2parameter(VstInt32 index, char* text) {
     return false;
   mEngine->setParameterValue(record->ParamID, std::clamp(value, record->minValue, record->maxValue),
                              false);
+  noteParameterChanged(record->ParamID);
   return true;
 }
 
@@ -595,6 +611,12 @@ void AM_VST_base::setProgramNameInternal(const char* name) {
 void AM_VST_base::setProgramName(char* name) {
   if (!name || std::strncmp(name, mProgramName, sizeof mProgramName) == 0) return;
   setProgramNameInternal(name);
+  if (AM_VST_View_Interface* view = viewOnThisThread()) view->programNameChanged(mProgramName);
+}
+
+AM_VST_View_Interface* AM_VST_base::viewOnThisThread() const {
+  return std::this_thread::get_id() == mEditorThread.load(std::memory_order_acquire) ? mEditorView
+                                                                                     : nullptr;
 }
 
 void AM_VST_base::getProgramName(char* name) {
@@ -662,11 +684,22 @@ VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   }
   if (!mEngine->setStateInfo(text, byteSize, inSong ? 1 : 0)) return 1;
   std::string name;
-  if (programNameFromChunk(text, std::size_t(byteSize), name)) {
+  const bool hasProgramLine = programNameFromChunk(text, std::size_t(byteSize), name);
+  if (hasProgramLine) {
     std::string copy = name;
     setProgramName(copy.data());
     updateDisplay();
-    if (name == "...") debugPrintf("Program Name is ...");
+  }
+  if (AM_VST_View_Interface* view = viewOnThisThread()) {
+    view->presentPresetChanged();
+    if (hasProgramLine) {
+      if (name == "...")
+        debugPrintf("Program Name is ...");
+      else
+        view->programNameChanged(name.c_str());
+    }
+  } else if (hasProgramLine && name == "...") {
+    debugPrintf("Program Name is ...");
   }
   return 1;
 }
@@ -701,9 +734,9 @@ VstInt32 AM_VST_base::getVendorVersion() {
 }
 
 VstInt32 AM_VST_base::canDo(char* text) {
-  static constexpr const char* kYes[] = {"receiveVstEvents", "receiveVstMidiEvent",
-                                         "receiveVstTimeInfo", "2in2out", "plugAsChannelInsert",
-                                         "plugAsSend"};
+  static constexpr const char* kYes[] = {"receiveVstEvents",    "receiveVstMidiEvent",
+                                         "receiveVstTimeInfo",  "2in2out",
+                                         "plugAsChannelInsert", "plugAsSend"};
   if (!text) return 0;
   for (const char* yes : kYes)
     if (std::strcmp(text, yes) == 0) return 1;
@@ -722,11 +755,16 @@ void AM_VST_base::hostCallback(std::int32_t type, std::uint32_t value) {
     case AM_AudioMan::kNotifyParameter: {
       const std::int32_t internal = std::int32_t(value);
       const ParameterInfo* record = mEngine->getParameterInfo(internal, false);
-      if (!record || valueKind(record->valueType) == k_chunk) return;  // chunks: editor only
+      if (!record) return;
+      if (valueKind(record->valueType) == k_chunk) {  // chunks: editor only
+        noteParameterChanged(internal);
+        return;
+      }
       // The echo writes the engine's value back as it is: through the host's 0..1 scaling it
       // could come back moved by its last bit (3.75 of 0 .. 100 as 3.7500002), so that every
       // state load would nudge parameters and start their smoothing ramps.
       mEngine->setParameterValue(internal, mEngine->getParameterValue(internal, false), false);
+      noteParameterChanged(internal);
       break;
     }
     case AM_AudioMan::kNotifyProgram:
@@ -758,12 +796,29 @@ VstIntPtr AM_VST_base::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 
 void AM_VST_base::deliverPendingNotices() {
   char name[AM_Formats::AM_NameHandOver::kCapacity];
-  if (mPendingProgramName.take(name)) setProgramNameInternal(name);
+  if (mPendingProgramName.take(name)) {
+    setProgramNameInternal(name);
+    if (AM_VST_View_Interface* view = viewOnThisThread()) view->presentPresetChanged();
+  }
   if (mEngine && mPendingPresetNotice.exchange(false, std::memory_order_acq_rel)) {
     char current[kProgramNameSize] = {};
     mEngine->getCurrentPresetName(current, sizeof current);
     setProgramName(current);
   }
+}
+
+void AM_VST_base::attachEditorView(AM_VST_View_Interface* view) {
+  mEditorView = view;
+  mEditorThread.store(view ? std::this_thread::get_id() : std::thread::id{},
+                      std::memory_order_release);
+}
+
+void AM_VST_base::noteParameterChanged(std::int32_t index) {
+  if (std::this_thread::get_id() == mEditorThread.load(std::memory_order_acquire)) {
+    if (mEditorView) mEditorView->pushEngineValue(index);
+    return;
+  }
+  mChangedParameters.mark(index);
 }
 
 void AM_VST_base::resume() {

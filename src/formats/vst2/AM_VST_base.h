@@ -29,10 +29,12 @@
 #include <thread>
 #include <vector>
 
+#include "AM_ChangedParameterSet.h"
 #include "AM_NameHandOver.h"
 #include "AudioEffectX.h"
 
 class AM_AudioMan;
+class AM_VST_View_Interface;
 
 class AM_VST_base : public vst2::AudioEffectX {
  public:
@@ -101,6 +103,18 @@ class AM_VST_base : public vst2::AudioEffectX {
   void deliverPendingNotices();
 
   AM_AudioMan* getEngine() const { return mEngine; }
+
+  // [editor] The open editor's view interface, null when the editor closes. The calling thread
+  // becomes the editor's thread: engine and host changes made on it reach the controls at once;
+  // those of other threads (a host's automation thread, the audio thread's notices) only mark
+  // the changed-parameter set, which the editor's timer step drains (AM_PluginEditor).
+  void attachEditorView(AM_VST_View_Interface* view);
+  AM_VST_View_Interface* editorView() const { return mEditorView; }
+  // [any] A parameter (internal index) changed outside the editor.
+  void noteParameterChanged(std::int32_t index);
+  AM_ChangedParameterSet& changedParameters() { return mChangedParameters; }
+  // The editor's view interface when called on the editor's thread, else null.
+  AM_VST_View_Interface* viewOnThisThread() const;
   const char* programName() const { return mProgramName; }
   bool isSurroundAware() const { return mSurroundAware.load(std::memory_order_relaxed); }
   std::uint64_t processCount() const { return mProcessCount.load(std::memory_order_relaxed); }
@@ -170,6 +184,9 @@ class AM_VST_base : public vst2::AudioEffectX {
   // The last chunk handed to the host (valid until the next getChunk or the end).
   std::shared_ptr<const std::vector<char>> mChunk;
   bool mEngineDetached = false;
+  AM_ChangedParameterSet mChangedParameters;
+  AM_VST_View_Interface* mEditorView = nullptr;
+  std::atomic<std::thread::id> mEditorThread{};
 
  private:
   static void engineNotice(std::int32_t type, std::uint32_t value, void* user);

@@ -75,6 +75,13 @@ class VstTestProduct : public TestProduct {
     inSongFlags.push_back(inSong);
     return TestProduct::setStateInfo(text, length, inSong);
   }
+  // A state text of the test's own (when set) in place of the engine's.
+  AM_StateText getStateInfo(std::int32_t& length, std::int32_t flag,
+                            const char* firstLine) override {
+    if (fixedState.empty()) return TestProduct::getStateInfo(length, flag, firstLine);
+    length = std::int32_t(fixedState.size());
+    return std::make_shared<const std::vector<char>>(fixedState.begin(), fixedState.end());
+  }
   void getControllerLayout(std::int32_t request, std::int32_t pageSize,
                            std::vector<AM_ControllerLayoutPage>& pages) override {
     layoutRequests.push_back({request, pageSize});
@@ -84,6 +91,7 @@ class VstTestProduct : public TestProduct {
   TestModule* keys = nullptr;
   std::vector<MidiCall> midi;
   std::vector<std::uint8_t> inSongFlags;
+  std::string fixedState;
   std::vector<std::pair<std::int32_t, std::int32_t>> layoutRequests;
   std::vector<AM_ControllerLayoutPage> layout;
 };
@@ -146,10 +154,14 @@ class VstTestHost {
         calls.push_back(call);
         return timeInfoGiven ? reinterpret_cast<VstIntPtr>(&timeInfo) : 0;
       case audioMasterCanDo:
-        call.data.assign(static_cast<const char*>(ptr),
-                         static_cast<const char*>(ptr) + std::strlen(static_cast<const char*>(ptr)));
+        call.data.assign(
+            static_cast<const char*>(ptr),
+            static_cast<const char*>(ptr) + std::strlen(static_cast<const char*>(ptr)));
         calls.push_back(call);
         return canDo.count(static_cast<const char*>(ptr)) ? 1 : 0;
+      case audioMasterSizeWindow:
+        calls.push_back(call);
+        return sizeWindowAnswer;
       case audioMasterVendorSpecific:
         if (ptr && value > 0)
           call.data.assign(static_cast<const std::uint8_t*>(ptr),
@@ -203,6 +215,7 @@ class VstTestHost {
   bool timeInfoGiven = false;
   vst2::VstTimeInfo timeInfo{};
   vst2::VstIntPtr vendorAnswer = 1;
+  vst2::VstIntPtr sizeWindowAnswer = 1;
 };
 
 // A MIDI event list as a host passes it: the list record followed by as many event pointers

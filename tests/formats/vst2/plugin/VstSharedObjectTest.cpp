@@ -127,6 +127,7 @@ TEST_F(VstSharedObject, InstrumentRecord) {
   EXPECT_EQ(effect->numInputs, 0);
   EXPECT_EQ(effect->numOutputs, 2);
   EXPECT_NE(effect->flags & effFlagsIsSynth, 0);
+  EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
   EXPECT_GT(effect->numParams, 0);
   char text[64] = {};
   effect->dispatcher(effect, effGetEffectName, 0, 0, text, 0.f);
@@ -155,8 +156,8 @@ TEST_F(VstSharedObject, NotesSoundAtTheirPitch) {
       ASSERT_GT(measured, 0.0) << "key " << key << " at " << rate;
       const double octaves = std::log2(measured / expected);
       if (key == 45) octaveShift = std::round(octaves);
-      EXPECT_NEAR(octaves, octaveShift, 0.03) << "key " << key << " at " << rate << ": " << measured
-                                              << " Hz";
+      EXPECT_NEAR(octaves, octaveShift, 0.03)
+          << "key " << key << " at " << rate << ": " << measured << " Hz";
     }
     close(effect);
   }
@@ -175,7 +176,8 @@ TEST_F(VstSharedObject, ChunkRestoresAndChangesTheSound) {
   // Every automatable parameter of the source moved to a quarter of its range.
   for (VstInt32 i = 0; i < source->numParams; ++i) source->setParameter(source, i, 0.25f);
   std::vector<float> values;
-  for (VstInt32 i = 0; i < source->numParams; ++i) values.push_back(source->getParameter(source, i));
+  for (VstInt32 i = 0; i < source->numParams; ++i)
+    values.push_back(source->getParameter(source, i));
   void* data = nullptr;
   const VstIntPtr size = source->dispatcher(source, effGetChunk, 0, 0, &data, 0.f);
   ASSERT_GT(size, 8);
@@ -183,7 +185,9 @@ TEST_F(VstSharedObject, ChunkRestoresAndChangesTheSound) {
   EXPECT_EQ(chunk.rfind("#pgm=initialize\n", 0), 0u);
 
   std::string restored = chunk;
-  EXPECT_EQ(target->dispatcher(target, effSetChunk, 0, VstIntPtr(restored.size()), restored.data(), 0.f), 1);
+  EXPECT_EQ(
+      target->dispatcher(target, effSetChunk, 0, VstIntPtr(restored.size()), restored.data(), 0.f),
+      1);
   for (VstInt32 i = 0; i < target->numParams; ++i)
     EXPECT_NEAR(target->getParameter(target, i), values[std::size_t(i)], 1e-4) << "parameter " << i;
   send(target, 0x90, 69, 100);
@@ -245,7 +249,8 @@ TEST_F(VstSharedObject, LoadsBesideTheVst3Build) {
   ASSERT_NE(vst3, nullptr) << ::dlerror();
   auto moduleEntry = reinterpret_cast<bool (*)(void*)>(::dlsym(vst3, "ModuleEntry"));
   auto moduleExit = reinterpret_cast<bool (*)()>(::dlsym(vst3, "ModuleExit"));
-  auto getFactory = reinterpret_cast<vst3::IPluginFactory* (*)()>(::dlsym(vst3, "GetPluginFactory"));
+  auto getFactory =
+      reinterpret_cast<vst3::IPluginFactory* (*)()>(::dlsym(vst3, "GetPluginFactory"));
   ASSERT_TRUE(moduleEntry && moduleExit && getFactory);
   EXPECT_EQ(::dlsym(vst3, "VSTPluginMain"), nullptr);
   EXPECT_EQ(::dlsym(library, "GetPluginFactory"), nullptr);

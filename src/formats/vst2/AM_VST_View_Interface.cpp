@@ -1,0 +1,205 @@
+#include "AM_VST_View_Interface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "AM_AGG_ViewMan.h"
+#include "AM_AudioMan.h"
+#include "AM_DebugLog.h"
+#include "AM_FieldText.h"
+#include "AM_VST_base.h"
+#include "AM_ViewPresetList.h"
+#include "ParameterInfo.h"
+
+using AM_STD::debugPrintf;
+
+namespace {
+
+// The longest "PFile" text read (the core's preset file name).
+constexpr std::size_t kMaxPresetFileText = 255;
+
+void putBigEndian(std::vector<char>& out, std::size_t at, std::uint32_t value) {
+  out[at] = char(value >> 24);
+  out[at + 1] = char(value >> 16);
+  out[at + 2] = char(value >> 8);
+  out[at + 3] = char(value);
+}
+
+void putTag(std::vector<char>& out, std::size_t at, const char (&tag)[5]) {
+  std::memcpy(out.data() + at, tag, 4);
+}
+
+}  // namespace
+
+AM_VST_View_Interface::AM_VST_View_Interface(AM_VST_base& effect,
+                                             std::function<void(float, float)> resize)
+    : mEffect(effect), mResize(std::move(resize)) {}
+
+AM_VST_View_Interface::~AM_VST_View_Interface() {
+  debugPrintf("AM_VST_View_Interface::~AM_VST_View_Interface()");
+  debugPrintf("Complete: AM_VST_View_Interface::~AM_VST_View_Interface");
+}
+
+AM_AudioMan* AM_VST_View_Interface::engine() const { return mEffect.getEngine(); }
+
+AM_IParameterProvider* AM_VST_View_Interface::getAudioMan() { return engine(); }
+
+void AM_VST_View_Interface::attachViewMan(AM_ViewMan* viewMan) {
+  if (AM_AudioMan* audio = engine()) {
+    copyModuleTable(*audio);
+    copyParameterTable(*audio);
+    buildAutomationMap();
+  }
+  AM_View_Interface::attachViewMan(viewMan);
+  if (const ParameterInfo* selector = findWidestModulationSelector()) createModulatorList(selector);
+  mAttached = true;
+}
+
+void AM_VST_View_Interface::resizeEditor(float width, float height) {
+  if (mResize) mResize(width, height);
+}
+
+void AM_VST_View_Interface::view_setParameter(std::int32_t index, void* value) {
+  AM_AudioMan* audio = engine();
+  const ParameterInfo* record = getParameterInfo(index, false);
+  if (!audio || !record || !value) {
+    debugPrintf("AM_VST_View_Interface::view_setParameter %d dropped", index);
+    return;
+  }
+  if (valueKind(record->valueType) == k_chunk) {
+    audio->setParameterValueComplex(index, value, std::max(std::int32_t(record->maxValue), 0));
+  } else {
+    const float plain = *static_cast<const float*>(value);
+    audio->setParameterValue(index, plain, false);
+    if ((record->flags & k_automatable) && record->publishedIndex >= 0) {
+      const float range = record->maxValue - record->minValue;
+      const float normalised =
+          range == 0.0f ? record->minValue : (plain - record->minValue) / range;
+      // The effect's parameter (the engine once more, same value) and the host's automation;
+      // the echo to the controls follows below, once.
+      mSendingIndex = index;
+      mEffect.setParameterAutomated(record->publishedIndex, normalised);
+      mSendingIndex = -1;
+    }
+  }
+  AM_View_Interface::view_setParameter(index, value);
+}
+
+void* AM_VST_View_Interface::getParameterValuePointer(std::int32_t index) {
+  AM_AudioMan* audio = engine();
+  if (!audio) return nullptr;
+  if (const ParameterInfo* record = getParameterInfo(index, false);
+      record && valueKind(record->valueType) == k_chunk)
+    return audio->getParameterValueComplex(index);
+  mValueCell = index < 0 ? 0.0f : audio->getParameterValue(index, false);
+  return &mValueCell;
+}
+
+void AM_VST_View_Interface::setParameterEditing(std::int32_t index, bool begin) {
+  const ParameterInfo* record = getParameterInfo(index, false);
+  if (!record || !(record->flags & k_automatable) || record->publishedIndex < 0) return;
+  if (begin)
+    mEffect.beginEdit(record->publishedIndex);
+  else
+    mEffect.endEdit(record->publishedIndex);
+}
+
+void AM_VST_View_Interface::pushEngineValue(std::int32_t index) {
+  if (!mAttached || index == mSendingIndex) return;
+  extern_setParameter(index, getParameterValuePointer(index), false);
+}
+
+void AM_VST_View_Interface::presentPresetChanged() {
+  if (!mAttached) return;
+  const ParameterInfo* file = findParameter("PCore", "PFile");
+  AM_ViewPresetList* presets = findPresetList("Presets");
+  if (!file || !presets) return;
+  const auto* text = static_cast<const char*>(getParameterValuePointer(file->ParamID));
+  if (!text) return;
+  const std::size_t limit =
+      file->maxValue >= 1.0f ? std::min(kMaxPresetFileText, std::size_t(file->maxValue)) : 0;
+  const std::string stored(text, ::strnlen(text, limit));
+  if (stored.size() <= 4) return;
+  std::string name = stored, extension;
+  if (const std::size_t dot = stored.rfind('.'); dot != std::string::npos) {
+    name = stored.substr(0, dot);
+    extension = stored.substr(dot + 1);
+  }
+  debugPrintf("AM_VST_View_Interface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
+  presets->setPendingPreset(name, extension);
+}
+
+void AM_VST_View_Interface::nativePresetChanged(const char* name) {
+  if (mViewMan) {
+    mViewMan->requestParameterRefresh();
+    if (auto* agg = dynamic_cast<AM_AGG_ViewMan*>(mViewMan)) agg->showPresetName();
+  }
+  mEffect.setProgramNameInternal(name ? name : "");
+}
+
+void AM_VST_View_Interface::programNameChanged(const char* name) {
+  const std::string given = name ? name : "";
+  if (AM_ViewPresetList* presets = findPresetList("Presets");
+      presets && presets->currentPresetName() != given)
+    presets->setCurrentPreset(given, "fxp", -1);
+  if (auto* agg = dynamic_cast<AM_AGG_ViewMan*>(mViewMan)) agg->showPresetName();
+}
+
+void AM_VST_View_Interface::setStateInfo(const void* data, std::int32_t size,
+                                         const char* moduleName) {
+  AM_AudioMan* audio = engine();
+  mStateSet = true;
+  if (!audio || !data || size <= 0) return;
+  AM_ViewPresetList* list = findPresetList(moduleName ? moduleName : "");
+  const ParameterInfo* select = nullptr;
+  if (list && list->presetListKind() == AM_ViewPresetList::kKindModule) {
+    if (const AM_ModuleDescription* module = findModuleInfoByDisplayName(moduleName)) {
+      select = findParameter("PCore", "SelMod");
+      if (select) {
+        float value = float(module->moduleId);
+        view_setParameter(select->ParamID, &value);
+      }
+    }
+  }
+  audio->setStateInfo(static_cast<const char*>(data), size, 0);
+  mEffect.updateDisplay();
+  if (select) {
+    float none = 0.0f;
+    view_setParameter(select->ParamID, &none);
+  }
+}
+
+const char* AM_VST_View_Interface::engineStateText(std::int32_t& size) {
+  size = 0;
+  AM_AudioMan* audio = engine();
+  if (!audio) return nullptr;
+  std::int32_t length = 0;
+  mStateText = audio->getStateInfo(length, 0, nullptr);
+  if (!mStateText || length <= 0) return nullptr;
+  size = std::min(length, std::int32_t(mStateText->size()));
+  return mStateText->data();
+}
+
+std::vector<char> AM_VST_View_Interface::getStateAsProgramFile() {
+  std::int32_t length = 0;
+  const char* state = engineStateText(length);
+  if (!state || length <= 0) return {};
+  const std::size_t n = std::size_t(length);
+  std::vector<char> file(kProgramFileHeaderSize + n, 0);
+  putTag(file, 0, "CcnK");
+  putBigEndian(file, 4, std::uint32_t(n + kProgramFileHeaderSize - 8));
+  putTag(file, 8, "FPCh");
+  putBigEndian(file, 12, 1);
+  putBigEndian(file, 16, engine()->getPluginID());
+  putBigEndian(file, 20, 1);
+  putBigEndian(file, 24, std::uint32_t(std::max(engine()->getNumParameters(true), 0)));
+  std::string name;
+  if (AM_ViewPresetList* presets = findPresetList("Presets")) name = presets->currentPresetName();
+  if (name.empty()) name = "init";
+  // At most 27 bytes, cut on a character boundary, zero-filled.
+  AM_STD::copyTextToField(file.data() + 28, kProgramFileNameSize, name);
+  putBigEndian(file, 56, std::uint32_t(n));
+  std::memcpy(file.data() + kProgramFileHeaderSize, state, n);
+  return file;
+}

@@ -1,0 +1,52 @@
+#include "ProductData.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace trx_check {
+
+namespace fs = std::filesystem;
+
+ProductData::ProductData() {
+  const char* home = std::getenv("HOME");
+  if (!home) return;
+  std::error_code ec;
+  mOwnData = fs::path(home) / "trx-check-data";
+  const fs::path own = mOwnData / "Trommelux.data";
+  fs::create_directories(own / "Data", ec);
+  mSettings = fs::path(home) / ".config" / "QORV" / "registry.ini";
+  fs::create_directories(mSettings.parent_path(), ec);
+  if (std::ifstream before{mSettings})
+    mSettingsBefore.emplace(std::istreambuf_iterator<char>(before),
+                            std::istreambuf_iterator<char>());
+  std::ofstream(mSettings) << "[Software\\QORV\\Trommelux]\nDataPath=" << own.string() << "\n";
+  const fs::path beside = fs::temp_directory_path() /
+                          ("trx-check-vst2-" + std::to_string(::getpid())) / "Trommelux.data";
+  for (const fs::path& data : {own, beside})
+    if (fs::is_directory(data / "Data", ec)) mFolders.push_back(data);
+}
+
+ProductData::~ProductData() {
+  std::error_code ec;
+  for (const fs::path& folder : mRemove) fs::remove_all(folder, ec);
+  if (mSettingsBefore)
+    std::ofstream(mSettings) << *mSettingsBefore;
+  else if (!mSettings.empty())
+    fs::remove(mSettings, ec);
+  if (!mOwnData.empty()) fs::remove_all(mOwnData, ec);
+}
+
+void ProductData::put(const fs::path& file, const std::string& text, const fs::path& removeFolder) {
+  std::error_code ec;
+  for (const fs::path& data : mFolders) {
+    const fs::path target = data / file;
+    fs::create_directories(target.parent_path(), ec);
+    std::ofstream(target) << text;
+    mRemove.push_back(data / (removeFolder.empty() ? file.parent_path() : removeFolder));
+  }
+}
+
+}  // namespace trx_check
