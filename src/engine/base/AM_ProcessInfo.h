@@ -109,6 +109,15 @@ struct AM_ProcessInfo {
   float* modulationBuffers = nullptr;    // row r, value k at 16 * r + k
   float* rowValues = nullptr;            // the current (last written) value of every row
   std::int32_t controllerSmoothing = 2;  // 0 off, 1 light, 2 smooth ("SmoothMidiCtrls")
+  // The editor's preference store sets the smoothing while blocks render: both sides go through
+  // these (relaxed atomic: a block may use the old mode, never a torn one).
+  std::int32_t smoothingMode() const {
+    return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(controllerSmoothing))
+        .load(std::memory_order_relaxed);
+  }
+  void setSmoothingMode(std::int32_t mode) {
+    std::atomic_ref<std::int32_t>(controllerSmoothing).store(mode, std::memory_order_relaxed);
+  }
 
   // Voice rendering. Per modulation source (by source index) the source-activity table holds 1
   // while the source runs for the voice being processed and 0 once it has finished for it. The

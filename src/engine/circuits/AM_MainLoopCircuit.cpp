@@ -226,7 +226,7 @@ void AM_MainLoopCircuit::runMain(std::int32_t* offset, std::int32_t* count, Circ
       if (m == 0.f || std::fabs(m) < kLaneSnap) {
         h = g;
         f = 0.f;
-      } else if (info->controllerSmoothing == 2) {
+      } else if (info->smoothingMode() == 2) {
         float o = 0.f;
         if (!smoothSlope(m, info->samplePeriod, o)) {
           h = g;
@@ -239,7 +239,7 @@ void AM_MainLoopCircuit::runMain(std::int32_t* offset, std::int32_t* count, Circ
             f = 0.f;
           }
         }
-      } else if (info->controllerSmoothing == 1) {
+      } else if (info->smoothingMode() == 1) {
         f = 0.3f * m / steps;
       } else {
         f = m / steps;

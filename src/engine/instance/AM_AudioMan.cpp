@@ -321,7 +321,7 @@ void AM_AudioMan::allocateProcessBlock() {
   mRenderCarry = reinterpret_cast<float*>(layout.area(AM_ProcessBlock::kRenderCarry));
   mProcessInfo->modSourceCount = mModSourceCount;
   mProcessInfo->presetVersion = mProcessDescription.versionCode;
-  mProcessInfo->controllerSmoothing = 2;
+  mProcessInfo->setSmoothingMode(2);
 }
 
 void AM_AudioMan::assignModuleBuffers() {
@@ -538,7 +538,7 @@ void AM_AudioMan::setPreferenceValue(std::int32_t n, std::int32_t value) {
       }
       break;
     case 4:
-      if (mProcessInfo) mProcessInfo->controllerSmoothing = value;
+      if (mProcessInfo) mProcessInfo->setSmoothingMode(value);
       break;
     default:
       break;

@@ -105,14 +105,14 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
     if (e == 0.f || std::fabs(e) < kSnap) {
       current = target;
       slope = 0.f;
-    } else if (info->controllerSmoothing == 2) {
+    } else if (info->smoothingMode() == 2) {
       float f = 0.f;
       if (!smoothSlope(e, info->samplePeriod, f)) f = e / float(steps);
       if (std::fabs(f) > std::fabs(slope)) slope = f;
       const float end = current + slope * float(steps);
       const bool reaches = e > 0.f ? end >= target : end <= target;
       if (reaches && end != target) slope = e / float(steps);
-    } else if (info->controllerSmoothing == 1) {
+    } else if (info->smoothingMode() == 1) {
       slope = 0.3f * e / float(steps);
     } else {
       slope = e / float(steps);
@@ -255,8 +255,8 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
   }
   if (ownSources > kPressureSource) {
     const std::int32_t key = std::clamp(v.keyA, std::int32_t(0), kKeys - 1);
-    const float limit = info->controllerSmoothing == 0   ? 0.01f
-                        : info->controllerSmoothing == 1 ? 0.0015f
+    const float limit = info->smoothingMode() == 0   ? 0.01f
+                        : info->smoothingMode() == 1 ? 0.0015f
                                                          : 0.0004f;
     if (!std::isfinite(v.pressure)) v.pressure = 0.f;
     const float pressure = ch.polyPressure[key];
