@@ -10,7 +10,6 @@
 #include "AM_String.h"
 #include "AM_View_Interface.h"
 #include "AM_WindowsWindow.h"
-#include "ProcessDescription.h"
 
 AM_PluginEditor::AM_PluginEditor(AM_View_Interface& viewInterface, AM_ChangedParameterSet* changed)
     : mViewInterface(viewInterface), mChanged(changed) {}

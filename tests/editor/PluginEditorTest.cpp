@@ -7,6 +7,7 @@
 #include "AM_PluginEditor.h"
 #include "AM_WindowsWindow.h"
 #include "ParameterPort.h"
+#include "PluginEditorTestSupport.h"
 #include "ProcessDescription.h"
 #include "TempFolder.h"
 #include "TempHome.h"
@@ -25,24 +26,6 @@ constexpr const char* kMainSetup =
     "CONTROL type='Slider' name='Vol' bounds='10 10 24 100' parent='Main'\n"
     "PARAMETER control='Vol' port='Slider Value' module='Mod' parameter='Lvl'\n";
 constexpr std::uint32_t kPanel = 0x2060a0;
-
-// The windows the host's window holds.
-std::vector<Window> children(Display* display, Window window) {
-  std::vector<Window> out;
-  Window root = 0, parent = 0, *list = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, window, &root, &parent, &list, &count) && list) {
-    out.assign(list, list + count);
-    XFree(list);
-  }
-  return out;
-}
-
-bool near(std::uint32_t a, std::uint32_t b) {
-  for (int shift = 0; shift < 24; shift += 8)
-    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2) return false;
-  return true;
-}
 
 ProcessDescription trommelux() {
   ProcessDescription description;
@@ -108,7 +91,7 @@ TEST(PluginEditor, OpensTheDataFoldersSetupAndClosesLeavingNothing) {
     EXPECT_EQ(geometry.height, 300);
     EXPECT_EQ(desk.shown(), 0.75f);
     // The pane's colour reaches the screen through the timer steps.
-    EXPECT_TRUE(desk.tickUntil([&] { return near(desk.host.pixel(id, 300, 250), kPanel); }))
+    EXPECT_TRUE(desk.tickUntil([&] { return nearColour(desk.host.pixel(id, 300, 250), kPanel); }))
         << std::hex << desk.host.pixel(id, 300, 250);
     desk.editor.close();
     EXPECT_FALSE(desk.editor.isOpen());
@@ -116,7 +99,7 @@ TEST(PluginEditor, OpensTheDataFoldersSetupAndClosesLeavingNothing) {
     EXPECT_EQ(desk.editor.connectionFd(), -1);
     EXPECT_EQ(AM_WindowsWindow::openWindowCount(), windows);
     EXPECT_EQ(openDescriptorCount(), descriptors);
-    EXPECT_TRUE(children(desk.host.display(), desk.host.parent()).empty());
+    EXPECT_TRUE(childWindows(desk.host.display(), desk.host.parent()).empty());
     // The host's timer may still fire once after the close.
     desk.editor.drive().timerTick();
     desk.editor.drive().idle();

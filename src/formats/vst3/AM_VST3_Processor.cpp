@@ -75,6 +75,7 @@ AM_VST3_Processor::AM_VST3_Processor(std::uint32_t pluginId) : mPluginId(pluginI
 AM_VST3_Processor::~AM_VST3_Processor() {
   debugPrintf("AM_VST3_Processor::~AM_VST3_Processor");
   unhookRunLoop();
+  dropView();
   deleteEngine();
   if (mComponentHandler) mComponentHandler->release();
   if (mHostContext) mHostContext->release();
@@ -154,6 +155,7 @@ void AM_VST3_Processor::createEngineAndEngage() {
   engine->setPluginAPI("VST3");
   engine->engage();
   mEngine = engine.release();
+  mChangedParameters.resize(mEngine->getNumAllParameters());
   mDeclaredDefaults.assign(std::size_t(std::max(mEngine->getNumParameters(true), 0)), 0.0);
   for (std::size_t i = 0; i < mDeclaredDefaults.size(); ++i)
     mDeclaredDefaults[i] = mEngine->getParameterValueNormalized(std::int32_t(i), true);
@@ -186,6 +188,7 @@ void AM_VST3_Processor::addBuses() {
 tresult AM_VST3_Processor::terminate() {
   debugPrintf("AM_VST3_Processor::terminate");
   unhookRunLoop();
+  dropView();
   deleteEngine();
   if (mHostContext) mHostContext->release();
   mHostContext = nullptr;
@@ -383,6 +386,8 @@ void AM_VST3_Processor::applyParameterChanges(IParameterChanges* changes) {
       const std::int32_t internal = automatable ? mEngine->getInternalIndex(index) : index;
       if (internal < 0) continue;
       mEngine->setParameterValue(internal, toPlain(*record, value, true), false);
+      // The editor's controls follow at its next timer step, never from here.
+      mChangedParameters.mark(internal);
     } else if (isProxyId(id)) {
       applyProxy(std::int32_t(id - kProxyBase), value, offset, true);
     } else if (id == kBypassId) {
@@ -628,6 +633,7 @@ tresult AM_VST3_Processor::readState(IBStream* state) {
   readStreamAttributes(state);
   // The controller answers the restored values from the engine; tell the host to read them.
   mPendingRestart.fetch_or(kParamValuesChanged);
+  mChangedParameters.markAll();
   debugPrintf("done with setState on processor");
   return kResultOk;
 }

@@ -24,10 +24,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_ChangedParameterSet.h"
 #include "AM_MeterWatch.h"
 #include "Vst3Interfaces.h"
 
 class AM_AudioMan;
+class AM_VST3_ViewInterface;
 struct ParameterInfo;
 
 class AM_VST3_Processor : public vst3::IComponent,
@@ -111,6 +113,8 @@ class AM_VST3_Processor : public vst3::IComponent,
   vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
   vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
   vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
+  // "editor" or "Editor": the instance's one editor view (AM_VST3_ViewInterface), with one more
+  // reference for the caller on every call; other names get none.
   vst3::IPlugView* createView(vst3::FIDString name) override;
 
   // IMidiMapping.
@@ -170,6 +174,12 @@ class AM_VST3_Processor : public vst3::IComponent,
   std::int32_t pendingChangeCount() const { return mChangeCount; }
   std::int32_t currentProgram() const { return mCurrentProgram.load(); }
   std::uint32_t refCount() const { return mRefCount.load(); }
+  vst3::IComponentHandler* componentHandler() const { return mComponentHandler; }
+  // [any] The parameters (internal numbering) that changed off the editor's thread; the open
+  // editor's timer step pushes them to its controls.
+  AM_ChangedParameterSet& changedParameters() { return mChangedParameters; }
+  // [host] The host is told at the next notice delivery to read every value again.
+  void noteParameterValuesChanged() { mPendingRestart.fetch_or(vst3::kParamValuesChanged); }
 
   // Value scaling of an engine record: plain value of a normalised one (rounded for integer
   // parameters when asked) and back, clamped to 0..1.
@@ -217,6 +227,8 @@ class AM_VST3_Processor : public vst3::IComponent,
   void readStreamAttributes(vst3::IBStream* state);
   void hookRunLoop();
   void unhookRunLoop();
+  // The editor view goes with the engine: closed, told, our reference dropped.
+  void dropView();
 
   std::atomic<std::uint32_t> mRefCount{1};
   vst3::FUnknown* mHostContext = nullptr;  // counted
@@ -244,4 +256,7 @@ class AM_VST3_Processor : public vst3::IComponent,
   // The normalised values of the freshly engaged engine (its built-in default sound), declared
   // as the parameters' defaults so that a host's reset gives the sound a new instance makes.
   std::vector<double> mDeclaredDefaults;
+  // Sized with the engine, before any block runs; marked on the audio thread.
+  AM_ChangedParameterSet mChangedParameters;
+  AM_VST3_ViewInterface* mView = nullptr;  // counted; made by the first createView
 };

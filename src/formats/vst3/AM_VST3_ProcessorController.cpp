@@ -16,6 +16,7 @@
 #include "AM_MidiPrograms.h"
 #include "AM_ParameterAccess.h"
 #include "AM_VST3_Processor.h"
+#include "AM_VST3_ViewInterface.h"
 #include "ParameterInfo.h"
 #include "Vst3Strings.h"
 
@@ -197,6 +198,10 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
   const ::ParameterInfo* record = automatableRecord(id);
   if (!record) return kInvalidArgument;
   mEngine->setParameterValue(std::int32_t(id), toPlain(*record, value, false), true);
+  // The host's UI thread is the editor's: the controls follow at once.
+  const std::int32_t internal = mEngine->getInternalIndex(std::int32_t(id));
+  if (mView && internal >= 0)
+    mView->extern_setParameter(internal, mView->getParameterValuePointer(internal), false);
   return kResultOk;
 }
 
@@ -215,7 +220,21 @@ tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
   return kResultOk;
 }
 
-IPlugView* AM_VST3_Processor::createView(FIDString) { return nullptr; }
+IPlugView* AM_VST3_Processor::createView(FIDString name) {
+  if (!name || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
+    return nullptr;
+  // One view per instance: we keep one reference, the host gets one more on every call.
+  if (!mView) mView = new AM_VST3_ViewInterface(this);
+  mView->addRef();
+  return mView;
+}
+
+void AM_VST3_Processor::dropView() {
+  if (!mView) return;
+  mView->processorGone();
+  mView->release();
+  mView = nullptr;
+}
 
 // --- MIDI mapping -------------------------------------------------------------------------------
 
@@ -303,15 +322,17 @@ void AM_VST3_Processor::hostCallback(std::int32_t type, std::uint32_t value, voi
 }
 
 void AM_VST3_Processor::handleHostNotice(std::int32_t type, std::uint32_t value) {
-  (void)value;  // the engine holds what each notice is about
   if (!mEngine) return;
   switch (type) {
     case AM_AudioMan::kNotifyParameter:
-      // The engine already holds the new value, which the controller answers on the next
-      // query; the host hears of it through the block's output changes. Nothing to call here.
+      // The engine already holds the new value (value is its internal index), which the
+      // controller answers on the next query; the host hears of it through the block's output
+      // changes, the editor at its next timer step.
+      mChangedParameters.mark(std::int32_t(value));
       break;
     case AM_AudioMan::kNotifyProgram:
       mPendingRestart.fetch_or(kParamValuesChanged);
+      mChangedParameters.markAll();
       break;
     case AM_AudioMan::kNotifyLatency:
       debugPrintf("%s VST3 telling %s host about latency change, host should request number of "

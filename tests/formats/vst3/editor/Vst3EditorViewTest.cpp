@@ -1,0 +1,249 @@
+// The VST 3 editor view attached to a stand-in host's X window, with the host's frame and run
+// loop fired by hand, the test product as the engine and a data folder whose setup is a 1200 x 600
+// pane in one colour with two sliders (an automatable and a plain parameter).
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include "AM_AGG_ViewMan.h"
+#include "AM_VST3_ViewInterface.h"
+#include "AM_WindowsWindow.h"
+#include "LogCapture.h"
+#include "ParameterPort.h"
+#include "PluginEditorTestSupport.h"
+#include "TempFolder.h"
+#include "Vst3TestHost.h"
+#include "Vst3ViewTestHost.h"
+#include "XTestHost.h"
+
+namespace {
+
+using trx_test::childWindows;
+using trx_test::kNoDisplay;
+using trx_test::nearColour;
+using trx_test::ParamChanges;
+using trx_test::ProductEnvironment;
+using trx_test::RecordingHandler;
+using trx_test::TestFrame;
+using trx_test::Vst3Instance;
+using trx_test::XTestHost;
+
+constexpr const char* kSetup =
+    "COLOUR name='panel' rgba='2060a0ff'\n"
+    "CONTROL type='Pane' name='Main' bounds='0 0 1200 600' parent='root'\n"
+    "PROPERTY control='Main' name='colours' id='0' value='panel'\n"
+    "CONTROL type='Slider' name='PitchSlider' bounds='20 20 24 200' parent='Main'\n"
+    "PARAMETER control='PitchSlider' port='Slider Value' module='OSC1' parameter='Pitch'\n"
+    "CONTROL type='Slider' name='ModeSlider' bounds='80 20 24 200' parent='Main'\n"
+    "PARAMETER control='ModeSlider' port='Slider Value' module='OSC1' parameter='Mode'\n";
+constexpr std::uint32_t kPanel = 0x2060a0;
+
+struct Desk {
+  ProductEnvironment env;
+  std::unique_ptr<XTestHost> host;
+  std::unique_ptr<Vst3Instance> plugin;
+  RecordingHandler handler;
+  TestFrame frame;
+  AM_VST3_ViewInterface* view = nullptr;
+  std::int32_t pitch = -1, mode = -1, pitchId = -1;
+
+  Desk() {
+    trx_test::writeFile(env.folder.dataFolder() / "Scripts" / "TestSynth.txt", kSetup);
+    host = std::make_unique<XTestHost>(1320, 700);
+    plugin = std::make_unique<Vst3Instance>();
+    plugin->controller()->setComponentHandler(&handler);
+    view = static_cast<AM_VST3_ViewInterface*>(plugin->controller()->createView("editor"));
+    trx_test::TestProduct& engine = plugin->engine();
+    pitch = engine.indexOf(engine.osc, trx_test::osc::kPitch);
+    mode = engine.indexOf(engine.osc, trx_test::osc::kMode);
+    pitchId = engine.getAutomatableIndex(pitch);
+  }
+  ~Desk() {
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    plugin.reset();
+  }
+  vst3::tresult attach() {
+    return view->attached(reinterpret_cast<void*>(std::uintptr_t(host->parent())),
+                          "X11EmbedWindowID");
+  }
+  Window window() const { return Window(view->editor().window()->windowId()); }
+  // The value the slider of that parameter shows; NaN without a control.
+  float shown(std::int32_t index) {
+    ParameterPort* port = view->connectionSlot(index, 0);
+    return port ? port->value : std::nanf("");
+  }
+  // Turns of the host's loop (waiting on the connection between them) until the condition holds.
+  bool loopUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      frame.loop.tick();
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd descriptor{view->editor().connectionFd(), POLLIN, 0};
+      ::poll(&descriptor, 1, 10);
+    }
+  }
+};
+
+TEST(Vst3EditorView, AttachedTheEditorOpensAndRunsFromTheHostsRunLoopUntilRemoved) {
+  TRX_REQUIRE_DISPLAY();
+  Desk desk;
+  const std::int32_t windows = AM_WindowsWindow::openWindowCount();
+  const int descriptors = trx_test::openDescriptorCount();
+  // Twice: a removed view attaches again as the first time.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    desk.frame.resizes.clear();
+    ASSERT_EQ(desk.view->setFrame(&desk.frame), vst3::kResultOk);
+    ASSERT_EQ(desk.attach(), vst3::kResultOk);
+    EXPECT_TRUE(desk.view->isAttached());
+    EXPECT_EQ(desk.attach(), vst3::kResultFalse);  // once at a time
+    vst3::ViewRect rect{};
+    ASSERT_EQ(desk.view->getSize(&rect), vst3::kResultOk);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 1200);
+    EXPECT_EQ(rect.bottom, 600);
+    ASSERT_EQ(desk.frame.resizes.size(), 1u);
+    EXPECT_EQ(desk.frame.resizes[0].right, 1200);
+    EXPECT_EQ(desk.frame.resizes[0].bottom, 600);
+    XTestHost::Geometry geometry = desk.host->geometry(desk.window());
+    EXPECT_EQ(geometry.parent, desk.host->parent());
+    EXPECT_EQ(geometry.width, 1200);
+    EXPECT_EQ(geometry.height, 600);
+    EXPECT_EQ(desk.view->getWindowHandle(), reinterpret_cast<void*>(desk.window()));
+    // The host's loop holds our 25 ms timer and the connection's descriptor.
+    ASSERT_EQ(desk.frame.loop.timers.size(), 1u);
+    EXPECT_EQ(desk.frame.loop.timers[0].second, 25u);
+    ASSERT_EQ(desk.frame.loop.handlers.size(), 1u);
+    EXPECT_EQ(desk.frame.loop.handlers[0].second, desk.view->editor().connectionFd());
+    // The loop's turns bring the setup's pane to the screen.
+    EXPECT_TRUE(desk.loopUntil([&] {
+      return nearColour(desk.host->pixel(desk.window(), 600, 400), kPanel);
+    })) << std::hex
+        << desk.host->pixel(desk.window(), 600, 400);
+    // Not resizable, yet a size the host sets resizes the window.
+    EXPECT_EQ(desk.view->canResize(), vst3::kResultFalse);
+    vst3::ViewRect smaller{0, 0, 1000, 500};
+    EXPECT_EQ(desk.view->onSize(&smaller), vst3::kResultOk);
+    desk.host->sync();
+    geometry = desk.host->geometry(desk.window());
+    EXPECT_EQ(geometry.width, 1000);
+    EXPECT_EQ(geometry.height, 500);
+    // As hosts close: the frame first, then removed.
+    EXPECT_EQ(desk.view->setFrame(nullptr), vst3::kResultOk);
+    EXPECT_EQ(desk.frame.loop.timers.size(), 1u);  // until removed
+    EXPECT_EQ(desk.view->removed(), vst3::kResultOk);
+    EXPECT_FALSE(desk.view->isAttached());
+    EXPECT_TRUE(desk.frame.loop.timers.empty());
+    EXPECT_TRUE(desk.frame.loop.handlers.empty());
+    EXPECT_EQ(desk.frame.refs, 1u);
+    EXPECT_EQ(desk.frame.loop.refs, 1u);
+    EXPECT_TRUE(childWindows(desk.host->display(), desk.host->parent()).empty());
+    EXPECT_EQ(AM_WindowsWindow::openWindowCount(), windows);
+    EXPECT_EQ(trx_test::openDescriptorCount(), descriptors);
+  }
+  // A frame without a run loop: the editor opens all the same.
+  TestFrame bare(false);
+  desk.view->setFrame(&bare);
+  EXPECT_EQ(desk.attach(), vst3::kResultOk);
+  EXPECT_EQ(desk.view->removed(), vst3::kResultOk);
+  desk.view->setFrame(nullptr);
+}
+
+TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
+  TRX_REQUIRE_DISPLAY();
+  Desk desk;
+  desk.view->setFrame(&desk.frame);
+  ASSERT_EQ(desk.attach(), vst3::kResultOk);
+  vst3::IEditController* controller = desk.plugin->controller();
+  EXPECT_EQ(desk.shown(desk.pitch), 0.0f);
+  // The host's UI thread is the editor's: at once.
+  controller->setParamNormalized(vst3::ParamID(desk.pitchId), 0.75);
+  EXPECT_EQ(desk.shown(desk.pitch), 12.0f);
+  // A block's change waits for the editor's timer.
+  ParamChanges in;
+  in.add(vst3::ParamID(desk.pitchId), {{0, 0.25}});
+  desk.plugin->block(&in);
+  EXPECT_EQ(desk.shown(desk.pitch), 12.0f);
+  desk.frame.loop.tick();
+  EXPECT_EQ(desk.shown(desk.pitch), -12.0f);
+  // A preset loaded by the editor: every control shows it at once, the host rereads the values.
+  trx_test::TestProduct& engine = desk.plugin->engine();
+  engine.setParameterValue(desk.pitch, 6.0f, false);
+  engine.setParameterValue(desk.mode, 4.0f, false);
+  std::int32_t length = 0;
+  const AM_StateText preset = engine.getStateInfo(length, 0, nullptr);
+  ASSERT_TRUE(preset);
+  controller->setParamNormalized(vst3::ParamID(desk.pitchId), 0.5);
+  engine.setParameterValue(desk.mode, 1.0f, false);
+  desk.frame.loop.tick();
+  desk.handler.calls.clear();
+  desk.view->setStateInfo(preset->data(), length, "");
+  EXPECT_EQ(desk.shown(desk.pitch), 6.0f);
+  EXPECT_EQ(desk.shown(desk.mode), 4.0f);
+  EXPECT_TRUE(desk.handler.only("perform").empty());
+  desk.plugin->object->deliverPendingNotices();
+  EXPECT_EQ(desk.handler.only("restart"),
+            std::vector<std::string>{"restart " + std::to_string(vst3::kParamValuesChanged)});
+
+  // Removed: engine-side changes reach nothing and log nothing.
+  ASSERT_EQ(desk.view->removed(), vst3::kResultOk);
+  trx_test::LogCapture log;
+  controller->setParamNormalized(vst3::ParamID(desk.pitchId), 1.0);
+  desk.plugin->block(&in);
+  desk.frame.loop.tick();
+  float value = 3.0f;
+  desk.view->extern_setParameter(desk.pitch, &value, false);
+  desk.view->extern_setParameter(desk.pitch, nullptr, false);
+  desk.view->extern_setParameter(-5, &value, true);
+  EXPECT_EQ(desk.view->connectionSlot(desk.pitch, 0), nullptr);
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(Vst3EditorView, AMouseDragOnASliderEditsTheHostsParameterOnceAChange) {
+  TRX_REQUIRE_DISPLAY();
+  Desk desk;
+  desk.view->setFrame(&desk.frame);
+  ASSERT_EQ(desk.attach(), vst3::kResultOk);
+  const Window window = desk.window();
+  // The first exposure handled, the pane drawn.
+  ASSERT_TRUE(
+      desk.loopUntil([&] { return nearColour(desk.host->pixel(window, 600, 400), kPanel); }));
+  struct Case {
+    const char* what;
+    int x;
+    bool automatable;
+  };
+  for (const Case& c : {Case{"pitch", 32, true}, Case{"mode", 92, false}}) {
+    SCOPED_TRACE(c.what);
+    desk.handler.calls.clear();
+    const std::int32_t index = c.automatable ? desk.pitch : desk.mode;
+    const float before = desk.plugin->engine().getParameterValue(index, false);
+    desk.host->sendButton(window, ButtonPress, 1, c.x, 120);
+    desk.host->sendMotion(window, c.x, 60, Button1Mask);
+    desk.host->sendMotion(window, c.x, 30, Button1Mask);
+    desk.host->sendButton(window, ButtonRelease, 1, c.x, 30, Button1Mask);
+    desk.loopUntil([] { return false; }, 300);
+    const float after = desk.plugin->engine().getParameterValue(index, false);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(desk.shown(index), after);
+    if (!c.automatable) {
+      EXPECT_TRUE(desk.handler.calls.empty());
+      continue;
+    }
+    // begin, one perform per change of the value, end; the last perform is the engine's value.
+    const std::string id = std::to_string(desk.pitchId);
+    ASSERT_GE(desk.handler.calls.size(), 3u);
+    EXPECT_EQ(desk.handler.calls.front(), "begin " + id);
+    EXPECT_EQ(desk.handler.calls.back(), "end " + id);
+    const std::vector<std::string> performs = desk.handler.only("perform");
+    EXPECT_EQ(performs.size(), desk.handler.calls.size() - 2);
+    char last[64];
+    std::snprintf(last, sizeof last, "perform %s %g", id.c_str(), (double(after) + 24.0) / 48.0);
+    EXPECT_EQ(performs.back(), last);
+  }
+}
+
+}  // namespace
