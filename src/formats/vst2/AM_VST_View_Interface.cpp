@@ -67,6 +67,9 @@ void AM_VST_View_Interface::view_setParameter(std::int32_t index, void* value) {
     debugPrintf("AM_VST_View_Interface::view_setParameter %d dropped", index);
     return;
   }
+  // The engine's and the effect's notices of this change come back on this thread: the echo to
+  // the controls follows below, once.
+  mSendingIndex = index;
   if (valueKind(record->valueType) == k_chunk) {
     audio->setParameterValueComplex(index, value, std::max(std::int32_t(record->maxValue), 0));
   } else {
@@ -76,13 +79,11 @@ void AM_VST_View_Interface::view_setParameter(std::int32_t index, void* value) {
       const float range = record->maxValue - record->minValue;
       const float normalised =
           range == 0.0f ? record->minValue : (plain - record->minValue) / range;
-      // The effect's parameter (the engine once more, same value) and the host's automation;
-      // the echo to the controls follows below, once.
-      mSendingIndex = index;
+      // The effect's parameter (the engine once more, same value) and the host's automation.
       mEffect.setParameterAutomated(record->publishedIndex, normalised);
-      mSendingIndex = -1;
     }
   }
+  mSendingIndex = -1;
   AM_View_Interface::view_setParameter(index, value);
 }
 
