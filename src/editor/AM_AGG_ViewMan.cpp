@@ -11,6 +11,7 @@
 #include "AM_AGG_Graphic.h"
 #include "AM_Clipboard.h"
 #include "AM_DebugLog.h"
+#include "AM_DragDrop.h"
 #include "AM_EditorMenu.h"
 #include "AM_MultiFrameGraphic.h"
 #include "AM_PopupWindow.h"
@@ -228,18 +229,7 @@ void AM_AGG_ViewMan::onTimer() {
 
 std::int32_t AM_AGG_ViewMan::selectDropEffect(std::int32_t supported, std::int32_t dataEffects,
                                               std::int32_t preference) {
-  static constexpr std::int32_t kSecondaryOrder[] = {kEffectLink, kEffectMove, kEffectOwnA,
-                                                     kEffectOwnB, kEffectCopy};
-  static constexpr std::int32_t kPlainOrder[] = {kEffectMove, kEffectLink, kEffectOwnB, kEffectOwnA,
-                                                 kEffectCopy};
-  const std::int32_t allowed = supported & dataEffects;
-  const std::int32_t* order = preference == kSecondaryFlag ? kSecondaryOrder : kPlainOrder;
-  mDropEffect = 0;
-  for (std::int32_t i = 0; i < 5; ++i)
-    if (allowed & order[i]) {
-      mDropEffect = order[i];
-      break;
-    }
+  mDropEffect = AM_DragDrop::pickDropEffect(supported & dataEffects, preference == kSecondaryFlag);
   return mDropEffect;
 }
 

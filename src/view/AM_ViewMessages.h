@@ -54,6 +54,9 @@ inline constexpr std::int32_t kGraphicChanged = 54;
 inline constexpr std::int32_t kColourChanged = 56;
 inline constexpr std::int32_t kPaneEmbedToLayerReply = 59;
 inline constexpr std::int32_t kStateRecordChanged = 60;
+// The drag hint for information lines: data a std::pair<std::string, std::string>* (the text,
+// its "%1" standing for the second), null when no drag is over the editor.
+inline constexpr std::int32_t kDragHint = 61;
 inline constexpr std::int32_t kToggleGrid = 64;
 inline constexpr std::int32_t kTextInputFinished = 67;
 inline constexpr std::int32_t kRefreshParameters = 70;
