@@ -32,8 +32,8 @@ struct ImageScan {
 // outside the popup's event dispatch.
 class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
  public:
-  MenuSession(AM_WindowsWindow& window, std::vector<AM_ViewMenuItem> items)
-      : menu(std::move(items)), popup(window, *this) {}
+  MenuSession(AM_WindowsWindow& window, std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers)
+      : menu(std::move(items), modifiers), popup(window, *this) {}
 
   bool open(std::int32_t screenX, std::int32_t screenY) {
     x = screenX;
@@ -315,7 +315,9 @@ bool AM_AGG_ViewMan::showMenu() {
     AM_STD::debugPrintf("showMenu: no editor window for the pop-up");
     return closeMenu(0);
   }
-  auto session = std::make_unique<MenuSession>(*mWindow, std::move(items));
+  // The alternatives the held modifier picks.
+  auto session = std::make_unique<MenuSession>(*mWindow, std::move(items),
+                                               std::uint32_t(getAsyncModifierFlags()));
   if (!session->open(pointer.screenX, pointer.screenY)) {
     AM_STD::debugPrintf("showMenu: the pop-up could not open");
     return closeMenu(0);
