@@ -4,6 +4,7 @@
 // A drag of sound sets (a sound-set package, or folders that each hold a "config.json") goes to
 // the archive receiver as a whole; any other drag goes to the control under the pointer that is
 // an AM_DragDrop::Receiver, which is told when the pointer enters and leaves it.
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -41,9 +42,12 @@ std::int32_t AM_DragDrop::pickDropEffect(std::int32_t allowed, bool secondary) {
                                                      kEffectOwnB, kEffectCopy};
   static constexpr std::int32_t kPlainOrder[] = {kEffectMove, kEffectLink, kEffectOwnB, kEffectOwnA,
                                                  kEffectCopy};
-  for (const std::int32_t effect : secondary ? kSecondaryOrder : kPlainOrder)
-    if (allowed & effect) return effect;
-  return 0;
+  std::int32_t chosen = 0;
+  for (std::size_t i = 0; i < std::size(kPlainOrder) && chosen == 0; ++i) {
+    const std::int32_t effect = secondary ? kSecondaryOrder[i] : kPlainOrder[i];
+    if ((allowed & effect) != 0) chosen = effect;
+  }
+  return chosen;
 }
 
 std::int32_t AM_DragDrop::selectDropEffect(Session& session, std::int32_t supported) {
