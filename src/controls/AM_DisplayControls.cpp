@@ -23,6 +23,8 @@ void addCreators() {
   AM_View_ControlsRegistrar::addCreator("TextInput", &AM_View_TextInput::create,
                                         sizeof(AM_View_TextInput));
   AM_View_ControlsRegistrar::addCreator("Header", &AM_View_Header::create, sizeof(AM_View_Header));
+  AM_View_ControlsRegistrar::addCreator("StateButton", &AM_StateButton::Control::create,
+                                        sizeof(AM_StateButton::Control));
 }
 
 }  // namespace AM_DisplayControls

@@ -5,10 +5,10 @@
 //
 // Thread: [editor]; delegates are called on the editor's thread and are not owned.
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "AM_GraphicsTypes.h"
+#include "AM_UserDataMixIn.h"
 
 class AM_ViewControl;
 
@@ -42,18 +42,4 @@ class AM_View_ProgressDelegate {
   virtual ~AM_View_ProgressDelegate() = default;
   // The fraction done of the job the control shows: below 1 while it runs.
   virtual float progress(AM_ViewControl* control) = 0;
-};
-
-class AM_UserDataMixIn {
- public:
-  void setUserData(const std::string& key, const std::string& value) { mUserData[key] = value; }
-  // Empty when the key is not set.
-  std::string getUserData(const std::string& key) const {
-    const auto it = mUserData.find(key);
-    return it == mUserData.end() ? std::string() : it->second;
-  }
-  bool hasUserData(const std::string& key) const { return mUserData.count(key) != 0; }
-
- private:
-  std::map<std::string, std::string> mUserData;
 };

@@ -9,6 +9,8 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
+#include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Knob.h"
 #include "AM_View_ModClient.h"
@@ -59,6 +61,38 @@ void AM_View_ControlLink::setLinked(std::int32_t which, AM_ViewControl* control)
   if (control == this) control = nullptr;
   (which == 0 ? mLinked1 : mLinked2) = control;
   invalidate();
+}
+
+bool AM_View_ControlLink::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  AM_ViewMan& v = *mViewMan;
+  beginDesignMenu(point, open);
+  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  static const char* const kTitles[2] = {"Linked Control 1", "Linked Control 2"};
+  for (std::int32_t i = 0; i < 2; ++i) {
+    mLinkMenus[i] = v.addSubMenu(0, kTitles[i], 0, false);
+    if (mLinkMenus[i] > 0)
+      send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kOfferLinkTarget, mLinkMenus[i],
+           linked(i));
+  }
+  return open ? v.showMenu() : true;
+}
+
+bool AM_View_ControlLink::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
+  if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
+      (std::uint32_t(item->value) & 0xFFFFu) == 16 && mViewMan)
+    for (std::int32_t i = 0; i < 2; ++i) {
+      if (mLinkMenus[i] <= 0 || item->submenu() != mLinkMenus[i]) continue;
+      // The offered control may have gone while the menu was open: it must still be in the tree.
+      auto* offered = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
+      if (AM_ViewControl::findControlByName(mViewMan->getRoot(), item->text.c_str()) != offered)
+        return true;
+      setLinked(i, offered);
+      AM_STD::debugPrintf("linked control %d: %s", i + 1, offered->getName());
+      return true;
+    }
+  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 void AM_View_ControlLink::clientGone(const AM_ViewControl* control) {

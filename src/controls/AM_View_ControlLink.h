@@ -44,6 +44,11 @@ class AM_View_ControlLink : public AM_ViewControl, private AM_View_ClientWatcher
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   void drawMidiLearnOverlay(AM_Context* context) override;
   AM_ViewControl* buildParameterMenu(std::int32_t submenu) override;
+  // The design menu: the control base's items and the submenus "Linked Control 1" and "Linked
+  // Control 2", which every other control fills with itself (message 190).
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
   AM_ViewControl* getControlInPoint(const AM_Point& point, bool relative,
                                     AM_ViewControl* candidate) override;
   void outputProperties(std::string* out) override;
@@ -76,5 +81,6 @@ class AM_View_ControlLink : public AM_ViewControl, private AM_View_ClientWatcher
   bool mSwitchProportional = false;
   bool mForwardRightClick = false;
   bool mSkip1 = false, mSkip2 = false;
+  std::int32_t mLinkMenus[2] = {-1, -1};  // the submenus of the last design menu
   AM_View_Property mProperties[3];
 };

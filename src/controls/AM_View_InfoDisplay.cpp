@@ -40,6 +40,15 @@ constexpr std::int32_t kMessageDragHint = 61;
 constexpr std::int32_t kMessageProgress = 62;
 constexpr std::int32_t kMessagePresetName = 63;
 constexpr std::int32_t kMessageRefresh = 70;
+constexpr std::int32_t kEffectLoad = AM_DragDrop::kEffectCopy;
+constexpr std::int32_t kEffectLoadAndCopy = AM_DragDrop::kEffectLink;
+
+// The dragged preset files: the first files item of main presets, else of host presets.
+const AM_Clipboard::Item* presetItem(const AM_DragDrop::Session& session) {
+  const AM_Clipboard::Item* item =
+      session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kMainPreset);
+  return item ? item : session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kHostPreset);
+}
 
 const char* const kLayoutNames[9] = {"auto/surround", "multichannel",    "stereo 1+2",
                                      "stereo 3+4",    "stereo 5+6",      "stereo 7+8",
@@ -673,4 +682,47 @@ void AM_View_InfoDisplay::readTextProperty(const char* name, std::int32_t /*id*/
   } else if (std::strcmp(name, "channel") == 0) {
     mChannel = true;
   }
+}
+
+AM_ViewPresetList* AM_View_InfoDisplay::dropList() const {
+  if (!mViewMan || mViewMan->isArchiveOperationRunning()) return nullptr;
+  AM_View_Interface* provider = mViewMan->getViewInterface();
+  AM_ViewPresetList* list = provider ? provider->findPresetList("Presets") : nullptr;
+  return list && list->databaseState() == AM_ViewPresetList::kDatabaseReady ? list : nullptr;
+}
+
+std::int32_t AM_View_InfoDisplay::dragOver(AM_DragDrop::Session& session) {
+  session.response = {0, "Not Allowed", ""};
+  AM_ViewPresetList* list = dropList();
+  if (!list) return 0;
+  if (!session.sourceIdentity.empty() && session.sourceIdentity != list->sourceIdentity()) return 0;
+  const AM_Clipboard::Item* item = presetItem(session);
+  if (!item || item->files.size() != 1) return 0;
+  const std::filesystem::path folder = list->currentFolderPath();
+  bool copy = (session.sourceEffects & AM_DragDrop::kEffectMove) && !folder.empty();
+  // A source that allows a move but no link (most file managers) still loads without the copy.
+  if (copy && AM_DragDrop::selectDropEffect(session, kEffectLoadAndCopy) != kEffectLoadAndCopy)
+    copy = false;
+  const std::int32_t offered = copy ? kEffectLoadAndCopy : kEffectLoad;
+  if (AM_DragDrop::selectDropEffect(session, offered) != offered) return 0;
+  session.response = copy ? AM_DragDrop::Response{offered, "Load & Copy to %1", folder.string()}
+                          : AM_DragDrop::Response{offered, "Load Preset", ""};
+  return offered;
+}
+
+void* AM_View_InfoDisplay::drop(AM_DragDrop::Session& session) {
+  AM_ViewPresetList* list = dropList();
+  const AM_Clipboard::Item* item = presetItem(session);
+  if (!list || !item || item->files.empty() || !list->checkDroppedPresetFiles(item->files))
+    return nullptr;
+  std::filesystem::path path = item->files.front();
+  if (session.effect == kEffectLoadAndCopy) {
+    session.removeUserData("ResultingPaths");
+    if (!list->dropIntoCurrentFolder(session, item->files)) return nullptr;
+    const auto* copies = session.userData<std::vector<std::filesystem::path>>("ResultingPaths");
+    if (!copies || copies->empty()) return nullptr;
+    path = copies->front();
+  }
+  if (!list->loadPresetFromPath(path.string())) return nullptr;
+  return this;
 }

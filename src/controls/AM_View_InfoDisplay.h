@@ -4,7 +4,9 @@
 // edited control reported (info records 0 and 1, message 60), and otherwise the current preset
 // name in large type (the version and host texts while no preset is loaded). Clicked it offers
 // the init state, MIDI-controller, channel and mode settings; two button actions load the init
-// state, one after a confirmation box.
+// state, one after a confirmation box. It takes a drop of one preset file of the "Presets" list's
+// library: "Load Preset", or "Load & Copy to %1" (copied into the list's current folder first)
+// when the source allows a move and the folder is one on disk.
 //
 //   CONTROL type='InfoDisplay' name='Info' bounds='400 4 300 30' parent='Main'
 //   PROPERTY control='Info' name='infodisplaytype' id='0' value='FFFF'
@@ -24,15 +26,20 @@
 #include <string>
 #include <vector>
 
+#include "AM_DragDrop.h"
 #include "AM_View_FontControl.h"
 #include "AM_View_ModalMessageBox.h"
 #include "View_ButtonAction.h"
+
+class AM_ViewPresetList;
 
 namespace AM_FileArchive {
 class Progress;
 }
 
-class AM_View_InfoDisplay : public AM_View_FontControl, public View_AbstractButtonActionProvider {
+class AM_View_InfoDisplay : public AM_View_FontControl,
+                            public View_AbstractButtonActionProvider,
+                            public AM_DragDrop::Receiver {
  public:
   static constexpr std::int32_t kHoverTicks = 100;
   static constexpr std::int32_t kStartupTicks = 10;
@@ -60,6 +67,9 @@ class AM_View_InfoDisplay : public AM_View_FontControl, public View_AbstractButt
   bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
   void outputProperties(std::string* out) override;
+  // Drops of one preset file (the session's response: "Not Allowed" or what the drop does).
+  std::int32_t dragOver(AM_DragDrop::Session& session) override;
+  void* drop(AM_DragDrop::Session& session) override;
 
   // Hands the init state to the engine as one undo step (see the .cpp).
   void loadInitState();
@@ -105,6 +115,8 @@ class AM_View_InfoDisplay : public AM_View_FontControl, public View_AbstractButt
   void drawIdle(AM_Context* context);
   void drawHover(AM_Context* context);
   void setCoreParameter(const char* name, float value);
+  // The "Presets" list when its library is ready and no archive job runs, else null.
+  AM_ViewPresetList* dropList() const;
 
   std::string mVersionText;
   std::string mHostText;

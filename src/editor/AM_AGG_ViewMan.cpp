@@ -11,6 +11,7 @@
 #include "AM_AGG_Graphic.h"
 #include "AM_Clipboard.h"
 #include "AM_DebugLog.h"
+#include "AM_DragDrop.h"
 #include "AM_EditorMenu.h"
 #include "AM_MultiFrameGraphic.h"
 #include "AM_PopupWindow.h"
@@ -31,8 +32,8 @@ struct ImageScan {
 // outside the popup's event dispatch.
 class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
  public:
-  MenuSession(AM_WindowsWindow& window, std::vector<AM_ViewMenuItem> items)
-      : menu(std::move(items)), popup(window, *this) {}
+  MenuSession(AM_WindowsWindow& window, std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers)
+      : menu(std::move(items), modifiers), popup(window, *this) {}
 
   bool open(std::int32_t screenX, std::int32_t screenY) {
     x = screenX;
@@ -228,18 +229,7 @@ void AM_AGG_ViewMan::onTimer() {
 
 std::int32_t AM_AGG_ViewMan::selectDropEffect(std::int32_t supported, std::int32_t dataEffects,
                                               std::int32_t preference) {
-  static constexpr std::int32_t kSecondaryOrder[] = {kEffectLink, kEffectMove, kEffectOwnA,
-                                                     kEffectOwnB, kEffectCopy};
-  static constexpr std::int32_t kPlainOrder[] = {kEffectMove, kEffectLink, kEffectOwnB, kEffectOwnA,
-                                                 kEffectCopy};
-  const std::int32_t allowed = supported & dataEffects;
-  const std::int32_t* order = preference == kSecondaryFlag ? kSecondaryOrder : kPlainOrder;
-  mDropEffect = 0;
-  for (std::int32_t i = 0; i < 5; ++i)
-    if (allowed & order[i]) {
-      mDropEffect = order[i];
-      break;
-    }
+  mDropEffect = AM_DragDrop::pickDropEffect(supported & dataEffects, preference == kSecondaryFlag);
   return mDropEffect;
 }
 
@@ -325,7 +315,9 @@ bool AM_AGG_ViewMan::showMenu() {
     AM_STD::debugPrintf("showMenu: no editor window for the pop-up");
     return closeMenu(0);
   }
-  auto session = std::make_unique<MenuSession>(*mWindow, std::move(items));
+  // The alternatives the held modifier picks.
+  auto session = std::make_unique<MenuSession>(*mWindow, std::move(items),
+                                               std::uint32_t(getAsyncModifierFlags()));
   if (!session->open(pointer.screenX, pointer.screenY)) {
     AM_STD::debugPrintf("showMenu: the pop-up could not open");
     return closeMenu(0);

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "AM_Context.h"
+#include "AM_Graphic.h"
 
-AM_EditorMenu::AM_EditorMenu(std::vector<AM_ViewMenuItem> items) : mItems(std::move(items)) {
+AM_EditorMenu::AM_EditorMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers)
+    : mItems(std::move(items)), mModifiers(modifiers) {
   buildRows();
 }
 
@@ -22,7 +24,7 @@ void AM_EditorMenu::buildRows() {
   }
   for (std::size_t i = 1; i < mItems.size() && std::int32_t(mRows.size()) < kMaxRows; ++i) {
     const AM_ViewMenuItem& item = mItems[i];
-    if (item.submenu() != level()) continue;
+    if (item.submenu() != level() || item.hiddenWith(mModifiers)) continue;
     const float h = isSeparator(item) ? kSeparatorHeight : kItemHeight;
     mRows.push_back(Row{std::int32_t(i), y, h});
     y += h;
@@ -178,7 +180,13 @@ void AM_EditorMenu::draw(AM_Context& context) const {
       continue;
     }
     context.drawText(item->text.c_str(), text, AM_Context::kAlignLeft, true);
-    if (item->flags & AM_ViewMenuItem::kChecked) {
+    if (item->icon) {
+      // In place of the check mark; a checked item with an icon gets a frame around it.
+      const AM_Rect icon{kIconLeft, row.y + (row.height - kIconSize) / 2, kIconSize, kIconSize};
+      item->icon->paint(&context, icon, 0.0f);
+      if (item->flags & AM_ViewMenuItem::kChecked)
+        context.strokeRect(AM_Rect{icon.x - 1, icon.y - 1, icon.width + 2, icon.height + 2}, 1.0f);
+    } else if (item->flags & AM_ViewMenuItem::kChecked) {
       context.drawLine({6, row.y + 10}, {9, row.y + 14}, 1.5f);
       context.drawLine({9, row.y + 14}, {16, row.y + 5}, 1.5f);
     }

@@ -2,9 +2,11 @@
 // AM_EditorMenu: a pop-up menu of the view manager's flat menu model as the editor draws it
 // itself (X has no menus of its own): one level at a time, the top level first; a submenu's
 // row opens its level in place, with a row back to its parent on top. Separators, greyed and
-// checked items are drawn; greyed items, separators and rows outside do nothing when clicked.
+// checked items and 16 x 16 icons are drawn; greyed items, separators and rows outside do
+// nothing when clicked. Of an item and its modifier alternative only one shows: the alternative
+// while the alternative modifier was held when the menu opened.
 //
-//   AM_EditorMenu menu(items);                 // item 0 is the menu itself (AM_ViewMenuItem.h)
+//   AM_EditorMenu menu(items, modifiers);      // item 0 is the menu itself (AM_ViewMenuItem.h)
 //   menu.layout(context);                      // sizes from the texts
 //   popup.open(x, y, menu.width(), menu.height());
 //   menu.draw(popup.context());
@@ -30,6 +32,8 @@ class AM_EditorMenu {
   static constexpr float kTextLeft = 22.0f;
   static constexpr float kTextRight = 24.0f;
   static constexpr float kFontSize = 12.0f;
+  static constexpr float kIconSize = 16.0f;
+  static constexpr float kIconLeft = 3.0f;
   // Rows of one level at most (a longer level is cut: a pop-up taller than any screen).
   static constexpr std::int32_t kMaxRows = 60;
   // The row back to the parent level.
@@ -43,7 +47,7 @@ class AM_EditorMenu {
     float height;
   };
 
-  explicit AM_EditorMenu(std::vector<AM_ViewMenuItem> items);
+  explicit AM_EditorMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers = 0);
 
   // The rows of the shown level and the size they need, measured with the context's font.
   void layout(AM_Context& measure);
@@ -77,6 +81,7 @@ class AM_EditorMenu {
   void buildRows();
 
   std::vector<AM_ViewMenuItem> mItems;
+  std::uint32_t mModifiers = 0;
   std::vector<std::int32_t> mLevels{0};
   std::vector<Row> mRows;
   float mWidth = kMinWidth;

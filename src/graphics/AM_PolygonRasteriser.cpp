@@ -260,10 +260,35 @@ void AM_PolygonRasteriser::scan(std::int32_t lineStart, std::int32_t lineEnd,
     }
   }
 
+  // A line that vertical edges cross from top to bottom, with no edge starting or ending in it,
+  // gives the same coverage as the line before when that line was such a line too (the pieces
+  // are the same numbers): the kept coverage is handed on again. Rectangles are mostly such lines.
+  bool kept = false;  // the arrays still hold the last line's coverage, which was a full line
+  std::size_t keptSpans = 0;
+  AM_CoverageLine line;
+  auto clearKept = [&] {
+    for (std::size_t i = 0; i < keptSpans; ++i) {
+      std::fill(mArea.begin() + mSpans[i].first, mArea.begin() + mSpans[i].last + 1, 0.0f);
+      std::fill(mCover.begin() + mSpans[i].first, mCover.begin() + mSpans[i].last + 1, 0.0f);
+    }
+    kept = false;
+  };
   for (std::int32_t y = lineStart; y < lineEnd; ++y) {
     const float yTop = float(y), yBottom = float(y + 1);
+    const std::size_t takenBefore = mTaken.size();
     for (; next < edgeTotal && mEdges[next].topY < yBottom; ++next)
       if (mEdges[next].bottomY > yTop) mTaken.push_back(next);
+    bool fullLine = mTaken.size() == takenBefore;
+    for (std::size_t i = 0; fullLine && i < mTaken.size(); ++i) {
+      const Edge& e = mEdges[std::size_t(mTaken[i])];
+      fullLine = e.topX == e.bottomX && e.topY < yTop && e.bottomY > yBottom;
+    }
+    if (kept && fullLine) {
+      line.line = y;
+      sink.coverageLine(line);
+      continue;
+    }
+    if (kept) clearKept();
 
     mSpans.clear();
     LineState state{mArea.data(), mCover.data(), positionLimit, &mSpans};
@@ -301,7 +326,6 @@ void AM_PolygonRasteriser::scan(std::int32_t lineStart, std::int32_t lineEnd,
         mSpans[joined++] = span;
     }
 
-    AM_CoverageLine line;
     line.line = y;
     line.area = mArea.data();
     line.cover = mCover.data();
@@ -310,11 +334,13 @@ void AM_PolygonRasteriser::scan(std::int32_t lineStart, std::int32_t lineEnd,
     line.spanCount = std::int32_t(joined);
     line.rightMost = state.rightMost;
     sink.coverageLine(line);
-    for (std::size_t i = 0; i < joined; ++i) {
-      std::fill(mArea.begin() + mSpans[i].first, mArea.begin() + mSpans[i].last + 1, 0.0f);
-      std::fill(mCover.begin() + mSpans[i].first, mCover.begin() + mSpans[i].last + 1, 0.0f);
-    }
+    keptSpans = joined;
+    if (fullLine)
+      kept = true;
+    else
+      clearKept();
   }
+  if (kept) clearKept();
 }
 
 void AM_PolygonRasteriser::accumulateCellArea(const AM_Point* points, std::int32_t count,

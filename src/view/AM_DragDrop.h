@@ -12,6 +12,10 @@
 //   const std::int32_t shown = viewMan->dragOver(session);
 //   viewMan->dragDrop(session);
 //
+// The session also carries what the drag's source allows (effect bits), the keys held, the
+// source's identity text when it names one, the effect chosen for the drop, and data a receiver
+// leaves for the drop's caller (a copy drop's "ResultingPaths", a std::vector of paths).
+//
 // Thread: [editor].
 #include <cstdint>
 #include <memory>
@@ -20,8 +24,22 @@
 
 #include "AM_Clipboard.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_UserDataMixIn.h"
 
 namespace AM_DragDrop {
+
+// Drop effects (bits): the platform's three and two of the program's own.
+inline constexpr std::int32_t kEffectCopy = 1;
+inline constexpr std::int32_t kEffectMove = 2;
+inline constexpr std::int32_t kEffectLink = 4;
+inline constexpr std::int32_t kEffectOwnA = 16;
+inline constexpr std::int32_t kEffectOwnB = 32;
+// The modifier bit (secondary button) that prefers link over move.
+inline constexpr std::uint32_t kSecondaryModifier = 2;
+
+// Of the allowed effect bits: with the secondary modifier the first of link, move, own A, own B,
+// copy, else the first of move, link, own B, own A, copy; 0 when none is allowed.
+std::int32_t pickDropEffect(std::int32_t allowed, bool secondary);
 
 // What the target would do with a drop: kind 0 nothing (the platform shows "no drop"), others
 // the target's own (copy, move, link ...), with texts for the drag image.
@@ -31,7 +49,7 @@ struct Response {
   std::string detail;
 };
 
-class Session {
+class Session : public AM_UserDataMixIn {
  public:
   // The item of that kind and subtype, or null.
   const AM_Clipboard::Item* findItem(std::int32_t kind, std::int32_t subtype) const {
@@ -51,7 +69,15 @@ class Session {
   AM_Point point{0.0f, 0.0f};  // window coordinates
   Response response;
   std::int32_t itemCount = 0;
+  std::int32_t sourceEffects = kEffectCopy;  // what the source allows
+  std::uint32_t modifiers = 0;               // keys held (editor modifier bits)
+  std::string sourceIdentity;                // empty: the source names none
+  std::int32_t effect = 0;                   // the effect chosen last
 };
+
+// The effect for a receiver that supports these effects, from what the source allows and the
+// keys held; kept as the session's effect.
+std::int32_t selectDropEffect(Session& session, std::int32_t supported);
 
 class Receiver {
  public:

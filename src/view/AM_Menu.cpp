@@ -38,7 +38,9 @@ void Action::appendToMenu(AM_ViewMan& viewMan, std::int32_t parent, std::int32_t
                           std::uint32_t& counter) {
   mId = (counter << 16) | (std::uint32_t(ownerTag) & 0xFFFFu);
   ++counter;
-  viewMan.addMenuItem(parent, mId, mText.c_str(), asData(mValue), mFlags, 0);
+  const std::int32_t index =
+      viewMan.addMenuItem(parent, mId, mText.c_str(), asData(mValue), mFlags, 0);
+  if (mIcon) viewMan.setMenuItemIcon(index, mIcon);
   if (mAlternative) mAlternative->appendToMenu(viewMan, parent, ownerTag, counter);
 }
 
@@ -79,6 +81,7 @@ void Action::takeFrom(Action& other) {
   other.mCallback = nullptr;
   mFlags = other.mFlags;
   mId = other.mId;
+  mIcon = other.mIcon;
 }
 
 // --- Menu

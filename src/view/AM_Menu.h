@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+class AM_Graphic;
 class AM_ViewMan;
 
 namespace AM_Menu {
@@ -101,11 +102,14 @@ class Action : public Item {
   // alternative".
   void setHasAlternative(bool on);
   void setCheckable(bool checkable, bool checked = false);
+  // A small picture shown beside the text (not owned; it must outlive the shown menu).
+  void setIcon(AM_Graphic* icon) { mIcon = icon; }
+  AM_Graphic* icon() const { return mIcon; }
   bool isChecked() const { return (mFlags & kChecked) != 0; }
   std::uint32_t flags() const { return mFlags; }
   void setFlags(std::uint32_t flags) { mFlags = flags; }
   std::uint32_t id() const { return mId; }
-  // Moves text, value, alternative, callback, flags and id out of another action (which keeps
+  // Moves text, value, alternative, callback, flags, id and icon out of another action (which keeps
   // an empty alternative and callback).
   void takeFrom(Action& other);
 
@@ -114,6 +118,7 @@ class Action : public Item {
   std::function<void()> mCallback;
   std::uint32_t mFlags = 0;
   std::uint32_t mId = 0;
+  AM_Graphic* mIcon = nullptr;
 };
 
 class Menu : public Item {

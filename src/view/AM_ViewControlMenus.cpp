@@ -669,6 +669,16 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
                             asData(colour));
       return true;
     }
+    case AM_ViewMessage::kOfferLinkTarget: {
+      // A pane holding the asker would hand its gestures back to it: only others offer.
+      auto* asker = dynamic_cast<AM_ViewControl*>(sender);
+      for (AM_ViewControl* up = asker; up; up = up->parentControl())
+        if (up == this) return true;
+      if (mViewMan && argument > 0 && !(mEditFlags & kFlagDisposed))
+        mViewMan->addMenuItem(argument, command(0, 16), getName(), 0,
+                              data == this ? kChecked : kUnchecked, asData(this));
+      return true;
+    }
     case AM_ViewMessage::kListPortProviders:
       offerPorts(dynamic_cast<AM_ViewControl*>(sender), argument,
                  static_cast<const std::int32_t*>(data));

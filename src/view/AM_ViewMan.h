@@ -325,6 +325,8 @@ class AM_ViewMan : public AM_Object,
   // than 255 submenus or 8191 items, with a warning).
   virtual std::int32_t addSubMenu(std::int32_t parent, const char* text, std::uint64_t dataB,
                                   bool copy);
+  // The icon of the item at that index (as addMenuItem answered it); nothing for a bad index.
+  void setMenuItemIcon(std::int32_t index, AM_Graphic* icon);
   virtual void sortMenus();
   // Shows the flat menu as a pop-up and answers the result of the chosen item; false here (the
   // platform subclass has the pop-up).

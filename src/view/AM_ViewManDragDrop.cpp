@@ -4,6 +4,7 @@
 // A drag of sound sets (a sound-set package, or folders that each hold a "config.json") goes to
 // the archive receiver as a whole; any other drag goes to the control under the pointer that is
 // an AM_DragDrop::Receiver, which is told when the pointer enters and leaves it.
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -12,10 +13,21 @@
 #include "AM_SoundSetConfig.h"
 #include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewMessages.h"
 #include "AM_ViewPresetList.h"
 #include "AM_View_Interface.h"
 
 namespace {
+
+// Every information line shows the receiver's answer while a drag is over the editor (null:
+// the drag left or ended).
+void announceDragHint(AM_ViewMan& viewMan, const AM_DragDrop::Response* response) {
+  std::pair<std::string, std::string> texts;
+  if (response) texts = {response->text, response->detail};
+  for (AM_ViewControl* listener = viewMan.stateListeners(); listener;
+       listener = listener->nextStateListener())
+    listener->receive(&viewMan, AM_ViewMessage::kDragHint, 0, response ? &texts : nullptr);
+}
 
 bool onlySoundSetFolders(const AM_Clipboard::Item& item) {
   for (const std::filesystem::path& folder : item.files)
@@ -24,6 +36,25 @@ bool onlySoundSetFolders(const AM_Clipboard::Item& item) {
 }
 
 }  // namespace
+
+std::int32_t AM_DragDrop::pickDropEffect(std::int32_t allowed, bool secondary) {
+  static constexpr std::int32_t kSecondaryOrder[] = {kEffectLink, kEffectMove, kEffectOwnA,
+                                                     kEffectOwnB, kEffectCopy};
+  static constexpr std::int32_t kPlainOrder[] = {kEffectMove, kEffectLink, kEffectOwnB, kEffectOwnA,
+                                                 kEffectCopy};
+  std::int32_t chosen = 0;
+  for (std::size_t i = 0; i < std::size(kPlainOrder) && chosen == 0; ++i) {
+    const std::int32_t effect = secondary ? kSecondaryOrder[i] : kPlainOrder[i];
+    if ((allowed & effect) != 0) chosen = effect;
+  }
+  return chosen;
+}
+
+std::int32_t AM_DragDrop::selectDropEffect(Session& session, std::int32_t supported) {
+  session.effect = pickDropEffect(supported & session.sourceEffects,
+                                  (session.modifiers & kSecondaryModifier) != 0);
+  return session.effect;
+}
 
 void AM_ViewMan::chooseDropReceiver(AM_DragDrop::Session& session) {
   bool soundSets = session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kSoundSet);
@@ -54,9 +85,11 @@ std::int32_t AM_ViewMan::dragOver(AM_DragDrop::Session& session) {
   }
   if (!target) {
     session.resetResponse();
+    announceDragHint(*this, &session.response);
     return 0;
   }
   session.response.kind = target->dragOver(session);
+  announceDragHint(*this, &session.response);
   return session.response.kind;
 }
 
@@ -65,7 +98,10 @@ void* AM_ViewMan::dragDrop(AM_DragDrop::Session& session) {
   AM_ViewControl* control =
       mRoot ? mRoot->getControlInPoint(toGui(session.point), false, nullptr) : nullptr;
   auto* target = dynamic_cast<AM_DragDrop::Receiver*>(control);
-  return target ? target->drop(session) : nullptr;
+  void* result = target ? target->drop(session) : nullptr;
+  mTrackedControl = nullptr;
+  announceDragHint(*this, nullptr);
+  return result;
 }
 
 void AM_ViewMan::dragLeave(AM_DragDrop::Session& session) {
@@ -77,6 +113,7 @@ void AM_ViewMan::dragLeave(AM_DragDrop::Session& session) {
   session.resetResponse();
   session.recountItems();
   mTracking = false;
+  announceDragHint(*this, nullptr);
 }
 
 void AM_ViewMan::addDragItemsForFiles(const std::vector<std::filesystem::path>& paths,

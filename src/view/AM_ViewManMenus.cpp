@@ -58,6 +58,11 @@ std::int32_t AM_ViewMan::addMenuItem(std::int32_t submenu, std::uint32_t command
   return mMenuItemCount;
 }
 
+void AM_ViewMan::setMenuItemIcon(std::int32_t index, AM_Graphic* icon) {
+  if (index > 0 && index <= mMenuItemCount && std::size_t(index) < mMenuItems.size())
+    mMenuItems[std::size_t(index)].icon = icon;
+}
+
 std::int32_t AM_ViewMan::addSubMenu(std::int32_t parent, const char* text, std::uint64_t dataB,
                                     bool copy) {
   if (mMenuItems.empty() || parent < 0 || parent > kMaxSubMenus) return -1;

@@ -4,9 +4,15 @@
 // added. The low 16 bits of the flags word are the number of the submenu the item belongs to
 // (0: the top level); a submenu header carries 0x10000 and its own number as value.
 //
+// Modifier alternatives: an item with kHasAlternative is followed by its alternative
+// (kIsAlternative); a pop-up shows the alternative instead of the item while the alternative
+// modifier (Control, 4) is held, and the item otherwise. An item may carry a small icon graphic.
+//
 // Thread: [editor].
 #include <cstdint>
 #include <string>
+
+class AM_Graphic;
 
 struct AM_ViewMenuItem {
   static constexpr std::uint32_t kSubMenu = 0x10000;
@@ -16,14 +22,19 @@ struct AM_ViewMenuItem {
   static constexpr std::uint32_t kCopiedText = 0x100000;
   static constexpr std::uint32_t kForSelection = 0x200000;
   static constexpr std::uint32_t kDisabled = 0x400000;
+  static constexpr std::uint32_t kIsAlternative = 0x800000;
+  static constexpr std::uint32_t kHasAlternative = 0x1000000;
+  // The modifier bit (editor modifier word) that shows alternatives.
+  static constexpr std::uint32_t kAlternativeModifier = 4;
 
   // The text is always the model's own copy (a caller's buffer may be gone when the pop-up shows).
   std::string text;
   std::uint32_t flags = 0;
   // The command word of an entry; a submenu header's own number.
   std::int32_t value = 0;
-  std::uint64_t dataA = 0;  // handed back with the chosen item
-  std::uint64_t dataB = 0;  // a colour or value for the platform's drawing
+  std::uint64_t dataA = 0;     // handed back with the chosen item
+  std::uint64_t dataB = 0;     // a colour or value for the platform's drawing
+  AM_Graphic* icon = nullptr;  // drawn 16 x 16 beside the text; not owned
 
   // The owner tag of a control's design menu, and the flags of check items.
   static constexpr std::int32_t kDesignOwnerTag = 0x7FFFFFFF;
@@ -33,4 +44,8 @@ struct AM_ViewMenuItem {
   std::int32_t submenu() const { return std::int32_t(flags & 0xFFFFu); }
   bool isSubMenu() const { return (flags & kSubMenu) != 0; }
   bool isSeparator() const { return (flags & kSeparator) != 0; }
+  // Whether a pop-up leaves the item out with these modifiers held.
+  bool hiddenWith(std::uint32_t modifiers) const {
+    return (flags & ((modifiers & kAlternativeModifier) ? kHasAlternative : kIsAlternative)) != 0;
+  }
 };

@@ -54,6 +54,9 @@ inline constexpr std::int32_t kGraphicChanged = 54;
 inline constexpr std::int32_t kColourChanged = 56;
 inline constexpr std::int32_t kPaneEmbedToLayerReply = 59;
 inline constexpr std::int32_t kStateRecordChanged = 60;
+// The drag hint for information lines: data a std::pair<std::string, std::string>* (the text,
+// its "%1" standing for the second), null when no drag is over the editor.
+inline constexpr std::int32_t kDragHint = 61;
 inline constexpr std::int32_t kToggleGrid = 64;
 inline constexpr std::int32_t kTextInputFinished = 67;
 inline constexpr std::int32_t kRefreshParameters = 70;
@@ -64,6 +67,9 @@ inline constexpr std::int32_t kToolKey = 76;
 inline constexpr std::int32_t kBackgroundClick = 77;
 inline constexpr std::int32_t kPageSelection = 78;
 inline constexpr std::int32_t kRevealControl = 100;
+// A control linking others asks for candidates: every other control adds itself to the submenu
+// (the argument) as an item of kind 16, checked when it is the data (the current one).
+inline constexpr std::int32_t kOfferLinkTarget = 190;
 inline constexpr std::int32_t kSumObjectSize = 103;
 inline constexpr std::int32_t kColourEdited = 108;
 inline constexpr std::int32_t kLoadImages = 127;

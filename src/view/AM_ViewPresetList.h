@@ -17,11 +17,15 @@
 // read and written under the list's mutex (the browser's scan thread may touch them too).
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 struct AM_ViewPreferenceDescription;
+namespace AM_DragDrop {
+class Session;
+}
 
 class AM_ViewPresetList {
  public:
@@ -115,6 +119,19 @@ class AM_ViewPresetList {
   virtual std::vector<FolderPreset> currentFolderPresets() const { return {}; }
   virtual std::int32_t currentPresetIndex() const { return -1; }
   virtual bool loadPresetFromPath(const std::string& /*path*/) { return false; }
+  // For drops of preset files: the identity text a drag from this library names as its source,
+  // the current folder's path when it is a file-system folder (else empty), the list's check of
+  // dropped files, and the current folder's taking of dropped files (copies them and leaves the
+  // copies' paths in the session's data under "ResultingPaths"; false when nothing was taken).
+  virtual std::string sourceIdentity() const { return {}; }
+  virtual std::filesystem::path currentFolderPath() const { return {}; }
+  virtual bool checkDroppedPresetFiles(const std::vector<std::filesystem::path>& /*files*/) {
+    return false;
+  }
+  virtual bool dropIntoCurrentFolder(AM_DragDrop::Session& /*session*/,
+                                     const std::vector<std::filesystem::path>& /*files*/) {
+    return false;
+  }
   // The state its database last reported (kDatabaseReady: ready; 0 without a database), and the
   // database's tag data for the tag editors (null without one).
   static constexpr std::int32_t kDatabaseReady = 6;

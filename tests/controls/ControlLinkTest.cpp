@@ -162,3 +162,45 @@ TEST(ControlLink, DestroyedLinkedControlIsForgotten) {
   EXPECT_EQ(d.two->events.back(), "wheel 1");
   d.desk.viewMan->redrawAll();
 }
+
+TEST(ControlLink, DesignMenuOffersEveryOtherControlAsEitherLinkedControl) {
+  LinkDesk d;
+  d.link->setLinked(1, nullptr);
+  ASSERT_TRUE(d.link->buildEditMenu({110, 110}, true));
+  ASSERT_EQ(d.desk.viewMan->shownMenus.size(), 1u);
+  const std::vector<AM_ViewMenuItem> items = d.desk.viewMan->shownMenus[0];
+  // The submenu numbers by title, then the names offered in each with their check marks.
+  std::int32_t first = -1, second = -1;
+  for (const AM_ViewMenuItem& item : items) {
+    if (item.isSubMenu() && item.text == "Linked Control 1") first = item.value;
+    if (item.isSubMenu() && item.text == "Linked Control 2") second = item.value;
+  }
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  auto offered = [&](std::int32_t submenu) {
+    std::vector<std::string> names;
+    for (const AM_ViewMenuItem& item : items)
+      if (!item.isSubMenu() && item.submenu() == submenu && item.value != 0)
+        names.push_back(item.text + ((item.flags & AM_ViewMenuItem::kChecked) ? " [x]" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(offered(first), (std::vector<std::string>{"One [x]", "Two"}));
+  EXPECT_EQ(offered(second), (std::vector<std::string>{"One", "Two"}));
+  auto itemNamed = [&](std::int32_t submenu, const std::string& name) {
+    for (const AM_ViewMenuItem& item : items)
+      if (item.submenu() == submenu && item.text == name) return item;
+    return AM_ViewMenuItem{};
+  };
+  const AM_ViewMenuItem two = itemNamed(second, "Two");
+  EXPECT_TRUE(
+      d.link->performEditMenuCommand({110, 110}, AM_ViewMenuItem::kDesignOwnerTag, 1, &two));
+  EXPECT_EQ(d.link->linked(1), d.two);
+  EXPECT_EQ(d.link->linked(0), d.one);
+  // A control deleted while the menu was open is not linked.
+  const AM_ViewMenuItem one = itemNamed(second, "One");
+  d.desk.viewMan->deleteSubtree(d.one);
+  EXPECT_TRUE(
+      d.link->performEditMenuCommand({110, 110}, AM_ViewMenuItem::kDesignOwnerTag, 1, &one));
+  EXPECT_EQ(d.link->linked(1), d.two);
+}

@@ -176,4 +176,15 @@ TEST(StateButton, DelegatesHearTheMouse) {
   EXPECT_EQ(mouse.events, (std::vector<std::string>{"down 2", "down 0", "drag", "up", "double"}));
 }
 
+TEST(StateButton, AGuiDescriptionCreatesOneByItsTypeName) {
+  display_test::Editor e;
+  e.parse("CONTROL type='StateButton' name='Save' bounds='4 6 40 12' parent='root'\n");
+  auto* button = dynamic_cast<AM_StateButton::Control*>(e.find("Save"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->getBounds()->x, 4.0f);
+  EXPECT_EQ(button->states.size(), 1u);
+  EXPECT_FALSE(button->mouseDown({10, 10}, 0));  // no delegates yet: the mouse is ignored
+  EXPECT_EQ(&button->shownState(), &button->states[0]);
+}
+
 }  // namespace

@@ -90,6 +90,24 @@ TEST(Rasteriser, HalfIntegerBorderIsHalfCovered) {
   EXPECT_EQ(pixelAt(c, 2, 4), (Pixel{127, 127, 127, 127}));
 }
 
+TEST(Rasteriser, TallRectangleRowsAndTheFillAfterIt) {
+  // Rows that the vertical edges cross whole share their coverage; the first and last rows and
+  // the next fill (a triangle: slanted edges) compute their own, with nothing left over.
+  AM_MemoryContext c(24, 40);
+  c.setPaintRGBA(1, 1, 1, 1);
+  c.fillRect({2.25f, 1.5f, 6.5f, 30.0f});  // x 2.25 .. 8.75, y 1.5 .. 31.5
+  const AM_Point triangle[3] = {{12, 33}, {22, 33}, {12, 39}};
+  c.fillPolygon(triangle, 3, nullptr);
+  for (int y = 0; y < 33; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const double rows = y == 1 || y == 31 ? 0.5 : (y >= 2 && y <= 30 ? 1.0 : 0.0);
+      const double columns = x == 2 || x == 8 ? 0.75 : (x >= 3 && x <= 7 ? 1.0 : 0.0);
+      ASSERT_NEAR(pixelAt(c, x, y).a, 255.0 * rows * columns, 1.0) << x << "," << y;
+    }
+  EXPECT_NEAR(coveredArea(c), 6.5 * 30.0 + 10.0 * 6.0 / 2.0, 0.5);
+  EXPECT_EQ(pixelAt(c, 5, 35).a, 0);  // below the rectangle, left of the triangle
+}
+
 TEST(Rasteriser, OverlappingSubPathsCoverOnce) {
   // Two squares of the same direction overlapping in one point list, painted translucent: the
   // overlap is covered once, not twice.

@@ -15,6 +15,7 @@
 #include "AM_AGG_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
+#include "AM_DragDrop.h"
 #include "AM_Format.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
@@ -24,6 +25,7 @@
 #include "AM_StandardControls.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewOpener.h"
+#include "AM_ViewPresetList.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_InfoDisplay.h"
 #include "AM_View_Interface.h"
@@ -373,6 +375,9 @@ bool GuiDriver::setUp(std::string& error) {
     AM_View_Pane* editRoot = mViewMan->createEditRoot(
         AM_Rect{0.0f, 0.0f, float(mOptions.width), float(mOptions.height)});
     editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    // The "Presets" list as initialize makes it (without a Scripts folder it starts no library).
+    if (mInterface->findParameter("PCore", "GFile"))
+      mInterface->createPresetList("Presets", "main", AM_ViewPresetList::kKindMain, 0);
     return true;
   }
   // The editor as a host opens it.
@@ -787,6 +792,9 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     if (done) mJob->setDone();
     return true;
   }
+  if (command == "presets" || command == "library" || command == "dragfiles" ||
+      command == "dragover" || command == "drop")
+    return runDragCommand(command, args, folder, error);
   if (command == "clock") {
     float ms = 0.0f;
     if (n != 1 || !parseNumber(args[0], ms) || !(ms >= 0.0f && ms <= 1e9f))
@@ -796,6 +804,92 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     return true;
   }
   return fail("unknown command " + command);
+}
+
+bool GuiDriver::runDragCommand(const std::string& command, const std::vector<std::string>& args,
+                               const fs::path& folder, std::string& error) {
+  auto fail = [&](const std::string& what) {
+    error = what;
+    return false;
+  };
+  const std::size_t n = args.size();
+  auto point = [&](AM_Point& out) {
+    float x = 0.0f, y = 0.0f;
+    if (n < 2 || !parseNumber(args[0], x) || !parseNumber(args[1], y)) return false;
+    out = {x, y};
+    return true;
+  };
+  if (command == "presets" || command == "library") {
+    auto* list = dynamic_cast<GuiPresetList*>(mInterface->findPresetList("Presets"));
+    if (!list) return fail(command + ": no \"Presets\" list (the parameters need PCore:GFile)");
+    if (command == "presets") {
+      if (n != 1) return fail("presets FOLDER");
+      const fs::path path(args[0]);
+      list->setCurrentFolder(path.is_absolute() ? path : folder / path);
+      return true;
+    }
+    float status = 0.0f;
+    if (n < 1 || n > 2 || !parseNumber(args[0], status) || status < 0.0f || status > 255.0f)
+      return fail("library STATUS [IDENTITY], STATUS 0-255");
+    list->setLibrary(std::int32_t(status), n == 2 ? args[1] : "");
+    return true;
+  }
+  AM_Point at{0.0f, 0.0f};
+  if (command == "dragfiles") {
+    if (n < 3 || !point(at)) return fail("dragfiles X Y PATH... [EFFECTS] [from IDENTITY]");
+    auto session = std::make_unique<AM_DragDrop::Session>();
+    std::size_t end = n;
+    if (end >= 5 && args[end - 2] == "from") {
+      session->sourceIdentity = args[end - 1];
+      end -= 2;
+    }
+    float effects = 0.0f;
+    if (end >= 4 && parseNumber(args[end - 1], effects)) {
+      if (effects < 0.0f || effects > 63.0f || effects != std::floor(effects))
+        return fail("dragfiles: EFFECTS 0-63");
+      session->sourceEffects = std::int32_t(effects);
+      --end;
+    }
+    std::vector<fs::path> paths;
+    for (std::size_t i = 2; i < end; ++i)
+      paths.push_back(fs::path(args[i]).is_absolute() ? fs::path(args[i]) : folder / args[i]);
+    if (paths.empty()) return fail("dragfiles X Y PATH... [EFFECTS] [from IDENTITY]");
+    mViewMan->addDragItemsForFiles(paths, session->items);
+    session->recountItems();
+    session->point = at;
+    mDrag = std::move(session);
+    mViewMan->chooseDropReceiver(*mDrag);
+    mViewMan->dragOver(*mDrag);
+    traceDragFeedback();
+    return true;
+  }
+  if (!mDrag) return fail(command + ": no drag (dragfiles first)");
+  if (command == "dragover") {
+    std::uint32_t modifiers = 0;
+    if (n < 2 || n > 3 || !point(at) || (n == 3 && !parseModifiers(args[2], modifiers)))
+      return fail("dragover X Y [MODS]");
+    mDrag->point = at;
+    mDrag->modifiers = modifiers;
+    mViewMan->dragOver(*mDrag);
+    traceDragFeedback();
+    return true;
+  }
+  if (n != 2 || !point(at)) return fail("drop X Y");
+  mDrag->point = at;
+  mViewMan->dragOver(*mDrag);
+  const bool taken = mDrag->response.kind != 0 && mViewMan->dragDrop(*mDrag) != nullptr;
+  if (!taken) mViewMan->dragLeave(*mDrag);
+  mTrace->line(taken ? "drop taken" : "drop refused");
+  mDrag.reset();
+  mViewMan->onTimer();
+  return true;
+}
+
+void GuiDriver::traceDragFeedback() {
+  std::string text = mDrag->response.text;
+  const std::size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, mDrag->response.detail);
+  mTrace->line(AM_STD::format("dragfeedback %d %s", mDrag->response.kind, text.c_str()));
 }
 
 void GuiDriver::useFakeClock() {

@@ -39,6 +39,16 @@
 //   progress TEXT PERCENT INDEX COUNT [done]  a sound-set job's progress as its worker reports
 //                          it; the first report of a job (or one after a finished job) hands
 //                          the job to the information lines (message 62)
+//   presets FOLDER         the fake "Presets" list's current folder (its ".qvp" files are the
+//                          folder's presets, by name)
+//   library STATUS [IDENTITY]  the fake list's library status (6: ready) and the identity text
+//                          its drags name
+//   dragfiles X Y PATH... [EFFECTS] [from IDENTITY]  files dragged into the editor at X Y: the
+//                          source allows the EFFECTS bits (1 copy, 2 move, 4 link; 1 without)
+//                          and names its identity; the trace gets the feedback ("dragfeedback
+//                          KIND TEXT", "%1" replaced)
+//   dragover X Y [MODS]    the drag moves (MODS held), feedback traced
+//   drop X Y               the drop there ("drop taken" or "drop refused"); the drag ends
 //   clock MS               advances the information lines' clock (it starts at 0 once a
 //                          progress or clock command ran) by MS milliseconds
 //   down X Y [MODS]        a mouse-down at window coordinates (MODS: shift, context, ctrl, alt
@@ -74,6 +84,9 @@
 #include "AM_PluginLocation.h"
 
 class AM_Context;
+namespace AM_DragDrop {
+class Session;
+}
 class AM_ViewControl;
 class GuiParameterSource;
 class GuiTrace;
@@ -134,6 +147,10 @@ class GuiDriver {
   void sizeScreen(std::int32_t width, std::int32_t height);
   // Every information line of the editor reads mClockMs from now on.
   void useFakeClock();
+  // The drag commands; false with an error.
+  bool runDragCommand(const std::string& command, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder, std::string& error);
+  void traceDragFeedback();
 
   GuiOptions mOptions;
   std::unique_ptr<GuiTrace> mTrace;
@@ -146,4 +163,5 @@ class GuiDriver {
   std::unique_ptr<GuiViewMan> mViewMan;
   std::shared_ptr<AM_FileArchive::SharedProgress> mJob;
   std::shared_ptr<double> mClockMs = std::make_shared<double>(0.0);
+  std::unique_ptr<AM_DragDrop::Session> mDrag;
 };

@@ -1,5 +1,9 @@
 #include "GuiPresetList.h"
 
+#include <algorithm>
+#include <system_error>
+
+#include "AM_DragDrop.h"
 #include "AM_PresetDatabase.h"
 #include "AM_ViewPreferenceListener.h"
 #include "GuiTrace.h"
@@ -81,5 +85,65 @@ bool GuiPresetList::timerTask() {
     record("load " + name + " " + extension);
     AM_ViewPresetList::setCurrentPreset(name, extension, -1);
   }
+  return true;
+}
+
+void GuiPresetList::setCurrentFolder(const std::filesystem::path& folder) {
+  mFolder = folder;
+  mPresets.clear();
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    if (it->is_regular_file(error) && it->path().extension() == ".qvp")
+      mPresets.push_back({it->path().stem().string(), it->path().string()});
+  std::sort(mPresets.begin(), mPresets.end(),
+            [](const FolderPreset& a, const FolderPreset& b) { return a.name < b.name; });
+  record("folder " + folder.string() + " " + std::to_string(mPresets.size()));
+}
+
+void GuiPresetList::setLibrary(std::int32_t status, const std::string& identity) {
+  mStatus = status;
+  mIdentity = identity;
+}
+
+std::int32_t GuiPresetList::currentPresetIndex() const {
+  const std::string current = currentPresetName();
+  for (std::size_t i = 0; i < mPresets.size(); ++i)
+    if (mPresets[i].name == current) return std::int32_t(i);
+  return -1;
+}
+
+bool GuiPresetList::loadPresetFromPath(const std::string& path) {
+  record("loadPresetFromPath " + path);
+  const std::filesystem::path file(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  AM_ViewPresetList::setCurrentPreset(file.stem().string(), file.extension().string(), -1);
+  return true;
+}
+
+bool GuiPresetList::checkDroppedPresetFiles(const std::vector<std::filesystem::path>& files) {
+  std::error_code error;
+  for (const std::filesystem::path& file : files)
+    if (!std::filesystem::is_regular_file(file, error)) return false;
+  return !files.empty();
+}
+
+bool GuiPresetList::dropIntoCurrentFolder(AM_DragDrop::Session& session,
+                                          const std::vector<std::filesystem::path>& files) {
+  if (mFolder.empty()) return false;
+  std::vector<std::filesystem::path> copies;
+  for (const std::filesystem::path& file : files) {
+    std::filesystem::path target = mFolder / file.filename();
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(target, error); ++n)
+      target =
+          mFolder / (file.stem().string() + " " + std::to_string(n) + file.extension().string());
+    if (!std::filesystem::copy_file(file, target, error)) return false;
+    record("copied " + file.string() + " to " + target.string());
+    copies.push_back(target);
+  }
+  session.setUserData("ResultingPaths", copies);
+  setCurrentFolder(mFolder);
   return true;
 }

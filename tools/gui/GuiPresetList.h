@@ -6,7 +6,13 @@
 // preference descriptions are those of the preset browser (section "PresetBrowser"), with the
 // defaults a fresh library uses.
 //
+// The script sets what a library would hold: a current folder on disk whose preset files are the
+// folder's presets (by file name), the library's status (0 until set: no library) and the
+// identity text its drags name. Presets loaded by path and files dropped into the folder (copied
+// there under a free name, "Fat One 2.qvp" beside "Fat One.qvp") are traced.
+//
 // Thread: the driver's one thread (the editor thread).
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,19 @@ class GuiPresetList final : public PresetListController,
       std::vector<const AM_ViewPreferenceDescription*>& out) override;
   bool timerTask() override;
 
+  // The current folder (its presets read now) and the library's status and identity.
+  void setCurrentFolder(const std::filesystem::path& folder);
+  void setLibrary(std::int32_t status, const std::string& identity);
+  std::vector<FolderPreset> currentFolderPresets() const override { return mPresets; }
+  std::int32_t currentPresetIndex() const override;
+  bool loadPresetFromPath(const std::string& path) override;
+  std::int32_t databaseState() const override { return mStatus; }
+  std::string sourceIdentity() const override { return mIdentity; }
+  std::filesystem::path currentFolderPath() const override { return mFolder; }
+  bool checkDroppedPresetFiles(const std::vector<std::filesystem::path>& files) override;
+  bool dropIntoCurrentFolder(AM_DragDrop::Session& session,
+                             const std::vector<std::filesystem::path>& files) override;
+
   // PresetListController: no folders, no library.
   void showFolder(PresetFolder*, int) override {}
   void applyFolderExpansionLevel() override {}
@@ -57,4 +76,8 @@ class GuiPresetList final : public PresetListController,
   void record(const std::string& call);
 
   GuiTrace* mTrace;
+  std::filesystem::path mFolder;
+  std::vector<FolderPreset> mPresets;
+  std::int32_t mStatus = 0;
+  std::string mIdentity;
 };

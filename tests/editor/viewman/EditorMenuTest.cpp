@@ -1,11 +1,14 @@
 // The editor's own pop-up menu: levels of the flat model, what pointer and keys choose, and what
 // it draws.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "AM_AGG_Context.h"
 #include "AM_EditorMenu.h"
+#include "AM_Graphic.h"
 #include "AM_PixelMap.h"
 
 namespace {
@@ -174,6 +177,128 @@ TEST(EditorMenu, DrawsTheHoveredRowSeparatorsAndMarks) {
   EXPECT_LT(darkest(1), 0x40u);
   EXPECT_GT(darkest(3), 0x80u);
   EXPECT_LT(darkest(3), 0xE0u);
+}
+
+// A 16 x 16 icon: its left half red, its right half blue (any size it is painted at).
+class TwoColourIcon : public AM_Graphic {
+ public:
+  TwoColourIcon() : AM_Graphic(nullptr, 0) {
+    setWidth(8);
+    setHeight(8);
+  }
+  void paint(AM_Context* context, const AM_Rect& rect, float, float, float, AM_Colour*,
+             AM_Colour*) override {
+    context->setPaintRGBA(0.9f, 0.1f, 0.1f, 1);
+    context->fillRect(AM_Rect{rect.x, rect.y, rect.width / 2, rect.height});
+    context->setPaintRGBA(0.1f, 0.1f, 0.9f, 1);
+    context->fillRect(AM_Rect{rect.x + rect.width / 2, rect.y, rect.width / 2, rect.height});
+  }
+};
+
+// 1 "Open" with an icon, 2 "Reveal" and its alternative 3 "Reveal in Browser", 4 "Solo"
+// checked with an icon, 5 "Delete" and its alternative 6 "Delete Now", greyed.
+std::vector<AM_ViewMenuItem> iconModel(AM_Graphic* icon) {
+  using I = AM_ViewMenuItem;
+  std::vector<AM_ViewMenuItem> items = {
+      {"MainMenu", I::kSubMenu, 0, 0, 0},
+      {"Open", 0, 100, 0, 0},
+      {"Reveal", I::kHasAlternative, 101, 0, 0},
+      {"Reveal in Browser", I::kIsAlternative, 102, 0, 0},
+      {"Solo", I::kCheckedItem, 103, 0, 0},
+      {"Delete", I::kHasAlternative, 104, 0, 0},
+      {"Delete Now", I::kIsAlternative | I::kDisabled, 105, 0, 0},
+  };
+  items[1].icon = icon;
+  items[4].icon = icon;
+  return items;
+}
+
+TEST(EditorMenu, TheHeldModifierPicksAnItemOrItsAlternative) {
+  TwoColourIcon icon;
+  struct Case {
+    std::uint32_t modifiers;
+    std::vector<std::int32_t> shown;
+    std::int32_t chosenByThirdRow;
+  } const cases[] = {
+      {0, {1, 2, 4, 5}, 4},
+      {1 | 8, {1, 2, 4, 5}, 4},  // shift and alt show no alternatives
+      {4, {1, 3, 4, 6}, 4},
+      {4 | 1, {1, 3, 4, 6}, 4},
+  };
+  for (const Case& c : cases) {
+    AM_EditorMenu menu(iconModel(&icon), c.modifiers);
+    std::vector<std::int32_t> shown;
+    for (const AM_EditorMenu::Row& row : menu.rows()) shown.push_back(row.item);
+    EXPECT_EQ(shown, c.shown) << c.modifiers;
+    menu.key(31), menu.key(31), menu.key(31), menu.key(13);
+    EXPECT_EQ(menu.chosen(), c.chosenByThirdRow) << c.modifiers;
+    // The greyed alternative is never chosen: the keys skip it.
+    AM_EditorMenu last(iconModel(&icon), c.modifiers);
+    last.key(30), last.key(13);
+    EXPECT_EQ(last.chosen(), c.modifiers & 4 ? 4 : 5) << c.modifiers;
+  }
+}
+
+// The pixels of a picture as straight RGBA rows (libpng's simplified API).
+bool readPng(const std::filesystem::path& path, std::vector<std::uint8_t>& rgba, int& w, int& h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  rgba.resize(PNG_IMAGE_SIZE(image));
+  w = int(image.width), h = int(image.height);
+  return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+// Both menus (without and with the alternative modifier) side by side, icons and alternatives
+// shown, against the committed picture: at most a few pixels of text antialiasing may differ.
+TEST(EditorMenu, PopupWithIconsAndAlternativesMatchesTheGoldenPicture) {
+  TwoColourIcon icon;
+  AM_AGG_Context measure(1, 1);
+  AM_EditorMenu plain(iconModel(&icon), 0), held(iconModel(&icon), 4);
+  plain.layout(measure);
+  held.layout(measure);
+  plain.pointer(Pointer::Motion, 10, rowY(plain, 1));
+  const int w0 = int(plain.width()), w1 = int(held.width());
+  const int height = int(std::max(plain.height(), held.height()));
+  AM_AGG_Context left(w0, height), right(w1, height);
+  plain.draw(left);
+  held.draw(right);
+  // Icon placement: red at the left of the 16 x 16 box, blue at its right, beside the text.
+  const int iconY = int(rowY(held, 1));
+  EXPECT_PRED2(near, rgbAt(right, 5, iconY), 0xE61A1Au);
+  EXPECT_PRED2(near, rgbAt(right, 16, iconY), 0x1A1AE6u);
+  std::vector<std::uint8_t> actual(std::size_t((w0 + w1) * height) * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < w0 + w1; ++x) {
+      const AM_AGG_Context& from = x < w0 ? left : right;
+      const std::uint32_t rgb = rgbAt(from, x < w0 ? x : x - w0, y);
+      std::uint8_t* p = &actual[(std::size_t(y) * std::size_t(w0 + w1) + std::size_t(x)) * 4];
+      p[0] = std::uint8_t(rgb >> 16), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb);
+      p[3] = 0xFF;
+    }
+  const std::filesystem::path golden =
+      std::filesystem::path(TRX_EDITOR_GOLDEN) / "popup-icons-alternatives.png";
+  if (std::getenv("TRX_UPDATE_GOLDEN")) {
+    png_image out{};
+    out.version = PNG_IMAGE_VERSION;
+    out.width = png_uint_32(w0 + w1), out.height = png_uint_32(height);
+    out.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&out, golden.c_str(), 0, actual.data(), 0, nullptr));
+  }
+  std::vector<std::uint8_t> expected;
+  int gw = 0, gh = 0;
+  ASSERT_TRUE(readPng(golden, expected, gw, gh)) << golden;
+  ASSERT_EQ(gw, w0 + w1);
+  ASSERT_EQ(gh, height);
+  int differing = 0;
+  for (std::size_t i = 0; i < actual.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(actual[i + std::size_t(c)]) - int(expected[i + std::size_t(c)])) > 8) {
+        ++differing;
+        break;
+      }
+  EXPECT_LE(differing, 20);
 }
 
 }  // namespace

@@ -114,3 +114,109 @@ TEST_F(InfoLineScripts, ChoosingInitHandsTheInitStateToTheEngine) {
   EXPECT_GT(trace.find("intercom AudioMan SET_PLUGIN_INIT_STATE"), line) << trace;
   EXPECT_NE(trace.find("intercom AudioMan SET_PLUGIN_INIT_STATE"), std::string::npos) << trace;
 }
+
+namespace {
+
+// A "Presets" list with a library (the parameters name PCore:GFile), a folder "lib" holding one
+// preset and two presets to drag from "in" (and a text file that is no preset).
+class InfoLineDrops : public InfoLineScripts {
+ protected:
+  InfoLineDrops() {
+    std::ofstream(mFolder / "core.params") << "module PCore 'Core'\n"
+                                              "param PCore GFile 'file' 1540 0 256 0\n";
+    fs::create_directories(mFolder / "lib");
+    fs::create_directories(mFolder / "in");
+    for (const char* name : {"in/Fat.qvp", "in/Thin.qvp", "lib/Fat.qvp"})
+      std::ofstream(mFolder / name) << "#AM=Trommelux\n#cm=main\nCcOp=50.00\n";
+    std::ofstream(mFolder / "in/notes.txt") << "not a preset\n";
+    // An opaque line: each picture shows only what the line draws now.
+    std::ofstream(mFolder / "setup.txt", std::ios::app)
+        << "PROPERTY control='Info' name='colours' id='0' value='white'\n";
+  }
+  trx_test::CommandResult drive(const std::string& script) {
+    std::ofstream(mFolder / "run.script") << script;
+    return trx_test::runCommand(
+        {TRX_GUI_PROGRAM, "--size", "300x50", "--params", (mFolder / "core.params").string(),
+         "--setup", (mFolder / "setup.txt").string(), "--script", (mFolder / "run.script").string(),
+         "--trace", (mFolder / "run.trace").string()});
+  }
+  std::string trace() { return readFile(mFolder / "run.trace"); }
+};
+
+}  // namespace
+
+TEST_F(InfoLineDrops, FeedbackForOnePresetFileOfAReadyLibrary) {
+  const std::string lib = (mFolder / "lib").string();
+  struct Case {
+    const char* library;
+    const char* drag;
+    std::string feedback;
+  } const cases[] = {
+      {"", "in/Fat.qvp", "0 Not Allowed"},  // no library yet
+      {"library 5 A\n", "in/Fat.qvp", "0 Not Allowed"},
+      {"library 6 A\n", "in/Fat.qvp", "1 Load Preset"},
+      {"library 6 A\n", "in/Fat.qvp in/Thin.qvp", "0 Not Allowed"},
+      {"library 6 A\n", "in/notes.txt", "0 Not Allowed"},
+      {"library 6 A\n", "in/Fat.qvp 1 from B", "0 Not Allowed"},
+      {"library 6 A\n", "in/Fat.qvp 1 from A", "1 Load Preset"},
+      {"library 6 A\n", "in/Fat.qvp 2", "0 Not Allowed"},  // a move only: nothing it offers
+      {"library 6 A\npresets lib\n", "in/Fat.qvp 7", "4 Load & Copy to " + lib},
+      {"library 6 A\npresets lib\n", "in/Fat.qvp 3", "1 Load Preset"},
+      {"library 6 A\n", "in/Fat.qvp 7", "1 Load Preset"},  // no folder on disk to copy into
+  };
+  for (const Case& c : cases) {
+    const auto result = drive(std::string(c.library) + "dragfiles 20 20 " + c.drag + "\n");
+    ASSERT_EQ(result.exitCode, 0) << c.drag << result.output;
+    EXPECT_NE(trace().find("dragfeedback " + c.feedback + "\n"), std::string::npos)
+        << c.library << c.drag << "\n"
+        << trace();
+  }
+}
+
+TEST_F(InfoLineDrops, DropsLoadTheFileOrItsCopyAndARefusedDropTouchesNothing) {
+  // A copy drop: the file is copied beside the folder's own "Fat" and the copy is loaded; the
+  // line shows the hint while the drag is over it and is idle again after the drop.
+  auto result = drive(
+      "library 6 A\npresets lib\ntick\npng idle.png\n"
+      "dragfiles 20 20 in/Fat.qvp 7\ntick\npng hint.png\n"
+      "drop 20 20\ntick\npng after.png\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string copy = (mFolder / "lib" / "Fat 2.qvp").string();
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_NE(trace().find("list Presets loadPresetFromPath " + copy + "\ndrop taken"),
+            std::string::npos)
+      << trace();
+  EXPECT_TRUE(png("hint.png") != png("idle.png"));
+  EXPECT_TRUE(png("after.png") == png("idle.png"));
+
+  // A plain drop loads the dragged file itself and copies nothing.
+  result = drive("library 6 A\ndragfiles 20 20 in/Thin.qvp\ndrop 20 20\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(
+      trace().find("loadPresetFromPath " + (mFolder / "in" / "Thin.qvp").string() + "\ndrop taken"),
+      std::string::npos)
+      << trace();
+
+  // Two files, a foreign source, or a library that went busy during the drag: refused, nothing
+  // loaded or copied.
+  for (const char* script :
+       {"library 6 A\npresets lib\ndragfiles 20 20 in/Fat.qvp in/Thin.qvp 7\n",
+        "library 6 A\npresets lib\ndragfiles 20 20 in/Thin.qvp 7 from B\n",
+        "library 6 A\npresets lib\ndragfiles 20 20 in/Thin.qvp 7\nlibrary 3\n"}) {
+    result = drive(std::string(script) + "drop 20 20\n");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(trace().find("drop refused"), std::string::npos) << script << trace();
+    EXPECT_EQ(trace().find("loadPresetFromPath"), std::string::npos) << script << trace();
+    EXPECT_FALSE(fs::exists(mFolder / "lib" / "Thin.qvp")) << script;
+  }
+}
+
+TEST_F(InfoLineDrops, BadDragCommandsEndTheScript) {
+  for (const char* script :
+       {"dragover 20 20\n", "drop 20 20\n", "dragfiles 20 20\n", "dragfiles x 20 in/Fat.qvp\n",
+        "dragfiles 20 20 in/Fat.qvp 99\n", "library\n", "library 6 A B\n", "presets\n"}) {
+    const auto result = drive(script);
+    EXPECT_NE(result.exitCode, 0) << script;
+    EXPECT_NE(result.output.find("line 1"), std::string::npos) << script << result.output;
+  }
+}
