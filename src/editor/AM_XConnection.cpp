@@ -222,6 +222,12 @@ void AM_XConnection::readEvents() {
 }
 
 void AM_XConnection::route(XEvent& event) {
+  if (event.type == MappingNotify) {
+    // The keyboard map changed (a layout switch, a tool that maps a character for a moment):
+    // key lookups must read it again.
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
   if (event.xany.window == mClipboardWindow) {
     if (event.type == SelectionRequest) {
       serveSelectionRequest(event.xselectionrequest);
