@@ -234,8 +234,9 @@ AM_AGG_TextField::Action AM_AGG_TextField::key(std::uint32_t keysym, std::string
         return Action::None;
     }
   }
-  if (keysym == 0xff63 /* Insert */) return shift ? Action::Paste : Action::None;
-  if (typed.empty()) return Action::None;
+  if (keysym == kKeyInsert) return shift ? Action::Paste : Action::None;
+  // Alt with a key is the editor's command (alt+u undoes), never text.
+  if (typed.empty() || (modifiers & kAlt)) return Action::None;
   const std::string cleaned = clean(typed, mMultiLine);
   if (cleaned.empty()) return Action::None;
   insert(cleaned);

@@ -33,7 +33,11 @@ AM_AGG_TextField& AM_AGG_TextForm::addField(const char* label, const AM_Rect& la
 void AM_AGG_TextForm::setFocus(std::int32_t index) {
   if (index < 0 || index >= fieldCount()) return;
   mFocus = index;
-  invalidate();
+  redraw();
+}
+
+void AM_AGG_TextForm::redraw() {
+  if (mViewMan) mViewMan->invalidateRect(mBounds);
 }
 
 void AM_AGG_TextForm::setButtons(const AM_Rect& ok, const AM_Rect& cancel) {
@@ -59,7 +63,7 @@ AM_AGG_TextForm::Answer AM_AGG_TextForm::press(const AM_Point& point, bool exten
     mFocus = i;
     if (context) f.text.placeCaret(*context, f.rect, point.x, point.y, extend);
     mPressed = 1;
-    invalidate();
+    redraw();
     return Answer::Redraw;
   }
   return Answer::None;
@@ -71,7 +75,7 @@ AM_AGG_TextForm::Answer AM_AGG_TextForm::drag(const AM_Point& point) {
   AM_Context* context = mViewMan ? mViewMan->getDrawContext() : nullptr;
   if (!context) return Answer::None;
   f.text.placeCaret(*context, f.rect, point.x, point.y, true);
-  invalidate();
+  redraw();
   return Answer::Redraw;
 }
 
@@ -89,7 +93,7 @@ AM_AGG_TextForm::Answer AM_AGG_TextForm::key(std::uint32_t keysym, std::string_v
   const AM_AGG_TextField::Action action = focusedField().key(keysym, typed, modifiers);
   switch (action) {
     case AM_AGG_TextField::Action::Edited:
-      invalidate();
+      redraw();
       return Answer::Redraw;
     case AM_AGG_TextField::Action::Commit:
       return Answer::Keep;
@@ -105,10 +109,10 @@ AM_AGG_TextForm::Answer AM_AGG_TextForm::key(std::uint32_t keysym, std::string_v
     case AM_AGG_TextField::Action::Copy:
       return Answer::Copy;
     case AM_AGG_TextField::Action::Cut:
-      invalidate();
+      redraw();
       return Answer::Cut;
     case AM_AGG_TextField::Action::Paste:
-      invalidate();
+      redraw();
       return Answer::Paste;
     case AM_AGG_TextField::Action::None:
       break;

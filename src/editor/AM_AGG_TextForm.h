@@ -56,6 +56,10 @@ class AM_AGG_TextForm final : public AM_ViewControl {
   // A key (see AM_AGG_TextField::key).
   Answer key(std::uint32_t keysym, std::string_view typed, std::int32_t modifiers);
 
+  // The form's area drawn again at the next timer step (the form is not in the control tree,
+  // so the control's own invalidate does not reach it).
+  void redraw();
+
   void drawAsOverlay(AM_Context* context, const AM_Rect& rect) override;
   bool coversRect(const AM_Rect& rect) override;
   void draw(AM_Context* context) override;

@@ -76,10 +76,7 @@ AM_AGG_TextForm* AM_AGG_ViewMan::activeForm() const {
   return mTextForm.get();
 }
 
-void AM_AGG_ViewMan::setModalState(bool modal) {
-  mModalState = modal;
-  setInputBlocked(modal);
-}
+void AM_AGG_ViewMan::setModalState(bool modal) { mModalState = modal; }
 
 void AM_AGG_ViewMan::showForm(AM_AGG_TextForm* form) {
   setOverlay(form);
@@ -196,16 +193,16 @@ void AM_AGG_ViewMan::handleFormAnswer(std::int32_t answerCode) {
       // Nothing goes when the clipboard would not take it.
       if (copyToClipboard(form->focusedField().selectedText().c_str()))
         form->focusedField().eraseSelection();
-      form->invalidate();
+      form->redraw();
       return;
     case Answer::Paste: {
       std::string pasted;
       if (pasteFromClipboard(pasted)) form->focusedField().insert(pasted);
-      form->invalidate();
+      form->redraw();
       return;
     }
     case Answer::Redraw:
-      form->invalidate();
+      form->redraw();
       return;
     default:
       return;

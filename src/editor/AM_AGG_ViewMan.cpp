@@ -419,7 +419,9 @@ bool AM_AGG_ViewMan::editorKeyEvent(std::int32_t code, std::int32_t modifiers) {
                  {127, AM_AGG_TextField::kKeyDelete}};
     for (const auto& k : kKeys)
       if (k.code == code) return editorTextKey(k.keysym, "", modifiers);
-    const char typed[2] = {char(code), 0};
+    // Letters come as their capitals' codes; Shift says which was typed.
+    const bool lower = code >= 'A' && code <= 'Z' && !(modifiers & AM_AGG_TextField::kShift);
+    const char typed[2] = {char(lower ? code + 32 : code), 0};
     return editorTextKey(std::uint32_t(code), code >= 32 && code < 127 ? typed : "", modifiers);
   }
   return handleKeyEvent(code, std::uint32_t(modifiers));

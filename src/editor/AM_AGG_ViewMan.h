@@ -175,7 +175,8 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   AM_AGG_TextForm* savePresetForm() const { return mSaveForm.get(); }
   // Types UTF-8 text into the focused field as keys would (the headless driver's "text").
   bool typeText(const char* utf8);
-  // Blocks the editor's own input while a form or a modal object is up.
+  // Set while a form or a modal object is up (the forms hold the keys and their presses
+  // themselves).
   void setModalState(bool modal);
   bool isModalState() const { return mModalState; }
   // Takes over an object that lives while the editor is modal (the old one is deleted);

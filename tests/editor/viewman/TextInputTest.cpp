@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_AGG_Context.h"
 #include "AM_AGG_TextField.h"
 #include "AM_AGG_TextForm.h"
 #include "AM_AGG_ViewMan.h"
@@ -88,6 +89,16 @@ struct Desk {
     viewMan->getRootView()->addChild(owner, AM_ViewControl::kAllLayers, false);
     owner->setVisible(true, AM_ViewControl::kAllLayers, false);
     owner->setFlags(owner->getFlags() & ~AM_ViewControl::kFlagEditable);
+    viewMan->windowContext().setBounds(AM_Rect{0, 0, 600, 500});
+  }
+  // Bytes blue, green, red, alpha of a window pixel after the dirty regions were drawn.
+  std::uint32_t pixel(std::int32_t x, std::int32_t y) {
+    viewMan->drawDirty(nullptr);
+    const AM_AGG_Context& c = viewMan->windowContext();
+    const std::uint8_t* p =
+        c.buffer() + (std::size_t(y) * std::size_t(c.stride()) + std::size_t(x)) * 4;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
   }
   ~Desk() {
     viewMan->beforeDelete();
@@ -129,7 +140,7 @@ TEST(AggTextInput, EditFieldEndsKeepingOrCancelling) {
     ASSERT_NE(d.viewMan->textForm(), nullptr);
     EXPECT_EQ(d.viewMan->textForm()->bounds().y, 101.0f);
     EXPECT_EQ(d.viewMan->textForm()->bounds().height, 21.0f);
-    EXPECT_TRUE(d.viewMan->isInputBlocked());
+    EXPECT_TRUE(d.viewMan->isModalState());
     d.key('N', "N", Field::kShift);
     d.key('e', "e");
     d.key(0xfc, "ü");
@@ -140,8 +151,19 @@ TEST(AggTextInput, EditFieldEndsKeepingOrCancelling) {
     EXPECT_EQ(d.owner->ends[0], c.committed) << c.name;
     EXPECT_EQ(d.owner->values[0], &value) << c.name;
     EXPECT_EQ(d.viewMan->textForm(), nullptr) << c.name;
-    EXPECT_FALSE(d.viewMan->isInputBlocked()) << c.name;
+    EXPECT_FALSE(d.viewMan->isModalState()) << c.name;
   }
+}
+
+TEST(AggTextInput, TheFieldIsDrawnOverItsOwnerUntilItEnds) {
+  Desk d;
+  const std::uint32_t before = d.pixel(210, 112);
+  ASSERT_NE(before, 0xFFFFFFFFu);
+  ASSERT_TRUE(d.viewMan->requestTextInput(d.owner, d.owner->buffer, 64, nullptr));
+  EXPECT_EQ(d.pixel(210, 112), 0xFFFFFFFFu);  // the field's white, right of its text
+  EXPECT_EQ(d.pixel(300, 112), before);       // beside the owner nothing changed
+  d.key(Field::kKeyEscape);
+  EXPECT_EQ(d.pixel(210, 112), before);
 }
 
 TEST(AggTextInput, EditingKeysWorkOnWholeCharacters) {
@@ -259,7 +281,7 @@ TEST(AggTextInput, AnOwnerThatLeavesDuringItsInputHearsNothing) {
   d.owner = nullptr;
   d.viewMan->onTimer();
   EXPECT_EQ(d.viewMan->textForm(), nullptr);
-  EXPECT_FALSE(d.viewMan->isInputBlocked());
+  EXPECT_FALSE(d.viewMan->isModalState());
   // A new input can start.
   Owner* other = new Owner(d.viewMan.get(), AM_Rect{10, 10, 50, 20});
   d.viewMan->getRootView()->addChild(other, AM_ViewControl::kAllLayers, false);
@@ -301,7 +323,7 @@ TEST(AggTextInput, SavePresetWritesTheMetaTextsAndSavesANamedPreset) {
     AM_AGG_TextForm* form = d.viewMan->savePresetForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->field(0).text(), "Init");
-    EXPECT_TRUE(d.viewMan->isInputBlocked());
+    EXPECT_TRUE(d.viewMan->isModalState());
     form->field(0).setText(c.name);
     form->field(1).setText(c.author);
     form->field(2).setText("warm\nwide");
@@ -310,7 +332,7 @@ TEST(AggTextInput, SavePresetWritesTheMetaTextsAndSavesANamedPreset) {
     const AM_Rect ok = form->okButton();
     d.click(ok.x + 5, ok.y + 5);
     EXPECT_EQ(d.viewMan->savePresetForm(), nullptr) << c.name;
-    EXPECT_FALSE(d.viewMan->isInputBlocked()) << c.name;
+    EXPECT_FALSE(d.viewMan->isModalState()) << c.name;
     EXPECT_STREQ(static_cast<const char*>(d.viewInterface.getParameterValuePointer(d.metaA)),
                  c.metaA)
         << c.name << " / " << c.author;
@@ -360,7 +382,7 @@ TEST(AggTextInput, ModalObjectsReplaceEachOtherAndGoWithTheRelease) {
   Desk d;
   int alive = 0;
   d.viewMan->setModalObject(std::make_unique<Counted>(alive));
-  EXPECT_TRUE(d.viewMan->isInputBlocked());
+  EXPECT_TRUE(d.viewMan->isModalState());
   d.viewMan->setModalObject(std::make_unique<Counted>(alive));
   EXPECT_EQ(alive, 1);
   // The open box goes with the release, its input cancelled.
@@ -369,7 +391,7 @@ TEST(AggTextInput, ModalObjectsReplaceEachOtherAndGoWithTheRelease) {
   EXPECT_EQ(alive, 0);
   EXPECT_EQ(d.viewMan->textForm(), nullptr);
   EXPECT_EQ(d.owner->ends, std::vector<std::int32_t>{0});
-  EXPECT_FALSE(d.viewMan->isInputBlocked());
+  EXPECT_FALSE(d.viewMan->isModalState());
 }
 
 }  // namespace
