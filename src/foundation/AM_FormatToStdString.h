@@ -1,7 +1,7 @@
 #pragma once
 // formatToStdString: C printf formatting into a string of whatever length the result needs, for
 // messages built from C format strings (the NKS chunk model's). Unlike AM_STD::format it takes
-// every specifier the C library knows, widths and flags included.
+// every conversion the C library knows, widths and flags included.
 //
 //   std::string text = formatToStdString("chunk %s of %zu bytes", name, size);
 //

@@ -7,7 +7,7 @@
 #include "AM_FormatToStdString.h"
 #include "LogCapture.h"
 
-TEST(FormatToStdString, FormatsAnyLengthWithTheCLibrarysSpecifiers) {
+TEST(FormatToStdString, FormatsAnyLengthWithTheCLibrarysConversions) {
   EXPECT_EQ(formatToStdString("plain"), "plain");
   EXPECT_EQ(formatToStdString(""), "");
   EXPECT_EQ(formatToStdString("%05.1f|%-4d|%x|%zu", 3.14159, 7, 255u, std::size_t(12)),
