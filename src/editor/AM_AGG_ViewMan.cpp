@@ -9,6 +9,7 @@
 
 #include "AM_AGG_Context.h"
 #include "AM_AGG_Graphic.h"
+#include "AM_AGG_TextForm.h"
 #include "AM_Clipboard.h"
 #include "AM_DebugLog.h"
 #include "AM_DragDrop.h"
@@ -90,6 +91,12 @@ AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* viewInterface, AM_XWindowId ho
 AM_AGG_ViewMan::~AM_AGG_ViewMan() {
   AM_STD::debugPrintf("AM_AGG_ViewMan::~AM_AGG_ViewMan()");
   mMenuSession.reset();
+  // The forms are overlays of the editor: they go before its tree and their owners.
+  if (mTextForm) removeOverlay(mTextForm.get());
+  if (mSaveForm) removeOverlay(mSaveForm.get());
+  mTextForm.reset();
+  mSaveForm.reset();
+  mModalObject.reset();
   stopImageLoaderThread();
   // The tree draws into the window context while it goes: take it down while the context lives.
   beforeDelete();
@@ -152,6 +159,7 @@ std::int64_t AM_AGG_ViewMan::now() const {
 }
 
 bool AM_AGG_ViewMan::handleMouseDown(const AM_Point& point, std::uint32_t modifiers) {
+  if (formPress(point, modifiers)) return false;
   const std::int64_t t = now();
   if (mHasLastClick && point.x == mLastClick.x && point.y == mLastClick.y &&
       t - mLastClickTime <= kDoubleClickNanoseconds) {
@@ -191,11 +199,13 @@ bool AM_AGG_ViewMan::mouseDragOrDragOut(const AM_Point& point) {
 }
 
 void AM_AGG_ViewMan::handleMouseDrag(const AM_Point& point, std::uint32_t modifiers) {
+  if (formDrag(point)) return;
   mouseDragOrDragOut(point);
   AM_ViewMan::handleMouseDrag(point, modifiers);
 }
 
 void AM_AGG_ViewMan::handleMouseUp(const AM_Point& point, std::uint32_t modifiers) {
+  if (formRelease(point)) return;
   AM_ViewMan::handleMouseUp(point, modifiers);
   resetDragSession();
 }
@@ -224,6 +234,8 @@ void AM_AGG_ViewMan::onTimer() {
     if (mRedrawCountdown-- == 2) redrawAll();
   }
   if (mMenuSession && mMenuSession->done) finishMenu();
+  // The control that asked for text left the editor: its input ends unseen.
+  if (mTextForm && mTextFormOwner && textEntryOwner() != mTextFormOwner) abortTextInput(false);
   AM_ViewMan::onTimer();
 }
 
@@ -372,6 +384,7 @@ bool AM_AGG_ViewMan::editorMouseDown(float x, float y, std::int32_t flags) {
 }
 
 bool AM_AGG_ViewMan::editorMouseDrag(float x, float y) {
+  if (formDrag(AM_Point{x, y})) return false;
   const bool draggedOut = mouseDragOrDragOut(AM_Point{x, y});
   AM_ViewMan::handleMouseDrag(AM_Point{x, y}, getLastModifiers());
   return draggedOut;
@@ -386,6 +399,23 @@ void AM_AGG_ViewMan::editorMouseWheel(float x, float y, std::int32_t flags, floa
 }
 
 bool AM_AGG_ViewMan::editorKeyEvent(std::int32_t code, std::int32_t modifiers) {
+  if (activeForm()) {
+    // A host that hands over key codes only (no window of ours): the input's keys from them.
+    static constexpr struct {
+      std::int32_t code;
+      std::uint32_t keysym;
+    } kKeys[] = {{8, AM_AGG_TextField::kKeyBackSpace}, {9, AM_AGG_TextField::kKeyTab},
+                 {13, AM_AGG_TextField::kKeyReturn},   {27, AM_AGG_TextField::kKeyEscape},
+                 {28, AM_AGG_TextField::kKeyLeft},     {29, AM_AGG_TextField::kKeyRight},
+                 {30, AM_AGG_TextField::kKeyUp},       {31, AM_AGG_TextField::kKeyDown},
+                 {127, AM_AGG_TextField::kKeyDelete}};
+    for (const auto& k : kKeys)
+      if (k.code == code) return editorTextKey(k.keysym, "", modifiers);
+    // Letters come as their capitals' codes; Shift says which was typed.
+    const bool lower = code >= 'A' && code <= 'Z' && !(modifiers & AM_AGG_TextField::kShift);
+    const char typed[2] = {char(lower ? code + 32 : code), 0};
+    return editorTextKey(std::uint32_t(code), code >= 32 && code < 127 ? typed : "", modifiers);
+  }
   return handleKeyEvent(code, std::uint32_t(modifiers));
 }
 

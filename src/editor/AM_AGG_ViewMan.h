@@ -30,6 +30,7 @@
 
 class AM_AGG_Context;
 class AM_AGG_Graphic;
+class AM_AGG_TextForm;
 class AM_WindowsWindow;
 namespace AM_Clipboard {
 class Initiator;
@@ -143,7 +144,49 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // The monotonic clock in nanoseconds (tests hand in their own).
   void setClock(std::function<std::int64_t()> clock) { mClock = std::move(clock); }
 
+  // --- text input (AM_AGG_TextInput.cpp) ---------------------------------------------------
+  // The edit field drawn over the owner (its bounds, y + 1 and height - 3), all its text
+  // selected; Return or a press elsewhere keeps the text, Escape cancels. The buffer holds up to
+  // maxLength bytes with the terminator (1 to 1024). False while another input runs.
+  bool startTextInput(AM_ViewControl* owner, std::int32_t maxLength, char* buffer, void* value);
+  // The "Enter Text" box at the owner's position (one line, or several with multiLine); an
+  // empty buffer shows "...". Refused (logged) while another input runs.
+  bool startTextInputDialog(AM_ViewControl* owner, std::int32_t maxLength, char* buffer,
+                            void* value, bool multiLine);
+  bool requestTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength,
+                        void* userData) override;
+  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, void* userData,
+                      bool multiLine) override;
+  // Ends the running input: with commit the typed text (line breaks "\n") goes into the
+  // owner's buffer; the owner hears message 67 either way.
+  void abortTextInput(bool commit) override;
+  // The edit field ends as Escape / Return would end it (nothing without an edit field).
+  void cancelTextInput();
+  void commitTextInput();
+  // The "Save Preset" form for the module's preset list ("Presets" when none is named): name
+  // (initialName, "untitled" when empty; at most maxNameLength - 1 bytes are saved), author,
+  // description and usage from the core's "MetaA" and the two parameters after it.
+  void openSavePresetDialog(const char* moduleName, const char* initialName,
+                            std::int32_t maxNameLength);
+  // "Preset exists": 1 backup and save, 2 overwrite, 0 cancel (also when no box could be shown).
+  std::int32_t askPresetExists();
+  // The open input or form (null: none).
+  AM_AGG_TextForm* textForm() const { return mTextForm.get(); }
+  AM_AGG_TextForm* savePresetForm() const { return mSaveForm.get(); }
+  // Types UTF-8 text into the focused field as keys would (the headless driver's "text").
+  bool typeText(const char* utf8);
+  // Set while a form or a modal object is up (the forms hold the keys and their presses
+  // themselves).
+  void setModalState(bool modal);
+  bool isModalState() const { return mModalState; }
+  // Takes over an object that lives while the editor is modal (the old one is deleted);
+  // releaseModalObject ends the modal state, closes an open box or form and deletes the object.
+  void setModalObject(std::unique_ptr<AM_Object> object);
+  void releaseModalObject();
+  AM_Object* modalObject() const { return mModalObject.get(); }
+
   // --- AM_EditorWindowClient ---------------------------------------------------------------
+  bool editorTextKey(std::uint32_t keysym, const char* typed, std::int32_t modifiers) override;
   bool editorMouseDown(float x, float y, std::int32_t flags) override;
   bool editorMouseDrag(float x, float y) override;
   void editorMouseMove(float x, float y) override;
@@ -181,6 +224,26 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   std::function<std::int64_t()> mClock;
   class MenuSession;
   std::unique_ptr<MenuSession> mMenuSession;
+  // Text input and forms (AM_AGG_TextInput.cpp).
+  AM_AGG_TextForm* activeForm() const;
+  // A press, drag or release for the open form; true when the form took it.
+  bool formPress(const AM_Point& point, std::uint32_t modifiers);
+  bool formDrag(const AM_Point& point);
+  bool formRelease(const AM_Point& point);
+  void handleFormAnswer(std::int32_t answer);
+  void showForm(AM_AGG_TextForm* form);
+  void closeTextForm();
+  void closeSaveForm();
+  void savePresetFromForm();
+  std::unique_ptr<AM_AGG_TextForm> mTextForm;
+  AM_ViewControl* mTextFormOwner = nullptr;
+  std::unique_ptr<AM_AGG_TextForm> mSaveForm;
+  std::string mSaveModule;
+  std::int32_t mSaveNameLength = 0;
+  bool mModalState = false;
+  // The press went to a form: its drags and release go there too.
+  bool mFormPointer = false;
+  std::unique_ptr<AM_Object> mModalObject;
   // Ends a pop-up menu that closed: the owner gets the choice.
   void finishMenu();
 };

@@ -9,8 +9,9 @@
 //   ButtonRelease 1-3     editorMouseUp, then editorTimerStep
 //   MotionNotify          editorMouseDrag while a button is held (then editorTimerStep), else
 //                         editorMouseMove; a move during another move's handling is dropped
-//   KeyPress              editorKeyEvent with the editor key code (AM_EditorKeys.h), when the key
-//                         has one
+//   KeyPress              editorTextKey with the keysym and the typed UTF-8 text; when it does not
+//                         take the key, editorKeyEvent with the editor key code (AM_EditorKeys.h),
+//                         when the key has one
 //   Expose                editorSetRedrawCountdown(10), then editorPaint with the root bounds
 //                         rounded outwards to whole pixels
 //   FocusIn               editorFocusIn
@@ -44,6 +45,13 @@ class AM_EditorWindowClient {
   virtual void editorMouseWheel(float x, float y, std::int32_t flags, float delta) = 0;
   // True when the key was used.
   virtual bool editorKeyEvent(std::int32_t code, std::int32_t modifiers) = 0;
+  // Every key press first, while text is being typed: the keysym as shifted, the UTF-8 text it
+  // typed through the input method ("" for none) and the key modifier word. True when the key
+  // was used (then no editorKeyEvent follows).
+  virtual bool editorTextKey(std::uint32_t /*keysym*/, const char* /*typed*/,
+                             std::int32_t /*modifiers*/) {
+    return false;
+  }
   // The periodic step of the editor (about every 25 ms, after a release and during drags).
   virtual void editorTimerStep() = 0;
   // The keyboard focus came to the window (the preset list checks its database then).

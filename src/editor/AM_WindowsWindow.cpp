@@ -45,7 +45,9 @@ class AM_WindowsWindow::Events final : public AM_XEventTarget {
         mWindow.onMotion(float(event.xmotion.x), float(event.xmotion.y), event.xmotion.state);
         break;
       case KeyPress: {
-        // Column 0 of the key's keysyms: a letter's small form, a digit key's digit.
+        // Typed text first (an open text input takes every key), then the editor's key table
+        // on column 0 of the key's keysyms: a letter's small form, a digit key's digit.
+        if (textKey(event.xkey)) break;
         mWindow.onKey(mWindow.mConnection->keysymOf(event.xkey), event.xkey.state);
         break;
       }
@@ -62,6 +64,17 @@ class AM_WindowsWindow::Events final : public AM_XEventTarget {
   }
 
  private:
+  // The key as typed text for the client; true when the client (or the input method) took it.
+  bool textKey(const XKeyEvent& event) {
+    if (!mWindow.mClient) return false;
+    std::string typed;
+    bool filtered = false;
+    const std::uint32_t keysym =
+        mWindow.mConnection->keyText(event, mWindow.mInputContext, typed, filtered);
+    if (filtered) return true;
+    return mWindow.mClient->editorTextKey(keysym, typed.c_str(), editorKeyModifiers(event.state));
+  }
+
   AM_WindowsWindow& mWindow;
 };
 
@@ -101,6 +114,9 @@ AM_WindowsWindow::AM_WindowsWindow(std::int32_t width, std::int32_t height, AM_X
       mConnection->addTarget(window, mEvents.get(), this);
     }
   }
+  if (window) {
+    mInputContext = mConnection->createInputContext(window);
+  }
   if (!window) {
     mPresenter.reset();
     AM_XConnection::release();
@@ -119,6 +135,8 @@ void AM_WindowsWindow::close() {
     AM_XConnection::Call call(*mConnection);
     // Popups left open by mistake go quiet with the window.
     mConnection->removeQueue(this);
+    mConnection->destroyInputContext(mInputContext);
+    mInputContext = nullptr;
     mPresenter->release(*mConnection);
     // Hosts often destroy their window (and so ours) first: the error stays in the Call.
     if (!mConnection->broken()) XDestroyWindow(call.display(), Window(mWindow));

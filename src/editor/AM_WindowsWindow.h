@@ -116,6 +116,8 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   std::function<void(std::int32_t, std::int32_t)> mHostResize;
   std::unique_ptr<Events> mEvents;
   std::unique_ptr<AM_XImagePresenter> mPresenter;
+  // The input method's context of this window (null: none).
+  void* mInputContext = nullptr;
   // This window took the process's press guard and has not given it back yet.
   bool mHoldsPress = false;
   // Nanoseconds of the monotonic clock: construction, each release, each move that stepped.

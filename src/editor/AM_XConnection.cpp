@@ -1,6 +1,7 @@
 #include "AM_XConnection.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -158,6 +159,9 @@ void AM_XConnection::close() {
   {
     Call call(*this, false);
     if (mClipboardWindow && !broken()) XDestroyWindow(mDisplay, mClipboardWindow);
+    if (mInputMethod) XCloseIM(mInputMethod);
+    mInputMethod = nullptr;
+    mInputMethodTried = false;
     XCloseDisplay(mDisplay);
     mDisplay = nullptr;
   }
@@ -218,6 +222,12 @@ void AM_XConnection::readEvents() {
 }
 
 void AM_XConnection::route(XEvent& event) {
+  if (event.type == MappingNotify) {
+    // The keyboard map changed (a layout switch, a tool that maps a character for a moment):
+    // key lookups must read it again.
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
   if (event.xany.window == mClipboardWindow) {
     if (event.type == SelectionRequest) {
       serveSelectionRequest(event.xselectionrequest);
@@ -263,6 +273,85 @@ std::uint32_t AM_XConnection::keysymOf(const XKeyEvent& event) {
   Call call(*this, false);
   XKeyEvent key = event;
   return std::uint32_t(XLookupKeysym(&key, 0));
+}
+
+void* AM_XConnection::createInputContext(Window window) {
+  Call call(*this, false);
+  if (!mDisplay || broken()) return nullptr;
+  if (!mInputMethodTried) {
+    mInputMethodTried = true;
+    mInputMethod = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
+    if (!mInputMethod) AM_STD::debugPrintf("Editor: no X input method; keys type their keysyms");
+  }
+  if (!mInputMethod) return nullptr;
+  XIC context = XCreateIC(mInputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                          XNClientWindow, window, XNFocusWindow, window, nullptr);
+  if (context) XSetICFocus(context);
+  return context;
+}
+
+void AM_XConnection::destroyInputContext(void* context) {
+  if (!context) return;
+  Call call(*this, false);
+  XDestroyIC(XIC(context));
+}
+
+namespace {
+
+// The text a keysym names: Latin-1 keysyms are their code points, 0x1000000 + U is U+U.
+void appendKeysymText(KeySym keysym, std::string& out) {
+  std::uint32_t code = 0;
+  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
+    code = std::uint32_t(keysym);
+  else if (keysym >= 0x1000100 && keysym <= 0x110FFFF)
+    code = std::uint32_t(keysym - 0x1000000);
+  if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return;
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::uint32_t AM_XConnection::keyText(const XKeyEvent& event, void* context, std::string& typed,
+                                      bool& filtered) {
+  Call call(*this, false);
+  typed.clear();
+  filtered = false;
+  XEvent copy{};
+  copy.xkey = event;
+  KeySym keysym = NoSymbol;
+  if (context) {
+    if (XFilterEvent(&copy, None)) {
+      filtered = true;
+      return 0;
+    }
+    char buffer[256];
+    Status status = 0;
+    const int length =
+        Xutf8LookupString(XIC(context), &copy.xkey, buffer, sizeof buffer, &keysym, &status);
+    if ((status == XLookupChars || status == XLookupBoth) && length > 0)
+      typed.assign(buffer, std::size_t(length));
+    if (status != XLookupKeySym && status != XLookupBoth) keysym = NoSymbol;
+    if (keysym == NoSymbol) keysym = XLookupKeysym(&copy.xkey, 0);
+    return std::uint32_t(keysym);
+  }
+  char ignored[32];
+  XLookupString(&copy.xkey, ignored, sizeof ignored, &keysym, nullptr);
+  appendKeysymText(keysym, typed);
+  return std::uint32_t(keysym);
 }
 
 AM_WorkArea AM_XConnection::workArea() {

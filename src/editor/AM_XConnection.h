@@ -111,6 +111,14 @@ class AM_XConnection {
   // [editor] The unshifted keysym of a key event (column 0 of the keyboard map). Xlib loads the
   // keyboard map on first use without its own lock, so the lookup takes the connection's.
   std::uint32_t keysymOf(const XKeyEvent& event);
+  // [editor] An input context of the connection's input method for a window (null when no
+  // input method opens: keys then type what their keysyms name), and its end.
+  void* createInputContext(Window window);
+  void destroyInputContext(void* context);
+  // [editor] A key press as typed: its keysym (shifted as the modifiers say) and the UTF-8
+  // text the input method made of it. filtered: the input method kept the key (a compose
+  // sequence going on); nothing was typed.
+  std::uint32_t keyText(const XKeyEvent& event, void* context, std::string& typed, bool& filtered);
 
  private:
   AM_XConnection() = default;
@@ -149,6 +157,9 @@ class AM_XConnection {
   std::map<Window, Route> mRoutes;
   std::map<const void*, std::deque<XEvent>> mQueues;
 
+  // The input method of the connection, opened with the first input context.
+  XIM mInputMethod = nullptr;
+  bool mInputMethodTried = false;
   // The hidden window that owns CLIPBOARD and receives pasted text.
   Window mClipboardWindow = 0;
   std::string mClipboardText;

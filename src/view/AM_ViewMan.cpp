@@ -477,6 +477,7 @@ void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {
   if (inside(mNavAnchor)) mNavAnchor = nullptr;
   if (inside(mRenameTarget)) mRenameTarget = nullptr;
   if (inside(mMenuOwner)) mMenuOwner = nullptr;
+  if (inside(mTextEntryOwner)) forgetTextEntryOwner();
   if (mTracking && !mTrackedControl) mTracking = false;
   if (inside(mSelection)) mSelection = nullptr;
   if (inside(mLastControl) || inside(mLastContainer)) resetCursors();
@@ -501,6 +502,7 @@ void AM_ViewMan::forgetControl(AM_ViewControl* control) {
   if (mNavAnchor == control) mNavAnchor = nullptr;
   if (mRenameTarget == control) mRenameTarget = nullptr;
   if (mMenuOwner == control) mMenuOwner = nullptr;
+  if (mTextEntryOwner == control) forgetTextEntryOwner();
   if (mSelection == control) mSelection = control->getNextSelected();
   if (!mTreeDying) {
     // A control deleted on its own (not through deleteSubtree) must not stay named by a record.

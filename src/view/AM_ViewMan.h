@@ -684,6 +684,12 @@ class AM_ViewMan : public AM_Object,
   bool setTextEntryText(const char* text);
   // The platform showed its one-line edit field (keys go to handleTextInputKey).
   void setTextEntryOpen() { mTextEntryState = 1; }
+  // The entry's owner leaves: its buffer (usually the owner's) is written no more and the end
+  // of the entry tells nobody.
+  void forgetTextEntryOwner() {
+    mTextEntryOwner = nullptr;
+    mTextEntryBuffer = nullptr;
+  }
   std::int32_t midiLearnCount() const { return mLearnCount; }
 
   // The work area of the monitor that shows the editor, in window pixels; false when unknown

@@ -132,6 +132,9 @@ class AM_ViewPresetList {
                                      const std::vector<std::filesystem::path>& /*files*/) {
     return false;
   }
+  // Saves the editor's current state as a preset of that name in the list's current folder
+  // (the "Save Preset" form); false when nothing was saved. Nothing in the base.
+  virtual bool savePreset(const std::string& /*name*/) { return false; }
   // The state its database last reported (kDatabaseReady: ready; 0 without a database), and the
   // database's tag data for the tag editors (null without one).
   static constexpr std::int32_t kDatabaseReady = 6;
