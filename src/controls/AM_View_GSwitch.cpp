@@ -56,9 +56,7 @@ void AM_View_GSwitch::addCreators() {
 AM_View_GSwitch::AM_View_GSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(0, 2, kPorts, 0, nullptr, 2, kColourNames, 1, kGraphicNames, false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  nameAfterInstance(getTypeName());
   if (AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr) {
     connectParameterPort(0, provider->findParameter("PCore", "GFile"));
     connectParameterPort(1, provider->findParameter("PCore", "GScale"));

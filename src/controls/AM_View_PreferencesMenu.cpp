@@ -103,9 +103,7 @@ void AM_View_PreferencesMenu::addCreators() {
 AM_View_PreferencesMenu::AM_View_PreferencesMenu(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
   setup(0x1100, 0, nullptr, 0, nullptr, 10, kColourNames, 3, kGraphicNames, false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
+  nameAfterInstance(getTypeName());
   using P = AM_View_Property;
   std::int32_t i = 0;
   mProperties[i++] = P::makeFloat("headerWidth", &mHeaderWidth, 1, 400, 200, 1);
