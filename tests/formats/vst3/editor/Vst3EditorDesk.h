@@ -66,6 +66,12 @@ struct EditorDesk {
     return view->attached(reinterpret_cast<void*>(std::uintptr_t(host->parent())),
                           "X11EmbedWindowID");
   }
+  // With the frame set, attached and its first exposure handled: the setup's pane on the screen.
+  bool openAndDrawn() {
+    view->setFrame(&frame);
+    if (attach() != vst3::kResultOk) return false;
+    return loopUntil([&] { return nearColour(host->pixel(window(), 600, 400), kEditorPanel); });
+  }
   Window window() const { return Window(view->editor().window()->windowId()); }
   // The value the slider of that parameter shows; NaN without a control.
   float shown(std::int32_t index) {

@@ -2,6 +2,9 @@
 // from the host's run loop, values both ways, mouse and keys.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "AM_AGG_ViewMan.h"
 #include "LogCapture.h"
 #include "Vst3EditorDesk.h"
@@ -140,12 +143,8 @@ TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
 TEST(Vst3EditorView, AMouseDragOnASliderEditsTheHostsParameterOnceAChange) {
   TRX_REQUIRE_DISPLAY();
   EditorDesk desk;
-  desk.view->setFrame(&desk.frame);
-  ASSERT_EQ(desk.attach(), vst3::kResultOk);
+  ASSERT_TRUE(desk.openAndDrawn());
   const Window window = desk.window();
-  // The first exposure handled, the pane drawn.
-  ASSERT_TRUE(
-      desk.loopUntil([&] { return nearColour(desk.host->pixel(window, 600, 400), kEditorPanel); }));
   struct Case {
     const char* what;
     int x;
@@ -179,6 +178,67 @@ TEST(Vst3EditorView, AMouseDragOnASliderEditsTheHostsParameterOnceAChange) {
     std::snprintf(last, sizeof last, "perform %s %g", id.c_str(), (double(after) + 24.0) / 48.0);
     EXPECT_EQ(performs.back(), last);
   }
+}
+
+// Keys as the host hands them to the view (virtual key codes, its modifier bits) reach the control
+// the last click focused: digits collect a number that Return sets.
+TEST(Vst3EditorView, KeysReachTheFocusedControlWithTheEditorsModifierWord) {
+  TRX_REQUIRE_DISPLAY();
+  EditorDesk desk;
+  ASSERT_TRUE(desk.openAndDrawn());
+  const Window window = desk.window();
+  auto focus = [&](int x) {
+    desk.host->sendButton(window, ButtonPress, 1, x, 120);
+    desk.host->sendButton(window, ButtonRelease, 1, x, 120, Button1Mask);
+    desk.loopUntil([] { return false; }, 200);
+  };
+  constexpr vst3::int16 kReturn = 4, kF1 = 40, kF2 = 41, kF4 = 43;
+  constexpr vst3::int16 kShift = 1, kAlt = 2, kCommand = 4, kControl = 8;
+  auto digit = [](char c) { return vst3::int16(c + 80); };
+  trx_test::TestProduct& engine = desk.plugin->engine();
+
+  // The automatable pitch: Shift, Control and Command leave digits to the control, Alt makes a
+  // key a command of the editor's (undo and redo; others are swallowed), so "5" is not typed.
+  focus(32);
+  desk.handler.calls.clear();
+  EXPECT_EQ(desk.view->onKeyDown(0, digit('1'), kShift | kControl), vst3::kResultFalse);
+  EXPECT_EQ(desk.view->onKeyDown(0, digit('5'), kAlt), vst3::kResultTrue);
+  EXPECT_EQ(desk.view->onKeyDown(0, digit('2'), kCommand), vst3::kResultFalse);
+  desk.view->onKeyDown(0, kReturn, 0);
+  EXPECT_EQ(engine.getParameterValue(desk.pitch, false), 12.0f);
+  EXPECT_EQ(desk.shown(desk.pitch), 12.0f);
+  EXPECT_EQ(desk.handler.only("perform"),
+            std::vector<std::string>{"perform " + std::to_string(desk.pitchId) + " 0.75"});
+
+  // The mode slider (a plain parameter): F1-F5 arrive as the editor's letters, which a slider
+  // takes as the end of a typed number, so the digits after them start a new one; keys the
+  // editor does not know never reach the control and leave the number whole.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<vst3::int16, vst3::int16>> keys;  // code, host modifiers
+    float expected;
+  };
+  const Case cases[] = {
+      {"1 2 Return", {{digit('1'), 0}, {digit('2'), 0}, {kReturn, 0}}, 12.0f},
+      {"1 F2 2 Return", {{digit('1'), 0}, {kF2, 0}, {digit('2'), 0}, {kReturn, 0}}, 2.0f},
+      {"1 F4 3 Return", {{digit('1'), 0}, {kF4, 0}, {digit('3'), 0}, {kReturn, 0}}, 3.0f},
+      {"1 F1 Return", {{digit('1'), 0}, {kF1, 0}, {kReturn, 0}}, 20.0f},
+      {"1 Tab 2 Return", {{digit('1'), 0}, {2, 0}, {digit('2'), 0}, {kReturn, 0}}, 12.0f},
+      {"1 Alt+F2 2 Return", {{digit('1'), 0}, {kF2, kAlt}, {digit('2'), 0}, {kReturn, 0}}, 12.0f},
+      {"3 Control+Shift+2 Return",
+       {{digit('3'), 0}, {digit('2'), kControl | kShift}, {kReturn, 0}},
+       24.0f},  // 32, cut to the range
+  };
+  focus(92);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float start = 20.0f;
+    desk.view->view_setParameter(desk.mode, &start);
+    for (const auto& [code, modifiers] : c.keys) desk.view->onKeyDown(0, code, modifiers);
+    EXPECT_EQ(engine.getParameterValue(desk.mode, false), c.expected);
+    EXPECT_EQ(desk.shown(desk.mode), c.expected);
+  }
+  EXPECT_EQ(desk.handler.only("perform").size(), 1u);  // the mode is not the host's
 }
 
 }  // namespace
