@@ -1,14 +1,17 @@
 // The VST 3 editor view through the calls a host makes, without a display: creation and
 // references, platform types, sizes, keys, the edits a control's change sends to the host, value
-// texts, the program-file export and the marks block changes leave for the editor.
+// texts, the program-file export (loaded back by the engine) and the marks block changes leave for
+// the editor.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AM_ChangedParameterSet.h"
 #include "AM_VST3_ViewInterface.h"
+#include "TempFolder.h"
 #include "Vst3TestHost.h"
 #include "Vst3ViewTestHost.h"
 
@@ -290,6 +293,42 @@ TEST(Vst3View, TheProgramFileCarriesTheStateBehindItsHeader) {
   for (std::size_t at = 32; at < 56; ++at) EXPECT_EQ(file[at], 0) << at;
   EXPECT_EQ(word(56), std::uint32_t(length));
   EXPECT_EQ(std::memcmp(file.data() + 60, state->data(), std::size_t(length)), 0);
+  view->release();
+}
+
+// What the view exports is a program file the engine's own reader takes back: a changed state
+// returns whole.
+TEST(Vst3View, TheExportedProgramFileLoadsBackAsTheSameState) {
+  ProductEnvironment env;
+  Vst3Instance plugin;
+  auto* view = asView(plugin.controller()->createView("editor"));
+  trx_test::TestProduct& engine = plugin.engine();
+  const std::int32_t pitch = engine.indexOf(engine.osc, trx_test::osc::kPitch);
+  const std::int32_t wave = engine.indexOf(engine.osc, trx_test::osc::kWave);
+  const std::int32_t mode = engine.indexOf(engine.osc, trx_test::osc::kMode);
+  engine.setParameterValue(pitch, -7.5f, false);
+  engine.setParameterValue(wave, 2.0f, false);
+  engine.setParameterValue(mode, 17.0f, false);
+  auto stateText = [&] {
+    std::int32_t length = 0;
+    const AM_StateText state = engine.getStateInfo(length, 0, nullptr);
+    return state ? std::string(state->data(), std::size_t(length)) : std::string();
+  };
+  const std::string saved = stateText();
+  ASSERT_FALSE(saved.empty());
+  const std::vector<std::uint8_t> file = view->exportProgramFile();
+  const std::filesystem::path path = env.folder.dataFolder() / "Exported.fxp";
+  trx_test::writeFile(path, std::string(file.begin(), file.end()));
+
+  engine.setParameterValue(pitch, 3.0f, false);
+  engine.setParameterValue(wave, 0.0f, false);
+  engine.setParameterValue(mode, 1.0f, false);
+  ASSERT_NE(stateText(), saved);
+  ASSERT_TRUE(engine.loadPreset(path));
+  EXPECT_EQ(engine.getParameterValue(pitch, false), -7.5f);
+  EXPECT_EQ(engine.getParameterValue(wave, false), 2.0f);
+  EXPECT_EQ(engine.getParameterValue(mode, false), 17.0f);
+  EXPECT_EQ(stateText(), saved);
   view->release();
 }
 

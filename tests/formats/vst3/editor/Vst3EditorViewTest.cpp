@@ -1,25 +1,19 @@
-// The VST 3 editor view attached to a stand-in host's X window, with the host's frame and run
-// loop fired by hand, the test product as the engine and a data folder whose setup is a 1200 x 600
-// pane in one colour with two sliders (an automatable and a plain parameter).
+// The VST 3 editor view in a stand-in host's X window (Vst3EditorDesk.h): opening and closing
+// from the host's run loop, values both ways, mouse and keys.
 #include <gtest/gtest.h>
-#include <poll.h>
 
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "AM_AGG_ViewMan.h"
-#include "AM_VST3_ViewInterface.h"
-#include "AM_WindowsWindow.h"
 #include "LogCapture.h"
-#include "ParameterPort.h"
-#include "PluginEditorTestSupport.h"
-#include "TempFolder.h"
-#include "Vst3TestHost.h"
-#include "Vst3ViewTestHost.h"
-#include "XTestHost.h"
+#include "Vst3EditorDesk.h"
 
 namespace {
 
 using trx_test::childWindows;
+using trx_test::EditorDesk;
+using trx_test::kEditorPanel;
 using trx_test::kNoDisplay;
 using trx_test::nearColour;
 using trx_test::ParamChanges;
@@ -29,68 +23,9 @@ using trx_test::TestFrame;
 using trx_test::Vst3Instance;
 using trx_test::XTestHost;
 
-constexpr const char* kSetup =
-    "COLOUR name='panel' rgba='2060a0ff'\n"
-    "CONTROL type='Pane' name='Main' bounds='0 0 1200 600' parent='root'\n"
-    "PROPERTY control='Main' name='colours' id='0' value='panel'\n"
-    "CONTROL type='Slider' name='PitchSlider' bounds='20 20 24 200' parent='Main'\n"
-    "PARAMETER control='PitchSlider' port='Slider Value' module='OSC1' parameter='Pitch'\n"
-    "CONTROL type='Slider' name='ModeSlider' bounds='80 20 24 200' parent='Main'\n"
-    "PARAMETER control='ModeSlider' port='Slider Value' module='OSC1' parameter='Mode'\n";
-constexpr std::uint32_t kPanel = 0x2060a0;
-
-struct Desk {
-  ProductEnvironment env;
-  std::unique_ptr<XTestHost> host;
-  std::unique_ptr<Vst3Instance> plugin;
-  RecordingHandler handler;
-  TestFrame frame;
-  AM_VST3_ViewInterface* view = nullptr;
-  std::int32_t pitch = -1, mode = -1, pitchId = -1;
-
-  Desk() {
-    trx_test::writeFile(env.folder.dataFolder() / "Scripts" / "TestSynth.txt", kSetup);
-    host = std::make_unique<XTestHost>(1320, 700);
-    plugin = std::make_unique<Vst3Instance>();
-    plugin->controller()->setComponentHandler(&handler);
-    view = static_cast<AM_VST3_ViewInterface*>(plugin->controller()->createView("editor"));
-    trx_test::TestProduct& engine = plugin->engine();
-    pitch = engine.indexOf(engine.osc, trx_test::osc::kPitch);
-    mode = engine.indexOf(engine.osc, trx_test::osc::kMode);
-    pitchId = engine.getAutomatableIndex(pitch);
-  }
-  ~Desk() {
-    view->removed();
-    view->setFrame(nullptr);
-    view->release();
-    plugin.reset();
-  }
-  vst3::tresult attach() {
-    return view->attached(reinterpret_cast<void*>(std::uintptr_t(host->parent())),
-                          "X11EmbedWindowID");
-  }
-  Window window() const { return Window(view->editor().window()->windowId()); }
-  // The value the slider of that parameter shows; NaN without a control.
-  float shown(std::int32_t index) {
-    ParameterPort* port = view->connectionSlot(index, 0);
-    return port ? port->value : std::nanf("");
-  }
-  // Turns of the host's loop (waiting on the connection between them) until the condition holds.
-  bool loopUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      frame.loop.tick();
-      if (condition()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd descriptor{view->editor().connectionFd(), POLLIN, 0};
-      ::poll(&descriptor, 1, 10);
-    }
-  }
-};
-
 TEST(Vst3EditorView, AttachedTheEditorOpensAndRunsFromTheHostsRunLoopUntilRemoved) {
   TRX_REQUIRE_DISPLAY();
-  Desk desk;
+  EditorDesk desk;
   const std::int32_t windows = AM_WindowsWindow::openWindowCount();
   const int descriptors = trx_test::openDescriptorCount();
   // Twice: a removed view attaches again as the first time.
@@ -122,7 +57,7 @@ TEST(Vst3EditorView, AttachedTheEditorOpensAndRunsFromTheHostsRunLoopUntilRemove
     EXPECT_EQ(desk.frame.loop.handlers[0].second, desk.view->editor().connectionFd());
     // The loop's turns bring the setup's pane to the screen.
     EXPECT_TRUE(desk.loopUntil([&] {
-      return nearColour(desk.host->pixel(desk.window(), 600, 400), kPanel);
+      return nearColour(desk.host->pixel(desk.window(), 600, 400), kEditorPanel);
     })) << std::hex
         << desk.host->pixel(desk.window(), 600, 400);
     // Not resizable, yet a size the host sets resizes the window.
@@ -156,7 +91,7 @@ TEST(Vst3EditorView, AttachedTheEditorOpensAndRunsFromTheHostsRunLoopUntilRemove
 
 TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
   TRX_REQUIRE_DISPLAY();
-  Desk desk;
+  EditorDesk desk;
   desk.view->setFrame(&desk.frame);
   ASSERT_EQ(desk.attach(), vst3::kResultOk);
   vst3::IEditController* controller = desk.plugin->controller();
@@ -171,12 +106,7 @@ TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
   EXPECT_EQ(desk.shown(desk.pitch), 12.0f);
   desk.frame.loop.tick();
   EXPECT_EQ(desk.shown(desk.pitch), -12.0f);
-  // The host's automation thread: the controls follow at the editor's timer step, never there.
-  std::thread automation([&] { controller->setParamNormalized(vst3::ParamID(desk.pitchId), 1.0); });
-  automation.join();
-  EXPECT_EQ(desk.shown(desk.pitch), -12.0f);
-  desk.frame.loop.tick();
-  EXPECT_EQ(desk.shown(desk.pitch), 24.0f);
+  // (The host's automation thread: concurrency/Vst3EditorThreadsTest.cpp.)
   // A preset loaded by the editor: every control shows it at once, the host rereads the values.
   trx_test::TestProduct& engine = desk.plugin->engine();
   engine.setParameterValue(desk.pitch, 6.0f, false);
@@ -212,13 +142,9 @@ TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
 
 TEST(Vst3EditorView, AMouseDragOnASliderEditsTheHostsParameterOnceAChange) {
   TRX_REQUIRE_DISPLAY();
-  Desk desk;
-  desk.view->setFrame(&desk.frame);
-  ASSERT_EQ(desk.attach(), vst3::kResultOk);
+  EditorDesk desk;
+  ASSERT_TRUE(desk.openAndDrawn());
   const Window window = desk.window();
-  // The first exposure handled, the pane drawn.
-  ASSERT_TRUE(
-      desk.loopUntil([&] { return nearColour(desk.host->pixel(window, 600, 400), kPanel); }));
   struct Case {
     const char* what;
     int x;
@@ -252,6 +178,67 @@ TEST(Vst3EditorView, AMouseDragOnASliderEditsTheHostsParameterOnceAChange) {
     std::snprintf(last, sizeof last, "perform %s %g", id.c_str(), (double(after) + 24.0) / 48.0);
     EXPECT_EQ(performs.back(), last);
   }
+}
+
+// Keys as the host hands them to the view (virtual key codes, its modifier bits) reach the control
+// the last click focused: digits collect a number that Return sets.
+TEST(Vst3EditorView, KeysReachTheFocusedControlWithTheEditorsModifierWord) {
+  TRX_REQUIRE_DISPLAY();
+  EditorDesk desk;
+  ASSERT_TRUE(desk.openAndDrawn());
+  const Window window = desk.window();
+  auto focus = [&](int x) {
+    desk.host->sendButton(window, ButtonPress, 1, x, 120);
+    desk.host->sendButton(window, ButtonRelease, 1, x, 120, Button1Mask);
+    desk.loopUntil([] { return false; }, 200);
+  };
+  constexpr vst3::int16 kReturn = 4, kF1 = 40, kF2 = 41, kF4 = 43;
+  constexpr vst3::int16 kShift = 1, kAlt = 2, kCommand = 4, kControl = 8;
+  auto digit = [](char c) { return vst3::int16(c + 80); };
+  trx_test::TestProduct& engine = desk.plugin->engine();
+
+  // The automatable pitch: Shift, Control and Command leave digits to the control, Alt makes a
+  // key a command of the editor's (undo and redo; others are swallowed), so "5" is not typed.
+  focus(32);
+  desk.handler.calls.clear();
+  EXPECT_EQ(desk.view->onKeyDown(0, digit('1'), kShift | kControl), vst3::kResultFalse);
+  EXPECT_EQ(desk.view->onKeyDown(0, digit('5'), kAlt), vst3::kResultTrue);
+  EXPECT_EQ(desk.view->onKeyDown(0, digit('2'), kCommand), vst3::kResultFalse);
+  desk.view->onKeyDown(0, kReturn, 0);
+  EXPECT_EQ(engine.getParameterValue(desk.pitch, false), 12.0f);
+  EXPECT_EQ(desk.shown(desk.pitch), 12.0f);
+  EXPECT_EQ(desk.handler.only("perform"),
+            std::vector<std::string>{"perform " + std::to_string(desk.pitchId) + " 0.75"});
+
+  // The mode slider (a plain parameter): F1-F5 arrive as the editor's letters, which a slider
+  // takes as the end of a typed number, so the digits after them start a new one; keys the
+  // editor does not know never reach the control and leave the number whole.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<vst3::int16, vst3::int16>> keys;  // code, host modifiers
+    float expected;
+  };
+  const Case cases[] = {
+      {"1 2 Return", {{digit('1'), 0}, {digit('2'), 0}, {kReturn, 0}}, 12.0f},
+      {"1 F2 2 Return", {{digit('1'), 0}, {kF2, 0}, {digit('2'), 0}, {kReturn, 0}}, 2.0f},
+      {"1 F4 3 Return", {{digit('1'), 0}, {kF4, 0}, {digit('3'), 0}, {kReturn, 0}}, 3.0f},
+      {"1 F1 Return", {{digit('1'), 0}, {kF1, 0}, {kReturn, 0}}, 20.0f},
+      {"1 Tab 2 Return", {{digit('1'), 0}, {2, 0}, {digit('2'), 0}, {kReturn, 0}}, 12.0f},
+      {"1 Alt+F2 2 Return", {{digit('1'), 0}, {kF2, kAlt}, {digit('2'), 0}, {kReturn, 0}}, 12.0f},
+      {"3 Control+Shift+2 Return",
+       {{digit('3'), 0}, {digit('2'), kControl | kShift}, {kReturn, 0}},
+       24.0f},  // 32, cut to the range
+  };
+  focus(92);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float start = 20.0f;
+    desk.view->view_setParameter(desk.mode, &start);
+    for (const auto& [code, modifiers] : c.keys) desk.view->onKeyDown(0, code, modifiers);
+    EXPECT_EQ(engine.getParameterValue(desk.mode, false), c.expected);
+    EXPECT_EQ(desk.shown(desk.mode), c.expected);
+  }
+  EXPECT_EQ(desk.handler.only("perform").size(), 1u);  // the mode is not the host's
 }
 
 }  // namespace
