@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "AM_DebugLog.h"
@@ -67,6 +68,15 @@ bool installPredefinedSearches(SearchList& savedSearches, const AM_Sqlite::Datab
     return false;
   }
   if (searches.empty()) return false;
+  // One commit for the whole set: each search on its own made two commits, each one a wait on
+  // the disk while the editor opens.
+  // Should the transaction not begin, each search is written alone.
+  std::optional<AM_Sqlite::TransactionGuard> transaction;
+  try {
+    transaction.emplace(connection);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+  }
   AM_Sqlite::Statement record(connection, "INSERT INTO main.installedSearches(id) VALUES(?);");
   for (const PredefinedSearch& search : searches) {
     AM_STD::debugPrintf("Creating Saved Search: '%s'-'%s'-'%s'", search.id.c_str(),
@@ -84,6 +94,12 @@ bool installPredefinedSearches(SearchList& savedSearches, const AM_Sqlite::Datab
       AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
     record.reset();
+  }
+  try {
+    if (transaction) transaction->end();
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    return false;
   }
   return true;
 }

@@ -52,6 +52,8 @@ struct AM_AGG_Context::Agg {
   agg::scanline32_u8 unpacked;
   agg::conv_stroke<agg::path_storage> stroke{path};
   FontEngine engine{32};
+  // The engine's text gamma is always the same: its table (256 powers) is built once.
+  bool textGammaSet = false;
   FontCache cache{engine};
   Curves curves{cache.path_adaptor()};
   Contour contour{curves};

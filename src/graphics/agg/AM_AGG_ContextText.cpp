@@ -164,7 +164,10 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
   agg.engine.hinting(mHinting);
   agg.engine.height(double(truncToInt(z * mScale)));
   agg.engine.width(double(truncToInt(z * mScale)));
-  agg.engine.gamma(agg::gamma_power(1.3));
+  if (!agg.textGammaSet) {
+    agg.engine.gamma(agg::gamma_power(1.3));
+    agg.textGammaSet = true;
+  }
   const double w = textAdvance(fitted, float(z));
 
   const double s = mScale;

@@ -62,7 +62,7 @@ TEST_F(PlayingControls, APanelOfThePlayingControlsEqualsItsGoldenPictures) {
   const fs::path script = mFolder / "panel.script";
   std::ofstream(script) << "tick 30\npng one.png\nscale 2\ntick 6\npng two.png\n";
   const auto result =
-      trx_test::runCommand({TRX_GUI_PROGRAM, "--context", "memory", "--size", "610x180", "--params",
+      trx_test::runCommand({TRX_GUI_PROGRAM, "--context", "memory", "--size", "740x250", "--params",
                             (kFixtures / "playing.params").string(), "--setup",
                             (kFixtures / "playing.txt").string(), "--script", script.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
