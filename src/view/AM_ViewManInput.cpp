@@ -396,8 +396,9 @@ bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
   }
   // 3.
   if (modifiers & 0x8) {
-    if (key == 'r') redo();
-    if (key == 'u') undo();
+    // Either case: the editor windows pass letters as their upper-case key codes.
+    if (key == 'r' || key == 'R') redo();
+    if (key == 'u' || key == 'U') undo();
     return true;
   }
   // 4.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "AM_MemoryRecord.h"
 #include "AM_UndoObject.h"
@@ -102,11 +103,13 @@ TEST(Undo, ArrowMovesAndAClickAreOneStep) {
   EXPECT_FLOAT_EQ(d.find("A")->bounds().x, 14.0f);
   d.click(210, 210);
   EXPECT_EQ(d.viewMan->undoHistoryLength(), 1);
-  // Alt+u undoes.
-  EXPECT_TRUE(d.viewMan->handleKeyEvent('u', 8));
-  EXPECT_FLOAT_EQ(d.find("A")->bounds().x, 10.0f);
-  EXPECT_TRUE(d.viewMan->handleKeyEvent('r', 8));
-  EXPECT_FLOAT_EQ(d.find("A")->bounds().x, 14.0f);
+  // Alt+u undoes, Alt+r redoes, in either case (the windows' key tables pass upper case).
+  for (const auto [undoKey, redoKey] : {std::pair{'u', 'r'}, std::pair{'U', 'R'}}) {
+    EXPECT_TRUE(d.viewMan->handleKeyEvent(undoKey, 8));
+    EXPECT_FLOAT_EQ(d.find("A")->bounds().x, 10.0f) << undoKey;
+    EXPECT_TRUE(d.viewMan->handleKeyEvent(redoKey, 8));
+    EXPECT_FLOAT_EQ(d.find("A")->bounds().x, 14.0f) << redoKey;
+  }
 }
 
 TEST(Undo, AResizeUndoRestoresAllFourValues) {
