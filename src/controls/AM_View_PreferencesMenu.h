@@ -97,7 +97,7 @@ class AM_View_PreferencesMenu : public AM_View_FontControl {
   void buildGroups();
   // The width rule and the list rectangle.
   void layout();
-  // The display text of a value (a key-specific entry beats an "All" one); null when none.
+  // The display text of a value (an entry for that key beats an "All" one); null when none.
   const char* valueDisplayName(const char* key, const char* value) const;
   // The record of a row in the store's persisted list, or null.
   PreferenceRecord* findRecord(const Row& row) const;

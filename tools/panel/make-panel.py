@@ -403,11 +403,11 @@ def theme_setup(theme):
     return out
 
 
-# The design tools (loaded in design mode only, below the editor's edit root): the inspector's
-# rows, which the selected control fills and clones ('i'), and the transform and grid fields ('x').
+# The design tools (loaded in design mode only, below the editor's edit root): the design rows
+# that the selected control fills and clones ('i'), and the transform and grid fields ('x').
 TOOL_COLOURS = [('ToolBack', 'e6e8ecf0'), ('ToolEdge', '5a606cff'), ('ToolText', '1c1f24ff'),
                 ('ToolTitle', '3c4250ff')]
-INSPECTOR = [  # (list pane, rider, title, first row, x, y)
+DESIGN_ROWS = [  # (list pane, rider, title, first row, x, y)
     ('*i*CtrlProps', '*i*CtrlRider', 'Control', '*i*CtrlName', 0, 0),
     ('*i*CtrlColours', '*i*ColoursRider', 'Colours', '*i*CtrlColour0', 280, 0),
     ('*i*CtrlGraphics', '*i*GraphicsRider', 'Graphics', '*i*CtrlGraphic0', 280, 200),
@@ -442,7 +442,7 @@ def editor_setup():
         prop(name, 'labeltext', 0, text)
 
     pane('*i*DesignRows', 640, 30, 550, 540, 'editRootControl')
-    for pane_name, rider, title, row, x, y in INSPECTOR:
+    for pane_name, rider, title, row, x, y in DESIGN_ROWS:
         pane(rider, x, y, 270, 20, '*i*DesignRows', 'ToolTitle')
         caption(rider + '_T', title, 6, 2, 200, rider, 'ToolBack')
         pane(pane_name, x, y + 20, 270, 20, '*i*DesignRows')

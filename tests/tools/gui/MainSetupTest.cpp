@@ -206,7 +206,7 @@ TEST_F(MainSetup, EachThemeLoadsInDesignModeAndSavesBackByteForByte) {
 }
 
 TEST_F(MainSetup, TheDesignToolsOpenOnTheirKeysAndFollowTheSelectedControl) {
-  // Hidden at the start; 'x' shows the transform and grid fields, 'i' the inspector, whose rows
+  // Hidden at the start; 'x' shows the transform and grid fields, 'i' the design rows, which
   // follow the control clicked: a knob has three graphic slots and one port, a button four and
   // one, and neither has a colour row to show for the knob.
   struct Case {
