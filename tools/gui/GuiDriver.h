@@ -11,6 +11,11 @@
 // preferences are kept in a temporary data folder's "Support" folder that is removed at the end,
 // or in the folder --support names.
 //
+// With GuiOptions::aggViewMan (--viewman agg) the view manager is the editor's own (AGG, no
+// window): its pop-up menus open offscreen at the last press and show in the picture at their
+// place, "menu" given while one is open clicks the chosen item's row (a submenu's row first),
+// and "text", "enter" and "escape" act on its edit field or text box as typed keys.
+//
 //   GuiOptions options;
 //   options.setupFile = "panel.txt";
 //   options.pngFile = "panel.png";
