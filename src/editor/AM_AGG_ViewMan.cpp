@@ -33,8 +33,14 @@ struct ImageScan {
 // outside the popup's event dispatch.
 class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
  public:
-  MenuSession(AM_WindowsWindow& window, std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers)
-      : menu(std::move(items), modifiers), popup(window, *this) {}
+  // In a popup window of the editor window's, or offscreen without one.
+  MenuSession(AM_WindowsWindow* window, std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers)
+      : menu(std::move(items), modifiers) {
+    if (window)
+      surface = std::make_unique<AM_PopupWindow>(*window, *this);
+    else
+      surface = std::make_unique<AM_OffscreenPopup>();
+  }
 
   bool open(std::int32_t screenX, std::int32_t screenY) {
     x = screenX;
@@ -49,20 +55,20 @@ class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
   void popupDismissed() override { done = true; }
 
   AM_EditorMenu menu;
-  AM_PopupWindow popup;
+  std::unique_ptr<AM_PopupSurface> surface;
   bool done = false;
 
  private:
   bool show() {
     AM_AGG_Context measure(1, 1);
     menu.layout(measure);
-    if (!popup.open(x, y, std::int32_t(menu.width()), std::int32_t(menu.height()))) return false;
+    if (!surface->open(x, y, std::int32_t(menu.width()), std::int32_t(menu.height()))) return false;
     redraw();
     return true;
   }
   void redraw() {
-    menu.draw(popup.context());
-    popup.present();
+    menu.draw(surface->context());
+    surface->present();
   }
   void handle(AM_EditorMenu::Result result) {
     switch (result) {
@@ -73,7 +79,7 @@ class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
         if (!show()) done = true;
         break;
       case AM_EditorMenu::Result::Chosen:
-        popup.close();
+        surface->close();
         done = true;
         break;
       default:
@@ -321,14 +327,21 @@ bool AM_AGG_ViewMan::showMenu() {
   std::vector<AM_ViewMenuItem> items;
   for (std::int32_t i = 0; i <= menuItemCount(); ++i)
     if (const AM_ViewMenuItem* item = menuItem(i)) items.push_back(*item);
+  // At the pointer on the screen; without a window offscreen at the last press (window pixels).
   AM_PointerState pointer;
-  if (mWindow) pointer = mWindow->queryPointer();
-  if (!mWindow || !pointer.valid) {
+  if (mWindow) {
+    pointer = mWindow->queryPointer();
+  } else if (mOffscreenPopups) {
+    pointer.valid = true;
+    pointer.screenX = std::int32_t(std::lround(mLastClick.x));
+    pointer.screenY = std::int32_t(std::lround(mLastClick.y));
+  }
+  if (!pointer.valid) {
     AM_STD::debugPrintf("showMenu: no editor window for the pop-up");
     return closeMenu(0);
   }
   // The alternatives the held modifier picks.
-  auto session = std::make_unique<MenuSession>(*mWindow, std::move(items),
+  auto session = std::make_unique<MenuSession>(mWindow, std::move(items),
                                                std::uint32_t(getAsyncModifierFlags()));
   if (!session->open(pointer.screenX, pointer.screenY)) {
     AM_STD::debugPrintf("showMenu: the pop-up could not open");
@@ -336,6 +349,22 @@ bool AM_AGG_ViewMan::showMenu() {
   }
   mMenuSession = std::move(session);
   return false;
+}
+
+const AM_EditorMenu* AM_AGG_ViewMan::openMenu() const {
+  return mMenuSession && !mMenuSession->done ? &mMenuSession->menu : nullptr;
+}
+
+AM_OffscreenPopup* AM_AGG_ViewMan::offscreenPopup() const {
+  if (!mMenuSession || mMenuSession->done || !mMenuSession->surface->isOpen()) return nullptr;
+  return dynamic_cast<AM_OffscreenPopup*>(mMenuSession->surface.get());
+}
+
+void AM_AGG_ViewMan::menuPointer(AM_PopupListener::Pointer kind, std::int32_t x, std::int32_t y) {
+  if (!mMenuSession || mMenuSession->done) return;
+  mMenuSession->popupPointer(kind, x, y, 1, 0);
+  // Outside any popup's event dispatch: the owner gets the choice now.
+  if (mMenuSession->done) finishMenu();
 }
 
 void AM_AGG_ViewMan::finishMenu() {

@@ -26,11 +26,13 @@
 
 #include "AM_EditorTypes.h"
 #include "AM_EditorWindowClient.h"
+#include "AM_PopupWindow.h"
 #include "AM_ViewMan.h"
 
 class AM_AGG_Context;
 class AM_AGG_Graphic;
 class AM_AGG_TextForm;
+class AM_EditorMenu;
 class AM_WindowsWindow;
 namespace AM_Clipboard {
 class Initiator;
@@ -126,6 +128,15 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   bool showMenu() override;
   // True while a pop-up menu is open.
   bool isMenuShown() const { return mMenuSession != nullptr; }
+  // Without a window, pop-ups open offscreen at the last press instead of closing at once (for
+  // an editor drawn without a display); their pixels are offscreenPopup's.
+  void setOffscreenPopups(bool offscreen) { mOffscreenPopups = offscreen; }
+  // The open pop-up menu (null: none) and its offscreen picture (null: none, or in a window).
+  const AM_EditorMenu* openMenu() const;
+  AM_OffscreenPopup* offscreenPopup() const;
+  // A pointer event for the open pop-up, in its pixels (what its window would report); a choice
+  // reaches the owner at once. Not from inside a popup's own event dispatch.
+  void menuPointer(AM_PopupListener::Pointer kind, std::int32_t x, std::int32_t y);
 
   // The message the preset name display hears (the text as its data).
   static constexpr std::int32_t kMessagePresetName = 63;
@@ -222,6 +233,7 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   std::function<bool(AM_Clipboard::Initiator&)> mDragOutStarter;
   std::int32_t mDropEffect = 0;
   std::function<std::int64_t()> mClock;
+  bool mOffscreenPopups = false;
   class MenuSession;
   std::unique_ptr<MenuSession> mMenuSession;
   // Text input and forms (AM_AGG_TextInput.cpp).

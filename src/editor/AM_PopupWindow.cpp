@@ -182,3 +182,17 @@ void AM_PopupWindow::present() {
   mPresenter->present(*connection, Window(mWindow), map.buf(), map.stride(), map.width(),
                       map.height(), all, all, mWidth, mHeight);
 }
+
+AM_OffscreenPopup::AM_OffscreenPopup() : mContext(std::make_unique<AM_AGG_Context>(1, 1)) {}
+
+AM_OffscreenPopup::~AM_OffscreenPopup() = default;
+
+bool AM_OffscreenPopup::open(std::int32_t x, std::int32_t y, std::int32_t width,
+                             std::int32_t height) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+  mContext = std::make_unique<AM_AGG_Context>(width, height);
+  mX = x;
+  mY = y;
+  mOpen = true;
+  return true;
+}

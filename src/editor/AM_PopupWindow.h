@@ -43,7 +43,41 @@ class AM_PopupListener {
   virtual void popupDismissed() = 0;
 };
 
-class AM_PopupWindow {
+// Where a pop-up's pixels go: a popup window of its own, or (without a display) an offscreen
+// picture that its owner composes over the editor's.
+class AM_PopupSurface {
+ public:
+  virtual ~AM_PopupSurface() = default;
+  // Opens (or moves and resizes) with a cleared pixel map of that size; false when it cannot.
+  virtual bool open(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+  // The pixels, of the size given to open; valid while open.
+  virtual AM_AGG_Context& context() = 0;
+  // Shows the context's pixels (again after drawing).
+  virtual void present() = 0;
+};
+
+// An offscreen pop-up: the pixels and the position open was given, nothing shown.
+class AM_OffscreenPopup final : public AM_PopupSurface {
+ public:
+  AM_OffscreenPopup();
+  ~AM_OffscreenPopup() override;
+  bool open(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+  void close() override { mOpen = false; }
+  bool isOpen() const override { return mOpen; }
+  AM_AGG_Context& context() override { return *mContext; }
+  void present() override {}
+  std::int32_t x() const { return mX; }
+  std::int32_t y() const { return mY; }
+
+ private:
+  std::unique_ptr<AM_AGG_Context> mContext;
+  std::int32_t mX = 0, mY = 0;
+  bool mOpen = false;
+};
+
+class AM_PopupWindow final : public AM_PopupSurface {
  public:
   AM_PopupWindow(AM_WindowsWindow& owner, AM_PopupListener& listener);
   ~AM_PopupWindow();
@@ -53,18 +87,19 @@ class AM_PopupWindow {
   // Opens (or moves and resizes) the popup at (screenX, screenY) with width x height pixels and
   // a cleared pixel map of that size; takes the pointer and keyboard. False when the editor
   // window is not open or the size is not 1 to 32767 pixels a side.
-  bool open(std::int32_t screenX, std::int32_t screenY, std::int32_t width, std::int32_t height);
+  bool open(std::int32_t screenX, std::int32_t screenY, std::int32_t width,
+            std::int32_t height) override;
   // Unmaps the popup and lets the pointer and keyboard go. No popupDismissed.
-  void close();
-  bool isOpen() const { return mOpen; }
+  void close() override;
+  bool isOpen() const override { return mOpen; }
   // True while the pointer grab holds (another program's grab can refuse it).
   bool hasGrab() const { return mGrabbed; }
   AM_XWindowId windowId() const { return mWindow; }
 
   // The popup's pixels, of the size given to open; valid while open.
-  AM_AGG_Context& context();
+  AM_AGG_Context& context() override;
   // Shows the context's pixels (again after drawing; exposures show them by themselves).
-  void present();
+  void present() override;
 
  private:
   class Events;

@@ -10,12 +10,15 @@
 #include <functional>
 #include <map>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "AM_AGG_Context.h"
+#include "AM_AGG_ViewMan.h"
 #include "AM_DebugLog.h"
-#include "AM_FieldText.h"
 #include "AM_DragDrop.h"
+#include "AM_EditorMenu.h"
+#include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
@@ -40,40 +43,117 @@
 
 namespace fs = std::filesystem;
 
+// What the script answers both view managers with: the menus' choices and the clipboard.
+struct GuiAnswers {
+  std::deque<std::string> menuAnswers;
+  std::string menuError;
+  std::string clipboard;
+};
+
+// The menu model's items as the log lists them ("menu N PATH"); their paths by item index.
+std::vector<std::string> listMenuItems(AM_ViewMan& viewMan) {
+  const std::int32_t count = viewMan.menuItemCount();
+  std::vector<std::string> paths(std::size_t(count) + 1);
+  std::map<std::int32_t, std::int32_t> headers;  // submenu number -> item index
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const AM_ViewMenuItem* item = viewMan.menuItem(i);
+    const auto parent = headers.find(item->submenu());
+    const std::string prefix = item->submenu() != 0 && parent != headers.end()
+                                   ? paths[std::size_t(parent->second)] + "/"
+                                   : "";
+    paths[std::size_t(i)] = prefix + item->text;
+    if (item->isSubMenu()) headers[item->value] = i;
+    AM_STD::debugPrintf("menu %d %s%s%s%s", i, paths[std::size_t(i)].c_str(),
+                        item->isSubMenu() ? " >" : "",
+                        (item->flags & AM_ViewMenuItem::kChecked) ? " [x]" : "",
+                        (item->flags & AM_ViewMenuItem::kDisabled) ? " (disabled)" : "");
+  }
+  return paths;
+}
+
+// "#N", an item path "A/B/C", or a unique prefix of an item's text (an exact text wins); only
+// items that can be chosen (no headers, separators or disabled items). 0 when none or several.
+std::int32_t resolveMenuChoice(AM_ViewMan& viewMan, const std::string& choice,
+                               const std::vector<std::string>& paths) {
+  auto choosable = [&viewMan](std::int32_t i) {
+    const AM_ViewMenuItem* item = viewMan.menuItem(i);
+    return item && !item->isSubMenu() && !item->isSeparator() &&
+           !(item->flags & AM_ViewMenuItem::kDisabled);
+  };
+  const std::int32_t count = viewMan.menuItemCount();
+  if (choice.size() > 1 && choice[0] == '#') {
+    char* end = nullptr;
+    const long index = std::strtol(choice.c_str() + 1, &end, 10);
+    return *end == 0 && index >= 1 && index <= count && choosable(std::int32_t(index))
+               ? std::int32_t(index)
+               : 0;
+  }
+  std::int32_t exact = 0, exactCount = 0, prefix = 0, prefixCount = 0;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    if (!choosable(i)) continue;
+    const std::string& text =
+        choice.find('/') != std::string::npos ? paths[std::size_t(i)] : viewMan.menuItem(i)->text;
+    if (text == choice) {
+      exact = i;
+      ++exactCount;
+    } else if (text.compare(0, choice.size(), choice) == 0) {
+      prefix = i;
+      ++prefixCount;
+    }
+  }
+  if (exactCount == 1) return exact;
+  if (exactCount == 0 && prefixCount == 1) return prefix;
+  return 0;
+}
+
+// What both view managers of the driver share: the clipboard in memory and a log line for each
+// text entry shown ("text entry OWNER 'TEXT' LIMIT").
+template <class Base>
+class GuiAnswering : public Base {
+ public:
+  template <class... Arguments>
+  explicit GuiAnswering(GuiAnswers& answers, Arguments&&... arguments)
+      : Base(std::forward<Arguments>(arguments)...), answers(answers) {}
+  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, void* userData,
+                      bool multiLine) override {
+    if (!Base::beginTextInput(owner, buffer, maxLength, userData, multiLine)) return false;
+    textEntryShown();
+    AM_STD::debugPrintf("text entry %s '%s' %d", owner ? owner->getName() : "", buffer, maxLength);
+    return true;
+  }
+  bool copyToClipboard(const char* text) override {
+    answers.clipboard = text ? text : "";
+    return true;
+  }
+  bool pasteFromClipboard(std::string& out) override {
+    out = answers.clipboard;
+    return true;
+  }
+  GuiAnswers& answers;
+
+ protected:
+  virtual void textEntryShown() {}
+};
+
 // The view manager of the driver: offscreen contexts of the chosen back end; the window (the
 // screen context) takes the size of the editor at each scale; pop-up menus are answered from the
 // script (menu CHOICE) and listed in the log.
-class GuiViewMan final : public AM_OffscreenViewMan {
+class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
  public:
-  GuiViewMan(AM_View_Interface* viewInterface, AM_Context* screen, bool agg)
-      : AM_OffscreenViewMan(viewInterface, screen), mAgg(agg) {}
+  GuiViewMan(AM_View_Interface* viewInterface, AM_Context* screen, bool agg, GuiAnswers& answers)
+      : GuiAnswering(answers, viewInterface, screen), mAgg(agg) {}
   bool showMenu() override {
-    const std::int32_t count = menuItemCount();
-    std::vector<std::string> paths(std::size_t(count) + 1);
-    std::map<std::int32_t, std::int32_t> headers;  // submenu number -> item index
-    for (std::int32_t i = 1; i <= count; ++i) {
-      const AM_ViewMenuItem* item = menuItem(i);
-      const auto parent = headers.find(item->submenu());
-      const std::string prefix = item->submenu() != 0 && parent != headers.end()
-                                     ? paths[std::size_t(parent->second)] + "/"
-                                     : "";
-      paths[std::size_t(i)] = prefix + item->text;
-      if (item->isSubMenu()) headers[item->value] = i;
-      AM_STD::debugPrintf("menu %d %s%s%s%s", i, paths[std::size_t(i)].c_str(),
-                          item->isSubMenu() ? " >" : "",
-                          (item->flags & AM_ViewMenuItem::kChecked) ? " [x]" : "",
-                          (item->flags & AM_ViewMenuItem::kDisabled) ? " (disabled)" : "");
-    }
+    const std::vector<std::string> paths = listMenuItems(*this);
     std::string choice = "none";
-    if (!menuAnswers.empty()) {
-      choice = menuAnswers.front();
-      menuAnswers.pop_front();
+    if (!answers.menuAnswers.empty()) {
+      choice = answers.menuAnswers.front();
+      answers.menuAnswers.pop_front();
     }
     std::int32_t chosen = 0;
     if (choice != "none") {
-      chosen = resolveChoice(choice, paths);
+      chosen = resolveMenuChoice(*this, choice, paths);
       if (chosen <= 0) {
-        menuError = "menu choice '" + choice + "' names no single item";
+        answers.menuError = "menu choice '" + choice + "' names no single item";
         chosen = 0;
       }
     }
@@ -81,27 +161,8 @@ class GuiViewMan final : public AM_OffscreenViewMan {
                         chosen ? paths[std::size_t(chosen)].c_str() : "none");
     return closeMenu(chosen);
   }
-  // The window's edit field: shown over the owner (logged), answered by text, enter and escape.
-  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, void* userData,
-                      bool multiLine) override {
-    if (!AM_OffscreenViewMan::beginTextInput(owner, buffer, maxLength, userData, multiLine))
-      return false;
-    setTextEntryOpen();
-    AM_STD::debugPrintf("text entry %s '%s' %d", owner ? owner->getName() : "", buffer, maxLength);
-    return true;
-  }
-  // The system clipboard, in memory.
-  bool copyToClipboard(const char* text) override {
-    clipboard = text ? text : "";
-    return true;
-  }
-  bool pasteFromClipboard(std::string& out) override {
-    out = clipboard;
-    return true;
-  }
-  std::deque<std::string> menuAnswers;
-  std::string menuError;
-  std::string clipboard;
+  // The window's edit field: shown over the owner, answered by text, enter and escape.
+  void textEntryShown() override { setTextEntryOpen(); }
   AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override {
     if (!mAgg) return AM_OffscreenViewMan::createOffscreenContext(width, height);
     return new AM_AGG_Context(width > 0 ? width : 0, height > 0 ? height : 0);
@@ -116,41 +177,80 @@ class GuiViewMan final : public AM_OffscreenViewMan {
   }
 
  private:
-  // "#N", an item path "A/B/C", or a unique prefix of an item's text (an exact text wins); only
-  // items that can be chosen (no headers, separators or disabled items). 0 when none or several.
-  std::int32_t resolveChoice(const std::string& choice, const std::vector<std::string>& paths) {
-    auto choosable = [this](std::int32_t i) {
-      const AM_ViewMenuItem* item = menuItem(i);
-      return item && !item->isSubMenu() && !item->isSeparator() &&
-             !(item->flags & AM_ViewMenuItem::kDisabled);
-    };
-    const std::int32_t count = menuItemCount();
-    if (choice.size() > 1 && choice[0] == '#') {
-      char* end = nullptr;
-      const long index = std::strtol(choice.c_str() + 1, &end, 10);
-      return *end == 0 && index >= 1 && index <= count && choosable(std::int32_t(index))
-                 ? std::int32_t(index)
-                 : 0;
+  bool mAgg;
+};
+
+// The editor's own view manager without a window (--viewman agg): it draws into its window
+// context, which the picture reads; pop-up menus open offscreen at the last press and the script
+// picks an item by clicking its row (a submenu's row first); text entries are the editor's edit
+// fields, typed into as keys would.
+class GuiAggViewMan final : public GuiAnswering<AM_AGG_ViewMan> {
+ public:
+  GuiAggViewMan(AM_View_Interface* viewInterface, GuiAnswers& answers)
+      : GuiAnswering(answers, viewInterface, AM_XWindowId(0)) {
+    setOffscreenPopups(true);
+  }
+  bool showMenu() override {
+    mPaths = listMenuItems(*this);
+    const bool result = AM_AGG_ViewMan::showMenu();
+    // An answer given before the menu opened picks at once.
+    if (openMenu() && !answers.menuAnswers.empty()) {
+      const std::string choice = answers.menuAnswers.front();
+      answers.menuAnswers.pop_front();
+      pick(choice);
     }
-    std::int32_t exact = 0, exactCount = 0, prefix = 0, prefixCount = 0;
-    for (std::int32_t i = 1; i <= count; ++i) {
-      if (!choosable(i)) continue;
-      const std::string& text =
-          choice.find('/') != std::string::npos ? paths[std::size_t(i)] : menuItem(i)->text;
-      if (text == choice) {
-        exact = i;
-        ++exactCount;
-      } else if (text.compare(0, choice.size(), choice) == 0) {
-        prefix = i;
-        ++prefixCount;
+    return result;
+  }
+  // Clicks the chosen item's row of the open menu (each level's row on the way first); "none"
+  // presses outside. False with answers.menuError when the choice names no shown item.
+  bool pick(const std::string& choice) {
+    const AM_EditorMenu* menu = openMenu();
+    if (!menu) return false;
+    std::int32_t chosen = 0;
+    if (choice != "none") {
+      chosen = resolveMenuChoice(*this, choice, mPaths);
+      if (chosen <= 0) {
+        answers.menuError = "menu choice '" + choice + "' names no single item";
+        chosen = 0;
       }
     }
-    if (exactCount == 1) return exact;
-    if (exactCount == 0 && prefixCount == 1) return prefix;
-    return 0;
+    // The items from the top level down to the chosen one.
+    std::vector<std::int32_t> chain;
+    for (std::int32_t i = chosen; i > 0;) {
+      chain.insert(chain.begin(), i);
+      const std::int32_t level = menuItem(i)->submenu();
+      std::int32_t parent = 0;
+      for (std::int32_t j = 1; level != 0 && j <= menuItemCount(); ++j)
+        if (menuItem(j)->isSubMenu() && menuItem(j)->value == level) parent = j;
+      i = parent;
+    }
+    if (chain.empty()) click(-1.0f, -1.0f);
+    for (const std::int32_t item : chain) {
+      menu = openMenu();
+      const AM_EditorMenu::Row* row = nullptr;
+      if (menu)
+        for (const AM_EditorMenu::Row& r : menu->rows())
+          if (r.item == item) row = &r;
+      if (!row) {
+        answers.menuError = "menu item '" + mPaths[std::size_t(item)] + "' is not shown";
+        click(-1.0f, -1.0f);
+        break;
+      }
+      click(menu->width() / 2.0f, row->y + row->height / 2.0f);
+    }
+    AM_STD::debugPrintf("menu chosen %d %s", chosen,
+                        chosen ? mPaths[std::size_t(chosen)].c_str() : "none");
+    return answers.menuError.empty();
   }
 
-  bool mAgg;
+ private:
+  // A press and release in the popup's pixels (outside it: the menu closes with no choice).
+  void click(float x, float y) {
+    const auto px = std::int32_t(std::floor(x)), py = std::int32_t(std::floor(y));
+    menuPointer(AM_PopupListener::Pointer::Press, px, py);
+    menuPointer(AM_PopupListener::Pointer::Release, px, py);
+  }
+  std::vector<std::string> mPaths;
 };
 
 // The format layer's part for the driver: copies of the source's tables, its values and setter,
@@ -268,7 +368,8 @@ class GuiTracingOpener final : public AM_ViewOpener {
   GuiTrace* mTrace;
 };
 
-GuiDriver::GuiDriver(const GuiOptions& options) : mOptions(options) {}
+GuiDriver::GuiDriver(const GuiOptions& options)
+    : mOptions(options), mAnswers(std::make_unique<GuiAnswers>()) {}
 
 GuiDriver::~GuiDriver() {
   if (mOpener) AM_ViewOpener::install(nullptr);
@@ -354,7 +455,18 @@ bool GuiDriver::setUp(std::string& error) {
     mScreen = std::make_unique<AM_MemoryContext>(mOptions.width, mOptions.height);
   }
   mInterface = std::make_unique<GuiViewInterface>(mSource.get(), mTrace.get());
-  mViewMan = std::make_unique<GuiViewMan>(mInterface.get(), mScreen.get(), mOptions.agg);
+  if (mOptions.aggViewMan) {
+    auto viewMan = std::make_unique<GuiAggViewMan>(mInterface.get(), *mAnswers);
+    mAggViewMan = viewMan.get();
+    mAggViewMan->windowContext().setBounds(
+        AM_Rect{0.0f, 0.0f, float(mOptions.width), float(mOptions.height)});
+    mScreenContext = &mAggViewMan->windowContext();
+    mViewMan = std::move(viewMan);
+  } else {
+    mScreenContext = mScreen.get();
+    mViewMan =
+        std::make_unique<GuiViewMan>(mInterface.get(), mScreen.get(), mOptions.agg, *mAnswers);
+  }
   ProcessDescription description;
   if (mSource) {
     description = mSource->processDescription();
@@ -415,7 +527,7 @@ void GuiDriver::attachPreferenceValues(const std::vector<std::string>& args) {
 
 void GuiDriver::sizeScreen(std::int32_t width, std::int32_t height) {
   if (width < 1 || height < 1) return;
-  mScreen->resize(width, height);
+  mScreenContext->resize(width, height);
   // The new picture is drawn whole.
   mViewMan->invalidateRect(nullptr);
 }
@@ -443,7 +555,24 @@ bool GuiDriver::writePng(const fs::path& file, std::string& error) {
   // The picture of the window: what the drawing pass drew, the waiting regions drawn first.
   mViewMan->drawDirty(nullptr);
   std::string reason;
-  if (!::writePng(*mScreen, file, reason)) {
+  AM_OffscreenPopup* popup = mAggViewMan ? mAggViewMan->offscreenPopup() : nullptr;
+  if (popup) {
+    // The open pop-up at its place over the editor's picture, which is drawn again afterwards.
+    const AM_PixelMap* from = popup->context().pixelMap();
+    const AM_PixelMap* to = mAggViewMan->windowContext().pixelMap();
+    if (from && to)
+      for (std::int32_t y = 0; y < from->height(); ++y) {
+        const std::int32_t ty = popup->y() + y;
+        const std::int32_t x0 = std::max(popup->x(), 0);
+        const std::int32_t x1 = std::min(popup->x() + from->width(), to->width());
+        if (ty < 0 || ty >= to->height() || x1 <= x0) continue;
+        std::memcpy(to->row(ty) + std::size_t(x0) * 4,
+                    from->row(y) + std::size_t(x0 - popup->x()) * 4, std::size_t(x1 - x0) * 4);
+      }
+  }
+  const bool written = ::writePng(*mScreenContext, file, reason);
+  if (popup) mViewMan->invalidateRect(nullptr);
+  if (!written) {
     error = file.string() + ": " + reason;
     return false;
   }
@@ -730,23 +859,37 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
   }
   if (command == "text") {
     if (n != 1) return fail("text STRING");
+    if (mAggViewMan) {
+      if (!mAggViewMan->textForm() || !mAggViewMan->typeText(args[0].c_str()))
+        return fail("no text entry is open");
+      return true;
+    }
     if (!mViewMan->setTextEntryText(args[0].c_str())) return fail("no text entry is open");
     return true;
   }
   if (command == "enter" || command == "escape") {
     if (n != 0) return fail(command);
+    if (mAggViewMan) {
+      // The Return or Escape key (X keysyms), as the edit field or the box hears them.
+      constexpr std::uint32_t kReturn = 0xff0d, kEscape = 0xff1b;
+      if (!mAggViewMan->textForm()) return fail("no text entry is open");
+      mAggViewMan->editorTextKey(command == "enter" ? kReturn : kEscape, "", 0);
+      return true;
+    }
     if (!mViewMan->handleTextInputKey(command == "enter" ? 13 : 27, 0))
       return fail("no text entry is open");
     return true;
   }
   if (command == "clipboard") {
     if (n != 1) return fail("clipboard TEXT");
-    mViewMan->clipboard = args[0];
+    mAnswers->clipboard = args[0];
     return true;
   }
   if (command == "menu") {
     if (n != 1) return fail("menu CHOICE (an item path, a unique prefix of its text, #N or none)");
-    mViewMan->menuAnswers.push_back(args[0]);
+    // The open pop-up (the editor's own) is answered now; any other, when it opens.
+    if (mAggViewMan && mAggViewMan->openMenu()) return mAggViewMan->pick(args[0]) || true;
+    mAnswers->menuAnswers.push_back(args[0]);
     return true;
   }
   if (command == "intercom") {
@@ -903,9 +1046,9 @@ bool GuiDriver::runScriptCommand(const std::string& command,
                                  std::string& error) {
   if (!runCommand(command, arguments, folder, error)) return false;
   // A menu the command opened was answered with a choice that names no item.
-  if (!mViewMan->menuError.empty()) {
-    error = mViewMan->menuError;
-    mViewMan->menuError.clear();
+  if (!mAnswers->menuError.empty()) {
+    error = mAnswers->menuError;
+    mAnswers->menuError.clear();
     return false;
   }
   return true;

@@ -11,6 +11,11 @@
 // preferences are kept in a temporary data folder's "Support" folder that is removed at the end,
 // or in the folder --support names.
 //
+// With GuiOptions::aggViewMan (--viewman agg) the view manager is the editor's own (AGG, no
+// window): its pop-up menus open offscreen at the last press and show in the picture at their
+// place, "menu" given while one is open clicks the chosen item's row (a submenu's row first),
+// and "text", "enter" and "escape" act on its edit field or text box as typed keys.
+//
 //   GuiOptions options;
 //   options.setupFile = "panel.txt";
 //   options.pngFile = "panel.png";
@@ -88,6 +93,9 @@ namespace AM_DragDrop {
 class Session;
 }
 class AM_ViewControl;
+class AM_ViewMan;
+class GuiAggViewMan;
+struct GuiAnswers;
 class GuiParameterSource;
 class GuiTrace;
 class GuiTracingOpener;
@@ -96,6 +104,9 @@ class GuiViewMan;
 
 struct GuiOptions {
   bool agg = true;  // else the memory context
+  // The editor's own view manager (AGG, its pop-ups and edit fields drawn) instead of the
+  // offscreen one.
+  bool aggViewMan = false;
   std::string paramsFile;
   bool engine = false;
   bool design = false;
@@ -125,7 +136,7 @@ class GuiDriver {
   bool writePng(const std::filesystem::path& file, std::string& error);
   bool writeTree(const std::filesystem::path& file, std::string& error);
   bool runScript(const std::filesystem::path& file, std::string& error);
-  GuiViewMan* viewMan() const { return mViewMan.get(); }
+  AM_ViewMan* viewMan() const { return mViewMan.get(); }
   // One drawing pass into the window: the regions waiting for it, or with `whole` the whole
   // editor (what the benchmarks of opening and redrawing measure).
   void drawFrame(bool whole);
@@ -160,7 +171,11 @@ class GuiDriver {
   std::unique_ptr<GuiParameterSource> mSource;
   std::unique_ptr<GuiViewInterface> mInterface;
   std::unique_ptr<AM_Context> mScreen;
-  std::unique_ptr<GuiViewMan> mViewMan;
+  std::unique_ptr<GuiAnswers> mAnswers;
+  std::unique_ptr<AM_ViewMan> mViewMan;
+  GuiAggViewMan* mAggViewMan = nullptr;
+  // The picture: the screen context, or the AGG view manager's window context.
+  AM_Context* mScreenContext = nullptr;
   std::shared_ptr<AM_FileArchive::SharedProgress> mJob;
   std::shared_ptr<double> mClockMs = std::make_shared<double>(0.0);
   std::unique_ptr<AM_DragDrop::Session> mDrag;

@@ -24,6 +24,11 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
 
   --context agg|memory  drawing back end: AGG with FreeType text (default), or the software
                         memory context (pixel-exact pictures, no text)
+  --viewman offscreen|agg
+                        the view manager: the offscreen one (default; pop-ups are answered
+                        from the script), or the editor's own over a recorded window: pop-up
+                        menus and edit fields are drawn (png shows them), "menu" clicks the
+                        open menu's item row, "text" types into the edit field
   --params FILE         parameters from a file: one line per module or parameter,
                           module NAME ['DISPLAY NAME']
                           param MODULE SHORT 'LONG NAME' TYPE MIN MAX DEFAULT [CURVE [FLAGS]]
@@ -144,6 +149,10 @@ int main(int argc, char** argv) {
       const std::string kind = value();
       if (kind != "agg" && kind != "memory") return usage("--context is agg or memory");
       options.agg = kind == "agg";
+    } else if (option == "--viewman") {
+      const std::string kind = value();
+      if (kind != "agg" && kind != "offscreen") return usage("--viewman is offscreen or agg");
+      options.aggViewMan = kind == "agg";
     } else if (option == "--params") {
       options.paramsFile = value();
     } else if (option == "--data") {

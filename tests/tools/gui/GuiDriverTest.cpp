@@ -281,6 +281,44 @@ TEST_F(GuiDriver, TheScriptAnswersMenusAndTheLogListsThem) {
       << wrong.output;
 }
 
+TEST_F(GuiDriver, TheEditorsOwnViewManagerDrawsItsPopupAndTakesClicksAndTyping) {
+  // The editor's own pop-up opens offscreen at the press, shows in the picture, and "menu"
+  // clicks the submenu's row, then the item's; the edit field takes the typed text.
+  const fs::path setup = writeTwoPanes();
+  const fs::path script = mFolder / "agg.script";
+  std::ofstream(script) << "png before.png\nclick 50 50 context\npng open.png\n"
+                        << "menu 'LayerMask/Layer 2'\npng closed.png\ntree masks.tree\n"
+                        << "dblclick 250 50\ntext 'New name'\nenter\ntree renamed.tree\n";
+  const fs::path log = mFolder / "agg.log";
+  const auto result = run({"--viewman", "agg", "--size", "400x200", "--design", "--setup",
+                           setup.string(), "--script", script.string(), "--log", log.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string lines = readFile(log);
+  EXPECT_NE(lines.find("menu chosen"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("LayerMask/Layer 2"), std::string::npos) << lines;
+  EXPECT_NE(readFile(mFolder / "masks.tree").find("'Left' 10.00 10.00 100.00 100.00 mask=fffffffd"),
+            std::string::npos)
+      << readFile(mFolder / "masks.tree");
+  const std::string tree = readFile(mFolder / "renamed.tree");
+  EXPECT_NE(tree.find("'New name' 200.00"), std::string::npos) << tree;
+  // The menu's light grey just inside its top-left corner and at its minimum width, where the
+  // editor alone draws something else; after the choice the editor's pixels are back.
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{52, 52}, {165, 53}}) {
+    const std::string open = pixelAt(mFolder / "open.png", x, y);
+    EXPECT_TRUE(open == "EFEFEFFF" || open == "F0F0F0FF") << x << "," << y << " " << open;
+    EXPECT_NE(pixelAt(mFolder / "before.png", x, y), open);
+    EXPECT_EQ(pixelAt(mFolder / "closed.png", x, y), pixelAt(mFolder / "before.png", x, y));
+  }
+  // A choice that is not in the open menu stops the script.
+  std::ofstream(script) << "click 50 50 context\nmenu Nothing\n";
+  const auto wrong =
+      run({"--viewman", "agg", "--design", "--setup", setup.string(), "--script", script.string()});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.output.find("line 2: menu choice 'Nothing' names no single item"),
+            std::string::npos)
+      << wrong.output;
+}
+
 TEST_F(GuiDriver, DesignSavesReadBackAndArrowMovesShowInTheSavedFile) {
   // The fixture saved once (normalised), then loaded and saved again: the same bytes.
   const fs::path setup = mFolder / "panes.txt";
