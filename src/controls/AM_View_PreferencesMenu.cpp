@@ -201,7 +201,12 @@ void AM_View_PreferencesMenu::setProperty(const char* name, std::int32_t id, con
   const auto is = [name](const char* n) { return std::strcmp(name, n) == 0; };
   for (const char* list : {"AddToGroup", "PreferenceDisplayName", "ValueDisplayName",
                            "AddToGroupIgnoreList", "AddToPreferenceIgnoreList"})
-    if (is(list)) return;
+    if (is(list)) {
+      // Rebuilt once when next drawn, not per line: a setup has many.
+      mGroupsStale = true;
+      repaint();
+      return;
+    }
   // The integer lines: the alignments keep to 0..2, the expand buttons take any non-zero number.
   std::int32_t integer = 0;
   if (std::sscanf(value, "%d", &integer) == 1) {
@@ -293,6 +298,7 @@ void AM_View_PreferencesMenu::outputProperties(std::string* out) {
 // --- groups and layout --------------------------------------------------------------------------
 
 void AM_View_PreferencesMenu::buildGroups() {
+  mGroupsStale = false;
   mShownGroups.clear();
   mCells.clear();
   for (const PreferencesMenuGroup& d : mDefinitions) {
@@ -379,8 +385,9 @@ void AM_View_PreferencesMenu::clampScroll() {
 
 void AM_View_PreferencesMenu::repaint() { invalidate(); }
 
-void AM_View_PreferencesMenu::setVisible(bool visible, std::uint32_t layerMask, bool withSiblings) {
-  AM_View_FontControl::setVisible(visible, layerMask, withSiblings);
+void AM_View_PreferencesMenu::visibilityOwn(bool visible, std::uint32_t layerMask,
+                                            bool withSiblings) {
+  AM_View_FontControl::visibilityOwn(visible, layerMask, withSiblings);
   if (visible) {
     buildGroups();
     layout();
@@ -456,6 +463,7 @@ void AM_View_PreferencesMenu::mouseUp(const AM_Point& /*point*/, std::uint32_t /
 }
 
 bool AM_View_PreferencesMenu::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
+  if (mGroupsStale) buildGroups();
   const float step = std::trunc(amount * mScrollSpeed);
   if (mListRect.height > contentHeight()) {
     mScrollOffset = 0.0f;
@@ -645,6 +653,7 @@ void AM_View_PreferencesMenu::draw(AM_Context* c) {
   AM_ViewControl* root = mViewMan->getRoot();
   auto* info = dynamic_cast<AM_View_Label*>(findControlByName(root, kInfoControlName));
   if (info) info->setText("");
+  if (mGroupsStale) buildGroups();
   layout();
   clampScroll();
   c->pushClip();

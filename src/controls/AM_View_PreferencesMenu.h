@@ -12,7 +12,9 @@
 //   PROPERTY control='Prefs' name='ValueDisplayName' id='0' value='All:YES->On'
 //   PROPERTY control='Prefs' name='AddToPreferenceIgnoreList' id='0' value='KeyControl'
 //
-// The shown groups are rebuilt from the store each time the menu becomes visible. Rows keep the
+// The shown groups are rebuilt from the store each time the menu becomes visible (by its own call
+// or by its pane's), and at the next drawing after a list line arrives: a setup makes the control,
+// already shown with its parent, before its lines are read. Rows keep the
 // record's section, key and id (never a pointer into the store) and find the record again when
 // they draw or apply, so a record removed or replaced meanwhile is simply not shown; display
 // names are the rows' own copies, dropped with the rows.
@@ -81,8 +83,6 @@ class AM_View_PreferencesMenu : public AM_View_FontControl {
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
-  // Showing rebuilds the groups and hides the overlay panes; hiding shows again those it hid.
-  void setVisible(bool visible, std::uint32_t layerMask, bool withSiblings) override;
   void outputProperties(std::string* out) override;
   // The look properties and own lines; every line but the five list lines lays out again.
   void setProperty(const char* name, std::int32_t id, const char* value) override;
@@ -118,6 +118,9 @@ class AM_View_PreferencesMenu : public AM_View_FontControl {
   static float sRowHeight;
 
  protected:
+  // Showing rebuilds the groups and hides the overlay panes; hiding shows again those it hid.
+  // Here rather than in setVisible, so that a pane showing its children reaches it too.
+  void visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings) override;
   std::int32_t ownPropertyCount() const override { return kOwnProperties; }
   AM_View_Property* ownPropertyAt(std::int32_t index) override;
   void readTextProperty(const char* name, std::int32_t id, const char* value) override;
@@ -159,6 +162,7 @@ class AM_View_PreferencesMenu : public AM_View_FontControl {
   std::vector<std::string> mGroupIgnoreList;
   std::vector<std::string> mPreferenceIgnoreList;
   std::vector<PreferenceValueCell> mCells;
+  bool mGroupsStale = false;  // a list line came after the last rebuild
 
   bool mEditing = false;  // a value menu is open for mEditRow
   Row mEditRow;

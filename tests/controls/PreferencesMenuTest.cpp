@@ -374,3 +374,56 @@ TEST(PreferencesMenu, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
   Desk again;
   again.viewMan->parseSetup(written.c_str(), std::int32_t(written.size()), true);
 }
+
+// The page as the editor loads it: the control is made (and shown with its visible parent) before
+// its description lines are read, then the pane is shown. Its very first picture already has the
+// group and display names, whether it is drawn at once or after the pane is shown.
+TEST(PreferencesMenu, TheFirstShowUsesTheDescriptionLines) {
+  const std::string setup =
+      "CONTROL type='Pane' name='preferencesPane' bounds='0 0 460 300' "
+      "parent='editRootControl' layerMask='ffffffff'\n"
+      "CONTROL type='PreferencesMenu' name='preferencesList' bounds='10 10 430 280' "
+      "parent='preferencesPane' layerMask='ffffffff'\n"
+      "PROPERTY control='preferencesList' name='AddToGroup' id='0' value='AudioPrefs->Sound'\n"
+      "PROPERTY control='preferencesList' name='PreferenceDisplayName' id='0' "
+      "value='BaseLatencyBuffer16->Short buffers'\n"
+      "PROPERTY control='preferencesList' name='PreferenceDisplayName' id='0' "
+      "value='Wheel->Wheel steps'\n"
+      "PROPERTY control='preferencesList' name='ValueDisplayName' id='0' value='All:YES->On'\n";
+  struct Case {
+    const char* how;
+    bool showThePane;
+  } cases[] = {{"drawn as loaded", false}, {"shown through its pane", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Desk desk(500, 400);
+    desk.seed("AudioPrefs", "BaseLatencyBuffer16", "YES", kNoYes);
+    desk.seed("Mouse", "Wheel", "NO", kNoYes);
+    desk.viewMan->parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
+    auto* menu = dynamic_cast<Menu*>(
+        AM_ViewControl::findControlByName(desk.viewMan->getRoot(), "preferencesList"));
+    ASSERT_NE(menu, nullptr);
+    if (c.showThePane) desk.viewMan->showPreferencesPane();
+    ASSERT_TRUE(menu->isVisible(false));
+    prefs_test::TextContext context(500, 400);
+    desk.viewMan->getRoot()->drawInRect(&context, {0, 0, 500, 400}, true, true, true);
+    const auto drawn = [&](const char* text) {
+      return std::count(context.texts.begin(), context.texts.end(), text);
+    };
+    for (const char* wanted : {"Sound", "Short buffers", "Mouse", "Wheel steps", "On"})
+      EXPECT_EQ(drawn(wanted), 1) << wanted;
+    for (const char* raw : {"AudioPrefs", "BaseLatencyBuffer16", "Wheel"})
+      EXPECT_EQ(drawn(raw), 0) << raw;
+    EXPECT_EQ(groupsOf(*menu),
+              (std::vector<std::string>{"Sound: Short buffers", "Mouse: Wheel steps"}));
+    if (!c.showThePane) continue;
+    // Shown again through its pane, it lists what the store gained meanwhile.
+    AM_ViewControl* pane =
+        AM_ViewControl::findControlByName(desk.viewMan->getRoot(), "preferencesPane");
+    pane->setVisible(false, AM_ViewControl::kAllLayers, false);
+    desk.seed("Mouse", "Invert", "NO", kNoYes);
+    desk.viewMan->showPreferencesPane();
+    EXPECT_EQ(groupsOf(*menu),
+              (std::vector<std::string>{"Sound: Short buffers", "Mouse: Invert Wheel steps"}));
+  }
+}

@@ -286,6 +286,19 @@ TEST_F(MainSetup, ThePreferencesPageLoadsUnderTheEditorsRoot) {
     EXPECT_NE(dump.find(control), std::string::npos) << control << "\n" << dump;
 }
 
+TEST_F(MainSetup, ThePreferencesPagesFirstPictureIsItsSettledOne) {
+  // Loaded and shown as the editor does it, the page must not first show raw section and key
+  // names that only a second show of the list replaces with the panel's group and display names.
+  const fs::path first = mFolder / "first.png", again = mFolder / "again.png";
+  open("load " + (scripts() / "PreferencesMenu.txt").string() +
+       " editRootControl\nshow preferencesPane\ntick\npng " + first.string() +
+       "\nhide preferencesList\nshow preferencesList\ntick\npng " + again.string() + "\n");
+  const auto compared =
+      trx_test::runCommand({"compare", "-metric", "AE", first.string(), again.string(), "null:"});
+  ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
+  EXPECT_EQ(std::stol(compared.output), 0) << "the pictures are " << first << " and " << again;
+}
+
 TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
   // The user's chosen theme (the default-skin file's line) or the default-skin file itself gone:
   // the editor opens on a theme that is there, says so in the log, and never shows the message
