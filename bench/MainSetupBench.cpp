@@ -1,5 +1,6 @@
 // The instrument's editor through the headless path (the driver trommelux-gui runs): opening it
-// over the product engine from an installed data folder until its first frame is drawn, and a
+// over the product engine from an installed data folder until its first frame is drawn (the
+// first open in a new user folder, and a later one in a folder an earlier editor used), and a
 // full redraw of the main setup at 100 % and 200 %. The data folder is installed once into a
 // temporary folder by scripts/install-data (fonts included).
 #include <benchmark/benchmark.h>
@@ -46,53 +47,79 @@ const fs::path& dataFolder() {
   return folder;
 }
 
-// One user folder for every editor, as on a user's machine: the first open makes its preset
-// database, the later ones open it.
-GuiOptions editorOptions() {
+// False (the benchmark skipped) when the data folder could not be installed.
+bool dataFolderReady(benchmark::State& state) {
+  if (!dataFolder().empty()) return true;
+  state.SkipWithError("the data folder could not be installed");
+  return false;
+}
+
+// The editor's options over the installed data folder, its plug-in folder made in `root` (kept
+// until exit) and the preferences in the shared "Support" folder.
+GuiOptions editorOptions(const fs::path& root) {
   GuiOptions options;
   options.engine = true;
   options.dataDir = dataFolder().string();
   const fs::path support = dataFolder().parent_path() / "Support";
   fs::create_directories(support);
   options.supportDir = support.string();
+  fs::create_directories(root);
+  options.rootDir = root.string();
   return options;
 }
 
-// Start-up (engine, initialize, the main setup in the default skin) to the first drawn frame.
-void openEditor(benchmark::State& state) {
-  QuietLog quiet;
-  if (dataFolder().empty()) {
-    state.SkipWithError("the data folder could not be installed");
-    return;
+// One open: start-up (engine, initialize, the main setup in the default skin) to the first drawn
+// frame; the editor goes outside the timing.
+bool openOnce(benchmark::State& state, const fs::path& root) {
+  auto driver = std::make_unique<GuiDriver>(editorOptions(root));
+  std::string error;
+  if (driver->run(error) != 0) {
+    state.SkipWithError(error.c_str());
+    return false;
   }
-  {  // the user folder's first open (its preset database made) is not what is measured
-    GuiDriver first(editorOptions());
+  driver->drawFrame(false);
+  state.PauseTiming();
+  driver.reset();
+  state.ResumeTiming();
+  return true;
+}
+
+// The first open on a machine: a user folder of its own for every editor, so that each one
+// makes its preset database (tables, tags, searches) and starts the first scan.
+void openEditorFirst(benchmark::State& state) {
+  QuietLog quiet;
+  if (!dataFolderReady(state)) return;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path root = dataFolder().parent_path() / ("first-" + std::to_string(round++));
+    state.ResumeTiming();
+    if (!openOnce(state, root)) return;
+  }
+}
+BENCHMARK(openEditorFirst)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What a user sees every later time: one user folder for every editor, its preset database made
+// by an open before the timing.
+void openEditorLater(benchmark::State& state) {
+  QuietLog quiet;
+  if (!dataFolderReady(state)) return;
+  const fs::path root = dataFolder().parent_path() / "later";
+  {
+    GuiDriver first(editorOptions(root));
     std::string error;
     first.run(error);
   }
-  for (auto _ : state) {
-    auto driver = std::make_unique<GuiDriver>(editorOptions());
-    std::string error;
-    if (driver->run(error) != 0) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    driver->drawFrame(false);
-    state.PauseTiming();
-    driver.reset();
-    state.ResumeTiming();
-  }
+  for (auto _ : state)
+    if (!openOnce(state, root)) return;
 }
-BENCHMARK(openEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(openEditorLater)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The whole main setup drawn again at the scale given in percent.
 void redrawMainSetup(benchmark::State& state) {
   QuietLog quiet;
-  if (dataFolder().empty()) {
-    state.SkipWithError("the data folder could not be installed");
-    return;
-  }
-  GuiOptions options = editorOptions();
+  if (!dataFolderReady(state)) return;
+  GuiOptions options = editorOptions(dataFolder().parent_path() / "redraw");
   const fs::path script = dataFolder().parent_path() / "scale.script";
   std::ofstream(script) << "scale " << double(state.range(0)) / 100.0 << "\n";
   options.scriptFile = script.string();

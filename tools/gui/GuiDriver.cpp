@@ -398,14 +398,20 @@ void removeTemporaryRoot() {
 }  // namespace
 
 bool GuiDriver::setUpSupport(std::string& error) {
-  char pattern[] = "/tmp/trommelux-gui-XXXXXX";
-  if (!::mkdtemp(pattern)) {
-    error = "no temporary folder for the editor's support folder";
-    return false;
+  if (!mOptions.rootDir.empty()) {
+    // A folder the caller keeps: a later editor finds what an earlier one left (its preset
+    // database above all), as on a user's machine.
+    mTempRoot = mOptions.rootDir;
+  } else {
+    char pattern[] = "/tmp/trommelux-gui-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+      error = "no temporary folder for the editor's support folder";
+      return false;
+    }
+    mTempRoot = pattern;
+    temporaryRoot() = pattern;
+    std::atexit(removeTemporaryRoot);
   }
-  mTempRoot = pattern;
-  temporaryRoot() = pattern;
-  std::atexit(removeTemporaryRoot);
   const fs::path plugins = mTempRoot / "plugins";
   const fs::path dataFolder = plugins / "Trommelux.data";
   std::error_code failure;
@@ -413,7 +419,8 @@ bool GuiDriver::setUpSupport(std::string& error) {
   if (!mOptions.supportDir.empty() && !failure) {
     const fs::path support = fs::absolute(mOptions.supportDir, failure);
     if (!failure) fs::create_directories(support, failure);
-    if (!failure) fs::create_directory_symlink(support, dataFolder / "Support", failure);
+    if (!failure && !fs::is_symlink(dataFolder / "Support"))
+      fs::create_directory_symlink(support, dataFolder / "Support", failure);
   }
   std::ofstream(plugins / "Trommelux.so") << "ELF";
   if (failure) {

@@ -112,6 +112,9 @@ struct GuiOptions {
   bool design = false;
   std::string dataDir;
   std::string supportDir;
+  // With dataDir: the folder the editor's plug-in folder is made in, kept at the end (without
+  // it a temporary folder that is removed at exit).
+  std::string rootDir;
   std::string traceFile;
   std::string setupFile;
   std::int32_t width = 1200;
