@@ -299,6 +299,8 @@ int Database::Impl::checkSchemaVersion() {
     result = kSchemaOlder;
   }
   try {
+    // The table with its row or nothing (one commit).
+    AM_Sqlite::TransactionGuard transaction(mConnection);
     AM_Sqlite::exec(mConnection, kCreateGlobals);
     AM_Sqlite::Statement insert(mConnection, kInsertGlobals);
     const char* file = sqlite3_db_filename(mConnection.get(), "main");
@@ -306,6 +308,8 @@ int Database::Impl::checkSchemaVersion() {
     insert.bindInt64(2, std::int64_t(std::time(nullptr)));
     const int step = insert.step();
     if (step != SQLITE_DONE) AM_Sqlite::throwError(step);
+    insert.reset();
+    transaction.end();
     mSchemaVersion = kSchemaVersion;
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite("could not create tables, error: %s\n", e);
@@ -514,14 +518,9 @@ bool Database::Impl::ownLibrary() {
         "kept until they can be");
   if (schema == kSchemaCurrent) {
     repairIndexes();
+    // Takes the library mutex: before the transaction below, never inside it.
     if (storedFolderTree()->children.empty()) validateDirCache(true);
-  } else {
-    rebuildPresetTables();
   }
-  storeRecoveredMarks();
-  openSearchLists();
-  storeRecoveredSearches();
-
   // The owner follows its folders between scans when the user wants the library kept current.
   if (arguments.scanOnStartup && !mObserver) {
     try {
@@ -531,6 +530,18 @@ bool Database::Impl::ownLibrary() {
                           fmt::format("ERROR: the preset folders cannot be watched: {}", e.what()));
     }
   }
+
+  // The set-up's writes (new tables, restored marks and searches, the counter and the scan flag)
+  // are one transaction: one sync to the disk where each statement on its own took one (a dozen
+  // for a new library, tens of milliseconds of the editor's opening on a busy disk), and a
+  // set-up cut off halfway leaves the library as it was. It ends before any listener is told
+  // and before the scan thread, whose connection writes too, starts.
+  AM_Sqlite::TransactionGuard writes(mConnection, AM_Sqlite::TransactionGuard::Begin::Immediate);
+  const auto commit = [&writes] { writes.end(); };
+  if (schema != kSchemaCurrent) rebuildPresetTables();
+  storeRecoveredMarks();
+  openSearchLists();
+  storeRecoveredSearches();
 
   if (AM_Sqlite::tableExists(mConnection, "main.globals"))
     AM_Sqlite::exec(mConnection, "UPDATE main.globals SET dbcc = 0;");
@@ -559,20 +570,24 @@ bool Database::Impl::ownLibrary() {
         "read; the presets, marks and tags stay as they are.");
     if (flag == kScanFull || flag == kScanUpdate)
       AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=3;");
+    commit();
     mStatus = kStatusReady;
     return false;
   }
   if (schema != kSchemaCurrent) {
     AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=1;");
+    commit();
     if (mStatus != kStatusReplacing) {
       mStatus = kStatusReplacing;
       publishStatus();
     }
   } else if (scan) {
     AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=2;");
+    commit();
     mStatus = outOfSync ? kStatusReplacing : kStatusWalking;
     publishStatus();
   } else {
+    commit();
     mStatus = kStatusReady;
     return true;
   }
