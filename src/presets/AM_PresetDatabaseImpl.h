@@ -560,6 +560,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
 
   void initHolders();
   void configureConnection();
+  // The connection's journal made the write-ahead log (tried again while another process
+  // switches it); throws SQLITE_BUSY when the wait is over.
+  void switchToWriteAheadLog();
   // [editor] Copies the write-ahead log into the database file on a thread of its own once the
   // editor's commits have grown it past kCheckpointPages.
   void checkpointInBackground();

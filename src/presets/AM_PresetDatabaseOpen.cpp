@@ -176,6 +176,31 @@ void Database::Impl::configureConnection() {
   // them (16 MiB, the default's 2 MiB holds about a fifth of a 30,000-preset library) spares
   // the page reads, a fifth of a search.
   AM_Sqlite::exec(mConnection, "PRAGMA cache_size=-16384");
+  // A file without a page yet (a new library) holds nothing to lose: its switch to the
+  // write-ahead log, the one write of its opening, need not wait for the disk four times
+  // (journal, file and folder). Cut off by a power loss it leaves an empty or unreadable file,
+  // which the set-up moves aside and builds anew as it would a missing one.
+  bool empty = false;
+  try {
+    empty = !mInMemory && AM_Sqlite::queryInt64(mConnection, "PRAGMA page_count;") == 0;
+  } catch (const AM_Sqlite::exceptions::busy&) {  // another process switches it: as before
+  } catch (const AM_Sqlite::exceptions::locked&) {
+  }
+  if (!empty) {
+    switchToWriteAheadLog();
+    return;
+  }
+  AM_Sqlite::exec(mConnection, "PRAGMA synchronous=0");
+  try {
+    switchToWriteAheadLog();
+  } catch (...) {
+    sqlite3_exec(mConnection.get(), "PRAGMA synchronous=3", nullptr, nullptr, nullptr);
+    throw;
+  }
+  AM_Sqlite::exec(mConnection, "PRAGMA synchronous=3");
+}
+
+void Database::Impl::switchToWriteAheadLog() {
   // Two processes opening a new library at once: the switch needs the file to itself and
   // fails while the other one switches or reads, so it is tried again until the wait is over.
   const std::uint64_t deadline =
