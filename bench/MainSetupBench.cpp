@@ -69,8 +69,9 @@ GuiOptions editorOptions(const fs::path& root) {
 }
 
 // One open: start-up (engine, initialize, the main setup in the default skin) to the first drawn
-// frame; the editor goes outside the timing.
-bool openOnce(benchmark::State& state, const fs::path& root) {
+// frame; the editor goes outside the timing. The engine's share (built and engaged, which a host
+// has done before it opens the editor) is added to `engineMs`.
+bool openOnce(benchmark::State& state, const fs::path& root, double& engineMs) {
   auto driver = std::make_unique<GuiDriver>(editorOptions(root));
   std::string error;
   if (driver->run(error) != 0) {
@@ -79,9 +80,15 @@ bool openOnce(benchmark::State& state, const fs::path& root) {
   }
   driver->drawFrame(false);
   state.PauseTiming();
+  engineMs += driver->engineMilliseconds();
   driver.reset();
   state.ResumeTiming();
   return true;
+}
+
+// The engine's share of the opens as a counter (milliseconds per open).
+void reportEngineShare(benchmark::State& state, double engineMs) {
+  state.counters["engine_ms"] = benchmark::Counter(engineMs, benchmark::Counter::kAvgIterations);
 }
 
 // The first open on a machine: a user folder of its own for every editor, so that each one
@@ -90,12 +97,14 @@ void openEditorFirst(benchmark::State& state) {
   QuietLog quiet;
   if (!dataFolderReady(state)) return;
   int round = 0;
+  double engineMs = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     const fs::path root = dataFolder().parent_path() / ("first-" + std::to_string(round++));
     state.ResumeTiming();
-    if (!openOnce(state, root)) return;
+    if (!openOnce(state, root, engineMs)) return;
   }
+  reportEngineShare(state, engineMs);
 }
 BENCHMARK(openEditorFirst)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -110,8 +119,10 @@ void openEditorLater(benchmark::State& state) {
     std::string error;
     first.run(error);
   }
+  double engineMs = 0.0;
   for (auto _ : state)
-    if (!openOnce(state, root)) return;
+    if (!openOnce(state, root, engineMs)) return;
+  reportEngineShare(state, engineMs);
 }
 BENCHMARK(openEditorLater)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -452,7 +453,10 @@ bool GuiDriver::setUp(std::string& error) {
     mSource = GuiParamsFile::read(mOptions.paramsFile, error);
     if (!mSource) return false;
   } else if (mOptions.engine) {
+    const auto start = std::chrono::steady_clock::now();
     mSource = std::make_unique<GuiEngineSource>();
+    mEngineMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   if (mOptions.agg) {
     auto screen = std::make_unique<AM_AGG_Context>();

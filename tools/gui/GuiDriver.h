@@ -140,6 +140,9 @@ class GuiDriver {
   bool writeTree(const std::filesystem::path& file, std::string& error);
   bool runScript(const std::filesystem::path& file, std::string& error);
   AM_ViewMan* viewMan() const { return mViewMan.get(); }
+  // How long the product engine took to be built and engaged (--engine; 0 without), which a host
+  // has done before it opens the editor.
+  double engineMilliseconds() const { return mEngineMilliseconds; }
   // One drawing pass into the window: the regions waiting for it, or with `whole` the whole
   // editor (what the benchmarks of opening and redrawing measure).
   void drawFrame(bool whole);
@@ -182,4 +185,5 @@ class GuiDriver {
   std::shared_ptr<AM_FileArchive::SharedProgress> mJob;
   std::shared_ptr<double> mClockMs = std::make_shared<double>(0.0);
   std::unique_ptr<AM_DragDrop::Session> mDrag;
+  double mEngineMilliseconds = 0.0;
 };
