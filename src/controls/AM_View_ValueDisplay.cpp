@@ -26,6 +26,14 @@ enum : std::int32_t { kDisplayBackground = 0, kDisplayValue = 1 };
 
 bool sameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// The value the format layer holds for the parameter; null when the editor holds none.
+const float* heldValue(AM_ViewMan* viewMan, const ParameterInfo* parameter) {
+  AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
+  return provider
+             ? static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID))
+             : nullptr;
+}
+
 }  // namespace
 
 AM_ViewControl* AM_View_ValueDisplay::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
@@ -56,17 +64,16 @@ void AM_View_ValueDisplay::connectParameterPort(std::int32_t port, const Paramet
   mMinimum = parameter->minValue;
   mMaximum = parameter->maxValue;
   mDefault = parameter->defaultValue;
-  mValue = mDefault;
+  // The first frame shows the value a state or preset set, not the default until the first poll.
+  const float* held = heldValue(mViewMan, parameter);
+  mValue = held ? *held : mDefault;
   setInTimerChain(true);
 }
 
 void AM_View_ValueDisplay::timer() {
   const ParameterInfo* parameter = getParamInfo(0);
   if (!parameter || !isVisible(true) || !mViewMan) return;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
-  const auto* value =
-      provider ? static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID))
-               : nullptr;
+  const float* value = heldValue(mViewMan, parameter);
   if (!value || sameValue(*value, mValue)) return;
   mValue = *value;
   invalidate();

@@ -26,7 +26,8 @@ class AM_View_ValueDisplay : public AM_View_FontControl {
 
   const char* getTypeName() const override { return "ValueDisplay"; }
   // Port 0 bound: the parameter's range and default are taken, the shown value becomes the
-  // default and the display joins the timer chain.
+  // parameter's current value (the default when the editor holds none), so that the first frame
+  // is right, and the display joins the timer chain.
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   // While visible and bound: a value that differs from the shown one (NaN counts as equal to
   // NaN) is stored and redrawn.

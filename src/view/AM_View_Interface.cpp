@@ -4,6 +4,7 @@
 // device patch AM_View_InterfacePresets.cpp.
 #include "AM_View_Interface.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -332,6 +333,16 @@ void AM_View_Interface::getParameterValueText(std::int32_t index, const void* va
   const float v = *static_cast<const float*>(value);
   const ParameterInfo* record = getParameterInfo(index, false);
   const std::uint32_t kind = record ? valueKind(record->valueType) : k_meta;
+  // An integer parameter's value shows by its name where the engine keeps one ("none", "poly"),
+  // in every format alike.
+  AM_IParameterProvider* engine = record && record->valueType == k_int ? getAudioMan() : nullptr;
+  const char* name = engine && engine != this && v == v
+                         ? engine->getValueStringForValue(index, std::floor(v + 0.5f), false)
+                         : nullptr;
+  if (name && *name && std::strcmp(name, "n/a") != 0) {
+    AM_STD::sprintf(out, "%s", name);
+    return;
+  }
   if (!record || kind == k_meta || kind == k_meter)
     AM_STD::sprintf(out, "%.2f", double(v));
   else

@@ -148,7 +148,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual const ProductMenu* findProductMenu(const char* /*menuKey*/, const char* /*product*/) {
     return nullptr;
   }
-  // "%.2f" for meta-axis and meter kinds (and without a record), "%d" of the value truncated
+  // The engine's name of an integer parameter's (rounded) value where getAudioMan() keeps one;
+  // else "%.2f" for meta-axis and meter kinds (and without a record), "%d" of the value truncated
   // otherwise, "void" without a value; the current value for a null pointer.
   virtual void getParameterValueText(std::int32_t index, const void* value, char (&out)[32]);
   // The parameter's current value: a float, or for a chunk its bytes; null here.

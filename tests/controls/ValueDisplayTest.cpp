@@ -68,7 +68,7 @@ TEST(ValueDisplay, NumberAndSecondsTexts) {
 
 TEST(ValueDisplay, PollsWhileVisibleAndRedrawsOnlyOnChange) {
   Bound b(k_meter, 0, 1, 0.25f);
-  EXPECT_EQ(b.display->shownValue(), 0.25f);  // the default until the first poll
+  EXPECT_EQ(b.display->shownValue(), 0.25f);  // the held value from the start
   EXPECT_FALSE(b.tick());                     // the meter still reads 0.25
   b.set(0.75f);
   EXPECT_TRUE(b.tick());
@@ -101,6 +101,47 @@ TEST(ValueDisplay, PollsWhileVisibleAndRedrawsOnlyOnChange) {
   b.display->draw(&context);
   ASSERT_EQ(context.texts.size(), 1u);
   EXPECT_EQ(context.texts[0].text, "0.125");
+}
+
+TEST(ValueDisplay, FirstFrameShowsTheHeldValueNotTheDefault) {
+  // A state or preset set the values before the editor opened: a display bound by its
+  // description line shows them before its first poll (a host draws that frame first).
+  struct Case {
+    std::uint32_t type;
+    float minimum, maximum, fallback, held;
+    const char* text;
+  };
+  const Case cases[] = {
+      {k_float, 0, 100, 100, 50, "50.00"},
+      {k_meter, -1, 1, 0, -0.75f, "-0.75"},
+      {k_float, 0, 10, 3, 3, "3.00"},  // the held value is the default
+  };
+  for (const Case& c : cases) {
+    display_test::Editor e;
+    const std::int32_t parameter = e.provider.addParameter(e.module, "Sus", "Sustain", c.type,
+                                                           c.minimum, c.maximum, c.fallback);
+    e.provider.value(parameter) = c.held;
+    e.viewInterface.attachViewMan(e.viewMan.get());
+    e.parse(
+        "CONTROL type='ValueDisplay' name='VD' bounds='0 0 64 12' parent='root'\n"
+        "PROPERTY control='VD' name='Decimal Places' id='0' value='2'\n"
+        "PARAMETER control='VD' port='meter / parameter' module='Mod' parameter='Sus'\n");
+    auto* vd = dynamic_cast<AM_View_ValueDisplay*>(e.find("VD"));
+    ASSERT_NE(vd, nullptr);
+    EXPECT_EQ(vd->valueText(), c.text);
+    display_test::RecordingContext context(100, 40);
+    context.reset();
+    vd->draw(&context);
+    ASSERT_EQ(context.texts.size(), 1u);
+    EXPECT_EQ(context.texts[0].text, c.text);
+  }
+  // An editor that holds no value (no engine behind it) shows the default.
+  display_test::Editor e;
+  auto* unheld = e.add<AM_View_ValueDisplay>({0, 0, 64, 12});
+  ParameterInfo record;
+  makeParameterInfo(record, "Sus", "Sustain", k_float, 0, 10, 4, "");
+  unheld->connectParameterPort(0, &record);
+  EXPECT_EQ(unheld->valueText(), "4");
 }
 
 TEST(ValueDisplay, GraphicPositionKeepsOutOfRangeValuesAndSurvivesAnEmptyRange) {

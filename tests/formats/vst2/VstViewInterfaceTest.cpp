@@ -122,6 +122,33 @@ TEST_F(VstViewInterfaceTest, CopiesTablesWithoutWritingTheEnginesRecords) {
   EXPECT_EQ(resizes[0], std::make_pair(640.0f, 320.0f));
 }
 
+TEST_F(VstViewInterfaceTest, ValueTextsOfWholeNumbersUseTheirNamesAsInTheOtherFormats) {
+  // A readout of a whole-number parameter shows the engine's value name ("poly", "none"), not
+  // its number: the same panel reads alike in every format.
+  const std::int32_t wave = product->indexOf(product->osc, osc::kWave);
+  const std::int32_t mode = product->indexOf(product->osc, osc::kMode);  // named values
+  product->setParameterValue(mode, 3.0f, false);
+  const std::string third = product->getValueString(mode, false);
+  ASSERT_NE(third, "n/a");
+  struct Case {
+    std::int32_t index;
+    bool current;  // the engine's value instead of a given one
+    float value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {mode, true, 0.0f, third},
+      {mode, false, 2.6f, third},  // rounded to the nearest name
+      {mode, false, 99.0f, "99"},  // outside the names
+      {wave, false, 2.4f, "2"},    // no names: the number
+  };
+  for (const Case& c : cases) {
+    char text[32] = {};
+    view->getParameterValueText(c.index, c.current ? nullptr : &c.value, text);
+    EXPECT_EQ(std::string(text), c.text) << c.index << " " << c.value;
+  }
+}
+
 TEST_F(VstViewInterfaceTest, HostAutomationFromAnotherThreadWaitsForTheDrain) {
   const std::int32_t index = indexOf("ENV1", "Atk");
   const ParameterInfo* record = view->getParameterInfo(index, false);
