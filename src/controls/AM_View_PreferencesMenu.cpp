@@ -156,15 +156,13 @@ void AM_View_PreferencesMenu::readTextProperty(const char* name, std::int32_t /*
     if (!split) return;
     const std::string section = cutDefinition(value, std::size_t(split - value));
     const std::string group = cutDefinition(split + 2, std::strlen(split + 2));
-    for (PreferencesMenuGroup& g : mDefinitions)
-      if (g.name == group) {
-        g.members.push_back(section);
-        return;
-      }
-    PreferencesMenuGroup g;
-    g.name = group;
-    g.members.push_back(section);
-    mDefinitions.push_back(std::move(g));
+    const auto [at, added] = mDefinitionIndex.try_emplace(group, mDefinitions.size());
+    if (added) {
+      PreferencesMenuGroup g;
+      g.name = group;
+      mDefinitions.push_back(std::move(g));
+    }
+    mDefinitions[at->second].members.push_back(section);
     return;
   }
   if (is("PreferenceDisplayName")) {
@@ -220,31 +218,27 @@ void AM_View_PreferencesMenu::setProperty(const char* name, std::int32_t id, con
   repaint();
 }
 
-void AM_View_PreferencesMenu::addIgnored(std::vector<std::string>& list, const char* text) {
-  if (!text) return;
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.emplace_back(text);
+void AM_View_PreferencesMenu::addIgnored(IgnoreList& list, const char* text) {
+  if (text && list.members.emplace(text).second) list.inOrder.emplace_back(text);
 }
 
 bool AM_View_PreferencesMenu::isGroupIgnored(const char* section) const {
-  return section && std::find(mGroupIgnoreList.begin(), mGroupIgnoreList.end(), section) !=
-                        mGroupIgnoreList.end();
+  return section && mGroupIgnoreList.members.count(section) != 0;
 }
 
 bool AM_View_PreferencesMenu::isPreferenceIgnored(const char* key) const {
-  return key && std::find(mPreferenceIgnoreList.begin(), mPreferenceIgnoreList.end(), key) !=
-                    mPreferenceIgnoreList.end();
+  return key && mPreferenceIgnoreList.members.count(key) != 0;
 }
 
 void AM_View_PreferencesMenu::setPreferenceDisplayName(const char* key, const char* displayName) {
   if (!key || !displayName) return;
   const std::string k = cutDefinition(key, std::strlen(key));
   const std::string shown = cutDefinition(displayName, std::strlen(displayName));
-  for (PreferenceDisplayNameEntry& e : mDisplayNames)
-    if (e.key == k) {
-      e.displayName = shown;
-      return;
-    }
-  mDisplayNames.push_back({k, shown});
+  const auto [at, added] = mDisplayNameIndex.try_emplace(k, mDisplayNames.size());
+  if (added)
+    mDisplayNames.push_back({k, shown});
+  else
+    mDisplayNames[at->second].displayName = shown;
 }
 
 void AM_View_PreferencesMenu::setValueDisplayName(const char* key, const char* value,
@@ -253,22 +247,21 @@ void AM_View_PreferencesMenu::setValueDisplayName(const char* key, const char* v
   const std::string k = cutDefinition(key, std::strlen(key));
   const std::string v = cutDefinition(value, std::strlen(value));
   const std::string shown = cutDefinition(text, std::strlen(text));
-  for (ValueDisplayNameEntry& e : mValueNames)
-    if (e.key == k && e.value == v) {
-      e.text = shown;
-      return;
-    }
-  mValueNames.push_back({k, v, shown});
+  const auto [at, added] = mValueNameIndex.try_emplace(valueNameKey(k, v), mValueNames.size());
+  if (added)
+    mValueNames.push_back({k, v, shown});
+  else
+    mValueNames[at->second].text = shown;
 }
 
 const char* AM_View_PreferencesMenu::valueDisplayName(const char* key, const char* value) const {
   if (!key || !value) return nullptr;
-  const char* found = nullptr;
-  for (const ValueDisplayNameEntry& e : mValueNames)
-    if (e.key == "All" && e.value == value) found = e.text.c_str();
-  for (const ValueDisplayNameEntry& e : mValueNames)
-    if (e.key == key && e.value == value) found = e.text.c_str();
-  return found;
+  // The preference's own name for the value, else the one for every preference.
+  for (const char* owner : {key, "All"}) {
+    const auto at = mValueNameIndex.find(valueNameKey(owner, value));
+    if (at != mValueNameIndex.end()) return mValueNames[at->second].text.c_str();
+  }
+  return nullptr;
 }
 
 void AM_View_PreferencesMenu::outputProperties(std::string* out) {
@@ -291,8 +284,8 @@ void AM_View_PreferencesMenu::outputProperties(std::string* out) {
     line("PreferenceDisplayName", e.key + "->" + e.displayName);
   for (const ValueDisplayNameEntry& e : mValueNames)
     line("ValueDisplayName", e.key + ":" + e.value + "->" + e.text);
-  for (const std::string& s : mGroupIgnoreList) line("AddToGroupIgnoreList", s);
-  for (const std::string& s : mPreferenceIgnoreList) line("AddToPreferenceIgnoreList", s);
+  for (const std::string& s : mGroupIgnoreList.inOrder) line("AddToGroupIgnoreList", s);
+  for (const std::string& s : mPreferenceIgnoreList.inOrder) line("AddToPreferenceIgnoreList", s);
 }
 
 // --- groups and layout --------------------------------------------------------------------------
@@ -331,8 +324,8 @@ void AM_View_PreferencesMenu::buildGroups() {
       continue;
     }
     Row row{r->section, r->key, r->id, {}};
-    for (const PreferenceDisplayNameEntry& e : mDisplayNames)
-      if (e.key == r->key) row.displayName = e.displayName;
+    if (const auto at = mDisplayNameIndex.find(r->key); at != mDisplayNameIndex.end())
+      row.displayName = mDisplayNames[at->second].displayName;
     bool taken = false;
     for (PreferencesMenuGroup& g : mShownGroups)
       if (std::find(g.members.begin(), g.members.end(), r->section) != g.members.end()) {

@@ -22,6 +22,8 @@
 // Thread: [editor].
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "AM_View_FontControl.h"
@@ -133,7 +135,17 @@ class AM_View_PreferencesMenu : public AM_View_FontControl {
   void drawGroupHeader(AM_Context* context, PreferencesMenuGroup& group, float y);
   void drawScrollbar(AM_Context* context);
   bool scrollbarPress(const AM_Point& point, const AM_Point& relative);
-  void addIgnored(std::vector<std::string>& list, const char* text);
+  // A list of names in the order read, with a set beside it: setups may hold thousands of lines,
+  // and each line and each shown row asks whether a name is in the list.
+  struct IgnoreList {
+    std::vector<std::string> inOrder;
+    std::unordered_set<std::string> members;
+  };
+  void addIgnored(IgnoreList& list, const char* text);
+  // The index key of a value's display name: the preference's key and the value.
+  static std::string valueNameKey(const std::string& key, const std::string& value) {
+    return key + '\0' + value;
+  }
 
   float mHeaderWidth = 200.0f;
   float mHeaderFontSize = 10.0f;
@@ -159,8 +171,12 @@ class AM_View_PreferencesMenu : public AM_View_FontControl {
   std::vector<PreferencesMenuGroup> mShownGroups;
   std::vector<PreferenceDisplayNameEntry> mDisplayNames;
   std::vector<ValueDisplayNameEntry> mValueNames;
-  std::vector<std::string> mGroupIgnoreList;
-  std::vector<std::string> mPreferenceIgnoreList;
+  // Where each group, key and (key, value) sits in the lists above.
+  std::unordered_map<std::string, std::size_t> mDefinitionIndex;
+  std::unordered_map<std::string, std::size_t> mDisplayNameIndex;
+  std::unordered_map<std::string, std::size_t> mValueNameIndex;
+  IgnoreList mGroupIgnoreList;
+  IgnoreList mPreferenceIgnoreList;
   std::vector<PreferenceValueCell> mCells;
   bool mGroupsStale = false;  // a list line came after the last rebuild
 

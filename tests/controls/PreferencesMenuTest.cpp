@@ -375,6 +375,70 @@ TEST(PreferencesMenu, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
   again.viewMan->parseSetup(written.c_str(), std::int32_t(written.size()), true);
 }
 
+// A setup of megabytes of list lines, thousands of distinct groups, names, value names and
+// ignored names, some given twice: a later name replaces the earlier one in place, every list is
+// written back once per entry in the order read, and rows follow the right lines.
+TEST(PreferencesMenu, MegabytesOfListLinesKeepTheirMeaningAndOrder) {
+  constexpr int kEntries = 12000;
+  std::string setup =
+      "CONTROL type='PreferencesMenu' name='PM' bounds='0 0 430 280' parent='root'\n";
+  const auto line = [&](const char* property, const std::string& value) {
+    setup += "PROPERTY control='PM' name='" + std::string(property) + "' id='0' value='" + value +
+             "'\n";
+  };
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    line("AddToGroup", "Sec" + n + "->G" + n);
+    line("PreferenceDisplayName", "Key" + n + "->Name" + n);
+    line("ValueDisplayName", "Key" + n + ":YES->Yes" + n);
+    line("AddToGroupIgnoreList", "IgnSec" + n);
+    line("AddToPreferenceIgnoreList", "Ign" + n);
+  }
+  line("PreferenceDisplayName", "Key7->Later");
+  line("ValueDisplayName", "Key7:YES->Later yes");
+  line("ValueDisplayName", "All:NO->Off");
+  line("AddToPreferenceIgnoreList", "Ign5");
+  ASSERT_GT(setup.size(), std::size_t(4) << 20);
+
+  std::string written;
+  {
+    Desk desk(500, 400);
+    desk.seed("Sec7", "Key7", "YES", kNoYes);
+    desk.seed("Sec11999", "Key11999", "NO", kNoYes);
+    desk.seed("IgnSec3", "Key3", "YES", kNoYes);  // its group is ignored
+    desk.seed("Sec7", "Ign5", "YES", kNoYes);     // the preference is ignored
+    desk.viewMan->parseSetup(setup.c_str(), std::int32_t(setup.size()), true);
+    auto* menu =
+        dynamic_cast<Menu*>(AM_ViewControl::findControlByName(desk.viewMan->getRoot(), "PM"));
+    ASSERT_NE(menu, nullptr);
+    show(menu);
+    prefs_test::TextContext context(500, 400);
+    desk.viewMan->getRoot()->drawInRect(&context, {0, 0, 500, 400}, true, true, true);
+    std::vector<std::string> shown;
+    for (const std::string& g : groupsOf(*menu))
+      if (g.find(' ') != std::string::npos) shown.push_back(g);  // groups with rows
+    EXPECT_EQ(shown, (std::vector<std::string>{"G7: Later", "G11999: Name11999"}));
+    for (const char* text : {"Later yes", "Off"})
+      EXPECT_EQ(std::count(context.texts.begin(), context.texts.end(), text), 1) << text;
+    menu->outputProperties(&written);
+  }
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = written.find(what); at != std::string::npos;
+         at = written.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  for (const char* once : {"value='Key7->Later'", "value='Key7:YES->Later yes'", "value='Ign5'",
+                           "value='IgnSec11999'", "value='Sec11999->G11999'"})
+    EXPECT_EQ(count(once), 1u) << once;
+  EXPECT_EQ(count("value='Key7->Name7'"), 0u);
+  EXPECT_EQ(count("name='AddToGroup' "), std::size_t(kEntries));
+  EXPECT_LT(written.find("value='Key7->Later'"), written.find("value='Key8->Name8'"));
+  EXPECT_LT(written.find("value='Ign0'"), written.find("value='Ign5'"));
+  EXPECT_LT(written.find("value='Ign5'"), written.find("value='Ign6'"));
+}
+
 // The page as the editor loads it: the control is made (and shown with its visible parent) before
 // its description lines are read, then the pane is shown. Its very first picture already has the
 // group and display names, whether it is drawn at once or after the pane is shown.

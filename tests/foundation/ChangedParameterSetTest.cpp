@@ -54,4 +54,28 @@ TEST(ChangedParameterSet, AMarkDuringADrainIsKeptForTheNextOne) {
   EXPECT_EQ(drained(set), (std::vector<std::int32_t>{3}));
 }
 
+// Sizing again keeps the first storage: a smaller or equal count clears the set, a larger one is
+// refused and the set keeps what it had; marks and drains follow the current count.
+TEST(ChangedParameterSet, SizingAgainStaysWithinTheFirstStorage) {
+  struct Case {
+    std::int32_t first, again;
+    bool accepted;
+    std::int32_t size;
+  };
+  for (const Case c : {Case{130, 130, true, 130}, Case{130, 64, true, 64}, Case{130, 0, true, 0},
+                       Case{130, 131, false, 130}, Case{0, 1, false, 0}, Case{-5, 0, true, 0}}) {
+    AM_ChangedParameterSet set(c.first);
+    set.markAll();
+    EXPECT_EQ(set.resize(c.again), c.accepted) << c.first << " -> " << c.again;
+    ASSERT_EQ(set.size(), c.size) << c.first << " -> " << c.again;
+    if (c.accepted) EXPECT_TRUE(set.empty()) << "sizing clears";
+    set.drain([](std::int32_t) {});
+    set.markAll();
+    set.mark(c.size);  // just past the end: refused
+    const auto out = drained(set);
+    ASSERT_EQ(static_cast<std::int32_t>(out.size()), c.size);
+    if (c.size > 0) EXPECT_EQ(out.back(), c.size - 1);
+  }
+}
+
 }  // namespace

@@ -102,6 +102,8 @@ CheckResult checkHostCallbackThreads(CheckContext&);
 // unloads the plug-in (without the format's own load) and prints how much the heap grew.
 int exitWithInstancesChild(Format& format);
 int loadCyclesChild(Format& format);
+// In a child: the descriptor of the pipe on which it tells the parent of its progress.
+void setChildProgressFd(int fd);
 CheckResult checkRateChange(CheckContext&);
 CheckResult checkStateInEveryState(CheckContext&);
 CheckResult checkCorners(CheckContext&);

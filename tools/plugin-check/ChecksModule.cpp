@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -36,7 +38,34 @@ namespace {
 constexpr int kLoadCycles = 100;
 constexpr long long kLoadCyclesGrowthLimit = 1 << 20;
 
+// A child of J40 tells its parent of each step it finishes (kChildStep) and that it is about to
+// exit (kChildExiting) through a pipe on this descriptor. The parent judges the time between two
+// signs, not the child's whole run: a loaded machine stretches a hundred loads far beyond any
+// fixed total, while one load, or an exit, that takes a minute is a hang on any machine.
+constexpr int kChildProgressFd = 100;
+constexpr char kChildStep = '.', kChildExiting = 'x';
+int gProgressFd = -1;  // in the child
+
+void tellParent(char sign) {
+  if (gProgressFd < 0) return;
+  while (::write(gProgressFd, &sign, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// How long a child may go without a sign: TROMMELUX_CHECK_CHILD_SECONDS when set (the checker's
+// own tests shorten it), else a minute.
+std::chrono::milliseconds childSilenceLimit() {
+  const char* text = std::getenv("TROMMELUX_CHECK_CHILD_SECONDS");
+  const double seconds = text && *text ? std::atof(text) : 0.0;
+  return std::chrono::milliseconds(seconds > 0.0 ? std::int64_t(seconds * 1000.0) : 60000);
+}
+
 }  // namespace
+
+void setChildProgressFd(int fd) {
+  if (fd < 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return;  // not for what a plug-in starts
+  gProgressFd = fd;
+}
 
 std::int32_t filesOpen() {
   std::int32_t n = 0;
@@ -92,8 +121,18 @@ int runChild(Format& format, const char* role, std::string& detail, std::string*
   const char* home = std::getenv("HOME");
   const std::string outputFile = (home ? std::string(home) : std::string("/tmp")) +
                                  "/child-output-" + std::to_string(::getpid());
+  int progress[2] = {-1, -1};
+  if (::pipe2(progress, O_CLOEXEC) != 0) {
+    detail = std::string("cannot make the child's pipe: ") + std::strerror(errno);
+    return -1;
+  }
+  args.insert(args.end(), {"--progress-fd", std::to_string(kChildProgressFd)});
+  argv.clear();
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, progress[1], kChildProgressFd);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
                                    output ? outputFile.c_str() : "/dev/null",
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -117,21 +156,48 @@ int runChild(Format& format, const char* role, std::string& detail, std::string*
   const int spawned =
       ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  ::close(progress[1]);
   if (spawned != 0) {
+    ::close(progress[0]);
     detail = std::string("cannot start the child: ") + std::strerror(spawned);
     return -1;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Waits for the child's end; the clock restarts with each sign it gives.
+  const auto limit = childSilenceLimit();
+  auto lastSign = std::chrono::steady_clock::now();
+  std::int64_t steps = 0;
+  bool exiting = false;
   int status = 0;
   while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    pollfd ready{progress[0], POLLIN, 0};
+    if (progress[0] >= 0 && ::poll(&ready, 1, 20) > 0) {
+      char signs[256];
+      const ssize_t n = ::read(progress[0], signs, sizeof signs);
+      if (n == 0 || (n < 0 && errno != EINTR)) {  // the child closed it: only its end is left to wait for
+        ::close(progress[0]);
+        progress[0] = -1;
+      }
+      for (ssize_t k = 0; k < n; ++k) {
+        exiting = exiting || signs[k] == kChildExiting;
+        steps += signs[k] == kChildStep;
+        lastSign = std::chrono::steady_clock::now();
+      }
+    } else if (progress[0] < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (std::chrono::steady_clock::now() - lastSign > limit) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
-      detail = "the child hung in exit";
+      if (progress[0] >= 0) ::close(progress[0]);
+      const std::string seconds = std::to_string(limit.count() / 1000.0);
+      detail = exiting ? "the child hung in exit"
+                       : "the child (" + std::string(role + 2) + ") hung after " +
+                             std::to_string(steps) + " steps: nothing for " +
+                             seconds.substr(0, seconds.find('.') + 2) + " s";
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (progress[0] >= 0) ::close(progress[0]);
   if (output) {
     std::ifstream in(outputFile);
     output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -343,7 +409,9 @@ int exitWithInstancesChild(Format& format) {
     if (!instance || !instance->prepare(48000.0, 256)) return 3;
     renderNote(*instance, 60 + k, 0.1, 48000.0, 256);
     alive->push_back(std::move(instance));
+    tellParent(kChildStep);
   }
+  tellParent(kChildExiting);
   std::exit(0);
 }
 
@@ -351,12 +419,18 @@ int loadCyclesChild(Format& format) {
   std::string error;
   // The host's own first-use costs (the loader's tables, dlerror's buffer) come with the first
   // loads.
+  const auto scan = [&] {
+    const bool scanned = format.scan(error);
+    tellParent(kChildStep);
+    return scanned;
+  };
   for (int k = 0; k < 3; ++k)
-    if (!format.scan(error)) return 3;
+    if (!scan()) return 3;
   const std::int64_t before = heapInUse();
   for (int k = 0; k < kLoadCycles; ++k)
-    if (!format.scan(error)) return 3;
+    if (!scan()) return 3;
   std::printf("%lld\n", static_cast<long long>(heapInUse() - before));
+  tellParent(kChildExiting);
   return 0;
 }
 

@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     else if (a == "--exit-with-instances") exitWithInstances = true;  // J40's child process
     else if (a == "--load-cycles")
       loadCycles = true;  // J40's other child
+    else if (a == "--progress-fd")  // J40's children: where they report each step
+      setChildProgressFd(std::atoi(value().c_str()));
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;

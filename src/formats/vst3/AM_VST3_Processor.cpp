@@ -154,8 +154,11 @@ void AM_VST3_Processor::createEngineAndEngage() {
   if (!host.empty()) engine->setHostName(host.c_str());
   engine->setPluginAPI("VST3");
   engine->engage();
+  // Sized before the engine is published: the host's threads mark the set once they see it.
+  if (!mChangedParameters.resize(engine->getNumAllParameters()))
+    debugPrintf("ALERT: the engine has more parameters than at the first initialize; the editor "
+                "follows only the first ones");
   mEngine = engine.release();
-  mChangedParameters.resize(mEngine->getNumAllParameters());
   mDeclaredDefaults.assign(std::size_t(std::max(mEngine->getNumParameters(true), 0)), 0.0);
   for (std::size_t i = 0; i < mDeclaredDefaults.size(); ++i)
     mDeclaredDefaults[i] = mEngine->getParameterValueNormalized(std::int32_t(i), true);

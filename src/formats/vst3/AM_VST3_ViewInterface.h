@@ -19,7 +19,10 @@
 // Key codes of onKeyDown: the virtual codes of letters and digits (ASCII + 80) become the ASCII
 // code, space 32, return 13, escape 27, the arrows 28-31, F1-F5 'g', 'c', 's', 'i', 'h'; others
 // are not passed. Modifiers become the editor's word: Shift 1, Control 4 (the host's Command or
-// Control bit), Alt 8.
+// Control bit), Alt 8. A key code of 0 with a character (hosts that send letters so) goes as the
+// editor's own window hands a key over: to the text being typed first, with the character's
+// text, else as the editor key of the character (letters as their capitals, digits, space,
+// return, escape). onKeyUp takes the keys onKeyDown would pass and does nothing with them.
 //
 // Thread: [host] (the host's UI thread) for everything but hostChangedParameter [any]; the
 // reference count is atomic.
@@ -59,7 +62,7 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   vst3::tresult removed() override;
   vst3::tresult onWheel(float) override { return vst3::kResultOk; }
   vst3::tresult onKeyDown(vst3::char16 key, vst3::int16 keyCode, vst3::int16 modifiers) override;
-  vst3::tresult onKeyUp(vst3::char16, vst3::int16, vst3::int16) override { return vst3::kResultOk; }
+  vst3::tresult onKeyUp(vst3::char16 key, vst3::int16 keyCode, vst3::int16 modifiers) override;
   vst3::tresult getSize(vst3::ViewRect* size) override;
   // Takes the size and resizes the window (the host asks nothing back).
   vst3::tresult onSize(vst3::ViewRect* newSize) override;
@@ -121,6 +124,15 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   // The editor's key code for a virtual key code (0: not passed) and its modifier word.
   static std::int32_t editorKeyCode(vst3::int16 keyCode);
   static std::int32_t editorModifiers(vst3::int16 modifiers);
+  // A character sent with key code 0 as the editor's window would see its key: the keysym (0: no
+  // key the editor knows: other control characters, half of a surrogate pair), the UTF-8 text it
+  // types ("" for backspace, tab, return, escape and delete) and its editor key code (0: none).
+  struct CharacterKey {
+    std::uint32_t keysym = 0;
+    char typed[4] = {};
+    std::int32_t code = 0;
+  };
+  static CharacterKey characterKey(vst3::char16 key);
 
  private:
   // The run loop's callbacks, each an object of its own (the processor is a timer handler

@@ -114,7 +114,48 @@ TEST(Vst3View, PlatformTypesAndSizesBeforeAttaching) {
   EXPECT_EQ(rect.bottom, 420);
   // Keys need an open editor.
   EXPECT_EQ(view->onKeyDown(0, 41, 0), vst3::kResultFalse);
+  EXPECT_EQ(view->onKeyDown('a', 0, 0), vst3::kResultFalse);
+  EXPECT_EQ(view->onKeyUp('a', 0, 0), vst3::kResultFalse);
   view->release();
+}
+
+// A character sent with key code 0: its keysym, its typed text and its editor key, as the editor's
+// window has them for the same key.
+TEST(Vst3View, CharactersBecomeTheWindowsKeys) {
+  struct Key {
+    char16_t key;
+    std::uint32_t keysym;
+    const char* typed;
+    std::int32_t editor;
+  };
+  const Key keys[] = {
+      {u'a', 'a', "a", 'A'},
+      {u'Z', 'Z', "Z", 'Z'},
+      {u'7', '7', "7", '7'},
+      {u' ', ' ', " ", 32},
+      {u'-', '-', "-", 0},
+      {u'~', '~', "~", 0},
+      {u'\r', 0xff0d, "", 13},
+      {u'\n', 0xff0d, "", 13},
+      {27, 0xff1b, "", 27},
+      {8, 0xff08, "", 0},
+      {9, 0xff09, "", 0},
+      {127, 0xffff, "", 0},
+      {0xE9, 0xE9, "\xc3\xa9", 0},
+      {0x20AC, 0x010020AC, "\xe2\x82\xac", 0},
+      {0xFFFD, 0x0100FFFD, "\xef\xbf\xbd", 0},
+      {1, 0, "", 0},
+      {31, 0, "", 0},
+      {0x85, 0, "", 0},
+      {0xD800, 0, "", 0},
+      {0xDFFF, 0, "", 0},
+  };
+  for (const Key& k : keys) {
+    const auto got = AM_VST3_ViewInterface::characterKey(vst3::char16(k.key));
+    EXPECT_EQ(got.keysym, k.keysym) << int(k.key);
+    EXPECT_STREQ(got.typed, k.typed) << int(k.key);
+    EXPECT_EQ(got.code, k.editor) << int(k.key);
+  }
 }
 
 TEST(Vst3View, KeyCodesAndModifiersBecomeTheEditorsWords) {

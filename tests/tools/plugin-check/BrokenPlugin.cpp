@@ -4,8 +4,8 @@
 // state, a change to a parameter it does not have lands on one it has, and it accepts every
 // speaker arrangement while it keeps reporting stereo. The checks that must catch each fault fail
 // on it. Builds with a definition add faults that only a check that looks for them finds: see
-// TRX_BROKEN_BLOCKING, TRX_BROKEN_HIDDEN, TRX_BROKEN_STALE, TRX_BROKEN_SCRATCH and
-// TRX_BROKEN_THREAD_STORAGE below.
+// TRX_BROKEN_BLOCKING, TRX_BROKEN_HIDDEN, TRX_BROKEN_STALE, TRX_BROKEN_SCRATCH,
+// TRX_BROKEN_THREAD_STORAGE, TRX_BROKEN_SLOW_LOAD and TRX_BROKEN_EXIT_HANG below.
 #include <signal.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -33,6 +33,18 @@ namespace {
 // whatever the block's size (B11 in the address sanitizer build: a memory error in the audio call).
 std::atomic<int> gInstances{0};
 
+// TRX_BROKEN_SLOW_LOAD: no fault, only slow: each instance takes a tenth of a second to make, as
+// on a loaded machine (J40 must not call it hung).
+// TRX_BROKEN_EXIT_HANG: a process that exits with an instance alive never ends (J40).
+#ifdef TRX_BROKEN_EXIT_HANG
+std::atomic<int> gAlive{0};
+struct ExitWatch {
+  ~ExitWatch() {
+    while (gAlive.load() > 0) ::sleep(1);
+  }
+} gExitWatch;
+#endif
+
 struct Broken {
   AEffect effect{};
 #ifdef TRX_BROKEN_HIDDEN
@@ -54,6 +66,9 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
   const bool validIndex = index >= 0 && index < 2;
   switch (opcode) {
     case effClose:
+#ifdef TRX_BROKEN_EXIT_HANG
+      --gAlive;
+#endif
       delete self;
       return 1;
     case effGetParamName:
@@ -186,6 +201,12 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   static bool first = true;
   if (first) signal(SIGUSR2, &onSignal);  // the fault: once, by the first instance
   first = false;
+#endif
+#ifdef TRX_BROKEN_SLOW_LOAD
+  ::usleep(100000);
+#endif
+#ifdef TRX_BROKEN_EXIT_HANG
+  ++gAlive;
 #endif
   auto* self = new Broken;
   self->host = host;

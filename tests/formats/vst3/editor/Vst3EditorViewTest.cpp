@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AM_AGG_ViewMan.h"
+#include "AM_RootView.h"
 #include "LogCapture.h"
 #include "Vst3EditorDesk.h"
 
@@ -239,6 +240,52 @@ TEST(Vst3EditorView, KeysReachTheFocusedControlWithTheEditorsModifierWord) {
     EXPECT_EQ(desk.shown(desk.mode), c.expected);
   }
   EXPECT_EQ(desk.handler.only("perform").size(), 1u);  // the mode is not the host's
+}
+
+// Hosts that send a character with key code 0: digits and Return reach the focused control as the
+// virtual codes do, characters the editor has no key for are refused (and leave the number whole),
+// and while text is typed every character, also beyond ASCII, goes into the field as typed, with
+// backspace and Return as the keys they name. Key up answers as key down did.
+TEST(Vst3EditorView, CharactersWithoutAKeyCodeReachTheEditor) {
+  TRX_REQUIRE_DISPLAY();
+  EditorDesk desk;
+  ASSERT_TRUE(desk.openAndDrawn());
+  const Window window = desk.window();
+  desk.host->sendButton(window, ButtonPress, 1, 92, 120);  // the mode slider
+  desk.host->sendButton(window, ButtonRelease, 1, 92, 120, Button1Mask);
+  desk.loopUntil([] { return false; }, 200);
+  trx_test::TestProduct& engine = desk.plugin->engine();
+  struct Case {
+    const char* what;
+    std::u16string keys;
+    float expected;
+  };
+  for (const Case& c :
+       {Case{"1 2 Return", u"12\r", 12.0f}, Case{"1 e-acute 2 Return", u"1\u00e92\r", 12.0f},
+        Case{"2 newline", u"2\n", 2.0f}}) {
+    SCOPED_TRACE(c.what);
+    float start = 20.0f;
+    desk.view->view_setParameter(desk.mode, &start);
+    for (char16_t key : c.keys) desk.view->onKeyDown(vst3::char16(key), 0, 0);
+    EXPECT_EQ(engine.getParameterValue(desk.mode, false), c.expected);
+  }
+  EXPECT_EQ(desk.view->onKeyDown(vst3::char16(0xE9), 0, 0), vst3::kResultFalse);
+  EXPECT_EQ(desk.view->onKeyUp(vst3::char16(0xE9), 0, 0), vst3::kResultTrue);  // a typable key
+  EXPECT_EQ(desk.view->onKeyUp(vst3::char16(1), 0, 0), vst3::kResultFalse);
+  EXPECT_EQ(desk.view->onKeyUp(vst3::char16('5'), 0, 0), vst3::kResultTrue);
+
+  // Typing into an "Enter Text" box.
+  AM_AGG_ViewMan* viewMan = desk.view->editor().viewMan();
+  ASSERT_NE(viewMan, nullptr);
+  char buffer[64] = "";
+  ASSERT_TRUE(viewMan->startTextInputDialog(viewMan->getRootView()->firstChildControl(),
+                                            sizeof buffer, buffer, nullptr, false));
+  for (char16_t key : std::u16string(u"Name \u00e9\u20ac\bX"))
+    EXPECT_EQ(desk.view->onKeyDown(vst3::char16(key), 0, 0), vst3::kResultTrue) << int(key);
+  EXPECT_EQ(desk.view->onKeyDown(vst3::char16(0xD83D), 0, 0), vst3::kResultFalse);  // half a pair
+  EXPECT_EQ(desk.view->onKeyDown(vst3::char16('\r'), 0, 0), vst3::kResultTrue);
+  EXPECT_EQ(viewMan->textForm(), nullptr);
+  EXPECT_STREQ(buffer, "Name \xc3\xa9X");
 }
 
 }  // namespace
