@@ -4,6 +4,7 @@
 // device patch AM_View_InterfacePresets.cpp.
 #include "AM_View_Interface.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -332,6 +333,17 @@ void AM_View_Interface::getParameterValueText(std::int32_t index, const void* va
   const float v = *static_cast<const float*>(value);
   const ParameterInfo* record = getParameterInfo(index, false);
   const std::uint32_t kind = record ? valueKind(record->valueType) : k_meta;
+  if (record && record->valueType == k_int && v == v) {
+    // A whole-number parameter with value names (a source, a mode) shows the name, in every
+    // format alike.
+    AM_IParameterProvider* provider = getAudioMan();
+    const char* name =
+        provider ? provider->getValueStringForValue(index, std::floor(v + 0.5f), false) : nullptr;
+    if (name && name[0] && std::strcmp(name, "n/a") != 0) {
+      AM_STD::copyTextToField(out, sizeof out, name);
+      return;
+    }
+  }
   if (!record || kind == k_meta || kind == k_meter)
     AM_STD::sprintf(out, "%.2f", double(v));
   else

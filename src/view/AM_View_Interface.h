@@ -148,6 +148,7 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual const ProductMenu* findProductMenu(const char* /*menuKey*/, const char* /*product*/) {
     return nullptr;
   }
+  // The provider's value name of a whole-number parameter's (rounded) value where it has one,
   // "%.2f" for meta-axis and meter kinds (and without a record), "%d" of the value truncated
   // otherwise, "void" without a value; the current value for a null pointer.
   virtual void getParameterValueText(std::int32_t index, const void* value, char (&out)[32]);

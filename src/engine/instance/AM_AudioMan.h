@@ -320,7 +320,7 @@ class AM_AudioMan : public AM_Object,
   virtual const char* getValueString(std::int32_t index, bool automatable);
   // [any] The name of any value of the parameter (the name at floor(value - minimum)), or "n/a"
   // for a parameter without value names (continuous ones among them) or a value outside them.
-  virtual const char* getValueStringForValue(std::int32_t index, float value, bool automatable);
+  const char* getValueStringForValue(std::int32_t index, float value, bool automatable) override;
   // [any] The plain value a text stands for: one of the parameter's value names, else the number
   // the text begins with (blanks skipped; read alike in every locale). False, with value
   // untouched, for a text that is neither, or an unknown parameter. The value is not clamped.
