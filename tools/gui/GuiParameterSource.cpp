@@ -260,6 +260,10 @@ float GuiEngineSource::getParameterValue(std::int32_t index, bool automatable) {
 void GuiEngineSource::setParameterValue(std::int32_t index, float value, bool automatable) {
   mSession->engine().setParameterValue(index, value, automatable);
 }
+const char* GuiEngineSource::getValueStringForValue(std::int32_t index, float value,
+                                                    bool automatable) {
+  return mSession->engine().getValueStringForValue(index, value, automatable);
+}
 
 void* GuiEngineSource::valuePointer(std::int32_t index) {
   const ParameterInfo* record = getParameterInfo(index, false);
