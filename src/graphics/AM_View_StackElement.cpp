@@ -161,8 +161,9 @@ void AM_View_StackFolder::renderSelf(AM_Context* target, float value) {
   if (opacity() != 100.0f) own->fade(opacity() / 100.0f);
   // Pixel for pixel: every folder's picture is made at the stack's pixel size.
   const float s = target->getScale();
-  own->drawInto(target, {mBounds.x * s, mBounds.y * s, float(own->width()), float(own->height())},
-                blendMode());
+  own->compositeInto(target,
+                     {mBounds.x * s, mBounds.y * s, float(own->width()), float(own->height())},
+                     blendMode());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -133,9 +133,11 @@ void AM_View_StackGraphic::paint(AM_Context* context, const AM_Rect& rect, float
   AM_Context* const own = mRoot->context(AM_View_StackFolder::kRenderContext);
   if (!context || !own) return;
   // Pixel for pixel: the picture was made at the target's scale, so it is never resampled
-  // (a size of a fraction of a pixel draws the whole pixels it has).
+  // (a size of a fraction of a pixel draws the whole pixels it has). compositeInto takes
+  // pixels in every back end (a back end's drawInto may take units).
   const float s = context->getScale();
-  own->drawInto(context, {rect.x * s, rect.y * s, float(own->width()), float(own->height())}, 0);
+  own->compositeInto(context, {rect.x * s, rect.y * s, float(own->width()), float(own->height())},
+                     context->getCompositeMode());
 }
 
 void AM_View_StackGraphic::prepare(const AM_Rect& rect) {
