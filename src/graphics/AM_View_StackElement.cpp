@@ -144,6 +144,9 @@ void AM_View_StackFolder::prepare(std::int32_t width, std::int32_t height, float
     // other than 1 holds the whole picture too.
     context->resize(truncToInt(double(scale) * width), truncToInt(double(scale) * height));
     context->setScale(scale);
+    // The clip is in units: the resized context's pixel clip would cut a picture made at a
+    // scale below 1.
+    context->setClip({0.0f, 0.0f, float(width), float(height)});
     context->clear();
   }
   mBounds = {0.0f, 0.0f, float(width), float(height)};
@@ -156,9 +159,11 @@ void AM_View_StackFolder::renderSelf(AM_Context* target, float value) {
   if (AM_View_StackElement* first = firstChildElement()) first->render(own, value);
   if (!target) return;
   if (opacity() != 100.0f) own->fade(opacity() / 100.0f);
+  // Pixel for pixel: every folder's picture is made at the stack's pixel size.
   const float s = target->getScale();
-  own->drawInto(target, {mBounds.x * s, mBounds.y * s, mBounds.width * s, mBounds.height * s},
-                blendMode());
+  own->compositeInto(target,
+                     {mBounds.x * s, mBounds.y * s, float(own->width()), float(own->height())},
+                     blendMode());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -36,6 +36,12 @@ std::int32_t depthOf(const AM_View_StackElement* e) {
   return depth;
 }
 
+// True when the prepared size is the rectangle's (as prepare rounds it).
+bool prepared(const AM_Rect& rect, const AM_Rect& size) {
+  return size.width == float(truncToRange(rect.width, 0, AM_View_StackGraphic::kMaxPreparedSide)) &&
+         size.height == float(truncToRange(rect.height, 0, AM_View_StackGraphic::kMaxPreparedSide));
+}
+
 bool inside(const AM_View_StackElement* e, const AM_View_StackElement* ancestor) {
   for (const AM_View_StackElement* up = e; up; up = up->parentElement())
     if (up == ancestor) return true;
@@ -117,15 +123,31 @@ void AM_View_StackGraphic::paint(AM_Context* context, const AM_Rect& rect, float
     explicit Painting(bool& f) : flag(f) { flag = true; }
     ~Painting() { flag = false; }
   } painting(mPainting);
+  if (context) {
+    const float s = context->getScale();
+    const bool asked =
+        rect.width == mAsked.width && rect.height == mAsked.height && s == mAskedScale;
+    if (!asked && !(prepared(rect, mPrepared) && s == mPreparedScale)) prepareAt(rect, s);
+  }
   mRoot->render(nullptr, value);
   AM_Context* const own = mRoot->context(AM_View_StackFolder::kRenderContext);
   if (!context || !own) return;
+  // Pixel for pixel: the picture was made at the target's scale, so it is never resampled
+  // (a size of a fraction of a pixel draws the whole pixels it has). compositeInto takes
+  // pixels in every back end (a back end's drawInto may take units).
   const float s = context->getScale();
-  own->drawInto(context, {0.0f, 0.0f, rect.width * s, rect.height * s}, 0);
+  own->compositeInto(context, {rect.x * s, rect.y * s, float(own->width()), float(own->height())},
+                     context->getCompositeMode());
 }
 
 void AM_View_StackGraphic::prepare(const AM_Rect& rect) {
-  const float scale = registry() ? registry()->interfaceScale() : 1.0f;
+  prepareAt(rect, registry() ? registry()->interfaceScale() : 1.0f);
+}
+
+void AM_View_StackGraphic::prepareAt(const AM_Rect& rect, float scale) {
+  mAsked = rect;
+  mAskedScale = scale;
+  if (!(scale > 0.0f) || !std::isfinite(scale)) scale = 1.0f;
   const double limit = double(kMaxPreparedSide) / (scale > 0.0f ? scale : 1.0f);
   const std::int32_t width =
       truncToRange(std::fmin(double(rect.width), limit), 0, kMaxPreparedSide);
@@ -140,6 +162,7 @@ void AM_View_StackGraphic::prepare(const AM_Rect& rect) {
     return;
   }
   mPrepared = {0.0f, 0.0f, float(width), float(height)};
+  mPreparedScale = scale;
   forEachLayer(mRoot,
                [&](AM_View_StackElement* e) { e->prepare(width, height, scale, registry()); });
 }

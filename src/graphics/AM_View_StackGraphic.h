@@ -7,8 +7,11 @@
 //   registry.addGraphic(stack);
 //   ... its layers from GR_PROPERTY lines, or insertElement ...
 //   stack->prepare({0, 0, 200, 100});                        // the size it is shown at
-//   context.setOrigin(x, y);                                 // where it goes
-//   stack->paint(&context, {0, 0, 200, 100}, 0.0f);
+//   stack->paint(&context, {x, y, 200, 100}, 0.0f);           // where it goes
+//
+// A control that shows a stack (a pane's background) only paints it: a stack painted at a size
+// or a context scale it was not prepared for prepares itself for them first, so that its
+// picture is made at the pixel size it is shown at.
 //
 // GUI description: the stack writes its GRAPHIC line and its own GR_PROPERTY lines (id 0) in the
 // first pass, then, in the second pass (writeSetupLinks), every layer depth first with ids 1, 2,
@@ -55,14 +58,17 @@ class AM_View_StackGraphic : public AM_Graphic {
 
   const char* getTypeName() const override { return "stack"; }
   using AM_Graphic::paint;
-  // Renders the root into its own context and draws that into the target at (0, 0) (the
-  // caller places it with the target's origin), the rectangle's size, mode 0. Needs prepare.
-  // Reached again while it paints (the stack shows itself), it draws nothing the second time.
+  // Renders the root into its own context and draws that into the target's rectangle (placed
+  // from the target's origin, as every graphic is), mode 0; prepared for the rectangle's size
+  // at the target's scale first when it is not. Reached again while it paints (the stack shows
+  // itself), it draws nothing the second time.
   void paint(AM_Context* context, const AM_Rect& rect, float value, float angle, float alpha,
              AM_Colour* fill, AM_Colour* second) override;
   // Sizes every folder's contexts for the rectangle's size at the registry's interface scale
   // (refused, and logged, beyond kMaxPreparedBytes).
   virtual void prepare(const AM_Rect& rect);
+  // The same at a scale of the caller's.
+  void prepareAt(const AM_Rect& rect, float scale);
   // The selected layer when exactly one layer of the tree is selected; null otherwise.
   virtual AM_View_StackElement* getSelectedElement();
   // Puts the layer (new, or already in this stack) in front of the selected layer, or of the
@@ -77,6 +83,7 @@ class AM_View_StackGraphic : public AM_Graphic {
 
   AM_View_StackFolder* root() const { return mRoot; }
   const AM_Rect& preparedSize() const { return mPrepared; }
+  float preparedScale() const { return mPreparedScale; }
 
  private:
   // A new layer of the kind for the line, when the bounds allow it.
@@ -88,6 +95,10 @@ class AM_View_StackGraphic : public AM_Graphic {
 
   AM_View_StackFolder* mRoot = nullptr;  // owns the tree
   AM_Rect mPrepared;
+  float mPreparedScale = 0.0f;
+  // The size and scale last asked for (a refused size is not asked again at every paint).
+  AM_Rect mAsked;
+  float mAskedScale = 0.0f;
   // The layer the lines being read belong to, and the one read before it. A layer being read
   // that is neither the root nor in the tree yet is owned here.
   AM_View_StackElement* mReading = nullptr;

@@ -340,7 +340,7 @@ void AM_View_Interface::getParameterValueText(std::int32_t index, const void* va
                          ? engine->getValueStringForValue(index, std::floor(v + 0.5f), false)
                          : nullptr;
   if (name && *name && std::strcmp(name, "n/a") != 0) {
-    AM_STD::sprintf(out, "%s", name);
+    AM_STD::copyTextToField(out, sizeof out, name);
     return;
   }
   if (!record || kind == k_meta || kind == k_meter)

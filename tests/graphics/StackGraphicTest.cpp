@@ -3,6 +3,7 @@
 // effect layers, and the limits that keep a description from growing a stack without bound.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,56 @@ TEST(StackGraphic, EarlierLayersAreDrawnAboveLaterOnes) {
   again.setOrigin(10, 10);
   stack->paint(&again, {0, 0, 60, 60}, 0.0f);
   EXPECT_EQ(pixelAt(again, 10 + 25, 10 + 25), (Pixel{255, 0, 0, 255}));
+}
+
+TEST(StackGraphic, AStackShownByAControlIsMadeAtItsPixelSizeAndDrawnAtItsRectangle) {
+  // A pane paints its background graphic into its bounds and never prepares it: the stack
+  // prepares itself for each size and scale it is shown at and lands on the rectangle, like
+  // every other graphic, whole also at a scale below 1. Painted in turn, so that each case also
+  // changes a prepared stack.
+  Scene scene;
+  scene.read(kStackLines);
+  AM_View_StackGraphic* stack = scene.stack("Layers");
+  stack->root()->firstChildElement()->nextElement()->setBlendMode(1);
+  struct Case {
+    float scale;
+    AM_Rect rect;
+  } cases[] = {{1.0f, {30, 20, 60, 60}},
+               {2.0f, {30, 20, 60, 60}},
+               {1.5f, {7, 3, 60, 60}},
+               {1.0f, {12, 50, 44, 44}},
+               {0.7f, {12, 50, 44, 44}}};
+  const Pixel red{0, 0, 255, 255}, blue{255, 0, 0, 255}, empty{0, 0, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scale) + " at " + std::to_string(c.rect.x));
+    AM_MemoryContext target(200, 200);
+    target.setScale(c.scale);
+    stack->paint(&target, c.rect, 0.0f);
+    EXPECT_EQ(stack->preparedSize().width, c.rect.width);
+    EXPECT_EQ(stack->preparedScale(), c.scale);
+    // A point of the stack (units from its corner) in the target's pixels.
+    auto at = [&](float x, float y) {
+      return pixelAt(target, int((c.rect.x + x) * c.scale), int((c.rect.y + y) * c.scale));
+    };
+    // An image layer drawn at a size that is not its own is resampled, a few bytes lower.
+    auto near = [](Pixel a, Pixel b) {
+      return std::abs(a.b - b.b) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.r - b.r) <= 6 &&
+             std::abs(a.a - b.a) <= 6;
+    };
+    EXPECT_TRUE(near(at(15, 15), red));   // A: 10 .. 30
+    EXPECT_TRUE(near(at(36, 36), blue));  // B: 20 .. 40, below A
+    EXPECT_EQ(at(5, 5), empty);
+    EXPECT_EQ(at(-3, -3), empty);  // nothing outside the rectangle
+    EXPECT_EQ(pixelAt(target, int(c.scale * 15), int(c.scale * 15)), empty);
+  }
+  // A size the stack refuses is refused once, not at every paint.
+  trx_test::LogCapture log;
+  AM_MemoryContext target(20, 20);
+  for (int i = 0; i < 3; ++i) stack->paint(&target, {0, 0, 30000, 30000}, 0.0f);
+  const std::string text = log.text();
+  const std::size_t first = text.find("need more than 256 MB");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("need more than 256 MB", first + 1), std::string::npos) << text;
 }
 
 TEST(StackGraphic, FolderOpacityFadesItsPictureBeforeCompositing) {

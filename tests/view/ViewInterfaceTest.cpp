@@ -152,3 +152,37 @@ TEST(ViewInterface, ValueConversionThroughTheCurve) {
   delete knob;
   viewMan.beforeDelete();
 }
+
+TEST(ViewInterface, WholeNumberValuesShowTheirValueNamesWhereThereAreAny) {
+  // The texts every control takes from the interface (a switch's readout, a button's face, a
+  // knob's value names): a named whole-number value shows its name in every format, the rest
+  // keeps its number.
+  Editor e;
+  const std::int32_t source = e.provider.addParameter(e.module, "Src", "Source", k_int, -1, 2, 1);
+  e.provider.setValueNames(source, {"none", "LFO", "", std::string(40, 'x')});
+  const std::int32_t plain = e.provider.addParameter(e.module, "Num", "Number", k_int, 0, 9, 4);
+  const std::int32_t level = e.provider.addParameter(e.module, "Lvl", "Level", k_float, 0, 9, 0);
+  e.provider.setValueNames(level, {"zero", "one"});
+  e.viewInterface.attachViewMan(e.viewMan.get());
+  struct Case {
+    std::int32_t parameter;
+    float value;
+    const char* text;
+  } cases[] = {
+      {source, -1, "none"},
+      {source, 0, "LFO"},
+      {source, 0.4f, "LFO"},                           // rounded to the whole value it stands for
+      {source, 1, "1"},                                // an empty name is no name
+      {source, 2, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},  // cut to the field
+      {source, 3, "3"},  // outside the names (a preset from elsewhere)
+      {source, NAN, "0"},
+      {plain, 7, "7"},
+      {level, 1, "1"},  // a continuous parameter never takes a name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.parameter) + " " + std::to_string(c.value));
+    char text[32] = {};
+    e.viewInterface.getParameterValueText(c.parameter, &c.value, text);
+    EXPECT_STREQ(text, c.text);
+  }
+}

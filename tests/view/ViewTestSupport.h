@@ -5,6 +5,7 @@
 // "Button On-Off", "Display", "Label"), registered in the creator table for the life of a
 // fixture.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -94,6 +95,18 @@ class TestProvider : public AM_IParameterProvider {
     std::memcpy(r.menuKey, key.data(), std::min(key.size(), sizeof r.menuKey));
     r.extFlags |= k_extMenuKey;
   }
+  // Names the parameter's values from its minimum up, as an engine's value-name list does.
+  void setValueNames(std::int32_t index, std::vector<std::string> names) {
+    mValueNames[index] = std::move(names);
+  }
+  const char* getValueStringForValue(std::int32_t index, float value, bool) override {
+    const auto names = mValueNames.find(index);
+    const ParameterInfo* record = getParameterInfo(index, false);
+    if (names == mValueNames.end() || !record) return "n/a";
+    const double at = std::floor(double(value) - double(record->minValue));
+    return at >= 0 && at < double(names->second.size()) ? names->second[std::size_t(at)].c_str()
+                                                        : "n/a";
+  }
   const ParameterInfo* getParameterInfo(std::int32_t index, bool) override {
     return index >= 0 && std::size_t(index) < mRecords.size() ? &mRecords[std::size_t(index)]
                                                               : nullptr;
@@ -136,6 +149,7 @@ class TestProvider : public AM_IParameterProvider {
   std::vector<ParameterInfo> mRecords;
   std::vector<float> mValues;
   std::map<std::int32_t, std::vector<char>> mChunks;
+  std::map<std::int32_t, std::vector<std::string>> mValueNames;
 };
 
 // The engine's InterCom module "iCom" over a ring in memory: post queues an engine message,

@@ -122,7 +122,8 @@ PALETTE = [
     ('ButtonOn', 'e8c36aff', 'c98a12ff'), ('ButtonText', 'f4f5f7ff', '23262cff'),
     ('ButtonTextOn', '16181cff', 'ffffffff'), ('TabBack', '2c3038ff', 'e2e4e9ff'),
     ('TabHilite', 'e8c36aff', 'c98a12ff'), ('TabText', 'b8bcc6ff', '3a3f4aff'),
-    ('Readout', '8fb8d8ff', '2a5f8aff'),
+    ('Readout', '8fb8d8ff', '2a5f8aff'), ('Band', '30343cff', 'eceef2ff'),
+    ('Rule', '5a5442ff', 'd8c8a4ff'),
 ]
 THEMES = ('dark', 'light')
 # Gradient stops: the role is an element of the named colour at the location (an area's
@@ -198,16 +199,57 @@ class Control:
         self.links = {}
 
 
+# An area's background is a stack of layers (top first): a frame, a rule under the title, the
+# title band and the body, a gradient from the area's colour down to its lower shade. One stack
+# per area size; the shapes are shared. (layer name, shape, opacity, bounds for a w x h area)
+AREA_LAYERS = [
+    ('Frame', 'AreaFrame', 100, lambda w, h: (0, 0, w, h)),
+    ('Rule', 'AreaRule', 100, lambda w, h: (10, TITLE_H - 1, w - 20, 1)),
+    ('Band', 'AreaBand', 100, lambda w, h: (0, 0, w, h)),
+    ('Body', 'AreaBody', 100, lambda w, h: (0, 0, w, h)),
+]
+# (name, type, colour slots, parameters): the rectangles' border is x 25 pixels, the radius
+# x 100 pixels; the band's caption is its height in pixels.
+AREA_SHAPES = [
+    ('AreaBody', 'rounded rect', ['Area'], [('border', 0), ('radius', 0.06)]),
+    ('AreaBand', 'captioned rect', ['none', 'Band'], [('border', 0), ('radius', 0.06),
+                                                      ('caption', TITLE_H)]),
+    ('AreaRule', 'rounded rect', ['Rule'], [('border', 0), ('radius', 0)]),
+    ('AreaFrame', 'rounded rect', ['none', 'AreaEdge'], [('border', 0.04), ('radius', 0.06)]),
+]
+
+
+def area_stack(w, h):
+    return f'AreaBack{w}'
+
+
+def area_sizes():
+    """The pane sizes of the areas, in the order they first appear."""
+    sizes = []
+    for _, _, _, _, w, h, _, _ in AREAS:
+        if (w - 4, h - 4) not in sizes:
+            sizes.append((w - 4, h - 4))
+    return sizes
+
+
 def graphics(out):
-    """The knob is three rings: a track, the value arc over it, and a cap with a pointer line."""
-    def circ(name, colours, angles, radii):
-        out.append(f"\n\nGRAPHIC name='{name}' path='0' type='circ'")
+    """The knob is three rings: a track, the value arc over it, and a cap with a pointer line.
+    The areas' backgrounds are layered stacks of rectangles."""
+    def head(name, path, kind):
+        out.append(f"\n\nGRAPHIC name='{name}' path='{path}' type='{kind}'")
         for key, value in (('width', '256.00'), ('height', '256.00'), ('scalable', 'yes'),
                            ('Exposure', '0.00'), ('Offset', '0.00'), ('Gamma', '0.00'),
                            ('Hue', '0.00')):
             out.append(f"\nGR_PROPERTY graphic='{name}' name='{key}' id='0' value='{value}'")
+
+    def colour_lines(name, colours):
         for i, c in enumerate(colours):
-            out.append(f"\nGR_PROPERTY graphic='{name}' name='colour' id='{i}' value='{c}'")
+            if c != 'none':
+                out.append(f"\nGR_PROPERTY graphic='{name}' name='colour' id='{i}' value='{c}'")
+
+    def circ(name, colours, angles, radii):
+        head(name, 0, 'circ')
+        colour_lines(name, colours)
         for i, a in enumerate(angles):
             out.append(f"\nGR_PROPERTY graphic='{name}' name='angles' id='{i}' value='{a:.2f}'")
         for i, r in enumerate(radii):
@@ -218,6 +260,31 @@ def graphics(out):
     circ('KnobCap', ['Cap', 'Cap', 'Cap', 'Pointer'], [-150, 360, 150, 360], [0.08, 0.34, 0.08, 0.34])
     # The look switch's face: an open ring in the titles' colour.
     circ('LookIcon', ['Title', 'Title', 'Title'], [-150, 300, -150, 300], [0.22, 0.38, 0.22, 0.38])
+    for name, kind, colours, params in AREA_SHAPES:
+        head(name, 0, kind)
+        colour_lines(name, colours)
+        for key, value in params:
+            out.append(f"\nGR_PROPERTY graphic='{name}' name='{key}' id='0' value='{value:.2f}'")
+    sizes = area_sizes()
+    for w, h in sizes:
+        head(area_stack(w, h), 8, 'stack')
+    # The layers follow every graphic (they name other graphics): a root folder, then its images.
+    for w, h in sizes:
+        stack = area_stack(w, h)
+        line = lambda n, i, v: out.append(
+            f"\nGR_PROPERTY graphic='{stack}' name='{n}' id='{i}' value='{v}'")
+        line('Folder', 1, 'Area')
+        line('Bounds', 1, f'0.00 0.00 {w:.2f} {h:.2f}')
+        line('Name', 1, 'Area')
+        for i, (layer, shape, opacity, bounds) in enumerate(AREA_LAYERS, start=2):
+            line('Image', i, shape)
+            line('Parent', i, 'Area')
+            line('Bounds', i, ' '.join(f'{v:.2f}' for v in bounds(w, h)))
+            if opacity != 100:
+                line('Opacity', i, f'{opacity:.2f}')
+            line('Name', i, layer)
+            for key in ('Exposure', 'Offset', 'Gamma', 'Hue'):
+                line(key, i, '0.00')
 
 
 class Setup:
@@ -335,6 +402,7 @@ def area(s, name, title, x, y, w, h, columns, pages):
     s.control('Pane', name, x + 2, y + 2, w - 4, h - 4, 'Panel')
     for i, c in enumerate(['Area', 'AreaEdge']):
         s.prop(name, 'colours', i, c)
+    s.prop(name, 'graphics', 0, area_stack(w - 4, h - 4))
     s.prop(name, 'layer', 0, 'Layer 1')
     s.prop(name, 'Radius', 0, '6.00')
     label(s, name + '_T', title, 0, 0, w - 4, TITLE_H, name, 'Title', size=12, font='VeraBd')

@@ -29,8 +29,8 @@ class AM_IParameterProvider {
   virtual const AM_ModuleDescription* getModuleInfo(std::int32_t index) = 0;
   virtual float getParameterValue(std::int32_t index, bool automatable) = 0;
   virtual void setParameterValue(std::int32_t index, float value, bool automatable) = 0;
-  // The name of a value of the parameter, or "n/a" where it has none (a provider without value
-  // names answers that for every parameter).
+  // The name of a value of the parameter (from its value-name list), or "n/a" when it has none
+  // there; a provider without value names answers "n/a" for every parameter.
   virtual const char* getValueStringForValue(std::int32_t /*index*/, float /*value*/,
                                              bool /*automatable*/) {
     return "n/a";
