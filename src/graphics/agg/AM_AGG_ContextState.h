@@ -25,7 +25,9 @@
 #include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "AM_AGG_Context.h"
 #include "AM_AggCellBudget.h"
@@ -58,6 +60,38 @@ struct AM_AGG_Context::Agg {
   Curves curves{cache.path_adaptor()};
   Contour contour{curves};
   agg::trans_affine fontTransform;
+
+  // The engine's size, hinting, flip and transform as last set on the current face. Each of the
+  // engine's setters formats the font signature again (sprintf of the whole transform) and makes
+  // the glyph cache look its font up again, so a value that did not change is not set again.
+  // Loading a face forgets them: a face found again keeps the size it had.
+  struct EngineSettings {
+    std::optional<bool> flipY, hinting;
+    std::optional<double> height, width;
+    std::optional<std::array<double, 6>> affine;
+  } engineSettings;
+
+  void forgetEngineSettings() { engineSettings = EngineSettings{}; }
+  void setEngineFlipY(bool flipY) {
+    if (engineSettings.flipY == flipY) return;
+    engine.flip_y(flipY);
+    engineSettings.flipY = flipY;
+  }
+  void setEngineTransform(const agg::trans_affine& t) {
+    const std::array<double, 6> affine{t.sx, t.shy, t.shx, t.sy, t.tx, t.ty};
+    if (engineSettings.affine == affine) return;
+    engine.transform(t);
+    engineSettings.affine = affine;
+  }
+  void setEngineSize(bool hinting, double height, double width) {
+    EngineSettings& e = engineSettings;
+    if (e.hinting != hinting) engine.hinting(hinting);
+    if (e.height != height) engine.height(height);
+    if (e.width != width) engine.width(width);
+    e.hinting = hinting;
+    e.height = height;
+    e.width = width;
+  }
 
   // Re-attaches the buffer and the renderers to the pixel map (or to nothing).
   void attach(AM_PixelMap* map) {

@@ -68,6 +68,7 @@ double AM_AGG_Context::textEngineHeight() const { return mAgg->engine.height(); 
 
 bool AM_AGG_Context::tryLoad(const std::string& path, bool outline) {
   if (path.empty()) return false;
+  mAgg->forgetEngineSettings();
   return mAgg->engine.load_font(path.c_str(), 0,
                                 outline ? agg::glyph_ren_outline : agg::glyph_ren_native_mono);
 }
@@ -97,10 +98,10 @@ bool AM_AGG_Context::loadFont(bool outline) {
 
 double AM_AGG_Context::prepareEngine(double size) {
   Agg& agg = *mAgg;
-  agg.engine.flip_y(true);
+  agg.setEngineFlipY(true);
   const double z = mOutlineText ? size * 4.0 : size;
   agg.fontTransform = mOutlineText ? agg::trans_affine_scaling(0.25) : agg::trans_affine();
-  agg.engine.transform(agg.fontTransform);
+  agg.setEngineTransform(agg.fontTransform);
   agg.curves.approximation_scale(0.1);
   agg.contour.width(z * mTextWeight * 0.01);
   return z;
@@ -131,9 +132,7 @@ float AM_AGG_Context::measureText(const char* text) {
   const double z = prepareEngine(mFontSize);
   if ((!mFontLoaded || mLoadedOutline != mOutlineText) && !loadFont(mOutlineText)) return 0.0f;
   Agg& agg = *mAgg;
-  agg.engine.hinting(mHinting);
-  agg.engine.height(z * mScale);
-  agg.engine.width(z * mScale);
+  agg.setEngineSize(mHinting, z * mScale, z * mScale);
   return textAdvance(text, float(z));
 }
 
@@ -161,9 +160,7 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     return;
   }
   prepareEngine(mFontSize);
-  agg.engine.hinting(mHinting);
-  agg.engine.height(double(truncToInt(z * mScale)));
-  agg.engine.width(double(truncToInt(z * mScale)));
+  agg.setEngineSize(mHinting, double(truncToInt(z * mScale)), double(truncToInt(z * mScale)));
   if (!agg.textGammaSet) {
     agg.engine.gamma(agg::gamma_power(1.3));
     agg.textGammaSet = true;
@@ -216,5 +213,4 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     x += glyph->advance_x;
     y += glyph->advance_y;
   }
-  agg.rasteriser->gamma(agg::gamma_power(1.0));
 }
