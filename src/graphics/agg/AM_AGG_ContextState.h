@@ -31,6 +31,7 @@
 
 #include "AM_AGG_Context.h"
 #include "AM_AggCellBudget.h"
+#include "AM_AggSpanCache.h"
 #include "AM_DebugLog.h"
 
 struct AM_AGG_Context::Agg {
@@ -93,8 +94,56 @@ struct AM_AGG_Context::Agg {
     e.width = width;
   }
 
+  // The spans of ring sectors and texts drawn before; they are of one pixel map (its size bounds
+  // the rasteriser) and go when another is attached.
+  AM_AggSpanCache spans;
+
+  // Renders the scanlines of the rasteriser or a glyph adaptor in the colour as AGG's solid
+  // renderers do (anti-aliased covers, or binary ones at full cover), and appends them to
+  // `record` when given.
+  template <bool kBinary, class Source, class Scanline>
+  void renderSpans(Source& source, Scanline& scanline, const agg::rgba8& colour,
+                   AM_AggSpanCache::Spans* record) {
+    if (!source.rewind_scanlines()) return;
+    scanline.reset(source.min_x(), source.max_x());
+    while (source.sweep_scanline(scanline)) {
+      const int y = scanline.y();
+      unsigned count = scanline.num_spans();
+      for (auto span = scanline.begin();; ++span) {
+        const int x = span->x;
+        if constexpr (kBinary) {
+          const int length = span->len < 0 ? -span->len : span->len;
+          base.blend_hline(x, y, x - 1 + length, colour, agg::cover_full);
+          if (record) record->spans.push_back({x, y, -length, agg::cover_full});
+        } else if (span->len > 0) {
+          base.blend_solid_hspan(x, y, unsigned(span->len), colour, span->covers);
+          if (record) {
+            record->spans.push_back({x, y, span->len, std::uint32_t(record->covers.size())});
+            record->covers.insert(record->covers.end(), span->covers, span->covers + span->len);
+          }
+        } else {
+          base.blend_hline(x, y, x - span->len - 1, colour, *span->covers);
+          if (record) record->spans.push_back({x, y, span->len, *span->covers});
+        }
+        if (--count == 0) break;
+      }
+    }
+  }
+
+  // Blends spans kept by renderSpans again, in the colour and within the clip box of now.
+  void replaySpans(const AM_AggSpanCache::Spans& kept, const agg::rgba8& colour) {
+    for (const AM_AggSpanCache::Span& span : kept.spans) {
+      if (span.len > 0)
+        base.blend_solid_hspan(span.x, span.y, unsigned(span.len), colour,
+                               kept.covers.data() + span.cover);
+      else
+        base.blend_hline(span.x, span.y, span.x - span.len - 1, colour, agg::int8u(span.cover));
+    }
+  }
+
   // Re-attaches the buffer and the renderers to the pixel map (or to nothing).
   void attach(AM_PixelMap* map) {
+    spans.clear();
     if (map && map->buf())
       buffer.attach(map->buf(), unsigned(map->width()), unsigned(map->height()), map->stride());
     else

@@ -146,8 +146,6 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
   Agg& agg = *mAgg;
   agg.fontTransform.reset();
   setDeviceClip(mClip);
-  agg.solid.color(Agg::colour(mAggPaint));
-  agg.binary.color(Agg::colour(mAggPaint));
 
   mTextGamma = 1.3f;
   mTextWeight = 0.9f;
@@ -176,6 +174,20 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
   const double startX = truncToInt(s * penX + mOriginX), startY = truncToInt(s * penY + mOriginY);
   if (!(std::fabs(startX) < kPenLimit) || !(std::fabs(startY) < kPenLimit)) return;
 
+  // The same text in the same font, size and weight at the same pixel was drawn before: its
+  // spans are blended again. The engine's signature names the face, size, hinting, flip, gamma
+  // and transform.
+  const agg::rgba8 colour = Agg::colour(mAggPaint);
+  std::string key = AM_AggSpanCache::keyOf(
+      'T', {startX, startY, z, mTextWeight, double(mOutlineText), double(mKerning)},
+      std::string(agg.engine.font_signature()) + '\n' + fitted);
+  if (const AM_AggSpanCache::Spans* kept = agg.spans.find(key)) {
+    agg.replaySpans(*kept, colour);
+    return;
+  }
+  AM_AggSpanCache::Spans spans;
+  bool keep = true;  // not when a glyph is missing (its line is logged at every draw)
+
   double x = startX, y = startY;
   agg.cache.reset_last_glyph();
   std::string_view rest(fitted);
@@ -186,6 +198,7 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     const agg::glyph_cache* glyph = agg.cache.glyph(unsigned(code));
     if (!glyph || glyph->glyph_index == 0) {
       AM_STD::debugPrintf("no glyph...");
+      keep = false;
       continue;
     }
     if (mKerning) agg.cache.add_kerning(&x, &y);
@@ -197,15 +210,18 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
         glyph->bounds.is_valid() ? glyph->data_type : agg::glyph_data_invalid;
     switch (type) {
       case agg::glyph_data_mono:
-        agg::render_scanlines(agg.cache.mono_adaptor(), agg.cache.mono_scanline(), agg.binary);
+        agg.renderSpans<true>(agg.cache.mono_adaptor(), agg.cache.mono_scanline(), colour, &spans);
         break;
       case agg::glyph_data_gray8:
-        agg::render_scanlines(agg.cache.gray8_adaptor(), agg.cache.gray8_scanline(), agg.solid);
+        agg.renderSpans<false>(agg.cache.gray8_adaptor(), agg.cache.gray8_scanline(), colour,
+                               &spans);
         break;
       case agg::glyph_data_outline:
         agg.rasteriser->reset();
         if (std::fabs(mTextWeight) <= 0.01 ? agg.addPath(agg.curves) : agg.addPath(agg.contour))
-          agg::render_scanlines(*agg.rasteriser, agg.unpacked, agg.solid);
+          agg.renderSpans<false>(*agg.rasteriser, agg.unpacked, colour, &spans);
+        else
+          keep = false;
         break;
       default:
         break;
@@ -213,4 +229,5 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     x += glyph->advance_x;
     y += glyph->advance_y;
   }
+  if (keep) agg.spans.insert(std::move(key), std::move(spans));
 }
