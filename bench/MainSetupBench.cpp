@@ -1,17 +1,21 @@
 // The instrument's editor through the headless path (the driver trommelux-gui runs): opening it
 // over the product engine from an installed data folder until its first frame is drawn, and a
-// full redraw of the main setup at 100 % and 200 %. The data folder is installed once into a
+// full redraw of the main setup at 100 % and 200 %, of the same picture and of one where every
+// control has changed. The data folder is installed once into a
 // temporary folder by scripts/install-data (fonts included).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "AM_Context.h"
+#include "AM_ViewMan.h"
 #include "GuiDriver.h"
 #include "QuietLog.h"
 
@@ -107,6 +111,39 @@ void redrawMainSetup(benchmark::State& state) {
   state.SetLabel(std::to_string(state.range(0)) + " %");
 }
 BENCHMARK(redrawMainSetup)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The same redraw with nothing drawn before at that place: the drawing context's scale moves by
+// one float step per frame (the picture stays the same size), so no ring or text finds the spans
+// of an earlier frame, as when every control has changed.
+void redrawMainSetupChanged(benchmark::State& state) {
+  QuietLog quiet;
+  if (dataFolder().empty()) {
+    state.SkipWithError("the data folder could not be installed");
+    return;
+  }
+  GuiOptions options = editorOptions();
+  const fs::path script = dataFolder().parent_path() / "scale.script";
+  const float scale = float(state.range(0)) / 100.0f;
+  std::ofstream(script) << "scale " << double(scale) << "\n";
+  options.scriptFile = script.string();
+  GuiDriver driver(options);
+  std::string error;
+  if (driver.run(error) != 0) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  AM_Context* context = driver.viewMan()->getDrawContext();
+  float moved = scale;
+  for (auto _ : state) {
+    state.PauseTiming();
+    moved = std::nextafter(moved, 2.0f * scale);
+    context->setScale(moved);
+    state.ResumeTiming();
+    driver.drawFrame(true);
+  }
+  state.SetLabel(std::to_string(state.range(0)) + " %, all changed");
+}
+BENCHMARK(redrawMainSetupChanged)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
