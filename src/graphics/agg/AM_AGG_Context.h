@@ -157,6 +157,11 @@ class AM_AGG_Context : public AM_Context {
   void renderPath(std::string key = {});
   // The engine's size and transform for a font size (x 4 with outline glyphs).
   double prepareEngine(double size);
+  // textAdvance at an engine size, remembered by font, glyph kind, hinting, kerning and text
+  // (texts up to a line long, the last few thousand): a text measured before sets nothing.
+  float advanceAt(const char* text, double size);
+  static constexpr std::size_t kRememberedAdvanceText = 256;
+  static constexpr std::size_t kRememberedAdvances = 4096;
   bool tryLoad(const std::string& path, bool outline);
   void resample(const AM_PixelMap& image, const AM_Rect& rect, double degrees, bool rotated);
   // The region of copyPixmap and blendPixmap: source and destination start, size.

@@ -28,6 +28,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "AM_AGG_Context.h"
 #include "AM_AggCellBudget.h"
@@ -97,6 +99,8 @@ struct AM_AGG_Context::Agg {
   // The spans of ring sectors and texts drawn before; they are of one pixel map (its size bounds
   // the rasteriser) and go when another is attached.
   AM_AggSpanCache spans;
+  // Text advances by AM_AGG_Context::advanceAt's key.
+  std::unordered_map<std::string, float> advances;
 
   // Renders the scanlines of the rasteriser or a glyph adaptor in the colour as AGG's solid
   // renderers do (anti-aliased covers, or binary ones at full cover), and appends them to

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -132,8 +133,24 @@ float AM_AGG_Context::measureText(const char* text) {
   const double z = prepareEngine(mFontSize);
   if ((!mFontLoaded || mLoadedOutline != mOutlineText) && !loadFont(mOutlineText)) return 0.0f;
   Agg& agg = *mAgg;
-  agg.setEngineSize(mHinting, z * mScale, z * mScale);
-  return textAdvance(text, float(z));
+  return advanceAt(text, z * mScale);
+}
+
+float AM_AGG_Context::advanceAt(const char* text, double size) {
+  Agg& agg = *mAgg;
+  if (std::strlen(text) > kRememberedAdvanceText) {
+    agg.setEngineSize(mHinting, size, size);
+    return textAdvance(text, float(size));
+  }
+  std::string key =
+      AM_AggSpanCache::keyOf('A', {size, double(mOutlineText), double(mHinting), double(mKerning)},
+                             mLoadedFontPath + '\n' + text);
+  if (const auto found = agg.advances.find(key); found != agg.advances.end()) return found->second;
+  agg.setEngineSize(mHinting, size, size);
+  const float advance = textAdvance(text, float(size));
+  if (agg.advances.size() >= kRememberedAdvances) agg.advances.clear();
+  agg.advances.emplace(std::move(key), advance);
+  return advance;
 }
 
 void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_t alignment,
@@ -158,12 +175,8 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     return;
   }
   prepareEngine(mFontSize);
-  agg.setEngineSize(mHinting, double(truncToInt(z * mScale)), double(truncToInt(z * mScale)));
-  if (!agg.textGammaSet) {
-    agg.engine.gamma(agg::gamma_power(1.3));
-    agg.textGammaSet = true;
-  }
-  const double w = textAdvance(fitted, float(z));
+  const double size = truncToInt(z * mScale);
+  const double w = advanceAt(fitted, size);
 
   const double s = mScale;
   double penX = dx;
@@ -175,15 +188,22 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
   if (!(std::fabs(startX) < kPenLimit) || !(std::fabs(startY) < kPenLimit)) return;
 
   // The same text in the same font, size and weight at the same pixel was drawn before: its
-  // spans are blended again. The engine's signature names the face, size, hinting, flip, gamma
-  // and transform.
+  // spans are blended again, and the engine is not set at all. (Its flip, gamma and face index
+  // are always the same; the transform and the glyph kind follow the outline flag.)
   const agg::rgba8 colour = Agg::colour(mAggPaint);
-  std::string key = AM_AggSpanCache::keyOf(
-      'T', {startX, startY, z, mTextWeight, double(mOutlineText), double(mKerning)},
-      std::string(agg.engine.font_signature()) + '\n' + fitted);
+  std::string key =
+      AM_AggSpanCache::keyOf('T',
+                             {startX, startY, z, size, mTextWeight, double(mOutlineText),
+                              double(mHinting), double(mKerning)},
+                             mLoadedFontPath + '\n' + fitted);
   if (const AM_AggSpanCache::Spans* kept = agg.spans.find(key)) {
     agg.replaySpans(*kept, colour);
     return;
+  }
+  agg.setEngineSize(mHinting, size, size);
+  if (!agg.textGammaSet) {
+    agg.engine.gamma(agg::gamma_power(1.3));
+    agg.textGammaSet = true;
   }
   AM_AggSpanCache::Spans spans;
   bool keep = true;  // not when a glyph is missing (its line is logged at every draw)
