@@ -277,6 +277,11 @@ void AM_AGG_Context::frameRect(const AM_Rect& r) {
 
 std::size_t AM_AGG_Context::keptSpanBytes() const { return mAgg->spans.bytes(); }
 
+void AM_AGG_Context::forgetKeptSpans() {
+  mAgg->spans.clear();
+  std::unordered_map<std::string, float>().swap(mAgg->advances);
+}
+
 void AM_AGG_Context::drawInto(AM_Context* destination, const AM_Rect& rect, std::int32_t mode) {
   if (!mBuffer || !destination) return;
   const float s = destination->getScale();

@@ -145,6 +145,8 @@ class AM_AGG_Context : public AM_Context {
   AM_PixelMap* pixelMap() const { return mPixelMap.get(); }
   // For tests and diagnostics: the bytes of ring and text spans kept for drawing them again.
   std::size_t keptSpanBytes() const;
+  // Drops the kept spans and text measures (their memory too): the next frame rasterises all.
+  void forgetKeptSpans();
 
  private:
   struct Agg;

@@ -103,6 +103,8 @@ TEST(AggSpanCache, MegabytesOfDifferentShapesStayWithinTheBudget) {
   }
   EXPECT_LE(largest, AM_AggSpanCache::kDefaultBudget);
   EXPECT_GT(largest, AM_AggSpanCache::kDefaultBudget / 2);  // the budget was reached
+  context.forgetKeptSpans();
+  EXPECT_EQ(context.keptSpanBytes(), 0u);
 }
 
 TEST(AggSpanCache, StaleEntriesGoFirstAndAFullFrameKeepsWhatItHas) {
