@@ -28,6 +28,7 @@ void AM_AggSpanCache::insert(std::string key, Spans spans) {
     mBytes -= old->second.spans.bytes() + old->first.size();
     mEntries.erase(old);
   }
+  if (extra > mBudget / 2) return;  // would push out everything else
   if (mBytes + extra > mBudget && (mFullThisFrame || !evictStale(extra))) {
     mFullThisFrame = true;
     return;

@@ -14,7 +14,8 @@
 // The cache holds at most its byte budget. When an insert would go beyond it, the entries not
 // used since the last nextFrame go; when that is not enough the new spans are not kept, and no
 // entries are looked through again before the next frame (so a frame of many new shapes costs
-// no repeated scans): until then only what fits in what is left is kept.
+// no repeated scans): until then only what fits in what is left is kept. Spans of more than half
+// the budget are never kept.
 //
 // Thread: [editor], like the context that owns it.
 #include <cstddef>

@@ -136,4 +136,8 @@ TEST(AggSpanCache, StaleEntriesGoFirstAndAFullFrameKeepsWhatItHas) {
   EXPECT_EQ(cache.find(d)->covers.size(), 20u);
   EXPECT_EQ(cache.entryCount(), 1u);
   EXPECT_EQ(cache.bytes(), spansOf(20).bytes() + d.size());
+  // Spans of more than half the budget would push out everything else: they are not kept.
+  cache.insert(a, spansOf(500));
+  EXPECT_EQ(cache.find(a), nullptr);
+  EXPECT_NE(cache.find(d), nullptr);
 }
