@@ -1,7 +1,8 @@
 // The instrument's editor through the headless path (the driver trommelux-gui runs): opening it
 // over the product engine from an installed data folder until its first frame is drawn (the
 // first open in a new user folder, and a later one in a folder an earlier editor used), and a
-// full redraw of the main setup at 100 % and 200 %. The data folder is installed once into a
+// full redraw of the main setup at 100 % and 200 %, with the spans of earlier frames kept and
+// without them. The data folder is installed once into a
 // temporary folder by scripts/install-data (fonts included).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -11,8 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "AM_AGG_Context.h"
+#include "AM_ViewMan.h"
 #include "GuiDriver.h"
 #include "QuietLog.h"
 
@@ -126,25 +130,55 @@ void openEditorLater(benchmark::State& state) {
 }
 BENCHMARK(openEditorLater)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The whole main setup drawn again at the scale given in percent.
-void redrawMainSetup(benchmark::State& state) {
-  QuietLog quiet;
-  if (!dataFolderReady(state)) return;
+// The editor over the engine with the main setup at the scale given in percent, drawn once;
+// null (the benchmark skipped) when it cannot be opened.
+std::unique_ptr<GuiDriver> openAtScale(benchmark::State& state) {
+  if (!dataFolderReady(state)) return nullptr;
   GuiOptions options = editorOptions(dataFolder().parent_path() / "redraw");
   const fs::path script = dataFolder().parent_path() / "scale.script";
   std::ofstream(script) << "scale " << double(state.range(0)) / 100.0 << "\n";
   options.scriptFile = script.string();
-  GuiDriver driver(options);
+  auto driver = std::make_unique<GuiDriver>(options);
   std::string error;
-  if (driver.run(error) != 0) {
+  if (driver->run(error) != 0) {
     state.SkipWithError(error.c_str());
-    return;
+    return nullptr;
   }
-  driver.drawFrame(true);
-  for (auto _ : state) driver.drawFrame(true);
+  driver->drawFrame(true);
+  return driver;
+}
+
+// The whole main setup drawn again at the scale given in percent: the picture of the controls
+// as they are (the context blends the spans of rings and texts it drew before).
+void redrawMainSetup(benchmark::State& state) {
+  QuietLog quiet;
+  const std::unique_ptr<GuiDriver> driver = openAtScale(state);
+  if (!driver) return;
+  for (auto _ : state) driver->drawFrame(true);
   state.SetLabel(std::to_string(state.range(0)) + " %");
 }
 BENCHMARK(redrawMainSetup)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The same redraw with nothing kept from earlier frames (as when every control has changed):
+// every ring and text is rasterised.
+void redrawMainSetupUncached(benchmark::State& state) {
+  QuietLog quiet;
+  const std::unique_ptr<GuiDriver> driver = openAtScale(state);
+  if (!driver) return;
+  auto* context = dynamic_cast<AM_AGG_Context*>(driver->viewMan()->getDrawContext());
+  if (!context) {
+    state.SkipWithError("the editor does not draw into an AGG context");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    context->forgetKeptSpans();
+    state.ResumeTiming();
+    driver->drawFrame(true);
+  }
+  state.SetLabel(std::to_string(state.range(0)) + " %, nothing kept");
+}
+BENCHMARK(redrawMainSetupUncached)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -68,6 +68,7 @@ void AM_AGG_Context::beginDraw() {
   const AM_Rect base{-mBounds.x, -mBounds.y, float(mWidth) / mScale, float(mHeight) / mScale};
   setBaseClip(base);
   mClip = base;
+  mAgg->spans.nextFrame();
 }
 
 void AM_AGG_Context::resize(std::int32_t width, std::int32_t height) {
@@ -174,7 +175,7 @@ AM_PixelRect AM_AGG_Context::toDeviceRect(const AM_Rect& r) const {
           truncToInt(s * r.width + 0.5), truncToInt(s * r.height + 0.5)};
 }
 
-void AM_AGG_Context::renderPath() {
+void AM_AGG_Context::renderPath(std::string key) {
   Agg& agg = *mAgg;
   if (!mBuffer) return;
   setDeviceClip(mClip);
@@ -185,8 +186,10 @@ void AM_AGG_Context::renderPath() {
     if (agg::is_vertex(agg.path.vertex(last - 1, &x, &y))) agg.path.end_poly(agg::path_flags_close);
   }
   if (!agg.addPath(agg.path)) return;
-  agg.solid.color(Agg::colour(mAggPaint));
-  agg::render_scanlines(*agg.rasteriser, agg.packed, agg.solid);
+  AM_AggSpanCache::Spans spans;
+  agg.renderSpans<false>(*agg.rasteriser, agg.packed, Agg::colour(mAggPaint),
+                         key.empty() ? nullptr : &spans);
+  if (!key.empty()) agg.spans.insert(std::move(key), std::move(spans));
 }
 
 void AM_AGG_Context::drawLine(AM_Point a, AM_Point b, float width) {
@@ -224,6 +227,14 @@ void AM_AGG_Context::fillRing(AM_Point centre, float innerRadius, float outerRad
     agg.primitives.solid_ellipse(truncToInt(cx), truncToInt(cy), r, r);
     return;
   }
+  // The same sector at the same place was rasterised before: its spans are blended again.
+  std::string key =
+      AM_AggSpanCache::keyOf('R', {cx, cy, s, innerRadius, outerRadius, startDegrees, endDegrees});
+  if (const AM_AggSpanCache::Spans* kept = agg.spans.find(key)) {
+    setDeviceClip(mClip);
+    agg.replaySpans(*kept, Agg::colour(mAggPaint));
+    return;
+  }
   // Beyond one turn a ring covers nothing more (the fill is non-zero): turns are not counted,
   // so the chords stay 180 at most.
   const double turn = endDegrees >= startDegrees ? 360.0 : -360.0;
@@ -245,7 +256,7 @@ void AM_AGG_Context::fillRing(AM_Point centre, float innerRadius, float outerRad
   for (std::int32_t k = 1; k <= n; ++k) at(start - k * step, b, false);
   at(end, a, false);
   for (std::int32_t k = 1; k < n; ++k) at(end + k * step, a, false);
-  renderPath();
+  renderPath(std::move(key));
 }
 
 void AM_AGG_Context::frameRect(const AM_Rect& r) {
@@ -262,6 +273,13 @@ void AM_AGG_Context::frameRect(const AM_Rect& r) {
   setDeviceClip(mClip);
   mAgg->primitives.line_color(Agg::colour(mAggPaint));
   mAgg->primitives.rectangle(x1, y1, x2, y2);
+}
+
+std::size_t AM_AGG_Context::keptSpanBytes() const { return mAgg->spans.bytes(); }
+
+void AM_AGG_Context::forgetKeptSpans() {
+  mAgg->spans.clear();
+  std::unordered_map<std::string, float>().swap(mAgg->advances);
 }
 
 void AM_AGG_Context::drawInto(AM_Context* destination, const AM_Rect& rect, std::int32_t mode) {

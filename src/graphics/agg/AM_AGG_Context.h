@@ -30,6 +30,10 @@
 // this context's own. With the outline flag glyphs are rendered anti-aliased from their outlines
 // at four times the size and scaled back; without it as native monochrome bitmaps.
 //
+// Redraws: the coverage spans of ring sectors and texts are kept (AM_AggSpanCache, 8 MB at most)
+// by their place in pixels and everything else they were rasterised from; drawing one again
+// blends its spans in the paint colour and clip of the moment, which gives the same pixels.
+//
 // Thread: [editor]. A context is used by one thread at a time; its AGG and font-engine state is
 // its own. The fonts folder and the system font path are process-wide and guarded.
 #include <cstdint>
@@ -139,6 +143,10 @@ class AM_AGG_Context : public AM_Context {
   const std::string& loadedFontPath() const { return mLoadedFontPath; }
 
   AM_PixelMap* pixelMap() const { return mPixelMap.get(); }
+  // For tests and diagnostics: the bytes of ring and text spans kept for drawing them again.
+  std::size_t keptSpanBytes() const;
+  // Drops the kept spans and text measures (their memory too): the next frame rasterises all.
+  void forgetKeptSpans();
 
  private:
   struct Agg;
@@ -146,10 +154,16 @@ class AM_AGG_Context : public AM_Context {
   // The pixel position of a point of context units.
   double pixelX(float x) const { return double(mScale) * (double(x) - mBounds.x) + mOriginX; }
   double pixelY(float y) const { return double(mScale) * (double(y) - mBounds.y) + mOriginY; }
-  // Rasterises the path storage in the paint colour (the common frame of the AGG operations).
-  void renderPath();
+  // Rasterises the path storage in the paint colour (the common frame of the AGG operations);
+  // with a key its spans are kept for it.
+  void renderPath(std::string key = {});
   // The engine's size and transform for a font size (x 4 with outline glyphs).
   double prepareEngine(double size);
+  // textAdvance at an engine size, remembered by font, glyph kind, hinting, kerning and text
+  // (texts up to a line long, the last few thousand): a text measured before sets nothing.
+  float advanceAt(const char* text, double size);
+  static constexpr std::size_t kRememberedAdvanceText = 256;
+  static constexpr std::size_t kRememberedAdvances = 4096;
   bool tryLoad(const std::string& path, bool outline);
   void resample(const AM_PixelMap& image, const AM_Rect& rect, double degrees, bool rotated);
   // The region of copyPixmap and blendPixmap: source and destination start, size.

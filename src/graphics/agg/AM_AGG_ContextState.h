@@ -25,10 +25,15 @@
 #include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "AM_AGG_Context.h"
 #include "AM_AggCellBudget.h"
+#include "AM_AggSpanCache.h"
 #include "AM_DebugLog.h"
 
 struct AM_AGG_Context::Agg {
@@ -59,8 +64,90 @@ struct AM_AGG_Context::Agg {
   Contour contour{curves};
   agg::trans_affine fontTransform;
 
+  // The engine's size, hinting, flip and transform as last set on the current face. Each of the
+  // engine's setters formats the font signature again (sprintf of the whole transform) and makes
+  // the glyph cache look its font up again, so a value that did not change is not set again.
+  // Loading a face forgets them: a face found again keeps the size it had.
+  struct EngineSettings {
+    std::optional<bool> flipY, hinting;
+    std::optional<double> height, width;
+    std::optional<std::array<double, 6>> affine;
+  } engineSettings;
+
+  void forgetEngineSettings() { engineSettings = EngineSettings{}; }
+  void setEngineFlipY(bool flipY) {
+    if (engineSettings.flipY == flipY) return;
+    engine.flip_y(flipY);
+    engineSettings.flipY = flipY;
+  }
+  void setEngineTransform(const agg::trans_affine& t) {
+    const std::array<double, 6> affine{t.sx, t.shy, t.shx, t.sy, t.tx, t.ty};
+    if (engineSettings.affine == affine) return;
+    engine.transform(t);
+    engineSettings.affine = affine;
+  }
+  void setEngineSize(bool hinting, double height, double width) {
+    EngineSettings& e = engineSettings;
+    if (e.hinting != hinting) engine.hinting(hinting);
+    if (e.height != height) engine.height(height);
+    if (e.width != width) engine.width(width);
+    e.hinting = hinting;
+    e.height = height;
+    e.width = width;
+  }
+
+  // The spans of ring sectors and texts drawn before; they are of one pixel map (its size bounds
+  // the rasteriser) and go when another is attached.
+  AM_AggSpanCache spans;
+  // Text advances by AM_AGG_Context::advanceAt's key.
+  std::unordered_map<std::string, float> advances;
+
+  // Renders the scanlines of the rasteriser or a glyph adaptor in the colour as AGG's solid
+  // renderers do (anti-aliased covers, or binary ones at full cover), and appends them to
+  // `record` when given.
+  template <bool kBinary, class Source, class Scanline>
+  void renderSpans(Source& source, Scanline& scanline, const agg::rgba8& colour,
+                   AM_AggSpanCache::Spans* record) {
+    if (!source.rewind_scanlines()) return;
+    scanline.reset(source.min_x(), source.max_x());
+    while (source.sweep_scanline(scanline)) {
+      const int y = scanline.y();
+      unsigned count = scanline.num_spans();
+      for (auto span = scanline.begin();; ++span) {
+        const int x = span->x;
+        if constexpr (kBinary) {
+          const int length = span->len < 0 ? -span->len : span->len;
+          base.blend_hline(x, y, x - 1 + length, colour, agg::cover_full);
+          if (record) record->spans.push_back({x, y, -length, agg::cover_full});
+        } else if (span->len > 0) {
+          base.blend_solid_hspan(x, y, unsigned(span->len), colour, span->covers);
+          if (record) {
+            record->spans.push_back({x, y, span->len, std::uint32_t(record->covers.size())});
+            record->covers.insert(record->covers.end(), span->covers, span->covers + span->len);
+          }
+        } else {
+          base.blend_hline(x, y, x - span->len - 1, colour, *span->covers);
+          if (record) record->spans.push_back({x, y, span->len, *span->covers});
+        }
+        if (--count == 0) break;
+      }
+    }
+  }
+
+  // Blends spans kept by renderSpans again, in the colour and within the clip box of now.
+  void replaySpans(const AM_AggSpanCache::Spans& kept, const agg::rgba8& colour) {
+    for (const AM_AggSpanCache::Span& span : kept.spans) {
+      if (span.len > 0)
+        base.blend_solid_hspan(span.x, span.y, unsigned(span.len), colour,
+                               kept.covers.data() + span.cover);
+      else
+        base.blend_hline(span.x, span.y, span.x - span.len - 1, colour, agg::int8u(span.cover));
+    }
+  }
+
   // Re-attaches the buffer and the renderers to the pixel map (or to nothing).
   void attach(AM_PixelMap* map) {
+    spans.clear();
     if (map && map->buf())
       buffer.attach(map->buf(), unsigned(map->width()), unsigned(map->height()), map->stride());
     else

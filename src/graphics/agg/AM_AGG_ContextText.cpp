@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -68,6 +69,7 @@ double AM_AGG_Context::textEngineHeight() const { return mAgg->engine.height(); 
 
 bool AM_AGG_Context::tryLoad(const std::string& path, bool outline) {
   if (path.empty()) return false;
+  mAgg->forgetEngineSettings();
   return mAgg->engine.load_font(path.c_str(), 0,
                                 outline ? agg::glyph_ren_outline : agg::glyph_ren_native_mono);
 }
@@ -97,10 +99,10 @@ bool AM_AGG_Context::loadFont(bool outline) {
 
 double AM_AGG_Context::prepareEngine(double size) {
   Agg& agg = *mAgg;
-  agg.engine.flip_y(true);
+  agg.setEngineFlipY(true);
   const double z = mOutlineText ? size * 4.0 : size;
   agg.fontTransform = mOutlineText ? agg::trans_affine_scaling(0.25) : agg::trans_affine();
-  agg.engine.transform(agg.fontTransform);
+  agg.setEngineTransform(agg.fontTransform);
   agg.curves.approximation_scale(0.1);
   agg.contour.width(z * mTextWeight * 0.01);
   return z;
@@ -131,10 +133,24 @@ float AM_AGG_Context::measureText(const char* text) {
   const double z = prepareEngine(mFontSize);
   if ((!mFontLoaded || mLoadedOutline != mOutlineText) && !loadFont(mOutlineText)) return 0.0f;
   Agg& agg = *mAgg;
-  agg.engine.hinting(mHinting);
-  agg.engine.height(z * mScale);
-  agg.engine.width(z * mScale);
-  return textAdvance(text, float(z));
+  return advanceAt(text, z * mScale);
+}
+
+float AM_AGG_Context::advanceAt(const char* text, double size) {
+  Agg& agg = *mAgg;
+  if (std::strlen(text) > kRememberedAdvanceText) {
+    agg.setEngineSize(mHinting, size, size);
+    return textAdvance(text, float(size));
+  }
+  std::string key =
+      AM_AggSpanCache::keyOf('A', {size, double(mOutlineText), double(mHinting), double(mKerning)},
+                             mLoadedFontPath + '\n' + text);
+  if (const auto found = agg.advances.find(key); found != agg.advances.end()) return found->second;
+  agg.setEngineSize(mHinting, size, size);
+  const float advance = textAdvance(text, float(size));
+  if (agg.advances.size() >= kRememberedAdvances) agg.advances.clear();
+  agg.advances.emplace(std::move(key), advance);
+  return advance;
 }
 
 void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_t alignment,
@@ -147,8 +163,6 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
   Agg& agg = *mAgg;
   agg.fontTransform.reset();
   setDeviceClip(mClip);
-  agg.solid.color(Agg::colour(mAggPaint));
-  agg.binary.color(Agg::colour(mAggPaint));
 
   mTextGamma = 1.3f;
   mTextWeight = 0.9f;
@@ -161,14 +175,8 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     return;
   }
   prepareEngine(mFontSize);
-  agg.engine.hinting(mHinting);
-  agg.engine.height(double(truncToInt(z * mScale)));
-  agg.engine.width(double(truncToInt(z * mScale)));
-  if (!agg.textGammaSet) {
-    agg.engine.gamma(agg::gamma_power(1.3));
-    agg.textGammaSet = true;
-  }
-  const double w = textAdvance(fitted, float(z));
+  const double size = truncToInt(z * mScale);
+  const double w = advanceAt(fitted, size);
 
   const double s = mScale;
   double penX = dx;
@@ -178,6 +186,27 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
       verticalCentre ? dy + (double(rect.height) + mFontSize) * 0.5 : dy + mFontSize;
   const double startX = truncToInt(s * penX + mOriginX), startY = truncToInt(s * penY + mOriginY);
   if (!(std::fabs(startX) < kPenLimit) || !(std::fabs(startY) < kPenLimit)) return;
+
+  // The same text in the same font, size and weight at the same pixel was drawn before: its
+  // spans are blended again, and the engine is not set at all. (Its flip, gamma and face index
+  // are always the same; the transform and the glyph kind follow the outline flag.)
+  const agg::rgba8 colour = Agg::colour(mAggPaint);
+  std::string key =
+      AM_AggSpanCache::keyOf('T',
+                             {startX, startY, z, size, mTextWeight, double(mOutlineText),
+                              double(mHinting), double(mKerning)},
+                             mLoadedFontPath + '\n' + fitted);
+  if (const AM_AggSpanCache::Spans* kept = agg.spans.find(key)) {
+    agg.replaySpans(*kept, colour);
+    return;
+  }
+  agg.setEngineSize(mHinting, size, size);
+  if (!agg.textGammaSet) {
+    agg.engine.gamma(agg::gamma_power(1.3));
+    agg.textGammaSet = true;
+  }
+  AM_AggSpanCache::Spans spans;
+  bool keep = true;  // not when a glyph is missing (its line is logged at every draw)
 
   double x = startX, y = startY;
   agg.cache.reset_last_glyph();
@@ -189,6 +218,7 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     const agg::glyph_cache* glyph = agg.cache.glyph(unsigned(code));
     if (!glyph || glyph->glyph_index == 0) {
       AM_STD::debugPrintf("no glyph...");
+      keep = false;
       continue;
     }
     if (mKerning) agg.cache.add_kerning(&x, &y);
@@ -200,15 +230,18 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
         glyph->bounds.is_valid() ? glyph->data_type : agg::glyph_data_invalid;
     switch (type) {
       case agg::glyph_data_mono:
-        agg::render_scanlines(agg.cache.mono_adaptor(), agg.cache.mono_scanline(), agg.binary);
+        agg.renderSpans<true>(agg.cache.mono_adaptor(), agg.cache.mono_scanline(), colour, &spans);
         break;
       case agg::glyph_data_gray8:
-        agg::render_scanlines(agg.cache.gray8_adaptor(), agg.cache.gray8_scanline(), agg.solid);
+        agg.renderSpans<false>(agg.cache.gray8_adaptor(), agg.cache.gray8_scanline(), colour,
+                               &spans);
         break;
       case agg::glyph_data_outline:
         agg.rasteriser->reset();
         if (std::fabs(mTextWeight) <= 0.01 ? agg.addPath(agg.curves) : agg.addPath(agg.contour))
-          agg::render_scanlines(*agg.rasteriser, agg.unpacked, agg.solid);
+          agg.renderSpans<false>(*agg.rasteriser, agg.unpacked, colour, &spans);
+        else
+          keep = false;
         break;
       default:
         break;
@@ -216,5 +249,5 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
     x += glyph->advance_x;
     y += glyph->advance_y;
   }
-  agg.rasteriser->gamma(agg::gamma_power(1.0));
+  if (keep) agg.spans.insert(std::move(key), std::move(spans));
 }

@@ -239,3 +239,40 @@ TEST_F(AggText, AMegabyteOfTextIsFittedIntoTheRectangle) {
   EXPECT_GE(ink.left, 10 - 1);
   EXPECT_LE(ink.right, 160 + 1);
 }
+
+TEST_F(AggText, AContextGoingBackAndForthBetweenFontsDrawsAsAFreshOne) {
+  // The engine's settings are not set again when they did not change, and measures are
+  // remembered: a face loaded again must still get its size, each setting its own value and
+  // each measure its own font's, whatever the steps before.
+  AM_Font bold{kVera.parent_path() / "VeraBd.ttf"};
+  struct Step {
+    AM_Font* font;
+    float size, scale;
+    bool outline;
+  } steps[] = {{&mVera, 12, 1, true}, {&bold, 12, 1, true},    {&mVera, 12, 1, true},
+               {&bold, 20, 1, false}, {&mVera, 20, 1, false},  {&mVera, 12, 1, false},
+               {&bold, 12, 1, true},  {&mVera, 9, 1.5f, true}, {&bold, 9, 1.5f, true},
+               {&mVera, 12, 1, true}, {&mVera, 12, 1, false},  {&mVera, 12, 1, true}};
+  const AM_Rect box{0, 0, 120, 30};
+  auto draw = [&](AM_AGG_Context& context, const Step& step) -> float {
+    context.setScale(step.scale);
+    context.setFont(step.font);
+    context.setFontSize(step.size);
+    context.setOutlineText(step.outline);
+    context.setPaintRGBA(1, 1, 1, 1);
+    const float width = context.measureText("Waveform 7");
+    context.drawText("Waveform 7", box, 1, true);  // centred: placed by its measure
+    return width;
+  };
+  AM_AGG_Context reused(180, 45);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.font->path() << " " << step.size << " x" << step.scale
+                                    << (step.outline ? " outline" : ""));
+    reused.setBounds({0, 0, 180, 45});  // cleared
+    const float width = draw(reused, step);
+    AM_AGG_Context fresh(180, 45);
+    EXPECT_EQ(width, draw(fresh, step));
+    EXPECT_TRUE(inkOf(fresh).any());
+    EXPECT_EQ(trx_test::alphaBytes(reused), trx_test::alphaBytes(fresh));
+  }
+}
