@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace changed_parameter_set_test_cpp {
+namespace {
+
 namespace {
 
 std::vector<std::int32_t> drained(AM_ChangedParameterSet& set) {
@@ -55,3 +58,6 @@ TEST(ChangedParameterSet, AMarkDuringADrainIsKeptForTheNextOne) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace changed_parameter_set_test_cpp

@@ -5,6 +5,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace view_interface_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 TEST(ViewInterface, FindsParametersByModuleAndShortNameWithAliases) {
@@ -152,3 +155,6 @@ TEST(ViewInterface, ValueConversionThroughTheCurve) {
   delete knob;
   viewMan.beforeDelete();
 }
+
+}  // namespace
+}  // namespace view_interface_test_cpp

@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+namespace changed_parameter_set_threads_test_cpp {
+namespace {
+
 namespace {
 
 // Marking threads race a draining one; every index marked is seen by some drain, none invented.
@@ -30,3 +33,6 @@ TEST(ChangedParameterSetThreads, NoMarkIsLostWhileTheEditorDrains) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace changed_parameter_set_threads_test_cpp

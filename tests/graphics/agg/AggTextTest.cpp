@@ -12,6 +12,9 @@
 #include "LogCapture.h"
 #include "TempFolder.h"
 
+namespace agg_text_test_cpp {
+namespace {
+
 namespace {
 
 const std::filesystem::path kVera = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
@@ -239,3 +242,6 @@ TEST_F(AggText, AMegabyteOfTextIsFittedIntoTheRectangle) {
   EXPECT_GE(ink.left, 10 - 1);
   EXPECT_LE(ink.right, 160 + 1);
 }
+
+}  // namespace
+}  // namespace agg_text_test_cpp
