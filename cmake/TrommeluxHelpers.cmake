@@ -15,7 +15,7 @@ function(trx_add_library name)
 endfunction()
 
 # trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...] [EXTRA_LABELS ...] [ONE_PROCESS]
-#              [SKIP_PATTERN <text>] [RESOURCE_LOCK <name>])
+#              [SKIP_PATTERN <text>] [RESOURCE_LOCK <name>] [NO_UNITY])
 # One GoogleTest executable per test group; every test suite (all cases of one TEST/TEST_F name)
 # is one CTest test, named "<label>.<suite>" and carrying the label and the extra labels.
 # ONE_PROCESS adds the test "<label>.<name>_in_one_process", which runs every case of the
@@ -49,6 +49,8 @@ endif()
 # compiler cache hits for a clone in any folder, and sanitizer reports still name the test file
 # and line. Turn the option off to compile every file on its own (it shows a missing include that
 # a batch hides).
+# NO_UNITY compiles an executable's test files one by one: where one file's headers define macros
+# that break the next file's (Xlib's None).
 option(TROMMELUX_UNITY_TESTS "Compile the test files of an executable in unity batches" ON)
 set(TROMMELUX_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
 
@@ -80,8 +82,8 @@ function(trx_unity_batches name out_var)
 endfunction()
 
 function(trx_add_test name)
-  cmake_parse_arguments(ARG "ONE_PROCESS" "LABEL;SKIP_PATTERN;RESOURCE_LOCK" "SOURCES;DEPS;EXTRA_LABELS"
-                        ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS;NO_UNITY" "LABEL;SKIP_PATTERN;RESOURCE_LOCK"
+                        "SOURCES;DEPS;EXTRA_LABELS" ${ARGN})
   set(labels ${ARG_LABEL} ${ARG_EXTRA_LABELS})
   if(TROMMELUX_TSAN AND NOT "tsan" IN_LIST labels)
     return()
@@ -92,7 +94,7 @@ function(trx_add_test name)
   set(test_files ${ARG_SOURCES})
   list(FILTER test_files INCLUDE REGEX "Test\\.cpp$")
   list(LENGTH test_files test_file_count)
-  if(TROMMELUX_UNITY_TESTS AND test_file_count GREATER 1)
+  if(TROMMELUX_UNITY_TESTS AND NOT ARG_NO_UNITY AND test_file_count GREATER 1)
     list(REMOVE_ITEM sources ${test_files})
     trx_unity_batches(${name} batches ${test_files})
     list(APPEND sources ${batches})
