@@ -15,7 +15,7 @@ function(trx_add_library name)
 endfunction()
 
 # trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...] [EXTRA_LABELS ...] [ONE_PROCESS]
-#              [SKIP_PATTERN <text>] [RESOURCE_LOCK <name>])
+#              [SKIP_PATTERN <text>] [RESOURCE_LOCK <name>] [NO_UNITY])
 # One GoogleTest executable per test group; every test suite (all cases of one TEST/TEST_F name)
 # is one CTest test, named "<label>.<suite>" and carrying the label and the extra labels.
 # ONE_PROCESS adds the test "<label>.<name>_in_one_process", which runs every case of the
@@ -40,14 +40,66 @@ if(NOT TROMMELUX_TSAN)
   set(TROMMELUX_TEST_LINK_FLAGS -no-pie)
 endif()
 
+# Unity batches: the test files of one executable are compiled a few at a time in one translation
+# unit, so the standard library, GoogleTest and our headers are parsed, instantiated and emitted
+# once per batch instead of once per file (the test files are most of a cold build). Each test file
+# keeps everything after its includes in a namespace named after the file, with an anonymous one
+# inside (FooBarTest.cpp: "namespace foo_bar_test_cpp { namespace {"), so helpers of batched files
+# never collide. The batch files include the test files by a path relative to themselves, so the
+# compiler cache hits for a clone in any folder, and sanitizer reports still name the test file
+# and line. Turn the option off to compile every file on its own (it shows a missing include that
+# a batch hides).
+# NO_UNITY compiles an executable's test files one by one: where one file's headers define macros
+# that break the next file's (Xlib's None).
+option(TROMMELUX_UNITY_TESTS "Compile the test files of an executable in unity batches" ON)
+set(TROMMELUX_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+
+# trx_unity_batches(<name> <out-var> <sources...>): the batch files of a test executable.
+function(trx_unity_batches name out_var)
+  set(batches)
+  set(content)
+  set(count 0)
+  set(index 0)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH relative "${dir}" "${source}")
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL TROMMELUX_UNITY_BATCH)
+      file(GENERATE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${content}")
+      list(APPEND batches "${dir}/batch_${index}.cpp")
+      set(content)
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(GENERATE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${content}")
+    list(APPEND batches "${dir}/batch_${index}.cpp")
+  endif()
+  set(${out_var} ${batches} PARENT_SCOPE)
+endfunction()
+
 function(trx_add_test name)
-  cmake_parse_arguments(ARG "ONE_PROCESS" "LABEL;SKIP_PATTERN;RESOURCE_LOCK" "SOURCES;DEPS;EXTRA_LABELS"
-                        ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS;NO_UNITY" "LABEL;SKIP_PATTERN;RESOURCE_LOCK"
+                        "SOURCES;DEPS;EXTRA_LABELS" ${ARGN})
   set(labels ${ARG_LABEL} ${ARG_EXTRA_LABELS})
   if(TROMMELUX_TSAN AND NOT "tsan" IN_LIST labels)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  # Only test files (*Test.cpp) are batched; product sources and support files a test compiles
+  # itself keep their own translation units and flags.
+  set(sources ${ARG_SOURCES})
+  set(test_files ${ARG_SOURCES})
+  list(FILTER test_files INCLUDE REGEX "Test\\.cpp$")
+  list(LENGTH test_files test_file_count)
+  if(TROMMELUX_UNITY_TESTS AND NOT ARG_NO_UNITY AND test_file_count GREATER 1)
+    list(REMOVE_ITEM sources ${test_files})
+    trx_unity_batches(${name} batches ${test_files})
+    list(APPEND sources ${batches})
+  endif()
+  add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TROMMELUX_WARNINGS} ${TROMMELUX_TEST_FLAGS})
   target_link_options(${name} PRIVATE ${TROMMELUX_TEST_LINK_FLAGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

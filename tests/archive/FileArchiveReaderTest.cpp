@@ -12,6 +12,9 @@
 #include "ArchiveTestSupport.h"
 #include "LogCapture.h"
 
+namespace file_archive_reader_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
 using trx_test::TempFolder;
@@ -407,3 +410,6 @@ TEST_F(ZipReaderTest, WriteErrorsAreReportedAndLeaveNoFile) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace file_archive_reader_test_cpp

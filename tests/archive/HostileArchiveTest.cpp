@@ -9,6 +9,9 @@
 #include "ArchiveTestSupport.h"
 #include "LogCapture.h"
 
+namespace hostile_archive_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
 using trx_test::TempFolder;
@@ -323,3 +326,6 @@ open(sys.argv[1], 'wb').write(bytes(data))
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace hostile_archive_test_cpp

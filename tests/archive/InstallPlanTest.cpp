@@ -13,6 +13,9 @@
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
+namespace install_plan_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
 using trx_test::TempFolder;
@@ -250,3 +253,6 @@ TEST(PackPathFilter, SkipsDescriptionsHiddenEntriesAndMacFolders) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace install_plan_test_cpp

@@ -7,6 +7,9 @@
 #include "ArchiveTestSupport.h"
 #include "LogCapture.h"
 
+namespace sound_set_config_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
 using trx_test::TempFolder;
@@ -322,3 +325,6 @@ TEST(HasConfigJson, AnyKindOfEntryCounts) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace sound_set_config_test_cpp

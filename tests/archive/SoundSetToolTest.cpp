@@ -4,6 +4,9 @@
 #include "AM_FileArchiveZip.h"
 #include "ArchiveTestSupport.h"
 
+namespace sound_set_tool_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using trx_test::TempFolder;
 
@@ -260,3 +263,6 @@ TEST_F(SoundSetToolTest, UsageAndUnknownArchivesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace sound_set_tool_test_cpp

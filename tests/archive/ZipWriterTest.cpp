@@ -11,6 +11,9 @@
 #include "ArchiveTestSupport.h"
 #include "LogCapture.h"
 
+namespace zip_writer_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
 using trx_test::TempFolder;
@@ -244,3 +247,6 @@ TEST_F(ZipWriterTest, CancelledWriteLeavesNoArchive) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace zip_writer_test_cpp

@@ -7,6 +7,9 @@
 #include "AM_View_ModalMessageBox.h"
 #include "ButtonTestSupport.h"
 
+namespace button_message_box_test_cpp {
+namespace {
+
 using button_test::ButtonDesk;
 
 namespace {
@@ -111,3 +114,6 @@ TEST(ButtonMessageBoxes, TheMessagePagesLinkButtonOpensItsAddress) {
   EXPECT_EQ(opener.opened[0].rfind("https://", 0), 0u);
   EXPECT_STREQ(link->getControlText(), opener.opened[0].c_str());
 }
+
+}  // namespace
+}  // namespace button_message_box_test_cpp

@@ -13,6 +13,9 @@
 #include "ButtonTestSupport.h"
 #include "LogCapture.h"
 
+namespace button_test_cpp {
+namespace {
+
 using button_test::ButtonDesk;
 
 namespace {
@@ -513,3 +516,6 @@ TEST(Radio, RowsAreTheBitsOfThePortsMaximaAndAClickFlipsOne) {
   EXPECT_EQ(d.value(first), 1.0f);
   d.viewMan->redrawAll();
 }
+
+}  // namespace
+}  // namespace button_test_cpp

@@ -9,6 +9,9 @@
 #include "AM_Colour.h"
 #include "EditMenusTestSupport.h"
 
+namespace colour_view_test_cpp {
+namespace {
+
 using design_test::Bench;
 
 namespace {
@@ -247,3 +250,6 @@ TEST(ColourView, ListenerPortsSetTheComponentsAndTheDescriptionKeepsTheColour) {
               4);
   EXPECT_NE(pixel, 0u);
 }
+
+}  // namespace
+}  // namespace colour_view_test_cpp

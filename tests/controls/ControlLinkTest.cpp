@@ -12,6 +12,9 @@
 #include "KnobTestSupport.h"
 #include "LogCapture.h"
 
+namespace control_link_test_cpp {
+namespace {
+
 namespace {
 
 // A control that records the pointer events it is given.
@@ -204,3 +207,6 @@ TEST(ControlLink, DesignMenuOffersEveryOtherControlAsEitherLinkedControl) {
       d.link->performEditMenuCommand({110, 110}, AM_ViewMenuItem::kDesignOwnerTag, 1, &one));
   EXPECT_EQ(d.link->linked(1), d.two);
 }
+
+}  // namespace
+}  // namespace control_link_test_cpp

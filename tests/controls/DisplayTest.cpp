@@ -8,6 +8,9 @@
 #include "DisplayControlsTestSupport.h"
 #include "ProductMenu.h"
 
+namespace display_test_cpp {
+namespace {
+
 namespace {
 
 struct Fixture {
@@ -301,3 +304,6 @@ TEST(Display, DescriptionLinesAndClientPane) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace display_test_cpp

@@ -9,6 +9,9 @@
 #include "AM_ViewMessages.h"
 #include "EditMenusTestSupport.h"
 
+namespace edit_menus_bindings_test_cpp {
+namespace {
+
 using design_test::Bench;
 
 namespace {
@@ -231,3 +234,6 @@ TEST(EditMenusBindings, ChangesThroughTheInspectorAreUndoSteps) {
   v.undo();
   EXPECT_EQ(knob->mFine, 0.5f);
 }
+
+}  // namespace
+}  // namespace edit_menus_bindings_test_cpp

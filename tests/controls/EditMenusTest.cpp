@@ -8,6 +8,9 @@
 #include "AM_Colour.h"
 #include "EditMenusTestSupport.h"
 
+namespace edit_menus_test_cpp {
+namespace {
+
 using design_test::Bench;
 
 namespace {
@@ -314,3 +317,6 @@ TEST(EditMenus, IterateIsWrittenReadAndOfferedInTheDesignMenu) {
   ASSERT_NE(dynamic_cast<AM_View_EditMenus*>(copy), nullptr);
   EXPECT_TRUE(static_cast<AM_View_EditMenus*>(copy)->iterates());
 }
+
+}  // namespace
+}  // namespace edit_menus_test_cpp

@@ -6,6 +6,9 @@
 #include "AM_View_EncoderRGB.h"
 #include "KnobTestSupport.h"
 
+namespace encoder_rgb_test_cpp {
+namespace {
+
 using knob_test::Desk;
 using knob_test::FillGraphic;
 using knob_test::pixel;
@@ -152,3 +155,6 @@ TEST(EncoderRGB, TheRingAndThePadShowTheLight) {
     EXPECT_EQ(lit(103, 103), c.cornerLit) << c.padMode << c.pressed;
   }
 }
+
+}  // namespace
+}  // namespace encoder_rgb_test_cpp

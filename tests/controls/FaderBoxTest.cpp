@@ -6,6 +6,9 @@
 #include "AM_View_FaderBox.h"
 #include "SliderFamilyTestSupport.h"
 
+namespace fader_box_test_cpp {
+namespace {
+
 using slider_test::Bench;
 
 namespace {
@@ -140,3 +143,6 @@ TEST(FaderBox, HorizontalFadersAreStackedAndTheDirectionIsWrittenAndRead) {
   b.box->setProperty("direction", 0, "vertical");
   EXPECT_TRUE(b.box->isVertical());
 }
+
+}  // namespace
+}  // namespace fader_box_test_cpp

@@ -10,6 +10,9 @@
 #include "AM_View_GSwitch.h"
 #include "PreferencesMenuTestSupport.h"
 
+namespace g_switch_test_cpp {
+namespace {
+
 using prefs_test::Desk;
 
 namespace {
@@ -154,3 +157,6 @@ TEST(GSwitch, SkinsComeFirstAndTheirNamesFitTheFileBlock) {
     EXPECT_EQ(fileText(desk), c.stored) << c.skin;
   }
 }
+
+}  // namespace
+}  // namespace g_switch_test_cpp

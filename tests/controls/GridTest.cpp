@@ -14,6 +14,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace grid_test_cpp {
+namespace {
+
 namespace {
 
 struct Cell {
@@ -380,3 +383,6 @@ TEST(Grid, HostileBlocksStayInsideTheCells) {
   EXPECT_EQ(d.g->columns(), 4);
   EXPECT_TRUE(d.unitShown("Dly1"));
 }
+
+}  // namespace
+}  // namespace grid_test_cpp

@@ -6,6 +6,9 @@
 #include "AM_View_Header.h"
 #include "DisplayControlsTestSupport.h"
 
+namespace header_test_cpp {
+namespace {
+
 namespace {
 
 struct Listener : AM_EnflateListener {
@@ -147,3 +150,6 @@ TEST(Header, TitleIsCutBesideTheTriangleAndUnderlined) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace header_test_cpp

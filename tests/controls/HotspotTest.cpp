@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "TempHome.h"
 
+namespace hotspot_test_cpp {
+namespace {
+
 using knob_test::Desk;
 
 namespace {
@@ -143,3 +146,6 @@ TEST(Hotspot, ItDrawsOnlyAnAssignedGraphic) {
   EXPECT_FLOAT_EQ(g.values.back(), 1.0f);
   h->setGraphic(nullptr, 0);
 }
+
+}  // namespace
+}  // namespace hotspot_test_cpp

@@ -11,6 +11,9 @@
 #include "DisplayControlsTestSupport.h"
 #include "PresetMetaData.h"
 
+namespace info_display_test_cpp {
+namespace {
+
 namespace {
 
 // The browser's list "Presets" as far as the information line uses it.
@@ -291,3 +294,6 @@ TEST(InfoDisplay, DescriptionLines) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace info_display_test_cpp

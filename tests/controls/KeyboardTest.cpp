@@ -14,6 +14,9 @@
 #include "InputTestSupport.h"
 #include "ViewTestSupport.h"
 
+namespace keyboard_test_cpp {
+namespace {
+
 namespace {
 
 // A graphic of a given size that records where it is painted.
@@ -341,3 +344,6 @@ TEST(KeyboardV2, EditModeShowsEveryKeyPressedAndVelocityFades) {
   EXPECT_FLOAT_EQ(d.keyGraphics[2]->alphas[0], 0.5f);
   EXPECT_FLOAT_EQ(d.keyGraphics[2]->painted[0].x, 2 * 140 + 20);
 }
+
+}  // namespace
+}  // namespace keyboard_test_cpp

@@ -6,6 +6,9 @@
 #include "AM_View_KnobInt.h"
 #include "KnobTestSupport.h"
 
+namespace knob_int_test_cpp {
+namespace {
+
 using knob_test::Desk;
 using knob_test::FillGraphic;
 
@@ -193,3 +196,6 @@ TEST(RotarySwitch, ItsFourPropertyLinesAreAlwaysWrittenAndRead) {
   s.desk.drag({114, 114}, {{114, 111}});
   EXPECT_FLOAT_EQ(s.value(), 3.0f);
 }
+
+}  // namespace
+}  // namespace knob_int_test_cpp

@@ -8,6 +8,9 @@
 #include "AM_View_Knob.h"
 #include "KnobTestSupport.h"
 
+namespace knob_test_cpp {
+namespace {
+
 using knob_test::Desk;
 using knob_test::FillGraphic;
 
@@ -531,3 +534,6 @@ TEST(Knob, AHugeMenuRangeIsCutAndItsListStopsWhereTheMenuIsFull) {
   EXPECT_LE(desk.viewMan->shownMenus.back().size(), 8192u);
   EXPECT_EQ(desk.viewMan->shownMenus.back()[1].text, "0");
 }
+
+}  // namespace
+}  // namespace knob_test_cpp

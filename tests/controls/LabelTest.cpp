@@ -10,6 +10,9 @@
 #include "AM_ViewMessages.h"
 #include "LabelTestSupport.h"
 
+namespace label_test_cpp {
+namespace {
+
 namespace {
 
 using label_test::LabelDesk;
@@ -662,3 +665,6 @@ TEST(Label, AQueuedMessageBoxShowsItsTextsOnRealLabels) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace label_test_cpp

@@ -8,6 +8,9 @@
 #include "LogCapture.h"
 #include "SliderFamilyTestSupport.h"
 
+namespace layer_selector_test_cpp {
+namespace {
+
 using slider_test::Bench;
 using slider_test::TextContext;
 
@@ -175,3 +178,6 @@ TEST(LayerSelector, ClientPanesAndFlagsAreWrittenAndReadBack) {
   t.clickAt(0.6f);
   EXPECT_EQ(second->getCurrentLayer(), 2);
 }
+
+}  // namespace
+}  // namespace layer_selector_test_cpp

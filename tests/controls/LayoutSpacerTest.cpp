@@ -2,8 +2,14 @@
 // clicks pass through it outside design mode.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "AM_LayoutSpacer.h"
 #include "DisplayControlsTestSupport.h"
+
+namespace layout_spacer_test_cpp {
+namespace {
 
 using display_test::argb;
 
@@ -88,9 +94,6 @@ TEST(LayoutSpacer, ClicksReachTheControlBehindOutsideDesignMode) {
 
 // The hostile description lines of the fuzz corpus (texts of 2,000 bytes, unknown option names,
 // huge and negative numbers) read, drawn, written and read again.
-#include <fstream>
-#include <sstream>
-
 TEST(DisplayControls, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
   for (const char* file :
        {"text_field_header.txt", "value_display_state_button_spacer.txt", "info_display.txt"}) {
@@ -120,3 +123,6 @@ TEST(DisplayControls, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
     again.parse(written, true);
   }
 }
+
+}  // namespace
+}  // namespace layout_spacer_test_cpp

@@ -9,6 +9,9 @@
 #include "AM_View_MetaXY.h"
 #include "ViewTestSupport.h"
 
+namespace meta_xy_test_cpp {
+namespace {
+
 namespace {
 
 struct StandardTypes {
@@ -123,3 +126,6 @@ TEST(MetaXY, DisplayModeZeroWritesNoPropertyLines) {
             std::string::npos);
   one.e.viewMan->redrawAll();
 }
+
+}  // namespace
+}  // namespace meta_xy_test_cpp

@@ -14,6 +14,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace meter_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -379,3 +382,6 @@ TEST(Meter, TheDesignMenuTogglesTheFourOptions) {
     EXPECT_TRUE(d.viewMan->shownMenus.back()[std::size_t(index)].flags & AM_ViewMenuItem::kChecked);
   }
 }
+
+}  // namespace
+}  // namespace meter_test_cpp

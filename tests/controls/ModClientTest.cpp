@@ -9,6 +9,9 @@
 #include "AM_View_ModClient.h"
 #include "KnobTestSupport.h"
 
+namespace mod_client_test_cpp {
+namespace {
+
 using knob_test::Desk;
 
 namespace {
@@ -279,3 +282,6 @@ TEST(MatrixSpot, TheMenuOffersToRemoveEachSlotAimedAtTheParameter) {
   EXPECT_FLOAT_EQ(s.depthValue(), 0.0f);
   EXPECT_EQ(s.desk.records("Change Parameter"), 7);
 }
+
+}  // namespace
+}  // namespace mod_client_test_cpp

@@ -8,6 +8,9 @@
 #include "AM_View_MultiKnob.h"
 #include "KnobTestSupport.h"
 
+namespace multi_knob_test_cpp {
+namespace {
+
 using knob_test::Desk;
 
 namespace {
@@ -207,3 +210,6 @@ TEST(MultiKnob, DescriptionLinesRoundTripAndTouchSelectToggles) {
   other.knob->writeSetupLines(&again);
   EXPECT_EQ(again, lines);
 }
+
+}  // namespace
+}  // namespace multi_knob_test_cpp

@@ -15,6 +15,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace multi_xy_test_cpp {
+namespace {
+
 namespace {
 
 struct StandardTypes {
@@ -309,3 +312,6 @@ TEST(MultiXY, HostileMenuBlocksStayInBounds) {
   d.p->addBlockEntries(short_, ended.data(), ended.size());
   EXPECT_EQ(short_.size(), 1u);
 }
+
+}  // namespace
+}  // namespace multi_xy_test_cpp

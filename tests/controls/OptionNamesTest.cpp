@@ -10,6 +10,9 @@
 #include "LabelTestSupport.h"
 #include "MidiAssignMap.h"
 
+namespace option_names_test_cpp {
+namespace {
+
 namespace {
 
 namespace names = AM_View_OptionNames;
@@ -99,3 +102,6 @@ TEST(OptionNames, ALabelWritesAndReadsItsEnumerationsByName) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace option_names_test_cpp

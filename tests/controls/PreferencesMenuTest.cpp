@@ -12,6 +12,9 @@
 #include "LogCapture.h"
 #include "PreferencesMenuTestSupport.h"
 
+namespace preferences_menu_test_cpp {
+namespace {
+
 using prefs_test::Desk;
 using Menu = AM_View_PreferencesMenu;
 
@@ -491,3 +494,6 @@ TEST(PreferencesMenu, TheFirstShowUsesTheDescriptionLines) {
               (std::vector<std::string>{"Sound: Short buffers", "Mouse: Invert Wheel steps"}));
   }
 }
+
+}  // namespace
+}  // namespace preferences_menu_test_cpp

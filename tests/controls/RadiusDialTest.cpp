@@ -10,6 +10,9 @@
 #include "AM_View_RadiusDial.h"
 #include "KnobTestSupport.h"
 
+namespace radius_dial_test_cpp {
+namespace {
+
 using knob_test::Desk;
 using knob_test::FillGraphic;
 
@@ -176,3 +179,6 @@ TEST(RadiusDial, TheMeterGraphicFollowsItsPortsOnTheTimer) {
     EXPECT_NEAR(p.y - 132, c.dy, 1e-3f) << c.angle;
   }
 }
+
+}  // namespace
+}  // namespace radius_dial_test_cpp

@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace range_slider_test_cpp {
+namespace {
+
 namespace {
 
 // A client control over a range of 0..100 that accepts windows of at least 10.
@@ -243,3 +246,6 @@ TEST(RangeSlider, SliderAndClientsForgetEachOther) {
   delete b;
   EXPECT_EQ(d.client->rangeSlider(), nullptr);
 }
+
+}  // namespace
+}  // namespace range_slider_test_cpp

@@ -8,6 +8,9 @@
 #include "AM_View_Rec_Knob.h"
 #include "KnobTestSupport.h"
 
+namespace rec_knob_test_cpp {
+namespace {
+
 using knob_test::Desk;
 using knob_test::FillGraphic;
 
@@ -239,3 +242,6 @@ TEST(RecKnob, ControlClickAndDoubleClickSetTheDefault) {
   d.knob->handleDoubleClick({114, 114}, 0);
   EXPECT_FLOAT_EQ(d.desk.value(d.val), 40.0f);
 }
+
+}  // namespace
+}  // namespace rec_knob_test_cpp

@@ -12,6 +12,9 @@
 #include "LogCapture.h"
 #include "SliderFamilyTestSupport.h"
 
+namespace slider_test_cpp {
+namespace {
+
 using slider_test::Bench;
 
 namespace {
@@ -464,3 +467,6 @@ TEST(Slider, TheModulationLineRisesFromTheHandleWithinTheTravel) {
     EXPECT_NE(s.bench.pixel(10, c.darkY), redPixel);
   }
 }
+
+}  // namespace
+}  // namespace slider_test_cpp

@@ -13,6 +13,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace snapshot_dial_test_cpp {
+namespace {
+
 namespace {
 
 struct StandardTypes {
@@ -214,3 +217,6 @@ TEST(SnapshotDial, EntriesFromLinesAndHostileValues) {
   EXPECT_TRUE(std::isfinite(dial.d->position()));
   dial.contextChoose(Dial::ring(10), "Copy");
 }
+
+}  // namespace
+}  // namespace snapshot_dial_test_cpp

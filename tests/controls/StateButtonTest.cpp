@@ -6,6 +6,9 @@
 #include "AM_StateButton.h"
 #include "DisplayControlsTestSupport.h"
 
+namespace state_button_test_cpp {
+namespace {
+
 using display_test::argb;
 
 namespace {
@@ -188,3 +191,6 @@ TEST(StateButton, AGuiDescriptionCreatesOneByItsTypeName) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace state_button_test_cpp

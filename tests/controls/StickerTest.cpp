@@ -13,6 +13,9 @@
 #include "LogCapture.h"
 #include "PreferencesMenuTestSupport.h"
 
+namespace sticker_test_cpp {
+namespace {
+
 using prefs_test::Desk;
 
 namespace {
@@ -245,3 +248,6 @@ TEST(Sticker, AMovableStickerShowsOnlyOnceTheTimerPlacedIt) {
     EXPECT_FALSE(b.sticker->isInTimerChain());
   }
 }
+
+}  // namespace
+}  // namespace sticker_test_cpp

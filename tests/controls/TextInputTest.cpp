@@ -6,6 +6,9 @@
 #include "AM_View_TextInput.h"
 #include "DisplayControlsTestSupport.h"
 
+namespace text_input_test_cpp {
+namespace {
+
 namespace {
 
 struct Delegate : AM_TextInputDelegate {
@@ -203,3 +206,6 @@ TEST(TextInput, AlignmentItemsOfTheDesignMenu) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace text_input_test_cpp

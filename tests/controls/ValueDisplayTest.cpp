@@ -8,6 +8,9 @@
 #include "AM_View_ValueDisplay.h"
 #include "DisplayControlsTestSupport.h"
 
+namespace value_display_test_cpp {
+namespace {
+
 namespace {
 
 struct Bound {
@@ -186,3 +189,6 @@ TEST(ValueDisplay, DescriptionLinesSetItsLook) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace value_display_test_cpp

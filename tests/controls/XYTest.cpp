@@ -10,6 +10,9 @@
 #include "AM_View_XY.h"
 #include "ViewTestSupport.h"
 
+namespace xy_test_cpp {
+namespace {
+
 namespace {
 
 struct StandardTypes {
@@ -183,3 +186,6 @@ TEST(MetaRange, AssignmentCodesAreTwoDigitsOneToEight) {
   EXPECT_STREQ(b->getParamInfo(AM_View_MetaRange::kUpper)->shortName, "ML31");
   EXPECT_STREQ(b->getParamInfo(AM_View_MetaRange::kParam)->shortName, "MT31");
 }
+
+}  // namespace
+}  // namespace xy_test_cpp

@@ -9,6 +9,9 @@
 
 #include "AM_FFT.h"
 
+namespace fft_test_cpp {
+namespace {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -129,3 +132,6 @@ TEST(FFT, OrdersOutsideEightToFourteenAndMissingInputAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace fft_test_cpp

@@ -8,6 +8,9 @@
 
 #include "AM_FastExp2.h"
 
+namespace fast_exp2_test_cpp {
+namespace {
+
 namespace {
 
 std::uint32_t bits(float f) {
@@ -85,3 +88,6 @@ TEST(FastExp2, InputsBeyondTheFloatRangeGivePositiveNormalResults) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace fast_exp2_test_cpp

@@ -10,6 +10,9 @@
 
 #include "AM_FloatFlush.h"
 
+namespace float_flush_test_cpp {
+namespace {
+
 namespace {
 
 std::uint32_t bits(float f) {
@@ -111,3 +114,6 @@ TEST(FloatFlush, MegabytesOfArbitraryBitsFollowTheRule) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace float_flush_test_cpp

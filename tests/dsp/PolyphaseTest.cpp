@@ -14,6 +14,9 @@
 #include "AM_Polyphase.h"
 #include "LogCapture.h"
 
+namespace polyphase_test_cpp {
+namespace {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -354,3 +357,6 @@ TEST(Polyphase, LongFullScaleRunsStayFiniteAndBounded) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace polyphase_test_cpp

@@ -8,6 +8,9 @@
 #include "AM_Window.h"
 #include "LogCapture.h"
 
+namespace window_test_cpp {
+namespace {
+
 namespace {
 
 using AM_math::WindowFunction;
@@ -82,3 +85,6 @@ TEST(Window, TheLoadCheckNamesTheFirstBrokenWindowAndStops) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace window_test_cpp

@@ -6,6 +6,9 @@
 #include "InputTestSupport.h"
 #include "XTestHost.h"
 
+namespace agg_view_man_window_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -95,3 +98,6 @@ TEST(EditorViewManWindow, PopupMenuAnsweredByKeysAndPointer) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace agg_view_man_window_test_cpp

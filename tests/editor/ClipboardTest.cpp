@@ -4,6 +4,9 @@
 #include "LogCapture.h"
 #include "XTestHost.h"
 
+namespace clipboard_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -107,3 +110,6 @@ TEST(EditorClipboard, AnOwnerThatNeverAnswersCostsOnlyTheTimeout) {
   EXPECT_TRUE(log.contains("did not answer"));
   EXPECT_TRUE(pumpUntil(*editor.window, [&] { return editor.client.has("key 80 m0"); }));
 }
+
+}  // namespace
+}  // namespace clipboard_test_cpp

@@ -6,6 +6,9 @@
 #include "AM_EditorDrive.h"
 #include "XTestHost.h"
 
+namespace editor_drive_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -79,3 +82,6 @@ TEST(EditorDriveOnX, TheConnectionsDescriptorWakesTheRealWindow) {
   EXPECT_TRUE(delivered);
   EXPECT_EQ(client.count("step"), 1);
 }
+
+}  // namespace
+}  // namespace editor_drive_test_cpp

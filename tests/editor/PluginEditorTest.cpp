@@ -14,6 +14,9 @@
 #include "ViewTestSupport.h"
 #include "XTestHost.h"
 
+namespace plugin_editor_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -201,3 +204,6 @@ TEST(PluginEditor, AWindowThatCannotBeMadeLeavesNothing) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace plugin_editor_test_cpp

@@ -6,6 +6,9 @@
 #include "AM_PopupWindow.h"
 #include "XTestHost.h"
 
+namespace popup_window_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -174,3 +177,6 @@ TEST(EditorPopup, WorkAreaOfTheScreen) {
   EXPECT_EQ(editor.window->getWorkArea().x, 0);
   EXPECT_EQ(editor.window->getWorkArea().width, 1280);
 }
+
+}  // namespace
+}  // namespace popup_window_test_cpp

@@ -12,6 +12,9 @@
 
 extern char** environ;
 
+namespace process_state_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -142,3 +145,6 @@ TEST(EditorProcessState, AServerThatGoesAwayDoesNotEndTheProcess) {
   EXPECT_EQ(gHostIOErrors, 0);
   XSetIOErrorHandler(oldIOError);
 }
+
+}  // namespace
+}  // namespace process_state_test_cpp

@@ -2,6 +2,9 @@
 // per pixel (each pixel converted to the visual's masks).
 #include "XTestHost.h"
 
+namespace server_kinds_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 TEST(EditorServerKinds, PixelsArriveWithAndWithoutSharedMemoryAndAtOtherDepths) {
@@ -44,3 +47,6 @@ TEST(EditorServerKinds, PixelsArriveWithAndWithoutSharedMemoryAndAtOtherDepths) 
     EXPECT_TRUE(near(second, 0xFF8000)) << std::hex << second << " " << c.options[2];
   }
 }
+
+}  // namespace
+}  // namespace server_kinds_test_cpp

@@ -9,6 +9,9 @@
 #include "ViewTestSupport.h"
 #include "XTestHost.h"
 
+namespace text_input_window_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -125,3 +128,6 @@ TEST(EditorTextInputWindow, CopiedTextReadsBackAndOtherProgramsTextPastes) {
   ASSERT_TRUE(desk.waitForEnd());
   EXPECT_STREQ(desk.owner->buffer, pasted.c_str());
 }
+
+}  // namespace
+}  // namespace text_input_window_test_cpp

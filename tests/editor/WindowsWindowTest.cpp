@@ -6,6 +6,9 @@
 #include "LogCapture.h"
 #include "XTestHost.h"
 
+namespace windows_window_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -323,3 +326,6 @@ TEST(EditorWindow, HostWindowGoneOrMissing) {
   window.timerStep();
   EXPECT_TRUE(client.calls.empty());
 }
+
+}  // namespace
+}  // namespace windows_window_test_cpp

@@ -9,6 +9,9 @@
 #include "AM_FieldText.h"
 #include "AM_ShortNames.h"
 
+namespace short_names_test_cpp {
+namespace {
+
 using AM_Formats::distinctShortNames;
 
 namespace {
@@ -58,3 +61,6 @@ TEST(ShortNames, LongListsOfLikeNamesAndNamesBeyondAscii) {
   expectDistinctAndShort({"Überhöhung eins", "Überhöhung zwei", "Ölbad"}, 7);
   expectDistinctAndShort({"ÄÄÄÄÄÄÄÄ", "ÄÄÄÄÄÄÄÖ"}, 7);
 }
+
+}  // namespace
+}  // namespace short_names_test_cpp

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace changed_parameter_set_test_cpp {
+namespace {
+
 namespace {
 
 std::vector<std::int32_t> drained(AM_ChangedParameterSet& set) {
@@ -79,3 +82,6 @@ TEST(ChangedParameterSet, SizingAgainStaysWithinTheFirstStorage) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace changed_parameter_set_test_cpp

@@ -8,6 +8,9 @@
 #include "StandInPlugin.h"
 #include "TempHome.h"
 
+namespace data_folder_relocation_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using AM_Platform::KeyScope;
 
@@ -144,3 +147,6 @@ TEST_F(RelocationFixture, AStoreThatCannotBeWrittenIsReported) {
                                   std::string(AM_STD::kSupportWebPage) + " to solve this issue.");
   EXPECT_EQ(mDialogs.choosers().at(0).startFolder, std::nullopt);
 }
+
+}  // namespace
+}  // namespace data_folder_relocation_test_cpp

@@ -15,6 +15,9 @@
 #include "LogCapture.h"
 #include "TempHome.h"
 
+namespace debug_log_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using trx_test::LogCapture;
 
@@ -212,3 +215,6 @@ TEST(EntryGuard, CatchesEverythingAtTheBoundary) {
   EXPECT_TRUE(log.contains("ERROR entry: bad"));
   EXPECT_TRUE(log.contains("ERROR entry: unknown exception"));
 }
+
+}  // namespace
+}  // namespace debug_log_test_cpp

@@ -6,6 +6,9 @@
 
 #include "AM_DenormalScope.h"
 
+namespace denormal_scope_test_cpp {
+namespace {
+
 namespace {
 
 // A product of two normal floats that is a denormal, and a denormal fed into arithmetic;
@@ -45,3 +48,6 @@ TEST(DenormalScope, FlushesWhileItLivesAndRestoresTheCallersMode) {
   EXPECT_EQ(std::fpclassify(denormalInput()), FP_SUBNORMAL);
 }
 #endif
+
+}  // namespace
+}  // namespace denormal_scope_test_cpp

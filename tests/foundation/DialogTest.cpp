@@ -4,6 +4,9 @@
 #include "AM_DialogProvider.h"
 #include "LogCapture.h"
 
+namespace dialog_test_cpp {
+namespace {
+
 using AM_Platform::DialogIcon;
 using AM_Platform::ScriptedDialogProvider;
 
@@ -116,3 +119,6 @@ TEST_F(DialogFixture, Choosers) {
   EXPECT_EQ(AM_STD::openFileDialog("Open", std::nullopt, std::nullopt), std::nullopt);
   EXPECT_TRUE(mLog.contains("could not show the chooser \"Open\""));
 }
+
+}  // namespace
+}  // namespace dialog_test_cpp

@@ -5,6 +5,9 @@
 
 #include "AM_FieldText.h"
 
+namespace field_text_test_cpp {
+namespace {
+
 using AM_STD::copyTextToField;
 using AM_STD::utf8CutLength;
 
@@ -67,3 +70,6 @@ TEST(FieldText, CopiesIntoAFieldAndClearsTheRest) {
   EXPECT_FALSE(copyTextToField(field, sizeof field, unterminated));
   EXPECT_EQ(std::string(field), "qqqqqqq");
 }
+
+}  // namespace
+}  // namespace field_text_test_cpp

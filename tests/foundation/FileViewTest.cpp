@@ -13,6 +13,9 @@
 #include "InChildProcess.h"
 #include "LogCapture.h"
 
+namespace file_view_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -148,3 +151,6 @@ TEST_F(FileViewTest, ABufferedViewOwnsItsBytes) {
   EXPECT_FALSE(empty);
   EXPECT_EQ(empty.size(), 0u);
 }
+
+}  // namespace
+}  // namespace file_view_test_cpp

@@ -16,6 +16,9 @@
 #include "LogCapture.h"
 #include "ScopedEnv.h"
 
+namespace filesystem_support_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_STD;
 
@@ -555,3 +558,6 @@ TEST(FilesystemTexts, ResultCodeTexts) {
   EXPECT_EQ(hresultToString(std::int32_t(0x80070005)), "Access is denied.");
   EXPECT_EQ(hresultToString(0x12345678), "");
 }
+
+}  // namespace
+}  // namespace filesystem_support_test_cpp

@@ -14,6 +14,9 @@
 #include "LogCapture.h"
 #include "TempHome.h"
 
+namespace folder_service_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using AM_Platform::KeyScope;
 
@@ -461,3 +464,6 @@ TEST_F(FolderServiceFixture, LinkReaders) {
   EXPECT_EQ(AM_STD::resolveShortcutToDirectory(mRoot / "dangling.lnk"), std::nullopt);
   EXPECT_EQ(AM_STD::resolveShortcutToDirectory(mRoot / "plain.lnk"), std::nullopt);
 }
+
+}  // namespace
+}  // namespace folder_service_test_cpp

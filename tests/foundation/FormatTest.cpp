@@ -9,6 +9,9 @@
 #include "AM_Format.h"
 #include "LogCapture.h"
 
+namespace format_test_cpp {
+namespace {
+
 using AM_STD::format;
 
 TEST(Formatter, IntegerSpecifiers) {
@@ -211,3 +214,6 @@ TEST(Scanner, PercentSIsRefusedAndSkipsItsField) {
   EXPECT_STREQ(unused, "same");
   EXPECT_TRUE(log.contains("percent-S not supported in SScanf!"));
 }
+
+}  // namespace
+}  // namespace format_test_cpp

@@ -7,6 +7,9 @@
 #include "AM_FormatToStdString.h"
 #include "LogCapture.h"
 
+namespace format_to_std_string_test_cpp {
+namespace {
+
 TEST(FormatToStdString, FormatsAnyLengthWithTheCLibrarysConversions) {
   EXPECT_EQ(formatToStdString("plain"), "plain");
   EXPECT_EQ(formatToStdString(""), "");
@@ -28,3 +31,6 @@ TEST(FormatToStdString, AFormatTheLibraryRefusesGivesAnEmptyTextAndALogLine) {
   EXPECT_EQ(formatToStdString("%lc", wint_t(0x20AC)), "");
   EXPECT_TRUE(log.contains("could not be formatted"));
 }
+
+}  // namespace
+}  // namespace format_to_std_string_test_cpp

@@ -6,6 +6,9 @@
 
 #include "GraphicEffectProperty.h"
 
+namespace graphic_effect_property_test_cpp {
+namespace {
+
 TEST(GraphicEffectProperty, FloatPropertyStaysInRange) {
   float value = 0.5f;
   GraphicEffectProperty p{GraphicEffectProperty::kFloat, &value, 0.0f, 1.0f, 0.1f};
@@ -67,3 +70,6 @@ TEST(GraphicEffectProperty, FlagAndOtherKinds) {
   GraphicEffectProperty unbound{GraphicEffectProperty::kFloat, nullptr, 0, 1, 1};
   unbound.addScaled(1);  // nothing to change, nothing to crash on
 }
+
+}  // namespace
+}  // namespace graphic_effect_property_test_cpp

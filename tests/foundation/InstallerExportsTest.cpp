@@ -9,6 +9,9 @@
 #include "LogCapture.h"
 #include "TempHome.h"
 
+namespace installer_exports_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,3 +79,6 @@ TEST(InstallerExports, ResolveShortcut) {
   EXPECT_STREQ(resolveShortcut(nullptr), "");
   EXPECT_TRUE(log.contains("parameter error"));
 }
+
+}  // namespace
+}  // namespace installer_exports_test_cpp

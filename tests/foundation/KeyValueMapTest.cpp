@@ -6,6 +6,9 @@
 #include "AM_KeyValueMap.h"
 #include "LogCapture.h"
 
+namespace key_value_map_test_cpp {
+namespace {
+
 using Keys = std::vector<std::string>;
 
 TEST(KeyValueMap, WritesInKeyOrderAndReadsBack) {
@@ -99,3 +102,6 @@ TEST(KeyValueMap, ReaderEdgeCases) {
       EXPECT_EQ(log.text(), "") << c.name;
   }
 }
+
+}  // namespace
+}  // namespace key_value_map_test_cpp

@@ -13,6 +13,9 @@
 #include "AM_MemoryRecord.h"
 #include "LogCapture.h"
 
+namespace memory_record_test_cpp {
+namespace {
+
 namespace {
 
 struct Header {
@@ -250,3 +253,6 @@ TEST_F(MemoryRecordTest, ThreadsAllocatingAndFreeingKeepTheBookkeepingConsistent
   EXPECT_EQ(AM_MemoryRecord::liveCount(), 0);
   EXPECT_EQ(mLog.text(), "");
 }
+
+}  // namespace
+}  // namespace memory_record_test_cpp

@@ -12,6 +12,9 @@
 #include "AM_Object.h"
 #include "LogCapture.h"
 
+namespace object_model_test_cpp {
+namespace {
+
 namespace {
 
 struct Delivery {
@@ -547,3 +550,6 @@ TEST_F(ObjectModelTest, MoveBeforeRelinksBothPlaces) {
   EXPECT_EQ(parent.childCount(), 3);
   EXPECT_EQ(other.childCount(), 2);
 }
+
+}  // namespace
+}  // namespace object_model_test_cpp

@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
+namespace preference_file_test_cpp {
+namespace {
+
 namespace {
 
 struct Entry {
@@ -250,3 +253,6 @@ TEST_F(PreferenceFileTest, APipeInPlaceOfTheFileIsNotWaitedFor) {
   EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed);
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
+
+}  // namespace
+}  // namespace preference_file_test_cpp

@@ -7,6 +7,9 @@
 
 #include "ProcessRandom.h"
 
+namespace process_random_test_cpp {
+namespace {
+
 TEST(ProcessRandom, StepsFromZeroByTheFixedRecurrence) {
   ProcessRandom::resetForTesting();
   std::uint32_t w0 = 0, w1 = 0;
@@ -37,3 +40,6 @@ TEST(ProcessRandom, UnitValuesStayInsideTheRangeWhileThreadsStepTogether) {
   for (auto& thread : threads) thread.join();
   for (int count : outside) EXPECT_EQ(count, 0);
 }
+
+}  // namespace
+}  // namespace process_random_test_cpp

@@ -6,6 +6,9 @@
 #include "AM_SampleDelay.h"
 #include "LogCapture.h"
 
+namespace sample_delay_test_cpp {
+namespace {
+
 TEST(SampleDelay, AFreshLineDelaysByItsWholeRing) {
   AM_SampleDelay line;
   ASSERT_TRUE(line.allocate(4096));
@@ -76,3 +79,6 @@ TEST(SampleDelay, FreeingAndMovingKeepOneOwner) {
   EXPECT_EQ(moved.process(1.0f), 0.0f);
   moved.free();  // twice is harmless
 }
+
+}  // namespace
+}  // namespace sample_delay_test_cpp

@@ -2,6 +2,9 @@
 
 #include "AM_SegmentIntersection.h"
 
+namespace segment_intersection_test_cpp {
+namespace {
+
 namespace {
 
 struct Case {
@@ -30,3 +33,6 @@ TEST(SegmentIntersection, CasesOfTwoSegments) {
     EXPECT_NEAR(out.y, c.point.y, 1e-5f);
   }
 }
+
+}  // namespace
+}  // namespace segment_intersection_test_cpp

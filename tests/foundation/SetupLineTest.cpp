@@ -6,6 +6,9 @@
 
 #include "SetupLine.h"
 
+namespace setup_line_test_cpp {
+namespace {
+
 namespace {
 
 struct Tokenized {
@@ -143,3 +146,6 @@ TEST(SetupLine, OverlongLinesAreCutNotOverrun) {
   EXPECT_EQ(count, SetupLine::kMaxNumbers);
   EXPECT_FLOAT_EQ(line.floats()[15], 15.f);
 }
+
+}  // namespace
+}  // namespace setup_line_test_cpp

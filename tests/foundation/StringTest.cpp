@@ -12,6 +12,9 @@
 #include "LogCapture.h"
 #include "TempHome.h"
 
+namespace string_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using AM_STD::TextConversionError;
 
@@ -164,3 +167,6 @@ TEST(Utf8Conversions, PathsAndTheUtf8FileOpener) {
   EXPECT_EQ(AM_STD::openFileUtf8(nullptr, "rb"), nullptr);
   EXPECT_EQ(AM_STD::openFileUtf8(full.c_str(), nullptr), nullptr);
 }
+
+}  // namespace
+}  // namespace string_test_cpp

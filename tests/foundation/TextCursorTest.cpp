@@ -5,6 +5,9 @@
 
 #include "AM_TextCursor.h"
 
+namespace text_cursor_test_cpp {
+namespace {
+
 namespace {
 
 struct Read {
@@ -89,3 +92,6 @@ TEST(TextCursor, NullTextIsEmpty) {
   EXPECT_STREQ(line, "keep");
   EXPECT_EQ(cursor.position(), 0);
 }
+
+}  // namespace
+}  // namespace text_cursor_test_cpp

@@ -7,6 +7,9 @@
 #include "AM_TextUtils.h"
 #include "LogCapture.h"
 
+namespace text_utils_test_cpp {
+namespace {
+
 using namespace std::string_literals;
 using Pieces = std::vector<std::string>;
 
@@ -219,3 +222,6 @@ TEST(TextEscape, ACommentEndInsideAValueIsBroken) {
               std::string(c.value) == "it's\n" ? "it's\r\n" : c.value);
   }
 }
+
+}  // namespace
+}  // namespace text_utils_test_cpp

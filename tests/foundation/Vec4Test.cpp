@@ -7,6 +7,9 @@
 
 #include "AM_Vec4.h"
 
+namespace vec4_test_cpp {
+namespace {
+
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -143,3 +146,6 @@ TEST(Vec4, PixelBytesScaleUnpackAndPackExactly) {
                                        -std::numeric_limits<float>::infinity())),
             0x0000FEFFu);
 }
+
+}  // namespace
+}  // namespace vec4_test_cpp

@@ -13,6 +13,9 @@
 #include "AM_MemoryContext.h"
 #include "GraphicsTestSupport.h"
 
+namespace agg_comparison_test_cpp {
+namespace {
+
 namespace {
 
 constexpr int kSize = 256;
@@ -218,3 +221,6 @@ TEST(AggComparison, FiveHundredRandomPolygons) {
   // Never more than AGG's own steps and our truncation together.
   EXPECT_LE(largest, 4.0);
 }
+
+}  // namespace
+}  // namespace agg_comparison_test_cpp

@@ -4,6 +4,9 @@
 
 #include "AM_BlendModes.h"
 
+namespace blend_modes_test_cpp {
+namespace {
+
 namespace {
 
 using Bytes = std::array<int, 4>;  // blue, green, red, alpha
@@ -98,3 +101,6 @@ TEST(BlendModes, NamesByIndex) {
   EXPECT_STREQ(kBlendModeNames[7], "colourdodge");
   EXPECT_STREQ(kBlendModeNames[12], "erase");
 }
+
+}  // namespace
+}  // namespace blend_modes_test_cpp

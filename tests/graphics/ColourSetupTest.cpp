@@ -8,6 +8,9 @@
 #include "AM_Object.h"
 #include "LogCapture.h"
 
+namespace colour_setup_test_cpp {
+namespace {
+
 namespace {
 
 // The GUI description lines of every colour of a registry, written the way the view manager
@@ -169,3 +172,6 @@ TEST(ColourSetup, MegabytesOfColourLinesAreBounded) {
     EXPECT_EQ(std::string(registry.firstColour()->getName()), std::string(31, 'n'));
   }
 }
+
+}  // namespace
+}  // namespace colour_setup_test_cpp

@@ -7,6 +7,9 @@
 #include "AM_GraphicsRegistry.h"
 #include "LogCapture.h"
 
+namespace colour_test_cpp {
+namespace {
+
 namespace {
 
 struct Rgba {
@@ -245,3 +248,6 @@ TEST(Colour, TransparencyAndAlphaScaling) {
   EXPECT_FLOAT_EQ(g->alpha(), 0.5f);
   EXPECT_FLOAT_EQ(g->element(1)->alpha(), 0.5f);
 }
+
+}  // namespace
+}  // namespace colour_test_cpp

@@ -8,6 +8,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace compressed_image_test_cpp {
+namespace {
+
 namespace {
 
 struct Stretch {
@@ -94,3 +97,6 @@ TEST(CompressedImage, AnEmptyRunIsReported) {
   EXPECT_TRUE(log.contains("error: AM_ViewPixelRun::AM_ViewPixelRun -> dataLengthInPixels == 0"));
   EXPECT_EQ(run.data, nullptr);
 }
+
+}  // namespace
+}  // namespace compressed_image_test_cpp

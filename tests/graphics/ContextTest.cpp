@@ -9,6 +9,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace context_test_cpp {
+namespace {
+
 using trx_test::Pixel;
 using trx_test::pixelAt;
 
@@ -206,3 +209,6 @@ TEST(Context, LightsAndPrimitivesAreBounded) {
   EXPECT_EQ(primitives[256].prepared, 0);  // the 257th is ignored
   EXPECT_EQ(context.primitiveAt(256), nullptr);
 }
+
+}  // namespace
+}  // namespace context_test_cpp

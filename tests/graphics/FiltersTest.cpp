@@ -14,6 +14,9 @@
 #include "AM_UnpremultiplyTable.h"
 #include "GraphicsTestSupport.h"
 
+namespace filters_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::Pixel;
@@ -504,3 +507,6 @@ TEST(Filters, NothingHappensWithoutABuffer) {
   EXPECT_EQ(empty.buffer(), nullptr);
   EXPECT_EQ(pixelAt(other, 1, 1), (Pixel{0, 0, 0, 0}));
 }
+
+}  // namespace
+}  // namespace filters_test_cpp

@@ -21,6 +21,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace graphic_setup_test_cpp {
+namespace {
+
 namespace {
 
 const char kColours[] =
@@ -290,3 +293,6 @@ TEST(GraphicSetup, HostileParametersPaintInBoundedTime) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
   EXPECT_TRUE(log.contains("tick ring 'ticks' asks for"));
 }
+
+}  // namespace
+}  // namespace graphic_setup_test_cpp

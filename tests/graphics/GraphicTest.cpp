@@ -12,6 +12,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace graphic_test_cpp {
+namespace {
+
 namespace {
 
 // The least graphic: it paints nothing and counts its paints.
@@ -253,3 +256,6 @@ TEST(Graphic, AnimationValueReachesEveryLaterGraphicOfTheList) {
   EXPECT_EQ(control.codes.size(), 1u);  // only the LED graphic repaints
   control.setHost(nullptr);
 }
+
+}  // namespace
+}  // namespace graphic_test_cpp

@@ -8,6 +8,9 @@
 
 #include "AM_ControlGeometry.h"
 
+namespace hexa_rect_path_test_cpp {
+namespace {
+
 namespace {
 
 TEST(HexaRectPath, HexagonOctagonOrNothing) {
@@ -69,3 +72,6 @@ TEST(HexaRectPath, TipsMirrorOnTheMiddleLineAtEveryCut) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace hexa_rect_path_test_cpp

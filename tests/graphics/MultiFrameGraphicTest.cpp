@@ -11,6 +11,9 @@
 #include "AM_MultiFrameGraphic.h"
 #include "AM_PngGraphic.h"
 
+namespace multi_frame_graphic_test_cpp {
+namespace {
+
 namespace {
 
 struct Painted {
@@ -183,3 +186,6 @@ TEST(MultiFrameGraphic, UnusedFrameGraphicsWriteNothing) {
   graphic->receive(nullptr, AM_GuiObject::kMessageWriteSetup, 0, &out);
   EXPECT_NE(out.find("GRAPHIC name='Stickers' path='0' type='multi'"), std::string::npos);
 }
+
+}  // namespace
+}  // namespace multi_frame_graphic_test_cpp

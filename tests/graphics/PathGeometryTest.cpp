@@ -8,6 +8,9 @@
 #include "AM_PathGeometry.h"
 #include "LogCapture.h"
 
+namespace path_geometry_test_cpp {
+namespace {
+
 namespace {
 
 void expectPoint(AM_Point p, AM_Point e, float tolerance = 1e-5f) {
@@ -262,3 +265,6 @@ TEST(PathGeometry, BoundingBox) {
   boundingBoxOfPointList(untouched, points, 1);
   EXPECT_FLOAT_EQ(untouched.x, 7);
 }
+
+}  // namespace
+}  // namespace path_geometry_test_cpp

@@ -12,6 +12,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace png_graphic_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::Pixel;
@@ -235,3 +238,6 @@ TEST(PngGraphic, PngGraphicsWriteNoLines) {
   g.receive(nullptr, AM_GuiObject::kMessageWriteSetup, 0, &out);
   EXPECT_EQ(out, "");
 }
+
+}  // namespace
+}  // namespace png_graphic_test_cpp

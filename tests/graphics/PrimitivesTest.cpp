@@ -9,6 +9,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace primitives_test_cpp {
+namespace {
+
 using trx_test::coveredArea;
 using trx_test::FixedWidthContext;
 using trx_test::Pixel;
@@ -359,3 +362,6 @@ TEST(Primitives, CompositeInto) {
   solid.compositeInto(&target, {NAN, 0, 3, 3}, kBlendErase);
   EXPECT_EQ(pixelAt(target, 2, 2), (Pixel{90, 90, 90, 255}));
 }
+
+}  // namespace
+}  // namespace primitives_test_cpp

@@ -11,6 +11,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace rasteriser_test_cpp {
+namespace {
+
 using trx_test::coveredArea;
 using trx_test::Pixel;
 using trx_test::pixelAt;
@@ -344,3 +347,6 @@ TEST(Rasteriser, BrokenInput) {
         EXPECT_EQ(pixelAt(ring, x, y).a, 0);
       }
 }
+
+}  // namespace
+}  // namespace rasteriser_test_cpp

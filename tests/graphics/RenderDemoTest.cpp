@@ -11,6 +11,9 @@
 
 #include "AM_ChildProcess.h"
 
+namespace render_demo_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,3 +152,6 @@ TEST_F(RenderDemo, WrongCommandLinesWriteNothing) {
     EXPECT_FALSE(fs::exists(out));
   }
 }
+
+}  // namespace
+}  // namespace render_demo_test_cpp

@@ -14,6 +14,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace shapes_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::RecordingContext;
@@ -478,3 +481,6 @@ TEST(Shapes, DefaultNamesCarryTheInstanceNumber) {
   EXPECT_EQ(circ.getKind(), AM_Graphic::kShape);
   EXPECT_NE(circ.messageMask() & AM_Shape::kShapeMask, 0u);
 }
+
+}  // namespace
+}  // namespace shapes_test_cpp

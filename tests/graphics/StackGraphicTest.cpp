@@ -20,6 +20,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace stack_graphic_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::Pixel;
@@ -596,3 +599,6 @@ TEST(StackGraphic, ALayerShowingItsOwnStackIsNotInsertedNorPaintedInALoop) {
   EXPECT_TRUE(log.contains("ALERT! Stack Layers shows itself"));
   EXPECT_EQ(pixelAt(target, 15, 15), (Pixel{0, 0, 255, 255}));  // A is still drawn
 }
+
+}  // namespace
+}  // namespace stack_graphic_test_cpp

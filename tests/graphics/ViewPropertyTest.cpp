@@ -8,6 +8,9 @@
 #include "AM_ViewProperty.h"
 #include "LogCapture.h"
 
+namespace view_property_test_cpp {
+namespace {
+
 namespace {
 
 const char kModes[4][32] = {"off", "soft", "hard", ""};
@@ -103,3 +106,6 @@ TEST(ViewProperty, ReadsEachKindFromText) {
   EXPECT_STREQ(o.label, "");
   EXPECT_TRUE(log.contains("AM_View_Property::Property_string label - "));
 }
+
+}  // namespace
+}  // namespace view_property_test_cpp

@@ -9,6 +9,9 @@
 #include "EffectTestEngine.h"
 #include "Selk_Delay.h"
 
+namespace delay_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::EffectFixture;
@@ -298,3 +301,6 @@ TEST(Delay, FilterPositions) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace delay_test_cpp

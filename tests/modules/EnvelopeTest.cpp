@@ -11,6 +11,9 @@
 #include "ModuleTestEngine.h"
 #include "Vendrak_ADSR.h"
 
+namespace envelope_test_cpp {
+namespace {
+
 using trx_test::ModuleEngine;
 using trx_test::ModuleRig;
 using Env = Vendrak_ADSR;
@@ -367,3 +370,6 @@ TEST(Envelope, ALabelOfMegabytesIsRefusedAndTheLabelKept) {
   rig.engine.setParameterValueComplex(index, huge.c_str(), std::int32_t(huge.size()));
   EXPECT_STREQ(e->label(), "Filter Env") << "refused, the label unchanged";
 }
+
+}  // namespace
+}  // namespace envelope_test_cpp

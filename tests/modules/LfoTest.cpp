@@ -10,6 +10,9 @@
 #include "AM_Lfo.h"
 #include "ModuleTestEngine.h"
 
+namespace lfo_test_cpp {
+namespace {
+
 using trx_test::ModuleEngine;
 using trx_test::ModuleRig;
 using trx_test::traceFrequency;
@@ -379,3 +382,6 @@ TEST(Lfo, AWaveformLfoWithTheFreeGateSwitchIsSilentInsteadOfFailing) {
   ASSERT_FALSE(out.empty());
   for (float v : out) ASSERT_EQ(v, 0.f);
 }
+
+}  // namespace
+}  // namespace lfo_test_cpp

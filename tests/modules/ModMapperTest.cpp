@@ -13,6 +13,9 @@
 #include "AM_ModMapper.h"
 #include "ModuleTestEngine.h"
 
+namespace mod_mapper_test_cpp {
+namespace {
+
 using trx_test::ModuleEngine;
 using trx_test::ModuleRig;
 using Mapper = AM_ModMapper;
@@ -353,3 +356,6 @@ TEST(ModMapper, TheRandomizeCommandDrawsNewStepsAndMaps) {
   rig.engine.render(64);
   EXPECT_EQ(m->liveTapMaps()[0], after[0]) << "the maps follow the new steps";
 }
+
+}  // namespace
+}  // namespace mod_mapper_test_cpp

@@ -8,6 +8,9 @@
 #include "AM_Oscilloscope.h"
 #include "EffectTestEngine.h"
 
+namespace scope_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::EffectFixture;
@@ -183,3 +186,6 @@ TEST(Scope, ModulationSourceInputReadsOneValuePerFourFrames) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace scope_test_cpp

@@ -6,6 +6,9 @@
 
 #include "WaveShapeSegments.h"
 
+namespace wave_shape_test_cpp {
+namespace {
+
 namespace {
 
 WaveShapeSteps oneStep(std::int32_t shape, float curve, float start, float end, float cycles) {
@@ -104,3 +107,6 @@ TEST(WaveShape, NeverWritesPastTheCallersArray) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace wave_shape_test_cpp

@@ -7,6 +7,9 @@
 
 #include "AM_CoreOptionLists.h"
 
+namespace core_option_lists_test_cpp {
+namespace {
+
 namespace {
 
 std::vector<std::string> namesOf(const ValueNameView& view) {
@@ -52,3 +55,6 @@ TEST(CoreOptionLists, NamesHandedOutInValueOrder) {
       for (std::size_t b = length; b < sizeof list[i].text; ++b) EXPECT_EQ(list[i].text[b], 0);
     }
 }
+
+}  // namespace
+}  // namespace core_option_lists_test_cpp

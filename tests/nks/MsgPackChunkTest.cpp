@@ -12,6 +12,9 @@
 #include "NKS_Chunks.h"
 #include "NKS_Data.h"
 
+namespace msg_pack_chunk_test_cpp {
+namespace {
+
 using trx_test::as;
 using trx_test::bytesOf;
 using trx_test::isLibraryError;
@@ -416,3 +419,6 @@ TEST(MsgPackChunk, HostileBodiesFailWithoutReservingWhatTheyClaim) {
   EXPECT_TRUE(back.unpack(packed, packed.size()));
   EXPECT_EQ(back.getStringValue(&Info::comment).size(), megabyte);
 }
+
+}  // namespace
+}  // namespace msg_pack_chunk_test_cpp

@@ -12,6 +12,9 @@
 #include "NKS_Data.h"
 #include "ParameterInfo.h"
 
+namespace msg_pack_encoding_test_cpp {
+namespace {
+
 using trx_test::bytesOf;
 using trx_test::hexOf;
 
@@ -211,3 +214,6 @@ TEST(MsgPackEncoding, AnIndependentDecoderReadsEveryBodyWithoutStr8) {
   EXPECT_EQ(pages[1][7], nlohmann::json({{"name", "unassigned"}}));
   EXPECT_EQ(report[2]["value"], nlohmann::json({{"VST.magic", -129}}));
 }
+
+}  // namespace
+}  // namespace msg_pack_encoding_test_cpp

@@ -17,6 +17,9 @@
 #include "NKS_File.h"
 #include "ParameterInfo.h"
 
+namespace nks_file_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using trx_test::as;
 using trx_test::readFile;
@@ -472,3 +475,6 @@ TEST(NKSFile, HostileFilesAreRefusedWithAClearError) {
   fs::resize_file(folder / "shrinks.nksf", 20);
   EXPECT_EQ(thrown([&] { file.read(); }), broken("NISI cannot be read"));
 }
+
+}  // namespace
+}  // namespace nks_file_test_cpp

@@ -6,6 +6,9 @@
 #include "NKSTestTaxonomy.h"
 #include "NKS_Mapping.h"
 
+namespace nks_mapping_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::sampleTaxonomy;
@@ -159,3 +162,6 @@ TEST(NKSMapping, QueriesResolveNamesAndChooseMonoOrPolyTypes) {
   modes.push_back("Digital");
   EXPECT_EQ(m.defaultModes(), (Names{"Analog"}));
 }
+
+}  // namespace
+}  // namespace nks_mapping_test_cpp

@@ -11,6 +11,9 @@
 #include "NKS_PresetConverter.h"
 #include "ParameterInfo.h"
 
+namespace nks_preset_converter_test_cpp {
+namespace {
+
 using trx_test::LogCapture;
 using Info = SoundInfoChunkProperty;
 using Slot = ParameterAssignmetChunkProperty;
@@ -292,3 +295,6 @@ TEST(NKSPresetConverter, ControllerPagesFromALayout) {
   }
   EXPECT_TRUE(log.contains("Too many param on page 0, param 8"));
 }
+
+}  // namespace
+}  // namespace nks_preset_converter_test_cpp

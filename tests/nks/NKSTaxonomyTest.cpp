@@ -5,6 +5,9 @@
 
 #include "NKS_Taxonomy.h"
 
+namespace nks_taxonomy_test_cpp {
+namespace {
+
 namespace {
 
 constexpr int kInstrument = 0;
@@ -136,3 +139,6 @@ TEST(NKSTaxonomy, OtherKindsAreEffectsAndOtherVersionsKnowNothing) {
   EXPECT_TRUE(nksModeList(kInstrument, 2).empty());
   EXPECT_TRUE(nksTypeList(kEffect, -1).empty());
 }
+
+}  // namespace
+}  // namespace nks_taxonomy_test_cpp

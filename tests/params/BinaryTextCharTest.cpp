@@ -16,6 +16,9 @@
 #define TRX_CHAR_SUITE BinaryTextSignedChar
 #endif
 
+namespace binary_text_char_test_cpp {
+namespace {
+
 namespace {
 
 // The text with its checksum made to fit what lies between "?" and "=".
@@ -72,3 +75,6 @@ TEST(TRX_CHAR_SUITE, AHighByteEndsALetterGroupLikeAnyOtherCharacter) {
       kLongs.substr(19) + "gb:gc:gd:" + kLaterBytes + "ABC=0");
   EXPECT_EQ(decoded(two, 3), "abc");
 }
+
+}  // namespace
+}  // namespace binary_text_char_test_cpp

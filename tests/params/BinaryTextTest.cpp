@@ -7,6 +7,9 @@
 #include "AM_BinaryText.h"
 #include "LogCapture.h"
 
+namespace binary_text_test_cpp {
+namespace {
+
 namespace {
 
 std::string encode(const std::vector<std::uint8_t>& block) {
@@ -196,3 +199,6 @@ TEST(BinaryText, EncoderRefusesTooSmallOutput) {
   std::string out(20, '\0');
   EXPECT_EQ(encodeBinaryText(out.data(), out.size(), block.data(), block.size()), 0u);
 }
+
+}  // namespace
+}  // namespace binary_text_test_cpp

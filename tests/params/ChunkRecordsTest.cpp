@@ -8,6 +8,9 @@
 #include "AM_ChunkRecords.h"
 #include "LogCapture.h"
 
+namespace chunk_records_test_cpp {
+namespace {
+
 namespace {
 
 std::vector<std::uint8_t> threeRecords() {
@@ -146,3 +149,6 @@ TEST(ChunkRecords, AWalkerAnswersEveryLookUpAsFindDoes) {
   EXPECT_EQ(size, 0);
   EXPECT_TRUE(log.contains("Binary Chunks are NULL!"));
 }
+
+}  // namespace
+}  // namespace chunk_records_test_cpp

@@ -6,6 +6,9 @@
 #include "LogCapture.h"
 #include "ParameterInfo.h"
 
+namespace parameter_info_test_cpp {
+namespace {
+
 namespace {
 
 struct NameCase {
@@ -142,3 +145,6 @@ TEST(ParameterInfo, MidiLearnNeedsARealRangeAndAnOrdinaryKind) {
     EXPECT_EQ(canMidiLearn(rec), c.learnable) << c.type << " " << c.flags;
   }
 }
+
+}  // namespace
+}  // namespace parameter_info_test_cpp

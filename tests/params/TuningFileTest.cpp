@@ -5,6 +5,9 @@
 #include "AM_TuningFile.h"
 #include "LogCapture.h"
 
+namespace tuning_file_test_cpp {
+namespace {
+
 namespace {
 
 struct Tuned {
@@ -58,3 +61,6 @@ TEST(TuningFile, UnreadableValuesAreLogged) {
   EXPECT_EQ(t.values[8], 8.f);
   EXPECT_TRUE(log.contains("bad line! found vars: 0"));
 }
+
+}  // namespace
+}  // namespace tuning_file_test_cpp

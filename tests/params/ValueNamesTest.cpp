@@ -8,6 +8,9 @@
 
 #include "AM_ValueNames.h"
 
+namespace value_names_test_cpp {
+namespace {
+
 namespace {
 
 std::multiset<std::string> texts(ValueNameView names) {
@@ -98,3 +101,6 @@ TEST(ValueNames, LongTextsAreCutTo31Characters) {
   const ValueName entry = makeValueName("0123456789012345678901234567890123456789");
   EXPECT_EQ(std::string(entry.text), "0123456789012345678901234567890");
 }
+
+}  // namespace
+}  // namespace value_names_test_cpp

@@ -13,6 +13,9 @@
 #include "AM_RecycleBin.h"
 #include "TempHome.h"
 
+namespace desktop_services_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_Platform;
 
@@ -121,3 +124,6 @@ TEST(FileManager, XdgOpenGetsTheFolderAsOneAbsoluteArgument) {
   installFileManager(nullptr);
   EXPECT_NE(dynamic_cast<XdgOpenFileManager*>(&fileManager()), nullptr);
 }
+
+}  // namespace
+}  // namespace desktop_services_test_cpp

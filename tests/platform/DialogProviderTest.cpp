@@ -9,6 +9,9 @@
 #include "ScopedEnv.h"
 #include "TempHome.h"
 
+namespace dialog_provider_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_Platform;
 
@@ -162,3 +165,6 @@ TEST(ChildProcess, CollectsOutputAndStatus) {
   EXPECT_TRUE(runChildProcess({"no-such-program-anywhere"}).startError);
   EXPECT_TRUE(runChildProcess({}).startError);
 }
+
+}  // namespace
+}  // namespace dialog_provider_test_cpp

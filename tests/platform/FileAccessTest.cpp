@@ -8,6 +8,9 @@
 #include "InChildProcess.h"
 #include "TempHome.h"
 
+namespace file_access_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_Platform;
 
@@ -81,3 +84,6 @@ TEST(PluginLocation, TheLoaderNamesOurOwnFile) {
   fake.set(std::nullopt);
   EXPECT_FALSE(fake.moduleFolder());
 }
+
+}  // namespace
+}  // namespace file_access_test_cpp

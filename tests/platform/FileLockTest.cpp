@@ -11,6 +11,9 @@
 
 #include "AM_FileLock.h"
 
+namespace file_lock_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -174,3 +177,6 @@ TEST_F(FileLockTest, AWaitingAcquireGetsTheLockOnceAnotherProcessLetsItGo) {
   EXPECT_FALSE(missing.acquireWaiting(std::chrono::seconds(30)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
+
+}  // namespace
+}  // namespace file_lock_test_cpp

@@ -10,6 +10,9 @@
 #include "FileText.h"
 #include "TempHome.h"
 
+namespace file_replacement_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using AM_Platform::replaceFileContents;
 
@@ -133,3 +136,6 @@ TEST(ReplaceFileContents, RefusesWhatIsNoRegularFile) {
   EXPECT_EQ(strays(root, {"pipe", "folder", "link-to-pipe", "loop-a", "loop-b"}),
             std::vector<std::string>{});
 }
+
+}  // namespace
+}  // namespace file_replacement_test_cpp

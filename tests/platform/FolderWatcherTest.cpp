@@ -11,6 +11,9 @@
 #include "AM_FolderWatcher.h"
 #include "TempFolder.h"
 
+namespace folder_watcher_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,3 +94,6 @@ TEST(FolderWatcherTest, FolderThatCannotBeWatchedThrows) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace folder_watcher_test_cpp

@@ -12,6 +12,9 @@
 #include "InChildProcess.h"
 #include "TempHome.h"
 
+namespace key_store_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using AM_Platform::FileKeyStore;
 using AM_Platform::KeyScope;
@@ -218,3 +221,6 @@ TEST_F(KeyStoreFixture, WritersInSeveralProcessesLoseNoValue) {
               std::to_string(p * 1000 + i);
   EXPECT_EQ(lost, 0) << "of " << kProcesses * kValues;
 }
+
+}  // namespace
+}  // namespace key_store_test_cpp

@@ -12,6 +12,9 @@
 #include "AM_Thread.h"
 #include "TempHome.h"
 
+namespace platform_services_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace AM_Platform;
 
@@ -131,3 +134,6 @@ TEST(Thread, NamesAreCutToFifteenCharacters) {
   EXPECT_EQ(seen, "TrommeluxImageL");
   EXPECT_FALSE(isDebuggerAttached());
 }
+
+}  // namespace
+}  // namespace platform_services_test_cpp

@@ -5,6 +5,9 @@
 
 #include "AM_TimerService.h"
 
+namespace timer_service_test_cpp {
+namespace {
+
 using namespace AM_Platform;
 
 namespace {
@@ -58,3 +61,6 @@ TEST(TimerService, IdsAreUniqueAcrossServicesAndTheServiceCanBeReplaced) {
   installTimerService(nullptr);
   EXPECT_NE(dynamic_cast<ThreadTimerService*>(&timerService()), nullptr);
 }
+
+}  // namespace
+}  // namespace timer_service_test_cpp

@@ -10,6 +10,9 @@
 #include "AM_TuningSource.h"
 #include "TempHome.h"
 
+namespace tuning_source_test_cpp {
+namespace {
+
 using AM_Platform::equalTemperedFrequency;
 
 namespace {
@@ -129,3 +132,6 @@ TEST(TuningSource, TheFakeTunesNotesAndChannels) {
   fake.deregisterClient();
   EXPECT_EQ(fake.clientCount(), 0);
 }
+
+}  // namespace
+}  // namespace tuning_source_test_cpp

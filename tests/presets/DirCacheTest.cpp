@@ -9,6 +9,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace dir_cache_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -186,3 +189,6 @@ TEST_F(DirCacheTest, HostileDepthOfAStoredTableIsCut) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace dir_cache_test_cpp

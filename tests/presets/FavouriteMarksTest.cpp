@@ -9,6 +9,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace favourite_marks_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -167,3 +170,6 @@ TEST_F(FavouriteMarksTest, MegabytesOfJunkListChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace favourite_marks_test_cpp

@@ -6,6 +6,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace favourites_exchange_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -171,3 +174,6 @@ TEST_F(FavouritesExchangeTest, RejectedAndBrokenFilesLeaveTheMarksUntouched) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace favourites_exchange_test_cpp

@@ -9,6 +9,9 @@
 #include "AM_FolderWatcher.h"
 #include "PresetTestSupport.h"
 
+namespace filesystem_observer_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -148,3 +151,6 @@ TEST_F(FilesystemObserverTest, RefreshWatchesExactlyTheFoldersGivenAndNamesThose
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace filesystem_observer_test_cpp

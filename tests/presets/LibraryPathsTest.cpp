@@ -8,6 +8,9 @@
 #include "AM_PresetFormat.h"
 #include "LibraryTestSupport.h"
 
+namespace library_paths_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -173,3 +176,6 @@ TEST(PresetFormats, ExtensionsAndCodes) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace library_paths_test_cpp

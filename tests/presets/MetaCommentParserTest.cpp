@@ -6,6 +6,9 @@
 #include "AM_Parser.h"
 #include "PresetMetaData.h"
 
+namespace meta_comment_parser_test_cpp {
+namespace {
+
 using namespace std::string_literals;
 using Calls = std::vector<std::string>;
 
@@ -225,3 +228,6 @@ TEST(MetaCommentParser, MegabytesInOneValueOrOfEmptyEntries) {
     EXPECT_EQ(delegate.calls[0], "key Usage");
   }
 }
+
+}  // namespace
+}  // namespace meta_comment_parser_test_cpp

@@ -15,6 +15,9 @@
 #include "PresetMetaData.h"
 #include "TagsTestSupport.h"
 
+namespace meta_comment_rewrite_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -179,3 +182,6 @@ TEST_F(MetaCommentRewriteTest, AFailedCommitLeavesThePresetByteIdentical) {
   EXPECT_NE(error, std::string::npos) << text;
   EXPECT_LT(warning, error);
 }
+
+}  // namespace
+}  // namespace meta_comment_rewrite_test_cpp

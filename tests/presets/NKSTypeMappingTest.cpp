@@ -10,6 +10,9 @@
 #include "LogCapture.h"
 #include "PresetTestSupport.h"
 
+namespace nks_type_mapping_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
@@ -204,3 +207,6 @@ TEST_F(NKSTypeMappingTest, MegabytesOfLines) {
   ASSERT_EQ(count.step(), SQLITE_ROW);
   EXPECT_EQ(count.getInt64(0), 3000);
 }
+
+}  // namespace
+}  // namespace nks_type_mapping_test_cpp

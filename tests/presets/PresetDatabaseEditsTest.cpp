@@ -11,6 +11,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace preset_database_edits_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -337,3 +340,6 @@ TEST_F(PresetDatabaseEditsTest, MegabytesOfRepeatedAndUnknownTagsGiveOneRowWithE
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_database_edits_test_cpp

@@ -7,6 +7,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace preset_database_queries_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -164,3 +167,6 @@ TEST_F(PresetDatabaseQueriesTest, TagTableLookupsByNameAndByAlternativeName) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_database_queries_test_cpp

@@ -17,6 +17,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace preset_database_repair_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -201,3 +204,6 @@ TEST_F(PresetDatabaseRepairTest, ADamagedFileReadByAnotherProcessReportsTheError
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_database_repair_test_cpp

@@ -16,6 +16,9 @@
 #include "PresetMetaData.h"
 #include "RunCommand.h"
 
+namespace preset_file_events_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -447,3 +450,6 @@ TEST_F(PresetFileEventsTest, TenThousandFilesCopiedIntoAWatchedFolderAllArrive) 
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_file_events_test_cpp

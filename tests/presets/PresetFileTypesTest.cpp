@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "PresetTestSupport.h"
 
+namespace preset_file_types_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -301,3 +304,6 @@ TEST_F(PresetFileTypesTest, FavouritesFileTypingReadsTheHeaderAlone) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_file_types_test_cpp

@@ -6,6 +6,9 @@
 #include "AM_SearchList.h"
 #include "LibraryTestSupport.h"
 
+namespace preset_folders_test_cpp {
+namespace {
+
 namespace {
 
 class PresetFoldersTest : public trx_test::LibraryTest {
@@ -129,3 +132,6 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_folders_test_cpp

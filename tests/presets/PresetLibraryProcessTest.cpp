@@ -19,6 +19,9 @@
 #include "LogCapture.h"
 #include "ProbeProcess.h"
 
+namespace preset_library_process_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -379,3 +382,6 @@ TEST_F(PresetLibraryProcessTest, SearchesSavedInTwoProcessesAreBothKept) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_library_process_test_cpp

@@ -8,6 +8,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace preset_library_status_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -331,3 +334,6 @@ TEST_F(PresetLibraryStatusTest, ARescanAskedForWhileAnotherConnectionWritesStart
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_library_status_test_cpp

@@ -16,6 +16,9 @@
 #include "TagsTestSupport.h"
 #include "TempDataFolder.h"
 
+namespace preset_manager_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -296,3 +299,6 @@ TEST(PresetManagerLog, SqliteNoticesOfRecoveryAndAutoIndexAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_manager_test_cpp

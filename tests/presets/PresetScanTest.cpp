@@ -13,6 +13,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace preset_scan_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -282,3 +285,6 @@ TEST_F(PresetScanTest, DeepFolderChainIsWalkedAndStoredWhole) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace preset_scan_test_cpp

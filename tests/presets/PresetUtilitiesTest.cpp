@@ -9,6 +9,9 @@
 #include "LogCapture.h"
 #include "PresetTestSupport.h"
 
+namespace preset_utilities_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using Pieces = std::vector<std::string>;
 
@@ -149,3 +152,6 @@ TEST_F(MetaCommentBackupTest, CommitGivesUpAfterAHundredTriesSaysWhyAndRestores)
   EXPECT_EQ(read(preset), "old content\n");
   EXPECT_FALSE(fs::exists(backup));
 }
+
+}  // namespace
+}  // namespace preset_utilities_test_cpp

@@ -5,6 +5,9 @@
 #include "AM_SearchInput.h"
 #include "TagsTestSupport.h"
 
+namespace search_input_test_cpp {
+namespace {
+
 namespace {
 
 using IDs = std::vector<std::int64_t>;
@@ -99,3 +102,6 @@ TEST_F(SearchInputTest, DisplayTextDropsFreeStarsAndShowsTags) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace search_input_test_cpp

@@ -7,6 +7,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace search_list_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -218,3 +221,6 @@ TEST_F(SearchListTest, PredefinedSearchFileVariants) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace search_list_test_cpp

@@ -8,6 +8,9 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
+namespace search_query_test_cpp {
+namespace {
+
 namespace {
 
 using AM_Presets::SearchQuery;
@@ -323,3 +326,6 @@ TEST_F(SearchStatementTest, TagFoldersAndPathsNarrowTheSearch) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace search_query_test_cpp

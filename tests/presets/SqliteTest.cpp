@@ -7,6 +7,9 @@
 #include "AM_Sqlite.h"
 #include "PresetTestSupport.h"
 
+namespace sqlite_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -147,3 +150,6 @@ TEST_F(SqliteTest, OpeningAFolderOrANonDatabaseThrows) {
   const AM_Sqlite::Database db = AM_Sqlite::openDatabase(text);
   EXPECT_THROW(AM_Sqlite::exec(db, "SELECT * FROM sqlite_master;"), AM_Sqlite::exceptions::notadb);
 }
+
+}  // namespace
+}  // namespace sqlite_test_cpp

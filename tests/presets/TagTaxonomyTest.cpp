@@ -7,6 +7,9 @@
 #include "PresetMetaData.h"
 #include "TagsTestSupport.h"
 
+namespace tag_taxonomy_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using IDs = std::vector<std::int64_t>;
 using Names = std::vector<std::string>;
@@ -225,3 +228,6 @@ TEST_F(TagTaxonomyLoadTest, AFailingNksTableEndsTheFillingWithALogLine) {
   EXPECT_TRUE(mapping->characterModes().empty());
   EXPECT_TRUE(log.contains("ERROR: creating NKS map: SQL logic error")) << log.text();
 }
+
+}  // namespace
+}  // namespace tag_taxonomy_test_cpp

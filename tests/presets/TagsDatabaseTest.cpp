@@ -9,6 +9,9 @@
 #include "LogCapture.h"
 #include "TagsTestSupport.h"
 
+namespace tags_database_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -249,3 +252,6 @@ TEST_F(TagsDatabaseTest, MegabytesOfTags) {
   EXPECT_EQ(shell("SELECT tagID FROM tags WHERE name='Tag 399' AND tagGroupID=402;"), "4020400\n");
   EXPECT_EQ(shell(".indexes"), "") << "the build's lookup indexes are gone";
 }
+
+}  // namespace
+}  // namespace tags_database_test_cpp

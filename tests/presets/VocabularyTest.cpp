@@ -2,6 +2,9 @@
 
 #include "AM_PresetVocabulary.h"
 
+namespace vocabulary_test_cpp {
+namespace {
+
 using namespace AM_PresetVocabulary;
 
 TEST(PresetVocabulary, NameTablesByCodeAndByText) {
@@ -30,3 +33,6 @@ TEST(PresetVocabulary, NameTablesByCodeAndByText) {
   // "none" is the first entry of both tables that hold it.
   EXPECT_EQ(codeOfName(kExpansionLevels, "none"), 0);
 }
+
+}  // namespace
+}  // namespace vocabulary_test_cpp

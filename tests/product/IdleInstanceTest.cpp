@@ -10,6 +10,9 @@
 
 #include "ProductFixture.h"
 
+namespace idle_instance_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductFixture;
@@ -93,3 +96,6 @@ TEST(IdleInstance, ANoteAfterSilenceSoundsAsInAFreshInstanceFromItsFirstBlock) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace idle_instance_test_cpp

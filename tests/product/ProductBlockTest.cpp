@@ -9,6 +9,9 @@
 
 #include "ProductFixture.h"
 
+namespace product_block_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductFixture;
@@ -84,3 +87,6 @@ TEST(ProductBlocks, BlocksOfWholeChunksGiveTheSameAudio) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace product_block_test_cpp

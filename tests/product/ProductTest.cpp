@@ -21,6 +21,9 @@
 #include "LogCapture.h"
 #include "ProductFixture.h"
 
+namespace product_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductFixture;
@@ -376,3 +379,6 @@ TEST(ProductDefaultState, TheBuiltInTextIsWhatTheGeneratorMakesNow) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace product_test_cpp

@@ -27,6 +27,9 @@
 
 #include "ProductFixture.h"
 
+namespace render_reference_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductFixture;
@@ -391,3 +394,6 @@ TEST(RenderReference, EachSoundMatchesItsReferenceOnEveryCodePath) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace render_reference_test_cpp

@@ -10,6 +10,9 @@
 #include "ScriptBuiltin.h"
 #include "ScriptTestSupport.h"
 
+namespace script_builtin_test_cpp {
+namespace {
+
 using trx_test::ScriptRun;
 
 TEST(ScriptBuiltin, ResultsOfTheMathFunctions) {
@@ -81,3 +84,6 @@ TEST(ScriptBuiltin, LookupFindsBuiltinsFirstAndNeverTheEndRow) {
   EXPECT_EQ(s.keywords.findFunction("nothing"), nullptr);
   EXPECT_TRUE(s.logged("Not found... returning NULL"));
 }
+
+}  // namespace
+}  // namespace script_builtin_test_cpp

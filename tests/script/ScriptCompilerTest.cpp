@@ -8,6 +8,9 @@
 #include "ScriptError.h"
 #include "ScriptTestSupport.h"
 
+namespace script_compiler_test_cpp {
+namespace {
+
 using trx_test::ScriptRun;
 namespace E = ScriptError;
 
@@ -290,3 +293,6 @@ TEST(ScriptCompiler, FunctionsLeaveTheKeywordManagerWithTheirMachine) {
   // The last machine gone, the manager is cleared, "main" included.
   EXPECT_EQ(keywords.functions(), nullptr);
 }
+
+}  // namespace
+}  // namespace script_compiler_test_cpp

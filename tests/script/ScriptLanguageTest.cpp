@@ -9,6 +9,9 @@
 #include "ScriptError.h"
 #include "ScriptTestSupport.h"
 
+namespace script_language_test_cpp {
+namespace {
+
 using trx_test::ScriptRun;
 
 TEST(ScriptLanguage, ArithmeticTakesTheKindOfTheLeftOperand) {
@@ -323,3 +326,6 @@ TEST(ScriptLanguage, CommentsQuotesAndStrangeCharactersAreLogged) {
   EXPECT_TRUE(s.logged("Ouch, read character 233 on line 3"));
   EXPECT_EQ(s.machine.line(), 3);
 }
+
+}  // namespace
+}  // namespace script_language_test_cpp

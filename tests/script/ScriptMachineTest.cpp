@@ -12,6 +12,9 @@
 #include "ScriptOpcode.h"
 #include "ScriptTestSupport.h"
 
+namespace script_machine_test_cpp {
+namespace {
+
 using trx_test::ScriptRun;
 namespace Op = ScriptOp;
 
@@ -203,3 +206,6 @@ TEST(ScriptMachine, TheReportListsEveryVariable) {
   EXPECT_EQ(s.log.text(), "");
   EXPECT_EQ(s.keywords.functions(), nullptr);
 }
+
+}  // namespace
+}  // namespace script_machine_test_cpp

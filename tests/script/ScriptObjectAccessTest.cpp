@@ -8,6 +8,9 @@
 #include "ScriptError.h"
 #include "ScriptTestSupport.h"
 
+namespace script_object_access_test_cpp {
+namespace {
+
 using trx_test::ScriptRun;
 namespace E = ScriptError;
 
@@ -145,3 +148,6 @@ TEST(ScriptObjectAccess, AccessorsLiveUntilTheTextHasBeenRead) {
   }
   EXPECT_EQ(keywords.accessors(), nullptr);
 }
+
+}  // namespace
+}  // namespace script_object_access_test_cpp

@@ -7,6 +7,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace control_base_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -275,3 +278,6 @@ TEST(ControlGeometry, ResizeHandlesOfSmallAndLargeControls) {
     EXPECT_EQ(hitTestResizeHandles({0, 0, c.size, c.size}, c.point), c.handle)
         << c.size << " at " << c.point.x << "," << c.point.y;
 }
+
+}  // namespace
+}  // namespace control_base_test_cpp

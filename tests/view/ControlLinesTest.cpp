@@ -5,6 +5,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace control_lines_test_cpp {
+namespace {
+
 using view_test::Editor;
 using view_test::StandInControl;
 
@@ -182,3 +185,6 @@ TEST(ControlLines, SlotAndLayerIdsOutsideTheirRangeAreRefused) {
   EXPECT_EQ(pane->getLayerCount(), 6);
   EXPECT_STREQ(pane->getLayerName(5), "a name that is much longer than");
 }
+
+}  // namespace
+}  // namespace control_lines_test_cpp

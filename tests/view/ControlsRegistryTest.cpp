@@ -7,6 +7,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace controls_registry_test_cpp {
+namespace {
+
 using view_test::countOf;
 using view_test::Editor;
 
@@ -126,3 +129,6 @@ TEST(ControlsRegistry, DefaultControlsForAModule) {
             button->bounds().x + (button->bounds().width - 64.0f) / 2);
   EXPECT_EQ(display->firstChildControl()->bounds().x, display->bounds().x);
 }
+
+}  // namespace
+}  // namespace controls_registry_test_cpp

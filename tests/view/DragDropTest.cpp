@@ -11,6 +11,9 @@
 #include "InputTestSupport.h"
 #include "TempFolder.h"
 
+namespace drag_drop_test_cpp {
+namespace {
+
 using input_test::Desk;
 
 namespace {
@@ -196,3 +199,6 @@ TEST(DragDrop, PresetWorkWaitsForAReadyDatabase) {
   EXPECT_TRUE(d.viewMan->isPresetDatabaseBusy());
   EXPECT_EQ(d.viewMan->presetModuleTagData(), nullptr);
 }
+
+}  // namespace
+}  // namespace drag_drop_test_cpp

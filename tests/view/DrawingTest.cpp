@@ -11,6 +11,9 @@
 #include "TempDataFolder.h"
 #include "ViewTestSupport.h"
 
+namespace drawing_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -294,3 +297,6 @@ TEST(Drawing, AnOffscreenPaneDrawsTheSamePictureFromItsCacheAsLive) {
   EXPECT_NE(at(40, 40), 0u);
   EXPECT_NE(at(80, 80), at(40, 40));
 }
+
+}  // namespace
+}  // namespace drawing_test_cpp

@@ -11,6 +11,9 @@
 #include "InputTestSupport.h"
 #include "LogCapture.h"
 
+namespace edit_menu_test_cpp {
+namespace {
+
 using input_test::Desk;
 using input_test::Recorder;
 
@@ -255,3 +258,6 @@ TEST(EditMenu, PortProvidersOfferTheirMatchingPorts) {
   designMenu(d, listener, "One");
   EXPECT_EQ(listener->listenerTarget(0), provider->getPort(0));
 }
+
+}  // namespace
+}  // namespace edit_menu_test_cpp

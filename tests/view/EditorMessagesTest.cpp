@@ -13,6 +13,9 @@
 #include "MidiAssignMap.h"
 #include "TempFolder.h"
 
+namespace editor_messages_test_cpp {
+namespace {
+
 using input_test::Desk;
 using input_test::Recorder;
 
@@ -266,3 +269,6 @@ TEST(EditorMessages, TheMidiLearnOverlayShowsAssignsAndLearning) {
   centre();
   EXPECT_NE(frame(), unset);
 }
+
+}  // namespace
+}  // namespace editor_messages_test_cpp

@@ -6,6 +6,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace formatter_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -130,3 +133,6 @@ TEST(Formatters, TheKindsAreRegisteredOnceInTheirOrder) {
   EXPECT_STREQ(second.find("B")->getPort(0)->valueToString->getName(), "generic");
   EXPECT_TRUE(second.viewInterface.isParameterConnected(cut));
 }
+
+}  // namespace
+}  // namespace formatter_test_cpp

@@ -9,6 +9,9 @@
 #include "AM_UndoObject.h"
 #include "InputTestSupport.h"
 
+namespace gesture_test_cpp {
+namespace {
+
 using input_test::Desk;
 using input_test::Recorder;
 
@@ -284,3 +287,6 @@ TEST(Gestures, CopiesOfASelectionAreTheSelectedOnes) {
     EXPECT_NE(std::find(sources.begin(), sources.end(), s->getPrototype()), sources.end());
   for (AM_ViewControl* s : sources) EXPECT_FALSE(s->isSelected());
 }
+
+}  // namespace
+}  // namespace gesture_test_cpp

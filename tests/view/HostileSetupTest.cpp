@@ -11,6 +11,9 @@
 #include "TempFolder.h"
 #include "ViewTestSupport.h"
 
+namespace hostile_setup_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -215,3 +218,6 @@ TEST(HostileSetup, PlaceholdersAreReplacedOnceEach) {
   EXPECT_TRUE(log.contains("'*placeholder*' not found but parent set in loadSetup!"));
   EXPECT_EQ(e.find("Plain"), nullptr);
 }
+
+}  // namespace
+}  // namespace hostile_setup_test_cpp

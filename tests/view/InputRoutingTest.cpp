@@ -7,6 +7,9 @@
 #include "InputTestSupport.h"
 #include "LogCapture.h"
 
+namespace input_routing_test_cpp {
+namespace {
+
 using input_test::Desk;
 using input_test::Recorder;
 
@@ -206,3 +209,6 @@ TEST(InputRouting, DesignKeysMoveDeleteAndToggle) {
   EXPECT_EQ(d.find("A"), nullptr);
   EXPECT_TRUE(d.selectionNames().empty());
 }
+
+}  // namespace
+}  // namespace input_routing_test_cpp

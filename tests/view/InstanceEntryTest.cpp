@@ -5,6 +5,9 @@
 #include "ProductMenu.h"
 #include "ViewTestSupport.h"
 
+namespace instance_entry_test_cpp {
+namespace {
+
 namespace {
 
 // A format layer that answers the engine's menus.
@@ -41,3 +44,6 @@ TEST(InstanceEntry, TheMenuOfAKeyIsTheProductsThroughTheViewInterface) {
   EXPECT_EQ(viewMan.findInstanceEntry(nullptr), nullptr);
   viewMan.beforeDelete();
 }
+
+}  // namespace
+}  // namespace instance_entry_test_cpp

@@ -8,6 +8,9 @@
 #include "TempDataFolder.h"
 #include "ViewTestSupport.h"
 
+namespace instance_record_test_cpp {
+namespace {
+
 using view_test::countOf;
 using view_test::Editor;
 
@@ -83,3 +86,6 @@ TEST(InstanceRecord, A33rdNameKeepsItsSettingsInMemory) {
   EXPECT_EQ(AM_PreferencesView::instanceCount(), 0);
   EXPECT_TRUE(log.contains("Preferences of P33 were kept in memory and are not saved"));
 }
+
+}  // namespace
+}  // namespace instance_record_test_cpp

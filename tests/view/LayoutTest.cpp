@@ -6,6 +6,9 @@
 #include "InChildProcess.h"
 #include "ViewTestSupport.h"
 
+namespace layout_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -216,3 +219,6 @@ TEST(Layouts, ScrollBars) {
   fits.area = fits.track = AM_Rect{0, 0, 10, 100};
   EXPECT_FALSE(fits.scrollBySteps(1));
 }
+
+}  // namespace
+}  // namespace layout_test_cpp

@@ -7,6 +7,9 @@
 #include "InputTestSupport.h"
 #include "LogCapture.h"
 
+namespace menu_model_test_cpp {
+namespace {
+
 using input_test::Desk;
 using input_test::Recorder;
 
@@ -152,3 +155,6 @@ TEST(MenuModel, GraphicsAreListedUnderTheirCategories) {
   EXPECT_EQ(submenuOf("Frame"), 3);  // "Panes"
   EXPECT_EQ(submenuOf("Odd"), 0);
 }
+
+}  // namespace
+}  // namespace menu_model_test_cpp

@@ -7,6 +7,9 @@
 #include "InputTestSupport.h"
 #include "LogCapture.h"
 
+namespace message_box_test_cpp {
+namespace {
+
 using input_test::Desk;
 
 namespace {
@@ -132,3 +135,6 @@ TEST(MessageBoxes, OverlayPanesHiddenAroundModalWorkComeBack) {
   EXPECT_FALSE(d.find("GeneralLinkOVL")->isVisible(false));
   EXPECT_FALSE(d.find("PresetBrowserOVL")->isVisible(false));
 }
+
+}  // namespace
+}  // namespace message_box_test_cpp

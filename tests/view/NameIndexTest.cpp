@@ -6,6 +6,9 @@
 
 #include "ViewTestSupport.h"
 
+namespace name_index_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -94,3 +97,6 @@ TEST(NameIndex, AnswersWhatTheSearchAnswers) {
   }
   for (AM_ViewControl* control : kept) delete control;
 }
+
+}  // namespace
+}  // namespace name_index_test_cpp

@@ -6,6 +6,9 @@
 
 #include "InputTestSupport.h"
 
+namespace pane_menu_test_cpp {
+namespace {
+
 using input_test::Desk;
 
 namespace {
@@ -138,3 +141,6 @@ TEST(PaneMenu, EnumerateAndIntegerizeChildren) {
   pane->writeSetupLines(&lines);
   EXPECT_NE(lines.find("name='movable' id='0' value='YES'"), std::string::npos);
 }
+
+}  // namespace
+}  // namespace pane_menu_test_cpp

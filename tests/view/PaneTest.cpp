@@ -7,6 +7,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace pane_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -314,3 +317,6 @@ TEST(Pane, PaintsBackgroundBorderGraphicAndHighlight) {
   EXPECT_EQ(pixel(50, 11), 0xff0000u);
   EXPECT_EQ(pixel(50, 40), 0x102030u);
 }
+
+}  // namespace
+}  // namespace pane_test_cpp

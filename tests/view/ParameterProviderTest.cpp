@@ -6,6 +6,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace parameter_provider_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -382,3 +385,6 @@ TEST(ParameterProvider, TheDevicePatchIsXmlOrNothing) {
   EXPECT_NE(patch.find("</JukeboxPatch>"), std::string::npos);
   (void)env;
 }
+
+}  // namespace
+}  // namespace parameter_provider_test_cpp

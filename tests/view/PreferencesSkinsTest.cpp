@@ -11,6 +11,9 @@
 #include "TempDataFolder.h"
 #include "ViewTestSupport.h"
 
+namespace preferences_skins_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -260,3 +263,6 @@ TEST(Skins, FileNamesOfPaths) {
     EXPECT_STREQ(e.viewMan->fileNameOfPath(c.path), c.name);
   }
 }
+
+}  // namespace
+}  // namespace preferences_skins_test_cpp

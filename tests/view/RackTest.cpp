@@ -11,6 +11,9 @@
 #include "InputTestSupport.h"
 #include "ViewTestSupport.h"
 
+namespace rack_test_cpp {
+namespace {
+
 using input_test::Desk;
 using view_test::Editor;
 
@@ -359,3 +362,6 @@ TEST(Rack, PropertyLinesRoundTripAndOverlongInputIsCut) {
   EXPECT_EQ(ear.heard, (std::vector<std::string>{"on AVeryLongUnitNa"}));
   ear.setHost(nullptr);
 }
+
+}  // namespace
+}  // namespace rack_test_cpp

@@ -10,6 +10,9 @@
 #include "InputTestSupport.h"
 #include "TempFolder.h"
 
+namespace root_view_design_test_cpp {
+namespace {
+
 using input_test::Desk;
 
 namespace {
@@ -114,3 +117,6 @@ TEST(RootViewDesign, SelectedControlsShowTheirStateAndHandles) {
   EXPECT_EQ(pixel(d.screen, 102, 22), pixel(d.screen, 110, 30));
   (void)plain;
 }
+
+}  // namespace
+}  // namespace root_view_design_test_cpp

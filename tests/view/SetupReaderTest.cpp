@@ -7,6 +7,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace setup_reader_test_cpp {
+namespace {
+
 using view_test::Editor;
 using view_test::StandInControl;
 
@@ -176,3 +179,6 @@ TEST(SetupReader, ViewPropertiesAndDotLines) {
   EXPECT_NE(editor.find("Control 700"), nullptr) << editor.dump();
   listener.setHost(nullptr);
 }
+
+}  // namespace
+}  // namespace setup_reader_test_cpp

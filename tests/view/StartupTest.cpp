@@ -9,6 +9,9 @@
 #include "TempDataFolder.h"
 #include "ViewTestSupport.h"
 
+namespace startup_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,3 +184,6 @@ TEST(Startup, TheLoadedContentMovesToTheOriginAndSizesTheEditor) {
   EXPECT_EQ(s.viewMan->getPath(AM_ViewMan::kPathInject), s.scripts / "Inject.txt");
   EXPECT_FALSE(s.viewMan->isEditMode());
 }
+
+}  // namespace
+}  // namespace startup_test_cpp

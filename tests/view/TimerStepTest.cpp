@@ -7,6 +7,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace timer_step_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -178,3 +181,6 @@ TEST(TimerStep, AChangedChunkIsPushedToItsControls) {
   EXPECT_EQ(knob->getValue(0), 0.75f);
   viewMan.beforeDelete();
 }
+
+}  // namespace
+}  // namespace timer_step_test_cpp

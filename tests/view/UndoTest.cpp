@@ -10,6 +10,9 @@
 #include "AM_UndoObject.h"
 #include "InputTestSupport.h"
 
+namespace undo_test_cpp {
+namespace {
+
 using input_test::Desk;
 using input_test::Recorder;
 
@@ -235,3 +238,6 @@ TEST(Undo, ASkinSwitchOrTreeDeletionFlushesRecordsOfItsControls) {
   EXPECT_EQ(d.viewMan->undoHistoryLength(), 0);
   EXPECT_FALSE(d.viewMan->undo());
 }
+
+}  // namespace
+}  // namespace undo_test_cpp

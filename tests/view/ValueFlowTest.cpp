@@ -12,6 +12,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace value_flow_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -350,3 +353,6 @@ TEST(ValueFlow, TheLockMarkerIsDrawnOnLockedControlsButNotOnContainers) {
   probe->getMidiAssignedParameters(assigned);
   EXPECT_EQ(assigned.size(), 1u);
 }
+
+}  // namespace
+}  // namespace value_flow_test_cpp

@@ -5,6 +5,9 @@
 #include "LogCapture.h"
 #include "ViewTestSupport.h"
 
+namespace view_interface_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 TEST(ViewInterface, FindsParametersByModuleAndShortNameWithAliases) {
@@ -186,3 +189,5 @@ TEST(ViewInterface, WholeNumberValuesShowTheirValueNamesWhereThereAreAny) {
     EXPECT_STREQ(text, c.text);
   }
 }
+}  // namespace
+}  // namespace view_interface_test_cpp

@@ -8,6 +8,9 @@
 #include "TempFolder.h"
 #include "ViewTestSupport.h"
 
+namespace view_man_test_cpp {
+namespace {
+
 using view_test::Editor;
 
 namespace {
@@ -205,3 +208,6 @@ TEST(ViewMan, ConstructionCountsTheEditorOpeningsOfTheInstance) {
   EXPECT_TRUE(log.contains("Running View w/o AudioMan."));
   EXPECT_TRUE(bare.sent.empty());
 }
+
+}  // namespace
+}  // namespace view_man_test_cpp

@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "TempFolder.h"
 
+namespace writer_test_cpp {
+namespace {
+
 using input_test::Desk;
 
 namespace {
@@ -190,3 +193,6 @@ TEST(Writer, AFailedSaveKeepsTheOldFileAndTheUndoHistory) {
             std::string::npos);
   viewMan.beforeDelete();
 }
+
+}  // namespace
+}  // namespace writer_test_cpp

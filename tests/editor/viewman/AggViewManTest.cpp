@@ -17,6 +17,9 @@
 #include "InputTestSupport.h"
 #include "TempFolder.h"
 
+namespace agg_view_man_test_cpp {
+namespace {
+
 using input_test::Recorder;
 
 namespace {
@@ -353,3 +356,6 @@ TEST(AggViewMan, EditorControlTypesCreateTheLibrariesControls) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace agg_view_man_test_cpp

@@ -11,6 +11,9 @@
 #include "AM_Graphic.h"
 #include "AM_PixelMap.h"
 
+namespace editor_menu_test_cpp {
+namespace {
+
 namespace {
 
 using Pointer = AM_PopupListener::Pointer;
@@ -302,3 +305,6 @@ TEST(EditorMenu, PopupWithIconsAndAlternativesMatchesTheGoldenPicture) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace editor_menu_test_cpp

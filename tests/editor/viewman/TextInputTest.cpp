@@ -16,6 +16,9 @@
 #include "AM_View_IModalMessageBox.h"
 #include "ViewTestSupport.h"
 
+namespace text_input_test_cpp {
+namespace {
+
 namespace {
 
 using Field = AM_AGG_TextField;
@@ -395,3 +398,6 @@ TEST(AggTextInput, ModalObjectsReplaceEachOtherAndGoWithTheRelease) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace text_input_test_cpp

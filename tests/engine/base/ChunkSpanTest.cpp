@@ -8,6 +8,9 @@
 #include "AM_ChunkSpan.h"
 #include "AM_ProcessInfo.h"
 
+namespace chunk_span_test_cpp {
+namespace {
+
 namespace {
 
 // A render record over buffers of 3 channels and 5 modulation rows, each value its own index.
@@ -107,3 +110,6 @@ TEST(ProcessInfo, SourceUsageReadsTheMasksAndTheManagersWords) {
   info.usedSourceMasks[0] = info.usedSourceMasks[1] = ~0u;
   for (std::int32_t outside : {0, -1, 47}) EXPECT_FALSE(isSourceInUse(info, outside)) << outside;
 }
+
+}  // namespace
+}  // namespace chunk_span_test_cpp

@@ -10,6 +10,9 @@
 #include "LogCapture.h"
 #include "TestEngine.h"
 
+namespace audio_object_test_cpp {
+namespace {
+
 using trx_test::param;
 using trx_test::TestEngine;
 using trx_test::TestModule;
@@ -287,3 +290,6 @@ TEST(AudioObject, OwnParametersGoThroughTheEngine) {
   EXPECT_EQ(notes[0].first, 1);
   EXPECT_EQ(notes[0].second, std::uint32_t(m->getParameterBase()));
 }
+
+}  // namespace
+}  // namespace audio_object_test_cpp

@@ -12,6 +12,9 @@
 #include "CircuitTestSupport.h"
 #include "LogCapture.h"
 
+namespace circuit_object_test_cpp {
+namespace {
+
 using trx_test::CircuitEngine;
 using trx_test::LogCapture;
 using trx_test::param;
@@ -623,3 +626,6 @@ TEST(CircuitObject, ParameterBroadcastRefreshesProcedures) {
   engine.main()->receive(&post, AM_CircuitObject::kMsgPostChain, 0, nullptr);
   EXPECT_EQ(engine.main()->postChain(), static_cast<AM_InObject*>(&post));
 }
+
+}  // namespace
+}  // namespace circuit_object_test_cpp

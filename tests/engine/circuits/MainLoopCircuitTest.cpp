@@ -8,6 +8,9 @@
 #include "CircuitTestSupport.h"
 #include "LogCapture.h"
 
+namespace main_loop_circuit_test_cpp {
+namespace {
+
 using trx_test::CircuitEngine;
 using trx_test::LogCapture;
 using trx_test::param;
@@ -242,3 +245,6 @@ TEST(MainLoopCircuit, RandomizeMovesEveryModuleByTheRandomAmount) {
     EXPECT_EQ(m->floatAt(2), 500.f);  // internal parameters keep their value
   }
 }
+
+}  // namespace
+}  // namespace main_loop_circuit_test_cpp

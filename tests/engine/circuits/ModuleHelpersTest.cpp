@@ -10,6 +10,9 @@
 #include "TestProduct.h"
 #include "VoiceTestSupport.h"
 
+namespace module_helpers_test_cpp {
+namespace {
+
 using trx_test::ProductEnvironment;
 using trx_test::TestModule;
 using trx_test::TestProduct;
@@ -135,3 +138,6 @@ TEST(ModuleHelpers, TheEnginesTimerRunsEveryModulesTimerWork) {
   env.timers.tick();
   EXPECT_EQ(engine.top->work.load(), 3) << "none after shutdown";
 }
+
+}  // namespace
+}  // namespace module_helpers_test_cpp

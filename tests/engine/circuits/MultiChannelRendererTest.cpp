@@ -9,6 +9,9 @@
 #include "AM_MultiChannelRenderer.h"
 #include "CircuitTestSupport.h"
 
+namespace multi_channel_renderer_test_cpp {
+namespace {
+
 using trx_test::CircuitEngine;
 using trx_test::ProbeModule;
 
@@ -243,3 +246,6 @@ TEST(MultiChannelRenderer, OutputChannelMapChoosesTheEngineChannel) {
   EXPECT_EQ(renderer.busChannelCount(5), 0);
   EXPECT_EQ(renderer.outputFactor(), -1.f);
 }
+
+}  // namespace
+}  // namespace multi_channel_renderer_test_cpp

@@ -5,6 +5,9 @@
 #include "AM_StandAloneParams.h"
 #include "CircuitTestSupport.h"
 
+namespace stand_alone_params_test_cpp {
+namespace {
+
 using trx_test::CircuitEngine;
 
 TEST(StandAloneParams, PublishesTheInterfaceChoice) {
@@ -60,3 +63,6 @@ TEST(StandAloneParams, BufferSetUpClearsTheFirstDataWord) {
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(data[4], 0xAB);
 }
+
+}  // namespace
+}  // namespace stand_alone_params_test_cpp

@@ -11,6 +11,9 @@
 #include "AM_ThreadName.h"
 #include "LogCapture.h"
 
+namespace stop_watch_test_cpp {
+namespace {
+
 namespace {
 
 constexpr std::uint64_t kNanosPerMilli = 1000000;
@@ -172,3 +175,6 @@ TEST(ThreadName, NamesTheCallingThreadAndAnotherOne) {
   AM_STD::setThreadName(0, "nobody");  // no such thread: nothing happens
   AM_STD::setThreadName(AM_STD::currentThreadId(), nullptr);
 }
+
+}  // namespace
+}  // namespace stop_watch_test_cpp

@@ -10,6 +10,9 @@
 #include "AM_ParameterAccess.h"
 #include "CircuitTestSupport.h"
 
+namespace circuit_concurrency_test_cpp {
+namespace {
+
 using trx_test::CircuitEngine;
 using trx_test::ProbeModule;
 
@@ -125,3 +128,6 @@ TEST(CircuitConcurrency, ProceduresReplacedByABroadcastFromAnotherThread) {
   engine.chunk();
   EXPECT_EQ(engine.channel(0)[63], 1.f) << "the last broadcast's procedure runs";
 }
+
+}  // namespace
+}  // namespace circuit_concurrency_test_cpp

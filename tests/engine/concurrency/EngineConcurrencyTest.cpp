@@ -15,6 +15,9 @@
 #include "AM_StopWatch.h"
 #include "TestProduct.h"
 
+namespace engine_concurrency_test_cpp {
+namespace {
+
 using trx_test::ProductEnvironment;
 using trx_test::TestProduct;
 
@@ -116,3 +119,6 @@ TEST(EngineConcurrency, AModuleChangesItsLatencyWhileTheTimerPollsIt) {
   env.timers.tick();
   EXPECT_EQ(engine.getLatencySamples(), 48 + 16) << "the tree's latency and the base latency";
 }
+
+}  // namespace
+}  // namespace engine_concurrency_test_cpp

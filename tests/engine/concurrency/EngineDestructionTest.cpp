@@ -19,6 +19,9 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
+namespace engine_destruction_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductEnvironment;
@@ -144,3 +147,6 @@ TEST(EngineDestruction, EnginesOwnedByOtherObjectsAreDeletedWhileTicking) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace engine_destruction_test_cpp

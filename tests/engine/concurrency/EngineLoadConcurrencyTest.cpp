@@ -22,6 +22,9 @@
 #include "LogCapture.h"
 #include "TestProduct.h"
 
+namespace engine_load_concurrency_test_cpp {
+namespace {
+
 using trx_test::ProductEnvironment;
 using trx_test::TestProduct;
 
@@ -157,3 +160,6 @@ TEST(EngineLoadConcurrency, HostMidiEditorAndTimerThreadsAgainstTheRenderEntry) 
   };
   EXPECT_EQ(valueLines(restored), valueLines(initial));
 }
+
+}  // namespace
+}  // namespace engine_load_concurrency_test_cpp

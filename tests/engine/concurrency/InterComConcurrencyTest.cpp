@@ -17,6 +17,9 @@
 #include "MidiAssignMap.h"
 #include "TestEngine.h"
 
+namespace inter_com_concurrency_test_cpp {
+namespace {
+
 using trx_test::TestEngine;
 
 namespace {
@@ -166,3 +169,6 @@ TEST(MidiAssignConcurrency, WritesNeverPublishATornFile) {
   writer.join();
   std::filesystem::remove(path);
 }
+
+}  // namespace
+}  // namespace inter_com_concurrency_test_cpp

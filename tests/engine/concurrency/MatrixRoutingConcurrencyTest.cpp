@@ -9,6 +9,9 @@
 #include "AM_ParameterAccess.h"
 #include "CircuitTestSupport.h"
 
+namespace matrix_routing_concurrency_test_cpp {
+namespace {
+
 using trx_test::CircuitEngine;
 using trx_test::ProbeModule;
 using trx_test::param;
@@ -70,3 +73,6 @@ TEST(MatrixRoutingConcurrency, RetargetingWhileRenderingLeavesNoTargetModulated)
   EXPECT_EQ(b->floatAt(0), 10.f);
   EXPECT_EQ(info->matrixSlots[0].target, nullptr);
 }
+
+}  // namespace
+}  // namespace matrix_routing_concurrency_test_cpp

@@ -8,6 +8,9 @@
 
 #include "TestEngine.h"
 
+namespace midi_intake_concurrency_test_cpp {
+namespace {
+
 namespace {
 
 TEST(MidiIntakeConcurrency, ProducersAgainstRenders) {
@@ -54,3 +57,6 @@ TEST(MidiIntakeConcurrency, ProducersAgainstRenders) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace midi_intake_concurrency_test_cpp

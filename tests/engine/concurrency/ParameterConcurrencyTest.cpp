@@ -10,6 +10,9 @@
 #include "AM_ParaMan.h"
 #include "TestEngine.h"
 
+namespace parameter_concurrency_test_cpp {
+namespace {
+
 using trx_test::param;
 using trx_test::TestEngine;
 using trx_test::TestModule;
@@ -100,3 +103,6 @@ TEST(ParameterConcurrency, ManySettersOfOneParameterLeaveOneOfTheirValues) {
   EXPECT_LE(target, 93.f);
   EXPECT_EQ(m->floatAt(0), target);
 }
+
+}  // namespace
+}  // namespace parameter_concurrency_test_cpp

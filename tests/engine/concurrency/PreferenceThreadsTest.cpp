@@ -12,6 +12,9 @@
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
+namespace preference_threads_test_cpp {
+namespace {
+
 namespace {
 
 // A storage whose entries run a step of the test on the loading thread.
@@ -86,3 +89,6 @@ TEST_F(PreferenceThreads, ASaveOnAnotherThreadDuringALoadIsWritten) {
   saver.join();
   EXPECT_NE(file().find("AllViews:Graphics Gamma:dark"), std::string::npos) << file();
 }
+
+}  // namespace
+}  // namespace preference_threads_test_cpp

@@ -10,6 +10,9 @@
 #include "AM_ParaMan.h"
 #include "StateEngine.h"
 
+namespace state_concurrency_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 TEST(StateConcurrency, StatesReadWhileRenderingLeaveTheValuesTheyHold) {
@@ -54,3 +57,6 @@ TEST(StateConcurrency, StatesReadWhileRenderingLeaveTheValuesTheyHold) {
   EXPECT_EQ(e.text(e.env, kName), "Concurrent");
   EXPECT_GT(blocksRun.load(), 0);
 }
+
+}  // namespace
+}  // namespace state_concurrency_test_cpp

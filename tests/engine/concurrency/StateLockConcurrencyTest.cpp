@@ -16,6 +16,9 @@
 #include "TestEngine.h"
 #include "TestProduct.h"
 
+namespace state_lock_concurrency_test_cpp {
+namespace {
+
 using trx_test::ProductEnvironment;
 using trx_test::TestProduct;
 
@@ -73,3 +76,6 @@ TEST(StateLockConcurrency, ASnapshotOnTheAudioThreadNeverWaitsForTheUsageBookkee
   // The recount the audio thread left is done by the next user of the bookkeeping.
   EXPECT_EQ(pm->sourceUsageCounter(2), 1);
 }
+
+}  // namespace
+}  // namespace state_lock_concurrency_test_cpp

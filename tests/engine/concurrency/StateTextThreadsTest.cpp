@@ -8,6 +8,9 @@
 
 #include "StateEngine.h"
 
+namespace state_text_threads_test_cpp {
+namespace {
+
 TEST(StateTextThreads, EachCallerKeepsItsOwnText) {
   trx_test::StateEngine e;
   std::int32_t length = 0;
@@ -32,3 +35,6 @@ TEST(StateTextThreads, EachCallerKeepsItsOwnText) {
   editor.join();
   EXPECT_EQ(std::string(reference->data(), std::size_t(length)), expected);
 }
+
+}  // namespace
+}  // namespace state_text_threads_test_cpp

@@ -12,6 +12,9 @@
 #include "AM_TimerService.h"
 #include "TestProduct.h"
 
+namespace timer_notice_concurrency_test_cpp {
+namespace {
+
 using trx_test::ProductEnvironment;
 using trx_test::TestProduct;
 
@@ -83,3 +86,6 @@ TEST(TimerNotices, NoStepRunsAfterShutdownAndTheTimerThreadEnds) {
     EXPECT_EQ(engine.ticks.size(), ticks) << "a timer step ran after shutdown";
   }
 }
+
+}  // namespace
+}  // namespace timer_notice_concurrency_test_cpp

@@ -12,6 +12,9 @@
 #include "AM_Thread.h"
 #include "AM_TimerService.h"
 
+namespace timer_service_concurrency_test_cpp {
+namespace {
+
 using namespace AM_Platform;
 
 namespace {
@@ -167,3 +170,6 @@ TEST(ThreadTimerService, DestroyingTheServiceStopsLiveTimers) {
   }
   EXPECT_FALSE(gProbe.inside);
 }
+
+}  // namespace
+}  // namespace timer_service_concurrency_test_cpp

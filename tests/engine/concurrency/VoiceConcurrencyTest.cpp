@@ -12,6 +12,9 @@
 #include "AM_VoiceCircuit.h"
 #include "VoiceTestSupport.h"
 
+namespace voice_concurrency_test_cpp {
+namespace {
+
 using trx_test::VoiceEngine;
 using VCP = AM_VoiceCircuitParameters;
 
@@ -169,3 +172,6 @@ TEST(VoiceConcurrency, TuningTablesReplacedWhileNotesPlay) {
   }
   EXPECT_TRUE(trx_test::clean(engine.left));
 }
+
+}  // namespace
+}  // namespace voice_concurrency_test_cpp

@@ -10,6 +10,9 @@
 #include "AM_VoiceNotices.h"
 #include "LogCapture.h"
 
+namespace voice_notices_concurrency_test_cpp {
+namespace {
+
 TEST(VoiceNoticesConcurrency, EveryOccurrenceIsWrittenOnceWhileTheAudioThreadGoesOn) {
   constexpr std::uint32_t kOccurrences = 20000;
   trx_test::LogCapture log;
@@ -42,3 +45,6 @@ TEST(VoiceNoticesConcurrency, EveryOccurrenceIsWrittenOnceWhileTheAudioThreadGoe
   EXPECT_EQ(found, lines);
   EXPECT_EQ(written, kOccurrences);
 }
+
+}  // namespace
+}  // namespace voice_notices_concurrency_test_cpp

@@ -15,6 +15,9 @@
 #include "LogCapture.h"
 #include "TestEngine.h"
 
+namespace block_render_test_cpp {
+namespace {
+
 namespace {
 
 // A pass-through engine: its root leaves the chunk channels as the inputs filled them.
@@ -697,3 +700,6 @@ TEST(BlockRendering, AnEngineThatIsNotEngagedTakesTheMidiAndRendersNothing) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace block_render_test_cpp

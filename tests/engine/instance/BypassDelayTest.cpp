@@ -9,6 +9,9 @@
 
 #include "TestEngine.h"
 
+namespace bypass_delay_test_cpp {
+namespace {
+
 namespace {
 
 struct BypassCase {
@@ -105,3 +108,6 @@ TEST(BypassDelay, DenormalAndNonFiniteInputLeavesAsSilence) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace bypass_delay_test_cpp

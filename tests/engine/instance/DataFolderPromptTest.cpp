@@ -12,6 +12,9 @@
 #include "TempHome.h"
 #include "TestEngine.h"
 
+namespace data_folder_prompt_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -93,3 +96,6 @@ TEST_F(DataFolderPrompt, AReadOnlyInstallIsNotAskedFor) {
   EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed);
   EXPECT_FALSE(fs::exists(mData / "Support"));
 }
+
+}  // namespace
+}  // namespace data_folder_prompt_test_cpp

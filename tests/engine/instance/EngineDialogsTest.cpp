@@ -4,6 +4,9 @@
 #include "AM_EngineDialogs.h"
 #include "LogCapture.h"
 
+namespace engine_dialogs_test_cpp {
+namespace {
+
 using AM_Platform::ScriptedDialogProvider;
 
 namespace {
@@ -85,3 +88,6 @@ TEST_F(EngineDialogs, ABoxWithoutAnswerFallsBackToTheDefaultOption) {
   EXPECT_EQ(r.valid, 0);
   EXPECT_EQ(mDialogs.messages().size(), 2u);
 }
+
+}  // namespace
+}  // namespace engine_dialogs_test_cpp

@@ -13,6 +13,9 @@
 #include "LogCapture.h"
 #include "TestProduct.h"
 
+namespace engine_host_notification_test_cpp {
+namespace {
+
 using trx_test::LogCapture;
 using trx_test::Notification;
 using trx_test::ProductEnvironment;
@@ -284,3 +287,6 @@ TEST(HostNotification, AStepIsLeftOutWhileAnotherThreadHoldsTheInstance) {
   env.timers.tick();
   EXPECT_EQ(engine.ticks.size(), 1u);
 }
+
+}  // namespace
+}  // namespace engine_host_notification_test_cpp

@@ -21,6 +21,9 @@
 #include "MidiAssignMap.h"
 #include "TestProduct.h"
 
+namespace engine_instance_test_cpp {
+namespace {
+
 using trx_test::kTestEffectId;
 using trx_test::kTestSynthId;
 using trx_test::LogCapture;
@@ -587,3 +590,6 @@ TEST(ProcessBlock, ABypassFadeWiderThanTheScratchBuffersStaysInsideThem) {
   }
   for (std::int32_t ch = 0; ch < 10; ++ch) EXPECT_EQ(engine.channel(ch)[63], 0.25f) << ch;
 }
+
+}  // namespace
+}  // namespace engine_instance_test_cpp

@@ -13,6 +13,9 @@
 #include "NKS_PresetConverter.h"
 #include "TestProduct.h"
 
+namespace engine_nks_preset_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using trx_test::LogCapture;
 using trx_test::ProductEnvironment;
@@ -129,3 +132,6 @@ TEST_F(EngineNksPreset, FilesThatAreNotOrAreBrokenNksLeaveTheStateAsItWas) {
   }
   EXPECT_EQ(stateOf(engine), before);
 }
+
+}  // namespace
+}  // namespace engine_nks_preset_test_cpp

@@ -9,6 +9,9 @@
 #include "LogCapture.h"
 #include "TestProduct.h"
 
+namespace engine_parameter_access_test_cpp {
+namespace {
+
 using trx_test::LogCapture;
 using trx_test::ProductEnvironment;
 using trx_test::TestProduct;
@@ -417,3 +420,6 @@ TEST_F(EngagedProduct, ValuesConvertToAndFromTextAndToNormalisedValues) {
   ASSERT_GE(published, 0);
   EXPECT_FLOAT_EQ(engine.getParameterValueNormalized(published, true), 0.75f);
 }
+
+}  // namespace
+}  // namespace engine_parameter_access_test_cpp

@@ -20,6 +20,9 @@
 #include "LogCapture.h"
 #include "TestProduct.h"
 
+namespace engine_state_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 using trx_test::LogCapture;
 using trx_test::ProductEnvironment;
@@ -639,3 +642,6 @@ TEST(EngineInterCom, MessageOneAnswersTheUserPointer) {
   EXPECT_EQ(answer, &owner);
   EXPECT_TRUE(engine.receiveMessage(nullptr, AM_AudioMan::kMsgUserPointer, 0, nullptr));
 }
+
+}  // namespace
+}  // namespace engine_state_test_cpp

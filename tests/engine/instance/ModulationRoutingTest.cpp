@@ -6,6 +6,9 @@
 
 #include "TestEngine.h"
 
+namespace modulation_routing_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::TestEngine;
@@ -87,3 +90,6 @@ TEST_F(RoutingFixture, TheRenderEntryRebuildsOnlyWhenFlagged) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace modulation_routing_test_cpp

@@ -15,6 +15,9 @@
 #include "LogCapture.h"
 #include "VoiceProduct.h"
 
+namespace product_midi_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductEnvironment;
@@ -144,3 +147,6 @@ TEST(ProductMidi, NotesReleasedWhileBypassedEndAfterwards) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace product_midi_test_cpp

@@ -9,6 +9,9 @@
 
 #include "VoiceProduct.h"
 
+namespace product_render_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductEnvironment;
@@ -116,3 +119,6 @@ TEST(ProductRendering, NoteTimingIsTheSameAtEveryBlockSize) {
     }
   }
 }
+
+}  // namespace
+}  // namespace product_render_test_cpp

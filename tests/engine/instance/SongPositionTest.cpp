@@ -5,6 +5,9 @@
 #include "AM_ProcessInfo.h"
 #include "SongPosition.h"
 
+namespace song_position_test_cpp {
+namespace {
+
 namespace {
 
 // 120 bpm at 48 kHz: one quarter note lasts 24000 frames.
@@ -110,3 +113,6 @@ TEST(SongPosition, ChunksWithoutDurationAndFarJumpsStayFinite) {
   SongPosition::advance(info, 64);
   EXPECT_DOUBLE_EQ(info.triggerReference, 0.0);  // two steps of 1/2 quarter back
 }
+
+}  // namespace
+}  // namespace song_position_test_cpp

@@ -8,6 +8,9 @@
 #include "LogCapture.h"
 #include "TestEngine.h"
 
+namespace inter_com_test_cpp {
+namespace {
+
 using trx_test::param;
 using trx_test::TestEngine;
 using trx_test::TestModule;
@@ -199,3 +202,6 @@ TEST(InterComEngine, PostingWithoutAnInterComIsLogged) {
   engine.messageToInterComFromAudio("ViewMan", "s", "b");
   EXPECT_TRUE(log.contains("AM_AudioMan::messageToInterCom can't send InterCom is NULL"));
 }
+
+}  // namespace
+}  // namespace inter_com_test_cpp

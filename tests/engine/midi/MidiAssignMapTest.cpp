@@ -9,6 +9,9 @@
 #include "TempDataFolder.h"
 #include "TestEngine.h"
 
+namespace midi_assign_map_test_cpp {
+namespace {
+
 using trx_test::param;
 using trx_test::TestEngine;
 using trx_test::TestModule;
@@ -267,3 +270,6 @@ TEST(MidiControllerNames, TablesHoldTheirEntries) {
   EXPECT_STREQ(MidiControllerNumberNames[136].text, "09+41");
   EXPECT_STREQ(MidiControllerNumberNames[158].text, "31+63");
 }
+
+}  // namespace
+}  // namespace midi_assign_map_test_cpp

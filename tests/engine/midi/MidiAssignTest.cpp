@@ -21,6 +21,9 @@
 #include "HostBlocks.h"
 #include "TestEngine.h"
 
+namespace midi_assign_test_cpp {
+namespace {
+
 using trx_test::param;
 
 namespace {
@@ -466,3 +469,6 @@ TEST_F(MidiAssignFixture, ControllersWaitForABusyMapWithoutBlockingTheAudioThrea
   EXPECT_EQ(map().assignAt(1)->controller, 21);
   EXPECT_EQ(map().assignAt(1)->parameter, index(kPitch));
 }
+
+}  // namespace
+}  // namespace midi_assign_test_cpp

@@ -7,6 +7,9 @@
 
 #include "AM_MidiEvent.h"
 
+namespace midi_event_test_cpp {
+namespace {
+
 namespace {
 
 std::string bytesOf(const AM_MidiEvent& event) {
@@ -117,3 +120,6 @@ TEST(MidiEvent, SortIsStableByUnsignedTime) {
     }
   }
 }
+
+}  // namespace
+}  // namespace midi_event_test_cpp

@@ -10,6 +10,9 @@
 #include "LogCapture.h"
 #include "TestEngine.h"
 
+namespace midi_intake_test_cpp {
+namespace {
+
 namespace {
 
 std::vector<AM_MidiEvent> takeBlock(AM_AudioMan& engine) {
@@ -151,3 +154,6 @@ TEST(MidiIntake, ADirectParameterChangeActsAtOnceAndOtherTypesAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace midi_intake_test_cpp

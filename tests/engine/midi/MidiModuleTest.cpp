@@ -11,6 +11,9 @@
 #include "MM_MidiModule.h"
 #include "ProductMenu.h"
 
+namespace midi_module_test_cpp {
+namespace {
+
 namespace {
 
 // Records the notes and controls that reach it.
@@ -140,3 +143,6 @@ TEST(ProductMenuTest, LookupsAndTypedAbbreviations) {
   EXPECT_EQ(clearNameSlot(slot), slot);
   EXPECT_EQ(slot[0], 0);
 }
+
+}  // namespace
+}  // namespace midi_module_test_cpp

@@ -10,6 +10,9 @@
 #include "LogCapture.h"
 #include "TestEngine.h"
 
+namespace core_table_test_cpp {
+namespace {
+
 using Core = AM_CoreParameterTable;
 using trx_test::param;
 using trx_test::TestEngine;
@@ -350,3 +353,6 @@ TEST(CoreTable, MatrixRowsKeepTheirValuesInTheSlotRecords) {
   EXPECT_EQ(slot.target, nullptr);
   EXPECT_EQ(pm->getParamValue(target, false), -1.f);
 }
+
+}  // namespace
+}  // namespace core_table_test_cpp

@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "TestEngine.h"
 
+namespace custom_param_table_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -132,3 +135,6 @@ TEST(CustomParamTable, BadLinesAreSkippedWithWarnings) {
   // An empty label keeps the long name.
   EXPECT_STREQ(pm->record(e.global(e.pre, 1))->longName, "Pre a1");
 }
+
+}  // namespace
+}  // namespace custom_param_table_test_cpp

@@ -6,6 +6,9 @@
 #include "ModMatrixSlots.h"
 #include "TestEngine.h"
 
+namespace mod_matrix_slots_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -124,3 +127,6 @@ TEST(ModMatrixSlots, FindsTheSlotsThatRouteASourceOrReachATarget) {
   EXPECT_EQ(toTarget[2].slot, 1);
   EXPECT_EQ(toTarget[0].source, 3);
 }
+
+}  // namespace
+}  // namespace mod_matrix_slots_test_cpp

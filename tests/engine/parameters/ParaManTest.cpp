@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "TestEngine.h"
 
+namespace para_man_test_cpp {
+namespace {
+
 using trx_test::param;
 using trx_test::TestEngine;
 using trx_test::TestModule;
@@ -557,3 +560,6 @@ TEST(ParaMan, MidiLearnCommandSelectsParametersToLearn) {
   pm->setParameterValueComplex(cmd, clear, 8);
   EXPECT_EQ(engine.midiLearnCount(), 0);
 }
+
+}  // namespace
+}  // namespace para_man_test_cpp

@@ -19,6 +19,9 @@
 #include "ProductIdentity.h"
 #include "TestEngine.h"
 
+namespace field_text_test_cpp {
+namespace {
+
 namespace {
 
 // A routine that keeps a text in a field of fixed size, as the caller sees the kept text.
@@ -131,3 +134,6 @@ TEST(FieldText, CutsKeepWholeCharacters) {
     }
   }
 }
+
+}  // namespace
+}  // namespace field_text_test_cpp

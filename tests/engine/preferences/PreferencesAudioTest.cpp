@@ -13,6 +13,9 @@
 #include "TempDataFolder.h"
 #include "TestEngine.h"
 
+namespace preferences_audio_test_cpp {
+namespace {
+
 using trx_test::param;
 using trx_test::TestEngine;
 using trx_test::TestModule;
@@ -276,3 +279,6 @@ TEST_F(AssignFixture, EditorMessagesReachThePreferencesThroughTheInterCom) {
   EXPECT_EQ(drain().size(), 3u);
   EXPECT_TRUE(log.contains("AM_PreferencesAudio::receiveCom 0, ADD_MIDI_ASSIGN 3:20="));
 }
+
+}  // namespace
+}  // namespace preferences_audio_test_cpp

@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
+namespace preferences_view_test_cpp {
+namespace {
+
 namespace {
 
 class Listener : public AM_View_IPreferenceListener {
@@ -192,3 +195,6 @@ TEST_F(StoreFixture, StoresAreSharedPerProductAndLimitedTo32) {
   EXPECT_TRUE(log.contains("instanceCount after destruction"));
   EXPECT_TRUE(log.contains("all preference entries in this instance deleted"));
 }
+
+}  // namespace
+}  // namespace preferences_view_test_cpp

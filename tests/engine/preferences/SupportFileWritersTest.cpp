@@ -12,6 +12,9 @@
 #include "TempDataFolder.h"
 #include "TestEngine.h"
 
+namespace support_file_writers_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 // A user keeps the settings files in a folder of their own (a dotfiles repository, a synced
@@ -78,3 +81,6 @@ TEST(SupportFileWriters, KeepLinksAndModes) {
     EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   }
 }
+
+}  // namespace
+}  // namespace support_file_writers_test_cpp

@@ -7,6 +7,9 @@
 #include "LogCapture.h"
 #include "StateEngine.h"
 
+namespace binary_state_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -206,3 +209,6 @@ TEST(BinaryState, AfterAModulePresetTheSnapshotStaysInsideTheSmallerBuffer) {
     }
   }
 }
+
+}  // namespace
+}  // namespace binary_state_test_cpp

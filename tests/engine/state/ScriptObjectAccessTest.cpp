@@ -14,6 +14,9 @@
 #include "ScriptVariable.h"
 #include "TestEngine.h"
 
+namespace script_object_access_test_cpp {
+namespace {
+
 using trx_test::param;
 using trx_test::TestEngine;
 using trx_test::TestModule;
@@ -458,3 +461,6 @@ TEST(ScriptEngineAccess, WriteAndCallByPath) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace script_object_access_test_cpp

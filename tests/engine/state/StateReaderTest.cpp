@@ -13,6 +13,9 @@
 #include "PresetAdapter.h"
 #include "StateEngine.h"
 
+namespace state_reader_test_cpp {
+namespace {
+
 using Core = AM_CoreParameterTable;
 using namespace trx_test;
 
@@ -694,3 +697,6 @@ TEST(StateReader, NumbersInExponentFormReadAsTheirValueHeldToTheRange) {
         << kNames[c.parameter] << "=" << c.text;
   }
 }
+
+}  // namespace
+}  // namespace state_reader_test_cpp

@@ -17,6 +17,9 @@
 #include "LogCapture.h"
 #include "StateEngine.h"
 
+namespace state_writer_test_cpp {
+namespace {
+
 using Core = AM_CoreParameterTable;
 using trx_test::linesOf;
 using trx_test::param;
@@ -370,3 +373,6 @@ TEST(StateWriter, PrintBinaryStateDumpsTheReturnedBytes) {
             std::ptrdiff_t(6 + (state.size() + 31) / 32));
   EXPECT_TRUE(log.contains("BINARY STATE"));
 }
+
+}  // namespace
+}  // namespace state_writer_test_cpp

@@ -3,6 +3,9 @@
 #include "AM_VoiceNotices.h"
 #include "note_scheduler.h"
 
+namespace note_scheduler_test_cpp {
+namespace {
+
 namespace {
 
 std::int32_t countKey(const note_scheduler& s, std::int32_t key, std::int32_t value) {
@@ -102,3 +105,6 @@ TEST(NoteScheduler, ResetEmptiesEveryNodeAndClearsTheCounts) {
   EXPECT_EQ(notices.count(AM_VoiceNotice::kSchedulerCircularEvents), 0u);
   EXPECT_EQ(notices.count(AM_VoiceNotice::kSchedulerCircularHeld), 0u);
 }
+
+}  // namespace
+}  // namespace note_scheduler_test_cpp

@@ -8,6 +8,9 @@
 #include "AM_VoiceCircuit.h"
 #include "VoiceTestSupport.h"
 
+namespace simple_voice_mixer_test_cpp {
+namespace {
+
 using trx_test::CircuitEngine;
 using trx_test::VoiceEngine;
 using Params = AM_SimpleVoiceMixer::Parameters;
@@ -315,3 +318,6 @@ TEST(SimpleVoiceMixer, RenderedPanLeavesTheOtherSideSilent) {
     EXPECT_NEAR(trx_test::rms(loud, loud.size() - 1024, loud.size()), 0.3 * std::sqrt(0.5), 0.01);
   }
 }
+
+}  // namespace
+}  // namespace simple_voice_mixer_test_cpp

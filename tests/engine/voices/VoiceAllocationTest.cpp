@@ -10,6 +10,9 @@
 #include "AM_VoiceCircuit.h"
 #include "VoiceTestSupport.h"
 
+namespace voice_allocation_test_cpp {
+namespace {
+
 using trx_test::VoiceEngine;
 using VCP = AM_VoiceCircuitParameters;
 
@@ -227,3 +230,6 @@ TEST(VoiceSessions, RandomSessionsEndWithNoVoiceLeft) {
     EXPECT_TRUE(trx_test::clean(engine.left)) << "seed " << seed;
   }
 }
+
+}  // namespace
+}  // namespace voice_allocation_test_cpp

@@ -8,6 +8,9 @@
 #include "LogCapture.h"
 #include "VoiceTestSupport.h"
 
+namespace voice_circuit_parameters_test_cpp {
+namespace {
+
 using trx_test::VoiceEngine;
 using VCP = AM_VoiceCircuitParameters;
 
@@ -202,3 +205,6 @@ TEST(VoiceCircuitConfiguration, AChildNeedingMoreChannelsIsRefused) {
   engine.voices()->printDiagnostics(nullptr);
   EXPECT_TRUE(log.contains("DataDiagnostics Object VCC: VoiceCircuit:"));
 }
+
+}  // namespace
+}  // namespace voice_circuit_parameters_test_cpp

@@ -8,6 +8,9 @@
 #include "AM_VoiceCircuit.h"
 #include "VoiceTestSupport.h"
 
+namespace voice_intake_test_cpp {
+namespace {
+
 using trx_test::GateRecord;
 using trx_test::VoiceEngine;
 using VCP = AM_VoiceCircuitParameters;
@@ -291,3 +294,6 @@ TEST(VoiceIntake, AStateOfAnOldRevisionIsBroughtUpToDate) {
   vc.receive(nullptr, AM_VoiceCircuit::kMsgStateRead, 100, &mode);
   EXPECT_EQ(vc.parameters()->fineTune, 20.f);
 }
+
+}  // namespace
+}  // namespace voice_intake_test_cpp

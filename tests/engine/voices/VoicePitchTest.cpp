@@ -9,6 +9,9 @@
 #include "AM_VoiceCircuit.h"
 #include "VoiceTestSupport.h"
 
+namespace voice_pitch_test_cpp {
+namespace {
+
 using trx_test::VoiceEngine;
 using VCP = AM_VoiceCircuitParameters;
 
@@ -310,3 +313,6 @@ TEST(VoicePitch, DuoPlaysTheLowestAndHighestHeldKeys) {
     EXPECT_EQ(key(b[15]), s.highest) << (s.on ? "on " : "off ") << s.key;
   }
 }
+
+}  // namespace
+}  // namespace voice_pitch_test_cpp

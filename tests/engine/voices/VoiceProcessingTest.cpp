@@ -10,6 +10,9 @@
 #include "StateEngine.h"
 #include "VoiceTestSupport.h"
 
+namespace voice_processing_test_cpp {
+namespace {
+
 using trx_test::VoiceEngine;
 using VCP = AM_VoiceCircuitParameters;
 
@@ -217,3 +220,6 @@ TEST(VoiceProcessing, TheEnginesOwnResetMarksEveryVoiceForAFreshStart) {
   engine.renderChunks(1);
   EXPECT_EQ(engine.voices()->voice(0).freshStart, 0) << "the note started afresh";
 }
+
+}  // namespace
+}  // namespace voice_processing_test_cpp

@@ -12,6 +12,9 @@
 #include "AM_AAX_Descriptions.h"
 #include "AM_AAX_Render.h"
 
+namespace aax_descriptions_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::AAXEnvironment;
@@ -210,3 +213,6 @@ TEST(AAXDescriptions, CreateCallbacksMakeTheirRowsEffectParameters) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace aax_descriptions_test_cpp

@@ -17,6 +17,9 @@
 #include "AM_ModuleDescription.h"
 #include "LogCapture.h"
 
+namespace aax_parameters_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::AAXEnvironment;
@@ -587,3 +590,6 @@ TEST(AAXEffectInit, NoEngineIsReported) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace aax_parameters_test_cpp

@@ -20,6 +20,9 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
+namespace aax_product_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::AAXHost;
@@ -201,3 +204,6 @@ TEST(AAXProduct, TheInstrumentIgnoresTheTracksInput) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace aax_product_test_cpp

@@ -11,6 +11,9 @@
 #include "AAXTestHost.h"
 #include "AM_AAX_Render.h"
 
+namespace aax_render_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::AAXEnvironment;
@@ -278,3 +281,6 @@ TEST(AAXRender, ChannelsOfMonoStereoAndTheSideChain) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace aax_render_test_cpp

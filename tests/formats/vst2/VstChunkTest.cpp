@@ -13,6 +13,9 @@
 #include "LogCapture.h"
 #include "VstTestHost.h"
 
+namespace vst_chunk_test_cpp {
+namespace {
+
 using namespace vst2;
 using namespace trx_test;
 
@@ -195,3 +198,6 @@ TEST(VstChunkProgramLine, ReadsOnlyTheFirstLineWithinTheChunk) {
   EXPECT_TRUE(programNameFromChunk("#pgm=abcdef", 8, name));
   EXPECT_EQ(name, "abc");
 }
+
+}  // namespace
+}  // namespace vst_chunk_test_cpp

@@ -8,6 +8,9 @@
 
 #include "VstTestHost.h"
 
+namespace vst_effect_test_cpp {
+namespace {
+
 using namespace vst2;
 using namespace trx_test;
 
@@ -240,3 +243,6 @@ TEST(VstEffectHostName, UnansweredStaysUnknownAndDigitalPerformerLosesInputs) {
   EXPECT_EQ(effect->numInputs, 4);
   VstTestHost::close(effect);
 }
+
+}  // namespace
+}  // namespace vst_effect_test_cpp

@@ -8,6 +8,9 @@
 #include "NKS_Chunks.h"
 #include "VstTestHost.h"
 
+namespace vst_nks_test_cpp {
+namespace {
+
 using namespace vst2;
 using namespace trx_test;
 
@@ -172,3 +175,6 @@ TEST_F(VstNks, ControllerPagesArePackedForTheHost) {
   back.unpack(stream, stream.size());
   ASSERT_EQ(back.pages().size(), 1u);
 }
+
+}  // namespace
+}  // namespace vst_nks_test_cpp

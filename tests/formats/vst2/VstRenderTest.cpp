@@ -10,6 +10,9 @@
 #include "LogCapture.h"
 #include "VstTestHost.h"
 
+namespace vst_render_test_cpp {
+namespace {
+
 using namespace vst2;
 using namespace trx_test;
 
@@ -231,3 +234,6 @@ TEST_F(VstRender, PinsTheEngineDoesNotRenderGetSilence) {
     }
   }
 }
+
+}  // namespace
+}  // namespace vst_render_test_cpp

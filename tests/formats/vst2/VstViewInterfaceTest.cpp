@@ -15,6 +15,9 @@
 #include "ViewTestSupport.h"
 #include "VstTestHost.h"
 
+namespace vst_view_interface_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -278,3 +281,6 @@ TEST_F(VstViewInterfaceTest, ProgramFileLoadsBackThroughTheEngine) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace vst_view_interface_test_cpp

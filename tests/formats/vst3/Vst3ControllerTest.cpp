@@ -6,6 +6,9 @@
 
 #include "Vst3TestHost.h"
 
+namespace vst3_controller_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductEnvironment;
@@ -234,3 +237,6 @@ TEST(Vst3Controller, NoticesAreDeliveredOnTheHostThread) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace vst3_controller_test_cpp

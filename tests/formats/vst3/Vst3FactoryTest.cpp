@@ -7,6 +7,9 @@
 #include "AM_VST3_Factory.h"
 #include "Vst3TestHost.h"
 
+namespace vst3_factory_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ProductEnvironment;
@@ -114,3 +117,6 @@ TEST(Vst3Factory, ModuleEntryKeepsTheModuleFolder) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace vst3_factory_test_cpp

@@ -11,6 +11,9 @@
 #include "LogCapture.h"
 #include "Vst3TestHost.h"
 
+namespace vst3_processor_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ComponentHandler;
@@ -504,3 +507,6 @@ TEST(Vst3Processor, BusesAndArrangements) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace vst3_processor_test_cpp

@@ -15,6 +15,9 @@
 #include "Vst3TestHost.h"
 #include "Vst3ViewTestHost.h"
 
+namespace vst3_view_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::ParamChanges;
@@ -401,3 +404,6 @@ TEST(Vst3View, BlockChangesAndEngineNoticesOnlyMarkTheEditorsSet) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace vst3_view_test_cpp

@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+namespace changed_parameter_set_threads_test_cpp {
+namespace {
+
 namespace {
 
 // Marking threads race a draining one; every index marked is seen by some drain, none invented.
@@ -58,3 +61,6 @@ TEST(ChangedParameterSetThreads, MarksMaySpanTheSizing) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace changed_parameter_set_threads_test_cpp

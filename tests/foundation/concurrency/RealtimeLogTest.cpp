@@ -10,6 +10,9 @@
 #include "AM_RealtimeLog.h"
 #include "LogCapture.h"
 
+namespace realtime_log_test_cpp {
+namespace {
+
 TEST(RealtimeLog, DrainWritesQueuedMessagesInOrder) {
   trx_test::LogCapture log;
   AM_STD::RealtimeLog ring;
@@ -118,3 +121,6 @@ TEST(RealtimeLog, ManyProducersAndADrainingThreadLoseNothingThatFits) {
   EXPECT_EQ(drained, posted.load());
   EXPECT_EQ(posted.load() + int(ring.droppedCount()), kThreads * kEach);
 }
+
+}  // namespace
+}  // namespace realtime_log_test_cpp

@@ -13,6 +13,9 @@
 
 #include "AM_AggCellBudget.h"
 
+namespace agg_cell_budget_test_cpp {
+namespace {
+
 namespace {
 
 struct Point {
@@ -108,3 +111,6 @@ TEST(AggCellBudget, APathBeyondTheBudgetIsStopped) {
   const auto broken = counted({{{1, 1}, {NAN, 1}, {30, 20}}}, side, side);
   EXPECT_TRUE(broken.exceeded);
 }
+
+}  // namespace
+}  // namespace agg_cell_budget_test_cpp

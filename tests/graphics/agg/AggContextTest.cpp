@@ -14,6 +14,9 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 
+namespace agg_context_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::Pixel;
@@ -440,3 +443,6 @@ TEST(AggContext, DrawIntoPlacesTheImageAtTheDestinationScale) {
   EXPECT_EQ(pixelAt(target, 19, 19), (Pixel{0, 0, 255, 255}));
   EXPECT_EQ(pixelAt(target, 20, 20).a, 0);
 }
+
+}  // namespace
+}  // namespace agg_context_test_cpp

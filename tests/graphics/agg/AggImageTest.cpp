@@ -13,6 +13,9 @@
 #include "LogCapture.h"
 #include "TempFolder.h"
 
+namespace agg_image_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::Pixel;
@@ -197,3 +200,6 @@ TEST_F(AggImage, MissingPixelsDrawNothing) {
   EXPECT_DOUBLE_EQ(trx_test::coveredArea(context), 0.0);
   EXPECT_TRUE(log.contains("Graphic is NULL"));
 }
+
+}  // namespace
+}  // namespace agg_image_test_cpp

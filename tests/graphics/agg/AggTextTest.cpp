@@ -12,6 +12,9 @@
 #include "LogCapture.h"
 #include "TempFolder.h"
 
+namespace agg_text_test_cpp {
+namespace {
+
 namespace {
 
 const std::filesystem::path kVera = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
@@ -276,3 +279,5 @@ TEST_F(AggText, AContextGoingBackAndForthBetweenFontsDrawsAsAFreshOne) {
     EXPECT_EQ(trx_test::alphaBytes(reused), trx_test::alphaBytes(fresh));
   }
 }
+}  // namespace
+}  // namespace agg_text_test_cpp

@@ -14,6 +14,9 @@
 #include "LogCapture.h"
 #include "TempFolder.h"
 
+namespace font_list_test_cpp {
+namespace {
+
 namespace {
 
 std::set<std::string> listedNames() {
@@ -240,3 +243,6 @@ TEST_F(FontControls, TheFontAndSizeSubmenus) {
   EXPECT_FALSE(control.performMenuCommand(12, nullptr));
   EXPECT_FALSE(control.performMenuCommand(AM_FontControl::kFontCommand, &control));  // no font
 }
+
+}  // namespace
+}  // namespace font_list_test_cpp

@@ -18,6 +18,9 @@
 #include "LogCapture.h"
 #include "TempFolder.h"
 
+namespace png_load_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::Pixel;
@@ -314,3 +317,6 @@ TEST(PngLoad, ScaledCopiesPerWidthUpToSixteen) {
   graphic.paint(&memory, {0, 0, 8, 8}, 0.0f);
   EXPECT_EQ(trx_test::pixelAt(memory, 7, 7), (Pixel{224, 224, 224, 255}));
 }
+
+}  // namespace
+}  // namespace png_load_test_cpp

@@ -9,6 +9,9 @@
 #include "../GraphicsTestSupport.h"
 #include "AM_MemoryContext.h"
 
+namespace parallel_contexts_test_cpp {
+namespace {
+
 namespace {
 
 // Many polygons of many edges, strokes and circles: a frame's worth of filling.
@@ -36,3 +39,6 @@ std::vector<std::uint8_t> drawFrame(int seed) {
 TEST(ParallelContexts, ThreadsDrawWhatOneThreadDraws) {
   EXPECT_TRUE(trx_test::threadsDrawWhatOneThreadDraws(drawFrame, 4, 3));
 }
+
+}  // namespace
+}  // namespace parallel_contexts_test_cpp

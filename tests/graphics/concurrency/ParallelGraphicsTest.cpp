@@ -15,6 +15,9 @@
 #include "AM_Object.h"
 #include "AM_View_StackGraphic.h"
 
+namespace parallel_graphics_test_cpp {
+namespace {
+
 namespace {
 
 const char kLines[] =
@@ -82,3 +85,6 @@ TEST(ParallelGraphics, RunningNoiseIsSharedWithoutARace) {
   for (auto& thread : threads) thread.join();
   for (int kept : transparentKept) EXPECT_EQ(kept, 20);
 }
+
+}  // namespace
+}  // namespace parallel_graphics_test_cpp

@@ -15,6 +15,9 @@
 #include "ModuleTestEngine.h"
 #include "Vendrak_ADSR.h"
 
+namespace module_concurrency_test_cpp {
+namespace {
+
 using trx_test::ModuleEngine;
 using trx_test::ModuleRig;
 
@@ -128,3 +131,6 @@ TEST(ModuleConcurrency, EveryParameterChangesWhileVoicesRender) {
   EXPECT_EQ(engine.recorder()->uncleanValues(), 0);
   EXPECT_TRUE(trx_test::clean(engine.left));
 }
+
+}  // namespace
+}  // namespace module_concurrency_test_cpp

@@ -13,6 +13,9 @@
 #include "Vendrak_OscFilter.h"
 #include "VoiceTestSupport.h"
 
+namespace osc_calibration_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::OscFixture;
@@ -195,3 +198,6 @@ TEST(OscCalibration, FallbackFollowsTheUserCurveThatFilterPreShapeStores) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_calibration_test_cpp

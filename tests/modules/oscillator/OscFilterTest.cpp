@@ -8,6 +8,9 @@
 
 #include "Vendrak_OscFilter.h"
 
+namespace osc_filter_test_cpp {
+namespace {
+
 namespace {
 
 using namespace VendrakOsc;
@@ -78,3 +81,6 @@ TEST(OscFilter, CoefficientIsThePrewarpedTangentHeldAtTheLargestAngle) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_filter_test_cpp

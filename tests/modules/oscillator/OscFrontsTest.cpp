@@ -8,6 +8,9 @@
 
 #include "OscTestEngine.h"
 
+namespace osc_fronts_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::OscFixture;
@@ -87,3 +90,6 @@ TEST(OscFronts, LiveCountsFollowConstructionAndDestruction) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_fronts_test_cpp

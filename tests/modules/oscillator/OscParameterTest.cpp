@@ -11,6 +11,9 @@
 
 #include "OscTestEngine.h"
 
+namespace osc_parameter_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::OscFixture;
@@ -274,3 +277,6 @@ TEST(OscParameters, FilterWithEngineSourceInputsSelectsEngineSources) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_parameter_test_cpp

@@ -6,6 +6,9 @@
 #include "OscTestEngine.h"
 #include "VoiceTestSupport.h"
 
+namespace osc_pitch_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::OscFixture;
@@ -27,3 +30,6 @@ TEST(OscPitch, DefaultPatchPlaysKey69At440HzOnTheLeftOnly) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_pitch_test_cpp

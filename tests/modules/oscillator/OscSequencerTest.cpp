@@ -10,6 +10,9 @@
 #include "OscTestEngine.h"
 #include "VoiceTestSupport.h"
 
+namespace osc_sequencer_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::OscFixture;
@@ -216,3 +219,6 @@ TEST(OscSequencer, DisplayProcedureStepsInOnlyWhenTheVoicesLeftTheDisplay) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_sequencer_test_cpp

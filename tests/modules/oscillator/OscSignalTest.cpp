@@ -11,6 +11,9 @@
 #include "OscTestEngine.h"
 #include "VoiceTestSupport.h"
 
+namespace osc_signal_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::OscFixture;
@@ -288,3 +291,6 @@ TEST(OscSignal, ResetRestartsVoicesDrawsFreePhasesAndRecalibrates) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_signal_test_cpp

@@ -13,6 +13,9 @@
 #include "OscTestEngine.h"
 #include "VoiceTestSupport.h"
 
+namespace osc_sweep_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::OscFixture;
@@ -183,3 +186,6 @@ TEST(OscSweep, HostileRecordValuesAreHeldToTheirRanges) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_sweep_test_cpp

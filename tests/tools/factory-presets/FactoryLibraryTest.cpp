@@ -21,6 +21,9 @@
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
+namespace factory_library_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -295,3 +298,6 @@ TEST_F(FactoryLibrary, EveryPredefinedSearchFindsPresets) {
     EXPECT_EQ(found, expected->second) << item->name;
   }
 }
+
+}  // namespace
+}  // namespace factory_library_test_cpp

@@ -17,6 +17,9 @@
 #include "NKS_PresetConverter.h"
 #include "Trommelux_AudioMan.h"
 
+namespace factory_nks_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -146,3 +149,6 @@ TEST(FactoryNks, EveryPresetConvertsWithTheMapsTypesAndModesAndLoadsBack) {
     EXPECT_EQ(state(), text) << sound.name;
   }
 }
+
+}  // namespace
+}  // namespace factory_nks_test_cpp

@@ -12,6 +12,9 @@
 #include "TempFolder.h"
 #include "Trommelux_AudioMan.h"
 
+namespace factory_preset_generator_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -113,3 +116,6 @@ TEST(FactoryPresetGenerator, RefusesBrokenSoundListsNamingTheLine) {
     EXPECT_FALSE(fs::exists(folder.root() / "out" / "Bass" / "A.qvp")) << c.name;
   }
 }
+
+}  // namespace
+}  // namespace factory_preset_generator_test_cpp

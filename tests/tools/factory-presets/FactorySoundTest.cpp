@@ -20,6 +20,9 @@
 #include "HostVst3.h"
 #include "BandEnvelope.h"
 
+namespace factory_sound_test_cpp {
+namespace {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -140,3 +143,6 @@ TEST(FactoryPluginLoad, EveryPresetRendersInBothPluginsAsInTheEngine) {
     }
   }
 }
+
+}  // namespace
+}  // namespace factory_sound_test_cpp

@@ -11,6 +11,9 @@
 
 #include "RunCommand.h"
 
+namespace button_script_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -255,3 +258,6 @@ TEST_F(ButtonScripts, PanelsEqualTheirPicturesAtScaleOneAndTwo) {
     EXPECT_LE(std::stol(compared.output), c.tolerance) << "the picture is " << (mFolder / name);
   }
 }
+
+}  // namespace
+}  // namespace button_script_test_cpp

@@ -10,6 +10,9 @@
 
 #include "RunCommand.h"
 
+namespace controls_four_driver_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,3 +111,6 @@ TEST_F(ControlsFourDriver, ASizeChosenOnThePageResizesTheWindowAndIsStored) {
   EXPECT_NE(log.find("graphics Gamma dark"), std::string::npos) << log;
   EXPECT_NE(log.find("menu chosen 6 120%"), std::string::npos) << log;
 }
+
+}  // namespace
+}  // namespace controls_four_driver_test_cpp

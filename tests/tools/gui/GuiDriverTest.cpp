@@ -12,6 +12,9 @@
 
 #include "RunCommand.h"
 
+namespace gui_driver_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -736,3 +739,6 @@ TEST_F(GuiDriver, ALabelPaintsItsBackgroundAndItsTextInItsColours) {
     EXPECT_NEAR(redness(png, scale, 50), 0.0, 0.001);  // black text
   }
 }
+
+}  // namespace
+}  // namespace gui_driver_test_cpp

@@ -10,6 +10,9 @@
 
 #include "RunCommand.h"
 
+namespace info_line_script_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,3 +223,6 @@ TEST_F(InfoLineDrops, BadDragCommandsEndTheScript) {
     EXPECT_NE(result.output.find("line 1"), std::string::npos) << script << result.output;
   }
 }
+
+}  // namespace
+}  // namespace info_line_script_test_cpp

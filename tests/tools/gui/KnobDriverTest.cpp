@@ -9,6 +9,9 @@
 
 #include "RunCommand.h"
 
+namespace knob_driver_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,3 +111,6 @@ TEST_F(KnobDriver, ThePointerPicturesTurnFromMinus150ThroughZeroToPlus150Degrees
     EXPECT_EQ(pixelAt(mFolder / c.png, c.x, c.y - 7), grey);
   }
 }
+
+}  // namespace
+}  // namespace knob_driver_test_cpp

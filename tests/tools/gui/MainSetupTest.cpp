@@ -15,6 +15,9 @@
 #include "FileText.h"
 #include "RunCommand.h"
 
+namespace main_setup_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -453,3 +456,6 @@ TEST_F(MainSetup, ControlsFollowValuesSetOnTheEngineSide) {
     for (float value : sent) EXPECT_GE(value, c.set) << "a turn up started below the set value";
   }
 }
+
+}  // namespace
+}  // namespace main_setup_test_cpp

@@ -12,6 +12,9 @@
 
 #include "RunCommand.h"
 
+namespace playing_controls_driver_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,3 +81,6 @@ TEST_F(PlayingControls, APanelOfThePlayingControlsEqualsItsGoldenPictures) {
     EXPECT_LE(std::stol(compare.output), 20) << compare.output;
   }
 }
+
+}  // namespace
+}  // namespace playing_controls_driver_test_cpp

@@ -11,6 +11,9 @@
 
 #include "RunCommand.h"
 
+namespace slider_driver_test_cpp {
+namespace {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,3 +103,6 @@ TEST_F(SliderDriver, DragsAndClicksLeaveTheEditorAsParameterChanges) {
   EXPECT_TRUE(has("view_setParameter 4 Mod:F2 1")) << ::testing::PrintToString(trace);
   EXPECT_TRUE(has("view_setParameter 7 Mod:Pg 3")) << ::testing::PrintToString(trace);
 }
+
+}  // namespace
+}  // namespace slider_driver_test_cpp

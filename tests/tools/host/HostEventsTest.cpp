@@ -7,6 +7,9 @@
 
 #include "HostEvents.h"
 
+namespace host_events_test_cpp {
+namespace {
+
 namespace {
 
 TEST(HostNoteList, EntriesBecomeNotePairsInFrameOrder) {
@@ -129,3 +132,6 @@ TEST(HostMidiFile, BrokenFilesAreRefusedWithAReason) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace host_events_test_cpp

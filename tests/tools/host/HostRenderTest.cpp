@@ -15,6 +15,9 @@
 #include "RunCommand.h"
 #include "TempHome.h"
 
+namespace host_render_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::runCommand;
@@ -280,3 +283,6 @@ TEST_F(HostErrors, BadInputGetsAClearErrorAndNoFile) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace host_render_test_cpp

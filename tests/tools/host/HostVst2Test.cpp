@@ -14,6 +14,9 @@
 #include "RunCommand.h"
 #include "TempHome.h"
 
+namespace host_vst2_test_cpp {
+namespace {
+
 namespace {
 
 std::string readBytes(const std::string& path) {
@@ -77,3 +80,6 @@ TEST_F(HostVst2, RendersAsTheEngineDoes) {
   EXPECT_TRUE(samples(readBytes(path("again.wav"))) == b);
   ::unsetenv("ASAN_OPTIONS");
 }
+
+}  // namespace
+}  // namespace host_vst2_test_cpp

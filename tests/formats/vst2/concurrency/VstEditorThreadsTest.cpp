@@ -12,6 +12,9 @@
 #include "ViewTestSupport.h"
 #include "VstTestHost.h"
 
+namespace vst_editor_threads_test_cpp {
+namespace {
+
 using namespace trx_test;
 
 namespace {
@@ -46,3 +49,6 @@ TEST_F(VstEditorThreads, AutomationThreadNeverTouchesTheControls) {
   }
   wrapper->attachEditorView(nullptr);
 }
+
+}  // namespace
+}  // namespace vst_editor_threads_test_cpp

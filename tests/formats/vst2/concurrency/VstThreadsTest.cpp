@@ -8,6 +8,9 @@
 
 #include "VstTestHost.h"
 
+namespace vst_threads_test_cpp {
+namespace {
+
 using namespace vst2;
 using namespace trx_test;
 
@@ -57,3 +60,6 @@ TEST_F(VstThreads, RestoresWhileRenderingAndAutomating) {
   EXPECT_FLOAT_EQ(product->getParameterValue(product->indexOf(product->env, 0), false), 64.f);
   EXPECT_STREQ(wrapper->programName(), "Restored");
 }
+
+}  // namespace
+}  // namespace vst_threads_test_cpp

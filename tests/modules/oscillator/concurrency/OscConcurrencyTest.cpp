@@ -12,6 +12,9 @@
 #include "OscTestEngine.h"
 #include "VoiceTestSupport.h"
 
+namespace osc_concurrency_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::OscFixture;
@@ -74,3 +77,6 @@ TEST(OscConcurrency, ParametersResetsAndCalibrationsMeetTheRender) {
 }
 
 }  // namespace
+
+}  // namespace
+}  // namespace osc_concurrency_test_cpp
