@@ -12,6 +12,9 @@
 #include "AM_Font.h"
 #include "GraphicsTestSupport.h"
 
+namespace agg_span_cache_test_cpp {
+namespace {
+
 namespace {
 
 const std::filesystem::path kVera = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
@@ -141,3 +144,6 @@ TEST(AggSpanCache, StaleEntriesGoFirstAndAFullFrameKeepsWhatItHas) {
   EXPECT_EQ(cache.find(a), nullptr);
   EXPECT_NE(cache.find(d), nullptr);
 }
+
+}  // namespace
+}  // namespace agg_span_cache_test_cpp

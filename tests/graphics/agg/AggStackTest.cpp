@@ -14,6 +14,9 @@
 #include "AM_View_StackGraphic.h"
 #include "GraphicsTestSupport.h"
 
+namespace agg_stack_test_cpp {
+namespace {
+
 namespace {
 
 using trx_test::Pixel;
@@ -66,3 +69,6 @@ TEST(AggStack, APaintedStackCoversItsRectangleAtEveryScale) {
     EXPECT_EQ(at(30, 53), empty);
   }
 }
+
+}  // namespace
+}  // namespace agg_stack_test_cpp
