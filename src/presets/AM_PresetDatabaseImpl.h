@@ -578,6 +578,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::optional<Damage> findDamage();
   static Damage damageOf(const AM_Sqlite::sqlite_exception& error);
   void recoverFromDamagedFile();
+  // Reads the marks of a damaged file (its presets' marks, then its dump) into mRecovered: all
+  // at once where the file allows, else preset by preset; logs how many were recovered and lost.
+  void salvageMarks(const AM_Sqlite::Database& connection);
   void setDamagedFileAside(const Damage& damage);
   void storeRecoveredMarks();
   void storeRecoveredSearches();
