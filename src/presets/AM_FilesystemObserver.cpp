@@ -73,6 +73,7 @@ std::size_t AM_FilesystemObserver::watchedCount() const {
 }
 
 void AM_FilesystemObserver::forgetWatch(int watch) {
+  mMovedWatches.erase(watch);
   mWatcher->removeWatch(watch);
   mFolderOfWatch.erase(watch);
   std::erase_if(mWatchOfFolder, [watch](const auto& entry) { return entry.second == watch; });
@@ -115,16 +116,12 @@ void AM_FilesystemObserver::forgetWatchesBelow(const fs::path& folder) {
   std::set<int> watches;
   for (const auto& [path, watch] : mWatchOfFolder)
     if (relocatedPath(path, folder, folder)) watches.insert(watch);
-  for (const int watch : watches) {
-    forgetWatch(watch);
-    mMovedWatches.erase(watch);
-  }
+  for (const int watch : watches) forgetWatch(watch);
 }
 
 bool AM_FilesystemObserver::movingAway(const fs::path& folder) const {
-  return std::any_of(mMovedAway.begin(), mMovedAway.end(), [&](const auto& entry) {
-    return entry.second.kind == kFolder && entry.second.path == folder;
-  });
+  const auto found = mMovedAwayByPath.find(folder);
+  return found != mMovedAwayByPath.end() && mMovedAway.at(found->second).kind == kFolder;
 }
 
 void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusive) {
@@ -147,6 +144,7 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
       calls.push_back({Call::Removed, it->second.path, {}, it->second.kind});
       // A folder gone out of the library would go on reporting under its old path.
       if (it->second.kind == kFolder) forgetWatchesBelow(it->second.path);
+      mMovedAwayByPath.erase(it->second.path);
       it = mMovedAway.erase(it);
     } else {
       ++it;
@@ -186,17 +184,21 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
     }
     if (event.what & Event::kMovedFrom) {
       mUnwritten.erase(path);
+      if (const auto earlier = mMovedAway.find(event.cookie); earlier != mMovedAway.end())
+        mMovedAwayByPath.erase(earlier->second.path);
+      if (const auto samePath = mMovedAwayByPath.find(path); samePath != mMovedAwayByPath.end())
+        mMovedAway.erase(samePath->second);
       mMovedAway[event.cookie] = {path, kind, false};
+      mMovedAwayByPath[path] = event.cookie;
     }
     if (event.what & Event::kMovedTo) {
       auto from = mMovedAway.find(event.cookie);
       if (from == mMovedAway.end()) {
         // Moved out and back again before its removal was told: the same place, not a new one.
-        from = std::find_if(mMovedAway.begin(), mMovedAway.end(), [&](const auto& entry) {
-          return entry.second.path == path && entry.second.kind == kind;
-        });
-        if (from != mMovedAway.end()) {
-          mMovedAway.erase(from);
+        const auto samePath = mMovedAwayByPath.find(path);
+        if (samePath != mMovedAwayByPath.end() && mMovedAway.at(samePath->second).kind == kind) {
+          mMovedAway.erase(samePath->second);
+          mMovedAwayByPath.erase(samePath);
           if (const auto watch = mWatchOfFolder.find(path); watch != mWatchOfFolder.end())
             mMovedWatches.insert(watch->second);
         }
@@ -204,6 +206,7 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
         continue;
       }
       const fs::path oldPath = from->second.path;
+      mMovedAwayByPath.erase(oldPath);
       mMovedAway.erase(from);
       calls.push_back(
           {oldPath.parent_path() == path.parent_path() ? Call::NameChanged : Call::Moved, oldPath,

@@ -122,6 +122,7 @@ class AM_FilesystemObserver {
   std::map<int, std::filesystem::path> mFolderOfWatch;
   std::map<std::filesystem::path, std::uint64_t> mUnwritten;  // created, not yet closed: since
   std::map<std::uint32_t, PendingMove> mMovedAway;            // by cookie
+  std::map<std::filesystem::path, std::uint32_t> mMovedAwayByPath;  // their cookies by path
   std::set<int> mMovedWatches;  // folders whose move was told, until they report it themselves
   std::deque<Call> mWaiting;    // read, not told yet (the delivery's thread only)
 };
