@@ -67,7 +67,8 @@ std::int64_t contentHash(std::string_view bytes) {
     hash = rotateLeft(hash ^ mixWord(word), 27) * 0x9e3779b97f4a7c15ull + 0x52dce729ull;
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  // An empty file's view may have no data pointer at all.
+  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
   hash = rotateLeft(hash ^ mixWord(tail ^ 0x27d4eb2f165667c5ull), 31) * 0x9e3779b97f4a7c15ull;
   return std::int64_t(mixWord(hash));
 }
