@@ -164,6 +164,14 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
 
   // Sample-and-hold, quantiser.
   float lastTrigger = v.lastTrigger;
+  // The record's selectors, read once (the record is the block's; the loop's stores to the bus
+  // would otherwise make the compiler read them again every sample).
+  const std::int32_t sampleTrigger = mP.sampleTrigger, sampleSource = mP.sampleSource;
+  const std::int32_t quantiserSource = mP.quantiserSource;
+  const std::int32_t inverterSource1 = mP.inverterSource1, inverterSource2 = mP.inverterSource2;
+  const std::int32_t rectifierSource1 = mP.rectifierSource1, rectifierSource2 = mP.rectifierSource2;
+  const std::int32_t outSource1 = mP.outSource1, outSource1B = mP.outSource1B;
+  const std::int32_t outSource2 = mP.outSource2, outSource2B = mP.outSource2B;
   const float steps = mP.quantiserSteps;
   const float stepSize = 1.f / steps;
 
@@ -189,7 +197,7 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
     // Noise of this frame, the stepped sources of this 4-frame step.
     const float pink = v.pink[frame], white = v.white[frame];
     if (plan.stepped && (f & 3) == 0)
-      for (std::int32_t c = 0; c < mSteppedCount; ++c)
+      for (std::int32_t c = 0; c < kSteppedCount; ++c)
         bus[mStepped[c].bus] = mSteppedValues[c][frame >> 2];
     for (std::int32_t k = 0; k < kOs; ++k) {
       // Each part steps the ramps it reads as it starts; nothing else reads them.
@@ -306,16 +314,16 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
       if constexpr (kOthers) {
         // Sample-and-hold on a rising trigger; quantiser; inverters and rectifiers.
         if (plan.sampleHold) {
-          const float trigger = bus[mP.sampleTrigger];
-          if (trigger > 0.f && lastTrigger <= 0.f) bus[kSampleHold1] = bus[mP.sampleSource];
+          const float trigger = bus[sampleTrigger];
+          if (trigger > 0.f && lastTrigger <= 0.f) bus[kSampleHold1] = bus[sampleSource];
           lastTrigger = trigger;
         }
         if (plan.quantiser)
-          bus[kQuantiser1] = std::floor(bus[mP.quantiserSource] * steps + 0.5f) * stepSize;
-        if (plan.inverter1) bus[kInverter1] = -bus[mP.inverterSource1];
-        if (plan.inverter2) bus[kInverter2] = -bus[mP.inverterSource2];
-        if (plan.rectifier1) bus[kRectifier1] = std::fabs(bus[mP.rectifierSource1]);
-        if (plan.rectifier2) bus[kRectifier2] = std::fabs(bus[mP.rectifierSource2]);
+          bus[kQuantiser1] = std::floor(bus[quantiserSource] * steps + 0.5f) * stepSize;
+        if (plan.inverter1) bus[kInverter1] = -bus[inverterSource1];
+        if (plan.inverter2) bus[kInverter2] = -bus[inverterSource2];
+        if (plan.rectifier1) bus[kRectifier1] = std::fabs(bus[rectifierSource1]);
+        if (plan.rectifier2) bus[kRectifier2] = std::fabs(bus[rectifierSource2]);
 
         // Multiples (mixers and ring modulators), held to +-10.
         if (plan.multiples) {
@@ -360,8 +368,8 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
 
       // Output through the DC blockers.
       if (plan.output) {
-        const float left = bus[mP.outSource1] + bus[mP.outSource1B];
-        const float right = bus[mP.outSource2] + bus[mP.outSource2B];
+        const float left = bus[outSource1] + bus[outSource1B];
+        const float right = bus[outSource2] + bus[outSource2B];
         dcOut0 = dcPole * dcOut0 + left - dcIn0;
         dcOut1 = dcPole * dcOut1 + right - dcIn1;
         dcIn0 = left;
