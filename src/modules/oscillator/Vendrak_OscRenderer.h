@@ -97,16 +97,21 @@ class Vendrak_OscRenderer {
   void renderUnit(std::int32_t unit);
   template <bool kWide, std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers>
   void unitSamples(std::int32_t unit);
-  template <bool kWide, std::int32_t kOversampling>
-  void unitSamplesFor(std::int32_t unit);
-  template <bool kWide, std::int32_t kOversampling, std::size_t... kParts>
-  void unitSamplesFor(std::int32_t unit, std::size_t parts, std::index_sequence<kParts...>);
-  void renderUnitSse2(std::int32_t unit);
+  // The loop's variant for an oversampling and a set of parts (bit 0 the oscillators, 1 the
+  // filter, 2 the others), compiled in the Vendrak_OscKernel*.cpp files: for the SSE2 baseline,
+  // and for x86-64-v3 (AVX2 and FMA through the target attribute).
+  template <std::int32_t kOversampling, std::size_t kParts>
+  void renderUnitSse2Part(std::int32_t unit);
+  template <std::int32_t kOversampling, std::size_t kParts>
 #if defined(__x86_64__) || defined(__i386__)
   [[gnu::target("avx2,fma"), gnu::flatten]]
 #endif
   void
-  renderUnitAvx2(std::int32_t unit);
+  renderUnitAvx2Part(std::int32_t unit);
+  // The parts the plan names, as the variants number them.
+  std::size_t plannedParts() const;
+  void renderUnitSse2(std::int32_t unit);
+  void renderUnitAvx2(std::int32_t unit);
   // An oscillator that is not computed still runs on at its unmodulated increment.
   void advanceIdleOscillators();
   // Filter lane 0's coefficient for a cutoff (semitones), as the filter step takes it.
