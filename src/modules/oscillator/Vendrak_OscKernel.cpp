@@ -1,8 +1,10 @@
 // Vendrak_OscRenderer: the choice of the per-sample loop's variant for a unit (the variants are
 // compiled in the other Vendrak_OscKernel*.cpp files), and the oscillators that run on unheard.
 // Thread: [audio].
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "Vendrak_OscFilter.h"
 #include "Vendrak_OscRenderer.h"
@@ -22,42 +24,23 @@ std::size_t Vendrak_OscRenderer::plannedParts() const {
 }
 
 void Vendrak_OscRenderer::renderUnitSse2(std::int32_t unit) {
-  static constexpr Variant kVariants[2][8] = {{&Vendrak_OscRenderer::renderUnitSse2Part<2, 0>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<2, 1>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<2, 2>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<2, 3>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<2, 4>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<2, 5>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<2, 6>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<2, 7>},
-                                              {&Vendrak_OscRenderer::renderUnitSse2Part<4, 0>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<4, 1>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<4, 2>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<4, 3>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<4, 4>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<4, 5>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<4, 6>,
-                                               &Vendrak_OscRenderer::renderUnitSse2Part<4, 7>}};
+  // By oversampling (2x, 4x) and parts.
+  static constexpr auto kVariants = []<std::size_t... kParts>(std::index_sequence<kParts...>) {
+    return std::array<std::array<Variant, 8>, 2>{
+        {{&Vendrak_OscRenderer::renderUnitSse2Part<2, kParts>...},
+         {&Vendrak_OscRenderer::renderUnitSse2Part<4, kParts>...}}};
+  }
+  (std::make_index_sequence<8>());
   (this->*kVariants[mOversampling == 4 ? 1 : 0][plannedParts()])(unit);
 }
 
 void Vendrak_OscRenderer::renderUnitAvx2(std::int32_t unit) {
-  static constexpr Variant kVariants[2][8] = {{&Vendrak_OscRenderer::renderUnitAvx2Part<2, 0>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<2, 1>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<2, 2>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<2, 3>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<2, 4>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<2, 5>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<2, 6>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<2, 7>},
-                                              {&Vendrak_OscRenderer::renderUnitAvx2Part<4, 0>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<4, 1>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<4, 2>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<4, 3>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<4, 4>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<4, 5>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<4, 6>,
-                                               &Vendrak_OscRenderer::renderUnitAvx2Part<4, 7>}};
+  static constexpr auto kVariants = []<std::size_t... kParts>(std::index_sequence<kParts...>) {
+    return std::array<std::array<Variant, 8>, 2>{
+        {{&Vendrak_OscRenderer::renderUnitAvx2Part<2, kParts>...},
+         {&Vendrak_OscRenderer::renderUnitAvx2Part<4, kParts>...}}};
+  }
+  (std::make_index_sequence<8>());
   (this->*kVariants[mOversampling == 4 ? 1 : 0][plannedParts()])(unit);
 }
 
