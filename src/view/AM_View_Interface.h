@@ -112,7 +112,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual const char* getInterComBody() const;
   virtual const char* getInterComSubject() const;
   virtual void resizeEditor(float /*width*/, float /*height*/) {}
-  // The view manager is being destroyed; it is forgotten here.
+  // The view manager is being destroyed; it is forgotten here, and the engine is told that this
+  // editor closed.
   virtual void viewManClosing();
   virtual void hookOne();
   virtual void hookTwo();
@@ -120,7 +121,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   // Keeps the view manager, allocates the connection table (8 empty slots per parameter) and the
   // map from module id to the module's lowest parameter index, counts the meta parameters and
   // the meta target slots, and finds the core parameters it watches ("ModU1", "ModU2", "LED",
-  // "PAGE", "PagesOn").
+  // "PAGE", "PagesOn"); tells the engine (getAudioMan) that an editor is open, which starts its
+  // displays.
   virtual void attachViewMan(AM_ViewMan* viewMan);
   virtual AM_ViewMan* getViewMan() const { return mViewMan; }
   // The engine as a parameter provider; null here (the format layer has one).
@@ -274,6 +276,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   const ParameterInfo* findWidestModulationSelector();
 
   AM_ViewMan* mViewMan = nullptr;
+  // The engine told that this editor is open (until the view manager closes).
+  AM_IParameterProvider* mShownOn = nullptr;
   std::vector<AM_ModuleDescription> mModules;
 
  private:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_Oscilloscope.h"
 #include "ProductFixture.h"
 
 namespace idle_instance_test_cpp {
@@ -93,6 +94,54 @@ TEST(IdleInstance, ANoteAfterSilenceSoundsAsInAFreshInstanceFromItsFirstBlock) {
     EXPECT_GT(std::fabs(fresh.left[40]), 0.f) << "the note sounds in its first block";
     EXPECT_EQ(firstDifference, fresh.left.size()) << "from frame " << firstDifference;
   }
+}
+
+TEST(IdleInstance, DisplaysWorkOnlyWhileAnEditorIsOpen) {
+  // With no editor the oscilloscope and the level meters rest; the first block after an editor
+  // opened fills them with what sounds, and the sound is the same with the editor open or not.
+  auto play = [](ProductFixture& f, bool open) {
+    Trommelux_AudioMan& engine = f.start(48000.f);
+    if (open) engine.setEditorOpen(true);
+    f.render(4096, 64);
+    for (std::int32_t key : {48, 55, 64}) f.note(0x90, key, 100);
+    f.render(9600, 64);
+  };
+  // One fixture at a time (each owns the process's timer service and data folder).
+  std::vector<float> openLeft, openRight;
+  float openVU = 0.f;
+  {
+    ProductFixture open;
+    play(open, true);
+    openLeft = open.left;
+    openRight = open.right;
+    openVU = open.engine->meters().outputVU;
+  }
+  ProductFixture closed;
+  play(closed, false);
+  EXPECT_EQ(closed.left, openLeft);
+  EXPECT_EQ(closed.right, openRight);
+
+  auto* scope = dynamic_cast<AM_Oscilloscope*>(closed.engine->findModule("Scope1"));
+  ASSERT_NE(scope, nullptr);
+  const AM_Oscilloscope::State* state = scope->state();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(closed.engine->meters().outputVU, -100.f) << "the meters rested";
+  EXPECT_EQ(scope->ready(), 0.f);
+  EXPECT_EQ(state->resting, 1);
+  EXPECT_GT(openVU, -60.f);
+
+  // Opening: the next block measures and the scope starts a sweep of what sounds now.
+  closed.engine->setEditorOpen(true);
+  closed.render(64, 64);
+  EXPECT_GT(closed.engine->meters().outputVU, -100.f);
+  EXPECT_EQ(state->resting, 0);
+  EXPECT_GT(state->point, 0) << "the sweep started at once";
+  // Closing again (twice: a stray close changes nothing) lets them rest.
+  closed.engine->setEditorOpen(false);
+  closed.engine->setEditorOpen(false);
+  closed.render(64, 64);
+  EXPECT_EQ(state->resting, 1);
+  EXPECT_FALSE(closed.engine->editorOpen());
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ class TestProvider : public AM_IParameterProvider {
                                                               : nullptr;
   }
   float getParameterValue(std::int32_t index, bool) override { return mValues[std::size_t(index)]; }
+  // Editors that told this provider they are open and have not closed since.
+  void setEditorOpen(bool open) override { openEditors += open ? 1 : -1; }
+  std::int32_t openEditors = 0;
   void setParameterValue(std::int32_t index, float value, bool) override {
     mValues[std::size_t(index)] = value;
   }
