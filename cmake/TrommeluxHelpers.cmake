@@ -23,10 +23,13 @@ set(TROMMELUX_UNITY_EXCLUDE "/src/(modules|controls|editor|formats/vst3)/")
 
 # Precompiled headers: the standard headers that most files include (and GoogleTest for the
 # tests), parsed once per build instead of once per batch. A precompiled header is only valid
-# for the options it was made with, so one is made for all libraries and one for all test
-# executables, and a target whose own options differ (trx_modules' -O2) gets none. The compiler
-# cache keeps hitting with its pch sloppiness (scripts/common.sh) and -fpch-preprocess.
-option(TROMMELUX_PCH "Precompile the standard headers (and GoogleTest for the tests)" ON)
+# for the options it was made with, so one is made for all libraries, one for all test
+# executables and one for the programs, and a target whose own options differ (trx_modules' -O2)
+# gets none. The compiler cache keeps hitting with its pch sloppiness (scripts/common.sh) and
+# -fpch-preprocess. Off by default: measured on sanitizer compiles (README, CI), the instrumented
+# code generation is most of each step, and loading a header of 86 to 115 MB cost about what the
+# parsing saved.
+option(TROMMELUX_PCH "Precompile the standard headers (and GoogleTest for the tests)" OFF)
 set(TROMMELUX_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint>
     <cstdio> <cstdlib> <cstring> <filesystem> <functional> <limits> <map> <memory> <mutex>
     <optional> <string> <string_view> <system_error> <unordered_map> <utility> <vector>)
