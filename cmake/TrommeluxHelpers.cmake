@@ -16,7 +16,7 @@ set(TROMMELUX_WARNINGS -Wall -Wextra)
 # per instruction set), the controls (each file declares the same tables of ports, colours and
 # graphics), the editor (Xlib's macros, None among them, break the next file's headers) and the
 # VST 3 wrapper (its files use the interface's namespace, whose names clash with ours).
-option(TROMMELUX_UNITY_LIBS "Compile the files of a library in unity batches" OFF)
+option(TROMMELUX_UNITY_LIBS "Compile the files of a library in unity batches" ON)
 option(TROMMELUX_UNITY_TESTS "Compile the test files of an executable in unity batches" ON)
 set(TROMMELUX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
 set(TROMMELUX_UNITY_EXCLUDE "/src/(modules|controls|editor|formats/vst3)/")
