@@ -33,7 +33,7 @@ constexpr std::uint32_t kNoKeyControl = 0x400;
 constexpr std::uint32_t kFocusColour = 0xFF800080;
 constexpr std::uint32_t kLockedColour = 0xFF8800FF;
 
-AM_View_Interface* providerOf(const AM_ViewMan* viewMan) {
+AM_View_Interface* valuesProviderOf(const AM_ViewMan* viewMan) {
   return viewMan ? viewMan->getViewInterface() : nullptr;
 }
 
@@ -108,7 +108,7 @@ void AM_ViewControl::setValue(std::int32_t port, void* value) {
 
 void AM_ViewControl::sendParameterValue(std::int32_t port, void* value) {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter) return;
-  if (AM_View_Interface* provider = providerOf(mViewMan))
+  if (AM_View_Interface* provider = valuesProviderOf(mViewMan))
     provider->view_setParameter(mPorts[port].parameter->ParamID, value);
   publishValueInfo(port, value);
 }
@@ -125,7 +125,7 @@ void AM_ViewControl::publishValueInfo(std::int32_t port, void* value) {
 bool AM_ViewControl::showParameterInfo(const ParameterInfo& parameter, const char* text) {
   AM_InfoRecord* record = mViewMan ? mViewMan->getStateRecord(0) : nullptr;
   if (!record) return false;
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = valuesProviderOf(mViewMan);
   record->object =
       provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(parameter.moduleID))
                : nullptr;
@@ -140,7 +140,7 @@ bool AM_ViewControl::showParameterInfo(const ParameterInfo& parameter, const cha
 void AM_ViewControl::beginWheelGesture() {
   mWheelGestureActive = 1;
   if (mGestureActive || !mTakesWheelGestures) return;
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = valuesProviderOf(mViewMan);
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* parameter = mPorts[i].parameter;
     if (!parameter) continue;
@@ -152,7 +152,7 @@ void AM_ViewControl::beginWheelGesture() {
 
 void AM_ViewControl::endWheelGesture() {
   if (mWheelGestureActive && mTakesWheelGestures) {
-    AM_View_Interface* provider = providerOf(mViewMan);
+    AM_View_Interface* provider = valuesProviderOf(mViewMan);
     for (std::int32_t i = 0; i < mPortCount; ++i)
       if (mPorts[i].parameter && provider)
         provider->setParameterEditing(mPorts[i].parameter->ParamID, false);
