@@ -368,8 +368,8 @@ bool AM_View_Slider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   } else {
     mouseDrag(point, modifiers);
   }
-  // 10.
-  sendParameterValue(kValuePort, &mValue);
+  // 10. The value goes out with the first change (a jump to the pointer is one): a press alone
+  // changes nothing.
   return true;
 }
 

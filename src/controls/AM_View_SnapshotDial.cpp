@@ -180,8 +180,7 @@ bool AM_View_SnapshotDial::mouseDown(const AM_Point& point, std::uint32_t modifi
     return false;
   }
   mLastY = point.y;
-  float position = mPosition;
-  sendParameterValue(0, &position);
+  // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 

@@ -216,6 +216,12 @@ void AM_AGG_ViewMan::handleMouseUp(const AM_Point& point, std::uint32_t modifier
   resetDragSession();
 }
 
+void AM_AGG_ViewMan::endPointerGestures() {
+  mFormPointer = false;
+  AM_ViewMan::endPointerGestures();
+  resetDragSession();
+}
+
 void AM_AGG_ViewMan::beginDragSession(AM_Clipboard::Initiator* source) {
   mDragSource = source;
   mDragState = source ? 1 : 0;

@@ -209,6 +209,10 @@ class AM_ViewMan : public AM_Object,
   virtual bool handleScrollWheel(const AM_Point& point, float delta, std::uint32_t modifiers);
   // Hover: mouseEntered, mouseHover (when the entered control wanted it), mouseExited.
   virtual void handleMouseMove(const AM_Point& point, std::uint32_t modifiers = 0);
+  // The pointer was taken from the editor (its grab broke, the window was hidden or closes): the
+  // press ends as a release at the last position would end it, the wheel gesture ends, their
+  // undo group is committed and their host edits close.
+  virtual void endPointerGestures();
   virtual std::uint64_t getCreatorCookie() const { return mCreatorCookie; }
   // The control keeps the wheel for 20 timer steps.
   virtual void captureScrollWheel(AM_ViewControl* control);

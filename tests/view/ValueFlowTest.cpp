@@ -306,7 +306,8 @@ TEST(ValueFlow, WheelGesturesBracketHostEditsAndUndo) {
   view_test::StandInTypes types;
   view_test::TestProvider provider;
   provider.addModule("Mod");
-  const std::int32_t cut = provider.addParameter(0, "Cut", "Cutoff", k_float, 0, 1, 0);
+  const std::int32_t cut =
+      provider.addParameter(0, "Cut", "Cutoff", k_float, 0, 1, 0, k_automatable);
   const std::int32_t lvl = provider.addParameter(0, "Lvl", "Level", k_meter, 0, 1, 0);
   view_test::TestInterface vi(&provider);
   AM_MemoryContext screen(100, 100);
@@ -318,11 +319,18 @@ TEST(ValueFlow, WheelGesturesBracketHostEditsAndUndo) {
   probe->connectParameterPort(0, vi.getParameterInfo(cut, false));
   probe->connectParameterPort(1, vi.getParameterInfo(lvl, false));
   probe->beginWheelGesture();
+  // Both ports are held; the host's edit opens with the first value the gesture sends.
+  EXPECT_TRUE(vi.isParameterEditHeld(cut));
+  EXPECT_TRUE(vi.isParameterEditHeld(lvl));
+  EXPECT_TRUE(vi.edits.empty());
+  float value = 0.25f;
+  probe->setValue(0, &value);
+  probe->setValue(0, &value);
   probe->endWheelGesture();
-  // Both ports' host edits; an undo record for the continuous port only; one commit.
+  // An undo record for the continuous port only; one commit.
   EXPECT_EQ(viewMan.pushed, (std::vector<std::string>{"0 Wheel Parameter"}));
-  EXPECT_EQ(vi.edits, (std::vector<std::pair<std::int32_t, bool>>{
-                          {cut, true}, {lvl, true}, {cut, false}, {lvl, false}}));
+  EXPECT_EQ(vi.host, (std::vector<std::string>{"begin 0", "set 0 0.25", "set 0 0.25", "end 0"}));
+  EXPECT_FALSE(vi.isParameterEditHeld(cut));
   EXPECT_EQ(viewMan.commits, 1);
   viewMan.beforeDelete();
 }
