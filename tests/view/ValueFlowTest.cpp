@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AM_Graphic.h"
+#include "AM_Object.h"
 #include "AM_ShapeClasses.h"
 #include "AM_ViewMessages.h"
 #include "AM_ViewValueName.h"
@@ -291,6 +294,31 @@ TEST(ValueFlow, MessagesRebindHandOverAndSum) {
   probe->setPrototype(e.find("A"));
   clone->receive(probe, AM_ViewMessage::kControlRemoved, 0, nullptr);
   EXPECT_EQ(clone->getPrototype(), e.find("A"));
+}
+
+TEST(ValueFlow, OnlySelectedControlsAnswerTheSelectionQuery) {
+  // A design tool asks every control (message 34) with a code of its own: the selected ones
+  // reply with that code, 34 as the argument and the tool's pointer.
+  struct Tool : AM_Object {
+    void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
+      const auto* control = dynamic_cast<AM_ViewControl*>(sender);
+      replies.push_back(std::string(control ? control->getName() : "?") + " " +
+                        std::to_string(code) + " " + std::to_string(argument) +
+                        (data == this ? " tool" : ""));
+    }
+    std::vector<std::string> replies;
+  } tool;
+  Editor e;
+  e.parse(
+      "CONTROL type='Pane' name='A' parent='root'\nCONTROL type='Knob' name='B' parent='A'\n"
+      "CONTROL type='Knob' name='C' parent='A'\n");
+  for (const char* name : {"B", "C"}) {
+    AM_ViewControl* control = e.find(name);
+    control->setFlags(control->getFlags() | AM_ViewControl::kFlagSelected);
+  }
+  for (const char* name : {"A", "B", "C"})
+    e.find(name)->receive(&tool, AM_ViewMessage::kQuerySelected, 777, &tool);
+  EXPECT_EQ(tool.replies, (std::vector<std::string>{"B 777 34 tool", "C 777 34 tool"}));
 }
 
 TEST(ValueFlow, WheelGesturesBracketHostEditsAndUndo) {
