@@ -699,6 +699,9 @@ class AM_ViewMan : public AM_Object,
   // The work area of the monitor that shows the editor, in window pixels; false when unknown
   // (the platform subclass knows it).
   virtual bool getWorkArea(AM_Rect& /*area*/) const { return false; }
+  // Whether the editor at that interface scale (the root's size times it, whole pixels) fits the
+  // work area; true when the work area is unknown. The size menus grey the sizes that do not fit.
+  bool fitsWorkArea(float scale) const;
   // The modifier word of the last press, double click or wheel event.
   std::uint32_t getLastModifiers() const { return mLastModifiers; }
 
