@@ -24,13 +24,6 @@ constexpr const char* kSetup =
     "CONTROL type='Knob' name='Cut' bounds='20 20 48 48' parent='Main'\n"
     "PARAMETER control='Cut' port='Knob Value' module='Mod' parameter='Cut'\n";
 
-ProcessDescription trommelux() {
-  ProcessDescription description;
-  std::strcpy(description.productName, "Trommelux");
-  std::strcpy(description.displayName, "Trommelux");
-  return description;
-}
-
 struct Desk {
   PrivateXServer server;
   TempHome home;
