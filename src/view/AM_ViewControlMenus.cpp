@@ -679,6 +679,17 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
                               data == this ? kChecked : kUnchecked, menusData(this));
       return true;
     }
+    case AM_ViewMessage::kQuerySelected:
+      // A design tool asks who is selected: only selected controls answer, with the tool's code.
+      if ((mEditFlags & kFlagSelected) && sender) sender->receive(this, argument, code, data);
+      return true;
+    case AM_ViewMessage::kListLayerContainers:
+      // An "Attach Pane" menu: containers with layers to switch offer themselves.
+      if (mViewMan && argument > 0 && isContainer() && getLayerCount() > 1 &&
+          !(mEditFlags & kFlagDisposed))
+        mViewMan->addMenuItem(argument, command(0, 16), getName(), 0, data == this ? kChecked : 0,
+                              asData(this));
+      return true;
     case AM_ViewMessage::kListPortProviders:
       offerPorts(dynamic_cast<AM_ViewControl*>(sender), argument,
                  static_cast<const std::int32_t*>(data));

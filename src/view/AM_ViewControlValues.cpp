@@ -106,6 +106,23 @@ void AM_ViewControl::setValue(std::int32_t port, void* value) {
   setParameterValue(port, value);
 }
 
+bool AM_ViewControl::changeValue(std::int32_t port, float value) {
+  if (port < 0 || port >= mPortCount) return false;
+  const ParameterInfo* parameter = mPorts[port].parameter;
+  AM_View_Interface* provider = providerOf(mViewMan);
+  if (parameter && provider && valueKind(parameter->valueType) != k_chunk) {
+    // The value as setValue would send it.
+    float v = convertValue(port, 0, value);
+    const std::uint32_t kind = valueKind(parameter->valueType);
+    if (kind == k_int || kind == k_target) v = std::floor(v + 0.5f);
+    const auto* current =
+        static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID));
+    if (current && *current == v) return false;
+  }
+  setValue(port, &value);
+  return true;
+}
+
 void AM_ViewControl::sendParameterValue(std::int32_t port, void* value) {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter) return;
   if (AM_View_Interface* provider = valuesProviderOf(mViewMan))
@@ -144,7 +161,8 @@ void AM_ViewControl::beginWheelGesture() {
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* parameter = mPorts[i].parameter;
     if (!parameter) continue;
-    if (provider) provider->setParameterEditing(parameter->ParamID, true);
+    if (provider)
+      provider->holdParameterEdit(this, AM_View_Interface::kWheelGesture, parameter->ParamID);
     if (valueKind(parameter->valueType) != k_meter && mViewMan)
       mViewMan->pushParameterUndo(this, i, "Wheel Parameter");
   }
@@ -152,10 +170,15 @@ void AM_ViewControl::beginWheelGesture() {
 
 void AM_ViewControl::endWheelGesture() {
   if (mWheelGestureActive && mTakesWheelGestures) {
+<<<<<<< HEAD
     AM_View_Interface* provider = valuesProviderOf(mViewMan);
     for (std::int32_t i = 0; i < mPortCount; ++i)
       if (mPorts[i].parameter && provider)
         provider->setParameterEditing(mPorts[i].parameter->ParamID, false);
+=======
+    if (AM_View_Interface* provider = providerOf(mViewMan))
+      provider->releaseParameterEdits(this, AM_View_Interface::kWheelGesture);
+>>>>>>> wip/editor-gestures
     if (mViewMan) mViewMan->commitUndo();
   }
   mWheelGestureActive = 0;

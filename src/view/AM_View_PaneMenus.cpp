@@ -140,9 +140,7 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
     }
     v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
   }
-  // 4.
-  AM_Rect workArea{};
-  const bool knowsWorkArea = v.getWorkArea(workArea);
+  // 4. Greyed: the sizes the screen cannot show (Shift offers them all).
   const bool shift = (v.getLastModifiers() & 0x1) != 0;
   const AM_Rect root = v.getRoot() ? v.getRoot()->bounds() : mBounds;
   for (std::int32_t i = 0; i < kSizes; ++i) {
@@ -152,9 +150,7 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
     char text[64];
     std::snprintf(text, sizeof text, "%s - %d x %d", kSizeNames[i], width, height);
     std::uint32_t flags = AM_ViewMenuItem::checkedIf(std::fabs(v.getScale() - factor) < 0.001f);
-    if (knowsWorkArea && !shift &&
-        (float(width) >= workArea.width || float(height) >= workArea.height))
-      flags |= kDisabled;
+    if (!shift && !v.fitsWorkArea(factor)) flags |= kDisabled;
     v.addMenuItem(0, paneCommand(5, i + 1), text, 0, flags, 0);
   }
   // 5.
