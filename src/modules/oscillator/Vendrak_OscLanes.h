@@ -55,7 +55,7 @@ class Vendrak_OscLanes {
  private:
   // Whether two renderers can share the voice-lane loop.
   static bool sameJob(const Vendrak_OscRenderer& a, const Vendrak_OscRenderer& b);
-  // Renderers `first` .. through the voice-lane loop (count of them, listed in `members`).
+  // The renderers listed in `members` (count of them) through the voice-lane loop together.
   void renderLanes(const std::int32_t* members, std::int32_t count);
   void clear();
 
