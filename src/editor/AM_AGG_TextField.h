@@ -48,10 +48,6 @@ class AM_AGG_TextField {
   static constexpr std::uint32_t kKeyLeftTab = 0xfe20;
   static constexpr std::uint32_t kKeyInsert = 0xff63;
   static constexpr std::uint32_t kKeyDelete = 0xffff;
-  // Key modifier word (as the editor window's): 1 Shift, 4 Control, 8 Alt.
-  static constexpr std::int32_t kShift = 1;
-  static constexpr std::int32_t kControl = 4;
-  static constexpr std::int32_t kAlt = 8;
 
   // What a key asks of the field's owner.
   enum class Action {
