@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace timer_step_test_cpp {
 namespace {

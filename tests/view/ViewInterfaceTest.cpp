@@ -2,8 +2,8 @@
 // parameter, and ports binding through it.
 #include <gtest/gtest.h>
 
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace view_interface_test_cpp {
 namespace {
