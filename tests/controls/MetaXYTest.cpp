@@ -7,7 +7,7 @@
 
 #include "AM_StandardControls.h"
 #include "AM_View_MetaXY.h"
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace meta_xy_test_cpp {
 namespace {

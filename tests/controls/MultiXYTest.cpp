@@ -12,8 +12,8 @@
 #include "AM_StandardControls.h"
 #include "AM_ViewMan.h"
 #include "AM_View_MultiXY.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace multi_xy_test_cpp {
 namespace {

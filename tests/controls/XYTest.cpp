@@ -8,7 +8,7 @@
 #include "AM_Graphic.h"
 #include "AM_StandardControls.h"
 #include "AM_View_XY.h"
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace xy_test_cpp {
 namespace {
