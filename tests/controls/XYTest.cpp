@@ -15,10 +15,6 @@ namespace {
 
 namespace {
 
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
-};
-
 class PlainGraphic : public AM_Graphic {
  public:
   PlainGraphic(AM_ViewMan* viewMan, float w, float h) : AM_Graphic(viewMan, 0) {
@@ -31,8 +27,7 @@ class PlainGraphic : public AM_Graphic {
 // "PCore" with the assignment of axis 1, slot 1 and two assignments of axis 3; targets "Uni"
 // (0..1, at 0.25) and "Bip" (-50..50).
 struct Pads {
-  StandardTypes types;
-  view_test::Editor e{400, 300};
+  view_test::Editor e{400, 300, &registerStandardControlTypes};
   std::int32_t mt, ml, mr, x1, uni, bip, padX, padY;
   Pads() {
     const std::int32_t core = e.provider.addModule("PCore");

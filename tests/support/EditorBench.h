@@ -130,11 +130,16 @@ class EditorBench : public EditorBenchCore {
 namespace view_test {
 
 // The view tests' editor: a bench of that size and product (1200 x 600 by default) whose tables
-// the test copies (viewInterface.attachViewMan) once it has added its parameters.
+// the test copies (viewInterface.attachViewMan) once it has added its parameters. The second
+// form registers a library's control types first (Editor e{400, 200,
+// &registerStandardControlTypes}); the stand-ins keep their four names over them.
 class Editor : public trx_test::EditorBench<> {
  public:
   explicit Editor(float width = 1200, float height = 600, const char* product = "AM_Plugin")
       : EditorBench({.width = width, .height = height, .product = product, .attach = false}) {}
+  Editor(float width, float height, void (*registerTypes)())
+      : EditorBench(
+            {.width = width, .height = height, .registerTypes = registerTypes, .attach = false}) {}
 };
 
 }  // namespace view_test
