@@ -29,13 +29,13 @@ namespace PA = AM_ParameterAccess;
 
 namespace {
 
-AM_STD::RealtimeLog& rtlog() { return AM_STD::RealtimeLog::shared(); }
+AM_STD::RealtimeLog& renderLog() { return AM_STD::RealtimeLog::shared(); }
 
 constexpr std::int32_t kBaseLatency = 16;
 constexpr std::int32_t kChunk = 64;
 constexpr std::int32_t kCarryStride = 192;  // output, input and side-chain carry per channel
 
-std::int32_t roundUp16(std::int32_t n) { return (n + 15) & ~15; }
+std::int32_t renderRoundUp16(std::int32_t n) { return (n + 15) & ~15; }
 
 }  // namespace
 
@@ -84,7 +84,7 @@ void AM_AudioMan::process() {
   AM_STD::RealtimeThreadScope realtime;
   AM_STD::DenormalScope flushDenormals;
   mRenderBusy.store(true, std::memory_order_release);
-  if (mParaMan && mParaMan->isLoadingState()) rtlog().post("ALERT RENDER INTERRUPTS PRESET");
+  if (mParaMan && mParaMan->isLoadingState()) renderLog().post("ALERT RENDER INTERRUPTS PRESET");
   if (mProcessInfo) mProcessInfo->displaysActive = editorOpen() ? 1 : 0;
   if (!mProcessInfo || !mRoot) {
     // Not engaged: the block's MIDI is dropped so the intake cannot fill up.
@@ -145,7 +145,7 @@ void AM_AudioMan::process() {
     // reported latency) is switched by the timer, which may write files.
     mLatencyEmergency.store(true, std::memory_order_relaxed);
     mLatencyPreferenceRequested.store(true, std::memory_order_release);
-    rtlog().post("resetting base latency pref because num samples = %d", frames);
+    renderLog().post("resetting base latency pref because num samples = %d", frames);
     messageToInterComFromAudio("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
   }
   if (channels <= 2)
@@ -179,7 +179,7 @@ void AM_AudioMan::advanceTimingAfterChunk(std::int32_t frames) {
 void AM_AudioMan::updateBlockTransport(std::int32_t frames) {
   if (!mProcessInfo) return;
   AM_ProcessInfo& info = *mProcessInfo;
-  if (info.tempo < 10.0) rtlog().post("bpm < 10.0 - %f", info.tempo);
+  if (info.tempo < 10.0) renderLog().post("bpm < 10.0 - %f", info.tempo);
   SongPosition::advance(info, frames);
   const double nextBar =
       info.playing ? info.barStart + double(info.quartersPerBar) : info.songPosition + 16.0;
@@ -233,9 +233,9 @@ void AM_AudioMan::processBlockDirect() {
   AM_ProcessInfo& info = *mProcessInfo;
   std::int32_t frames = info.blockFrames;
   if (frames % 16 != 0) {
-    rtlog().post("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", frames, frames % 16);
+    renderLog().post("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", frames, frames % 16);
     frames -= frames % 16;
-    rtlog().post("Turning it into %d frames", frames);
+    renderLog().post("Turning it into %d frames", frames);
     info.blockFrames = frames;
   }
   if (mStopWatch) AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStart, 0, 0.0);
@@ -416,7 +416,7 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
     return;
   }
 
-  const std::int32_t total = roundUp16(remaining);
+  const std::int32_t total = renderRoundUp16(remaining);
   // The ramp spans the frames rendered, not the host's: a short block renders up to 16 frames
   // ahead, and a step sized for the block would carry the gain past its target, further on
   // every block, until it overflows.
