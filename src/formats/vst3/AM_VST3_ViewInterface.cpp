@@ -12,6 +12,7 @@
 #include "AM_DebugLog.h"
 #include "AM_EditorKeys.h"
 #include "AM_ParameterAccess.h"
+#include "AM_PresetFile.h"
 #include "AM_VST3_Processor.h"
 #include "AM_ViewPresetList.h"
 #include "AM_WindowsWindow.h"
@@ -27,18 +28,6 @@ namespace {
 constexpr std::uint32_t kNoPushFlags = 0x100u | 0x400u | 0x10000000u;
 // The longest preset file text read from "PFile".
 constexpr std::size_t kMaxPresetFileText = 255;
-// The program file's name field (NUL included) and header size before the state.
-constexpr std::size_t kProgramNameField = 28;
-constexpr std::size_t kProgramHeader = 60;
-
-void putBigEndian(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-  for (int b = 0; b < 4; ++b) out[at + std::size_t(b)] = std::uint8_t(value >> (24 - 8 * b));
-}
-
-void putTag(std::vector<std::uint8_t>& out, std::size_t at, const char (&tag)[5]) {
-  std::memcpy(out.data() + at, tag, 4);
-}
-
 // queryInterface of an object that is one interface (and FUnknown) to its host.
 template <typename Interface, typename Object>
 tresult answerInterface(Object* object, const TUID iid, void** obj) {
@@ -406,23 +395,6 @@ void* AM_VST3_ViewInterface::getParameterValuePointer(std::int32_t index) {
   return &mValueHolder;
 }
 
-void AM_VST3_ViewInterface::getParameterValueText(std::int32_t index, const void* value,
-                                                  char (&out)[32]) {
-  const ::ParameterInfo* record = getParameterInfo(index, false);
-  AM_AudioMan* audioMan = engine();
-  if (!record || !audioMan || record->valueType != k_int) {
-    AM_View_Interface::getParameterValueText(index, value, out);
-    return;
-  }
-  const void* shown = value ? value : getParameterValuePointer(index);
-  const float n = std::floor(*static_cast<const float*>(shown) + 0.5f);
-  const char* name = audioMan->getValueStringForValue(index, n, false);
-  if (name && std::strcmp(name, "n/a") != 0)
-    std::snprintf(out, sizeof out, "%s", name);
-  else
-    std::snprintf(out, sizeof out, "%d", std::int32_t(n));
-}
-
 void AM_VST3_ViewInterface::setParameterEditing(std::int32_t index, bool begin) {
   IComponentHandler* handler = mProcessor ? mProcessor->componentHandler() : nullptr;
   const std::int32_t published = publishedIndex(index);
@@ -507,25 +479,16 @@ ProcessDescription AM_VST3_ViewInterface::processDescription() const {
 }
 
 std::vector<std::uint8_t> AM_VST3_ViewInterface::exportProgramFile() {
-  std::vector<std::uint8_t> out;
   AM_AudioMan* audioMan = engine();
-  if (!audioMan) return out;
+  if (!audioMan) return {};
   std::int32_t length = 0;
   const AM_StateText state = audioMan->getStateInfo(length, 0, nullptr);
-  if (!state || length <= 0 || std::size_t(length) > state->size()) return out;
-  out.assign(kProgramHeader + std::size_t(length), 0);
-  putTag(out, 0, "CcnK");
-  putBigEndian(out, 4, std::uint32_t(length) + 52);
-  putTag(out, 8, "FPCh");
-  putBigEndian(out, 12, 1);
-  putBigEndian(out, 16, audioMan->getPluginID());
-  putBigEndian(out, 20, 1);
-  putBigEndian(out, 24, std::uint32_t(std::max(audioMan->getNumParameters(true), 0)));
+  if (!state || length <= 0 || std::size_t(length) > state->size()) return {};
   std::string name;
   if (AM_ViewPresetList* presets = findPresetList("Presets")) name = presets->currentPresetName();
   if (name.empty()) name = "init";
-  std::memcpy(out.data() + 28, name.data(), std::min(name.size(), kProgramNameField - 1));
-  putBigEndian(out, 56, std::uint32_t(length));
-  std::memcpy(out.data() + kProgramHeader, state->data(), std::size_t(length));
-  return out;
+  const std::vector<char> file =
+      AM_PresetFile::makeFxp(state->data(), std::size_t(length), audioMan->getPluginID(),
+                             std::uint32_t(std::max(audioMan->getNumParameters(true), 0)), name);
+  return std::vector<std::uint8_t>(file.begin(), file.end());
 }
