@@ -24,6 +24,11 @@
 // text, else as the editor key of the character (letters as their capitals, digits, space,
 // return, escape). onKeyUp takes the keys onKeyDown would pass and does nothing with them.
 //
+// The class is written in three files, as the other formats keep window and provider apart:
+// AM_VST3_ViewInterfaceWindow.cpp (the IPlugView, the frame's run loop, sizes),
+// AM_VST3_ViewInterfaceKeys.cpp (the keys below) and AM_VST3_ViewInterface.cpp (the view
+// interface over the engine).
+//
 // Thread: [host] (the host's UI thread) for everything but hostChangedParameter [any]; the
 // reference count is atomic.
 #include <atomic>
