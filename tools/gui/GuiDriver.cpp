@@ -274,7 +274,13 @@ class GuiViewInterface final : public AM_View_Interface {
     return mSource ? mSource->valuePointer(index) : nullptr;
   }
   void view_setParameter(std::int32_t index, void* value) override {
-    traceValue(index, value);
+    // An automatable parameter's value reaches a host as the formats report it: inside an edit.
+    const ParameterInfo* record = getParameterInfo(index, false);
+    if (record && value && (record->flags & k_automatable) &&
+        valueKind(record->valueType) != k_chunk)
+      notifyHostInEdit(index, [&] { traceValue(index, value); });
+    else
+      traceValue(index, value);
     if (mSource) mSource->setValueFrom(index, value);
     AM_View_Interface::view_setParameter(index, value);
   }
@@ -563,6 +569,10 @@ bool GuiDriver::load(const fs::path& file, const char* parentName, std::string& 
 }
 
 bool GuiDriver::writePng(const fs::path& file, std::string& error) {
+  if (mClosed) {
+    error = "png: the editor is closed";
+    return false;
+  }
   // The picture of the window: what the drawing pass drew, the waiting regions drawn first.
   mViewMan->drawDirty(nullptr);
   std::string reason;
@@ -596,6 +606,10 @@ void GuiDriver::drawFrame(bool whole) {
 }
 
 bool GuiDriver::writeTree(const fs::path& file, std::string& error) {
+  if (mClosed) {
+    error = "tree: the editor is closed";
+    return false;
+  }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << dumpControlTree(mViewMan->getRoot());
   out.close();
@@ -821,6 +835,24 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          d.mViewMan->handleScrollWheel(at, delta, modifiers);
          return true;
        }},
+      {"lost", "",
+       "the window loses the pointer (its grab broke, it was hidden): the press and the wheel "
+       "gesture end without a release",
+       0, 0,
+       [](D& d, C) {
+         d.mViewMan->endPointerGestures();
+         return true;
+       }},
+      {"close", "",
+       "the editor closes as a host closes it, in the middle of whatever runs; no command may "
+       "follow, nor a picture or tree at the end",
+       0, 0,
+       [](D& d, C) {
+         // The view manager's teardown, with whatever gesture runs.
+         d.mViewMan->beforeDelete();
+         d.mClosed = true;
+         return true;
+       }},
       {"key", "KEY [MODS], KEY a character or a code 0-255",
        "a key: 8 backspace, 9 tab, 13 Enter, 27 escape, 28-31 the arrows left, right, up, down", 1,
        2,
@@ -914,6 +946,10 @@ std::string GuiDriver::commandHelp() {
 
 bool GuiDriver::runCommand(const std::string& command, const std::vector<std::string>& args,
                            const fs::path& folder, std::string& error) {
+  if (mClosed) {
+    error = command + ": the editor is closed";
+    return false;
+  }
   for (const Command& entry : commands()) {
     if (command != entry.name) continue;
     const Call call{command, args, folder, error,
