@@ -1,8 +1,11 @@
 #pragma once
 // Files put into Trommelux's data folders for the length of a check. Trommelux finds its data
-// folder beside the file it was loaded from (where the VST2 format puts one), else through the key
-// the private home's settings name (made here for the others); another plug-in ignores both. The
-// settings file as it was and every file put here are restored or removed at the end.
+// folder beside the file it was loaded from, before any other: the VST2 and VST3 formats load the
+// plug-in through links in folders of the checker's own that hold a data folder beside them, so
+// that an installed plug-in's own data folder, or its link to one (Trommelux.data.lnk), is not
+// used. Else it finds it through the key the private home's settings name (made here for the AAX
+// library); another plug-in ignores both. The settings file as it was and every file put here are
+// restored or removed at the end.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +23,11 @@ class ProductData {
   // that holds it is removed at the end (folder: relative too, the file's own folder by default).
   void put(const std::filesystem::path& file, const std::string& text,
            const std::filesystem::path& removeFolder = {});
+
+  // A format's folder of the checker's own that the plug-in is loaded from: made with an empty
+  // data folder beside the plug-in, which the data folders of later ProductData include. False
+  // with the reason in error when it cannot be made.
+  static bool makePluginFolder(const std::filesystem::path& folder, std::string& error);
 
  private:
   std::filesystem::path mOwnData, mSettings;
