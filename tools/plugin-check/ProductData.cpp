@@ -1,5 +1,8 @@
 #include "ProductData.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -26,6 +29,12 @@ bool ProductData::makePluginFolder(const fs::path& folder, std::string& error) {
   }
   pluginFolders().push_back(folder / "Trommelux.data");
   return true;
+}
+
+fs::path ProductData::newPluginFolderName(const char* format) {
+  static std::atomic<int> made{0};
+  return fs::temp_directory_path() / ("trx-check-" + std::string(format) + "-" +
+                                      std::to_string(::getpid()) + "-" + std::to_string(++made));
 }
 
 ProductData::ProductData() {

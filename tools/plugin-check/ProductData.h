@@ -28,6 +28,8 @@ class ProductData {
   // data folder beside the plug-in, which the data folders of later ProductData include. False
   // with the reason in error when it cannot be made.
   static bool makePluginFolder(const std::filesystem::path& folder, std::string& error);
+  // A new folder name for that in the temporary folder, this process's and no other format's.
+  static std::filesystem::path newPluginFolderName(const char* format);
 
  private:
   std::filesystem::path mOwnData, mSettings;

@@ -390,8 +390,7 @@ class Vst2Format : public Format {
   bool open(void*& library, AEffect* (*&entry)(audioMasterCallback), std::string& error) {
     if (mFolder.empty()) {
       // The plug-in finds its data folder beside the file it was loaded from (ProductData.h).
-      mFolder =
-          std::filesystem::temp_directory_path() / ("trx-check-vst2-" + std::to_string(::getpid()));
+      mFolder = ProductData::newPluginFolderName("vst2");
       std::error_code ec;
       std::filesystem::remove_all(mFolder, ec);
       if (!ProductData::makePluginFolder(mFolder, error)) return false;

@@ -2,7 +2,6 @@
 // link to the bundle's (ProductData.h says why), one object made by the factory's first class and
 // driven as a host drives component, processor and controller.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -659,7 +658,7 @@ class Vst3Format : public Format {
       error = mBundle + " is no bundle folder";
       return false;
     }
-    mMirror = fs::temp_directory_path() / ("trx-check-vst3-" + std::to_string(::getpid()));
+    mMirror = ProductData::newPluginFolderName("vst3");
     fs::remove_all(mMirror, ec);
     const std::function<bool(const fs::path&, const fs::path&)> copyFolder =
         [&](const fs::path& from, const fs::path& to) {

@@ -305,6 +305,9 @@ int main(int argc, char** argv) {
   if (!o.check.empty()) return runOneCheck(o);
 
   PrivateHome home;
+  // What the checks' processes leave in the temporary folder when a plug-in ends one (its folders
+  // of links, the plug-in's own files) goes with the private home.
+  ::setenv("TMPDIR", home.root.c_str(), 1);
   std::printf("seed %u\n", o.seed);
   std::fflush(stdout);
   std::int32_t passed = 0, failed = 0, pending = 0, notApplicable = 0, notRun = 0;
