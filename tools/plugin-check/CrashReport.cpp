@@ -63,11 +63,13 @@ void reportLine(int sig, const char* cause, long long causeNumber = -1, const ch
   const char* id = gId.load();
   const char* format = gFormat.load();
   put(STDOUT_FILENO, "\n");
-  if (id && format) {
+  if (id && format) {  // as the checks' own lines: the id in 4 columns, the format in 5
     put(STDOUT_FILENO, id);
-    put(STDOUT_FILENO, ::strlen(id) < 4 ? "  " : " ");
+    for (std::size_t n = ::strlen(id); n < 4; ++n) put(STDOUT_FILENO, " ");
+    put(STDOUT_FILENO, " ");
     put(STDOUT_FILENO, format);
-    put(STDOUT_FILENO, ::strlen(format) < 5 ? "  FAIL  " : " FAIL  ");
+    for (std::size_t n = ::strlen(format); n < 5; ++n) put(STDOUT_FILENO, " ");
+    put(STDOUT_FILENO, " FAIL  ");
   } else {
     put(STDOUT_FILENO, "--   FAIL  ");
   }
