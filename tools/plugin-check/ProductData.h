@@ -1,11 +1,12 @@
 #pragma once
 // Files put into Trommelux's data folders for the length of a check. Trommelux finds its data
-// folder beside the file it was loaded from, before any other: the VST2 and VST3 formats load the
-// plug-in through links in folders of the checker's own that hold a data folder beside them, so
-// that an installed plug-in's own data folder, or its link to one (Trommelux.data.lnk), is not
-// used. Else it finds it through the key the private home's settings name (made here for the AAX
-// library); another plug-in ignores both. The settings file as it was and every file put here are
-// restored or removed at the end.
+// folder beside the file it was loaded from, else through a link to one there
+// (Trommelux.data.lnk), else through the key the private home's settings name (made here). The
+// formats keep an installed plug-in's own data from it: the VST2 format loads the file through a
+// link in a folder of the checker's own that holds an empty data folder beside it, the VST3 format
+// loads the bundle through a linked copy without its data folder or data link, so that the key
+// names the data (as for the AAX library). Another plug-in ignores all of it. The settings file as
+// it was and every file put here are restored or removed at the end.
 #include <filesystem>
 #include <optional>
 #include <string>

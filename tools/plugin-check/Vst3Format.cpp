@@ -646,9 +646,11 @@ class Vst3Format : public Format {
     return bundle / "Contents" / "x86_64-linux" / bundleName().stem().concat(".so");
   }
   std::filesystem::path libraryPath() const { return libraryPath(mBundle); }
-  // The bundle's folders again in a folder of the checker's own, each file a link to the bundle's,
-  // and beside the library an empty data folder instead of the bundle's own data folder or link
-  // (ProductData.h): an installed bundle is judged with the checker's data, as a VST2 file is.
+  // The bundle's folders again in a folder of the checker's own, each file a link to the bundle's
+  // but its data folder or data link (ProductData.h): an installed bundle is judged with the
+  // checker's data. No empty data folder takes their place: the instrument saves its MIDI
+  // assignments into its data folder whenever an instance ends, which would cost every scan and
+  // every instance of the checks a synced write.
   bool mirror(std::string& error) {
     namespace fs = std::filesystem;
     if (!mMirror.empty()) return true;
@@ -675,10 +677,8 @@ class Vst3Format : public Format {
           }
           return !ec;
         };
-    if (!copyFolder(bundle, mMirror / bundleName()) ||
-        !ProductData::makePluginFolder(libraryPath(mMirror / bundleName()).parent_path(), error)) {
-      if (error.empty())
-        error = "cannot link the bundle into " + mMirror.string() + ": " + ec.message();
+    if (!copyFolder(bundle, mMirror / bundleName())) {
+      error = "cannot link the bundle into " + mMirror.string() + ": " + ec.message();
       return false;
     }
     return true;
