@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -113,7 +114,7 @@ std::int32_t Selk_Delay::ringCapacity(double sampleRate) {
 
 void Selk_Delay::freeRings(std::vector<Ring*>& rings) {
   for (Ring* ring : rings) {
-    if (ring->samples) AM_TRACKED_FREE(ring->samples);
+    std::free(ring->samples);
     delete ring;
   }
   rings.clear();
@@ -125,8 +126,9 @@ void Selk_Delay::replaceRings(std::int32_t capacity) {
   for (std::int32_t i = 0; i < mInstanceCount; ++i) {
     auto* ring = new Ring;
     ring->mask = capacity - 1;
-    ring->samples = static_cast<float*>(AM_TRACKED_ALLOC(sizeof(float) * std::uint64_t(capacity)));
-    std::memset(ring->samples, 0, sizeof(float) * std::size_t(capacity));
+    // calloc: a large ring's pages come zeroed from the system and are only touched as the
+    // delay writes them, so an instance that never plays (a host's scan) writes no megabytes.
+    ring->samples = static_cast<float*>(std::calloc(std::size_t(capacity), sizeof(float)));
     mRings.push_back(ring);
     if (State* s = state(i)) {
       std::atomic_ref<Ring*>(s->ring).store(ring, std::memory_order_release);
