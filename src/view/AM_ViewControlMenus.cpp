@@ -309,8 +309,8 @@ void AM_ViewControl::buildPortsMenu(AM_View_Interface& provider, std::int32_t mo
     const std::int32_t select = v.addSubMenu(menu, "Select Module", 0, false);
     for (std::int32_t i = 0; i < modules; ++i)
       if (const AM_ModuleDescription* m = provider.getModuleInfo(i))
-        v.addMenuItem(select, menusCommand(i, 7), m->displayName, 0, i == shown ? kChecked : kUnchecked,
-                      0);
+        v.addMenuItem(select, menusCommand(i, 7), m->displayName, 0,
+                      i == shown ? kChecked : kUnchecked, 0);
     return;
   }
   for (std::int32_t port = 0; port < mPortCount; ++port) {
@@ -687,8 +687,8 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
       // An "Attach Pane" menu: containers with layers to switch offer themselves.
       if (mViewMan && argument > 0 && isContainer() && getLayerCount() > 1 &&
           !(mEditFlags & kFlagDisposed))
-        mViewMan->addMenuItem(argument, command(0, 16), getName(), 0, data == this ? kChecked : 0,
-                              asData(this));
+        mViewMan->addMenuItem(argument, menusCommand(0, 16), getName(), 0,
+                              data == this ? kChecked : 0, menusData(this));
       return true;
     case AM_ViewMessage::kListPortProviders:
       offerPorts(dynamic_cast<AM_ViewControl*>(sender), argument,
