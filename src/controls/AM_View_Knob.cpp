@@ -36,10 +36,6 @@ const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
 
 constexpr float kPi = 3.14159265358979f;
 
-AM_ViewControl* makeKnob(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Knob(viewMan, bounds);
-}
-
 // Half away from zero, to hundredths.
 float roundHundredths(float v) {
   return float(v >= 0.0f ? std::floor(double(v) * 100.0 + 0.5) / 100.0
@@ -50,16 +46,14 @@ bool isWhole(float v) { return std::isfinite(v) && v == std::trunc(v); }
 
 }  // namespace
 
-void AM_View_Knob::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Knob", &makeKnob, sizeof(AM_View_Knob));
-  AM_View_KnobInt::addCreators();
-}
+const AM_ControlTraits AM_View_Knob::kTraits{.typeName = "Knob",
+                                             .ports = kPorts,
+                                             .graphicSlots = kKnobGraphicSlots,
+                                             .takesWheelGestures = true};
 
 AM_View_Knob::AM_View_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ModClient(viewMan, bounds) {
-  setup(0, 2, kPorts, 0, nullptr, 0, nullptr, kKnobGraphicSlotCount, kKnobGraphicSlots, false);
-  mTakesWheelGestures = 1;
-  nameByInstance(*this);
+  setup(kTraits);
   makeBlendProperties(mProperties, &mForeGroundBlend, &mPointerBlend);
   mProperties[2] = AM_View_Property::makeBool("pointerNeedsRotation", &mPointerNeedsRotation, true);
   mProperties[3] = AM_View_Property::makeBool("backgroundNeedsValue", &mBackgroundNeedsValue, true);

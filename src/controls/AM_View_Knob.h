@@ -23,13 +23,12 @@ class AM_View_Knob : public AM_View_ModClient {
   // The ring's point buffer: wide knobs draw fewer points rather than more.
   static constexpr std::int32_t kRingPoints = 200;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Knob() override = default;
 
-  // Registers the creators of the family: "Knob" and "Rotary Switch".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "Knob"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

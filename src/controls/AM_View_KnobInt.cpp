@@ -31,10 +31,6 @@ const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
 // Parameters with this flag show no checked item and take a chosen value even when unchanged.
 constexpr std::uint32_t kAlwaysSet = 0x80000000u;
 
-AM_ViewControl* makeSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_KnobInt(viewMan, bounds);
-}
-
 std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
   if (!(v >= lo)) return lo;
   if (v > hi) return hi;
@@ -43,15 +39,14 @@ std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
 
 }  // namespace
 
-void AM_View_KnobInt::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Rotary Switch", &makeSwitch, sizeof(AM_View_KnobInt));
-}
+const AM_ControlTraits AM_View_KnobInt::kTraits{.typeName = "Rotary Switch",
+                                                .ports = kPorts,
+                                                .graphicSlots = kKnobGraphicSlots,
+                                                .takesWheelGestures = true};
 
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 2, kPorts, 0, nullptr, 0, nullptr, kKnobGraphicSlotCount, kKnobGraphicSlots, false);
-  mTakesWheelGestures = 1;
-  nameByInstance(*this);
+  setup(kTraits);
   makeBlendProperties(mProperties, &mForeGroundBlend, &mPointerBlend);
   mProperties[2] = AM_View_Property::makeInt("constSteps", &mConstSteps, 0, 1, 1);
   mProperties[3] = AM_View_Property::makeInt("stepSize", &mStepSize, 1, 400, 20);

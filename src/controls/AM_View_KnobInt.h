@@ -24,13 +24,12 @@ class AM_View_KnobInt : public AM_ViewControl {
   // Value lists are offered in the context menu below this many values.
   static constexpr std::int32_t kMenuListLimit = 40;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_KnobInt() override = default;
 
-  // Registers the creator of "Rotary Switch".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "Rotary Switch"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;

@@ -50,10 +50,14 @@ float roundHundredths(float v) {
 
 }  // namespace
 
+const AM_ControlTraits AM_View_MultiKnob::kTraits{.typeName = "MultiKnob",
+                                                  .ports = kPorts,
+                                                  .colourSlots = kColourSlots,
+                                                  .graphicSlots = kGraphicSlots};
+
 AM_View_MultiKnob::AM_View_MultiKnob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, kPortCount, kPorts, 0, nullptr, 3, kColourSlots, 4, kGraphicSlots, false);
-  nameByInstance(*this);
+  setup(kTraits);
 }
 
 // --- ports and values -----------------------------------------------------------------------

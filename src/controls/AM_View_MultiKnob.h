@@ -25,10 +25,12 @@ class AM_View_MultiKnob : public AM_ViewControl {
   // The lowest pixels of the knob whose halves open the auxiliary name lists.
   static constexpr float kMenuBand = 12;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_MultiKnob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_MultiKnob() override = default;
 
-  const char* getTypeName() const override { return "MultiKnob"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;

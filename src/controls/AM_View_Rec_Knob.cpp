@@ -41,10 +41,6 @@ constexpr float kDragStep = 0.5f;
 // Flag bit of a parameter record that asks for the finer sensitivities of small ranges.
 constexpr std::uint32_t kFineRangeFlag = 0x1;
 
-AM_ViewControl* makeRecKnob(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Rec_Knob(viewMan, bounds);
-}
-
 // (v - lo) / (hi - lo), 0 for an empty range.
 float position(float v, float lo, float hi) { return hi != lo ? (v - lo) / (hi - lo) : 0.0f; }
 
@@ -61,14 +57,12 @@ float recordingKnobSensitivity(const ParameterInfo& p, bool fineRanges) {
   return 1;
 }
 
-void AM_View_Rec_Knob::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Rec_Knob", &makeRecKnob, sizeof(AM_View_Rec_Knob));
-}
+const AM_ControlTraits AM_View_Rec_Knob::kTraits{
+    .typeName = "Rec_Knob", .ports = kPorts, .graphicSlots = kGraphicSlots, .inTimerChain = true};
 
 AM_View_Rec_Knob::AM_View_Rec_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 4, kPorts, 0, nullptr, 0, nullptr, 2, kGraphicSlots, true);
-  nameByInstance(*this);
+  setup(kTraits);
 }
 
 // --- ports and values -----------------------------------------------------------------------

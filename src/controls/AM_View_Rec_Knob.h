@@ -30,13 +30,12 @@ class AM_View_Rec_Knob : public AM_ViewControl {
   // The "Rec Param Offset" submenu offers offsets 1..16.
   static constexpr std::int32_t kMaxOffsetItem = 16;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_Rec_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Rec_Knob() override = default;
 
-  // Registers the creator of "Rec_Knob".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "Rec_Knob"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;
