@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_ValueDrag.h"
 #include "AM_View_ModClient.h"
 
 class AM_View_Knob : public AM_View_ModClient {
@@ -96,9 +97,7 @@ class AM_View_Knob : public AM_View_ModClient {
   float mMenuDefault = 0.0f;
   float mMenuValue = 0.0f;
   std::vector<std::array<char, 32>> mMenuNames;
-  float mDragStartValue = 0.0f;
-  AM_Point mPressPointK{0.0f, 0.0f};
-  AM_Point mLastPoint{0.0f, 0.0f};
+  AM_ValueDrag mDrag;
   float mWheelStep = 1.0f;
   float mCustomScale = 0.0f;
   float mCustomSnap = 0.0f;
@@ -111,7 +110,6 @@ class AM_View_Knob : public AM_View_ModClient {
   std::int32_t mPointerBlend = 0;
   std::uint8_t mSnapHold = 0;
   bool mUseModulo = false;
-  bool mFineDrag = false;
   bool mMenuActive = true;
   bool mTouchSelect = true;
   bool mPointerNeedsRotation = true;

@@ -181,9 +181,9 @@ bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
     buildParameterMenu(0);
     return v.showMenu();
   }
-  mPressPointK = mLastPoint = point;
+  mDrag.press(point);
   mDragStartValue = mValue;
-  if (modifiers & kModControl) {
+  if (AM_ValueDrag::defaultAsked(modifiers)) {
     changeValue(0, convertValue(0, 1, float(mDefaultValue)));
     return false;
   }
@@ -192,8 +192,7 @@ bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
 }
 
 void AM_View_KnobInt::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
-  mLastPoint = point;
-  float v = float(mDragStartValue) + (mPressPointK.y - point.y) / dragDistance();
+  float v = float(mDragStartValue) + mDrag.travel(point) / dragDistance();
   v = std::clamp(v, float(mMinValue), float(mMaxValue));
   setValue(0, &v);
 }
@@ -206,7 +205,7 @@ bool AM_View_KnobInt::mouseWheel(float delta, std::uint32_t /*modifiers*/) {
   if (mGestureActive) {
     mDragStartValue =
         clampInt(double(mDragStartValue) + s, mMinValue, std::max(mMinValue, mMaxValue));
-    v = float(mDragStartValue) + (mPressPointK.y - mLastPoint.y) / dragDistance();
+    v = float(mDragStartValue) + mDrag.travel(mDrag.lastPoint()) / dragDistance();
   } else {
     v = float(mValue) + float(s);
   }

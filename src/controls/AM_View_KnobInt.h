@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewProperty.h"
 
@@ -75,8 +76,8 @@ class AM_View_KnobInt : public AM_ViewControl {
   std::int32_t mDefaultValue = 50;
   std::int32_t mValue = 0;
   std::vector<std::array<char, 32>> mValueNames;
-  AM_Point mPressPointK{0.0f, 0.0f};
-  AM_Point mLastPoint{0.0f, 0.0f};
+  // Press and last point; the start value stays a whole number of its own.
+  AM_ValueDrag mDrag;
   std::int32_t mDragStartValue = 0;
   std::int32_t mForeGroundBlend = 0;
   std::int32_t mPointerBlend = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 class AM_View_MultiKnob : public AM_ViewControl {
@@ -60,11 +61,8 @@ class AM_View_MultiKnob : public AM_ViewControl {
   float mDefault[kPortCount] = {};
   float mValue[kPortCount] = {};
   std::vector<std::array<char, 32>> mNames[3];  // of ports 1, 3, 5
-  float mDragStart = 0;
-  AM_Point mClick{0.0f, 0.0f};
-  AM_Point mLast{0.0f, 0.0f};
+  AM_ValueDrag mDrag;
   float mSensitivity = 1;
-  bool mFine = false;
   std::int32_t mActive = kValue;
   bool mTouchSelect = true;
   std::int32_t mTextAlignment = 1;

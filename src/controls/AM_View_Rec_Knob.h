@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 // The drag sensitivity of a range (value units per pixel of a drag is 0.5 x this): coarser for
@@ -71,10 +72,8 @@ class AM_View_Rec_Knob : public AM_ViewControl {
   float mMinValue = 0, mMaxValue = 100, mDefaultValue = 50, mValue = 50;
   float mMenuMin = 0, mMenuMax = 16, mMenuDefault = 0, mMenuValue = 0;
   std::vector<std::array<char, 32>> mNames;
-  float mDragStart = 0;
-  AM_Point mClick{0.0f, 0.0f};
+  AM_ValueDrag mDrag;
   float mSensitivity = 1;
-  bool mFine = false;
   bool mNameShown = true;
   float mRecordingValue = 0;
   std::int32_t mRecParamOffset = 0;
