@@ -35,8 +35,8 @@
 #include "AM_View_ValueDisplay.h"
 #include "AM_View_XY.h"
 
-void registerStandardControlTypes() {
-  const AM_ControlRegistration rows[] = {
+std::span<const AM_ControlRegistration> standardControlRows() {
+  static const AM_ControlRegistration rows[] = {
       controlRow<AM_View_Label>(),           controlRow<AM_View_Knob>(),
       controlRow<AM_View_KnobInt>(),         controlRow<AM_View_Rec_Knob>(),
       controlRow<AM_View_RadiusDial>(),      controlRow<AM_View_EncoderRGB>(),
@@ -56,5 +56,7 @@ void registerStandardControlTypes() {
       controlRow<AM_View_MidiLearnPane>(),   controlRow<AM_Layout::Spacer>(),
       controlRow<AM_StateButton::Control>(),
   };
-  registerControlRows(rows);
+  return rows;
 }
+
+void registerStandardControlTypes() { registerControlRows(standardControlRows()); }

@@ -13,4 +13,11 @@
 // view manager to offer it; the view framework's containers are listed in AM_ViewControlTypes.
 //
 // Thread: [editor].
+#include <span>
+
+#include "AM_ControlTraits.h"
+
+// The list (made on first use, kept for the process).
+std::span<const AM_ControlRegistration> standardControlRows();
+// Puts the list into the creator table.
 void registerStandardControlTypes();

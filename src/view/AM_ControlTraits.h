@@ -72,24 +72,26 @@ AM_ViewControl* makeControl(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   return new Control(viewMan, bounds);
 }
 
-// One row of a library's control list: the creator table entry of a type name.
+// One row of a library's control list: the creator table entry of a type name, with the traits
+// the class declares (what a control the creator makes has).
 struct AM_ControlRegistration {
   const char* typeName;
   AM_ControlCreator creator;
   std::int32_t objectSize;
+  const AM_ControlTraits* traits;
 };
 
 // The row of a class under its traits' type name, made by makeControl unless the class has a
 // creator of its own.
 template <class Control>
 AM_ControlRegistration controlRow(AM_ControlCreator creator = &makeControl<Control>) {
-  return {Control::kTraits.typeName, creator, std::int32_t(sizeof(Control))};
+  return {Control::kTraits.typeName, creator, std::int32_t(sizeof(Control)), &Control::kTraits};
 }
 
 // A further type name one class is made under (a pane made collapsible or rounded).
 template <class Control>
 AM_ControlRegistration controlRow(const char* typeName, AM_ControlCreator creator) {
-  return {typeName, creator, std::int32_t(sizeof(Control))};
+  return {typeName, creator, std::int32_t(sizeof(Control)), &Control::kTraits};
 }
 
 // Puts each row into the controls registrar's creator table (AM_View_ControlsRegistrar.h).

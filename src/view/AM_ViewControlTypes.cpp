@@ -5,8 +5,8 @@
 #include "AM_View_Pane.h"
 #include "AM_View_Rack.h"
 
-void registerViewControlTypes() {
-  const AM_ControlRegistration rows[] = {
+std::span<const AM_ControlRegistration> viewControlRows() {
+  static const AM_ControlRegistration rows[] = {
       controlRow<AM_View_Pane>(&AM_View_Pane::createPane),
       controlRow<AM_View_Pane>("CollPane", &AM_View_Pane::createCollPane),
       controlRow<AM_View_Pane>("RoundedPane", &AM_View_Pane::createRoundedPane),
@@ -15,5 +15,7 @@ void registerViewControlTypes() {
       controlRow<AM_Layout::Stack>(),
       controlRow<AM_Layout::LineFlow>(),
   };
-  registerControlRows(rows);
+  return rows;
 }
+
+void registerViewControlTypes() { registerControlRows(viewControlRows()); }

@@ -6,4 +6,11 @@
 // type is one row here (AM_ControlTraits.h).
 //
 // Thread: [editor].
+#include <span>
+
+#include "AM_ControlTraits.h"
+
+// The list (made on first use, kept for the process).
+std::span<const AM_ControlRegistration> viewControlRows();
+// Puts the list into the creator table.
 void registerViewControlTypes();
