@@ -347,11 +347,11 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void setFlags(std::uint32_t flags) { mEditFlags = flags; }
   virtual std::uint32_t getFlags() const { return mEditFlags; }
 
-  // Design mode: selection, design property rows, undo, cloning (base answers until those are
-  // built). Rebuilds the selection list and the marks over this control, its subtree and its
-  // following siblings: with clearFirst every mark goes first; the newly selected control is
-  // selected; controls inside a selected one are highlighted (0x200000) and stay out of the list.
-  // tail is the link the next listed control fills; it advances.
+  // Design mode: selection, design property rows, undo, cloning (base answers until those are built).
+  // Rebuilds the selection list and the marks over this control, its subtree and its following
+  // siblings: with clearFirst every mark goes first; the newly selected control is selected;
+  // controls inside a selected one are highlighted (0x200000) and stay out of the list. tail is
+  // the link the next listed control fills; it advances.
   virtual void collectSelection(AM_ViewControl**& tail, AM_ViewControl* newlySelected, bool inside,
                                 bool clearFirst);
   virtual void logSelection();

@@ -309,8 +309,8 @@ void AM_ViewControl::buildPortsMenu(AM_View_Interface& provider, std::int32_t mo
     const std::int32_t select = v.addSubMenu(menu, "Select Module", 0, false);
     for (std::int32_t i = 0; i < modules; ++i)
       if (const AM_ModuleDescription* m = provider.getModuleInfo(i))
-        v.addMenuItem(select, menusCommand(i, 7), m->displayName, 0,
-                      i == shown ? kChecked : kUnchecked, 0);
+        v.addMenuItem(select, menusCommand(i, 7), m->displayName, 0, i == shown ? kChecked : kUnchecked,
+                      0);
     return;
   }
   for (std::int32_t port = 0; port < mPortCount; ++port) {
