@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "AM_GraphicsTypes.h"
+#include "AM_Modifiers.h"
 
 class AM_ValueDrag {
  public:
@@ -35,12 +36,12 @@ class AM_ValueDrag {
     float factor = 1.0f;
   };
 
-  // Modifier bits of pointer events (AM_ViewControl: 1 shift, 4 control).
-  static constexpr std::uint32_t kFineModifier = 1;
-  static constexpr std::uint32_t kDefaultModifier = 4;
-
-  static bool fineAsked(std::uint32_t modifiers) { return (modifiers & kFineModifier) != 0; }
-  static bool defaultAsked(std::uint32_t modifiers) { return (modifiers & kDefaultModifier) != 0; }
+  static bool fineAsked(std::uint32_t modifiers) {
+    return modifierHeld(modifiers, AM_Modifier::kShift);
+  }
+  static bool defaultAsked(std::uint32_t modifiers) {
+    return modifierHeld(modifiers, AM_Modifier::kControl);
+  }
 
   // A press at point: the drag measures from there.
   void press(const AM_Point& point) { mPress = mLast = point; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_Modifiers.h"
 #include "AM_View_Knob.h"
 #include "AM_View_KnobInt.h"
 #include "AM_View_MultiKnob.h"
@@ -21,8 +22,8 @@ namespace {
 using knob_test::Desk;
 
 constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-constexpr std::uint32_t kShift = 1;
-constexpr std::uint32_t kControl = 4;
+constexpr std::uint32_t kShift = modifierBit(AM_Modifier::kShift);
+constexpr std::uint32_t kControl = modifierBit(AM_Modifier::kControl);
 
 struct Case {
   const char* what;
