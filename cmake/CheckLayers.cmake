@@ -13,8 +13,7 @@
 # of the engine it includes only the headers of the parts base, preferences, parameters (the
 # modulation matrices), intercom (the InterCom ring's lock) and midi (the MIDI-assign map and its
 # file), never the engine instance, and of graphics not the back end. controls, the standard
-# controls on the view framework, keeps to the same rule, except for the product's menu tables
-# (ProductMenu.h: plain data and their lookups) that parameter displays list values from.
+# controls on the view framework, keeps to the same rule.
 cmake_minimum_required(VERSION 3.25)
 set(layer_rules
   "platform="
@@ -125,8 +124,7 @@ foreach(file IN LISTS files)
     elseif(layer MATCHES "^(view|controls)$" AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
     elseif(layer MATCHES "^(view|controls)$" AND target_layer STREQUAL "engine" AND
-           NOT target MATCHES "^engine/(base|preferences|parameters|intercom|midi)$" AND
-           NOT (layer STREQUAL "controls" AND name STREQUAL "ProductMenu.h"))
+           NOT target MATCHES "^engine/(base|preferences|parameters|intercom|midi)$")
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(engine_part AND target_layer STREQUAL "engine")
       string(REGEX REPLACE "^engine/([^/]+).*" "\\1" target_part "${target}")

@@ -63,6 +63,14 @@ bool readColourSetupLine(AM_IGraphicsRegistry& registry, SetupLine& line, bool n
     AM_STD::debugPrintf("COL_ELEMENT '%s': no colour '%s'", name, parentName ? parentName : "");
     return true;
   }
+  // An element of that name already in the gradient takes the new value (a theme's palette read
+  // again, or over declared roles) and keeps its marks; the gradient gains no second stop.
+  if (AM_Colour* existing = registry.findColour(name); existing && existing->parent() == parent) {
+    existing->setRGBA32(rgba);
+    existing->setElement(true);
+    readLocation(line, SetupLine::kColElementLocation, *existing);
+    return true;
+  }
   auto* element = new AM_Colour(&registry, name, rgba);
   element->setElement(true);
   if (notWrittenBack) element->setSelectedExcluded(true);

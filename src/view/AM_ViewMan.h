@@ -485,8 +485,15 @@ class AM_ViewMan : public AM_Object,
   virtual void flushUndoHistory();
   // "UndoButton" and "RedoButton" show "UndoHighlight" and "RedoHighlight" when possible.
   virtual void updateUndoButtons();
+  // The setup the editor shows: the last file loaded on its own (no parent name, not from inside
+  // another file), or an alternative's file that such a file included. A file that a skin
+  // includes for its parts (a theme's palette includes the panel) does not replace it, so the
+  // skin menus find the theme.
   virtual const std::filesystem::path& getCurrentSetupPath() const { return mCurrentSetupPath; }
+  // The alternative whose file is the current setup, or the given file (a Scripts file by its
+  // name, a user theme by its whole path); null when none is.
   virtual const AM_ViewAlternative* findAlternativeByFile() const;
+  const AM_ViewAlternative* alternativeOfFile(const std::filesystem::path& file) const;
   // Every standard command as an item of the submenu with the command word, data A the entry.
   virtual void addStandardCommandItems(std::int32_t submenu, std::uint32_t command);
   // Runs a command code ("undo", "nepr" ...) with its argument text; false when it did nothing.

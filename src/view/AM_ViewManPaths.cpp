@@ -97,7 +97,11 @@ const AM_ViewAlternative* AM_ViewMan::getAlternative(std::int32_t index) const {
 }
 
 const AM_ViewAlternative* AM_ViewMan::findAlternativeByFile() const {
-  const std::filesystem::path& current = getCurrentSetupPath();
+  return alternativeOfFile(getCurrentSetupPath());
+}
+
+const AM_ViewAlternative* AM_ViewMan::alternativeOfFile(
+    const std::filesystem::path& current) const {
   for (const AM_ViewAlternative& alternative : mAlternatives) {
     // An ALTERNATIVE line names a file of the Scripts folder: its file name decides; a user
     // theme is one whole path.

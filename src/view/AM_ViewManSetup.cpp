@@ -349,7 +349,8 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
       AM_STD::debugPrintf("'*placeholder*' not found but parent set in loadSetup!");
       return;
     }
-  } else {
+  } else if (mFilesBeingRead.empty() || alternativeOfFile(path)) {
+    // A part included by a skin (the panel under a theme's palette) is not the setup shown.
     mCurrentSetupPath = path;
   }
   mFilesBeingRead.push_back(canonical);

@@ -1,8 +1,8 @@
 #pragma once
-// Test support of the buttons: an editor over a memory context whose controls are the real ones
-// (the creator table's, as the driver registers them),
-// with the recording view manager of the input tests (menus shown are kept, choices queued), a
-// provider with a module "Btn", and a desktop opener that records instead of launching.
+// Test support of the buttons: the editor bench whose controls are the real ones (the creator
+// table's, as the driver registers them), with the recording view manager of the input tests (menus
+// shown are kept, choices queued), a provider with a module "Btn", and a desktop opener that
+// records instead of launching.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,7 +14,6 @@
 #include "AM_View_Button.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "InputTestSupport.h"
-#include "ViewTestSupport.h"
 
 namespace button_test {
 
@@ -40,26 +39,15 @@ class RecordingOpener : public AM_ViewOpener {
   }
 };
 
-class ButtonDesk {
+class ButtonDesk : public trx_test::EditorBench<input_test::RecordingViewMan> {
  public:
   explicit ButtonDesk(float width = 400, float height = 300)
-      : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
-    registerStandardControlTypes();
-    module = provider.addModule("Btn");
-    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, "ButtonDesk", sizeof description.productName - 1);
-    std::strncpy(description.componentName, "ButtonDesk", sizeof description.componentName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, width, height});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
-  }
-  ~ButtonDesk() {
-    if (viewMan) viewMan->beforeDelete();
-    viewMan.reset();
-  }
+      : EditorBench({.width = width,
+                     .height = height,
+                     .product = "ButtonDesk",
+                     .module = "Btn",
+                     .registerTypes = &registerStandardControlTypes,
+                     .standIns = false}) {}
   // Parameters are added before the first parse (the view interface copies the table then).
   std::int32_t addParameter(const char* shortName, std::uint32_t type, float minimum, float maximum,
                             float value, std::uint32_t flags = 0) {
@@ -67,13 +55,6 @@ class ButtonDesk {
         provider.addParameter(module, shortName, shortName, type, minimum, maximum, value, flags);
     viewInterface.attachViewMan(viewMan.get());
     return index;
-  }
-  // A GUI description read as a normal editor reads it (not editable).
-  void parse(const std::string& text) {
-    viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
-  }
-  AM_ViewControl* find(const char* name) {
-    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
   }
   AM_View_Button* button(const char* name) { return dynamic_cast<AM_View_Button*>(find(name)); }
   // A press and release at the control's centre, then the timer step the window runs.
@@ -91,14 +72,6 @@ class ButtonDesk {
   void ticks(std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) viewMan->onTimer();
   }
-  float value(std::int32_t index) { return provider.value(index); }
-
-  AM_MemoryContext screen;
-  view_test::TestProvider provider;
-  std::int32_t module = 0;
-  view_test::TestInterface viewInterface;
-  std::unique_ptr<input_test::RecordingViewMan> viewMan;
-  AM_View_Pane* editRoot = nullptr;
 };
 
 }  // namespace button_test

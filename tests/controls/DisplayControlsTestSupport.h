@@ -11,7 +11,7 @@
 #include "AM_Colour.h"
 #include "AM_MemoryContext.h"
 #include "AM_StandardControls.h"
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace display_test {
 
@@ -67,16 +67,15 @@ class RecordingContext : public AM_MemoryContext {
 // 0xAARRGGBB of an opaque colour given as 0xRRGGBBAA.
 constexpr std::uint32_t argb(std::uint32_t rgba) { return (rgba & 0xFF) << 24 | rgba >> 8; }
 
-// Registers the standard types before the editor's vocabulary is made from the creator table.
-struct StandardTypesFirst {
-  StandardTypesFirst() { registerStandardControlTypes(); }
-};
-
-// The editor of the view tests with the standard control types registered (the view tests'
-// stand-ins keep "Knob", "Button On-Off", "Display" and "Label").
-class Editor : private StandardTypesFirst, public view_test::Editor {
+// The view tests' editor (1200 x 600, tables copied by the test) with the standard control types
+// registered (the view tests' stand-ins keep "Knob", "Button On-Off", "Display" and "Label").
+class Editor : public trx_test::EditorBench<> {
  public:
-  Editor() : StandardTypesFirst(), view_test::Editor() {}
+  Editor()
+      : EditorBench({.width = 1200,
+                     .height = 600,
+                     .registerTypes = &registerStandardControlTypes,
+                     .attach = false}) {}
   // A colour owned by the fixture.
   AM_Colour* colour(std::uint32_t rgba) {
     colours.push_back(std::make_unique<AM_Colour>(nullptr, "test colour", rgba));

@@ -12,7 +12,6 @@
 #include "AM_View_Rack.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace grid_test_cpp {
 namespace {
@@ -49,39 +48,28 @@ std::string gridBlock(std::uint32_t columns, std::uint32_t rows, const std::vect
   return bytes;
 }
 
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
+struct GridIndex {
+  std::int32_t grid = -1;
 };
 
-// An editor (with the recording view manager) whose module "Fx" has the grid parameter and whose
+// The bench (with the recording view manager) whose module "Fx" has the grid parameter and whose
 // effect modules are named as the cells; a rack "FxRack" has one pane per effect on a unit of
 // the effect's name; the grid "G" (200 x 160 at the origin) is bound and attached to it.
-struct GridDesk {
-  StandardTypes types;
-  view_test::StandInTypes standIns;
-  AM_MemoryContext screen{400, 300};
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface{&provider};
-  std::unique_ptr<input_test::RecordingViewMan> viewMan;
-  AM_View_Pane* editRoot = nullptr;
-  std::int32_t grid = -1;
+struct GridDesk : GridIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
   AM_View_Grid* g = nullptr;
   AM_View_Rack* rack = nullptr;
 
   explicit GridDesk(std::uint32_t gridBytes = 780,
-                    std::vector<const char*> effects = {"Dly1", "Rev1", "Chr1", "Flt1"}) {
-    const std::int32_t fx = provider.addModule("Fx");
-    grid = provider.addParameter(fx, "Grid", "Grid", k_chunkGrid, 0, float(gridBytes), 0);
-    for (const char* effect : effects) provider.addModule(effect);
-    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, "GridDesk", sizeof description.productName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, 400, 300});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+                    std::vector<const char*> effects = {"Dly1", "Rev1", "Chr1", "Flt1"})
+      : EditorBench(
+            {.product = "GridDesk",
+             .module = "Fx",
+             .registerTypes = &registerStandardControlTypes,
+             .build = [this, gridBytes, &effects](view_test::TestProvider& p, std::int32_t fx) {
+               grid = p.addParameter(fx, "Grid", "Grid", k_chunkGrid, 0, float(gridBytes), 0);
+               for (const char* effect : effects) p.addModule(effect);
+             }}) {
     editRoot->setEditable(false);
-    viewInterface.attachViewMan(viewMan.get());
     std::string text = "CONTROL type='Rack' name='FxRack' bounds='250 0 140 300' parent='root'\n";
     for (std::size_t i = 0; i < effects.size(); ++i)
       text += "PROPERTY control='FxRack' name='layer' id='" + std::to_string(i) + "' value='" +
@@ -96,10 +84,6 @@ struct GridDesk {
     rack = dynamic_cast<AM_View_Rack*>(find("FxRack"));
     for (AM_ViewControl* c : {static_cast<AM_ViewControl*>(g), static_cast<AM_ViewControl*>(rack)})
       if (c) c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
-  }
-  ~GridDesk() { viewMan->beforeDelete(); }
-  AM_ViewControl* find(const char* name) {
-    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
   }
   // The engine sets the parameter: the grid hears it.
   void load(const std::string& bytes) {

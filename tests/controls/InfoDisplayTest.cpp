@@ -48,28 +48,31 @@ struct StateInterface : view_test::TestInterface {
   std::vector<std::string> states, modules;
 };
 
-struct InfoEditor {
-  view_test::StandInTypes types;
-  display_test::RecordingContext screen{1200, 600};
-  view_test::TestProvider provider;
+struct InfoParameters {
   view_test::TestInterCom interCom;
-  StateInterface viewInterface{&provider};
-  std::unique_ptr<AM_OffscreenViewMan> viewMan;
   std::int32_t file = -1, folder = -1;
+};
 
-  InfoEditor() {
-    const std::int32_t core = provider.addModule("PCore");
-    file = provider.addParameter(core, "PFile", "preset file", k_chunkText, 0, 256, 0);
-    folder = provider.addParameter(core, "PFold", "preset folder", k_chunkText, 0, 256, 0);
-    interCom.addTo(provider);
+// The bench of 1200 x 600 whose view manager knows the stand-in types (the standard ones are
+// registered after its vocabulary), with the preset file and folder texts and the InterCom ring.
+struct InfoEditor
+    : InfoParameters,
+      trx_test::EditorBench<AM_OffscreenViewMan, StateInterface, display_test::RecordingContext> {
+  InfoEditor()
+      : EditorBench(
+            {.width = 1200,
+             .height = 600,
+             .module = "PCore",
+             .build =
+                 [this](view_test::TestProvider& p, std::int32_t core) {
+                   file = p.addParameter(core, "PFile", "preset file", k_chunkText, 0, 256, 0);
+                   folder = p.addParameter(core, "PFold", "preset folder", k_chunkText, 0, 256, 0);
+                   interCom.addTo(p);
+                 },
+             .attach = false}) {
     viewInterface.interCom = &interCom;
-    viewMan = std::make_unique<AM_OffscreenViewMan>(&viewInterface, &screen);
-    viewMan->registerVocabulary();
     registerStandardControlTypes();
-    viewMan->createEditRoot(AM_Rect{0, 0, 1200, 600})
-        ->setVisible(true, AM_ViewControl::kAllLayers, false);
   }
-  ~InfoEditor() { viewMan->beforeDelete(); }
   AM_View_InfoDisplay* add(const AM_Rect& bounds = {10, 10, 300, 30}) {
     auto* info = new AM_View_InfoDisplay(viewMan.get(), bounds);
     viewMan->getRootView()->addChild(info, AM_ViewControl::kAllLayers, false);

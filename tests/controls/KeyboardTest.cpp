@@ -12,7 +12,6 @@
 #include "AM_StandardControls.h"
 #include "AM_View_Keyboard.h"
 #include "InputTestSupport.h"
-#include "ViewTestSupport.h"
 
 namespace keyboard_test_cpp {
 namespace {
@@ -36,38 +35,30 @@ class SizedGraphic : public AM_Graphic {
   std::vector<float> alphas;
 };
 
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
+struct KeysParameters {
+  std::int32_t note, velocity, pressed, keyMeter, velMeter, quantize;
 };
 
-// An editor with the voice circuit's keyboard parameters and a keyboard "K" of the type at
+// The bench with the voice circuit's keyboard parameters and a keyboard "K" of the type at
 // (0, 0), 720 x 100, its ports bound (QuantizeBits only when asked).
-struct Keys {
-  StandardTypes types;
-  view_test::StandInTypes standIns;
-  AM_MemoryContext screen{800, 200};
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface{&provider};
-  std::unique_ptr<input_test::RecordingViewMan> viewMan;
-  std::int32_t note, velocity, pressed, keyMeter, velMeter, quantize;
+struct Keys : KeysParameters, trx_test::EditorBench<input_test::RecordingViewMan> {
   AM_View_KeyboardBase* k = nullptr;
 
-  explicit Keys(const char* type, bool quantized = false) {
-    const std::int32_t vcc = provider.addModule("VCC");
-    note = provider.addParameter(vcc, "RNote", "InternalNote", k_int, 0, 127, 60);
-    velocity = provider.addParameter(vcc, "RVel", "InternalVel", k_int, 0, 127, 0);
-    pressed = provider.addParameter(vcc, "KeyP", "KeyPressed", k_chunkArray, 0, 16, 0);
-    keyMeter = provider.addParameter(vcc, "KMtr", "Key meter", k_meter, 0, 127, 60);
-    velMeter = provider.addParameter(vcc, "VMtr", "Velocity meter", k_meter, 0, 127, 64);
-    quantize = provider.addParameter(vcc, "QBits", "Quantize", k_int, 0, 4095, 0);
-    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, "Keys", sizeof description.productName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    AM_View_Pane* root = viewMan->createEditRoot(AM_Rect{0, 0, 800, 200});
-    root->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
+  explicit Keys(const char* type, bool quantized = false)
+      : EditorBench({.width = 800,
+                     .height = 200,
+                     .product = "Keys",
+                     .module = "VCC",
+                     .registerTypes = &registerStandardControlTypes,
+                     .build = [this](view_test::TestProvider& p, std::int32_t vcc) {
+                       note = p.addParameter(vcc, "RNote", "InternalNote", k_int, 0, 127, 60);
+                       velocity = p.addParameter(vcc, "RVel", "InternalVel", k_int, 0, 127, 0);
+                       pressed = p.addParameter(vcc, "KeyP", "KeyPressed", k_chunkArray, 0, 16, 0);
+                       keyMeter = p.addParameter(vcc, "KMtr", "Key meter", k_meter, 0, 127, 60);
+                       velMeter =
+                           p.addParameter(vcc, "VMtr", "Velocity meter", k_meter, 0, 127, 64);
+                       quantize = p.addParameter(vcc, "QBits", "Quantize", k_int, 0, 4095, 0);
+                     }}) {
     std::string text = std::string("CONTROL type='") + type +
                        "' name='K' bounds='0 0 720 100' parent='root'\n"
                        "PARAMETER control='K' port='InternalKey' module='VCC' parameter='RNote'\n"
@@ -82,7 +73,6 @@ struct Keys {
         AM_ViewControl::findControlByName(viewMan->getRoot(), "K"));
     if (k) k->setFlags(k->getFlags() & ~AM_ViewControl::kFlagEditable);
   }
-  ~Keys() { viewMan->beforeDelete(); }
   AM_View_KeyboardV2* v2() { return dynamic_cast<AM_View_KeyboardV2*>(k); }
   // Key graphics at scale 1: white keys 20 x 100 (36 in the background), black 12 x 60.
   void addKeyGraphics() {

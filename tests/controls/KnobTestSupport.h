@@ -1,7 +1,7 @@
 #pragma once
-// Test support of the knob family (matrix spot, knob, rotary switch): an editor over a memory
-// context with the recording view manager of the input tests, the real control types registered,
-// a module "Mod" of parameters the test adds, and a modulation matrix "MM1" whose first slot aims
+// Test support of the knob family (matrix spot, knob, rotary switch): the editor bench with the
+// recording view manager of the input tests, the real control types registered, a module "Mod"
+// of parameters the test adds, and a modulation matrix "MM1" whose first slot aims
 // at a parameter; helpers to place controls, drive the pointer and read pixels and undo records.
 #include <cstdio>
 #include <cstring>
@@ -74,33 +74,27 @@ class FillGraphic : public AM_Graphic {
   std::uint32_t mRgba;
 };
 
-class Desk {
+// The standard control types, and the stand-in label where the label library is not linked
+// (captions need a label type).
+inline void registerKnobTypes() {
+  registerStandardControlTypes();
+  if (!AM_View_ControlsRegistrar::findCreator("Label"))
+    AM_View_ControlsRegistrar::addCreator("Label", &view_test::makeLabel,
+                                          sizeof(view_test::StandInLabel));
+}
+
+class Desk : public trx_test::EditorBench<input_test::RecordingViewMan, NamingInterface> {
  public:
   // build adds the test's parameters to the module "Mod" (its id is given) before the editor
   // copies the tables.
   explicit Desk(const std::function<void(view_test::TestProvider&, std::int32_t)>& build = {},
                 float width = 400, float height = 300)
-      : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
-    registerStandardControlTypes();
-    // Captions need a label type; the stand-in serves until the label library is linked.
-    if (!AM_View_ControlsRegistrar::findCreator("Label"))
-      AM_View_ControlsRegistrar::addCreator("Label", &view_test::makeLabel,
-                                            sizeof(view_test::StandInLabel));
-    module = provider.addModule("Mod");
-    if (build) build(provider, module);
-    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, "KnobDesk", sizeof description.productName - 1);
-    std::strncpy(description.componentName, "KnobDesk", sizeof description.componentName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, width, height});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
-  }
-  ~Desk() {
-    if (viewMan) viewMan->beforeDelete();
-  }
+      : EditorBench({.width = width,
+                     .height = height,
+                     .product = "KnobDesk",
+                     .registerTypes = &registerKnobTypes,
+                     .build = build,
+                     .standIns = false}) {}
   // A control of a registered type under the root view, visible, out of design mode, its ports
   // bound to the parameter indices given (negative: unbound).
   template <class T>
@@ -132,18 +126,10 @@ class Desk {
     viewMan->handleMouseUp(last);
     return taken;
   }
-  float value(std::int32_t index) { return provider.value(index); }
   int records(const char* label) { return countRecords(viewMan->undoHistory(), label); }
   const ParameterInfo* info(std::int32_t index) {
     return viewInterface.getParameterInfo(index, false);
   }
-
-  AM_MemoryContext screen;
-  view_test::TestProvider provider;
-  std::int32_t module = 0;
-  NamingInterface viewInterface;
-  std::unique_ptr<input_test::RecordingViewMan> viewMan;
-  AM_View_Pane* editRoot = nullptr;
 };
 
 // A modulation matrix "MM1" from source 3 with one slot aimed at target; answers the index of

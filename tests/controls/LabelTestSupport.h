@@ -42,39 +42,49 @@ inline constexpr const char* kMetaNames[] = {"MetaA",   "MetaD", "MetaH",
                                              "MetaCat", "MetaF", "MetaCha"};
 inline constexpr float kMetaSizes[] = {128, 512, 512, 512, 512, 512};
 
-class LabelDesk {
- public:
-  explicit LabelDesk(bool withMeta = true, float menuSize = 64)
-      : screen(400, 300), viewInterface(&provider) {
+// The parameters of a label desk: texts of 1, 32, 200 and 2000 bytes, a menu and a value in "Mod",
+// and the preset meta texts in "PCore".
+struct LabelParameters {
+  std::int32_t core = 0;
+  std::int32_t text1 = 0, text32 = 0, text200 = 0, text2000 = 0, menu = 0, value = 0;
+  std::int32_t meta[6] = {-1, -1, -1, -1, -1, -1};
+};
+
+// The stand-in types with the real label type in place of the stand-in label, for a desk's life.
+struct LabelTypes {
+  LabelTypes() {
     AM_View_ControlsRegistrar::removeCreator("Label");
     AM_View_Label::addCreators();
-    module = provider.addModule("Mod");
-    text1 = provider.addParameter(module, "T1", "Text 1", k_chunkText, 0, 1, 0);
-    text32 = provider.addParameter(module, "T32", "Text 32", k_chunkText, 0, 32, 0);
-    text200 = provider.addParameter(module, "T200", "Text 200", k_chunkText, 0, 200, 0);
-    text2000 = provider.addParameter(module, "T2000", "Text 2000", k_chunkText, 0, 2000, 0);
-    menu = provider.addParameter(module, "Menu", "Menu", AM_View_Label::kMenuChunkType, 0, menuSize,
-                                 0);
-    value = provider.addParameter(module, "Val", "Value", k_float, 0, 100, 50, k_automatable);
-    core = provider.addModule("PCore");
-    if (withMeta)
-      for (std::size_t i = 0; i < 6; ++i)
-        meta[i] = provider.addParameter(core, kMetaNames[i], kMetaNames[i], k_chunkText, 0,
-                                        kMetaSizes[i], 0);
-    viewMan = std::make_unique<LabelViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, "LabelDesk", sizeof description.productName - 1);
-    std::strncpy(description.componentName, "LabelDesk", sizeof description.componentName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, 400, 300});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
   }
-  ~LabelDesk() {
-    if (viewMan) viewMan->beforeDelete();
-    viewMan.reset();
-  }
+  view_test::StandInTypes standIns;
+};
+
+class LabelDesk
+    : private LabelTypes,
+      public LabelParameters,
+      public trx_test::EditorBench<LabelViewMan, view_test::TestInterface, MeasuringContext> {
+ public:
+  using LabelParameters::value;
+
+  explicit LabelDesk(bool withMeta = true, float menuSize = 64)
+      : EditorBench(
+            {.product = "LabelDesk",
+             .build =
+                 [this, withMeta, menuSize](view_test::TestProvider& p, std::int32_t mod) {
+                   text1 = p.addParameter(mod, "T1", "Text 1", k_chunkText, 0, 1, 0);
+                   text32 = p.addParameter(mod, "T32", "Text 32", k_chunkText, 0, 32, 0);
+                   text200 = p.addParameter(mod, "T200", "Text 200", k_chunkText, 0, 200, 0);
+                   text2000 = p.addParameter(mod, "T2000", "Text 2000", k_chunkText, 0, 2000, 0);
+                   menu = p.addParameter(mod, "Menu", "Menu", AM_View_Label::kMenuChunkType, 0,
+                                         menuSize, 0);
+                   value = p.addParameter(mod, "Val", "Value", k_float, 0, 100, 50, k_automatable);
+                   core = p.addModule("PCore");
+                   if (withMeta)
+                     for (std::size_t i = 0; i < 6; ++i)
+                       meta[i] = p.addParameter(core, kMetaNames[i], kMetaNames[i], k_chunkText, 0,
+                                                kMetaSizes[i], 0);
+                 },
+             .standIns = false}) {}
   // A label under parent (the root view when null), out of design mode unless asked.
   AM_View_Label* add(const AM_Rect& bounds, AM_ViewControl* parent = nullptr, bool design = false) {
     auto* label = static_cast<AM_View_Label*>(viewMan->createControl("Label", &bounds));
@@ -82,12 +92,6 @@ class LabelDesk {
     label->setVisible(true, AM_ViewControl::kAllLayers, false);
     if (!design) label->setEditable(false);
     return label;
-  }
-  void parse(const std::string& text, bool editable) {
-    viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), editable);
-  }
-  AM_ViewControl* find(const char* name) {
-    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
   }
   const ParameterInfo* record(std::int32_t index) {
     return viewInterface.getParameterInfo(index, false);
@@ -109,16 +113,6 @@ class LabelDesk {
     screen.rects.clear();
     label->draw(&screen);
   }
-
-  view_test::StandInTypes types;
-  MeasuringContext screen;
-  view_test::TestProvider provider;
-  std::int32_t module = 0, core = 0;
-  std::int32_t text1 = 0, text32 = 0, text200 = 0, text2000 = 0, menu = 0, value = 0;
-  std::int32_t meta[6] = {-1, -1, -1, -1, -1, -1};
-  view_test::TestInterface viewInterface;
-  std::unique_ptr<LabelViewMan> viewMan;
-  AM_View_Pane* editRoot = nullptr;
 };
 
 }  // namespace label_test

@@ -7,22 +7,17 @@
 
 #include "AM_StandardControls.h"
 #include "AM_View_MetaXY.h"
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace meta_xy_test_cpp {
 namespace {
 
 namespace {
 
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
-};
-
 // Four X parameters "X0".."X3" and one Y parameter "Y0", all 0..100 at 50, on a pad "P" of
 // 28 x 28 at (10, 10).
 struct Pad {
-  StandardTypes types;
-  view_test::Editor e{200, 100};
+  view_test::Editor e{200, 100, &registerStandardControlTypes};
   std::int32_t x[4], y0;
   AM_View_MetaXY* p = nullptr;
   explicit Pad(const char* mode = "0") {

@@ -10,9 +10,9 @@
 #include "AM_Graphic.h"
 #include "AM_StandardControls.h"
 #include "AM_View_Meter.h"
+#include "EditorBench.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace meter_test_cpp {
 namespace {
@@ -34,16 +34,10 @@ class CountingGraphic : public AM_Graphic {
   std::vector<float> values;
 };
 
-// The standard types, registered before an editor builds its vocabulary.
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
-};
-
 // An editor with the standard types, a level meter parameter "Lvl", a step position "Pos"
 // (0-3) and two 12-byte level records.
 struct MeterDesk {
-  StandardTypes types;
-  Editor e{400, 200};
+  Editor e{400, 200, &registerStandardControlTypes};
   std::int32_t level, pos, multi, surround;
   MeterDesk() {
     level = e.provider.addParameter(e.module, "Lvl", "Level", k_meter, 0, 1, 0);
@@ -241,8 +235,7 @@ TEST(Meter, RedrawsOnlyOnAVisibleChange) {
 }
 
 TEST(Meter, AModuleUpdateMeterResendsItsModuleWithoutRedrawing) {
-  StandardTypes types;
-  Editor e{400, 200};
+  Editor e{400, 200, &registerStandardControlTypes};
   const std::int32_t other = e.provider.addModule("Other");
   const std::int32_t cut = e.provider.addParameter(e.module, "Cut", "Cutoff", k_float, 0, 100, 10);
   const std::int32_t transient =
@@ -312,8 +305,7 @@ TEST(Meter, RecordsArePolledEveryFifthTickWhileUnchangedAndKeptApart) {
 }
 
 TEST(Meter, AShortRecordReadsAsNoLevelsBeyondItsEnd) {
-  StandardTypes types;
-  Editor e{400, 200};
+  Editor e{400, 200, &registerStandardControlTypes};
   const std::int32_t shortRecord =
       e.provider.addParameter(e.module, "MM", "Multi", k_chunkArray, 0, 3, 0);
   e.viewInterface.attachViewMan(e.viewMan.get());

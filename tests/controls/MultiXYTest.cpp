@@ -12,23 +12,18 @@
 #include "AM_StandardControls.h"
 #include "AM_ViewMan.h"
 #include "AM_View_MultiXY.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace multi_xy_test_cpp {
 namespace {
 
 namespace {
 
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
-};
-
 // A 140 x 140 pad "M" at (10, 10) with radius 10, so handles move over (20..140) on both axes.
 // Every X and Y runs -50..50 (default 0); handles without a binding in `bound` are absent.
 struct Pad {
-  StandardTypes types;
-  view_test::Editor e{300, 200};
+  view_test::Editor e{300, 200, &registerStandardControlTypes};
   std::int32_t focus = -1, state[4] = {}, x[4] = {}, y[4] = {}, menu = -1, command = -1;
   AM_View_MultiXY* p = nullptr;
   explicit Pad(std::vector<int> bound = {0, 1, 2, 3}, float commandSize = 4, float menuSize = 96) {

@@ -1,6 +1,6 @@
 #pragma once
-// Test support of the preferences menu, the scale and skin switch and the sticker: an editor of a
-// chosen size over a memory context whose interface records the window sizes asked for, the
+// Test support of the preferences menu, the scale and skin switch and the sticker: the editor
+// bench of a chosen size whose interface records the window sizes asked for, the
 // standard control types registered, a module "PCore" with "GFile" (a text of fileSize bytes) and
 // "GScale", and helpers to seed the editor's preference store with records that carry value lists.
 #include <cstring>
@@ -39,30 +39,38 @@ class TextContext : public AM_MemoryContext {
   std::vector<std::string> texts;
 };
 
-class Desk {
+// What a desk needs before its editor: its own product name (editors of one product name share a
+// store) and a data folder of that name where its preference file goes; the indices of "GFile" and
+// "GScale".
+struct DeskStore {
+  static std::string nextProduct() {
+    static int counter = 0;
+    return "PrefsDesk" + std::to_string(counter++);
+  }
+  std::string product = nextProduct();
+  trx_test::TempDataFolder data{product};
+  std::int32_t gFile = -1, gScale = -1;
+};
+
+class Desk : public DeskStore,
+             public trx_test::EditorBench<input_test::RecordingViewMan, SizingInterface> {
  public:
   // build adds further parameters before the editor copies the tables.
   explicit Desk(float width = 400, float height = 300, float fileSize = 64,
                 const std::function<void(view_test::TestProvider&)>& build = {})
-      : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
-    registerStandardControlTypes();
-    const std::int32_t core = provider.addModule("PCore");
-    gFile = provider.addParameter(core, "GFile", "GUI File", k_chunkText, 0, fileSize, 0);
-    gScale = provider.addParameter(core, "GScale", "GUI Scale", k_int, -3, 10, 0);
-    if (build) build(provider);
-    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, product.c_str(), sizeof description.productName - 1);
-    std::strncpy(description.componentName, product.c_str(), sizeof description.componentName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, width, height});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
-  }
-  ~Desk() {
-    if (viewMan) viewMan->beforeDelete();
-  }
+      : EditorBench({.width = width,
+                     .height = height,
+                     .product = product,
+                     .module = "PCore",
+                     .registerTypes = &registerStandardControlTypes,
+                     .build =
+                         [this, fileSize, &build](view_test::TestProvider& p, std::int32_t core) {
+                           gFile = p.addParameter(core, "GFile", "GUI File", k_chunkText, 0,
+                                                  fileSize, 0);
+                           gScale = p.addParameter(core, "GScale", "GUI Scale", k_int, -3, 10, 0);
+                           if (build) build(p);
+                         },
+                     .standIns = false}) {}
   template <class T>
   T* add(const char* type, const char* name, const AM_Rect& bounds) {
     AM_ViewControl* c = viewMan->createControl(type, &bounds);
@@ -104,21 +112,6 @@ class Desk {
     viewMan->handleMouseUp(point);
     return true;
   }
-
-  // Editors of one product name share a store: every desk has its own name, and a data folder
-  // of that name where its preference file goes.
-  static std::string nextProduct() {
-    static int counter = 0;
-    return "PrefsDesk" + std::to_string(counter++);
-  }
-  std::string product = nextProduct();
-  trx_test::TempDataFolder data{product};
-  AM_MemoryContext screen;
-  view_test::TestProvider provider;
-  SizingInterface viewInterface;
-  std::unique_ptr<input_test::RecordingViewMan> viewMan;
-  AM_View_Pane* editRoot = nullptr;
-  std::int32_t gFile = -1, gScale = -1;
 };
 
 }  // namespace prefs_test

@@ -12,15 +12,13 @@
 #include "DisplayControlsTestSupport.h"
 
 TEST(InfoDisplayConcurrency, WorkerUpdatesTheJobWhileTheEditorTicks) {
-  view_test::StandInTypes types;
-  display_test::RecordingContext screen{400, 60};
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface{&provider};
-  auto viewMan = std::make_unique<AM_OffscreenViewMan>(&viewInterface, &screen);
-  viewMan->registerVocabulary();
+  // The standard types come after the vocabulary: the line is made by code.
+  trx_test::EditorBench<AM_OffscreenViewMan, view_test::TestInterface,
+                        display_test::RecordingContext>
+      editor({.width = 400, .height = 60, .module = nullptr, .attach = false});
   registerStandardControlTypes();
-  viewMan->createEditRoot(AM_Rect{0, 0, 400, 60})
-      ->setVisible(true, AM_ViewControl::kAllLayers, false);
+  display_test::RecordingContext& screen = editor.screen;
+  std::unique_ptr<AM_OffscreenViewMan>& viewMan = editor.viewMan;
   auto* info = new AM_View_InfoDisplay(viewMan.get(), AM_Rect{10, 10, 300, 30});
   viewMan->getRootView()->addChild(info, AM_ViewControl::kAllLayers, false);
   info->setVisible(true, AM_ViewControl::kAllLayers, false);

@@ -8,8 +8,8 @@
 
 #include "AM_StandardControls.h"
 #include "AM_View_RangeSlider.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace range_slider_test_cpp {
 namespace {
@@ -31,15 +31,13 @@ class FakeClient : public AM_ViewControl, public iRangeSliderClient {
   std::vector<std::pair<float, float>> windows;
 };
 
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
-};
-
 // A vertical slider "S" of 24 x 103 at (0, 0) (handles 6 thick: travel 91 from y 6 to 97) and a
 // client "C" connected to it; ports bound only when asked.
 struct Desk {
-  StandardTypes types;
-  view_test::Editor e{400, 200};
+  trx_test::EditorBench<> e{{.width = 400,
+                             .height = 200,
+                             .registerTypes = &registerStandardControlTypes,
+                             .attach = false}};
   std::int32_t low, high, zoom, scroll;
   AM_View_RangeSlider* s = nullptr;
   FakeClient* client = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// Test support of the slider family (slider, fader box, layer selector): an editor over the
-// memory context with the standard controls registered before its vocabulary is built, controls
+// Test support of the slider family (slider, fader box, layer selector): the editor bench with
+// the standard controls registered before its vocabulary is built, controls
 // placed under the root view outside design mode, pointer events in window coordinates and
 // pixel probes of the drawn picture.
 #include <gtest/gtest.h>
@@ -15,14 +15,8 @@
 #include "AM_StandardControls.h"
 #include "AM_ViewMan.h"
 #include "InputTestSupport.h"
-#include "ViewTestSupport.h"
 
 namespace slider_test {
-
-// Puts the standard controls into the creator table before an editor builds its vocabulary.
-struct Registered {
-  Registered() { registerStandardControlTypes(); }
-};
 
 // A memory context that also keeps the texts drawn into it (the memory context draws no text).
 class TextContext : public AM_MemoryContext {
@@ -39,32 +33,24 @@ class TextContext : public AM_MemoryContext {
   std::vector<std::pair<std::string, AM_Rect>> texts;
 };
 
-// A view manager over a 400 x 300 memory context (the recording one of the input tests, so
-// menus can be answered), the standard controls and a provider whose parameters are added
-// before start() copies them into the view interface.
-class Bench {
+// The editor bench of 400 x 300 with the recording view manager of the input tests (so menus can
+// be answered), the standard controls and a provider whose parameters are added before start()
+// copies them into the view interface.
+class Bench : public trx_test::EditorBench<input_test::RecordingViewMan> {
  public:
-  Bench() : screen(400, 300), viewInterface(&provider) {
-    module = provider.addModule("Mod");
-    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, "SliderBench", sizeof description.productName - 1);
-    std::strncpy(description.componentName, "SliderBench", sizeof description.componentName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, 400, 300});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+  Bench()
+      : EditorBench({.product = "SliderBench",
+                     .registerTypes = &registerStandardControlTypes,
+                     .standIns = false,
+                     .attach = false}) {
     editRoot->setEditable(false);
-  }
-  ~Bench() {
-    if (viewMan) viewMan->beforeDelete();
   }
   std::int32_t add(const char* name, std::uint32_t type, float minimum, float maximum,
                    float value) {
     return provider.addParameter(module, name, name, type, minimum, maximum, value, k_automatable);
   }
   // The view interface takes the provider's tables (after the parameters are added).
-  void start() { viewInterface.attachViewMan(viewMan.get()); }
+  void start() { attach(); }
   // A control of a registered type under the root view, visible, outside design mode.
   template <class Control>
   Control* place(const char* type, const char* name, const AM_Rect& bounds,
@@ -131,14 +117,6 @@ class Bench {
     p->selectLayer(0);
     return p;
   }
-
-  Registered registered;
-  AM_MemoryContext screen;
-  view_test::TestProvider provider;
-  std::int32_t module = 0;
-  view_test::TestInterface viewInterface;
-  std::unique_ptr<input_test::RecordingViewMan> viewMan;
-  AM_View_Pane* editRoot = nullptr;
 };
 
 }  // namespace slider_test

@@ -11,16 +11,11 @@
 #include "AM_View_SnapshotDial.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace snapshot_dial_test_cpp {
 namespace {
 
 namespace {
-
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
-};
 
 // Hears message 68.
 struct Ear : AM_Object {
@@ -33,32 +28,25 @@ struct Ear : AM_Object {
   }
 };
 
+struct DialPosition {
+  std::int32_t pos = -1;
+};
+
 // Module "Snap" with 140 parameters "P0".."P139" (0-100) and "Pos" (0 .. count); a dial "D"
 // 129 x 129 at the origin (ring beyond radius 41.9 from the centre 64.5, 64.5).
-struct Dial {
-  StandardTypes types;
-  view_test::StandInTypes standIns;
-  AM_MemoryContext screen{400, 300};
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface{&provider};
-  std::unique_ptr<input_test::RecordingViewMan> viewMan;
-  std::int32_t pos = -1;
+struct Dial : DialPosition, trx_test::EditorBench<input_test::RecordingViewMan> {
   AM_View_SnapshotDial* d = nullptr;
 
-  explicit Dial(float count = 8, const std::string& lines = "") {
-    const std::int32_t snap = provider.addModule("Snap");
-    for (int i = 0; i < 140; ++i)
-      provider.addParameter(snap, ("P" + std::to_string(i)).c_str(),
-                            ("Param " + std::to_string(i)).c_str(), k_float, 0, 100, 0);
-    pos = provider.addParameter(snap, "Pos", "Position", k_float, 0, count, 0);
-    viewMan = std::make_unique<input_test::RecordingViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, "Dial", sizeof description.productName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    viewMan->createEditRoot(AM_Rect{0, 0, 400, 300})
-        ->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
+  explicit Dial(float count = 8, const std::string& lines = "")
+      : EditorBench({.product = "Dial",
+                     .module = "Snap",
+                     .registerTypes = &registerStandardControlTypes,
+                     .build = [this, count](view_test::TestProvider& p, std::int32_t snap) {
+                       for (int i = 0; i < 140; ++i)
+                         p.addParameter(snap, ("P" + std::to_string(i)).c_str(),
+                                        ("Param " + std::to_string(i)).c_str(), k_float, 0, 100, 0);
+                       pos = p.addParameter(snap, "Pos", "Position", k_float, 0, count, 0);
+                     }}) {
     const std::string text =
         "CONTROL type='SnapshotDial' name='D' bounds='0 0 129 129' parent='root'\n"
         "PARAMETER control='D' port='SnapshotDial Value' module='Snap' parameter='Pos'\n" +
@@ -66,10 +54,6 @@ struct Dial {
     viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
     d = dynamic_cast<AM_View_SnapshotDial*>(find("D"));
     if (d) d->setFlags(d->getFlags() & ~AM_ViewControl::kFlagEditable);
-  }
-  ~Dial() { viewMan->beforeDelete(); }
-  AM_ViewControl* find(const char* name) {
-    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
   }
   // A point on the ring at an angle (degrees clockwise from the top).
   static AM_Point ring(float degrees) {

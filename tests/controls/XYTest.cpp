@@ -8,16 +8,12 @@
 #include "AM_Graphic.h"
 #include "AM_StandardControls.h"
 #include "AM_View_XY.h"
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace xy_test_cpp {
 namespace {
 
 namespace {
-
-struct StandardTypes {
-  StandardTypes() { registerStandardControlTypes(); }
-};
 
 class PlainGraphic : public AM_Graphic {
  public:
@@ -31,8 +27,7 @@ class PlainGraphic : public AM_Graphic {
 // "PCore" with the assignment of axis 1, slot 1 and two assignments of axis 3; targets "Uni"
 // (0..1, at 0.25) and "Bip" (-50..50).
 struct Pads {
-  StandardTypes types;
-  view_test::Editor e{400, 300};
+  view_test::Editor e{400, 300, &registerStandardControlTypes};
   std::int32_t mt, ml, mr, x1, uni, bip, padX, padY;
   Pads() {
     const std::int32_t core = e.provider.addModule("PCore");

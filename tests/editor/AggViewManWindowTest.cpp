@@ -5,6 +5,7 @@
 
 #include "AM_AGG_ViewMan.h"
 #include "InputTestSupport.h"
+#include "WindowBench.h"
 #include "XTestHost.h"
 
 namespace agg_view_man_window_test_cpp {
@@ -14,39 +15,16 @@ using namespace trx_test;
 
 namespace {
 
-struct WindowDesk {
-  PrivateXServer server;
-  std::unique_ptr<XTestHost> host;
-  view_test::StandInTypes types;
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface{&provider};
-  std::unique_ptr<AM_AGG_ViewMan> viewMan;
-  std::unique_ptr<AM_WindowsWindow> window;
+// The window bench with a recorder "Owner" over the whole editor.
+struct WindowDesk : WindowBench {
   input_test::Recorder* owner = nullptr;
 
   WindowDesk() {
-    if (!server.running()) return;
-    host = std::make_unique<XTestHost>(400, 300);
-    provider.addModule("Mod");
-    viewMan = std::make_unique<AM_AGG_ViewMan>(&viewInterface, AM_XWindowId(host->parent()));
-    viewMan->registerVocabulary();
-    viewMan->createEditRoot(AM_Rect{0, 0, 400, 300})
-        ->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
     owner = new input_test::Recorder(viewMan.get(), AM_Rect{0, 0, 400, 300});
     owner->setName("Owner");
     viewMan->getRootView()->addChild(owner, AM_ViewControl::kAllLayers, false);
-    window = std::make_unique<AM_WindowsWindow>(400, 300, host->parent(), viewMan.get());
-    viewMan->attachWindow(window.get());
+    openWindow();
   }
-  ~WindowDesk() {
-    if (!viewMan) return;
-    viewMan->attachWindow(nullptr);
-    window.reset();
-    viewMan->beforeDelete();
-    viewMan.reset();
-  }
-  bool ready() const { return window && window->isOpen(); }
   void xdotool(const std::vector<std::string>& arguments) { runXdotool(arguments); }
   // Pumps the window and runs the timer step (as the format's drive does) until the owner got
   // a call with that text.

@@ -6,7 +6,7 @@
 #include "AM_AGG_TextForm.h"
 #include "AM_AGG_ViewMan.h"
 #include "AM_ViewMessages.h"
-#include "ViewTestSupport.h"
+#include "WindowBench.h"
 #include "XTestHost.h"
 
 namespace text_input_window_test_cpp {
@@ -32,38 +32,15 @@ class Owner : public AM_ViewControl {
   std::vector<std::int32_t> ends;
 };
 
-struct TextDesk {
-  PrivateXServer server;
-  std::unique_ptr<XTestHost> host;
-  view_test::StandInTypes types;
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface{&provider};
-  std::unique_ptr<AM_AGG_ViewMan> viewMan;
-  std::unique_ptr<AM_WindowsWindow> window;
+// The window bench with an owner control of 200 x 24 at (20, 20).
+struct TextDesk : WindowBench {
   Owner* owner = nullptr;
 
   TextDesk() {
-    if (!server.running()) return;
-    host = std::make_unique<XTestHost>(400, 300);
-    provider.addModule("Mod");
-    viewMan = std::make_unique<AM_AGG_ViewMan>(&viewInterface, AM_XWindowId(host->parent()));
-    viewMan->registerVocabulary();
-    viewMan->createEditRoot(AM_Rect{0, 0, 400, 300})
-        ->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
     owner = new Owner(viewMan.get(), AM_Rect{20, 20, 200, 24});
     viewMan->getRootView()->addChild(owner, AM_ViewControl::kAllLayers, false);
-    window = std::make_unique<AM_WindowsWindow>(400, 300, host->parent(), viewMan.get());
-    viewMan->attachWindow(window.get());
+    openWindow();
   }
-  ~TextDesk() {
-    if (!viewMan) return;
-    viewMan->attachWindow(nullptr);
-    window.reset();
-    viewMan->beforeDelete();
-    viewMan.reset();
-  }
-  bool ready() const { return window && window->isOpen(); }
   bool waitForEnd() {
     return pumpUntil(*window, [&] {
       viewMan->editorTimerStep();

@@ -118,6 +118,35 @@ TEST(ColourSetup, ColoursFromATextNotWrittenBack) {
   EXPECT_EQ(writeColours(host), "\n\nCOLOUR name='own' rgba='654321ff'");
 }
 
+// A gradient's element read again (a second palette, or a palette over roles declared earlier)
+// changes the stop it names instead of adding one, and keeps the marks it was made with; an
+// element of that name under another colour is another stop.
+TEST(ColourSetup, AnElementReadAgainChangesItsStop) {
+  AM_ObjectHost host(16);
+  AM_GraphicsRegistry registry(&host);
+  read(registry,
+       "COLOUR name='Area' rgba='ff00ffff'\n"
+       "COL_ELEMENT name='AreaLow' parent='Area' rgba='ff00ffff' location='1'\n",
+       true);
+  read(registry,
+       "COLOUR name='Area' rgba='292c33ff'\n"
+       "COL_ELEMENT name='AreaLow' parent='Area' rgba='1e2025ff' location='0.75'\n"
+       "COLOUR name='Other' rgba='ff'\n"
+       "COL_ELEMENT name='AreaLow' parent='Other' rgba='80ff'\n");
+  AM_Colour* area = registry.findColour("Area");
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->elementCount(), 2);
+  AM_Colour* low = area->element(1);
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low->rgba32(), 0x1e2025ffu);
+  EXPECT_FLOAT_EQ(low->getLocation(), 0.75f);
+  EXPECT_FALSE(low->includeInSetup());
+  EXPECT_EQ(registry.findColour("Other")->elementCount(), 2);
+  EXPECT_EQ(writeColours(host),
+            "\n\nCOLOUR name='Other' rgba='ff'"
+            "\n\nCOL_ELEMENT name='AreaLow' parent='Other' rgba='80ff' location='0.000000'");
+}
+
 // Lookup by name is depth first: a colour, its elements, then the next colour.
 TEST(ColourSetup, FindColourIsDepthFirst) {
   AM_GraphicsRegistry registry;

@@ -13,6 +13,7 @@
 #include "AM_SearchList.h"
 #include "EditorTestSupport.h"
 #include "LogCapture.h"
+#include "NullPresetList.h"
 #include "TagsTestSupport.h"
 #include "TempDataFolder.h"
 
@@ -26,10 +27,9 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // A list controller that records what the manager and the library ask of it.
-class TestList final : public PresetListController {
+class TestList final : public trx_test::NullPresetList {
  public:
-  using PresetListController::PresetListController;
-  ~TestList() override { leave(); }
+  using NullPresetList::NullPresetList;
 
   Texts calls;
   std::map<std::string, bool> preferences;
@@ -46,27 +46,14 @@ class TestList final : public PresetListController {
   void databaseStateChanged(AM_Presets::Database*, int status, bool) override {
     calls.push_back("state " + std::to_string(status));
   }
-  void databasePresetsChanged(AM_Presets::Database*) override {}
-  void databaseFolderContentsChanged(AM_Presets::Database*) override {}
-  void databaseFoldersChanged(AM_Presets::Database*, bool) override {}
-  void databaseTagsChanged(AM_Presets::Database*) override {}
-  void databaseMetaFieldChanged(AM_Presets::Database*, int) override {}
   void databaseSearchesChanged(AM_Presets::Database*) override { calls.push_back("searches"); }
-  void databaseSearchUpdated(AM_Presets::Database*) override {}
-  void databaseClosing(AM_Presets::Database*) override {
+  void databaseClosing(AM_Presets::Database* database) override {
     calls.push_back("closing");
-    leave();
+    NullPresetList::databaseClosing(database);
   }
-  void databaseContentInstalled(AM_Presets::Database*) override {}
 
   std::size_t count(const std::string& call) const {
     return std::size_t(std::count(calls.begin(), calls.end(), call));
-  }
-
- private:
-  void leave() {
-    if (library()) library()->removeListener(this);
-    setLibrary(nullptr);
   }
 };
 

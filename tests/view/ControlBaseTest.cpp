@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "AM_ControlGeometry.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace control_base_test_cpp {
 namespace {
@@ -97,14 +97,9 @@ TEST(ControlBase, VisibilityByLayerMask) {
 }
 
 TEST(ControlBase, HitTestPrioritiesAndOverlayOrder) {
-  view_test::StandInTypes types;
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface(&provider);
-  AM_MemoryContext screen(400, 300);
-  auto viewMan = std::make_unique<OverlayViewMan>(&viewInterface, &screen);
-  viewMan->registerVocabulary();
-  AM_View_Pane* root = viewMan->createEditRoot({0, 0, 400, 300});
-  root->setVisible(true, AM_ViewControl::kAllLayers, false);
+  trx_test::EditorBench<OverlayViewMan> bench({.module = nullptr, .attach = false});
+  std::unique_ptr<OverlayViewMan>& viewMan = bench.viewMan;
+  AM_View_Pane* root = bench.editRoot;
   AM_ViewControl* holder = viewMan->getRootView();
   auto knob = [&](float x) {
     const AM_Rect bounds{x, 10, 50, 50};

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "AM_Colour.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace control_lines_test_cpp {
 namespace {

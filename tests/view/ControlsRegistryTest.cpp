@@ -4,8 +4,8 @@
 
 #include <regex>
 
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace controls_registry_test_cpp {
 namespace {

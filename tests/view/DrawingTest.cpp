@@ -7,9 +7,9 @@
 
 #include "AM_Colour.h"
 #include "AM_ViewMessages.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
-#include "ViewTestSupport.h"
 
 namespace drawing_test_cpp {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AM_ValueToStringObject.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace formatter_test_cpp {
 namespace {

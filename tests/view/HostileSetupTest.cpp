@@ -7,9 +7,9 @@
 #include <fstream>
 #include <random>
 
+#include "EditorBench.h"
 #include "LogCapture.h"
 #include "TempFolder.h"
-#include "ViewTestSupport.h"
 
 namespace hostile_setup_test_cpp {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
 // Test support of input routing, gestures and undo: a control that records the pointer calls it
-// gets (and answers as told), and a view manager that records the text entries and menus it is
-// asked to open, over the same provider and stand-in types as ViewTestSupport's editor.
+// gets (and answers as told), a view manager that records the text entries and menus it is asked
+// to open, and the editor bench with both.
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AM_ViewMenuItem.h"
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace input_test {
 
@@ -125,38 +125,39 @@ class RecordingViewMan : public AM_OffscreenViewMan {
   std::vector<std::vector<AM_ViewMenuItem>> shownMenus;
 };
 
-// An editor as ViewTestSupport's, with the recording view manager and the recorder type
-// registered as "Knob" (so clones are made by its creator).
-class Desk {
- public:
-  explicit Desk(bool design = false) : screen(400, 300), viewInterface(&provider) {
+// The recorder registered as "Knob" (so clones are made by its creator) over the stand-in types,
+// for a desk's life; the stand-in knob comes back after it.
+struct RecorderTypes {
+  RecorderTypes() {
     AM_View_ControlsRegistrar::removeCreator("Knob");
     AM_View_ControlsRegistrar::addCreator("Knob", &makeRecorder, sizeof(Recorder));
-    module = provider.addModule("Mod");
-    second = provider.addModule("Mod2");
-    for (std::int32_t m : {module, second})
-      for (std::int32_t i = 0; i < 20; ++i)
-        provider.addParameter(m, ("P" + std::to_string(i)).c_str(),
-                              ("Parameter " + std::to_string(i)).c_str(), k_float, 0, 100, 50,
-                              k_automatable);
-    viewMan = std::make_unique<RecordingViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, "InputDesk", sizeof description.productName - 1);
-    std::strncpy(description.componentName, "InputDesk", sizeof description.componentName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->setDesignEnabled(design);
-    viewMan->registerVocabulary();
-    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, 400, 300});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
   }
-  ~Desk() {
-    if (viewMan) viewMan->beforeDelete();
-    viewMan.reset();
+  ~RecorderTypes() {
     AM_View_ControlsRegistrar::removeCreator("Knob");
     AM_View_ControlsRegistrar::addCreator("Knob", &view_test::makeKnob,
                                           sizeof(view_test::StandInControl));
   }
+  view_test::StandInTypes standIns;
+};
+
+// The bench with the recording view manager and the recorder as "Knob"; modules "Mod" and "Mod2"
+// of 20 automatable parameters "P0".."P19" each.
+class Desk : private RecorderTypes, public trx_test::EditorBench<RecordingViewMan> {
+ public:
+  explicit Desk(bool design = false)
+      : EditorBench({.product = "InputDesk",
+                     .build =
+                         [](view_test::TestProvider& provider, std::int32_t mod) {
+                           const std::int32_t mod2 = provider.addModule("Mod2");
+                           for (std::int32_t m : {mod, mod2})
+                             for (std::int32_t i = 0; i < 20; ++i)
+                               provider.addParameter(m, ("P" + std::to_string(i)).c_str(),
+                                                     ("Parameter " + std::to_string(i)).c_str(),
+                                                     k_float, 0, 100, 50, k_automatable);
+                         },
+                     .standIns = false,
+                     .design = design}),
+        second(provider.findModuleInfo("Mod2")->moduleId) {}
   // A recorder under parent (the root view when null), editable as asked, bound to parameter
   // index param of port 0 when it is not negative.
   Recorder* add(const char* name, const AM_Rect& bounds, std::int32_t param = -1,
@@ -179,9 +180,6 @@ class Desk {
     if (!editable) pane->setFlags(pane->getFlags() & ~AM_ViewControl::kFlagEditable);
     return pane;
   }
-  AM_ViewControl* find(const char* name) {
-    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
-  }
   // A press and release at a point (window coordinates at scale 1, origin 0).
   bool click(float x, float y, std::uint32_t modifiers = 0) {
     const bool taken = viewMan->handleMouseDown({x, y}, modifiers);
@@ -194,15 +192,8 @@ class Desk {
       names.emplace_back(s->getName());
     return names;
   }
-  float value(std::int32_t index) { return provider.value(index); }
 
-  view_test::StandInTypes types;
-  AM_MemoryContext screen;
-  view_test::TestProvider provider;
-  std::int32_t module = 0, second = 0;
-  view_test::TestInterface viewInterface;
-  std::unique_ptr<RecordingViewMan> viewMan;
-  AM_View_Pane* editRoot = nullptr;
+  std::int32_t second;  // the module "Mod2"
 };
 
 }  // namespace input_test

@@ -2,8 +2,8 @@
 // which the format layer fills from the engine's tables.
 #include <gtest/gtest.h>
 
+#include "EditorBench.h"
 #include "ProductMenu.h"
-#include "ViewTestSupport.h"
 
 namespace instance_entry_test_cpp {
 namespace {

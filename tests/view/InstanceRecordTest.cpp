@@ -4,9 +4,9 @@
 
 #include "AM_PreferencesView.h"
 #include "AM_ViewInstanceRecord.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
-#include "ViewTestSupport.h"
 
 namespace instance_record_test_cpp {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "AM_Layout.h"
 #include "AM_View_ScrollBar.h"
+#include "EditorBench.h"
 #include "InChildProcess.h"
-#include "ViewTestSupport.h"
 
 namespace layout_test_cpp {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace name_index_test_cpp {
 namespace {

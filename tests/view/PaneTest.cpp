@@ -4,8 +4,8 @@
 #include "AM_Colour.h"
 #include "AM_Graphic.h"
 #include "AM_ViewMessages.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace pane_test_cpp {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AM_ViewMessages.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace parameter_provider_test_cpp {
 namespace {
@@ -171,17 +171,15 @@ TEST(ParameterProvider, InterComMessagesAreRoutedByGroupViewManAndName) {
     std::vector<std::string> heard;
   };
   trx_test::LogCapture log;
-  view_test::StandInTypes types;
-  view_test::TestProvider provider;
-  provider.addModule("Mod");
   view_test::TestInterCom interCom;
-  interCom.addTo(provider);
-  view_test::TestInterface vi(&provider);
+  trx_test::EditorBench<Listening> bench(
+      {.width = 100,
+       .height = 100,
+       .build = [&](view_test::TestProvider& provider, std::int32_t) { interCom.addTo(provider); },
+       .attach = false});
+  view_test::TestInterface& vi = bench.viewInterface;
   vi.interCom = &interCom;
-  AM_MemoryContext screen(100, 100);
-  Listening viewMan(&vi, &screen);
-  viewMan.registerVocabulary();
-  viewMan.createEditRoot({0, 0, 100, 100});
+  Listening& viewMan = *bench.viewMan;
   const std::string setup = "CONTROL type='Knob' name='Tuner' parent='root'\n";
   viewMan.parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
   auto* tuner = static_cast<view_test::StandInControl*>(

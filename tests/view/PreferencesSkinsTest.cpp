@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "AM_PreferencesView.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
-#include "ViewTestSupport.h"
 
 namespace preferences_skins_test_cpp {
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "AM_Colour.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace setup_reader_test_cpp {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace timer_step_test_cpp {
 namespace {
@@ -158,28 +158,24 @@ TEST(TimerStep, MessageBoxesComeUpOneAtATimeInOrder) {
 }
 
 TEST(TimerStep, AChangedChunkIsPushedToItsControls) {
-  Editor e;
-  const std::int32_t core = e.provider.addModule("PCore");
-  e.provider.addParameter(e.module, "Pad", "Pad", k_float, 0, 1, 0);  // index 0 is never pushed
-  const std::int32_t level = e.provider.addParameter(e.module, "Lvl", "Level", k_float, 0, 1, 0.5f);
-  const std::int32_t update = e.provider.addParameter(core, "updCplx", "Update", k_int, 0, 1e6f, 0);
-  e.viewInterface.attachViewMan(e.viewMan.get());
-  // "updCplx" is found when the editor is made.
-  view_test::TestInterface vi(&e.provider);
-  AM_MemoryContext screen(100, 100);
-  AM_OffscreenViewMan viewMan(&vi, &screen);
-  viewMan.registerVocabulary();
-  viewMan.createEditRoot({0, 0, 100, 100});
-  EXPECT_EQ(viewMan.complexUpdateParameter(), update);
-  const std::string setup = "CONTROL type='Knob' name='K' parent='root'\n";
-  viewMan.parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
-  AM_ViewControl* knob = AM_ViewControl::findControlByName(viewMan.getRoot(), "K");
-  knob->connectParameterPort(0, vi.getParameterInfo(level, false));
+  // "updCplx" is found when the editor is made: the builder adds it first.
+  std::int32_t level = 0, update = 0;
+  trx_test::EditorBench<> e(
+      {.width = 100, .height = 100, .build = [&](view_test::TestProvider& p, std::int32_t m) {
+         const std::int32_t core = p.addModule("PCore");
+         // Index 0 is never pushed.
+         p.addParameter(m, "Pad", "Pad", k_float, 0, 1, 0);
+         level = p.addParameter(m, "Lvl", "Level", k_float, 0, 1, 0.5f);
+         update = p.addParameter(core, "updCplx", "Update", k_int, 0, 1e6f, 0);
+       }});
+  EXPECT_EQ(e.viewMan->complexUpdateParameter(), update);
+  e.parse("CONTROL type='Knob' name='K' parent='root'\n");
+  AM_ViewControl* knob = e.find("K");
+  knob->connectParameterPort(0, e.viewInterface.getParameterInfo(level, false));
   e.provider.value(level) = 0.75f;
   e.provider.value(update) = float(level);
-  viewMan.onTimer();
+  e.viewMan->onTimer();
   EXPECT_EQ(knob->getValue(0), 0.75f);
-  viewMan.beforeDelete();
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "AM_ShapeClasses.h"
 #include "AM_ViewMessages.h"
 #include "AM_ViewValueName.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace value_flow_test_cpp {
 namespace {
@@ -331,17 +331,18 @@ TEST(ValueFlow, WheelGesturesBracketHostEditsAndUndo) {
     std::vector<std::string> pushed;
     std::int32_t commits = 0;
   };
-  view_test::StandInTypes types;
-  view_test::TestProvider provider;
-  provider.addModule("Mod");
-  const std::int32_t cut =
-      provider.addParameter(0, "Cut", "Cutoff", k_float, 0, 1, 0, k_automatable);
-  const std::int32_t lvl = provider.addParameter(0, "Lvl", "Level", k_meter, 0, 1, 0);
-  view_test::TestInterface vi(&provider);
-  AM_MemoryContext screen(100, 100);
-  UndoCounting viewMan(&vi, &screen);
-  viewMan.registerVocabulary();
-  viewMan.createEditRoot({0, 0, 100, 100});
+  std::int32_t cut = -1, lvl = -1;
+  trx_test::EditorBench<UndoCounting> bench(
+      {.width = 100,
+       .height = 100,
+       .build =
+           [&](view_test::TestProvider& provider, std::int32_t mod) {
+             cut = provider.addParameter(mod, "Cut", "Cutoff", k_float, 0, 1, 0, k_automatable);
+             lvl = provider.addParameter(mod, "Lvl", "Level", k_meter, 0, 1, 0);
+           },
+       .attach = false});
+  UndoCounting& viewMan = *bench.viewMan;
+  view_test::TestInterface& vi = bench.viewInterface;
   auto* probe = new Probe(&viewMan, {0, 0, 10, 10});
   viewMan.getRootView()->addChild(probe, AM_ViewControl::kAllLayers, false);
   probe->connectParameterPort(0, vi.getParameterInfo(cut, false));
@@ -360,7 +361,6 @@ TEST(ValueFlow, WheelGesturesBracketHostEditsAndUndo) {
   EXPECT_EQ(vi.host, (std::vector<std::string>{"begin 0", "set 0 0.25", "set 0 0.25", "end 0"}));
   EXPECT_FALSE(vi.isParameterEditHeld(cut));
   EXPECT_EQ(viewMan.commits, 1);
-  viewMan.beforeDelete();
 }
 
 TEST(ValueFlow, TheLockMarkerIsDrawnOnLockedControlsButNotOnContainers) {

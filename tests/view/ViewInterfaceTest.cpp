@@ -2,8 +2,8 @@
 // parameter, and ports binding through it.
 #include <gtest/gtest.h>
 
+#include "EditorBench.h"
 #include "LogCapture.h"
-#include "ViewTestSupport.h"
 
 namespace view_interface_test_cpp {
 namespace {
@@ -114,17 +114,19 @@ TEST(ViewInterface, ValueConversionThroughTheCurve) {
     float curveFactor = 0.5f;
     float getParameterCurve(std::int32_t) override { return curveFactor; }
   };
-  view_test::StandInTypes types;
-  view_test::TestProvider provider;
-  provider.addModule("Mod");
-  provider.addParameter(0, "F", "Float", k_float, 0, 10, 0);
-  provider.addParameter(0, "I", "Int", k_int, -5, 5, 0);
-  provider.addParameter(0, "Z", "Zero range", k_float, 5, 5, 5);
-  CurveInterface vi(&provider);
-  AM_MemoryContext screen(10, 10);
-  AM_OffscreenViewMan viewMan(&vi, &screen);
-  viewMan.registerVocabulary();
-  AM_ViewControl* knob = viewMan.createControl("Knob", nullptr);
+  trx_test::EditorBench<AM_OffscreenViewMan, CurveInterface> e(
+      {.width = 10,
+       .height = 10,
+       .build =
+           [](view_test::TestProvider& p, std::int32_t m) {
+             p.addParameter(m, "F", "Float", k_float, 0, 10, 0);
+             p.addParameter(m, "I", "Int", k_int, -5, 5, 0);
+             p.addParameter(m, "Z", "Zero range", k_float, 5, 5, 5);
+           },
+       .attach = false});
+  view_test::TestProvider& provider = e.provider;
+  CurveInterface& vi = e.viewInterface;
+  AM_ViewControl* knob = e.viewMan->createControl("Knob", nullptr);
   struct Case {
     std::int32_t parameter;
     float curve;
@@ -153,7 +155,6 @@ TEST(ViewInterface, ValueConversionThroughTheCurve) {
     port->parameter = nullptr;
   }
   delete knob;
-  viewMan.beforeDelete();
 }
 
 TEST(ViewInterface, WholeNumberValuesShowTheirValueNamesWhereThereAreAny) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "AM_PreferencesView.h"
+#include "EditorBench.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 #include "TempFolder.h"
-#include "ViewTestSupport.h"
 
 namespace view_man_test_cpp {
 namespace {

@@ -155,18 +155,14 @@ TEST(Writer, AFailedSaveKeepsTheOldFileAndTheUndoHistory) {
   trx_test::TempFolder folder("writer-fail");
   const fs::path file = folder / "Main.txt";
   write(file, kSetup);
-  view_test::StandInTypes types;
-  view_test::TestProvider provider;
-  provider.addModule("Mod");
-  for (std::int32_t i = 0; i < 4; ++i)
-    provider.addParameter(0, ("P" + std::to_string(i)).c_str(), "P", k_float, 0, 1, 0);
-  view_test::TestInterface vi(&provider);
-  AM_MemoryContext screen(400, 300);
-  FailingWrites viewMan(&vi, &screen);
-  viewMan.setDesignEnabled(true);
-  viewMan.registerVocabulary();
-  viewMan.createEditRoot({0, 0, 400, 300});
-  vi.attachViewMan(&viewMan);
+  trx_test::EditorBench<FailingWrites> bench(
+      {.build =
+           [](view_test::TestProvider& provider, std::int32_t mod) {
+             for (std::int32_t i = 0; i < 4; ++i)
+               provider.addParameter(mod, ("P" + std::to_string(i)).c_str(), "P", k_float, 0, 1, 0);
+           },
+       .design = true});
+  FailingWrites& viewMan = *bench.viewMan;
   viewMan.loadSetup(file, 1, nullptr);
   AM_ViewControl* main = AM_ViewControl::findControlByName(viewMan.getRoot(), "Main");
   viewMan.selectControl(main, true);

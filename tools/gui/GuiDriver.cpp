@@ -714,286 +714,392 @@ void forEachInfoDisplay(AM_ViewControl* root, const std::function<void(AM_View_I
 
 }  // namespace
 
-bool GuiDriver::runCommand(const std::string& command, const std::vector<std::string>& args,
-                           const fs::path& folder, std::string& error) {
-  auto resolve = [&](const std::string& name) {
+// One script line being run: its command and arguments, the script's folder, where an error
+// goes, and the command's usage (what a wrong call is told).
+struct GuiDriver::Call {
+  const std::string& command;
+  const std::vector<std::string>& args;
+  const fs::path& folder;
+  std::string& error;
+  std::string usage;
+  std::size_t n() const { return args.size(); }
+  fs::path resolve(const std::string& name) const {
     const fs::path path(name);
     return path.is_absolute() ? path : folder / path;
-  };
-  auto fail = [&](const std::string& what) {
+  }
+  bool fail(const std::string& what) const {
     error = what;
     return false;
-  };
-  const std::size_t n = args.size();
-  if (mClosed) return fail(command + ": the editor is closed");
-  if (command == "close") {
-    // As a host closes the editor: the view manager's teardown, with whatever gesture runs.
-    if (n != 0) return fail("close");
-    mViewMan->beforeDelete();
-    mClosed = true;
-    return true;
   }
-  if (command == "lost") {
-    // The window lost the pointer (its grab broke, it was hidden): no release follows.
-    if (n != 0) return fail("lost");
-    mViewMan->endPointerGestures();
-    return true;
+  bool wrong() const { return fail(usage); }
+  // X Y at `at` in window coordinates; MODS at `at` as parseModifiers reads them (none: 0).
+  bool point(std::size_t at, AM_Point& out) const {
+    return n() > at + 1 && parseNumber(args[at], out.x) && parseNumber(args[at + 1], out.y);
   }
-  if (command == "load") {
-    if (n < 1 || n > 2) return fail("load FILE [PARENT]");
-    return load(resolve(args[0]), n == 2 ? args[1].c_str() : nullptr, error);
-  }
-  if (command == "layer") {
-    char* end = nullptr;
-    const long index = n == 2 ? std::strtol(args[1].c_str(), &end, 10) : 0;
-    if (n != 2 || args[1].empty() || *end) return fail("layer NAME INDEX");
-    AM_ViewControl* control = findControl(args[0].c_str(), error);
-    if (!control) return false;
-    control->selectLayer(std::int32_t(index));
-    return true;
-  }
-  if (command == "show" || command == "hide") {
-    if (n != 1) return fail(command + " NAME");
-    AM_ViewControl* control = findControl(args[0].c_str(), error);
-    if (!control) return false;
-    control->setVisible(command == "show", AM_ViewControl::kAllLayers, false);
-    return true;
-  }
-  if (command == "png") {
-    if (n != 1) return fail("png FILE");
-    return writePng(resolve(args[0]), error);
-  }
-  if (command == "tree") {
-    if (n != 1) return fail("tree FILE");
-    return writeTree(resolve(args[0]), error);
-  }
-  if (command == "tick") {
-    float count = 1.0f;
-    if (n > 1 || (n == 1 && (!parseNumber(args[0], count) || count < 0.0f || count > 1e6f)))
-      return fail("tick [N], N from 0 to 1000000");
-    for (std::int32_t i = 0; i < std::int32_t(count); ++i) mViewMan->onTimer();
-    return true;
-  }
-  if (command == "set") {
-    const std::size_t colon = n == 2 ? args[0].find(':') : std::string::npos;
-    float value = 0.0f;
-    if (colon == std::string::npos || !parseNumber(args[1], value))
-      return fail("set MODULE:PARAM VALUE");
-    const std::string module = args[0].substr(0, colon), parameter = args[0].substr(colon + 1);
-    const ParameterInfo* record = mInterface->findParameter(module.c_str(), parameter.c_str());
-    if (!record || !mSource) return fail("no parameter " + args[0]);
-    if (valueKind(record->valueType) == k_chunk) return fail(args[0] + " is a chunk");
-    // The engine's change, then what the format layer hands the editor.
-    mSource->setValueFrom(record->ParamID, &value);
-    mInterface->extern_setParameter(record->ParamID,
-                                    mInterface->getParameterValuePointer(record->ParamID), false);
-    return true;
-  }
-  if (command == "chunk") {
-    const std::size_t colon = n == 2 ? args[0].find(':') : std::string::npos;
-    if (colon == std::string::npos) return fail("chunk MODULE:PARAM HEXBYTES|@FILE");
-    const std::string module = args[0].substr(0, colon), parameter = args[0].substr(colon + 1);
-    const ParameterInfo* record = mInterface->findParameter(module.c_str(), parameter.c_str());
-    if (!record || !mSource) return fail("no parameter " + args[0]);
-    if (valueKind(record->valueType) != k_chunk) return fail(args[0] + " is no chunk");
-    // The engine holds a chunk as a block of its maximum's size; shorter data is zero-filled.
-    const std::size_t size = std::size_t(std::max(record->maxValue, 0.0f));
-    std::vector<char> bytes;
-    if (!args[1].empty() && args[1][0] == '@') {
-      std::ifstream in(resolve(args[1].substr(1)), std::ios::binary);
-      if (!in) return fail(args[1].substr(1) + ": cannot be read");
-      bytes.resize(size + 1);
-      in.read(bytes.data(), std::streamsize(bytes.size()));
-      bytes.resize(std::size_t(in.gcount()));
-    } else if (!parseHexBytes(args[1], bytes)) {
-      return fail("chunk HEXBYTES: pairs of hexadecimal digits");
-    }
-    if (bytes.size() > size)
-      return fail(args[0] + " holds " + std::to_string(size) + " bytes, given more");
-    bytes.resize(std::max<std::size_t>(size, 1), 0);
-    mSource->setValueFrom(record->ParamID, bytes.data());
-    mInterface->extern_setParameter(record->ParamID,
-                                    mInterface->getParameterValuePointer(record->ParamID), false);
-    return true;
-  }
-  if (command == "control") {
-    float value = 0.0f;
-    if (n < 2 || n > 3 || !parseNumber(args[n - 1], value))
-      return fail("control NAME [PORT] VALUE");
-    AM_ViewControl* control = findControl(args[0].c_str(), error);
-    if (!control) return false;
-    std::int32_t port = 0;
-    if (n == 3) {
-      char* end = nullptr;
-      port = std::int32_t(std::strtol(args[1].c_str(), &end, 10));
-      if (*end || args[1].empty()) {
-        port = -1;
-        for (std::int32_t i = 0; i < control->getNumPorts(); ++i)
-          if (args[1] == control->getPortDescription(i)->name) port = i;
-      }
-    }
-    if (port < 0 || port >= control->getNumPorts())
-      return fail(args[0] + " has no port " + (n == 3 ? args[1] : "0"));
-    control->setValue(port, &value);
-    return true;
-  }
-  // Window events: X Y in window coordinates, MODS as parseModifiers reads them.
-  auto point = [&](std::size_t at, AM_Point& out) {
-    return n > at + 1 && parseNumber(args[at], out.x) && parseNumber(args[at + 1], out.y);
-  };
-  auto modifiersAt = [&](std::size_t at, std::uint32_t& out) {
+  bool modifiersAt(std::size_t at, std::uint32_t& out) const {
     out = 0;
-    return n <= at || parseModifiers(args[at], out);
+    return n() <= at || parseModifiers(args[at], out);
+  }
+};
+
+namespace {
+
+constexpr std::size_t kAnyCount = std::size_t(-1);
+
+}  // namespace
+
+// The script's commands. A call with a count of arguments outside [minArgs, maxArgs] is told the
+// usage; the handlers check the values and tell the same usage. The drag commands check their
+// counts themselves (kAnyCount), after the state they need.
+struct GuiDriver::Command {
+  const char* name;
+  const char* usage;  // behind the name: the arguments, and the values they may take
+  const char* help;   // what it does, for --help
+  std::size_t minArgs, maxArgs;
+  bool (*handler)(GuiDriver& driver, const Call& call);
+};
+
+const std::vector<GuiDriver::Command>& GuiDriver::commands() {
+  using D = GuiDriver;
+  using C = const Call&;
+  static const std::vector<Command> table = {
+      {"load", "FILE [PARENT]", "loadSetup of the file, every \"*placeholder*\" replaced by PARENT",
+       1, 2,
+       [](D& d, C c) {
+         return d.load(c.resolve(c.args[0]), c.n() == 2 ? c.args[1].c_str() : nullptr, c.error);
+       }},
+      {"layer", "NAME INDEX", "the control's selectLayer", 2, 2,
+       [](D& d, C c) {
+         char* end = nullptr;
+         const long index = std::strtol(c.args[1].c_str(), &end, 10);
+         if (c.args[1].empty() || *end) return c.wrong();
+         AM_ViewControl* control = d.findControl(c.args[0].c_str(), c.error);
+         if (!control) return false;
+         control->selectLayer(std::int32_t(index));
+         return true;
+       }},
+      {"show", "NAME", "the control shown on all layers", 1, 1, &D::showOrHide},
+      {"hide", "NAME", "the control hidden on all layers", 1, 1, &D::showOrHide},
+      {"png", "FILE", "the picture of the window (the waiting regions drawn first)", 1, 1,
+       [](D& d, C c) { return d.writePng(c.resolve(c.args[0]), c.error); }},
+      {"tree", "FILE", "the tree dump", 1, 1,
+       [](D& d, C c) { return d.writeTree(c.resolve(c.args[0]), c.error); }},
+      {"tick", "[N], N from 0 to 1000000", "N timer steps of 25 ms (1 without N)", 0, 1,
+       [](D& d, C c) {
+         float count = 1.0f;
+         if (c.n() == 1 && (!parseNumber(c.args[0], count) || count < 0.0f || count > 1e6f))
+           return c.wrong();
+         for (std::int32_t i = 0; i < std::int32_t(count); ++i) d.mViewMan->onTimer();
+         return true;
+       }},
+      {"set", "MODULE:PARAM VALUE",
+       "a change on the engine's side, handed to the editor as a format layer does", 2, 2,
+       [](D& d, C c) {
+         const std::size_t colon = c.args[0].find(':');
+         float value = 0.0f;
+         if (colon == std::string::npos || !parseNumber(c.args[1], value)) return c.wrong();
+         const std::string module = c.args[0].substr(0, colon);
+         const std::string parameter = c.args[0].substr(colon + 1);
+         const ParameterInfo* record =
+             d.mInterface->findParameter(module.c_str(), parameter.c_str());
+         if (!record || !d.mSource) return c.fail("no parameter " + c.args[0]);
+         if (valueKind(record->valueType) == k_chunk) return c.fail(c.args[0] + " is a chunk");
+         // The engine's change, then what the format layer hands the editor.
+         d.mSource->setValueFrom(record->ParamID, &value);
+         d.mInterface->extern_setParameter(
+             record->ParamID, d.mInterface->getParameterValuePointer(record->ParamID), false);
+         return true;
+       }},
+      {"chunk", "MODULE:PARAM HEXBYTES|@FILE",
+       "a chunk's bytes set on the engine's side (hexadecimal pairs or a file's bytes, "
+       "zero-filled to its size)",
+       2, 2, &D::setChunk},
+      {"control", "NAME [PORT] VALUE", "a user's change: the control's setValue (PORT 0 without)",
+       2, 3, &D::setControl},
+      {"down", "X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15",
+       "a mouse-down at window coordinates", 2, 3, &D::pressEvent},
+      {"click", "X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15",
+       "down and up at one point (a timer step follows)", 2, 3, &D::pressEvent},
+      {"dblclick", "X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15",
+       "a double click", 2, 3, &D::pressEvent},
+      {"drag", "X Y", "a drag of the held button", 2, 2, &D::pointerEvent},
+      {"up", "X Y", "the button's release (a timer step follows)", 2, 2, &D::pointerEvent},
+      {"move", "X Y", "a mouse move without a button", 2, 2, &D::pointerEvent},
+      {"wheel", "X Y DELTA [MODS]", "a wheel event, DELTA -1 or +1 per notch", 3, 4,
+       [](D& d, C c) {
+         AM_Point at{0.0f, 0.0f};
+         float delta = 0.0f;
+         std::uint32_t modifiers = 0;
+         if (!c.point(0, at) || !parseNumber(c.args[2], delta) || !c.modifiersAt(3, modifiers))
+           return c.wrong();
+         d.mViewMan->handleScrollWheel(at, delta, modifiers);
+         return true;
+       }},
+      {"lost", "",
+       "the window loses the pointer (its grab broke, it was hidden): the press and the wheel "
+       "gesture end without a release",
+       0, 0,
+       [](D& d, C) {
+         d.mViewMan->endPointerGestures();
+         return true;
+       }},
+      {"close", "",
+       "the editor closes as a host closes it, in the middle of whatever runs; no command may "
+       "follow, nor a picture or tree at the end",
+       0, 0,
+       [](D& d, C) {
+         // The view manager's teardown, with whatever gesture runs.
+         d.mViewMan->beforeDelete();
+         d.mClosed = true;
+         return true;
+       }},
+      {"key", "KEY [MODS], KEY a character or a code 0-255",
+       "a key: 8 backspace, 9 tab, 13 Enter, 27 escape, 28-31 the arrows left, right, up, down", 1,
+       2,
+       [](D& d, C c) {
+         std::int32_t key = 0;
+         std::uint32_t modifiers = 0;
+         if (!parseKey(c.args[0], key) || !c.modifiersAt(1, modifiers)) return c.wrong();
+         d.mViewMan->handleKeyEvent(key, modifiers);
+         return true;
+       }},
+      {"save", "", "the GUI written back over the setup loaded last", 0, 0,
+       [](D& d, C c) {
+         if (!d.mViewMan->saveSetup())
+           return c.fail("the setup could not be saved to '" +
+                         d.mViewMan->getLastSetupPath().string() + "'");
+         return true;
+       }},
+      {"text", "STRING", "the open text entry's text", 1, 1, &D::typeText},
+      {"enter", "", "the open text entry committed", 0, 0, &D::endText},
+      {"escape", "", "the open text entry cancelled", 0, 0, &D::endText},
+      {"clipboard", "TEXT", "the clipboard's text", 1, 1,
+       [](D& d, C c) {
+         d.mAnswers->clipboard = c.args[0];
+         return true;
+       }},
+      {"menu", "CHOICE (an item path, a unique prefix of its text, #N or none)",
+       "the answer of the next pop-up (the log lists every menu's items)", 1, 1,
+       [](D& d, C c) {
+         // The open pop-up (the editor's own) is answered now; any other, when it opens.
+         if (d.mAggViewMan && d.mAggViewMan->openMenu())
+           return d.mAggViewMan->pick(c.args[0]) || true;
+         d.mAnswers->menuAnswers.push_back(c.args[0]);
+         return true;
+       }},
+      {"intercom", "ADDRESSEES SUBJECT [BODY]", "a message of the engine to the editor", 2, 3,
+       [](D& d, C c) {
+         if (!d.mSource) return c.fail("intercom needs --params or --engine");
+         d.mSource->postEngineMessage(c.args[0].c_str(), c.args[1].c_str(),
+                                      c.n() == 3 ? c.args[2].c_str() : "");
+         return true;
+       }},
+      {"pref", "SECTION KEY VALUE [NAME ...]",
+       "a preference set; the names are the values the preferences page offers", 3, kAnyCount,
+       [](D& d, C c) {
+         const std::int32_t kind = c.args[0] == "AudioPrefs" ? 3 : 1;
+         d.mViewMan->setPreference(c.args[0].c_str(), c.args[1].c_str(), c.args[2].c_str(), 0, kind,
+                                   true);
+         d.attachPreferenceValues(c.args);
+         return true;
+       }},
+      {"scale", "S, S from 0.25 to 4", "the interface scale", 1, 1,
+       [](D& d, C c) {
+         float scale = 0.0f;
+         if (!parseNumber(c.args[0], scale) || scale < 0.25f || scale > 4.0f) return c.wrong();
+         d.mViewMan->setScale(scale);
+         return true;
+       }},
+      {"progress", "TEXT PERCENT INDEX COUNT [done], PERCENT 0-100, INDEX and COUNT 0-1000000",
+       "a sound-set job's progress as its worker reports it", 4, 5, &D::reportProgress},
+      {"presets", "FOLDER", "the \"Presets\" list's current folder", 0, kAnyCount,
+       &D::runDragCommand},
+      {"library", "STATUS [IDENTITY], STATUS 0-255", "the \"Presets\" list's library status", 0,
+       kAnyCount, &D::runDragCommand},
+      {"dragfiles", "X Y PATH... [EFFECTS] [from IDENTITY]",
+       "files dragged into the editor (EFFECTS: 1 copy, 2 move, 4 link)", 0, kAnyCount,
+       &D::runDragCommand},
+      {"dragover", "X Y [MODS]", "the drag moves", 0, kAnyCount, &D::runDragCommand},
+      {"drop", "X Y", "the drop there (\"drop taken\" or \"drop refused\")", 0, kAnyCount,
+       &D::runDragCommand},
+      {"clock", "MS, MS from 0 to 1000000000", "advances the information lines' clock", 1, 1,
+       [](D& d, C c) {
+         float ms = 0.0f;
+         if (!parseNumber(c.args[0], ms) || !(ms >= 0.0f && ms <= 1e9f)) return c.wrong();
+         d.useFakeClock();
+         *d.mClockMs += double(ms);
+         return true;
+       }},
   };
-  AM_Point at{0.0f, 0.0f};
-  std::uint32_t modifiers = 0;
-  if (command == "down" || command == "click" || command == "dblclick") {
-    if (n < 2 || n > 3 || !point(0, at) || !modifiersAt(2, modifiers))
-      return fail(command + " X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15");
-    if (command == "dblclick") {
-      mViewMan->handleMouseDoubleClick(at, modifiers);
-      return true;
-    }
-    mViewMan->handleMouseDown(at, modifiers);
-    if (command == "click") {
-      // The window runs the timer step right after a release.
-      mViewMan->handleMouseUp(at, modifiers);
-      mViewMan->onTimer();
-    }
-    return true;
-  }
-  if (command == "drag" || command == "up" || command == "move") {
-    if (n != 2 || !point(0, at)) return fail(command + " X Y");
-    if (command == "drag") {
-      mViewMan->handleMouseDrag(at);
-    } else if (command == "move") {
-      mViewMan->handleMouseMove(at);
-    } else {
-      mViewMan->handleMouseUp(at);
-      mViewMan->onTimer();
-    }
-    return true;
-  }
-  if (command == "wheel") {
-    float delta = 0.0f;
-    if (n < 3 || n > 4 || !point(0, at) || !parseNumber(args[2], delta) ||
-        !modifiersAt(3, modifiers))
-      return fail("wheel X Y DELTA [MODS]");
-    mViewMan->handleScrollWheel(at, delta, modifiers);
-    return true;
-  }
-  if (command == "key") {
-    std::int32_t key = 0;
-    if (n < 1 || n > 2 || !parseKey(args[0], key) || !modifiersAt(1, modifiers))
-      return fail("key KEY [MODS], KEY a character or a code 0-255");
-    mViewMan->handleKeyEvent(key, modifiers);
-    return true;
-  }
-  if (command == "save") {
-    if (n != 0) return fail("save");
-    if (!mViewMan->saveSetup())
-      return fail("the setup could not be saved to '" + mViewMan->getLastSetupPath().string() +
-                  "'");
-    return true;
-  }
-  if (command == "text") {
-    if (n != 1) return fail("text STRING");
-    if (mAggViewMan) {
-      if (!mAggViewMan->textForm() || !mAggViewMan->typeText(args[0].c_str()))
-        return fail("no text entry is open");
-      return true;
-    }
-    if (!mViewMan->setTextEntryText(args[0].c_str())) return fail("no text entry is open");
-    return true;
-  }
-  if (command == "enter" || command == "escape") {
-    if (n != 0) return fail(command);
-    if (mAggViewMan) {
-      // The Return or Escape key (X keysyms), as the edit field or the box hears them.
-      constexpr std::uint32_t kReturn = 0xff0d, kEscape = 0xff1b;
-      if (!mAggViewMan->textForm()) return fail("no text entry is open");
-      mAggViewMan->editorTextKey(command == "enter" ? kReturn : kEscape, "", 0);
-      return true;
-    }
-    if (!mViewMan->handleTextInputKey(command == "enter" ? 13 : 27, 0))
-      return fail("no text entry is open");
-    return true;
-  }
-  if (command == "clipboard") {
-    if (n != 1) return fail("clipboard TEXT");
-    mAnswers->clipboard = args[0];
-    return true;
-  }
-  if (command == "menu") {
-    if (n != 1) return fail("menu CHOICE (an item path, a unique prefix of its text, #N or none)");
-    // The open pop-up (the editor's own) is answered now; any other, when it opens.
-    if (mAggViewMan && mAggViewMan->openMenu()) return mAggViewMan->pick(args[0]) || true;
-    mAnswers->menuAnswers.push_back(args[0]);
-    return true;
-  }
-  if (command == "intercom") {
-    if (n < 2 || n > 3) return fail("intercom ADDRESSEES SUBJECT [BODY]");
-    if (!mSource) return fail("intercom needs --params or --engine");
-    mSource->postEngineMessage(args[0].c_str(), args[1].c_str(), n == 3 ? args[2].c_str() : "");
-    return true;
-  }
-  if (command == "pref") {
-    if (n < 3) return fail("pref SECTION KEY VALUE [NAME ...]");
-    const std::int32_t kind = args[0] == "AudioPrefs" ? 3 : 1;
-    mViewMan->setPreference(args[0].c_str(), args[1].c_str(), args[2].c_str(), 0, kind, true);
-    attachPreferenceValues(args);
-    return true;
-  }
-  if (command == "scale") {
-    float scale = 0.0f;
-    if (n != 1 || !parseNumber(args[0], scale) || scale < 0.25f || scale > 4.0f)
-      return fail("scale S, S from 0.25 to 4");
-    mViewMan->setScale(scale);
-    return true;
-  }
-  if (command == "progress") {
-    float percent = 0.0f, index = 0.0f, count = 0.0f;
-    const bool done = n == 5 && args[4] == "done";
-    if ((n != 4 && !done) || !parseNumber(args[1], percent) || !parseNumber(args[2], index) ||
-        !parseNumber(args[3], count) || !(percent >= 0.0f && percent <= 100.0f) ||
-        !(index >= 0.0f && index <= 1e6f) || !(count >= 0.0f && count <= 1e6f))
-      return fail(
-          "progress TEXT PERCENT INDEX COUNT [done], PERCENT 0-100, INDEX and COUNT 0-1000000");
-    useFakeClock();
-    if (!mJob || mJob->isDone()) {
-      mJob = std::make_shared<AM_FileArchive::SharedProgress>();
-      std::shared_ptr<AM_FileArchive::Progress> handed = mJob;
-      forEachInfoDisplay(mViewMan->getRoot(), [&](AM_View_InfoDisplay* info) {
-        info->receive(mViewMan.get(), 62, 0, &handed);
-      });
-    }
-    mJob->addMessage(args[0]);
-    mJob->setFraction(percent);
-    mJob->setCurrent(std::int32_t(index));
-    mJob->setTotal(std::int32_t(count));
-    if (done) mJob->setDone();
-    return true;
-  }
-  if (command == "presets" || command == "library" || command == "dragfiles" ||
-      command == "dragover" || command == "drop")
-    return runDragCommand(command, args, folder, error);
-  if (command == "clock") {
-    float ms = 0.0f;
-    if (n != 1 || !parseNumber(args[0], ms) || !(ms >= 0.0f && ms <= 1e9f))
-      return fail("clock MS, MS from 0 to 1000000000");
-    useFakeClock();
-    *mClockMs += double(ms);
-    return true;
-  }
-  return fail("unknown command " + command);
+  return table;
 }
 
-bool GuiDriver::runDragCommand(const std::string& command, const std::vector<std::string>& args,
-                               const fs::path& folder, std::string& error) {
-  auto fail = [&](const std::string& what) {
-    error = what;
+std::string GuiDriver::commandHelp() {
+  std::string out;
+  for (const Command& command : commands()) {
+    std::string line = std::string("  ") + command.name;
+    if (*command.usage) line += std::string(" ") + command.usage;
+    out += line + "\n      " + command.help + "\n";
+  }
+  return out;
+}
+
+bool GuiDriver::runCommand(const std::string& command, const std::vector<std::string>& args,
+                           const fs::path& folder, std::string& error) {
+  if (mClosed) {
+    error = command + ": the editor is closed";
     return false;
-  };
+  }
+  for (const Command& entry : commands()) {
+    if (command != entry.name) continue;
+    const Call call{command, args, folder, error,
+                    *entry.usage ? command + " " + entry.usage : command};
+    if (args.size() < entry.minArgs || args.size() > entry.maxArgs) return call.wrong();
+    return entry.handler(*this, call);
+  }
+  error = "unknown command " + command;
+  return false;
+}
+
+bool GuiDriver::showOrHide(GuiDriver& d, const Call& c) {
+  AM_ViewControl* control = d.findControl(c.args[0].c_str(), c.error);
+  if (!control) return false;
+  control->setVisible(c.command == "show", AM_ViewControl::kAllLayers, false);
+  return true;
+}
+
+bool GuiDriver::setChunk(GuiDriver& d, const Call& c) {
+  const std::size_t colon = c.args[0].find(':');
+  if (colon == std::string::npos) return c.wrong();
+  const std::string module = c.args[0].substr(0, colon), parameter = c.args[0].substr(colon + 1);
+  const ParameterInfo* record = d.mInterface->findParameter(module.c_str(), parameter.c_str());
+  if (!record || !d.mSource) return c.fail("no parameter " + c.args[0]);
+  if (valueKind(record->valueType) != k_chunk) return c.fail(c.args[0] + " is no chunk");
+  // The engine holds a chunk as a block of its maximum's size; shorter data is zero-filled.
+  const std::size_t size = std::size_t(std::max(record->maxValue, 0.0f));
+  std::vector<char> bytes;
+  if (!c.args[1].empty() && c.args[1][0] == '@') {
+    std::ifstream in(c.resolve(c.args[1].substr(1)), std::ios::binary);
+    if (!in) return c.fail(c.args[1].substr(1) + ": cannot be read");
+    bytes.resize(size + 1);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(std::size_t(in.gcount()));
+  } else if (!parseHexBytes(c.args[1], bytes)) {
+    return c.fail("chunk HEXBYTES: pairs of hexadecimal digits");
+  }
+  if (bytes.size() > size)
+    return c.fail(c.args[0] + " holds " + std::to_string(size) + " bytes, given more");
+  bytes.resize(std::max<std::size_t>(size, 1), 0);
+  d.mSource->setValueFrom(record->ParamID, bytes.data());
+  d.mInterface->extern_setParameter(record->ParamID,
+                                    d.mInterface->getParameterValuePointer(record->ParamID), false);
+  return true;
+}
+
+bool GuiDriver::setControl(GuiDriver& d, const Call& c) {
+  const std::size_t n = c.n();
+  float value = 0.0f;
+  if (!parseNumber(c.args[n - 1], value)) return c.wrong();
+  AM_ViewControl* control = d.findControl(c.args[0].c_str(), c.error);
+  if (!control) return false;
+  std::int32_t port = 0;
+  if (n == 3) {
+    char* end = nullptr;
+    port = std::int32_t(std::strtol(c.args[1].c_str(), &end, 10));
+    if (*end || c.args[1].empty()) {
+      port = -1;
+      for (std::int32_t i = 0; i < control->getNumPorts(); ++i)
+        if (c.args[1] == control->getPortDescription(i)->name) port = i;
+    }
+  }
+  if (port < 0 || port >= control->getNumPorts())
+    return c.fail(c.args[0] + " has no port " + (n == 3 ? c.args[1] : "0"));
+  control->setValue(port, &value);
+  return true;
+}
+
+bool GuiDriver::pressEvent(GuiDriver& d, const Call& c) {
+  AM_Point at{0.0f, 0.0f};
+  std::uint32_t modifiers = 0;
+  if (!c.point(0, at) || !c.modifiersAt(2, modifiers)) return c.wrong();
+  if (c.command == "dblclick") {
+    d.mViewMan->handleMouseDoubleClick(at, modifiers);
+    return true;
+  }
+  d.mViewMan->handleMouseDown(at, modifiers);
+  if (c.command == "click") {
+    // The window runs the timer step right after a release.
+    d.mViewMan->handleMouseUp(at, modifiers);
+    d.mViewMan->onTimer();
+  }
+  return true;
+}
+
+bool GuiDriver::pointerEvent(GuiDriver& d, const Call& c) {
+  AM_Point at{0.0f, 0.0f};
+  if (!c.point(0, at)) return c.wrong();
+  if (c.command == "drag") {
+    d.mViewMan->handleMouseDrag(at);
+  } else if (c.command == "move") {
+    d.mViewMan->handleMouseMove(at);
+  } else {
+    d.mViewMan->handleMouseUp(at);
+    d.mViewMan->onTimer();
+  }
+  return true;
+}
+
+bool GuiDriver::typeText(GuiDriver& d, const Call& c) {
+  if (d.mAggViewMan) {
+    if (!d.mAggViewMan->textForm() || !d.mAggViewMan->typeText(c.args[0].c_str()))
+      return c.fail("no text entry is open");
+    return true;
+  }
+  if (!d.mViewMan->setTextEntryText(c.args[0].c_str())) return c.fail("no text entry is open");
+  return true;
+}
+
+bool GuiDriver::endText(GuiDriver& d, const Call& c) {
+  const bool enter = c.command == "enter";
+  if (d.mAggViewMan) {
+    // The Return or Escape key (X keysyms), as the edit field or the box hears them.
+    constexpr std::uint32_t kReturn = 0xff0d, kEscape = 0xff1b;
+    if (!d.mAggViewMan->textForm()) return c.fail("no text entry is open");
+    d.mAggViewMan->editorTextKey(enter ? kReturn : kEscape, "", 0);
+    return true;
+  }
+  if (!d.mViewMan->handleTextInputKey(enter ? 13 : 27, 0)) return c.fail("no text entry is open");
+  return true;
+}
+
+bool GuiDriver::reportProgress(GuiDriver& d, const Call& c) {
+  float percent = 0.0f, index = 0.0f, count = 0.0f;
+  const bool done = c.n() == 5 && c.args[4] == "done";
+  if ((c.n() != 4 && !done) || !parseNumber(c.args[1], percent) || !parseNumber(c.args[2], index) ||
+      !parseNumber(c.args[3], count) || !(percent >= 0.0f && percent <= 100.0f) ||
+      !(index >= 0.0f && index <= 1e6f) || !(count >= 0.0f && count <= 1e6f))
+    return c.wrong();
+  d.useFakeClock();
+  if (!d.mJob || d.mJob->isDone()) {
+    d.mJob = std::make_shared<AM_FileArchive::SharedProgress>();
+    std::shared_ptr<AM_FileArchive::Progress> handed = d.mJob;
+    forEachInfoDisplay(d.mViewMan->getRoot(), [&](AM_View_InfoDisplay* info) {
+      info->receive(d.mViewMan.get(), 62, 0, &handed);
+    });
+  }
+  d.mJob->addMessage(c.args[0]);
+  d.mJob->setFraction(percent);
+  d.mJob->setCurrent(std::int32_t(index));
+  d.mJob->setTotal(std::int32_t(count));
+  if (done) d.mJob->setDone();
+  return true;
+}
+
+bool GuiDriver::runDragCommand(GuiDriver& d, const Call& c) {
+  const std::string& command = c.command;
+  const std::vector<std::string>& args = c.args;
+  const fs::path& folder = c.folder;
+  auto fail = [&](const std::string& what) { return c.fail(what); };
   const std::size_t n = args.size();
   auto point = [&](AM_Point& out) {
     float x = 0.0f, y = 0.0f;
@@ -1002,7 +1108,7 @@ bool GuiDriver::runDragCommand(const std::string& command, const std::vector<std
     return true;
   };
   if (command == "presets" || command == "library") {
-    auto* list = dynamic_cast<GuiPresetList*>(mInterface->findPresetList("Presets"));
+    auto* list = dynamic_cast<GuiPresetList*>(d.mInterface->findPresetList("Presets"));
     if (!list) return fail(command + ": no \"Presets\" list (the parameters need PCore:GFile)");
     if (command == "presets") {
       if (n != 1) return fail("presets FOLDER");
@@ -1036,34 +1142,34 @@ bool GuiDriver::runDragCommand(const std::string& command, const std::vector<std
     for (std::size_t i = 2; i < end; ++i)
       paths.push_back(fs::path(args[i]).is_absolute() ? fs::path(args[i]) : folder / args[i]);
     if (paths.empty()) return fail("dragfiles X Y PATH... [EFFECTS] [from IDENTITY]");
-    mViewMan->addDragItemsForFiles(paths, session->items);
+    d.mViewMan->addDragItemsForFiles(paths, session->items);
     session->recountItems();
     session->point = at;
-    mDrag = std::move(session);
-    mViewMan->chooseDropReceiver(*mDrag);
-    mViewMan->dragOver(*mDrag);
-    traceDragFeedback();
+    d.mDrag = std::move(session);
+    d.mViewMan->chooseDropReceiver(*d.mDrag);
+    d.mViewMan->dragOver(*d.mDrag);
+    d.traceDragFeedback();
     return true;
   }
-  if (!mDrag) return fail(command + ": no drag (dragfiles first)");
+  if (!d.mDrag) return fail(command + ": no drag (dragfiles first)");
   if (command == "dragover") {
     std::uint32_t modifiers = 0;
     if (n < 2 || n > 3 || !point(at) || (n == 3 && !parseModifiers(args[2], modifiers)))
       return fail("dragover X Y [MODS]");
-    mDrag->point = at;
-    mDrag->modifiers = modifiers;
-    mViewMan->dragOver(*mDrag);
-    traceDragFeedback();
+    d.mDrag->point = at;
+    d.mDrag->modifiers = modifiers;
+    d.mViewMan->dragOver(*d.mDrag);
+    d.traceDragFeedback();
     return true;
   }
   if (n != 2 || !point(at)) return fail("drop X Y");
-  mDrag->point = at;
-  mViewMan->dragOver(*mDrag);
-  const bool taken = mDrag->response.kind != 0 && mViewMan->dragDrop(*mDrag) != nullptr;
-  if (!taken) mViewMan->dragLeave(*mDrag);
-  mTrace->line(taken ? "drop taken" : "drop refused");
-  mDrag.reset();
-  mViewMan->onTimer();
+  d.mDrag->point = at;
+  d.mViewMan->dragOver(*d.mDrag);
+  const bool taken = d.mDrag->response.kind != 0 && d.mViewMan->dragDrop(*d.mDrag) != nullptr;
+  if (!taken) d.mViewMan->dragLeave(*d.mDrag);
+  d.mTrace->line(taken ? "drop taken" : "drop refused");
+  d.mDrag.reset();
+  d.mViewMan->onTimer();
   return true;
 }
 

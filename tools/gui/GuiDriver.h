@@ -150,13 +150,31 @@ class GuiDriver {
   // One drawing pass into the window: the regions waiting for it, or with `whole` the whole
   // editor (what the benchmarks of opening and redrawing measure).
   void drawFrame(bool whole);
+  // The script commands as --help lists them: each with its arguments, then what it does.
+  static std::string commandHelp();
 
  private:
+  struct Call;
+  struct Command;
+  // The command table: name, usage, counts of arguments and handler of every script command.
+  static const std::vector<Command>& commands();
+  // Handlers of the table that more than one command shares, or too long for a row.
+  static bool showOrHide(GuiDriver& driver, const Call& call);
+  static bool setChunk(GuiDriver& driver, const Call& call);
+  static bool setControl(GuiDriver& driver, const Call& call);
+  static bool pressEvent(GuiDriver& driver, const Call& call);
+  static bool pointerEvent(GuiDriver& driver, const Call& call);
+  static bool typeText(GuiDriver& driver, const Call& call);
+  static bool endText(GuiDriver& driver, const Call& call);
+  static bool reportProgress(GuiDriver& driver, const Call& call);
+  // The drag commands (and the fake list's folder and library); they check their own counts.
+  static bool runDragCommand(GuiDriver& driver, const Call& call);
   bool setUp(std::string& error);
   // The data folder of the folder service (temporary, its "Support" maybe a link to --support).
   bool setUpSupport(std::string& error);
   AM_ViewControl* findControl(const char* name, std::string& error);
-  // One script line's command (the tokens after the command name); false with an error.
+  // One script line's command (the tokens after the command name), through the command table;
+  // false with an error.
   bool runCommand(const std::string& command, const std::vector<std::string>& arguments,
                   const std::filesystem::path& folder, std::string& error);
   // runCommand, then the answer of a menu the command opened.
@@ -168,9 +186,6 @@ class GuiDriver {
   void sizeScreen(std::int32_t width, std::int32_t height);
   // Every information line of the editor reads mClockMs from now on.
   void useFakeClock();
-  // The drag commands; false with an error.
-  bool runDragCommand(const std::string& command, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& folder, std::string& error);
   void traceDragFeedback();
 
   GuiOptions mOptions;

@@ -43,34 +43,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                         that is removed at the end without it
   --setup FILE          the GUI description loaded under the root view "root"
   --size WxH            the editor's size (default 1200x600; with --data the loaded GUI's)
-  --script FILE         commands, one per line (paths relative to the script's folder):
-                          load FILE [PARENT]   layer NAME INDEX   show NAME   hide NAME
-                          png FILE             tree FILE          tick [N]
-                          set MODULE:PARAM VALUE       control NAME [PORT] VALUE
-                          chunk MODULE:PARAM HEXBYTES|@FILE
-                          intercom ADDRESSEES SUBJECT [BODY]      pref SECTION KEY VALUE [NAME ...]
-                          scale S     clock MS (the information lines' clock)
-                          progress TEXT PERCENT INDEX COUNT [done]   (a sound-set job)
-                          down X Y [MODS]  drag X Y  up X Y  click X Y [MODS]
-                          dblclick X Y [MODS]  move X Y  wheel X Y DELTA [MODS]
-                          lost                 close
-                          key KEY [MODS]       menu CHOICE         save
-                          text STRING          enter               escape
-                          clipboard TEXT
-                        (set: a change on the engine's side; control: a user's change;
-                        chunk: a chunk's bytes set on the engine's side, as hexadecimal
-                        pairs or a file's bytes, zero-filled to its size;
-                        intercom: a message of the engine to the editor; png: the window
-                        after the drawing pass; tick: timer steps of 25 ms; lost: the window
-                        loses the pointer (no release follows); close: the editor closes
-                        (nothing may follow); events are in
-                        window coordinates; MODS: shift, context, ctrl, alt joined by "+", or
-                        the modifier word 0-15; KEY: a character or its code, 28-31 the
-                        arrows left, right, up, down, 8 backspace, 13 Enter, 27 escape;
-                        menu: the answer of the next pop-up, an item path "A/B/C", a unique
-                        prefix of an item text, #N or none; the log lists the menus' items;
-                        save: the GUI written back over the setup loaded last; text, enter,
-                        escape: the open text entry; clipboard: the clipboard's text)
+  --script FILE         commands, one per line (paths relative to the script's folder), as
+                        listed under "Script commands" below
   --design              the design byte: setups load editable, the editor is in edit mode
   --trace FILE          one line per call that leaves the editor, in order:
                           view_setParameter INDEX MODULE:SHORT VALUE   (a chunk: its size)
@@ -91,6 +65,10 @@ siblings), starting at the root control:
 indent: two blanks per level; type: the type name in single quotes, - without one (the root
 view); name in single quotes; absolute bounds with two decimals; the layer mask and the editing
 flags in lower-case hexadecimal; one port field per bound port; text only for labels.
+
+Script commands (events are in window coordinates; MODS: shift, context, ctrl, alt joined by
+"+", or the modifier word 0-15; png draws the waiting regions first; a failing command ends the
+script with its line number):
 )";
 
 int usage(const std::string& problem) {
@@ -137,6 +115,7 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return argv[++i]; };
     if (option == "--help") {
       std::fputs(kHelp, stdout);
+      std::fputs(GuiDriver::commandHelp().c_str(), stdout);
       return 0;
     }
     if (option == "--engine") {

@@ -515,6 +515,14 @@ class AaxFormat : public Format {
   const char* name() const override { return "aax"; }
   // The AAX library is loaded through the product's own description calls: it is Trommelux's.
   bool isProduct() const override { return true; }
+  std::string identity() const override {
+    return mCollection
+               ? mCollection->manufacturerName() + "|" +
+                     (mCollection->packageNames().empty() ? std::string()
+                                                          : mCollection->packageNames().front())
+               : std::string();
+  }
+  std::string location() const override { return mPath; }
   std::string library() const override { return mPath; }
   std::vector<std::string> entryPoints() const override {
     return {"ACFStartup",         "ACFShutdown",     "ACFRegisterPlugin", "ACFRegisterComponent",

@@ -11,6 +11,7 @@ extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
                                               void (*)(const volatile void*)) __attribute__((weak));
 void __sanitizer_print_stack_trace() __attribute__((weak));
+std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 // Called by the address sanitizer when it starts an error report (a memory error, or a signal it
 // handles), and by the undefined-behaviour sanitizer for each report.
@@ -19,6 +20,10 @@ void __ubsan_on_report() { trx_check::AllocationDetector::stopForGood(); }
 }
 
 namespace trx_check {
+
+#if TRX_CHECK_HEAP_INTERPOSE
+std::int64_t heapCallsInUse();  // HeapCalls.cpp
+#endif
 
 namespace {
 
@@ -83,6 +88,16 @@ const char* AllocationDetector::heapWatch() {
   return "the checker's own heap calls";
 #else
   return nullptr;
+#endif
+}
+
+std::int64_t AllocationDetector::heapInUse() {
+  if (__sanitizer_get_current_allocated_bytes)
+    return std::int64_t(__sanitizer_get_current_allocated_bytes());
+#if TRX_CHECK_HEAP_INTERPOSE
+  return heapCallsInUse();
+#else
+  return -1;
 #endif
 }
 

@@ -20,6 +20,9 @@ class AllocationDetector {
   // Whether the heap is watched (not in the thread sanitizer build), and how.
   static bool available();
   static const char* heapWatch();
+  // The bytes the heap holds for its callers now, as the watch counts them (the address
+  // sanitizer's count, or the checker's own heap calls'); -1 where the heap is not watched.
+  static std::int64_t heapInUse();
   // Whether the blocking calls are (the thread sanitizer build's own interceptors see them there).
   static bool blockingWatched();
   // Installs the hooks once; later calls do nothing.

@@ -79,6 +79,31 @@ std::int32_t paramNamed(Instance& instance, const char* text) {
   return -1;
 }
 
+std::unique_ptr<Format> makeFormat(const std::string& name, const std::string& path) {
+  if (name == "vst3") return makeVst3Format(path);
+  if (name == "vst2") return makeVst2Format(path);
+  if (name == "aax") return makeAaxFormat(path);
+  return nullptr;
+}
+
+std::vector<std::unique_ptr<Format>> sameInOtherFormats(CheckContext& ctx, std::string& skipped) {
+  std::vector<std::unique_ptr<Format>> same;
+  for (const auto& [name, path] : ctx.files) {
+    if (name == ctx.format.name()) continue;
+    std::unique_ptr<Format> other = makeFormat(name, path);
+    std::string error;
+    if (!other) continue;
+    if (!other->load(error))
+      skipped += (skipped.empty() ? "" : "; ") + name + " " + path + " does not load: " + error;
+    else if (other->identity() != ctx.format.identity())
+      skipped += (skipped.empty() ? "" : "; ") + name + " " + path + " is another plug-in (" +
+                 other->identity() + ")";
+    else
+      same.push_back(std::move(other));
+  }
+  return same;
+}
+
 std::string fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);

@@ -39,6 +39,7 @@ struct CheckContext {
   std::filesystem::path golden;       // committed golden files (empty: not compared)
   bool writeGolden = false;           // write them instead of comparing
   bool timed = true;                  // judge time limits (false: report them only)
+  PluginFiles files;                  // every plug-in file the run was given
 
   // A fresh instance; null when the format refused one.
   std::unique_ptr<Instance> create() { return format.create(oracle); }
@@ -62,6 +63,10 @@ bool renderNote(Instance& instance, std::int32_t key, double seconds, double rat
 std::string fixed(double value, int decimals);
 // The first parameter whose name ends with text, or -1.
 std::int32_t paramNamed(Instance& instance, const char* text);
+// The same plug-in as the one checked, in the other formats the run was given, loaded (by vendor
+// and name: another plug-in's files given beside it are not it); skipped says which files were
+// not, and why.
+std::vector<std::unique_ptr<Format>> sameInOtherFormats(CheckContext& ctx, std::string& skipped);
 
 // The check families, one file each.
 CheckResult checkCreateDestroy(CheckContext&);

@@ -135,35 +135,51 @@ CheckResult checkSuspendResume(CheckContext& ctx) {
   if (!instance) return CheckResult::fail("create failed");
   instance->prepare(48000.0, 256);
   renderNote(*instance, 57, 0.1, 48000.0, 256);
-  // The host's own copies of the audio are not the plug-in's memory.
-  auto measure = [&] {
+  // The heap as its watch counts it where there is one: a block the plug-in takes and never
+  // touches adds no resident page. The host's own copies of the audio are not the plug-in's.
+  const std::int64_t heap = AllocationDetector::heapInUse();
+  const char* counted = heap >= 0 ? "heap" : "resident";
+  auto dropAudio = [&] {
     instance->left = {};
     instance->right = {};
-    return Baseline();
   };
+  auto measure = [&] {
+    dropAudio();
+    Baseline now;
+    if (heap >= 0) now.memory = AllocationDetector::heapInUse();
+    return now;
+  };
+  // Memory may settle in the first cycle of each kind; after that a cycle must not add any.
   const Baseline before = measure();
+  Baseline settled;
   for (int k = 0; k < 3; ++k) {
     if (!instance->stop() || !instance->prepare(48000.0, 256))
       return CheckResult::fail("suspend/resume " + std::to_string(k + 1) + " refused");
     renderNote(*instance, 57, 0.1, 48000.0, 256);
+    dropAudio();
+    if (k == 0) settled = measure();
   }
-  // Memory may settle in the first cycles; after that a cycle must not add any.
-  Baseline settled;
+  const double perResumeKiB = double(measure().memory - settled.memory) / 2.0 / 1024.0;
   for (int k = 0; k < 4; ++k) {
     if (!instance->reinitialize() || !instance->prepare(48000.0, 256))
       return CheckResult::fail("re-initialisation " + std::to_string(k + 1) + " refused");
-    instance->left.clear();
+    dropAudio();
     renderNote(*instance, 57, 0.3, 48000.0, 256);
     if (peak(instance->left) < kAudible)
       return CheckResult::fail("silent after re-initialisation " + std::to_string(k + 1));
+    dropAudio();
     if (k == 1) settled = measure();
   }
   const Baseline after = measure();
   const double perCycleKiB = double(after.memory - settled.memory) / 2.0 / 1024.0;
-  const std::string figure = "memory growth " + fixed(double(after.memory - before.memory) / 1024.0, 1) +
-                             " KiB, " + fixed(perCycleKiB, 1) + " KiB per late cycle, threads " +
+  const std::string figure = std::string(counted) + " memory growth " +
+                             fixed(double(after.memory - before.memory) / 1024.0, 1) + " KiB, " +
+                             fixed(perResumeKiB, 1) + " KiB per late suspend/resume, " +
+                             fixed(perCycleKiB, 1) + " KiB per late re-initialisation, threads " +
                              std::to_string(before.threads) + "->" + std::to_string(after.threads);
   if (after.threads > before.threads) return CheckResult::fail("threads grew", figure);
+  if (perResumeKiB > 16.0)
+    return CheckResult::fail("every suspend and resume keeps more memory", figure);
   if (perCycleKiB > 16.0) return CheckResult::fail("every re-initialisation keeps more memory", figure);
   return CheckResult::pass(figure);
 }
@@ -378,6 +394,24 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   return CheckResult::pass(figure);
 }
 
+namespace {
+
+// Whether the instance's parameter at 0.375 survives a save and a load into a fresh instance, as
+// its text says; the texts wanted and got.
+bool roundTrip(CheckContext& ctx, Instance& instance, std::int32_t index, std::string& want,
+               std::string& got) {
+  std::string blob;
+  instance.saveState(blob);
+  auto other = ctx.create();
+  if (!other) return false;
+  other->loadState(blob);
+  want = other->valueText(index, 0.375);
+  got = other->valueText(index, other->param(index));
+  return got == want;
+}
+
+}  // namespace
+
 CheckResult checkZeroLength(CheckContext& ctx) {
   std::int32_t index = 0;
   for (bool noBuffers : {false, true}) {
@@ -393,15 +427,26 @@ CheckResult checkZeroLength(CheckContext& ctx) {
     plain.noBuffers = noBuffers;
     instance->process(plain);
     // The queued value reached the processor: its saved state carries it.
-    std::string blob;
-    instance->saveState(blob);
-    auto other = ctx.create();
-    other->loadState(blob);
-    const std::string want = other->valueText(index, 0.375), got = other->valueText(index, other->param(index));
-    if (got != want)
-      return CheckResult::fail(std::string("a change in a zero-length block ") +
-                               (noBuffers ? "without buffers " : "") + "was lost (" +
-                               instance->paramInfo(index).name + " is \"" + got + "\", not \"" + want + "\")");
+    std::string want, got;
+    if (roundTrip(ctx, *instance, index, want, got)) continue;
+    // The same value set in an ordinary block: when the state loses that too, the fault is the
+    // state's round trip, which hides whatever the zero-length block did.
+    auto ordinary = ctx.create();
+    if (!ordinary) return CheckResult::fail("create failed");
+    ordinary->prepare(48000.0, 256);
+    Block normal = notesBlock(256);
+    normal.params = {{index, 0.375}};
+    ordinary->process(normal);
+    std::string wantOrdinary, gotOrdinary;
+    if (!roundTrip(ctx, *ordinary, index, wantOrdinary, gotOrdinary))
+      return CheckResult::fail(
+          "the state's round trip loses " + instance->paramInfo(index).name + " (\"" +
+          wantOrdinary + "\" set in an ordinary block comes back as \"" + gotOrdinary +
+          "\"), so a change in a zero-length block cannot be seen through the state");
+    return CheckResult::fail(std::string("a change in a zero-length block ") +
+                             (noBuffers ? "without buffers " : "") + "was lost (" +
+                             instance->paramInfo(index).name + " is \"" + got + "\", not \"" +
+                             want + "\")");
   }
   return CheckResult::pass("changes applied with and without buffers");
 }
@@ -409,9 +454,13 @@ CheckResult checkZeroLength(CheckContext& ctx) {
 CheckResult checkOversizedBlock(CheckContext& ctx) {
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");
+  // One frame past the maximum first: a plug-in that renders it into a buffer of the prepared
+  // size writes just past a heap block, which the heap watch finds when the block is released (a
+  // plug-in prepared again releases its buffers), before twice the maximum damages the heap more.
   instance->prepare(48000.0, 256);
-  instance->process(notesBlock(512, {{0, 0x90, 60, 100}}));
-  instance->process(notesBlock(257));
+  instance->process(notesBlock(257, {{0, 0x90, 60, 100}}));
+  instance->prepare(48000.0, 256);
+  instance->process(notesBlock(512));
   instance->prepare(48000.0, 0);
   instance->process(notesBlock(256));
   return CheckResult::pass(std::to_string(ctx.oracle.blocks) + " blocks past the prepared size");

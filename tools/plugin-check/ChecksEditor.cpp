@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Checks.h"
+#include "CrashReport.h"
 #include "EditorHost.h"
 #include "ProductData.h"
 
@@ -114,6 +115,7 @@ class Watchdog {
             std::printf("%s FAIL  deadlock: the %s thread made no progress for %d s\n",
                         mLine.c_str(), mNames[k], kWatchdogSeconds);
             std::fflush(stdout);
+            reportStatus(CheckStatus::kFail);
             std::_Exit(1);
           }
         }

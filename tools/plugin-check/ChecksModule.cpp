@@ -2,11 +2,9 @@
 // and unloads, what the file exports, two formats in one process, exit with instances alive, and
 // the process-wide settings a plug-in must leave as it found them.
 #include <dirent.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -25,6 +23,7 @@
 #include <thread>
 
 #include "Checks.h"
+#include "ChildProcess.h"
 #include "ElfExports.h"
 
 extern char** environ;
@@ -62,10 +61,7 @@ std::chrono::milliseconds childSilenceLimit() {
 
 }  // namespace
 
-void setChildProgressFd(int fd) {
-  if (fd < 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return;  // not for what a plug-in starts
-  gProgressFd = fd;
-}
+void setChildProgressFd(int fd) { gProgressFd = takeReportFd(fd); }
 
 std::int32_t filesOpen() {
   std::int32_t n = 0;
@@ -107,61 +103,30 @@ double playNote(Instance& instance) {
 // and prints how much the heap grew). Its exit status, or -1 when it did not end within the time;
 // its standard output in output when asked for.
 int runChild(Format& format, const char* role, std::string& detail, std::string* output = nullptr) {
-  const std::string self = "/proc/self/exe", option = "--" + std::string(format.name()),
-                    path = format.library();
-  std::string formatPath = path;
-  if (std::string(format.name()) == "vst3") {  // the bundle, three folders up from its library
-    formatPath = std::filesystem::path(path).parent_path().parent_path().parent_path().string();
-  }
-  std::vector<std::string> args = {"trommelux-check", role,   "--format",
-                                   format.name(),     option, formatPath};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::string option = "--" + std::string(format.name()), formatPath = format.location();
   const char* home = std::getenv("HOME");
   const std::string outputFile = (home ? std::string(home) : std::string("/tmp")) +
                                  "/child-output-" + std::to_string(::getpid());
-  int progress[2] = {-1, -1};
-  if (::pipe2(progress, O_CLOEXEC) != 0) {
-    detail = std::string("cannot make the child's pipe: ") + std::strerror(errno);
-    return -1;
-  }
-  args.insert(args.end(), {"--progress-fd", std::to_string(kChildProgressFd)});
-  argv.clear();
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, progress[1], kChildProgressFd);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
-                                   output ? outputFile.c_str() : "/dev/null",
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ChildStart start;
+  start.args = {"trommelux-check", role, "--format", format.name(), option, formatPath};
+  start.args.insert(start.args.end(), {"--progress-fd", std::to_string(kChildProgressFd)});
+  start.reportFd = kChildProgressFd;
+  start.stdoutFile = output ? outputFile : "/dev/null";
   // Its own temporary folders go inside this run's private home, which this process removes at its
   // end: the child's exit runs none of the destructors that would.
   // Instances alive at exit are the point, not leaks: the leak checker stays off in the child.
   // Unloaded libraries leave what they allocated unreachable: the cycles' child measures that
   // itself.
-  std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
     if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
-      env.emplace_back(*e);
-  if (home) env.push_back(std::string("TMPDIR=") + home);
+      start.env.emplace_back(*e);
+  if (home) start.env.push_back(std::string("TMPDIR=") + home);
   const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                "detect_leaks=0");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned =
-      ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(progress[1]);
-  if (spawned != 0) {
-    ::close(progress[0]);
-    detail = std::string("cannot start the child: ") + std::strerror(spawned);
-    return -1;
-  }
+  start.env.push_back(std::string("ASAN_OPTIONS=") +
+                      (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  int progress = -1;
+  const pid_t child = startSelf(start, progress, detail);
+  if (child < 0) return -1;
   // Waits for the child's end; the clock restarts with each sign it gives.
   const auto limit = childSilenceLimit();
   auto lastSign = std::chrono::steady_clock::now();
@@ -169,26 +134,26 @@ int runChild(Format& format, const char* role, std::string& detail, std::string*
   bool exiting = false;
   int status = 0;
   while (::waitpid(child, &status, WNOHANG) == 0) {
-    pollfd ready{progress[0], POLLIN, 0};
-    if (progress[0] >= 0 && ::poll(&ready, 1, 20) > 0) {
+    pollfd ready{progress, POLLIN, 0};
+    if (progress >= 0 && ::poll(&ready, 1, 20) > 0) {
       char signs[256];
-      const ssize_t n = ::read(progress[0], signs, sizeof signs);
+      const ssize_t n = ::read(progress, signs, sizeof signs);
       if (n == 0 || (n < 0 && errno != EINTR)) {  // the child closed it: only its end is left to wait for
-        ::close(progress[0]);
-        progress[0] = -1;
+        ::close(progress);
+        progress = -1;
       }
       for (ssize_t k = 0; k < n; ++k) {
         exiting = exiting || signs[k] == kChildExiting;
         steps += signs[k] == kChildStep;
         lastSign = std::chrono::steady_clock::now();
       }
-    } else if (progress[0] < 0) {
+    } else if (progress < 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (std::chrono::steady_clock::now() - lastSign > limit) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
-      if (progress[0] >= 0) ::close(progress[0]);
+      if (progress >= 0) ::close(progress);
       const std::string seconds = std::to_string(limit.count() / 1000.0);
       detail = exiting ? "the child hung in exit"
                        : "the child (" + std::string(role + 2) + ") hung after " +
@@ -197,7 +162,7 @@ int runChild(Format& format, const char* role, std::string& detail, std::string*
       return -1;
     }
   }
-  if (progress[0] >= 0) ::close(progress[0]);
+  if (progress >= 0) ::close(progress);
   if (output) {
     std::ifstream in(outputFile);
     output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -364,17 +329,14 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
       ", " + std::to_string(names.size()) + " names exported" +
       (standard ? " (" + std::to_string(standard) + " of them the C++ library's templates)" : "");
 
-  // The other formats' files beside this one, each playing.
+  // The same plug-in's files in the other formats the run was given, each playing beside this one.
   {
-    std::vector<std::unique_ptr<Format>> others;
-    if (std::string(ctx.format.name()) != "vst2") others.push_back(makeVst2Format(TRX_CHECK_VST2));
-    if (std::string(ctx.format.name()) != "vst3") others.push_back(makeVst3Format(TRX_CHECK_VST3));
+    std::string skipped;
+    std::vector<std::unique_ptr<Format>> others = sameInOtherFormats(ctx, skipped);
     auto mine = ctx.create();
     if (!mine || !mine->prepare(48000.0, 256)) return CheckResult::fail("create failed", figure);
+    std::string beside;
     for (auto& other : others) {
-      if (!other->load(error))
-        return CheckResult::fail(
-            std::string("cannot load ") + other->name() + " beside it: " + error, figure);
       auto theirs = other->create(ctx.oracle);
       if (!theirs || !theirs->prepare(48000.0, 256))
         return CheckResult::fail(std::string(other->name()) + " create failed", figure);
@@ -383,8 +345,11 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
         return CheckResult::fail(std::string("silent beside ") + other->name() + " (peaks " +
                                      fixed(a, 3) + ", " + fixed(b, 3) + ", " + fixed(c, 3) + ")",
                                  figure);
+      beside += (beside.empty() ? "" : ", ") + std::string(other->name()) + " " + other->location();
     }
-    figure += ", plays beside " + std::to_string(others.size()) + " other formats";
+    figure += others.empty() ? ", side by side not tried (no other format of it given" +
+                                   (skipped.empty() ? std::string() : ": " + skipped) + ")"
+                             : ", plays beside " + beside;
   }
 
   std::string detail;

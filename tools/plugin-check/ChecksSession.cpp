@@ -96,31 +96,83 @@ CheckResult checkRateChange(CheckContext& ctx) {
 
 namespace {
 
-// Another plug-in's state in every lifecycle state, judged by the values it reports afterwards
-// (which parameter sets its level is known for this product only).
-CheckResult stateReadBackInEveryState(CheckContext& ctx) {
+constexpr double kSilentDb = -120.0;
+
+double dbOf(double level) { return level > 1e-6 ? 20.0 * std::log10(level) : kSilentDb; }
+
+// A held note's level in a fresh instance that was given the state before its first prepare.
+double levelOfState(CheckContext& ctx, const std::string& state) {
+  auto instance = ctx.create();
+  if (!instance || !instance->loadState(state) || !instance->prepare(48000.0, 256)) return -1.0;
+  renderNote(*instance, 57, 0.4, 48000.0, 256);
+  return rms(instance->left, std::size_t(48000.0 * 0.2));
+}
+
+// A state with every writable parameter at value (at random where it is negative), saved by an
+// instance that rendered it.
+bool stateWith(CheckContext& ctx, double value, std::string& state) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::string states[2];
-  std::vector<double> values[2];
-  {
-    auto source = ctx.create();
-    if (!source) return CheckResult::fail("create failed");
-    source->prepare(48000.0, 256);
-    for (int k = 0; k < 2; ++k) {
-      for (std::int32_t i = 0; i < source->paramCount(); ++i) {
-        const ParamInfo p = source->paramInfo(i);
-        if (p.automatable && !p.readOnly && !p.bypass) source->setParam(i, unit(ctx.rng));
-      }
-      Block b;
-      b.frames = 16;
-      source->process(b);
-      if (!source->saveState(states[k])) return CheckResult::fail("save refused");
-      for (std::int32_t i = 0; i < source->paramCount(); ++i) values[k].push_back(source->param(i));
-    }
+  auto source = ctx.create();
+  if (!source || !source->prepare(48000.0, 256)) return false;
+  for (std::int32_t i = 0; i < source->paramCount(); ++i) {
+    const ParamInfo p = source->paramInfo(i);
+    if (p.automatable && !p.readOnly && !p.bypass)
+      source->setParam(i, value < 0.0 ? unit(ctx.rng) : value);
   }
+  Block b;
+  b.frames = 16;
+  source->process(b);
+  return source->saveState(state);
+}
+
+}  // namespace
+
+CheckResult checkStateInEveryState(CheckContext& ctx) {
+  // Two states: the plug-in's own first state and another in which a note sounds at least 6 dB
+  // apart, so that the level tells which state the audio follows; every plug-in is judged alike.
+  // The other: every parameter at 0, at 1, then drawn at random, until one is that far apart.
+  constexpr int kDraws = 8;
+  constexpr double kApartDb = 6.0;
+  std::string states[2];
+  double levels[2] = {-1.0, -1.0};
+  {
+    auto first = ctx.create();
+    if (!first || !first->prepare(48000.0, 256)) return CheckResult::fail("create failed");
+    Block b;
+    b.frames = 16;
+    first->process(b);
+    if (!first->saveState(states[0])) return CheckResult::fail("save refused");
+  }
+  levels[0] = levelOfState(ctx, states[0]);
+  if (levels[0] < 0.0) return CheckResult::fail("a fresh instance refused the plug-in's own state");
+  for (int draw = 0; draw < kDraws; ++draw) {
+    std::string state;
+    if (!stateWith(ctx, draw == 0 ? 0.0 : draw == 1 ? 1.0 : -1.0, state))
+      return CheckResult::fail("save refused");
+    const double level = levelOfState(ctx, state);
+    if (level < 0.0) return CheckResult::fail("a fresh instance refused a saved state");
+    if (states[1].empty() ||
+        std::fabs(dbOf(level) - dbOf(levels[0])) > std::fabs(dbOf(levels[1]) - dbOf(levels[0]))) {
+      states[1] = state;
+      levels[1] = level;
+    }
+    if (std::fabs(dbOf(levels[1]) - dbOf(levels[0])) >= kApartDb) break;
+  }
+  std::vector<double> values[2];
+  for (int k = 0; k < 2; ++k) {
+    auto reader = ctx.create();
+    if (!reader || !reader->loadState(states[k]))
+      return CheckResult::fail("a saved state does not load");
+    for (std::int32_t i = 0; i < reader->paramCount(); ++i) values[k].push_back(reader->param(i));
+  }
+  const bool audible = std::fabs(dbOf(levels[1]) - dbOf(levels[0])) >= kApartDb;
+
+  // Each state in turn, loaded before the first prepare, when prepared and while processing;
+  // judged by the values the plug-in reports, then by the level of a note played afterwards.
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");
-  auto loadsIn = [&](int which, const char* when) -> std::string {
+  std::string heard;
+  auto loadsIn = [&](int which, const char* when, bool prepared) -> std::string {
     std::string blob;
     if (!instance->saveState(blob) || !instance->loadState(states[which]))
       return std::string("state refused ") + when;
@@ -129,63 +181,43 @@ CheckResult stateReadBackInEveryState(CheckContext& ctx) {
         return std::string("a state loaded ") + when + " reports " + instance->paramInfo(i).name +
                " as " + fixed(instance->param(i), 4) + ", saved " +
                fixed(values[which][std::size_t(i)], 4);
+    if (!prepared) instance->prepare(48000.0, 256);
+    if (!audible) return {};
+    // A load may mute the output and fade back in (Trommelux: within 2000 frames); the note is
+    // played once that is over.
+    for (std::int32_t frame = 0; frame < 4800; frame += 256) {
+      Block settle;
+      instance->process(settle);
+    }
+    const double db = dbOf(measureNote(*instance, 48000.0, 256).level);
+    heard += (heard.empty() ? "" : ", ") + fixed(db, 1);
+    if (std::fabs(db - dbOf(levels[which])) >= std::fabs(db - dbOf(levels[1 - which])))
+      return std::string("a state loaded ") + when + " did not reach the audio: a note sounds at " +
+             fixed(db, 1) + " dBFS, as in the other state (" + fixed(dbOf(levels[1 - which]), 1) +
+             "), not " + fixed(dbOf(levels[which]), 1) + " as in a fresh instance given the state";
     return {};
   };
-  std::string problem = loadsIn(0, "before prepare");
-  instance->prepare(48000.0, 256);
-  if (problem.empty()) problem = loadsIn(1, "when prepared");
+  std::string problem = loadsIn(1, "before prepare", false);
+  if (problem.empty()) {
+    instance->stop();
+    instance->prepare(48000.0, 256);
+    problem = loadsIn(0, "when prepared", true);
+  }
   if (problem.empty()) {
     renderNote(*instance, 60, 0.2, 48000.0, 256);
-    problem = loadsIn(0, "while processing");
+    problem = loadsIn(1, "while processing", true);
   }
-  if (!problem.empty()) return CheckResult::fail(problem);
-  renderNote(*instance, 60, 0.2, 48000.0, 256);
-  return CheckResult::pass(
-      "states load before prepare, prepared and while processing; the audio part needs "
-      "Trommelux's Output");
-}
-
-}  // namespace
-
-CheckResult checkStateInEveryState(CheckContext& ctx) {
-  if (!ctx.product()) return stateReadBackInEveryState(ctx);
-  // A state whose output level differs from the default's.
-  std::string quietState, loudState;
-  {
-    auto source = ctx.create();
-    const std::int32_t output = paramNamed(*source, "Output");
-    if (output < 0) return CheckResult::fail("no parameter named Output");
-    source->prepare(48000.0, 256);
-    source->saveState(loudState);
-    source->setParam(output, source->param(output) * 0.25);
-    Block b;
-    b.frames = 16;
-    source->process(b);
-    source->saveState(quietState);
-  }
-  auto instance = ctx.create();
-  if (!instance) return CheckResult::fail("create failed");
-  std::string blob;
-  // Before the first prepare; prepared; while processing (between blocks).
-  if (!instance->saveState(blob) || !instance->loadState(loudState)) return CheckResult::fail("state refused before prepare");
-  instance->prepare(48000.0, 256);
-  if (!instance->saveState(blob) || !instance->loadState(loudState)) return CheckResult::fail("state refused when prepared");
-  const Tone loud = measureNote(*instance, 48000.0, 256);
-  if (!instance->saveState(blob) || !instance->loadState(quietState)) return CheckResult::fail("state refused while processing");
-  // A load mutes the output, resets the engine in its second block and fades back in over at most
-  // 2000 frames, so that the jump is not heard; the note is played once that is over.
-  for (std::int32_t frame = 0; frame < 4800; frame += 256) {
-    Block settle;
-    instance->process(settle);
-  }
-  const Tone quiet = measureNote(*instance, 48000.0, 256);
-  const std::int32_t output = paramNamed(*instance, "Output");
-  if (quiet.level <= 0.0 || loud.level <= 0.0)
-    return CheckResult::fail("silent after a state load while processing (Output " + fixed(instance->param(output), 3) + ")");
-  const double db = 20.0 * std::log10(quiet.level / loud.level);
-  const std::string figure = "level after loading the quieter state " + fixed(db, 1) + " dB (Output " +
-                             fixed(instance->param(output), 3) + ")";
-  if (!(db < -3.0)) return CheckResult::fail("a state loaded while processing did not reach the audio", figure);
+  const std::string figure =
+      audible ? "a note in two states at " + fixed(dbOf(levels[0]), 1) + " and " +
+                    fixed(dbOf(levels[1]), 1) +
+                    " dBFS; after loads before prepare, when prepared "
+                    "and while processing at " +
+                    heard + " dBFS"
+              : "values after loads before prepare, when prepared and while processing; no two "
+                "states " +
+                    fixed(kApartDb, 0) + " dB apart in " + std::to_string(kDraws) +
+                    " tries, the audio not judged";
+  if (!problem.empty()) return CheckResult::fail(problem, figure);
   return CheckResult::pass(figure);
 }
 

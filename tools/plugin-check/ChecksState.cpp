@@ -646,19 +646,24 @@ CheckResult checkValueText(CheckContext& ctx) {
 namespace {
 
 // The declared defaults of the product's parameters as its VST3 build states them, by index (the
-// VST2 build numbers the same parameters alike); empty when that build does not load.
-std::vector<double> declaredDefaults(std::int32_t count) {
-  std::unique_ptr<Format> vst3 = makeVst3Format(TRX_CHECK_VST3);
-  std::string error;
+// VST2 build numbers the same parameters alike): from the VST3 bundle the run was given; empty
+// when it was given none of this plug-in (which reason says).
+std::vector<double> declaredDefaults(CheckContext& ctx, std::int32_t count, std::string& reason) {
   std::vector<double> defaults;
-  OutputOracle oracle;
-  if (!vst3->load(error)) return defaults;
-  auto instance = vst3->create(oracle);
-  for (std::int32_t i = 0; instance && i < count && i < instance->paramCount(); ++i) {
-    const ParamInfo p = instance->paramInfo(i);
-    if (p.id != std::to_string(i)) break;
-    defaults.push_back(p.defaultValue);
+  std::string skipped;
+  for (auto& other : sameInOtherFormats(ctx, skipped)) {
+    if (std::string(other->name()) != "vst3") continue;
+    OutputOracle oracle;
+    auto instance = other->create(oracle);
+    for (std::int32_t i = 0; instance && i < count && i < instance->paramCount(); ++i) {
+      const ParamInfo p = instance->paramInfo(i);
+      if (p.id != std::to_string(i)) break;
+      defaults.push_back(p.defaultValue);
+    }
+    reason = other->location();
+    return defaults;
   }
+  reason = "no VST3 bundle of it given" + (skipped.empty() ? std::string() : " (" + skipped + ")");
   return defaults;
 }
 
@@ -694,7 +699,10 @@ CheckResult checkDefaults(CheckContext& ctx) {
   std::string figure =
       std::to_string(instance->paramCount()) + " parameters start alike in two fresh instances";
   if (!ctx.product()) return CheckResult::pass(figure + "; the format declares no defaults");
-  const std::vector<double> defaults = declaredDefaults(instance->paramCount());
+  std::string vst3;
+  const std::vector<double> defaults = declaredDefaults(ctx, instance->paramCount(), vst3);
+  if (defaults.empty())
+    return CheckResult::pass(figure + "; the declared defaults not compared: " + vst3);
   if (std::int32_t(defaults.size()) != instance->paramCount())
     return CheckResult::fail(
         "the VST3 build, which declares the defaults, does not list these parameters", figure);
@@ -704,7 +712,7 @@ CheckResult checkDefaults(CheckContext& ctx) {
                                    ") starts at " + fixed(instance->param(i), 9) +
                                    ", declared default " + fixed(defaults[std::size_t(i)], 9),
                                figure);
-  return CheckResult::pass(figure + ", each at the default the VST3 build declares");
+  return CheckResult::pass(figure + ", each at the default the VST3 build declares (" + vst3 + ")");
 }
 
 }  // namespace trx_check

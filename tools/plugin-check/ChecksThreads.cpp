@@ -3,6 +3,7 @@
 // of a data race fails the run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -84,16 +86,54 @@ CheckResult checkParameterThreads(CheckContext& ctx) {
   const bool audioQueues = std::string(ctx.format.name()) != "aax";
   const int writers = audioQueues ? 3 : 2;
   std::vector<double> last(params.size(), -1.0);
+  // Each thread writes at least 600 rounds and for at least 300 ms: a plug-in with few parameters
+  // is through 600 rounds in less than a time slice, before the other threads run at all. Whole
+  // multiples of 600 rounds, so that the last values written are the same in every run.
   constexpr int kIterations = 600;
+  constexpr auto kWriting = std::chrono::milliseconds(300);
+  std::atomic<int> fewestRounds{std::numeric_limits<int>::max()};
   ControlLock control(instance->parameterCallsSerialised());
   std::atomic<bool> rendering{true};
   std::atomic<std::int64_t> failures{0};
+  // A write lost to another thread's (two parameters kept in one word and each written back
+  // whole, say): where the host's parameter calls go straight to the plug-in from any thread
+  // (VST2), each writer reads its own parameter before it writes it again, and no one else writes
+  // it. The final values alone see only the losses of the last round. Where the calls reach the
+  // audio through the host's queue (VST3, AAX), a value read back may lag a write by a block.
+  const bool readsBack = !instance->parameterCallsSerialised();
+  std::atomic<std::int64_t> lost{0};
+  std::mutex firstLostLock;
+  std::string firstLost;
+  auto stillHolds = [&](std::size_t k, double read, int n) {
+    if (n == 0 || std::fabs(read - last[k]) <= 5e-4) return;
+    if (lost.fetch_add(1) == 0) {
+      std::lock_guard<std::mutex> hold(firstLostLock);
+      firstLost = instance->paramInfo(params[k]).name + " written " + fixed(last[k], 4) +
+                  " read back " + fixed(read, 4) + " in round " + std::to_string(n + 1);
+    }
+  };
   // 0 and 1, which every parameter holds exactly whether or not its format declares its steps.
   auto valueAt = [](std::size_t k, int n) { return double((std::size_t(n) + k / 3) % 2); };
+  // The threads start writing together; each tells whether it still writes in round n.
+  std::atomic<int> waiting{3};
+  auto startTogether = [&] {
+    waiting.fetch_sub(1);
+    while (waiting.load() > 0) std::this_thread::yield();
+    return std::chrono::steady_clock::now() + kWriting;
+  };
+  auto writing = [&](int n, std::chrono::steady_clock::time_point until) {
+    if (n % kIterations != 0 || n == 0 || std::chrono::steady_clock::now() < until) return true;
+    int fewest = fewestRounds.load();
+    while (n < fewest && !fewestRounds.compare_exchange_weak(fewest, n)) {
+    }
+    return false;
+  };
   auto writer = [&](int who) {
-    for (int n = 0; n < kIterations; ++n)
+    const auto until = startTogether();
+    for (int n = 0; writing(n, until); ++n)
       for (std::size_t k = std::size_t(who); k < params.size(); k += std::size_t(writers)) {
         const double v = valueAt(k, n);
+        if (readsBack) stillHolds(k, instance->param(params[k]), n);
         control([&] { return instance->setParam(params[k], v); });
         control([&] {
           return instance->param(params[(k + 1) % params.size()]);
@@ -103,11 +143,15 @@ CheckResult checkParameterThreads(CheckContext& ctx) {
   };
   std::thread ui(writer, 0), automation(writer, 1);
   std::thread audio([&] {
+    const auto until = startTogether();
     std::int64_t b = 0;
-    for (int n = 0; n < kIterations || rendering.load(); ++n, ++b) {
+    bool queueing = audioQueues;
+    for (int n = 0; queueing || rendering.load(); ++n, ++b) {
       Block block = noteBlock(b, 128);
-      if (audioQueues && n < kIterations)
+      queueing = queueing && writing(n, until);
+      if (queueing)
         for (std::size_t k = 2; k < params.size(); k += 3) {
+          if (readsBack) stillHolds(k, instance->param(params[k]), n);
           block.params.emplace_back(params[k], valueAt(k, n));
           last[k] = valueAt(k, n);
         }
@@ -137,14 +181,18 @@ CheckResult checkParameterThreads(CheckContext& ctx) {
     }
   }
   const std::string figure =
-      std::to_string(params.size()) + " parameters, " + std::to_string(kIterations) +
-      " rounds from " + std::to_string(writers) + " threads" +
+      std::to_string(params.size()) + " parameters, " + std::to_string(fewestRounds.load()) +
+      "+ rounds from " + std::to_string(writers) + " threads" +
       (instance->parameterCallsSerialised() ? " (parameter calls serialised)" : "");
   if (failures.load())
     return CheckResult::fail(std::to_string(failures.load()) + " process calls failed", figure);
+  std::string problems;
+  if (lost.load())
+    problems = std::to_string(lost.load()) + " writes lost to another thread's, first " + firstLost;
   if (wrong)
-    return CheckResult::fail(
-        std::to_string(wrong) + " parameters differ from their last write: " + first, figure);
+    problems += (problems.empty() ? "" : "; ") + std::to_string(wrong) +
+                " parameters differ from their last write: " + first;
+  if (!problems.empty()) return CheckResult::fail(problems, figure);
   return CheckResult::pass(figure);
 }
 

@@ -1,5 +1,6 @@
 #include "CrashReport.h"
 
+#include <errno.h>
 #include <execinfo.h>
 #include <signal.h>
 #include <string.h>
@@ -16,7 +17,8 @@ namespace trx_check {
 namespace {
 
 std::atomic<const char*> gId{nullptr}, gFormat{nullptr}, gNote{nullptr};
-std::atomic<bool> gReported{false};
+std::atomic<bool> gReported{false}, gStatusSent{false};
+std::atomic<int> gStatusFd{-1};
 
 void put(int fd, const char* text) {
   for (std::size_t left = ::strlen(text); left > 0;) {
@@ -44,38 +46,54 @@ const char* nameOf(int sig) {
   }
 }
 
-// The line of the running check, marked failed, once.
-void reportLine(int sig, const char* cause) {
-  if (gReported.exchange(true)) return;
-  char number[8];
-  int n = sig, k = sizeof number - 1;
-  number[k] = '\0';
-  do number[--k] = char('0' + n % 10);
+// The decimal digits of n (not negative) in the buffer's end.
+const char* digits(long long n, char (&buffer)[24]) {
+  int k = sizeof buffer - 1;
+  buffer[k] = '\0';
+  do buffer[--k] = char('0' + n % 10);
   while ((n /= 10) > 0 && k > 0);
+  return buffer + k;
+}
+
+// The line of the running check, marked failed, once.
+void reportLine(int sig, const char* cause, long long causeNumber = -1, const char* after = nullptr,
+                bool crashed = true) {
+  if (gReported.exchange(true)) return;
+  char number[24];
   const char* id = gId.load();
   const char* format = gFormat.load();
   put(STDOUT_FILENO, "\n");
-  if (id && format) {
+  if (id && format) {  // as the checks' own lines: the id in 4 columns, the format in 5
     put(STDOUT_FILENO, id);
-    put(STDOUT_FILENO, ::strlen(id) < 4 ? "  " : " ");
+    for (std::size_t n = ::strlen(id); n < 4; ++n) put(STDOUT_FILENO, " ");
+    put(STDOUT_FILENO, " ");
     put(STDOUT_FILENO, format);
-    put(STDOUT_FILENO, ::strlen(format) < 5 ? "  FAIL  " : " FAIL  ");
+    for (std::size_t n = ::strlen(format); n < 5; ++n) put(STDOUT_FILENO, " ");
+    put(STDOUT_FILENO, " FAIL  ");
   } else {
     put(STDOUT_FILENO, "--   FAIL  ");
   }
-  put(STDOUT_FILENO, "crashed: ");
+  if (crashed) put(STDOUT_FILENO, "crashed: ");
   if (sig) {
     put(STDOUT_FILENO, "signal ");
-    put(STDOUT_FILENO, number + k);
+    put(STDOUT_FILENO, digits(sig, number));
     put(STDOUT_FILENO, " (");
   }
   put(STDOUT_FILENO, cause);
+  if (causeNumber >= 0) put(STDOUT_FILENO, digits(causeNumber, number));
+  if (after) put(STDOUT_FILENO, after);
   if (sig) put(STDOUT_FILENO, ")");
   if (const char* note = gNote.load()) {
     put(STDOUT_FILENO, " | ");
     put(STDOUT_FILENO, note);
   }
   put(STDOUT_FILENO, "\n");
+  reportStatus(CheckStatus::kCrashed);
+}
+
+void printBacktrace() {
+  void* frames[64];
+  ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
 }
 
 void onCrash(int sig) {
@@ -83,8 +101,7 @@ void onCrash(int sig) {
   if (!gReported.load()) {
     reportLine(sig, nameOf(sig));
     put(STDERR_FILENO, "trommelux-check: the plug-in crashed the checker; backtrace:\n");
-    void* frames[64];
-    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
+    printBacktrace();
   }
   ::_exit(128 + sig);
 }
@@ -130,5 +147,27 @@ void setRunningCheck(const char* id, const char* format) {
 }
 
 void setCrashNote(const char* note) { gNote.store(note); }
+
+void setStatusFd(int fd) { gStatusFd.store(fd); }
+
+void reportStatus(char status) {
+  const int fd = gStatusFd.load();
+  if (fd < 0 || gStatusSent.exchange(true)) return;
+  while (::write(fd, &status, 1) < 0 && errno == EINTR) {
+  }
+}
+
+void failFatally(const char* cause, long long number, const char* after) {
+  AllocationDetector::stopForGood();
+  reportLine(0, cause, number, after, false);
+  char digitsOf[24];
+  put(STDERR_FILENO, "trommelux-check: ");
+  put(STDERR_FILENO, cause);
+  if (number >= 0) put(STDERR_FILENO, digits(number, digitsOf));
+  if (after) put(STDERR_FILENO, after);
+  put(STDERR_FILENO, "; backtrace:\n");
+  printBacktrace();
+  ::_exit(1);
+}
 
 }  // namespace trx_check

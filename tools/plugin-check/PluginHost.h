@@ -164,8 +164,13 @@ class Format {
   virtual std::unique_ptr<Instance> create(OutputOracle& oracle) = 0;
   // Whether the loaded plug-in is Trommelux (by its vendor and name), not another plug-in.
   virtual bool isProduct() const = 0;
+  // The loaded plug-in's vendor and name ("vendor|name"): the same plug-in in another format
+  // gives the same.
+  virtual std::string identity() const = 0;
   // Whether a refused state is told to the host (VST2 hosts ignore the answer of a chunk load).
   virtual bool loadReportsFailure() const { return true; }
+  // The file (a VST3 bundle's folder) as the run was given it.
+  virtual std::string location() const = 0;
   // The plug-in's shared library, and the names it should export (its entry points).
   virtual std::string library() const = 0;
   virtual std::vector<std::string> entryPoints() const = 0;
@@ -177,5 +182,11 @@ class Format {
 std::unique_ptr<Format> makeVst3Format(std::string bundle);
 std::unique_ptr<Format> makeVst2Format(std::string sharedObject);
 std::unique_ptr<Format> makeAaxFormat(std::string library);
+
+// The plug-in files the run was given, by format name ("vst3", "vst2", "aax"): the only files
+// any check loads.
+using PluginFiles = std::vector<std::pair<std::string, std::string>>;
+// The format of that name for the file (not loaded yet); null for an unknown name.
+std::unique_ptr<Format> makeFormat(const std::string& name, const std::string& path);
 
 }  // namespace trx_check

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,32 @@
 namespace trx_check {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path>& pluginFolders() {
+  static std::vector<fs::path> folders;
+  return folders;
+}
+
+}  // namespace
+
+bool ProductData::makePluginFolder(const fs::path& folder, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(folder / "Trommelux.data" / "Data", ec);
+  if (ec) {
+    error = folder.string() + ": " + ec.message();
+    return false;
+  }
+  pluginFolders().push_back(folder / "Trommelux.data");
+  return true;
+}
+
+fs::path ProductData::newPluginFolderName(const char* format) {
+  static std::atomic<int> made{0};
+  return fs::temp_directory_path() / ("trx-check-" + std::string(format) + "-" +
+                                      std::to_string(::getpid()) + "-" + std::to_string(++made));
+}
 
 ProductData::ProductData() {
   const char* home = std::getenv("HOME");
@@ -23,9 +50,8 @@ ProductData::ProductData() {
     mSettingsBefore.emplace(std::istreambuf_iterator<char>(before),
                             std::istreambuf_iterator<char>());
   std::ofstream(mSettings) << "[Software\\QORV\\Trommelux]\nDataPath=" << own.string() << "\n";
-  const fs::path beside = fs::temp_directory_path() /
-                          ("trx-check-vst2-" + std::to_string(::getpid())) / "Trommelux.data";
-  for (const fs::path& data : {own, beside})
+  mFolders.push_back(own);
+  for (const fs::path& data : pluginFolders())
     if (fs::is_directory(data / "Data", ec)) mFolders.push_back(data);
 }
 

@@ -17,6 +17,7 @@
 #include "GuardedBuffer.h"
 #include "HostCalls.h"
 #include "PluginHost.h"
+#include "ProductData.h"
 #include "VstInterface.h"
 
 using namespace vst2;
@@ -344,6 +345,7 @@ class Vst2Format : public Format {
     if (!mFolder.empty()) std::filesystem::remove_all(mFolder, ec);
   }
   const char* name() const override { return "vst2"; }
+  std::string location() const override { return mPath; }
   std::string library() const override { return mPath; }
   std::vector<std::string> entryPoints() const override { return {"VSTPluginMain", "main"}; }
   bool loadReportsFailure() const override { return false; }
@@ -357,10 +359,12 @@ class Vst2Format : public Format {
       effect->dispatcher(effect, effGetVendorString, 0, 0, vendor, 0.f);
       effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.f);
       mProduct = std::string(name) == "Trommelux" && std::string(vendor) == "Qorv";
+      mIdentity = std::string(vendor) + "|" + name;
     }
     return true;
   }
   bool isProduct() const override { return mProduct; }
+  std::string identity() const override { return mIdentity; }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {
     AEffect* effect = mEntry(&hostCallback);
     if (!effect || effect->magic != kEffectMagic) return nullptr;
@@ -385,12 +389,11 @@ class Vst2Format : public Format {
  private:
   bool open(void*& library, AEffect* (*&entry)(audioMasterCallback), std::string& error) {
     if (mFolder.empty()) {
-      // The plug-in finds its data folder beside the file it was loaded from.
-      mFolder =
-          std::filesystem::temp_directory_path() / ("trx-check-vst2-" + std::to_string(::getpid()));
+      // The plug-in finds its data folder beside the file it was loaded from (ProductData.h).
+      mFolder = ProductData::newPluginFolderName("vst2");
       std::error_code ec;
       std::filesystem::remove_all(mFolder, ec);
-      std::filesystem::create_directories(mFolder / "Trommelux.data" / "Data", ec);
+      if (!ProductData::makePluginFolder(mFolder, error)) return false;
       std::filesystem::create_symlink(std::filesystem::absolute(mPath), mFolder / "Trommelux.so",
                                       ec);
       if (ec) {
@@ -413,6 +416,7 @@ class Vst2Format : public Format {
   void* mLibrary = nullptr;
   AEffect* (*mEntry)(audioMasterCallback) = nullptr;
   bool mProduct = false;
+  std::string mIdentity;
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
-// The VST 3 bundle: the library opened with dlopen from its bundle folder, one object made by the
-// factory's first class and driven as a host drives component, processor and controller.
+// The VST 3 bundle: the library opened with dlopen from a copy of its bundle folder whose files
+// link to the bundle's (ProductData.h says why), one object made by the factory's first class and
+// driven as a host drives component, processor and controller.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "FpuProbe.h"
 #include "HostCalls.h"
 #include "PluginHost.h"
+#include "ProductData.h"
 #include "Vst3HostObjects.h"
 #include "Vst3Interfaces.h"
 #include "Vst3Strings.h"
@@ -563,13 +566,19 @@ class Vst3Instance : public Instance {
 
 class Vst3Format : public Format {
  public:
-  explicit Vst3Format(std::string bundle) : mBundle(std::move(bundle)) {}
+  explicit Vst3Format(std::string bundle) : mBundle(std::move(bundle)) {
+    // A bundle named with a final slash is the folder before it.
+    if (!mBundle.empty() && mBundle.size() > 1 && mBundle.back() == '/') mBundle.pop_back();
+  }
   ~Vst3Format() override {
     if (mFactory) mFactory->release();
     if (mExit) mExit();
     // The library stays loaded: the leak checker at exit must still see what its globals hold.
+    std::error_code ec;
+    if (!mMirror.empty()) std::filesystem::remove_all(mMirror, ec);
   }
   const char* name() const override { return "vst3"; }
+  std::string location() const override { return mBundle; }
   std::string library() const override { return libraryPath().string(); }
   std::vector<std::string> entryPoints() const override {
     return {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"};
@@ -578,11 +587,14 @@ class Vst3Format : public Format {
     if (!open(mLibrary, mFactory, mExit, error) || !classOf(mFactory, mClass, error)) return false;
     vst3::PFactoryInfo info{};
     mFactory->getFactoryInfo(&info);
-    mProduct = std::string(info.vendor, ::strnlen(info.vendor, sizeof info.vendor)) == "Qorv" &&
-               std::string(mClass.name, ::strnlen(mClass.name, sizeof mClass.name)) == "Trommelux";
+    const std::string vendor(info.vendor, ::strnlen(info.vendor, sizeof info.vendor)),
+        name(mClass.name, ::strnlen(mClass.name, sizeof mClass.name));
+    mProduct = vendor == "Qorv" && name == "Trommelux";
+    mIdentity = vendor + "|" + name;
     return true;
   }
   bool isProduct() const override { return mProduct; }
+  std::string identity() const override { return mIdentity; }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {
     void* object = nullptr;
     if (mFactory->createInstance(mClass.cid, vst3::IComponent::iid.data(), &object) != vst3::kResultOk ||
@@ -612,7 +624,8 @@ class Vst3Format : public Format {
 
  private:
   bool open(void*& library, vst3::IPluginFactory*& factory, bool (*&exitModule)(), std::string& error) {
-    library = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!mirror(error)) return false;
+    library = ::dlopen(libraryPath(mMirror / bundleName()).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       error = ::dlerror();
       return false;
@@ -628,9 +641,47 @@ class Vst3Format : public Format {
     if (!factory) error = "no factory";
     return factory != nullptr;
   }
-  std::filesystem::path libraryPath() const {
-    return std::filesystem::path(mBundle) / "Contents" / "x86_64-linux" /
-           std::filesystem::path(mBundle).stem().concat(".so");
+  std::filesystem::path bundleName() const { return std::filesystem::path(mBundle).filename(); }
+  std::filesystem::path libraryPath(const std::filesystem::path& bundle) const {
+    return bundle / "Contents" / "x86_64-linux" / bundleName().stem().concat(".so");
+  }
+  std::filesystem::path libraryPath() const { return libraryPath(mBundle); }
+  // The bundle's folders again in a folder of the checker's own, each file a link to the bundle's
+  // but its data folder or data link (ProductData.h): an installed bundle is judged with the
+  // checker's data. No empty data folder takes their place: the instrument saves its MIDI
+  // assignments into its data folder whenever an instance ends, which would cost every scan and
+  // every instance of the checks a synced write.
+  bool mirror(std::string& error) {
+    namespace fs = std::filesystem;
+    if (!mMirror.empty()) return true;
+    std::error_code ec;
+    const fs::path bundle = fs::absolute(mBundle, ec);
+    if (!fs::is_directory(bundle, ec)) {
+      error = mBundle + " is no bundle folder";
+      return false;
+    }
+    mMirror = ProductData::newPluginFolderName("vst3");
+    fs::remove_all(mMirror, ec);
+    const std::function<bool(const fs::path&, const fs::path&)> copyFolder =
+        [&](const fs::path& from, const fs::path& to) {
+          fs::create_directories(to, ec);
+          for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+            const fs::path name = entry.path().filename();
+            if (name == "Trommelux.data" || name == "Trommelux.data.lnk") continue;
+            if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
+              if (!copyFolder(entry.path(), to / name)) return false;
+            } else {
+              fs::create_symlink(entry.path(), to / name, ec);
+            }
+            if (ec) return false;
+          }
+          return !ec;
+        };
+    if (!copyFolder(bundle, mMirror / bundleName())) {
+      error = "cannot link the bundle into " + mMirror.string() + ": " + ec.message();
+      return false;
+    }
+    return true;
   }
   static bool classOf(vst3::IPluginFactory* factory, vst3::PClassInfo& cls, std::string& error) {
     for (vst3::int32 k = 0; k < factory->countClasses(); ++k)
@@ -642,11 +693,13 @@ class Vst3Format : public Format {
   }
 
   std::string mBundle;
+  std::filesystem::path mMirror;  // the folder the bundle is loaded from
   void* mLibrary = nullptr;
   vst3::IPluginFactory* mFactory = nullptr;
   bool (*mExit)() = nullptr;
   vst3::PClassInfo mClass{};
   bool mProduct = false;
+  std::string mIdentity;
 };
 
 }  // namespace

@@ -1,27 +1,33 @@
-// trommelux-check: a checking host that loads the plug-in in each format and runs the host
-// checks against it, one line per check and format, then a summary; exits non-zero on any
-// failure.
+// trommelux-check: a checking host that loads the plug-in files it is given in each format and
+// runs the host checks against them, one line per check and format, then a summary; exits
+// non-zero on any failure. Each check runs in a process of its own, so a plug-in that crashes
+// costs the check it crashed in, which is reported failed, and the run goes on.
 //
 //   trommelux-check --list
-//   trommelux-check --format vst3 --seed 7 A1 B8 E24
-//   trommelux-check --golden tests/plugin-check/golden          (every check, every format)
+//   trommelux-check --vst3 ~/.vst3/Trommelux.vst3 --seed 7 A1 B8 E24
+//   trommelux-check --vst3 T.vst3 --vst2 T.so --aax T_AAX.so --golden DIR   (all checks, files)
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Checks.h"
+#include "ChildProcess.h"
 #include "CrashReport.h"
 #include "EditorHost.h"
+
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 using namespace trx_check;
 
@@ -31,15 +37,20 @@ void usage() {
   std::puts(
       "usage: trommelux-check [options] [check id ...]\n"
       "  --list                 the checks, with the reason for those not built yet\n"
-      "  --format F             vst3, vst2, aax or all (default all; may repeat)\n"
+      "  --vst3 PATH            a VST3 bundle (such as ~/.vst3/Trommelux.vst3)\n"
+      "  --vst2 PATH            a VST2 shared object\n"
+      "  --aax PATH             an AAX plug-in library\n"
+      "  --format F             vst3, vst2, aax or all (default: every format given; may repeat)\n"
       "  --seed N               seed of the random choices (default: from the clock)\n"
-      "  --vst3 PATH            the VST3 bundle (Trommelux.vst3)\n"
-      "  --vst2 PATH            the VST2 shared object\n"
-      "  --aax PATH             the AAX plug-in library\n"
       "  --golden DIR           compare with the golden files there\n"
       "  --write-golden         write the golden files instead of comparing\n"
-      "  --untimed              report time limits without judging them (a loaded machine)");
+      "  --untimed              report time limits without judging them (a loaded machine)\n"
+      "The checks take their plug-ins from these options only; each check runs in a process of\n"
+      "its own.");
 }
+
+// The descriptor on which a check's process reports its status to the run.
+constexpr int kStatusFd = 101;
 
 // The plug-ins write their settings into HOME: give them a folder of their own for the run.
 struct PrivateHome {
@@ -63,15 +74,147 @@ struct PrivateHome {
   std::filesystem::path root;
 };
 
+struct Options {
+  std::vector<std::string> formats, ids;
+  PluginFiles files;
+  std::filesystem::path golden;
+  bool list = false, writeGolden = false, timed = true;
+  std::uint32_t seed = std::uint32_t(std::random_device{}());
+  // The roles of a child process.
+  std::string check;  // --run-check: the one check this process runs
+  bool exitWithInstances = false, loadCycles = false;
+  int statusFd = -1, progressFd = -1;
+};
+
+std::string pathOf(const PluginFiles& files, const std::string& format) {
+  for (const auto& [name, path] : files)
+    if (name == format) return path;
+  return {};
+}
+
+void setPath(PluginFiles& files, const std::string& format, const std::string& path) {
+  for (auto& [name, given] : files)
+    if (name == format) {
+      given = path;
+      return;
+    }
+  files.emplace_back(format, path);
+}
+
+// The arguments of a check's process: the run's own options, one format and one check.
+std::vector<std::string> checkArgs(const Options& o, const std::string& format, const char* id) {
+  std::vector<std::string> args = {"trommelux-check", "--run-check", id, "--format", format};
+  args.insert(args.end(), {"--seed", std::to_string(o.seed)});
+  args.insert(args.end(), {"--status-fd", std::to_string(kStatusFd)});
+  for (const auto& [name, path] : o.files) args.insert(args.end(), {"--" + name, path});
+  if (!o.golden.empty()) args.insert(args.end(), {"--golden", o.golden.string()});
+  if (o.writeGolden) args.push_back("--write-golden");
+  if (!o.timed) args.push_back("--untimed");
+  return args;
+}
+
+// How one check ended, as its process reported it; a process that ended without a report (a
+// signal the checker could not catch, or an exit inside the plug-in) gets its failure line here.
+char runCheckProcess(const Options& o, const std::string& format, const CheckDef& c) {
+  std::fflush(stdout);
+  ChildStart start;
+  start.args = checkArgs(o, format, c.id);
+  start.reportFd = kStatusFd;
+  int statusEnd = -1;
+  std::string error;
+  const pid_t child = startSelf(start, statusEnd, error);
+  if (child < 0) {
+    std::printf("%-4s %-5s FAIL  %s\n", c.id, format.c_str(), error.c_str());
+    return CheckStatus::kFail;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // Whatever the process reported is in the pipe by now; a process the plug-in left behind may
+  // hold the pipe open, so nothing waits for more.
+  char reported = 0;
+  ::fcntl(statusEnd, F_SETFL, O_NONBLOCK);
+  while (::read(statusEnd, &reported, 1) < 0 && errno == EINTR) {
+  }
+  ::close(statusEnd);
+  const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const std::string ending = WIFSIGNALED(status)
+                                 ? "signal " + std::to_string(WTERMSIG(status))
+                                 : "exit status " + std::to_string(WEXITSTATUS(status));
+  if (reported == 0) {
+    std::printf("%-4s %-5s FAIL  crashed: its process ended with %s and no report\n", c.id,
+                format.c_str(), ending.c_str());
+    return CheckStatus::kFail;
+  }
+  if (reported != CheckStatus::kCrashed && reported != CheckStatus::kFail &&
+      reported != CheckStatus::kCannotLoad && !clean) {
+    std::printf("%-4s %-5s FAIL  its process ended with %s after the check\n", c.id, format.c_str(),
+                ending.c_str());
+    return CheckStatus::kFail;
+  }
+  return reported;
+}
+
+// The one check of a child process: loads the format, runs the check, prints its line and
+// reports how it ended.
+int runOneCheck(const Options& o) {
+  const std::string& name = o.formats.front();
+  const CheckDef* def = nullptr;
+  for (const CheckDef& c : allChecks())
+    if (o.check == c.id) def = &c;
+  if (!def || !def->run) return 2;
+  setStatusFd(takeReportFd(o.statusFd));
+  installCrashReport();
+  recordProcessStateAtStart();
+  xHandlersAtStart();
+  CheckResult r;
+  {
+    std::unique_ptr<Format> format = makeFormat(name, pathOf(o.files, name));
+    std::string error;
+    if (!format->load(error)) {
+      std::printf("--   %-5s FAIL  cannot load: %s\n", name.c_str(), error.c_str());
+      std::fflush(stdout);
+      reportStatus(CheckStatus::kCannotLoad);
+      return 0;
+    }
+    CheckContext ctx{*format, o.seed, std::mt19937(o.seed), {}, o.golden, o.writeGolden,
+                     o.timed, o.files};
+    setRunningCheck(def->id, format->name());
+    try {
+      r = def->run(ctx);
+    } catch (const std::exception& e) {
+      r = CheckResult::fail(std::string("exception: ") + e.what());
+    }
+    if (r.status != CheckResult::Status::Fail && ctx.oracle.violations > 0)
+      r.status = CheckResult::Status::Fail;
+    if (ctx.oracle.violations > 0)
+      r.detail += (r.detail.empty() ? "" : "; ") + std::string("C12: ") +
+                  std::to_string(ctx.oracle.violations) + " violations (" + ctx.oracle.kinds +
+                  "), first: " + ctx.oracle.firstViolation;
+  }
+  // What the check leaked, while its line can still name it.
+  if (__lsan_do_leak_check) __lsan_do_leak_check();
+  setRunningCheck(nullptr, nullptr);
+  const char* id = def->id;
+  if (r.status == CheckResult::Status::NotApplicable || r.status == CheckResult::Status::NotRun) {
+    const bool na = r.status == CheckResult::Status::NotApplicable;
+    std::printf("%-4s %-5s %s  %s\n", id, name.c_str(), na ? "n/a  " : "not run", r.figure.c_str());
+    std::fflush(stdout);
+    reportStatus(na ? CheckStatus::kNotApplicable : CheckStatus::kNotRun);
+    return 0;
+  }
+  const bool ok = r.status == CheckResult::Status::Pass;
+  std::printf("%-4s %-5s %s  %s%s%s\n", id, name.c_str(), ok ? "pass" : "FAIL", r.figure.c_str(),
+              ok || r.figure.empty() ? "" : " | ", ok ? "" : r.detail.c_str());
+  std::fflush(stdout);
+  reportStatus(ok ? CheckStatus::kPass : CheckStatus::kFail);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> formats, ids;
-  std::string vst3 = TRX_CHECK_VST3, vst2 = TRX_CHECK_VST2, aax = TRX_CHECK_AAX;
-  std::filesystem::path golden;
-  bool list = false, writeGolden = false, exitWithInstances = false, loadCycles = false,
-       timed = true;
-  std::uint32_t seed = std::uint32_t(std::random_device{}());
+  Options o;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     auto value = [&]() -> std::string {
@@ -81,18 +224,28 @@ int main(int argc, char** argv) {
       }
       return argv[++k];
     };
-    if (a == "--list") list = true;
-    else if (a == "--format") formats.push_back(value());
-    else if (a == "--seed") seed = std::uint32_t(std::strtoul(value().c_str(), nullptr, 10));
-    else if (a == "--vst3") vst3 = value();
-    else if (a == "--vst2") vst2 = value();
-    else if (a == "--aax") aax = value();
-    else if (a == "--golden") golden = value();
-    else if (a == "--write-golden") writeGolden = true;
-    else if (a == "--untimed") timed = false;
-    else if (a == "--exit-with-instances") exitWithInstances = true;  // J40's child process
+    if (a == "--list")
+      o.list = true;
+    else if (a == "--format")
+      o.formats.push_back(value());
+    else if (a == "--seed")
+      o.seed = std::uint32_t(std::strtoul(value().c_str(), nullptr, 10));
+    else if (a == "--vst3" || a == "--vst2" || a == "--aax")
+      setPath(o.files, a.substr(2), value());
+    else if (a == "--golden")
+      o.golden = value();
+    else if (a == "--write-golden")
+      o.writeGolden = true;
+    else if (a == "--untimed")
+      o.timed = false;
+    else if (a == "--run-check")
+      o.check = value();  // a check's own process
+    else if (a == "--status-fd")
+      o.statusFd = std::atoi(value().c_str());
+    else if (a == "--exit-with-instances")
+      o.exitWithInstances = true;  // J40's child process
     else if (a == "--load-cycles")
-      loadCycles = true;  // J40's other child
+      o.loadCycles = true;          // J40's other child
     else if (a == "--progress-fd")  // J40's children: where they report each step
       setChildProgressFd(std::atoi(value().c_str()));
     else if (a == "--help" || a == "-h") {
@@ -103,11 +256,11 @@ int main(int argc, char** argv) {
       usage();
       return 2;
     } else {
-      ids.push_back(a);
+      o.ids.push_back(a);
     }
   }
   const std::vector<CheckDef>& checks = allChecks();
-  for (const std::string& id : ids) {
+  for (const std::string& id : o.ids) {
     bool known = false;
     for (const CheckDef& c : checks) known = known || id == c.id;
     if (!known) {
@@ -115,74 +268,80 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (list) {
+  if (o.list) {
     for (const CheckDef& c : checks)
       std::printf("%-4s %-42s %s\n", c.id, c.title, c.run ? "built" : (std::string("pending: ") + c.pending).c_str());
     return 0;
   }
-  if (formats.empty() || (formats.size() == 1 && formats[0] == "all")) formats = {"vst3", "vst2", "aax"};
-
-  PrivateHome home;
-  installCrashReport();
-  recordProcessStateAtStart();
-  xHandlersAtStart();
-  std::printf("seed %u\n", seed);
-  std::fflush(stdout);
-  std::int32_t passed = 0, failed = 0, pending = 0, notApplicable = 0, notRun = 0;
-  for (const std::string& name : formats) {
-    std::unique_ptr<Format> format = name == "vst3"   ? makeVst3Format(vst3)
-                                     : name == "vst2" ? makeVst2Format(vst2)
-                                     : name == "aax"  ? makeAaxFormat(aax)
-                                                      : nullptr;
-    if (!format) {
+  if (o.formats.empty() || (o.formats.size() == 1 && o.formats[0] == "all")) {
+    o.formats.clear();
+    for (const char* name : {"vst3", "vst2", "aax"})
+      if (!pathOf(o.files, name).empty()) o.formats.push_back(name);
+  }
+  if (o.formats.empty()) {
+    std::fprintf(stderr, "no plug-in given: --vst3, --vst2 or --aax names the file to check\n");
+    usage();
+    return 2;
+  }
+  for (const std::string& name : o.formats) {
+    if (name != "vst3" && name != "vst2" && name != "aax") {
       std::fprintf(stderr, "unknown format %s\n", name.c_str());
       return 2;
     }
-    std::string error;
-    if (exitWithInstances) return format->load(error) ? exitWithInstancesChild(*format) : 4;
-    if (loadCycles) return loadCyclesChild(*format);
-    if (!format->load(error)) {
-      std::printf("--   %-5s FAIL  cannot load: %s\n", name.c_str(), error.c_str());
-      ++failed;
-      continue;
+    if (pathOf(o.files, name).empty()) {
+      std::fprintf(stderr, "no %s plug-in given (--%s PATH)\n", name.c_str(), name.c_str());
+      return 2;
     }
+  }
+
+  // J40's children, started by a check's process: the format's file alone.
+  if (o.exitWithInstances || o.loadCycles) {
+    std::unique_ptr<Format> format =
+        makeFormat(o.formats.front(), pathOf(o.files, o.formats.front()));
+    std::string error;
+    if (o.loadCycles) return loadCyclesChild(*format);
+    return format->load(error) ? exitWithInstancesChild(*format) : 4;
+  }
+  if (!o.check.empty()) return runOneCheck(o);
+
+  PrivateHome home;
+  // What the checks' processes leave in the temporary folder when a plug-in ends one (its folders
+  // of links, the plug-in's own files) goes with the private home.
+  ::setenv("TMPDIR", home.root.c_str(), 1);
+  std::printf("seed %u\n", o.seed);
+  std::fflush(stdout);
+  std::int32_t passed = 0, failed = 0, pending = 0, notApplicable = 0, notRun = 0;
+  for (const std::string& name : o.formats) {
     for (const CheckDef& c : checks) {
-      if (!ids.empty() && std::find(ids.begin(), ids.end(), std::string(c.id)) == ids.end()) continue;
+      if (!o.ids.empty() && std::find(o.ids.begin(), o.ids.end(), std::string(c.id)) == o.ids.end())
+        continue;
       if (!c.run) {
         std::printf("%-4s %-5s pending  %s\n", c.id, name.c_str(), c.pending);
         ++pending;
         continue;
       }
-      CheckContext ctx{*format, seed, std::mt19937(seed), {}, golden, writeGolden, timed};
-      CheckResult r;
-      setRunningCheck(c.id, format->name());
-      try {
-        r = c.run(ctx);
-      } catch (const std::exception& e) {
-        r = CheckResult::fail(std::string("exception: ") + e.what());
+      const char status = runCheckProcess(o, name, c);
+      if (status == CheckStatus::kCannotLoad) {
+        ++failed;
+        break;  // the format's other checks could not load it either
       }
-      setRunningCheck(nullptr, nullptr);
-      if (r.status != CheckResult::Status::Fail && ctx.oracle.violations > 0)
-        r.status = CheckResult::Status::Fail;
-      if (ctx.oracle.violations > 0)
-        r.detail += (r.detail.empty() ? "" : "; ") + std::string("C12: ") +
-                    std::to_string(ctx.oracle.violations) + " violations (" + ctx.oracle.kinds +
-                    "), first: " + ctx.oracle.firstViolation;
-      if (r.status == CheckResult::Status::NotApplicable || r.status == CheckResult::Status::NotRun) {
-        const bool na = r.status == CheckResult::Status::NotApplicable;
-        std::printf("%-4s %-5s %s  %s\n", c.id, name.c_str(), na ? "n/a  " : "not run", r.figure.c_str());
-        std::fflush(stdout);
-        ++(na ? notApplicable : notRun);
-        continue;
+      switch (status) {
+        case CheckStatus::kPass:
+          ++passed;
+          break;
+        case CheckStatus::kNotApplicable:
+          ++notApplicable;
+          break;
+        case CheckStatus::kNotRun:
+          ++notRun;
+          break;
+        default:
+          ++failed;
+          break;
       }
-      const bool ok = r.status == CheckResult::Status::Pass;
-      std::printf("%-4s %-5s %s  %s%s%s\n", c.id, name.c_str(), ok ? "pass" : "FAIL", r.figure.c_str(),
-                  ok || r.figure.empty() ? "" : " | ", ok ? "" : r.detail.c_str());
-      std::fflush(stdout);
-      (ok ? passed : failed)++;
     }
   }
   std::printf("%d passed, %d failed, %d pending, %d not applicable, %d not run (seed %u)\n", passed,
-              failed, pending, notApplicable, notRun, seed);
+              failed, pending, notApplicable, notRun, o.seed);
   return failed ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "AM_FieldText.h"
 #include "AM_PackedSections.h"
 #include "NKS_File.h"
 
@@ -24,6 +25,10 @@ bool holdsProductLine(std::string_view text) {
 bool startsAsText(std::string_view text) {
   const auto c = static_cast<unsigned char>(text.front());
   return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+}
+
+void putBigEndian(char* at, std::uint32_t value) {
+  for (int b = 0; b < 4; ++b) at[b] = char(value >> (24 - 8 * b));
 }
 
 // A log text without its line end ("\n", or "/n" as some of the decoder's texts have it).
@@ -99,4 +104,24 @@ AM_PresetFile::Payload AM_PresetFile::checked(const char* text, std::size_t leng
   payload.text = text;
   payload.length = std::int32_t(length);
   return payload;
+}
+
+std::vector<char> AM_PresetFile::makeFxp(const char* state, std::size_t length,
+                                         std::uint32_t pluginId, std::uint32_t parameterCount,
+                                         std::string_view name) {
+  if (!state || length == 0 || length > std::numeric_limits<std::uint32_t>::max() - kFxpHeaderSize)
+    return {};
+  std::vector<char> file(kFxpHeaderSize + length, 0);
+  char* const out = file.data();
+  std::memcpy(out, "CcnK", 4);
+  putBigEndian(out + 4, std::uint32_t(kFxpHeaderSize - 8 + length));
+  std::memcpy(out + 8, "FPCh", 4);
+  putBigEndian(out + 12, 1);
+  putBigEndian(out + 16, pluginId);
+  putBigEndian(out + 20, 1);
+  putBigEndian(out + 24, parameterCount);
+  AM_STD::copyTextToField(out + 28, kFxpNameSize, name);
+  putBigEndian(out + 56, std::uint32_t(length));
+  std::memcpy(out + kFxpHeaderSize, state, length);
+  return file;
 }

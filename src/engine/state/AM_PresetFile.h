@@ -19,7 +19,13 @@
 // The check takes time in proportion to the text, whatever it holds, and logs nothing: the caller
 // reports a refused text once.
 //
-// Thread: [any]; works on its arguments only; readNks reads a file: never on the audio thread.
+// makeFxp writes the same kind of file the other way round, for every format that hands the
+// state to a host as a program file:
+//
+//   std::vector<char> file = AM_PresetFile::makeFxp(state, length, pluginId, parameters, "Pad");
+//
+// Thread: [any]; works on its arguments only; readNks reads a file: never on the audio thread;
+// makeFxp allocates: never on the audio thread.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +52,15 @@ class AM_PresetFile {
                          std::vector<char>& storage);
   // The check of a state text alone; an empty answer accepts it.
   static std::string checkStateText(const char* text, std::size_t length);
+
+  static constexpr std::size_t kFxpNameSize = 28;
+  // A VST 2 program file with an opaque chunk: the big-endian header "CcnK", the byte count
+  // behind that field, "FPCh", format version 1, the plug-in id, program version 1, the
+  // parameter count, the program name (at most 27 bytes cut on a UTF-8 character boundary,
+  // zero-filled to 28), the chunk's size; then the state's bytes as they are. Empty for an empty
+  // state or one too large for the header's counts.
+  static std::vector<char> makeFxp(const char* state, std::size_t length, std::uint32_t pluginId,
+                                   std::uint32_t parameterCount, std::string_view name);
 
  private:
   // The payload of a text that checkStateText accepts.

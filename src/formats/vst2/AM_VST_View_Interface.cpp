@@ -8,6 +8,7 @@
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
+#include "AM_PresetFile.h"
 #include "AM_VST_base.h"
 #include "AM_ViewPresetList.h"
 #include "ParameterInfo.h"
@@ -18,17 +19,6 @@ namespace {
 
 // The longest "PFile" text read (the core's preset file name).
 constexpr std::size_t kMaxPresetFileText = 255;
-
-void putBigEndian(std::vector<char>& out, std::size_t at, std::uint32_t value) {
-  out[at] = char(value >> 24);
-  out[at + 1] = char(value >> 16);
-  out[at + 2] = char(value >> 8);
-  out[at + 3] = char(value);
-}
-
-void putTag(std::vector<char>& out, std::size_t at, const char (&tag)[5]) {
-  std::memcpy(out.data() + at, tag, 4);
-}
 
 }  // namespace
 
@@ -187,21 +177,9 @@ std::vector<char> AM_VST_View_Interface::getStateAsProgramFile() {
   std::int32_t length = 0;
   const char* state = engineStateText(length);
   if (!state || length <= 0) return {};
-  const std::size_t n = std::size_t(length);
-  std::vector<char> file(kProgramFileHeaderSize + n, 0);
-  putTag(file, 0, "CcnK");
-  putBigEndian(file, 4, std::uint32_t(n + kProgramFileHeaderSize - 8));
-  putTag(file, 8, "FPCh");
-  putBigEndian(file, 12, 1);
-  putBigEndian(file, 16, engine()->getPluginID());
-  putBigEndian(file, 20, 1);
-  putBigEndian(file, 24, std::uint32_t(std::max(engine()->getNumParameters(true), 0)));
   std::string name;
   if (AM_ViewPresetList* presets = findPresetList("Presets")) name = presets->currentPresetName();
   if (name.empty()) name = "init";
-  // At most 27 bytes, cut on a character boundary, zero-filled.
-  AM_STD::copyTextToField(file.data() + 28, kProgramFileNameSize, name);
-  putBigEndian(file, 56, std::uint32_t(n));
-  std::memcpy(file.data() + kProgramFileHeaderSize, state, n);
-  return file;
+  return AM_PresetFile::makeFxp(state, std::size_t(length), engine()->getPluginID(),
+                                std::uint32_t(std::max(engine()->getNumParameters(true), 0)), name);
 }

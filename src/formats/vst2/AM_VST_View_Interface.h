@@ -29,10 +29,6 @@ class AM_VST_base;
 
 class AM_VST_View_Interface : public AM_View_Interface {
  public:
-  // Program-file header fields ("CcnK" program file with an opaque chunk).
-  static constexpr std::size_t kProgramFileHeaderSize = 60;
-  static constexpr std::size_t kProgramFileNameSize = 28;
-
   // resize: what the interface's resize request calls (the editor's setSize).
   AM_VST_View_Interface(AM_VST_base& effect, std::function<void(float, float)> resize);
   ~AM_VST_View_Interface() override;
@@ -68,7 +64,8 @@ class AM_VST_View_Interface : public AM_View_Interface {
   // the load); the host is asked to refresh its display.
   void setStateInfo(const void* data, std::int32_t size, const char* moduleName) override;
   bool stateWasSet() const { return mStateSet; }
-  // The current state as a VST 2 program file (".fxp", opaque chunk): empty without a state.
+  // The current state as a VST 2 program file (".fxp", opaque chunk, AM_PresetFile::makeFxp)
+  // named after the current preset ("init" without one): empty without a state.
   std::vector<char> getStateAsProgramFile();
 
  protected:

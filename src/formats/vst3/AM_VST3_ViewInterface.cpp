@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AM_AGG_TextField.h"
 #include "AM_AGG_ViewMan.h"
 #include "AM_AudioMan.h"
 #include "AM_ChangedParameterSet.h"
 #include "AM_DebugLog.h"
-#include "AM_EditorKeys.h"
 #include "AM_ParameterAccess.h"
+#include "AM_PresetFile.h"
 #include "AM_VST3_Processor.h"
 #include "AM_ViewPresetList.h"
-#include "AM_WindowsWindow.h"
 #include "ParameterInfo.h"
 #include "ProcessDescription.h"
 
@@ -27,30 +25,6 @@ namespace {
 constexpr std::uint32_t kNoPushFlags = 0x100u | 0x400u | 0x10000000u;
 // The longest preset file text read from "PFile".
 constexpr std::size_t kMaxPresetFileText = 255;
-// The program file's name field (NUL included) and header size before the state.
-constexpr std::size_t kProgramNameField = 28;
-constexpr std::size_t kProgramHeader = 60;
-
-void putBigEndian(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-  for (int b = 0; b < 4; ++b) out[at + std::size_t(b)] = std::uint8_t(value >> (24 - 8 * b));
-}
-
-void putTag(std::vector<std::uint8_t>& out, std::size_t at, const char (&tag)[5]) {
-  std::memcpy(out.data() + at, tag, 4);
-}
-
-// queryInterface of an object that is one interface (and FUnknown) to its host.
-template <typename Interface, typename Object>
-tresult answerInterface(Object* object, const TUID iid, void** obj) {
-  if (!obj) return kInvalidArgument;
-  if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, Interface::iid)) {
-    *obj = static_cast<Interface*>(object);
-    object->addRef();
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
 
 }  // namespace
 
@@ -66,265 +40,6 @@ AM_VST3_ViewInterface::~AM_VST3_ViewInterface() {
   if (mFrame) mFrame->release();
   mFrame = nullptr;
   debugPrintf("AM_Base_View_Interface::~AM_Base_View_Interface()");
-}
-
-// --- FUnknown -----------------------------------------------------------------------------------
-
-tresult AM_VST3_ViewInterface::queryInterface(const TUID iid, void** obj) {
-  return answerInterface<IPlugView>(this, iid, obj);
-}
-
-uint32 AM_VST3_ViewInterface::addRef() { return ++mRefCount; }
-
-uint32 AM_VST3_ViewInterface::release() {
-  const std::uint32_t left = --mRefCount;
-  if (left == 0) delete this;
-  return left;
-}
-
-tresult AM_VST3_ViewInterface::TimerHandler::queryInterface(const TUID iid, void** obj) {
-  return answerInterface<ITimerHandler>(this, iid, obj);
-}
-
-void AM_VST3_ViewInterface::TimerHandler::onTimer() { view->mEditor.drive().timerTick(); }
-
-tresult AM_VST3_ViewInterface::DescriptorHandler::queryInterface(const TUID iid, void** obj) {
-  return answerInterface<IEventHandler>(this, iid, obj);
-}
-
-void AM_VST3_ViewInterface::DescriptorHandler::onFDIsSet(FileDescriptor) {
-  view->mEditor.drive().descriptorReady();
-}
-
-// --- IPlugView ----------------------------------------------------------------------------------
-
-tresult AM_VST3_ViewInterface::isPlatformTypeSupported(FIDString type) {
-  return type && std::strcmp(type, kPlatformType) == 0 ? kResultTrue : kResultFalse;
-}
-
-tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
-  if (isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
-  if (isAttached() || !engine()) return kResultFalse;
-  mEditorThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  mAttached.store(true, std::memory_order_release);
-  const ProcessDescription description = processDescription();
-  if (!mEditor.open(AM_XWindowId(reinterpret_cast<std::uintptr_t>(parent)), description,
-                    AM_PluginEditor::locateDataFolder(description))) {
-    mAttached.store(false, std::memory_order_release);
-    return kResultFalse;
-  }
-  mX = 0.0f;
-  mY = 0.0f;
-  mWidth = float(mEditor.width());
-  mHeight = float(mEditor.height());
-  presentPresetChanged();
-  mEditor.viewMan()->showPresetName();
-  if (mFrame) {
-    ViewRect rect{0, 0, std::int32_t(mWidth), std::int32_t(mHeight)};
-    mFrame->resizeView(this, &rect);
-    mEditor.resize(std::int32_t(mWidth), std::int32_t(mHeight), false);
-  }
-  hookRunLoop();
-  return kResultOk;
-}
-
-tresult AM_VST3_ViewInterface::removed() {
-  debugPrintf("AM_VST3_ViewInterface::removed (win)");
-  closeEditor();
-  return kResultOk;
-}
-
-void AM_VST3_ViewInterface::closeEditor() {
-  unhookRunLoop();
-  mAttached.store(false, std::memory_order_release);
-  mEditor.close();
-}
-
-void AM_VST3_ViewInterface::processorGone() {
-  closeEditor();
-  mProcessor = nullptr;
-}
-
-tresult AM_VST3_ViewInterface::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
-  AM_AGG_ViewMan* viewMan = mEditor.viewMan();
-  if (!viewMan) return kResultFalse;
-  const std::int32_t word = editorModifiers(modifiers);
-  if (keyCode == 0 && key != 0) {
-    const CharacterKey character = characterKey(key);
-    if (character.keysym == 0) return kResultFalse;
-    if (viewMan->editorTextKey(character.keysym, character.typed, word)) return kResultTrue;
-    return character.code != 0 && viewMan->editorKeyEvent(character.code, word) ? kResultTrue
-                                                                                : kResultFalse;
-  }
-  const std::int32_t code = editorKeyCode(keyCode);
-  if (code == 0) return kResultFalse;
-  return viewMan->editorKeyEvent(code, word) ? kResultTrue : kResultFalse;
-}
-
-tresult AM_VST3_ViewInterface::onKeyUp(char16 key, int16 keyCode, int16) {
-  if (!mEditor.viewMan()) return kResultFalse;
-  const bool known =
-      keyCode == 0 && key != 0 ? characterKey(key).keysym != 0 : editorKeyCode(keyCode) != 0;
-  return known ? kResultTrue : kResultFalse;
-}
-
-AM_VST3_ViewInterface::CharacterKey AM_VST3_ViewInterface::characterKey(char16 key) {
-  CharacterKey out;
-  const std::uint32_t c = key;
-  switch (c) {
-    case 8:
-      out.keysym = AM_AGG_TextField::kKeyBackSpace;
-      return out;
-    case 9:
-      out.keysym = AM_AGG_TextField::kKeyTab;
-      return out;
-    case 10:
-    case 13:
-      out.keysym = AM_AGG_TextField::kKeyReturn;
-      out.code = 13;
-      return out;
-    case 27:
-      out.keysym = AM_AGG_TextField::kKeyEscape;
-      out.code = 27;
-      return out;
-    case 127:
-      out.keysym = AM_AGG_TextField::kKeyDelete;
-      return out;
-    default:
-      break;
-  }
-  if (c < 32 || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c < 0xE000)) return out;
-  // X's keysyms: Latin-1 as their code, the rest of the BMP as 0x01000000 + the code.
-  out.keysym = c < 0x100 ? c : 0x01000000u | c;
-  if (c < 0x80) {
-    out.typed[0] = char(c);
-  } else if (c < 0x800) {
-    out.typed[0] = char(0xC0 | (c >> 6));
-    out.typed[1] = char(0x80 | (c & 0x3F));
-  } else {
-    out.typed[0] = char(0xE0 | (c >> 12));
-    out.typed[1] = char(0x80 | ((c >> 6) & 0x3F));
-    out.typed[2] = char(0x80 | (c & 0x3F));
-  }
-  out.code = c == ' ' ? 32 : editorKeyCodeForKeysym(c < 0x80 ? c : 0);
-  return out;
-}
-
-std::int32_t AM_VST3_ViewInterface::editorKeyCode(int16 keyCode) {
-  const std::int32_t low = std::int32_t(std::uint16_t(keyCode) & 0xFFu);
-  // Letters and digits: their ASCII code + 80.
-  if (low >= 128) return low - 80;
-  switch (keyCode) {
-    case 4:
-      return 13;  // return
-    case 6:
-      return 27;  // escape
-    case 7:
-      return 32;  // space
-    case 11:
-      return 28;  // left
-    case 12:
-      return 30;  // up
-    case 13:
-      return 29;  // right
-    case 14:
-      return 31;  // down
-    case 40:
-      return 'g';  // F1
-    case 41:
-      return 'c';  // F2
-    case 42:
-      return 's';  // F3
-    case 43:
-      return 'i';  // F4
-    case 44:
-      return 'h';  // F5
-    default:
-      return 0;
-  }
-}
-
-std::int32_t AM_VST3_ViewInterface::editorModifiers(int16 modifiers) {
-  // The host's bits: Shift 1, Alt 2, Command 4 (Ctrl off the Mac), Control 8. Linux hosts are not
-  // agreed on which of the last two Ctrl sets, so both are Control.
-  const auto bits = std::uint32_t(std::uint16_t(modifiers));
-  std::int32_t word = 0;
-  if (bits & 1u) word |= 1;
-  if (bits & (4u | 8u)) word |= 4;
-  if (bits & 2u) word |= 8;
-  return word;
-}
-
-tresult AM_VST3_ViewInterface::getSize(ViewRect* size) {
-  if (!size) return kInvalidArgument;
-  size->left = std::int32_t(mX);
-  size->top = std::int32_t(mY);
-  size->right = std::int32_t(mX + mWidth);
-  size->bottom = std::int32_t(mY + mHeight);
-  return kResultOk;
-}
-
-tresult AM_VST3_ViewInterface::onSize(ViewRect* newSize) {
-  if (!newSize) return kInvalidArgument;
-  mX = float(newSize->left);
-  mY = float(newSize->top);
-  mWidth = float(newSize->right - newSize->left);
-  mHeight = float(newSize->bottom - newSize->top);
-  mEditor.resize(std::int32_t(mWidth), std::int32_t(mHeight), false);
-  return kResultOk;
-}
-
-tresult AM_VST3_ViewInterface::checkSizeConstraint(ViewRect* rect) {
-  return rect ? kResultOk : kInvalidArgument;
-}
-
-tresult AM_VST3_ViewInterface::setFrame(IPlugFrame* frame) {
-  if (frame == mFrame) return kResultOk;
-  if (frame) frame->addRef();
-  if (mFrame) mFrame->release();
-  mFrame = frame;
-  // The run loop taken from the old frame stays registered until removed: hosts take the frame
-  // away before they remove the view.
-  if (isAttached()) hookRunLoop();
-  return kResultOk;
-}
-
-void AM_VST3_ViewInterface::resizeEditor(float width, float height) {
-  if (!mFrame) return;
-  ViewRect rect{0, 0, std::int32_t(width), std::int32_t(height)};
-  mFrame->resizeView(this, &rect);
-  mEditor.resize(std::int32_t(width), std::int32_t(height), false);
-}
-
-void* AM_VST3_ViewInterface::getWindowHandle() {
-  AM_WindowsWindow* window = mEditor.window();
-  return window ? reinterpret_cast<void*>(std::uintptr_t(window->windowId())) : nullptr;
-}
-
-void AM_VST3_ViewInterface::hookRunLoop() {
-  if (mRunLoop || !mFrame || !mEditor.isOpen()) return;
-  IRunLoop* loop = nullptr;
-  if (mFrame->queryInterface(IRunLoop::iid.data(), reinterpret_cast<void**>(&loop)) != kResultOk ||
-      !loop) {
-    debugPrintf("VST3 editor: the host's frame offers no run loop, the editor stands still");
-    return;
-  }
-  mRunLoop = loop;
-  mTimerRegistered = loop->registerTimer(&mTimerHandler, kTimerMs) == kResultOk;
-  mDescriptorRegistered =
-      loop->registerEventHandler(&mDescriptorHandler, mEditor.connectionFd()) == kResultOk;
-  if (!mTimerRegistered) debugPrintf("VST3 editor: the host's run loop refused the timer");
-}
-
-void AM_VST3_ViewInterface::unhookRunLoop() {
-  if (!mRunLoop) return;
-  if (mTimerRegistered) mRunLoop->unregisterTimer(&mTimerHandler);
-  if (mDescriptorRegistered) mRunLoop->unregisterEventHandler(&mDescriptorHandler);
-  mTimerRegistered = false;
-  mDescriptorRegistered = false;
-  IRunLoop* loop = mRunLoop;
-  mRunLoop = nullptr;
-  loop->release();
 }
 
 // --- The view interface -------------------------------------------------------------------------
@@ -406,23 +121,6 @@ void* AM_VST3_ViewInterface::getParameterValuePointer(std::int32_t index) {
   mValueHolder = index < 0 ? 0.0f : audioMan->getParameterValue(index, false);
   if (record && record->valueType == k_int) mValueHolder = std::floor(mValueHolder + 0.5f);
   return &mValueHolder;
-}
-
-void AM_VST3_ViewInterface::getParameterValueText(std::int32_t index, const void* value,
-                                                  char (&out)[32]) {
-  const ::ParameterInfo* record = getParameterInfo(index, false);
-  AM_AudioMan* audioMan = engine();
-  if (!record || !audioMan || record->valueType != k_int) {
-    AM_View_Interface::getParameterValueText(index, value, out);
-    return;
-  }
-  const void* shown = value ? value : getParameterValuePointer(index);
-  const float n = std::floor(*static_cast<const float*>(shown) + 0.5f);
-  const char* name = audioMan->getValueStringForValue(index, n, false);
-  if (name && std::strcmp(name, "n/a") != 0)
-    std::snprintf(out, sizeof out, "%s", name);
-  else
-    std::snprintf(out, sizeof out, "%d", std::int32_t(n));
 }
 
 void AM_VST3_ViewInterface::setParameterEditing(std::int32_t index, bool begin) {
@@ -509,25 +207,16 @@ ProcessDescription AM_VST3_ViewInterface::processDescription() const {
 }
 
 std::vector<std::uint8_t> AM_VST3_ViewInterface::exportProgramFile() {
-  std::vector<std::uint8_t> out;
   AM_AudioMan* audioMan = engine();
-  if (!audioMan) return out;
+  if (!audioMan) return {};
   std::int32_t length = 0;
   const AM_StateText state = audioMan->getStateInfo(length, 0, nullptr);
-  if (!state || length <= 0 || std::size_t(length) > state->size()) return out;
-  out.assign(kProgramHeader + std::size_t(length), 0);
-  putTag(out, 0, "CcnK");
-  putBigEndian(out, 4, std::uint32_t(length) + 52);
-  putTag(out, 8, "FPCh");
-  putBigEndian(out, 12, 1);
-  putBigEndian(out, 16, audioMan->getPluginID());
-  putBigEndian(out, 20, 1);
-  putBigEndian(out, 24, std::uint32_t(std::max(audioMan->getNumParameters(true), 0)));
+  if (!state || length <= 0 || std::size_t(length) > state->size()) return {};
   std::string name;
   if (AM_ViewPresetList* presets = findPresetList("Presets")) name = presets->currentPresetName();
   if (name.empty()) name = "init";
-  std::memcpy(out.data() + 28, name.data(), std::min(name.size(), kProgramNameField - 1));
-  putBigEndian(out, 56, std::uint32_t(length));
-  std::memcpy(out.data() + kProgramHeader, state->data(), std::size_t(length));
-  return out;
+  const std::vector<char> file =
+      AM_PresetFile::makeFxp(state->data(), std::size_t(length), audioMan->getPluginID(),
+                             std::uint32_t(std::max(audioMan->getNumParameters(true), 0)), name);
+  return std::vector<std::uint8_t>(file.begin(), file.end());
 }

@@ -24,6 +24,11 @@
 // text, else as the editor key of the character (letters as their capitals, digits, space,
 // return, escape). onKeyUp takes the keys onKeyDown would pass and does nothing with them.
 //
+// The class is written in three files, as the other formats keep window and provider apart:
+// AM_VST3_ViewInterfaceWindow.cpp (the IPlugView, the frame's run loop, sizes),
+// AM_VST3_ViewInterfaceKeys.cpp (the keys below) and AM_VST3_ViewInterface.cpp (the view
+// interface over the engine).
+//
 // Thread: [host] (the host's UI thread) for everything but hostChangedParameter [any]; the
 // reference count is atomic.
 #include <atomic>
@@ -84,8 +89,6 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   void extern_setParameter(std::int32_t index, void* value, bool automatable) override;
   // The engine's value of the parameter (chunks: their data); whole numbers rounded.
   void* getParameterValuePointer(std::int32_t index) override;
-  // Whole numbers by their value names ("%d" without); others as the framework writes them.
-  void getParameterValueText(std::int32_t index, const void* value, char (&out)[32]) override;
   // The host's edit gesture for an automatable parameter.
   void setParameterEditing(std::int32_t index, bool begin) override;
   void nativePresetChanged(const char* name) override;
@@ -104,8 +107,8 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   void externSetPresetName(const char* name);
   // A copy of the engine's process description (the default one without an engine).
   ProcessDescription processDescription() const;
-  // The engine's state as a program file (big-endian "CcnK"/"FPCh" header around the state
-  // text); empty without a state.
+  // The engine's state as a program file (AM_PresetFile::makeFxp) named after the current preset
+  // ("init" without one); empty without a state.
   std::vector<std::uint8_t> exportProgramFile();
   // The processor goes (terminate, destruction): the editor closes and the view answers with no
   // engine from now on.

@@ -37,37 +37,21 @@ class CountingViewMan : public AM_AGG_ViewMan {
 
 constexpr std::int64_t kMs = 1'000'000;
 
-struct Desk {
-  std::optional<view_test::StandInTypes> types;
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface{&provider};
+// The bench with the counting view manager on the test's clock (no window) and a recorder "R"
+// over the whole editor.
+struct Desk : trx_test::EditorBench<CountingViewMan, view_test::TestInterface, trx_test::NoScreen> {
   std::int64_t clock = 1000 * kMs;
-  std::unique_ptr<CountingViewMan> viewMan;
   Recorder* control = nullptr;
 
-  explicit Desk(bool standIns = true, const char* product = "TestSynth") {
-    if (standIns) types.emplace();
-    provider.addModule("Mod");
-    viewMan = std::make_unique<CountingViewMan>(&viewInterface, 0);
+  explicit Desk(bool standIns = true, const char* product = "TestSynth")
+      : EditorBench({.product = product, .standIns = standIns}) {
     viewMan->setClock([this] { return clock; });
-    ProcessDescription description;
-    std::strncpy(description.productName, product, sizeof description.productName - 1);
-    std::strncpy(description.componentName, product, sizeof description.componentName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    AM_View_Pane* root = viewMan->createEditRoot(AM_Rect{0, 0, 400, 300});
-    root->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
     control = new Recorder(viewMan.get(), AM_Rect{0, 0, 400, 300});
     control->setCreator(&input_test::makeRecorder);
     control->setName("R");
     viewMan->getRootView()->addChild(control, AM_ViewControl::kAllLayers, false);
     control->setVisible(true, AM_ViewControl::kAllLayers, false);
     control->setFlags(control->getFlags() & ~AM_ViewControl::kFlagEditable);
-  }
-  ~Desk() {
-    viewMan->beforeDelete();
-    viewMan.reset();
   }
   void press(float x, float y) {
     viewMan->editorMouseDown(x, y, 0);

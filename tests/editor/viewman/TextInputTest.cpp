@@ -14,7 +14,7 @@
 #include "AM_EditorControlTypes.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_IModalMessageBox.h"
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace text_input_test_cpp {
 namespace {
@@ -67,27 +67,26 @@ class SavingList : public view_test::TestPresetList {
   std::vector<std::string> saved;
 };
 
-struct Desk {
-  view_test::StandInTypes types;
-  view_test::TestProvider provider;
-  view_test::TestInterface viewInterface{&provider};
-  std::unique_ptr<ClipViewMan> viewMan;
-  Owner* owner = nullptr;
+struct MetaIndex {
   std::int32_t metaA = -1;
+};
 
-  Desk() {
-    const std::int32_t core = provider.addModule("PCore");
-    metaA = provider.addParameter(core, "MetaA", "author", k_chunkText, 0, 128, 0);
-    provider.addParameter(core, "MetaD", "description", k_chunkText, 0, 256, 0);
-    provider.addParameter(core, "MetaU", "usage", k_chunkText, 0, 256, 0);
-    viewMan = std::make_unique<ClipViewMan>(&viewInterface, 0);
-    ProcessDescription description;
-    std::strncpy(description.productName, "TestSynth", sizeof description.productName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    AM_View_Pane* root = viewMan->createEditRoot(AM_Rect{0, 0, 600, 500});
-    root->setVisible(true, AM_ViewControl::kAllLayers, false);
-    viewInterface.attachViewMan(viewMan.get());
+// The bench of 600 x 500 with the clipboard view manager (no window), the preset meta texts of
+// "PCore" and an owner control of 120 x 24 at (100, 100).
+struct Desk : MetaIndex,
+              trx_test::EditorBench<ClipViewMan, view_test::TestInterface, trx_test::NoScreen> {
+  Owner* owner = nullptr;
+
+  Desk()
+      : EditorBench({.width = 600,
+                     .height = 500,
+                     .product = "TestSynth",
+                     .module = "PCore",
+                     .build = [this](view_test::TestProvider& p, std::int32_t core) {
+                       metaA = p.addParameter(core, "MetaA", "author", k_chunkText, 0, 128, 0);
+                       p.addParameter(core, "MetaD", "description", k_chunkText, 0, 256, 0);
+                       p.addParameter(core, "MetaU", "usage", k_chunkText, 0, 256, 0);
+                     }}) {
     owner = new Owner(viewMan.get(), AM_Rect{100, 100, 120, 24});
     viewMan->getRootView()->addChild(owner, AM_ViewControl::kAllLayers, false);
     owner->setVisible(true, AM_ViewControl::kAllLayers, false);
@@ -102,10 +101,6 @@ struct Desk {
         c.buffer() + (std::size_t(y) * std::size_t(c.stride()) + std::size_t(x)) * 4;
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
-  }
-  ~Desk() {
-    viewMan->beforeDelete();
-    viewMan.reset();
   }
   void key(std::uint32_t keysym, const char* typed = "", std::int32_t modifiers = 0) {
     viewMan->editorTextKey(keysym, typed, modifiers);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,22 @@ TEST(Vst3View, ValueTextsOfWholeNumbersUseTheirNames) {
   // Whole numbers come rounded from the value getter.
   engine.setParameterValue(wave, 3.0f, false);
   EXPECT_EQ(*static_cast<float*>(view->getParameterValuePointer(wave)), 3.0f);
+  view->release();
+}
+
+// A value that is no number (a host's or a preset's NaN) shows as 0 here as in every format.
+TEST(Vst3View, AValueThatIsNoNumberShowsAsZero) {
+  ProductEnvironment env;
+  Vst3Instance plugin;
+  auto* view = asView(plugin.controller()->createView("editor"));
+  trx_test::TestProduct& engine = plugin.engine();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (std::int32_t index : {engine.indexOf(engine.osc, trx_test::osc::kMode),
+                             engine.indexOf(engine.osc, trx_test::osc::kWave)}) {
+    char text[32] = {};
+    view->getParameterValueText(index, &nan, text);
+    EXPECT_EQ(std::string(text), "0") << index;
+  }
   view->release();
 }
 

@@ -19,6 +19,7 @@
 #include "HostAudioAnalysis.h"
 #include "InChildProcess.h"
 #include "LogCapture.h"
+#include "NullPresetList.h"
 #include "TempDataFolder.h"
 
 namespace factory_library_test_cpp {
@@ -170,33 +171,6 @@ TEST_F(FactoryInstall, MissingPartialReadOnlyOrDamagedDataStillPlays) {
 
 namespace {
 
-// A list controller of the main list that only records the searches' and the status's news.
-class FactoryList final : public PresetListController {
- public:
-  using PresetListController::PresetListController;
-  ~FactoryList() override {
-    if (library()) library()->removeListener(this);
-    setLibrary(nullptr);
-  }
-  void showFolder(PresetFolder*, int) override {}
-  void applyFolderExpansionLevel() override {}
-  void rebuildFolderTree() override {}
-  bool preference(std::string_view) const override { return false; }
-  void databaseStateChanged(AM_Presets::Database*, int, bool) override {}
-  void databasePresetsChanged(AM_Presets::Database*) override {}
-  void databaseFolderContentsChanged(AM_Presets::Database*) override {}
-  void databaseFoldersChanged(AM_Presets::Database*, bool) override {}
-  void databaseTagsChanged(AM_Presets::Database*) override {}
-  void databaseMetaFieldChanged(AM_Presets::Database*, int) override {}
-  void databaseSearchesChanged(AM_Presets::Database*) override {}
-  void databaseSearchUpdated(AM_Presets::Database*) override {}
-  void databaseClosing(AM_Presets::Database*) override {
-    if (library()) library()->removeListener(this);
-    setLibrary(nullptr);
-  }
-  void databaseContentInstalled(AM_Presets::Database*) override {}
-};
-
 // The factory data installed beside a stand-in plug-in and the main preset list of an editor on
 // it, its library scanned to the end.
 class FactoryLibrary : public testing::Test {
@@ -207,8 +181,9 @@ class FactoryLibrary : public testing::Test {
     editor.scripts = data.dataFolder() / "Scripts";
     manager = std::make_unique<AM_PresetManagerImpl>(
         [](AM_Presets::EditorServices& services, const std::string&, const std::string& module,
-           const std::string&,
-           int kind) { return std::make_unique<FactoryList>(services, module, kind); });
+           const std::string&, int kind) {
+          return std::make_unique<trx_test::NullPresetList>(services, module, kind);
+        });
     list = manager->createPresetList(editor, "Presets", "Presets", 2, 64);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (list && list->library() && std::chrono::steady_clock::now() < deadline) {

@@ -169,27 +169,49 @@ TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
   fs::create_directories(generated);
   const auto result = trx_test::runCommand({"python3", TRX_PANEL_GENERATOR, generated.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  for (const char* name : {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt",
-                           "TrommeluxLight.txt", "EditorSetup.txt", "PreferencesMenu.txt"}) {
-    EXPECT_FALSE(readFile(generated / name).empty()) << name;
-    EXPECT_EQ(readFile(generated / name), readFile(kData / "Scripts" / name))
+  for (const char* name :
+       {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt", "TrommeluxLight.txt",
+        "TrommeluxPanel.txt", "EditorSetup.txt", "PreferencesMenu.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string text = readFile(generated / name);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, readFile(kData / "Scripts" / name))
         << "run tools/panel/make-panel.py data/Trommelux.data/Scripts";
+    // Each says so in its first line, as a comment of the description's own form.
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_NE(first.find("// "), std::string::npos) << first;
+    EXPECT_NE(first.find("tools/panel/make-panel.py"), std::string::npos) << first;
   }
+  // The themes are one panel under two palettes: their files differ in colour lines only.
+  const std::vector<std::string> dark = lines(readFile(generated / "TrommeluxDark.txt"));
+  const std::vector<std::string> light = lines(readFile(generated / "TrommeluxLight.txt"));
+  ASSERT_EQ(dark.size(), light.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < dark.size(); ++i) {
+    if (dark[i] == light[i]) continue;
+    ++differing;
+    for (const std::string* line : {&dark[i], &light[i]})
+      EXPECT_TRUE(line->rfind("COLOUR ", 0) == 0 || line->rfind("COL_ELEMENT ", 0) == 0) << *line;
+  }
+  EXPECT_GT(differing, 0);
+  EXPECT_EQ(dark.back(), "INCLUDE filename='TrommeluxPanel.txt'");
 }
 
-TEST_F(MainSetup, EachThemeLoadsInDesignModeAndSavesBackByteForByte) {
-  // The shipped files are in the writer's own form: a design-mode load and save (which goes to
-  // the setup loaded last, the theme's) gives back the same bytes, losing no binding or name.
+TEST_F(MainSetup, ThePanelLoadsInDesignModeAndSavesBackByteForByte) {
+  // The shipped panel is in the writer's own form behind its generated line: a design-mode load
+  // and save (which goes to the setup read last, the panel) gives back the same bytes, losing no
+  // binding or name, and writes none of the theme's colours; the palettes stay as they are.
+  const fs::path panel = scripts() / "TrommeluxPanel.txt";
+  const std::string shipped = readFile(kData / "Scripts" / "TrommeluxPanel.txt");
+  ASSERT_GT(shipped.size(), 1000u);
+  const std::string written = shipped.substr(shipped.find('\n') + 1);
   for (const char* theme : {"Dark", "Light"}) {
     SCOPED_TRACE(theme);
     chooseTheme(theme);
-    const fs::path setup = scripts() / (std::string("Trommelux") + theme + ".txt");
-    const std::string shipped = readFile(kData / "Scripts" / setup.filename());
-    ASSERT_GT(shipped.size(), 1000u);
-    std::filesystem::remove(setup);
-    std::filesystem::copy_file(kData / "Scripts" / setup.filename(), setup);
+    fs::remove(panel);
+    fs::copy_file(kData / "Scripts" / "TrommeluxPanel.txt", panel);
     const std::string log = open("save\n", {"--design"});
-    EXPECT_NE(log.find("saving to " + setup.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("saving to " + panel.string()), std::string::npos) << log;
     // From the design tools' setup to the end of the start-up, nothing is amiss.
     const std::size_t from = log.find("LOADING ");
     const std::size_t to = log.find("AM_ViewMan::initialize ended");
@@ -199,13 +221,68 @@ TEST_F(MainSetup, EachThemeLoadsInDesignModeAndSavesBackByteForByte) {
     for (const char* bad :
          {"ERROR", "ALERT", "WOOOPS", "Crazy Bounds", "CONSISTENCY", "w/o UI Control"})
       EXPECT_EQ(loading.find(bad), std::string::npos) << bad << "\n" << loading;
-    const std::string saved = readFile(setup);
-    if (saved != shipped)
-      fs::copy_file(setup, fs::temp_directory_path() / ("trx-saved-" + setup.filename().string()),
+    const std::string saved = readFile(panel);
+    if (saved != written)
+      fs::copy_file(panel, fs::temp_directory_path() / "trx-saved-TrommeluxPanel.txt",
                     fs::copy_options::overwrite_existing);
-    EXPECT_TRUE(saved == shipped) << "the saved file is in /tmp/trx-saved-"
-                                  << setup.filename().string();
+    EXPECT_TRUE(saved == written) << "the saved file is in /tmp/trx-saved-TrommeluxPanel.txt";
+    for (const char* palette : {"TrommeluxDark.txt", "TrommeluxLight.txt"})
+      EXPECT_EQ(readFile(scripts() / palette), readFile(kData / "Scripts" / palette)) << palette;
   }
+}
+
+TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {
+  // A control moved in design mode under the light theme and saved: both themes then open with
+  // the moved control and otherwise the shipped layout, and the panel holds no theme's colour.
+  const fs::path shipped = mFolder / "shipped.tree";
+  open("", {"--tree", shipped.string()});
+  chooseTheme("Light");
+  // The knob at (30, 160) selected, three pixels right and one down.
+  const std::string log =
+      open("click 30 160\nkey 29\nkey 29\nkey 29\nkey 31\nclick 600 590\nsave\n", {"--design"});
+  ASSERT_NE(log.find("saving to " + (scripts() / "TrommeluxPanel.txt").string()), std::string::npos)
+      << log;
+  const std::string panel = readFile(scripts() / "TrommeluxPanel.txt");
+  for (const std::string& line : lines(panel))
+    for (const char* role : {"'Back'", "'Area'", "'AreaLow'", "'Caption'", "'Rule'"})
+      EXPECT_TRUE(line.rfind("COLOUR name=" + std::string(role), 0) != 0 &&
+                  line.rfind("COL_ELEMENT name=" + std::string(role), 0) != 0)
+          << line;
+  std::map<std::string, std::string> trees;
+  for (const char* theme : {"Dark", "Light"}) {
+    chooseTheme(theme);
+    const fs::path tree = mFolder / (std::string(theme) + ".tree");
+    const std::string opened = open("", {"--tree", tree.string()});
+    EXPECT_NE(opened.find(std::string("/Scripts/Trommelux") + theme + ".txt"), std::string::npos);
+    trees[theme] = readFile(tree);
+    expectCleanAndTidy(opened, trees[theme]);
+  }
+  EXPECT_EQ(trees["Dark"], trees["Light"]);
+  // Exactly one control moved, by (3, 1).
+  const auto before = boundControls(readFile(shipped)), after = boundControls(trees["Dark"]);
+  ASSERT_EQ(before.size(), after.size());
+  int moved = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    ASSERT_EQ(before[i].name, after[i].name);
+    if (before[i].x == after[i].x && before[i].y == after[i].y) continue;
+    ++moved;
+    EXPECT_EQ(after[i].x - before[i].x, 3) << after[i].name;
+    EXPECT_EQ(after[i].y - before[i].y, 1) << after[i].name;
+  }
+  EXPECT_EQ(moved, 1);
+}
+
+TEST_F(MainSetup, TheLookMenuChecksTheThemeShown) {
+  // The theme is found by its palette's file, which the main setup reaches through the default
+  // skin and which includes the panel.
+  auto checked = [](const std::string& log, const char* theme) {
+    return log.find(std::string(" ") + theme + " [x]\n") != std::string::npos;
+  };
+  std::string log = open("menu none\nclick 1184 13\n");
+  EXPECT_TRUE(checked(log, "Dark")) << log;
+  EXPECT_FALSE(checked(log, "Light")) << log;
+  log = open("menu Light\nclick 1184 13\ntick 2\nmenu none\nclick 1184 13\n");
+  EXPECT_TRUE(checked(log, "Light")) << log;
 }
 
 TEST_F(MainSetup, TheDesignToolsOpenOnTheirKeysAndFollowTheSelectedControl) {

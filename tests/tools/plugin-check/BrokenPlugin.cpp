@@ -4,8 +4,8 @@
 // state, a change to a parameter it does not have lands on one it has, and it accepts every
 // speaker arrangement while it keeps reporting stereo. The checks that must catch each fault fail
 // on it. Builds with a definition add faults that only a check that looks for them finds: see
-// TRX_BROKEN_BLOCKING, TRX_BROKEN_HIDDEN, TRX_BROKEN_STALE, TRX_BROKEN_SCRATCH,
-// TRX_BROKEN_THREAD_STORAGE, TRX_BROKEN_SLOW_LOAD and TRX_BROKEN_EXIT_HANG below.
+// TRX_BROKEN_BLOCKING, TRX_BROKEN_HIDDEN, TRX_BROKEN_STALE, TRX_BROKEN_THREAD_STORAGE,
+// TRX_BROKEN_SLOW_LOAD and TRX_BROKEN_EXIT_HANG below.
 #include <signal.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -29,8 +29,6 @@ namespace {
 // (E25); a text sets a thousandth of its value (F31); each instance starts at other values (F34);
 // the first instance installs a signal handler in the host's process (I39, whatever ran before it).
 // TRX_BROKEN_STALE: after a chunk load getParameter still reports the values from before (E27).
-// TRX_BROKEN_SCRATCH: the audio call renders into a scratch buffer of the prepared block size,
-// whatever the block's size (B11 in the address sanitizer build: a memory error in the audio call).
 std::atomic<int> gInstances{0};
 
 // TRX_BROKEN_SLOW_LOAD: no fault, only slow: each instance takes a tenth of a second to make, as
@@ -54,7 +52,6 @@ struct Broken {
   float params[2] = {0.5f, 0.5f};
 #endif
   float shown[2] = {0.5f, 0.5f};  // what getParameter reports in the stale build
-  std::vector<float> scratch;
   float phase = 0.f;
   VstSpeakerArrangement none{kSpeakerArrEmpty, 0, {}}, stereo{kSpeakerArrStereo, 2, {}};
   audioMasterCallback host = nullptr;
@@ -116,11 +113,6 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                                                              : sizeof self->params);
       return 1;
 #endif
-#ifdef TRX_BROKEN_SCRATCH
-    case effSetBlockSize:
-      self->scratch.assign(std::size_t(value > 0 ? value : 0), 0.f);
-      return 0;
-#endif
     case effSetSpeakerArrangement:  // the fault: yes to anything ...
       return 1;
     case effGetSpeakerArrangement:  // ... and still stereo
@@ -155,11 +147,6 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
   auto* self = static_cast<Broken*>(e->object);
   _mm_setcsr(_mm_getcsr() | 0x8040);  // the fault: flush-to-zero switched on and left on
   if (!outputs) return;
-#ifdef TRX_BROKEN_SCRATCH
-  for (VstInt32 k = 0; k < frames; ++k)  // the fault: as many frames as the block has
-    self->scratch[std::size_t(k)] =
-        0.2f * self->params[0] * std::sin(self->phase + 0.05f * float(k));
-#endif
 #ifdef TRX_BROKEN_THREAD_STORAGE
   // This build's one audio fault: per-thread storage, which a library loaded with dlopen gets on
   // each thread's first use (an allocation in the first audio call on every new thread).

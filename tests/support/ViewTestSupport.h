@@ -1,9 +1,11 @@
 #pragma once
-// Test support of the view framework: a parameter provider with a small table of modules and
-// parameters, the view interface over it (as a format layer builds one), a view manager over a
-// memory context, and stand-ins for the control types that later libraries implement ("Knob",
-// "Button On-Off", "Display", "Label"), registered in the creator table for the life of a
-// fixture.
+// The engine side of the editor test bench (EditorBench.h): a parameter provider with a small
+// table of modules and parameters, the view interface over it (as a format layer builds one), the
+// engine's InterCom ring, preset lists, and stand-ins for the control types that later libraries
+// implement ("Knob", "Button On-Off", "Display", "Label"), registered in the creator table for
+// the life of a fixture.
+//
+// Thread: [editor], the test's thread, unless a class says otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
+#include "NullPresetList.h"
 #include "ParameterInfo.h"
 
 namespace view_test {
@@ -265,18 +268,15 @@ class TestInterface : public AM_View_Interface {
 // A preset list as the preset browser makes them, made by the process-wide preset manager while
 // a TestPresetLists object lives: it records the calls the editor makes, takes pending presets on
 // the editor's timer and offers the browser's twelve preference descriptions.
-class TestPresetList : public PresetListController,
+class TestPresetList : public trx_test::NullPresetList,
                        public AM_ViewPresetList,
                        public AM_TimerClient {
  public:
   TestPresetList(AM_Presets::EditorServices& editor, const std::string& name, int kind)
-      : PresetListController(editor, name, kind), AM_ViewPresetList(name, kind) {
+      : NullPresetList(editor, name, kind), AM_ViewPresetList(name, kind) {
     editor.addTimerTask(this);
   }
-  ~TestPresetList() override {
-    if (library()) library()->removeListener(this);
-    editor().removeTimerTask(this);
-  }
+  ~TestPresetList() override { editor().removeTimerTask(this); }
   void selectNextPreset() override { calls.push_back("next"); }
   void selectPreviousPreset() override { calls.push_back("previous"); }
   void refreshPresetList(bool) override { calls.push_back("refresh"); }
@@ -302,20 +302,6 @@ class TestPresetList : public PresetListController,
     if (takePendingPreset(name, extension)) calls.push_back("load " + name + extension);
     return true;
   }
-  void showFolder(PresetFolder*, int) override {}
-  void applyFolderExpansionLevel() override {}
-  void rebuildFolderTree() override {}
-  bool preference(std::string_view) const override { return false; }
-  void databaseStateChanged(AM_Presets::Database*, int, bool) override {}
-  void databasePresetsChanged(AM_Presets::Database*) override {}
-  void databaseFolderContentsChanged(AM_Presets::Database*) override {}
-  void databaseFoldersChanged(AM_Presets::Database*, bool) override {}
-  void databaseTagsChanged(AM_Presets::Database*) override {}
-  void databaseMetaFieldChanged(AM_Presets::Database*, int) override {}
-  void databaseSearchesChanged(AM_Presets::Database*) override {}
-  void databaseSearchUpdated(AM_Presets::Database*) override {}
-  void databaseClosing(AM_Presets::Database*) override {}
-  void databaseContentInstalled(AM_Presets::Database*) override {}
   std::vector<std::string> calls;
 };
 
@@ -441,44 +427,6 @@ class StandInTypes {
     for (const char* name : {"Knob", "Button On-Off", "Display", "Label"})
       AM_View_ControlsRegistrar::removeCreator(name);
   }
-};
-
-// A view manager over a memory context with the editor's top objects, the stand-in types and a
-// provider; the size of the editor is the edit root pane's.
-class Editor {
- public:
-  explicit Editor(float width = 1200, float height = 600, const char* product = "AM_Plugin")
-      : screen(std::int32_t(width), std::int32_t(height)), viewInterface(&provider) {
-    module = provider.addModule("Mod");
-    viewMan = std::make_unique<AM_OffscreenViewMan>(&viewInterface, &screen);
-    ProcessDescription description;
-    std::strncpy(description.productName, product, sizeof description.productName - 1);
-    std::strncpy(description.componentName, product, sizeof description.componentName - 1);
-    viewMan->setProcessDescription(description);
-    viewMan->registerVocabulary();
-    editRoot = viewMan->createEditRoot(AM_Rect{0, 0, width, height});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-  }
-  ~Editor() {
-    if (viewMan) viewMan->beforeDelete();
-  }
-  // Parses a text as a setup that is not written back.
-  void parse(const std::string& text, bool editable = false) {
-    viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), editable);
-  }
-  AM_ViewControl* find(const char* name) {
-    return AM_ViewControl::findControlByName(viewMan->getRoot(), name);
-  }
-  AM_RootView* rootView() { return viewMan->getRootView(); }
-  std::string dump() { return dumpControlTree(viewMan->getRoot()); }
-
-  StandInTypes types;
-  AM_MemoryContext screen;
-  TestProvider provider;
-  std::int32_t module = 0;
-  TestInterface viewInterface;
-  std::unique_ptr<AM_OffscreenViewMan> viewMan;
-  AM_View_Pane* editRoot = nullptr;
 };
 
 }  // namespace view_test
