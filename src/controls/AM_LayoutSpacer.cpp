@@ -19,16 +19,11 @@ float linePosition(std::int32_t align, float start, float length, float size) {
 
 }  // namespace
 
-AM_ViewControl* Spacer::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new Spacer(viewMan, bounds);
-}
+const AM_ControlTraits Spacer::kTraits{.typeName = "Layout-Spacer", .colourSlots = kColourNames};
 
 Spacer::Spacer(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
-  setup(0, 0, nullptr, 0, nullptr, 2, kColourNames, 0, nullptr, false);
+  setup(kTraits);
   setColour(nullptr, 0);  // a spacer shows what lies behind it unless a background is chosen
-  char name[32];
-  AM_STD::sprintf(name, "Layout-Spacer %d", instanceNumber());
-  setName(name);
   mProperties[0] = AM_View_Property::makeFloat("Line Size", &mLineSize, 0, 999, 1, 1);
   mProperties[1] =
       AM_View_Property::makeInt("Line Align", &mLineAlign, 0, 2, 1, kAlignmentNames, 3);

@@ -17,13 +17,12 @@ namespace AM_Layout {
 
 class Spacer : public AM_ViewControl, public ResizeSetable {
  public:
-  // The registered creator; panes call it to insert spacers.
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // Line size 1, centred; colour "Line" from the editor's defaults, no background.
   Spacer(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "Layout-Spacer"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
   std::int32_t propertyCount() const override { return kPropertyCount; }
   AM_View_Property* propertyAt(std::int32_t index) override;

@@ -15,14 +15,11 @@ namespace {
 
 }  // namespace
 
-AM_ViewControl* Control::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new Control(viewMan, bounds);
-}
+const AM_ControlTraits Control::kTraits{.typeName = "StateButton"};
 
 Control::Control(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
-  nameAfterInstance(getTypeName());
+  setup(kTraits);
   fillResizeProperties(mProperties);
 }
 

@@ -51,7 +51,8 @@ class Control : public AM_View_FontControl,
   static constexpr std::int32_t kGraphicFills = 0;
   static constexpr std::int32_t kGraphicIcon = 1;
 
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
+
   Control(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
   // At least one state; new states start empty, removed ones go.
@@ -59,7 +60,7 @@ class Control : public AM_View_FontControl,
   // The state drawn: the current one, or the first when the index is outside the list.
   const State& shownState() const;
 
-  const char* getTypeName() const override { return "StateButton"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   // A context click goes to the menu delegate first; the rest to the mouse delegate.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

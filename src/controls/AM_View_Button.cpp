@@ -86,13 +86,6 @@ bool endsWith(const std::string& text, const char* suffix) {
   return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-AM_ViewControl* makeButton(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Button(viewMan, bounds);
-}
-AM_ViewControl* makeRadio(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Radio(viewMan, bounds);
-}
-
 }  // namespace
 
 const char AM_View_Button::kColourSlotNames[5][32] = {"Background", "Border", "Text",
@@ -118,18 +111,15 @@ std::optional<std::filesystem::path> findUserGuide(const std::filesystem::path& 
 
 // --- AM_View_Button ---------------------------------------------------------------------------
 
-void AM_View_Button::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Button On-Off", &makeButton, sizeof(AM_View_Button));
-  AM_View_ControlsRegistrar::addCreator("Radio/Buttongroup", &makeRadio, sizeof(AM_View_Radio));
-}
+const AM_ControlTraits AM_View_Button::kTraits{.typeName = "Button On-Off",
+                                               .ports = kButtonPorts,
+                                               .colourSlots = AM_View_Button::kColourSlotNames,
+                                               .graphicSlots = kButtonGraphics,
+                                               .naming = AM_ControlNaming::kTypeAndNextNumber};
 
 AM_View_Button::AM_View_Button(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 3, kButtonPorts, 0, nullptr, 5, AM_View_Button::kColourSlotNames, 4, kButtonGraphics,
-        false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), viewMan ? viewMan->nextControlInstanceNumber() : 0);
-  setName(name);
+  setup(kTraits);
   mValueNames.emplace_back();
   mProperties[0] = AM_View_Property::makeBool("isMaster", &mIsMaster, false);
   mProperties[1] = AM_View_Property::makeFloat("onValue", &mOnValue, 0.0f, 1.0f, 1.0f, 1.0f);

@@ -71,13 +71,12 @@ class AM_View_Button : public AM_ViewControl,
   // The colour slots (the button group has the same).
   static const char kColourSlotNames[5][32];
 
-  // Registers "Button On-Off" and "Radio/Buttongroup" in the creator table.
-  static void addCreators();
+  static const AM_ControlTraits kTraits;
 
   AM_View_Button(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Button() override;
 
-  const char* getTypeName() const override { return "Button On-Off"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   bool isMidiLearnable() const override { return true; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;

@@ -40,10 +40,6 @@ constexpr std::int32_t kFieldsPerRow = 5;
 constexpr float kFieldSpacing = 18.0f;
 constexpr std::int32_t kMaxSkips = 300;
 
-AM_ViewControl* makeColourView(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_ColourView(viewMan, bounds);
-}
-
 std::uint64_t asData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
 }
@@ -60,16 +56,14 @@ void refreshHSVTree(AM_Tree* node) {
 
 }  // namespace
 
-void AM_View_ColourView::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("ColourView", &makeColourView, sizeof(AM_View_ColourView));
-}
+const AM_ControlTraits AM_View_ColourView::kTraits{.typeName = "ColourView",
+                                                   .listenerPorts = kListenerPorts,
+                                                   .colourSlots = kBackground,
+                                                   .graphicSlots = kBackground};
 
 AM_View_ColourView::AM_View_ColourView(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 0, nullptr, 4, kListenerPorts, 1, kBackground, 1, kBackground, false);
-  char name[40];
-  std::snprintf(name, sizeof name, "%s %d", "ColourView", int(instanceNumber()));
-  setName(name);
+  setup(kTraits);
 }
 
 AM_View_ColourView::~AM_View_ColourView() {

@@ -7,8 +7,8 @@
 // below itself, one row of five (red or hue, green or saturation, blue or value, alpha, gradient
 // location) per gradient element, cloning missing ones from "*i*ColSlider_1_1".
 //
-// The design property rows point colour views at a control's colour slot (message 107 with the slot); a
-// colour chosen then goes into that slot (message 108 to the control). Four listener ports
+// The design property rows point colour views at a control's colour slot (message 107 with the
+// slot); a colour chosen then goes into that slot (message 108 to the control). Four listener ports
 // ("Red", "Green", "Blue", "Alpha") let the view follow other controls' values; a view that
 // follows nothing and is not the main editor announces its colour to the others (message 107
 // with slot -1).
@@ -27,7 +27,7 @@ class AM_View_ColourView : public AM_ViewControl, public AM_View_ClientWatcher {
   static constexpr std::int32_t kColourEdited = 108;
   static constexpr std::int32_t kMaxRows = 16;
 
-  static void addCreators();
+  static const AM_ControlTraits kTraits;
 
   AM_View_ColourView(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_ColourView() override;
@@ -39,7 +39,7 @@ class AM_View_ColourView : public AM_ViewControl, public AM_View_ClientWatcher {
   virtual void updateHSV();
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return "ColourView"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseWheel(float amount, std::uint32_t modifiers) override;

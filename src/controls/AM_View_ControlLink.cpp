@@ -35,20 +35,14 @@ bool contains(const AM_Rect& r, const AM_Point& p) {
 
 }  // namespace
 
-void AM_View_ControlLink::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("ControlLink", &create, sizeof(AM_View_ControlLink));
-}
-
-AM_ViewControl* AM_View_ControlLink::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_ControlLink(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_ControlLink::kTraits{.typeName = "ControlLink",
+                                                    .ports = kPorts,
+                                                    .graphicSlots = kGraphicNames,
+                                                    .inTimerChain = true};
 
 AM_View_ControlLink::AM_View_ControlLink(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 1, kPorts, 0, nullptr, 0, nullptr, 2, kGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "ControlLink", instanceNumber());
-  setName(name);
+  setup(kTraits);
   mProperties[0] = AM_View_Property::makeBool("isMidiLearnable", &mMidiLearnable, true);
   mProperties[1] =
       AM_View_Property::makeBool("switchProportionalCtrl", &mSwitchProportional, false);

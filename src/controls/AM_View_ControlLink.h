@@ -24,12 +24,11 @@ class AM_View_ControlLink : public AM_ViewControl, private AM_View_ClientWatcher
  public:
   static constexpr std::int32_t kHighlightTicks = 3;
 
-  static void addCreators();
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   AM_View_ControlLink(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "ControlLink"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t /*port*/, void* /*value*/) override {}
   bool isMidiLearnable() const override { return mMidiLearnable; }
   void getMidiAssignedParameters(std::vector<const ParameterInfo*>& out) override;

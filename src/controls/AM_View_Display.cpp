@@ -60,15 +60,15 @@ std::string siblingTitle(const char* longName) {
 
 }  // namespace
 
-AM_ViewControl* AM_View_Display::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Display(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_Display::kTraits{.typeName = "Display",
+                                                .ports = kPorts,
+                                                .colourSlots = kColourNames,
+                                                .graphicSlots = kGraphicNames,
+                                                .takesWheelGestures = true};
 
 AM_View_Display::AM_View_Display(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0, 3, kPorts, 0, nullptr, 4, kColourNames, 2, kGraphicNames, false);
-  mTakesWheelGestures = 1;
-  nameAfterInstance(getTypeName());
+  setup(kTraits);
   mProperties[0] = AM_View_Property::makeBool("Value Menu upside down", &mMenuUpsideDown, false);
   mProperties[1] = AM_View_Property::makeBool("Sort Menu alphabetically", &mSortMenu, false);
   mProperties[2] = AM_View_Property::makeInt("normedMouseTravel", &mNormedMouseTravel, 0, 100, 0);

@@ -38,11 +38,12 @@ class AM_View_Display : public AM_View_FontControl {
   // The sibling submenus stop at this many items.
   static constexpr std::int32_t kMaxSiblingItems = 100;
 
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
+
   AM_View_Display(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Display() override;
 
-  const char* getTypeName() const override { return "Display"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void setValue(std::int32_t port, void* value) override;

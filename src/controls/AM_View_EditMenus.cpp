@@ -53,10 +53,6 @@ std::uint64_t asData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-AM_ViewControl* makeEditMenus(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_EditMenus(viewMan, bounds);
-}
-
 // Copies at most size - 1 characters and the NUL (a longer text is cut).
 void copyText(char* out, std::size_t size, const char* text) {
   if (size == 0) return;
@@ -151,17 +147,14 @@ void AM_View_EditMenus::pushUndo() {
   }
 }
 
-void AM_View_EditMenus::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("EditMenus", &makeEditMenus, sizeof(AM_View_EditMenus));
-}
+const AM_ControlTraits AM_View_EditMenus::kTraits{.typeName = "EditMenus",
+                                                  .colourSlots = kColourSlots,
+                                                  .inTimerChain = true,
+                                                  .takesWheelGestures = true};
 
 AM_View_EditMenus::AM_View_EditMenus(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 0, nullptr, 0, nullptr, 4, kColourSlots, 0, nullptr, true);
-  char name[40];
-  std::snprintf(name, sizeof name, "%s %d", "EditMenus", int(instanceNumber()));
-  setName(name);
-  mTakesWheelGestures = 1;
+  setup(kTraits);
 }
 
 AM_View_EditMenus::~AM_View_EditMenus() {

@@ -52,8 +52,7 @@ class AM_View_EditMenus : public AM_ViewControl, public AM_View_IEditField {
   static constexpr std::int32_t kValueNameCommand = AM_MenuCommand::kChooseIndex;
   static constexpr std::int32_t kDisplayLength = 64;
 
-  // The type's creator in the controls registrar's creator table.
-  static void addCreators();
+  static const AM_ControlTraits kTraits;
 
   AM_View_EditMenus(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_EditMenus() override;
@@ -84,7 +83,7 @@ class AM_View_EditMenus : public AM_ViewControl, public AM_View_IEditField {
 
   // --- overrides ------------------------------------------------------------------------------
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return "EditMenus"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;

@@ -25,20 +25,14 @@ const ParameterPortDescription kPorts[] = {{0, "EncoderRGB Position", 1, kIntTyp
                                            {4, "EncoderRGB Button", 1, kIntTypes}};
 const char kGraphicSlots[1][32] = {"EncoderRGBBackground"};
 
-AM_ViewControl* makeEncoder(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_EncoderRGB(viewMan, bounds);
-}
-
 }  // namespace
 
-void AM_View_EncoderRGB::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("EncoderRGB", &makeEncoder, sizeof(AM_View_EncoderRGB));
-}
+const AM_ControlTraits AM_View_EncoderRGB::kTraits{
+    .typeName = "EncoderRGB", .ports = kPorts, .graphicSlots = kGraphicSlots, .inTimerChain = true};
 
 AM_View_EncoderRGB::AM_View_EncoderRGB(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 5, kPorts, 0, nullptr, 0, nullptr, 1, kGraphicSlots, true);
-  nameByInstance(*this);
+  setup(kTraits);
   mPadModeProperty = AM_View_Property::makeBool("Pad Mode", &mPadMode, false);
 }
 

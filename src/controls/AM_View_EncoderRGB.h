@@ -22,13 +22,12 @@ class AM_View_EncoderRGB : public AM_ViewControl {
   // Timer steps from a left click's press to the button's second release.
   static constexpr std::int32_t kReleaseTicks = 3;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_EncoderRGB(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_EncoderRGB() override = default;
 
-  // Registers the creator of "EncoderRGB".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "EncoderRGB"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   bool queryCursor(const AM_Point& point) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -44,14 +44,15 @@ constexpr std::uint32_t kVerticalCommand = AM_MenuCommand::own(1);
 
 }  // namespace
 
+const AM_ControlTraits AM_View_FaderBox::kTraits{.typeName = "FaderBox16",
+                                                 .ports = kFaderPorts.ports,
+                                                 .colourSlots = kColourNames,
+                                                 .graphicSlots = kGraphicNames,
+                                                 .inTimerChain = true};
+
 AM_View_FaderBox::AM_View_FaderBox(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, kFaders + 1, kFaderPorts.ports, 0, nullptr, 4, kColourNames, 3, kGraphicNames, true);
-  knob_common::nameByInstance(*this);
-}
-
-AM_ViewControl* AM_View_FaderBox::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_FaderBox(viewMan, bounds);
+  setup(kTraits);
 }
 
 void* AM_View_FaderBox::getCurrentValuePtr(std::int32_t /*port*/) { return &mFaderValue[0]; }

@@ -17,9 +17,9 @@ class AM_View_FaderBox : public AM_ViewControl {
   static constexpr std::int32_t kFaders = 16;
 
   AM_View_FaderBox(AM_ViewMan* viewMan, const AM_Rect& bounds);
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
-  const char* getTypeName() const override { return "FaderBox16"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void* getCurrentValuePtr(std::int32_t port) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

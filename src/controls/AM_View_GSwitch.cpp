@@ -34,10 +34,6 @@ constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark",
 // Texts of the scale items, shared by every switch.
 char sSizeTexts[AM_View_GSwitch::kSizeCount][32];
 
-AM_ViewControl* makeGSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_GSwitch(viewMan, bounds);
-}
-
 // Whether the skin is the one loaded: the same path, or for a skin named by its file alone the
 // same file name.
 bool isCurrentSkin(const AM_ViewAlternative& skin, const std::filesystem::path& current) {
@@ -47,14 +43,14 @@ bool isCurrentSkin(const AM_ViewAlternative& skin, const std::filesystem::path& 
 
 }  // namespace
 
-void AM_View_GSwitch::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("GSwitch", &makeGSwitch, sizeof(AM_View_GSwitch));
-}
+const AM_ControlTraits AM_View_GSwitch::kTraits{.typeName = "GSwitch",
+                                                .ports = kPorts,
+                                                .colourSlots = kColourNames,
+                                                .graphicSlots = kGraphicNames};
 
 AM_View_GSwitch::AM_View_GSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 2, kPorts, 0, nullptr, 2, kColourNames, 1, kGraphicNames, false);
-  nameAfterInstance(getTypeName());
+  setup(kTraits);
   if (AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr) {
     connectParameterPort(0, provider->findParameter("PCore", "GFile"));
     connectParameterPort(1, provider->findParameter("PCore", "GScale"));

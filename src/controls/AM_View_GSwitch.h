@@ -26,10 +26,11 @@ class AM_View_GSwitch : public AM_ViewControl {
   static constexpr std::uint32_t kKindGamma = AM_MenuCommand::kGamma;
   static constexpr std::int32_t kMakeDefaultIndex = 999;
 
-  static void addCreators();
+  static const AM_ControlTraits kTraits;
+
   AM_View_GSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "GSwitch"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseWheel(float amount, std::uint32_t modifiers) override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,

@@ -57,20 +57,14 @@ bool AM_GridBlock::readFrom(const void* block, std::size_t size) {
 
 // --- construction -----------------------------------------------------------------------------
 
-void AM_View_Grid::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Grid", &createGrid, sizeof(AM_View_Grid));
-}
-
-AM_ViewControl* AM_View_Grid::createGrid(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Grid(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_Grid::kTraits{.typeName = "Grid",
+                                             .ports = kGridPorts,
+                                             .colourSlots = kGridColourNames,
+                                             .graphicSlots = kGridGraphicNames};
 
 AM_View_Grid::AM_View_Grid(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds), mFont(viewMan, bounds) {
-  setup(0, 1, kGridPorts, 0, nullptr, kColourCount, kGridColourNames, 4, kGridGraphicNames, false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "Grid", instanceNumber());
-  setName(name);
+  setup(kTraits);
 }
 
 // --- the block and the rack -------------------------------------------------------------------

@@ -25,15 +25,13 @@ enum : std::int32_t { kTriangleEnflated = 2, kTriangleDeflated = 3 };
 
 }  // namespace
 
-AM_ViewControl* AM_View_Header::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Header(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_Header::kTraits{
+    .typeName = "Header", .colourSlots = kColourNames, .graphicSlots = kGraphicNames};
 
 AM_View_Header::AM_View_Header(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0, 0, nullptr, 0, nullptr, 6, kColourNames, 4, kGraphicNames, false);
+  setup(kTraits);
   takeBlackWithoutDefault(kText);
-  nameAfterInstance(getTypeName());
   mProperties[0] =
       AM_View_Property::makeInt("text truncation", &mTruncation, 0, 1, 1, kTruncationNames, 2);
   mProperties[1] =

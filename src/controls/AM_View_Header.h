@@ -38,7 +38,8 @@ class AM_View_Header : public AM_View_FontControl,
   static constexpr std::int32_t kTriangleLeft = 1;
   static constexpr std::int32_t kTriangleRight = 2;
 
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
+
   AM_View_Header(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
   virtual void setText(const char* text);
@@ -58,7 +59,7 @@ class AM_View_Header : public AM_View_FontControl,
   float rowHeight() const { return mRowHeight; }
   void setTextTruncation(std::int32_t truncation) { mTruncation = truncation; }
 
-  const char* getTypeName() const override { return "Header"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   // A context click goes to the menu delegate first; a click on the triangle toggles.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;

@@ -16,10 +16,6 @@ namespace {
 
 const char kGraphicSlots[1][32] = {"HotSpotBackground"};
 
-AM_ViewControl* makeHotspot(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Hotspot(viewMan, bounds);
-}
-
 int whole(float v) {
   if (!(v > -1e9f)) return -1000000000;
   if (v > 1e9f) return 1000000000;
@@ -39,14 +35,12 @@ void appendHex(std::string& out, char lead, unsigned char c) {
 
 }  // namespace
 
-void AM_View_Hotspot::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Hotspot", &makeHotspot, sizeof(AM_View_Hotspot));
-}
+const AM_ControlTraits AM_View_Hotspot::kTraits{.typeName = "Hotspot",
+                                                .graphicSlots = kGraphicSlots};
 
 AM_View_Hotspot::AM_View_Hotspot(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 1, kGraphicSlots, false);
-  knob_common::nameByInstance(*this);
+  setup(kTraits);
 }
 
 std::string AM_View_Hotspot::escapeHtml(const std::string& text) {

@@ -21,13 +21,12 @@ class AM_View_Hotspot : public AM_ViewControl {
   static constexpr std::int32_t kPagePart = 104;
   static constexpr const char* kImageFolder = "images/";
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_Hotspot(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Hotspot() override = default;
 
-  // Registers the creator of "Hotspot".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "Hotspot"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;

@@ -113,15 +113,17 @@ void AM_View_InitPlugiStateMessageBox::onDisagreeButtonClicked() {
 
 // --- the display ---------------------------------------------------------------------------------
 
-AM_ViewControl* AM_View_InfoDisplay::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_InfoDisplay(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_InfoDisplay::kTraits{
+    .typeName = "InfoDisplay",
+    .ports = kPorts,
+    .colourSlots = kColourNames,
+    .graphicSlots = kGraphicNames,
+    .messageFlags = AM_ViewMessage::kStateListenerMember,
+    .inTimerChain = true};
 
 AM_View_InfoDisplay::AM_View_InfoDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(AM_ViewMessage::kStateListenerMember, 4, kPorts, 0, nullptr, 3, kColourNames, 1,
-        kGraphicNames, true);
-  nameAfterInstance(getTypeName());
+  setup(kTraits);
   mProperties[0] = AM_View_Property::makeFloat("bigFontScale", &mBigFontScale, 1, 5, 3, 0.1f);
   mProperties[1] = AM_View_Property::makeFloat("topOffset", &mTopOffset, -1, 1, 0.05f, 0.01f);
   mProperties[2] = AM_View_Property::makeFloat("bottomOffset", &mBottomOffset, -1, 1, 0.52f, 0.01f);

@@ -48,11 +48,12 @@ class AM_View_InfoDisplay : public AM_View_FontControl,
   static constexpr std::size_t kVersionRoom = 32;  // bytes with the NUL
   static constexpr std::size_t kHostRoom = 256;
 
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
+
   AM_View_InfoDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_InfoDisplay() override;
 
-  const char* getTypeName() const override { return "InfoDisplay"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   View_AbstractButtonActionProvider* getButtonActionProvider() override { return this; }

@@ -188,22 +188,16 @@ void AM_View_KeyboardBase::playNote(std::int32_t note, float velocity) {
 
 // --- Keyboard ---------------------------------------------------------------------------------
 
-void AM_View_Keyboard::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Keyboard", &createKeyboard, sizeof(AM_View_Keyboard));
-  AM_View_ControlsRegistrar::addCreator("KeyboardV2", &AM_View_KeyboardV2::createKeyboardV2,
-                                        sizeof(AM_View_KeyboardV2));
-}
-
-AM_ViewControl* AM_View_Keyboard::createKeyboard(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Keyboard(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_Keyboard::kTraits{
+    .typeName = "Keyboard",
+    .ports = std::span(kKeyboardPorts).first(5),
+    .colourSlots = std::span(kKeyboardColourNames).first(3),
+    .graphicSlots = kKeyboardGraphicNames,
+    .inTimerChain = true};
 
 AM_View_Keyboard::AM_View_Keyboard(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_KeyboardBase(viewMan, bounds) {
-  setup(0, 5, kKeyboardPorts, 0, nullptr, 3, kKeyboardColourNames, 16, kKeyboardGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "Keyboard", instanceNumber());
-  setName(name);
+  setup(kTraits);
   updateGeometry();
 }
 
@@ -344,16 +338,15 @@ void AM_View_Keyboard::draw(AM_Context* context) {
 
 // --- KeyboardV2 -------------------------------------------------------------------------------
 
-AM_ViewControl* AM_View_KeyboardV2::createKeyboardV2(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_KeyboardV2(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_KeyboardV2::kTraits{.typeName = "KeyboardV2",
+                                                   .ports = kKeyboardPorts,
+                                                   .colourSlots = kKeyboardColourNames,
+                                                   .graphicSlots = kKeyboardGraphicNames,
+                                                   .inTimerChain = true};
 
 AM_View_KeyboardV2::AM_View_KeyboardV2(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_KeyboardBase(viewMan, bounds) {
-  setup(0, 6, kKeyboardPorts, 0, nullptr, 4, kKeyboardColourNames, 16, kKeyboardGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "KeyboardV2", instanceNumber());
-  setName(name);
+  setup(kTraits);
   std::memset(mAllKeys, 0xFF, sizeof mAllKeys);
   for (std::int32_t i = 0; i < 5; ++i)
     mProperties[i] = AM_View_Property::makeFloat(kBlackPositionNames[i], &mBlackPositions[i], 0, 1,

@@ -114,13 +114,11 @@ class AM_View_KeyboardBase : public AM_ViewControl {
 
 class AM_View_Keyboard : public AM_View_KeyboardBase {
  public:
-  // The creators of both keyboards, "Keyboard" and "KeyboardV2".
-  static void addCreators();
-  static AM_ViewControl* createKeyboard(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   AM_View_Keyboard(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "Keyboard"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   // Plays the key under the point; never takes the gesture.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
@@ -144,11 +142,11 @@ class AM_View_KeyboardV2 : public AM_View_KeyboardBase {
   static constexpr std::int32_t kQuantizeColour = 3;
   static constexpr std::int32_t kClearCommand = 100;
 
-  static AM_ViewControl* createKeyboardV2(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   AM_View_KeyboardV2(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "KeyboardV2"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   // Port 5 marks the dots as shown for good.
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

@@ -37,10 +37,6 @@ const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
 
 constexpr float kPi = 3.14159265358979f;
 
-AM_ViewControl* makeKnob(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Knob(viewMan, bounds);
-}
-
 // Half away from zero, to hundredths.
 float roundHundredths(float v) {
   return float(v >= 0.0f ? std::floor(double(v) * 100.0 + 0.5) / 100.0
@@ -51,16 +47,14 @@ bool isWhole(float v) { return std::isfinite(v) && v == std::trunc(v); }
 
 }  // namespace
 
-void AM_View_Knob::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Knob", &makeKnob, sizeof(AM_View_Knob));
-  AM_View_KnobInt::addCreators();
-}
+const AM_ControlTraits AM_View_Knob::kTraits{.typeName = "Knob",
+                                             .ports = kPorts,
+                                             .graphicSlots = kKnobGraphicSlots,
+                                             .takesWheelGestures = true};
 
 AM_View_Knob::AM_View_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ModClient(viewMan, bounds) {
-  setup(0, 2, kPorts, 0, nullptr, 0, nullptr, kKnobGraphicSlotCount, kKnobGraphicSlots, false);
-  mTakesWheelGestures = 1;
-  nameByInstance(*this);
+  setup(kTraits);
   makeBlendProperties(mProperties, &mForeGroundBlend, &mPointerBlend);
   mProperties[2] = AM_View_Property::makeBool("pointerNeedsRotation", &mPointerNeedsRotation, true);
   mProperties[3] = AM_View_Property::makeBool("backgroundNeedsValue", &mBackgroundNeedsValue, true);
@@ -339,7 +333,7 @@ bool AM_View_Knob::openMenuList(const AM_Point& point) {
 
 bool AM_View_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (beginMatrixDrag(point, modifiers)) return true;
-  mPressPointK = mLastPoint = point;
+  mDrag.press(point);
   sAngleDragActive = false;
   const bool context = (modifiers & kModContext) != 0;
   const bool hasMenu = getParamInfo(1) != nullptr;
@@ -359,7 +353,7 @@ bool AM_View_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (!mMenuActive || (context && hasMenu)) return mViewMan ? openMenuList(point) : false;
   if (mTouchSelect && hasMenu && mViewMan) mViewMan->announceName(currentMenuName());
   showMatrixSource();
-  if (modifiers & kModControl) {
+  if (AM_ValueDrag::defaultAsked(modifiers)) {
     changeValue(0, convertValue(0, 1, mDefaultValue));
     return false;
   }
@@ -378,17 +372,17 @@ bool AM_View_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
       }
     }
   }
-  mFineDrag = (modifiers & kModShift) != 0 || mCustomScale == 0.01f;
-  mDragStartValue = mValue;
+  mDrag.begin(mValue, AM_ValueDrag::fineAsked(modifiers) || mCustomScale == 0.01f);
   // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 
 void AM_View_Knob::dragTo(const AM_Point& point) {
   const float q = mUseModulo ? 0.0f : mQuantiseMod;
-  const float dy = mPressPointK.y - point.y;
-  mLastPoint = point;
-  if (sAngleDragActive && !mFineDrag) {
+  const bool fine = mDrag.fine();
+  const float start = mDrag.startValue();
+  if (sAngleDragActive && !fine) {
+    mDrag.travel(point);
     float target = valueAtAngle(point);
     if (q != 0.0f) target = mValue + q * (std::floor(target / q) - std::floor(mValue / q));
     if (target != mValue) setKnobValue(target);
@@ -396,25 +390,25 @@ void AM_View_Knob::dragTo(const AM_Point& point) {
   }
   const float r = range();
   float c;
-  if (mFineDrag) {
-    c = mDragStartValue + dy * (mWheelStep > 9.0f ? 1.0f : 0.01f);
+  if (fine || (mCustomScale == 0.0f && mNormedMouseTravel == 0)) {
+    c = mDrag.valueAt(point, {0.5f, mWheelStep}, {mWheelStep > 9.0f ? 1.0f : 0.01f});
   } else if (mCustomScale != 0.0f) {
+    const float dy = mDrag.travel(point);
     const float t = r < 11.0f ? 0.1f : r < 25.0f ? 0.2f : r < 50.0f ? 0.5f : 1.0f;
-    c = mDragStartValue + t * std::trunc(dy * mCustomScale / t);
-  } else if (mNormedMouseTravel != 0) {
+    c = start + t * std::trunc(dy * mCustomScale / t);
+  } else {
+    const float dy = mDrag.travel(point);
     const AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
     const float height = root ? root->bounds().height : mBounds.height;
     const float travel = float(mNormedMouseTravel) / 100.0f * height;
-    c = travel > 0.0f ? mDragStartValue + r * dy / travel : mDragStartValue;
-  } else {
-    c = mDragStartValue + dy * 0.5f * mWheelStep;
+    c = travel > 0.0f ? start + r * dy / travel : start;
   }
-  if (!mFineDrag && mCustomSnap != 0.0f && isWhole(mValue / mCustomSnap) && mSnapHold > 0) {
+  if (!fine && mCustomSnap != 0.0f && isWhole(mValue / mCustomSnap) && mSnapHold > 0) {
     --mSnapHold;
     return;
   }
   bool limited = false;
-  if (!(q >= 6.0f && !mFineDrag)) {
+  if (!(q >= 6.0f && !fine)) {
     const float held = std::clamp(c, mMinValue, mMaxValue);
     limited = held != c;
     c = held;
@@ -422,7 +416,7 @@ void AM_View_Knob::dragTo(const AM_Point& point) {
   if (c != mValue) {
     c = roundHundredths(c);
     float request = c;
-    if (q != 0.0f && !mFineDrag) {
+    if (q != 0.0f && !fine) {
       if (limited) {
         mValue = c;
       } else {
@@ -458,8 +452,7 @@ bool AM_View_Knob::mouseWheel(float delta, std::uint32_t modifiers) {
   // The run of wheel steps undoes in one step: the wheel gesture's record (or the press's,
   // while the button is held) covers it.
   if (mGestureActive) {
-    mPressPointK.y += 0.2f * delta;
-    dragTo(mLastPoint);
+    dragTo(mDrag.wheelWhileHeld(delta));
     return true;
   }
   if (modifiers & kModShift) {
@@ -477,7 +470,7 @@ bool AM_View_Knob::mouseWheel(float delta, std::uint32_t modifiers) {
   const AM_Point centre{std::trunc(mBounds.x + mBounds.width / 2.0f),
                         std::trunc(mBounds.y + mBounds.height / 2.0f)};
   mouseDown(centre, 0);
-  dragTo(AM_Point{centre.x, centre.y - 2.0f * delta});
+  dragTo(AM_ValueDrag::wheelStepEnd(centre, delta));
   mCustomScale = scale;
   return true;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_ValueDrag.h"
 #include "AM_View_ModClient.h"
 
 class AM_View_Knob : public AM_View_ModClient {
@@ -23,13 +24,12 @@ class AM_View_Knob : public AM_View_ModClient {
   // The ring's point buffer: wide knobs draw fewer points rather than more.
   static constexpr std::int32_t kRingPoints = 200;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Knob() override = default;
 
-  // Registers the creators of the family: "Knob" and "Rotary Switch".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "Knob"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
@@ -97,9 +97,7 @@ class AM_View_Knob : public AM_View_ModClient {
   float mMenuDefault = 0.0f;
   float mMenuValue = 0.0f;
   std::vector<std::array<char, 32>> mMenuNames;
-  float mDragStartValue = 0.0f;
-  AM_Point mPressPointK{0.0f, 0.0f};
-  AM_Point mLastPoint{0.0f, 0.0f};
+  AM_ValueDrag mDrag;
   float mWheelStep = 1.0f;
   float mCustomScale = 0.0f;
   float mCustomSnap = 0.0f;
@@ -112,7 +110,6 @@ class AM_View_Knob : public AM_View_ModClient {
   std::int32_t mPointerBlend = 0;
   std::uint8_t mSnapHold = 0;
   bool mUseModulo = false;
-  bool mFineDrag = false;
   bool mMenuActive = true;
   bool mTouchSelect = true;
   bool mPointerNeedsRotation = true;

@@ -36,13 +36,6 @@ float wheelStepForRange(float range) {
   return 1.0f;
 }
 
-void nameByInstance(AM_ViewControl& control) {
-  if (!control.getViewMan()) return;
-  char name[64];
-  std::snprintf(name, sizeof name, "%s %d", control.getTypeName(), control.instanceNumber());
-  control.setName(name);
-}
-
 void makeBlendProperties(AM_View_Property* out, std::int32_t* foreGround, std::int32_t* pointer) {
   out[0] = AM_View_Property::makeInt("foreGroundBlend", foreGround, 0, 12, 0, blendModeNames,
                                      kBlendModeCount);

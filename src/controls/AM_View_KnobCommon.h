@@ -32,9 +32,6 @@ inline constexpr std::int32_t kLinkOffer = 190;
 // The value step of one wheel unit for a range (maximum - minimum).
 float wheelStepForRange(float range);
 
-// A new control's name: its type name and instance number ("Knob 3").
-void nameByInstance(AM_ViewControl& control);
-
 // The two blend properties "foreGroundBlend" and "pointerBlend" (with the blend-mode names).
 void makeBlendProperties(AM_View_Property* out, std::int32_t* foreGround, std::int32_t* pointer);
 

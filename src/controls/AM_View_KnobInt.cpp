@@ -30,10 +30,6 @@ const std::uint32_t kTargetTypes[] = {k_float, 0x804u};
 const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
                                            {1, "Mod Target", 2, kTargetTypes}};
 
-AM_ViewControl* makeSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_KnobInt(viewMan, bounds);
-}
-
 std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
   if (!(v >= lo)) return lo;
   if (v > hi) return hi;
@@ -42,15 +38,14 @@ std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
 
 }  // namespace
 
-void AM_View_KnobInt::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Rotary Switch", &makeSwitch, sizeof(AM_View_KnobInt));
-}
+const AM_ControlTraits AM_View_KnobInt::kTraits{.typeName = "Rotary Switch",
+                                                .ports = kPorts,
+                                                .graphicSlots = kKnobGraphicSlots,
+                                                .takesWheelGestures = true};
 
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 2, kPorts, 0, nullptr, 0, nullptr, kKnobGraphicSlotCount, kKnobGraphicSlots, false);
-  mTakesWheelGestures = 1;
-  nameByInstance(*this);
+  setup(kTraits);
   makeBlendProperties(mProperties, &mForeGroundBlend, &mPointerBlend);
   mProperties[2] = AM_View_Property::makeInt("constSteps", &mConstSteps, 0, 1, 1);
   mProperties[3] = AM_View_Property::makeInt("stepSize", &mStepSize, 1, 400, 20);
@@ -185,9 +180,9 @@ bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
     buildParameterMenu(0);
     return v.showMenu();
   }
-  mPressPointK = mLastPoint = point;
+  mDrag.press(point);
   mDragStartValue = mValue;
-  if (modifiers & kModControl) {
+  if (AM_ValueDrag::defaultAsked(modifiers)) {
     changeValue(0, convertValue(0, 1, float(mDefaultValue)));
     return false;
   }
@@ -196,8 +191,7 @@ bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
 }
 
 void AM_View_KnobInt::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
-  mLastPoint = point;
-  float v = float(mDragStartValue) + (mPressPointK.y - point.y) / dragDistance();
+  float v = float(mDragStartValue) + mDrag.travel(point) / dragDistance();
   v = std::clamp(v, float(mMinValue), float(mMaxValue));
   setValue(0, &v);
 }
@@ -210,7 +204,7 @@ bool AM_View_KnobInt::mouseWheel(float delta, std::uint32_t /*modifiers*/) {
   if (mGestureActive) {
     mDragStartValue =
         clampInt(double(mDragStartValue) + s, mMinValue, std::max(mMinValue, mMaxValue));
-    v = float(mDragStartValue) + (mPressPointK.y - mLastPoint.y) / dragDistance();
+    v = float(mDragStartValue) + mDrag.travel(mDrag.lastPoint()) / dragDistance();
   } else {
     v = float(mValue) + float(s);
   }

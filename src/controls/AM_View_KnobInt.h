@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewProperty.h"
 
@@ -24,13 +25,12 @@ class AM_View_KnobInt : public AM_ViewControl {
   // Value lists are offered in the context menu below this many values.
   static constexpr std::int32_t kMenuListLimit = 40;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_KnobInt() override = default;
 
-  // Registers the creator of "Rotary Switch".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "Rotary Switch"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;
@@ -76,8 +76,8 @@ class AM_View_KnobInt : public AM_ViewControl {
   std::int32_t mDefaultValue = 50;
   std::int32_t mValue = 0;
   std::vector<std::array<char, 32>> mValueNames;
-  AM_Point mPressPointK{0.0f, 0.0f};
-  AM_Point mLastPoint{0.0f, 0.0f};
+  // Press and last point; the start value stays a whole number of its own.
+  AM_ValueDrag mDrag;
   std::int32_t mDragStartValue = 0;
   std::int32_t mForeGroundBlend = 0;
   std::int32_t mPointerBlend = 0;

@@ -69,11 +69,8 @@ std::size_t previousCharacter(const std::string& text, std::size_t at) {
 // --- construction -------------------------------------------------------------------------------
 
 void AM_View_Label::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Label", &AM_View_Label::create, sizeof(AM_View_Label));
-}
-
-AM_ViewControl* AM_View_Label::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Label(viewMan, bounds);
+  const AM_ControlRegistration row[] = {controlRow<AM_View_Label>()};
+  registerControlRows(row);
 }
 
 AM_View_Label::FontPart::FontPart(AM_View_Label& label, AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -84,14 +81,16 @@ void AM_View_Label::FontPart::repaint() {
   mLabel.textChanged();
 }
 
+const AM_ControlTraits AM_View_Label::kTraits{.typeName = "Label",
+                                              .ports = kPorts,
+                                              .colourSlots = kColourNames,
+                                              .graphicSlots = kGraphicNames};
+
 AM_View_Label::AM_View_Label(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds), mFont(*this, viewMan, bounds) {
-  setup(0, 2, kPorts, 0, nullptr, 2, kColourNames, 1, kGraphicNames, false);
+  setup(kTraits);
   if (!mColourSlots[1] && mViewMan) mColourSlots[1] = mViewMan->findColour("black");
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "Label", instanceNumber());
-  setName(name);
-  copyBounded(mText, sizeof mText, name, kMaxTextLength);
+  copyBounded(mText, sizeof mText, getName(), kMaxTextLength);
   mProperties[0] = AM_View_Property::makeBool("clickThrough", &mClickThrough, false);
   mProperties[1] = AM_View_Property::makeInt("text truncation", &mTruncation, 0, 1, 0,
                                              AM_View_OptionNames::kTextTruncation, 2);

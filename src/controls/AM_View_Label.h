@@ -54,9 +54,10 @@ class AM_View_Label : public AM_ViewControl,
   static constexpr std::int32_t kTruncateLeft = 1;
   static constexpr const char* kNoMetaText = "- no information available -";
 
-  // Adds "Label" to the registrar's creator table.
+  static const AM_ControlTraits kTraits;
+  // Adds "Label" alone to the registrar's creator table (tests of labels; the editor registers
+  // the whole control list, AM_StandardControls.h).
   static void addCreators();
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
   // Named "Label <instance number>" with that text; colours "LabelBackground" and "Text" (black
   // without a "defaultText"), the graphic "LabelBackground", the ports "Text" and "Menu".
@@ -102,7 +103,7 @@ class AM_View_Label : public AM_ViewControl,
 
   // --- AM_ViewControl ----------------------------------------------------------------------------
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return "Label"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void setName(const char* name) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

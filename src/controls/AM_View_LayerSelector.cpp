@@ -41,17 +41,17 @@ bool isYes(const char* value) { return value && strcasecmp(value, "yes") == 0; }
 
 }  // namespace
 
+const AM_ControlTraits AM_View_LayerSelector::kTraits{.typeName = "LayerSelector",
+                                                      .ports = kPorts,
+                                                      .colourSlots = kColourNames,
+                                                      .graphicSlots = kGraphicNames};
+
 AM_View_LayerSelector::AM_View_LayerSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 1, kPorts, 0, nullptr, 5, kColourNames, 2, kGraphicNames, false);
+  setup(kTraits);
   mEditFlags |= kFlagOwnMouseInDesign;
-  knob_common::nameByInstance(*this);
   mProperties[0] = AM_View_Property::makeBool("throughMidiLearn", &mThroughMidiLearn, false);
   mProperties[1] = AM_View_Property::makeBool("alwaysSyncToPrefs", &mAlwaysSyncToPrefs, false);
-}
-
-AM_ViewControl* AM_View_LayerSelector::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_LayerSelector(viewMan, bounds);
 }
 
 AM_View_Property* AM_View_LayerSelector::propertyAt(std::int32_t index) {

@@ -21,7 +21,7 @@
 class AM_View_LayerSelector : public AM_ViewControl {
  public:
   AM_View_LayerSelector(AM_ViewMan* viewMan, const AM_Rect& bounds);
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // Looks through the first pane's layers for the name: on a match the value becomes the
   // layer's index plus the minimum and is sent. Whether a layer matched.
@@ -32,7 +32,7 @@ class AM_View_LayerSelector : public AM_ViewControl {
   virtual bool isThroughMidiLearn() const { return mThroughMidiLearn; }
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return "LayerSelector"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;

@@ -38,20 +38,15 @@ std::int32_t gAssignmentAxis = 0;
 
 }  // namespace
 
-void AM_View_MetaXY::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("MetaXY", &createMetaXY, sizeof(AM_View_MetaXY));
-}
-
-AM_ViewControl* AM_View_MetaXY::createMetaXY(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_MetaXY(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_MetaXY::kTraits{.typeName = "MetaXY",
+                                               .ports = kPadPorts,
+                                               .colourSlots = kPadColourNames,
+                                               .graphicSlots = kPadGraphicNames,
+                                               .inTimerChain = true};
 
 AM_View_MetaXY::AM_View_MetaXY(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, kPorts, kPadPorts, 0, nullptr, 1, kPadColourNames, 7, kPadGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "MetaXY", instanceNumber());
-  setName(name);
+  setup(kTraits);
   std::fill(std::begin(mMin), std::end(mMin), -100.0f);
   std::fill(std::begin(mMax), std::end(mMax), 100.0f);
   mProperties[0] = AM_View_Property::makeInt("displayMode", &mDisplayMode, 0, 3, 0);

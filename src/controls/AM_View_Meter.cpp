@@ -33,20 +33,15 @@ constexpr float kFallbackDivisionFactor = 0.003937008f;  // 1 / 254
 
 }  // namespace
 
-void AM_View_Meter::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Meter", &createMeter, sizeof(AM_View_Meter));
-}
-
-AM_ViewControl* AM_View_Meter::createMeter(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Meter(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_Meter::kTraits{.typeName = "Meter",
+                                              .ports = kMeterPorts,
+                                              .colourSlots = kMeterColourNames,
+                                              .graphicSlots = kMeterGraphicNames,
+                                              .inTimerChain = true};
 
 AM_View_Meter::AM_View_Meter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 3, kMeterPorts, 0, nullptr, 10, kMeterColourNames, 3, kMeterGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "Meter", instanceNumber());
-  setName(name);
+  setup(kTraits);
 }
 
 // --- ports ------------------------------------------------------------------------------------

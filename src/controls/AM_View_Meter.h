@@ -45,13 +45,12 @@ class AM_View_Meter : public AM_ViewControl {
   // Ticks skipped between reads of an unchanged record.
   static constexpr std::int32_t kIdleTicks = 4;
 
-  static void addCreators();
-  static AM_ViewControl* createMeter(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // Horizontal over 0..1, all options off, in the timer chain, named "Meter <n>".
   AM_View_Meter(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "Meter"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   // The meter's own value for every port.
   void* getCurrentValuePtr(std::int32_t port) override;
   // Port 0 takes the parameter's minimum, maximum and default first.

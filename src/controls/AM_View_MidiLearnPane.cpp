@@ -7,18 +7,21 @@
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_LayerSelector.h"
 
-void AM_View_MidiLearnPane::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("MidiLearnPane", &create, sizeof(AM_View_MidiLearnPane));
+namespace {
+
+// A pane's ports and slots under a type name of its own.
+AM_ControlTraits midiLearnPaneTraits() {
+  AM_ControlTraits traits = AM_View_Pane::kTraits;
+  traits.typeName = "MidiLearnPane";
+  return traits;
 }
 
-AM_ViewControl* AM_View_MidiLearnPane::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_MidiLearnPane(viewMan, bounds);
-}
+}  // namespace
+
+const AM_ControlTraits AM_View_MidiLearnPane::kTraits = midiLearnPaneTraits();
 
 AM_View_MidiLearnPane::AM_View_MidiLearnPane(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_View_Pane(viewMan, bounds) {
-  nameAfterInstance(getTypeName());
-}
+    : AM_View_Pane(viewMan, bounds, kTraits) {}
 
 bool AM_View_MidiLearnPane::isVisible(bool testHidden) const {
   return !mLookingBelow && AM_View_Pane::isVisible(testHidden);

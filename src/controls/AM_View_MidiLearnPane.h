@@ -17,14 +17,12 @@
 
 class AM_View_MidiLearnPane : public AM_View_Pane, private AM_View_ClientWatcher {
  public:
-  // Adds the creator of "MidiLearnPane" to the registrar's creator table.
-  static void addCreators();
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // A pane named "MidiLearnPane <n>".
   AM_View_MidiLearnPane(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "MidiLearnPane"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   // Hidden while it looks for the control below a point.
   bool isVisible(bool testHidden) const override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

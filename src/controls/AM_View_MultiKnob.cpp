@@ -51,10 +51,14 @@ float roundHundredths(float v) {
 
 }  // namespace
 
+const AM_ControlTraits AM_View_MultiKnob::kTraits{.typeName = "MultiKnob",
+                                                  .ports = kPorts,
+                                                  .colourSlots = kColourSlots,
+                                                  .graphicSlots = kGraphicSlots};
+
 AM_View_MultiKnob::AM_View_MultiKnob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, kPortCount, kPorts, 0, nullptr, 3, kColourSlots, 4, kGraphicSlots, false);
-  nameByInstance(*this);
+  setup(kTraits);
 }
 
 // --- ports and values -----------------------------------------------------------------------
@@ -119,18 +123,17 @@ void AM_View_MultiKnob::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_
 }
 
 bool AM_View_MultiKnob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  mClick = mLast = point;
+  mDrag.press(point);
   const bool band = point.y > mBounds.y + mBounds.height - kMenuBand;
   mActive = portAt(point);
   const bool menuRequest = band || (modifiers & kModContext) != 0;
   if (!menuRequest) {
-    if (modifiers & kModControl) {
+    if (AM_ValueDrag::defaultAsked(modifiers)) {
       float v = mDefault[mActive];
       setValue(mActive, &v);
       return false;
     }
-    mFine = (modifiers & kModShift) != 0;
-    mDragStart = mValue[mActive];
+    mDrag.begin(mValue[mActive], AM_ValueDrag::fineAsked(modifiers));
     // The value goes out with the first change: a press alone changes nothing.
     return true;
   }
@@ -162,11 +165,8 @@ bool AM_View_MultiKnob::mouseDown(const AM_Point& point, std::uint32_t modifiers
 }
 
 void AM_View_MultiKnob::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
-  mLast = point;
-  const float d = mClick.y - point.y;
-  const float step = mFine ? d * 0.01f : d * 0.5f * mSensitivity;
   const float lo = mMin[mActive], hi = std::max(mMin[mActive], mMax[mActive]);
-  float v = std::clamp(mDragStart + step, lo, hi);
+  float v = std::clamp(mDrag.valueAt(point, {0.5f, mSensitivity}, {0.01f}), lo, hi);
   if (v == mValue[mActive]) return;
   v = roundHundredths(v);
   setValue(mActive, &v);
@@ -175,14 +175,13 @@ void AM_View_MultiKnob::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
 
 bool AM_View_MultiKnob::mouseWheel(float delta, std::uint32_t /*modifiers*/) {
   if (mGestureActive) {
-    mClick.y += 0.2f * delta;
-    mouseDrag(mLast, 0);
+    mouseDrag(mDrag.wheelWhileHeld(delta), 0);
     return true;
   }
   // A wheel step is a short synthetic drag at a fixed point; its value reaches the host inside
   // an edit of its own. Which value the wheel should edit when the knob is not at the editor's
   // origin is still open: the point picks the port by the same zones as a press.
-  const AM_Point end{kWheelPoint.x, kWheelPoint.y - 2.0f * delta};
+  const AM_Point end = AM_ValueDrag::wheelStepEnd(kWheelPoint, delta);
   if (mouseDown(kWheelPoint, 0)) {
     mouseDrag(end, 0);
     mouseUp(end, 0);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 class AM_View_MultiKnob : public AM_ViewControl {
@@ -25,10 +26,12 @@ class AM_View_MultiKnob : public AM_ViewControl {
   // The lowest pixels of the knob whose halves open the auxiliary name lists.
   static constexpr float kMenuBand = 12;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_MultiKnob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_MultiKnob() override = default;
 
-  const char* getTypeName() const override { return "MultiKnob"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;
@@ -58,11 +61,8 @@ class AM_View_MultiKnob : public AM_ViewControl {
   float mDefault[kPortCount] = {};
   float mValue[kPortCount] = {};
   std::vector<std::array<char, 32>> mNames[3];  // of ports 1, 3, 5
-  float mDragStart = 0;
-  AM_Point mClick{0.0f, 0.0f};
-  AM_Point mLast{0.0f, 0.0f};
+  AM_ValueDrag mDrag;
   float mSensitivity = 1;
-  bool mFine = false;
   std::int32_t mActive = kValue;
   bool mTouchSelect = true;
   std::int32_t mTextAlignment = 1;

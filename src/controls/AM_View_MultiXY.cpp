@@ -55,10 +55,7 @@ struct Tables {
   }
 };
 
-const Tables& tables() {
-  static const Tables t;
-  return t;
-}
+const Tables kMultiXYTables;
 
 bool isChunk(const ParameterInfo* parameter) {
   return parameter && valueKind(parameter->valueType) == k_chunk;
@@ -75,22 +72,15 @@ std::string AM_View_MultiXY::valueText(float x, float y) {
   return signedText(x) + "/" + signedText(y);
 }
 
-void AM_View_MultiXY::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("MultiXY", &create, sizeof(AM_View_MultiXY));
-}
-
-AM_ViewControl* AM_View_MultiXY::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_MultiXY(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_MultiXY::kTraits{.typeName = "MultiXY",
+                                                .ports = kMultiXYTables.ports,
+                                                .colourSlots = kMultiXYTables.colours,
+                                                .graphicSlots = kMultiXYTables.graphics,
+                                                .inTimerChain = true};
 
 AM_View_MultiXY::AM_View_MultiXY(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  const Tables& t = tables();
-  setup(0, 3 + 3 * kHandles, t.ports, 0, nullptr, kHandles, t.colours, 2 + kHandles, t.graphics,
-        true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "MultiXY", instanceNumber());
-  setName(name);
+  setup(kTraits);
   mProperties[0] = AM_View_Property::makeFloat("Handle Radius", &mHandleRadius, 2, 100, 10, 1);
   mProperties[1] = AM_View_Property::makeFloat("Border Offset", &mBorderOffset, 0, 100, 0, 1);
   mProperties[2] = AM_View_Property::makeBool("Allow Disable", &mAllowDisable, false);

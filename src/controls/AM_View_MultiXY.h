@@ -36,12 +36,11 @@ class AM_View_MultiXY : public AM_ViewControl {
   static constexpr std::uint32_t kEndOfList = 0x8000;
   static constexpr std::size_t kEntrySize = 32;
 
-  static void addCreators();
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   AM_View_MultiXY(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "MultiXY"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -86,25 +86,16 @@ bool inside(const AM_Rect& r, const AM_Point& p) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
-AM_ViewControl* makePreferencesMenu(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_PreferencesMenu(viewMan, bounds);
-}
-
 }  // namespace
 
-AM_ViewControl* AM_View_PreferencesMenu::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_PreferencesMenu(viewMan, bounds);
-}
-
-void AM_View_PreferencesMenu::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("PreferencesMenu", &makePreferencesMenu,
-                                        sizeof(AM_View_PreferencesMenu));
-}
+const AM_ControlTraits AM_View_PreferencesMenu::kTraits{.typeName = "PreferencesMenu",
+                                                        .colourSlots = kColourNames,
+                                                        .graphicSlots = kGraphicNames,
+                                                        .messageFlags = 0x1100};
 
 AM_View_PreferencesMenu::AM_View_PreferencesMenu(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0x1100, 0, nullptr, 0, nullptr, 10, kColourNames, 3, kGraphicNames, false);
-  nameAfterInstance(getTypeName());
+  setup(kTraits);
   using P = AM_View_Property;
   std::int32_t i = 0;
   mProperties[i++] = P::makeFloat("headerWidth", &mHeaderWidth, 1, 400, 200, 1);

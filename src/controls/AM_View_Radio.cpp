@@ -35,13 +35,15 @@ std::uint32_t bitsOf(float maximum) {
 
 }  // namespace
 
+const AM_ControlTraits AM_View_Radio::kTraits{.typeName = "Radio/Buttongroup",
+                                              .ports = kRadioPorts,
+                                              .colourSlots = AM_View_Button::kColourSlotNames,
+                                              .graphicSlots = kRadioGraphics,
+                                              .naming = AM_ControlNaming::kTypeAndNextNumber};
+
 AM_View_Radio::AM_View_Radio(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, kPorts, kRadioPorts, 0, nullptr, 5, AM_View_Button::kColourSlotNames, 2, kRadioGraphics,
-        false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), viewMan ? viewMan->nextControlInstanceNumber() : 0);
-  setName(name);
+  setup(kTraits);
 }
 
 std::vector<AM_View_Radio::Row> AM_View_Radio::rows() {

@@ -24,10 +24,6 @@ const ParameterPortDescription kPorts[] = {{0, "RadiusDial Angle", 2, kValueType
 const char kGraphicSlots[3][32] = {"RadiusDialBackground", "RadiusDialBall", "RadiusDialMeter"};
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-AM_ViewControl* makeDial(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_RadiusDial(viewMan, bounds);
-}
-
 float angleSensitivity(float span) {
   if (span > 320) return 4;
   if (span > 190) return 3;
@@ -44,14 +40,12 @@ bool inside(const AM_Rect& r, const AM_Point& p) {
 
 }  // namespace
 
-void AM_View_RadiusDial::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("RadiusDial", &makeDial, sizeof(AM_View_RadiusDial));
-}
+const AM_ControlTraits AM_View_RadiusDial::kTraits{
+    .typeName = "RadiusDial", .ports = kPorts, .graphicSlots = kGraphicSlots, .inTimerChain = true};
 
 AM_View_RadiusDial::AM_View_RadiusDial(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 4, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicSlots, true);
-  nameByInstance(*this);
+  setup(kTraits);
 }
 
 void AM_View_RadiusDial::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {

@@ -21,13 +21,12 @@ class AM_View_RadiusDial : public AM_ViewControl {
   static constexpr std::int32_t kAngle = 0, kRadius = 1, kAngleMeter = 2, kRadiusMeter = 3;
   static constexpr std::int32_t kBackground = 0, kBall = 1, kMeter = 2;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_RadiusDial(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_RadiusDial() override = default;
 
-  // Registers the creator of "RadiusDial".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "RadiusDial"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -43,21 +43,14 @@ iRangeSliderClient::~iRangeSliderClient() {
 
 // --- construction -----------------------------------------------------------------------------
 
-void AM_View_RangeSlider::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("RangeSlider", &createRangeSlider,
-                                        sizeof(AM_View_RangeSlider));
-}
-
-AM_ViewControl* AM_View_RangeSlider::createRangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_RangeSlider(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_RangeSlider::kTraits{.typeName = "RangeSlider",
+                                                    .ports = kSliderPorts,
+                                                    .colourSlots = kSliderColourNames,
+                                                    .graphicSlots = kSliderGraphicNames};
 
 AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 4, kSliderPorts, 0, nullptr, 4, kSliderColourNames, 3, kSliderGraphicNames, false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "RangeSlider", instanceNumber());
-  setName(name);
+  setup(kTraits);
   mProperties[0] = AM_View_Property::makeFloat("triangle Height", &mThickness, 3, 16, 6, 1);
   mProperties[1] = AM_View_Property::makeFloat("Glue Distance", &mGlue, 3, 24, 6, 1);
   mProperties[2] = AM_View_Property::makeBool("Vertical", &mVertical, true);

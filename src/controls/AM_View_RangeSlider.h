@@ -53,14 +53,13 @@ class AM_View_RangeSlider : public AM_ViewControl {
   static constexpr std::int32_t kDragHigh = 2;
   static constexpr std::int32_t kDragNothing = 3;
 
-  static void addCreators();
-  static AM_ViewControl* createRangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds);
   // Its clients forget it.
   ~AM_View_RangeSlider() override;
 
-  const char* getTypeName() const override { return "RangeSlider"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;

@@ -41,10 +41,6 @@ constexpr std::int32_t kReservedItem = 200;
 constexpr float kFineStep = 0.01f;
 constexpr float kDragStep = 0.5f;
 
-AM_ViewControl* makeRecKnob(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Rec_Knob(viewMan, bounds);
-}
-
 // (v - lo) / (hi - lo), 0 for an empty range.
 float position(float v, float lo, float hi) { return hi != lo ? (v - lo) / (hi - lo) : 0.0f; }
 
@@ -61,14 +57,12 @@ float recordingKnobSensitivity(const ParameterInfo& p, bool fineRanges) {
   return 1;
 }
 
-void AM_View_Rec_Knob::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Rec_Knob", &makeRecKnob, sizeof(AM_View_Rec_Knob));
-}
+const AM_ControlTraits AM_View_Rec_Knob::kTraits{
+    .typeName = "Rec_Knob", .ports = kPorts, .graphicSlots = kGraphicSlots, .inTimerChain = true};
 
 AM_View_Rec_Knob::AM_View_Rec_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 4, kPorts, 0, nullptr, 0, nullptr, 2, kGraphicSlots, true);
-  nameByInstance(*this);
+  setup(kTraits);
 }
 
 // --- ports and values -----------------------------------------------------------------------
@@ -136,7 +130,7 @@ void AM_View_Rec_Knob::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t
 }
 
 bool AM_View_Rec_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  mClick = point;
+  mDrag.press(point);
   if (modifiers & kModContext) {
     if (!getParamInfo(1) || !mViewMan || mNames.empty()) return false;
     // The name menu: choosing an entry sets "Menu" to it.
@@ -155,36 +149,33 @@ bool AM_View_Rec_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers)
   }
   if (modifiers & kModAlt) {
     mRecordingState = kArmed;
-    mDragStart = 0;
+    mDrag.begin(0, false);
     mRecordingValue = 0;
-    mFine = false;
     mLastWrittenValue = 1000;
     mLastWrittenStep = -1;
     invalidate();
     return true;
   }
-  if (modifiers & kModControl) {
+  if (AM_ValueDrag::defaultAsked(modifiers)) {
     float v = mDefaultValue;
     setValue(0, &v);
     return false;
   }
-  mFine = (modifiers & kModShift) != 0;
-  mDragStart = mValue;
+  mDrag.begin(mValue, AM_ValueDrag::fineAsked(modifiers));
   // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 
 void AM_View_Rec_Knob::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
-  const float d = mClick.y - point.y;
-  const float step = mFine ? d * kFineStep : d * kDragStep * mSensitivity;
+  const float moved = mDrag.valueAt(point, {kDragStep, mSensitivity}, {kFineStep});
   if (mRecordingState != kIdle && getParamInfo(2)) {
     const ParameterInfo* target = getParamInfo(2);
-    mRecordingValue = std::clamp(mDragStart + step, target->minValue,
-                                 std::max(target->minValue, target->maxValue));
+    mRecordingValue =
+        std::clamp(moved, target->minValue, std::max(target->minValue, target->maxValue));
     writeRecordedValue();
     return;
   }
-  float v = std::clamp(mDragStart + step, mMinValue, std::max(mMinValue, mMaxValue));
+  float v = std::clamp(moved, mMinValue, std::max(mMinValue, mMaxValue));
   if (v != mValue) setValue(0, &v);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AM_Modifiers.h"
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 // The drag sensitivity of a range (value units per pixel of a drag is 0.5 x this): coarser for
@@ -31,13 +32,12 @@ class AM_View_Rec_Knob : public AM_ViewControl {
   // The "Rec Param Offset" submenu offers offsets 1..16.
   static constexpr std::int32_t kMaxOffsetItem = 16;
 
+  static const AM_ControlTraits kTraits;
+
   AM_View_Rec_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Rec_Knob() override = default;
 
-  // Registers the creator of "Rec_Knob".
-  static void addCreators();
-
-  const char* getTypeName() const override { return "Rec_Knob"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;
@@ -73,10 +73,8 @@ class AM_View_Rec_Knob : public AM_ViewControl {
   float mMinValue = 0, mMaxValue = 100, mDefaultValue = 50, mValue = 50;
   float mMenuMin = 0, mMenuMax = 16, mMenuDefault = 0, mMenuValue = 0;
   std::vector<std::array<char, 32>> mNames;
-  float mDragStart = 0;
-  AM_Point mClick{0.0f, 0.0f};
+  AM_ValueDrag mDrag;
   float mSensitivity = 1;
-  bool mFine = false;
   bool mNameShown = true;
   float mRecordingValue = 0;
   std::int32_t mRecParamOffset = 0;

@@ -63,11 +63,15 @@ T* fromData(std::uint64_t data) {
 
 }  // namespace
 
+const AM_ControlTraits AM_View_Slider::kTraits{.typeName = "Slider",
+                                               .ports = kPorts,
+                                               .colourSlots = kColourNames,
+                                               .graphicSlots = kGraphicNames,
+                                               .takesWheelGestures = true};
+
 AM_View_Slider::AM_View_Slider(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ModClient(viewMan, bounds) {
-  setup(0, 3, kPorts, 0, nullptr, 3, kColourNames, 3, kGraphicNames, false);
-  mTakesWheelGestures = 1;
-  knob_common::nameByInstance(*this);
+  setup(kTraits);
   mProperties[0] = AM_View_Property::makeFloat("leftInset", &mLeftInset, 0, 16, 0, 1);
   mProperties[1] = AM_View_Property::makeFloat("rightInset", &mRightInset, 0, 16, 0, 1);
   mProperties[2] = AM_View_Property::makeFloat("topInset", &mTopInset, 0, 16, 0, 1);
@@ -78,10 +82,6 @@ AM_View_Slider::AM_View_Slider(AM_ViewMan* viewMan, const AM_Rect& bounds)
 }
 
 AM_View_Slider::~AM_View_Slider() = default;
-
-AM_ViewControl* AM_View_Slider::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Slider(viewMan, bounds);
-}
 
 std::int32_t AM_View_Slider::propertyCount() const { return kSpotPropertyCount + kOwnProperties; }
 

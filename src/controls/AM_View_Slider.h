@@ -35,7 +35,7 @@ class AM_View_Slider : public AM_View_ModClient {
 
   AM_View_Slider(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Slider() override;
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // The modulation line from the handle's centre (depth in percent).
   void drawModulationRing(AM_Context* context, float depth, bool halve, AM_Colour* outer,
@@ -52,7 +52,7 @@ class AM_View_Slider : public AM_View_ModClient {
   virtual bool isInHandle(const AM_Point& point);
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return "Slider"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void* getCurrentValuePtr(std::int32_t port) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

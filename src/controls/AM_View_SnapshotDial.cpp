@@ -54,26 +54,18 @@ std::string firstName(const char* names, std::size_t capacity) {
 
 }  // namespace
 
-void AM_View_SnapshotDial::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("SnapshotDial", &createSnapshotDial,
-                                        sizeof(AM_View_SnapshotDial));
-}
-
-AM_ViewControl* AM_View_SnapshotDial::createSnapshotDial(AM_ViewMan* viewMan,
-                                                         const AM_Rect& bounds) {
-  return new AM_View_SnapshotDial(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_SnapshotDial::kTraits{.typeName = "SnapshotDial",
+                                                     .ports = kDialPorts,
+                                                     .colourSlots = kDialColourNames,
+                                                     .graphicSlots = kDialGraphicNames,
+                                                     .inTimerChain = true,
+                                                     .takesWheelGestures = true};
 
 AM_View_SnapshotDial::AM_View_SnapshotDial(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 2, kDialPorts, 0, nullptr, 3, kDialColourNames, 7, kDialGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "SnapshotDial", instanceNumber());
-  setName(name);
+  setup(kTraits);
   std::fill(std::begin(mBase), std::end(mBase), -1);
   std::fill(std::begin(mAlias), std::end(mAlias), -1);
-  // The wheel is one undoable gesture.
-  mTakesWheelGestures = 1;
 }
 
 // --- parameters -------------------------------------------------------------------------------

@@ -39,12 +39,11 @@ class AM_View_SnapshotDial : public AM_ViewControl {
   static constexpr std::int32_t kCopy = 30;
   static constexpr std::int32_t kPaste = 31;
 
-  static void addCreators();
-  static AM_ViewControl* createSnapshotDial(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   AM_View_SnapshotDial(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "SnapshotDial"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   bool isRound() const override { return true; }
   bool isMidiLearnable() const override { return true; }
   // Port 0 takes the snapshot count from the parameter's maximum.

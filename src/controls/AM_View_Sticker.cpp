@@ -50,18 +50,17 @@ std::uint32_t pictureCommand(std::int32_t index) {
 
 }  // namespace
 
-AM_ViewControl* AM_View_Sticker::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Sticker(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_Sticker::kTraits{.typeName = "Sticker",
+                                                .ports = kPorts,
+                                                .colourSlots = kColourNames,
+                                                .graphicSlots = kGraphicNames,
+                                                .inTimerChain = true};
 
 AM_View_Sticker::AM_View_Sticker(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0, 4, kPorts, 0, nullptr, 1, kColourNames, 2, kGraphicNames, true);
+  setup(kTraits);
   takeBlackWithoutDefault(0);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", getTypeName(), instanceNumber());
-  setName(name);
-  AM_STD::copyTextToField(mShortText, sizeof mShortText, name);
+  AM_STD::copyTextToField(mShortText, sizeof mShortText, getName());
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("Text Offset X", &mTextOffsetX, -100, 100, 0, 1);
   mProperties[1] = P::makeFloat("Text Offset Y", &mTextOffsetY, -100, 100, 0, 1);

@@ -44,12 +44,12 @@ class AM_View_Sticker : public AM_View_FontControl {
   static constexpr std::int32_t kFirstPictureNumber = 9;
   static constexpr std::uint32_t kFirstPicture = AM_MenuCommand::own(kFirstPictureNumber);
 
-  // The type record's creator ("Sticker", 64 x 12); it is not entered in the registrar.
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
+
   AM_View_Sticker(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Sticker() override;
 
-  const char* getTypeName() const override { return "Sticker"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

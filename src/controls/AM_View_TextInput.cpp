@@ -29,15 +29,13 @@ enum : std::int32_t {
 
 }  // namespace
 
-AM_ViewControl* AM_View_TextInput::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_TextInput(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_TextInput::kTraits{
+    .typeName = "TextInput", .colourSlots = kColourNames, .graphicSlots = kGraphicNames};
 
 AM_View_TextInput::AM_View_TextInput(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0, 0, nullptr, 0, nullptr, 7, kColourNames, 2, kGraphicNames, false);
+  setup(kTraits);
   takeBlackWithoutDefault(kTextColour);
-  nameAfterInstance(getTypeName());
   mProperties[0] =
       AM_View_Property::makeInt("text truncation", &mTruncation, 0, 1, 1, kTruncationNames, 2);
   mProperties[1] =

@@ -36,7 +36,8 @@ class AM_View_TextInput : public AM_View_FontControl, public AM_Layout::ResizeSe
   static constexpr std::int32_t kTruncateNone = 0;
   static constexpr std::int32_t kTruncateLeft = 1;
 
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
+
   AM_View_TextInput(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
   // Texts longer than the room are cut (on a character boundary). Each change redraws.
@@ -52,7 +53,7 @@ class AM_View_TextInput : public AM_View_FontControl, public AM_Layout::ResizeSe
   void setTextTruncation(std::int32_t truncation) { mTruncation = truncation; }
   float fittedHeight() const { return mFittedHeight; }
 
-  const char* getTypeName() const override { return "TextInput"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   // Message 67 (the entry ended; argument 0 when cancelled): the delegate hears of it.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   // Any button: the text entry opens on the field's buffer (refused while another is open).

@@ -36,14 +36,14 @@ const float* heldValue(AM_ViewMan* viewMan, const ParameterInfo* parameter) {
 
 }  // namespace
 
-AM_ViewControl* AM_View_ValueDisplay::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_ValueDisplay(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_ValueDisplay::kTraits{.typeName = "ValueDisplay",
+                                                     .ports = kPorts,
+                                                     .colourSlots = kColourNames,
+                                                     .graphicSlots = kGraphicNames};
 
 AM_View_ValueDisplay::AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
-  setup(0, 1, kPorts, 0, nullptr, 3, kColourNames, 2, kGraphicNames, false);
-  nameAfterInstance(getTypeName());
+  setup(kTraits);
   mProperties[0] =
       AM_View_Property::makeInt("Decimal Places", &mDecimalPlaces, 0, kMaxDecimalPlaces, 0);
   mProperties[1] = AM_View_Property::makeInt("Text Format", &mTextFormat, 0, 1, 0, kFormatNames, 2);

@@ -21,10 +21,11 @@ class AM_View_ValueDisplay : public AM_View_FontControl {
   static constexpr std::int32_t kFormatSeconds = 1;
   static constexpr std::int32_t kMaxDecimalPlaces = 10;
 
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
+
   AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "ValueDisplay"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   // Port 0 bound: the parameter's range and default are taken, the shown value becomes the
   // parameter's current value (the default when the editor holds none), so that the first frame
   // is right, and the display joins the timer chain.

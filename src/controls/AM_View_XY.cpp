@@ -45,22 +45,14 @@ char gCodeText[32] = {};
 
 // --- XY ---------------------------------------------------------------------------------------
 
-void AM_View_XY::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("XY", &createXY, sizeof(AM_View_XY));
-  AM_View_ControlsRegistrar::addCreator("MetaRange", &AM_View_MetaRange::createMetaRange,
-                                        sizeof(AM_View_MetaRange));
-}
-
-AM_ViewControl* AM_View_XY::createXY(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_XY(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_XY::kTraits{.typeName = "XY",
+                                           .ports = kXYPorts,
+                                           .colourSlots = kXYColourNames,
+                                           .graphicSlots = kXYGraphicNames};
 
 AM_View_XY::AM_View_XY(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 2, kXYPorts, 0, nullptr, 3, kXYColourNames, 2, kXYGraphicNames, false);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "XY", instanceNumber());
-  setName(name);
+  setup(kTraits);
 }
 
 void AM_View_XY::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
@@ -135,16 +127,15 @@ void AM_View_XY::draw(AM_Context* context) {
 
 // --- MetaRange --------------------------------------------------------------------------------
 
-AM_ViewControl* AM_View_MetaRange::createMetaRange(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_MetaRange(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_MetaRange::kTraits{.typeName = "MetaRange",
+                                                  .ports = kRangePorts,
+                                                  .colourSlots = kRangeColourNames,
+                                                  .graphicSlots = kRangeGraphicNames,
+                                                  .inTimerChain = true};
 
 AM_View_MetaRange::AM_View_MetaRange(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(0, 3, kRangePorts, 0, nullptr, 4, kRangeColourNames, 5, kRangeGraphicNames, true);
-  char name[32];
-  AM_STD::sprintf(name, "%s %d", "MetaRange", instanceNumber());
-  setName(name);
+  setup(kTraits);
 }
 
 std::int32_t AM_View_MetaRange::doubleClickStep() { return gDoubleClickStep; }

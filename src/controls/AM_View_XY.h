@@ -28,13 +28,11 @@
 
 class AM_View_XY : public AM_ViewControl {
  public:
-  // The creators of "XY" and "MetaRange".
-  static void addCreators();
-  static AM_ViewControl* createXY(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   AM_View_XY(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "XY"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
@@ -64,13 +62,13 @@ class AM_View_MetaRange : public AM_ViewControl {
   static constexpr std::int32_t kLowerMarker = 1;
   static constexpr std::int32_t kScale = 2;
 
-  static AM_ViewControl* createMetaRange(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   AM_View_MetaRange(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
   // Message 67 in design mode: a typed code binds the assignment.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return "MetaRange"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;

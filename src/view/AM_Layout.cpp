@@ -38,10 +38,14 @@ float alignedOffset(std::int32_t align, float room, float length) {
 
 }  // namespace
 
-void addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Layout-Stack", &Stack::create, sizeof(Stack));
-  AM_View_ControlsRegistrar::addCreator("Layout-LineFlow", &LineFlow::create, sizeof(LineFlow));
-}
+const AM_ControlTraits Stack::kTraits{.typeName = "Layout-Stack",
+                                      .colourSlots = kColourNames,
+                                      .graphicSlots = kGraphicNames,
+                                      .container = true};
+const AM_ControlTraits LineFlow::kTraits{.typeName = "Layout-LineFlow",
+                                         .colourSlots = kColourNames,
+                                         .graphicSlots = kGraphicNames,
+                                         .container = true};
 
 AM_ViewControl* passThroughSelf(const AM_ViewControl& self, AM_ViewControl* hit) {
   if (hit == &self && !(self.getFlags() & AM_ViewControl::kFlagEditable)) return nullptr;
@@ -57,9 +61,9 @@ void ResizeSetable::fillResizeProperties(AM_View_Property* out) {
 
 // --- base -------------------------------------------------------------------------------------
 
-Base::Base(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
-  mContainer = 1;
-  setup(0, 0, nullptr, 0, nullptr, 2, kColourNames, 1, kGraphicNames, false);
+Base::Base(AM_ViewMan* viewMan, const AM_Rect& bounds, const AM_ControlTraits& traits)
+    : AM_ViewControl(viewMan, bounds) {
+  setup(traits);
 }
 
 void Base::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
@@ -142,12 +146,7 @@ void Base::drawBackground(AM_Context* context) {
 
 // --- stack ------------------------------------------------------------------------------------
 
-AM_ViewControl* Stack::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new Stack(viewMan, bounds);
-}
-
-Stack::Stack(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds) {
-  nameAfterInstance("Layout-Stack");
+Stack::Stack(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds, kTraits) {
   mProperties[0] =
       AM_View_Property::makeInt("orientation", &mOrientation, 0, 1, 0, kOrientationNames, 2);
   mProperties[1] =
@@ -257,12 +256,7 @@ void Stack::reposition() {
 
 // --- line flow --------------------------------------------------------------------------------
 
-AM_ViewControl* LineFlow::create(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new LineFlow(viewMan, bounds);
-}
-
-LineFlow::LineFlow(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds) {
-  nameAfterInstance("Layout-LineFlow");
+LineFlow::LineFlow(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds, kTraits) {
   mProperties[0] = AM_View_Property::makeFloat("line height", &mLineHeight, 0, 999, 16, 1);
   mProperties[1] =
       AM_View_Property::makeInt("align line", &mAlignLine, 0, 2, 0, kAlignmentNames, 3);

@@ -41,9 +41,6 @@ extern const char kOrientationNames[2][32];
 extern const char kLineFlowModeNames[2][32];
 extern const char kSizingNames[2][32];
 
-// Adds the creators of "Layout-Stack" and "Layout-LineFlow" to the registrar's creator table.
-void addCreators();
-
 // The hit test of layout elements: outside design mode the element itself is no target (clicks on
 // its empty area fall through); its children still are.
 AM_ViewControl* passThroughSelf(const AM_ViewControl& self, AM_ViewControl* hit);
@@ -96,7 +93,9 @@ class ResizeSetable : public ResizePolicy {
 
 class Base : public AM_ViewControl, public ILayouter {
  public:
-  Base(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  // A container with the subclass's traits (its type name; the base's two colour slots and
+  // one graphic slot).
+  Base(AM_ViewMan* viewMan, const AM_Rect& bounds, const AM_ControlTraits& traits);
 
   // The base's addChild, then this container and every nested one need a layout.
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;
@@ -140,12 +139,12 @@ class Base : public AM_ViewControl, public ILayouter {
 
 class Stack : public Base, public ResizeSetable {
  public:
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // Vertical, centred across the axis, no margins or spacing; named "Layout-Stack <n>".
   Stack(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "Layout-Stack"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
   void layoutChildren() override;
   void reposition() override;
@@ -176,12 +175,12 @@ class Stack : public Base, public ResizeSetable {
 
 class LineFlow : public Base, public ResizeSetable {
  public:
-  static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // Lines of 16, items centred; named "Layout-LineFlow <n>".
   LineFlow(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return "Layout-LineFlow"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
   void layoutChildren() override;
   // Moves the children so that the first one's corner is at the flow's corner plus the margins.

@@ -41,10 +41,11 @@ const AM_RootView::GridSpacing AM_RootView::kGridSpacings[] = {
     {26, "26px"}, {27, "27px"}, {28, "28px"}, {29, "29px"}, {30, "30px"}, {31, "31px"},
     {32, "32px"}, {-1, ""}};
 
+const AM_ControlTraits AM_RootView::kTraits{.listenerPorts = kRootListenerPorts, .container = true};
+
 AM_RootView::AM_RootView(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  mContainer = 1;
-  setup(0, 0, nullptr, 6, kRootListenerPorts, 0, nullptr, 0, nullptr, false);
+  setup(kTraits);
   setName("root");
   setFlags(kRootFlags);
 }

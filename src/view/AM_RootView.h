@@ -40,11 +40,13 @@ class AM_RootView : public AM_ViewControl {
   static const GridSpacing kGridSpacings[];
 
   // Named "root", flags 0x4B0000 (editable, locked, move-only, root), no slots.
+  // No type name (never written as a CONTROL line), six listener ports, a container.
+  static const AM_ControlTraits kTraits;
   AM_RootView(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_RootView() override = default;
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return nullptr; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   // Broadcasts message 77 to every object and does not take the gesture.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -97,18 +97,15 @@ AM_ViewControl::~AM_ViewControl() {
   // AM_Tree deletes the first child and the later siblings.
 }
 
-void AM_ViewControl::setup(std::uint32_t maskFlags, std::int32_t portCount,
-                           const ParameterPortDescription* ports, std::int32_t listenerPortCount,
-                           const ParameterPortDescription* listenerPorts,
-                           std::int32_t colourSlotCount, const char (*colourSlotNames)[32],
-                           std::int32_t graphicSlotCount, const char (*graphicSlotNames)[32],
-                           bool inTimerChain) {
-  auto byteCount = [](std::int32_t n) { return std::uint8_t(n < 0 ? 0 : (n > 255 ? 255 : n)); };
-  setMessageMask(messageMask() | maskFlags |
-                 (inTimerChain ? AM_ViewMessage::kTimerChainMember : 0));
+void AM_ViewControl::setup(const AM_ControlTraits& traits) {
+  auto byteCount = [](std::size_t n) { return std::uint8_t(n > 255 ? 255 : n); };
+  if (traits.container) mContainer = 1;
+  if (traits.takesWheelGestures) mTakesWheelGestures = 1;
+  setMessageMask(messageMask() | traits.messageFlags |
+                 (traits.inTimerChain ? AM_ViewMessage::kTimerChainMember : 0));
 
-  mColourSlotCount = byteCount(colourSlotNames ? colourSlotCount : 0);
-  mColourSlotNames = colourSlotNames;
+  mColourSlotCount = byteCount(traits.colourSlots.size());
+  mColourSlotNames = mColourSlotCount ? traits.colourSlots.data() : nullptr;
   delete[] mColourSlots;
   mColourSlots = mColourSlotCount ? new AM_Colour*[mColourSlotCount]() : nullptr;
   char name[40] = "default";
@@ -117,8 +114,8 @@ void AM_ViewControl::setup(std::uint32_t maskFlags, std::int32_t portCount,
     mColourSlots[i] = mViewMan->findColour(name);
   }
 
-  mGraphicSlotCount = byteCount(graphicSlotNames ? graphicSlotCount : 0);
-  mGraphicSlotNames = graphicSlotNames;
+  mGraphicSlotCount = byteCount(traits.graphicSlots.size());
+  mGraphicSlotNames = mGraphicSlotCount ? traits.graphicSlots.data() : nullptr;
   delete[] mGraphicSlots;
   mGraphicSlots = mGraphicSlotCount ? new AM_Graphic*[mGraphicSlotCount]() : nullptr;
   if (!isContainer() && mViewMan && mViewMan->isDesignEnabled()) {
@@ -129,18 +126,53 @@ void AM_ViewControl::setup(std::uint32_t maskFlags, std::int32_t portCount,
     }
   }
 
-  mPortCount = byteCount(ports ? portCount : 0);
+  mPortCount = byteCount(traits.ports.size());
   delete[] mPorts;
   mPorts = mPortCount ? new ParameterPort[mPortCount] : nullptr;
   for (std::int32_t i = 0; i < mPortCount; ++i) {
-    mPorts[i].description = &ports[i];
+    mPorts[i].description = &traits.ports[std::size_t(i)];
     mPorts[i].control = this;
   }
 
-  mListenerPortCount = byteCount(listenerPorts ? listenerPortCount : 0);
-  mListenerPortDescriptions = listenerPorts;
+  mListenerPortCount = byteCount(traits.listenerPorts.size());
+  mListenerPortDescriptions = mListenerPortCount ? traits.listenerPorts.data() : nullptr;
   delete[] mListenerTargets;
   mListenerTargets = mListenerPortCount ? new ParameterPort*[mListenerPortCount]() : nullptr;
+
+  if (!traits.typeName) return;
+  switch (traits.naming) {
+    case AM_ControlNaming::kTypeAndInstance:
+      nameAfterInstance(traits.typeName);
+      break;
+    case AM_ControlNaming::kTypeAndNextNumber: {
+      char text[64];
+      AM_STD::sprintf(text, "%s %d", traits.typeName,
+                      mViewMan ? mViewMan->nextControlInstanceNumber() : 0);
+      setName(text);
+      break;
+    }
+    case AM_ControlNaming::kUnnamed:
+      break;
+  }
+}
+
+void AM_ViewControl::setup(std::uint32_t maskFlags, std::int32_t portCount,
+                           const ParameterPortDescription* ports, std::int32_t listenerPortCount,
+                           const ParameterPortDescription* listenerPorts,
+                           std::int32_t colourSlotCount, const char (*colourSlotNames)[32],
+                           std::int32_t graphicSlotCount, const char (*graphicSlotNames)[32],
+                           bool inTimerChain) {
+  auto span = [](auto* table, std::int32_t count) {
+    return std::span(table, table && count > 0 ? std::size_t(count) : 0);
+  };
+  AM_ControlTraits traits;
+  traits.ports = span(ports, portCount);
+  traits.listenerPorts = span(listenerPorts, listenerPortCount);
+  traits.colourSlots = span(colourSlotNames, colourSlotCount);
+  traits.graphicSlots = span(graphicSlotNames, graphicSlotCount);
+  traits.messageFlags = maskFlags;
+  traits.inTimerChain = inTimerChain;
+  setup(traits);
 }
 
 // --- tree -------------------------------------------------------------------------------------

@@ -5,15 +5,16 @@
 // colour and graphic slots and listener ports; it answers a fixed list of virtual operations
 // (declared below in their slot order) whose base behaviour a class replaces where it needs to.
 //
-// Making a control class: derive, call setup once from the constructor with the class's static
-// tables, name the instance, register a creator with the controls registrar:
+// Making a control class: derive, declare the class's AM_ControlTraits (type name, ports, slots,
+// timer chain, flags) and hand them to setup from the constructor, which also names the
+// instance; then add one row to the library's control list (AM_ControlTraits.h shows the whole
+// declaration):
 //
 //   class Meter : public AM_ViewControl {
 //    public:
-//     Meter(AM_ViewMan* v, const AM_Rect& r) : AM_ViewControl(v, r) {
-//       setup(0, 1, kPorts, 0, nullptr, 1, kColourNames, 0, nullptr, false);
-//     }
-//     const char* getTypeName() const override { return "Meter"; }
+//     static const AM_ControlTraits kTraits;
+//     Meter(AM_ViewMan* v, const AM_Rect& r) : AM_ViewControl(v, r) { setup(kTraits); }
+//     const char* getTypeName() const override { return kTraits.typeName; }
 //     void draw(AM_Context* c) override { ... }
 //   };
 //
@@ -41,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ControlTraits.h"
 #include "AM_GraphicsTypes.h"
 #include "AM_GuiObject.h"
 #include "AM_ViewPreferenceListener.h"
@@ -56,9 +58,6 @@ class View_AbstractButtonActionProvider;
 struct AM_ViewMenuItem;
 struct AM_ViewValueName;
 struct ParameterInfo;
-
-// Makes a control of a registered type for a view manager with its bounds.
-using AM_ControlCreator = AM_ViewControl* (*)(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
 class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
  public:
@@ -489,11 +488,15 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   static bool isTyping();
 
  protected:
-  // Allocates the slot, port and listener arrays from the class's static tables: the flags are
-  // ORed into the message mask (and the timer-chain bit with inTimerChain); colour slot i takes
-  // the view manager's colour "default<name i>"; graphic slot i the graphic "default<name i>"
-  // when the control is not a container and the view manager lets design mode be used; ports
-  // start unbound. At most 255 of each.
+  // Applies the class's traits: allocates the slot, port and listener arrays from its tables,
+  // ORs its message flags into the mask (and the timer-chain bit with inTimerChain), marks a
+  // container, takes wheel gestures when asked and names the instance by its naming rule. Colour
+  // slot i takes the view manager's colour "default<name i>"; graphic slot i the graphic
+  // "default<name i>" when the control is not a container and the view manager lets design mode
+  // be used; ports start unbound. At most 255 of each.
+  void setup(const AM_ControlTraits& traits);
+  // The tables without a type (no naming, no wheel gestures): for stand-in controls that tests
+  // make; the product's controls declare AM_ControlTraits.
   void setup(std::uint32_t maskFlags, std::int32_t portCount, const ParameterPortDescription* ports,
              std::int32_t listenerPortCount, const ParameterPortDescription* listenerPorts,
              std::int32_t colourSlotCount, const char (*colourSlotNames)[32],

@@ -18,6 +18,7 @@
 #include "AM_ValueToStringObject.h"
 #include "AM_Menu.h"
 #include "AM_ViewArchiveReceiver.h"
+#include "AM_ViewControlTypes.h"
 #include "AM_ViewInstanceRecord.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -225,9 +226,7 @@ void AM_ViewMan::registerVocabulary() {
     first->setSelectedExcludedRecursive(true);
   for (const ColourRow& row : kSavedColours) addColour(new AM_Colour(this, row.name, row.rgba));
   AM_ValueToStringObject::registerAll(this);
-  AM_View_Pane::addCreators();
-  AM_View_Rack::addCreators();
-  AM_Layout::addCreators();
+  registerViewControlTypes();
   if (!mRegistrar) return;
   for (const ControlTypeVocabularyRow& row : kControlTypeVocabulary) {
     std::int32_t objectSize = 0;

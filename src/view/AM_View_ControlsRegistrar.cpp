@@ -139,6 +139,11 @@ void AM_View_ControlsRegistrar::addCreator(const char* typeName, AM_ControlCreat
   creatorTable()[typeName] = CreatorRow{creator, objectSize};
 }
 
+void registerControlRows(std::span<const AM_ControlRegistration> rows) {
+  for (const AM_ControlRegistration& row : rows)
+    AM_View_ControlsRegistrar::addCreator(row.typeName, row.creator, row.objectSize);
+}
+
 AM_ControlCreator AM_View_ControlsRegistrar::findCreator(const char* typeName,
                                                          std::int32_t* objectSize) {
   if (!typeName) return nullptr;

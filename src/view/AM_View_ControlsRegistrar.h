@@ -5,13 +5,14 @@
 //
 // Two process-wide tables work together:
 //  - the creator table, which each GUI library fills at start-up with the types it implements
-//    (addCreator; this library adds "Pane", "CollPane", "RoundedPane" and "Surface");
+//    (a list of controlRow entries, AM_ControlTraits.h; this library's list is in
+//    AM_ViewControlTypes.cpp, the standard controls' in src/controls/AM_StandardControls.cpp);
 //  - the registrar (AM_View_ControlsRegistrar), which every view manager's registerVocabulary
 //    fills from the fixed list of the product's 83 type names (kControlTypeVocabulary), taking
 //    the creator of each name from the creator table. A name without a creator is skipped, so the
 //    registrar's order (what the design menu lists) stays the fixed order as libraries arrive.
 //
-//   AM_View_ControlsRegistrar::addCreator("Knob", &makeKnob, sizeof(AM_View_Knob));
+//   registerControlRows(std::array{controlRow<AM_View_Knob>()});   // the creator table
 //   viewMan->registerVocabulary();             // registers the known types
 //   viewMan->createControl("Knob", nullptr);   // (0, 0, 48, 48)
 //

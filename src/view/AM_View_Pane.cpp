@@ -33,15 +33,16 @@ AM_Point gHighlightOutline[kRoundRectOutlinePoints];
 
 }  // namespace
 
-// --- creators ---------------------------------------------------------------------------------
+const AM_ControlTraits AM_View_Pane::kTraits{.typeName = "Pane",
+                                             .ports = kPanePorts,
+                                             .colourSlots = kPaneColourNames,
+                                             .graphicSlots = kPaneGraphicNames,
+                                             .container = true};
+const AM_ControlTraits AM_View_Surface::kTraits{.typeName = "Surface",
+                                                .graphicSlots = kSurfaceGraphicNames,
+                                                .messageFlags = AM_ViewMessage::kKindSurface};
 
-void AM_View_Pane::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Pane", &createPane, sizeof(AM_View_Pane));
-  AM_View_ControlsRegistrar::addCreator("CollPane", &createCollPane, sizeof(AM_View_Pane));
-  AM_View_ControlsRegistrar::addCreator("RoundedPane", &createRoundedPane, sizeof(AM_View_Pane));
-  AM_View_ControlsRegistrar::addCreator("Surface", &AM_View_Surface::createSurface,
-                                        sizeof(AM_View_Surface));
-}
+// --- creators ---------------------------------------------------------------------------------
 
 AM_ViewControl* AM_View_Pane::createPane(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   return new AM_View_Pane(viewMan, bounds);
@@ -76,21 +77,19 @@ AM_ViewControl* AM_View_Pane::createRoundedPane(AM_ViewMan* viewMan, const AM_Re
   return pane;
 }
 
-AM_ViewControl* AM_View_Surface::createSurface(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Surface(viewMan, bounds);
-}
-
 // --- pane -------------------------------------------------------------------------------------
 
 AM_View_Pane::AM_View_Pane(AM_ViewMan* viewMan, const AM_Rect& bounds)
+    : AM_View_Pane(viewMan, bounds, kTraits) {}
+
+AM_View_Pane::AM_View_Pane(AM_ViewMan* viewMan, const AM_Rect& bounds,
+                           const AM_ControlTraits& traits)
     : AM_ViewControl(viewMan, bounds) {
-  // A container: no default graphics are looked up for it.
-  mContainer = 1;
   mLayerCount = 1;
   mCurrentLayer = 0;
-  setup(0, 1, kPanePorts, 0, nullptr, 4, kPaneColourNames, 1, kPaneGraphicNames, false);
+  // A container: no default graphics are looked up for it.
+  setup(traits);
   for (std::int32_t i = 0; i < kMaxLayers; ++i) AM_STD::sprintf(mLayerNames[i], "Layer %d", i + 1);
-  nameAfterInstance("Pane");
   fillProperties();
 }
 
@@ -579,9 +578,7 @@ AM_ViewControl* AM_View_Pane::clone(bool withSiblings, AM_ViewControl* parent, f
 
 AM_View_Surface::AM_View_Surface(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  setup(AM_ViewMessage::kKindSurface, 0, nullptr, 0, nullptr, 0, nullptr, 1, kSurfaceGraphicNames,
-        false);
-  nameAfterInstance("Surface");
+  setup(kTraits);
   mProperties[0] = AM_View_Property::makeInt("BlendMode", &mBlendMode, 0, 12, 0, blendModeNames,
                                              kBlendModeCount);
   mProperties[1] =

@@ -39,9 +39,9 @@ class AM_View_Pane : public AM_ViewControl {
   static constexpr std::int32_t kBackHighlight = 2;
   static constexpr std::int32_t kTint = 3;
 
-  // Adds the creators of "Pane", "CollPane", "RoundedPane" and "Surface" to the registrar's
-  // creator table.
-  static void addCreators();
+  // "Pane": one layer port, four colour slots, one graphic slot, a container.
+  static const AM_ControlTraits kTraits;
+  // The creators of "Pane" and of the two pane variants the control list registers.
   static AM_ViewControl* createPane(AM_ViewMan* viewMan, const AM_Rect& bounds);
   static AM_ViewControl* createCollPane(AM_ViewMan* viewMan, const AM_Rect& bounds);
   static AM_ViewControl* createRoundedPane(AM_ViewMan* viewMan, const AM_Rect& bounds);
@@ -52,7 +52,7 @@ class AM_View_Pane : public AM_ViewControl {
   ~AM_View_Pane() override;
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return mCollapsible ? "CollPane" : "Pane"; }
+  const char* getTypeName() const override { return mCollapsible ? "CollPane" : kTraits.typeName; }
   // The base binding; then a meter parameter (value type 3) or a collapsible pane joins the timer
   // chain, any other parameter takes the pane out of the broadcasts (message mask 0).
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
@@ -138,6 +138,8 @@ class AM_View_Pane : public AM_ViewControl {
   bool usesOffscreen() const { return mUseOffscreen; }
 
  protected:
+  // A pane type of its own (the pane's tables under another type name, see AM_View_MidiLearnPane).
+  AM_View_Pane(AM_ViewMan* viewMan, const AM_Rect& bounds, const AM_ControlTraits& traits);
   AM_ViewControl* controlInPointOwn(const AM_Point& point, bool relative,
                                     AM_ViewControl* candidate) override;
   void visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings) override;
@@ -187,13 +189,13 @@ class AM_View_Pane : public AM_ViewControl {
 
 class AM_View_Surface : public AM_ViewControl {
  public:
-  static AM_ViewControl* createSurface(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // Graphic slot "SurfaceBackground", the surface bit in the message mask, named "Surface <n>".
   AM_View_Surface(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Surface() override;
 
-  const char* getTypeName() const override { return "Surface"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   // The parent's bounds (a surface draws over its whole pane), else its own.
   const AM_Rect& getDrawBounds() const override;
   // Its graphic over the parent's bounds.

@@ -48,23 +48,19 @@ class ClipScope {
 
 }  // namespace
 
-void AM_View_Rack::addCreators() {
-  AM_View_ControlsRegistrar::addCreator("Rack", &createRack, sizeof(AM_View_Rack));
-}
-
-AM_ViewControl* AM_View_Rack::createRack(AM_ViewMan* viewMan, const AM_Rect& bounds) {
-  return new AM_View_Rack(viewMan, bounds);
-}
+const AM_ControlTraits AM_View_Rack::kTraits{.typeName = "Rack",
+                                             .colourSlots = kRackColourNames,
+                                             .graphicSlots = kRackGraphicNames,
+                                             .inTimerChain = true,
+                                             .container = true};
 
 AM_View_Rack::AM_View_Rack(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
-  mContainer = 1;
   mLayerCount = 0;
   mCurrentLayer = 0;
-  setup(0, 0, nullptr, 0, nullptr, 4, kRackColourNames, 1, kRackGraphicNames, true);
+  setup(kTraits);
   for (std::int32_t i = 0; i < kMaxUnits; ++i) AM_STD::sprintf(mUnitNames[i], "RackUnit %d", i + 1);
-  nameAfterInstance("Rack");
-  setCreator(&createRack);
+  setCreator(&makeControl<AM_View_Rack>);
 }
 
 AM_View_Rack::~AM_View_Rack() {

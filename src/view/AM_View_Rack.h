@@ -45,9 +45,7 @@ class AM_View_Rack : public AM_ViewControl {
   static constexpr float kGutter = 6.0f;
   static constexpr float kWheelStep = 30.0f;
 
-  // Adds the creator of "Rack" to the registrar's creator table.
-  static void addCreators();
-  static AM_ViewControl* createRack(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  static const AM_ControlTraits kTraits;
 
   // No units declared, all unit bits shown, "auto scroll", in the timer chain, named "Rack <n>".
   AM_View_Rack(AM_ViewMan* viewMan, const AM_Rect& bounds);
@@ -57,7 +55,7 @@ class AM_View_Rack : public AM_ViewControl {
 
   // Messages 35, 49 (an attach submenu of racks), 59, 67, 74, 78, 99, then the base's.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return "Rack"; }
+  const char* getTypeName() const override { return kTraits.typeName; }
   // Primary: takes the press near the right edge when the content does not fit (bar drag).
   // Secondary: the menu "auto scroll" / "selected on top".
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
