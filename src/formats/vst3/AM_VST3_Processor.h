@@ -192,8 +192,6 @@ class AM_VST3_Processor : public vst3::IComponent,
  protected:
   // [host] Makes the product's engine for the plug-in id (not engaged). Null: initialize fails.
   virtual AM_AudioMan* createEngine(std::uint32_t pluginId) = 0;
-  // [host] The in-song clock: whole seconds of the system clock.
-  virtual std::int64_t nowSeconds() const;
 
  private:
   struct Change {
@@ -237,7 +235,6 @@ class AM_VST3_Processor : public vst3::IComponent,
   AM_AudioMan* mEngine = nullptr;
   std::int32_t mProcessMode = -1;
   std::uint32_t mPluginId;
-  std::int64_t mInitializeTime = 0;
   Change mChanges[kChangeCapacity] = {};
   std::int32_t mChangeCount = 0;
   vst3::IComponentHandler* mComponentHandler = nullptr;  // counted
