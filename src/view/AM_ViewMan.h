@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -733,6 +734,7 @@ class AM_ViewMan : public AM_Object,
   char mCopiedGraphicName[32] = {};
 
   // One line of a GUI description (AM_ViewManSetup.cpp).
+  class SetupReadScope;
   void parseLine(SetupLine& line, bool editable);
   void readControlLine(SetupLine& line, bool editable);
   void readPropertyLine(SetupLine& line);
@@ -890,6 +892,12 @@ class AM_ViewMan : public AM_Object,
   AM_ViewControl* mLastControl = nullptr;
   AM_ViewControl* mLastContainer = nullptr;
   std::vector<std::filesystem::path> mFilesBeingRead;
+  // One load of a description (a file, or a text with its INCLUDE and THEME files): how deep the
+  // reader is in it, and the files it has read, each read once (a file that includes the next
+  // one several times would otherwise be read exponentially often).
+  std::int32_t mSetupReadDepth = 0;
+  std::set<std::filesystem::path> mFilesReadInLoad;
+  bool mRereadRefused = false;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
   bool mUndoBusy = false;  // records are being deleted: no history walks meanwhile

@@ -34,6 +34,19 @@ bool staysInsideScripts(const fs::path& relative) {
   return true;
 }
 
+// Whether a name joined to the Scripts folder still lies inside it once symbolic links are
+// resolved: a link inside the folder may point anywhere (the folder itself may be a link).
+bool resolvesInsideScripts(const fs::path& scripts, const fs::path& relative) {
+  if (!staysInsideScripts(relative)) return false;
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(scripts, error);
+  if (error) return false;
+  const fs::path file = fs::weakly_canonical(scripts / relative, error);
+  if (error) return false;
+  const fs::path inside = file.lexically_relative(folder);
+  return !inside.empty() && inside != "." && staysInsideScripts(inside);
+}
+
 bool isLoadableFile(const fs::path& file) {
   std::error_code error;
   return !file.empty() && fs::is_regular_file(file, error) && fs::file_size(file, error) > 0 &&
@@ -69,7 +82,7 @@ fs::path usableSkin(AM_ViewMan& viewMan, const fs::path& target, const fs::path&
   }
   for (std::int32_t i = 0; i < viewMan.alternativeCount(); ++i)
     if (const AM_ViewAlternative& alternative = *viewMan.getAlternative(i);
-        alternative.skinVariant == 0 && staysInsideScripts(alternative.path) &&
+        alternative.skinVariant == 0 && resolvesInsideScripts(*scripts, alternative.path) &&
         isLoadableFile(*scripts / alternative.path)) {
       AM_STD::debugPrintf("skin '%s' is missing: loading the default look %s",
                           target.string().c_str(), alternative.path.string().c_str());
@@ -129,7 +142,8 @@ void AM_ViewMan::loadScript(const char* name) {
     mSkinVariant = variant;
     if (variant != 0) {
       target = chosen;  // a theme's own file
-    } else if (!staysInsideScripts(chosen)) {
+    } else if (!staysInsideScripts(chosen) ||
+               (scripts && !resolvesInsideScripts(*scripts, chosen))) {
       AM_STD::debugPrintf("skin '%s' refused: only names inside the Scripts folder are loaded",
                           chosen.string().c_str());
       return;
@@ -138,7 +152,7 @@ void AM_ViewMan::loadScript(const char* name) {
     }
     target = usableSkin(*this, target, defaultSkinFile(), mSkinVariant);
   } else {
-    if (!staysInsideScripts(name)) {
+    if (!staysInsideScripts(name) || (scripts && !resolvesInsideScripts(*scripts, name))) {
       AM_STD::debugPrintf("INCLUDE '%s' refused: only names inside the Scripts folder are loaded",
                           name);
       return;
@@ -254,7 +268,7 @@ bool AM_ViewMan::switchToScriptSet(std::int32_t index) {
   if (variant != 0) {
     loadSetup(usableSkin(*this, path, defaultSkinFile(), mSkinVariant), editable, nullptr);
   } else if (const std::optional<fs::path> scripts = getPath(kPathScripts)) {
-    if (staysInsideScripts(path)) {
+    if (resolvesInsideScripts(*scripts, path)) {
       const fs::path file = usableSkin(*this, *scripts / path, defaultSkinFile(), mSkinVariant);
       setPath(kPathMainSetup, file);
       loadSetup(file, editable, nullptr);

@@ -178,16 +178,17 @@ TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
 }
 
 TEST_F(MainSetup, EachThemeLoadsInDesignModeAndSavesBackByteForByte) {
-  // The shipped files are in the writer's own form: a design-mode load and save (which goes to
-  // the setup loaded last, the theme's) gives back the same bytes, losing no binding or name.
+  // The shipped files are in the writer's own form: a design-mode load and save gives back the
+  // same bytes, losing no binding or name. A save goes to the file the editor loaded (the main
+  // setup), so each theme's text is put there for the round trip.
   for (const char* theme : {"Dark", "Light"}) {
     SCOPED_TRACE(theme);
-    chooseTheme(theme);
-    const fs::path setup = scripts() / (std::string("Trommelux") + theme + ".txt");
-    const std::string shipped = readFile(kData / "Scripts" / setup.filename());
+    const fs::path setup = scripts() / "Trommelux.txt";
+    const std::string shipped =
+        readFile(kData / "Scripts" / (std::string("Trommelux") + theme + ".txt"));
     ASSERT_GT(shipped.size(), 1000u);
     std::filesystem::remove(setup);
-    std::filesystem::copy_file(kData / "Scripts" / setup.filename(), setup);
+    std::ofstream(setup, std::ios::binary) << shipped;
     const std::string log = open("save\n", {"--design"});
     EXPECT_NE(log.find("saving to " + setup.string()), std::string::npos) << log;
     // From the design tools' setup to the end of the start-up, nothing is amiss.
