@@ -770,8 +770,13 @@ class AM_ViewMan : public AM_Object,
   void cacheGraphicsGamma();
   // The preset list "Presets" of the view interface, or null.
   AM_ViewPresetList* presetsList() const;
-  // The Scripts folder's default-skin file (empty without the Scripts folder).
+  // The default-skin file: the user's copy in their settings folder when there is one ("make
+  // default" writes it), else the Scripts folder's (empty without the Scripts folder).
   std::filesystem::path defaultSkinFile() const;
+  // Its name: the product name directly followed by "default.txt".
+  std::string defaultSkinFileName() const;
+  // The process description's product name.
+  std::string productName() const;
   // The value of a record of id 0 without logging a missing one or storing a default (the
   // drawing pass reads preferences on every step).
   const char* peekPreference(const char* section, const char* key);
