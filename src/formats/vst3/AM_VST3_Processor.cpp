@@ -161,6 +161,7 @@ void AM_VST3_Processor::createEngineAndEngage() {
   mDeclaredDefaults.assign(std::size_t(std::max(mEngine->getNumParameters(true), 0)), 0.0);
   for (std::size_t i = 0; i < mDeclaredDefaults.size(); ++i)
     mDeclaredDefaults[i] = mEngine->getParameterValueNormalized(std::int32_t(i), true);
+  makeParameterTitles();
   if (AM_ParaMan* paraMan = mEngine->getParaMan()) paraMan->setParameterChangeListener(this);
   char preset[256] = {};
   mEngine->getCurrentPresetName(preset, sizeof preset);

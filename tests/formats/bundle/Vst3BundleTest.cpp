@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -202,11 +203,50 @@ TEST_F(Vst3Bundle, DeclaredDefaultsAreTheValuesOfAFreshInstance) {
     if (info.id >= 200000) continue;  // MIDI-controller proxies and the program
     EXPECT_EQ(info.defaultNormalizedValue, controller->getParamNormalized(info.id))
         << trx_test::utf8(info.title);
-    sawVoices = sawVoices || trx_test::utf8(info.title) == "Voices";
+    sawVoices = sawVoices || trx_test::utf8(info.title) == "VCC: Voices";
     ++checked;
   }
   EXPECT_GT(checked, 100);
   EXPECT_TRUE(sawVoices);
+  controller->release();
+  component->terminate();
+  EXPECT_EQ(component->release(), 0u);
+  factory->release();
+}
+
+// A host's lane list shows titles only (Ardour shows no unit names): both envelopes and the lag
+// have an "Attack", so every title names its module first, as the VST2 names do, and no two are
+// alike; ids and short titles stay what projects and control surfaces stored.
+TEST_F(Vst3Bundle, EveryParameterTitleIsItsOwnAndNamesItsModule) {
+  vst3::IPluginFactory* factory = getFactory();
+  trx_test::HostApplication app("Ardour");
+  vst3::IComponent* component = initializedInstance(factory, app);
+  ASSERT_NE(component, nullptr);
+  vst3::IEditController* controller = nullptr;
+  ASSERT_EQ(component->queryInterface(vst3::IEditController::iid.data(),
+                                      reinterpret_cast<void**>(&controller)),
+            vst3::kResultOk);
+  std::map<std::string, std::int32_t> titles;
+  std::map<std::uint32_t, std::pair<std::string, std::string>> byId;  // title, short title
+  for (std::int32_t i = 0; i < controller->getParameterCount(); ++i) {
+    vst3::ParameterInfo info{};
+    ASSERT_EQ(controller->getParameterInfo(i, info), vst3::kResultOk);
+    const std::string title = trx_test::utf8(info.title);
+    const auto [at, fresh] = titles.emplace(title, i);
+    EXPECT_TRUE(fresh) << "'" << title << "' titles parameters " << at->second << " and " << i;
+    byId[info.id] = {title, trx_test::utf8(info.shortTitle)};
+  }
+  EXPECT_GT(titles.size(), 2000u);
+  const std::pair<std::uint32_t, const char*> known[] = {{2, "VCC: Voices"},
+                                                         {12, "ENV1: Attack"},
+                                                         {24, "ENV2: Attack"},
+                                                         {120, "Lag1: Attack"},
+                                                         {200000, "CC 0, CH 1"}};
+  for (const auto& [id, title] : known) {
+    ASSERT_TRUE(byId.count(id)) << id;
+    EXPECT_EQ(byId[id].first, title) << id;
+    EXPECT_EQ(byId[id].second.find(": "), std::string::npos) << "short title " << byId[id].second;
+  }
   controller->release();
   component->terminate();
   EXPECT_EQ(component->release(), 0u);
