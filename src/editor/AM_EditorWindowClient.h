@@ -15,7 +15,11 @@
 //   Expose                editorSetRedrawCountdown(10), then editorPaint with the root bounds
 //                         rounded outwards to whole pixels
 //   FocusIn               editorFocusIn
-//   the drive's tick      editorTimerStep (AM_EditorDrive)
+//   the drive's tick      editorTimerStep (AM_EditorDrive) while the window is viewable;
+//                         editorHiddenStep while it is not (the host unmapped it or a window
+//                         holding it: looked up every kViewableCheckSteps ticks)
+//   Expose of a window    first the owner's wake-up (AM_WindowsWindow::setBeforeShown) and
+//   that was hidden       editorTimerStep, so that the first frame shows what changed meanwhile
 // X has no double click: the receiver makes one from two presses at the same position within
 // its double-click time, as the window never sends one.
 //
@@ -54,6 +58,9 @@ class AM_EditorWindowClient {
   }
   // The periodic step of the editor (about every 25 ms, after a release and during drags).
   virtual void editorTimerStep() = 0;
+  // The periodic step while nobody can see the window: only what would be lost by waiting (the
+  // engine's messages, whose queue is bounded); nothing is drawn.
+  virtual void editorHiddenStep() {}
   // The keyboard focus came to the window (the preset list checks its database then).
   virtual void editorFocusIn() = 0;
 

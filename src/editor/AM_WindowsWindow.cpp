@@ -167,7 +167,32 @@ void AM_WindowsWindow::processEvents() {
 }
 
 void AM_WindowsWindow::timerStep() {
-  if (mWindow && mClient) mClient->editorTimerStep();
+  if (!mWindow || !mClient) return;
+  if (++mStepsSinceViewableCheck >= kViewableCheckSteps) {
+    mStepsSinceViewableCheck = 0;
+    refreshViewable();
+  }
+  if (mViewable)
+    mClient->editorTimerStep();
+  else
+    mClient->editorHiddenStep();
+}
+
+void AM_WindowsWindow::refreshViewable() {
+  XWindowAttributes attributes{};
+  bool viewable = mViewable;
+  {
+    AM_XConnection::Call call(*mConnection, false);
+    if (XGetWindowAttributes(call.display(), Window(mWindow), &attributes))
+      viewable = attributes.map_state == IsViewable;
+  }
+  if (viewable == mViewable) return;
+  // A window that became viewable without an exposure (a server that kept its pixels) is
+  // brought up to date as an exposed one.
+  if (viewable)
+    onExpose();
+  else
+    mViewable = false;
 }
 
 void AM_WindowsWindow::onButtonPress(float x, float y, std::int32_t button, std::uint32_t state) {
@@ -229,6 +254,13 @@ void AM_WindowsWindow::onKey(std::uint32_t keysym, std::uint32_t state) {
 
 void AM_WindowsWindow::onExpose() {
   if (!mClient) return;
+  if (!mViewable) {
+    // Shown again: what changed while it was hidden is taken in and drawn before the paint.
+    mViewable = true;
+    mStepsSinceViewableCheck = 0;
+    if (mBeforeShown) mBeforeShown();
+    mClient->editorTimerStep();
+  }
   const AM_Rect bounds = mClient->editorRootBounds();
   // Whole pixels, rounded outwards.
   const float left = std::floor(bounds.x), top = std::floor(bounds.y);
@@ -258,6 +290,7 @@ void AM_WindowsWindow::present(const std::uint8_t* pixels, std::int32_t stride, 
                                std::int32_t height, const AM_PixelRect& source,
                                const AM_PixelRect& destination) {
   if (!mWindow) return;
+  ++mPresentCount;
   AM_XConnection::Call call(*mConnection, false);
   mPresenter->present(*mConnection, Window(mWindow), pixels, stride, width, height, source,
                       destination, mWidth, mHeight);

@@ -216,6 +216,10 @@ class AM_ViewMan : public AM_Object,
   // The timer step (every 25 ms and after each mouse-up), in its fixed order; see
   // AM_ViewManTimer.cpp.
   virtual void onTimer();
+  // [editor] The step of an editor nobody can see (its window unmapped): the InterCom is drained,
+  // whose queue is bounded, and nothing else runs; changes wait in the dirty regions for the
+  // next step that draws.
+  void hiddenStep();
   virtual void requestParameterRefresh() { mParameterRefreshRequested = true; }
   virtual void reservedSlot3() {}
   virtual bool isParameterRefreshRequested() const { return mParameterRefreshRequested; }
