@@ -32,26 +32,28 @@ class TempDataFolder {
   std::filesystem::path userFolder() const { return mHome.root() / ".config" / mProduct; }
   const std::filesystem::path& home() const { return mHome.root(); }
 
-  // The whole content of a file of the Support folder ("" when missing).
-  std::string read(const std::string& name) const {
-    std::ifstream in(supportFolder() / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  // The whole content of a file of the Support folder ("" when missing), and a new content.
+  std::string read(const std::string& name) const { return readIn(supportFolder(), name); }
   void write(const std::string& name, const std::string& content) const {
-    std::filesystem::create_directories(supportFolder());
-    std::ofstream(supportFolder() / name, std::ios::binary) << content;
+    writeIn(supportFolder(), name, content);
   }
   // The same for a file of the user's settings folder.
-  std::string readUser(const std::string& name) const {
-    std::ifstream in(userFolder() / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string readUser(const std::string& name) const { return readIn(userFolder(), name); }
   void writeUser(const std::string& name, const std::string& content) const {
-    std::filesystem::create_directories(userFolder());
-    std::ofstream(userFolder() / name, std::ios::binary) << content;
+    writeIn(userFolder(), name, content);
   }
 
  private:
+  static std::string readIn(const std::filesystem::path& folder, const std::string& name) {
+    std::ifstream in(folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void writeIn(const std::filesystem::path& folder, const std::string& name,
+                      const std::string& content) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << content;
+  }
+
   std::string mProduct;
   TempHome mHome;
   std::filesystem::path mDataFolder;

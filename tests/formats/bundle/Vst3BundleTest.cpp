@@ -54,10 +54,36 @@ class Vst3Bundle : public ::testing::Test {
     return nullptr;
   }
 
+  // An initialised instance's controller, as a host holds it (null when that fails); closed by
+  // closeController, which checks that nothing else holds the instance.
+  vst3::IEditController* openController(trx_test::HostApplication& app) {
+    mFactory = getFactory();
+    mComponent = initializedInstance(mFactory, app);
+    if (!mComponent ||
+        mComponent->queryInterface(vst3::IEditController::iid.data(),
+                                   reinterpret_cast<void**>(&mController)) != vst3::kResultOk)
+      return nullptr;
+    return mController;
+  }
+  void closeController() {
+    if (mController) mController->release();
+    if (mComponent) {
+      mComponent->terminate();
+      EXPECT_EQ(mComponent->release(), 0u);
+    }
+    if (mFactory) mFactory->release();
+    mController = nullptr;
+    mComponent = nullptr;
+    mFactory = nullptr;
+  }
+
   trx_test::TempHome home;  // the instrument's settings go to a folder of the test's own
   void* handle = nullptr;
   vst3::IPluginFactory* (*getFactory)() = nullptr;
   bool (*exitModule)() = nullptr;
+  vst3::IPluginFactory* mFactory = nullptr;
+  vst3::IComponent* mComponent = nullptr;
+  vst3::IEditController* mController = nullptr;
 };
 
 // The strongest partial between 40 Hz and 4 kHz, by a DFT in 1 Hz steps.
@@ -187,14 +213,9 @@ TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
 // A host's reset to the declared defaults gives the instrument's default sound: the built-in
 // state sets "Voices" to another value than its record's default, which was declared once.
 TEST_F(Vst3Bundle, DeclaredDefaultsAreTheValuesOfAFreshInstance) {
-  vst3::IPluginFactory* factory = getFactory();
   trx_test::HostApplication app("Ardour");
-  vst3::IComponent* component = initializedInstance(factory, app);
-  ASSERT_NE(component, nullptr);
-  vst3::IEditController* controller = nullptr;
-  ASSERT_EQ(component->queryInterface(vst3::IEditController::iid.data(),
-                                      reinterpret_cast<void**>(&controller)),
-            vst3::kResultOk);
+  vst3::IEditController* controller = openController(app);
+  ASSERT_NE(controller, nullptr);
   std::int32_t checked = 0;
   bool sawVoices = false;
   for (std::int32_t i = 0; i < controller->getParameterCount(); ++i) {
@@ -208,24 +229,16 @@ TEST_F(Vst3Bundle, DeclaredDefaultsAreTheValuesOfAFreshInstance) {
   }
   EXPECT_GT(checked, 100);
   EXPECT_TRUE(sawVoices);
-  controller->release();
-  component->terminate();
-  EXPECT_EQ(component->release(), 0u);
-  factory->release();
+  closeController();
 }
 
 // A host's lane list shows titles only (Ardour shows no unit names): both envelopes and the lag
 // have an "Attack", so every title names its module first, as the VST2 names do, and no two are
 // alike; ids and short titles stay what projects and control surfaces stored.
 TEST_F(Vst3Bundle, EveryParameterTitleIsItsOwnAndNamesItsModule) {
-  vst3::IPluginFactory* factory = getFactory();
   trx_test::HostApplication app("Ardour");
-  vst3::IComponent* component = initializedInstance(factory, app);
-  ASSERT_NE(component, nullptr);
-  vst3::IEditController* controller = nullptr;
-  ASSERT_EQ(component->queryInterface(vst3::IEditController::iid.data(),
-                                      reinterpret_cast<void**>(&controller)),
-            vst3::kResultOk);
+  vst3::IEditController* controller = openController(app);
+  ASSERT_NE(controller, nullptr);
   std::map<std::string, std::int32_t> titles;
   std::map<std::uint32_t, std::pair<std::string, std::string>> byId;  // title, short title
   for (std::int32_t i = 0; i < controller->getParameterCount(); ++i) {
@@ -247,10 +260,7 @@ TEST_F(Vst3Bundle, EveryParameterTitleIsItsOwnAndNamesItsModule) {
     EXPECT_EQ(byId[id].first, title) << id;
     EXPECT_EQ(byId[id].second.find(": "), std::string::npos) << "short title " << byId[id].second;
   }
-  controller->release();
-  component->terminate();
-  EXPECT_EQ(component->release(), 0u);
-  factory->release();
+  closeController();
 }
 
 }  // namespace
