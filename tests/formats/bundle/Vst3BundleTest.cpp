@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_TimerService.h"
@@ -229,6 +231,31 @@ TEST_F(Vst3Bundle, DeclaredDefaultsAreTheValuesOfAFreshInstance) {
   }
   EXPECT_GT(checked, 100);
   EXPECT_TRUE(sawVoices);
+  closeController();
+}
+
+// A host loading a large project takes seconds between initialize and setState; the state is
+// still the project's, with the look and size the user saved (a preset would leave them).
+TEST_F(Vst3Bundle, AProjectStateSecondsAfterInitializeKeepsTheSavedSize) {
+  trx_test::HostApplication app("Ardour");
+  ASSERT_NE(openController(app), nullptr);
+  trx_test::MemoryStream saved;
+  ASSERT_EQ(mComponent->getState(&saved), vst3::kResultOk);
+  std::string text = saved.bytes.substr(4);
+  const std::size_t line = text.find("\nGScale=");
+  ASSERT_NE(line, std::string::npos);
+  const std::size_t end = text.find('\n', line + 1);
+  ASSERT_NE(text.substr(line, end - line), "\nGScale=5");
+  text.replace(line, end - line, "\nGScale=5");
+  closeController();
+
+  ASSERT_NE(openController(app), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  trx_test::MemoryStream project = trx_test::MemoryStream::chunk(text, std::int32_t(text.size()));
+  ASSERT_EQ(mComponent->setState(&project), vst3::kResultOk);
+  trx_test::MemoryStream after;
+  ASSERT_EQ(mComponent->getState(&after), vst3::kResultOk);
+  EXPECT_NE(after.bytes.find("\nGScale=5\n"), std::string::npos);
   closeController();
 }
 
