@@ -1,4 +1,5 @@
-// bench_peer: the render cost of two VST2 instruments under the same load, measured by one host
+// bench_peer: the render cost of a VST2 instrument and of its peers under the same load, measured
+// by one host
 // of our own (written from the VST2 interface facts in src/sdk/vst2, as any host drives a
 // plug-in: open, sample rate, block size, mains on, start process, then per block the MIDI events
 // through effProcessEvents and processReplacing, the transport through audioMasterGetTime).
@@ -9,14 +10,17 @@
 // default sound; the first plug-in is asked for 8 voices by its "Voices" parameter when it has
 // one (the instrument's default plays fewer). After one second of warm-up (attacks, the engines'
 // first second), the thread CPU time of the plug-in calls is measured over the measured seconds.
-// The two plug-ins alternate run by run, on one core, with flush-to-zero and denormals-are-zero
-// set as hosts set them on their audio threads. Printed per load: each plug-in's median CPU
-// milliseconds per second of audio (and the fastest and slowest run), and the ratio of medians.
+// The plug-ins take turns run by run (each run starts with the next one), on one core, with
+// flush-to-zero and denormals-are-zero set as hosts set them on their audio threads. Printed per
+// load: each plug-in's median CPU milliseconds per second of audio (and the fastest and slowest
+// run), and the ratio of the first plug-in's median to each peer's. Only the thread that calls
+// the plug-ins is measured (a peer's own helper threads, which render no audio, are not).
 //
 // Usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16] [--block 64|512]
-//                   <plug-in.so> <peer.so>
+//                   <plug-in.so> <peer.so>...
 // (--load and --block keep one load or one block size, e.g. to profile it.)
-// (bench/peer builds the Release plug-in and this program and runs it against Debian's amsynth.)
+// (bench/peer builds the Release plug-in and this program and runs it against Debian's amsynth
+// and ZynAddSubFX.)
 // Run by hand, on a machine as quiet as can be: other processes on the core count too.
 #include <dlfcn.h>
 #include <pmmintrin.h>
@@ -199,8 +203,11 @@ bool load(Plugin& p) {
     return false;
   }
   p.entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(p.library, "VSTPluginMain"));
+  // Older VST2 plug-ins (ZynAddSubFX's among them) name their entry point "main".
+  if (!p.entry)
+    p.entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(p.library, "main"));
   if (!p.entry) {
-    std::fprintf(stderr, "bench_peer: %s has no VSTPluginMain\n", p.path.c_str());
+    std::fprintf(stderr, "bench_peer: %s has no VSTPluginMain (nor main)\n", p.path.c_str());
     return false;
   }
   const std::size_t slash = p.path.find_last_of('/');
@@ -292,8 +299,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (paths.size() != 2) {
-    std::fprintf(stderr, "bench_peer: give the plug-in and its peer\n");
+  if (paths.size() < 2) {
+    std::fprintf(stderr, "bench_peer: give the plug-in and at least one peer\n");
     return 2;
   }
   // One core for the whole run, and the floating-point modes of a host's audio thread.
@@ -306,8 +313,9 @@ int main(int argc, char** argv) {
   _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
   _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
 
-  Plugin plugins[2];
-  for (std::size_t k = 0; k < 2; ++k) {
+  const std::size_t count = paths.size();
+  std::vector<Plugin> plugins(count);
+  for (std::size_t k = 0; k < count; ++k) {
     plugins[k].path = paths[k];
     if (!load(plugins[k])) return 1;
   }
@@ -319,27 +327,34 @@ int main(int argc, char** argv) {
                         {"16", "16 voices", 2, 8}};
   std::printf(
       "%d runs of %.0f s each, 48 kHz, core %d; CPU ms per second of audio: median "
-      "(fastest..slowest)\n",
-      runs, seconds, cpu);
-  std::printf("%-10s %5s  %-28s %-28s %s\n", "load", "block", plugins[0].name.c_str(),
-              plugins[1].name.c_str(), "ratio");
+      "(fastest..slowest); ratio: %s to each peer\n",
+      runs, seconds, cpu, plugins[0].name.c_str());
+  std::printf("%-10s %5s ", "load", "block");
+  for (const Plugin& p : plugins) std::printf(" %-26s", p.name.c_str());
+  for (std::size_t k = 1; k < count; ++k)
+    std::printf(" %-14s", ("x " + plugins[k].name).substr(0, 14).c_str());
+  std::printf("\n");
   for (const std::int32_t block : {64, 512}) {
     if (onlyBlock != 0 && block != onlyBlock) continue;
     for (const Load& load : loads) {
       if (!onlyLoad.empty() && onlyLoad != load.key) continue;
-      std::vector<double> cost[2];
+      std::vector<std::vector<double>> cost(count);
       for (std::int32_t r = 0; r < runs; ++r)
-        for (std::size_t k = 0; k < 2; ++k) {
-          const std::size_t which = (std::size_t(r) + k) % 2;  // alternate who goes first
+        for (std::size_t k = 0; k < count; ++k) {
+          const std::size_t which = (std::size_t(r) + k) % count;  // each run another goes first
           cost[which].push_back(run(plugins[which], load, block, seconds));
         }
-      char text[2][64];
-      for (std::size_t k = 0; k < 2; ++k)
-        std::snprintf(text[k], sizeof text[k], "%7.2f (%.2f..%.2f)", median(cost[k]),
+      std::printf("%-10s %5d ", load.name, block);
+      for (std::size_t k = 0; k < count; ++k) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%7.2f (%.2f..%.2f)", median(cost[k]),
                       *std::min_element(cost[k].begin(), cost[k].end()),
                       *std::max_element(cost[k].begin(), cost[k].end()));
-      std::printf("%-10s %5d  %-28s %-28s %.2f\n", load.name, block, text[0], text[1],
-                  median(cost[0]) / median(cost[1]));
+        std::printf(" %-26s", text);
+      }
+      for (std::size_t k = 1; k < count; ++k)
+        std::printf(" %-14.2f", median(cost[0]) / median(cost[k]));
+      std::printf("\n");
       std::fflush(stdout);
     }
   }

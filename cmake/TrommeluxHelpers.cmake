@@ -2,16 +2,152 @@
 
 set(TROMMELUX_WARNINGS -Wall -Wextra)
 
+# Unity batches: the files of one library or test executable are compiled a few at a time in one
+# translation unit, so the standard library, GoogleTest and our headers are parsed, instantiated
+# and emitted once per batch instead of once per file. Names local to a file must therefore be
+# unique within its library. A test file keeps everything after its includes in a namespace named
+# after the file, with an anonymous one inside (FooBarTest.cpp: "namespace foo_bar_test_cpp {
+# namespace {"), so helpers of batched test files never collide.
+# The batch files include the sources by a path relative to themselves, so the compiler cache
+# hits for a clone in any folder, and sanitizer reports still name the source file and line.
+# Turn the options off to compile every file on its own (scripts/check-unity-off builds so: it
+# shows a missing include that a batch hides; "--names" finds clashing names). Not batched: the
+# sound modules (the oscillator block's sources have compile options of their own, per file and
+# per instruction set), the controls (each file declares the same tables of ports, colours and
+# graphics), the editor (Xlib's macros, None among them, break the next file's headers) and the
+# VST 3 wrapper (its files use the interface's namespace, whose names clash with ours).
+option(TROMMELUX_UNITY_LIBS "Compile the files of a library in unity batches" ON)
+option(TROMMELUX_UNITY_TESTS "Compile the test files of an executable in unity batches" ON)
+set(TROMMELUX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+set(TROMMELUX_UNITY_EXCLUDE "/src/(modules|controls|editor|formats/vst3)/")
+
+# Precompiled headers: the standard headers that most files include (and GoogleTest for the
+# tests), parsed once per build instead of once per batch. A precompiled header is only valid
+# for the options it was made with, so one is made for all libraries, one for all test
+# executables and one for the programs, and a target whose own options differ (trx_modules' -O2)
+# gets none. The compiler cache keeps hitting with its pch sloppiness (scripts/common.sh) and
+# -fpch-preprocess. Off by default: measured on sanitizer compiles (README, CI), the instrumented
+# code generation is most of each step, and loading a header of 86 to 115 MB cost about what the
+# parsing saved.
+option(TROMMELUX_PCH "Precompile the standard headers (and GoogleTest for the tests)" OFF)
+set(TROMMELUX_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint>
+    <cstdio> <cstdlib> <cstring> <filesystem> <functional> <limits> <map> <memory> <mutex>
+    <optional> <string> <string_view> <system_error> <unordered_map> <utility> <vector>)
+set(TROMMELUX_TEST_PCH_HEADERS ${TROMMELUX_PCH_HEADERS} <fstream> <random> <set> <sstream>
+    <thread> <gtest/gtest.h>)
+if(TROMMELUX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_LAUNCHER)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+endif()
+# The owners of the shared headers are object libraries of one empty file with the options of the
+# targets that reuse them (position-independent like the static libraries; -fPIE like the test
+# executables), made where the first of those targets is, with the build's options all set.
+if(TROMMELUX_PCH)
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/trx_pch/empty.cpp" CONTENT "")
+endif()
+
+# trx_unity_batches(<name> <out-var> <sources...>): the batch files of a target.
+function(trx_unity_batches name out_var)
+  set(batches)
+  set(content)
+  set(count 0)
+  set(index 0)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH relative "${dir}" "${source}")
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL TROMMELUX_UNITY_BATCH)
+      file(GENERATE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${content}")
+      list(APPEND batches "${dir}/batch_${index}.cpp")
+      set(content)
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(GENERATE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${content}")
+    list(APPEND batches "${dir}/batch_${index}.cpp")
+  endif()
+  set(${out_var} ${batches} PARENT_SCOPE)
+endfunction()
+
+# Gives the libraries the shared precompiled header once all their options are known (at the end
+# of the configuration): a library with options of its own keeps compiling without one. The
+# programs in tools/ (the checking host's files are among the heaviest of a build, and it is built
+# three times) share one of their own, and their static libraries the libraries' one.
+function(trx_library_pch)
+  get_property(libraries GLOBAL PROPERTY TRX_PCH_LIBRARIES)
+  get_property(tool_dirs DIRECTORY "${PROJECT_SOURCE_DIR}/tools" PROPERTY SUBDIRECTORIES)
+  set(programs)
+  foreach(dir IN LISTS tool_dirs)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        list(APPEND libraries ${target})
+      elseif(type STREQUAL "EXECUTABLE")
+        list(APPEND programs ${target})
+      endif()
+    endforeach()
+  endforeach()
+  get_target_property(shared trx_library_pch COMPILE_OPTIONS)
+  foreach(name IN LISTS libraries)
+    get_target_property(options ${name} COMPILE_OPTIONS)
+    if(options STREQUAL shared)
+      target_precompile_headers(${name} REUSE_FROM trx_library_pch)
+    endif()
+  endforeach()
+  add_library(trx_program_pch OBJECT "${CMAKE_BINARY_DIR}/trx_pch/empty.cpp")
+  set_target_properties(trx_program_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(trx_program_pch PRIVATE -fPIE ${TROMMELUX_WARNINGS})
+  target_precompile_headers(trx_program_pch PRIVATE ${TROMMELUX_PCH_HEADERS} <fstream> <random>
+                            <set> <thread>)
+  get_target_property(shared trx_program_pch COMPILE_OPTIONS)
+  list(REMOVE_ITEM shared -fPIE)
+  foreach(name IN LISTS programs)
+    get_target_property(options ${name} COMPILE_OPTIONS)
+    if(options STREQUAL shared)
+      target_precompile_headers(${name} REUSE_FROM trx_program_pch)
+    endif()
+  endforeach()
+endfunction()
+if(TROMMELUX_PCH)
+  cmake_language(DEFER CALL trx_library_pch)
+endif()
+
 # trx_add_library(<name> SOURCES ... [DEPS ...])
 # One static library per subsystem folder; its public headers live beside the sources.
 function(trx_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  set(sources ${ARG_SOURCES})
+  if(TROMMELUX_UNITY_LIBS)
+    set(batched)
+    foreach(source IN LISTS sources)
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      if(path MATCHES "\\.cpp$" AND NOT path MATCHES "${TROMMELUX_UNITY_EXCLUDE}")
+        list(APPEND batched ${source})
+      endif()
+    endforeach()
+    list(LENGTH batched batched_count)
+    if(batched_count GREATER 1)
+      list(REMOVE_ITEM sources ${batched})
+      trx_unity_batches(${name} batches ${batched})
+      list(APPEND sources ${batches})
+    endif()
+  endif()
+  if(TROMMELUX_PCH AND NOT TARGET trx_library_pch)
+    add_library(trx_library_pch OBJECT "${CMAKE_BINARY_DIR}/trx_pch/empty.cpp")
+    target_compile_options(trx_library_pch PRIVATE ${TROMMELUX_WARNINGS})
+    target_precompile_headers(trx_library_pch PRIVATE ${TROMMELUX_PCH_HEADERS})
+  endif()
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TROMMELUX_WARNINGS})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY TRX_PCH_LIBRARIES ${name})
 endfunction()
 
 # trx_add_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...] [EXTRA_LABELS ...] [ONE_PROCESS]
@@ -40,47 +176,8 @@ if(NOT TROMMELUX_TSAN)
   set(TROMMELUX_TEST_LINK_FLAGS -no-pie)
 endif()
 
-# Unity batches: the test files of one executable are compiled a few at a time in one translation
-# unit, so the standard library, GoogleTest and our headers are parsed, instantiated and emitted
-# once per batch instead of once per file (the test files are most of a cold build). Each test file
-# keeps everything after its includes in a namespace named after the file, with an anonymous one
-# inside (FooBarTest.cpp: "namespace foo_bar_test_cpp { namespace {"), so helpers of batched files
-# never collide. The batch files include the test files by a path relative to themselves, so the
-# compiler cache hits for a clone in any folder, and sanitizer reports still name the test file
-# and line. Turn the option off to compile every file on its own (it shows a missing include that
-# a batch hides).
 # NO_UNITY compiles an executable's test files one by one: where one file's headers define macros
 # that break the next file's (Xlib's None).
-option(TROMMELUX_UNITY_TESTS "Compile the test files of an executable in unity batches" ON)
-set(TROMMELUX_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
-
-# trx_unity_batches(<name> <out-var> <sources...>): the batch files of a test executable.
-function(trx_unity_batches name out_var)
-  set(batches)
-  set(content)
-  set(count 0)
-  set(index 0)
-  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity")
-  foreach(source IN LISTS ARGN)
-    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    file(RELATIVE_PATH relative "${dir}" "${source}")
-    string(APPEND content "#include \"${relative}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL TROMMELUX_UNITY_BATCH)
-      file(GENERATE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${content}")
-      list(APPEND batches "${dir}/batch_${index}.cpp")
-      set(content)
-      set(count 0)
-      math(EXPR index "${index} + 1")
-    endif()
-  endforeach()
-  if(count GREATER 0)
-    file(GENERATE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${content}")
-    list(APPEND batches "${dir}/batch_${index}.cpp")
-  endif()
-  set(${out_var} ${batches} PARENT_SCOPE)
-endfunction()
-
 function(trx_add_test name)
   cmake_parse_arguments(ARG "ONE_PROCESS;NO_UNITY" "LABEL;SKIP_PATTERN;RESOURCE_LOCK"
                         "SOURCES;DEPS;EXTRA_LABELS" ${ARGN})
@@ -101,6 +198,9 @@ function(trx_add_test name)
   endif()
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TROMMELUX_WARNINGS} ${TROMMELUX_TEST_FLAGS})
+  if(TARGET trx_test_pch)
+    target_precompile_headers(${name} REUSE_FROM trx_test_pch)
+  endif()
   target_link_options(${name} PRIVATE ${TROMMELUX_TEST_LINK_FLAGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} trx_test_main)

@@ -70,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path input = fuzzFolder() / "input.nksf";
   writeFuzzFile(input, reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 
+  // As the engine reads an NKS file: the product's plug-in id first, a value in the file
+  // replaces it.
   NKS_Data read;
+  read.pluginInfo().setIntValue(&PluginInfoChunkProperty::VST_magic, 0x4b715478);
   try {
     NKS_File::readFile(input, read);
   } catch (const std::exception&) {

@@ -8,6 +8,9 @@ trx_cache_setup() {
   export CCACHE_NOHASHDIR=1
   # A cold CI build fills about 1 GB; leave room for two build kinds of several commits.
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+  # Precompiled headers (cmake/TrommeluxHelpers.cmake): without these the cache never hits for a
+  # file that uses one (their macros and times, and a header file made during the build).
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
 
 # trx_stage <name> <command...>: runs a command and records how long it took; trx_stage_report
@@ -39,4 +42,30 @@ trx_stage_report() {
   now=$(trx_cache_counts)
   set -- $trx_cache_start $now
   echo "   compiler cache: $(($3 - $1)) hits, $(($4 - $2)) misses"
+}
+
+# trx_build_report <build folder>...: each build's ten slowest compile steps and its slowest links,
+# with the totals, from ninja's log (the last entry of each output: a rebuild replaces it).
+# Wall-clock times: on a loaded machine each step takes longer than its CPU time.
+trx_build_report() {
+  local dir
+  for dir in "$@"; do
+    [ -f "$dir/.ninja_log" ] || continue
+    echo "== $dir: ten slowest compile steps, five slowest links (seconds)"
+    awk -F'\t' 'NR > 1 { t[$4] = ($2 - $1) / 1000 }
+      END {
+        for (o in t) {
+          if (o ~ /\.o$/) { nc++; sc += t[o]; print "c", t[o], o }
+          else if (o !~ /(\.a|\.gch|\.ninja_log|verify_globs)$/ && o !~ /^CMakeFiles\//) {
+            nl++; sl += t[o]; print "l", t[o], o
+          }
+        }
+        printf "t %d compile steps %.0f s, %d links and other steps %.0f s\n", nc, sc, nl, sl
+      }' "$dir/.ninja_log" |
+      sort -k2,2 -g -r |
+      awk '$1 == "c" && c < 10 { c++; printf "   %8.1f  %s\n", $2, $3 }
+           $1 == "l" && l < 5 { l++; printf "   %8.1f  %s (link)\n", $2, $3 }
+           $1 == "t" { $1 = ""; total = $0 }
+           END { print "   total:" total }'
+  done
 }

@@ -222,8 +222,12 @@ std::optional<std::string> checkUnpackRoom(const Reader& reader, const fs::path&
                          reader.path().string(), mostBytes);
     total += entry.size;
   }
-  fs::path existing = destination.empty() ? fs::path(".") : destination;
+  // The nearest folder on the way that exists holds the file system the entries go to. A
+  // relative name is walked up from the working folder: "NewFolder" has no parent of its own.
   std::error_code ec;
+  fs::path existing = fs::absolute(destination.empty() ? fs::path(".") : destination, ec);
+  if (ec)
+    return fmt::format("the free space at {} is unknown - {}", destination.string(), ec.message());
   while (!fs::exists(existing, ec) && existing.has_parent_path() &&
          existing.parent_path() != existing)
     existing = existing.parent_path();

@@ -14,6 +14,7 @@
 #include "AM_View_Label.h"
 #include "AM_View_MetaXY.h"
 #include "AM_View_Meter.h"
+#include "AM_View_MidiLearnPane.h"
 #include "AM_View_MultiXY.h"
 #include "AM_View_PreferencesMenu.h"
 #include "AM_View_RangeSlider.h"
@@ -41,4 +42,5 @@ void registerStandardControlTypes() {
   addExtraControlCreators();
   AM_View_PreferencesMenu::addCreators();
   AM_View_GSwitch::addCreators();
+  AM_View_MidiLearnPane::addCreators();
 }

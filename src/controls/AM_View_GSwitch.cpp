@@ -79,12 +79,15 @@ bool AM_View_GSwitch::mouseDown(const AM_Point& point, std::uint32_t /*modifiers
   }
   const AM_ViewControl* root = v.getRoot();
   const AM_Rect size = root ? root->bounds() : AM_Rect{};
+  // Greyed as in the standard menu: the sizes the screen cannot show (Shift offers them all).
+  const bool shift = (v.getLastModifiers() & 0x1) != 0;
   for (std::int32_t k = 1; k <= kSizeCount; ++k) {
     const float factor = sizeFactor(k);
     std::snprintf(sSizeTexts[k - 1], sizeof sSizeTexts[k - 1], "%s - %d x %d", kSizeNames[k - 1],
                   int(size.width * factor), int(size.height * factor));
-    v.addMenuItem(0, command(k, kKindScale), sSizeTexts[k - 1], 0,
-                  AM_ViewMenuItem::checkedIf(v.getScale() == factor), 0);
+    std::uint32_t flags = AM_ViewMenuItem::checkedIf(v.getScale() == factor);
+    if (!shift && !v.fitsWorkArea(factor)) flags |= AM_ViewMenuItem::kDisabled;
+    v.addMenuItem(0, command(k, kKindScale), sSizeTexts[k - 1], 0, flags, 0);
   }
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const char* smoothing = v.getPreference("AllViews", "Text Antialiasing", 0);

@@ -11,6 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_GraphicsTypes.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -241,7 +242,7 @@ void AM_View_Keyboard::keyAt(const AM_Point& point, std::int32_t& note, float& v
   if (x > mOctaveWidth) {
     // As many whole octaves as leave x in (0, octave width]: a point exactly an octave in stays
     // in that octave (its B).
-    const auto octaves = std::int32_t(std::ceil(x / mOctaveWidth)) - 1;
+    const std::int32_t octaves = truncToInt(std::ceil(x / mOctaveWidth)) - 1;
     x -= float(octaves) * mOctaveWidth;
     d += octaves;
   }
@@ -249,7 +250,7 @@ void AM_View_Keyboard::keyAt(const AM_Point& point, std::int32_t& note, float& v
   std::int32_t pitchClass;
   float height = mBounds.height;
   if (y > mBlackHeight) {
-    pitchClass = kWhitePitchClasses[std::clamp(std::int32_t(wholePart(x / mWhiteWidth)), 0, 6)];
+    pitchClass = kWhitePitchClasses[truncToRange(x / mWhiteWidth, 0, 6)];
   } else {
     pitchClass = 11;
     for (std::int32_t k = 1; k < 12; ++k)
@@ -300,7 +301,7 @@ void AM_View_Keyboard::draw(AM_Context* context) {
     context->setPaintColour(fill);
     context->fillRect(mBounds);
   }
-  const std::int32_t metered = std::int32_t(wholePart(mKeyMeter));
+  const std::int32_t metered = truncToInt(mKeyMeter);
   if (AM_Colour* border = getColour(1)) {
     context->setPaintColour(border);
     const float ww = mWhiteCount > 0 ? mBounds.width / float(mWhiteCount) : 0.0f;
@@ -405,7 +406,7 @@ void AM_View_KeyboardV2::setParameterValue(std::int32_t port, void* value) {
     if (port == kVelMeter) setKeyVelocity(mKeyMeter, v);
     if (port == kInternalVel) setKeyVelocity(mInternalKey, v);
     if (port == kQuantizePort) {
-      mQuantizeMask = std::int32_t(std::floor(v + 0.5f));
+      mQuantizeMask = roundToInt(v);
       invalidate();
     }
   }
@@ -418,13 +419,13 @@ std::int32_t AM_View_KeyboardV2::keyAtPoint(const AM_Point& point) const {
   const float y = point.y - mBounds.y;
   std::int32_t d = 3;
   if (x >= mOctaveWidth) {
-    const auto octaves = std::int32_t(std::floor(x / mOctaveWidth));
+    const std::int32_t octaves = truncToInt(std::floor(x / mOctaveWidth));
     x -= float(octaves) * mOctaveWidth;
     d += octaves;
   }
   const bool topC = d - 3 == mBackgroundWhiteKeys / 7 && x < mWhiteWidth;
   if (y > mBlackHeight || topC)
-    return 12 * d + kWhitePitchClasses[std::clamp(std::int32_t(wholePart(x / mWhiteWidth)), 0, 6)];
+    return 12 * d + kWhitePitchClasses[truncToRange(x / mWhiteWidth, 0, 6)];
   for (std::int32_t i = 0; i < 11; ++i) {
     const float width = kIsBlack[i] ? mBlackWidth : mWhiteWidth;
     if (x < mKeyOffsets[i] || x > mKeyOffsets[i] + width) continue;

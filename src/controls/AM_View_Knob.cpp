@@ -359,7 +359,7 @@ bool AM_View_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (mTouchSelect && hasMenu && mViewMan) mViewMan->announceName(currentMenuName());
   showMatrixSource();
   if (modifiers & kModControl) {
-    setKnobValue(convertValue(0, 1, mDefaultValue));
+    changeValue(0, convertValue(0, 1, mDefaultValue));
     return false;
   }
   if (mRadialExtent != 0.0f) {
@@ -379,8 +379,7 @@ bool AM_View_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   }
   mFineDrag = (modifiers & kModShift) != 0 || mCustomScale == 0.01f;
   mDragStartValue = mValue;
-  float sent = convertValue(0, 0, mValue);
-  sendParameterValue(0, &sent);
+  // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 
@@ -495,7 +494,7 @@ void AM_View_Knob::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modif
     if (target < mMinValue) target += m * std::ceil((mMinValue - target) / m);
     if (target > mMaxValue) target -= m * std::ceil((target - mMaxValue) / m);
   }
-  setKnobValue(convertValue(0, 1, target));
+  changeValue(0, convertValue(0, 1, target));
 }
 
 void AM_View_Knob::showMatrixSource() {

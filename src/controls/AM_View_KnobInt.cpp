@@ -170,8 +170,7 @@ float AM_View_KnobInt::dragDistance() const {
 
 void AM_View_KnobInt::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
   if (getParamInfo(0) && mViewMan) mViewMan->pushParameterUndo(this, 0, "Change Parameter");
-  float v = convertValue(0, 1, float(mDefaultValue));
-  setValue(0, &v);
+  changeValue(0, convertValue(0, 1, float(mDefaultValue)));
 }
 
 bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
@@ -190,14 +189,10 @@ bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
   mPressPointK = mLastPoint = point;
   mDragStartValue = mValue;
   if (modifiers & kModControl) {
-    float v = convertValue(0, 1, float(mDefaultValue));
-    setValue(0, &v);
-    sendParameterValue(0, &v);
+    changeValue(0, convertValue(0, 1, float(mDefaultValue)));
     return false;
   }
-  float v = convertValue(0, 0, float(mValue));
-  setValue(0, &v);
-  sendParameterValue(0, &v);
+  // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_GraphicsTypes.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -69,7 +70,7 @@ void AM_View_LayerSelector::attachPane(AM_ViewControl* pane, std::int32_t index)
   // A pane that joins shows the selector's page when it has that page.
   first = mPanes.first();
   if (first && first != pane && getParamInfo(0)) {
-    const auto layer = std::int32_t(std::floor(mValue - mMinimum + 0.5f));
+    const std::int32_t layer = roundToInt(mValue - mMinimum);
     if (layer >= 0 && layer < first->getLayerCount() && layer != pane->getCurrentLayer())
       pane->selectLayer(layer);
   }
@@ -346,7 +347,7 @@ void AM_View_LayerSelector::draw(AM_Context* context) {
     // Segments only for values that have a name (the table is bounded).
     const auto named = std::int32_t(mValueNames.empty() ? 0 : mValueNames.size() - 1);
     const std::int32_t n = span >= 1.0f && span <= float(named) ? std::int32_t(span) : named;
-    const auto current = std::int32_t(std::trunc(mValue - mMinimum));
+    const std::int32_t current = truncToInt(mValue - mMinimum);
     if (n > 0)
       drawSegments(context, rect, n, current, false, false,
                    [](const AM_View_LayerSelector& s, std::int32_t i) { return s.valueName(i); });

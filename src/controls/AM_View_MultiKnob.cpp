@@ -130,8 +130,7 @@ bool AM_View_MultiKnob::mouseDown(const AM_Point& point, std::uint32_t modifiers
     }
     mFine = (modifiers & kModShift) != 0;
     mDragStart = mValue[mActive];
-    float v = mValue[mActive];
-    sendParameterValue(mActive, &v);
+    // The value goes out with the first change: a press alone changes nothing.
     return true;
   }
   if (!mViewMan) return false;
@@ -179,18 +178,14 @@ bool AM_View_MultiKnob::mouseWheel(float delta, std::uint32_t /*modifiers*/) {
     mouseDrag(mLast, 0);
     return true;
   }
-  // A wheel step is a short synthetic drag at a fixed point. Which value the wheel should edit
-  // when the knob is not at the editor's origin is still open: the point picks the port by the
-  // same zones as a press.
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
-  const ParameterInfo* p = getParamInfo(kValue);
-  if (provider && p) provider->setParameterEditing(p->ParamID, true);
+  // A wheel step is a short synthetic drag at a fixed point; its value reaches the host inside
+  // an edit of its own. Which value the wheel should edit when the knob is not at the editor's
+  // origin is still open: the point picks the port by the same zones as a press.
   const AM_Point end{kWheelPoint.x, kWheelPoint.y - 2.0f * delta};
   if (mouseDown(kWheelPoint, 0)) {
     mouseDrag(end, 0);
     mouseUp(end, 0);
   }
-  if (provider && p) provider->setParameterEditing(p->ParamID, false);
   return true;
 }
 

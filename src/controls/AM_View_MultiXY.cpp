@@ -12,6 +12,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_GraphicsTypes.h"
 #include "AM_Menu.h"
 #include "AM_ViewMan.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -130,15 +131,17 @@ std::int32_t AM_View_MultiXY::handleState(std::int32_t i) {
   float x = 0, y = 0, state = 0, focus = 0;
   if (i < 0 || i >= mHandleCount || !portValue(xPort(i), x) || !portValue(yPort(i), y))
     return kAbsent;
-  const bool on = !(portValue(1 + i, state) && std::lround(state) == 0);
-  const bool focused = portValue(kFocusPort, focus) && std::lround(focus) == i;
+  const bool on = !(portValue(1 + i, state) && roundToInt(state) == 0);
+  const bool focused = portValue(kFocusPort, focus) && roundToInt(focus) == i;
   if (mAllowDisable) return !on ? kDisabled : focused ? kFocused : kEnabled;
   return !on || focused ? kFocused : kEnabled;
 }
 
 std::int32_t AM_View_MultiXY::focusedHandle() {
   float focus = 0;
-  if (portValue(kFocusPort, focus)) mFocused = std::int32_t(std::lround(focus));
+  // Only a handle's number: an engine value beyond them (or no number) keeps the last one.
+  if (portValue(kFocusPort, focus))
+    if (const std::int32_t n = roundToInt(focus); n >= 0 && n < mHandleCount) mFocused = n;
   return mFocused;
 }
 
@@ -162,7 +165,7 @@ std::vector<std::int32_t> AM_View_MultiXY::collectHandles() {
   for (std::int32_t i = 0; i < mHandleCount; ++i) {
     std::int32_t state = handleState(i);
     if (state == kAbsent) continue;
-    if (hasFocus && std::lround(focus) == i) state = kFocused;
+    if (hasFocus && roundToInt(focus) == i) state = kFocused;
     found.emplace_back(state, i);
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -365,7 +368,7 @@ bool AM_View_MultiXY::contextMenu(const AM_Point& point) {
     for (std::int32_t i = 0; i < mHandleCount; ++i) {
       float state = 0;
       if (!portValue(1 + i, state) || handleState(i) == kAbsent) continue;
-      const bool on = std::lround(state) != 0;
+      const bool on = roundToInt(state) != 0;
       AM_Menu::Action* item = menu.addAction(fmt::format("Enable XY{}", i + 1), [this, i, on] {
         float value = on ? 0.0f : 1.0f;
         setValue(1 + i, &value);

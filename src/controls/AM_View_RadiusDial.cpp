@@ -132,8 +132,6 @@ bool AM_View_RadiusDial::mouseDown(const AM_Point& point, std::uint32_t modifier
   if (ball) {
     const AM_Rect r = placeGraphic(ball->getWidth(), ball->getHeight(), mAngle, mRadius);
     if (inside(r, point)) {
-      float v = mRadius;
-      sendParameterValue(kRadius, &v);
       mBallDrag = true;
       mBallCentre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
       return true;
@@ -141,8 +139,7 @@ bool AM_View_RadiusDial::mouseDown(const AM_Point& point, std::uint32_t modifier
   }
   mBallDrag = false;
   mDragStartAngle = mAngle;
-  float v = mAngle;
-  sendParameterValue(kAngle, &v);
+  // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 

@@ -170,8 +170,7 @@ bool AM_View_Rec_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers)
   }
   mFine = (modifiers & kModShift) != 0;
   mDragStart = mValue;
-  float v = mValue;
-  sendParameterValue(0, &v);
+  // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_GraphicsTypes.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -171,7 +172,7 @@ void AM_View_Slider::setValue(std::int32_t port, void* value) {
     float span = range();
     if (span == 0.0f) span = 1.0f;
     const float layer = std::round((v - mMinValue) / span * float(mPaneSwitch.highestLayer));
-    mPaneSwitch.selectedLayer = std::clamp(std::int32_t(layer), 0, mPaneSwitch.highestLayer);
+    mPaneSwitch.selectedLayer = truncToRange(layer, 0, mPaneSwitch.highestLayer);
     mPaneSwitch.showSelectedLayer();
   }
   // 3.
@@ -184,8 +185,8 @@ void AM_View_Slider::publishIntegerValueInfo(float v) {
   const ParameterPort& port = mPorts[kValuePort];
   if (!port.parameter || !mViewMan) return;
   if (port.valueToString) return publishValueInfo(kValuePort, &v);
-  const char* name = valueName(std::int32_t(std::trunc(v - mMinValue)));
-  const std::string text = name ? std::string(name) : AM_STD::format("%d", std::int32_t(v));
+  const char* name = valueName(truncToInt(v - mMinValue));
+  const std::string text = name ? std::string(name) : AM_STD::format("%d", truncToInt(v));
   showParameterInfo(*port.parameter, text.c_str());
 }
 
@@ -368,8 +369,8 @@ bool AM_View_Slider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   } else {
     mouseDrag(point, modifiers);
   }
-  // 10.
-  sendParameterValue(kValuePort, &mValue);
+  // 10. The value goes out with the first change (a jump to the pointer is one): a press alone
+  // changes nothing.
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_GraphicsTypes.h"
 #include "AM_ModuleDescription.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -113,8 +114,8 @@ std::int32_t AM_View_SnapshotDial::snapshotAt(const AM_Point& point) const {
   const double half = mBounds.width * 0.5;
   if (half <= 0.0 || std::sqrt(dx * dx + dy * dy) / half <= 0.65) return -1;
   const double n = drawnCount();
-  const auto s = std::int32_t(std::trunc(((std::atan2(dx, -dy) + kPi) * 0.5 / kPi + 0.5 / n) * n));
-  return s % std::int32_t(n);
+  const std::int32_t s = truncToInt(((std::atan2(dx, -dy) + kPi) * 0.5 / kPi + 0.5 / n) * n);
+  return s % std::max(truncToInt(n), 1);
 }
 
 bool AM_View_SnapshotDial::selectSnapshot(std::int32_t m) {
@@ -141,8 +142,7 @@ void AM_View_SnapshotDial::turnTo(float p) {
   p = wrapTurn(p);
   mPosition = p / kTurn * mCount;
   if (mAutoSelect)
-    selectSnapshot(std::int32_t(std::trunc(p / kTurn * mCount + 0.5f)) %
-                   std::max(std::int32_t(mCount), 1));
+    selectSnapshot(truncToInt(p / kTurn * mCount + 0.5f) % std::max(truncToInt(mCount), 1));
   float position = mPosition;
   setValue(0, &position);
 }
@@ -180,8 +180,7 @@ bool AM_View_SnapshotDial::mouseDown(const AM_Point& point, std::uint32_t modifi
     return false;
   }
   mLastY = point.y;
-  float position = mPosition;
-  sendParameterValue(0, &position);
+  // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 
@@ -265,7 +264,7 @@ void AM_View_SnapshotDial::pasteSnapshot() {
 
 void AM_View_SnapshotDial::interpolate(std::int32_t a, std::int32_t b) {
   AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
-  const std::int32_t n = std::max(std::int32_t(std::lround(mCount)), 1);
+  const std::int32_t n = std::max(roundToInt(mCount), 1);
   if (b < a) b += n;
   if (b - a <= 1) {
     AM_STD::debugPrintf("two adjacent steps, nothing to interpolate");
@@ -447,7 +446,7 @@ void AM_View_SnapshotDial::draw(AM_Context* context) {
   paintBackdrop(context, b, getColour(0), getColour(1), 1.0f);
   // A count below 2 draws one snapshot and divides by nothing.
   const float n = drawnCount();
-  const auto count = std::int32_t(n);
+  const std::int32_t count = truncToInt(n);
   if (AM_Graphic* select = getGraphic(kSelectCirc))
     for (std::int32_t i = 0; i < count; ++i) select->paint(context, b, float(i) / n);
   if (AM_Graphic* highlight = getGraphic(kHighlite))

@@ -42,9 +42,11 @@ class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
       surface = std::make_unique<AM_OffscreenPopup>();
   }
 
-  bool open(std::int32_t screenX, std::int32_t screenY) {
+  // At the point, kept inside the work area (each level of the menu again, as its size changes).
+  bool open(std::int32_t screenX, std::int32_t screenY, const AM_WorkArea& screen) {
     x = screenX;
     y = screenY;
+    area = screen;
     return show();
   }
   void popupPointer(Pointer kind, std::int32_t px, std::int32_t py, std::int32_t,
@@ -62,7 +64,10 @@ class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
   bool show() {
     AM_AGG_Context measure(1, 1);
     menu.layout(measure);
-    if (!surface->open(x, y, std::int32_t(menu.width()), std::int32_t(menu.height()))) return false;
+    const auto width = std::int32_t(menu.width()), height = std::int32_t(menu.height());
+    std::int32_t left = x, top = y;
+    placeInWorkArea(left, top, width, height, area);
+    if (!surface->open(left, top, width, height)) return false;
     redraw();
     return true;
   }
@@ -87,6 +92,7 @@ class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
     }
   }
   std::int32_t x = 0, y = 0;
+  AM_WorkArea area;
 };
 
 AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* viewInterface, AM_XWindowId hostWindow)
@@ -213,6 +219,12 @@ void AM_AGG_ViewMan::handleMouseDrag(const AM_Point& point, std::uint32_t modifi
 void AM_AGG_ViewMan::handleMouseUp(const AM_Point& point, std::uint32_t modifiers) {
   if (formRelease(point)) return;
   AM_ViewMan::handleMouseUp(point, modifiers);
+  resetDragSession();
+}
+
+void AM_AGG_ViewMan::endPointerGestures() {
+  mFormPointer = false;
+  AM_ViewMan::endPointerGestures();
   resetDragSession();
 }
 
@@ -343,7 +355,8 @@ bool AM_AGG_ViewMan::showMenu() {
   // The alternatives the held modifier picks.
   auto session = std::make_unique<MenuSession>(mWindow, std::move(items),
                                                std::uint32_t(getAsyncModifierFlags()));
-  if (!session->open(pointer.screenX, pointer.screenY)) {
+  const AM_WorkArea screen = mWindow ? mWindow->getWorkArea() : AM_WorkArea{};
+  if (!session->open(pointer.screenX, pointer.screenY, screen)) {
     AM_STD::debugPrintf("showMenu: the pop-up could not open");
     return closeMenu(0);
   }

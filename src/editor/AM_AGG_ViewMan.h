@@ -89,6 +89,8 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   void handleMouseDrag(const AM_Point& point, std::uint32_t modifiers = 0) override;
   // The framework's mouse-up, then the drag of own items ends.
   void handleMouseUp(const AM_Point& point, std::uint32_t modifiers = 0) override;
+  // The framework's, and a press in an edit field or a drag of own items ends with it.
+  void endPointerGestures() override;
   // True when the move started the drag of the pending own items out of the editor.
   bool mouseDragOrDragOut(const AM_Point& point);
 
@@ -202,6 +204,7 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   bool editorMouseDrag(float x, float y) override;
   void editorMouseMove(float x, float y) override;
   void editorMouseUp(float x, float y) override;
+  void editorPointerLost() override { endPointerGestures(); }
   void editorMouseWheel(float x, float y, std::int32_t flags, float delta) override;
   bool editorKeyEvent(std::int32_t code, std::int32_t modifiers) override;
   void editorTimerStep() override { onTimer(); }

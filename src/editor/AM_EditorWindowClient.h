@@ -15,6 +15,11 @@
 //   Expose                editorSetRedrawCountdown(10), then editorPaint with the root bounds
 //                         rounded outwards to whole pixels
 //   FocusIn               editorFocusIn
+//   LeaveNotify           with no button held: editorPointerLost (the wheel gesture ends)
+//   LeaveNotify, FocusOut with a button held, when X took the pointer from the window (it is no
+//                         longer viewable, or the leave is a grab's): editorPointerLost, and the
+//                         press guard is given back; no release follows
+//   UnmapNotify, DestroyNotify of the window itself: the same
 //   the drive's tick      editorTimerStep (AM_EditorDrive) while the window is viewable;
 //                         editorHiddenStep while it is not (the host unmapped it or a window
 //                         holding it: looked up every kViewableCheckSteps ticks)
@@ -45,6 +50,10 @@ class AM_EditorWindowClient {
   // A move with no button held.
   virtual void editorMouseMove(float x, float y) = 0;
   virtual void editorMouseUp(float x, float y) = 0;
+  // The pointer is no longer the editor's: a press ended without a release reaching the window
+  // (its grab broke when the window was hidden, unmapped or destroyed), or the pointer left the
+  // window. The press and the wheel gesture end as a release would end them.
+  virtual void editorPointerLost() {}
   // delta is +1.0 (away from the user) or -1.0 per notch.
   virtual void editorMouseWheel(float x, float y, std::int32_t flags, float delta) = 0;
   // True when the key was used.

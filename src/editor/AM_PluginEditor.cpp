@@ -62,6 +62,9 @@ bool AM_PluginEditor::open(AM_XWindowId parent, const ProcessDescription& descri
 
 void AM_PluginEditor::close() {
   if (!mViewMan) return;
+  // A drag or wheel turn cut off by the close ends now, while the window and the host's
+  // handler are still there.
+  mViewMan->endPointerGestures();
   if (mWindow) {
     mViewMan->attachWindow(nullptr);
     mWindow.reset();

@@ -58,6 +58,17 @@ class AM_WindowsWindow::Events final : public AM_XEventTarget {
         if (event.xfocus.detail != NotifyPointer && mWindow.mClient)
           mWindow.mClient->editorFocusIn();
         break;
+      case FocusOut:
+        if (event.xfocus.detail != NotifyPointer) mWindow.onFocusOut();
+        break;
+      case LeaveNotify:
+        if (event.xcrossing.detail != NotifyInferior) mWindow.onLeave(event.xcrossing.mode);
+        break;
+      case UnmapNotify:
+      case DestroyNotify:
+        // Our own window only (StructureNotifyMask also reports its children's).
+        if (event.xany.window == Window(mWindow.mWindow)) mWindow.pointerLost();
+        break;
       default:
         break;
     }
@@ -99,7 +110,7 @@ AM_WindowsWindow::AM_WindowsWindow(std::int32_t width, std::int32_t height, AM_X
     attributes.border_pixel = 0;
     attributes.colormap = mConnection->colormap();
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            KeyPressMask | FocusChangeMask;
+                            KeyPressMask | FocusChangeMask | LeaveWindowMask | StructureNotifyMask;
     window = XCreateWindow(display, Window(parent), 0, 0, unsigned(width), unsigned(height), 0,
                            mConnection->depth(), InputOutput, mConnection->visual(),
                            CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -220,8 +231,36 @@ void AM_WindowsWindow::onButtonRelease(float x, float y, std::int32_t button) {
   mLastStepTime = AM_EditorDrive::nowNs();
   mClient->editorMouseUp(x, y);
   mClient->editorTimerStep();
-  gButtonPressGuard = 0;
+  // A release of a press this window lost (X sends it to the window under the pointer) does not
+  // free another window's press.
+  if (mHoldsPress) gButtonPressGuard = 0;
   mHoldsPress = false;
+}
+
+void AM_WindowsWindow::onLeave(int mode) {
+  if (!mClient) return;
+  // While a button is held X keeps the pointer for this window and a leave is a drag out of it,
+  // unless X took the pointer away: a grab's leave, or a window that is no longer viewable.
+  if (mHoldsPress && mode == NotifyNormal && isViewable()) return;
+  pointerLost();
+}
+
+void AM_WindowsWindow::onFocusOut() {
+  if (mHoldsPress && !isViewable()) pointerLost();
+}
+
+void AM_WindowsWindow::pointerLost() {
+  if (mHoldsPress) gButtonPressGuard = 0;
+  mHoldsPress = false;
+  if (mClient) mClient->editorPointerLost();
+}
+
+bool AM_WindowsWindow::isViewable() {
+  if (!mWindow) return false;
+  AM_XConnection::Call call(*mConnection, false);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(call.display(), Window(mWindow), &attributes)) return false;
+  return attributes.map_state == IsViewable;
 }
 
 void AM_WindowsWindow::onMotion(float x, float y, std::uint32_t state) {

@@ -16,7 +16,9 @@
 // The window runs no thread and no timer of its own: the format drives it (AM_EditorDrive.h).
 // Presses and moves are guarded process-wide against re-entry: a press that arrives while the
 // handler of an earlier press still runs (because it pumped events again) is ignored, as is a
-// move during a move.
+// move during a move. The window holding the press gives the guard back on the release, when X
+// takes the pointer from it (hidden, unmapped, destroyed: the release goes elsewhere then) and
+// when it closes.
 //
 // Nothing process-wide changes: Xlib's error handlers are ours only during our own calls.
 //
@@ -115,6 +117,13 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   void onButtonRelease(float x, float y, std::int32_t button);
   void onMotion(float x, float y, std::uint32_t state);
   void onKey(std::uint32_t keysym, std::uint32_t state);
+  // A LeaveNotify (its mode), a FocusOut, the window's own UnmapNotify or DestroyNotify.
+  void onLeave(int mode);
+  void onFocusOut();
+  // The press (if any) is lost: the guard goes back, the client ends its gestures.
+  void pointerLost();
+  // Whether the window is viewable now (a round trip).
+  bool isViewable();
   void onExpose();
   void focus();
   void close();

@@ -14,14 +14,14 @@ namespace {
 // Graphics ever made in the process; it only names them.
 std::atomic<std::int32_t> gGraphicCounter{0};
 
-std::int32_t instanceFrom(AM_IGraphicsRegistry* registry) {
+std::int32_t graphicInstanceFrom(AM_IGraphicsRegistry* registry) {
   return registry ? registry->nextInstanceNumber() : 0;
 }
 
 }  // namespace
 
 AM_Graphic::AM_Graphic(AM_IGraphicsRegistry* registry, std::int32_t themeId)
-    : AM_GuiObject(registry, instanceFrom(registry), nullptr), mThemeId(themeId) {
+    : AM_GuiObject(registry, graphicInstanceFrom(registry), nullptr), mThemeId(themeId) {
   mMessageMask |= kMessageMask;
   char name[32];
   AM_STD::sprintf(name, "Shape %d", gGraphicCounter.fetch_add(1));

@@ -52,6 +52,9 @@ inline std::int32_t truncToRange(double value, std::int32_t lo, std::int32_t hi)
   const std::int32_t v = truncToInt(value);
   return v < lo ? lo : (v > hi ? hi : v);
 }
+// Float to the nearest int (halves up, as floor(value + 0.5)), defined for every input as
+// truncToInt is: NaN gives 0.
+inline std::int32_t roundToInt(double value) { return truncToInt(std::floor(value + 0.5)); }
 // A value to a byte by truncation, limited to 0..255.
 inline std::uint8_t truncToByte(double value) {
   return static_cast<std::uint8_t>(truncToRange(value, 0, 255));

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+constexpr double kPngDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 double snap(double v) { return std::round(v * 65536.0) / 65536.0; }
 
@@ -93,7 +93,7 @@ void AM_MemoryPngGraphic::drawTransformed(AM_Context& target, const AM_Rect& rec
   if (!(tw > 0.0) || !(th > 0.0) || !std::isfinite(tw) || !std::isfinite(th) ||
       !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(angle))
     return;
-  const double a = double(angle) * kDegreesToRadians;
+  const double a = double(angle) * kPngDegreesToRadians;
   const double cosA = std::cos(a), sinA = std::sin(a);
   // The turned rectangle's extent, cut to the clip and the buffer.
   const double ex = 0.5 * (std::fabs(tw * cosA) + std::fabs(th * sinA));

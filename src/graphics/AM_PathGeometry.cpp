@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPathPi = 3.14159265358979f;
 
 AM_Point add(AM_Point a, AM_Point b) { return {a.x + b.x, a.y + b.y}; }
 AM_Point sub(AM_Point a, AM_Point b) { return {a.x - b.x, a.y - b.y}; }
@@ -383,8 +383,8 @@ std::int32_t solveCubic(float a, float b, float c, float d, float roots[3]) {
     const double phi = std::acos(std::clamp(-q / (2.0 * r), -1.0, 1.0));
     const double m = 2.0 * std::cbrt(r);
     roots[0] = float(m * std::cos(phi / 3.0) - shift);
-    roots[1] = float(m * std::cos((phi + 2.0 * kPi) / 3.0) - shift);
-    roots[2] = float(m * std::cos((phi + 4.0 * kPi) / 3.0) - shift);
+    roots[1] = float(m * std::cos((phi + 2.0 * kPathPi) / 3.0) - shift);
+    roots[2] = float(m * std::cos((phi + 4.0 * kPathPi) / 3.0) - shift);
     return 3;
   }
   if (disc > 0.0) {

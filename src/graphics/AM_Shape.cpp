@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+constexpr double kShapeDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 // A stand-alone copy of a colour with copies of its stops, made without a registry (and without
 // the log line of a named copy: shapes make these on every translucent paint).
@@ -152,7 +152,7 @@ AM_Colour* AM_ShapeAlpha::use(AM_Colour* colour) {
 }
 
 AM_Point pointAtAngle(AM_Point centre, float degrees, float distance) {
-  const double a = double(degrees) * kDegreesToRadians;
+  const double a = double(degrees) * kShapeDegreesToRadians;
   return {float(centre.x + std::sin(a) * distance), float(centre.y - std::cos(a) * distance)};
 }
 
@@ -166,12 +166,12 @@ std::int32_t buildRoundRectOutline(AM_Point* points, const AM_Rect& r, float rho
     return 4;
   }
   const std::int32_t k = truncToRange(rho, 2, 63);
-  const double step = 90.0 / double(k - 1) * kDegreesToRadians;
+  const double step = 90.0 / double(k - 1) * kShapeDegreesToRadians;
   // Arc centres and the angle each arc starts at (radians, x = cos, y = sin on screen).
   const double cx[4] = {r.x + rho, r.x + r.width - rho, r.x + r.width - rho, r.x + rho};
   const double cy[4] = {r.y + rho, r.y + rho, r.y + r.height - rho, r.y + r.height - rho};
-  const double start[4] = {180.0 * kDegreesToRadians, 270.0 * kDegreesToRadians, 0.0,
-                           90.0 * kDegreesToRadians};
+  const double start[4] = {180.0 * kShapeDegreesToRadians, 270.0 * kShapeDegreesToRadians, 0.0,
+                           90.0 * kShapeDegreesToRadians};
   std::int32_t n = 0;
   for (std::int32_t corner = 0; corner < 4; ++corner) {
     for (std::int32_t j = 0; j < k; ++j) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+constexpr double kRoundDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
@@ -27,7 +27,7 @@ std::int32_t buildTickPolygon(AM_Point* points, AM_Point centre, float angle, fl
   const AM_Point in = pointAtAngle(centre, angle, inner);
   if (shape == 0) {
     const AM_Point out = pointAtAngle(centre, angle, outer);
-    const double a = (double(angle) + 90.0) * kDegreesToRadians;
+    const double a = (double(angle) + 90.0) * kRoundDegreesToRadians;
     const float ox = float(std::sin(a) * width * 0.5), oy = float(-std::cos(a) * width * 0.5);
     points[0] = {in.x + ox, in.y + oy};
     points[1] = {in.x - ox, in.y - oy};
@@ -354,7 +354,7 @@ std::int32_t AM_ShapeStar::getOutline(AM_Point* points, const AM_Rect& rect, flo
   if (count >= capacity) return 0;
 
   auto direction = [](double degrees) {
-    const double a = degrees * kDegreesToRadians;
+    const double a = degrees * kRoundDegreesToRadians;
     return AM_Point{float(std::cos(a)), float(std::sin(a))};
   };
   auto at = [&](AM_Point from, double degrees, double distance) {

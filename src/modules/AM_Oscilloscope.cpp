@@ -151,9 +151,7 @@ void AM_Oscilloscope::handleGateEvent(AM_GateEvent event, AM_ProcessInfo* info) 
     std::atomic_ref<std::int32_t>(s->resetRequest).store(1, std::memory_order_release);
 }
 
-float AM_Oscilloscope::ready() const {
-  return PA::loadFloat(&mReady);
-}
+float AM_Oscilloscope::ready() const { return PA::loadFloat(&mReady); }
 
 std::uint8_t AM_Oscilloscope::encode(float value) {
   if (!(value >= -1.f)) value = -1.f;  // NaN too
@@ -179,6 +177,14 @@ void AM_Oscilloscope::run(std::int32_t offset, std::int32_t count, CircuitEntry*
   const auto* p = static_cast<const Parameters*>(entry->parameterBlock);
   auto* s = static_cast<State*>(entry->dataBlock);
   if (span.empty() || !p || !s) return;
+  if (!info->displaysActive) {
+    s->resting = 1;
+    return;
+  }
+  if (s->resting) {
+    s->resting = 0;
+    std::atomic_ref<std::int32_t>(s->resetRequest).store(1, std::memory_order_relaxed);
+  }
 
   const float gain = std::exp2(PA::loadFloat(&p->gain));
   const float c1 = PA::loadFloat(&p->arming) * 0.01f;
@@ -225,8 +231,7 @@ void AM_Oscilloscope::run(std::int32_t offset, std::int32_t count, CircuitEntry*
       if (s->pitchCrossings >= (1 << pitchExponent)) {
         AM_STD::RealtimeLog::shared().post(
             "frequency %f",
-            double(info->sampleRate) /
-                (double(s->pitchSamples) / double(s->pitchCrossings)));
+            double(info->sampleRate) / (double(s->pitchSamples) / double(s->pitchCrossings)));
         s->pitchCrossings = s->pitchSamples = 0;
       }
       s->pitchPrevious = l;

@@ -8,7 +8,8 @@
 //   auto* scope = new AM_Oscilloscope(engine);   // 10 parameters, 2 channels
 //   engine->addToMainLoop(scope);
 //   ... editor, when "upd" reads 1:
-//   const auto* plot = static_cast<const std::uint8_t*>(engine->getParameterValueComplex(plotIndex));
+//   const auto* plot = static_cast<const
+//   std::uint8_t*>(engine->getParameterValueComplex(plotIndex));
 //   // plot[0 .. 511] means, plot[512 ..] maxima, plot[1024 ..] minima
 //
 // A sweep spans about 2^"frq" seconds (one point per D samples). When it ends the scope waits
@@ -17,6 +18,10 @@
 // "Buffered" mode each sweep writes the area opposite to the one handed out, and ready rises once
 // per sweep. A reset, the set-up and a gate-on of instance i's voice clear the data at the next
 // procedure call and start a sweep at once.
+//
+// While no editor is open (AM_ProcessInfo::displaysActive 0) the scope rests and does no work;
+// the first call after an editor opened starts afresh, as after a reset, so the editor shows
+// what sounds now and nothing from before it closed.
 //
 // Units: process offsets and counts in 16-frame units; "frq" and "scl" as powers of two.
 //
@@ -48,14 +53,14 @@ class AM_Oscilloscope : public AM_AudioObject {
   };
 
   struct Parameters {
-    std::int32_t mode;          // 0 Continuous, 1 Buffered
-    float timeBase;             // "frq": sweep length exponent
-    float gain;                 // "scl": gain exponent
-    std::int32_t input;         // 1 left, 2 right, 3 modulation source, else the mean of both
-    float arming;               // "cs1", percent
-    float trigger;              // "cs2", percent
+    std::int32_t mode;            // 0 Continuous, 1 Buffered
+    float timeBase;               // "frq": sweep length exponent
+    float gain;                   // "scl": gain exponent
+    std::int32_t input;           // 1 left, 2 right, 3 modulation source, else the mean of both
+    float arming;                 // "cs1", percent
+    float trigger;                // "cs2", percent
     std::int32_t pitchCrossings;  // "pc": 2^pc crossings per pitch measurement, 0 off
-    std::int32_t modSource;     // "Mod": a modulation row
+    std::int32_t modSource;       // "Mod": a modulation row
   };
 
   // One instance's data (all fields the audio thread's but the reset request).
@@ -73,6 +78,7 @@ class AM_Oscilloscope : public AM_AudioObject {
     float pitchPrevious;
     std::int32_t pitchCrossings;
     std::int32_t pitchSamples;
+    std::int32_t resting;  // 1 after a call while no editor showed the scope
   };
 
   explicit AM_Oscilloscope(AM_AudioMan* engine, const char* name = "Scope1: Scope1");

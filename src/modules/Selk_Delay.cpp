@@ -242,10 +242,10 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
 
   // Silence in, and below -120 dBFS in all the taps reach and in the filters: the tail is
   // over. The filters are set to silence once, and from then on a chunk puts out silence and
-  // writes nothing: only the write position and the taps' glide move on (an idle instance costs
-  // little). The samples skipped are not written, so nothing behind the write position counts
-  // as clean: the chunk that wakes sets what its taps reach to silence, and a later sound meets
-  // the delay as if it had run.
+  // writes silence where a running delay would write what is left of its tail: no resampling,
+  // taps or filters (an idle instance costs little). The rest of the ring keeps what it holds,
+  // so taps that later reach further (longer times, a slower tempo) find the older sound a
+  // running delay would play.
   if (!clear && s->quiet >= needed && std::fabs(s->lowPass) < kQuiet &&
       std::fabs(s->highPassIn) < kQuiet && std::fabs(s->highPassOut) < kQuiet && quiet(s->up) &&
       quiet(s->down) && silent(inL, n) && silent(inR, n)) {
@@ -257,8 +257,10 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     }
     std::memset(outL, 0, sizeof(float) * std::size_t(n));
     std::memset(outR, 0, sizeof(float) * std::size_t(n));
-    s->writePosition = (s->writePosition + frames2) & mask;
-    s->clean = 0;
+    const std::int32_t next = (s->writePosition + frames2) & mask;
+    zeroBehind(ringInUse->samples, mask, next, 0, frames2);
+    s->writePosition = next;
+    s->clean = std::min(s->clean + frames2, mask + 1);
     s->quiet = std::min(s->quiet + frames2, mask + 1);
     for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
     return;

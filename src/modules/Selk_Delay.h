@@ -13,10 +13,11 @@
 //
 // Memory: the ring holds the longest tap at the rate in use: sixteen sixteenths at
 // kSlowestWholeTempo and the wow's swing, at the doubled rate, rounded up to a power of two
-// (1,048,576 floats at 44.1 and 48 kHz, 4,194,304 at 192 kHz). It is allocated on the host's
-// thread when the engine engages and when its sample rate changes, never on the audio thread;
-// slower tempi hold the taps at the ring's length. The data block holds the resampler and filter
-// states, the taps in use and the wow phase.
+// (2,097,152 floats, 8 MiB, at 44.1 and 48 kHz; 32 MiB at 192 kHz). It is allocated on the
+// host's thread when the engine engages and when its sample rate changes, never on the audio
+// thread. Below that tempo a tap that still fits the ring keeps its time and a longer one is
+// held at the ring's length. The data block holds the resampler and filter states, the taps in
+// use and the wow phase.
 //
 // Units: tap times in sixteenth notes (parameters) and in samples at twice the rate (data
 // block); levels, feedback and filter positions in percent; process offsets and counts in
@@ -37,8 +38,11 @@
 class Selk_Delay : public AM_AudioObject {
  public:
   static constexpr std::int32_t kParameterCount = 11;
-  // Taps of every length are whole down to this tempo (beats per minute).
-  static constexpr double kSlowestWholeTempo = 30.0;
+  // Taps of every length are whole down to this tempo (beats per minute). Hosts go down to
+  // 20 BPM and some to 1; sixteen sixteenths at 1 BPM are four minutes, 128 MiB of ring per
+  // instance at 48 kHz. 12 BPM (20 s) is the slowest whose ring at 44.1 and 48 kHz stays within
+  // 2^21 floats, twice the ring 30 BPM needed.
+  static constexpr double kSlowestWholeTempo = 12.0;
   enum Param : std::int32_t {
     kLeftDelay = 0,
     kCentreDelay,

@@ -201,6 +201,9 @@ void NKS_File::write(const std::filesystem::path& path) {
   riffCall([&] {
     for (int chunk = kNISI; chunk <= kPCHK; ++chunk)
       if (!mRiff.GetSubChunk(fourcc(kChunkNames[chunk]))) throw missing(chunk);
+    // NKS hosts find the plug-in that loads a file by this id: a file without it loads nowhere.
+    if (!mData.pluginInfo().validate())
+      throw ValueNotSetException("the PLID chunk has no plug-in id (\"VST.magic\")");
     // Everything is packed and checked before the RIFF file changes.
     const MsgPackChunk* chunks[3] = {&mData.soundInfo(), &mData.controllerAssignments(),
                                      &mData.pluginInfo()};

@@ -70,6 +70,8 @@ class NKS_File {
   // leaves what was read so far in the data.
   void read();
   // Packs the three chunks and the state into the RIFF file and saves it at path (see above).
+  // ValueNotSetException without the plug-in id ("VST.magic", NKS_Data.h): NKS hosts would not
+  // know which plug-in loads the file.
   void write(const std::filesystem::path& path);
 
   std::uint32_t versionWord(ChunkIndex chunk) const { return mVersions[chunk]; }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t kLineLength = 512;
+constexpr std::int32_t kTuningLineLength = 512;
 
 const char* skipBlanks(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
@@ -28,8 +28,8 @@ bool startsNumber(const char* p) {
 void readTuningLine(float values[kTuningNotes], const char* text) {
   if (!values || !text) return;
   TextCursor cursor(text, false);
-  char line[kLineLength + 1];
-  while (cursor.readLine(line, kLineLength) > 0) {
+  char line[kTuningLineLength + 1];
+  while (cursor.readLine(line, kTuningLineLength) > 0) {
     const char* p = skipBlanks(line);
     if (*p == ';') continue;
     if (*p == '[') return;

@@ -16,7 +16,7 @@ namespace AM_Platform {
 
 namespace {
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastChildError() { return {errno, std::generic_category()}; }
 
 // posix_spawn's attributes and file actions, released on every path out.
 struct SpawnSetup {
@@ -48,7 +48,7 @@ ChildResult runChildProcess(const std::vector<std::string>& arguments) {
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    result.startError = lastError();
+    result.startError = lastChildError();
     return result;
   }
   SpawnSetup setup;

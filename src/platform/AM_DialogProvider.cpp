@@ -220,16 +220,16 @@ std::size_t ScriptedDialogProvider::unexpectedRequests() const {
 
 namespace {
 ZenityDialogProvider gZenity;
-std::atomic<DialogProvider*> gProvider{nullptr};
+std::atomic<DialogProvider*> gDialogProvider{nullptr};
 }  // namespace
 
 DialogProvider& dialogProvider() {
-  DialogProvider* p = gProvider.load(std::memory_order_acquire);
+  DialogProvider* p = gDialogProvider.load(std::memory_order_acquire);
   return p ? *p : gZenity;
 }
 
 void installDialogProvider(DialogProvider* provider) {
-  gProvider.store(provider, std::memory_order_release);
+  gDialogProvider.store(provider, std::memory_order_release);
 }
 
 }  // namespace AM_Platform

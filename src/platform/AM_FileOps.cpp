@@ -19,7 +19,7 @@ namespace {
 // Longer chains of links than the kernel follows are taken for loops.
 constexpr int kMaxLinkHops = 40;
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastFileError() { return {errno, std::generic_category()}; }
 
 FileIdentity identityOf(const struct stat& st) {
   return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
@@ -46,7 +46,7 @@ std::error_code followLinks(const fs::path& path, fs::path& target, bool& exists
   target = path;
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     if (::lstat(target.c_str(), &st) != 0) {
-      if (errno != ENOENT) return lastError();
+      if (errno != ENOENT) return lastFileError();
       exists = false;
       return {};
     }
@@ -69,7 +69,7 @@ std::error_code writeAll(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return lastError();
+      return lastFileError();
     }
     p += n;
     left -= static_cast<std::size_t>(n);
@@ -92,7 +92,7 @@ std::error_code renameNoReplace(const fs::path& from, const fs::path& to) {
   // then rename. EINVAL also means "moving a folder into itself"; rename reports that again.
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastFileError();
   return {};
 }
 
@@ -101,7 +101,7 @@ std::optional<std::filesystem::path> makePrivateFolderBeside(const std::filesyst
   const std::filesystem::path parent = file.has_parent_path() ? file.parent_path() : ".";
   std::string pattern = (parent / ("." + file.filename().string() + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) {
-    error = lastError();
+    error = lastFileError();
     return std::nullopt;
   }
   error.clear();
@@ -111,7 +111,7 @@ std::optional<std::filesystem::path> makePrivateFolderBeside(const std::filesyst
 std::optional<FileIdentity> fileIdentity(const fs::path& path, std::error_code& error) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    error = lastError();
+    error = lastFileError();
     return std::nullopt;
   }
   error.clear();
@@ -121,7 +121,7 @@ std::optional<FileIdentity> fileIdentity(const fs::path& path, std::error_code& 
 std::optional<FileIdentity> fileIdentity(int descriptor, std::error_code& error) {
   struct stat st;
   if (::fstat(descriptor, &st) != 0) {
-    error = lastError();
+    error = lastFileError();
     return std::nullopt;
   }
   error.clear();
@@ -145,7 +145,7 @@ std::error_code replaceWith(const fs::path& file, const Fill& fill) {
   // A new file gets what the umask allows; an existing one its own mode, set below.
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                         exists ? 0600 : 0666);
-  if (fd < 0) return lastError();
+  if (fd < 0) return lastFileError();
   std::error_code failure;
   if (exists) {
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
@@ -154,12 +154,12 @@ std::error_code replaceWith(const fs::path& file, const Fill& fill) {
       const int ownerKept = ::fchown(fd, st.st_uid, st.st_gid);
       static_cast<void>(ownerKept);
     }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) failure = lastError();
+    if (::fchmod(fd, st.st_mode & 07777) != 0) failure = lastFileError();
   }
   if (!failure) failure = fill(fd);
-  if (!failure && ::fsync(fd) != 0) failure = lastError();
-  if (::close(fd) != 0 && !failure) failure = lastError();
-  if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = lastError();
+  if (!failure && ::fsync(fd) != 0) failure = lastFileError();
+  if (::close(fd) != 0 && !failure) failure = lastFileError();
+  if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = lastFileError();
   if (failure) ::unlink(temp.c_str());
   return failure;
 }
@@ -172,11 +172,11 @@ std::error_code replaceFileContents(const fs::path& file, std::string_view bytes
 
 std::error_code replaceFileContentsFrom(const fs::path& file, const fs::path& source) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (in < 0) return lastError();
+  if (in < 0) return lastFileError();
   struct stat st;
   std::error_code failure;
   if (::fstat(in, &st) != 0)
-    failure = lastError();
+    failure = lastFileError();
   else if (!S_ISREG(st.st_mode))
     failure = makeFileError(FileError::NotARegularFile);
   if (!failure) {
@@ -185,7 +185,7 @@ std::error_code replaceFileContentsFrom(const fs::path& file, const fs::path& so
       for (;;) {
         const ssize_t n = ::read(in, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return lastError();
+        if (n < 0) return lastFileError();
         if (n == 0) return std::error_code();
         if (const std::error_code error = writeAll(out, std::string_view(chunk, std::size_t(n))))
           return error;
@@ -201,11 +201,11 @@ std::error_code readRegularFile(const fs::path& path, std::uint64_t maxBytes,
   bytes.clear();
   // O_NONBLOCK: opening a pipe without a writer returns at once instead of waiting.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return lastError();
+  if (fd < 0) return lastFileError();
   std::error_code failure;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    failure = lastError();
+    failure = lastFileError();
   } else if (!S_ISREG(st.st_mode)) {
     failure = makeFileError(FileError::NotARegularFile);
   } else if (std::uint64_t(st.st_size) > maxBytes) {
@@ -218,7 +218,7 @@ std::error_code readRegularFile(const fs::path& path, std::uint64_t maxBytes,
       const ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n < 0) {
         if (errno == EINTR) continue;
-        failure = lastError();
+        failure = lastFileError();
         break;
       }
       if (n == 0) break;

@@ -66,16 +66,16 @@ XdgKnownFolders& xdgFolders() {
   static auto* folders = new XdgKnownFolders;
   return *folders;
 }
-std::atomic<KnownFolders*> gProvider{nullptr};
+std::atomic<KnownFolders*> gKnownFolders{nullptr};
 }  // namespace
 
 KnownFolders& knownFolders() {
-  KnownFolders* p = gProvider.load(std::memory_order_acquire);
+  KnownFolders* p = gKnownFolders.load(std::memory_order_acquire);
   return p ? *p : xdgFolders();
 }
 
 void installKnownFolders(KnownFolders* provider) {
-  gProvider.store(provider, std::memory_order_release);
+  gKnownFolders.store(provider, std::memory_order_release);
 }
 
 }  // namespace AM_Platform

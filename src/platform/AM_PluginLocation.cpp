@@ -37,16 +37,16 @@ std::optional<fs::path> DlPluginLocation::moduleFile() {
 
 namespace {
 DlPluginLocation gDl;
-std::atomic<PluginLocation*> gProvider{nullptr};
+std::atomic<PluginLocation*> gPluginLocation{nullptr};
 }  // namespace
 
 PluginLocation& pluginLocation() {
-  PluginLocation* p = gProvider.load(std::memory_order_acquire);
+  PluginLocation* p = gPluginLocation.load(std::memory_order_acquire);
   return p ? *p : gDl;
 }
 
 void installPluginLocation(PluginLocation* provider) {
-  gProvider.store(provider, std::memory_order_release);
+  gPluginLocation.store(provider, std::memory_order_release);
 }
 
 std::optional<fs::path> processExecutableFile() {

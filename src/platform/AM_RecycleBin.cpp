@@ -22,7 +22,7 @@ namespace {
 // Names tried per item before giving up: "name", "name.2", ... "name.9999".
 constexpr int kMaxNameTries = 9999;
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastBinError() { return {errno, std::generic_category()}; }
 
 std::error_code makeFolder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
@@ -31,7 +31,7 @@ std::error_code makeFolder(const fs::path& folder) {
       return error ? error : std::make_error_code(std::errc::not_a_directory);
     return {};
   }
-  return lastError();
+  return lastBinError();
 }
 
 std::error_code makeTrashFolders(const fs::path& trash) {
@@ -63,7 +63,7 @@ std::error_code writeAll(int fd, const std::string& text) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return lastError();
+      return lastBinError();
     }
     done += std::size_t(n);
   }
@@ -155,10 +155,10 @@ std::error_code placeInTrash(const fs::path& trash, const fs::path& item,
     const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return lastError();
+      return lastBinError();
     }
     std::error_code error = writeAll(fd, record);
-    if (::close(fd) != 0 && !error) error = lastError();
+    if (::close(fd) != 0 && !error) error = lastBinError();
     if (error) {
       ::unlink(infoPath.c_str());
       return error;
@@ -222,7 +222,7 @@ std::error_code FreedesktopTrash::moveToBin(const fs::path& path) {
   item = fs::weakly_canonical(item.parent_path(), error) / name;
   if (error) return error;
   struct stat st;
-  if (::lstat(item.c_str(), &st) != 0) return lastError();
+  if (::lstat(item.c_str(), &st) != 0) return lastBinError();
 
   const auto home = mTrashFolder ? mTrashFolder : homeTrashFolder();
   // An item on another file system than the home trash goes to its own file system's trash,

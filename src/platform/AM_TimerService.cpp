@@ -9,7 +9,7 @@ namespace AM_Platform {
 namespace {
 
 std::atomic<std::uintptr_t> gLastTimerId{0};
-std::atomic<TimerService*> gInstalled{nullptr};
+std::atomic<TimerService*> gTimerService{nullptr};
 
 ThreadTimerService& processService() {
   static auto* service = new ThreadTimerService;  // never destroyed, usable during teardown
@@ -33,12 +33,12 @@ std::uintptr_t nextTimerId() {
 }
 
 TimerService& timerService() {
-  TimerService* installed = gInstalled.load(std::memory_order_acquire);
+  TimerService* installed = gTimerService.load(std::memory_order_acquire);
   return installed ? *installed : processService();
 }
 
 void installTimerService(TimerService* service) {
-  gInstalled.store(service, std::memory_order_release);
+  gTimerService.store(service, std::memory_order_release);
 }
 
 // --- ThreadTimerService -------------------------------------------------------------------

@@ -38,7 +38,7 @@ TuningSource& defaultSource() {
   return *source;
 }
 
-std::atomic<TuningSource*> gInstalled{nullptr};
+std::atomic<TuningSource*> gTuningSource{nullptr};
 
 }  // namespace
 
@@ -151,12 +151,12 @@ void FakeTuningSource::useChannelTable(std::int32_t channel, bool on) {
 // --- the service in use ---------------------------------------------------------------------
 
 TuningSource& tuningSource() {
-  TuningSource* installed = gInstalled.load(std::memory_order_acquire);
+  TuningSource* installed = gTuningSource.load(std::memory_order_acquire);
   return installed ? *installed : defaultSource();
 }
 
 void installTuningSource(TuningSource* source) {
-  gInstalled.store(source, std::memory_order_release);
+  gTuningSource.store(source, std::memory_order_release);
 }
 
 }  // namespace AM_Platform

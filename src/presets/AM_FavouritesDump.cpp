@@ -84,6 +84,7 @@ void Database::Impl::dumpFavouritesOn(const AM_Sqlite::Database& connection, boo
     AM_Sqlite::exec(connection,
                     (std::string("CREATE TABLE main.favDump AS ") + kMarksQuery).c_str());
   }
+  dumpPrintsOn(connection);
   transaction.end();
   if (verbose) logTiming(existed ? "dump favourites" : "create & dump favourites", start);
 }
@@ -108,6 +109,7 @@ void Database::Impl::clearFavouritesDumpOn(const AM_Sqlite::Database& connection
       for (std::size_t i = 0; i < keptFolders.size(); ++i)
         bindFolderPath(clear, int(2 * i + 1), keptFolders[i]);
       if (const int step = clear.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
+      prunePrintsOfDumpOn(connection);
     }
   } catch (const AM_Sqlite::sqlite_exception& e) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -126,6 +128,14 @@ bool Database::Impl::restoreFavouritesOn(const AM_Sqlite::Database& connection, 
       mTaxonomy->groups().empty() ? 0 : std::int64_t(mTaxonomy->groups().front().tags.size());
   try {
     if (!AM_Sqlite::tableExists(connection, "main.favDump")) return true;
+    // Marks whose place no preset has now: looked for by name and content afterwards, when every
+    // mark that found its place is back.
+    std::vector<UnplacedMark> unplaced;
+    std::optional<AM_Sqlite::Statement> print;
+    if (AM_Sqlite::tableExists(connection, "main.favDumpPrints"))
+      print.emplace(connection,
+                    "SELECT size, hash, presetID FROM main.favDumpPrints WHERE path=? AND name=? "
+                    "AND format=?;");
     AM_Sqlite::Statement dump(connection, "SELECT path, name, format, tagID FROM main.favDump;");
     AM_Sqlite::Statement find(connection,
                               "SELECT presetID FROM main.presets WHERE path=? AND name=? and "
@@ -139,6 +149,7 @@ bool Database::Impl::restoreFavouritesOn(const AM_Sqlite::Database& connection, 
       const std::int64_t format = dump.getInt64(2);
       const std::int64_t tagID = dump.getInt64(3);
       if (tagID < 0 || tagID >= markCount) continue;
+      const std::string dumpedPath = path;
       std::replace(path.begin(), path.end(), '/', '\\');
       find.bindText(1, path);
       find.bindText(2, name);
@@ -149,9 +160,22 @@ bool Database::Impl::restoreFavouritesOn(const AM_Sqlite::Database& connection, 
         const int inserted = insert.step();
         insert.reset();
         if (inserted != SQLITE_DONE) AM_Sqlite::throwError(inserted);
+      } else if (print) {
+        print->bindText(1, dumpedPath);
+        print->bindText(2, name);
+        print->bindInt64(3, format);
+        if (print->next())
+          unplaced.push_back(
+              {name, format, tagID, print->getInt64(0), print->getInt64(1), print->getInt64(2)});
+        print->reset();
       }
       find.reset();
     }
+    if (const std::size_t moved = restoreMarksByContentOn(connection, unplaced))
+      AM_STD::debugPrintf(
+          "%zu favourite and junk marks went with their presets to other folders (found by name "
+          "and content).",
+          moved);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     return false;

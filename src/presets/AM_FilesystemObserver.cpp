@@ -1,6 +1,7 @@
 #include "AM_FilesystemObserver.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -72,9 +73,55 @@ std::size_t AM_FilesystemObserver::watchedCount() const {
 }
 
 void AM_FilesystemObserver::forgetWatch(int watch) {
+  mMovedWatches.erase(watch);
   mWatcher->removeWatch(watch);
   mFolderOfWatch.erase(watch);
   std::erase_if(mWatchOfFolder, [watch](const auto& entry) { return entry.second == watch; });
+}
+
+namespace {
+
+// The path of a folder at or below `from` once `from` is at `to`; nothing for other folders.
+std::optional<fs::path> relocatedPath(const fs::path& path, const fs::path& from,
+                                      const fs::path& to) {
+  if (path == from) return to;
+  const std::string text = path.native();
+  const std::string prefix = from.native() + "/";
+  if (!text.starts_with(prefix)) return std::nullopt;
+  return to / text.substr(prefix.size());
+}
+
+}  // namespace
+
+void AM_FilesystemObserver::moveWatches(const fs::path& from, const fs::path& to) {
+  // The watches stay on the folders (inotify follows them): only their paths change, so later
+  // events inside them are told under the new paths.
+  std::vector<std::pair<fs::path, int>> moved;
+  for (auto it = mWatchOfFolder.begin(); it != mWatchOfFolder.end();) {
+    if (const std::optional<fs::path> now = relocatedPath(it->first, from, to)) {
+      moved.emplace_back(*now, it->second);
+      if (mFolderOfWatch[it->second] == it->first) mFolderOfWatch[it->second] = *now;
+      it = mWatchOfFolder.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [path, watch] : moved) mWatchOfFolder[path] = watch;
+  // The moved folder reports its own move after this; that report is no news.
+  if (const auto watch = mWatchOfFolder.find(to); watch != mWatchOfFolder.end())
+    mMovedWatches.insert(watch->second);
+}
+
+void AM_FilesystemObserver::forgetWatchesBelow(const fs::path& folder) {
+  std::set<int> watches;
+  for (const auto& [path, watch] : mWatchOfFolder)
+    if (relocatedPath(path, folder, folder)) watches.insert(watch);
+  for (const int watch : watches) forgetWatch(watch);
+}
+
+bool AM_FilesystemObserver::movingAway(const fs::path& folder) const {
+  const auto found = mMovedAwayByPath.find(folder);
+  return found != mMovedAwayByPath.end() && mMovedAway.at(found->second).kind == kFolder;
 }
 
 void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusive) {
@@ -83,12 +130,21 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
 
   // A rename whose other half did not arrive by now went out of the watched folders. Told
   // first, since it happened before everything read now.
+  // One that comes back to its old path (moved out and back) is no removal either.
   std::set<std::uint32_t> arriving;
-  for (const Event& event : events)
-    if (event.what & Event::kMovedTo) arriving.insert(event.cookie);
+  std::set<fs::path> arrivingPaths;
+  for (const Event& event : events) {
+    if (!(event.what & Event::kMovedTo)) continue;
+    arriving.insert(event.cookie);
+    if (const auto folder = mFolderOfWatch.find(event.watch); folder != mFolderOfWatch.end())
+      arrivingPaths.insert(folder->second / fs::path(event.name));
+  }
   for (auto it = mMovedAway.begin(); it != mMovedAway.end();) {
-    if (it->second.carried && !arriving.count(it->first)) {
+    if (it->second.carried && !arriving.count(it->first) && !arrivingPaths.count(it->second.path)) {
       calls.push_back({Call::Removed, it->second.path, {}, it->second.kind});
+      // A folder gone out of the library would go on reporting under its old path.
+      if (it->second.kind == kFolder) forgetWatchesBelow(it->second.path);
+      mMovedAwayByPath.erase(it->second.path);
       it = mMovedAway.erase(it);
     } else {
       ++it;
@@ -103,9 +159,12 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
     const auto folder = mFolderOfWatch.find(event.watch);
     if (folder == mFolderOfWatch.end()) continue;  // a watch dropped since
     if (event.what & Event::kFolderGone) {
-      // A moved folder would go on reporting under its old path: its watch ends here, and the
-      // folder-cache rebuild of the inconclusive batch finds where things are now.
-      inconclusive = true;
+      // The folder itself was moved or deleted. Its move inside the watched folders was told
+      // (and its watches follow it); a move out waits for its other half.
+      if (mMovedWatches.erase(event.watch) || movingAway(folder->second)) continue;
+      // Deleted: the watched folder above it told the removal. Only a folder without one (a
+      // root) leaves the listener without word of what happened.
+      if (!mWatchOfFolder.count(folder->second.parent_path())) inconclusive = true;
       forgetWatch(event.watch);
       continue;
     }
@@ -125,20 +184,37 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
     }
     if (event.what & Event::kMovedFrom) {
       mUnwritten.erase(path);
+      if (const auto earlier = mMovedAway.find(event.cookie); earlier != mMovedAway.end())
+        mMovedAwayByPath.erase(earlier->second.path);
+      if (const auto samePath = mMovedAwayByPath.find(path); samePath != mMovedAwayByPath.end())
+        mMovedAway.erase(samePath->second);
       mMovedAway[event.cookie] = {path, kind, false};
+      mMovedAwayByPath[path] = event.cookie;
     }
     if (event.what & Event::kMovedTo) {
-      const auto from = mMovedAway.find(event.cookie);
+      auto from = mMovedAway.find(event.cookie);
       if (from == mMovedAway.end()) {
+        // Moved out and back again before its removal was told: the same place, not a new one.
+        const auto samePath = mMovedAwayByPath.find(path);
+        if (samePath != mMovedAwayByPath.end() && mMovedAway.at(samePath->second).kind == kind) {
+          mMovedAway.erase(samePath->second);
+          mMovedAwayByPath.erase(samePath);
+          if (const auto watch = mWatchOfFolder.find(path); watch != mWatchOfFolder.end())
+            mMovedWatches.insert(watch->second);
+        }
         calls.push_back({Call::Created, path, {}, kind});
         continue;
       }
       const fs::path oldPath = from->second.path;
+      mMovedAwayByPath.erase(oldPath);
       mMovedAway.erase(from);
       calls.push_back(
           {oldPath.parent_path() == path.parent_path() ? Call::NameChanged : Call::Moved, oldPath,
            path, kind});
-      if (kind == kFile) calls.push_back({Call::Created, path, {}, kind});
+      if (kind == kFile)
+        calls.push_back({Call::Created, path, {}, kind});
+      else
+        moveWatches(oldPath, path);
     }
   }
 

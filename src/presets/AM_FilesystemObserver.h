@@ -16,11 +16,13 @@
 //  - a file written again is told as modified;
 //  - a rename within one folder is told as nameChanged, one to another watched folder as moved;
 //    for files it is followed by created for the new path, since a file saved under a temporary
-//    name and renamed into place is new to the library;
-//  - a rename out of the watched folders is told as removed, one into them as created;
-//  - lost events (the system's queue overflowed) or a watched folder that vanished make the
-//    batch inconclusive; the calls still waiting are then dropped, since the listener reads the
-//    whole library again.
+//    name and renamed into place is new to the library; a renamed or moved folder keeps its
+//    watches and those of the folders below it, which report under the new paths from then on;
+//  - a rename out of the watched folders is told as removed, one into them as created; a rename
+//    out and back to the same path before the removal was told is told as created only;
+//  - lost events (the system's queue overflowed) or a watched folder that vanished without a
+//    watched folder above it (a root) make the batch inconclusive; the calls still waiting are
+//    then dropped, since the listener reads the whole library again.
 // Every delivery reads all that the system has reported (so its queue does not overflow while
 // the listener works), but tells the listener only as many calls as fit into the time it is
 // given; the rest waits for the next delivery, in order.
@@ -35,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,12 @@ class AM_FilesystemObserver {
   // Turns the watcher's events into calls (under the lock).
   void translate(std::vector<Call>& calls, bool& inconclusive);
   void forgetWatch(int watch);
+  // A folder renamed or moved inside the watched folders: the watches of it and of the folders
+  // below it take their new paths.
+  void moveWatches(const std::filesystem::path& from, const std::filesystem::path& to);
+  void forgetWatchesBelow(const std::filesystem::path& folder);
+  // True while the folder was renamed away and its other half may still come.
+  bool movingAway(const std::filesystem::path& folder) const;
   void tell(const Call& call);
 
   mutable std::mutex mMutex;
@@ -113,5 +122,7 @@ class AM_FilesystemObserver {
   std::map<int, std::filesystem::path> mFolderOfWatch;
   std::map<std::filesystem::path, std::uint64_t> mUnwritten;  // created, not yet closed: since
   std::map<std::uint32_t, PendingMove> mMovedAway;            // by cookie
-  std::deque<Call> mWaiting;  // read, not told yet (the delivery's thread only)
+  std::map<std::filesystem::path, std::uint32_t> mMovedAwayByPath;  // their cookies by path
+  std::set<int> mMovedWatches;  // folders whose move was told, until they report it themselves
+  std::deque<Call> mWaiting;    // read, not told yet (the delivery's thread only)
 };

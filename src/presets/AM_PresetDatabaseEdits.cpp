@@ -113,6 +113,11 @@ bool Database::Impl::deletePresetRowsOn(const AM_Sqlite::Database& connection,
   AM_Sqlite::Statement preset(connection, "DELETE FROM main.presets WHERE presetID=?;");
   preset.bindInt64(1, presetID);
   if (preset.step() != SQLITE_DONE) return false;
+  if (AM_Sqlite::tableExists(connection, "main.presetPrints")) {
+    AM_Sqlite::Statement print(connection, "DELETE FROM main.presetPrints WHERE presetID=?;");
+    print.bindInt64(1, presetID);
+    if (print.step() != SQLITE_DONE) return false;
+  }
   bumpChangeCounterOn(connection, false);
   return true;
 }
@@ -334,15 +339,20 @@ bool Database::Impl::removePresetFolder(const fs::path& databaseFolder) {
   const std::string statements[] = {
       "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
           presets + ");",
+      "DELETE FROM main.presetPrints WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
+          presets + ");",
       "DELETE FROM main.presets WHERE " + presets + ";",
       "DELETE FROM main.dirCache WHERE " + folderPathClause("dbPath", 1) + ";",
   };
-  // A library whose folders were never walked has no folder table, and nothing to delete there.
+  // A library whose folders were never walked has no folder table, and nothing to delete there;
+  // one scanned by an earlier release has no prints.
   const bool hasDirCache = AM_Sqlite::tableExists(mConnection, "main.dirCache");
+  const bool hasPrints = AM_Sqlite::tableExists(mConnection, "main.presetPrints");
   AM_Sqlite::TransactionGuard transaction(mConnection);
   try {
     for (const std::string& sql : statements) {
-      if (&sql == &statements[2] && !hasDirCache) continue;
+      if (&sql == &statements[3] && !hasDirCache) continue;
+      if (&sql == &statements[1] && !hasPrints) continue;
       AM_Sqlite::Statement statement(mConnection, sql.c_str());
       bindFolderPath(statement, 1, databaseFolder);
       stepDone(statement);

@@ -45,6 +45,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -577,6 +578,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::optional<Damage> findDamage();
   static Damage damageOf(const AM_Sqlite::sqlite_exception& error);
   void recoverFromDamagedFile();
+  // Reads the marks of a damaged file (its presets' marks, then its dump) into mRecovered: all
+  // at once where the file allows, else preset by preset; logs how many were recovered and lost.
+  void salvageMarks(const AM_Sqlite::Database& connection);
   void setDamagedFileAside(const Damage& damage);
   void storeRecoveredMarks();
   void storeRecoveredSearches();
@@ -607,6 +611,36 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
                              const std::vector<std::filesystem::path>& keptFolders);
   void importOldFavouritesOn(const AM_Sqlite::Database& connection,
                              const std::filesystem::path& file, int markIndex, bool verbose);
+  // Prints of the presets (AM_PresetPrints.cpp). The table main.presetPrints (with its index)
+  // is made when missing.
+  static void ensurePrintTable(const AM_Sqlite::Database& connection);
+  // The prints of the dumped marks' presets into main.favDumpPrints (made when missing), and
+  // those of places the dump no longer holds out of it. SQLite errors throw.
+  static void dumpPrintsOn(const AM_Sqlite::Database& connection);
+  static void prunePrintsOfDumpOn(const AM_Sqlite::Database& connection);
+  // The print of a row's file; a failure is logged (the row is then found by its place only).
+  void storePrintOn(const AM_Sqlite::Database& connection, std::int64_t presetID,
+                    std::string_view bytes);
+  void storeFilePrintOn(const AM_Sqlite::Database& connection, std::int64_t presetID,
+                        const std::filesystem::path& file);
+  // [scan thread] Gives each entry of a rebuild its row's ID: the ID of the old row of the same
+  // folder, name and format; else, for a row gone from its place, the ID of the old row of the
+  // same name, format and print (a moved preset); else a new one above every old ID. Answers
+  // how many were recognised as moved.
+  std::size_t keepPresetIDs(const AM_Sqlite::Database& connection,
+                            std::vector<PresetScanEntry>& entries);
+  void writePrintsOn(const AM_Sqlite::Database& connection,
+                     const std::vector<PresetScanEntry>& entries);
+  // A dumped mark that no preset of its folder, name and format took.
+  struct UnplacedMark {
+    std::string name;
+    std::int64_t format = 0, tagID = 0, size = 0, hash = 0, presetID = -1;
+  };
+  // Gives each such mark to a preset of the same name, format and print: the one that kept the
+  // marked preset's ID, else the first without a mark. Answers how many found one; SQLite
+  // errors throw.
+  std::size_t restoreMarksByContentOn(const AM_Sqlite::Database& connection,
+                                      const std::vector<UnplacedMark>& marks);
   // Reading one file into a row on a connection. On the library's connection from the editor
   // (Writer::editor) the insert goes through the statement holder; a worker's statements are
   // its own.

@@ -355,7 +355,7 @@ bool Database::Impl::rebuildPresetTables() {
     const std::uint64_t start = monotonicNanoseconds();
     AM_Sqlite::exec(mConnection,
                     "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; DROP "
-                    "TABLE IF EXISTS main.presets;");
+                    "TABLE IF EXISTS main.presets; DROP TABLE IF EXISTS main.presetPrints;");
     logTiming("clean old scan tables", start);
   }
   const std::uint64_t start = monotonicNanoseconds();

@@ -18,7 +18,7 @@ namespace AM_Presets {
 
 namespace {
 
-void logSqlite(const std::exception& e) { AM_STD::debugPrintf("sqlite error:%s\n", e.what()); }
+void logQueryError(const std::exception& e) { AM_STD::debugPrintf("sqlite error:%s\n", e.what()); }
 
 // Releases a statement holder when the scope is left, also by an exception.
 struct HolderUse {
@@ -56,7 +56,7 @@ std::vector<std::int64_t> Database::Impl::findPresetIDs(const std::string& name,
     query.bindInt64(2, formatOfFile(file));
     while (query.next()) ids.push_back(query.getInt64(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
+    logQueryError(e);
   }
   return ids;
 }
@@ -80,7 +80,7 @@ std::optional<std::int64_t> Database::Impl::findPresetIDOn(const AM_Sqlite::Data
     query.bindText(3, narrowPath(databaseFolder));
     if (query.next()) return query.isNull(0) ? -1 : query.getInt64(0);
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
+    logQueryError(e);
   }
   return std::nullopt;
 }
@@ -104,7 +104,7 @@ fs::path Database::Impl::presetPath(std::int64_t presetID) {
     query.bindInt64(1, presetID);
     if (query.next()) return widePath(query.getString(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
+    logQueryError(e);
   }
   return {};
 }
@@ -178,7 +178,7 @@ std::int64_t Database::Impl::countMetaTags(std::int64_t presetID) {
     query.bindInt64(1, presetID);
     if (query.next()) return query.getInt64(0);
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
+    logQueryError(e);
   }
   return 0;
 }
@@ -195,7 +195,7 @@ std::optional<std::int32_t> Database::Impl::tagsInRange(std::int64_t presetID) {
     query.bindInt64(3, range->second);
     if (query.next()) return std::int32_t(query.getInt64(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
+    logQueryError(e);
   }
   return std::nullopt;
 }
@@ -244,7 +244,7 @@ std::int32_t Database::Impl::countSearch(const SearchQuery& query,
     const BoundSql sql = query.countSql(*mTaxonomy, folderTag, folderFilter, showJunk);
     return queryIntBound(sql.text, sql.values);
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
+    logQueryError(e);
     return 0;
   }
 }
@@ -270,7 +270,7 @@ Database::Impl::SearchResult Database::Impl::countAndListSearch(
     const BoundSql sql = query.listSql(*mTaxonomy, folderTag, folderFilter, showJunk);
     result.list = queryPresetListBound(sql.text, sql.values, nullptr);
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
+    logQueryError(e);
     result.error = std::string("The search failed: ") + e.what();
     return result;
   }
@@ -290,7 +290,7 @@ std::vector<std::string> Database::Impl::queryStrings(const std::string& sql) {
     AM_Sqlite::Statement query(mConnection, sql.c_str());
     while (query.next()) strings.push_back(query.getString(0));
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    logSqlite(e);
+    logQueryError(e);
   }
   return strings;
 }

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "AM_DebugLog.h"
 #include "AM_LibraryPaths.h"
@@ -58,19 +60,27 @@ void bindOptional(AM_Sqlite::Statement& statement, int index,
     statement.bindNull(index);
 }
 
-// Reads rows until the end or the first failure; the rows read before a failure are kept.
+// Reads rows until the end or the first failure; the rows read before a failure are kept. True
+// when every row was read.
 template <class Row>
-void readWhatCanBeRead(const AM_Sqlite::Database& connection, const std::string& sql,
+bool readWhatCanBeRead(const AM_Sqlite::Database& connection, const std::string& sql,
                        const char* what, Row&& row) {
   try {
     AM_Sqlite::Statement query(connection, sql.c_str());
     while (query.next()) row(query);
+    return true;
   } catch (const std::exception& e) {
     AM_STD::debugPrintf("%s", fmt::format("reading the {} of the damaged preset database "
                                           "stopped: {}",
                                           what, e.what()));
+    return false;
   }
 }
+
+// How far past the highest ID known (or past the last preset found when none is known) the
+// salvage looks for further presets, and the highest ID it ever tries.
+constexpr std::int64_t kSalvageBeyond = 4096;
+constexpr std::int64_t kSalvageMostID = std::int64_t(1) << 22;
 
 // Gives a database file cut short the length its header names (the pages after the cut read as
 // empty ones). Only a header of SQLite's with a plausible size is followed.
@@ -181,12 +191,7 @@ void Database::Impl::recoverFromDamagedFile() {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     return;
   }
-  for (const char* sql : {kMarksOfRows, kMarksOfDump})
-    readWhatCanBeRead(connection, sql, "favourite marks", [this](AM_Sqlite::Statement& row) {
-      if (row.getInt64(3) < 0 || row.getInt64(3) > 9999) return;
-      mRecovered.marks.push_back(
-          {row.getString(0), row.getString(1), row.getInt64(2), row.getInt64(3)});
-    });
+  salvageMarks(connection);
   for (const bool saved : {true, false})
     readWhatCanBeRead(connection,
                       std::string("SELECT ") + kSearchColumns + " FROM " +
@@ -201,6 +206,88 @@ void Database::Impl::recoverFromDamagedFile() {
                     [this](AM_Sqlite::Statement& row) {
                       mRecovered.installedSearches.push_back(row.getString(0));
                     });
+}
+
+void Database::Impl::salvageMarks(const AM_Sqlite::Database& connection) {
+  std::set<std::tuple<std::string, std::string, std::int64_t, std::int64_t>> seen;
+  const auto keep = [&](std::string path, std::string name, std::int64_t format,
+                        std::int64_t tagID) {
+    if (tagID < 0 || tagID > 9999) return;
+    if (seen.emplace(path, name, format, tagID).second)
+      mRecovered.marks.push_back({std::move(path), std::move(name), format, tagID});
+  };
+  const auto keepRow = [&](AM_Sqlite::Statement& row) {
+    keep(row.getString(0), row.getString(1), row.getInt64(2), row.getInt64(3));
+  };
+  std::size_t lost = 0;
+  bool lostKnown = true;
+  if (!readWhatCanBeRead(connection, kMarksOfRows, "favourite marks", keepRow)) {
+    // The join stops at the first damaged page. Instead each mark row is read by its row ID and
+    // its preset's row by the preset's ID: such a lookup reads only the pages of the table on
+    // its way (no index), so a damaged page costs the rows it held and no others.
+    std::int64_t highest = -1;
+    try {
+      highest = AM_Sqlite::queryInt64(connection, "SELECT max(rowid) FROM main.tagMap;");
+    } catch (const AM_Sqlite::sqlite_exception&) {
+    }
+    std::size_t rowsLost = 0;
+    try {
+      AM_Sqlite::Statement mark(connection,
+                                "SELECT presetID, tagID FROM main.tagMap WHERE rowid=?;");
+      AM_Sqlite::Statement preset(connection,
+                                  "SELECT path, name, format FROM main.presets WHERE presetID=?;");
+      std::int64_t lastFound = 0;
+      for (std::int64_t row = 1;
+           row < kSalvageMostID && (row <= highest || row - lastFound <= kSalvageBeyond); ++row) {
+        std::optional<std::pair<std::int64_t, std::int64_t>> found;
+        mark.bindInt64(1, row);
+        try {
+          if (mark.next()) found.emplace(mark.getInt64(0), mark.getInt64(1));
+        } catch (const AM_Sqlite::sqlite_exception&) {
+          // On a damaged page: lost with it.
+        }
+        mark.reset();
+        // A damaged page on the way to rows past the last one fails every lookup there: only
+        // a row found moves the end of the search.
+        if (!found) continue;
+        lastFound = row;
+        if (found->second < 0 || found->second > 9999) continue;
+        preset.bindInt64(1, found->first);
+        bool placed = false;
+        try {
+          if (preset.next()) {
+            keep(preset.getString(0), preset.getString(1), preset.getInt64(2), found->second);
+            placed = true;
+          }
+        } catch (const AM_Sqlite::sqlite_exception&) {
+          // The preset's row is on a damaged page: its mark has no place to go back to.
+        }
+        preset.reset();
+        if (!placed) ++rowsLost;
+      }
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    // The marks the index of the tags still counts, where it can be read.
+    try {
+      const std::int64_t total = AM_Sqlite::queryInt64(
+          connection, "SELECT count(*) FROM main.tagMap WHERE tagID <= 9999;");
+      lost = std::size_t(std::max<std::int64_t>(total - std::int64_t(mRecovered.marks.size()),
+                                                std::int64_t(rowsLost)));
+    } catch (const AM_Sqlite::sqlite_exception&) {
+      lost = rowsLost;
+      lostKnown = false;
+    }
+  }
+  const std::size_t ofRows = mRecovered.marks.size();
+  // A rebuild cut off before its restore left marks in the dump only.
+  readWhatCanBeRead(connection, kMarksOfDump, "dumped favourite marks", keepRow);
+  AM_STD::debugPrintf(
+      "%s", fmt::format("{} favourite and junk marks were recovered from the damaged preset "
+                        "database ({} of its presets, {} of its dump); {}{} could not be read "
+                        "and are lost.",
+                        mRecovered.marks.size(), ofRows, mRecovered.marks.size() - ofRows,
+                        lostKnown ? "" : "at least ", lost));
 }
 
 void Database::Impl::setDamagedFileAside(const Damage& damage) {
@@ -261,7 +348,8 @@ void Database::Impl::storeRecoveredMarks() {
     AM_Sqlite::exec(mConnection,
                     "CREATE TABLE IF NOT EXISTS main.favDump(path TEXT, name TEXT, format INT, "
                     "tagID INT);");
-    AM_Sqlite::Statement insert(mConnection, "INSERT INTO main.favDump VALUES(?, ?, ?, ?);");
+    AM_Sqlite::Statement insert(
+        mConnection, "INSERT INTO main.favDump(path, name, format, tagID) VALUES(?, ?, ?, ?);");
     for (const RecoveredMark& mark : mRecovered.marks) {
       insert.bindText(1, mark.path);
       insert.bindText(2, mark.name);

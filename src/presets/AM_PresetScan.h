@@ -29,6 +29,10 @@ struct PresetScanEntry {
   std::int64_t last = 0;  // last-write time, seconds since 1970
   std::string author, desc, use, bank;
   std::vector<std::int64_t> tags;  // each once, in the order first met
+  // The file's print as the parse read it (size -1: not read), and the ID its row gets.
+  std::int64_t size = -1;
+  std::int64_t hash = 0;
+  std::int64_t presetID = -1;
 };
 
 namespace AM_Presets {
@@ -98,6 +102,9 @@ class PresetParseDelegate final : public AM_Parser::Delegate {
   std::optional<std::int64_t> mSubGroup;
   std::vector<std::int64_t> mReportedTwice;  // tags whose repetition was logged
 };
+
+// A 64-bit hash of a file's bytes; with the size it tells presets of equal content.
+std::int64_t contentHash(std::string_view bytes);
 
 // The file's last-write time in seconds since 1970. Throws std::filesystem::filesystem_error.
 std::int64_t lastWriteSeconds(const std::filesystem::path& file);

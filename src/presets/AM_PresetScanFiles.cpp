@@ -135,6 +135,8 @@ void Database::Impl::parseScanEntries(std::vector<PresetScanEntry>& entries, boo
     try {
       const AM_FileView view = AM_FileView::open(entry.filePath);
       if (!view) throw std::runtime_error("the file cannot be read");
+      entry.size = std::int64_t(view.size());
+      entry.hash = contentHash(std::string_view(view.data(), std::size_t(view.size())));
       const std::uint64_t parseStart = monotonicNanoseconds();
       PresetParseDelegate delegate(lookup, *mTaxonomy, entry, &mDroppedTags);
       AM_Parser::parseMetaComment(std::string_view(view.data(), std::size_t(view.size())),
@@ -189,6 +191,7 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
     // deleted: a copy made earlier could miss a mark set since, or be incomplete, and nothing
     // can change the marks between this copy and the restore below.
     try {
+      ensurePrintTable(connection);
       dumpFavouritesOn(connection, profile);
     } catch (const AM_Sqlite::sqlite_exception& e) {
       return fail(
@@ -197,24 +200,31 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
           e);
     }
     try {
-      AM_Sqlite::exec(connection, "DELETE FROM presets; DELETE FROM tagMap;");
+      // The rows keep their IDs (the lists, the searches and other processes hold them), those
+      // of moved presets too.
+      if (const std::size_t moved = keepPresetIDs(connection, entries))
+        AM_STD::debugPrintf("%zu presets were found under other folders; they keep their IDs.",
+                            moved);
+      AM_Sqlite::exec(connection,
+                      "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM main.presetPrints;");
     } catch (const AM_Sqlite::sqlite_exception& e) {
       return fail("could not clear tables, error: %s\n", e);
     }
   }
 
   std::uint64_t stepStart = monotonicNanoseconds();
-  std::int64_t firstID = 0;
   try {
     if (mode == 1) {
-      firstID = AM_Sqlite::queryInt64(connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
-      mNextPresetID = firstID;
+      std::int64_t id =
+          AM_Sqlite::queryInt64(connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
+      mNextPresetID = id;
+      for (PresetScanEntry& entry : entries)
+        if (entry.format != kFormatNone) entry.presetID = id++;
     }
     AM_Sqlite::Statement insert(connection, kScanInsertSql);
-    std::int64_t id = firstID;
     for (const PresetScanEntry& entry : entries) {
       if (entry.format == kFormatNone) continue;
-      insert.bindInt64(1, id++);
+      insert.bindInt64(1, entry.presetID);
       insert.bindText(2, narrowPath(entry.filePath.stem()));
       insert.bindInt64(3, entry.format);
       insert.bindText(4, narrowPath(entry.databaseFolder));
@@ -225,6 +235,7 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
       insert.bindText(9, entry.bank);
       stepInsert(insert);
     }
+    writePrintsOn(connection, entries);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     return fail("Database::Impl::insertPresets(preset) - sqlite error:%s\n", e);
   }
@@ -245,15 +256,13 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
   stepStart = monotonicNanoseconds();
   try {
     AM_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
-    std::int64_t id = firstID;
     for (const PresetScanEntry& entry : entries) {
       if (entry.format == kFormatNone) continue;
       for (const std::int64_t tagID : entry.tags) {
-        insert.bindInt64(1, id);
+        insert.bindInt64(1, entry.presetID);
         insert.bindInt64(2, tagID);
         stepInsert(insert);
       }
-      ++id;
     }
   } catch (const AM_Sqlite::sqlite_exception& e) {
     return fail("Database::Impl::insertPresets(tags) - sqlite error:%s\n", e);
@@ -329,7 +338,10 @@ std::int64_t Database::Impl::addParsedPresetFileWith(const Writer& writer, const
   const std::int64_t id =
       insertRowWith(writer, narrowPath(file.stem()), kFormatQvp, databaseFolder, entry.last,
                     entry.author, entry.desc, entry.use, entry.bank, presetID);
-  if (id >= 0) tagsNoCheckOn(writer.connection, id, entry.tags);
+  if (id >= 0) {
+    tagsNoCheckOn(writer.connection, id, entry.tags);
+    storePrintOn(writer.connection, id, std::string_view(view.data(), std::size_t(view.size())));
+  }
   return id;
 }
 
@@ -342,8 +354,10 @@ std::int64_t Database::Impl::addPlainPresetFile(const fs::path& file,
 std::int64_t Database::Impl::addPlainPresetFileWith(const Writer& writer, const fs::path& file,
                                                     const fs::path& databaseFolder, int format,
                                                     std::optional<std::int64_t> presetID) {
-  return insertRowWith(writer, narrowPath(file.stem()), format, databaseFolder,
-                       lastWriteSeconds(file), {}, {}, {}, {}, presetID);
+  const std::int64_t id = insertRowWith(writer, narrowPath(file.stem()), format, databaseFolder,
+                                        lastWriteSeconds(file), {}, {}, {}, {}, presetID);
+  if (id >= 0) storeFilePrintOn(writer.connection, id, file);
+  return id;
 }
 
 }  // namespace AM_Presets

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 #include "AM_DebugLog.h"
@@ -158,6 +159,45 @@ void buildTagsDatabase(const fs::path& target, const fs::path& tagListPath, Fill
   }
 }
 
+// Why the tags database cannot be read, or nothing when it can (its globals row and a quick
+// integrity check).
+std::optional<std::string> unreadableBecause(const fs::path& tagsDatabasePath) {
+  try {
+    const AM_Sqlite::Database connection = AM_Sqlite::openDatabase(tagsDatabasePath);
+    AM_Sqlite::setBusyTimeout(connection, 5000);
+    AM_Sqlite::queryInt64(connection, "SELECT version FROM tagGlobals;");
+    AM_Sqlite::Statement check(connection, "PRAGMA quick_check(1);");
+    if (check.next() && check.getString(0) != "ok") return check.getString(0);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+void fillFromTagList(const AM_Sqlite::Database& connection, const fs::path& tagListPath,
+                     const fs::path& nksMapPath) {
+  std::error_code error;
+  if (tagListPath.empty() || !fs::is_regular_file(tagListPath, error)) {
+    createFavouriteTags(connection, 2);
+    return;
+  }
+  const AM_FileView tagList = AM_FileView::open(tagListPath);
+  if (!tagList) throw std::runtime_error("cannot read the tag list " + tagListPath.string());
+  AM_Tags::DatabaseCreationDelegate delegate(connection);
+  AM_Parser::parseMetaComment(std::string_view(tagList.data(), tagList.size()), delegate);
+  if (!fs::exists(nksMapPath, error)) return;
+  NKSMapping(nksMapPath, connection);
+  // A broken predefined-searches file costs the library its predefined searches, not its tags.
+  try {
+    AM_Presets::createPredefinedSearches(connection,
+                                         AM_Presets::predefinedSearchesFile(nksMapPath));
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf("%s",
+                        fmt::format("ERROR: Predefined Searches are not created: {}", e.what()));
+    AM_Sqlite::exec(connection, "DROP TABLE IF EXISTS predefinedSearches;");
+  }
+}
+
 }  // namespace
 
 void createTagDatabase(const AM_Sqlite::Database& connection, std::string_view tagListStem) {
@@ -204,6 +244,19 @@ void updateTagsDatabase(const fs::path& tagsDatabasePath, const fs::path& tagLis
                         const fs::path& nksMapPath) {
   std::error_code error;
   const bool databaseExists = fs::exists(tagsDatabasePath, error);
+  if (databaseExists) {
+    // A damaged file (overwritten, cut short, emptied) would refuse every scan for good: it is
+    // compiled anew from its tag list, aside and renamed into place like every build.
+    if (const std::optional<std::string> reason = unreadableBecause(tagsDatabasePath)) {
+      AM_STD::debugPrintf("%s", fmt::format("ERROR: the tags database '{}' cannot be read ({}); "
+                                            "it is built again from its tag list.",
+                                            tagsDatabasePath.string(), *reason));
+      buildTagsDatabase(tagsDatabasePath, tagListPath, [&](const AM_Sqlite::Database& connection) {
+        fillFromTagList(connection, tagListPath, nksMapPath);
+      });
+      return;
+    }
+  }
   if (!fs::exists(nksMapPath, error)) {
     // Without an NKS map nothing is rebuilt; only a missing database is made, with the marks.
     if (databaseExists) return;
@@ -219,24 +272,7 @@ void updateTagsDatabase(const fs::path& tagsDatabasePath, const fs::path& tagLis
   // The database of the earlier list stays until the new one is complete: a list that cannot
   // be compiled must not leave the library without the taxonomy of its marks and tags.
   buildTagsDatabase(tagsDatabasePath, tagListPath, [&](const AM_Sqlite::Database& connection) {
-    if (tagListPath.empty() || !fs::is_regular_file(tagListPath, error)) {
-      createFavouriteTags(connection, 2);
-      return;
-    }
-    const AM_FileView tagList = AM_FileView::open(tagListPath);
-    if (!tagList) throw std::runtime_error("cannot read the tag list " + tagListPath.string());
-    AM_Tags::DatabaseCreationDelegate delegate(connection);
-    AM_Parser::parseMetaComment(std::string_view(tagList.data(), tagList.size()), delegate);
-    NKSMapping(nksMapPath, connection);
-    // A broken predefined-searches file costs the library its predefined searches, not its tags.
-    try {
-      AM_Presets::createPredefinedSearches(connection,
-                                           AM_Presets::predefinedSearchesFile(nksMapPath));
-    } catch (const std::exception& e) {
-      AM_STD::debugPrintf("%s",
-                          fmt::format("ERROR: Predefined Searches are not created: {}", e.what()));
-      AM_Sqlite::exec(connection, "DROP TABLE IF EXISTS predefinedSearches;");
-    }
+    fillFromTagList(connection, tagListPath, nksMapPath);
   });
 }
 

@@ -16,11 +16,12 @@
 // named twice in one group, a group named twice and a sub-group named twice in its group abort
 // the build with a std::runtime_error naming it.
 //
-// updateTagsDatabase rebuilds the file when it is missing or older than the tag list (only while
-// an NKS map file exists); a build is made in a temporary file beside the target, in one
-// transaction, and renamed over it when complete, so a failed or interrupted build never leaves
-// a partial tags database behind, the database of the earlier list stays in use, and the next
-// start builds it again.
+// updateTagsDatabase rebuilds the file when it is missing, cannot be read (damaged: compiled anew
+// from the tag list, without the NKS map's part when there is no map), or is older than the tag
+// list (only while an NKS map file exists); a build is made in a temporary file beside the target,
+// in one transaction, and renamed over it when complete, so a failed or interrupted build never
+// leaves a partial tags database behind, the database of the earlier list stays in use, and the
+// next start builds it again.
 //
 // Thread: runs on the thread that sets up a library, before the database is attached. Does file
 // and database I/O.

@@ -323,7 +323,7 @@ bool inst_objectFunc(ScriptMachine& machine, const ByteCode& code) {
 
 namespace {
 
-constexpr ScriptHandler E = scriptEmptyHandler;
+constexpr ScriptHandler kEmptyHandler = scriptEmptyHandler;
 
 }  // namespace
 
@@ -335,19 +335,19 @@ constexpr ScriptHandler E = scriptEmptyHandler;
       TRX_ROW(op + 2, cls, 1, lvl, (binaryOp<Op, 2>), "f" sym "i"), \
       TRX_ROW(op + 3, cls, 1, lvl, (binaryOp<Op, 3>), "i" sym "f")
 #define TRX_EMPTY_FAMILY(op, sym)                                                   \
-  TRX_ROW(op, 1, 1, 11, E, "f" sym "f"), TRX_ROW(op + 1, 1, 1, 11, E, "i" sym "i"), \
-      TRX_ROW(op + 2, 1, 1, 11, E, "f" sym "i"), TRX_ROW(op + 3, 1, 1, 11, E, "i" sym "f")
+  TRX_ROW(op, 1, 1, 11, kEmptyHandler, "f" sym "f"), TRX_ROW(op + 1, 1, 1, 11, kEmptyHandler, "i" sym "i"), \
+      TRX_ROW(op + 2, 1, 1, 11, kEmptyHandler, "f" sym "i"), TRX_ROW(op + 3, 1, 1, 11, kEmptyHandler, "i" sym "f")
 
 const ScriptOpcode kScriptOpcodes[ScriptOp::kRowCount + 1] = {
-    TRX_ROW(0, 1, 0, 2, E, "end of line"),
-    TRX_ROW(1, 0, 0, 2, E, "stop"),
+    TRX_ROW(0, 1, 0, 2, kEmptyHandler, "end of line"),
+    TRX_ROW(1, 0, 0, 2, kEmptyHandler, "stop"),
     TRX_ROW(2, 0, 0, 2, nop, "nop"),
     TRX_ROW(3, 0, 0, 2, jump, "Jump"),
     TRX_ROW(4, 0, 0, 2, jump, "branch"),
     TRX_ROW(5, 0, 0, 2, branchTrue, "branch equal/true"),
     TRX_ROW(6, 0, 0, 2, branchFalse, "branch not equal/false"),
     TRX_ROW(7, 0, 0, 2, scriptCallHandler, "JSR"),
-    TRX_ROW(8, 0, 0, 2, E, "RTS"),
+    TRX_ROW(8, 0, 0, 2, kEmptyHandler, "RTS"),
     TRX_ROW(9, 1, 0, 3, loadF, "Load f"),
     TRX_ROW(10, 1, 0, 3, loadI, "Load I"),
     TRX_ROW(11, 1, 0, 3, loadElementF, "Load f[i]"),
@@ -362,8 +362,8 @@ const ScriptOpcode kScriptOpcodes[ScriptOp::kRowCount + 1] = {
     TRX_ROW(20, 2, 0, 3, storeElementI, "Store i[i]"),
     TRX_ROW(21, 2, 0, 3, storeObjF, "Store Obj f"),
     TRX_ROW(22, 2, 0, 3, storeObjI, "Store Obj i"),
-    TRX_ROW(23, 1, 0, 13, E, "ix->ix(result)"),
-    TRX_ROW(24, 1, 0, 13, E, "ix->ix(result(ix))"),
+    TRX_ROW(23, 1, 0, 13, kEmptyHandler, "ix->ix(result)"),
+    TRX_ROW(24, 1, 0, 13, kEmptyHandler, "ix->ix(result(ix))"),
     TRX_ROW(25, 4, 0, 4, incF, "++f"),
     TRX_ROW(26, 4, 0, 4, incI, "++i"),
     TRX_ROW(27, 4, 0, 4, decF, "--f"),
@@ -374,8 +374,8 @@ const ScriptOpcode kScriptOpcodes[ScriptOp::kRowCount + 1] = {
     TRX_ROW(32, 1, 0, 4, notI, "!i"),
     TRX_ROW(33, 1, 0, 4, complementF, "~f"),
     TRX_ROW(34, 1, 0, 4, complementI, "~i"),
-    TRX_ROW(35, 0, 0, 2, E, "&f[0]->ix"),
-    TRX_ROW(36, 0, 0, 2, E, "&i[0]->ix"),
+    TRX_ROW(35, 0, 0, 2, kEmptyHandler, "&f[0]->ix"),
+    TRX_ROW(36, 0, 0, 2, kEmptyHandler, "&i[0]->ix"),
     TRX_ROW(37, 0, 0, 2, move<0>, "f<-f"),
     TRX_ROW(38, 0, 0, 2, move<1>, "i<-i"),
     TRX_ROW(39, 0, 0, 2, move<2>, "f<-i"),
@@ -422,7 +422,7 @@ const ScriptOpcode kScriptOpcodes[ScriptOp::kRowCount + 1] = {
     TRX_ROW(170, 1, 0, 3, scriptCallHandler, "i()"),
     TRX_ROW(171, 1, 0, 3, inst_objectFunc, "f callObj()"),
     TRX_ROW(172, 1, 0, 3, inst_objectFunc, "i callObj()"),
-    TRX_ROW(173, 0, 0, 0, E, "done"),
+    TRX_ROW(173, 0, 0, 0, kEmptyHandler, "done"),
     TRX_ROW(-1, -1, -1, 0, nullptr, ""),
 };
 

@@ -147,6 +147,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // its parameter's curve (whole numbers for integer and target kinds; a chunk as it is), then
   // shows the caller's value; an unbound port only shows it.
   virtual void setValue(std::int32_t port, void* value);
+  // setValue of a number only when it changes the parameter (a reset to the default the
+  // parameter is at sends nothing); true when it was set.
+  bool changeValue(std::int32_t port, float value);
   // To the parameter provider (engine, host, every port of the parameter), then value info.
   virtual void sendParameterValue(std::int32_t port, void* value);
   // Value-info record 0: the module, the long name and the formatter's text of the value; nothing

@@ -1,9 +1,11 @@
 // Gestures, the design-mode selection list and cloning of the control base.
 //
-// A gesture runs from a press the control took (handleMouseDown answered true) to the release.
-// Outside design mode the press opens a host edit for every automatable bound port and pushes
-// undo records of the values the gesture may change; the release closes both, and a record whose
-// value did not change is dropped by the history. In design mode (the editable flag) the press
+// A gesture runs from a press the control took (handleMouseDown answered true) to the release
+// (or to what ends it instead: a lost pointer, a closed editor, AM_ViewMan::endPointerGestures).
+// Outside design mode the press holds the host edit of every automatable bound port (the host
+// hears the edit begin with the first value sent, AM_View_Interface.h) and pushes undo records of
+// the values the gesture may change; the release lets go of both, and a record whose value did
+// not change is dropped by the history. In design mode (the editable flag) the press
 // picks a drag (a move, or an edge or corner of the resize handles) and pushes bounds records for
 // the selection; drags are applied to the head of the selection, which passes them along the
 // list, snapped to the root view's grid.
@@ -77,7 +79,7 @@ bool AM_ViewControl::handleMouseDown(const AM_Point& point, std::uint32_t modifi
     const ParameterInfo* parameter = mPorts[i].parameter;
     if (!parameter) continue;
     if ((parameter->flags & k_automatable) && provider)
-      provider->setParameterEditing(parameter->ParamID, true);
+      provider->holdParameterEdit(this, AM_View_Interface::kPressGesture, parameter->ParamID);
     if (parameter->flags & k_stateUndo) {
       if (mViewMan) mViewMan->pushUndo(new AM_ViewControl_StateUndo(mViewMan, this));
       break;
@@ -89,11 +91,7 @@ bool AM_ViewControl::handleMouseDown(const AM_Point& point, std::uint32_t modifi
   if (!mEnabled) return true;
   if (mouseDown(point, modifiers)) return true;
   if (mViewMan) mViewMan->commitUndo();
-  for (std::int32_t i = 0; i < mPortCount; ++i) {
-    const ParameterInfo* parameter = mPorts[i].parameter;
-    if (parameter && (parameter->flags & k_automatable) && provider)
-      provider->setParameterEditing(parameter->ParamID, false);
-  }
+  if (provider) provider->releaseParameterEdits(this, AM_View_Interface::kPressGesture);
   mGestureActive = 0;
   return false;
 }
@@ -141,11 +139,7 @@ void AM_ViewControl::handleMouseUp(const AM_Point& point, std::uint32_t modifier
   }
   if (mEnabled) mouseUp(point, modifiers);
   if (AM_View_Interface* provider = providerOf(mViewMan))
-    for (std::int32_t i = 0; i < mPortCount; ++i) {
-      const ParameterInfo* parameter = mPorts[i].parameter;
-      if (parameter && (parameter->flags & k_automatable))
-        provider->setParameterEditing(parameter->ParamID, false);
-    }
+    provider->releaseParameterEdits(this, AM_View_Interface::kPressGesture);
   mGestureActive = 0;
   if (mViewMan) mViewMan->commitUndo();
 }

@@ -28,10 +28,10 @@
 
 namespace {
 
-constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
+constexpr std::int32_t kMenusOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 constexpr std::uint32_t kChecked = AM_ViewMenuItem::kCheckedItem;
 constexpr std::uint32_t kUnchecked = AM_ViewMenuItem::kCheckBox;
-constexpr std::uint32_t kSeparator = 0x80000;
+constexpr std::uint32_t kMenusSeparator = 0x80000;
 constexpr std::int32_t kMenuParameters = 20;
 constexpr std::int32_t kModulesShownOneByOne = 100;
 constexpr std::uint32_t kHiddenParameter = 0x10000000;
@@ -42,11 +42,11 @@ char gPreviousName[32] = {};
 char gRenameText[32] = {};
 const AM_ViewControl* gRenameTarget = nullptr;
 
-std::uint32_t command(std::int32_t argument, std::int32_t kind) {
+std::uint32_t menusCommand(std::int32_t argument, std::int32_t kind) {
   return (std::uint32_t(argument) << 16) | std::uint32_t(kind);
 }
 
-std::uint64_t asData(const void* pointer) {
+std::uint64_t menusData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
@@ -55,7 +55,7 @@ T* fromData(const AM_ViewMenuItem* item) {
   return item ? reinterpret_cast<T*>(std::uintptr_t(item->dataA)) : nullptr;
 }
 
-AM_View_Interface* providerOf(const AM_ViewMan* viewMan) {
+AM_View_Interface* menusProviderOf(const AM_ViewMan* viewMan) {
   return viewMan ? viewMan->getViewInterface() : nullptr;
 }
 
@@ -167,7 +167,7 @@ void AM_ViewControl::drawMidiLearnOverlay(AM_Context* context) {
 void AM_ViewControl::beginDesignMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return;
   if (open) {
-    mViewMan->beginMenu(this, point, kDesignOwnerTag);
+    mViewMan->beginMenu(this, point, kMenusOwnerTag);
     mViewMan->addMenuItem(0, 0, getName(), 0, 0, 0);
   }
   AM_ViewControl::buildEditMenu(point, false);
@@ -177,11 +177,11 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
   if (open) {
-    v.beginMenu(this, point, kDesignOwnerTag);
+    v.beginMenu(this, point, kMenusOwnerTag);
     v.addMenuItem(0, 0, getName(), 0, 0, 0);
   }
   if (v.isEditMode()) {
-    AM_View_Interface* provider = providerOf(mViewMan);
+    AM_View_Interface* provider = menusProviderOf(mViewMan);
     const std::int32_t modules = provider ? provider->getNumModuleInfos() : 0;
     // 1.
     if (isContainer()) {
@@ -189,19 +189,19 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
       bool added = false;
       if (AM_View_ControlsRegistrar* registrar = v.getRegistrar())
         for (const ControlTypeInfo* type = registrar->firstType(); type; type = type->next) {
-          v.addMenuItem(create, 1, type->typeName, 0, 0, asData(type));
+          v.addMenuItem(create, 1, type->typeName, 0, 0, menusData(type));
           added = true;
         }
-      if (added) v.addMenuItem(create, 0, "-", 0, kSeparator, 0);
+      if (added) v.addMenuItem(create, 0, "-", 0, kMenusSeparator, 0);
       const std::int32_t module = v.addSubMenu(create, "module", 0, false);
       for (std::int32_t i = 0; i < modules; ++i)
         if (const AM_ModuleDescription* m = provider->getModuleInfo(i))
-          v.addMenuItem(module, command(i, 3), m->displayName, 0, 0, 0);
-      v.addMenuItem(create, 0, "-", 0, kSeparator, 0);
+          v.addMenuItem(module, menusCommand(i, 3), m->displayName, 0, 0, 0);
+      v.addMenuItem(create, 0, "-", 0, kMenusSeparator, 0);
       const std::int32_t reassign = v.addSubMenu(create, "reassign children", 0, false);
       for (std::int32_t i = 0; i < modules; ++i)
         if (const AM_ModuleDescription* m = provider->getModuleInfo(i))
-          v.addMenuItem(reassign, command(i, 22), m->displayName, 0, 0, 0);
+          v.addMenuItem(reassign, menusCommand(i, 22), m->displayName, 0, 0, 0);
     }
     // 2.
     if (mPortCount > 0 && provider) buildPortsMenu(*provider, modules);
@@ -220,8 +220,8 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
       const std::int32_t graphics = v.addSubMenu(0, "Graphics", 0, false);
       for (std::int32_t s = 0; s < mGraphicSlotCount; ++s) {
         const std::int32_t slot = v.addSubMenu(graphics, mGraphicSlotNames[s], 0, false);
-        v.addMenuItem(slot, command(s, 4), "none", 0, 0, 0);
-        v.buildGraphicsMenu(std::int32_t(command(s, 4)), slot);
+        v.addMenuItem(slot, menusCommand(s, 4), "none", 0, 0, 0);
+        v.buildGraphicsMenu(std::int32_t(menusCommand(s, 4)), slot);
         if (mGraphicSlots[s]) ++filledGraphics;
       }
     }
@@ -232,7 +232,7 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
         const std::int32_t slot = v.addSubMenu(colours, mColourSlotNames[s], 0, false);
         v.addSubMenu(slot, "standard", 0, false);
         v.addSubMenu(slot, "default", 0, false);
-        v.addMenuItem(slot, command(s, 18), "none", 0, 0, 0);
+        v.addMenuItem(slot, menusCommand(s, 18), "none", 0, 0, 0);
         requestColourMenuEntries(slot, s);
       }
     }
@@ -243,20 +243,20 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
       const char* name = parent ? parent->getLayerName(i) : nullptr;
       char fallback[24];
       std::snprintf(fallback, sizeof fallback, "Layer %d", i + 1);
-      v.addMenuItem(layerMask, command(i, 15), name && name[0] ? name : fallback, 0,
+      v.addMenuItem(layerMask, menusCommand(i, 15), name && name[0] ? name : fallback, 0,
                     (mLayerMask >> i) & 1u ? kChecked : kUnchecked, 0);
     }
-    v.addMenuItem(layerMask, 0, "-", 0, kSeparator, 0);
-    v.addMenuItem(layerMask, command(32, 15), "all layers", 0, 0, 0);
+    v.addMenuItem(layerMask, 0, "-", 0, kMenusSeparator, 0);
+    v.addMenuItem(layerMask, menusCommand(32, 15), "all layers", 0, 0, 0);
     // 7.
     if (mLayerCount > 0) {
-      v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+      v.addMenuItem(0, 0, "-", 0, kMenusSeparator, 0);
       const std::int32_t layers = v.addSubMenu(0, "Layers", 0, false);
       v.addMenuItem(layers, 14, "Create New", 0, 0, 0);
-      v.addMenuItem(layers, 0, "-", 0, kSeparator, 0);
+      v.addMenuItem(layers, 0, "-", 0, kMenusSeparator, 0);
       for (std::int32_t i = 0; i < mLayerCount; ++i) {
         const char* name = getLayerName(i);
-        v.addMenuItem(layers, command(i, 13), name ? name : "", 0, 0, 0);
+        v.addMenuItem(layers, menusCommand(i, 13), name ? name : "", 0, 0, 0);
       }
     }
     // 8.
@@ -264,12 +264,12 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
       const std::int32_t fit = v.addSubMenu(0, "size to fit", 0, false);
       for (std::int32_t s = 0; s < mGraphicSlotCount; ++s)
         if (AM_Graphic* graphic = mGraphicSlots[s])
-          v.addMenuItem(fit, 21, graphic->getName(), 0, 0, asData(graphic));
+          v.addMenuItem(fit, 21, graphic->getName(), 0, 0, menusData(graphic));
     }
     // 9.
-    v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+    v.addMenuItem(0, 0, "-", 0, kMenusSeparator, 0);
     v.addMenuItem(0, 12, "bring to front", 0, 0, 0);
-    v.addMenuItem(0, command(1, 12), "send to back", 0, 0, 0);
+    v.addMenuItem(0, menusCommand(1, 12), "send to back", 0, 0, 0);
     if (!(mEditFlags & kFlagNoLockItem))
       v.addMenuItem(0, 11, "locked", 0, (mEditFlags & kFlagLocked) ? kChecked : kUnchecked, 0);
     v.addMenuItem(0, 2, "Rename Control", 0, 0, 0);
@@ -283,8 +283,8 @@ void AM_ViewControl::buildPortsMenu(AM_View_Interface& provider, std::int32_t mo
   const std::int32_t parameters = provider.getNumAllParameters();
   const std::int32_t menu = v.addSubMenu(0, "Parameters", 0, false);
   auto addParameter = [&](std::int32_t submenu, std::int32_t port, const ParameterInfo& p) {
-    v.addMenuItem(submenu, command(port, 6), p.longName, 0,
-                  mPorts[port].parameter == &p ? kChecked : kUnchecked, asData(&p));
+    v.addMenuItem(submenu, menusCommand(port, 6), p.longName, 0,
+                  mPorts[port].parameter == &p ? kChecked : kUnchecked, menusData(&p));
   };
   auto shows = [&](std::int32_t port, const ParameterInfo& p) {
     return !(p.flags & kHiddenParameter) && mPorts[port].description &&
@@ -309,7 +309,7 @@ void AM_ViewControl::buildPortsMenu(AM_View_Interface& provider, std::int32_t mo
     const std::int32_t select = v.addSubMenu(menu, "Select Module", 0, false);
     for (std::int32_t i = 0; i < modules; ++i)
       if (const AM_ModuleDescription* m = provider.getModuleInfo(i))
-        v.addMenuItem(select, command(i, 7), m->displayName, 0, i == shown ? kChecked : kUnchecked,
+        v.addMenuItem(select, menusCommand(i, 7), m->displayName, 0, i == shown ? kChecked : kUnchecked,
                       0);
     return;
   }
@@ -356,7 +356,7 @@ AM_ViewControl* AM_ViewControl::buildParameterMenuItems(std::int32_t submenu) {
   addMidiLearnItems(submenu, lockable);
   // 4.
   const char* raster = mViewMan->getStringPreference("All", "MouseWheel Raster", 0, "NO", 1);
-  mViewMan->addMenuItem(submenu, command(1, 29), "MouseWheel is rastered", 0,
+  mViewMan->addMenuItem(submenu, menusCommand(1, 29), "MouseWheel is rastered", 0,
                         raster && std::strcmp(raster, "YES") == 0 ? kChecked : kUnchecked, 0);
   return nullptr;
 }
@@ -379,12 +379,12 @@ bool AM_ViewControl::addMidiLearnItems(std::int32_t submenu, bool separators) {
       ++learnable;
     }
   if (learnable == 0) return false;
-  if (separators) v.addMenuItem(submenu, 0, "-", 0, kSeparator, 0);
+  if (separators) v.addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
   if (learnable == 1) {
     const ParameterInfo* p = mMenuParameters[position];
-    v.addMenuItem(submenu, command(position, 26), "MidiLearn", 0, 0, asData(p));
-    v.addMenuItem(submenu, command(position, 27), "MidiUnLearn", 0, 0, asData(p));
-    if (separators) v.addMenuItem(submenu, 0, "-", 0, kSeparator, 0);
+    v.addMenuItem(submenu, menusCommand(position, 26), "MidiLearn", 0, 0, menusData(p));
+    v.addMenuItem(submenu, menusCommand(position, 27), "MidiUnLearn", 0, 0, menusData(p));
+    if (separators) v.addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
     return true;
   }
   const std::int32_t learn = v.addSubMenu(submenu, "MidiLearn", 0, false);
@@ -392,15 +392,15 @@ bool AM_ViewControl::addMidiLearnItems(std::int32_t submenu, bool separators) {
   for (std::int32_t j = 0; j < kMenuParameters; ++j) {
     const ParameterInfo* p = mMenuParameters[j];
     if (!isLearnable(p)) continue;
-    v.addMenuItem(learn, command(j, 26), p->longName, 0, 0, asData(p));
-    v.addMenuItem(unlearn, command(j, 27), p->longName, 0, 0, asData(p));
+    v.addMenuItem(learn, menusCommand(j, 26), p->longName, 0, 0, menusData(p));
+    v.addMenuItem(unlearn, menusCommand(j, 27), p->longName, 0, 0, menusData(p));
   }
-  if (separators) v.addMenuItem(submenu, 0, "-", 0, kSeparator, 0);
+  if (separators) v.addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
   return true;
 }
 
 void AM_ViewControl::addAssignMenu(std::int32_t submenu) {
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = menusProviderOf(mViewMan);
   if (!provider) return;
   const std::int32_t metas = provider->getNumMetaParameters();
   if (metas <= 0) return;
@@ -426,7 +426,7 @@ void AM_ViewControl::addAssignMenu(std::int32_t submenu) {
 bool AM_ViewControl::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  if (ownerTag == kDesignOwnerTag) return performDesignCommand(point, *item);
+  if (ownerTag == kMenusOwnerTag) return performDesignCommand(point, *item);
   if (ownerTag == 0) return performParameterCommand(*item);
   return false;
 }
@@ -525,7 +525,7 @@ bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
   const std::uint32_t word = std::uint32_t(item.value);
   const std::int32_t kind = std::int32_t(word & 0xFFFFu);
   const std::int32_t argument = std::int32_t(word >> 16);
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = menusProviderOf(mViewMan);
   switch (kind) {
     case 24: {
       const std::int32_t port = std::int32_t(word >> 24);
@@ -586,7 +586,7 @@ bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
 // --- modulation drag and drop -------------------------------------------------------------------
 
 std::int32_t AM_ViewControl::modulationSourceIndex(const char* name, std::int32_t hint) const {
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = menusProviderOf(mViewMan);
   if (!provider) return -1;
   return provider->getModulatorIndex(name, hint >= 0 ? &hint : nullptr);
 }
@@ -624,7 +624,7 @@ bool AM_ViewControl::dropModulationSource(std::int32_t kind, const char* name, s
     if (!p || !allowsSource(*p, source)) continue;
     if (p->flags & k_modSource) {
       float value = float(source);
-      if (AM_View_Interface* provider = providerOf(mViewMan))
+      if (AM_View_Interface* provider = menusProviderOf(mViewMan))
         provider->view_setParameter(p->ParamID, &value);
       return true;
     }
@@ -664,9 +664,9 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
         submenu += 1;
       else if (std::strncmp(colour->getName(), "default", 7) == 0)
         submenu += 2;
-      mViewMan->addMenuItem(submenu, command(request->slot, 18), colour->getName(), 0,
+      mViewMan->addMenuItem(submenu, menusCommand(request->slot, 18), colour->getName(), 0,
                             mColourSlots[request->slot] == colour ? kChecked : kUnchecked,
-                            asData(colour));
+                            menusData(colour));
       return true;
     }
     case AM_ViewMessage::kOfferLinkTarget: {
@@ -675,10 +675,21 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
       for (AM_ViewControl* up = asker; up; up = up->parentControl())
         if (up == this) return true;
       if (mViewMan && argument > 0 && !(mEditFlags & kFlagDisposed))
-        mViewMan->addMenuItem(argument, command(0, 16), getName(), 0,
-                              data == this ? kChecked : kUnchecked, asData(this));
+        mViewMan->addMenuItem(argument, menusCommand(0, 16), getName(), 0,
+                              data == this ? kChecked : kUnchecked, menusData(this));
       return true;
     }
+    case AM_ViewMessage::kQuerySelected:
+      // A design tool asks who is selected: only selected controls answer, with the tool's code.
+      if ((mEditFlags & kFlagSelected) && sender) sender->receive(this, argument, code, data);
+      return true;
+    case AM_ViewMessage::kListLayerContainers:
+      // An "Attach Pane" menu: containers with layers to switch offer themselves.
+      if (mViewMan && argument > 0 && isContainer() && getLayerCount() > 1 &&
+          !(mEditFlags & kFlagDisposed))
+        mViewMan->addMenuItem(argument, command(0, 16), getName(), 0, data == this ? kChecked : 0,
+                              asData(this));
+      return true;
     case AM_ViewMessage::kListPortProviders:
       offerPorts(dynamic_cast<AM_ViewControl*>(sender), argument,
                  static_cast<const std::int32_t*>(data));
@@ -735,8 +746,8 @@ void AM_ViewControl::offerPorts(AM_ViewControl* asker, std::int32_t listenerPort
     AM_STD::debugPrintf("found...");
     if (own < 0) own = mViewMan->addSubMenu(*submenu, getName(), 0, false);
     if (own >= 0)
-      mViewMan->addMenuItem(own, command(listenerPort, 20), offered->name, 0, 0,
-                            asData(&mPorts[p]));
+      mViewMan->addMenuItem(own, menusCommand(listenerPort, 20), offered->name, 0, 0,
+                            menusData(&mPorts[p]));
   }
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-AM_View_Interface* providerOf(const AM_ViewMan* viewMan) {
+AM_View_Interface* portsProviderOf(const AM_ViewMan* viewMan) {
   return viewMan ? viewMan->getViewInterface() : nullptr;
 }
 
@@ -38,7 +38,7 @@ double curve(double t, double v) {
 void AM_ViewControl::connectParameterPort(std::int32_t index, const ParameterInfo* parameter) {
   if (index < 0 || index >= mPortCount) return;
   ParameterPort& port = mPorts[index];
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = portsProviderOf(mViewMan);
   if (!parameter) {
     if (provider) provider->connect(&port, -1, false);
     port.parameter = nullptr;
@@ -85,7 +85,7 @@ void AM_ViewControl::connectParameter(const char* portName, const char* module,
     AM_STD::debugPrintf("AM_ViewControl::connectParameter wrong port!\n");
     return;
   }
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = portsProviderOf(mViewMan);
   const ParameterInfo* parameter = provider && module && parameterName
                                        ? provider->findParameter(module, parameterName)
                                        : nullptr;
@@ -101,7 +101,7 @@ void AM_ViewControl::connectParameter(const char* portName, const char* module,
 }
 
 void AM_ViewControl::reassignPorts(std::int32_t moduleIndex, bool withSiblings) {
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = portsProviderOf(mViewMan);
   for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr) {
     for (std::int32_t i = 0; provider && i < node->mPortCount; ++i) {
       const ParameterInfo* bound = node->mPorts[i].parameter;
@@ -141,7 +141,7 @@ void AM_ViewControl::adjustListenerCount(std::int32_t port, bool add) {
 
 void* AM_ViewControl::getCurrentValuePtr(std::int32_t port) {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter) return nullptr;
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = portsProviderOf(mViewMan);
   return provider ? provider->getParameterValuePointer(mPorts[port].parameter->ParamID) : nullptr;
 }
 
@@ -163,7 +163,7 @@ void AM_ViewControl::setParameterValue(std::int32_t port, void* value) {
 float AM_ViewControl::convertValue(std::int32_t port, std::int32_t direction, float value) {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter) return value;
   const ParameterInfo& record = *mPorts[port].parameter;
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = portsProviderOf(mViewMan);
   const double c = provider ? provider->getParameterCurve(record.ParamID) : 0.5;
   const double v = direction == 0 ? std::fabs(c) : 1.0 - std::fabs(c);
   const double mn = record.minValue, mx = record.maxValue;

@@ -33,7 +33,7 @@ constexpr std::uint32_t kNoKeyControl = 0x400;
 constexpr std::uint32_t kFocusColour = 0xFF800080;
 constexpr std::uint32_t kLockedColour = 0xFF8800FF;
 
-AM_View_Interface* providerOf(const AM_ViewMan* viewMan) {
+AM_View_Interface* valuesProviderOf(const AM_ViewMan* viewMan) {
   return viewMan ? viewMan->getViewInterface() : nullptr;
 }
 
@@ -106,9 +106,26 @@ void AM_ViewControl::setValue(std::int32_t port, void* value) {
   setParameterValue(port, value);
 }
 
+bool AM_ViewControl::changeValue(std::int32_t port, float value) {
+  if (port < 0 || port >= mPortCount) return false;
+  const ParameterInfo* parameter = mPorts[port].parameter;
+  AM_View_Interface* provider = providerOf(mViewMan);
+  if (parameter && provider && valueKind(parameter->valueType) != k_chunk) {
+    // The value as setValue would send it.
+    float v = convertValue(port, 0, value);
+    const std::uint32_t kind = valueKind(parameter->valueType);
+    if (kind == k_int || kind == k_target) v = std::floor(v + 0.5f);
+    const auto* current =
+        static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID));
+    if (current && *current == v) return false;
+  }
+  setValue(port, &value);
+  return true;
+}
+
 void AM_ViewControl::sendParameterValue(std::int32_t port, void* value) {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter) return;
-  if (AM_View_Interface* provider = providerOf(mViewMan))
+  if (AM_View_Interface* provider = valuesProviderOf(mViewMan))
     provider->view_setParameter(mPorts[port].parameter->ParamID, value);
   publishValueInfo(port, value);
 }
@@ -125,7 +142,7 @@ void AM_ViewControl::publishValueInfo(std::int32_t port, void* value) {
 bool AM_ViewControl::showParameterInfo(const ParameterInfo& parameter, const char* text) {
   AM_InfoRecord* record = mViewMan ? mViewMan->getStateRecord(0) : nullptr;
   if (!record) return false;
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = valuesProviderOf(mViewMan);
   record->object =
       provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(parameter.moduleID))
                : nullptr;
@@ -140,11 +157,12 @@ bool AM_ViewControl::showParameterInfo(const ParameterInfo& parameter, const cha
 void AM_ViewControl::beginWheelGesture() {
   mWheelGestureActive = 1;
   if (mGestureActive || !mTakesWheelGestures) return;
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = valuesProviderOf(mViewMan);
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* parameter = mPorts[i].parameter;
     if (!parameter) continue;
-    if (provider) provider->setParameterEditing(parameter->ParamID, true);
+    if (provider)
+      provider->holdParameterEdit(this, AM_View_Interface::kWheelGesture, parameter->ParamID);
     if (valueKind(parameter->valueType) != k_meter && mViewMan)
       mViewMan->pushParameterUndo(this, i, "Wheel Parameter");
   }
@@ -152,10 +170,15 @@ void AM_ViewControl::beginWheelGesture() {
 
 void AM_ViewControl::endWheelGesture() {
   if (mWheelGestureActive && mTakesWheelGestures) {
-    AM_View_Interface* provider = providerOf(mViewMan);
+<<<<<<< HEAD
+    AM_View_Interface* provider = valuesProviderOf(mViewMan);
     for (std::int32_t i = 0; i < mPortCount; ++i)
       if (mPorts[i].parameter && provider)
         provider->setParameterEditing(mPorts[i].parameter->ParamID, false);
+=======
+    if (AM_View_Interface* provider = providerOf(mViewMan))
+      provider->releaseParameterEdits(this, AM_View_Interface::kWheelGesture);
+>>>>>>> wip/editor-gestures
     if (mViewMan) mViewMan->commitUndo();
   }
   mWheelGestureActive = 0;

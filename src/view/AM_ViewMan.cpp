@@ -141,6 +141,10 @@ void AM_ViewMan::beforeDelete() {
   if (mBeingDeleted) return;
   // 1.
   AM_STD::debugPrintf("AM_ViewMan::beforeDelete()");
+  // A gesture cut off by the close ends here, while its controls and the host are there; no
+  // edit stays open at the host whatever left it open.
+  if (mRoot) endPointerGestures();
+  if (mViewInterface) mViewInterface->endAllParameterEdits();
   mBeingDeleted = true;
   // Records of the history point at controls (and own the deleted ones).
   flushUndoHistory();

@@ -210,6 +210,10 @@ class AM_ViewMan : public AM_Object,
   virtual bool handleScrollWheel(const AM_Point& point, float delta, std::uint32_t modifiers);
   // Hover: mouseEntered, mouseHover (when the entered control wanted it), mouseExited.
   virtual void handleMouseMove(const AM_Point& point, std::uint32_t modifiers = 0);
+  // The pointer was taken from the editor (its grab broke, the window was hidden or closes): the
+  // press ends as a release at the last position would end it, the wheel gesture ends, their
+  // undo group is committed and their host edits close.
+  virtual void endPointerGestures();
   virtual std::uint64_t getCreatorCookie() const { return mCreatorCookie; }
   // The control keeps the wheel for 20 timer steps.
   virtual void captureScrollWheel(AM_ViewControl* control);
@@ -700,6 +704,9 @@ class AM_ViewMan : public AM_Object,
   // The work area of the monitor that shows the editor, in window pixels; false when unknown
   // (the platform subclass knows it).
   virtual bool getWorkArea(AM_Rect& /*area*/) const { return false; }
+  // Whether the editor at that interface scale (the root's size times it, whole pixels) fits the
+  // work area; true when the work area is unknown. The size menus grey the sizes that do not fit.
+  bool fitsWorkArea(float scale) const;
   // The modifier word of the last press, double click or wheel event.
   std::uint32_t getLastModifiers() const { return mLastModifiers; }
 

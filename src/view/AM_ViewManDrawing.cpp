@@ -378,6 +378,15 @@ void AM_ViewMan::setScale(float scale) {
   redrawAll();
 }
 
+bool AM_ViewMan::fitsWorkArea(float scale) const {
+  AM_Rect area{};
+  if (!getWorkArea(area)) return true;
+  const AM_Rect root = mRoot ? mRoot->bounds() : AM_Rect{};
+  // Whole pixels as the menus write them: a size equal to the area fits.
+  return std::floor(root.width * scale) <= area.width &&
+         std::floor(root.height * scale) <= area.height;
+}
+
 void AM_ViewMan::setGraphicsGamma(std::int32_t index) {
   if (index < 0 || index > 4) {
     AM_STD::debugPrintf("inGamma %d", index);

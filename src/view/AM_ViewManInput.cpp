@@ -187,10 +187,11 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
     AM_STD::debugPrintf("omg... handleMouseDown during absolutelyNoDrawing");
     return false;
   }
-  // 5.
+  // 5. The whole release, not only the control's mouseUp: its host edits close too.
   if (mTracking && mTrackedControl) {
     AM_STD::debugPrintf("dragging was interrupted. sending mouse up");
-    mTrackedControl->mouseUp(point, modifiers);
+    mTrackedControl->handleMouseUp(point, modifiers);
+    commitUndo();
   }
   mTracking = false;
   mDragSelect = false;
@@ -300,6 +301,19 @@ void AM_ViewMan::handleMouseUp(const AM_Point& windowPoint, std::uint32_t /*modi
   commitUndo();
   mTracking = false;
   mEventBusy = false;
+}
+
+void AM_ViewMan::endPointerGestures() {
+  if (mTracking) {
+    AM_STD::debugPrintf("the press ended without its release");
+    if (mTrackedControl)
+      mTrackedControl->handleMouseUp(AM_Point{mLastMouseX, mLastMouseY}, mLastModifiers);
+    commitUndo();
+    mTracking = false;
+    mDragSelect = false;
+    mEventBusy = false;
+  }
+  releaseWheelCapture();
 }
 
 void AM_ViewMan::handleMouseDoubleClick(const AM_Point& windowPoint, std::uint32_t modifiers) {

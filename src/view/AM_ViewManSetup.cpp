@@ -75,7 +75,7 @@ bool crazyBounds(float x, float y, float w, float h) {
   return !(sum == 0.0f);
 }
 
-std::int32_t depthOf(const AM_ViewControl* control) {
+std::int32_t setupDepthOf(const AM_ViewControl* control) {
   std::int32_t depth = 0;
   for (; control; control = control->parentControl()) ++depth;
   return depth;
@@ -235,7 +235,7 @@ void AM_ViewMan::readControlLine(SetupLine& line, bool editable) {
     AM_STD::debugPrintf("NOT SAME VIEWMAN - newParent->getViewMan() != this");
   // Each level costs stack in every walk of the tree; a description that nests deeper than any
   // panel does is refused here rather than exhausting it later.
-  if (depthOf(parent) >= kMaxControlDepth) {
+  if (setupDepthOf(parent) >= kMaxControlDepth) {
     AM_STD::debugPrintf("CONTROL %s would nest deeper than %d levels and is left out",
                         control->getName(), kMaxControlDepth);
     delete control;

@@ -30,7 +30,7 @@ constexpr UiSize kUiSizes[14] = {{"70%", 0.7f},  {"80%", 0.8f},  {"90%", 0.9f}, 
                                  {"110%", 1.1f}, {"120%", 1.2f}, {"130%", 1.3f}, {"140%", 1.4f},
                                  {"150%", 1.5f}, {"160%", 1.6f}, {"170%", 1.7f}, {"180%", 1.8f},
                                  {"190%", 1.9f}, {"200%", 2.0f}};
-constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
+constexpr const char* kStartupGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
 
 constexpr const char* kNoResources = "Installation Issue: No GUI resources";
 
@@ -91,7 +91,7 @@ void AM_ViewMan::initialize(AM_Rect& editorRect) {
   // 4.
   if (const char* gamma = getStringPreference("AllViews", "Graphics Gamma", 0, "neutral", 1))
     for (std::int32_t i = 0; i < 5; ++i)
-      if (std::strcmp(gamma, kGammaNames[i]) == 0) setGraphicsGamma(i);
+      if (std::strcmp(gamma, kStartupGammaNames[i]) == 0) setGraphicsGamma(i);
   // 5.
   const ParameterInfo* scaleParameter =
       mViewInterface ? mViewInterface->findParameter("PCore", "GScale") : nullptr;

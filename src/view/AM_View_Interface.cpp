@@ -176,6 +176,8 @@ void AM_View_Interface::viewManClosing() {
   // The lists are the editor's: they keep it as their timer host and must not outlive it.
   deleteAllPresetLists();
   mViewMan = nullptr;
+  if (mShownOn) mShownOn->setEditorOpen(false);
+  mShownOn = nullptr;
 }
 
 void AM_View_Interface::hookOne() { AM_STD::debugPrintf("WTF 1?!?"); }
@@ -201,6 +203,10 @@ void AM_View_Interface::copyModuleTable(AM_IParameterProvider& provider) {
 
 void AM_View_Interface::attachViewMan(AM_ViewMan* viewMan) {
   mViewMan = viewMan;
+  if (viewMan && !mShownOn) {
+    mShownOn = getAudioMan();
+    if (mShownOn) mShownOn->setEditorOpen(true);
+  }
   const std::int32_t n = getNumAllParameters();
   mConnections.assign(std::size_t(n > 0 ? n : 0) * kConnectionsPerParameter, nullptr);
   const std::int32_t modules = getModuleCount();

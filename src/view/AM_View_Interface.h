@@ -112,7 +112,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual const char* getInterComBody() const;
   virtual const char* getInterComSubject() const;
   virtual void resizeEditor(float /*width*/, float /*height*/) {}
-  // The view manager is being destroyed; it is forgotten here.
+  // The view manager is being destroyed; it is forgotten here, and the engine is told that this
+  // editor closed.
   virtual void viewManClosing();
   virtual void hookOne();
   virtual void hookTwo();
@@ -120,7 +121,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   // Keeps the view manager, allocates the connection table (8 empty slots per parameter) and the
   // map from module id to the module's lowest parameter index, counts the meta parameters and
   // the meta target slots, and finds the core parameters it watches ("ModU1", "ModU2", "LED",
-  // "PAGE", "PagesOn").
+  // "PAGE", "PagesOn"); tells the engine (getAudioMan) that an editor is open, which starts its
+  // displays.
   virtual void attachViewMan(AM_ViewMan* viewMan);
   virtual AM_ViewMan* getViewMan() const { return mViewMan; }
   // The engine as a parameter provider; null here (the format layer has one).
@@ -154,6 +156,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual void getParameterValueText(std::int32_t index, const void* value, char (&out)[32]);
   // The parameter's current value: a float, or for a chunk its bytes; null here.
   virtual void* getParameterValuePointer(std::int32_t /*index*/) { return nullptr; }
+  // The host's edit gesture of a parameter begins or ends (format layer). The editor never calls
+  // it directly: edits open and close through the holds below.
   virtual void setParameterEditing(std::int32_t /*index*/, bool /*begin*/) {}
   // Registers the port for the parameter of that index (removing it from where its current record
   // had it); with connect false only the removal. False, logged, when the 8 slots are taken.
@@ -240,6 +244,26 @@ class AM_View_Interface : public AM_IParameterProvider {
   // The curve factor of a parameter's value conversion (0.5 is linear). The engine's records
   // carry none: 0.5 unless a subclass knows better.
   virtual float getParameterCurve(std::int32_t /*index*/) { return 0.5f; }
+  // --- host edits -----------------------------------------------------------------------------
+  // A user gesture holds the parameters it may change: holdParameterEdit at its start,
+  // releaseParameterEdits at its end, however it ends. The host's edit of a parameter
+  // (setParameterEditing) opens with the first value the format layer reports to the host for it
+  // (notifyHostInEdit) and closes when the last gesture holding it lets go; a value reported while
+  // no gesture holds the parameter (a double click, undo, a menu choice) gets an edit of its own
+  // around it. So every value the host hears lies inside an edit, and a gesture that changed
+  // nothing reaches the host not at all. A gesture is named by its owner and a tag.
+  static constexpr std::int32_t kPressGesture = 0;
+  static constexpr std::int32_t kWheelGesture = 1;
+  static constexpr std::int32_t kAnyGesture = -1;
+  void holdParameterEdit(const void* owner, std::int32_t gesture, std::int32_t index);
+  // Lets go of what the gesture holds (kAnyGesture: every gesture of the owner) and closes the
+  // host edits no other gesture holds.
+  void releaseParameterEdits(const void* owner, std::int32_t gesture);
+  bool isParameterEditOpen(std::int32_t index) const;
+  bool isParameterEditHeld(std::int32_t index) const;
+  // Closes every open edit and forgets every hold (the editor closes).
+  void endAllParameterEdits();
+
   // The ports registered for a parameter, slot by slot (null: an empty slot).
   ParameterPort* connectionSlot(std::int32_t index, std::int32_t slot) const;
   // The lowest parameter index of a module id; -1 when none.
@@ -258,6 +282,14 @@ class AM_View_Interface : public AM_IParameterProvider {
     size = 0;
     return nullptr;
   }
+  // For the format layer: `report` tells the host about a value of the parameter; it runs inside
+  // the parameter's open edit, or one opened for it (see "host edits" above).
+  template <class Report>
+  void notifyHostInEdit(std::int32_t index, Report&& report) {
+    const bool opened = openParameterEdit(index);
+    report();
+    if (opened && !isParameterEditHeld(index)) closeParameterEdit(index);
+  }
   // Copies the provider's module descriptions (indexes 0 .. count - 1) into the module table,
   // every module marked in use.
   void copyModuleTable(AM_IParameterProvider& provider);
@@ -274,6 +306,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   const ParameterInfo* findWidestModulationSelector();
 
   AM_ViewMan* mViewMan = nullptr;
+  // The engine told that this editor is open (until the view manager closes).
+  AM_IParameterProvider* mShownOn = nullptr;
   std::vector<AM_ModuleDescription> mModules;
 
  private:
@@ -287,6 +321,17 @@ class AM_View_Interface : public AM_IParameterProvider {
   void dispatchInterCom(const InterComMessage& message);
   // A core parameter's id by short name; -1 when missing.
   std::int32_t coreParameter(const char* shortName);
+  // Opens the host's edit of the parameter unless it is open; true when it opened it now.
+  bool openParameterEdit(std::int32_t index);
+  void closeParameterEdit(std::int32_t index);
+
+  struct EditHold {
+    const void* owner;
+    std::int32_t gesture;
+    std::int32_t index;
+  };
+  std::vector<EditHold> mEditHolds;      // the gestures under way (a few at a time)
+  std::vector<std::int32_t> mOpenEdits;  // parameters whose host edit is open
 
   std::vector<ParameterPort*> mConnections;   // parameter count x 8
   std::vector<std::int32_t> mFirstParameter;  // by module id

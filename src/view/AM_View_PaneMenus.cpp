@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
-constexpr std::uint32_t kSeparator = 0x80000;
+constexpr std::int32_t kPaneOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
+constexpr std::uint32_t kPaneSeparator = 0x80000;
 constexpr std::uint32_t kDisabled = 0x400000;
 constexpr std::int32_t kSizes = 14;
 constexpr const char* kSizeNames[kSizes] = {"70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
                                             "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
-constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
+constexpr const char* kPaneGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
 
-std::uint32_t command(std::int32_t kind, std::int32_t index) {
+std::uint32_t paneCommand(std::int32_t kind, std::int32_t index) {
   return (std::uint32_t(index) << 16) | std::uint32_t(kind);
 }
 
@@ -131,18 +131,16 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
     const AM_ViewAlternative* current = v.findAlternativeByFile();
     for (std::int32_t i = 0; i < v.alternativeCount(); ++i) {
       const AM_ViewAlternative* alternative = v.getAlternative(i);
-      v.addMenuItem(0, command(23, i), alternative->name.c_str(), 0,
+      v.addMenuItem(0, paneCommand(23, i), alternative->name.c_str(), 0,
                     AM_ViewMenuItem::checkedIf(alternative == current), 0);
     }
     if (!midiLearnPane) {
-      v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
-      v.addMenuItem(0, command(23, 999), "make default", 0, 0, 0);
+      v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
+      v.addMenuItem(0, paneCommand(23, 999), "make default", 0, 0, 0);
     }
-    v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+    v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
   }
-  // 4.
-  AM_Rect workArea{};
-  const bool knowsWorkArea = v.getWorkArea(workArea);
+  // 4. Greyed: the sizes the screen cannot show (Shift offers them all).
   const bool shift = (v.getLastModifiers() & 0x1) != 0;
   const AM_Rect root = v.getRoot() ? v.getRoot()->bounds() : mBounds;
   for (std::int32_t i = 0; i < kSizes; ++i) {
@@ -152,21 +150,19 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
     char text[64];
     std::snprintf(text, sizeof text, "%s - %d x %d", kSizeNames[i], width, height);
     std::uint32_t flags = AM_ViewMenuItem::checkedIf(std::fabs(v.getScale() - factor) < 0.001f);
-    if (knowsWorkArea && !shift &&
-        (float(width) >= workArea.width || float(height) >= workArea.height))
-      flags |= kDisabled;
-    v.addMenuItem(0, command(5, i + 1), text, 0, flags, 0);
+    if (!shift && !v.fitsWorkArea(factor)) flags |= kDisabled;
+    v.addMenuItem(0, paneCommand(5, i + 1), text, 0, flags, 0);
   }
   // 5.
   if (!midiLearnPane) {
-    v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+    v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
     const char* antialiasing = v.getPreference("AllViews", "Text Antialiasing", 0);
     v.addMenuItem(
         0, 30, "Text Antialiasing", 0,
         AM_ViewMenuItem::checkedIf(!antialiasing || std::strcmp(antialiasing, "YES") == 0), 0);
     const std::int32_t gamma = v.addSubMenu(0, "Gamma", 0, false);
     for (std::int32_t i = 0; i < 5; ++i)
-      v.addMenuItem(gamma, command(31, i), kGammaNames[i], 0,
+      v.addMenuItem(gamma, paneCommand(31, i), kPaneGammaNames[i], 0,
                     AM_ViewMenuItem::checkedIf(v.getGraphicsGamma() == i), 0);
   }
   // 6.
@@ -230,17 +226,17 @@ bool AM_View_Pane::performStandardCommand(const AM_ViewMenuItem& item) {
 void AM_View_Pane::addLayerDesignItems(AM_ViewMan& v, const char* layerName, bool movable,
                                        bool hideOnInit) {
   if (v.getSelection()) {
-    v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+    v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
     const std::int32_t selection = v.addSubMenu(0, "Selection", 0, false);
-    v.addMenuItem(selection, command(5, 2), "embed to Layer", 0, 0, 0);
+    v.addMenuItem(selection, paneCommand(5, 2), "embed to Layer", 0, 0, 0);
   }
-  v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+  v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
   char rename[64];
   std::snprintf(rename, sizeof rename, "rename %s", layerName ? layerName : "");
-  v.addMenuItem(0, command(5, 4), rename, 0, 0, 0);
-  v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
-  v.addMenuItem(0, command(5, 1), "movable", 0, AM_ViewMenuItem::checkedIf(movable), 0);
-  v.addMenuItem(0, command(5, 3), "hideOnInit", 0, AM_ViewMenuItem::checkedIf(hideOnInit), 0);
+  v.addMenuItem(0, paneCommand(5, 4), rename, 0, 0, 0);
+  v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
+  v.addMenuItem(0, paneCommand(5, 1), "movable", 0, AM_ViewMenuItem::checkedIf(movable), 0);
+  v.addMenuItem(0, paneCommand(5, 3), "hideOnInit", 0, AM_ViewMenuItem::checkedIf(hideOnInit), 0);
 }
 
 bool AM_View_Pane::buildEditMenu(const AM_Point& point, bool open) {
@@ -250,26 +246,26 @@ bool AM_View_Pane::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   // 3-5.
   addLayerDesignItems(v, mLayerNames[mCurrentLayer], mMovable, mHideOnInit);
-  v.addMenuItem(0, command(5, 5), "RackMember", 0, AM_ViewMenuItem::checkedIf(mRackMember), 0);
-  v.addMenuItem(0, command(5, 6), "collapsible", 0, AM_ViewMenuItem::checkedIf(mCollapsible), 0);
-  v.addMenuItem(0, command(5, 10), "keepOffscreenCached", 0,
+  v.addMenuItem(0, paneCommand(5, 5), "RackMember", 0, AM_ViewMenuItem::checkedIf(mRackMember), 0);
+  v.addMenuItem(0, paneCommand(5, 6), "collapsible", 0, AM_ViewMenuItem::checkedIf(mCollapsible), 0);
+  v.addMenuItem(0, paneCommand(5, 10), "keepOffscreenCached", 0,
                 AM_ViewMenuItem::checkedIf(mKeepOffscreenCached), 0);
-  v.addMenuItem(0, command(5, 12), "filtersOnBackground", 0,
+  v.addMenuItem(0, paneCommand(5, 12), "filtersOnBackground", 0,
                 AM_ViewMenuItem::checkedIf(mFiltersOnBackground), 0);
   // 6.
   const std::int32_t blend = v.addSubMenu(0, "Blendmode", 0, false);
   for (std::int32_t i = 0; i < kBlendModeCount; ++i)
-    v.addMenuItem(blend, command(5, 100 + i), blendModeNames[i], 0,
+    v.addMenuItem(blend, paneCommand(5, 100 + i), blendModeNames[i], 0,
                   AM_ViewMenuItem::checkedIf(mBlendMode == i), 0);
   // 7.
-  v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
-  v.addMenuItem(0, command(5, 7), "save to file", 0, 0, 0);
-  v.addMenuItem(0, command(5, 8), "edit script", 0, 0, 0);
-  v.addMenuItem(0, command(5, 9), "enumerate children", 0, 0, 0);
-  v.addMenuItem(0, command(5, 11), "integerize children", 0, 0, 0);
-  v.addMenuItem(0, command(5, 13), "resize", 0, 0, 0);
-  v.addMenuItem(0, command(5, 14), "un-cache", 0, 0, 0);
-  v.addMenuItem(0, command(5, 16), "inject file", 0, 0, 0);
+  v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
+  v.addMenuItem(0, paneCommand(5, 7), "save to file", 0, 0, 0);
+  v.addMenuItem(0, paneCommand(5, 8), "edit script", 0, 0, 0);
+  v.addMenuItem(0, paneCommand(5, 9), "enumerate children", 0, 0, 0);
+  v.addMenuItem(0, paneCommand(5, 11), "integerize children", 0, 0, 0);
+  v.addMenuItem(0, paneCommand(5, 13), "resize", 0, 0, 0);
+  v.addMenuItem(0, paneCommand(5, 14), "un-cache", 0, 0, 0);
+  v.addMenuItem(0, paneCommand(5, 16), "inject file", 0, 0, 0);
   // 8.
   return open ? v.showMenu() : true;
 }
@@ -373,8 +369,8 @@ bool AM_View_Pane::performEditMenuCommand(const AM_Point& point, std::int32_t ow
   const std::int32_t kind = std::int32_t(word & 0xFFFFu);
   if (ownerTag == 0 && (kind == 5 || kind == 23 || kind == 30 || kind == 31))
     return performStandardCommand(*item);
-  if (ownerTag == kDesignOwnerTag && kind == 5) return performDesignCommand(*item);
-  if (ownerTag == kDesignOwnerTag && kind == 22 && mRackMember) {
+  if (ownerTag == kPaneOwnerTag && kind == 5) return performDesignCommand(*item);
+  if (ownerTag == kPaneOwnerTag && kind == 22 && mRackMember) {
     AM_STD::debugPrintf("reassigning Rackmember!");
     AM_View_Interface* provider = mViewMan->getViewInterface();
     if (const AM_ModuleDescription* module =

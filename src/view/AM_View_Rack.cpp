@@ -20,11 +20,11 @@ namespace {
 
 const char kRackColourNames[4][32] = {"Background", "Border", "ScrollBorder", "ScrollBar"};
 const char kRackGraphicNames[1][32] = {"RackBackground"};
-constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
+constexpr std::int32_t kRackOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 // Bit of the GUI object's flags word that keeps a rack from taking embedded controls.
 constexpr std::uint32_t kNoEmbedding = 0x200000;
 
-std::uint32_t command(std::int32_t kind, std::int32_t index) {
+std::uint32_t rackCommand(std::int32_t kind, std::int32_t index) {
   return (std::uint32_t(index) << 16) | std::uint32_t(kind);
 }
 
@@ -297,9 +297,9 @@ bool AM_View_Rack::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (modifiers & 2u) {
     if (!mViewMan) return false;
     mViewMan->beginMenu(this, point, 0);
-    mViewMan->addMenuItem(0, command(5, 1), "auto scroll", 0,
+    mViewMan->addMenuItem(0, rackCommand(5, 1), "auto scroll", 0,
                           AM_ViewMenuItem::checkedIf(mScrollMode == kAutoScroll), 0);
-    mViewMan->addMenuItem(0, command(5, 2), "selected on top", 0,
+    mViewMan->addMenuItem(0, rackCommand(5, 2), "selected on top", 0,
                           AM_ViewMenuItem::checkedIf(mScrollMode == kSelectedOnTop), 0);
     return mViewMan->showMenu();
   }
@@ -345,7 +345,7 @@ bool AM_View_Rack::performEditMenuCommand(const AM_Point& point, std::int32_t ow
   const std::uint32_t word = std::uint32_t(item->value);
   const std::int32_t kind = std::int32_t(word & 0xFFFFu);
   const std::int32_t index = std::int32_t(word >> 16);
-  if (ownerTag == kDesignOwnerTag) {
+  if (ownerTag == kRackOwnerTag) {
     if (kind != 5) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
     switch (index) {
       case 1:

@@ -85,6 +85,45 @@ TEST_F(SoundSetToolTest, PackListVerifyAndUnpackRoundTrip) {
   EXPECT_EQ(trx_test::readFile(archive), bytes);
 }
 
+// The folder an unpack names is made, as unzip -d makes it, whether it is named from the working
+// folder or by its path; a file in the way is refused with a line that says so, and nothing is
+// written.
+TEST_F(SoundSetToolTest, UnpackMakesTheFolderItNames) {
+  const fs::path archive = mTemp / "set.zip";
+  ASSERT_EQ(tool({"pack", mSet.string(), archive.string()}).exitCode, 0);
+  const fs::path work = mTemp / "work";
+  fs::create_directories(work);
+  trx_test::writeFile(work / "notes.txt", "a file, not a folder");
+  const auto unpackIn = [&](const std::string& folder) {
+    return trx_test::runCommand(
+        {"env", "-C", work.string(), TRX_SOUNDSET_TOOL, "unpack", archive.string(), folder});
+  };
+  struct Case {
+    std::string folder;  // as typed, from the working folder
+    fs::path made;       // where the files land
+  };
+  const Case made[] = {{"NewFolder", work / "NewFolder"},
+                       {"./Dotted", work / "Dotted"},
+                       {"Trailing/", work / "Trailing"},
+                       {"Outer/Inner", work / "Outer" / "Inner"},
+                       {(mTemp / "Absolute").string(), mTemp / "Absolute"}};
+  for (const Case& c : made) {
+    SCOPED_TRACE(c.folder);
+    const auto unpack = unpackIn(c.folder);
+    EXPECT_EQ(unpack.exitCode, 0) << unpack.output;
+    EXPECT_TRUE(contains(unpack.output, " files into " + c.folder + ", 0 errors")) << unpack.output;
+    EXPECT_EQ(trx_test::runCommand({"diff", "-r", mSet.string(), c.made.string()}).exitCode, 0);
+  }
+  for (const std::string folder : {"notes.txt/Sub", "notes.txt"}) {
+    SCOPED_TRACE(folder);
+    const auto refused = unpackIn(folder);
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE(contains(refused.output, "error: nothing unpacked: ")) << refused.output;
+    EXPECT_TRUE(contains(refused.output, folder)) << refused.output;
+  }
+  EXPECT_EQ(trx_test::readFile(work / "notes.txt"), "a file, not a folder");
+}
+
 // Hidden files are not packed, and a link is packed only when it leads to a file of the set:
 // one that leads outside is refused with a message and its bytes stay out of the archive.
 TEST_F(SoundSetToolTest, PackLeavesOutHiddenFilesAndLinksThatLeadOutside) {

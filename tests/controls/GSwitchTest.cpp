@@ -93,6 +93,28 @@ TEST(GSwitch, MenuWithoutSkinsStartsWithTheSizes) {
   EXPECT_EQ(lastMenu(desk), expected);
 }
 
+TEST(GSwitch, TheSizesTheScreenCannotShowAreGreyed) {
+  Desk desk(1200, 600);
+  addSwitch(desk);
+  // 1920 x 1200: 160 % (1920 x 960) just fits; from 170 % on the width is too much.
+  desk.viewMan->workArea = {0, 0, 1920, 1200};
+  auto greyed = [&](std::uint32_t modifiers) {
+    desk.viewMan->handleMouseDown({10, 10}, modifiers);
+    desk.viewMan->handleMouseUp({10, 10});
+    std::vector<std::string> out;
+    for (const AM_ViewMenuItem& item : desk.viewMan->shownMenus.back())
+      if (item.flags & AM_ViewMenuItem::kDisabled) out.push_back(item.text.substr(0, 4));
+    return out;
+  };
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    desk.viewMan->setScale(scale);
+    EXPECT_EQ(greyed(0), (std::vector<std::string>{"170%", "180%", "190%", "200%"}));
+    // Shift offers every size.
+    EXPECT_EQ(greyed(1), std::vector<std::string>{});
+  }
+}
+
 TEST(GSwitch, ASizeIsStoredAndAskedOfTheWindow) {
   struct Case {
     const char* item;

@@ -312,6 +312,47 @@ TEST(Grid, TheCellMenuSetsInputsSideChainsAndRemoves) {
   EXPECT_NE(d.viewMan->itemIndex("Input 4"), 0);
 }
 
+TEST(Grid, AttachPaneListsTheContainersWithLayers) {
+  GridDesk d;
+  const std::string panes =
+      "CONTROL type='Pane' name='Tabs' bounds='0 170 100 100' parent='root'\n"
+      "PROPERTY control='Tabs' name='layer' id='0' value='A'\n"
+      "PROPERTY control='Tabs' name='layer' id='1' value='B'\n"
+      "CONTROL type='Pane' name='Plain' bounds='120 170 100 100' parent='root'\n";
+  d.viewMan->parseSetup(panes.c_str(), std::int32_t(panes.size()), false);
+  // The texts of the "Attach Pane" submenu, "*" after a checked one; its first item's data.
+  auto attachPane = [&](std::uint64_t& first) {
+    d.g->buildEditMenu({10, 10}, true);
+    const std::vector<AM_ViewMenuItem>& menu = d.viewMan->shownMenus.back();
+    std::int32_t submenu = -1;
+    std::vector<std::string> texts;
+    for (const AM_ViewMenuItem& item : menu)
+      if (item.isSubMenu() && item.text == "Attach Pane") submenu = item.value;
+    for (const AM_ViewMenuItem& item : menu)
+      if (!item.isSubMenu() && submenu > 0 && item.submenu() == submenu) {
+        if (texts.empty()) first = item.dataA;
+        texts.push_back(item.text + ((item.flags & AM_ViewMenuItem::kChecked) ? "*" : ""));
+      }
+    return texts;
+  };
+  // Containers with more than one layer answer: the rack (four units) and "Tabs", not "Plain"
+  // and not the rack's one-layer panes.
+  std::uint64_t first = 0;
+  EXPECT_EQ(attachPane(first), (std::vector<std::string>{"FxRack", "Tabs"}));
+  // Chosen, "Tabs" becomes the grid's pane, checked in the next menu and in its lines.
+  d.viewMan->menuChoices.push_back(d.viewMan->itemIndex("Tabs"));
+  attachPane(first);
+  EXPECT_EQ(attachPane(first), (std::vector<std::string>{"FxRack", "Tabs*"}));
+  std::string lines;
+  d.g->outputProperties(&lines);
+  EXPECT_NE(lines.find("name='clientPane' id='1' value='Tabs'"), std::string::npos) << lines;
+  EXPECT_EQ(first, std::uint64_t(reinterpret_cast<std::uintptr_t>(d.find("FxRack"))));
+  // A deleted container (disposed) answers no more.
+  d.find("Tabs")->setDisposed(true, false);
+  EXPECT_EQ(attachPane(first), (std::vector<std::string>{"FxRack"}));
+  d.find("Tabs")->setDisposed(false, false);
+}
+
 TEST(Grid, DisplayedNamesAndClientLines) {
   GridDesk d;
   d.load(gridBlock(

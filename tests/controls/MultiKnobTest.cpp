@@ -30,7 +30,7 @@ struct MultiDesk {
       : desk([&](view_test::TestProvider& p, std::int32_t m) {
           ids[0] = p.addParameter(m, "Val", "Value", k_float, 0, 1, 0.5f);
           ids[1] = p.addParameter(m, "Mode", "Mode", k_int, 0, 1, 0);
-          ids[2] = p.addParameter(m, "A1", "Aux 1", k_float, -100, 100, 0);
+          ids[2] = p.addParameter(m, "A1", "Aux 1", k_float, -100, 100, 0, k_automatable);
           ids[3] = p.addParameter(m, "M1", "Menu 1", k_int, 0, 2, 1);
           ids[4] = p.addParameter(m, "A2", "Aux 2", k_float, aux2Min, aux2Max, 0);
           ids[5] = p.addParameter(m, "M2", "Menu 2", k_int, 0, 1, 0);
@@ -169,10 +169,14 @@ TEST(MultiKnob, TheWheelDragsFromItsFixedPoint) {
   EXPECT_FLOAT_EQ(d.value(2), 0.04f);
   d.knob->mouseWheel(-3.0f, 0);
   EXPECT_FLOAT_EQ(d.value(2), -0.08f);
-  const auto& edits = d.desk.viewInterface.edits;
-  ASSERT_GE(edits.size(), 2u);
-  EXPECT_EQ(edits.front(), std::make_pair(d.ids[0], true));
-  EXPECT_EQ(edits.back(), std::make_pair(d.ids[0], false));
+  // Each step's value reaches the host inside an edit of the parameter it changed.
+  const std::vector<std::string> expected = {"begin " + std::to_string(d.ids[2]),
+                                             "set " + std::to_string(d.ids[2]) + " 0.04",
+                                             "end " + std::to_string(d.ids[2]),
+                                             "begin " + std::to_string(d.ids[2]),
+                                             "set " + std::to_string(d.ids[2]) + " -0.08",
+                                             "end " + std::to_string(d.ids[2])};
+  EXPECT_EQ(d.desk.viewInterface.host, expected);
 }
 
 TEST(MultiKnob, DescriptionLinesRoundTripAndTouchSelectToggles) {

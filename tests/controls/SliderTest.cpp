@@ -79,8 +79,9 @@ TEST(Slider, PressesDragRelativelyOnTheHandleAndJumpBesideIt) {
       {"horizontal 0..100 beside", 0, 100, 50, false, {20, 10}, {29, 10}, 6, 11, true},
       // On the handle: relative, 100 / 180 px gives 0.2 per pixel.
       {"horizontal 0..100 on handle", 0, 100, 50, false, {100, 10}, {140, 10}, 50, 58, false},
-      // Over 0..3 beside the handle: the inner track's value, without the log line.
-      {"horizontal 0..3 beside", 0, 3, 1.5f, false, {20, 10}, {20, 10}, 0.1517f, 0.1517f, false},
+      // Over 0..3 beside the handle: the inner track's value, without the log line; the
+      // parameter gets it as every value is sent, in hundredths.
+      {"horizontal 0..3 beside", 0, 3, 1.5f, false, {20, 10}, {20, 10}, 0.1517f, 0.15f, false},
       // Vertical: relative wherever pressed (20 px up is +4).
       {"vertical 0..100", 0, 100, 50, true, {10, 20}, {10, 0}, 50, 54, false},
   };

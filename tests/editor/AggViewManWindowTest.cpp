@@ -1,5 +1,6 @@
 // The editor's view manager in a real window on a server of the test's own: its pop-up menus
 // answered by the keyboard and the pointer (xdotool).
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include "AM_AGG_ViewMan.h"
@@ -95,6 +96,69 @@ TEST(EditorViewManWindow, PopupMenuAnsweredByKeysAndPointer) {
   desk.xdotool({"mousemove", "390", "290", "click", "1"});
   ASSERT_TRUE(desk.waitFor("perform 0")) << desk.owner->joined();
   EXPECT_FALSE(desk.viewMan->isMenuOpen());
+}
+
+// The screen is 1280 x 800 (the private server's): a menu opened at its corner, and a level of
+// it opened in place, stay on it; with a work area (a desktop's panel) inside that.
+TEST(EditorViewManWindow, PopupMenusStayInsideTheWorkArea) {
+  TRX_REQUIRE_DISPLAY();
+  WindowDesk desk;
+  ASSERT_TRUE(desk.ready());
+  Display* display = desk.host->display();
+  const Window root = DefaultRootWindow(display);
+  // The shown pop-up: a viewable override-redirect window at the top of the screen's stack.
+  auto popup = [&] {
+    XTestHost::Geometry found;
+    pumpUntil(*desk.window, [&] {
+      desk.host->sync();
+      Window r = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      found = {};
+      if (XQueryTree(display, root, &r, &parent, &children, &count) && children) {
+        for (unsigned i = 0; i < count; ++i)
+          if (children[i] != desk.host->parent()) {
+            const XTestHost::Geometry g = desk.host->geometry(children[i]);
+            if (g.overrideRedirect && g.viewable) found = g;
+          }
+        XFree(children);
+      }
+      return found.viewable;
+    });
+    return found;
+  };
+  struct Case {
+    const char* what;
+    long workArea[4];  // none when its width is 0
+    std::int32_t right, bottom;
+  } cases[] = {
+      {"the whole screen", {0, 0, 0, 0}, 1280, 800},
+      {"a panel below", {0, 0, 1280, 760}, 1280, 760},
+  };
+  const Atom property = XInternAtom(display, "_NET_WORKAREA", False);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.workArea[2] > 0)
+      XChangeProperty(display, root, property, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(c.workArea), 4);
+    desk.host->sync();
+    desk.xdotool({"mousemove", "1275", "795"});
+    desk.openMenu();
+    XTestHost::Geometry g = popup();
+    ASSERT_TRUE(g.viewable);
+    EXPECT_LE(g.x + g.width, c.right);
+    EXPECT_LE(g.y + g.height, c.bottom);
+    // The level "More" opens in place, at its own size: still inside.
+    desk.xdotool({"key", "Down", "Down", "Right"});
+    pumpUntil(
+        *desk.window, [] { return false; }, 300);
+    g = popup();
+    EXPECT_LE(g.x + g.width, c.right);
+    EXPECT_LE(g.y + g.height, c.bottom);
+    desk.owner->calls.clear();
+    desk.xdotool({"key", "Escape"});
+    ASSERT_TRUE(desk.waitFor("perform 0")) << desk.owner->joined();
+  }
+  XDeleteProperty(display, root, property);
 }
 
 }  // namespace

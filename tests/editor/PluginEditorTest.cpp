@@ -30,13 +30,6 @@ constexpr const char* kMainSetup =
     "PARAMETER control='Vol' port='Slider Value' module='Mod' parameter='Lvl'\n";
 constexpr std::uint32_t kPanel = 0x2060a0;
 
-ProcessDescription trommelux() {
-  ProcessDescription description;
-  std::strcpy(description.productName, "Trommelux");
-  std::strcpy(description.displayName, "Trommelux");
-  return description;
-}
-
 struct Desk {
   TempHome home;
   TempFolder folder{"plugin-editor"};

@@ -1,9 +1,13 @@
 #pragma once
 // Test support for the editor host and the formats' editors on it: what the stand-in host reads
-// back from the server (its window's children, colours with a tolerance).
+// back from the server (its window's children, colours with a tolerance), the product's process
+// description.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include "ProcessDescription.h"
 
 // gtest before Xlib, whose macros clash with its names.
 #include "XTestHost.h"
@@ -20,6 +24,14 @@ inline std::vector<Window> childWindows(Display* display, Window window) {
     XFree(list);
   }
   return out;
+}
+
+// The product's process description as the formats give it to the editor.
+inline ProcessDescription trommelux() {
+  ProcessDescription description;
+  std::strcpy(description.productName, "Trommelux");
+  std::strcpy(description.displayName, "Trommelux");
+  return description;
 }
 
 // Two 0xRRGGBB colours within 2 of each other on every channel (a server's visual may round).

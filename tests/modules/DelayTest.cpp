@@ -137,6 +137,7 @@ TEST(Delay, AFinishedTailFallsSilentAndALaterSoundEchoesAsTheFirst) {
 
 TEST(Delay, TapsAreClampedToTheRing) {
   // 1 BPM: sixteen sixteenths would be far beyond the ring; the tap stays at its last sample.
+  // One sixteenth (15 s, 1,323,000 samples at twice 44.1 kHz) still fits and keeps its time.
   EffectFixture f(delayFactory());
   f.start(44100.f, 1.0);
   tapsOnly(f);
@@ -148,23 +149,27 @@ TEST(Delay, TapsAreClampedToTheRing) {
   ASSERT_NE(s, nullptr);
   const float longest = Selk_Delay::longestTap(Selk_Delay::ringCapacity(44100.0));
   EXPECT_EQ(s->delay[2], longest);
-  EXPECT_EQ(s->delay[0], longest);  // 1 x 1,323,000 is beyond it too
+  EXPECT_EQ(s->delay[0], 1323000.f);
   for (float v : f.right) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(Delay, TheLongestTapsAreWholeAtEveryRate) {
   // The ring is sized for the rate in use (at engage at 44.1 kHz, then again when the fixture
-  // sets the rate): sixteen sixteenths echo at their time down to 30 BPM. A ring of one size
-  // for every rate cut them at high rates (2.00 s at 96 kHz came at 1.37 s).
+  // sets the rate): sixteen sixteenths echo at their time down to the slowest whole tempo. A
+  // ring of one size for every rate cut them at high rates (2.00 s at 96 kHz came at 1.37 s); a
+  // ring for 30 BPM cut them at the 20 BPM hosts allow (12 s at 48 kHz came at 10.92 s).
   struct Case {
     float rate;
     double tempo;
     float sixteenths;
     double seconds;
   };
-  for (const Case c : {Case{44100.f, 60.0, 16.f, 4.0}, Case{44100.f, 30.0, 16.f, 8.0},
-                       Case{96000.f, 120.0, 16.f, 2.0}, Case{192000.f, 120.0, 8.f, 1.0},
-                       Case{192000.f, 120.0, 16.f, 2.0}}) {
+  const double slowest = Selk_Delay::kSlowestWholeTempo;
+  for (const Case c :
+       {Case{44100.f, 60.0, 16.f, 4.0}, Case{44100.f, 30.0, 16.f, 8.0},
+        Case{48000.f, 20.0, 16.f, 12.0}, Case{48000.f, slowest, 16.f, 240.0 / slowest},
+        Case{44100.f, slowest, 16.f, 240.0 / slowest}, Case{96000.f, 120.0, 16.f, 2.0},
+        Case{192000.f, 120.0, 8.f, 1.0}, Case{192000.f, 120.0, 16.f, 2.0}}) {
     EffectFixture f(delayFactory());
     f.start(c.rate, c.tempo);
     tapsOnly(f);
@@ -241,7 +246,7 @@ TEST(Delay, TapsThatReachFurtherAfterAResetFindNoOldSound) {
   f.source->signal = [](std::int64_t frame) { return std::sin(0.05f * float(frame)) * 0.5f; };
   for (const char* tap : {"LDel", "CDel", "RDel"}) f.set(tap, 16.f);
   f.set("FeedB", 90.f);
-  f.render(12 * 44100);  // the whole ring (11.9 s at 44.1 kHz) holds sound
+  f.render(12 * 44100);  // sound further back than the taps reach below
   f.source->signal = nullptr;
   for (const char* tap : {"LDel", "CDel", "RDel"}) f.set(tap, 1.f);
   f.set("Dry", 0.f);

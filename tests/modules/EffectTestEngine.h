@@ -82,10 +82,11 @@ struct EffectFixture {
     engine->setSampleRate(sampleRate);
     engine->getProcessInfo()->tempo = tempo;
     engine->reset();
+    // Displays (the scope among the effects) work only while an editor shows them.
+    engine->setEditorOpen(true);
   }
   void set(const char* name, float value) {
-    const std::int32_t index =
-        engine->getParameterID(engine->module->moduleIdText(), name);
+    const std::int32_t index = engine->getParameterID(engine->module->moduleIdText(), name);
     ASSERT_GE(index, 0) << name;
     engine->setParameterValue(index, value, false);
   }

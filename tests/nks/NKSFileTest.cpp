@@ -284,6 +284,9 @@ TEST(NKSFile, AFailedWriteLeavesTheDiskAsItWas) {
          d.setSoundInfoString(&Info::name, "x");
        },
        as<ValueNotSetException>("Error! doValidateState missing required property \"vendor\"\n\n")},
+      // NKS hosts find the plug-in that loads a file by its id.
+      {"no plug-in id", [](NKS_Data& d) { d.pluginInfo() = PluginInfoChunk(); },
+       as<ValueNotSetException>("the PLID chunk has no plug-in id (\"VST.magic\")")},
       {"no controller pages (this product's engine has none)",
        [](NKS_Data& d) { d.controllerAssignments() = ControllerAssignmentChunk(); },
        as<ValueNotSetException>("no pages!")},

@@ -42,14 +42,15 @@ TEST_F(FavouriteMarksTest, MarksFollowTheirFilesThroughARebuildButNotARename) {
   library().replaceTagInRange(idOf("D"), 1);
   ASSERT_EQ(idOf("B"), 0);
 
-  writePreset(local() / "A.qvp", "");  // sorts first: every other row gets a new ID
+  writePreset(local() / "A.qvp", "");  // sorts first: the walk finds it before the others
   fs::rename(local() / "D.qvp", local() / "E.qvp");
   ASSERT_TRUE(library().startRescan(false, false, 0));
   waitForScan();
 
-  EXPECT_EQ(idOf("B"), 1);
+  EXPECT_EQ(idOf("B"), 0) << "the rows that stayed keep their IDs";
+  EXPECT_EQ(idOf("A"), 3) << "a new file gets an ID above all old ones";
   EXPECT_EQ(marks(), "B:2\nC:0\n") << "D's mark went with its old name";
-  EXPECT_EQ(mainShell("SELECT tagID FROM tagMap WHERE presetID=1 AND tagID >= 10000;"), "60000\n")
+  EXPECT_EQ(mainShell("SELECT tagID FROM tagMap WHERE presetID=0 AND tagID >= 10000;"), "60000\n")
       << "tags come from the file again";
   EXPECT_EQ(outside("SELECT count(*) FROM favDump;"), 0) << "emptied after the restore";
 }

@@ -135,6 +135,58 @@ TEST_F(FilesystemObserverTest, AWatchedFolderThatWentAwayEndsItsWatch) {
             (Calls{"begin", "created B/x/", "end"}));
 }
 
+// A watched folder renamed, moved out and back, and deleted, each reported by the folder above
+// it and by the folder itself, as the system does. Expected: exact calls, never an inconclusive
+// batch, and the watches of the folder and its sub-folder report under the new path.
+TEST_F(FilesystemObserverTest, WatchesFollowAFolderRenamedMovedOutAndBackOrDeleted) {
+  fs::create_directories(folder() / "A" / "Old" / "Sub");
+  mObserver->refresh(
+      {folder() / "A", folder() / "B", folder() / "A" / "Old", folder() / "A" / "Old" / "Sub"});
+  const auto self = [&](const char* watched) {
+    Event e = event(watched, Event::kFolderGone, "");
+    return e;
+  };
+  const Event oldSelf = self("A/Old");
+  const Event subCreated = event("A/Old/Sub", Event::kCreated, "x.qvp");
+  const Event subWritten = event("A/Old/Sub", Event::kWritten, "x.qvp");
+  struct Step {
+    const char* name;
+    std::vector<Event> events;
+    Calls calls;
+  };
+  const Step steps[] = {
+      {"renamed",
+       {event("A", Event::kMovedFrom, "Old", true, 21),
+        event("A", Event::kMovedTo, "New", true, 21), oldSelf},
+       {"begin", "nameChanged A/Old > A/New/", "end"}},
+      {"a file written in its sub-folder",
+       {subCreated, subWritten},
+       {"begin", "created A/New/Sub/x.qvp", "end"}},
+      {"moved into the other folder",
+       {event("A", Event::kMovedFrom, "New", true, 22),
+        event("B", Event::kMovedTo, "New", true, 22), oldSelf},
+       {"begin", "moved A/New > B/New/", "end"}},
+      {"moved out and back in one read",
+       {event("B", Event::kMovedFrom, "New", true, 23), oldSelf,
+        event("B", Event::kMovedTo, "New", true, 24), oldSelf},
+       {"begin", "created B/New/", "end"}},
+      {"moved out", {event("B", Event::kMovedFrom, "New", true, 25), oldSelf}, {}},
+      {"...and back in the next read",
+       {event("B", Event::kMovedTo, "New", true, 26), oldSelf},
+       {"begin", "created B/New/", "end"}},
+      {"its sub-folder still reports", {subWritten}, {"begin", "modified B/New/Sub/x.qvp", "end"}},
+      {"deleted",
+       {self("A/Old/Sub"), event("A/Old", Event::kDeleted, "Sub", true), oldSelf,
+        event("B", Event::kDeleted, "New", true)},
+       {"begin", "removed B/New/Sub/", "removed B/New/", "end"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    EXPECT_EQ(deliver(step.events), step.calls);
+  }
+  EXPECT_EQ(mObserver->watchedCount(), 2u) << "the deleted folders' watches ended";
+}
+
 TEST_F(FilesystemObserverTest, RefreshWatchesExactlyTheFoldersGivenAndNamesThoseItCannot) {
   fs::create_directories(folder() / "C");
   mObserver->refresh({folder() / "B", folder() / "C"});

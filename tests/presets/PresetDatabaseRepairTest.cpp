@@ -6,6 +6,7 @@
 // own it reports the error instead of showing an empty library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -174,6 +175,56 @@ TEST_F(PresetDatabaseRepairTest, DamagedFilesAreSetAsideAndRebuiltWithTheMarksTh
     EXPECT_FALSE(setUpLibrary().damageReport());
     EXPECT_EQ(setAside().size(), 1u);
   }
+}
+
+// Thirty pages in the middle of a library of 440 marked presets overwritten: the join of the
+// marks with their presets stops at the first damaged page. Expected: the marks are read preset by
+// preset, so each damaged page costs only its own rows; every mark restored is the preset's own,
+// and the log says how many were recovered and how many lost.
+TEST_F(PresetDatabaseRepairTest, MarksAreSalvagedPresetByPresetAroundDamagedPages) {
+  // 2200 presets with three tags each, every fifth one marked: tables and indexes over some 90
+  // pages, as a user's library with the factory sounds has.
+  constexpr int kPresetCount = 2200;
+  constexpr int kMarked = kPresetCount / 5;
+  for (int i = 0; i < kPresetCount; ++i)
+    writePreset(
+        local() / ("Bank " + std::to_string(i % 11)) / ("Preset " + std::to_string(i) + ".qvp"),
+        "Author:\n'Sound Designer " + std::to_string(i % 7) +
+            "'\n\nCategories:\n'Bass: Sub'\n\nFeatures:\n'Arp'\n\nCharacter:\n'Warm'\n");
+  setUpLibrary();
+  for (int i = 0; i < kPresetCount; i += 5)
+    library().replaceTagInRange(
+        outside("SELECT presetID FROM presets WHERE name='Preset " + std::to_string(i) + "';"),
+        (i / 5) % 9);
+  closeLibrary();
+  outsideExec("PRAGMA wal_checkpoint(TRUNCATE);");
+  marksBefore = marks();
+  ASSERT_EQ(std::count(marksBefore.begin(), marksBefore.end(), '\n'), kMarked);
+  std::vector<int> pages;
+  for (int page = 20; page <= 49; ++page) pages.push_back(page);
+  overwritePages(pages);
+
+  trx_test::LogCapture log;
+  AM_Presets::Database::Impl& repaired = setUpLibrary();
+  ASSERT_TRUE(repaired.damageReport());
+  const std::string after = marks();
+  const auto recovered = std::count(after.begin(), after.end(), '\n');
+  std::istringstream in(after);
+  for (std::string line; std::getline(in, line);)
+    EXPECT_NE(marksBefore.find(line + "\n"), std::string::npos) << "not the preset's own: " << line;
+  const std::string logged = log.text();
+  const auto at = logged.find(" favourite and junk marks were recovered");
+  ASSERT_NE(at, std::string::npos) << logged;
+  const auto line =
+      logged.substr(logged.rfind('\n', at) + 1, logged.find('\n', at) - logged.rfind('\n', at) - 1);
+  std::printf("[ figures  ] damaged pages 20-49: %ld of %d marks restored; log: %s\n",
+              long(recovered), kMarked, line.c_str());
+  EXPECT_GT(recovered, kMarked / 2);
+  EXPECT_EQ(line.find(std::to_string(recovered) + " favourite and junk marks were recovered"), 0u)
+      << line;
+  EXPECT_NE(line.find(std::to_string(kMarked - recovered) + " could not be read"),
+            std::string::npos)
+      << "recovered and lost add up to every mark: " << line;
 }
 
 // A process that does not own the library (the owner here holds only its lock file) reads a

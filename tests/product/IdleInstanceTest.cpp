@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_Oscilloscope.h"
+#include "HostBlocks.h"
 #include "ProductFixture.h"
+#include "Selk_Delay.h"
 
 namespace idle_instance_test_cpp {
 namespace {
@@ -92,6 +95,133 @@ TEST(IdleInstance, ANoteAfterSilenceSoundsAsInAFreshInstanceFromItsFirstBlock) {
     EXPECT_GT(loudest, 0.05f);
     EXPECT_GT(std::fabs(fresh.left[40]), 0.f) << "the note sounds in its first block";
     EXPECT_EQ(firstDifference, fresh.left.size()) << "from frame " << firstDifference;
+  }
+}
+
+TEST(IdleInstance, DisplaysWorkOnlyWhileAnEditorIsOpen) {
+  // With no editor the oscilloscope and the level meters rest; the first block after an editor
+  // opened fills them with what sounds, and the sound is the same with the editor open or not.
+  auto play = [](ProductFixture& f, bool open) {
+    Trommelux_AudioMan& engine = f.start(48000.f);
+    if (open) engine.setEditorOpen(true);
+    f.render(4096, 64);
+    for (std::int32_t key : {48, 55, 64}) f.note(0x90, key, 100);
+    f.render(9600, 64);
+  };
+  // One fixture at a time (each owns the process's timer service and data folder).
+  std::vector<float> openLeft, openRight;
+  float openVU = 0.f;
+  {
+    ProductFixture open;
+    play(open, true);
+    openLeft = open.left;
+    openRight = open.right;
+    openVU = open.engine->meters().outputVU;
+  }
+  ProductFixture closed;
+  play(closed, false);
+  EXPECT_EQ(closed.left, openLeft);
+  EXPECT_EQ(closed.right, openRight);
+
+  auto* scope = dynamic_cast<AM_Oscilloscope*>(closed.engine->findModule("Scope1"));
+  ASSERT_NE(scope, nullptr);
+  const AM_Oscilloscope::State* state = scope->state();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(closed.engine->meters().outputVU, -100.f) << "the meters rested";
+  EXPECT_EQ(scope->ready(), 0.f);
+  EXPECT_EQ(state->resting, 1);
+  EXPECT_GT(openVU, -60.f);
+
+  // Opening: the next block measures and the scope starts a sweep of what sounds now.
+  closed.engine->setEditorOpen(true);
+  closed.render(64, 64);
+  EXPECT_GT(closed.engine->meters().outputVU, -100.f);
+  EXPECT_EQ(state->resting, 0);
+  EXPECT_GT(state->point, 0) << "the sweep started at once";
+  // Closing again (twice: a stray close changes nothing) lets them rest.
+  closed.engine->setEditorOpen(false);
+  closed.engine->setEditorOpen(false);
+  closed.render(64, 64);
+  EXPECT_EQ(state->resting, 1);
+  EXPECT_FALSE(closed.engine->editorOpen());
+}
+
+// A delay that rests once its echoes have died away plays, when it wakes, what a delay kept
+// running plays: its ring still holds the older sound that taps reaching further find again.
+// The default sound without feedback plays a short note with its taps at sixteen sixteenths;
+// the taps are shortened to one sixteenth, or the host's tempo runs fast, while the tail dies
+// away and the delay rests; then the taps reach 2 s again and the note echoes at 2.0 s.
+struct Timeline {
+  std::vector<float> left;
+  bool rested = false;  // the delay rested at some block
+};
+
+Timeline delayTimeline(bool tempoChange, bool keepAwake) {
+  constexpr float kRate = 48000.f;
+  ProductFixture f;
+  Trommelux_AudioMan& engine = f.start(kRate);
+  AM_ProcessInfo* info = engine.getProcessInfo();
+  auto* delay = static_cast<Selk_Delay*>(engine.findModule("Delay1"));
+  Timeline run;
+  if (!delay) {
+    ADD_FAILURE() << "no delay";
+    return run;
+  }
+  set(engine, "Delay1", "FeedB", 0.f);
+  auto taps = [&](float sixteenths) {
+    for (const char* tap : {"LDel", "CDel", "RDel"}) set(engine, "Delay1", tap, sixteenths);
+  };
+  taps(tempoChange ? 4.f : 16.f);
+  info->tempo = tempoChange ? 480.0 : 120.0;  // sixteen sixteenths at 120, four at 30: 2 s
+  auto until = [&](double seconds) {
+    const auto frames = std::int64_t(seconds * kRate) - std::int64_t(f.left.size());
+    trx_test::renderHostBlocks(engine, frames, 64, f.left, f.right, [&] {
+      Selk_Delay::State* s = delay->state();
+      run.rested = run.rested || s->silenced != 0;
+      // A delay kept awake: the quiet it counts never covers what its taps reach.
+      if (keepAwake) s->quiet = 0;
+    });
+  };
+  f.note(0x90, 60, 100);
+  until(0.05);
+  f.note(0x80, 60, 0);
+  if (tempoChange) {
+    until(1.2);
+    info->tempo = 30.0;
+  } else {
+    until(0.3);
+    taps(1.f);
+    until(0.9);
+    taps(16.f);
+  }
+  until(2.4);
+  run.left = f.left;
+  return run;
+}
+
+TEST(IdleInstance, AWokenDelayPlaysWhatItsRingHeld) {
+  for (const bool tempoChange : {false, true}) {
+    SCOPED_TRACE(tempoChange ? "the host's tempo slows" : "the tap times come back");
+    const Timeline awake = delayTimeline(tempoChange, true);
+    const Timeline resting = delayTimeline(tempoChange, false);
+    ASSERT_FALSE(awake.rested);
+    ASSERT_TRUE(resting.rested) << "the tail never rested: the case shows nothing";
+    ASSERT_EQ(awake.left.size(), resting.left.size());
+    auto echoDb = [](const std::vector<float>& v) {
+      float most = 0.f;
+      for (std::size_t i = std::size_t(1.95 * 48000); i < std::size_t(2.3 * 48000); ++i)
+        most = std::max(most, std::fabs(v[i]));
+      return 20.f * std::log10(std::max(most, 1e-9f));
+    };
+    const float heard = echoDb(resting.left);
+    const float expected = echoDb(awake.left);
+    EXPECT_GT(expected, -40.f) << "the note's echo at 2.0 s";
+    EXPECT_NEAR(heard, expected, 0.01f) << "the echo after a rest";
+    // Resting changes nothing above the level it rests at.
+    float differs = 0.f;
+    for (std::size_t i = 0; i < awake.left.size(); ++i)
+      differs = std::max(differs, std::fabs(awake.left[i] - resting.left[i]));
+    EXPECT_LT(differs, 1e-5f);
   }
 }
 

@@ -367,6 +367,30 @@ TEST(ProductDefaultState, EveryValueOfTheGeneratorInputIsInTheLoadedSound) {
   EXPECT_GT(compared, 200);
 }
 
+TEST(ProductDefaultState, EightKeysAtFullVelocityLeaveHeadroomAndStoredStatesKeepTheirLevel) {
+  // The loudest way to play the default sound: eight keys at velocity 127 with eight voices,
+  // held while its echoes pile up, then released. Its peak stays under -1 dBFS (it was +0.5).
+  ProductFixture f;
+  Trommelux_AudioMan& engine = f.start(48000.f);
+  float voices = 0.f;
+  const std::int32_t voicesIndex = engine.getParameterID("VCC", "Voices");
+  ASSERT_TRUE(engine.getValueForText(voicesIndex, "8", voices, false));
+  engine.setParameterValue(voicesIndex, voices, false);
+  for (const std::int32_t key : {48, 55, 60, 64, 67, 72, 76, 79}) f.note(0x90, key, 127);
+  f.render(96000);
+  for (const std::int32_t key : {48, 55, 60, 64, 67, 72, 76, 79}) f.note(0x80, key, 0);
+  f.render(24000);
+  EXPECT_LE(20.f * std::log10(std::max(peak(f.left), peak(f.right))), -1.f);
+
+  // The headroom comes from the default sound's output level; a stored state that does not
+  // name the output level still loads at the parameter's own 100 %.
+  const std::int32_t output = engine.getParameterID("main", "CcOp");
+  EXPECT_LT(engine.getParameterValue(output, false), 100.f);
+  const std::string stored = "#AM=Trommelux\n#Vers=10006\n#cm=VCC\nVoices=8\n";
+  ASSERT_TRUE(engine.setStateInfo(stored.c_str(), std::int32_t(stored.size()), 0));
+  EXPECT_FLOAT_EQ(engine.getParameterValue(output, false), 100.f);
+}
+
 TEST(ProductDefaultState, TheBuiltInTextIsWhatTheGeneratorMakesNow) {
   // A module whose parameters changed makes the committed text stale: run
   // trommelux-default-state src/product/Trommelux_DefaultState.cpp again.

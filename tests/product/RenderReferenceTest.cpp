@@ -257,6 +257,7 @@ std::vector<float> render(const Sound& sound) {
     }
   }
   set(engine, "VCC", "Trsp", 0.f);
+  set(engine, "main", "CcOp", 100.f);  // the output level, whatever the default sound's
   set(engine, "main", "#Delay1", 0.f);
   set(engine, "VCA1", "VCA", 1.f);  // envelope 1
   set(engine, "VCA2", "VCA", 1.f);

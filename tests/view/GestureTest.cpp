@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "AM_RootView.h"
 #include "AM_UndoObject.h"
@@ -31,16 +34,21 @@ std::vector<std::string> pendingLabels(AM_ViewMan& viewMan) {
 
 }  // namespace
 
-TEST(Gestures, ANormalPressBracketsHostEditsAndUndoRecords) {
+TEST(Gestures, ANormalPressHoldsHostEditsAndUndoRecords) {
   struct Case {
     const char* what;
     bool enabled;
     bool takes;
     bool answer;
+    std::vector<std::string> host;  // what the host hears, the release included
   } cases[] = {
-      {"taken", true, true, true},
-      {"disabled: kept without reacting", false, false, true},
-      {"refused by mouseDown", true, false, false},
+      {"taken: the edit opens with the drag's value",
+       true,
+       true,
+       true,
+       {"begin 2", "set 2 5", "end 2"}},
+      {"disabled: kept without reacting, nothing sent", false, false, true, {}},
+      {"refused by mouseDown", true, false, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -49,16 +57,89 @@ TEST(Gestures, ANormalPressBracketsHostEditsAndUndoRecords) {
     k->setEnabled(c.enabled);
     k->takesDown = c.takes;
     EXPECT_EQ(k->handleMouseDown({20, 20}, 0), c.answer);
+    // A press alone changes nothing: the host hears nothing yet.
+    EXPECT_TRUE(d.viewInterface.host.empty());
     if (c.answer) {
-      EXPECT_EQ(d.viewInterface.edits, (Edits{{2, true}}));
       EXPECT_EQ(pendingLabels(*d.viewMan), (std::vector<std::string>{"Change Parameter"}));
-      k->handleMouseUp({20, 20}, 0);
+      k->handleMouseDrag({20, 15}, 0);
+      k->handleMouseUp({20, 15}, 0);
     }
     // Whatever happened, nothing stays open.
-    EXPECT_EQ(d.viewInterface.edits, (Edits{{2, true}, {2, false}}));
+    EXPECT_EQ(d.viewInterface.host, c.host);
+    EXPECT_FALSE(d.viewInterface.isParameterEditOpen(2));
     EXPECT_EQ(d.viewMan->pendingUndo(), nullptr);
-    EXPECT_EQ(k->joined(), c.enabled ? "down 20 20" + std::string(c.answer ? ",up" : "") : "");
+    EXPECT_EQ(k->joined(),
+              c.enabled ? "down 20 20" + std::string(c.answer ? ",drag 20 15,up" : "") : "");
   }
+}
+
+TEST(Gestures, EveryWayAGestureEndsClosesItsHostEdit) {
+  using End = std::function<void(Desk&, Recorder*)>;
+  struct Case {
+    const char* what;
+    bool wheel;  // a wheel turn instead of a drag
+    End end;
+    bool trackingAfter = false;
+  } cases[] = {
+      {"the release", false,
+       [](Desk& d, Recorder*) {
+         d.viewMan->handleMouseUp({20, 15});
+       }},
+      {"the window lost the pointer", false,
+       [](Desk& d, Recorder*) { d.viewMan->endPointerGestures(); }},
+      {"the editor closes", false, [](Desk& d, Recorder*) { d.viewMan->beforeDelete(); }},
+      {"a press without the release", false,
+       [](Desk& d, Recorder*) {
+         d.viewMan->handleMouseDown({320, 20}, 0);
+       },
+       true},
+      {"the control goes", false, [](Desk& d, Recorder* k) { d.viewMan->deleteSubtree(k); }},
+      {"the wheel's capture runs out", true,
+       [](Desk& d, Recorder*) {
+         for (int i = 0; i < 20; ++i) d.viewMan->onTimer();
+       }},
+      {"the editor closes while the wheel holds", true,
+       [](Desk& d, Recorder*) { d.viewMan->beforeDelete(); }},
+      {"the window loses the pointer while the wheel holds", true,
+       [](Desk& d, Recorder*) { d.viewMan->endPointerGestures(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk d;
+    Recorder* k = d.add("K", {10, 10, 40, 40}, 0);
+    d.add("Other", {300, 10, 40, 40}, 1);
+    if (c.wheel) {
+      d.viewMan->handleScrollWheel({20, 20}, 1.0f, 0);
+      d.viewMan->handleScrollWheel({20, 20}, 1.0f, 0);
+    } else {
+      ASSERT_TRUE(d.viewMan->handleMouseDown({20, 20}, 0));
+      d.viewMan->handleMouseDrag({20, 15});
+    }
+    ASSERT_TRUE(d.viewInterface.isParameterEditOpen(0));
+    c.end(d, k);
+    const std::vector<std::string> expected =
+        c.wheel ? std::vector<std::string>{"begin 0", "set 0 51", "set 0 52", "end 0"}
+                : std::vector<std::string>{"begin 0", "set 0 5", "end 0"};
+    EXPECT_EQ(d.viewInterface.host, expected);
+    EXPECT_FALSE(d.viewInterface.isParameterEditOpen(0));
+    EXPECT_EQ(d.viewMan->isTracking(), c.trackingAfter);
+  }
+}
+
+TEST(Gestures, UndoAndRedoSendTheirValuesInsideHostEdits) {
+  Desk d;
+  Recorder* k = d.add("K", {10, 10, 40, 40}, 0);
+  k->dragBase = 57.0f;
+  ASSERT_TRUE(d.viewMan->handleMouseDown({20, 20}, 0));
+  d.viewMan->handleMouseDrag({20, 20});
+  d.viewMan->handleMouseUp({20, 20});
+  d.viewInterface.host.clear();
+  // Alt+U and Alt+R, as the keys arrive.
+  EXPECT_TRUE(d.viewMan->handleKeyEvent('u', 8));
+  EXPECT_EQ(d.viewInterface.host, (std::vector<std::string>{"begin 0", "set 0 50", "end 0"}));
+  EXPECT_TRUE(d.viewMan->handleKeyEvent('R', 8));
+  EXPECT_EQ(d.viewInterface.host, (std::vector<std::string>{"begin 0", "set 0 50", "end 0",
+                                                            "begin 0", "set 0 57", "end 0"}));
 }
 
 TEST(Gestures, ThePortScanStopsAtTheWholeStateParameter) {

@@ -41,13 +41,26 @@ TEST(PaneMenu, SizesBeyondTheWorkAreaAreGreyedUnlessShift) {
       d.provider.addParameter(core, "GScale", "GUI Scale", k_int, -3, 10, 0);
   d.viewInterface.attachViewMan(d.viewMan.get());
   d.addPane("Main", {0, 0, 400, 300});
-  // The editor is 400 x 300; the work area 500 x 400 takes up to 120 % (480 x 360).
-  d.viewMan->workArea = {0, 0, 500, 400};
-  std::vector<AM_ViewMenuItem> items = contextMenu(d, {50, 50});
-  ASSERT_NE(find(items, "120% - 480 x 360"), nullptr);
-  EXPECT_FALSE(find(items, "120% - 480 x 360")->flags & AM_ViewMenuItem::kDisabled);
-  EXPECT_TRUE(find(items, "130% - 520 x 390")->flags & AM_ViewMenuItem::kDisabled);
+  // The editor is 400 x 300; a work area of exactly 480 x 360 shows up to 120 %, whatever the
+  // scale the editor has now.
+  d.viewMan->workArea = {0, 0, 480, 360};
+  std::vector<AM_ViewMenuItem> items;
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    d.viewMan->setScale(scale);
+    items = contextMenu(d, {50 * scale, 50 * scale});
+    ASSERT_NE(find(items, "120% - 480 x 360"), nullptr);
+    EXPECT_FALSE(find(items, "120% - 480 x 360")->flags & AM_ViewMenuItem::kDisabled);
+    EXPECT_TRUE(find(items, "130% - 520 x 390")->flags & AM_ViewMenuItem::kDisabled);
+    EXPECT_TRUE(find(items, "200% - 800 x 600")->flags & AM_ViewMenuItem::kDisabled);
+  }
+  d.viewMan->setScale(1.0f);
+  items = contextMenu(d, {50, 50});
   EXPECT_TRUE(find(items, "100% - 400 x 300")->flags & AM_ViewMenuItem::kChecked);
+  // One pixel short in height: 120 % no longer fits.
+  d.viewMan->workArea = {0, 0, 480, 359};
+  EXPECT_TRUE(find(contextMenu(d, {50, 50}), "120% - 480 x 360")->flags &
+              AM_ViewMenuItem::kDisabled);
   items = contextMenu(d, {50, 50}, "", 2 | 1);
   EXPECT_FALSE(find(items, "130% - 520 x 390")->flags & AM_ViewMenuItem::kDisabled);
   // Choosing 150 % (index 9): "GScale" 5 and the scale.

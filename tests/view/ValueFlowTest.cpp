@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AM_Graphic.h"
+#include "AM_Object.h"
 #include "AM_ShapeClasses.h"
 #include "AM_ViewMessages.h"
 #include "AM_ViewValueName.h"
@@ -293,6 +296,31 @@ TEST(ValueFlow, MessagesRebindHandOverAndSum) {
   EXPECT_EQ(clone->getPrototype(), e.find("A"));
 }
 
+TEST(ValueFlow, OnlySelectedControlsAnswerTheSelectionQuery) {
+  // A design tool asks every control (message 34) with a code of its own: the selected ones
+  // reply with that code, 34 as the argument and the tool's pointer.
+  struct Tool : AM_Object {
+    void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
+      const auto* control = dynamic_cast<AM_ViewControl*>(sender);
+      replies.push_back(std::string(control ? control->getName() : "?") + " " +
+                        std::to_string(code) + " " + std::to_string(argument) +
+                        (data == this ? " tool" : ""));
+    }
+    std::vector<std::string> replies;
+  } tool;
+  Editor e;
+  e.parse(
+      "CONTROL type='Pane' name='A' parent='root'\nCONTROL type='Knob' name='B' parent='A'\n"
+      "CONTROL type='Knob' name='C' parent='A'\n");
+  for (const char* name : {"B", "C"}) {
+    AM_ViewControl* control = e.find(name);
+    control->setFlags(control->getFlags() | AM_ViewControl::kFlagSelected);
+  }
+  for (const char* name : {"A", "B", "C"})
+    e.find(name)->receive(&tool, AM_ViewMessage::kQuerySelected, 777, &tool);
+  EXPECT_EQ(tool.replies, (std::vector<std::string>{"B 777 34 tool", "C 777 34 tool"}));
+}
+
 TEST(ValueFlow, WheelGesturesBracketHostEditsAndUndo) {
   struct UndoCounting : AM_OffscreenViewMan {
     using AM_OffscreenViewMan::AM_OffscreenViewMan;
@@ -306,7 +334,8 @@ TEST(ValueFlow, WheelGesturesBracketHostEditsAndUndo) {
   view_test::StandInTypes types;
   view_test::TestProvider provider;
   provider.addModule("Mod");
-  const std::int32_t cut = provider.addParameter(0, "Cut", "Cutoff", k_float, 0, 1, 0);
+  const std::int32_t cut =
+      provider.addParameter(0, "Cut", "Cutoff", k_float, 0, 1, 0, k_automatable);
   const std::int32_t lvl = provider.addParameter(0, "Lvl", "Level", k_meter, 0, 1, 0);
   view_test::TestInterface vi(&provider);
   AM_MemoryContext screen(100, 100);
@@ -318,11 +347,18 @@ TEST(ValueFlow, WheelGesturesBracketHostEditsAndUndo) {
   probe->connectParameterPort(0, vi.getParameterInfo(cut, false));
   probe->connectParameterPort(1, vi.getParameterInfo(lvl, false));
   probe->beginWheelGesture();
+  // Both ports are held; the host's edit opens with the first value the gesture sends.
+  EXPECT_TRUE(vi.isParameterEditHeld(cut));
+  EXPECT_TRUE(vi.isParameterEditHeld(lvl));
+  EXPECT_TRUE(vi.edits.empty());
+  float value = 0.25f;
+  probe->setValue(0, &value);
+  probe->setValue(0, &value);
   probe->endWheelGesture();
-  // Both ports' host edits; an undo record for the continuous port only; one commit.
+  // An undo record for the continuous port only; one commit.
   EXPECT_EQ(viewMan.pushed, (std::vector<std::string>{"0 Wheel Parameter"}));
-  EXPECT_EQ(vi.edits, (std::vector<std::pair<std::int32_t, bool>>{
-                          {cut, true}, {lvl, true}, {cut, false}, {lvl, false}}));
+  EXPECT_EQ(vi.host, (std::vector<std::string>{"begin 0", "set 0 0.25", "set 0 0.25", "end 0"}));
+  EXPECT_FALSE(vi.isParameterEditHeld(cut));
   EXPECT_EQ(viewMan.commits, 1);
   viewMan.beforeDelete();
 }

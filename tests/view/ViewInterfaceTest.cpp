@@ -189,5 +189,18 @@ TEST(ViewInterface, WholeNumberValuesShowTheirValueNamesWhereThereAreAny) {
     EXPECT_STREQ(text, c.text);
   }
 }
+
+TEST(ViewInterface, TheEngineKnowsWhileItsEditorIsOpen) {
+  // The engine runs its displays only while an editor is open: the view manager's attaching
+  // tells it once, its closing once, and nothing is told twice.
+  Editor e;
+  EXPECT_EQ(e.provider.openEditors, 1);
+  e.viewInterface.attachViewMan(e.viewMan.get());
+  EXPECT_EQ(e.provider.openEditors, 1);
+  e.viewMan->beforeDelete();
+  EXPECT_EQ(e.provider.openEditors, 0);
+  e.viewMan.reset();
+  EXPECT_EQ(e.provider.openEditors, 0);
+}
 }  // namespace
 }  // namespace view_interface_test_cpp

@@ -6,6 +6,7 @@
 // fixture.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -124,6 +125,9 @@ class TestProvider : public AM_IParameterProvider {
                                                               : nullptr;
   }
   float getParameterValue(std::int32_t index, bool) override { return mValues[std::size_t(index)]; }
+  // Editors that told this provider they are open and have not closed since.
+  void setEditorOpen(bool open) override { openEditors += open ? 1 : -1; }
+  std::int32_t openEditors = 0;
   void setParameterValue(std::int32_t index, float value, bool) override {
     mValues[std::size_t(index)] = value;
   }
@@ -190,7 +194,9 @@ struct TestInterCom {
 
 // The format layer's part, as a format builds it: copies of the tables, the automation map, the
 // modulation-source names; a value set by the editor reaches the provider (chunks: their bytes
-// into the provider's chunk store), is recorded, and is echoed by the base.
+// into the provider's chunk store), is recorded, and is echoed by the base. An automatable
+// parameter's value is reported to the "host" inside an edit, as the formats report it: `host`
+// lists those reports and the edits in order ("begin 2", "set 2 0.5", "end 2").
 class TestInterface : public AM_View_Interface {
  public:
   explicit TestInterface(TestProvider* provider) : mProvider(provider) {}
@@ -222,11 +228,19 @@ class TestInterface : public AM_View_Interface {
       else
         mProvider->setParameterValue(index, *static_cast<float*>(value), false);
     }
-    sent.emplace_back(index, value && !chunk ? *static_cast<float*>(value) : 0.0f);
+    const float number = value && !chunk ? *static_cast<float*>(value) : 0.0f;
+    sent.emplace_back(index, number);
+    if (record && (record->flags & k_automatable) && !chunk)
+      notifyHostInEdit(index, [&] {
+        char text[64];
+        std::snprintf(text, sizeof text, "set %d %g", index, double(number));
+        host.emplace_back(text);
+      });
     AM_View_Interface::view_setParameter(index, value);
   }
   void setParameterEditing(std::int32_t index, bool begin) override {
     edits.emplace_back(index, begin);
+    host.push_back((begin ? "begin " : "end ") + std::to_string(index));
   }
   const char* engineStateText(std::int32_t& size) override {
     size = std::int32_t(state.size());
@@ -241,6 +255,7 @@ class TestInterface : public AM_View_Interface {
   TestInterCom* interCom = nullptr;
   std::vector<std::pair<std::int32_t, float>> sent;
   std::vector<std::pair<std::int32_t, bool>> edits;
+  std::vector<std::string> host;
   std::string state;
 
  private:

@@ -52,7 +52,7 @@ inline constexpr std::string_view kValues = R"(#AM=Trommelux
 #mv=Env3
 #mv=Env4
 #cm=main
-CcOp=100.00
+CcOp=75.00
 #cm=PCore
 SBase=4
 Swing=0.00

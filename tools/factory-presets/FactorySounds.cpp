@@ -90,6 +90,17 @@ bool parseSoundList(std::string_view text, const std::string& fileName, const st
       *field = std::string(trimmed(line.substr(colon + 1)));
       continue;
     }
+    if (trimmed(line.substr(0, colon)) == "Pitch") {
+      sound.pitch = std::string(trimmed(line.substr(colon + 1)));
+      Pitch pitch;
+      if (sound.pitch.empty() || !parsePitch(sound.pitch, pitch)) {
+        error = where +
+                ": \"Pitch:\" takes intervals in semitones from the key (\"0, 12\"), or "
+                "\"untuned:\" and the reason";
+        return false;
+      }
+      continue;
+    }
     if (equals == std::string_view::npos || equals < colon) {
       error = where + ": \"" + std::string(line.substr(0, colon)) +
               "\" is no meta key, and a setting needs \"Module:Parameter = value\"";
@@ -112,11 +123,28 @@ bool parseSoundList(std::string_view text, const std::string& fileName, const st
 Sound merged(const Sound& base, const Sound& sound) {
   Sound out = sound;
   for (const auto field : {&Sound::author, &Sound::description, &Sound::usage, &Sound::categories,
-                           &Sound::features, &Sound::character})
+                           &Sound::features, &Sound::character, &Sound::pitch})
     if (out.*field == "") out.*field = base.*field;
   out.settings = base.settings;
   out.settings.insert(out.settings.end(), sound.settings.begin(), sound.settings.end());
   return out;
+}
+
+bool parsePitch(std::string_view text, Pitch& pitch) {
+  pitch = Pitch{};
+  text = trimmed(text);
+  if (text.empty()) {
+    pitch.intervals = {0.0};
+    return true;
+  }
+  constexpr std::string_view kUntuned = "untuned:";
+  if (text.rfind(kUntuned, 0) == 0) {
+    pitch.untunedBecause = std::string(trimmed(text.substr(kUntuned.size())));
+    return !pitch.untunedBecause.empty();
+  }
+  return parseNumberList(text, pitch.intervals) &&
+         std::all_of(pitch.intervals.begin(), pitch.intervals.end(),
+                     [](double v) { return std::fabs(v) <= 48.0; });
 }
 
 bool parseNumberList(std::string_view text, std::vector<double>& numbers) {

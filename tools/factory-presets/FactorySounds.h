@@ -16,6 +16,12 @@
 // of the preset meta comment; the bank is the file's name). The base file holds one section,
 // "[base]", whose settings and meta lines every sound of every bank starts from.
 //
+// "Pitch" says what a held key sounds, for the tests that measure it; it is not written into the
+// preset. Without it a sound plays the key itself. Otherwise it lists the intervals it plays, in
+// semitones from the key ("Pitch: -12" an octave below; "Pitch: 0, 7, 12" the steps of a
+// pattern), or it says "untuned:" and why no pitch can be measured ("Pitch: untuned: white noise
+// through a high-pass").
+//
 // Thread: [any]; pure functions over texts.
 #include <cstdint>
 #include <string>
@@ -36,8 +42,19 @@ struct Sound {
   std::string bank;
   std::string origin;  // "Basses.sounds:12", for messages
   std::string author, description, usage, categories, features, character;
+  std::string pitch;  // "Pitch:" as written; empty: the key itself
   std::vector<Setting> settings;
 };
+
+// What "Pitch:" declares: the intervals (semitones from the key) a held key plays, or the
+// reason why the sound has no pitch to measure (intervals empty).
+struct Pitch {
+  std::vector<double> intervals;
+  std::string untunedBecause;
+};
+// The pitch of a "Pitch:" text ({0} for an empty one); false for a text that is neither a list
+// of intervals nor "untuned:" with a reason.
+bool parsePitch(std::string_view text, Pitch& pitch);
 
 // The sounds of one list; false with a message naming the line for a text that is not one.
 // Names must be usable as file names and unique within the list.

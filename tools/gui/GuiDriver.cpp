@@ -274,7 +274,13 @@ class GuiViewInterface final : public AM_View_Interface {
     return mSource ? mSource->valuePointer(index) : nullptr;
   }
   void view_setParameter(std::int32_t index, void* value) override {
-    traceValue(index, value);
+    // An automatable parameter's value reaches a host as the formats report it: inside an edit.
+    const ParameterInfo* record = getParameterInfo(index, false);
+    if (record && value && (record->flags & k_automatable) &&
+        valueKind(record->valueType) != k_chunk)
+      notifyHostInEdit(index, [&] { traceValue(index, value); });
+    else
+      traceValue(index, value);
     if (mSource) mSource->setValueFrom(index, value);
     AM_View_Interface::view_setParameter(index, value);
   }
@@ -577,6 +583,10 @@ bool GuiDriver::load(const fs::path& file, const char* parentName, std::string& 
 }
 
 bool GuiDriver::writePng(const fs::path& file, std::string& error) {
+  if (mClosed) {
+    error = "png: the editor is closed";
+    return false;
+  }
   // The picture of the window: what the drawing pass drew, the waiting regions drawn first.
   mViewMan->drawDirty(nullptr);
   std::string reason;
@@ -610,6 +620,10 @@ void GuiDriver::drawFrame(bool whole) {
 }
 
 bool GuiDriver::writeTree(const fs::path& file, std::string& error) {
+  if (mClosed) {
+    error = "tree: the editor is closed";
+    return false;
+  }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << dumpControlTree(mViewMan->getRoot());
   out.close();
@@ -725,6 +739,20 @@ bool GuiDriver::runCommand(const std::string& command, const std::vector<std::st
     return false;
   };
   const std::size_t n = args.size();
+  if (mClosed) return fail(command + ": the editor is closed");
+  if (command == "close") {
+    // As a host closes the editor: the view manager's teardown, with whatever gesture runs.
+    if (n != 0) return fail("close");
+    mViewMan->beforeDelete();
+    mClosed = true;
+    return true;
+  }
+  if (command == "lost") {
+    // The window lost the pointer (its grab broke, it was hidden): no release follows.
+    if (n != 0) return fail("lost");
+    mViewMan->endPointerGestures();
+    return true;
+  }
   if (command == "load") {
     if (n < 1 || n > 2) return fail("load FILE [PARENT]");
     return load(resolve(args[0]), n == 2 ? args[1].c_str() : nullptr, error);

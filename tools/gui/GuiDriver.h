@@ -63,6 +63,10 @@
 //   dblclick X Y [MODS]    a double click
 //   move X Y               a mouse move without a button
 //   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch)
+//   lost                   the window loses the pointer (its grab broke, it was hidden): the
+//                          press and the wheel gesture end without a release
+//   close                  the editor closes as a host closes it, in the middle of whatever
+//                          runs; no command may follow, nor a picture or tree at the end
 //   key KEY [MODS]         a key: one character, or its code (8 backspace, 9 tab, 13 Enter,
 //                          27 escape, 28 left, 29 right, 30 up, 31 down)
 //   save                   writes the GUI back over the setup loaded last (design mode: what
@@ -186,4 +190,5 @@ class GuiDriver {
   std::shared_ptr<double> mClockMs = std::make_shared<double>(0.0);
   std::unique_ptr<AM_DragDrop::Session> mDrag;
   double mEngineMilliseconds = 0.0;
+  bool mClosed = false;  // "close" ran
 };

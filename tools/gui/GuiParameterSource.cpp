@@ -264,6 +264,7 @@ const char* GuiEngineSource::getValueStringForValue(std::int32_t index, float va
                                                     bool automatable) {
   return mSession->engine().getValueStringForValue(index, value, automatable);
 }
+void GuiEngineSource::setEditorOpen(bool open) { mSession->engine().setEditorOpen(open); }
 
 void* GuiEngineSource::valuePointer(std::int32_t index) {
   const ParameterInfo* record = getParameterInfo(index, false);

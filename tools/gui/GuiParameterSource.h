@@ -97,6 +97,7 @@ class GuiEngineSource final : public GuiParameterSource {
   float getParameterValue(std::int32_t index, bool automatable) override;
   void setParameterValue(std::int32_t index, float value, bool automatable) override;
   const char* getValueStringForValue(std::int32_t index, float value, bool automatable) override;
+  void setEditorOpen(bool open) override;
 
   void* valuePointer(std::int32_t index) override;
   void setValueFrom(std::int32_t index, const void* value) override;

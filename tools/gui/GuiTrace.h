@@ -4,7 +4,8 @@
 //
 //   view_setParameter INDEX MODULE:SHORT VALUE   a value sent to the parameters (a chunk as its
 //                                                byte count)
-//   edit begin|end INDEX                         a host edit gesture
+//   edit begin|end INDEX                         a host edit gesture: an automatable parameter's
+//                                                values lie between its begin and end
 //   intercom ADDRESSEES SUBJECT BODY             a message of the editor to the engine
 //   list NAME CALL [ARGUMENTS]                   a call of the editor to a preset list
 //   open address|folder|document TEXT            what the desktop was asked to open

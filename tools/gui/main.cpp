@@ -54,6 +54,7 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           progress TEXT PERCENT INDEX COUNT [done]   (a sound-set job)
                           down X Y [MODS]  drag X Y  up X Y  click X Y [MODS]
                           dblclick X Y [MODS]  move X Y  wheel X Y DELTA [MODS]
+                          lost                 close
                           key KEY [MODS]       menu CHOICE         save
                           text STRING          enter               escape
                           clipboard TEXT
@@ -61,7 +62,9 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                         chunk: a chunk's bytes set on the engine's side, as hexadecimal
                         pairs or a file's bytes, zero-filled to its size;
                         intercom: a message of the engine to the editor; png: the window
-                        after the drawing pass; tick: timer steps of 25 ms; events are in
+                        after the drawing pass; tick: timer steps of 25 ms; lost: the window
+                        loses the pointer (no release follows); close: the editor closes
+                        (nothing may follow); events are in
                         window coordinates; MODS: shift, context, ctrl, alt joined by "+", or
                         the modifier word 0-15; KEY: a character or its code, 28-31 the
                         arrows left, right, up, down, 8 backspace, 13 Enter, 27 escape;

@@ -44,6 +44,21 @@ bool HostSession::loadStateText(const std::string& text, std::string& error) {
   return true;
 }
 
+bool HostSession::loadHostState(const std::string& text, std::string& error) {
+  error = "the plug-in does not take the state";
+  // Both wrappers leave a chunk of 8 bytes or less alone (VST2 ignores it, VST3 refuses it).
+  if (text.size() <= 8) {
+    error += " - it has 8 bytes or less";
+    return false;
+  }
+  const std::string cut = mEngine->checkHostState(text.c_str(), text.size());
+  if (!cut.empty()) {
+    error += " - " + cut;
+    return false;
+  }
+  return mEngine->setStateInfo(text.c_str(), std::int32_t(text.size()), 0);
+}
+
 bool HostSession::loadPreset(const std::string& path, std::string& error) {
   if (!mEngine->loadPreset(path)) {
     error = "cannot load the preset " + path;

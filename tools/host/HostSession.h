@@ -32,6 +32,10 @@ class HostSession {
   // ".nksf", ".nksfx").
   bool loadStateText(const std::string& text, std::string& error);
   bool loadPreset(const std::string& path, std::string& error);
+  // Loads a state text as the instrument's plug-ins take a host's state chunk, false with
+  // "the plug-in does not take the state" where they would not: 8 bytes or less, a state cut
+  // before its data section, or a text the engine refuses (the engine logs why).
+  bool loadHostState(const std::string& text, std::string& error);
   // The engine's current state text.
   std::string stateText();
   // Sets "module:parameter" (short names, as the state text names them) to a value name of the

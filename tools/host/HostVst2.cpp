@@ -102,7 +102,7 @@ void HostVst2::close() {
 bool HostVst2::loadStateText(const std::string& text, std::string& error) {
   std::string copy = text;
   if (dispatch(effSetChunk, 0, VstIntPtr(copy.size()), copy.data()) != 1) {
-    error = "the plug-in refused the state";
+    error = "the plug-in does not take the state";
     return false;
   }
   return true;

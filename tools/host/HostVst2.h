@@ -31,6 +31,8 @@ class HostVst2 {
   // reason.
   bool open(const std::string& path, double sampleRate, std::int32_t blockFrames, double tempo,
             std::string& error);
+  // The id the plug-in announces to hosts (AEffect::uniqueID); 0 before open.
+  std::int32_t uniqueId() const { return mEffect ? mEffect->uniqueID : 0; }
   // The state chunk (bank form) in and out.
   bool loadStateText(const std::string& text, std::string& error);
   std::string stateText();

@@ -210,7 +210,7 @@ bool HostVst3::loadStateText(const std::string& text, std::string& error) {
   stream.write(const_cast<std::int32_t*>(&count), 4, nullptr);
   stream.write(const_cast<char*>(text.data()), count, nullptr);
   if (mComponent->setState(&stream) != kResultOk) {
-    error = "the plug-in refused the state";
+    error = "the plug-in does not take the state";
     return false;
   }
   return true;

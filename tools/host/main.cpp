@@ -64,8 +64,9 @@ const char kUsage[] =
     "a\n"
     "                           VST2 plug-in (a .so with VSTPluginMain) as a\n"
     "                           host drives it, instead of the engine itself; with --state and\n"
-    "                           --save-state (its state chunk's text), not with the options that\n"
-    "                           look into the engine\n"
+    "                           --save-state (its state chunk's text; a state the plug-in\n"
+    "                           does not take ends the run, in either format), not with the\n"
+    "                           options that look into the engine\n"
     "  -h, --help               show this help and exit\n"
     "\n"
     "Without --midi, --notes or --notes-file nothing is rendered. Exit status: 0 success, 1 an "
@@ -330,14 +331,20 @@ int main(int argc, char** argv) {
     if (done >= total) std::fprintf(stderr, "\n");
   };
 
-  // Either format's plug-in, driven alike.
+  // Either format's plug-in, driven alike. A VST2 plug-in answers every state chunk alike
+  // (hosts ignore the answer) and keeps its sound when it refuses one: the state is judged
+  // first as both wrappers judge a host's state, so that a state the plug-in does not take ends
+  // the run with the same message and status in both formats.
+  std::string pluginState;
+  if (!o.plugin.empty() && !o.state.empty()) {
+    if (!readFile(o.state, pluginState, error)) return failure(o.state + ": " + error);
+    HostSession judge(o.rate, o.block, tempo);
+    if (!judge.loadHostState(pluginState, error)) return failure(o.state + ": " + error);
+  }
   auto throughPlugin = [&](auto& plugin) -> int {
     if (!plugin.open(o.plugin, o.rate, o.block, tempo, error)) return failure(error);
-    if (!o.state.empty()) {
-      std::string text;
-      if (!readFile(o.state, text, error) || !plugin.loadStateText(text, error))
-        return failure(o.state + ": " + error);
-    }
+    if (!o.state.empty() && !plugin.loadStateText(pluginState, error))
+      return failure(o.state + ": " + error);
     if (!o.saveState.empty() && !writeFile(o.saveState, plugin.stateText(), error))
       return failure(error);
     if (rendering) plugin.render(events, o.tail, left, right, showProgressLine);

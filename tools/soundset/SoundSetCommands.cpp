@@ -312,7 +312,14 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
   auto body = [&](const std::shared_ptr<Progress>& progress,
                   const std::shared_ptr<ThreadContext>& job) {
     std::error_code ec;
-    if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
+    const fs::file_status status = fs::status(folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+      context->errors = 1;
+      context->summary =
+          fmt::format("error: nothing unpacked: {} is not a folder\n", folder.string());
+      return;
+    }
+    if (fs::exists(status) && !fs::is_empty(folder, ec)) {
       bool proceed = false;
       job->runOnGuiThread([&] {
         proceed =
@@ -330,7 +337,14 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
       context->summary = fmt::format("error: nothing unpacked: {}\n", *refused);
       return;
     }
-    fs::create_directories(folder);
+    // Made with its parents, like mkdir -p.
+    fs::create_directories(folder, ec);
+    if (ec) {
+      context->errors = 1;
+      context->summary = fmt::format("error: nothing unpacked: cannot make the folder {} - {}\n",
+                                     folder.string(), ec.message());
+      return;
+    }
     std::uint64_t totalBytes = 0, doneBytes = 0;
     for (const auto& entry : reader->entries()) totalBytes += entry.size;
     progress->setTotal(int(reader->entries().size()));

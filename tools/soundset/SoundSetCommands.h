@@ -10,7 +10,8 @@
 //   folder;
 //                              names with an element beginning with "." are left out, and a
 //                              link that leads outside the folder is refused with a message
-//   unpack ARCHIVE FOLDER      every entry below FOLDER; nothing is written outside it and no
+//   unpack ARCHIVE FOLDER      every entry below FOLDER, which is made (with its parents) when
+//                              it does not exist; nothing is written outside it and no
 //                              existing file is replaced; nothing at all when the entries would
 //                              not fit (AM_FileArchive::checkUnpackRoom)
 //

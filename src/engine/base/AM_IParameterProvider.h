@@ -31,6 +31,10 @@ class AM_IParameterProvider {
   virtual void setParameterValue(std::int32_t index, float value, bool automatable) = 0;
   // The name of a value of the parameter (from its value-name list), or "n/a" when it has none
   // there; a provider without value names answers "n/a" for every parameter.
+  // [editor] An editor of this provider opened (true) or closed (false), once each. A provider
+  // that renders runs its displays (the oscilloscope, the level meters) only while an editor is
+  // open; this one has none.
+  virtual void setEditorOpen(bool /*open*/) {}
   virtual const char* getValueStringForValue(std::int32_t /*index*/, float /*value*/,
                                              bool /*automatable*/) {
     return "n/a";

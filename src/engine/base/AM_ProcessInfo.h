@@ -148,7 +148,10 @@ struct AM_ProcessInfo {
   double cycleStart = 0.0;       // loop range in quarter notes
   double cycleEnd = 0.0;
   std::int32_t cycleActive = 0;
-  std::uint8_t firstChunk = 0;          // 1 during the first chunk of a block
+  std::uint8_t firstChunk = 0;  // 1 during the first chunk of a block
+  // 1 while an editor shows the displays that modules feed (the oscilloscope): the engine sets
+  // it per block; 0 lets them rest.
+  std::uint8_t displaysActive = 1;
   float* sideChains[16] = {};           // host side-chain input channels
   const float* panPositions = nullptr;  // per output channel, -1 left to +1 right
 

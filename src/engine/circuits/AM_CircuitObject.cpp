@@ -28,7 +28,7 @@ constexpr std::int32_t kUnitFrames = 16;
 
 const ValueName kOffOnNames[2] = {{"Off"}, {"On"}};
 
-std::size_t align16(std::size_t bytes) { return (bytes + 15) & ~std::size_t(15); }
+std::size_t circuitAlign16(std::size_t bytes) { return (bytes + 15) & ~std::size_t(15); }
 
 // out[k] = (1 - w) out[k] + w dry[k] with w = start + k step, four lanes at a time.
 void rampMix(float* out, const float* dry, std::int32_t n, float start, float step) {
@@ -113,10 +113,10 @@ std::int32_t AM_CircuitObject::getDataBlockSize() { return std::int32_t(sizeof(C
 
 AM_CircuitObject::Layout AM_CircuitObject::layout() const {
   Layout l;
-  l.switches = align16(sizeof(CircuitProcessList));
-  l.entries = l.switches + align16(sizeof(BypassSwitch) * std::size_t(mBypassSwitchCount));
-  l.order = l.entries + align16(sizeof(CircuitEntry) * std::size_t(mEntryCount));
-  l.extension = l.order + align16(sizeof(std::int32_t) * std::size_t(mEntryCount));
+  l.switches = circuitAlign16(sizeof(CircuitProcessList));
+  l.entries = l.switches + circuitAlign16(sizeof(BypassSwitch) * std::size_t(mBypassSwitchCount));
+  l.order = l.entries + circuitAlign16(sizeof(CircuitEntry) * std::size_t(mEntryCount));
+  l.extension = l.order + circuitAlign16(sizeof(std::int32_t) * std::size_t(mEntryCount));
   return l;
 }
 

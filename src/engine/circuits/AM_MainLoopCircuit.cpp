@@ -39,7 +39,7 @@ const LaneSource kLaneSources[AM_MainLoopCircuit::kLaneCount] = {
 
 // The smooth mode's slope for a distance m: 12 · period · m / ((1.05 − |m|) · 0.5)². False when
 // the denominator vanishes or the slope is not finite (the lane then lands at once).
-bool smoothSlope(float m, float period, float& slope) {
+bool mainLoopSmoothSlope(float m, float period, float& slope) {
   const float d = (1.05f - std::fabs(m)) * 0.5f;
   const float d2 = d * d;
   if (!(d2 > 0.f)) return false;
@@ -228,7 +228,7 @@ void AM_MainLoopCircuit::runMain(std::int32_t* offset, std::int32_t* count, Circ
         f = 0.f;
       } else if (info->smoothingMode() == 2) {
         float o = 0.f;
-        if (!smoothSlope(m, info->samplePeriod, o)) {
+        if (!mainLoopSmoothSlope(m, info->samplePeriod, o)) {
           h = g;
           f = 0.f;
         } else {
@@ -301,7 +301,7 @@ void AM_MainLoopCircuit::runPlain(std::int32_t* offset, std::int32_t* count, Cir
       bool land = false;
       if (f == 0.f) {
         float o = 0.f;
-        if (smoothSlope(m, info->samplePeriod, o))
+        if (mainLoopSmoothSlope(m, info->samplePeriod, o))
           f = o;
         else
           land = true;

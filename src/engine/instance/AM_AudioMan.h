@@ -321,6 +321,13 @@ class AM_AudioMan : public AM_Object,
   // [any] The name of any value of the parameter (the name at floor(value - minimum)), or "n/a"
   // for a parameter without value names (continuous ones among them) or a value outside them.
   const char* getValueStringForValue(std::int32_t index, float value, bool automatable) override;
+  // [editor] Counts the open editors. The oscilloscope and the level meters work only while one
+  // is open: the next block after the first one opens runs them again (the scope starts a sweep
+  // at once), so the editor's first frame shows live data; closing the last lets them rest. The
+  // sound is the same either way.
+  void setEditorOpen(bool open) override;
+  // [any] Whether an editor is open.
+  bool editorOpen() const { return mOpenEditors.load(std::memory_order_relaxed) > 0; }
   // [any] The plain value a text stands for: one of the parameter's value names, else the number
   // the text begins with (blanks skipped; read alike in every locale). False, with value
   // untouched, for a text that is neither, or an unknown parameter. The value is not clamped.
@@ -917,6 +924,7 @@ class AM_AudioMan : public AM_Object,
   }
   std::atomic<bool> mRenderBusy{false};
   std::atomic<bool> mRenderedBlock{false};
+  std::atomic<std::int32_t> mOpenEditors{0};
   bool mFirstBlock = true;
   std::atomic<bool> mBypass{false};
   std::atomic<std::int32_t> mResetCounter{0};

@@ -20,7 +20,7 @@
 
 namespace {
 
-AM_STD::RealtimeLog& rtlog() { return AM_STD::RealtimeLog::shared(); }
+AM_STD::RealtimeLog& midiLog() { return AM_STD::RealtimeLog::shared(); }
 
 // The side effects of the assignments of one controller message, applied in order after the
 // map's lock is released (a host callback may call back into the map).
@@ -55,7 +55,7 @@ void AM_AudioMan::addMidiEvent(std::int32_t type, std::int32_t id, float value1,
   if (std::strcmp(mHostName, "AULab") == 0 || time < 0) time = 0;
   if (!std::isfinite(value1) || !std::isfinite(value2)) {
     // A wrapper's bad conversion: it would stay in every value it reaches (wheel, voice, pitch).
-    rtlog().post("ALERT! MIDI event of type %d with a value that is not a finite number refused",
+    midiLog().post("ALERT! MIDI event of type %d with a value that is not a finite number refused",
                  type);
     return;
   }
@@ -93,7 +93,7 @@ std::int32_t AM_AudioMan::processMidiMessage(const std::uint8_t* bytes, std::int
   const std::int32_t need = ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 2 : 3;
   if (status < 0x80 || status >= 0xF0) return 0;
   if (length < need) {
-    rtlog().post("ALERT! MIDI message 0x%02X cut short: %d of %d bytes", status, length, need);
+    midiLog().post("ALERT! MIDI message 0x%02X cut short: %d of %d bytes", status, length, need);
     return 0;
   }
   const std::uint8_t d1 = bytes[1] & 0x7F;
@@ -142,7 +142,7 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
 
   if (controller == 0) {
     mMidiBank.store(value, std::memory_order_relaxed);
-    rtlog().post("MidiBankSelect %d", std::int32_t(value));
+    midiLog().post("MidiBankSelect %d", std::int32_t(value));
     return;
   }
   if (controller == 64) {
@@ -163,12 +163,12 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
   // 14-bit detection: the partner of a just-learnt controller arrives within 0.01 s.
   if (mLearnTime >= 0.0 && mLastLearnt.channel == ch + 1 &&
       (mLastLearnt.controller == controller + 32 || mLastLearnt.controller + 32 == controller)) {
-    rtlog().post("checking for 14 bit midi cc!");
+    midiLog().post("checking for 14 bit midi cc!");
     const double since = renderedSeconds() - mLearnTime;
     if (since > 0.01) {
-      rtlog().post("stop waiting for 14 bit cc. time passed since last learn %fs", since);
+      midiLog().post("stop waiting for 14 bit cc. time passed since last learn %fs", since);
     } else {
-      rtlog().post("14 bit midi cc detected!");
+      midiLog().post("14 bit midi cc detected!");
       // Marking the pair waits for a free lock: the partner's next message tries again.
       std::unique_lock<std::mutex> guard;
       if (map) guard = std::unique_lock<std::mutex>(map->mutex(), std::try_to_lock);
@@ -194,7 +194,7 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
     // Another thread is keeping controllers back: this one cannot wait for it, so it acts now
     // if the map is free.
     if (!applyAssignments(*map, ch, controller, value))
-      rtlog().post("ALERT! the assign map and its waiting controllers are busy; cc %d is left out",
+      midiLog().post("ALERT! the assign map and its waiting controllers are busy; cc %d is left out",
                    std::int32_t(controller));
     return;
   }
@@ -204,7 +204,7 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
     return;
   }
   if (mDeferredCount == kDeferredCapacity)
-    rtlog().post("ALERT! %d MIDI controllers wait for the assign map; cc %d is left out",
+    midiLog().post("ALERT! %d MIDI controllers wait for the assign map; cc %d is left out",
                  kDeferredCapacity, std::int32_t(controller));
   else
     mDeferred[mDeferredCount++] = {std::uint8_t(ch), controller, value};
@@ -232,7 +232,7 @@ bool AM_AudioMan::applyAssignments(MidiAssignMap& map, std::int32_t ch, std::uin
     if (actionCount < kMaxActions)
       actions[actionCount++] = action;
     else
-      rtlog().post("ALERT! more than %d MIDI assignments for cc %d; the rest is left out",
+      midiLog().post("ALERT! more than %d MIDI assignments for cc %d; the rest is left out",
                    kMaxActions, std::int32_t(controller));
   };
   std::int32_t page = getPage();
@@ -254,7 +254,7 @@ bool AM_AudioMan::applyAssignments(MidiAssignMap& map, std::int32_t ch, std::uin
           if (a.page != page) addAction({AssignAction::kSetPage, a.page, 0.f});
           page = a.page;
         } else {
-          rtlog().post("if page %d selected - it is %d", std::int32_t(a.page), page);
+          midiLog().post("if page %d selected - it is %d", std::int32_t(a.page), page);
           if (a.page != page) continue;
         }
       }
@@ -265,9 +265,9 @@ bool AM_AudioMan::applyAssignments(MidiAssignMap& map, std::int32_t ch, std::uin
           if (map.pagesLocked()[p].id == page) record = &map.pagesLocked()[p];
         std::int32_t target = record ? record->neighbours[a.valueMode - 12] : 0;
         if (record && a.valueMode == 12)
-          rtlog().post("we are at page '%s' going LEFT to %d", record->name, target);
+          midiLog().post("we are at page '%s' going LEFT to %d", record->name, target);
         if (record && a.valueMode == 13)
-          rtlog().post("we are at page '%s' going RIGHT to %d", record->name, target);
+          midiLog().post("we are at page '%s' going RIGHT to %d", record->name, target);
         if (target == 0) target = 1;
         addAction({AssignAction::kSetPage, target, 0.f});
         page = target;
@@ -316,7 +316,7 @@ bool AM_AudioMan::applyAssignments(MidiAssignMap& map, std::int32_t ch, std::uin
           callback(kNotifyParameter, std::uint32_t(action.parameter),
                    mHostUserData.load(std::memory_order_acquire));
         else
-          rtlog().post("No Host-Callback!");
+          midiLog().post("No Host-Callback!");
         break;
       }
     }
@@ -378,14 +378,14 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
   for (std::int32_t k = 0; k < 8; ++k) {
     const std::int32_t parameter = mLearnList[k].load(std::memory_order_relaxed);
     if (parameter < 0) continue;
-    rtlog().post("Midi Learning %d", parameter);
+    midiLog().post("Midi Learning %d", parameter);
     const std::int32_t modeIndex = coreParameterIndex(AM_CoreParameterTable::kMidiL);
     const std::int32_t typeIndex = coreParameterIndex(AM_CoreParameterTable::kMidiT);
     const std::int32_t mode =
         modeIndex >= 0 ? std::int32_t(getParameterValue(modeIndex, false)) : 0;
     const std::int32_t type =
         typeIndex >= 0 ? std::int32_t(getParameterValue(typeIndex, false)) : 0;
-    rtlog().post("mode %d", mode);
+    midiLog().post("mode %d", mode);
     MidiAssignMap* map = assignMap();
     bool append = false;
     MidiAssign entry;
@@ -396,7 +396,7 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
       const std::int32_t pageCount = map->pageCountLocked();
       const std::int32_t current = getPage();
       const std::int32_t page = (current < 0 || pageCount == 0) ? 0 : current;
-      rtlog().post("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", std::int32_t(channel),
+      midiLog().post("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", std::int32_t(channel),
                    std::int32_t(controller), page, mode, type, parameter);
       entry.channel = std::uint8_t(channel + 1);
       entry.controller = controller;
@@ -416,9 +416,9 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
                  a.page == entry.page && a.pageOnly == entry.pageOnly;
       }
       if (exists) {
-        rtlog().post("MIDI assign not added because controller is already used");
+        midiLog().post("MIDI assign not added because controller is already used");
       } else if (count >= MidiAssignMap::kMaxAssigns) {
-        rtlog().post("ALERT! MIDI assign not added: the map holds %d assigns",
+        midiLog().post("ALERT! MIDI assign not added: the map holds %d assigns",
                      MidiAssignMap::kMaxAssigns);
       } else {
         append = map->appendAssignLocked(entry);
@@ -427,7 +427,7 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
     if (append) {
       mLastLearnt = entry;
       mLearnTime = renderedSeconds();
-      rtlog().post("updated timestamp for last MIDI learn");
+      midiLog().post("updated timestamp for last MIDI learn");
     }
     mMidiSettingsRequested.store(true, std::memory_order_release);
     mLearnList[k].store(-1, std::memory_order_relaxed);
@@ -457,7 +457,7 @@ std::optional<MidiAssignPage> AM_AudioMan::getMidiAssignPage(std::int32_t page) 
       if (record && record->id == page) return record;
     }
   }
-  rtlog().post("can't find page %d", page);
+  midiLog().post("can't find page %d", page);
   return std::nullopt;
 }
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPlainProductName = "AM_Plugin";
+constexpr const char* kPlainProgramsProductName = "AM_Plugin";
 constexpr const char* kBankCacheName = "Midi.Bank.Cache.txt";
 
 bool isFolder(const fs::path& path) {
@@ -152,7 +152,7 @@ bool AM_AudioMan::setMidiProgram(std::int32_t program, char* nameOut, std::size_
 }
 
 void AM_AudioMan::saveMidiSettings() {
-  if (std::strcmp(mProcessDescription.productName, kPlainProductName) == 0) return;
+  if (std::strcmp(mProcessDescription.productName, kPlainProgramsProductName) == 0) return;
   if (mCountedInRecord && mAudioPreferences) {
     if (const auto path = mAudioPreferences->midiAssignFilePath()) {
       if (MidiAssignMap* map = mAudioPreferences->midiAssignMap()) {

@@ -29,13 +29,13 @@ namespace PA = AM_ParameterAccess;
 
 namespace {
 
-AM_STD::RealtimeLog& rtlog() { return AM_STD::RealtimeLog::shared(); }
+AM_STD::RealtimeLog& renderLog() { return AM_STD::RealtimeLog::shared(); }
 
 constexpr std::int32_t kBaseLatency = 16;
 constexpr std::int32_t kChunk = 64;
 constexpr std::int32_t kCarryStride = 192;  // output, input and side-chain carry per channel
 
-std::int32_t roundUp16(std::int32_t n) { return (n + 15) & ~15; }
+std::int32_t renderRoundUp16(std::int32_t n) { return (n + 15) & ~15; }
 
 }  // namespace
 
@@ -85,7 +85,8 @@ void AM_AudioMan::process() {
   AM_STD::DenormalScope flushDenormals;
   mRenderBusy.store(true, std::memory_order_release);
   if (mProcessInfo) noteRenderedBlock(mProcessInfo->blockFrames);
-  if (mParaMan && mParaMan->isLoadingState()) rtlog().post("ALERT RENDER INTERRUPTS PRESET");
+  if (mParaMan && mParaMan->isLoadingState()) renderLog().post("ALERT RENDER INTERRUPTS PRESET");
+  if (mProcessInfo) mProcessInfo->displaysActive = editorOpen() ? 1 : 0;
   if (!mProcessInfo || !mRoot) {
     // Not engaged: the block's MIDI is dropped so the intake cannot fill up.
     swapMidiEventBuffers();
@@ -145,7 +146,7 @@ void AM_AudioMan::process() {
     // reported latency) is switched by the timer, which may write files.
     mLatencyEmergency.store(true, std::memory_order_relaxed);
     mLatencyPreferenceRequested.store(true, std::memory_order_release);
-    rtlog().post("resetting base latency pref because num samples = %d", frames);
+    renderLog().post("resetting base latency pref because num samples = %d", frames);
     messageToInterComFromAudio("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
   }
   if (channels <= 2)
@@ -179,7 +180,7 @@ void AM_AudioMan::advanceTimingAfterChunk(std::int32_t frames) {
 void AM_AudioMan::updateBlockTransport(std::int32_t frames) {
   if (!mProcessInfo) return;
   AM_ProcessInfo& info = *mProcessInfo;
-  if (info.tempo < 10.0) rtlog().post("bpm < 10.0 - %f", info.tempo);
+  if (info.tempo < 10.0) renderLog().post("bpm < 10.0 - %f", info.tempo);
   SongPosition::advance(info, frames);
   const double nextBar =
       info.playing ? info.barStart + double(info.quartersPerBar) : info.songPosition + 16.0;
@@ -233,9 +234,9 @@ void AM_AudioMan::processBlockDirect() {
   AM_ProcessInfo& info = *mProcessInfo;
   std::int32_t frames = info.blockFrames;
   if (frames % 16 != 0) {
-    rtlog().post("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", frames, frames % 16);
+    renderLog().post("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", frames, frames % 16);
     frames -= frames % 16;
-    rtlog().post("Turning it into %d frames", frames);
+    renderLog().post("Turning it into %d frames", frames);
     info.blockFrames = frames;
   }
   if (mStopWatch) AM_StopWatch::startOrStop(*mStopWatch, AM_StopWatch::kStart, 0, 0.0);
@@ -377,10 +378,17 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
     else
       std::memset(carried, 0, sizeof(float) * std::size_t(n));
   };
-  // One frame of the queue of host input: the carried frames, then the block's.
-  auto queued = [&](const float* queue, const float* host, std::int32_t k) {
-    if (k < inCount) return queue[k];
-    return host ? host[k - inCount] : 0.f;
+  // Frames k .. k + n - 1 of the queue of host input (the carried frames, then the block's).
+  auto takeQueued = [&](float* to, const float* queue, const float* host, std::int32_t k,
+                        std::int32_t n) {
+    const std::int32_t carried = std::clamp(inCount - k, 0, n);
+    if (carried > 0) std::memcpy(to, queue + k, sizeof(float) * std::size_t(carried));
+    if (carried == n) return;
+    if (host)
+      std::memcpy(to + carried, host + (k + carried - inCount),
+                  sizeof(float) * std::size_t(n - carried));
+    else
+      std::memset(to + carried, 0, sizeof(float) * std::size_t(n - carried));
   };
   auto emit = [&](std::int32_t position, std::int32_t c, float sample) {
     if (mono) {
@@ -409,7 +417,7 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
     return;
   }
 
-  const std::int32_t total = roundUp16(remaining);
+  const std::int32_t total = renderRoundUp16(remaining);
   // The ramp spans the frames rendered, not the host's: a short block renders up to 16 frames
   // ahead, and a step sized for the block would carry the gain past its target, further on
   // every block, until it overflows.
@@ -432,13 +440,12 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
     beginChunk(length);
     for (std::int32_t c = 0; c < chunkChannels; ++c) {
       float* to = chunk + c * kChunk;
-      for (std::int32_t j = 0; j < length; ++j)
-        to[j] = hasInput ? queued(inCarry(c), in[c], rendered + j) : 0.f;
-      if (hasSide && channels + c < info.channelCount) {
-        float* sideTo = chunk + (channels + c) * kChunk;
-        for (std::int32_t j = 0; j < length; ++j)
-          sideTo[j] = queued(sideCarry(c), side[c], rendered + j);
-      }
+      if (hasInput)
+        takeQueued(to, inCarry(c), in[c], rendered, length);
+      else
+        std::memset(to, 0, sizeof(float) * std::size_t(length));
+      if (hasSide && channels + c < info.channelCount)
+        takeQueued(chunk + (channels + c) * kChunk, sideCarry(c), side[c], rendered, length);
     }
     for (std::int32_t c = std::max(fed, chunkChannels); c < info.channelCount; ++c)
       std::memset(chunk + c * kChunk, 0, sizeof(float) * kChunk);
@@ -448,20 +455,29 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
     if (mRootEntry.procedure) mRootEntry.procedure(&offset, &count, &mRootEntry, &info);
     for (std::int32_t c = 0; c < chunkChannels; ++c)
       flushDenormalsAndNonFinite(chunk + c * kChunk, length);
+    // The gain of each frame (one running sum, as every channel takes it), then channel by
+    // channel the frames the block has room for and those that wait in the carry.
+    alignas(16) float gains[kChunk];
     for (std::int32_t j = 0; j < length; ++j) {
-      const std::int32_t position = outCount + rendered + j;
-      for (std::int32_t c = 0; c < channels; ++c) {
-        if (source[c] < 0) continue;
-        const float sample = gain * chunk[source[c] * kChunk + j];
-        if (position < frames)
-          emit(position, c, sample);
-        else
-          outCarry(c)[newCarry] = sample;
-      }
-      if (position >= frames) ++newCarry;
+      gains[j] = gain;
       lastGain = gain;
       gain += step;
     }
+    const std::int32_t first = outCount + rendered;
+    const std::int32_t now = std::clamp(frames - first, 0, length);
+    for (std::int32_t c = 0; c < channels; ++c) {
+      if (source[c] < 0) continue;
+      const float* from = chunk + source[c] * kChunk;
+      float* to = mono ? out[0] : out[c];
+      if (to && mono && c != 0) {
+        for (std::int32_t j = 0; j < now; ++j) to[first + j] += gains[j] * from[j];
+      } else if (to) {
+        for (std::int32_t j = 0; j < now; ++j) to[first + j] = gains[j] * from[j];
+      }
+      float* waiting = outCarry(c) + newCarry;
+      for (std::int32_t j = now; j < length; ++j) waiting[j - now] = gains[j] * from[j];
+    }
+    newCarry += length - now;
     advanceTimingAfterChunk(length);
     rendered += length;
   }
@@ -504,8 +520,22 @@ bool AM_AudioMan::renderViaMultiChannelRenderer() {
 
 // --- levels -------------------------------------------------------------------------------
 
+void AM_AudioMan::setEditorOpen(bool open) {
+  if (open) {
+    mOpenEditors.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  // A close without an open (a view manager that never attached) leaves the count at 0.
+  std::int32_t count = mOpenEditors.load(std::memory_order_relaxed);
+  while (count > 0 &&
+         !mOpenEditors.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
+  }
+}
+
 void AM_AudioMan::measureLevels(bool outputs, std::int32_t channels, std::int32_t frames) {
   AM_ProcessInfo& info = *mProcessInfo;
+  // Nobody looks at the meters while no editor is open.
+  if (!info.displaysActive) return;
   float* vu = outputs ? mOutputVU : mInputVU;
   float* peak = outputs ? mOutputPeak : mInputPeak;
   if (!outputs && mProcessDescription.inputBusses == 0) {

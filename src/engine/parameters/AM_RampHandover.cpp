@@ -5,7 +5,7 @@
 
 namespace {
 
-std::size_t align16(std::size_t bytes) { return (bytes + 15) & ~std::size_t(15); }
+std::size_t rampAlign16(std::size_t bytes) { return (bytes + 15) & ~std::size_t(15); }
 
 std::uint64_t capacityFor(std::int32_t slots) {
   std::uint64_t capacity = 1;
@@ -21,9 +21,9 @@ constexpr std::size_t kPositionBytes = 128;
 
 std::size_t AM_RampHandover::bytesFor(std::int32_t slots) {
   const std::size_t n = std::size_t(slots > 0 ? slots : 0);
-  return 2 * kPositionBytes + align16(sizeof(Cell) * capacityFor(slots)) +
-         align16(sizeof(std::atomic<std::uint64_t>) * n) +
-         2 * align16(sizeof(std::atomic<std::uint32_t>) * n);
+  return 2 * kPositionBytes + rampAlign16(sizeof(Cell) * capacityFor(slots)) +
+         rampAlign16(sizeof(std::atomic<std::uint64_t>) * n) +
+         2 * rampAlign16(sizeof(std::atomic<std::uint32_t>) * n);
 }
 
 void AM_RampHandover::attach(void* memory, std::int32_t slots) {
@@ -40,13 +40,13 @@ void AM_RampHandover::attach(void* memory, std::int32_t slots) {
     new (&mCells[i].sequence) std::atomic<std::uint64_t>(i);
     mCells[i].slot = -1;
   }
-  p += align16(sizeof(Cell) * capacity);
+  p += rampAlign16(sizeof(Cell) * capacity);
   mCommands = reinterpret_cast<std::atomic<std::uint64_t>*>(p);
   for (std::int32_t i = 0; i < mSlots; ++i) new (&mCommands[i]) std::atomic<std::uint64_t>(0);
-  p += align16(sizeof(std::atomic<std::uint64_t>) * std::size_t(mSlots));
+  p += rampAlign16(sizeof(std::atomic<std::uint64_t>) * std::size_t(mSlots));
   mQueued = reinterpret_cast<std::atomic<std::uint32_t>*>(p);
   for (std::int32_t i = 0; i < mSlots; ++i) new (&mQueued[i]) std::atomic<std::uint32_t>(0);
-  p += align16(sizeof(std::atomic<std::uint32_t>) * std::size_t(mSlots));
+  p += rampAlign16(sizeof(std::atomic<std::uint32_t>) * std::size_t(mSlots));
   mRunning = reinterpret_cast<std::atomic<std::uint32_t>*>(p);
   for (std::int32_t i = 0; i < mSlots; ++i) new (&mRunning[i]) std::atomic<std::uint32_t>(0);
 }

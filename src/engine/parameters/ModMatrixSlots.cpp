@@ -20,7 +20,7 @@ bool isMatrixName(const char* name) {
 }
 
 // The first name of a short-name field, or with aliases any of them.
-bool shortNameMatches(const ParameterInfo& r, const char* name) {
+bool slotShortNameMatches(const ParameterInfo& r, const char* name) {
   constexpr std::size_t size = sizeof r.shortName;
   std::size_t offset = 0;
   do {
@@ -60,7 +60,7 @@ const ParameterInfo* ModMatrixSlots::findParameter(const char* shortName) const 
   const std::int32_t count = mProvider->getNumAllParameters();
   for (std::int32_t i = 0; i < count; ++i) {
     const ParameterInfo* r = mProvider->getParameterInfo(i, false);
-    if (r && r->moduleID == mModuleId && shortNameMatches(*r, shortName)) return r;
+    if (r && r->moduleID == mModuleId && slotShortNameMatches(*r, shortName)) return r;
   }
   return nullptr;
 }

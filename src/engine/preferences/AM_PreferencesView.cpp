@@ -14,7 +14,7 @@
 
 namespace {
 
-std::atomic<std::int32_t> gInstanceCount{0};
+std::atomic<std::int32_t> gViewInstanceCount{0};
 
 struct AuthorText {
   std::mutex lock;
@@ -26,7 +26,7 @@ AuthorText& authorText() {
   return author;
 }
 
-AM_SharedRegistry<AM_PreferencesView>& registry() {
+AM_SharedRegistry<AM_PreferencesView>& viewRegistry() {
   static auto* table = new AM_SharedRegistry<AM_PreferencesView>(AM_PreferencesView::kMaxStores);
   return *table;
 }
@@ -40,7 +40,7 @@ std::int32_t addressBits(const void* address) {
 
 AM_PreferencesView* AM_PreferencesView::acquire(const char* productName) {
   if (!productName) return nullptr;
-  return registry().acquire(
+  return viewRegistry().acquire(
       productName,
       [&] {
         auto* store = new AM_PreferencesView(productName);
@@ -54,17 +54,17 @@ AM_PreferencesView* AM_PreferencesView::acquire(const char* productName) {
       });
 }
 
-void AM_PreferencesView::release(AM_PreferencesView* store) { registry().release(store); }
+void AM_PreferencesView::release(AM_PreferencesView* store) { viewRegistry().release(store); }
 
 AM_PreferencesView::AM_PreferencesView(const char* productName) {
   AM_STD::copyTextToField(mName, sizeof mName, productName);
-  const std::int32_t count = gInstanceCount.fetch_add(1) + 1;
+  const std::int32_t count = gViewInstanceCount.fetch_add(1) + 1;
   AM_STD::debugPrintf("new instance of AM_PreferencesView created for %s # %d, %d", mName, count,
                       addressBits(this));
 }
 
 AM_PreferencesView::~AM_PreferencesView() {
-  const std::int32_t count = gInstanceCount.fetch_sub(1) - 1;
+  const std::int32_t count = gViewInstanceCount.fetch_sub(1) - 1;
   AM_STD::debugPrintf(
       "AM_PreferencesView::~AM_PreferencesView(), instanceCount after destruction: %d", count);
   mMidiAssignMap.reset();
@@ -109,7 +109,7 @@ void AM_PreferencesView::setAuthor(const char* author) {
   AM_STD::copyTextToField(a.text, sizeof a.text, author);
 }
 
-std::int32_t AM_PreferencesView::instanceCount() { return gInstanceCount.load(); }
+std::int32_t AM_PreferencesView::instanceCount() { return gViewInstanceCount.load(); }
 
 PreferenceRecord* AM_PreferencesView::find(PreferenceRecord* list, const char* section,
                                            const char* key, std::int32_t id) {

@@ -13,16 +13,16 @@ namespace {
 struct Slot {
   std::atomic<std::uint32_t> pluginId{0};  // 0: free
   std::atomic<const std::vector<MidiProgramEntry>*> programs{nullptr};
-  std::vector<fs::path> folders;  // under the table lock
+  std::vector<fs::path> folders;  // under the table's lock
 };
 
-struct Table {
+struct ProgramTable {
   std::mutex lock;  // publish, clear and the folder lists; readers never take it
   Slot slots[AM_MidiPrograms::kSlots];
 };
 
-Table& table() {
-  static auto* instance = new Table;  // lives to the end of the process: readers may be late
+ProgramTable& programTable() {
+  static auto* instance = new ProgramTable;  // lives to the end of the process: readers may be late
   return *instance;
 }
 
@@ -30,7 +30,7 @@ Table& table() {
 std::atomic<std::int32_t> gRunning{0};
 
 Slot* findSlot(std::uint32_t pluginId) {
-  for (Slot& slot : table().slots)
+  for (Slot& slot : programTable().slots)
     if (slot.pluginId.load(std::memory_order_acquire) == pluginId) return &slot;
   return nullptr;
 }
@@ -51,7 +51,7 @@ bool AM_MidiPrograms::publish(std::uint32_t pluginId, std::vector<MidiProgramEnt
   auto* list = new std::vector<MidiProgramEntry>(std::move(programs));
   const std::vector<MidiProgramEntry>* old = nullptr;
   {
-    std::lock_guard<std::mutex> guard(table().lock);
+    std::lock_guard<std::mutex> guard(programTable().lock);
     Slot* slot = findSlot(pluginId);
     if (!slot) slot = findSlot(0);
     if (!slot) {
@@ -71,7 +71,7 @@ void AM_MidiPrograms::clear(std::uint32_t pluginId) {
   if (pluginId == 0) return;
   const std::vector<MidiProgramEntry>* old = nullptr;
   {
-    std::lock_guard<std::mutex> guard(table().lock);
+    std::lock_guard<std::mutex> guard(programTable().lock);
     Slot* slot = findSlot(pluginId);
     if (!slot) return;
     slot->folders.clear();
@@ -81,13 +81,13 @@ void AM_MidiPrograms::clear(std::uint32_t pluginId) {
 }
 
 std::vector<fs::path> AM_MidiPrograms::bankFolders(std::uint32_t pluginId) {
-  std::lock_guard<std::mutex> guard(table().lock);
+  std::lock_guard<std::mutex> guard(programTable().lock);
   Slot* slot = pluginId ? findSlot(pluginId) : nullptr;
   return slot ? slot->folders : std::vector<fs::path>{};
 }
 
 std::int32_t AM_MidiPrograms::programCount(std::uint32_t pluginId) {
-  std::lock_guard<std::mutex> guard(table().lock);
+  std::lock_guard<std::mutex> guard(programTable().lock);
   Slot* slot = pluginId ? findSlot(pluginId) : nullptr;
   const auto* list = slot ? slot->programs.load() : nullptr;
   return list ? std::int32_t(list->size()) : 0;
@@ -111,7 +111,7 @@ AM_MidiPrograms::Reader::Reader(std::uint32_t pluginId) {
   // freed while it is read.
   gRunning.fetch_add(1, std::memory_order_seq_cst);
   if (pluginId == 0) return;
-  for (Slot& slot : table().slots) {
+  for (Slot& slot : programTable().slots) {
     if (slot.pluginId.load(std::memory_order_acquire) != pluginId) continue;
     mList = slot.programs.load(std::memory_order_seq_cst);
     return;

@@ -22,7 +22,7 @@ constexpr std::uint16_t kFirstReserved = 0xFFF1;
 // The end of the last record plus this many bytes is handed out; they are zero.
 constexpr std::size_t kTail = 20;
 
-std::size_t roundUp4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
+std::size_t binaryRoundUp4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
 
 std::uint16_t readU16(const std::uint8_t* p) {
   std::uint16_t v;
@@ -51,7 +51,7 @@ const std::uint8_t* AM_ParaMan::getBinaryState(std::int32_t& outSize) {
     std::memcpy(out + offset, &size16, 2);
     std::memcpy(out + offset + 2, &index, 2);
     std::memcpy(out + offset + 4, data, size);
-    offset += 4 + roundUp4(size);
+    offset += 4 + binaryRoundUp4(size);
     std::memset(out + offset, 0, 2);  // the next record reads as the end
   };
   mCurrentModule = -1;
@@ -83,7 +83,7 @@ const std::uint8_t* AM_ParaMan::getBinaryState(std::int32_t& outSize) {
     } else if (kind == k_chunk) {
       const auto size = std::size_t(r.maxValue);
       // A chunk larger than a record's size field can carry is left out.
-      if (size == 0 || size > 0xFFFF || !fits(4 + roundUp4(size))) continue;
+      if (size == 0 || size > 0xFFFF || !fits(4 + binaryRoundUp4(size))) continue;
       const void* data = mEngine ? mEngine->getParameterValueComplex(i) : nullptr;
       if (!data) continue;
       put(std::uint16_t(i), data, size);
@@ -112,7 +112,7 @@ void AM_ParaMan::setBinaryState(const void* snapshot, std::size_t length) {
                           std::int32_t(index));
       break;
     }
-    offset += 4 + roundUp4(size);
+    offset += 4 + binaryRoundUp4(size);
     if (index == kVersionIndex) {
       std::int32_t version = 0;
       if (size >= 4) std::memcpy(&version, data, 4);

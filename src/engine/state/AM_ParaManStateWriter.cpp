@@ -31,12 +31,12 @@ constexpr char kSectionHeader[] =
 constexpr std::size_t kSectionRoom = sizeof kSectionHeader + 16;
 
 // Meta texts in writing order: key, index of the manager's meta buffer, whether it is escaped.
-struct MetaKey {
+struct WriterMetaKey {
   const char* key;
   std::int32_t buffer;
   bool escaped;
 };
-constexpr MetaKey kMetaKeys[] = {
+constexpr WriterMetaKey kWriterMetaKeys[] = {
     {"Bank:\n'", 6, true},       {"Author:\n'", 0, true},      {"Description:\n'", 1, true},
     {"Usage:\n'", 2, true},      {"Categories:\n'", 3, false}, {"Features:\n'", 4, false},
     {"Character:\n'", 5, false},
@@ -122,13 +122,13 @@ const char* AM_ParaMan::StateWriter::moduleName(std::int32_t moduleId) {
 void AM_ParaMan::StateWriter::writeMeta() {
   if (mSelected != 0) return;
   bool any = false;
-  for (const MetaKey& m : kMetaKeys) {
+  for (const WriterMetaKey& m : kWriterMetaKeys) {
     if (!pm.mMetaTexts[m.buffer]) return;
     if (pm.mMetaTexts[m.buffer][0] != 0) any = true;
   }
   if (!any) return;
   put("/*@Meta\n\n");
-  for (const MetaKey& m : kMetaKeys) {
+  for (const WriterMetaKey& m : kWriterMetaKeys) {
     const char* text = pm.mMetaTexts[m.buffer];
     const std::size_t length = ::strnlen(text, std::size_t(pm.mMetaSizes[m.buffer]));
     if (length == 0) continue;

@@ -28,7 +28,7 @@ constexpr ParameterSpec kRows[AM_SimpleVoiceMixer::kParameterCount] = {
 };
 
 // Built once, on whichever thread asks first.
-const ParameterInfo* table() {
+const ParameterInfo* mixerTable() {
   static const struct Table {
     ParameterInfo rows[AM_SimpleVoiceMixer::kParameterCount];
     Table() {
@@ -62,7 +62,7 @@ std::int32_t AM_SimpleVoiceMixer::getParameterStructSize() {
 
 std::optional<ParameterInfo> AM_SimpleVoiceMixer::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
-  return table()[localIndex];
+  return mixerTable()[localIndex];
 }
 
 std::int32_t AM_SimpleVoiceMixer::getValueNames(std::int32_t localIndex, ValueNameView& names) {

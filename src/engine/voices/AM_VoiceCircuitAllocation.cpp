@@ -12,7 +12,7 @@ using VCP = AM_VoiceCircuitParameters;
 
 namespace {
 
-std::int32_t roundKey(float key) { return std::int32_t(std::floor(key + 0.5f)); }
+std::int32_t roundAllocationKey(float key) { return std::int32_t(std::floor(key + 0.5f)); }
 
 constexpr std::int32_t kPriorityLast = 0;
 constexpr std::int32_t kPriorityLowest = 1;
@@ -259,7 +259,7 @@ AM_VoiceCircuit::NoteHistoryRecord* AM_VoiceCircuit::findPriorityNote(std::int32
   for (std::int32_t i = 0; i < kHistorySize; ++i) {
     NoteHistoryRecord& record = mHistory[(mHistoryIndex - i) & (kHistorySize - 1)];
     if (record.channel != channel || record.velocity <= 0.f) continue;
-    const std::int32_t k = roundKey(record.key);
+    const std::int32_t k = roundAllocationKey(record.key);
     if (k < 0 || k >= kKeys || ch.held[k] == 0) {
       record.velocity = 0.f;
       continue;
@@ -279,7 +279,7 @@ bool AM_VoiceCircuit::findHeldRangeFromHistory(std::int32_t channel, std::int32_
   bool found = false;
   for (const NoteHistoryRecord& record : mHistory) {
     if (record.channel != channel || record.velocity <= 0.f) continue;
-    const std::int32_t k = roundKey(record.key);
+    const std::int32_t k = roundAllocationKey(record.key);
     low = std::min(low, k);
     high = std::max(high, k);
     found = true;
@@ -301,7 +301,7 @@ bool AM_VoiceCircuit::findHeldRange(std::int32_t channel, std::int32_t& low, std
 
 bool AM_VoiceCircuit::returnToHeldNote(std::int32_t channel, float key, std::int32_t time) {
   Data* d = data();
-  const std::int32_t k = roundKey(key);
+  const std::int32_t k = roundAllocationKey(key);
   const std::int32_t stack = getStackSize();
   const std::int32_t limit = clusterLimit();
   bool matched = false;
@@ -351,7 +351,7 @@ bool AM_VoiceCircuit::returnToHeldNote(std::int32_t channel, float key, std::int
   for (std::int32_t i = 0; i < kHistorySize; ++i) {
     NoteHistoryRecord& record = mHistory[(mHistoryIndex - i) & (kHistorySize - 1)];
     if (record.channel != channel || record.velocity <= 0.f) continue;
-    const std::int32_t rk = roundKey(record.key);
+    const std::int32_t rk = roundAllocationKey(record.key);
     if (rk == soundA || rk == soundB) continue;
     if (rk >= 0 && rk < kKeys && ch.held[rk] > 0) {
       restart(record);
@@ -380,8 +380,8 @@ void AM_VoiceCircuit::scheduleNoteOn(voiceData& v, std::int32_t channel, std::in
   voiceData::NoteRecord& note = v.note();
   note.channel = channel;
   note.stackMember = member;
-  note.keyA = roundKey(keyA);
-  note.keyB = roundKey(keyB);
+  note.keyA = roundAllocationKey(keyA);
+  note.keyB = roundAllocationKey(keyB);
   note.keyAReceived = keyA;
   note.keyBReceived = keyB;
   note.velocity = midiVelocity(velocity);
@@ -392,7 +392,7 @@ void AM_VoiceCircuit::dispatchNote(std::int32_t channel, float key, float veloci
   (void)tag;
   Data* d = data();
   if (!d) return;
-  const std::int32_t k = roundKey(key);
+  const std::int32_t k = roundAllocationKey(key);
   const std::int32_t stack = getStackSize();
   const std::int32_t limit = clusterLimit();
   const std::int32_t chunk = std::max(time, std::int32_t(0)) / 16;

@@ -4,7 +4,7 @@ namespace {
 
 using VCP = AM_VoiceCircuitParameters;
 
-constexpr ParameterSpec kRows[VCP::kFullCount] = {
+constexpr ParameterSpec kVoiceRows[VCP::kFullCount] = {
     {"Voices", "Voices", k_int, 0.f, 2.f, 1.f, 0x84},
     {"Voicing", "Voice Stack", k_int, 1.f, 8.f, 1.f, 0x84},
     {"Mode", "Mode", k_int, 0.f, 3.f, 0.f, 0x84},
@@ -41,22 +41,22 @@ constexpr ParameterSpec kRows[VCP::kFullCount] = {
     {"QtzKeys", "Quantize Key Bits", k_int, 0.f, 4095.f, 0.f, 0x4},
 };
 
-struct Table {
+struct VoiceTable {
   ParameterInfo rows[VCP::kFullCount];
   ParameterInfo voiceCount;
   ParameterInfo threeMode;
   ParameterInfo continuousEnvelope;
 
-  Table() {
-    for (std::int32_t k = 0; k < VCP::kFullCount; ++k) rows[k] = parameterInfoFrom(kRows[k]);
+  VoiceTable() {
+    for (std::int32_t k = 0; k < VCP::kFullCount; ++k) rows[k] = parameterInfoFrom(kVoiceRows[k]);
     voiceCount = parameterInfoFrom({"Voices", "Voices", k_int, 0.f, 5.f, 5.f, 0x84});
     threeMode = parameterInfoFrom({"Mode", "Mode", k_int, 0.f, 2.f, 0.f, 0x84});
     continuousEnvelope = parameterInfoFrom({"ContEn", "ContinuousEnv", k_int, 0.f, 1.f, 1.f, 0x80});
   }
 };
 
-const Table& table() {
-  static const Table instance;
+const VoiceTable& voiceTable() {
+  static const VoiceTable instance;
   return instance;
 }
 
@@ -79,15 +79,15 @@ constexpr std::int32_t kVoiceCountTable[8] = {2, 3, 4, 5, 6, 8, 12, 16};
 }  // namespace
 
 const ParameterInfo& AM_VoiceCircuitParameters::record(std::int32_t ownIndex) {
-  return table().rows[isOwnIndex(ownIndex) ? ownIndex : 0];
+  return voiceTable().rows[isOwnIndex(ownIndex) ? ownIndex : 0];
 }
 
-const ParameterInfo& AM_VoiceCircuitParameters::voiceCountRecord() { return table().voiceCount; }
+const ParameterInfo& AM_VoiceCircuitParameters::voiceCountRecord() { return voiceTable().voiceCount; }
 
-const ParameterInfo& AM_VoiceCircuitParameters::threeModeRecord() { return table().threeMode; }
+const ParameterInfo& AM_VoiceCircuitParameters::threeModeRecord() { return voiceTable().threeMode; }
 
 const ParameterInfo& AM_VoiceCircuitParameters::continuousEnvelopeRecord() {
-  return table().continuousEnvelope;
+  return voiceTable().continuousEnvelope;
 }
 
 ValueNameView AM_VoiceCircuitParameters::voiceAmountNames() { return ValueNameView(kVoiceAmounts); }

@@ -224,7 +224,9 @@ void AM_AAX_ViewInterface::view_setParameter(std::int32_t index, void* value) {
           span != 0.f ? std::clamp(double((v - record->minValue) / span), 0.0, 1.0) : 0.0;
       // The host sends the value back to the effect, which sets the engine then. A record the
       // host has no parameter for (a meter) goes through custom data like any other.
-      sent = mEffect->SetParameterNormalizedValue(id.c_str(), normalised) == AAX_SUCCESS;
+      notifyHostInEdit(index, [&] {
+        sent = mEffect->SetParameterNormalizedValue(id.c_str(), normalised) == AAX_SUCCESS;
+      });
     }
     if (!sent) mEffect->SetCustomData(AAX_CTypeID(index), sizeof(float), value);
   }

@@ -57,6 +57,8 @@ class AM_AAX_ViewInterface final : public AM_View_Interface, public AM_AAX_Edito
   void attachViewMan(AM_ViewMan* viewMan) override;
   // The engine, in the effect's process only; null otherwise.
   AM_IParameterProvider* getAudioMan() override;
+  // To the effect (a host parameter's normalised value inside TouchParameter and
+  // ReleaseParameter: the gesture's, else its own), then the echo to the controls.
   void view_setParameter(std::int32_t index, void* value) override;
   // Flags exactly 14: the host's handler gets the parameter with the host's modifiers.
   bool hostParameterClick(std::int32_t index, std::uint32_t modifiers) override;

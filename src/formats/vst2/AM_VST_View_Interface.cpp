@@ -80,7 +80,8 @@ void AM_VST_View_Interface::view_setParameter(std::int32_t index, void* value) {
       const float normalised =
           range == 0.0f ? record->minValue : (plain - record->minValue) / range;
       // The effect's parameter (the engine once more, same value) and the host's automation.
-      mEffect.setParameterAutomated(record->publishedIndex, normalised);
+      notifyHostInEdit(index,
+                       [&] { mEffect.setParameterAutomated(record->publishedIndex, normalised); });
     }
   }
   mSendingIndex = -1;

@@ -1,9 +1,10 @@
 #pragma once
 // AM_VST_View_Interface: the VST2 editor's parameter provider, the bridge between the editor's
 // controls and the effect. A control's change goes to the engine and, for a host-automatable
-// parameter, to the host as automation (audioMasterAutomate, with beginEdit/endEdit around a
-// gesture); the engine's changes come back to the controls through extern_setParameter; preset
-// names and preset loads pass between the editor's "Presets" list and the effect's one program.
+// parameter, to the host as automation (audioMasterAutomate, always between beginEdit and
+// endEdit: a gesture's, or its own around a single value); the engine's changes come back to the
+// controls through extern_setParameter; preset names and preset loads pass between the editor's
+// "Presets" list and the effect's one program.
 //
 //   AM_VST_View_Interface view(effect, [&](float w, float h) { editor.setSize(w, h); });
 //   AM_AGG_ViewMan viewMan(&view, hostWindow);     // attaches: the tables are copied then

@@ -375,7 +375,9 @@ void AM_VST3_ViewInterface::view_setParameter(std::int32_t index, void* value) {
       IComponentHandler* handler = mProcessor->componentHandler();
       const std::int32_t published = publishedIndex(index);
       if (handler && published >= 0)
-        handler->performEdit(ParamID(published), AM_VST3_Processor::toNormalized(*record, plain));
+        notifyHostInEdit(index, [&] {
+          handler->performEdit(ParamID(published), AM_VST3_Processor::toNormalized(*record, plain));
+        });
     }
   }
   // The echo to the other controls; it also runs the framework's LED and page switches.

@@ -77,7 +77,8 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   // sources, then the framework's part.
   void attachViewMan(AM_ViewMan* viewMan) override;
   // A control's change: to the engine, to the host for automatable parameters (performEdit with
-  // the normalised value), then the echo to the other controls.
+  // the normalised value, always between beginEdit and endEdit: the gesture's, else its own),
+  // then the echo to the other controls.
   void view_setParameter(std::int32_t index, void* value) override;
   // The framework's delivery to the controls, only while attached.
   void extern_setParameter(std::int32_t index, void* value, bool automatable) override;

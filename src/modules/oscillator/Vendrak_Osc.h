@@ -35,6 +35,7 @@
 #include "AM_AudioObject.h"
 #include "AM_ResetHandover.h"
 #include "Vendrak_LiveCount.h"
+#include "Vendrak_OscChunkSetup.h"
 #include "Vendrak_OscParams.h"
 #include "Vendrak_OscTables.h"
 #include "Vendrak_OscVoice.h"
@@ -211,15 +212,19 @@ class Vendrak_Osc : public AM_AudioObject {
   // The words of the parameter record up to the tap maps (what the procedure reads of it).
   static constexpr std::size_t kRecordWords = offsetof(Vendrak_OscParams, tapMap) / 4;
   static_assert(offsetof(Vendrak_OscParams, tapMap) % 4 == 0);
-  // The record the procedure checked last, as it read it and as checked [audio].
-  struct RecordCache {
+  // The set-up built last, with the record words and the rate it was built from [audio].
+  struct SetupCache {
     std::uint32_t words[kRecordWords];
-    Vendrak_OscParams checked;
+    float rate = 0.f;
     bool valid = false;
+    Vendrak_OscChunkSetup setup;
   };
+  // [audio] The set-up of a chunk that reads `record` at `rate`: the one kept while the record
+  // reads the same words at the same rate, else one built anew (and kept).
+  const Vendrak_OscChunkSetup& chunkSetup(const Vendrak_OscParams& record, float rate);
 
   SequencerValues mSequencer{};
-  RecordCache mRecordCache{};
+  SetupCache mSetupCache{};
   float mSnapshotMeter = 0.f;
   std::atomic<std::int64_t> mDisplayUnit{0};
   alignas(16) char mWireSequence[kChunkBytes] = {};

@@ -69,17 +69,19 @@ template void Vendrak_Osc::procedure<true>(std::int32_t*, std::int32_t*, Circuit
 void Vendrak_OscRenderer::render() {
   mResetChunk = mVoice.resetFlag != 0;
   if (mResetChunk) resetVoice();
-  resolveSelectors();
+  takeSelectors();
   setUpSequencer();
   setUpOscillators();
   setUpFilter();
-  planSections();
-  mBlock.fillNoise(mVoice, mFrames, mPlan.noise);
+  planChunk();
+  mBlock.fillNoise(mVoice, mFrames, Vendrak_Osc::NoiseUse(mPlan.noise));
   if (mPlan.samples) {
     if (mPlan.stepped) takeSteppedValues();
     setUpRamps();
-    planRamps();
-    if (mPlan.lags) setUpLags();
+    if (mPlan.lags) {
+      mVoice.lagAttack = mS.lagAttack;
+      mVoice.lagRelease = mS.lagRelease;
+    }
   }
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
     stepSequencer();
@@ -104,7 +106,7 @@ void Vendrak_OscRenderer::setControlTargets(std::int32_t unit) {
       mControlStep[bus] = (target - v.bus[bus]) * (1.f / 64.f);
     }
   };
-  for (std::int32_t c = 0; c < mRampedCount; ++c)
+  for (std::int32_t c = 0; c < kRampedCount; ++c)
     aim(mRamped[c].bus, engineValue(mRamped[c].row, last));
   aim(kVelocity, mVelocityTarget);
 }

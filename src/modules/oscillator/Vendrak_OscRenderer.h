@@ -21,7 +21,9 @@
 // chooses at construction (Vendrak_Osc::kernel()).
 //
 // Built on the stack by the procedure; holds no state between chunks (the voice state and the
-// block hold that). The set-up lives in Vendrak_OscSetup.cpp, the sequencer in
+// block hold that; the block keeps the set-up that follows from the parameter record and the
+// rate, Vendrak_OscChunkSetup, while they stay as they are). The set-up lives in
+// Vendrak_OscChunkSetup.cpp and Vendrak_OscSetup.cpp, the sequencer in
 // Vendrak_OscSequencerPath.cpp, the per-sample loop in Vendrak_OscKernel.cpp, the rest in
 // Vendrak_OscProcess.cpp.
 // Thread: [audio]; nothing allocates, locks or throws.
@@ -34,6 +36,7 @@
 #include "AM_Vec4.h"
 #include "CircuitEntry.h"
 #include "Vendrak_Osc.h"
+#include "Vendrak_OscChunkSetup.h"
 #include "Vendrak_OscParams.h"
 #include "Vendrak_OscVoice.h"
 
@@ -53,29 +56,20 @@ class Vendrak_OscRenderer {
 
  private:
   using Lanes = std::int32_t[4];
-
-  // A patch source that follows an engine modulation row.
-  struct ControlSource {
-    std::int32_t bus;
-    std::int32_t row;
-  };
-  // An active sequencer output: its patch source, its steps and its speed factor.
-  struct SequencerOutput {
-    std::int32_t source;
-    std::int32_t start;
-    std::int32_t length;
-    double speed;
-  };
+  using ControlSource = Vendrak_OscChunkSetup::ControlSource;
+  using SequencerOutput = Vendrak_OscChunkSetup::SequencerOutput;
+  using Plan = Vendrak_OscChunkSetup::Plan;
 
   // --- set-up (Vendrak_OscSetup.cpp) ---
-  void readParameters(const Vendrak_OscParams& record);
-  void checkParameters();
   void resetVoice();
-  void resolveSelectors();
+  // The selectors, engine sources and sequencer outputs of the block's set-up; the chunk's
+  // constants of the patch bus.
+  void takeSelectors();
   void setUpOscillators();
   void setUpFilter();
   void setUpRamps();
-  void setUpLags();
+  // The plan of the block's set-up with the terms that follow the voice's own state.
+  void planChunk();
   // The stepped sources' values of the span, as the per-sample loop reads them.
   void takeSteppedValues();
   // Engine modulation values are held to this (a module that writes nonsense cannot drive the
@@ -98,47 +92,26 @@ class Vendrak_OscRenderer {
   double snapshotPosition() const;
   void updateDisplay();
 
-  // What this chunk computes per sample.
-  struct Plan {
-    // The per-sample loop runs: something reads the bus (a voice that plays nothing, reading
-    // nothing, skips it; the controls it would have moved start afresh with its next note).
-    bool samples;
-    bool output;                  // the voice's audio (not for a voice that plays nothing)
-    Vendrak_Osc::NoiseUse noise;  // what someone reads of the noise (the filter adds white)
-    // Someone reads a control that glides per sample ("ADSR1" .. "XPress", "Key2"), or one that
-    // steps every 4 frames (the LFO sources, "Map1"). Unread, they rest; read again within a
-    // note, a glide starts from where it rested.
-    bool controls, stepped;
-    bool lags, oscillators, sampleHold, quantiser, multiples, filter;
-    bool inverter1, inverter2, rectifier1, rectifier2;
-    // Terms of the oscillator step that are not constant: phase modulation (a source, or an
-    // input left from the last chunk), frequency modulation, distortion modulation, volume
-    // modulation, the fractal ratio, the fractal window, the shapes' window, a second shape.
-    bool pm, fm, pd, volumeMod, fractalRatio, fractalWindow, shapeWindow, twoShapes;
-    // Ramps that move within the chunk (the others hold their value).
-    bool gainRamps, pdValueRamps, volumeRamps;
-    // The distortion amount holds its value (no modulation, no ramp): its terms are set up once.
-    bool amountConstant;
-  };
-  void planSections();
-  void planOscillator();
-  void planRamps();
-
   // --- per unit and sample (Vendrak_OscProcess.cpp, Vendrak_OscKernel.cpp) ---
   void setControlTargets(std::int32_t unit);
   void renderUnit(std::int32_t unit);
   template <bool kWide, std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers>
   void unitSamples(std::int32_t unit);
-  template <bool kWide, std::int32_t kOversampling>
-  void unitSamplesFor(std::int32_t unit);
-  template <bool kWide, std::int32_t kOversampling, std::size_t... kParts>
-  void unitSamplesFor(std::int32_t unit, std::size_t parts, std::index_sequence<kParts...>);
-  void renderUnitSse2(std::int32_t unit);
+  // The loop's variant for an oversampling and a set of parts (bit 0 the oscillators, 1 the
+  // filter, 2 the others), compiled in the Vendrak_OscKernel*.cpp files: for the SSE2 baseline,
+  // and for x86-64-v3 (AVX2 and FMA through the target attribute).
+  template <std::int32_t kOversampling, std::size_t kParts>
+  void renderUnitSse2Part(std::int32_t unit);
+  template <std::int32_t kOversampling, std::size_t kParts>
 #if defined(__x86_64__) || defined(__i386__)
   [[gnu::target("avx2,fma"), gnu::flatten]]
 #endif
   void
-  renderUnitAvx2(std::int32_t unit);
+  renderUnitAvx2Part(std::int32_t unit);
+  // The parts the plan names, as the variants number them.
+  std::size_t plannedParts() const;
+  void renderUnitSse2(std::int32_t unit);
+  void renderUnitAvx2(std::int32_t unit);
   // An oscillator that is not computed still runs on at its unmodulated increment.
   void advanceIdleOscillators();
   // Filter lane 0's coefficient for a cutoff (semitones), as the filter step takes it.
@@ -152,7 +125,10 @@ class Vendrak_OscRenderer {
   const AM_ChunkSpan& mSpan;
   const bool mFallback;
 
-  Vendrak_OscParams mP;  // the parameters of this chunk, read once and checked
+  // The block's set-up for this chunk's record and rate, and its checked record.
+  const Vendrak_OscChunkSetup& mS;
+  const Vendrak_OscParams& mP;
+  const float* mTapMap[2];  // the record's tap maps
   float mRate = 44100.f;
   double mTempo = 120.0;
   std::int32_t mOversampling = 2;
@@ -173,18 +149,17 @@ class Vendrak_OscRenderer {
   float mPitch0 = 0.f;  // oscillator lane 0's pitch (calibration capture)
 
   // Engine sources.
-  static constexpr std::int32_t kMaxControls = 16;
-  ControlSource mRamped[kMaxControls];
-  std::int32_t mRampedCount = 0;
+  static constexpr std::int32_t kRampedCount = Vendrak_OscChunkSetup::kRampedCount;
+  static constexpr std::int32_t kSteppedCount = Vendrak_OscChunkSetup::kSteppedCount;
+  const ControlSource* mRamped = nullptr;
+  const ControlSource* mStepped = nullptr;
   float mVelocityTarget = 0.f;
-  ControlSource mStepped[8];
-  std::int32_t mSteppedCount = 0;
   alignas(16) float mSteppedValues[8][16];  // each stepped source's values of the span
   alignas(16) float mControlStep[80] = {};
   Plan mPlan{};
 
   // Sequencer.
-  SequencerOutput mOutputs[4];
+  const SequencerOutput* mOutputs = nullptr;
   std::int32_t mOutputCount = 0;
   double mClockStep = 0.0;  // steps per unit
   bool mFreshGate[4] = {false, false, false, false};

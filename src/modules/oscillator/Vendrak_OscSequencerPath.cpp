@@ -24,38 +24,17 @@ double fraction(double x) {
   return f >= 1.0 ? 0.0 : f;
 }
 
+// The snapshot (0 .. 7) of a whole snapshot position: its remainder modulo 8, for negative
+// positions too.
+std::int32_t snapshotOf(double whole) {
+  if (std::fabs(whole) < 1e15) return std::int32_t(std::int64_t(whole) & 7);
+  return std::int32_t(std::fmod(whole, 8.0) + 8.0) & 7;
+}
+
 }  // namespace
 
 void Vendrak_OscRenderer::setUpSequencer() {
   Vendrak_OscVoice& v = mVoice;
-  // Which of Seq4, Seq8 and Seq12 any selector of the block reads.
-  bool used[3] = {false, false, false};
-  auto count = [&used](std::int32_t selector) {
-    if (selector >= kSeq4 && selector < kSeq16) used[selector - kSeq4] = true;
-  };
-  for (const Lanes* lanes :
-       {&mPm, &mFm, &mPd, &mVolume, &mLag, &mIn1A, &mIn1B, &mInRM, &mIn2A, &mIn2B, &mFilterIn,
-        &mFilterInB, &mCutoffMod1, &mCutoffMod2, &mResonanceMod})
-    for (std::int32_t s : *lanes) count(s);
-  for (std::int32_t j = 0; j < kLanes; ++j) count(mP.fractalSource[j]);
-  for (std::int32_t s :
-       {mP.outSource1, mP.outSource2, mP.outSource1B, mP.outSource2B, mP.cvSource1, mP.cvSource2,
-        mP.inverterSource1, mP.inverterSource2, mP.rectifierSource1, mP.rectifierSource2,
-        mP.snapshotSource, mP.quantiserSource, mP.sampleSource, mP.sampleTrigger})
-    count(s);
-
-  mOutputCount = 0;
-  std::int32_t start = 0;
-  for (std::int32_t i = 0; i < 4; ++i) {
-    if (i < 3 && !used[i]) continue;
-    SequencerOutput& out = mOutputs[mOutputCount++];
-    out.source = kSeq4 + i;
-    out.start = start;
-    out.length = 4 * (i + 1) - start;
-    out.speed = 1.0 / double(mP.seqMultiplier[i]);
-    start = 4 * (i + 1);
-  }
-
   const double period = 1.0 / double(mRate);
   const double rate = double(mP.seqRate);
   switch (mP.seqClock) {
@@ -112,7 +91,7 @@ void Vendrak_OscRenderer::stepSequencer() {
     v.snapshotPhase = fraction((v.snapshotPhase + advance) / 8.0) * 8.0;
   }
   const double whole = std::floor(position);
-  const auto a = std::int32_t(std::fmod(whole, 8.0) + 8.0) & 7;
+  const std::int32_t a = snapshotOf(whole);
   const std::int32_t b = (a + 1) & 7;
   const float f = float(position - whole);
   const Vendrak_Osc::SequencerValues& values = mBlock.sequencerValues();
@@ -146,7 +125,7 @@ void Vendrak_OscRenderer::updateDisplay() {
   double position = snapshotPosition();
   if (!std::isfinite(position)) position = 0.0;
   const double whole = std::floor(position);
-  const auto a = std::int32_t(std::fmod(whole, 8.0) + 8.0) & 7;
+  const std::int32_t a = snapshotOf(whole);
   const std::int32_t b = (a + 1) & 7;
   const float f = float(position - whole);
   for (std::int32_t t = 0; t < Vendrak_Osc::kSteps; ++t) {

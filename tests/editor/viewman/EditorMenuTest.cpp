@@ -8,6 +8,7 @@
 
 #include "AM_AGG_Context.h"
 #include "AM_EditorMenu.h"
+#include "AM_EditorTypes.h"
 #include "AM_Graphic.h"
 #include "AM_PixelMap.h"
 
@@ -86,6 +87,31 @@ TEST(EditorMenu, PointerChoosesOnlyChoosableRowsAfterTheOpeningRelease) {
     }
     EXPECT_EQ(menu.chosen(), c.chosen) << c.name;
     EXPECT_EQ(menu.level(), c.level) << c.name;
+  }
+}
+
+TEST(EditorMenu, PopupsAreKeptInsideTheWorkArea) {
+  const AM_WorkArea screen{0, 0, 1920, 1200, true};
+  const AM_WorkArea panel{100, 30, 1820, 1140, true};  // a panel on top and one on the left
+  struct Case {
+    const char* what;
+    std::int32_t x, y, width, height;
+    AM_WorkArea area;
+    std::int32_t placedX, placedY;
+  } cases[] = {
+      {"inside: unmoved", 300, 200, 160, 90, screen, 300, 200},
+      {"past the right edge: moved left", 1890, 500, 160, 90, screen, 1760, 500},
+      {"past the bottom right corner", 1900, 1190, 160, 90, screen, 1760, 1110},
+      {"left of and above a work area", 20, 10, 160, 90, panel, 100, 30},
+      {"larger than the area: its corner", 500, 500, 2000, 1300, screen, 0, 0},
+      {"an unknown area", 5000, 5000, 160, 90, AM_WorkArea{}, 5000, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::int32_t x = c.x, y = c.y;
+    placeInWorkArea(x, y, c.width, c.height, c.area);
+    EXPECT_EQ(x, c.placedX);
+    EXPECT_EQ(y, c.placedY);
   }
 }
 

@@ -29,6 +29,8 @@ struct Renderer {
     engine->info()->samplePeriod = 1.f / 48000.f;
     engine->info()->samplePeriodD = 1.0 / 48000.0;
     engine->reset();
+    // The level meters measure while an editor shows them.
+    engine->setEditorOpen(true);
   }
   // Renders one block of the input stream from position `at`; answers the left output.
   std::vector<float> block(const std::vector<float>& stream, std::size_t at, std::int32_t frames) {

@@ -71,9 +71,11 @@ TEST_F(VstViewInterfaceTest, ControlChangesReachTheEngineAndOnlyAutomatableOnesT
     const ParameterInfo* record = view->getParameterInfo(index, false);
     ASSERT_NE(record, nullptr);
     float value = c.value;
-    view->setParameterEditing(index, true);
+    // A drag holds the parameter around its value.
+    const int drag = 0;
+    view->holdParameterEdit(&drag, AM_View_Interface::kPressGesture, index);
     view->view_setParameter(index, &value);
-    view->setParameterEditing(index, false);
+    view->releaseParameterEdits(&drag, AM_View_Interface::kPressGesture);
     EXPECT_FLOAT_EQ(product->getParameterValue(index, false), c.value);
     EXPECT_FLOAT_EQ(*static_cast<float*>(view->getParameterValuePointer(index)), c.value);
     const auto automates = host.callsOf(vst2::audioMasterAutomate);

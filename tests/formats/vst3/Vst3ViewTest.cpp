@@ -247,11 +247,15 @@ TEST(Vst3View, AControlsChangeGoesToTheEngineAndOnePerformEditToTheHost) {
     std::vector<std::string> host;
   };
   const std::string p = std::to_string(pitchId), w = std::to_string(waveId);
+  // Outside a gesture each value gets an edit of its own.
   const Case cases[] = {
-      {pitch, 12.0f, 12.0f, {"perform " + p + " 0.75"}},
-      {pitch, -24.0f, -24.0f, {"perform " + p + " 0"}},
-      {pitch, 60.0f, 24.0f /* the engine clamps */, {"perform " + p + " 1"}},
-      {wave, 2.0f, 2.0f, {"perform " + w + " 0.666667"}},
+      {pitch, 12.0f, 12.0f, {"begin " + p, "perform " + p + " 0.75", "end " + p}},
+      {pitch, -24.0f, -24.0f, {"begin " + p, "perform " + p + " 0", "end " + p}},
+      {pitch,
+       60.0f,
+       24.0f /* the engine clamps */,
+       {"begin " + p, "perform " + p + " 1", "end " + p}},
+      {wave, 2.0f, 2.0f, {"begin " + w, "perform " + w + " 0.666667", "end " + w}},
       {mode, 5.0f, 5.0f, {}},
   };
   for (const Case& c : cases) {
@@ -262,13 +266,19 @@ TEST(Vst3View, AControlsChangeGoesToTheEngineAndOnePerformEditToTheHost) {
     EXPECT_EQ(engine.getParameterValue(c.index, false), c.engineValue);
     EXPECT_EQ(handler.calls, c.host);
   }
-  // The gesture around a drag: for automatable parameters only.
+  // A drag holds its parameters: one edit around all its values, for automatable parameters
+  // only, and none for a parameter it did not change.
   handler.calls.clear();
-  view->setParameterEditing(pitch, true);
-  view->setParameterEditing(mode, true);
-  view->setParameterEditing(mode, false);
-  view->setParameterEditing(pitch, false);
-  EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin " + p, "end " + p}));
+  const int drag = 0;
+  for (const std::int32_t index : {pitch, mode, wave})
+    view->holdParameterEdit(&drag, AM_View_Interface::kPressGesture, index);
+  for (float value : {3.0f, 6.0f}) {
+    view->view_setParameter(pitch, &value);
+    view->view_setParameter(mode, &value);
+  }
+  view->releaseParameterEdits(&drag, AM_View_Interface::kPressGesture);
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin " + p, "perform " + p + " 0.5625",
+                                                     "perform " + p + " 0.625", "end " + p}));
   // Without a component handler the engine still changes.
   plugin.controller()->setComponentHandler(nullptr);
   float value = 6.0f;

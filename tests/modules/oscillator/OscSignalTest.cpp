@@ -3,6 +3,7 @@
 // outputs and the phase resets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -83,7 +84,7 @@ TEST(OscSignal, ResonanceSelfOscillatesFromSilenceAtTheCalibratedPitch) {
       {96000.f, 63.f, 0.f, 60, 155.56349, 3.0},  // between two points
       {192000.f, 108.f, 0.f, 60, 2093.0045, 1.0},
       {192000.f, 120.f, 0.f, 60, 4186.009, 1.0},
-      {48000.f, 0.f, 100.f, 69, 440.0, 3.0},     // following the key: in tune with Osc1
+      {48000.f, 0.f, 100.f, 69, 440.0, 3.0},  // following the key: in tune with Osc1
       {48000.f, 0.f, 100.f, 57, 220.0, 3.0},
   };
   for (const Case& c : cases) {
@@ -264,6 +265,45 @@ TEST(OscSignal, TapMapCopyFollowsTheIncrement) {
 
 // A reset (the engine's, from any thread) starts every voice afresh at its next chunk, draws new
 // free-running phases and calibrates for the engine's rate when something changed.
+TEST(OscSignal, ChangesAreHeardFromTheChunkAfterThem) {
+  // The block keeps its set-up while the record stays as it is: a change of a value, of a
+  // selector or a new note must still reach the very next chunk, and nothing before it.
+  struct Case {
+    const char* name;
+    void (*change)(OscFixture&);
+  };
+  const Case cases[] = {
+      {"a level", [](OscFixture& f) { f.set(f.engine->osc1, Osc::kVol, 40.f); }},
+      {"a distortion", [](OscFixture& f) { f.set(f.engine->osc1, Osc::kPDVal, 80.f); }},
+      {"a tuning", [](OscFixture& f) { f.set(f.engine->osc1, Osc::kTune, 7.f); }},
+      {"a selector", [](OscFixture& f) { f.set(f.engine->block, Vendrak_Osc::kOutSrc1, 12.f); }},
+      {"a new note", [](OscFixture& f) { f.noteOn(76); }},
+  };
+  constexpr std::int64_t kBefore = 64 * 10;
+  auto play = [](OscFixture& f, void (*change)(OscFixture&)) {
+    f.start(48000.f);
+    f.set(f.engine->osc1, Osc::kPDVal, 30.f);
+    f.noteOn(57);
+    f.render(kBefore);
+    if (change) change(f);
+    f.render(64 * 10);
+  };
+  OscFixture plain;
+  play(plain, nullptr);
+  for (const Case& c : cases) {
+    OscFixture f;
+    play(f, c.change);
+    ASSERT_EQ(f.left.size(), plain.left.size()) << c.name;
+    float before = 0.f, next = 0.f;
+    for (std::size_t i = 0; i < std::size_t(kBefore); ++i)
+      before = std::max(before, std::fabs(f.left[i] - plain.left[i]));
+    for (std::size_t i = kBefore; i < std::size_t(kBefore + 64); ++i)
+      next = std::max(next, std::fabs(f.left[i] - plain.left[i]));
+    EXPECT_EQ(before, 0.f) << c.name;
+    EXPECT_GT(next, 1e-3f) << c.name;
+  }
+}
+
 TEST(OscSignal, ResetRestartsVoicesDrawsFreePhasesAndRecalibrates) {
   OscFixture f;
   f.start(48000.f);

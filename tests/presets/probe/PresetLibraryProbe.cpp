@@ -20,6 +20,7 @@
 //                          "unsettled")
 //   rescan <mode>          startRescan: "started=<0|1>"
 //   mark <presetID> <index>, author <presetID> <text>, save <name> <search text>
+//   markof <presetID>      the preset's mark as this process reads it ("-1": none)
 //   searches               the saved searches' names, joined by "|"
 //   quit
 // write: an edit (a preset's author, in turn over the first rows) every given milliseconds until
@@ -130,6 +131,11 @@ void serve(AM_Presets::Database& library, bool slowScan) {
       in >> id >> index;
       impl.replaceTagInRange(id, index);
       std::printf("marked\n");
+    } else if (command == "markof") {
+      long long id = 0;
+      in >> id;
+      const std::optional<std::int32_t> mark = impl.tagsInRange(id);
+      std::printf("%d\n", mark ? int(*mark) : -1);
     } else if (command == "author") {
       long long id = 0;
       std::string text;

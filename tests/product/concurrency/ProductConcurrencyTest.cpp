@@ -16,6 +16,8 @@ namespace {
 TEST(ProductConcurrency, EffectsChangeAndResetWhileTheAudioThreadRenders) {
   trx_test::ProductFixture f;
   Trommelux_AudioMan& engine = f.start(48000.f);
+  // The scope rests while no editor is open; this thread plays the open editor.
+  engine.setEditorOpen(true);
   const std::int32_t plot = engine.getParameterID("Scope1", "Plot");
   const std::int32_t ready = engine.getParameterID("Scope1", "upd");
   ASSERT_GE(plot, 0);

@@ -116,16 +116,20 @@ TEST_F(FactoryInstall, MissingPartialReadOnlyOrDamagedDataStillPlays) {
       trx_test::readFile(dataFolder() / "Presets" / "Trommelux" / "Basses" / "Acid Line.qvp");
   text.replace(text.find("#AM=Trommelux"), 13, "#AM=Elsewhere");
   trx_test::writeFile(damaged, text);
-  // The VST2 plug-in tells the host nothing (hosts ignore the answer) and keeps its sound; the
-  // VST3 plug-in refuses the state; the engine refuses the preset file.
-  log = renderThrough(home.vst2(), "damaged-vst2", damaged.string());
-  EXPECT_NE(log.find("refused the state: the state belongs to another product"), std::string::npos)
-      << log;
-  const auto vst3 =
-      trx_test::runHost({"--plugin=" + home.vst3().string(), "--state=" + damaged.string(), "-n",
-                         kChord, "-o", (home.root() / "damaged.wav").string()});
-  EXPECT_EQ(vst3.exitCode, 1);
-  EXPECT_NE(vst3.output.find("the plug-in refused the state"), std::string::npos) << vst3.output;
+  // Neither plug-in takes it as the host's state (the render host ends the run, the log says
+  // why); the engine refuses the preset file.
+  for (const fs::path& plugin : {home.vst2(), home.vst3()}) {
+    const auto refused =
+        trx_test::runHost({"--plugin=" + plugin.string(), "--state=" + damaged.string(), "-n",
+                           kChord, "-o", (home.root() / "damaged.wav").string()});
+    EXPECT_EQ(refused.exitCode, 1) << plugin;
+    EXPECT_NE(refused.output.find("the plug-in does not take the state"), std::string::npos)
+        << refused.output;
+    log = home.takeLog();
+    EXPECT_NE(log.find("refused the state: the state belongs to another product"),
+              std::string::npos)
+        << log;
+  }
   const auto engine = trx_test::runHost(
       {"-p", damaged.string(), "-n", kChord, "-o", (home.root() / "damaged.wav").string()});
   EXPECT_EQ(engine.exitCode, 1);

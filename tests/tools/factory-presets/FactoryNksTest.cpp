@@ -1,16 +1,19 @@
 // Every factory preset converted to an NKS file (the preset's tags through the product's NKS map)
-// holds the NKS types and modes the map gives for its tags, as Debian's python3-msgpack reads
-// them from the written file, and loads back into the engine as the state the preset gives.
+// holds the NKS types and modes the map gives for its tags and the plug-in id the VST2 plug-in
+// announces to hosts (NKS hosts find the plug-in by it), as Debian's python3-msgpack reads them
+// from the written file, and loads back into the engine as the state the preset gives.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <set>
 
+#include "AM_PluginDefinition.h"
 #include "AM_Sqlite.h"
 #include "AM_Tags.h"
 #include "AM_TagsDatabase.h"
 #include "FactoryTestSupport.h"
+#include "HostVst2.h"
 #include "LogCapture.h"
 #include "NKSTestSupport.h"
 #include "NKS_File.h"
@@ -81,6 +84,18 @@ TEST(FactoryNks, EveryPresetConvertsWithTheMapsTypesAndModesAndLoadsBack) {
 
   Trommelux_AudioMan engine;
   engine.engage();
+  // The id a host knows the plug-in by, and the one the conversion writes: that of the plug-in
+  // definition named after the product, as an NKS saver takes it.
+  std::int32_t hostId = 0;
+  {
+    trx_test::PluginHome home;
+    HostVst2 plugin;
+    std::string error;
+    ASSERT_TRUE(plugin.open(home.vst2().string(), 48000.0, 256, 120.0, error)) << error;
+    hostId = plugin.uniqueId();
+  }
+  const PluginDefinition* definition = findPluginDefinitionByName("Trommelux");
+  ASSERT_NE(definition, nullptr);
   const auto state = [&engine] {
     std::int32_t length = 0;
     const AM_StateText text = engine.getStateInfo(length, 0, nullptr);
@@ -102,6 +117,8 @@ TEST(FactoryNks, EveryPresetConvertsWithTheMapsTypesAndModesAndLoadsBack) {
     engine.getControllerLayout(5, 8, layout);
     if (layout.empty()) layout.resize(1);
     data.controllerAssignments() = ControllerAssignmentChunk::buildPages(layout);
+    data.pluginInfo().setIntValue(&PluginInfoChunkProperty::VST_magic,
+                                  std::int32_t(definition->pluginId));
     const fs::path file = folder / (sound.name + ".nksf");
     auto riff = NKS_File::create();
     NKS_File::addMissingChunks(riff.get());
@@ -142,6 +159,8 @@ TEST(FactoryNks, EveryPresetConvertsWithTheMapsTypesAndModesAndLoadsBack) {
     std::set<std::string> writtenModes;
     for (const auto& mode : info["modes"]) writtenModes.insert(mode.get<std::string>());
     EXPECT_EQ(writtenModes, modes) << sound.name;
+    EXPECT_EQ(report["chunks"][2]["id"], "PLID");
+    EXPECT_EQ(report["chunks"][2]["value"]["VST.magic"], hostId) << sound.name;
 
     // Loaded back (over the previous preset's sound), the NKS file gives the preset's state: the
     // preset's own text, which the engine writes back unchanged.

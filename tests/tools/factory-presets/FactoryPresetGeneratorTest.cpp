@@ -105,6 +105,10 @@ TEST(FactoryPresetGenerator, RefusesBrokenSoundListsNamingTheLine) {
       {"a line before the first sound", "Osc1:Vol = 1\n", "Bass.sounds:1: a line before"},
       {"a setting without a value", "[A]\nOsc1:Vol =\n", "needs a module, a parameter and"},
       {"an unknown key", "[A]\nGenre: Pop\n", "\"Genre\" is no meta key"},
+      {"a pitch that is no interval", "[A]\nPitch: octave\n",
+       "Bass.sounds:2: \"Pitch:\" takes intervals"},
+      {"an untuned sound without a reason", "[A]\nPitch: untuned:\n", "\"Pitch:\" takes"},
+      {"an interval past four octaves", "[A]\nPitch: 0, 49\n", "\"Pitch:\" takes"},
   };
   trx_test::TempFolder folder("factory-broken");
   fs::copy_file(trx_test::soundLists() / "base.sounds", folder.root() / "base.sounds");

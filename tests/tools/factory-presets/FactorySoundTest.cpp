@@ -3,6 +3,14 @@
 // number, peaks at -0.5 dBFS at most, and no two presets sound alike (their band envelopes
 // differ; the distances of all pairs are printed as a table). Loading each preset into the VST3
 // and the VST2 plug-in as the host's state renders the samples the engine renders.
+//
+// The sound table: each preset, loaded into a fresh engine, plays a held key from the first
+// block, and a loud chord once it has settled. The key sounds at the pitch its sound list
+// declares, within 5 cents;
+// the chord peaks at -1 dBFS at most, sustained sounds are equally loud, and the "Bright" and
+// "Dark" tags agree with the spectral centroid. The table is printed. Renders of this length
+// take minutes under the sanitizers, so the table is judged in builds without them (CI: the
+// Release stage, scripts/check-sounds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,15 +18,17 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <set>
 #include <sstream>
 
+#include "BandEnvelope.h"
 #include "FactoryTestSupport.h"
 #include "HostAudioAnalysis.h"
 #include "HostEvents.h"
 #include "HostSession.h"
 #include "HostVst2.h"
 #include "HostVst3.h"
-#include "BandEnvelope.h"
+#include "SoundMeasures.h"
 
 namespace factory_sound_test_cpp {
 namespace {
@@ -142,6 +152,260 @@ TEST(FactoryPluginLoad, EveryPresetRendersInBothPluginsAsInTheEngine) {
           << preset.sound.name << ": the VST2 render differs";
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sound table.
+
+namespace {
+
+// The renders' host tempo: a pattern's sixteenth steps last 0.125 s.
+constexpr double kTempo = 120.0;
+// The held key and its pitch render, at another rate than the chord's.
+constexpr int kKey = 60;
+constexpr double kPitchRate = 44100.0;
+constexpr double kHeldSeconds = 2.0;
+// Within this many cents of its declared interval a preset is in tune.
+constexpr double kPitchToleranceCents = 5.0;
+// The loudest way to play a preset: eight keys at full velocity, held kHold seconds. They start
+// a second after the preset is loaded, when the values it changed have glided to their
+// targets: a user picks a preset, then plays.
+constexpr double kLevelRate = 48000.0;
+constexpr double kChordStart = 1.0;
+constexpr double kHold = 3.0;
+constexpr int kChordKeys[] = {48, 55, 60, 64, 67, 72, 76, 79};
+// The levelling rule (README, "Factory presets"): no chord peaks above kCeilingDb; a sound that
+// sustains (its held chord over seconds 1 to 3 within kSustainedLu of its loudest 400 ms) is
+// levelled by that loudness to kTargetLufs; the others, which die away, by their peak to
+// kDyingPeakDb; both within kLevelTolerance.
+constexpr double kCeilingDb = -1.0;
+constexpr double kSustainedLu = 6.0;
+constexpr double kTargetLufs = -19.0;
+constexpr double kDyingPeakDb = -2.0;
+constexpr double kLevelTolerance = 0.5;
+
+double keyHz(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
+
+// "start:key:velocity:length" for the render host's note lists.
+std::string noteText(double start, int key, int velocity, double length) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g:%d:%d:%g ", start, key, velocity, length);
+  return text;
+}
+
+// A preset's sound rendered from a fresh engine's first block.
+void renderFresh(const fs::path& preset, double rate, const std::string& notes, double tail,
+                 std::vector<float>& left, std::vector<float>& right) {
+  HostSession session(rate, 256, kTempo);
+  std::string error;
+  ASSERT_TRUE(session.loadPreset(preset.string(), error)) << error;
+  HostEvents events;
+  ASSERT_TRUE(parseNoteList(notes, rate, events, error)) << error;
+  session.render(events, tail, left, right);
+}
+
+struct Reading {
+  double cents = 0.0;  // from the key
+  double level = 0.0;  // RMS, dB
+};
+
+// The fundamental of windows of `seconds` starting at `starts`, in cents from the key; windows
+// more than `rangeDb` under the loudest one, and windows without a period (noise, a change of
+// note inside), are left out.
+std::vector<Reading> pitchReadings(const std::vector<float>& mid, const std::vector<double>& starts,
+                                   double seconds, double rangeDb, double lowHz, double highHz) {
+  std::vector<Reading> readings;
+  double loudest = -240.0;
+  for (const double start : starts) {
+    const auto from = std::size_t(start * kPitchRate), count = std::size_t(seconds * kPitchRate);
+    const double level = trx_test::toDb(trx_test::rmsOf(mid, from, count));
+    loudest = std::max(loudest, level);
+    const trx_test::Fundamental f =
+        trx_test::fundamentalOf(mid, from, count, kPitchRate, lowHz, highHz);
+    if (f.hz > 0.0 && f.aperiodicity < 0.3)
+      readings.push_back({trx_test::centsBetween(f.hz, keyHz(kKey)), level});
+  }
+  std::erase_if(readings, [&](const Reading& r) { return r.level < loudest - rangeDb; });
+  return readings;
+}
+
+struct Heard {
+  std::string name;
+  FactoryPresets::Pitch pitch;
+  // One interval: the median of the held key's readings. Several (a pattern): the reading of
+  // each sixteenth step that sounds.
+  std::vector<Reading> readings;
+  double pitchCents = NAN;  // the median, for one interval
+  double peakDb = 0.0, heldLufs = 0.0, loudestLufs = 0.0, rmsDb = 0.0, centroidHz = 0.0;
+  bool sustained() const { return heldLufs >= loudestLufs - kSustainedLu; }
+  // The declared interval nearest to a reading (its index), and the reading's distance from it
+  // in cents.
+  std::pair<std::size_t, double> nearestInterval(double cents) const {
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < pitch.intervals.size(); ++i)
+      if (std::fabs(cents - 100.0 * pitch.intervals[i]) <
+          std::fabs(cents - 100.0 * pitch.intervals[nearest]))
+        nearest = i;
+    return {nearest, cents - 100.0 * pitch.intervals[nearest]};
+  }
+};
+
+Heard hear(const fs::path& preset, const std::string& name, const FactoryPresets::Pitch& pitch) {
+  Heard heard;
+  heard.name = name;
+  heard.pitch = pitch;
+  std::vector<float> left, right;
+  if (!pitch.intervals.empty()) {
+    renderFresh(preset, kPitchRate, noteText(0.0, kKey, 100, kHeldSeconds), 0.0, left, right);
+    const std::vector<float> mid = trx_test::midOf(left, right);
+    const auto [low, high] = std::minmax_element(pitch.intervals.begin(), pitch.intervals.end());
+    const double lowHz = keyHz(kKey + *low - 24.0), highHz = keyHz(kKey + *high + 24.0);
+    std::vector<double> starts;
+    if (pitch.intervals.size() == 1) {
+      // Overlapping tenths of a second across the held key: the median sees through a vibrato,
+      // a strike and a tail.
+      for (double at = 0.05; at + 0.1 <= kHeldSeconds; at += 0.05) starts.push_back(at);
+      heard.readings = pitchReadings(mid, starts, 0.1, 20.0, lowHz, highHz);
+      std::vector<double> cents;
+      for (const Reading& r : heard.readings) cents.push_back(r.cents);
+      if (cents.size() >= 2) {
+        std::nth_element(cents.begin(), cents.begin() + std::ptrdiff_t(cents.size() / 2),
+                         cents.end());
+        heard.pitchCents = cents[cents.size() / 2];
+      }
+    } else {
+      // The middle of each sixteenth step.
+      const double step = 15.0 / kTempo;
+      for (int k = 0; k < 16; ++k) starts.push_back(k * step + 0.04);
+      heard.readings = pitchReadings(mid, starts, 0.07, 12.0, lowHz, highHz);
+    }
+  }
+  left.clear();
+  right.clear();
+  std::string chord;
+  for (const int key : kChordKeys) chord += noteText(kChordStart, key, 127, kHold);
+  renderFresh(preset, kLevelRate, chord, 1.0, left, right);
+  heard.peakDb = trx_test::toDb(trx_test::peakOf(left, right));
+  const trx_test::Loudness loudness(left, right, kLevelRate);
+  heard.heldLufs = loudness.of(kChordStart + 1.0, 2.0);
+  heard.loudestLufs = loudness.loudestMomentary(kChordStart, kHold);
+  const auto held = std::size_t((kChordStart + 1.0) * kLevelRate);
+  heard.rmsDb = trx_test::rmsDbOf(left, right, held, std::size_t(2.0 * kLevelRate));
+  heard.centroidHz =
+      trx_test::centroidOf(left, right, kLevelRate, std::size_t(kChordStart * kLevelRate),
+                           std::size_t(2.0 * kLevelRate));
+  return heard;
+}
+
+// Every preset, heard once per process: the table's tests share the renders.
+const std::vector<Heard>& soundTable() {
+  static const std::vector<Heard> table = [] {
+    std::vector<Heard> heard;
+    for (const auto& preset : trx_test::factoryPresets()) {
+      FactoryPresets::Pitch pitch;
+      EXPECT_TRUE(FactoryPresets::parsePitch(preset.sound.pitch, pitch)) << preset.sound.name;
+      heard.push_back(hear(preset.file, preset.sound.name, pitch));
+    }
+    std::ostringstream text;
+    text << "preset                pitch (cents off)   peak dBFS   held LUFS   loudest LUFS"
+            "   RMS dBFS   centroid Hz\n";
+    for (const Heard& h : heard) {
+      char pitchText[32] = "untuned";
+      if (h.pitch.intervals.size() == 1) {
+        std::snprintf(pitchText, sizeof pitchText, "%+.1f",
+                      h.pitchCents - 100.0 * h.pitch.intervals[0]);
+      } else if (!h.pitch.intervals.empty()) {
+        double worst = 0.0;
+        for (const Reading& r : h.readings) {
+          const double off = h.nearestInterval(r.cents).second;
+          if (std::fabs(off) > std::fabs(worst)) worst = off;
+        }
+        std::snprintf(pitchText, sizeof pitchText, "%+.1f (%zu steps)", worst, h.readings.size());
+      }
+      char line[200];
+      std::snprintf(line, sizeof line, "%-21.21s %-19s %9.1f %11.1f %14.1f %10.1f %13.0f  %s\n",
+                    h.name.c_str(), pitchText, h.peakDb, h.heldLufs, h.loudestLufs, h.rmsDb,
+                    h.centroidHz, h.sustained() ? "sustained" : "dies away");
+      text << line;
+    }
+    std::cout << text.str();
+    return heard;
+  }();
+  return table;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TRX_SKIP_SANITIZED() \
+  GTEST_SKIP() << "the sound table is judged in builds without sanitizers (scripts/check-sounds)"
+#else
+#define TRX_SKIP_SANITIZED() (void)0
+#endif
+
+}  // namespace
+
+TEST(FactorySoundTable, EveryTonalPresetPlaysTheKeyOrItsDeclaredIntervalsInTune) {
+  TRX_SKIP_SANITIZED();
+  for (const Heard& h : soundTable()) {
+    if (h.pitch.intervals.empty()) continue;
+    std::ostringstream seen;
+    for (const Reading& r : h.readings) seen << " " << std::lround(r.cents);
+    if (h.pitch.intervals.size() == 1) {
+      ASSERT_FALSE(std::isnan(h.pitchCents)) << h.name << ": no pitch heard;" << seen.str();
+      EXPECT_NEAR(h.pitchCents, 100.0 * h.pitch.intervals[0], kPitchToleranceCents)
+          << h.name << ": readings" << seen.str();
+      continue;
+    }
+    // A pattern: every step that sounds plays one of the intervals, and it plays more than one.
+    std::set<std::size_t> played;
+    for (const Reading& r : h.readings) {
+      const auto [nearest, off] = h.nearestInterval(r.cents);
+      EXPECT_LE(std::fabs(off), kPitchToleranceCents)
+          << h.name << ": a step at " << r.cents << " cents; steps" << seen.str();
+      played.insert(nearest);
+    }
+    EXPECT_GE(played.size(), 2u) << h.name << " plays no pattern; steps" << seen.str();
+  }
+}
+
+TEST(FactorySoundTable, ChordsStayUnderTheCeilingAndSustainedSoundsMatchInLoudness) {
+  TRX_SKIP_SANITIZED();
+  double quietest = 0.0, loudest = -240.0;
+  for (const Heard& h : soundTable()) {
+    EXPECT_LE(h.peakDb, kCeilingDb) << h.name;
+    if (h.sustained()) {
+      EXPECT_NEAR(h.heldLufs, kTargetLufs, kLevelTolerance) << h.name << " sustains";
+      quietest = std::min(quietest, h.heldLufs);
+      loudest = std::max(loudest, h.heldLufs);
+    } else {
+      EXPECT_NEAR(h.peakDb, kDyingPeakDb, kLevelTolerance) << h.name << " dies away";
+    }
+  }
+  std::cout << "Sustained sounds held at " << quietest << " to " << loudest << " LUFS\n";
+}
+
+// A "Bright" preset is brighter than half of the library, a "Dark" one darker.
+TEST(FactorySoundTable, BrightAndDarkTagsAgreeWithTheSpectralCentroid) {
+  TRX_SKIP_SANITIZED();
+  const auto& table = soundTable();
+  std::vector<double> centroids;
+  for (const Heard& h : table) centroids.push_back(h.centroidHz);
+  std::nth_element(centroids.begin(), centroids.begin() + std::ptrdiff_t(centroids.size() / 2),
+                   centroids.end());
+  const double median = centroids[centroids.size() / 2];
+  const auto presets = trx_test::factoryPresets();
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    const auto tags = trx_test::listItems(presets[i].sound.character);
+    const auto has = [&](const char* tag) {
+      return std::find(tags.begin(), tags.end(), tag) != tags.end();
+    };
+    if (has("Bright")) {
+      EXPECT_GT(table[i].centroidHz, median) << table[i].name << " is tagged Bright";
+    }
+    if (has("Dark")) {
+      EXPECT_LT(table[i].centroidHz, median) << table[i].name << " is tagged Dark";
+    }
+  }
+  std::cout << "Median spectral centroid: " << median << " Hz\n";
 }
 
 }  // namespace

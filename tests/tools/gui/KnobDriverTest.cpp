@@ -58,7 +58,7 @@ class KnobDriver : public testing::Test {
 
 TEST_F(KnobDriver, AKnobAtFiftyDraggedTwentyPixelsUpSendsSixty) {
   const std::string trace = run("down 34 34\ndrag 34 24\ndrag 34 14\nup 34 14\n");
-  // The press sends the value it starts from, then each drag event its value.
+  // Each drag event sends its value (the press alone sends nothing).
   EXPECT_NE(trace.find("view_setParameter 0 Mod:Cut 55\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("view_setParameter 0 Mod:Cut 60\n"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("view_setParameter 0 Mod:Cut 6", trace.find("Mod:Cut 60\n") + 1),

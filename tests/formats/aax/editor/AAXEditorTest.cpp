@@ -141,9 +141,10 @@ TEST(AAXEditor, ControlChangesGoThroughTheHostOrCustomDataAndGesturesTouchThePar
 
   // An automatable parameter: the host hears it and the engine changes only with its echo.
   float half = 0.5f;
-  vi.setParameterEditing(d.index(0), true);
+  const int drag = 0;  // a drag holds the parameter around its value
+  vi.holdParameterEdit(&drag, AM_View_Interface::kPressGesture, d.index(0));
   vi.view_setParameter(d.index(0), &half);
-  vi.setParameterEditing(d.index(0), false);
+  vi.releaseParameterEdits(&drag, AM_View_Interface::kPressGesture);
   EXPECT_EQ(d.engineValue(0), 0.f);
   EXPECT_FLOAT_EQ(sliderValue(*editor.editor, "BalSlider"), 0.5f);
   {
@@ -156,21 +157,26 @@ TEST(AAXEditor, ControlChangesGoThroughTheHostOrCustomDataAndGesturesTouchThePar
   }
   editor.idle();
   EXPECT_FLOAT_EQ(d.engineValue(0), 0.5f);
-  // Beyond the range it is clamped.
+  // Beyond the range it is clamped; outside a gesture the value gets a touch of its own.
   float far = 9.f;
   vi.view_setParameter(d.index(0), &far);
+  {
+    std::lock_guard<std::mutex> guard(d.aax.automation.lock);
+    EXPECT_EQ(d.aax.automation.touches.size(), 4u);
+  }
   editor.idle();
   EXPECT_FLOAT_EQ(d.engineValue(0), 1.f);
   EXPECT_FLOAT_EQ(*static_cast<float*>(vi.getParameterValuePointer(d.index(0))), 1.f);
 
   // An internal one reaches the engine at once through custom data; it has no gesture.
   float seven = 7.f;
-  vi.setParameterEditing(d.index(4), true);
+  vi.holdParameterEdit(&drag, AM_View_Interface::kPressGesture, d.index(4));
   vi.view_setParameter(d.index(4), &seven);
+  vi.releaseParameterEdits(&drag, AM_View_Interface::kPressGesture);
   EXPECT_FLOAT_EQ(d.engineValue(4), 7.f);
   EXPECT_FLOAT_EQ(sliderValue(*editor.editor, "IntSlider"), 7.f);
   EXPECT_FLOAT_EQ(*static_cast<float*>(vi.getParameterValuePointer(d.index(4))), 7.f);
-  EXPECT_EQ(d.aax.automation.touches.size(), 2u);
+  EXPECT_EQ(d.aax.automation.touches.size(), 4u);
   editor.close();
 }
 

@@ -1,0 +1,408 @@
+#pragma once
+// The per-sample loop of Vendrak_OscRenderer (one 16-frame unit, in the fixed order of the patch
+// bus: ramps, noise and controls, lags, oscillators, sample-and-hold, quantiser, inverters and
+// rectifiers, multiples, filter, output through the DC blockers), running only the parts the
+// chunk's plan names. What the loop carries from sample to sample lives in locals (the patch
+// bus is written by index, and the compiler would otherwise reload every voice field after each
+// such store); the voice takes them back at the unit's end.
+//
+// Included only by the files that compile the loop's variants (Vendrak_OscKernel*.cpp): one per
+// instruction set (the SSE2 baseline, x86-64-v3 through the target attribute of the variant
+// functions; the library itself stays at the baseline, so the plug-in loads on any x86-64),
+// oversampling and set of parts, spread over several files so that none takes long to
+// compile. Both instruction sets perform the same operations in the same order (those files
+// are compiled without floating-point contraction), so both give the same samples.
+// Thread: [audio].
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "AM_FastExp2.h"
+#include "Vendrak_OscFilter.h"
+#include "Vendrak_OscRenderer.h"
+#include "Vendrak_OscTables.h"
+
+namespace VendrakOsc::kernel {
+
+// bus[s] of lanes 0 and 1 (the selectors of lanes 2 and 3 are "none": bus[0], always 0).
+[[gnu::always_inline]] inline AM_Vec4 gather(const float* bus, const std::int32_t (&s)[4]) {
+  return AM_Vec4(bus[s[0]], bus[s[1]], 0.f, 0.f);
+}
+
+// 1 / d: the estimate refined by one Newton step.
+[[gnu::always_inline]] inline AM_Vec4 reciprocal(AM_Vec4 d) {
+  const AM_Vec4 x = reciprocalEstimate(d);
+  return x * (AM_Vec4(2.f) - d * x);
+}
+
+// The filter's output level 1 / a^(1/4) for the input gain a.
+[[gnu::always_inline]] inline AM_Vec4 outputLevel(AM_Vec4 gain) {
+  const AM_Vec4 root = sqrt(max(gain, AM_Vec4(1e-30f)));
+  const AM_Vec4 level = reciprocalSqrtEstimate(root);
+  return level * (AM_Vec4(1.5f) - AM_Vec4(0.5f) * root * level * level);
+}
+
+// The terms of the distortion that depend on the shape and the amount alone, for the first and
+// the second half-period: when the amount stays put over a chunk, they stay put too.
+struct ShapeTerms {
+  AM_Vec4 s5, s8, s9, s10;  // shape values read per sample
+  AM_Vec4 b1, b2, b3;       // breakpoints
+  AM_Vec4 risingScale;      // 1 / w
+  AM_Vec4 fallingScale;     // 1 / (s6 w + s7)
+};
+
+[[gnu::always_inline]] inline ShapeTerms shapeTerms(const AM_Vec4 (&shape)[kShapeValues],
+                                                    const AM_Vec4 (&shapeDiff)[kShapeValues],
+                                                    bool twoShapes, AM_Vec4 second,
+                                                    AM_Vec4 amount) {
+  const AM_Vec4 one(1.f);
+  AM_Vec4 sh[kShapeValues];
+  for (std::int32_t i = 0; i < kShapeValues; ++i)
+    sh[i] = twoShapes ? shape[i] + (shapeDiff[i] & second) : shape[i];
+  const AM_Vec4 rest = one - amount;
+  const AM_Vec4 w = one - sh[12] + sh[12] * rest * rest;
+  ShapeTerms t;
+  t.s5 = sh[5];
+  t.s8 = sh[8];
+  t.s9 = sh[9];
+  t.s10 = sh[10];
+  t.b1 = sh[0] * w;
+  t.b2 = sh[1] * w + sh[2];
+  t.b3 = sh[3] * w + sh[4];
+  t.risingScale = reciprocal(w);
+  t.fallingScale = reciprocal(sh[6] * w + sh[7]);
+  return t;
+}
+
+// select() of AM_Vec4 for masks made by comparisons (all bits of a lane set or clear). The wide
+// path says it with a vector conditional on the sign bit, which x86-64-v3 does in one blend; the
+// baseline keeps the three logic operations of select() (the conditional would cost two more).
+template <bool kWide>
+[[gnu::always_inline]] inline AM_Vec4 choose(AM_Vec4 mask, AM_Vec4 a, AM_Vec4 b) {
+  if constexpr (kWide) {
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    using Floats = float __attribute__((vector_size(16)));
+    return AM_Vec4(__m128((Ints(mask.v) < 0) ? Floats(a.v) : Floats(b.v)));
+  } else {
+    return select(mask, a, b);
+  }
+}
+
+// floor() of AM_Vec4, with choose().
+template <bool kWide>
+[[gnu::always_inline]] inline AM_Vec4 floorOf(AM_Vec4 a) {
+  const AM_Vec4 truncated = toFloat(toIntTruncate(a));
+  const AM_Vec4 below = truncated - (AM_Vec4(1.f) & (truncated > a));
+  return choose<kWide>(abs(a) < AM_Vec4(8388608.f), below, a);
+}
+
+template <bool kWide>
+[[gnu::always_inline]] inline ShapeTerms pick(AM_Vec4 second, const ShapeTerms& first,
+                                              const ShapeTerms& last) {
+  ShapeTerms t;
+  t.s5 = choose<kWide>(second, last.s5, first.s5);
+  t.s8 = choose<kWide>(second, last.s8, first.s8);
+  t.s9 = choose<kWide>(second, last.s9, first.s9);
+  t.s10 = choose<kWide>(second, last.s10, first.s10);
+  t.b1 = choose<kWide>(second, last.b1, first.b1);
+  t.b2 = choose<kWide>(second, last.b2, first.b2);
+  t.b3 = choose<kWide>(second, last.b3, first.b3);
+  t.risingScale = choose<kWide>(second, last.risingScale, first.risingScale);
+  t.fallingScale = choose<kWide>(second, last.fallingScale, first.fallingScale);
+  return t;
+}
+
+}  // namespace VendrakOsc::kernel
+
+template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
+[[gnu::always_inline]] inline void Vendrak_OscRenderer::unitSamples(std::int32_t unit) {
+  using R = Vendrak_OscVoice;
+  using namespace VendrakOsc;
+  using namespace VendrakOsc::kernel;
+  Vendrak_OscVoice& v = mVoice;
+  float* const bus = v.bus;
+  const Plan plan = mPlan;
+  const AM_Vec4 zero, one(1.f), two(2.f), half(0.5f), allLanes = one == one;
+  float* out = v.oversampled + std::size_t(unit) * std::size_t(16 * kOs) * 2;
+
+  // Ramps.
+  AM_Vec4 ramp[R::kRampCount], step[R::kRampCount];
+  for (std::int32_t r = 0; r < R::kRampCount; ++r) {
+    ramp[r] = v.ramp[r];
+    step[r] = v.rampStep[r];
+  }
+  // The ramped controls: "ADSR1" .. "XPress" are bus 32 .. 43 (34 and 35 do not move), "Key2".
+  static_assert(kAdsr1 == 32 && kXPress == 43 && kKey2 == 70);
+  const AM_Vec4 controlStep0 = AM_Vec4::load(mControlStep + 32);
+  const AM_Vec4 controlStep1 = AM_Vec4::load(mControlStep + 36);
+  const AM_Vec4 controlStep2 = AM_Vec4::load(mControlStep + 40);
+  const float key2Step = mControlStep[kKey2];
+
+  // Lags.
+  AM_Vec4 lagOut = v.lagOut;
+  const AM_Vec4 lagAttack = v.lagAttack, lagRelease = v.lagRelease;
+
+  // Oscillators.
+  AM_Vec4 phase = v.phase, lastIncrement = v.lastIncrement, pmInput = v.pmInput;
+  const AM_Vec4 incrementPerSample = v.frameIncrement * AM_Vec4(1.f / float(kOs));
+  const AM_Vec4 pmOffset = v.pmOffset, pmLinear = v.pmLinear, pmRelative = v.pmRelative;
+  const AM_Vec4 phaseOffset = v.phaseOffset;
+  const AM_Vec4 windowOffset = v.windowOffset, windowSlope = v.windowSlope,
+                windowScale = v.windowScale;
+  AM_Vec4 shape[kShapeValues], shapeDiff[kShapeValues];
+  for (std::int32_t i = 0; i < kShapeValues; ++i) {
+    shape[i] = v.shape[i];
+    shapeDiff[i] = v.shapeDiff[i];
+  }
+  const float* const table0 = v.table[0];
+  const float* const table1 = v.table[1];
+  ShapeTerms firstHalf{}, secondHalf{};
+  if (kOscillators && plan.amountConstant) {
+    const AM_Vec4 amount = clamp(ramp[R::kPdValue], zero, one);
+    firstHalf = shapeTerms(shape, shapeDiff, plan.twoShapes, zero, amount);
+    secondHalf = shapeTerms(shape, shapeDiff, plan.twoShapes, allLanes, amount);
+  }
+
+  // Sample-and-hold, quantiser.
+  float lastTrigger = v.lastTrigger;
+  // The record's selectors, read once (the record is the block's; the loop's stores to the bus
+  // would otherwise make the compiler read them again every sample).
+  const std::int32_t sampleTrigger = mP.sampleTrigger, sampleSource = mP.sampleSource;
+  const std::int32_t quantiserSource = mP.quantiserSource;
+  const std::int32_t inverterSource1 = mP.inverterSource1, inverterSource2 = mP.inverterSource2;
+  const std::int32_t rectifierSource1 = mP.rectifierSource1, rectifierSource2 = mP.rectifierSource2;
+  const std::int32_t outSource1 = mP.outSource1, outSource1B = mP.outSource1B;
+  const std::int32_t outSource2 = mP.outSource2, outSource2B = mP.outSource2B;
+  const float steps = mP.quantiserSteps;
+  const float stepSize = 1.f / steps;
+
+  // Multiples.
+  const AM_Vec4 ringOperand2Is1 = mRingOperand2Is1;
+
+  // Filter.
+  LadderState ladder = v.ladder;
+  const AM_Vec4 resonanceModDepth = v.resonanceModDepth;
+  const AM_Vec4 highPass = v.feedbackHighPass;
+  const AM_Vec4 angleScale(v.angleScale);
+  const float(*const cutoffTable)[4] = mP.cutoffTable;
+  const std::int32_t link = mP.filterLink;
+  AM_Vec4 level = outputLevel(ramp[R::kInputGain]);
+  float capturedCutoff = mCapturedCutoff, capturedCoefficient = mCapturedCoefficient;
+
+  // Output.
+  float dcIn0 = v.dcIn[0], dcIn1 = v.dcIn[1], dcOut0 = v.dcOut[0], dcOut1 = v.dcOut[1];
+  const float dcPole = mDcPole;
+
+  for (std::int32_t f = 0; f < 16; ++f) {
+    const std::int32_t frame = 16 * unit + f;  // of the span
+    // Noise of this frame, the stepped sources of this 4-frame step.
+    const float pink = v.pink[frame], white = v.white[frame];
+    if (plan.stepped && (f & 3) == 0)
+      for (std::int32_t c = 0; c < kSteppedCount; ++c)
+        bus[mStepped[c].bus] = mSteppedValues[c][frame >> 2];
+    for (std::int32_t k = 0; k < kOs; ++k) {
+      // Each part steps the ramps it reads as it starts; nothing else reads them.
+      // Noise, the ramped controls.
+      if (k == 0) {
+        bus[kPink] = pink;
+        bus[kWhite] = white;
+      }
+      if (plan.controls) {
+        (AM_Vec4::load(bus + 32) + controlStep0).store(bus + 32);
+        (AM_Vec4::load(bus + 36) + controlStep1).store(bus + 36);
+        (AM_Vec4::load(bus + 40) + controlStep2).store(bus + 40);
+        bus[kKey2] += key2Step;
+      }
+
+      // Lags: attack while rising, release while falling.
+      if (kOthers && plan.lags) {
+        const AM_Vec4 x = gather(bus, mLag);
+        const AM_Vec4 c = choose<kWide>(lagOut < x, lagAttack, lagRelease);
+        lagOut = x + c * (lagOut - x);
+        lagOut.store(bus + kLag1A);
+      }
+
+      // Oscillators.
+      if constexpr (kOscillators) {
+        AM_Vec4 increment = incrementPerSample;
+        AM_Vec4 master;
+        if (plan.pm) {
+          ramp[R::kPmDepth] += step[R::kPmDepth];
+          const AM_Vec4 pm = ramp[R::kPmDepth] * pmInput;
+          increment = (one + pmRelative * pm) * incrementPerSample;
+          if (plan.fm) {
+            ramp[R::kFmDepth] += step[R::kFmDepth];
+            increment = increment * fastExp2(ramp[R::kFmDepth] * gather(bus, mFm));
+          }
+          phase += increment + pmLinear * pm;
+          master = phase + pmOffset * pm + phaseOffset;
+        } else {
+          if (plan.fm) {
+            ramp[R::kFmDepth] += step[R::kFmDepth];
+            increment = increment * fastExp2(ramp[R::kFmDepth] * gather(bus, mFm));
+          }
+          phase += increment;
+          master = phase + phaseOffset;
+        }
+        lastIncrement = increment;
+        master = master - floorOf<kWide>(master);
+        AM_Vec4 o;
+        if (plan.fractalRatio) {
+          ramp[R::kFractalDepth] += step[R::kFractalDepth];
+          ramp[R::kFractalValue] += step[R::kFractalValue];
+          o = master *
+              fastExp2(max(ramp[R::kFractalDepth] * gather(bus, mFractal) + ramp[R::kFractalValue],
+                           zero));
+          o = two * (o - floorOf<kWide>(o));
+        } else {
+          // The master phase lies in [0, 1] (or is no number): its floor is 1 at 1, else 0.
+          o = two * (master - (one & (master >= one)));
+        }
+        const AM_Vec4 second = o >= one;
+        const AM_Vec4 p = o - (one & second);
+        ShapeTerms mixed;
+        const ShapeTerms* terms = &firstHalf;
+        if (plan.amountConstant) {
+          if (plan.twoShapes) {
+            mixed = pick<kWide>(second, firstHalf, secondHalf);
+            terms = &mixed;
+          }
+        } else {
+          if (plan.pdValueRamps) ramp[R::kPdValue] += step[R::kPdValue];
+          AM_Vec4 amount = ramp[R::kPdValue];
+          if (plan.pd) {
+            ramp[R::kPdDepth] += step[R::kPdDepth];
+            amount = ramp[R::kPdDepth] * gather(bus, mPd) + amount;
+          }
+          mixed = shapeTerms(shape, shapeDiff, plan.twoShapes, second, clamp(amount, zero, one));
+          terms = &mixed;
+        }
+        const ShapeTerms& t = *terms;
+        if (plan.pm) pmInput = gather(bus, mPm);
+        const AM_Vec4 rising = t.s5 * p * t.risingScale;
+        const AM_Vec4 falling = half + (p - t.b2) * t.fallingScale;
+        AM_Vec4 phi = choose<kWide>(
+            p < t.b1, rising,
+            choose<kWide>(p < t.b2, half, choose<kWide>(p < t.b3, falling, AM_Vec4(-1.f))));
+        // phi is a number of at most a few hundred (the shapes keep w and s6 w + s7 above 0.005)
+        // or no number: the floor needs no guard for lanes beyond 2^23.
+        const AM_Vec4 whole = toFloat(toIntTruncate(phi));
+        phi = phi - (whole - (one & (whole > phi)));
+        // Lanes 0 and 1 read their own cycle, linearly interpolated; no one hears lanes 2, 3.
+        const AM_Vec4 position =
+            clamp(phi * AM_Vec4(float(kCycleLength)), zero, AM_Vec4(float(kCycleLength)));
+        const AM_Vec4i index = toIntTruncate(position);
+        const AM_Vec4 fraction = position - toFloat(index);
+        const float* t0 = table0 + index[0];
+        const float* t1 = table1 + index[1];
+        AM_Vec4 value = AM_Vec4(t0[0], t1[0], 0.f, 0.f) +
+                        AM_Vec4(t0[1] - t0[0], t1[1] - t1[0], 0.f, 0.f) * fraction;
+        value = value + one;
+        if (plan.shapeWindow) value = value * min(abs(one - t.s8 * p) * t.s10 + t.s9, one);
+        if (plan.fractalWindow)
+          value = value * min(abs(one - windowSlope * master) * windowScale + windowOffset, one);
+        const AM_Vec4 raw = value - one;
+        raw.store(bus + kOscRaw1);
+        if (plan.volumeRamps) ramp[R::kVolume] += step[R::kVolume];
+        AM_Vec4 volume = ramp[R::kVolume];
+        if (plan.volumeMod) {
+          ramp[R::kVolumeDepth] += step[R::kVolumeDepth];
+          volume = volume + ramp[R::kVolumeDepth] * gather(bus, mVolume);
+        }
+        (raw * max(volume, zero)).store(bus + kOsc1);
+      }
+
+      if constexpr (kOthers) {
+        // Sample-and-hold on a rising trigger; quantiser; inverters and rectifiers.
+        if (plan.sampleHold) {
+          const float trigger = bus[sampleTrigger];
+          if (trigger > 0.f && lastTrigger <= 0.f) bus[kSampleHold1] = bus[sampleSource];
+          lastTrigger = trigger;
+        }
+        if (plan.quantiser)
+          bus[kQuantiser1] = std::floor(bus[quantiserSource] * steps + 0.5f) * stepSize;
+        if (plan.inverter1) bus[kInverter1] = -bus[inverterSource1];
+        if (plan.inverter2) bus[kInverter2] = -bus[inverterSource2];
+        if (plan.rectifier1) bus[kRectifier1] = std::fabs(bus[rectifierSource1]);
+        if (plan.rectifier2) bus[kRectifier2] = std::fabs(bus[rectifierSource2]);
+
+        // Multiples (mixers and ring modulators), held to +-10.
+        if (plan.multiples) {
+          ramp[R::kLevel12] += step[R::kLevel12];
+          ramp[R::kLevel34] += step[R::kLevel34];
+          const AM_Vec4 level12 = ramp[R::kLevel12];
+          const AM_Vec4 level34 = ramp[R::kLevel34];
+          const AM_Vec4 ring1 = gather(bus, mInRM);
+          const AM_Vec4 ring2 = choose<kWide>(ringOperand2Is1, one, ring1);
+          const AM_Vec4 sum1 = gather(bus, mIn1A) + gather(bus, mIn1B);
+          const AM_Vec4 sum2 = gather(bus, mIn2A) + gather(bus, mIn2B);
+          const AM_Vec4 mixed =
+              ((one - level12) * ring1 + level12) * sum1 + ((level34 - one) * ring2 + one) * sum2;
+          clamp(mixed, AM_Vec4(-10.f), AM_Vec4(10.f)).store(bus + kMultiple1);
+        }
+      }
+
+      // Filter: lane 0 is heard; the others run along on its coefficient.
+      if constexpr (kFilter) {
+        for (std::int32_t r = R::kCutoff; r <= R::kResonance; ++r) ramp[r] += step[r];
+        AM_Vec4 cutoff = ramp[R::kCutoff] + ramp[R::kCutoffDepth1] * gather(bus, mCutoffMod1) +
+                         ramp[R::kCutoffDepth2] * gather(bus, mCutoffMod2);
+        float c0 = cutoff[0];
+        capturedCutoff = c0;
+        if (link == 2) c0 = c0 - 0.5f * cutoff[1];
+        const AM_Vec4 g = mFallback ? cutoffCoefficient(AM_Vec4(c0), angleScale)
+                                    : AM_Vec4(tableCoefficient(cutoffTable, c0));
+        capturedCoefficient = g[0];
+        const AM_Vec4 gain = ramp[R::kInputGain];
+        const AM_Vec4 k = ramp[R::kResonance] + resonanceModDepth * gather(bus, mResonanceMod);
+        const AM_Vec4 input = (gather(bus, mFilterIn) + gather(bus, mFilterInB)) * gain;
+        if (plan.gainRamps) level = outputLevel(gain);
+        LadderOutputs filtered;
+        ladderStep(ladder, g, k, input, AM_Vec4(bus[kWhite]), highPass, level, filtered);
+        bus[kLowpass1] = filtered.lowpass[0];
+        bus[kHighpass1] = filtered.highpass[0];
+        bus[kBP1] = filtered.bandpass[0];
+        bus[kLP6_1] = filtered.pole1[0];
+        bus[kLP12_1] = filtered.pole2[0];
+        bus[kLP18_1] = filtered.pole3[0];
+      }
+
+      // Output through the DC blockers.
+      if (plan.output) {
+        const float left = bus[outSource1] + bus[outSource1B];
+        const float right = bus[outSource2] + bus[outSource2B];
+        dcOut0 = dcPole * dcOut0 + left - dcIn0;
+        dcOut1 = dcPole * dcOut1 + right - dcIn1;
+        dcIn0 = left;
+        dcIn1 = right;
+        const std::int32_t s = f * kOs + k;
+        out[2 * s] = dcOut0;
+        out[2 * s + 1] = dcOut1;
+      }
+    }
+  }
+
+  for (std::int32_t r = 0; r < R::kRampCount; ++r) v.ramp[r] = ramp[r];
+  v.lagOut = lagOut;
+  v.phase = phase;
+  v.lastIncrement = lastIncrement;
+  v.pmInput = pmInput;
+  v.lastTrigger = lastTrigger;
+  v.ladder = ladder;
+  v.dcIn[0] = dcIn0;
+  v.dcIn[1] = dcIn1;
+  v.dcOut[0] = dcOut0;
+  v.dcOut[1] = dcOut1;
+  mCapturedCutoff = capturedCutoff;
+  mCapturedCoefficient = capturedCoefficient;
+}
+
+template <std::int32_t kOversampling, std::size_t kParts>
+void Vendrak_OscRenderer::renderUnitSse2Part(std::int32_t unit) {
+  unitSamples<false, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0>(unit);
+}
+
+template <std::int32_t kOversampling, std::size_t kParts>
+void Vendrak_OscRenderer::renderUnitAvx2Part(std::int32_t unit) {
+  unitSamples<true, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0>(unit);
+}

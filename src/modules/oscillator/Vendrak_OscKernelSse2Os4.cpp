@@ -1,0 +1,9 @@
+// The per-sample loop for the SSE2 baseline at 4x oversampling, its variants without the lags,
+// multiples and single-input parts (one file of several, so that no file takes long to compile).
+// Thread: [audio].
+#include "Vendrak_OscKernel.h"
+
+template void Vendrak_OscRenderer::renderUnitSse2Part<4, 0>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitSse2Part<4, 1>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitSse2Part<4, 2>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitSse2Part<4, 3>(std::int32_t);
