@@ -190,13 +190,7 @@ void AM_WindowsWindow::timerStep() {
 }
 
 void AM_WindowsWindow::refreshViewable() {
-  XWindowAttributes attributes{};
-  bool viewable = mViewable;
-  {
-    AM_XConnection::Call call(*mConnection, false);
-    if (XGetWindowAttributes(call.display(), Window(mWindow), &attributes))
-      viewable = attributes.map_state == IsViewable;
-  }
+  const bool viewable = askViewable(mViewable);
   if (viewable == mViewable) return;
   // A window that became viewable without an exposure (a server that kept its pixels) is
   // brought up to date as an exposed one.
@@ -241,12 +235,12 @@ void AM_WindowsWindow::onLeave(int mode) {
   if (!mClient) return;
   // While a button is held X keeps the pointer for this window and a leave is a drag out of it,
   // unless X took the pointer away: a grab's leave, or a window that is no longer viewable.
-  if (mHoldsPress && mode == NotifyNormal && isViewable()) return;
+  if (mHoldsPress && mode == NotifyNormal && askViewable(false)) return;
   pointerLost();
 }
 
 void AM_WindowsWindow::onFocusOut() {
-  if (mHoldsPress && !isViewable()) pointerLost();
+  if (mHoldsPress && !askViewable(false)) pointerLost();
 }
 
 void AM_WindowsWindow::pointerLost() {
@@ -255,11 +249,11 @@ void AM_WindowsWindow::pointerLost() {
   if (mClient) mClient->editorPointerLost();
 }
 
-bool AM_WindowsWindow::isViewable() {
+bool AM_WindowsWindow::askViewable(bool unknown) {
   if (!mWindow) return false;
   AM_XConnection::Call call(*mConnection, false);
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(call.display(), Window(mWindow), &attributes)) return false;
+  if (!XGetWindowAttributes(call.display(), Window(mWindow), &attributes)) return unknown;
   return attributes.map_state == IsViewable;
 }
 

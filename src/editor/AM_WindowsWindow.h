@@ -122,12 +122,12 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   void onFocusOut();
   // The press (if any) is lost: the guard goes back, the client ends its gestures.
   void pointerLost();
-  // Whether the window is viewable now (a round trip).
-  bool isViewable();
+  // Whether the window is viewable now (a round trip); `unknown` when the server cannot say.
+  bool askViewable(bool unknown);
   void onExpose();
   void focus();
   void close();
-  // Asks the server whether the window is viewable.
+  // Asks the server whether the window is viewable, and wakes a window shown again.
   void refreshViewable();
 
   AM_XConnection* mConnection = nullptr;
