@@ -687,8 +687,8 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
       // An "Attach Pane" menu: containers with layers to switch offer themselves.
       if (mViewMan && argument > 0 && isContainer() && getLayerCount() > 1 &&
           !(mEditFlags & kFlagDisposed))
-        mViewMan->addMenuItem(argument, command(0, 16), getName(), 0, data == this ? kChecked : 0,
-                              asData(this));
+        mViewMan->addMenuItem(argument, menusCommand(0, 16), getName(), 0,
+                              data == this ? kChecked : 0, menusData(this));
       return true;
     case AM_ViewMessage::kListPortProviders:
       offerPorts(dynamic_cast<AM_ViewControl*>(sender), argument,

@@ -109,7 +109,7 @@ void AM_ViewControl::setValue(std::int32_t port, void* value) {
 bool AM_ViewControl::changeValue(std::int32_t port, float value) {
   if (port < 0 || port >= mPortCount) return false;
   const ParameterInfo* parameter = mPorts[port].parameter;
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = valuesProviderOf(mViewMan);
   if (parameter && provider && valueKind(parameter->valueType) != k_chunk) {
     // The value as setValue would send it.
     float v = convertValue(port, 0, value);
@@ -170,15 +170,8 @@ void AM_ViewControl::beginWheelGesture() {
 
 void AM_ViewControl::endWheelGesture() {
   if (mWheelGestureActive && mTakesWheelGestures) {
-<<<<<<< HEAD
-    AM_View_Interface* provider = valuesProviderOf(mViewMan);
-    for (std::int32_t i = 0; i < mPortCount; ++i)
-      if (mPorts[i].parameter && provider)
-        provider->setParameterEditing(mPorts[i].parameter->ParamID, false);
-=======
-    if (AM_View_Interface* provider = providerOf(mViewMan))
+    if (AM_View_Interface* provider = valuesProviderOf(mViewMan))
       provider->releaseParameterEdits(this, AM_View_Interface::kWheelGesture);
->>>>>>> wip/editor-gestures
     if (mViewMan) mViewMan->commitUndo();
   }
   mWheelGestureActive = 0;
