@@ -6,12 +6,12 @@
 #include "AM_Context.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 
 namespace AM_StateButton {
 
 namespace {
 
-constexpr std::uint32_t kContextClick = 2;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void Control::mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) {
 }
 
 bool Control::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  if ((modifiers & kContextClick) && menuDelegate) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick) && menuDelegate) {
     bool result = false;
     if (menuDelegate->contextClick(this, point, modifiers, result)) return result;
   }

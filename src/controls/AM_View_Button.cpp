@@ -13,6 +13,8 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_Menu.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_PreferenceFile.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewArchiveReceiver.h"
@@ -46,11 +48,8 @@ constexpr std::int32_t kMaxRequestBlock = 1 << 20;
 constexpr std::uint32_t kControls = AM_ViewMessage::kGroupControls;
 
 // The design menu's own item kinds and numbers.
-constexpr std::uint32_t itemCode(std::int32_t number, std::int32_t kind) {
-  return (std::uint32_t(number) << 16) | std::uint32_t(kind);
-}
-constexpr std::int32_t kKindCommand = 5;
-constexpr std::int32_t kKindChoice = 16;
+constexpr std::int32_t kKindCommand = AM_MenuCommand::kOwn;
+constexpr std::int32_t kKindChoice = AM_MenuCommand::kChooseData;
 
 // The help menu's addresses (the maker's public pages).
 constexpr const char* kForumAddress = "https://qorv.example/forum/trommelux";
@@ -246,21 +245,20 @@ void AM_View_Button::publishButtonInfo() {
 }
 
 bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  // 1.
   if (mMouseDownFilter) {
     bool answer = false;
     if (mMouseDownFilter->filterMouseDown(*this, point, modifiers, answer)) return answer;
   }
-  // 2. The parameter menu on a context click.
-  if ((modifiers & 2u) && mPorts[kValuePort].parameter && mViewMan) {
+  // The parameter menu on a context click.
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick) && mPorts[kValuePort].parameter &&
+      mViewMan) {
     mViewMan->beginMenu(this, point, 0);
     buildParameterMenu(0);
     return mViewMan->showMenu();
   }
-  // 3.
   if (mIsMaster && mViewMan)
     send(kControls, kMasterValue, std::int32_t(truncated(mOnValue)), nullptr);
-  // 4. One of a master's group: the master takes this button's on value for all of them.
+  // One of a master's group: the master takes this button's on value for all of them.
   if (AM_View_Button* group = master()) {
     group->send(kControls, kMasterValue, std::int32_t(truncated(mOnValue)), nullptr);
     float on = mOnValue;
@@ -269,17 +267,15 @@ bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     invalidate();
     return false;
   }
-  // 5. The toggle.
+  // The toggle.
   float target = mValue != mOnValue ? mOnValue : mMinimum;
   if (mPorts[kMirrorPort].parameter) setValue(kMirrorPort, &target);
   setValue(kValuePort, &target);
   publishButtonInfo();
-  // 6.
   if (AM_ViewControl* pane = clientPane()) {
     mValue = pane->isVisible(false) ? 1.0f : 0.0f;
     updateClientPane();
   }
-  // 7.
   if (mActionId && mViewMan) {
     if (mActionId == kWeb) return openHelpMenu(point);
     if (mActionId == kLink) {
@@ -288,20 +284,15 @@ bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     }
     mViewMan->dispatchCommand(mActionId, nullptr, nullptr);
   }
-  // 8.
   performActions();
-  // 9.
   if (mPushOnly) {
     AM_STD::debugPrintf("AM_View_Button::mouseDown PushOnly");
     mPushCountdown = 3;
     setInTimerChain(true);
     return true;
   }
-  // 10.
   if (clientPane()) setInTimerChain(true);
-  // 11.
   if (mEditFlags & kFlagEditable) return false;
-  // 12.
   showContextMenuRequest(point);
   return false;
 }
@@ -391,7 +382,7 @@ void AM_View_Button::timer() {
 
 bool AM_View_Button::mouseEntered(const AM_Point& /*point*/) {
   const ParameterInfo* parameter = mPorts[kValuePort].parameter;
-  if (parameter && (parameter->flags & 0x100u)) return false;
+  if (parameter && isInternal(*parameter)) return false;
   publishButtonInfo();
   return true;
 }
@@ -460,13 +451,13 @@ bool AM_View_Button::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   auto separator = [&] { v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0); };
   separator();
-  v.addMenuItem(0, itemCode(100, kKindCommand), "Push Only", 0,
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, 100), "Push Only", 0,
                 AM_ViewMenuItem::checkedIf(mPushOnly != 0), 0);
   separator();
   const std::int32_t panes = v.addSubMenu(0, "Attach Pane", 0, false);
   if (panes > 0) send(kControls, AM_ViewMessage::kListContainers, panes, clientPane());
   separator();
-  v.addStandardCommandItems(0, itemCode(1, kKindCommand));
+  v.addStandardCommandItems(0, AM_MenuCommand::encode(kKindCommand, 1));
   separator();
   const std::int32_t actions = v.addSubMenu(0, "Button Actions", 0, false);
   if (actions > 0) addButtonActionItems(v, actions, this);
@@ -477,7 +468,7 @@ bool AM_View_Button::buildEditMenu(const AM_Point& point, bool open) {
     if (!port.valueToString) port.valueToString = registrar->findValueToString("generic");
     for (AM_Tree* node = registrar->firstValueToString(); node; node = node->nextSibling())
       if (auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node))
-        v.addMenuItem(formatters, itemCode(1, kKindChoice), formatter->getName(), 0,
+        v.addMenuItem(formatters, AM_MenuCommand::encode(kKindChoice, 1), formatter->getName(), 0,
                       AM_ViewMenuItem::checkedIf(formatter == port.valueToString),
                       asData(formatter));
   }
@@ -488,21 +479,25 @@ bool AM_View_Button::openHelpMenu(const AM_Point& point) {
   if (!mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
   v.beginMenu(this, point, 0);
-  v.addMenuItem(0, itemCode(kHelpWebsite, kKindCommand), "Visit www.trommelux.org", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpWebsite), "Visit www.trommelux.org", 0,
+                0, 0);
   const ProductIdentity identity = v.productIdentity();
   const std::optional<std::filesystem::path> docs =
       SFindProductDirectory(12, 1, &identity, AM_STD::kMustExist);
   if (docs && findUserGuide(*docs, identity.productName))
-    v.addMenuItem(0, itemCode(kHelpGuide, kKindCommand), "User Guide", 0, 0, kGuideItem);
-  v.addMenuItem(0, itemCode(kHelpGuide, kKindCommand), "Docs Folder", 0, 0, kDocsItem);
-  v.addMenuItem(0, itemCode(kHelpForum, kKindCommand), "Support Forum", 0, 0, 0);
-  v.addMenuItem(0, itemCode(kHelpTwitter, kKindCommand), "Qorv on Twitter", 0, 0, 0);
-  v.addMenuItem(0, itemCode(kHelpFacebook, kKindCommand), "Qorv on Facebook", 0, 0, 0);
-  v.addMenuItem(0, itemCode(kHelpYouTube, kKindCommand), "Qorv on YouTube", 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpGuide), "User Guide", 0, 0,
+                  kGuideItem);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpGuide), "Docs Folder", 0, 0,
+                kDocsItem);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpForum), "Support Forum", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpTwitter), "Qorv on Twitter", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpFacebook), "Qorv on Facebook", 0, 0,
+                0);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpYouTube), "Qorv on YouTube", 0, 0, 0);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const bool installable = AM_ViewArchiveReceiver::hasSoundsetInstaller() &&
                            !v.isArchiveOperationRunning() && !v.isPresetDatabaseBusy();
-  v.addMenuItem(0, itemCode(kHelpInstall, kKindCommand), "Install Soundset...", 0,
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpInstall), "Install Soundset...", 0,
                 installable ? 0 : AM_ViewMenuItem::kDisabled, 0);
   return v.showMenu();
 }
@@ -538,8 +533,8 @@ bool AM_View_Button::performEditMenuCommand(const AM_Point& point, std::int32_t 
   if (chosen == 0 || !item || !mViewMan)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t number = std::int32_t(word >> 16);
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
+  const std::int32_t number = AM_MenuCommand::decode(word).argument;
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
     if (kind == kKindCommand && number == 1) {
       if (const auto* command = fromData<const AM_ViewCommand>(item)) mActionId = command->code;

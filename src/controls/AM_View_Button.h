@@ -63,7 +63,7 @@ class AM_View_Button : public AM_ViewControl,
                                 kButtonOff = 3;
   // Group message of radio buttons: the master's value to every button of its group.
   static constexpr std::int32_t kMasterValue = 46;
-  // Help menu commands (owner tag 0, kind 5).
+  // Help menu commands (owner tag 0, AM_MenuCommand::kOwn).
   static constexpr std::int32_t kHelpWebsite = 616, kHelpForum = 617, kHelpTwitter = 618,
                                 kHelpFacebook = 619, kHelpYouTube = 620, kHelpGuide = 621,
                                 kHelpInstall = 623;

@@ -8,6 +8,7 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -27,6 +28,14 @@ const ParameterPortDescription kListenerPorts[4] = {
 };
 constexpr std::uint32_t kSeparator = AM_ViewMenuItem::kSeparator;
 constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
+// The colour menu: a colour offered by the colours themselves (slot 0), or the view's own commands.
+constexpr std::uint32_t kChooseColour = AM_MenuCommand::encode(AM_MenuCommand::kSetColour, 0);
+constexpr std::uint32_t kRenameColour = AM_MenuCommand::own(1);
+constexpr std::uint32_t kNewGradient = AM_MenuCommand::own(2);
+constexpr std::uint32_t kAddGradientElement = AM_MenuCommand::own(3);
+constexpr std::uint32_t kDuplicateColour = AM_MenuCommand::own(4);
+// The design menu's own command "MainEditor".
+constexpr std::uint32_t kToggleMainEditor = AM_MenuCommand::own(1);
 constexpr std::int32_t kFieldsPerRow = 5;
 constexpr float kFieldSpacing = 18.0f;
 constexpr std::int32_t kMaxSkips = 300;
@@ -183,7 +192,7 @@ void AM_View_ColourView::receive(AM_Object* sender, std::int32_t code, std::int3
       if (!colour || !mViewMan) return;
       AM_STD::debugPrintf("Colour: %s", colour->getName());
       if (!isImmutable(colour) && !colour->isElement()) {
-        mViewMan->addMenuItem(0, 18, colour->getName(), 0, 0, asData(colour));
+        mViewMan->addMenuItem(0, kChooseColour, colour->getName(), 0, 0, asData(colour));
         AM_STD::debugPrintf("Mutable!");
       }
       return;
@@ -265,16 +274,17 @@ bool AM_View_ColourView::mouseDown(const AM_Point& point, std::uint32_t modifier
   }
   AM_ViewMan& v = *mViewMan;
   v.beginMenu(this, point, 0);
-  v.addMenuItem(0, 18, "create new Colour", 0, 0, 0);
-  v.addMenuItem(0, 0x20005, "create new Gradient", 0, 0, 0);
+  v.addMenuItem(0, kChooseColour, "create new Colour", 0, 0, 0);
+  v.addMenuItem(0, kNewGradient, "create new Gradient", 0, 0, 0);
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   char text[64];
   if (mColour) {
     std::snprintf(text, sizeof text, "Duplicate %s", mColour->getName());
-    v.addMenuItem(0, 0x40005, text, 0, 0, 0);
+    v.addMenuItem(0, kDuplicateColour, text, 0, 0, 0);
     std::snprintf(text, sizeof text, "Rename %s", mColour->getName());
-    v.addMenuItem(0, 0x10005, text, 0, 0, 0);
-    if (mColour->isGradient()) v.addMenuItem(0, 0x30005, "add Gradient Element", 0, 0, 0);
+    v.addMenuItem(0, kRenameColour, text, 0, 0, 0);
+    if (mColour->isGradient())
+      v.addMenuItem(0, kAddGradientElement, "add Gradient Element", 0, 0, 0);
   }
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   send(AM_ViewMessage::kGroupColours, AM_ViewMessage::kReply, kColourMenuAnswer, nullptr);
@@ -286,7 +296,7 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
   const std::uint32_t word = std::uint32_t(item->value);
-  if (ownerTag == kDesignOwnerTag && word == 0x10005) {
+  if (ownerTag == kDesignOwnerTag && word == kToggleMainEditor) {
     mMainEditor = !mMainEditor;
     return true;
   }
@@ -294,14 +304,14 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   AM_Colour* chosenColour = nullptr;
   switch (word) {
-    case 18:
+    case kChooseColour:
       chosenColour = reinterpret_cast<AM_Colour*>(std::uintptr_t(item->dataA));
       if (!chosenColour) {
         chosenColour = new AM_Colour(mViewMan, nullptr);
         if (!mViewMan->addColour(chosenColour)) return true;  // refused: the list deleted it
       }
       break;
-    case 0x20005: {
+    case kNewGradient: {
       chosenColour = new AM_Colour(mViewMan, "GRADIENT");
       chosenColour->setRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
       if (!mViewMan->addColour(chosenColour)) return true;
@@ -311,21 +321,21 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
       mViewMan->addElement(chosenColour, element);
       break;
     }
-    case 0x40005:
+    case kDuplicateColour:
       if (!mColour) return true;
       AM_STD::debugPrintf("DUPLICATED COLOUR");
       chosenColour = new AM_Colour(*mColour, mViewMan);
       AM_STD::debugPrintf("-> %s", chosenColour->getName());
       if (!mViewMan->addColour(chosenColour)) return true;
       break;
-    case 0x10005:
+    case kRenameColour:
       if (mColour) {
         mRenamed = mColour;
         std::snprintf(mRenameBuffer, sizeof mRenameBuffer, "%s", mColour->getName());
         mViewMan->beginTextInput(this, mRenameBuffer, sizeof mRenameBuffer, mRenameBuffer, false);
       }
       break;
-    case 0x30005:
+    case kAddGradientElement:
       if (mColour && mColour->isGradient()) {
         auto* element = new AM_Colour(mViewMan, nullptr);
         AM_STD::debugPrintf("adding colour %s to %s", element->getName(), mColour->getName());
@@ -346,11 +356,12 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
     updateHSV();
     validateColourChange();
     invalidate();
-    if ((word == 18 || word == 0x20005) && !followsPort() && !mMainEditor) announce();
-    if ((word == 18 || word == 0x40005) && mClient)
+    if ((word == kChooseColour || word == kNewGradient) && !followsPort() && !mMainEditor)
+      announce();
+    if ((word == kChooseColour || word == kDuplicateColour) && mClient)
       mClient->receive(this, kColourEdited, mSlot, mColour);
   }
-  if (word == 18) return true;
+  if (word == kChooseColour) return true;
   AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   return true;
 }
@@ -359,7 +370,8 @@ bool AM_View_ColourView::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   mViewMan->addMenuItem(0, 0, "-", 0, kSeparator, 0);
-  mViewMan->addMenuItem(0, 0x10005, "MainEditor", 0, AM_ViewMenuItem::checkedIf(mMainEditor), 0);
+  mViewMan->addMenuItem(0, kToggleMainEditor, "MainEditor", 0,
+                        AM_ViewMenuItem::checkedIf(mMainEditor), 0);
   return open ? mViewMan->showMenu() : true;
 }
 

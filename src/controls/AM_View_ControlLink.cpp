@@ -8,6 +8,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -81,7 +83,7 @@ bool AM_View_ControlLink::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_ControlLink::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                  std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-      (std::uint32_t(item->value) & 0xFFFFu) == 16 && mViewMan)
+      AM_MenuCommand::isKind(item->value, AM_MenuCommand::kChooseData) && mViewMan)
     for (std::int32_t i = 0; i < 2; ++i) {
       if (mLinkMenus[i] <= 0 || item->submenu() != mLinkMenus[i]) continue;
       // The offered control may have gone while the menu was open: it must still be in the tree.
@@ -123,8 +125,8 @@ bool AM_View_ControlLink::mouseDown(const AM_Point& point, std::uint32_t modifie
   mActive = true;
   mHighlight = kHighlightTicks;
   mPressAt = mCurrent = point;
-  mInvert = ((modifiers & 8u) != 0) == !mSwitchProportional;
-  if (modifiers & 2u) {
+  mInvert = modifierHeld(modifiers, AM_Modifier::kAlt) == !mSwitchProportional;
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     mRightClick = true;
     if (mForwardRightClick) {
       for (AM_ViewControl* c : {mLinked1, mLinked2})

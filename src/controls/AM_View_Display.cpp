@@ -10,6 +10,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
 #include "AM_RootView.h"
 #include "AM_ViewMan.h"
@@ -35,21 +37,11 @@ const char kDragModeNames[3][32] = {"auto", "force drag", "force menu"};
 enum : std::int32_t { kBackground = 0, kBorder = 1, kText = 2, kTextInactive = 3 };
 enum : std::int32_t { kDisplayBackground = 0, kDisplayValue = 1 };
 
-constexpr std::uint32_t kContextClick = 2;
-constexpr std::uint32_t kFlagModTarget = 0x8;
-constexpr std::uint32_t kFlagSourceSelector = 0x10;
-constexpr std::uint32_t kFlagNotPosted = 0x100;
-constexpr std::uint32_t kFlagMatrix = 0x10000 | 0x20000;
-constexpr std::uint32_t kFlagNotInDestinationMenu = 0x10000000;
-constexpr std::uint32_t kFlagAction = 0x80000000u;
-constexpr std::uint32_t kUnassignCommand = 0xFFFF0017u;
+constexpr std::uint32_t kUnassignCommand = AM_MenuCommand::encode(AM_View_Display::kKindValue, -1);
 constexpr std::int32_t kMaxSiblings = 7;
 
 // Values come from presets and hosts too: NaN and huge values are defined here.
 std::int32_t roundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
-std::uint32_t command(std::int32_t index, std::int32_t kind) {
-  return std::uint32_t(index) << 16 | std::uint32_t(kind);
-}
 std::uint64_t asData(const void* p) { return std::uint64_t(reinterpret_cast<std::uintptr_t>(p)); }
 
 AM_View_Interface* providerOf(AM_ViewMan* viewMan) {
@@ -120,12 +112,12 @@ void AM_View_Display::connectParameterPort(std::int32_t port, const ParameterInf
       mMinimum = p->minValue;
       mMaximum = p->maxValue;
       mDefault = p->defaultValue;
-      if ((p->flags & kFlagSourceSelector) && p->maxValue > 10.0f) {
+      if (isModSource(*p) && p->maxValue > 10.0f) {
         mMenuEntry = findModulationMenuEntry(
             "ModulationMenu", mViewMan ? mViewMan->getProcessDescription().productName : "");
         mDragMode = kMenuForce;
       }
-      if (!mMenuEntry && (p->extFlags & k_extMenuKey) && mViewMan) {
+      if (!mMenuEntry && hasMenuKey(*p) && mViewMan) {
         // The key may fill its field: copy it out with a terminator.
         char key[sizeof p->menuKey + 1] = {};
         std::memcpy(key, p->menuKey, sizeof p->menuKey);
@@ -217,7 +209,7 @@ std::string AM_View_Display::valueText(float value) const {
 
 void AM_View_Display::postParameterInfo() {
   const ParameterInfo* p = parameter();
-  if (!p || (p->flags & kFlagNotPosted) || !mViewMan) return;
+  if (!p || isInternal(*p) || !mViewMan) return;
   std::string text = valueText(mValue);
   if (text.empty()) text = AM_STD::format("%d", roundValue(mValue));
   showParameterInfo(*p, text.c_str());
@@ -250,7 +242,7 @@ bool AM_View_Display::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
   const ParameterInfo* p = parameter();
   if (!p || p->minValue == p->maxValue || !mViewMan) return false;
   const std::uint32_t kind = valueKind(p->valueType);
-  if (modifiers & kContextClick) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     if (kind == k_target) {
       openDestinationMenu(point);
       return true;
@@ -293,8 +285,7 @@ void AM_View_Display::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
     AM_ViewControl* under = root ? root->getControlInPoint(point, false, nullptr) : nullptr;
     if (under && under != this) {
       const ParameterInfo* target = under->findModulationTargetPort(1, nullptr, -1);
-      if ((target && (target->flags & kFlagModTarget)) ||
-          under->acceptsModulationSource(1, nullptr, -1) ||
+      if ((target && isModTarget(*target)) || under->acceptsModulationSource(1, nullptr, -1) ||
           under->acceptsModulationSource(4, nullptr, p->ParamID))
         sBeamTarget = under;
     }
@@ -344,7 +335,7 @@ void AM_View_Display::mouseUp(const AM_Point& /*point*/, std::uint32_t /*modifie
   if (!destination) {
     if (target->acceptsModulationSource(4, nullptr, p->ParamID))
       target->dropModulationSource(4, nullptr, p->ParamID);
-  } else if ((destination->flags & kFlagModTarget) && float(destination->ParamID) != mValue) {
+  } else if (isModTarget(*destination) && float(destination->ParamID) != mValue) {
     applyValue(float(destination->ParamID));
   }
 }
@@ -358,7 +349,7 @@ void AM_View_Display::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t 
 
 bool AM_View_Display::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
   const ParameterInfo* p = parameter();
-  if (!p || valueKind(p->valueType) != k_int || (p->flags & kFlagAction)) return true;
+  if (!p || valueKind(p->valueType) != k_int || isAction(*p)) return true;
   const std::int32_t current = roundValue(mValue);
   std::int32_t next = current;
   if (mMenuEntry) {
@@ -405,14 +396,14 @@ std::int32_t AM_View_Display::addValueItems(std::int32_t submenu) {
   const ParameterInfo* p = parameter();
   if (!p || !mViewMan) return 0;
   const std::int32_t current = roundValue(mValue);
-  const bool ticks = !(p->flags & kFlagAction);
+  const bool ticks = !isAction(*p);
   std::int32_t currentItem = 0;
   const auto add = [&](std::int32_t v, const char* text) {
     const bool isCurrent = v == current;
     const std::uint32_t flags =
         isCurrent && ticks ? AM_ViewMenuItem::kCheckedItem : AM_ViewMenuItem::kCheckBox;
     const std::int32_t at = mViewMan->addMenuItem(
-        submenu, command(v - std::int32_t(mMinimum), kKindValue), text, 0, flags, 0);
+        submenu, AM_MenuCommand::encode(kKindValue, v - std::int32_t(mMinimum)), text, 0, flags, 0);
     if (isCurrent) currentItem = at;
   };
   if (!mValueNames.empty()) {
@@ -454,7 +445,7 @@ bool AM_View_Display::isMatrixTarget(const ParameterInfo& d) const {
   AM_View_Interface* provider = providerOf(mViewMan);
   const AM_ModuleDescription* module = provider ? provider->getModuleInfo(d.moduleID) : nullptr;
   const char first = module ? module->displayName[0] : 0;
-  if ((d.flags & kFlagMatrix) && (first == 'M' || first == 'X')) return true;
+  if (isMatrixSlot(d) && (first == 'M' || first == 'X')) return true;
   AM_STD::debugPrintf("Not a Modmatrix target %s", d.longName);
   return false;
 }
@@ -495,8 +486,8 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
       provider->getParameterValueText(s->ParamID, &value, name);
       std::memcpy(text, name, 32);
       text[31] = 0;
-      mViewMan->addMenuItem(sub, command(v - std::int32_t(s->minValue), kKindValue), text, 0,
-                            AM_ViewMenuItem::checkedIf(v == current), asData(s));
+      mViewMan->addMenuItem(sub, AM_MenuCommand::encode(kKindValue, v - std::int32_t(s->minValue)),
+                            text, 0, AM_ViewMenuItem::checkedIf(v == current), asData(s));
     }
   }
   return added;
@@ -507,19 +498,19 @@ void AM_View_Display::openDestinationMenu(const AM_Point& point) {
   AM_View_Interface* provider = providerOf(mViewMan);
   if (!d || !provider) return;
   mViewMan->beginMenu(this, point, 0);
-  if ((d->flags & kFlagMatrix) && addSiblingSubmenus(0))
+  if (isMatrixSlot(*d) && addSiblingSubmenus(0))
     mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t current = roundValue(mValue);
   std::int32_t recent = -1;
   for (std::int32_t k = 0; k < 10; ++k) {
     const ParameterInfo* r = mViewMan->getRecentParameter(k + 1);
-    if (!r || valueKind(r->valueType) != k_float || !(r->flags & kFlagModTarget)) continue;
+    if (!r || valueKind(r->valueType) != k_float || !isModTarget(*r)) continue;
     if (recent < 0) recent = mViewMan->addSubMenu(0, "Assign Recent", 0, false);
     if (recent < 0) break;
     const AM_ModuleDescription* module = provider->getModuleInfo(r->moduleID);
     const std::string text =
         AM_STD::format("%s: %s", module ? module->displayName : "", r->longName);
-    mViewMan->addMenuItem(recent, command(r->ParamID, kKindValue), text.c_str(), 0,
+    mViewMan->addMenuItem(recent, AM_MenuCommand::encode(kKindValue, r->ParamID), text.c_str(), 0,
                           AM_ViewMenuItem::checkedIf(r->ParamID == current), 0);
   }
   if (current != -1) {
@@ -537,9 +528,7 @@ void AM_View_Display::openDestinationMenu(const AM_Point& point) {
   bool first = true;
   for (std::int32_t i = 0; i < count; ++i) {
     const ParameterInfo* t = provider->getParameterInfo(i, false);
-    if (!t || (t->flags & kFlagNotInDestinationMenu) || valueKind(t->valueType) != k_float ||
-        !(t->flags & kFlagModTarget))
-      continue;
+    if (!t || isPresetOnly(*t) || valueKind(t->valueType) != k_float || !isModTarget(*t)) continue;
     if (t->moduleID != module) {
       module = t->moduleID;
       const AM_ModuleDescription* m = provider->getModuleInfo(module);
@@ -548,7 +537,7 @@ void AM_View_Display::openDestinationMenu(const AM_Point& point) {
       sub = mViewMan->addSubMenu(0, m ? m->displayName : "?", 0, true);
     }
     if (sub < 0) continue;
-    mViewMan->addMenuItem(sub, command(i, kKindValue), t->longName, 0,
+    mViewMan->addMenuItem(sub, AM_MenuCommand::encode(kKindValue, i), t->longName, 0,
                           AM_ViewMenuItem::checkedIf(i == current), 0);
   }
   if (mSortMenu) mViewMan->sortMenus();
@@ -574,8 +563,8 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
   const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t index = std::int32_t(word >> 16);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
+  const std::int32_t index = AM_MenuCommand::decode(word).argument;
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
     if (kind == kKindToggle && index == 1) {
       mIterate = !mIterate;
@@ -622,18 +611,18 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
   mViewMan->pushParameterUndo(this, 0, "Change Parameter");
   float v = 0.0f;
   if (valueKind(p->valueType) == k_target) {
-    v = index == 0xFFFF ? -1.0f : float(index);
+    v = index == AM_MenuCommand::decode(kUnassignCommand).argument ? -1.0f : float(index);
     if (v == -1.0f || v == 0.0f) resetSiblings(*p);
   } else {
     v = float(index) + mMinimum;
   }
   v = float(roundValue(v));
-  if (v != mValue || (p->flags & kFlagAction)) {
+  if (v != mValue || isAction(*p)) {
     AM_STD::debugPrintf("ParameterValueSet ( 0, &inValue ); %f", double(v));
     applyValue(v);
   }
   mViewMan->commitUndo();
-  if (std::int32_t(word) >= 0) selectClientChild(index);
+  if (AM_MenuCommand::decode(word).signedArgument() >= 0) selectClientChild(index);
   return true;
 }
 
@@ -647,12 +636,12 @@ bool AM_View_Display::buildEditMenu(const AM_Point& point, bool open) {
   std::vector<AM_ViewControl*> found;
   if (AM_ViewControl* root = mViewMan->getRoot()) root->collectByTypeName(found, "Pane");
   for (AM_ViewControl* pane : found)
-    mViewMan->addMenuItem(panes, command(0, kKindAttachPane), pane->getName(), 0,
+    mViewMan->addMenuItem(panes, AM_MenuCommand::encode(kKindAttachPane, 0), pane->getName(), 0,
                           AM_ViewMenuItem::checkedIf(pane == clientPane()), asData(pane));
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, command(1, kKindToggle), "iterate", 0,
+  mViewMan->addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 1), "iterate", 0,
                         AM_ViewMenuItem::checkedIf(mIterate != 0), 0);
-  mViewMan->addMenuItem(0, command(2, kKindToggle), "invisible Default", 0,
+  mViewMan->addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 2), "invisible Default", 0,
                         AM_ViewMenuItem::checkedIf(mInvisibleDefault != 0), 0);
   return open ? mViewMan->showMenu() : true;
 }
@@ -686,7 +675,7 @@ bool AM_View_Display::dropValue(std::int32_t kind, const char* name, std::int32_
     }
     return byName(text.c_str());
   }
-  if (kind == 0 && name && !(p->flags & kFlagSourceSelector)) {
+  if (kind == 0 && name && !isModSource(*p)) {
     if (!mMenuEntry) return byName(name);
     if (const ProductMenuEntry* item = findItemByNamePrefix(mMenuEntry, name)) {
       out = float(item->id);
@@ -714,7 +703,7 @@ bool AM_View_Display::acceptsModulationSource(std::int32_t kind, const char* nam
     const std::int32_t source = provider->getModulatorIndex(name, hint >= 0 ? &hint : nullptr);
     for (std::int32_t port = 0; port < getNumPorts(); ++port) {
       const ParameterInfo* q = getParamInfo(port);
-      if (q && (q->flags & kFlagSourceSelector) && source >= 0 && allowed(*q, source)) return true;
+      if (q && isModSource(*q) && source >= 0 && allowed(*q, source)) return true;
     }
   }
   float unused = 0.0f;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_MenuCommand.h"
 #include "AM_View_FontControl.h"
 
 struct ProductMenu;
@@ -30,10 +31,10 @@ class AM_View_Display : public AM_View_FontControl {
   static constexpr std::int32_t kDragAuto = 0;
   static constexpr std::int32_t kDragForce = 1;
   static constexpr std::int32_t kMenuForce = 2;
-  // Command kinds of the display's own menus (command = index << 16 | kind).
-  static constexpr std::int32_t kKindToggle = 5;
-  static constexpr std::int32_t kKindAttachPane = 16;
-  static constexpr std::int32_t kKindValue = 23;
+  // Command kinds of the display's own menus.
+  static constexpr std::int32_t kKindToggle = AM_MenuCommand::kOwn;
+  static constexpr std::int32_t kKindAttachPane = AM_MenuCommand::kChooseData;
+  static constexpr std::int32_t kKindValue = AM_MenuCommand::kChooseIndex;
   // The sibling submenus stop at this many items.
   static constexpr std::int32_t kMaxSiblingItems = 100;
 

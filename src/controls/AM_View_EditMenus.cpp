@@ -9,6 +9,8 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -24,7 +26,6 @@ constexpr std::int32_t kBackground = 0, kBorder = 1, kTextColour = 2;
 constexpr std::uint32_t kSeparator = AM_ViewMenuItem::kSeparator;
 constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 constexpr std::int32_t kMaxEntry = 1024;  // the longest text entry the view manager opens
-constexpr std::uint32_t kHiddenParameter = 0x10000000;
 
 // The colour put into slot "Text" per channel, the channel's maximum and whether it is HSV.
 struct ChannelRow {
@@ -42,9 +43,11 @@ constexpr ChannelRow kChannels[8] = {
 float gColourClipboard[4] = {};
 bool gColourCopied = false;
 
-std::uint32_t command(std::int32_t argument, std::int32_t kind) {
-  return (std::uint32_t(argument) << 16) | std::uint32_t(kind);
-}
+// The colour field's own commands.
+constexpr std::uint32_t kCopyColourCommand = AM_MenuCommand::own(1);
+constexpr std::uint32_t kPasteColourCommand = AM_MenuCommand::own(2);
+// The design menu's own command "iterate".
+constexpr std::uint32_t kIterateCommand = AM_MenuCommand::own(1);
 
 std::uint64_t asData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
@@ -414,8 +417,9 @@ std::int32_t AM_View_EditMenus::addValueNameItems() {
   std::int32_t ticked = 0;
   for (std::int32_t n = 0; n <= mMaximum - mMinimum; ++n) {
     const bool current = mMinimum + n == mValue;
-    const std::int32_t id = mViewMan->addMenuItem(0, command(n, kValueNameCommand), mNames[n], 0,
-                                                  AM_ViewMenuItem::checkedIf(current), 0);
+    const std::int32_t id =
+        mViewMan->addMenuItem(0, AM_MenuCommand::encode(kValueNameCommand, n), mNames[n], 0,
+                              AM_ViewMenuItem::checkedIf(current), 0);
     if (current) ticked = id;
   }
   return ticked;
@@ -530,7 +534,7 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
     case kColourSlot:
       if (mIndex < 0 || mIndex >= mClient->getNumColourSlots()) return;
       v.beginMenu(mClient, point, kDesignOwnerTag);
-      v.addMenuItem(0, command(mIndex, 18), "None", 0, 0, 0);
+      v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetColour, mIndex), "None", 0, 0, 0);
       v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
       v.addSubMenu(0, "Standard", 0, false);
       v.addSubMenu(0, "Default", 0, false);
@@ -546,8 +550,10 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
         std::snprintf(text, sizeof text, "Paste %s", graphic->getName());
       else
         std::snprintf(text, sizeof text, "Paste Copied");
-      v.addMenuItem(0, command(mIndex, 4), text, 0, 0, asData(graphic));
-      v.buildGraphicsMenu(std::int32_t(command(mIndex, 4)), 0);
+      v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex), text, 0, 0,
+                    asData(graphic));
+      v.buildGraphicsMenu(std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex)),
+                          0);
       break;
     }
     case kParameterPort: {
@@ -567,17 +573,16 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
       const std::int32_t select = v.addSubMenu(0, title, 0, false);
       for (std::int32_t i = 0; i < modules; ++i)
         if (const AM_ModuleDescription* m = provider->getModuleInfo(i))
-          v.addMenuItem(select, command(i, 7), m->displayName, 0,
-                        AM_ViewMenuItem::checkedIf(i == shown), 0);
+          v.addMenuItem(select, AM_MenuCommand::encode(AM_MenuCommand::kShowModuleParameters, i),
+                        m->displayName, 0, AM_ViewMenuItem::checkedIf(i == shown), 0);
       const ParameterPort* bound = mClient->getPort(mIndex);
       const std::int32_t parameters = provider ? provider->getNumParameters(false) : 0;
       for (std::int32_t i = 0; i < parameters; ++i) {
         const ParameterInfo* p = provider->getParameterInfo(i, false);
-        if (!p || p->moduleID != shown || (p->flags & kHiddenParameter) ||
-            !port->accepts(p->valueType))
+        if (!p || p->moduleID != shown || isPresetOnly(*p) || !port->accepts(p->valueType))
           continue;
-        v.addMenuItem(0, command(mIndex, 6), p->longName, 0,
-                      AM_ViewMenuItem::checkedIf(bound && bound->parameter == p), asData(p));
+        v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, mIndex), p->longName,
+                      0, AM_ViewMenuItem::checkedIf(bound && bound->parameter == p), asData(p));
       }
       break;
     }
@@ -615,10 +620,10 @@ bool AM_View_EditMenus::mouseDown(const AM_Point& point, std::uint32_t modifiers
       return false;
     case kColourComponent:
       if (!mColour) return false;
-      if (modifiers & 2) {
+      if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
         mViewMan->beginMenu(this, point, 0);
-        mViewMan->addMenuItem(0, 0x10005, "copy", 0, 0, 0);
-        if (gColourCopied) mViewMan->addMenuItem(0, 0x20005, "paste", 0, 0, 0);
+        mViewMan->addMenuItem(0, kCopyColourCommand, "copy", 0, 0, 0);
+        if (gColourCopied) mViewMan->addMenuItem(0, kPasteColourCommand, "paste", 0, 0, 0);
         mViewMan->showMenu();
         return false;
       }
@@ -681,9 +686,9 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
   const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t argument = std::int32_t(word >> 16);
-  if (ownerTag == 0 && kind == 5) {
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
+  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  if (ownerTag == 0 && kind == AM_MenuCommand::kOwn) {
     if (mMode == kColourComponent && mColour && argument == 1) {
       mColour->getRGBAf(gColourClipboard);
       gColourCopied = true;
@@ -714,7 +719,7 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
     }
     return true;
   }
-  if (ownerTag == kDesignOwnerTag && word == 0x10005) {
+  if (ownerTag == kDesignOwnerTag && word == kIterateCommand) {
     mIterate = !mIterate;
     return true;
   }
@@ -725,7 +730,7 @@ bool AM_View_EditMenus::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   mViewMan->addMenuItem(0, 0, "-", 0, kSeparator, 0);
-  mViewMan->addMenuItem(0, 0x10005, "iterate", 0, AM_ViewMenuItem::checkedIf(mIterate), 0);
+  mViewMan->addMenuItem(0, kIterateCommand, "iterate", 0, AM_ViewMenuItem::checkedIf(mIterate), 0);
   return open ? mViewMan->showMenu() : true;
 }
 

@@ -20,6 +20,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_MenuCommand.h"
 #include "AM_ViewControl.h"
 #include "AM_View_IEditField.h"
 #include "iView_PropertyInterface.h"
@@ -48,7 +49,7 @@ class AM_View_EditMenus : public AM_ViewControl, public AM_View_IEditField {
     kValue,
   };
   static constexpr std::int32_t kValueEdited = 109;
-  static constexpr std::int32_t kValueNameCommand = 23;
+  static constexpr std::int32_t kValueNameCommand = AM_MenuCommand::kChooseIndex;
   static constexpr std::int32_t kDisplayLength = 64;
 
   // The type's creator in the controls registrar's creator table.
@@ -77,7 +78,8 @@ class AM_View_EditMenus : public AM_ViewControl, public AM_View_IEditField {
   virtual void updateText();
   // Writes the value back to its target, then message 109 to the client.
   virtual void applyValue();
-  // One item per value name (command 23 + n x 0x10000), the current one ticked; its id.
+  // One item per value name (kValueNameCommand with the name's index), the current one ticked;
+  // its id.
   virtual std::int32_t addValueNameItems();
 
   // --- overrides ------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "AM_Context.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
@@ -37,11 +39,8 @@ constexpr char kGraphicNames[3][32] = {"SliderBackground", "SliderValue", "Slide
 enum { kBackground, kBorder, kValue, kHilite };
 enum { kGraphicBackground, kGraphicValue, kGraphicHandle };
 
-constexpr std::uint32_t kContextClick = 2;
-
-std::uint32_t command(std::int32_t kind, std::int32_t index) {
-  return (std::uint32_t(index) << 16) | std::uint32_t(kind);
-}
+// The design menu's own command "vertical".
+constexpr std::uint32_t kVerticalCommand = AM_MenuCommand::own(1);
 
 }  // namespace
 
@@ -156,7 +155,7 @@ void AM_View_FaderBox::draw(AM_Context* context) {
 // --- the mouse --------------------------------------------------------------------------------
 
 bool AM_View_FaderBox::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  if (modifiers & kContextClick) return false;
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) return false;
   mouseDrag(point, modifiers);
   return true;
 }
@@ -182,14 +181,15 @@ bool AM_View_FaderBox::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, command(5, 1), "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical), 0);
+  mViewMan->addMenuItem(0, kVerticalCommand, "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical),
+                        0);
   return open ? mViewMan->showMenu() : true;
 }
 
 bool AM_View_FaderBox::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                               std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen != 0 && item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-      std::uint32_t(item->value) == command(5, 1)) {
+      std::uint32_t(item->value) == kVerticalCommand) {
     mVertical = !mVertical;
     invalidate();
     return true;

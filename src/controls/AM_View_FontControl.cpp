@@ -7,6 +7,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewManMenuBuilder.h"
 #include "AM_ViewMenuItem.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// The kind of the alignment items in the design menu's command word (kind | item << 16).
-constexpr std::int32_t kAlignmentKind = 5;
+// The alignment items are own commands of the design menu, from this number on.
+constexpr std::int32_t kAlignmentKind = AM_MenuCommand::kOwn;
 constexpr std::int32_t kFirstAlignmentItem = 3;
 
 }  // namespace
@@ -144,14 +145,14 @@ void AM_View_FontControl::addAlignmentMenuItems() {
   if (!mViewMan) return;
   static const char* const kNames[3] = {"align left", "align center", "align right"};
   for (std::int32_t k = 0; k < 3; ++k)
-    mViewMan->addMenuItem(0, std::uint32_t(kAlignmentKind | ((kFirstAlignmentItem + k) << 16)),
+    mViewMan->addMenuItem(0, AM_MenuCommand::encode(kAlignmentKind, kFirstAlignmentItem + k),
                           kNames[k], 0, AM_ViewMenuItem::checkedIf(alignment() == k), 0);
 }
 
 bool AM_View_FontControl::performAlignmentMenuCommand(const AM_ViewMenuItem& item) {
-  const std::uint32_t word = std::uint32_t(item.value);
-  const std::int32_t k = std::int32_t(word >> 16) - kFirstAlignmentItem;
-  if (std::int32_t(word & 0xFFFFu) != kAlignmentKind || k < 0 || k > 2) return false;
+  const AM_MenuCommand command = AM_MenuCommand::decode(item.value);
+  const std::int32_t k = command.argument - kFirstAlignmentItem;
+  if (command.kind != kAlignmentKind || k < 0 || k > 2) return false;
   setAlignment(k);
   invalidate();
   return true;

@@ -11,6 +11,8 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -31,10 +33,6 @@ constexpr const char* kSizeNames[AM_View_GSwitch::kSizeCount] = {
 constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
 // Texts of the scale items, shared by every switch.
 char sSizeTexts[AM_View_GSwitch::kSizeCount][32];
-
-std::uint32_t command(std::int32_t index, std::uint32_t kind) {
-  return (std::uint32_t(index) << 16) | kind;
-}
 
 AM_ViewControl* makeGSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   return new AM_View_GSwitch(viewMan, bounds);
@@ -69,25 +67,25 @@ bool AM_View_GSwitch::mouseDown(const AM_Point& point, std::uint32_t /*modifiers
   v.beginMenu(this, point, 0);
   std::int32_t skins = 0;
   for (; const AM_ViewAlternative* skin = v.getAlternative(skins); ++skins)
-    v.addMenuItem(0, command(skins, kKindSkin), skin->name.c_str(), 0,
+    v.addMenuItem(0, AM_MenuCommand::encode(kKindSkin, skins), skin->name.c_str(), 0,
                   AM_ViewMenuItem::checkedIf(isCurrentSkin(*skin, v.getCurrentSetupPath())), 0);
   if (skins > 0) {
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    if (v.addMenuItem(0, command(kMakeDefaultIndex, kKindSkin), "make default", 0,
+    if (v.addMenuItem(0, AM_MenuCommand::encode(kKindSkin, kMakeDefaultIndex), "make default", 0,
                       AM_ViewMenuItem::kCheckBox, 0))
       v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   }
   const AM_ViewControl* root = v.getRoot();
   const AM_Rect size = root ? root->bounds() : AM_Rect{};
   // Greyed as in the standard menu: the sizes the screen cannot show (Shift offers them all).
-  const bool shift = (v.getLastModifiers() & 0x1) != 0;
+  const bool shift = modifierHeld(v.getLastModifiers(), AM_Modifier::kShift);
   for (std::int32_t k = 1; k <= kSizeCount; ++k) {
     const float factor = sizeFactor(k);
     std::snprintf(sSizeTexts[k - 1], sizeof sSizeTexts[k - 1], "%s - %d x %d", kSizeNames[k - 1],
                   int(size.width * factor), int(size.height * factor));
     std::uint32_t flags = AM_ViewMenuItem::checkedIf(v.getScale() == factor);
     if (!shift && !v.fitsWorkArea(factor)) flags |= AM_ViewMenuItem::kDisabled;
-    v.addMenuItem(0, command(k, kKindScale), sSizeTexts[k - 1], 0, flags, 0);
+    v.addMenuItem(0, AM_MenuCommand::encode(kKindScale, k), sSizeTexts[k - 1], 0, flags, 0);
   }
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const char* smoothing = v.getPreference("AllViews", "Text Antialiasing", 0);
@@ -100,7 +98,7 @@ bool AM_View_GSwitch::mouseDown(const AM_Point& point, std::uint32_t /*modifiers
   const std::int32_t gamma = v.addSubMenu(0, "Gamma", 0, false);
   const std::int32_t current = v.getGraphicsGamma();
   for (std::int32_t i = 0; gamma > 0 && i < 5; ++i)
-    v.addMenuItem(gamma, command(i, kKindGamma), kGammaNames[i], 0,
+    v.addMenuItem(gamma, AM_MenuCommand::encode(kKindGamma, i), kGammaNames[i], 0,
                   AM_ViewMenuItem::checkedIf(i == current), 0);
   return v.showMenu();
 }
@@ -122,10 +120,10 @@ bool AM_View_GSwitch::performEditMenuCommand(const AM_Point& point, std::int32_t
                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (!mViewMan || !item) return false;
   const auto word = std::uint32_t(item->value);
-  const std::int32_t index = std::int32_t(word >> 16);
-  const std::uint32_t kind = word & 0xFFFFu;
+  const std::int32_t index = AM_MenuCommand::decode(word).argument;
+  const std::uint32_t kind = std::uint32_t(AM_MenuCommand::decode(word).kind);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
-    if ((kind == kKindScale && index == 1) || kind == 16) return false;
+    if ((kind == kKindScale && index == 1) || kind == AM_MenuCommand::kChooseData) return false;
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   }
   if (ownerTag != 0 || chosen == 0) return false;

@@ -12,6 +12,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -34,7 +36,7 @@ constexpr std::int32_t kToggleActive = 11;
 constexpr std::int32_t kSideChainBase = 50;
 constexpr std::int32_t kAvailableBase = 100;
 
-std::uint32_t command(std::int32_t n) { return (std::uint32_t(n) << 16) | 5u; }
+std::uint32_t command(std::int32_t n) { return AM_MenuCommand::own(n); }
 
 }  // namespace
 
@@ -191,14 +193,15 @@ bool AM_View_Grid::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (isFree(cell)) return showAvailableMenu(point, column, row);
   mDragColumn = column;
   mDragRow = row;
-  if ((modifiers & 2u) && mColumns >= 2) return showCellMenu(point, column, row);
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick) && mColumns >= 2)
+    return showCellMenu(point, column, row);
   invalidate();
-  if (modifiers & 8u) {
+  if (modifierHeld(modifiers, AM_Modifier::kAlt)) {
     toggleActive(cell);
     sendBlock();
     return false;
   }
-  if (modifiers & 5u) {
+  if (modifierHeld(modifiers, AM_Modifier::kShift, AM_Modifier::kControl)) {
     mDragColumn = mDragRow = mTargetColumn = mTargetRow = -1;
     return false;
   }
@@ -348,9 +351,10 @@ bool AM_View_Grid::performEditMenuCommand(const AM_Point& point, std::int32_t ow
                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (item) {
     const std::uint32_t word = std::uint32_t(item->value);
-    if (ownerTag == 0 && (word & 0xFFFFu) == 5)
-      return performCellCommand(std::int32_t(word >> 16), std::int32_t(item->dataA));
-    if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && (word & 0xFFFFu) == 16) {
+    if (ownerTag == 0 && AM_MenuCommand::decode(word).kind == AM_MenuCommand::kOwn)
+      return performCellCommand(AM_MenuCommand::decode(word).argument, std::int32_t(item->dataA));
+    if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
+        AM_MenuCommand::decode(word).kind == AM_MenuCommand::kChooseData) {
       auto* chosenControl = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
       const char* type = chosenControl ? chosenControl->getTypeName() : nullptr;
       if (!chosenControl) {

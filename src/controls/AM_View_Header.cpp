@@ -7,6 +7,7 @@
 #include "AM_Context.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 
@@ -21,7 +22,6 @@ const char kTriangleNames[3][32] = {"none", "left", "right"};
 enum : std::int32_t { kBackground = 0, kBackgroundDisabled = 1, kText = 2, kTextDisabled = 3 };
 enum : std::int32_t { kLine = 5 };
 enum : std::int32_t { kTriangleEnflated = 2, kTriangleDeflated = 3 };
-constexpr std::uint32_t kContextClick = 2;
 
 }  // namespace
 
@@ -103,7 +103,7 @@ bool AM_View_Header::inTriangle(const AM_Point& p) const {
 }
 
 bool AM_View_Header::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  if ((modifiers & kContextClick) && mMenuDelegate) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick) && mMenuDelegate) {
     bool result = false;
     if (mMenuDelegate->contextClick(this, point, modifiers, result)) return result;
   }

@@ -12,6 +12,8 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMan.h"
@@ -32,10 +34,9 @@ const char kColourNames[3][32] = {"Background", "Border", "Text"};
 const char kGraphicNames[1][32] = {"Background"};
 enum : std::int32_t { kBackground = 0, kBorder = 1, kText = 2 };
 
-constexpr std::uint32_t kContextClick = 2;
-constexpr std::int32_t kKindOwn = 5;
-constexpr std::int32_t kKindMode = 23;
-constexpr std::int32_t kKindParameter = 25;
+constexpr std::int32_t kKindOwn = AM_MenuCommand::kOwn;
+constexpr std::int32_t kKindMode = AM_MenuCommand::kChooseIndex;
+constexpr std::int32_t kKindParameter = AM_MenuCommand::kSetParameter;
 constexpr std::int32_t kMessageDragHint = 61;
 constexpr std::int32_t kMessageProgress = 62;
 constexpr std::int32_t kMessagePresetName = 63;
@@ -54,10 +55,6 @@ const char* const kLayoutNames[9] = {"auto/surround", "multichannel",    "stereo
                                      "stereo 3+4",    "stereo 5+6",      "stereo 7+8",
                                      "mono",          "stereo-surround", "mono-surround"};
 const char* const kSurroundNames[3] = {"all channels", "no lfe", "dry c + lfe"};
-
-std::uint32_t command(std::int32_t index, std::int32_t kind) {
-  return std::uint32_t(index) << 16 | std::uint32_t(kind);
-}
 
 std::int32_t roundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
 
@@ -329,7 +326,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
   if ((getFlags() & kFlagEditable) || !mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
   AM_View_Interface* provider = v.getViewInterface();
-  const bool ctrl = (modifiers & kContextClick) != 0;
+  const bool ctrl = modifierHeld(modifiers, AM_Modifier::kContextClick);
   v.beginMenu(this, point, 0);
   bool added = false;
   const auto separator = [&] { v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0); };
@@ -341,7 +338,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       char text[32] = {};
       const float value = float(i);
       provider->getParameterValueText(p->ParamID, &value, text);
-      v.addMenuItem(submenu, command(i, kKindParameter), text, 0,
+      v.addMenuItem(submenu, AM_MenuCommand::encode(kKindParameter, i), text, 0,
                     AM_ViewMenuItem::checkedIf(i == current),
                     std::uint64_t(reinterpret_cast<std::uintptr_t>(p)));
     }
@@ -355,7 +352,9 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       if (const ParameterInfo* pages = getParamInfo(3)) {
         v.addMenuItem(midi, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
         const bool on = roundValue(getValue(3)) == 1;
-        v.addMenuItem(midi, on ? command(0, kKindParameter) : command(1, kKindParameter),
+        v.addMenuItem(midi,
+                      on ? AM_MenuCommand::encode(kKindParameter, 0)
+                         : AM_MenuCommand::encode(kKindParameter, 1),
                       "Show Midi pages", 0, AM_ViewMenuItem::checkedIf(on),
                       std::uint64_t(reinterpret_cast<std::uintptr_t>(pages)));
       }
@@ -375,13 +374,13 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
     const std::int32_t current = list->currentPresetIndex();
     for (std::size_t i = 0; i < presets.size(); ++i) {
       mPresetPaths.push_back(presets[i].path);
-      v.addMenuItem(0, command(2, kKindOwn), presets[i].name.c_str(), 0,
+      v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 2), presets[i].name.c_str(), 0,
                     AM_ViewMenuItem::checkedIf(std::int32_t(i) == current), i);
       added = true;
     }
   }
   if (added) separator();
-  v.addMenuItem(0, command(400, kKindOwn), "init", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 400), "init", 0, 0, 0);
   bool channelItems = false;
   if (mChannel && ctrl && provider) {
     if (const ParameterInfo* layout = provider->findParameter("PCore", "ChLay")) {
@@ -390,7 +389,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       const std::int32_t current =
           roundValue(now ? *static_cast<const float*>(now) : layout->defaultValue);
       for (std::int32_t k = 0; k < 9; ++k)
-        v.addMenuItem(0, command(200 + k, kKindOwn), kLayoutNames[k], 0,
+        v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 200 + k), kLayoutNames[k], 0,
                       AM_ViewMenuItem::checkedIf(k == current), 0);
       channelItems = true;
       if (const ParameterInfo* surround = provider->findParameter("PCore", "SurrO")) {
@@ -399,7 +398,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
         const std::int32_t value =
             roundValue(now ? *static_cast<const float*>(now) : surround->defaultValue);
         for (std::int32_t k = 0; k < 3; ++k)
-          v.addMenuItem(0, command(300 + k, kKindOwn), kSurroundNames[k], 0,
+          v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 300 + k), kSurroundNames[k], 0,
                         AM_ViewMenuItem::checkedIf(k == value), 0);
       }
     }
@@ -410,7 +409,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
     readCurrentMode();
     for (std::int32_t i = 0; i < std::int32_t(mModeNames.size()); ++i) {
       const std::int32_t value = std::int32_t(p->minValue) + i;
-      v.addMenuItem(0, command(i, kKindMode), mModeNames[std::size_t(i)].c_str(), 0,
+      v.addMenuItem(0, AM_MenuCommand::encode(kKindMode, i), mModeNames[std::size_t(i)].c_str(), 0,
                     AM_ViewMenuItem::checkedIf(value == mCurrentMode), 0);
     }
   }
@@ -425,8 +424,8 @@ bool AM_View_InfoDisplay::performEditMenuCommand(const AM_Point& point, std::int
     return true;
   }
   const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t index = std::int32_t(word >> 16);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
+  const std::int32_t index = AM_MenuCommand::decode(word).argument;
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kKindOwn) {
     if (index == 1 || index == 2) {
       mInfoMask ^= std::uint32_t(index);
@@ -478,13 +477,13 @@ bool AM_View_InfoDisplay::buildEditMenu(const AM_Point& point, bool open) {
   addFontMenuItems();
   AM_ViewMan& v = *mViewMan;
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, command(1, kKindOwn), "parameter info", 0,
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 1), "parameter info", 0,
                 AM_ViewMenuItem::checkedIf(mInfoMask & 1u), 0);
-  v.addMenuItem(0, command(2, kKindOwn), "edit info", 0, AM_ViewMenuItem::checkedIf(mInfoMask & 2u),
-                0);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 2), "edit info", 0,
+                AM_ViewMenuItem::checkedIf(mInfoMask & 2u), 0);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, command(100, kKindOwn), "channel info", 0, AM_ViewMenuItem::checkedIf(mChannel),
-                0);
+  v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 100), "channel info", 0,
+                AM_ViewMenuItem::checkedIf(mChannel), 0);
   return open ? v.showMenu() : true;
 }
 

@@ -12,6 +12,8 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -76,7 +78,7 @@ const char kKeyboardGraphicNames[16][32] = {"KeyboardBackground",
 const char* const kBlackPositionNames[5] = {"cs_pos_norm", "ds_pos_norm", "fs_pos_norm",
                                             "gs_pos_norm", "as_pos_norm"};
 
-std::uint32_t command(std::int32_t index) { return (std::uint32_t(index) << 16) | 5u; }
+std::uint32_t command(std::int32_t index) { return AM_MenuCommand::own(index); }
 
 float wholePart(float v) { return std::trunc(v); }
 
@@ -454,7 +456,7 @@ bool AM_View_KeyboardV2::mouseDown(const AM_Point& point, std::uint32_t modifier
         mChosenDot = i;
         break;
       }
-  if ((modifiers & 2u) && mChosenDot >= 0 && mViewMan) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick) && mChosenDot >= 0 && mViewMan) {
     AM_ViewMan& v = *mViewMan;
     v.beginMenu(this, point, 0);
     for (std::int32_t i = 0; i < kKeyboardScaleCount; ++i)
@@ -535,8 +537,8 @@ bool AM_View_KeyboardV2::buildEditMenu(const AM_Point& point, bool open) {
 
 bool AM_View_KeyboardV2::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (item && (std::uint32_t(item->value) & 0xFFFFu) == 5) {
-    const std::int32_t index = std::int32_t(std::uint32_t(item->value) >> 16);
+  if (item && AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn)) {
+    const std::int32_t index = AM_MenuCommand::decode(item->value).argument;
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && (index == 1 || index == 2)) {
       if (index == 2) {
         mControlMode = mControlMode == 1 ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -181,15 +182,15 @@ void AM_View_Knob::getMidiAssignedParameters(std::vector<const ParameterInfo*>& 
   const ParameterInfo* p = getParamInfo(0);
   if (!p) return;
   const std::uint32_t kind = valueKind(p->valueType);
-  if (kind == 3 || kind == 4 || kind == 5) return;
-  if (p->flags & (0x400u | 0x1000000u | 0x100u)) return;
+  if (kind == k_meter || kind == k_chunk || kind == k_target) return;
+  if (refusesMidiLearn(*p)) return;
   if (p->minValue == p->maxValue) return;
   out.push_back(p);
 }
 
 bool AM_View_Knob::mouseEntered(const AM_Point& /*point*/) {
   const ParameterInfo* p = getParamInfo(0);
-  if (p && (p->flags & 0x100u)) return false;
+  if (p && isInternal(*p)) return false;
   float shown = convertValue(0, 0, mValue);
   publishValueInfo(0, &shown);
   return true;
@@ -325,8 +326,8 @@ bool AM_View_Knob::openMenuList(const AM_Point& point) {
       if (k >= std::int64_t(mMenuNames.size())) break;
       const bool checked = float(value) == mMenuValue;
       // A full menu refuses further items: stop rather than be refused thousands of times.
-      if (v.addMenuItem(0, commandWord(std::int32_t(k), 5), mMenuNames[std::size_t(k)].data(), 0,
-                        AM_ViewMenuItem::checkedIf(checked), 0) == 0)
+      if (v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), mMenuNames[std::size_t(k)].data(),
+                        0, AM_ViewMenuItem::checkedIf(checked), 0) == 0)
         break;
     }
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
@@ -535,9 +536,9 @@ bool AM_View_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ow
                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
   const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t argument = std::int32_t(word >> 16);
-  if (ownerTag == 0 && kind == 5) {
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
+  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  if (ownerTag == 0 && kind == AM_MenuCommand::kOwn) {
     if (argument == 202 || argument == 203) {
       if (mViewMan) mViewMan->setKeyControlEnabled(argument == 203);
       invalidate();
@@ -547,7 +548,8 @@ bool AM_View_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ow
     setValue(1, &menuValue);
     return true;
   }
-  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == 5 && argument >= 1 && argument <= 7) {
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == AM_MenuCommand::kOwn &&
+      argument >= 1 && argument <= 7) {
     switch (argument) {
       case 1:
         mTouchSelect = !mTouchSelect;
@@ -576,7 +578,7 @@ bool AM_View_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ow
     invalidate();
     return true;
   }
-  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == 16 &&
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == AM_MenuCommand::kChooseData &&
       chooseValueToString(*this, *item))
     return true;
   return AM_View_ModClient::performEditMenuCommand(point, ownerTag, chosen, item);
@@ -587,13 +589,13 @@ bool AM_View_Knob::buildEditMenu(const AM_Point& point, bool open) {
   AM_ViewMan& v = *mViewMan;
   beginDesignMenu(point, open);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, commandWord(1, 5), "touchSelect", 0, AM_ViewMenuItem::checkedIf(mTouchSelect),
-                0);
+  v.addMenuItem(0, AM_MenuCommand::own(1), "touchSelect", 0,
+                AM_ViewMenuItem::checkedIf(mTouchSelect), 0);
   static const char* const kValueTo[] = {"Value To CustomScale",   "Value To CustomSnap",
                                          "Value To Quantise",      "Value To Modulo",
                                          "Value To PointerRadius", "Value To PointerSize"};
   for (std::int32_t i = 0; i < 6; ++i)
-    v.addMenuItem(0, commandWord(i + 2, 5), kValueTo[i], 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::own(i + 2), kValueTo[i], 0, 0, 0);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   addValueToStringMenu(*this);
   return open ? v.showMenu() : true;

@@ -9,6 +9,7 @@
 #include "AM_BlendModes.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_MenuCommand.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
@@ -87,8 +88,8 @@ BlendScope::~BlendScope() {
 void offerLink(AM_ViewControl& control, std::int32_t submenu, void* linked) {
   AM_ViewMan* viewMan = control.getViewMan();
   if (!viewMan || (control.getFlags() & AM_ViewControl::kFlagDisposed)) return;
-  viewMan->addMenuItem(submenu, commandWord(submenu, 16), control.getName(), 0,
-                       AM_ViewMenuItem::checkedIf(linked == &control),
+  viewMan->addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, submenu),
+                       control.getName(), 0, AM_ViewMenuItem::checkedIf(linked == &control),
                        std::uint64_t(reinterpret_cast<std::uintptr_t>(&control)));
 }
 
@@ -102,7 +103,7 @@ void addValueToStringMenu(AM_ViewControl& control) {
   AM_View_ControlsRegistrar* registrar = viewMan->getRegistrar();
   for (AM_ValueToStringObject* f = registrar ? registrar->firstValueToString() : nullptr; f;
        f = dynamic_cast<AM_ValueToStringObject*>(f->nextSibling()))
-    viewMan->addMenuItem(sub, 16, f->getName(), 0,
+    viewMan->addMenuItem(sub, AM_MenuCommand::kChooseData, f->getName(), 0,
                          AM_ViewMenuItem::checkedIf(port->valueToString == f),
                          std::uint64_t(reinterpret_cast<std::uintptr_t>(f)));
 }

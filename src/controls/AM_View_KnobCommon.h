@@ -1,12 +1,14 @@
 #pragma once
-// What the knob and the rotary switch share: their graphic slots, the modifier bits and command
-// words of their menus, the wheel step of a range, the blend mode of one graphic, the link offer
+// What the knob and the rotary switch share: their graphic slots, the modifier bits of their
+// gestures, the wheel step of a range, the blend mode of one graphic, the link offer
 // of a control link and the "Value To String" submenu of the design menu.
 //
 // Thread: [editor].
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "AM_Modifiers.h"
 
 class AM_Context;
 class AM_ViewControl;
@@ -20,17 +22,12 @@ inline constexpr std::int32_t kKnobGraphicSlotCount = 3;
 extern const char kKnobGraphicSlots[kKnobGraphicSlotCount][32];
 
 // Modifier bits of pointer events.
-inline constexpr std::uint32_t kModShift = 1;
-inline constexpr std::uint32_t kModContext = 2;
-inline constexpr std::uint32_t kModControl = 4;
+inline constexpr std::uint32_t kModShift = modifierBit(AM_Modifier::kShift);
+inline constexpr std::uint32_t kModContext = modifierBit(AM_Modifier::kContextClick);
+inline constexpr std::uint32_t kModControl = modifierBit(AM_Modifier::kControl);
 
 // Message of a control link asking controls to list themselves in its submenu (argument).
 inline constexpr std::int32_t kLinkOffer = 190;
-
-// A menu command word: the index argument in the high 16 bits, the kind in the low ones.
-constexpr std::uint32_t commandWord(std::int32_t argument, std::int32_t kind) {
-  return (std::uint32_t(argument) << 16) | (std::uint32_t(kind) & 0xFFFFu);
-}
 
 // The value step of one wheel unit for a range (maximum - minimum).
 float wheelStepForRange(float range);

@@ -9,6 +9,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -28,8 +29,6 @@ const std::uint32_t kValueTypes[] = {k_int, k_meta};
 const std::uint32_t kTargetTypes[] = {k_float, 0x804u};
 const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
                                            {1, "Mod Target", 2, kTargetTypes}};
-// Parameters with this flag show no checked item and take a chosen value even when unchanged.
-constexpr std::uint32_t kAlwaysSet = 0x80000000u;
 
 AM_ViewControl* makeSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   return new AM_View_KnobInt(viewMan, bounds);
@@ -155,7 +154,7 @@ void AM_View_KnobInt::setValue(std::int32_t port, void* value) {
 bool AM_View_KnobInt::mouseEntered(const AM_Point& /*point*/) {
   const ParameterInfo* p = getParamInfo(0);
   if (!p) return true;
-  if (p->flags & 0x100u) return false;
+  if (isInternal(*p)) return false;
   publishValueText();
   return true;
 }
@@ -234,9 +233,10 @@ std::int32_t AM_View_KnobInt::addValueListItems() {
     const char* name = valueName(k);
     if (!name) break;
     if (std::strcmp(name, "#hidden") == 0) continue;
-    const bool checked = value == current && !(p->flags & kAlwaysSet);
-    const std::int32_t index = mViewMan->addMenuItem(0, commandWord(std::int32_t(k), 23), name, 0,
-                                                     AM_ViewMenuItem::checkedIf(checked), 0);
+    const bool checked = value == current && !isAction(*p);
+    const std::int32_t index = mViewMan->addMenuItem(
+        0, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, std::int32_t(k)), name, 0,
+        AM_ViewMenuItem::checkedIf(checked), 0);
     if (index == 0) break;  // the menu is full
     if (checked) checkedIndex = index;
   }
@@ -248,19 +248,22 @@ bool AM_View_KnobInt::performEditMenuCommand(const AM_Point& point, std::int32_t
   if (ownerTag != 0 || chosen == 0 || !item)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t argument = std::int32_t(word >> 16);
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
+  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
   const ParameterInfo* p = getParamInfo(0);
-  if (kind == 5 && mViewMan && p) {
+  if (kind == AM_MenuCommand::kOwn && mViewMan && p) {
     if (argument == 200) mViewMan->midiLearnParameter(p);
     if (argument == 201) mViewMan->midiUnlearnParameter(p);
   }
-  if (kind != 23) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  if (kind != AM_MenuCommand::kChooseIndex)
+    return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   float v = float(argument);
   if (p && valueKind(p->valueType) == k_int) v += p->minValue;
-  if (p && valueKind(p->valueType) == k_target && argument == 65535) v = -1.0f;
+  if (p && valueKind(p->valueType) == k_target &&
+      AM_MenuCommand::decode(word).signedArgument() == -1)
+    v = -1.0f;
   v = std::floor(v + 0.5f);
-  if (v != float(mValue) || (p && (p->flags & kAlwaysSet))) {
+  if (v != float(mValue) || (p && isAction(*p))) {
     debugPrintf("ParameterValueSet ( 0, &inValue ); %f", double(v));
     setValue(0, &v);
   }

@@ -11,6 +11,7 @@
 #include "AM_Graphic.h"
 #include "AM_MemoryRecord.h"
 #include "AM_Menu.h"
+#include "AM_MenuCommand.h"
 #include "AM_TextUtils.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewManMenuBuilder.h"
@@ -29,14 +30,14 @@ const std::uint32_t kTextTypes[] = {k_chunkText};
 const std::uint32_t kMenuTypes[] = {AM_View_Label::kMenuChunkType};
 const ParameterPortDescription kPorts[] = {{0, "Text", 1, kTextTypes}, {1, "Menu", 1, kMenuTypes}};
 
-// Design-menu commands of the label: kind 5, the argument in the high half.
-constexpr std::int32_t kLabelCommandKind = 5;
-constexpr std::int32_t kParentClickThrough = 0x10005;
-constexpr std::int32_t kMetaDisplay = 0x20005;
-constexpr std::int32_t kAlignLeft = 0x30005;
-constexpr std::int32_t kAlignCenter = 0x40005;
-constexpr std::int32_t kAlignRight = 0x50005;
-constexpr std::int32_t kHasShadow = 0x60005;
+// Design-menu commands of the label: its own numbered commands.
+constexpr std::int32_t kLabelCommandKind = AM_MenuCommand::kOwn;
+constexpr std::int32_t kParentClickThrough = std::int32_t(AM_MenuCommand::own(1));
+constexpr std::int32_t kMetaDisplay = std::int32_t(AM_MenuCommand::own(2));
+constexpr std::int32_t kAlignLeft = std::int32_t(AM_MenuCommand::own(3));
+constexpr std::int32_t kAlignCenter = std::int32_t(AM_MenuCommand::own(4));
+constexpr std::int32_t kAlignRight = std::int32_t(AM_MenuCommand::own(5));
+constexpr std::int32_t kHasShadow = std::int32_t(AM_MenuCommand::own(6));
 
 // A parameter's maximum as a capacity in bytes: negative and non-finite maxima give none.
 std::int32_t capacityOf(const ParameterInfo* parameter) {
@@ -182,7 +183,6 @@ void AM_View_Label::setParameterValue(std::int32_t port, void* value) {
 }
 
 void AM_View_Label::updateMetaDisplay() {
-  // 1.
   if (mLongTextSize < kMetaCapacity) {
     if (mLongText) AM_TRACKED_FREE(mLongText);
     mLongText = static_cast<char*>(AM_TRACKED_ALLOC(std::uint64_t(kMetaCapacity)));
@@ -192,13 +192,12 @@ void AM_View_Label::updateMetaDisplay() {
   std::memset(mLongText, 0, std::size_t(mLongTextSize));
   mShortened.clear();
   mLines.clear();
-  // 2.
   AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
   if (!provider) return;
   const ParameterInfo* author = provider->findParameter("PCore", "MetaA");
   const ParameterInfo* categories = provider->findParameter("PCore", "MetaCat");
   if (!author || !categories) return;
-  // 3. Each text is read within its own block and its limit.
+  // Each text is read within its own block and its limit.
   auto read = [&](std::int32_t index, std::size_t limit) {
     const ParameterInfo* record = provider->getParameterInfo(index, false);
     const char* value =
@@ -215,7 +214,6 @@ void AM_View_Label::updateMetaDisplay() {
   const std::string categoryText = read(categories->ParamID, 510);
   const std::string features = read(categories->ParamID + 1, 510);
   const std::string character = read(categories->ParamID + 2, 510);
-  // 4.
   std::string text;
   for (const std::string* piece :
        {&description, &history, &authorText, &categoryText, &features, &character}) {
@@ -223,7 +221,6 @@ void AM_View_Label::updateMetaDisplay() {
     if (!text.empty()) text += "\n\n";
     text += *piece;
   }
-  // 5.
   if (text.empty()) text = kNoMetaText;
   copyBounded(mLongText, std::size_t(mLongTextSize), text.c_str(), kMetaCapacity - 2);
   invalidate();
@@ -441,7 +438,7 @@ void AM_View_Label::wrapTextLines(AM_Context* context) {
   auto measure = [&](const std::string& piece) {
     return context->measureText(piece.c_str()) / context->getScale();
   };
-  // 1. The pieces between runs of line breaks.
+  // The pieces between runs of line breaks.
   std::vector<std::string> pieces;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find_first_of("\r\n", at);
@@ -455,12 +452,11 @@ void AM_View_Label::wrapTextLines(AM_Context* context) {
   }
   context->setFontSize(mFont.getFontSize());
   for (const std::string& line : pieces) {
-    // 2.
     if (measure(line) < width) {
       mLines.push_back(line);
       continue;
     }
-    // 3. Break candidates: a blank is left out of the line, punctuation stays in it.
+    // Break candidates: a blank is left out of the line, punctuation stays in it.
     std::vector<std::pair<std::size_t, std::size_t>> breaks;
     for (std::size_t i = 0; i < line.size(); ++i) {
       const char c = line[i];
@@ -474,7 +470,7 @@ void AM_View_Label::wrapTextLines(AM_Context* context) {
       continue;
     }
     if (breaks.back().first != line.size() - 1) breaks.emplace_back(line.size(), 1);
-    // 4. Greedy fill.
+    // Greedy fill.
     std::size_t start = 0, previous = 0;
     std::string current;
     for (const auto& [i, k] : breaks) {
@@ -494,7 +490,6 @@ void AM_View_Label::wrapTextLines(AM_Context* context) {
 
 void AM_View_Label::draw(AM_Context* context) {
   if (!context) return;
-  // 1.
   context->setFont(mFont.font());
   context->setFontSize(mFont.getFontSize());
   if (AM_Graphic* background = getGraphic(0)) background->paint(context, mBounds, 1.0f);
@@ -503,13 +498,11 @@ void AM_View_Label::draw(AM_Context* context) {
     context->fillRect(mBounds);
   }
   context->setPaintColour(getColour(1));  // null paints opaque black
-  // 2.
   AM_Rect textRect = mBounds;
   const AM_Rect clip{mBounds.x, mBounds.y, mBounds.width, 1.5f * mBounds.height};
   textRect.y += mFont.vOffset();
   context->pushClip();
   context->intersectClip(clip);
-  // 3.
   if (mWrapMode) {
     if (mLines.empty()) wrapTextLines(context);
     AM_Rect line{textRect.x, textRect.y, textRect.width, mLineHeight};
@@ -520,23 +513,19 @@ void AM_View_Label::draw(AM_Context* context) {
     context->popClip();
     return;
   }
-  // 4.
   const float limit = 0.9f * mBounds.width * context->getScale();
   if (mTruncation == kTruncateLeft && mShortened.empty())
     context->fitTextFront(mShortened, mText, limit);
   std::string display = mShortened.empty() ? std::string(mText) : mShortened;
-  // 5.
   if (isTextBound()) display = cutTail(context, display, limit);
   mLastDrawn = display;
   if (mCapacity <= kShortCapacity) {
-    // 6.
     if (!mFitTextToRect) {
       drawOneLine(context, display.c_str(), textRect);
     } else {
       mDesiredHeight = drawWrapped(context, display.c_str(), textRect) + 10.0f;
     }
   } else {
-    // 7.
     mDesiredHeight = drawWrapped(context, shownText(), textRect) + 10.0f;
     if (mDesiredHeight != mBounds.height) setInTimerChain(true);
   }
@@ -567,7 +556,7 @@ bool AM_View_Label::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_Label::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                            std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && chosen != 0 && item) {
-    if ((item->value & 0xFFFF) == kLabelCommandKind) {
+    if (AM_MenuCommand::decode(item->value).kind == kLabelCommandKind) {
       switch (item->value) {
         case kParentClickThrough:
           mMouseForwarded = mMouseForwarded ? 0 : 1;

@@ -12,6 +12,8 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -28,11 +30,10 @@ constexpr char kColourNames[5][32] = {"Background", "Border", "Text", "Backgroun
 constexpr char kGraphicNames[2][32] = {"SelectorBackground", "SelectorForeGround"};
 enum { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
 
-constexpr std::uint32_t kContextClick = 2;
-constexpr std::uint32_t kSkipCommand = 0x10005;  // also "Set as Default View"
-constexpr std::uint32_t kVerticalCommand = 0x20005;
-constexpr std::uint32_t kScrollingCommand = 0x30005;
-constexpr std::uint32_t kAttachCommand = 16;
+constexpr std::uint32_t kSkipCommand = AM_MenuCommand::own(1);  // also "Set as Default View"
+constexpr std::uint32_t kVerticalCommand = AM_MenuCommand::own(2);
+constexpr std::uint32_t kScrollingCommand = AM_MenuCommand::own(3);
+constexpr std::uint32_t kAttachCommand = AM_MenuCommand::kChooseData;
 constexpr const char* kDefaultKey = "default";
 
 // "yes" from the selector's own lines, "YES" from the property list's.
@@ -194,8 +195,8 @@ bool AM_View_LayerSelector::mouseDown(const AM_Point& point, std::uint32_t modif
   const float e = (mVertical ? mBounds.height : mBounds.width) - 2.0f;
   if (!(e > 0.0f)) return false;
   if (AM_ViewControl* first = mPanes.first()) {
-    if ((modifiers & kContextClick) && (!getParamInfo(0) || mDefaultViewMode) &&
-        !mAlwaysSyncToPrefs) {
+    if (modifierHeld(modifiers, AM_Modifier::kContextClick) &&
+        (!getParamInfo(0) || mDefaultViewMode) && !mAlwaysSyncToPrefs) {
       if (mViewMan) {
         mViewMan->beginMenu(this, point, 0);
         mViewMan->addMenuItem(0, kSkipCommand, "Set as Default View", 0, 0, 0);

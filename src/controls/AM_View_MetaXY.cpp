@@ -10,6 +10,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -33,10 +35,6 @@ const char kModeNames[3][32] = {"no display", "pan width", "grab feedback"};
 
 // Set only while "Selection 2 X" or "Selection 2 Y" runs (all editors share one thread).
 std::int32_t gAssignmentAxis = 0;
-
-std::uint32_t command(std::int32_t kind, std::int32_t index) {
-  return (std::uint32_t(index) << 16) | std::uint32_t(kind);
-}
 
 }  // namespace
 
@@ -167,8 +165,8 @@ bool AM_View_MetaXY::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   mPressAt = mCurrent = point;
   for (std::int32_t p = 0; p < kPorts; ++p)
     if (mPorts[p].parameter) mStart[p] = currentValue(p);
-  if (mDisplayMode == 0) mInvert = (modifiers & 8u) ? 1 : 0;
-  mFine = (modifiers & 1u) ? 1 : 0;
+  if (mDisplayMode == 0) mInvert = modifierHeld(modifiers, AM_Modifier::kAlt) ? 1 : 0;
+  mFine = modifierHeld(modifiers, AM_Modifier::kShift) ? 1 : 0;
   invalidate();
   return true;
 }
@@ -226,10 +224,11 @@ void AM_View_MetaXY::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /
 }
 
 bool AM_View_MetaXY::mouseWheel(float amount, std::uint32_t modifiers) {
-  const float step = (modifiers & 1u) ? std::max(0.01f, mStepY * 0.01f) : mStepY;
+  const float step =
+      modifierHeld(modifiers, AM_Modifier::kShift) ? std::max(0.01f, mStepY * 0.01f) : mStepY;
   for (std::int32_t i = 0; i < 4; ++i) {
     if (!mPorts[4 + i].parameter) continue;
-    const float g = (modifiers & 8u) && (i & 1) ? -1.0f : 1.0f;
+    const float g = modifierHeld(modifiers, AM_Modifier::kAlt) && (i & 1) ? -1.0f : 1.0f;
     float value = std::clamp(amount * step * g + currentValue(4 + i), mMin[4 + i], mMax[4 + i]);
     setValue(4 + i, &value);
   }
@@ -253,10 +252,10 @@ bool AM_View_MetaXY::buildEditMenu(const AM_Point& point, bool open) {
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t modes = v.addSubMenu(0, "Display Mode", 0, false);
   for (std::int32_t m = 0; modes > 0 && m < 3; ++m)
-    v.addMenuItem(modes, command(16, 3 + m), kModeNames[m], 0,
-                  AM_ViewMenuItem::checkedIf(mDisplayMode == m), 0);
-  v.addMenuItem(0, command(5, 1), "Selection 2 X", 0, 0, 0);
-  v.addMenuItem(0, command(5, 2), "Selection 2 Y", 0, 0, 0);
+    v.addMenuItem(modes, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 3 + m), kModeNames[m],
+                  0, AM_ViewMenuItem::checkedIf(mDisplayMode == m), 0);
+  v.addMenuItem(0, AM_MenuCommand::own(1), "Selection 2 X", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::own(2), "Selection 2 Y", 0, 0, 0);
   const AM_ValueToStringObject* first =
       AM_View_ControlsRegistrar::exists()
           ? AM_View_ControlsRegistrar::getInstance()->firstValueToString()
@@ -269,7 +268,7 @@ bool AM_View_MetaXY::buildEditMenu(const AM_Point& point, bool open) {
     for (auto* f = first; sub > 0 && f;
          f = static_cast<const AM_ValueToStringObject*>(f->nextSibling()))
       v.addMenuItem(
-          sub, command(16, index), f->getName(), 0,
+          sub, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, index), f->getName(), 0,
           AM_ViewMenuItem::checkedIf(current && std::strcmp(current->getName(), f->getName()) == 0),
           std::uint64_t(reinterpret_cast<std::uintptr_t>(f)));
   }
@@ -280,20 +279,22 @@ bool AM_View_MetaXY::performEditMenuCommand(const AM_Point& point, std::int32_t 
                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (!item) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu), index = std::int32_t(word >> 16);
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind,
+                     index = AM_MenuCommand::decode(word).argument;
   if (ownerTag == 0) {
-    if (kind == 5 && index == 200 && mViewMan) mViewMan->midiLearnParameter(getParamInfo(0));
+    if (kind == AM_MenuCommand::kOwn && index == 200 && mViewMan)
+      mViewMan->midiLearnParameter(getParamInfo(0));
     return true;
   }
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
-    if (kind == 5 && (index == 1 || index == 2)) {
+    if (kind == AM_MenuCommand::kOwn && (index == 1 || index == 2)) {
       assignFromSelection(index);
       return true;
     }
-    if (kind == 16 && index >= 3 && index <= 5) {
+    if (kind == AM_MenuCommand::kChooseData && index >= 3 && index <= 5) {
       mDisplayMode = index - 3;
       invalidate();
-    } else if (kind == 16 && index >= 6 && item->dataA) {
+    } else if (kind == AM_MenuCommand::kChooseData && index >= 6 && item->dataA) {
       mPorts[index < 10 ? 0 : 4].valueToString =
           reinterpret_cast<AM_ValueToStringObject*>(std::uintptr_t(item->dataA));
       invalidate();

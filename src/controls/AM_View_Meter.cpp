@@ -11,6 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -29,12 +30,6 @@ const char kMeterColourNames[10][32] = {"Background", "Border", "Value",  "Value
 const char kMeterGraphicNames[3][32] = {"MeterBackground", "MeterValue", "MeterHandle"};
 // Used when a record gives no division count.
 constexpr float kFallbackDivisionFactor = 0.003937008f;  // 1 / 254
-// Parameters a module refresh leaves out: internal, transient, preset-only.
-constexpr std::uint32_t kNoRefreshFlags = k_internal | k_transient | k_presetOnly;
-
-std::uint32_t command(std::int32_t kind, std::int32_t index) {
-  return (std::uint32_t(index) << 16) | std::uint32_t(kind);
-}
 
 }  // namespace
 
@@ -127,7 +122,9 @@ void AM_View_Meter::refreshModule() {
   for (std::int32_t i = std::max(provider->firstParameterOfModule(module), 0); i < count; ++i) {
     const ParameterInfo* record = provider->getParameterInfo(i, false);
     if (!record || record->moduleID != module) break;
-    if (record->valueType == k_meter || (record->flags & kNoRefreshFlags)) continue;
+    if (record->valueType == k_meter || isInternal(*record) || isTransient(*record) ||
+        isPresetOnly(*record))
+      continue;
     provider->extern_setParameter(i, provider->getParameterValuePointer(i), false);
   }
 }
@@ -282,7 +279,7 @@ bool AM_View_Meter::buildEditMenu(const AM_Point& point, bool open) {
                                                 {mDimming, "Dimming"},
                                                 {mRunningLight, "RunningLight"}};
   for (std::int32_t i = 0; i < 4; ++i)
-    v.addMenuItem(0, command(5, i + 1), items[i].second, 0,
+    v.addMenuItem(0, AM_MenuCommand::own(i + 1), items[i].second, 0,
                   AM_ViewMenuItem::checkedIf(items[i].first), 0);
   return open ? v.showMenu() : true;
 }
@@ -292,8 +289,8 @@ bool AM_View_Meter::performEditMenuCommand(const AM_Point& point, std::int32_t o
   if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
     const std::uint32_t word = std::uint32_t(item->value);
     bool* const flags[] = {&mVertical, &mModuleUpdate, &mDimming, &mRunningLight};
-    const std::int32_t index = std::int32_t(word >> 16);
-    if ((word & 0xFFFFu) == 5 && index >= 1 && index <= 4) {
+    const std::int32_t index = AM_MenuCommand::decode(word).argument;
+    if (AM_MenuCommand::decode(word).kind == AM_MenuCommand::kOwn && index >= 1 && index <= 4) {
       *flags[index - 1] = !*flags[index - 1];
       invalidate();
       return true;

@@ -6,6 +6,7 @@
 
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_Modifiers.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
@@ -115,7 +116,7 @@ AM_ViewControl* AM_View_ModClient::getControlInPoint(const AM_Point& point, bool
 bool AM_View_ModClient::beginMatrixDrag(const AM_Point& point, std::uint32_t modifiers) {
   if (!spotActive() || !isInMatrixSpot(point)) return false;
   mSpotDragging = true;
-  mSpotFine = (modifiers & 1u) != 0;
+  mSpotFine = modifierHeld(modifiers, AM_Modifier::kShift);
   mSpotLast = point;
   return true;
 }
@@ -151,7 +152,7 @@ void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
 bool AM_View_ModClient::wheelMatrixDepth(float delta, std::uint32_t modifiers) {
   if (!spotActive() || !mViewMan) return false;
   if (!isInMatrixSpot(mViewMan->getMousePosition())) return false;
-  mSpotFine = (modifiers & 1u) != 0;
+  mSpotFine = modifierHeld(modifiers, AM_Modifier::kShift);
   MC_adjustMatrixParameter(delta);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ITextControl.h"
@@ -33,7 +34,7 @@ const char kGraphicSlots[4][32] = {"MultiKnobBackground", "MultiKnobForeGround",
                                    "MultiKnobForeGround1", "MultiKnobForeGround2"};
 enum Colour { kPositive, kNegative, kLabel };
 
-constexpr std::int32_t kKind = 5;
+constexpr std::int32_t kKind = AM_MenuCommand::kOwn;
 constexpr std::int32_t kLearn = 200;
 constexpr std::int32_t kUnlearn = 201;
 constexpr std::int32_t kTouchSelectItem = 1;
@@ -139,8 +140,8 @@ bool AM_View_MultiKnob::mouseDown(const AM_Point& point, std::uint32_t modifiers
   if (!getParamInfo(menuPort)) {
     if (!getParamInfo(mActive)) return false;
     v.beginMenu(this, point, 0);
-    v.addMenuItem(0, commandWord(kLearn, kKind), "MidiLearn", 0, 0, 0);
-    v.addMenuItem(0, commandWord(kUnlearn, kKind), "MidiUnLearn", 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::own(kLearn), "MidiLearn", 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::own(kUnlearn), "MidiUnLearn", 0, 0, 0);
     // The menu took the press: no drag follows.
     v.showMenu();
     return false;
@@ -150,12 +151,12 @@ bool AM_View_MultiKnob::mouseDown(const AM_Point& point, std::uint32_t modifiers
   const auto current = std::int64_t(std::trunc(double(mValue[menuPort]) - mMin[menuPort]));
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (std::int32_t(k) == kLearn || std::int32_t(k) == kUnlearn) continue;
-    if (v.addMenuItem(0, commandWord(std::int32_t(k), kKind), names[k].data(), 0,
+    if (v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), names[k].data(), 0,
                       AM_ViewMenuItem::checkedIf(std::int64_t(k) == current), 0) == 0)
       break;  // the menu is full
   }
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, commandWord(kLearn, kKind), "MidiLearn", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::own(kLearn), "MidiLearn", 0, 0, 0);
   v.showMenu();
   return false;
 }
@@ -197,7 +198,7 @@ bool AM_View_MultiKnob::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   AM_ViewControl::buildEditMenu(point, false);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, commandWord(kTouchSelectItem, kKind), "touchSelect", 0,
+  v.addMenuItem(0, AM_MenuCommand::own(kTouchSelectItem), "touchSelect", 0,
                 AM_ViewMenuItem::checkedIf(mTouchSelect), 0);
   return open ? v.showMenu() : true;
 }
@@ -206,8 +207,8 @@ bool AM_View_MultiKnob::performEditMenuCommand(const AM_Point& point, std::int32
                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
   const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t argument = std::int32_t(word >> 16);
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
+  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kKind &&
       argument == kTouchSelectItem) {
     mTouchSelect = !mTouchSelect;

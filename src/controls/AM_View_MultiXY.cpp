@@ -14,6 +14,7 @@
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
 #include "AM_Menu.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
@@ -217,7 +218,7 @@ void AM_View_MultiXY::selectSingleHandle() {
 }
 
 bool AM_View_MultiXY::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  if (modifiers & 2u) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     selectSingleHandle();
     return contextMenu(point);
   }
@@ -229,7 +230,7 @@ bool AM_View_MultiXY::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
     mPressAt = point;
     portValue(xPort(i), mXAtPress);
     portValue(yPort(i), mYAtPress);
-    mFine = (modifiers & 1u) != 0;
+    mFine = modifierHeld(modifiers, AM_Modifier::kShift);
     mDragging = true;
   } else if (i < 0) {
     selectSingleHandle();

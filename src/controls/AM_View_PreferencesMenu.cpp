@@ -12,6 +12,7 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_PreferencesView.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -497,7 +498,7 @@ void AM_View_PreferencesMenu::openValueMenu(const AM_Point& relative, const Row&
 bool AM_View_PreferencesMenu::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                      std::int32_t chosen,
                                                      const AM_ViewMenuItem* item) {
-  if (ownerTag == 0 && item && (std::uint32_t(item->value) & 0xFFFFu) == 5) {
+  if (ownerTag == 0 && item && AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn)) {
     if (chosen == 0 || std::uint32_t(item->value) != kValueCommand) return false;
     PreferenceRecord* record = mEditing ? findRecord(mEditRow) : nullptr;
     const char* value =

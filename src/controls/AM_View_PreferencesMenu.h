@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "AM_MenuCommand.h"
 #include "AM_View_FontControl.h"
 #include "iView_PropertyInterface.h"
 
@@ -68,7 +69,7 @@ class AM_View_PreferencesMenu : public AM_View_FontControl {
   static constexpr std::size_t kMaxDefinitionText = 30;
   static constexpr const char* kInfoControlName = "PreferencesMenuInfo";
   // The menu command of a value item.
-  static constexpr std::uint32_t kValueCommand = 0x10005;
+  static constexpr std::uint32_t kValueCommand = AM_MenuCommand::own(1);
 
   static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);
   static void addCreators();

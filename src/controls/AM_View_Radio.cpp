@@ -8,6 +8,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_View_Button.h"
 #include "ParameterInfo.h"
@@ -117,7 +118,7 @@ bool AM_View_Radio::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   const std::size_t row = std::size_t(at);
   if (row >= all.size()) return false;
   const Row& hit = all[row];
-  if (modifiers & 2u) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     mMenuPort = hit.port;
     if (!mViewMan) return false;
     mViewMan->beginMenu(this, point, 0);

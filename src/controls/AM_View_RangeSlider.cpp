@@ -12,6 +12,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -257,7 +258,7 @@ bool AM_View_RangeSlider::mouseDown(const AM_Point& point, std::uint32_t modifie
   mLowAtPress = getLowValue();
   mHighAtPress = getHighValue();
   mPressAt = point;
-  mFine = (modifiers & 1u) != 0;
+  mFine = modifierHeld(modifiers, AM_Modifier::kShift);
   mPressed = true;
   return true;
 }
@@ -317,7 +318,7 @@ bool AM_View_RangeSlider::mouseWheel(float amount, std::uint32_t modifiers) {
   mZoomToggled = false;
   if (mPressed) return true;
   float shift = (mRangeEnd - mLowestHigh) * amount / 100.0f;
-  if (modifiers & 1u) shift *= 0.01f;
+  if (modifierHeld(modifiers, AM_Modifier::kShift)) shift *= 0.01f;
   setRange(getLowValue() + shift, getHighValue() + shift, this);
   updateZoomAndScroll();
   return true;

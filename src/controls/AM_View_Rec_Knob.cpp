@@ -8,6 +8,7 @@
 
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -31,15 +32,14 @@ const ParameterPortDescription kPorts[] = {{0, "Value", 2, kValueTypes},
                                            {3, "RecStep", 1, kStepTypes}};
 const char kGraphicSlots[2][32] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
 
-// The menu commands: kind 5; the offset submenu's items have argument 1 and carry their offset,
-// the name menu's items carry the name's index as argument (200 is kept for MIDI learn).
-constexpr std::int32_t kKind = 5;
+// The menu commands: own commands (AM_MenuCommand::kOwn); the offset submenu's items have argument
+// 1 and carry their offset, the name menu's items carry the name's index as argument (200 is kept
+// for MIDI learn).
+constexpr std::int32_t kKind = AM_MenuCommand::kOwn;
 constexpr std::int32_t kOffsetItem = 1;
 constexpr std::int32_t kReservedItem = 200;
 constexpr float kFineStep = 0.01f;
 constexpr float kDragStep = 0.5f;
-// Flag bit of a parameter record that asks for the finer sensitivities of small ranges.
-constexpr std::uint32_t kFineRangeFlag = 0x1;
 
 AM_ViewControl* makeRecKnob(AM_ViewMan* viewMan, const AM_Rect& bounds) {
   return new AM_View_Rec_Knob(viewMan, bounds);
@@ -78,7 +78,7 @@ void AM_View_Rec_Knob::connectParameterPort(std::int32_t port, const ParameterIn
     mMinValue = parameter->minValue;
     mMaxValue = parameter->maxValue;
     mDefaultValue = parameter->defaultValue;
-    mSensitivity = recordingKnobSensitivity(*parameter, (parameter->flags & kFineRangeFlag) != 0);
+    mSensitivity = recordingKnobSensitivity(*parameter, isFractional(*parameter));
   } else if (port == 1) {
     mNames.clear();
     if (parameter) {
@@ -145,7 +145,7 @@ bool AM_View_Rec_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers)
     const auto current = std::int64_t(std::trunc(double(mMenuValue) - mMenuMin));
     for (std::size_t i = 0; i < mNames.size() && std::int64_t(i) < 0xFFFF; ++i) {
       if (std::int32_t(i) == kReservedItem) continue;
-      if (v.addMenuItem(0, commandWord(std::int32_t(i), kKind), mNames[i].data(), 0,
+      if (v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(i)), mNames[i].data(), 0,
                         AM_ViewMenuItem::checkedIf(std::int64_t(i) == current), 0) == 0)
         break;  // the menu is full
     }
@@ -242,7 +242,7 @@ bool AM_View_Rec_Knob::buildEditMenu(const AM_Point& point, bool open) {
   for (std::int32_t n = 1; offsets > 0 && n <= kMaxOffsetItem; ++n) {
     char text[32];
     std::snprintf(text, sizeof text, "Param +%d", n);
-    v.addMenuItem(offsets, commandWord(kOffsetItem, kKind), text, 0,
+    v.addMenuItem(offsets, AM_MenuCommand::own(kOffsetItem), text, 0,
                   AM_ViewMenuItem::checkedIf(n == mRecParamOffset), std::uint64_t(n));
   }
   return open ? v.showMenu() : true;
@@ -252,8 +252,8 @@ bool AM_View_Rec_Knob::performEditMenuCommand(const AM_Point& point, std::int32_
                                               std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
   const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t argument = std::int32_t(word >> 16);
+  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
+  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kKind && argument == kOffsetItem) {
     if (item->dataA >= 1 && item->dataA <= std::uint64_t(kMaxOffsetItem))
       mRecParamOffset = std::int32_t(item->dataA);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_Modifiers.h"
 #include "AM_ViewControl.h"
 
 // The drag sensitivity of a range (value units per pixel of a drag is 0.5 x this): coarser for
@@ -26,7 +27,7 @@ float recordingKnobSensitivity(const ParameterInfo& parameter, bool fineRanges);
 class AM_View_Rec_Knob : public AM_ViewControl {
  public:
   enum RecordingState : std::int32_t { kIdle = 0, kArmed = 1, kRecording = 2 };
-  static constexpr std::uint32_t kModAlt = 8;
+  static constexpr std::uint32_t kModAlt = modifierBit(AM_Modifier::kAlt);
   // The "Rec Param Offset" submenu offers offsets 1..16.
   static constexpr std::int32_t kMaxOffsetItem = 16;
 

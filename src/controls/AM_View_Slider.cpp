@@ -11,6 +11,8 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -33,16 +35,14 @@ constexpr char kGraphicNames[3][32] = {"SliderBackground", "SliderValue", "Slide
 enum { kColourBackground, kColourBorder, kColourValue };
 enum { kGraphicBackground, kGraphicValue, kGraphicHandle };
 
-constexpr std::uint32_t kShift = 1, kContextClick = 2, kControl = 4, kAlt = 8;
-// A parameter flag that keeps the value info quiet on hover.
-constexpr std::uint32_t kNoHoverInfo = 0x100;
+constexpr std::uint32_t kShift = modifierBit(AM_Modifier::kShift),
+                        kContextClick = modifierBit(AM_Modifier::kContextClick),
+                        kControl = modifierBit(AM_Modifier::kControl),
+                        kAlt = modifierBit(AM_Modifier::kAlt);
 
-constexpr std::uint32_t command(std::int32_t kind, std::int32_t index) {
-  return (std::uint32_t(index) << 16) | std::uint32_t(kind);
-}
-constexpr std::uint32_t kVerticalCommand = command(5, 1);
-constexpr std::uint32_t kUpsideDownCommand = command(5, 2);
-constexpr std::uint32_t kAttachCommand = command(16, 2);
+constexpr std::uint32_t kVerticalCommand = AM_MenuCommand::own(1);
+constexpr std::uint32_t kUpsideDownCommand = AM_MenuCommand::own(2);
+constexpr std::uint32_t kAttachCommand = AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 2);
 constexpr std::int32_t kLearnArgument = 200, kUnlearnArgument = 201;
 
 constexpr char kIterativeNames[4][32] = {"Off", "Only Buttons", "All", ""};
@@ -165,9 +165,8 @@ void AM_View_Slider::setValueTo(float v) {
 
 void AM_View_Slider::setValue(std::int32_t port, void* value) {
   if (port != kValuePort || !value) return AM_ViewControl::setValue(port, value);
-  // 1.
   float v = clampToRange(*static_cast<const float*>(value));
-  // 2. The attached panes show the layer of the value.
+  // The attached panes show the layer of the value.
   if (mPaneSwitch.first()) {
     float span = range();
     if (span == 0.0f) span = 1.0f;
@@ -175,9 +174,7 @@ void AM_View_Slider::setValue(std::int32_t port, void* value) {
     mPaneSwitch.selectedLayer = truncToRange(layer, 0, mPaneSwitch.highestLayer);
     mPaneSwitch.showSelectedLayer();
   }
-  // 3.
   AM_ViewControl::setValue(kValuePort, &v);
-  // 4.
   if (mIsInteger && getParamInfo(kValuePort)) publishIntegerValueInfo(v);
 }
 
@@ -312,13 +309,11 @@ void AM_View_Slider::refreshSnapPoints() {
 // --- the mouse --------------------------------------------------------------------------------
 
 bool AM_View_Slider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  // 1.
   if (beginMatrixDrag(point, modifiers)) return true;
   // 2., 3.
   refreshSnapPoints();
   mSnapMode = (modifiers & kAlt) && !mVertical;
   const ParameterInfo* parameter = getParamInfo(kValuePort);
-  // 4.
   if ((modifiers & kContextClick) && parameter && mViewMan) {
     AM_ViewMan& v = *mViewMan;
     v.beginMenu(this, point, 0);
@@ -328,14 +323,14 @@ bool AM_View_Slider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
       v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
       for (std::int32_t k = mSnapPoints.count() - 1; k >= 0; --k) {
         const std::string text = std::string("set to ") + mSnapPoints.at(k)->name;
-        v.addMenuItem(0, command(5, k + 2), text.c_str(), 0, AM_ViewMenuItem::kCopiedText, 0);
+        v.addMenuItem(0, AM_MenuCommand::own(k + 2), text.c_str(), 0, AM_ViewMenuItem::kCopiedText,
+                      0);
       }
     }
     AM_Menu::Menu modulation;
     if (buildModulationMenu(modulation, parameter)) return v.showMenuModel(modulation, point);
     return v.showMenu();
   }
-  // 5.
   if (isIterative()) {
     if (mFeedbackIsValue && feedbackBound()) setValueTo(mFeedbackValue);
     float next = std::floor(mValue + 1.0f + 0.5f);
@@ -343,14 +338,11 @@ bool AM_View_Slider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     setValueTo(next);
     return false;
   }
-  // 6.
   if (modifiers & kControl) {
     setValueTo(convertValue(kValuePort, 1, mDefaultValue));
     return false;
   }
-  // 7.
   if (mFeedbackIsValue && feedbackBound()) setValueTo(mFeedbackValue);
-  // 8.
   if (mIsInteger) {
     mJumpToPointer = true;
   } else {
@@ -362,14 +354,13 @@ bool AM_View_Slider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
       mJumpToPointer = true;
     }
   }
-  // 9.
   if (mRelativeDrag && !mIsInteger && !mJumpToPointer) {
     mDragStartValue = mValue;
     mPressPointOfDrag = point;
   } else {
     mouseDrag(point, modifiers);
   }
-  // 10. The value goes out with the first change (a jump to the pointer is one): a press alone
+  // The value goes out with the first change (a jump to the pointer is one): a press alone
   // changes nothing.
   return true;
 }
@@ -379,21 +370,17 @@ void AM_View_Slider::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*
   if (isMatrixDragging()) return matrixDragTo(point);
   if (isIterative()) return;
   const float span = range();
-  // 3.
   if (mJumpToPointer) {
     float v = std::floor(valueAtPoint(point) + 0.5f);
     if (!mIsInteger) v = snapped(v);
     return setValueTo(v);
   }
-  // 4.
   if (mFineDrag) return setValueTo(clampToRange(mDragStartValue + dragDistance(point) * 0.01f));
-  // 5.
   if ((mVertical ? mBounds.height : mBounds.width) > 100.0f * span)
     return setValueTo(std::floor(valueAtPoint(point) * 100.0f + 0.5f) * 0.01f);
-  // 6.
   if (mRelativeDrag && !mIsInteger)
     return setValueTo(mDragStartValue + dragDistance(point) * relativeStep());
-  // 7. Absolute from the inner track.
+  // Absolute from the inner track.
   updateHandleRect();
   const float hs = getGraphic(kGraphicHandle) ? mHandleLength : 0.0f;
   const float inner = (mVertical ? mBounds.height : mBounds.width) - 2.0f - hs;
@@ -425,17 +412,15 @@ void AM_View_Slider::mouseDoubleClick(const AM_Point& point, std::uint32_t modif
 }
 
 bool AM_View_Slider::mouseWheel(float amount, std::uint32_t modifiers) {
-  // 1. The view manager's wheel gesture keeps the undo records of the wheel.
+  // The view manager's wheel gesture keeps the undo records of the wheel.
   if (wheelMatrixDepth(amount, modifiers)) return true;
   if (mWantRTZ || mGestureActive) return true;
-  // 3.
   mFineDrag = false;
   float step = 1.0f;
   if ((range() <= 1.0f && mValueNames.empty()) || (modifiers & kShift)) {
     mFineDrag = true;
     step = 0.01f;
   }
-  // 4.
   const bool up = (amount >= 0.0f) != mUpsideDown;
   const float v = clampToRange(mValue + (up ? step : -step));
   if (v != mValue) setValueTo(v);
@@ -444,7 +429,7 @@ bool AM_View_Slider::mouseWheel(float amount, std::uint32_t modifiers) {
 
 bool AM_View_Slider::mouseEntered(const AM_Point& /*point*/) {
   const ParameterInfo* parameter = getParamInfo(kValuePort);
-  if (parameter && (parameter->flags & kNoHoverInfo)) return false;
+  if (parameter && isInternal(*parameter)) return false;
   if (mIsInteger) {
     publishIntegerValueInfo(mValue);
     return true;
@@ -485,7 +470,9 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
     return AM_View_ModClient::performEditMenuCommand(point, ownerTag, chosen, item);
   const auto word = std::uint32_t(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
-    if ((word & 0xFFFFu) == 16 && knob_common::chooseValueToString(*this, *item)) return true;
+    if (AM_MenuCommand::decode(word).kind == AM_MenuCommand::kChooseData &&
+        knob_common::chooseValueToString(*this, *item))
+      return true;
     switch (word) {
       case kVerticalCommand:
         mVertical = !mVertical;
@@ -502,8 +489,8 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
       default:
         break;
     }
-  } else if (ownerTag == 0 && (word & 0xFFFFu) == 5) {
-    const auto argument = std::int32_t(word >> 16);
+  } else if (ownerTag == 0 && AM_MenuCommand::decode(word).kind == AM_MenuCommand::kOwn) {
+    const auto argument = AM_MenuCommand::decode(word).argument;
     const ParameterInfo* parameter = getParamInfo(kValuePort);
     if (argument == kLearnArgument && mViewMan) {
       mViewMan->midiLearnParameter(parameter);
@@ -520,7 +507,6 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
 
 void AM_View_Slider::draw(AM_Context* context) {
   if (!context) return;
-  // 1.
   if (mFeedbackIsValue) mValue = mFeedbackValue;
   // 2., 3.
   if (AM_Graphic* background = getGraphic(kGraphicBackground))
@@ -529,16 +515,13 @@ void AM_View_Slider::draw(AM_Context* context) {
     updateHandleRect();
     handle->paint(context, mHandleRect, 1.0f);
   }
-  // 4.
   drawSliderFrame(context, mBounds, getColour(kColourBackground), getColour(kColourBorder));
-  // 5.
   const float span = range();
   if (AM_Graphic* valueGraphic = getGraphic(kGraphicValue)) {
     float position = span != 0.0f ? (mValue - mMinValue) / span : 0.0f;
     if (!std::isfinite(position)) position = 0.0f;
     valueGraphic->paint(context, mBounds, position);
   }
-  // 6.
   if (AM_Colour* bar = getColour(kColourValue)) {
     context->setPaintColour(bar);
     const AM_Rect inner{mBounds.x + 1.0f, mBounds.y + 1.0f, mBounds.width - 2.0f,
@@ -549,7 +532,6 @@ void AM_View_Slider::draw(AM_Context* context) {
     else
       drawSliderValueBar(context, inner, mValue, mMinValue, mMaxValue, mVertical, false);
   }
-  // 7.
   if ((mEditFlags & kFlagEditable) &&
       (mLeftInset != 0.0f || mTopInset != 0.0f || mRightInset != 0.0f || mBottomInset != 0.0f)) {
     const AM_Rect track = trackRect();
@@ -557,7 +539,6 @@ void AM_View_Slider::draw(AM_Context* context) {
     context->strokeRect({track.x + 0.5f, track.y + 0.5f, track.width - 1.0f, track.height - 1.0f},
                         1.0f);
   }
-  // 8.
   drawMatrixSpot(context);
 }
 

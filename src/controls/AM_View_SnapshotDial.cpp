@@ -12,6 +12,8 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -43,7 +45,7 @@ constexpr double kPi = 3.14159265358979323846;
 // The module and parameter parts of an "s_parameter" value are this long at most.
 constexpr std::size_t kNamePart = 15;
 
-std::uint32_t command(std::int32_t n) { return (std::uint32_t(n) << 16) | 5u; }
+std::uint32_t command(std::int32_t n) { return AM_MenuCommand::own(n); }
 
 // The first name of a NUL-separated list of names.
 std::string firstName(const char* names, std::size_t capacity) {
@@ -173,7 +175,7 @@ bool AM_View_SnapshotDial::showDialMenu(const AM_Point& point, bool onRing, std:
 bool AM_View_SnapshotDial::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   mActivity = 100;
   const std::int32_t snapshot = snapshotAt(point);
-  const bool context = (modifiers & 2u) != 0;
+  const bool context = modifierHeld(modifiers, AM_Modifier::kContextClick);
   if (context && mViewMan) return showDialMenu(point, snapshot >= 0, snapshot);
   if (snapshot >= 0) {
     if (selectSnapshot(snapshot)) invalidate();
@@ -202,7 +204,8 @@ void AM_View_SnapshotDial::mouseUp(const AM_Point& point, std::uint32_t modifier
 
 bool AM_View_SnapshotDial::mouseWheel(float amount, std::uint32_t modifiers) {
   if (!(mCount > 0.0f)) mCount = 8.0f;
-  const float step = (modifiers & 1u) ? amount : amount * kTurn / mCount;
+  const float step =
+      modifierHeld(modifiers, AM_Modifier::kShift) ? amount : amount * kTurn / mCount;
   turnTo(kTurn / mCount * mPosition + step);
   return true;
 }
@@ -304,7 +307,7 @@ bool AM_View_SnapshotDial::buildEditMenu(const AM_Point& point, bool open) {
          i < parameters; ++i) {
       const ParameterInfo* record = provider->getParameterInfo(i, false);
       if (!record || record->moduleID != module->moduleId) break;
-      if (record->flags & k_internal) continue;
+      if (isInternal(*record)) continue;
       if (submenu < 0) submenu = v.addSubMenu(add, module->displayName, 0, false);
       if (submenu < 0) break;
       v.addMenuItem(submenu, command(kAddEntry), record->longName, 0, 0,
@@ -334,8 +337,8 @@ bool AM_View_SnapshotDial::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_SnapshotDial::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                   std::int32_t chosen,
                                                   const AM_ViewMenuItem* item) {
-  if (item && (std::uint32_t(item->value) & 0xFFFFu) == 5) {
-    const std::int32_t n = std::int32_t(std::uint32_t(item->value) >> 16);
+  if (item && AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn)) {
+    const std::int32_t n = AM_MenuCommand::decode(item->value).argument;
     const auto* record = reinterpret_cast<const ParameterInfo*>(std::uintptr_t(item->dataA));
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && record) {
       if (n == kAddEntry && mEntryCount < kMaxEntries) {

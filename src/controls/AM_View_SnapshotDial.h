@@ -29,7 +29,7 @@ class AM_View_SnapshotDial : public AM_ViewControl {
  public:
   static constexpr std::int32_t kMaxEntries = 64;
   static constexpr float kTurn = 336.0f;
-  // Menu numbers (command word (n << 16) | 5).
+  // Own menu command numbers (AM_MenuCommand::kOwn).
   static constexpr std::int32_t kAutoSelect = 1;
   static constexpr std::int32_t kAddEntry = 1;
   static constexpr std::int32_t kRemoveEntry = 2;

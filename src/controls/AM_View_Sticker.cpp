@@ -12,6 +12,8 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_MultiFrameGraphic.h"
 #include "AM_PngGraphic.h"
 #include "AM_ViewMan.h"
@@ -43,7 +45,7 @@ constexpr std::uint32_t kOpenFolderCommand = (std::uint32_t('_') << 24) |
                                              (std::uint32_t('i') << 8) | std::uint32_t('r');
 
 std::uint32_t pictureCommand(std::int32_t index) {
-  return AM_View_Sticker::kFirstPicture + std::uint32_t(index) * 0x10000u;
+  return AM_MenuCommand::own(AM_View_Sticker::kFirstPictureNumber + index);
 }
 
 }  // namespace
@@ -255,7 +257,7 @@ void AM_View_Sticker::setVisible(bool visible, std::uint32_t layerMask, bool wit
 // --- mouse and keys -----------------------------------------------------------------------------
 
 bool AM_View_Sticker::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  if (modifiers & 2) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     if (!mViewMan) return false;
     AM_ViewMan& v = *mViewMan;
     v.beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
@@ -369,7 +371,9 @@ void AM_View_Sticker::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t 
     mViewMan->beginTextInput(this, mShortText, 32, nullptr, false);
     return;
   }
-  if ((modifiers & 2) || !mTextEditable || !getParamInfo(kPortText)) return;
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick) || !mTextEditable ||
+      !getParamInfo(kPortText))
+    return;
   if (usesLongText() && !mLongText.empty()) {
     mViewMan->beginTextInput(this, mLongText.data(), std::min(mCapacity, 1024), nullptr, true);
   } else {
@@ -451,7 +455,7 @@ bool AM_View_Sticker::buildEditMenu(const AM_Point& point, bool open) {
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const char* names[3] = {"align left", "align center", "align right"};
   for (std::int32_t i = 0; i < 3; ++i)
-    v.addMenuItem(0, kAlignLeft + std::uint32_t(i) * 0x10000u, names[i], 0,
+    v.addMenuItem(0, AM_MenuCommand::own(kFirstAlignmentNumber + i), names[i], 0,
                   AM_ViewMenuItem::checkedIf(alignment() == i), 0);
   return v.showMenu();
 }
@@ -459,10 +463,10 @@ bool AM_View_Sticker::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_Sticker::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (!item || chosen == 0 || ownerTag != AM_ViewMenuItem::kDesignOwnerTag ||
-      (std::uint32_t(item->value) & 0xFFFFu) != 5)
+      !AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn))
     return AM_View_FontControl::performEditMenuCommand(point, ownerTag, chosen, item);
   const auto word = std::uint32_t(item->value);
-  const std::int32_t index = std::int32_t(word >> 16);
+  const std::int32_t index = AM_MenuCommand::decode(word).argument;
   switch (word) {
     case kToggleMovable:
       mMovable = !mMovable;
@@ -474,9 +478,9 @@ bool AM_View_Sticker::performEditMenuCommand(const AM_Point& point, std::int32_t
       mImageCustomizable = !mImageCustomizable;
       return false;
     case kAlignLeft:
-    case kAlignLeft + 0x10000u:
-    case kAlignLeft + 0x20000u:
-      setAlignment(index - 4);
+    case AM_MenuCommand::own(kFirstAlignmentNumber + 1):
+    case AM_MenuCommand::own(kFirstAlignmentNumber + 2):
+      setAlignment(index - kFirstAlignmentNumber);
       invalidate();
       return false;
     case kOpenFolder: {
@@ -489,7 +493,7 @@ bool AM_View_Sticker::performEditMenuCommand(const AM_Point& point, std::int32_t
       break;
   }
   AM_MultiFrameGraphic* all = frames();
-  const std::int32_t picture = index - 9;
+  const std::int32_t picture = index - kFirstPictureNumber;
   if (all && picture >= 0 && picture < all->getFrameCount()) {
     char name[256];
     all->frameName(picture, name, sizeof name);

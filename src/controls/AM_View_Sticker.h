@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_MenuCommand.h"
 #include "AM_View_FontControl.h"
 
 class AM_Graphic;
@@ -33,13 +34,15 @@ class AM_View_Sticker : public AM_View_FontControl {
   static constexpr std::int32_t kShortTextSize = 64;
   static constexpr std::int32_t kShortTextLimit = 32;
   static constexpr std::int32_t kMaxPictures = 32;
-  // Menu commands (index << 16 | 5).
-  static constexpr std::uint32_t kToggleMovable = 0x10005;
-  static constexpr std::uint32_t kToggleTextEditable = 0x20005;
-  static constexpr std::uint32_t kToggleCustomizable = 0x30005;
-  static constexpr std::uint32_t kAlignLeft = 0x40005;
-  static constexpr std::uint32_t kOpenFolder = 0x70005;
-  static constexpr std::uint32_t kFirstPicture = 0x90005;
+  // Menu commands: its own numbered commands.
+  static constexpr std::uint32_t kToggleMovable = AM_MenuCommand::own(1);
+  static constexpr std::uint32_t kToggleTextEditable = AM_MenuCommand::own(2);
+  static constexpr std::uint32_t kToggleCustomizable = AM_MenuCommand::own(3);
+  static constexpr std::int32_t kFirstAlignmentNumber = 4;  // left, center, right
+  static constexpr std::uint32_t kAlignLeft = AM_MenuCommand::own(kFirstAlignmentNumber);
+  static constexpr std::uint32_t kOpenFolder = AM_MenuCommand::own(7);
+  static constexpr std::int32_t kFirstPictureNumber = 9;
+  static constexpr std::uint32_t kFirstPicture = AM_MenuCommand::own(kFirstPictureNumber);
 
   // The type record's creator ("Sticker", 64 x 12); it is not entered in the registrar.
   static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect& bounds);

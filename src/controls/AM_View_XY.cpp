@@ -12,6 +12,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -85,7 +86,7 @@ void AM_View_XY::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*mod
 }
 
 bool AM_View_XY::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  if ((modifiers & 2u) && mViewMan) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick) && mViewMan) {
     mViewMan->beginMenu(this, point, 0);
     buildParameterMenu(0);
     return mViewMan->showMenu();
@@ -279,7 +280,7 @@ std::int32_t AM_View_MetaRange::partAt(const AM_Point& point) const {
 }
 
 bool AM_View_MetaRange::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  mFine = (modifiers & 1u) != 0;
+  mFine = modifierHeld(modifiers, AM_Modifier::kShift);
   mPressAt = point;
   mGrabbed = partAt(point);
   switch (mGrabbed) {

@@ -41,7 +41,7 @@ struct LayerSelectionExtension {
   // "PROPERTY control='owner' name='clientpane' id='slot' value='pane'" for every used slot.
   void writeClientPaneLines(const char* owner, std::string* out) const;
   // The "Attach Pane" submenu's entries: every container of the tree (not disposed) with at
-  // least two layers, the command word given (kind 16), checked when attached, the container as
-  // the item's data.
+  // least two layers, the command word given (AM_MenuCommand::kChooseData), checked when attached,
+  // the container as the item's data.
   void addAttachItems(AM_ViewMan& viewMan, std::int32_t submenu, std::uint32_t command) const;
 };

@@ -6,6 +6,7 @@
 
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -165,7 +166,7 @@ void View_ButtonActionClient::addButtonActionItems(AM_ViewMan& viewMan, std::int
       });
       if (seen) continue;
       listed.push_back(action);
-      viewMan.addMenuItem(submenu, (2u << 16) | 5u, action->name().c_str(), 0,
+      viewMan.addMenuItem(submenu, AM_MenuCommand::own(2), action->name().c_str(), 0,
                           AM_ViewMenuItem::checkedIf(isAttached(action)),
                           std::uint64_t(reinterpret_cast<std::uintptr_t>(action)));
     }

@@ -100,7 +100,8 @@ class View_ButtonActionClient {
   // be read back: logged and left out).
   void writeButtonActionProperties(std::string* out) const;
   // The "Button Actions" submenu: every action that the controls of the tree offer (the owner's
-  // own excepted), each once, checked when attached; item (2 << 16) | 5 with the action as data.
+  // own excepted), each once, checked when attached; item AM_MenuCommand::own(2) with the action as
+  // data.
   void addButtonActionItems(AM_ViewMan& viewMan, std::int32_t submenu,
                             const AM_ViewControl* owner) const;
 

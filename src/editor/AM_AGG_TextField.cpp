@@ -6,6 +6,7 @@
 
 #include "AM_Context.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_Modifiers.h"
 
 namespace {
 
@@ -162,8 +163,8 @@ void AM_AGG_TextField::moveTo(std::int32_t at, bool extend) {
 
 AM_AGG_TextField::Action AM_AGG_TextField::key(std::uint32_t keysym, std::string_view typed,
                                                std::int32_t modifiers) {
-  const bool shift = (modifiers & kShift) != 0;
-  const bool control = (modifiers & kControl) != 0;
+  const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
+  const bool control = modifierHeld(modifiers, AM_Modifier::kControl);
   const std::int32_t size = std::int32_t(mText.size());
   // A selection collapses to its near end when the caret moves without Shift.
   const std::int32_t from = std::min(mCaret, mAnchor), to = std::max(mCaret, mAnchor);
@@ -236,7 +237,7 @@ AM_AGG_TextField::Action AM_AGG_TextField::key(std::uint32_t keysym, std::string
   }
   if (keysym == kKeyInsert) return shift ? Action::Paste : Action::None;
   // Alt with a key is the editor's command (alt+u undoes), never text.
-  if (typed.empty() || (modifiers & kAlt)) return Action::None;
+  if (typed.empty() || modifierHeld(modifiers, AM_Modifier::kAlt)) return Action::None;
   const std::string cleaned = clean(typed, mMultiLine);
   if (cleaned.empty()) return Action::None;
   insert(cleaned);

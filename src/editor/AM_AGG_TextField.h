@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "AM_Modifiers.h"
+
 class AM_Context;
 struct AM_Rect;
 
@@ -48,10 +50,10 @@ class AM_AGG_TextField {
   static constexpr std::uint32_t kKeyLeftTab = 0xfe20;
   static constexpr std::uint32_t kKeyInsert = 0xff63;
   static constexpr std::uint32_t kKeyDelete = 0xffff;
-  // Key modifier word (as the editor window's): 1 Shift, 4 Control, 8 Alt.
-  static constexpr std::int32_t kShift = 1;
-  static constexpr std::int32_t kControl = 4;
-  static constexpr std::int32_t kAlt = 8;
+  // The modifier bits a key's word is read with (AM_Modifier), as the field's callers name them.
+  static constexpr std::int32_t kShift = std::int32_t(modifierBit(AM_Modifier::kShift));
+  static constexpr std::int32_t kControl = std::int32_t(modifierBit(AM_Modifier::kControl));
+  static constexpr std::int32_t kAlt = std::int32_t(modifierBit(AM_Modifier::kAlt));
 
   // What a key asks of the field's owner.
   enum class Action {

@@ -10,6 +10,7 @@
 #include "AM_AGG_ViewMan.h"
 #include "AM_DebugLog.h"
 #include "AM_Dialog.h"
+#include "AM_Modifiers.h"
 #include "AM_RootView.h"
 #include "AM_ViewPresetList.h"
 #include "AM_View_Interface.h"
@@ -213,7 +214,8 @@ bool AM_AGG_ViewMan::formPress(const AM_Point& point, std::uint32_t modifiers) {
   mFormPointer = false;
   AM_AGG_TextForm* form = activeForm();
   if (!form) return false;
-  const AM_AGG_TextForm::Answer answer = form->press(toGuiUnits(point), (modifiers & 1) != 0);
+  const AM_AGG_TextForm::Answer answer =
+      form->press(toGuiUnits(point), modifierHeld(modifiers, AM_Modifier::kShift));
   if (answer != AM_AGG_TextForm::Answer::Outside) {
     mFormPointer = true;
     handleFormAnswer(std::int32_t(answer));

@@ -14,6 +14,7 @@
 #include "AM_DebugLog.h"
 #include "AM_DragDrop.h"
 #include "AM_EditorMenu.h"
+#include "AM_Modifiers.h"
 #include "AM_MultiFrameGraphic.h"
 #include "AM_PopupWindow.h"
 #include "AM_RootView.h"
@@ -454,7 +455,7 @@ bool AM_AGG_ViewMan::editorKeyEvent(std::int32_t code, std::int32_t modifiers) {
     for (const auto& k : kKeys)
       if (k.code == code) return editorTextKey(k.keysym, "", modifiers);
     // Letters come as their capitals' codes; Shift says which was typed.
-    const bool lower = code >= 'A' && code <= 'Z' && !(modifiers & AM_AGG_TextField::kShift);
+    const bool lower = code >= 'A' && code <= 'Z' && !modifierHeld(modifiers, AM_Modifier::kShift);
     const char typed[2] = {char(lower ? code + 32 : code), 0};
     return editorTextKey(std::uint32_t(code), code >= 32 && code < 127 ? typed : "", modifiers);
   }

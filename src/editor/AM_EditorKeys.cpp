@@ -3,6 +3,8 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
+#include "AM_Modifiers.h"
+
 std::int32_t editorKeyCodeForKeysym(std::uint32_t keysym) {
   if (keysym >= XK_0 && keysym <= XK_9) return std::int32_t(keysym);
   if (keysym >= XK_A && keysym <= XK_Z) return std::int32_t(keysym);
@@ -38,12 +40,15 @@ std::int32_t editorKeyCodeForKeysym(std::uint32_t keysym) {
 }
 
 std::int32_t editorMouseFlags(std::uint32_t state, std::int32_t pressedButton) {
-  std::int32_t flags = 0;
-  if (state & ShiftMask) flags |= 1;
-  if ((state & (Button3Mask | Mod4Mask)) || pressedButton == 3) flags |= 2;
-  if (state & ControlMask) flags |= 4;
-  if (state & Mod1Mask) flags |= 8;
-  return flags;
+  std::uint32_t flags = 0;
+  if (state & ShiftMask) flags |= modifierBit(AM_Modifier::kShift);
+  if ((state & (Button3Mask | Mod4Mask)) || pressedButton == 3)
+    flags |= modifierBit(AM_Modifier::kContextClick);
+  if (state & ControlMask) flags |= modifierBit(AM_Modifier::kControl);
+  if (state & Mod1Mask) flags |= modifierBit(AM_Modifier::kAlt);
+  return std::int32_t(flags);
 }
 
-std::int32_t editorKeyModifiers(std::uint32_t state) { return editorMouseFlags(state) & ~2; }
+std::int32_t editorKeyModifiers(std::uint32_t state) {
+  return editorMouseFlags(state) & ~std::int32_t(modifierBit(AM_Modifier::kContextClick));
+}

@@ -79,6 +79,6 @@ void initParameterInfo(ParameterInfo& record) {
 bool canMidiLearn(const ParameterInfo& record) {
   const std::uint32_t kind = valueKind(record.valueType);
   if (kind == k_meter || kind == k_chunk || kind == k_target) return false;
-  if (record.flags & (k_internal | k_transient | k_noMidiLearn)) return false;
+  if (refusesMidiLearn(record)) return false;
   return record.maxValue != record.minValue;
 }

@@ -63,6 +63,12 @@ inline constexpr std::uint32_t k_written = 0x4000000;
 inline constexpr std::uint32_t k_presetOnly = 0x10000000;
 inline constexpr std::uint32_t k_noUndo = 0x20000000;
 inline constexpr std::uint32_t k_stateUndo = 0x40000000;
+// An action rather than a setting: a chosen value is sent even when it is the current one, and
+// no value is shown as the current choice.
+inline constexpr std::uint32_t k_action = 0x80000000;
+// On a target selector (k_target), the low bits of the source-kind field mark the destination of
+// a modulation-matrix slot, whose menus offer the slot's sibling selectors.
+inline constexpr std::uint32_t k_matrixSlot = 0x30000;
 
 // Source kinds in the k_sourceKind field: the default becomes the first source of that kind;
 // k_sourceKindSelectable instead limits the selector to the selectable sources.
@@ -101,6 +107,42 @@ struct ParameterInfo {
   std::uint8_t hasAliases = 0;
   char menuKey[16] = {};  // with k_extMenuKey: key of a product menu naming the values
 };
+
+// What the flag bits mean, asked by name (editor code tests flags only through these).
+constexpr bool isFractional(const ParameterInfo& r) { return (r.flags & k_fractional) != 0; }
+constexpr bool isAutomatable(const ParameterInfo& r) { return (r.flags & k_automatable) != 0; }
+constexpr bool isModTarget(const ParameterInfo& r) { return (r.flags & k_modTarget) != 0; }
+constexpr bool isModSource(const ParameterInfo& r) { return (r.flags & k_modSource) != 0; }
+// Changing it changes the module's structure (other parameters, their ranges or names).
+constexpr bool isStructural(const ParameterInfo& r) { return (r.flags & k_structural) != 0; }
+// The engine's own: not offered to the user's menus, hover texts or snapshots.
+constexpr bool isInternal(const ParameterInfo& r) { return (r.flags & k_internal) != 0; }
+// A momentary value: no key control, no lock, no MIDI learn, no refresh.
+constexpr bool isTransient(const ParameterInfo& r) { return (r.flags & k_transient) != 0; }
+constexpr bool isLocked(const ParameterInfo& r) { return (r.flags & k_locked) != 0; }
+// A change of it refreshes every control of the editor.
+constexpr bool needsFullRefresh(const ParameterInfo& r) { return (r.flags & k_refreshAll) != 0; }
+// Kept per plug-in instance, never by a lock across presets.
+constexpr bool isPerInstance(const ParameterInfo& r) { return (r.flags & k_instance) != 0; }
+// Stored in presets only: hidden from parameter and destination menus.
+constexpr bool isPresetOnly(const ParameterInfo& r) { return (r.flags & k_presetOnly) != 0; }
+// Gestures on it leave no undo step.
+constexpr bool skipsUndo(const ParameterInfo& r) { return (r.flags & k_noUndo) != 0; }
+// Its undo step records the whole state (the change reaches other parameters).
+constexpr bool undoesState(const ParameterInfo& r) { return (r.flags & k_stateUndo) != 0; }
+constexpr bool isAction(const ParameterInfo& r) { return (r.flags & k_action) != 0; }
+constexpr bool isMatrixSlot(const ParameterInfo& r) { return (r.flags & k_matrixSlot) != 0; }
+// Its values are named by the product menu of menuKey.
+constexpr bool hasMenuKey(const ParameterInfo& r) { return (r.extFlags & k_extMenuKey) != 0; }
+// Whether a user may lock it against preset changes: not per instance, transient or internal.
+constexpr bool isLockable(const ParameterInfo& r) {
+  return !isPerInstance(r) && !isTransient(r) && !isInternal(r);
+}
+// Internal, transient or marked k_noMidiLearn: no controller is ever learned for it (canMidiLearn
+// adds the value type and range).
+constexpr bool refusesMidiLearn(const ParameterInfo& r) {
+  return isInternal(r) || isTransient(r) || (r.flags & k_noMidiLearn) != 0;
+}
 
 // Clears shortName, logs "Error! short name is too long!" for 8 or more characters and
 // "Error! long name is too long!" for 60 or more, then copies the short name with its terminator

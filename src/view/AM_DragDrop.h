@@ -34,11 +34,9 @@ inline constexpr std::int32_t kEffectMove = 2;
 inline constexpr std::int32_t kEffectLink = 4;
 inline constexpr std::int32_t kEffectOwnA = 16;
 inline constexpr std::int32_t kEffectOwnB = 32;
-// The modifier bit (secondary button) that prefers link over move.
-inline constexpr std::uint32_t kSecondaryModifier = 2;
-
-// Of the allowed effect bits: with the secondary modifier the first of link, move, own A, own B,
-// copy, else the first of move, link, own B, own A, copy; 0 when none is allowed.
+// Of the allowed effect bits: with the secondary modifier (AM_Modifier::kContextClick) the
+// first of link, move, own A, own B, copy, else the first of move, link, own B, own A, copy; 0 when
+// none is allowed.
 std::int32_t pickDropEffect(std::int32_t allowed, bool secondary);
 
 // What the target would do with a drop: kind 0 nothing (the platform shows "no drop"), others

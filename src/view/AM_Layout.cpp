@@ -6,6 +6,7 @@
 #include "AM_Context.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -73,7 +74,7 @@ bool Base::isVisible(bool testHidden) const {
 
 bool Base::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                                   const AM_ViewMenuItem* item) {
-  if (item && item->value == 1) markNeedsLayout();
+  if (item && item->value == AM_MenuCommand::kCreateControl) markNeedsLayout();
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
@@ -168,7 +169,7 @@ void Stack::layoutChildren() {
   if (children.empty()) return;
   const bool vertical = mOrientation != kHorizontal;
   const float n = float(children.size());
-  // 1. Flexible children and their weights; the others keep their length.
+  // Flexible children and their weights; the others keep their length.
   std::vector<AM_ViewControl*> flexible;
   std::vector<float> weights;
   float weightSum = 0.0f, fixedLength = 0.0f;
@@ -188,11 +189,10 @@ void Stack::layoutChildren() {
     weights.push_back(weight);
     weightSum += weight;
   }
-  // 2.
   const float length = vertical ? mBounds.height : mBounds.width;
   const float margin = vertical ? mMarginV : mMarginH;
   const float freeLength = length - ((n - 1.0f) * mSpacing + 2.0f * margin) - fixedLength;
-  // 3. A negative free length leaves the flexible children no room.
+  // A negative free length leaves the flexible children no room.
   if (!flexible.empty()) {
     float assigned = 0.0f;
     std::vector<float> sizes(flexible.size(), 0.0f);
@@ -209,7 +209,6 @@ void Stack::layoutChildren() {
       flexible[i]->setBoundsDirect(b);
     }
   }
-  // 4, 5.
   const float end = place(children);
   if (mFitToContent) {
     if (vertical)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AM_DebugLog.h"
+#include "AM_MenuCommand.h"
 #include "AM_RootView.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
@@ -14,9 +15,23 @@
 namespace {
 
 constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
-constexpr std::uint32_t kSeparator = 0x80000;
+constexpr std::uint32_t kSeparator = AM_ViewMenuItem::kSeparator;
 
-std::uint32_t command(std::int32_t index) { return (std::uint32_t(index) << 16) | 5u; }
+// The root view's own commands (the argument of AM_MenuCommand::kOwn).
+struct RootCommand {
+  enum : std::int32_t {
+    kToggleGrid = 1,
+    kGridSpacing = 2,
+    kSaveChanges = 3,
+    kReloadEditable = 4,
+    kToggleEditMode = 5,
+    kCloningMode = 6,
+    kToggleConstructionHistory = 7,
+    kToggleLiveScale = 8,
+    kToggleFirstClick = 9,
+    kToolKey = 10,
+  };
+};
 
 std::uint64_t asData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
@@ -40,81 +55,76 @@ const ToolItem kEditing[] = {
 bool AM_RootView::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
-  // 1, 2. A menu headed by the name "root", the base's design items.
+  // A menu headed by the name "root", the base's design items.
   beginDesignMenu(point, open);
-  // 3.
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
-  v.addMenuItem(0, command(1), "show Grid", 0, AM_ViewMenuItem::checkedIf(mShowGrid != 0), 0);
-  // 4.
+  v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToggleGrid), "show Grid", 0,
+                AM_ViewMenuItem::checkedIf(mShowGrid != 0), 0);
   const std::int32_t spacing = v.addSubMenu(0, "Grid Spacing", 0, false);
   for (const GridSpacing* row = kGridSpacings; row->value >= 0.0f; ++row)
-    v.addMenuItem(spacing, command(2), row->label, 0,
+    v.addMenuItem(spacing, AM_MenuCommand::own(RootCommand::kGridSpacing), row->label, 0,
                   AM_ViewMenuItem::checkedIf(std::int32_t(row->value) == mGridSpacing),
                   asData(row));
-  // 5.
-  v.addMenuItem(0, command(7), "Construction History", 0,
-                AM_ViewMenuItem::checkedIf(v.isPrototypeFollowEnabled()), 0);
-  v.addMenuItem(0, command(8), "Live Scale", 0, AM_ViewMenuItem::checkedIf(v.getDesignOptionB()),
+  v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToggleConstructionHistory),
+                "Construction History", 0, AM_ViewMenuItem::checkedIf(v.isPrototypeFollowEnabled()),
                 0);
-  v.addMenuItem(0, command(9), "First Click", 0,
+  v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToggleLiveScale), "Live Scale", 0,
+                AM_ViewMenuItem::checkedIf(v.getDesignOptionB()), 0);
+  v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToggleFirstClick), "First Click", 0,
                 AM_ViewMenuItem::checkedIf(v.isFirstClickSelectOnly()), 0);
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
-  // 6.
   const std::int32_t cloning = v.addSubMenu(0, "Cloning", 0, false);
   for (std::int32_t i = 0; i < kCloningModes; ++i)
-    v.addMenuItem(cloning, command(6), kCloningModeNames[i], 0,
+    v.addMenuItem(cloning, AM_MenuCommand::own(RootCommand::kCloningMode), kCloningModeNames[i], 0,
                   AM_ViewMenuItem::checkedIf(v.getEditTool() == i), asData(kCloningModeNames[i]));
-  // 7.
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   if (v.isEditMode()) {
-    v.addMenuItem(0, command(3), "save changes", 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kSaveChanges), "save changes", 0, 0, 0);
     v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
-    v.addMenuItem(0, command(5), "check out", 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToggleEditMode), "check out", 0, 0, 0);
   } else {
-    v.addMenuItem(0, command(5), "back to edit", 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToggleEditMode), "back to edit", 0, 0, 0);
   }
-  // 8.
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   for (const ToolItem& tool : kTools)
-    v.addMenuItem(0, command(10), tool.text, 0, 0, asData(tool.key));
+    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToolKey), tool.text, 0, 0, asData(tool.key));
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   for (const ToolItem& tool : kEditing)
-    v.addMenuItem(0, command(10), tool.text, 0, 0, asData(tool.key));
-  // 9.
+    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToolKey), tool.text, 0, 0, asData(tool.key));
   return open ? v.showMenu() : true;
 }
 
 bool AM_RootView::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                          std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  const std::uint32_t word = std::uint32_t(item->value);
-  if (ownerTag != kDesignOwnerTag || (word & 0xFFFFu) != 5 || !mViewMan)
+  const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
+  if (ownerTag != kDesignOwnerTag || command.kind != AM_MenuCommand::kOwn || !mViewMan)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   AM_ViewMan& v = *mViewMan;
   const auto* data = reinterpret_cast<const void*>(std::uintptr_t(item->dataA));
-  switch (word >> 16) {
-    case 1:
+  switch (command.argument) {
+    case RootCommand::kToggleGrid:
       mShowGrid = mShowGrid ? 0 : 1;
       invalidate();
       break;
-    case 2:
+    case RootCommand::kGridSpacing:
       if (const auto* row = static_cast<const GridSpacing*>(data)) {
         mGridSpacing = std::int32_t(row->value);
         if (mShowGrid) invalidate();
       }
       break;
-    case 3:
+    case RootCommand::kSaveChanges:
       v.saveSetup();
       break;
-    case 4:
+    case RootCommand::kReloadEditable:
       // Reloading the main setup editable replaces this root view: nothing of it is used after.
       v.createRootView();
       v.loadSetup({}, -1, nullptr);
       return true;
-    case 5:
+    case RootCommand::kToggleEditMode:
       v.setEditMode(!v.isEditMode());
       break;
-    case 6:
+    case RootCommand::kCloningMode:
       for (std::int32_t i = 0; i < kCloningModes; ++i)
         if (data == kCloningModeNames[i]) {
           AM_STD::debugPrintf("cloning mode %s", kCloningModeNames[i]);
@@ -122,16 +132,16 @@ bool AM_RootView::performEditMenuCommand(const AM_Point& point, std::int32_t own
           invalidate();
         }
       break;
-    case 7:
+    case RootCommand::kToggleConstructionHistory:
       v.setPrototypeFollowEnabled(!v.isPrototypeFollowEnabled());
       break;
-    case 8:
+    case RootCommand::kToggleLiveScale:
       v.setDesignOptionB(!v.getDesignOptionB());
       break;
-    case 9:
+    case RootCommand::kToggleFirstClick:
       v.setFirstClickSelectOnly(!v.isFirstClickSelectOnly());
       break;
-    case 10:
+    case RootCommand::kToolKey:
       if (const auto* key = static_cast<const char*>(data)) {
         if (std::strcmp(key, "i") == 0) AM_STD::debugPrintf("fake inspector i pressed");
         send(0, AM_ViewMessage::kToolKey, 0, const_cast<char*>(key));

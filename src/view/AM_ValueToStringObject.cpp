@@ -6,6 +6,7 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
@@ -48,7 +49,7 @@ float AM_ValueToStringObject::valueOf(const void* value) {
 
 bool AM_ValueToStringObject::isFine(AM_ViewMan* viewMan) {
   AM_ViewControl* focus = viewMan ? viewMan->getFocusControl() : nullptr;
-  return focus && (focus->getModifiers() & 1) != 0;
+  return focus && modifierHeld(focus->getModifiers(), AM_Modifier::kShift);
 }
 
 void AM_ValueToStringObject::formatGeneric(AM_ViewMan* viewMan, const ParameterInfo* record,

@@ -79,7 +79,7 @@ void AM_ViewControl::updateDesignRows() {
   AM_ViewControl* root = mViewMan->getRoot();
   if (!root) return;
 
-  // 1. Colour slots, each row with its colour view ("*i*Ctrl_Co<n>", counted from 1).
+  // Colour slots, each row with its colour view ("*i*Ctrl_Co<n>", counted from 1).
   AM_STD::debugPrintf("COLOURS");
   std::int32_t shown = 0;
   AM_ViewControl* previous = nullptr;
@@ -107,7 +107,7 @@ void AM_ViewControl::updateDesignRows() {
   sizeDesignRows(findControlByName(root, "*i*CtrlColours"),
                 findControlByName(root, "*i*ColoursRider"), shown);
 
-  // 2. Graphic slots, 3. ports: the same rows without companions.
+  // Graphic slots, then ports: the same rows without companions.
   struct Group {
     const char* row;
     std::int32_t rows;
@@ -142,7 +142,7 @@ void AM_ViewControl::updateDesignRows() {
     sizeDesignRows(findControlByName(root, group.pane), findControlByName(root, group.rider), shown);
   }
 
-  // 4. The name and the look properties.
+  // The name and the look properties.
   AM_ViewControl* nameRow = findControlByName(root, "*i*CtrlName");
   shown = 0;
   if (auto* field = dynamic_cast<AM_View_IEditField*>(nameRow)) {

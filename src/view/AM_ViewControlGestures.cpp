@@ -17,6 +17,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
+#include "AM_Modifiers.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
@@ -51,7 +52,7 @@ bool AM_ViewControl::handleMouseDown(const AM_Point& point, std::uint32_t modifi
 
   if (mEditFlags & kFlagEditable) {
     mEditFlags &= ~kDragBits;
-    if (modifiers & 0x2) {
+    if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
       buildEditMenu(point, true);
       return false;
     }
@@ -78,13 +79,13 @@ bool AM_ViewControl::handleMouseDown(const AM_Point& point, std::uint32_t modifi
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* parameter = mPorts[i].parameter;
     if (!parameter) continue;
-    if ((parameter->flags & k_automatable) && provider)
+    if (isAutomatable(*parameter) && provider)
       provider->holdParameterEdit(this, AM_View_Interface::kPressGesture, parameter->ParamID);
-    if (parameter->flags & k_stateUndo) {
+    if (undoesState(*parameter)) {
       if (mViewMan) mViewMan->pushUndo(new AM_ViewControl_StateUndo(mViewMan, this));
       break;
     }
-    if (parameter->flags & k_noUndo) continue;
+    if (skipsUndo(*parameter)) continue;
     if (valueKind(parameter->valueType) != k_meter && mViewMan)
       mViewMan->pushParameterUndo(this, i, "Change Parameter");
   }
@@ -226,30 +227,25 @@ AM_ViewControl* AM_ViewControl::clone(bool withSiblings, AM_ViewControl* parent,
                                       float dy) {
   AM_ViewControl* container = parent ? parent : parentControl();
   if (!mCreator || !mViewMan) return nullptr;
-  // 1.
   const AM_Rect rect{getRelativeX() + dx, getRelativeY() + dy, mBounds.width, mBounds.height};
   AM_ViewControl* copy = mCreator(mViewMan, rect);
   if (!copy) return nullptr;
   copy->setCreator(mCreator);
-  // 2.
   copy->setVisible(mVisible != 0, kAllLayers, true);
   for (std::int32_t i = 0; i < mColourSlotCount && i < copy->getNumColourSlots(); ++i)
     copy->setColour(mColourSlots[i], i);
   for (std::int32_t i = 0; i < mGraphicSlotCount && i < copy->getNumGraphicSlots(); ++i)
     copy->setGraphic(mGraphicSlots[i], i);
-  // 3.
   if (!container) {
     // A top-level control (the edit root) has no place for a copy.
     delete copy;
     return nullptr;
   }
   container->addChild(copy, mLayerMask, true);
-  // 4.
   copy->setFlags(mEditFlags);
   copy->setPrototype(this);
   copy->setMarks(isMarked(), !isMutable(), false);
   mEditFlags &= ~kFlagSelected;
-  // 5.
   for (std::int32_t i = 0, n = std::min(propertyCount(), copy->propertyCount()); i < n; ++i) {
     AM_View_Property* from = propertyAt(i);
     AM_View_Property* to = copy->propertyAt(i);
@@ -270,7 +266,6 @@ AM_ViewControl* AM_ViewControl::clone(bool withSiblings, AM_ViewControl* parent,
         break;
     }
   }
-  // 6.
   AM_View_Interface* provider = providerOf(mViewMan);
   for (std::int32_t i = 0; i < mPortCount && i < copy->getNumPorts(); ++i) {
     const ParameterInfo* source = mPorts[i].parameter;
@@ -287,13 +282,11 @@ AM_ViewControl* AM_ViewControl::clone(bool withSiblings, AM_ViewControl* parent,
     }
     if (target) copy->connectParameterPort(i, target);
   }
-  // 7.
   if (AM_ViewControl* child = firstChildControl())
     if (!child->clone(true, copy, 0.0f, 0.0f))
       AM_STD::debugPrintf("ERROR: couldn't clone child of %s", getName());
-  // 8.
   copyPropertiesTo(copy);
-  // 9. The siblings in a loop, taken before any is cloned: copies made into this control's own
+  // The siblings in a loop, taken before any is cloned: copies made into this control's own
   // parent join the same list.
   if (withSiblings) {
     std::vector<AM_ViewControl*> siblings;
@@ -301,7 +294,6 @@ AM_ViewControl* AM_ViewControl::clone(bool withSiblings, AM_ViewControl* parent,
       siblings.push_back(next);
     for (AM_ViewControl* sibling : siblings) sibling->clone(false, container, 0.0f, 0.0f);
   }
-  // 10.
   if (AM_ViewControl* successor = mNextSelected) successor->clone(false, nullptr, dx, dy);
   return copy;
 }

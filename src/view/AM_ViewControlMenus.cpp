@@ -4,8 +4,6 @@
 // meta targets, the commands of both, and the messages the menus use: colours offering
 // themselves (51), port providers offering ports (52), the end of a rename (67).
 //
-// Command words: the low 16 bits are the kind, the high 16 bits an argument (an index); "assign
-// to" keeps the port in the top 8 bits and the meta target in the next 8.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_PreferencesView.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewControl.h"
@@ -31,20 +30,14 @@ namespace {
 constexpr std::int32_t kMenusOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 constexpr std::uint32_t kChecked = AM_ViewMenuItem::kCheckedItem;
 constexpr std::uint32_t kUnchecked = AM_ViewMenuItem::kCheckBox;
-constexpr std::uint32_t kMenusSeparator = 0x80000;
+constexpr std::uint32_t kMenusSeparator = AM_ViewMenuItem::kSeparator;
 constexpr std::int32_t kMenuParameters = 20;
 constexpr std::int32_t kModulesShownOneByOne = 100;
-constexpr std::uint32_t kHiddenParameter = 0x10000000;
-constexpr std::uint32_t kNotLockable = 0x8000 | 0x400 | 0x100;
 
 // The rename of the design menu (process-wide: all editors run on one thread).
 char gPreviousName[32] = {};
 char gRenameText[32] = {};
 const AM_ViewControl* gRenameTarget = nullptr;
-
-std::uint32_t menusCommand(std::int32_t argument, std::int32_t kind) {
-  return (std::uint32_t(argument) << 16) | std::uint32_t(kind);
-}
 
 std::uint64_t menusData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
@@ -63,7 +56,7 @@ bool isLearnable(const ParameterInfo* p) {
   if (!p) return false;
   const std::uint32_t kind = valueKind(p->valueType);
   if (kind == k_meter || kind == k_chunk || kind == k_target) return false;
-  if (p->flags & (k_transient | k_noMidiLearn | k_internal)) return false;
+  if (refusesMidiLearn(*p)) return false;
   return p->minValue != p->maxValue;
 }
 
@@ -183,29 +176,29 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
   if (v.isEditMode()) {
     AM_View_Interface* provider = menusProviderOf(mViewMan);
     const std::int32_t modules = provider ? provider->getNumModuleInfos() : 0;
-    // 1.
     if (isContainer()) {
       const std::int32_t create = v.addSubMenu(0, "create control", 0, false);
       bool added = false;
       if (AM_View_ControlsRegistrar* registrar = v.getRegistrar())
         for (const ControlTypeInfo* type = registrar->firstType(); type; type = type->next) {
-          v.addMenuItem(create, 1, type->typeName, 0, 0, menusData(type));
+          v.addMenuItem(create, AM_MenuCommand::kCreateControl, type->typeName, 0, 0,
+                        menusData(type));
           added = true;
         }
       if (added) v.addMenuItem(create, 0, "-", 0, kMenusSeparator, 0);
       const std::int32_t module = v.addSubMenu(create, "module", 0, false);
       for (std::int32_t i = 0; i < modules; ++i)
         if (const AM_ModuleDescription* m = provider->getModuleInfo(i))
-          v.addMenuItem(module, menusCommand(i, 3), m->displayName, 0, 0, 0);
+          v.addMenuItem(module, AM_MenuCommand::encode(AM_MenuCommand::kAddModuleControls, i),
+                        m->displayName, 0, 0, 0);
       v.addMenuItem(create, 0, "-", 0, kMenusSeparator, 0);
       const std::int32_t reassign = v.addSubMenu(create, "reassign children", 0, false);
       for (std::int32_t i = 0; i < modules; ++i)
         if (const AM_ModuleDescription* m = provider->getModuleInfo(i))
-          v.addMenuItem(reassign, menusCommand(i, 22), m->displayName, 0, 0, 0);
+          v.addMenuItem(reassign, AM_MenuCommand::encode(AM_MenuCommand::kReassignPorts, i),
+                        m->displayName, 0, 0, 0);
     }
-    // 2.
     if (mPortCount > 0 && provider) buildPortsMenu(*provider, modules);
-    // 3.
     if (mListenerPortCount > 0) {
       const std::int32_t listeners = v.addSubMenu(0, "Listeners", 0, false);
       for (std::int32_t l = 0; l < mListenerPortCount; ++l) {
@@ -214,66 +207,68 @@ bool AM_ViewControl::buildEditMenu(const AM_Point& point, bool open) {
           send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kListPortProviders, l, &submenu);
       }
     }
-    // 4.
     std::int32_t filledGraphics = 0;
     if (mGraphicSlotCount > 0) {
       const std::int32_t graphics = v.addSubMenu(0, "Graphics", 0, false);
       for (std::int32_t s = 0; s < mGraphicSlotCount; ++s) {
         const std::int32_t slot = v.addSubMenu(graphics, mGraphicSlotNames[s], 0, false);
-        v.addMenuItem(slot, menusCommand(s, 4), "none", 0, 0, 0);
-        v.buildGraphicsMenu(std::int32_t(menusCommand(s, 4)), slot);
+        v.addMenuItem(slot, AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, s), "none", 0, 0,
+                      0);
+        v.buildGraphicsMenu(std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, s)),
+                            slot);
         if (mGraphicSlots[s]) ++filledGraphics;
       }
     }
-    // 5.
     if (mColourSlotCount > 0) {
       const std::int32_t colours = v.addSubMenu(0, "Colours", 0, false);
       for (std::int32_t s = 0; s < mColourSlotCount; ++s) {
         const std::int32_t slot = v.addSubMenu(colours, mColourSlotNames[s], 0, false);
         v.addSubMenu(slot, "standard", 0, false);
         v.addSubMenu(slot, "default", 0, false);
-        v.addMenuItem(slot, menusCommand(s, 18), "none", 0, 0, 0);
+        v.addMenuItem(slot, AM_MenuCommand::encode(AM_MenuCommand::kSetColour, s), "none", 0, 0, 0);
         requestColourMenuEntries(slot, s);
       }
     }
-    // 6.
     const std::int32_t layerMask = v.addSubMenu(0, "LayerMask", 0, false);
     AM_ViewControl* parent = parentControl();
     for (std::int32_t i = 0; i < 32; ++i) {
       const char* name = parent ? parent->getLayerName(i) : nullptr;
       char fallback[24];
       std::snprintf(fallback, sizeof fallback, "Layer %d", i + 1);
-      v.addMenuItem(layerMask, menusCommand(i, 15), name && name[0] ? name : fallback, 0,
+      v.addMenuItem(layerMask, AM_MenuCommand::encode(AM_MenuCommand::kToggleLayer, i),
+                    name && name[0] ? name : fallback, 0,
                     (mLayerMask >> i) & 1u ? kChecked : kUnchecked, 0);
     }
     v.addMenuItem(layerMask, 0, "-", 0, kMenusSeparator, 0);
-    v.addMenuItem(layerMask, menusCommand(32, 15), "all layers", 0, 0, 0);
-    // 7.
+    v.addMenuItem(layerMask, AM_MenuCommand::encode(AM_MenuCommand::kToggleLayer, 32), "all layers",
+                  0, 0, 0);
     if (mLayerCount > 0) {
       v.addMenuItem(0, 0, "-", 0, kMenusSeparator, 0);
       const std::int32_t layers = v.addSubMenu(0, "Layers", 0, false);
-      v.addMenuItem(layers, 14, "Create New", 0, 0, 0);
+      v.addMenuItem(layers, AM_MenuCommand::kAddLayer, "Create New", 0, 0, 0);
       v.addMenuItem(layers, 0, "-", 0, kMenusSeparator, 0);
       for (std::int32_t i = 0; i < mLayerCount; ++i) {
         const char* name = getLayerName(i);
-        v.addMenuItem(layers, menusCommand(i, 13), name ? name : "", 0, 0, 0);
+        v.addMenuItem(layers, AM_MenuCommand::encode(AM_MenuCommand::kSelectLayer, i),
+                      name ? name : "", 0, 0, 0);
       }
     }
-    // 8.
     if (filledGraphics > 0) {
       const std::int32_t fit = v.addSubMenu(0, "size to fit", 0, false);
       for (std::int32_t s = 0; s < mGraphicSlotCount; ++s)
         if (AM_Graphic* graphic = mGraphicSlots[s])
-          v.addMenuItem(fit, 21, graphic->getName(), 0, 0, menusData(graphic));
+          v.addMenuItem(fit, AM_MenuCommand::kSizeToFit, graphic->getName(), 0, 0,
+                        menusData(graphic));
     }
-    // 9.
     v.addMenuItem(0, 0, "-", 0, kMenusSeparator, 0);
-    v.addMenuItem(0, 12, "bring to front", 0, 0, 0);
-    v.addMenuItem(0, menusCommand(1, 12), "send to back", 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::kArrange, "bring to front", 0, 0, 0);
+    v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kArrange, 1), "send to back", 0, 0, 0);
     if (!(mEditFlags & kFlagNoLockItem))
-      v.addMenuItem(0, 11, "locked", 0, (mEditFlags & kFlagLocked) ? kChecked : kUnchecked, 0);
-    v.addMenuItem(0, 2, "Rename Control", 0, 0, 0);
-    if (firstChildControl()) v.addMenuItem(0, 8, "Select Children", 0, 0, 0);
+      v.addMenuItem(0, AM_MenuCommand::kToggleLocked, "locked", 0,
+                    (mEditFlags & kFlagLocked) ? kChecked : kUnchecked, 0);
+    v.addMenuItem(0, AM_MenuCommand::kRenameControl, "Rename Control", 0, 0, 0);
+    if (firstChildControl())
+      v.addMenuItem(0, AM_MenuCommand::kSelectChildren, "Select Children", 0, 0, 0);
   }
   return open ? v.showMenu() : true;
 }
@@ -283,11 +278,11 @@ void AM_ViewControl::buildPortsMenu(AM_View_Interface& provider, std::int32_t mo
   const std::int32_t parameters = provider.getNumAllParameters();
   const std::int32_t menu = v.addSubMenu(0, "Parameters", 0, false);
   auto addParameter = [&](std::int32_t submenu, std::int32_t port, const ParameterInfo& p) {
-    v.addMenuItem(submenu, menusCommand(port, 6), p.longName, 0,
-                  mPorts[port].parameter == &p ? kChecked : kUnchecked, menusData(&p));
+    v.addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, port), p.longName,
+                  0, mPorts[port].parameter == &p ? kChecked : kUnchecked, menusData(&p));
   };
   auto shows = [&](std::int32_t port, const ParameterInfo& p) {
-    return !(p.flags & kHiddenParameter) && mPorts[port].description &&
+    return !isPresetOnly(p) && mPorts[port].description &&
            mPorts[port].description->accepts(p.valueType);
   };
   if (mPortCount * modules > kModulesShownOneByOne) {
@@ -309,8 +304,8 @@ void AM_ViewControl::buildPortsMenu(AM_View_Interface& provider, std::int32_t mo
     const std::int32_t select = v.addSubMenu(menu, "Select Module", 0, false);
     for (std::int32_t i = 0; i < modules; ++i)
       if (const AM_ModuleDescription* m = provider.getModuleInfo(i))
-        v.addMenuItem(select, menusCommand(i, 7), m->displayName, 0, i == shown ? kChecked : kUnchecked,
-                      0);
+        v.addMenuItem(select, AM_MenuCommand::encode(AM_MenuCommand::kShowModuleParameters, i),
+                      m->displayName, 0, i == shown ? kChecked : kUnchecked, 0);
     return;
   }
   for (std::int32_t port = 0; port < mPortCount; ++port) {
@@ -341,22 +336,22 @@ AM_ViewControl* AM_ViewControl::buildParameterMenu(std::int32_t submenu) {
 
 AM_ViewControl* AM_ViewControl::buildParameterMenuItems(std::int32_t submenu) {
   if (!mViewMan) return nullptr;
-  // 1. The lock item.
+  // The lock item.
   bool lockable = false, locked = false;
   for (std::int32_t i = 0; i < kMenuParameters; ++i) {
     const ParameterInfo* p = mMenuParameters[i];
-    if (!p || valueKind(p->valueType) == k_meter || (p->flags & kNotLockable)) continue;
+    if (!p || valueKind(p->valueType) == k_meter || !isLockable(*p)) continue;
     lockable = true;
-    if (p->flags & k_locked) locked = true;
+    if (isLocked(*p)) locked = true;
   }
   if (lockable)
-    mViewMan->addMenuItem(submenu, 28, locked ? "Locked" : "Lock", 0,
+    mViewMan->addMenuItem(submenu, AM_MenuCommand::kLockParameters, locked ? "Locked" : "Lock", 0,
                           locked ? kChecked : kUnchecked, 0);
   if (AM_ViewControl* pane = findControlByName(mViewMan->getRoot(), "MidiLearnPane")) return pane;
   addMidiLearnItems(submenu, lockable);
-  // 4.
   const char* raster = mViewMan->getStringPreference("All", "MouseWheel Raster", 0, "NO", 1);
-  mViewMan->addMenuItem(submenu, menusCommand(1, 29), "MouseWheel is rastered", 0,
+  mViewMan->addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kWheelRaster, 1),
+                        "MouseWheel is rastered", 0,
                         raster && std::strcmp(raster, "YES") == 0 ? kChecked : kUnchecked, 0);
   return nullptr;
 }
@@ -382,8 +377,10 @@ bool AM_ViewControl::addMidiLearnItems(std::int32_t submenu, bool separators) {
   if (separators) v.addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
   if (learnable == 1) {
     const ParameterInfo* p = mMenuParameters[position];
-    v.addMenuItem(submenu, menusCommand(position, 26), "MidiLearn", 0, 0, menusData(p));
-    v.addMenuItem(submenu, menusCommand(position, 27), "MidiUnLearn", 0, 0, menusData(p));
+    v.addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kMidiLearn, position),
+                  "MidiLearn", 0, 0, menusData(p));
+    v.addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kMidiUnlearn, position),
+                  "MidiUnLearn", 0, 0, menusData(p));
     if (separators) v.addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
     return true;
   }
@@ -392,8 +389,10 @@ bool AM_ViewControl::addMidiLearnItems(std::int32_t submenu, bool separators) {
   for (std::int32_t j = 0; j < kMenuParameters; ++j) {
     const ParameterInfo* p = mMenuParameters[j];
     if (!isLearnable(p)) continue;
-    v.addMenuItem(learn, menusCommand(j, 26), p->longName, 0, 0, menusData(p));
-    v.addMenuItem(unlearn, menusCommand(j, 27), p->longName, 0, 0, menusData(p));
+    v.addMenuItem(learn, AM_MenuCommand::encode(AM_MenuCommand::kMidiLearn, j), p->longName, 0, 0,
+                  menusData(p));
+    v.addMenuItem(unlearn, AM_MenuCommand::encode(AM_MenuCommand::kMidiUnlearn, j), p->longName, 0,
+                  0, menusData(p));
   }
   if (separators) v.addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
   return true;
@@ -407,7 +406,7 @@ void AM_ViewControl::addAssignMenu(std::int32_t submenu) {
   const std::int32_t targets = provider->getNumMetaTargets();
   for (std::int32_t port = 0; port < mPortCount && port < 256; ++port) {
     const ParameterInfo* p = mPorts[port].parameter;
-    if (!p || p->valueType != k_float || !(p->flags & k_modTarget)) continue;
+    if (!p || p->valueType != k_float || !isModTarget(*p)) continue;
     const std::int32_t assign = mViewMan->addSubMenu(submenu, "assign to", 0, false);
     provider->getNumMetaParameters();  // the name iterator starts again
     for (std::int32_t j = 0; j < metas && j < 256; ++j) {
@@ -415,8 +414,8 @@ void AM_ViewControl::addAssignMenu(std::int32_t submenu) {
       for (std::int32_t k = 0; k < targets && !held; ++k)
         held = provider->getMetaTarget(j, k) == p->ParamID;
       const char* name = provider->nextMetaParameterName();
-      mViewMan->addMenuItem(assign, (std::uint32_t(port) << 24) | (std::uint32_t(j) << 16) | 24u,
-                            name ? name : "", 0, held ? kChecked : kUnchecked, 0);
+      mViewMan->addMenuItem(assign, AM_MenuCommand::assignMeta(port, j), name ? name : "", 0,
+                            held ? kChecked : kUnchecked, 0);
     }
   }
 }
@@ -432,11 +431,10 @@ bool AM_ViewControl::performEditMenuCommand(const AM_Point& point, std::int32_t 
 }
 
 bool AM_ViewControl::performDesignCommand(const AM_Point& point, const AM_ViewMenuItem& item) {
-  const std::uint32_t word = std::uint32_t(item.value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t argument = std::int32_t(word >> 16);
-  switch (kind) {
-    case 1: {
+  const AM_MenuCommand command = AM_MenuCommand::decode(item.value);
+  const std::int32_t argument = command.argument;
+  switch (command.kind) {
+    case AM_MenuCommand::kCreateControl: {
       const auto* type = fromData<const ControlTypeInfo>(&item);
       if (!type || !type->creator || !mViewMan) return true;
       const AM_Rect rect{point.x - mBounds.x, point.y - mBounds.y, type->defaultWidth,
@@ -451,29 +449,29 @@ bool AM_ViewControl::performDesignCommand(const AM_Point& point, const AM_ViewMe
       if (type->flags & 0x3F00) control->createCaptionLabel(type->flags);
       return true;
     }
-    case 2:
+    case AM_MenuCommand::kRenameControl:
       beginRename();
       return true;
-    case 3:
+    case AM_MenuCommand::kAddModuleControls:
       if (mViewMan) mViewMan->addDefaultControlsForModule(this, argument);
       return true;
-    case 4:
+    case AM_MenuCommand::kSetGraphic:
       setGraphic(fromData<AM_Graphic>(&item), argument);
       return true;
-    case 6:
+    case AM_MenuCommand::kConnectPort:
       connectParameterPort(argument, fromData<const ParameterInfo>(&item));
       return true;
-    case 7:
+    case AM_MenuCommand::kShowModuleParameters:
       setParametersMenuModule(argument);
       return true;
-    case 8:
+    case AM_MenuCommand::kSelectChildren:
       for (AM_ViewControl* child = firstChildControl(); child; child = child->nextControl())
         if (child->isVisible(true) && mViewMan) mViewMan->selectControl(child, true);
       return true;
-    case 11:
+    case AM_MenuCommand::kToggleLocked:
       mEditFlags ^= kFlagLocked;
       return true;
-    case 12:
+    case AM_MenuCommand::kArrange:
       if (argument == 1) {
         moveToFrontOfSiblings();
       } else {
@@ -481,13 +479,13 @@ bool AM_ViewControl::performDesignCommand(const AM_Point& point, const AM_ViewMe
       }
       invalidate();
       return true;
-    case 13:
+    case AM_MenuCommand::kSelectLayer:
       selectLayer(argument);
       return true;
-    case 14:
+    case AM_MenuCommand::kAddLayer:
       addLayer();
       return true;
-    case 15:
+    case AM_MenuCommand::kToggleLayer:
       if (argument >= 32) {
         mLayerMask = kAllLayers;
       } else if (argument >= 0) {
@@ -496,14 +494,14 @@ bool AM_ViewControl::performDesignCommand(const AM_Point& point, const AM_ViewMe
         if (mLayerMask == 0) mLayerMask = bit;
       }
       return true;
-    case 18:
+    case AM_MenuCommand::kSetColour:
       setColour(fromData<AM_Colour>(&item), argument);
       updateDesignRows();
       return true;
-    case 20:
+    case AM_MenuCommand::kListenToPort:
       listenToPort(argument, fromData<ParameterPort>(&item));
       return true;
-    case 21: {
+    case AM_MenuCommand::kSizeToFit: {
       AM_Graphic* graphic = fromData<AM_Graphic>(&item);
       if (!graphic || !mViewMan) return false;
       mViewMan->pushUndo(new AM_ViewControl_BoundsUndo(this, "size to fit",
@@ -513,7 +511,7 @@ bool AM_ViewControl::performDesignCommand(const AM_Point& point, const AM_ViewMe
       mViewMan->commitUndo();
       return false;
     }
-    case 22:
+    case AM_MenuCommand::kReassignPorts:
       if (AM_ViewControl* child = firstChildControl()) child->reassignPorts(argument, true);
       return true;
     default:
@@ -522,13 +520,12 @@ bool AM_ViewControl::performDesignCommand(const AM_Point& point, const AM_ViewMe
 }
 
 bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
-  const std::uint32_t word = std::uint32_t(item.value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t argument = std::int32_t(word >> 16);
+  const AM_MenuCommand command = AM_MenuCommand::decode(item.value);
+  const std::int32_t argument = command.argument;
   AM_View_Interface* provider = menusProviderOf(mViewMan);
-  switch (kind) {
-    case 24: {
-      const std::int32_t port = std::int32_t(word >> 24);
+  switch (command.kind) {
+    case AM_MenuCommand::kAssignMeta: {
+      const std::int32_t port = command.port();
       if (port >= mPortCount) {
         AM_STD::debugPrintf("AssignMeta Parameter Port exceeded");
         return false;
@@ -538,30 +535,30 @@ bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
         AM_STD::debugPrintf("AssignMeta Parameter Port empty");
         return false;
       }
-      if (provider) provider->assignMetaTarget(std::int32_t((word >> 16) & 0xFFu), p->ParamID, -1);
+      if (provider) provider->assignMetaTarget(command.metaTarget(), p->ParamID, -1);
       return true;
     }
-    case 25: {
+    case AM_MenuCommand::kSetParameter: {
       const auto* p = fromData<const ParameterInfo>(&item);
-      const std::int32_t value = std::int16_t(std::uint16_t(argument));
+      const std::int32_t value = command.signedArgument();
       AM_STD::debugPrintf("setting Param %d to %d", p ? p->ParamID : -1, value);
       float v = float(value);
       if (p && provider) provider->view_setParameter(p->ParamID, &v);
       return false;
     }
-    case 26:
+    case AM_MenuCommand::kMidiLearn:
       if (mViewMan) mViewMan->midiLearnParameter(fromData<const ParameterInfo>(&item));
       return true;
-    case 27:
+    case AM_MenuCommand::kMidiUnlearn:
       if (mViewMan) mViewMan->midiUnlearnParameter(fromData<const ParameterInfo>(&item));
       return true;
-    case 28: {
+    case AM_MenuCommand::kLockParameters: {
       const bool lock = !(item.flags & AM_ViewMenuItem::kChecked);
       for (std::int32_t i = 0; i < mPortCount; ++i) {
         const ParameterInfo* p = mPorts[i].parameter;
         if (!p) {
           AM_STD::debugPrintf("Port %d empty", i);
-        } else if (valueKind(p->valueType) == k_meter || (p->flags & kNotLockable)) {
+        } else if (valueKind(p->valueType) == k_meter || !isLockable(*p)) {
           AM_STD::debugPrintf("CAN NOT LOCK %s", p->longName);
         } else {
           AM_STD::debugPrintf("LOCKING %s", p->longName);
@@ -571,7 +568,7 @@ bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
       invalidate();
       return true;
     }
-    case 29:
+    case AM_MenuCommand::kWheelRaster:
       if (argument == 1 && mViewMan) {
         const char* raster = mViewMan->getPreference("All", "MouseWheel Raster", 0);
         const bool yes = raster && std::strcmp(raster, "YES") == 0;
@@ -598,7 +595,7 @@ bool AM_ViewControl::acceptsModulationSource(std::int32_t kind, const char* name
   if (source < 0) return false;
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* p = mPorts[i].parameter;
-    if (p && (p->flags & k_modSource) && allowsSource(*p, source)) return true;
+    if (p && isModSource(*p) && allowsSource(*p, source)) return true;
   }
   return false;
 }
@@ -610,7 +607,7 @@ bool AM_ViewControl::acceptsModulationTarget(std::int32_t kind, const char* name
   if (source < 0) return false;
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* p = mPorts[i].parameter;
-    if (p && (p->flags & k_modTarget) && allowsSource(*p, source)) return true;
+    if (p && isModTarget(*p) && allowsSource(*p, source)) return true;
   }
   return false;
 }
@@ -622,13 +619,13 @@ bool AM_ViewControl::dropModulationSource(std::int32_t kind, const char* name, s
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* p = mPorts[i].parameter;
     if (!p || !allowsSource(*p, source)) continue;
-    if (p->flags & k_modSource) {
+    if (isModSource(*p)) {
       float value = float(source);
       if (AM_View_Interface* provider = menusProviderOf(mViewMan))
         provider->view_setParameter(p->ParamID, &value);
       return true;
     }
-    if (p->flags & k_modTarget) {
+    if (isModTarget(*p)) {
       AM_STD::debugPrintf("%s doesn't know how to actually handle %s", getName(), name ? name : "");
       return false;
     }
@@ -642,7 +639,7 @@ const ParameterInfo* AM_ViewControl::findModulationTargetPort(std::int32_t kind,
   const std::int32_t source = modulationSourceIndex(name, hint);
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* p = mPorts[i].parameter;
-    if (p && (p->flags & k_modTarget) && (source < 0 || allowsSource(*p, source))) return p;
+    if (p && isModTarget(*p) && (source < 0 || allowsSource(*p, source))) return p;
   }
   return nullptr;
 }
@@ -664,9 +661,10 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
         submenu += 1;
       else if (std::strncmp(colour->getName(), "default", 7) == 0)
         submenu += 2;
-      mViewMan->addMenuItem(submenu, menusCommand(request->slot, 18), colour->getName(), 0,
-                            mColourSlots[request->slot] == colour ? kChecked : kUnchecked,
-                            menusData(colour));
+      mViewMan->addMenuItem(
+          submenu, AM_MenuCommand::encode(AM_MenuCommand::kSetColour, request->slot),
+          colour->getName(), 0, mColourSlots[request->slot] == colour ? kChecked : kUnchecked,
+          menusData(colour));
       return true;
     }
     case AM_ViewMessage::kOfferLinkTarget: {
@@ -675,8 +673,8 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
       for (AM_ViewControl* up = asker; up; up = up->parentControl())
         if (up == this) return true;
       if (mViewMan && argument > 0 && !(mEditFlags & kFlagDisposed))
-        mViewMan->addMenuItem(argument, menusCommand(0, 16), getName(), 0,
-                              data == this ? kChecked : kUnchecked, menusData(this));
+        mViewMan->addMenuItem(argument, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
+                              getName(), 0, data == this ? kChecked : kUnchecked, menusData(this));
       return true;
     }
     case AM_ViewMessage::kQuerySelected:
@@ -687,8 +685,8 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
       // An "Attach Pane" menu: containers with layers to switch offer themselves.
       if (mViewMan && argument > 0 && isContainer() && getLayerCount() > 1 &&
           !(mEditFlags & kFlagDisposed))
-        mViewMan->addMenuItem(argument, menusCommand(0, 16), getName(), 0,
-                              data == this ? kChecked : 0, menusData(this));
+        mViewMan->addMenuItem(argument, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
+                              getName(), 0, data == this ? kChecked : 0, menusData(this));
       return true;
     case AM_ViewMessage::kListPortProviders:
       offerPorts(dynamic_cast<AM_ViewControl*>(sender), argument,
@@ -746,8 +744,9 @@ void AM_ViewControl::offerPorts(AM_ViewControl* asker, std::int32_t listenerPort
     AM_STD::debugPrintf("found...");
     if (own < 0) own = mViewMan->addSubMenu(*submenu, getName(), 0, false);
     if (own >= 0)
-      mViewMan->addMenuItem(own, menusCommand(listenerPort, 20), offered->name, 0, 0,
-                            menusData(&mPorts[p]));
+      mViewMan->addMenuItem(own,
+                            AM_MenuCommand::encode(AM_MenuCommand::kListenToPort, listenerPort),
+                            offered->name, 0, 0, menusData(&mPorts[p]));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
@@ -29,7 +30,6 @@ namespace {
 char gTypedKeys[AM_ViewControl::kTypedKeysMax + 1] = {};
 bool gTyping = false;
 
-constexpr std::uint32_t kNoKeyControl = 0x400;
 constexpr std::uint32_t kFocusColour = 0xFF800080;
 constexpr std::uint32_t kLockedColour = 0xFF8800FF;
 
@@ -183,7 +183,7 @@ bool AM_ViewControl::firstPortTakesKeys() const {
   if (isContainer() || mPortCount == 0 || !mPorts[0].parameter) return false;
   const ParameterInfo& parameter = *mPorts[0].parameter;
   const std::uint32_t kind = valueKind(parameter.valueType);
-  return (kind == k_int || kind == k_float) && !(parameter.flags & kNoKeyControl);
+  return (kind == k_int || kind == k_float) && !isTransient(parameter);
 }
 
 bool AM_ViewControl::acceptsKeyControl() {
@@ -245,7 +245,9 @@ bool AM_ViewControl::handleKey(std::int32_t key, std::uint32_t modifiers) {
       if (key == '+') AM_STD::debugPrintf("value is NULL");
       return false;
     }
-    const float step = (modifiers & 0x1) && !integer ? 0.01f : (modifiers & 0x4) ? 10.0f : 1.0f;
+    const float step = modifierHeld(modifiers, AM_Modifier::kShift) && !integer ? 0.01f
+                       : modifierHeld(modifiers, AM_Modifier::kControl)         ? 10.0f
+                                                                                : 1.0f;
     float value = key == '+' ? std::min(*current + step, parameter.maxValue)
                              : std::max(*current - step, parameter.minValue);
     setValue(0, &value);
@@ -283,7 +285,7 @@ void AM_ViewControl::getMidiAssignedParameters(std::vector<const ParameterInfo*>
     if (!parameter) continue;
     const std::uint32_t kind = valueKind(parameter->valueType);
     if (kind == k_meter || kind == k_chunk || kind == k_target) continue;
-    if (parameter->flags & (k_transient | k_noMidiLearn | k_internal)) continue;
+    if (refusesMidiLearn(*parameter)) continue;
     if (parameter->minValue == parameter->maxValue) continue;
     out.push_back(parameter);
   }
@@ -318,7 +320,7 @@ void AM_ViewControl::drawLockOverlay(AM_Context* context, const AM_Rect& rect) {
   if (!context || isContainer()) return;
   bool locked = false;
   for (std::int32_t i = 0; i < mPortCount && !locked; ++i)
-    locked = mPorts[i].parameter && (mPorts[i].parameter->flags & k_locked);
+    locked = mPorts[i].parameter && isLocked(*mPorts[i].parameter);
   if (!locked) return;
   AM_Graphic* lock = mViewMan ? mViewMan->findGraphic("Lock") : nullptr;
   if (lock) {

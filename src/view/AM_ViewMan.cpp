@@ -77,25 +77,20 @@ std::int32_t AM_ViewMan::liveViewManagers() { return gLiveViewManagers.load(); }
 
 AM_ViewMan::AM_ViewMan(AM_View_Interface* viewInterface, void* platformData)
     : mViewInterface(viewInterface), mPlatformData(platformData) {
-  // 1. Two editors built or torn down on two threads at once are reported, not prevented.
+  // Two editors built or torn down on two threads at once are reported, not prevented.
   if (gConstructing.load() > 0) AM_STD::debugPrintf("ALERT: MultiThreaded UI constrcution");
   if (gDestructing.load() > 0)
     AM_STD::debugPrintf("ALERT: MultiThreaded UI deconstrcution/constrcution");
   gConstructing.fetch_add(1);
-  // 2.
   gLiveViewManagers.fetch_add(1);
-  // 3.
   mScale = mInverseScale = 1.0f;
   mDirtyRects = std::make_unique<AM_Rect[]>(8);
-  // 4.
   mObjectHost = std::make_unique<AM_ObjectHost>(kViewHostRoom);
   mObjectHost->setName("ViewHost");
   setHost(mObjectHost.get());
   mGraphics = std::make_unique<AM_GraphicsRegistry>(mObjectHost.get());
   mRegistrar = AM_View_ControlsRegistrar::getInstance();
-  // 5.
   if (mViewInterface) mViewInterface->attachViewMan(this);
-  // 6.
   if (mViewInterface) {
     if (const ParameterInfo* opened = mViewInterface->findParameter("PCore", "UI_op")) {
       const float count = mViewInterface->getParameterValue(opened->ParamID, false);
@@ -106,7 +101,6 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* viewInterface, void* platformData)
     if (const ParameterInfo* complex = mViewInterface->findParameter("PCore", "updCplx"))
       mComplexUpdateParam = complex->ParamID;
   }
-  // 7.
   AM_STD::debugPrintf("create viewMan %d", gLiveViewManagers.load());
   mNavAnchor = nullptr;
   mNavDirection = 0;
@@ -139,7 +133,6 @@ AM_ViewMan::~AM_ViewMan() {
 
 void AM_ViewMan::beforeDelete() {
   if (mBeingDeleted) return;
-  // 1.
   AM_STD::debugPrintf("AM_ViewMan::beforeDelete()");
   // A gesture cut off by the close ends here, while its controls and the host are there; no
   // edit stays open at the host whatever left it open.
@@ -149,7 +142,7 @@ void AM_ViewMan::beforeDelete() {
   // Records of the history point at controls (and own the deleted ones).
   flushUndoHistory();
   mDropReceiver.reset();
-  // 2. The loader reads the graphics that go below.
+  // The loader reads the graphics that go below.
   if (mImageLoader.isRunning()) {
     AM_STD::debugPrintf("killing ImageLoader thread");
     stopImageLoaderThread();
@@ -157,10 +150,8 @@ void AM_ViewMan::beforeDelete() {
   } else {
     stopImageLoaderThread();
   }
-  // 3, 4.
   unregisterViewsPreferenceListeners();
   if (mRoot) mRoot->unregisterPreferenceListeners(true);
-  // 5.
   if (mInstanceRecord && mJoinedInstanceRecord) {
     --mInstanceRecord->useCount;
     if (mInstanceRecord->useCount <= 0) {
@@ -177,7 +168,6 @@ void AM_ViewMan::beforeDelete() {
     AM_STD::debugPrintf("NO RECORD");
   }
   mJoinedInstanceRecord = false;
-  // 6, 7.
   if (mViewInterface) mViewInterface->viewManClosing();
   flushUndoHistory();
   // Boxes and the overlay list point into the tree.
@@ -187,7 +177,7 @@ void AM_ViewMan::beforeDelete() {
   mOverlayAux.reset();
   mTimerClients.clear();
   mTimerClientsToRemove.clear();
-  // 8. The whole tree goes at once: the index is emptied first so that no control searches it.
+  // The whole tree goes at once: the index is emptied first so that no control searches it.
   mNameIndex.clear();
   mTreeDying = true;
   AM_ViewControl* root = mRoot;
@@ -200,7 +190,6 @@ void AM_ViewMan::beforeDelete() {
   mGraphics.reset();
   mDirtyRects.reset();
   mMessageBoxQueue.clear();
-  // 9.
   const std::int32_t left = gLiveViewManagers.fetch_sub(1) - 1;
   setHost(nullptr);
   mObjectHost.reset();
@@ -418,7 +407,7 @@ AM_View_Pane* AM_ViewMan::createEditRoot(const AM_Rect& editorRect) {
 }
 
 bool AM_ViewMan::createRootView() {
-  // 1, 2. The old root view goes with its whole subtree.
+  // The old root view goes with its whole subtree.
   mTimerChain = nullptr;
   mTrackedControl = nullptr;
   flushUndoHistory();
@@ -429,7 +418,6 @@ bool AM_ViewMan::createRootView() {
   }
   for (AM_InfoRecord& record : mStateRecords) record = AM_InfoRecord{};
   rebuildStateListeners();
-  // 3.
   auto* editRoot = dynamic_cast<AM_View_Pane*>(mRoot);
   if (!editRoot) return false;
   const AM_Rect& b = editRoot->bounds();
@@ -437,7 +425,6 @@ bool AM_ViewMan::createRootView() {
   editRoot->addChild(rootView, AM_ViewControl::kAllLayers, true);
   rootView->moveToFrontOfSiblings();
   mRootView = rootView;
-  // 4.
   rebuildStateListeners();
   return mStateListeners != nullptr;
 }
@@ -558,7 +545,7 @@ void AM_ViewMan::addDefaultControlsForModule(AM_ViewControl* container, std::int
   for (std::int32_t i = 0; i < count; ++i) {
     AM_STD::debugPrintf("ParamID %d", i);
     const ParameterInfo* record = mViewInterface->getParameterInfo(i, false);
-    if (!record || (record->flags & (k_internal | k_presetOnly)) != 0) continue;
+    if (!record || isInternal(*record) || isPresetOnly(*record)) continue;
     if (record->moduleID != moduleId) continue;
     AM_STD::debugPrintf("Parameter %s", record->longName);
     Slot* slot = nullptr;

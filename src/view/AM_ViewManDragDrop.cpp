@@ -10,6 +10,7 @@
 
 #include "AM_DebugLog.h"
 #include "AM_DragDrop.h"
+#include "AM_Modifiers.h"
 #include "AM_SoundSetConfig.h"
 #include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewMan.h"
@@ -52,7 +53,7 @@ std::int32_t AM_DragDrop::pickDropEffect(std::int32_t allowed, bool secondary) {
 
 std::int32_t AM_DragDrop::selectDropEffect(Session& session, std::int32_t supported) {
   session.effect = pickDropEffect(supported & session.sourceEffects,
-                                  (session.modifiers & kSecondaryModifier) != 0);
+                                  modifierHeld(session.modifiers, AM_Modifier::kContextClick));
   return session.effect;
 }
 

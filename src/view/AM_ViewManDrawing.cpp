@@ -82,7 +82,7 @@ void AM_ViewMan::invalidateRect(const AM_Rect* rect) {
     r = mRoot->bounds();
   else
     return;
-  // 1. Inside the root.
+  // Inside the root.
   if (mRoot) {
     const AM_Rect& root = mRoot->bounds();
     if (r.x < root.x) {
@@ -98,12 +98,10 @@ void AM_ViewMan::invalidateRect(const AM_Rect* rect) {
     if (r.y + r.height > bottom) r.height -= r.y + r.height - bottom;
   }
   if (!(r.width >= 1.0f) || !(r.height >= 1.0f)) return;
-  // 2.
   if (mDrawClip.width > 0.0f) {
     intersectRect(r, mDrawClip);
     if (!(r.width >= 1.0f) || !(r.height >= 1.0f)) return;
   }
-  // 3.
   if (!mDirty) {
     mDirtyRects[0] = r;
     mDirty = true;

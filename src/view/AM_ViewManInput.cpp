@@ -14,6 +14,7 @@
 
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
+#include "AM_Modifiers.h"
 #include "AM_RootView.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMan.h"
@@ -163,7 +164,6 @@ bool AM_ViewMan::queryCursorAt(const AM_Point& windowPoint, std::uint32_t /*modi
 }
 
 bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modifiers) {
-  // 1.
   ++mMouseDownCount;
   if (mInputBlocked) return false;
   if (mEventBusy) {
@@ -175,9 +175,7 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
   mLastMouseX = point.x;
   mLastMouseY = point.y;
   mLastModifiers = modifiers;
-  // 2.
   releaseWheelCapture();
-  // 3, 4.
   if (insideModalRect(point)) return false;
   if (mPendingSkin >= 0) {
     AM_STD::debugPrintf("omg... handleMouseDown during timed setup");
@@ -187,7 +185,7 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
     AM_STD::debugPrintf("omg... handleMouseDown during absolutelyNoDrawing");
     return false;
   }
-  // 5. The whole release, not only the control's mouseUp: its host edits close too.
+  // The whole release, not only the control's mouseUp: its host edits close too.
   if (mTracking && mTrackedControl) {
     AM_STD::debugPrintf("dragging was interrupted. sending mouse up");
     mTrackedControl->handleMouseUp(point, modifiers);
@@ -195,21 +193,18 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
   }
   mTracking = false;
   mDragSelect = false;
-  // 6.
   mNavDirection = 0;
   setFocusControl(mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr);
   AM_ViewControl* control = mTrackedControl;
   if (!control) return false;
   const bool editable = isEditable(control);
-  // 7.
   if (!editable)
     if (const ParameterInfo* parameter = firstPortParameter(control))
-      if ((parameter->flags & k_automatable) && mViewInterface &&
+      if (isAutomatable(*parameter) && mViewInterface &&
           mViewInterface->hostParameterClick(parameter->ParamID, modifiers))
         return false;
-  // 8.
-  if (editable && !(modifiers & 0x2)) {
-    if (modifiers & 0x1) {
+  if (editable && !modifierHeld(modifiers, AM_Modifier::kContextClick)) {
+    if (modifierHeld(modifiers, AM_Modifier::kShift)) {
       if (control == mRootView) return false;
       const bool wasSelected = control->isSelected();
       control->setFlags(control->getFlags() ^ AM_ViewControl::kFlagSelected);
@@ -234,8 +229,8 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
         mTrackedControl = mTrackedControl->parentControl();
       if (mTrackedControl) control = mTrackedControl;
     }
-    if ((modifiers & 0x4) && mSelection) {
-      mCloneWithAlt = (modifiers & 0x8) != 0;
+    if (modifierHeld(modifiers, AM_Modifier::kControl) && mSelection) {
+      mCloneWithAlt = modifierHeld(modifiers, AM_Modifier::kAlt);
       AM_ViewControl* copy = mSelection->clone(false, nullptr, 0.0f, 0.0f);
       rebuildSelection(nullptr, false);
       mCloneWithAlt = false;
@@ -249,10 +244,8 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
       AM_STD::debugPrintf("firstClickEnabled");
     }
   } else if (!editable && control->isMutable()) {
-    // 9.
     rebuildSelection(control, true);
   }
-  // 10-12.
   mTracking = control->handleMouseDown(point, modifiers);
   rememberParameter(control);
   return mTracking;
@@ -394,7 +387,6 @@ void AM_ViewMan::handleMouseMove(const AM_Point& windowPoint, std::uint32_t /*mo
 // -----------------------------------------------------------------------------------------
 
 bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
-  // 1.
   if (mInputBlocked) return handleTextInputKey(key, modifiers);
   if (mEventBusy) {
     AM_STD::debugPrintf("not taking Key Event");
@@ -402,20 +394,17 @@ bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
   }
   BusyScope busy(mEventBusy);
   AM_STD::debugPrintf("AM_ViewMan::handleKeyEvent");
-  // 2.
   if (mModalRect.width > 0.0f) return false;
   if (mTracking) {
     AM_STD::debugPrintf("no key events while mousing please!");
     return false;
   }
-  // 3.
-  if (modifiers & 0x8) {
+  if (modifierHeld(modifiers, AM_Modifier::kAlt)) {
     // Either case: the editor windows pass letters as their upper-case key codes.
     if (key == 'r' || key == 'R') redo();
     if (key == 'u' || key == 'U') undo();
     return true;
   }
-  // 4.
   if (!mDesignEnabled) {
     if (!mTrackedControl) return forwardKeyToFallback(key, modifiers);
     if (mTrackedControl->handleKeyIfEnabled(key, modifiers)) return true;
@@ -423,7 +412,6 @@ bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
     mNavDirection = 0;
     return forwardKeyToFallback(key, modifiers);
   }
-  // 5, 6.
   const bool used = handleDesignKey(key, modifiers);
   if (!mMoveUndoOpen) commitUndo();
   if (mDirty) drawDirty(nullptr);

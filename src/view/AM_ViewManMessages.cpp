@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AM_DebugLog.h"
+#include "AM_Modifiers.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
 #include "AM_ViewMan.h"
@@ -365,7 +366,7 @@ bool AM_ViewMan::dispatchCommand(std::uint32_t code, const char* argument, void*
         list->selectNextPreset();
       else
         list->selectPreviousPreset();
-      if (mLastModifiers & 0x8) mPendingPresetSteps = next ? 100 : -100;
+      if (modifierHeld(mLastModifiers, AM_Modifier::kAlt)) mPendingPresetSteps = next ? 100 : -100;
       return true;
     }
     case fourCharacters("undo"):

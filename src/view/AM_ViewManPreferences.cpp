@@ -385,7 +385,7 @@ void AM_ViewMan::applyStoredPreferences() {
   AM_PreferencesView* store = preferenceStore();
   for (const AM_ViewPreferenceDescription* d : descriptions) {
     const bool skin = std::strcmp(d->key, "DefaultSkin") == 0;
-    // 1, 2. Defaults of the records the store does not hold yet.
+    // Defaults of the records the store does not hold yet.
     if (!getPreference(d->section, d->key, d->id)) {
       if (skin) {
         std::filesystem::path chosen;
@@ -404,7 +404,6 @@ void AM_ViewMan::applyStoredPreferences() {
         setPreference(d->section, d->key, d->defaultValue, d->id, d->kind, std::int32_t(0));
       }
     }
-    // 3.
     PreferenceRecord* record =
         store ? store->getSetupPreferences(d->section, d->key, d->id) : nullptr;
     if (!record)
@@ -414,7 +413,6 @@ void AM_ViewMan::applyStoredPreferences() {
           d->key);
     else if (d->options && d->optionCount > 0)
       record->attachValueNames(&d->options[0][0], d->optionCount);
-    // 4, 5.
     if (wantsPreference(d->key) || d->kind == 3)
       registerPreferenceListener(d->section, d->key, d->id, this);
     if (d->kind == 3 && mViewInterface)

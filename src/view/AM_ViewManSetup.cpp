@@ -322,9 +322,7 @@ void AM_ViewMan::readThemeLine(SetupLine& line) {
 
 void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t editable,
                            const char* parentName) {
-  // 1.
   mOverlaySuspendCount = 0;
-  // 2.
   std::filesystem::path path = pathIn;
   if (path.empty() && editable == -1) {
     const std::optional<std::filesystem::path> main = getPath(kPathMainSetup);
@@ -363,19 +361,15 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
     mRereadRefused = true;
     return;
   }
-  // 3.
   AM_STD::debugPrintf("LOADING %s", path.string().c_str());
   resetCursors();
-  // 4, 5.
   const AM_FileView file = path.empty() ? AM_FileView() : AM_FileView::open(path);
   if (!parentName && outermost) mLastSetupPath = path;
-  // 6.
   if (!file || file.size() == 0) {
     AM_STD::debugPrintf("ALERT Installation Issue: No GUI resources");
     createFallbackPane("Installation Issue: No GUI resources", false);
     return;
   }
-  // 7.
   std::string text;
   try {
     text.assign(file.data(), std::size_t(file.size()));
@@ -391,12 +385,10 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
   } else {
     mCurrentSetupPath = path;
   }
-  // 8.
   mFilesBeingRead.push_back(canonical);
   parseSetup(text.c_str(), std::int32_t(std::min<std::size_t>(text.size(), 0x7FFFFFFF)),
              editable != 0);
   mFilesBeingRead.pop_back();
-  // 9.
   if (mRootView) mRootView->setVisible(true, AM_ViewControl::kAllLayers, false);
 }
 

@@ -115,7 +115,7 @@ fs::path AM_ViewMan::defaultSkinFile() const {
 }
 
 std::int32_t AM_ViewMan::chooseSkin(fs::path& out) {
-  // 1. The skin stored with the host project.
+  // The skin stored with the host project.
   if (mViewInterface)
     if (const ParameterInfo* file = mViewInterface->findParameter("PCore", "GFile")) {
       const auto* text =
@@ -131,7 +131,7 @@ std::int32_t AM_ViewMan::chooseSkin(fs::path& out) {
           }
       }
     }
-  // 2. The user's default.
+  // The user's default.
   if (const char* preferred = getPreference("AllViews", "DefaultSkin", 0);
       preferred && !mAlternatives.empty())
     for (const AM_ViewAlternative& alternative : mAlternatives)
@@ -141,7 +141,6 @@ std::int32_t AM_ViewMan::chooseSkin(fs::path& out) {
                             out.string().c_str());
         return alternative.skinVariant;
       }
-  // 3.
   out = std::string(mProcessDescription.productName) + "default.txt";
   return 0;
 }
@@ -268,13 +267,13 @@ void AM_ViewMan::makeCurrentSkinDefault() {
 }
 
 bool AM_ViewMan::switchToScriptSet(std::int32_t index) {
-  // 1. Nothing draws or takes events while the GUI is rebuilt; the image loader reads the
+  // Nothing draws or takes events while the GUI is rebuilt; the image loader reads the
   // graphics the new skin may replace.
   mHoverControl = nullptr;
   mHoverX = mHoverY = -1.0f;
   mAbsolutelyNoDrawing = true;
   stopImageLoaderThread();
-  // 2. Copies: loading may add alternatives, which moves the list.
+  // Copies: loading may add alternatives, which moves the list.
   const AM_ViewAlternative* alternative = getAlternative(index);
   if (!alternative) {
     mAbsolutelyNoDrawing = false;
@@ -282,9 +281,7 @@ bool AM_ViewMan::switchToScriptSet(std::int32_t index) {
   }
   const fs::path path = alternative->path;
   const std::int32_t variant = alternative->skinVariant;
-  // 3.
   createRootView();
-  // 4.
   const std::int32_t editable = mDesignOptionA ? 1 : 0;
   mSkinVariant = variant;
   if (variant != 0) {
@@ -299,20 +296,18 @@ bool AM_ViewMan::switchToScriptSet(std::int32_t index) {
                           path.string().c_str());
     }
   }
-  // 5. As at start-up: the content at the root's origin, nothing editable.
+  // As at start-up: the content at the root's origin, nothing editable.
   if (!mDesignOptionA && mRoot) {
     fitToContent(nullptr);
     mRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
     mRoot->setEditable(false);
   }
-  // 6.
   if (mRoot)
     mRoot->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kViewInitialized, 0,
                 &mEditorOpenCount);
-  // 7. To the log: a plug-in prints nothing to the host's output.
+  // To the log: a plug-in prints nothing to the host's output.
   const std::optional<fs::path> main = getPath(kPathMainSetup);
   AM_STD::debugPrintf("done loading '%s'", main ? main->string().c_str() : "");
-  // 8.
   rebuildStateListeners();
   rebuildTimerChain();
   mAbsolutelyNoDrawing = false;

@@ -74,25 +74,20 @@ AM_View_Pane* AM_ViewMan::createEditRootPane(const AM_Rect& editorRect) {
 }
 
 void AM_ViewMan::initialize(AM_Rect& editorRect) {
-  // 1.
   AM_STD::debugPrintf("AM_ViewMan::initialize");
   joinInstanceRecord();
-  // 2.
   registerVocabulary();
   applyStoredPreferences();
   if (getInstanceRecordUseCount() == 1) readPreferenceFile();
-  // 3.
   if (mViewInterface)
     if (const ParameterInfo* file = mViewInterface->findParameter("PCore", "GFile")) {
       const double maximum = file->maxValue;
       mViewInterface->createPresetList("Presets", "main", 0,
                                        maximum > 0.0 ? std::uint64_t(maximum) : 0);
     }
-  // 4.
   if (const char* gamma = getStringPreference("AllViews", "Graphics Gamma", 0, "neutral", 1))
     for (std::int32_t i = 0; i < 5; ++i)
       if (std::strcmp(gamma, kStartupGammaNames[i]) == 0) setGraphicsGamma(i);
-  // 5.
   const ParameterInfo* scaleParameter =
       mViewInterface ? mViewInterface->findParameter("PCore", "GScale") : nullptr;
   float scale = 0.0f;
@@ -122,22 +117,18 @@ void AM_ViewMan::initialize(AM_Rect& editorRect) {
     mInverseScale = 1.0f / scale;
     if (AM_Context* context = getDrawContext()) context->setScale(scale, 0.0f, 0.0f);
   }
-  // 6.
   if (const std::optional<fs::path> images = getPath(kPathImages))
     setImagePath(*images, 0);
   else
     AM_STD::debugPrintf("ERROR(AM_ViewMan::initialize): image path not set.");
-  // 7.
   findUserFolders();
-  // 8.
   AM_View_Pane* editRoot = createEditRootPane(editorRect);
-  // 13. A path kind keeps what the platform set; otherwise the Scripts folder's file.
+  // A path kind keeps what the platform set; otherwise the Scripts folder's file.
   auto resolve = [&](std::int32_t kind, const char* fileName) {
     if (getPath(kind)) return;
     if (const std::optional<fs::path> scripts = getPath(kPathScripts))
       setPath(kind, *scripts / fileName);
   };
-  // 9.
   if (mDesignEnabled) {
     mDesignOptionA = true;
     mEditMode = true;
@@ -148,14 +139,11 @@ void AM_ViewMan::initialize(AM_Rect& editorRect) {
     if (AM_ViewControl* first = editRoot->firstChildControl())
       first->setVisible(false, AM_ViewControl::kAllLayers, true);
   }
-  // 10, 11.
   resolve(kPathPreferencesMenu, "PreferencesMenu.txt");
   resolve(kPathInject, "Inject.txt");
   const std::string mainSetup = std::string(mProcessDescription.productName) + ".txt";
   resolve(kPathMainSetup, mainSetup.c_str());
-  // 12.
   createRootView();
-  // 14.
   const std::optional<fs::path> main = getPath(kPathMainSetup);
   if (mDesignOptionA) {
     if (main) loadSetup(*main, 1, nullptr);
@@ -180,52 +168,43 @@ void AM_ViewMan::initialize(AM_Rect& editorRect) {
         pending.push_back(child);
     }
   }
-  // 15.
   if (getViewManCount() == 1) readPreferenceFile();
   AM_STD::debugPrintf("AM_ViewMan::initialize after loadPreferences %f", elapsedMilliseconds());
-  // 16.
   applyStoredPreferences();
   AM_STD::debugPrintf("AM_ViewMan::initialize before collectPreferencesFromControls %f",
                       elapsedMilliseconds());
-  // 17.
   if (mRoot) {
     std::vector<const AM_ViewPreferenceDescription*> registered;
     mRoot->registerPreferenceListeners(true, registered);
   }
   AM_STD::debugPrintf("AM_ViewMan::initialize before AM_Message_ViewInitialized %f",
                       elapsedMilliseconds());
-  // 18.
   editRoot->send(0, AM_ViewMessage::kViewInitialized, 0, &mEditorOpenCount);
-  // 19.
   if (mViewInterface) mViewInterface->messageToInterCom("AudioMan", "COM_VIEW_INITIALIZED", "");
   AM_STD::debugPrintf("AM_ViewMan::initialize after AM_Message_ViewInitialized %f",
                       elapsedMilliseconds());
-  // 20.
   updateUndoButtons();
   scheduleModulatorActivityUpdate(true);
   AM_STD::debugPrintf("AM_ViewMan::initialize after scheduleModulatorActivityUpdate %f",
                       elapsedMilliseconds());
-  // 21.
   if (getViewManCount() == 1) mImageLoaderWanted = mImageLoaderPreference;
-  // 22.
   if (mViewInterface) mViewInterface->warnUnconnectedAutomatables();
   AM_STD::debugPrintf("AM_ViewMan::initialize ended %f", elapsedMilliseconds());
-  // 23.
   setEditMode(mDesignOptionA);
 }
 
 void AM_ViewMan::fitToContent(AM_Rect* editorRect) {
   AM_ViewControl* content = mRootView ? mRootView->firstChildControl() : nullptr;
   if (!content || !mRoot) return;
-  // 1. The content with its following siblings.
+  // The content with its following siblings.
   AM_Rect r;
   content->getBoundsWithChildren(r, false);
   if (AM_ViewControl* next = content->nextControl()) next->getBoundsWithChildren(r, true);
-  // 2. Moved to the editor's origin.
+  // Moved to the editor's origin.
   const float originX = editorRect ? editorRect->x : mRoot->bounds().x;
   const float originY = editorRect ? editorRect->y : mRoot->bounds().y;
   content->moveBy(originX - r.x, originY - r.y, true, false);
-  // 3. The top objects take the content's size.
+  // The top objects take the content's size.
   for (AM_ViewControl* top : {mRoot, static_cast<AM_ViewControl*>(mRootView)}) {
     AM_Rect b = top->bounds();
     b.width = r.width;
@@ -233,12 +212,10 @@ void AM_ViewMan::fitToContent(AM_Rect* editorRect) {
     top->setBoundsDirect(b);
     top->boundsChanged();
   }
-  // 4.
   if (editorRect) {
     editorRect->width = r.width * mScale;
     editorRect->height = r.height * mScale;
   }
-  // 5.
   for (std::int32_t s = 0; s < 8 && mDirtyRects; ++s) mDirtyRects[s] = AM_Rect{};
 }
 
@@ -277,14 +254,14 @@ bool AM_ViewMan::createFallbackPane(const char* message, bool centre) {
 }
 
 void AM_ViewMan::findUserFolders() {
-  // 1. The user's own themes, then those of the data folder's Support folder (shared by every
+  // The user's own themes, then those of the data folder's Support folder (shared by every
   // user); a theme of the user's hides one of the same name there.
   const std::string product = productName();
   std::vector<fs::path> roots;
   if (const auto user = SFindUserSettingsDirectory(product, AM_STD::kMustExist))
     roots.push_back(*user / "Themes");
   if (const auto shared = SFindDataSupportDirectory(product)) roots.push_back(*shared / "Themes");
-  // 2. In name order, so that the numbers do not depend on the file system.
+  // In name order, so that the numbers do not depend on the file system.
   std::vector<fs::path> folders;
   std::error_code error;
   for (const fs::path& themes : roots) {

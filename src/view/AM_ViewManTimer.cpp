@@ -54,25 +54,22 @@ void collectGraphics(AM_Graphic* first, std::vector<AM_Object*>& out) {
 }  // namespace
 
 void AM_ViewMan::onTimer() {
-  // 1.
   if (mBeingDeleted) return;
   if (mAbsolutelyNoDrawing) {
     AM_STD::debugPrintf("absolutelyNoDrawing");
     return;
   }
   if (mInTimer) return;
-  // 2.
   if (mViewInterface && !mViewInterface->isConnected()) {
     AM_STD::debugPrintf("Timer call when Interface is disconnected");
     return;
   }
-  // 3.
   if (mParameterRefreshRequested) {
     mParameterRefreshRequested = false;
     if (mViewInterface)
       guarded("the parameter refresh", [&] { mViewInterface->refreshAllParameters(); });
   }
-  // 4. One preset per step.
+  // One preset per step.
   if (mPendingPresetSteps != 0) {
     const bool next = mPendingPresetSteps > 0;
     mPendingPresetSteps += next ? -1 : 1;
@@ -84,11 +81,9 @@ void AM_ViewMan::onTimer() {
           presets->selectPreviousPreset();
       });
   }
-  // 5.
   if (mViewInterface) guarded("the InterCom", [&] { mViewInterface->pollInterCom(); });
-  // 6.
   guarded("the message boxes", [&] { stepMessageBoxes(); });
-  // 7. Controls of a chunk parameter that the engine changed show its new data.
+  // Controls of a chunk parameter that the engine changed show its new data.
   if (mComplexUpdateParam > 0 && mViewInterface) {
     guarded("the chunk update", [&] {
       const auto index =
@@ -98,41 +93,33 @@ void AM_ViewMan::onTimer() {
                                             false);
     });
   }
-  // 8.
   mInTimer = true;
-  // 9.
   if (mPendingSkin >= 0) {
     const std::int32_t skin = mPendingSkin;
     guarded("the skin switch", [&] { switchToScriptSet(skin); });
     mPendingSkin = -1;
   }
-  // 10.
   if (mModulatorActivityRequested) {
     const bool force = mModulatorActivityForce;
     mModulatorActivityRequested = mModulatorActivityForce = false;
     if (mViewInterface)
       guarded("the modulator activity", [&] { mViewInterface->updateModulatorActivity(force); });
   }
-  // 11. The wheel capture lasts 20 steps after the last wheel event.
+  // The wheel capture lasts 20 steps after the last wheel event.
   if (mWheelCapture && --mWheelCaptureTicks <= 0) {
     AM_ViewControl* control = mWheelCapture;
     mWheelCapture = nullptr;
     guarded("the end of a wheel gesture", [&] { control->endWheelGesture(); });
   }
-  // 12.
   if (mTimerChainRebuildRequested) rebuildTimerChain();
-  // 13, 14.
   tickTimerClients();
   tickTimerChain();
-  // 15.
   guarded("the drawing", [&] { drawDirty(nullptr); });
-  // 16. The stored scale reaches window and context on the fifth step.
+  // The stored scale reaches window and context on the fifth step.
   mInTimer = true;
   if (mScaleApplyCountdown != 0 && --mScaleApplyCountdown == 0)
     guarded("the interface scale", [&] { setScale(mScale); });
-  // 17.
   if (mDatabaseReady && mImageLoaderWanted && !mImageLoader.isRunning()) startImageLoader();
-  // 18.
   mInTimer = false;
 }
 

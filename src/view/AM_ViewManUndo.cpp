@@ -47,16 +47,13 @@ void AM_ViewMan::pushParameterUndo(const ParameterInfo& record) {
 }
 
 void AM_ViewMan::commitUndo() {
-  // 1.
   mMoveUndoOpen = false;
   mWheelUndoOpen = false;
   if (!mPendingUndo) return;
   AM_UndoObject* group = mPendingUndo;
   mPendingUndo = nullptr;
-  // 2.
   const bool changed = group->endAll(true);
   if (!changed) {
-    // 3.
     AM_STD::debugPrintf("undoObject %s reports invalid!\n", group->getName());
     deleteUndoRecords(group);
   } else {
@@ -85,7 +82,6 @@ void AM_ViewMan::commitUndo() {
       deleteUndoRecords(oldest);
     }
   }
-  // 4.
   updateUndoButtons();
 }
 

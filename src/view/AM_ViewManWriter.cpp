@@ -74,10 +74,9 @@ bool AM_ViewMan::writeSetupFile(const std::filesystem::path& path, const std::st
 }
 
 bool AM_ViewMan::saveSetup() {
-  // 1. Controls kept only for undo announce themselves first.
+  // Controls kept only for undo announce themselves first.
   if (mRootView)
     mRootView->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kAnnounceDisposal, 0, nullptr);
-  // 2.
   const std::filesystem::path path = mLastSetupPath;
   AM_STD::debugPrintf("saving to %s", path.string().c_str());
   if (path.empty()) {
@@ -85,7 +84,7 @@ bool AM_ViewMan::saveSetup() {
     return false;
   }
   std::string text;
-  // 3. The setup's own preference values (DEFAULT lines made them).
+  // The setup's own preference values (DEFAULT lines made them).
   if (AM_PreferencesView* store = preferenceStore()) {
     std::int32_t count = 0;
     for (PreferenceRecord* r = store->volatileList(); r; r = r->next)
@@ -96,7 +95,7 @@ bool AM_ViewMan::saveSetup() {
       }
     if (count > 0) AM_STD::debugPrintf("%d preferences written", count);
   }
-  // 4, 5. Every colour and graphic that is not immutable, the first of each list included.
+  // Every colour and graphic that is not immutable, the first of each list included.
   AM_Object writer;
   if (mGraphics && mGraphics->firstColour() && mObjectHost) {
     banner(text, kColoursTitle);
@@ -107,7 +106,6 @@ bool AM_ViewMan::saveSetup() {
     banner(text, kGraphicsTitle);
     text += writeGraphicSetupText(*mObjectHost);
   }
-  // 6.
   if (AM_ViewControl* first = mRootView ? mRootView->firstChildControl() : nullptr) {
     banner(text, kControlsTitle);
     first->writeSetupTree(&text);
@@ -116,7 +114,6 @@ bool AM_ViewMan::saveSetup() {
     mRootView->outputProperties(&text);
     writeLinksInTreeOrder(first, text);
   }
-  // 7.
   text +=
       AM_STD::format("\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", mInstanceCounter);
   std::string error;
@@ -125,7 +122,7 @@ bool AM_ViewMan::saveSetup() {
     AM_STD::debugPrintf("%s", kContactSupport);
     return false;
   }
-  // 8. Saving ends undo.
+  // Saving ends undo.
   if (mUndoHistory || mPendingUndo) flushUndoHistory();
   rebuildTimerChain();
   return true;
@@ -133,7 +130,6 @@ bool AM_ViewMan::saveSetup() {
 
 bool AM_ViewMan::saveSubtree(AM_ViewControl* control) {
   if (!control) return false;
-  // 1.
   std::string base = mLastSetupPath.string();
   if (base.size() < 4 || !isPlainFileName(control->getName())) {
     AM_STD::debugPrintf("%s", kContactSupport);
@@ -144,10 +140,8 @@ bool AM_ViewMan::saveSubtree(AM_ViewControl* control) {
     AM_STD::debugPrintf("%s", kContactSupport);
     return false;
   }
-  // 2.
   AM_STD::debugPrintf("saving to %s", target.c_str());
   std::string text;
-  // 3.
   if (AM_ViewControl* first = control->firstChildControl()) {
     char name[32];
     std::strncpy(name, control->getName(), sizeof name - 1);
@@ -159,7 +153,6 @@ bool AM_ViewMan::saveSubtree(AM_ViewControl* control) {
     first->writeSetupLinksTree(&text);
     control->setName(name);
   }
-  // 4.
   std::string error;
   if (!writeSetupFile(target, text, error)) {
     AM_STD::debugPrintf("%s", error.c_str());

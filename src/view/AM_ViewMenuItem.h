@@ -6,11 +6,13 @@
 //
 // Modifier alternatives: an item with kHasAlternative is followed by its alternative
 // (kIsAlternative); a pop-up shows the alternative instead of the item while the alternative
-// modifier (Control, 4) is held, and the item otherwise. An item may carry a small icon graphic.
+// modifier (Control) is held, and the item otherwise. An item may carry a small icon graphic.
 //
 // Thread: [editor].
 #include <cstdint>
 #include <string>
+
+#include "AM_Modifiers.h"
 
 class AM_Graphic;
 
@@ -24,8 +26,8 @@ struct AM_ViewMenuItem {
   static constexpr std::uint32_t kDisabled = 0x400000;
   static constexpr std::uint32_t kIsAlternative = 0x800000;
   static constexpr std::uint32_t kHasAlternative = 0x1000000;
-  // The modifier bit (editor modifier word) that shows alternatives.
-  static constexpr std::uint32_t kAlternativeModifier = 4;
+  // The modifier that shows alternatives.
+  static constexpr AM_Modifier kAlternativeModifier = AM_Modifier::kControl;
 
   // The text is always the model's own copy (a caller's buffer may be gone when the pop-up shows).
   std::string text;
@@ -46,6 +48,7 @@ struct AM_ViewMenuItem {
   bool isSeparator() const { return (flags & kSeparator) != 0; }
   // Whether a pop-up leaves the item out with these modifiers held.
   bool hiddenWith(std::uint32_t modifiers) const {
-    return (flags & ((modifiers & kAlternativeModifier) ? kHasAlternative : kIsAlternative)) != 0;
+    return (flags & (modifierHeld(modifiers, kAlternativeModifier) ? kHasAlternative
+                                                                   : kIsAlternative)) != 0;
   }
 };

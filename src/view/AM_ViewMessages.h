@@ -68,7 +68,8 @@ inline constexpr std::int32_t kBackgroundClick = 77;
 inline constexpr std::int32_t kPageSelection = 78;
 inline constexpr std::int32_t kRevealControl = 100;
 // A control linking others asks for candidates: every other control adds itself to the submenu
-// (the argument) as an item of kind 16, checked when it is the data (the current one).
+// (the argument) as an item of AM_MenuCommand::kChooseData, checked when it is the data (the
+// current one).
 inline constexpr std::int32_t kOfferLinkTarget = 190;
 inline constexpr std::int32_t kSumObjectSize = 103;
 inline constexpr std::int32_t kColourEdited = 108;

@@ -93,7 +93,7 @@ void AM_View_Interface::buildAutomationMap() {
   const std::int32_t n = getNumAllParameters();
   for (std::int32_t i = 0; i < n; ++i) {
     const ParameterInfo* record = getParameterInfo(i, false);
-    if (record && (record->flags & k_automatable) && valueKind(record->valueType) != k_chunk)
+    if (record && isAutomatable(*record) && valueKind(record->valueType) != k_chunk)
       mAutomationMap.push_back(i);
   }
   mHasAutomationMap = true;
@@ -109,8 +109,7 @@ const ParameterInfo* AM_View_Interface::findWidestModulationSelector() {
   const std::int32_t n = getNumAllParameters();
   for (std::int32_t i = 0; i < n; ++i) {
     const ParameterInfo* record = getParameterInfo(i, false);
-    if (!record || valueKind(record->valueType) != k_int || !(record->flags & k_modSource))
-      continue;
+    if (!record || valueKind(record->valueType) != k_int || !isModSource(*record)) continue;
     if (!widest || record->maxValue - record->minValue > widest->maxValue - widest->minValue)
       widest = record;
   }
@@ -220,7 +219,7 @@ void AM_View_Interface::attachViewMan(AM_ViewMan* viewMan) {
     if (valueKind(record->valueType) == k_meta) ++mMetaParameterCount;
   }
   mParameterNameMapBuilt = false;
-  // 5. The XY assignments' target slots: "MT11", "MT12", ... as long as they exist.
+  // The XY assignments' target slots: "MT11", "MT12", ... as long as they exist.
   mMetaTargetSlots = 0;
   if (mMetaParameterCount > 0) {
     for (std::int32_t k = 1; k <= 16; ++k) {
@@ -230,7 +229,6 @@ void AM_View_Interface::attachViewMan(AM_ViewMan* viewMan) {
       ++mMetaTargetSlots;
     }
   }
-  // 6.
   mModU1Id = coreParameter("ModU1");
   mModU2Id = coreParameter("ModU2");
   mLedId = coreParameter("LED");
@@ -383,15 +381,14 @@ bool AM_View_Interface::isModuleInUse(const char* name) {
 // --- the value paths --------------------------------------------------------------------------
 
 void AM_View_Interface::view_setParameter(std::int32_t index, void* value) {
-  // 1, 2. Every port of the parameter, the sender's included, gets the value.
+  // Every port of the parameter, the sender's included, gets the value.
   const ParameterInfo* record = getParameterInfo(index, false);
   extern_setParameter(index, value, false);
-  // 3.
   if (ParameterPort* first = connectionSlot(index, 0))
     if (first->control && first->description)
       first->control->publishValueInfo(first->description->index, value);
-  // 4, 5. Without the main preset list there is no refresh to ask for.
-  if (!record || !(record->flags & k_refreshAll) || !mViewMan) return;
+  // Without the main preset list there is no refresh to ask for.
+  if (!record || !needsFullRefresh(*record) || !mViewMan) return;
   AM_ViewPresetList* presets = findPresetList("Presets");
   if (!presets) return;
   AM_STD::debugPrintf("AM_View_Interface::view_setParameter 1 currentSuffix %s",
@@ -465,7 +462,7 @@ void AM_View_Interface::refreshModuleParameters(std::int32_t moduleId) {
     const ParameterInfo* record = getParameterInfo(i, false);
     if (!record || (moduleId >= 0 && record->moduleID != moduleId)) continue;
     if (record->valueType == k_chunkArray || valueKind(record->valueType) == k_meter) continue;
-    if ((record->flags & k_presetOnly) || !isParameterConnected(i)) continue;
+    if (isPresetOnly(*record) || !isParameterConnected(i)) continue;
     extern_setParameter(i, getParameterValuePointer(i), false);
   }
 }
@@ -474,7 +471,7 @@ void AM_View_Interface::warnUnconnectedAutomatables() {
   const std::int32_t n = getNumAllParameters();
   for (std::int32_t i = 0; i < n; ++i) {
     const ParameterInfo* record = getParameterInfo(i, false);
-    if (!record || !(record->flags & k_automatable) || isParameterConnected(i)) continue;
+    if (!record || !isAutomatable(*record) || isParameterConnected(i)) continue;
     const AM_ModuleDescription* module = getModuleInfo(record->moduleID);
     char moduleName[33];
     AM_STD::copyTextToField(moduleName, sizeof moduleName, module ? module->idText : "");
@@ -514,7 +511,7 @@ void AM_View_Interface::setParameterLock(const ParameterInfo* record, bool lock)
       AM_STD::debugPrintf("setParameterLock: %s is no record of the editor", record->longName);
     return;
   }
-  const bool locked = (copy->flags & k_locked) != 0;
+  const bool locked = isLocked(*copy);
   if (lock == locked) return;
   if (lock)
     copy->flags |= k_locked;
@@ -578,8 +575,8 @@ std::int32_t AM_View_Interface::getModulatorIndex(const char* name,
 
 bool AM_View_Interface::isModulationParameter(const ParameterInfo* record) const {
   if (!record) return false;
-  if (valueKind(record->valueType) == k_int && (record->flags & k_modSource)) return true;
-  if (record->flags & k_structural) return true;
+  if (valueKind(record->valueType) == k_int && isModSource(*record)) return true;
+  if (isStructural(*record)) return true;
   return record->ParamID == mModU1Id || record->ParamID == mModU2Id;
 }
 

@@ -218,7 +218,7 @@ std::int32_t AM_View_Interface::getMetaTarget(std::int32_t meta, std::int32_t sl
 
 void AM_View_Interface::assignMetaTarget(std::int32_t meta, std::int32_t target,
                                          std::int32_t slot) {
-  // 1. A target that sits in a slot already is unassigned there; else the lowest free slot.
+  // A target that sits in a slot already is unassigned there; else the lowest free slot.
   if (target >= 1 && target <= 65534 && slot == -1) {
     for (std::int32_t s = mMetaTargetSlots - 1; s >= 0; --s) {
       const std::int32_t current = getMetaTarget(meta, s);
@@ -230,7 +230,6 @@ void AM_View_Interface::assignMetaTarget(std::int32_t meta, std::int32_t target,
       if (current == -1) slot = s;
     }
   }
-  // 2.
   char name[32];
   AM_STD::sprintf(name, "MT%d%d", meta + 1, slot + 1);
   const ParameterInfo* mt = findParameter("PCore", name);
@@ -239,11 +238,9 @@ void AM_View_Interface::assignMetaTarget(std::int32_t meta, std::int32_t target,
   AM_STD::sprintf(name, "MR%d%d", meta + 1, slot + 1);
   const ParameterInfo* mr = findParameter("PCore", name);
   if (!mt) return;
-  // 3.
   float value = target == 65535 ? -1.0f : float(target);
   view_setParameter(mt->ParamID, &value);
   const ParameterInfo* targetRecord = value >= 0.0f ? getParameterInfo(target, false) : nullptr;
-  // 4.
   if (mViewMan) {
     if (AM_InfoRecord* record = mViewMan->getStateRecord(0)) {
       const AM_ModuleDescription* module = getModuleInfo(mt->moduleID);
@@ -257,7 +254,7 @@ void AM_View_Interface::assignMetaTarget(std::int32_t meta, std::int32_t target,
       mViewMan->setStateRecordFlag(0, 1);
     }
   }
-  // 5. The amounts' ranges follow the target's.
+  // The amounts' ranges follow the target's.
   float minimum = -100.0f, maximum = 100.0f, current = 0.0f;
   if (targetRecord) {
     minimum = targetRecord->minValue;

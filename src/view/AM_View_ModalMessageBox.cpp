@@ -198,7 +198,6 @@ AM_ViewControl* AM_View_BaseModalMessageBox::findPart(const char* name, const st
 bool AM_View_BaseModalMessageBox::init() {
   if (!mViewMan || !mOptions || !mViewMan->getRoot()) return false;
   bool failed = false;
-  // 1, 2.
   mViewMan->getModalBlocker();
   mBlockerPane = AM_ViewControl::findControlByName(mViewMan->getRoot(), kBlocker);
   if (mBlockerPane) {
@@ -209,7 +208,6 @@ bool AM_View_BaseModalMessageBox::init() {
     AM_STD::debugPrintf("Error! AM_View_BaseModalMessageBox::init can't find %s", kBlocker);
     failed = true;
   }
-  // 3.
   const std::string abortText = getAbortText(), confirmText = getConfirmText(),
                     disagreeText = getDisagreeText(), headline = getHeadline(),
                     message = getMessage();
@@ -225,23 +223,20 @@ bool AM_View_BaseModalMessageBox::init() {
   }
   mConfirmLabel = findPart("ModalMessageConfirmLabel", &confirmText, failed);
   mHeadlineLabel = findPart("ModalMessageHeadlineLabel", &headline, failed);
-  // 4.
   mMessageLabel = findPart("ModalMessageMessageLabel", &message, failed);
   if (!mMessageLabel) return false;
-  // 5.
   return !failed;
 }
 
 void AM_View_BaseModalMessageBox::show() {
   if (!mBlockerPane || !mBoxPane || !mViewMan) return;
-  // 1. Centred in the blocker, whatever the layout says.
+  // Centred in the blocker, whatever the layout says.
   const AM_Rect& blocker = mBlockerPane->bounds();
   const AM_Rect& box = mBoxPane->bounds();
   mBoxPane->moveTo({blocker.x + blocker.width * 0.5f - box.width * 0.5f,
                     blocker.y + blocker.height * 0.5f - box.height * 0.5f},
                    false);
   showOne(mBoxPane);
-  // 2.
   for (AM_ViewControl* control : {mConfirmButton, mConfirmLabel, mHeadlineLabel, mMessageLabel})
     showOne(control);
   if (mOptions->hasAbortButton) {
@@ -252,7 +247,6 @@ void AM_View_BaseModalMessageBox::show() {
     showOne(mDisagreeLabel);
     showOne(mDisagreeButton);
   }
-  // 3.
   showOne(mBlockerPane);
   if (mBlockerPane->getPriority()) {
     mViewMan->setOverlay(mBlockerPane, false);

@@ -10,6 +10,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_Shape.h"
 #include "AM_ShapeClasses.h"
 #include "AM_ViewMan.h"
@@ -348,10 +349,11 @@ void AM_View_Pane::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
       if (auto* control = dynamic_cast<AM_ViewControl*>(sender)) handleReveal(control);
       break;
     case AM_ViewMessage::kListContainers:
-      // A button's "Attach Pane" menu: every pane offers itself (item kind 16, number 0, the
-      // pane as data), checked when it is the button's pane already.
+      // A button's "Attach Pane" menu: every pane offers itself (the pane as the item's data),
+      // checked when it is the button's pane already.
       if (mViewMan && argument > 0 && mViewMan->isMenuOpen() && this != mViewMan->getRoot())
-        mViewMan->addMenuItem(argument, 16, getName(), 0, AM_ViewMenuItem::checkedIf(data == this),
+        mViewMan->addMenuItem(argument, AM_MenuCommand::kChooseData, getName(), 0,
+                              AM_ViewMenuItem::checkedIf(data == this),
                               std::uint64_t(reinterpret_cast<std::uintptr_t>(this)));
       break;
     default:
@@ -417,7 +419,7 @@ void AM_View_Pane::drawLayerLabel(AM_Context* context, const AM_ViewControl& con
 void AM_View_Pane::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
                                  bool overlays) {
   if (!context) return;
-  // 1. A raised pane (Z layer) joins the overlay list; a lowered one leaves it.
+  // A raised pane (Z layer) joins the overlay list; a lowered one leaves it.
   if (mPriority != mRegisteredZLayer && mViewMan) {
     if (mPriority > 0) {
       mViewMan->setOverlay(this);
@@ -427,24 +429,20 @@ void AM_View_Pane::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool
     }
     mRegisteredZLayer = mPriority;
   }
-  // 2. A raised pane is drawn by the overlay pass, over everything else.
+  // A raised pane is drawn by the overlay pass, over everything else.
   if (mPriority != 0 && !mDrawingAsOverlay) return;
-  // 3.
   const std::int32_t saved = context->getCompositeMode();
   if (mBlendMode >= 1 && mBlendMode <= 12) context->setCompositeMode(mBlendMode);
-  // 4.
   if (mUseOffscreen && !mOffscreen) {
     addOffScreenContext();
     mCacheValid = false;
   }
-  // 5.
   if (mOffscreen && !(mEditFlags & kFlagEditable)) {
     drawOffscreen(context, dirty, content, overlays);
   } else {
     mCacheValid = false;
     AM_ViewControl::drawInRectOwn(context, dirty, content, overlays);
   }
-  // 6.
   context->setCompositeMode(saved);
 }
 

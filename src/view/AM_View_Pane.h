@@ -106,8 +106,12 @@ class AM_View_Pane : public AM_ViewControl {
   virtual bool showStandardMenu(const AM_Point& point);
 
   // The layer items that panes and racks share in their design menus: with a selection the
-  // submenu "Selection" with "embed to Layer" (5, 2), then "rename <layer>" (5, 4), "movable"
-  // (5, 1) and "hideOnInit" (5, 3).
+  // submenu "Selection" with "embed to Layer", then "rename <layer>", "movable" and
+  // "hideOnInit"; own commands (AM_MenuCommand::kOwn) with these numbers.
+  static constexpr std::int32_t kLayerCommandMovable = 1;
+  static constexpr std::int32_t kLayerCommandEmbedSelection = 2;
+  static constexpr std::int32_t kLayerCommandHideOnInit = 3;
+  static constexpr std::int32_t kLayerCommandRename = 4;
   static void addLayerDesignItems(AM_ViewMan& viewMan, const char* layerName, bool movable,
                                   bool hideOnInit);
   // The design-mode label "<name> - Layer <n>" of a layered container (layer 0-based).

@@ -10,6 +10,8 @@
 #include "AM_BlendModes.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -20,16 +22,38 @@
 namespace {
 
 constexpr std::int32_t kPaneOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
-constexpr std::uint32_t kPaneSeparator = 0x80000;
-constexpr std::uint32_t kDisabled = 0x400000;
+constexpr std::uint32_t kPaneSeparator = AM_ViewMenuItem::kSeparator;
+constexpr std::uint32_t kDisabled = AM_ViewMenuItem::kDisabled;
 constexpr std::int32_t kSizes = 14;
 constexpr const char* kSizeNames[kSizes] = {"70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
                                             "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
 constexpr const char* kPaneGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
 
-std::uint32_t paneCommand(std::int32_t kind, std::int32_t index) {
-  return (std::uint32_t(index) << 16) | std::uint32_t(kind);
-}
+// The pane's own design commands (the argument of AM_MenuCommand::kOwn).
+struct PaneCommand {
+  enum : std::int32_t {
+    kToggleMovable = AM_View_Pane::kLayerCommandMovable,
+    kEmbedSelection = AM_View_Pane::kLayerCommandEmbedSelection,
+    kToggleHideOnInit = AM_View_Pane::kLayerCommandHideOnInit,
+    kRenameLayer = AM_View_Pane::kLayerCommandRename,
+    kToggleRackMember = 5,
+    kToggleCollapsible = 6,
+    kSaveToFile = 7,
+    kEditScript = 8,
+    kEnumerateChildren = 9,
+    kToggleKeepOffscreenCached = 10,
+    kIntegerizeChildren = 11,
+    kToggleFiltersOnBackground = 12,
+    kResize = 13,
+    kUncache = 14,
+    kInjectFile = 16,
+    kFirstBlendMode = 100,
+  };
+};
+// The standard menu's own commands: the sizes 1 to kSizes, then the preferences page.
+constexpr std::int32_t kShowPreferences = 15;
+// The skin entry that makes the current skin the default.
+constexpr std::int32_t kMakeSkinDefault = 999;
 
 // The press of a movable pane: shared by all panes (one gesture at a time).
 struct MoveStart {
@@ -51,18 +75,15 @@ void walkDescendants(AM_ViewControl* first, Visit& visit) {
 // --------------------------------------------------------------------------------------
 
 bool AM_View_Pane::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  // 1.
-  if (modifiers & 0x2) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     if (mDisableStandardMenu) return false;
     return showStandardMenu(point);
   }
-  // 2.
   const char* layer = mLayerNames[mCurrentLayer];
   std::int32_t page = 0;
   if (layer[0] == '#' && std::sscanf(layer, "#page%d", &page) == 1 && page != 0 && mViewMan)
     if (AM_View_Interface* provider = mViewMan->getViewInterface())
       provider->selectPageNumber(page);
-  // 3.
   if (mMovable) {
     gMoveStart = {point, mBounds};
     if (AM_ViewControl* parent = parentControl(); parent && nextControl()) {
@@ -73,7 +94,6 @@ bool AM_View_Pane::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     invalidate();
     return true;
   }
-  // 4.
   if (mRackMember) {
     const float dy = point.y - mBounds.y;
     if (dy < 7.0f) {
@@ -87,7 +107,6 @@ bool AM_View_Pane::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     }
     return false;
   }
-  // 5.
   AM_ViewControl* parent = parentControl();
   mForwardingMouse = parent ? parent->mouseDown(point, modifiers) : false;
   return mForwardingMouse;
@@ -126,22 +145,23 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
   AM_ViewMan& v = *mViewMan;
   v.beginMenu(this, point, 0);
   const bool midiLearnPane = findControlByName(v.getRoot(), "MidiLearnPane") != nullptr;
-  // 2, 3.
   if (v.alternativeCount() >= 2) {
     const AM_ViewAlternative* current = v.findAlternativeByFile();
     for (std::int32_t i = 0; i < v.alternativeCount(); ++i) {
       const AM_ViewAlternative* alternative = v.getAlternative(i);
-      v.addMenuItem(0, paneCommand(23, i), alternative->name.c_str(), 0,
+      v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, i),
+                    alternative->name.c_str(), 0,
                     AM_ViewMenuItem::checkedIf(alternative == current), 0);
     }
     if (!midiLearnPane) {
       v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
-      v.addMenuItem(0, paneCommand(23, 999), "make default", 0, 0, 0);
+      v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, kMakeSkinDefault),
+                    "make default", 0, 0, 0);
     }
     v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
   }
-  // 4. Greyed: the sizes the screen cannot show (Shift offers them all).
-  const bool shift = (v.getLastModifiers() & 0x1) != 0;
+  // Greyed: the sizes the screen cannot show (Shift offers them all).
+  const bool shift = modifierHeld(v.getLastModifiers(), AM_Modifier::kShift);
   const AM_Rect root = v.getRoot() ? v.getRoot()->bounds() : mBounds;
   for (std::int32_t i = 0; i < kSizes; ++i) {
     const float factor = 0.7f + 0.1f * float(i);
@@ -151,31 +171,29 @@ bool AM_View_Pane::showStandardMenu(const AM_Point& point) {
     std::snprintf(text, sizeof text, "%s - %d x %d", kSizeNames[i], width, height);
     std::uint32_t flags = AM_ViewMenuItem::checkedIf(std::fabs(v.getScale() - factor) < 0.001f);
     if (!shift && !v.fitsWorkArea(factor)) flags |= kDisabled;
-    v.addMenuItem(0, paneCommand(5, i + 1), text, 0, flags, 0);
+    v.addMenuItem(0, AM_MenuCommand::own(i + 1), text, 0, flags, 0);
   }
-  // 5.
   if (!midiLearnPane) {
     v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
     const char* antialiasing = v.getPreference("AllViews", "Text Antialiasing", 0);
     v.addMenuItem(
-        0, 30, "Text Antialiasing", 0,
+        0, AM_MenuCommand::kAntialiasing, "Text Antialiasing", 0,
         AM_ViewMenuItem::checkedIf(!antialiasing || std::strcmp(antialiasing, "YES") == 0), 0);
     const std::int32_t gamma = v.addSubMenu(0, "Gamma", 0, false);
     for (std::int32_t i = 0; i < 5; ++i)
-      v.addMenuItem(gamma, paneCommand(31, i), kPaneGammaNames[i], 0,
+      v.addMenuItem(gamma, AM_MenuCommand::encode(AM_MenuCommand::kGamma, i), kPaneGammaNames[i], 0,
                     AM_ViewMenuItem::checkedIf(v.getGraphicsGamma() == i), 0);
   }
-  // 6.
   return v.showMenu();
 }
 
 bool AM_View_Pane::performStandardCommand(const AM_ViewMenuItem& item) {
   AM_ViewMan& v = *mViewMan;
   AM_View_Interface* provider = v.getViewInterface();
-  const std::uint32_t word = std::uint32_t(item.value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu), index = std::int32_t(word >> 16);
-  switch (kind) {
-    case 5:
+  const AM_MenuCommand command = AM_MenuCommand::decode(item.value);
+  const std::int32_t index = command.argument;
+  switch (command.kind) {
+    case AM_MenuCommand::kOwn:
       if (index >= 1 && index <= kSizes) {
         if (const ParameterInfo* gscale =
                 provider ? provider->findParameter("PCore", "GScale") : nullptr) {
@@ -185,10 +203,10 @@ bool AM_View_Pane::performStandardCommand(const AM_ViewMenuItem& item) {
         v.setScale(0.7f + 0.1f * float(index - 1));
         return true;
       }
-      if (index == 15) v.showPreferencesPane();
+      if (index == kShowPreferences) v.showPreferencesPane();
       return false;
-    case 23:
-      if (index == 999) {
+    case AM_MenuCommand::kChooseIndex:
+      if (index == kMakeSkinDefault) {
         v.makeCurrentSkinDefault();
         return true;
       }
@@ -205,14 +223,14 @@ bool AM_View_Pane::performStandardCommand(const AM_ViewMenuItem& item) {
           provider->view_setParameter(gfile->ParamID, text.data());
         }
       return true;
-    case 30: {
+    case AM_MenuCommand::kAntialiasing: {
       const char* antialiasing = v.getPreference("AllViews", "Text Antialiasing", 0);
       const bool on = !antialiasing || std::strcmp(antialiasing, "YES") == 0;
       v.setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, true);
       v.redrawAll();
       return true;
     }
-    case 31:
+    case AM_MenuCommand::kGamma:
       v.setGraphicsGamma(index);
       return true;
     default:
@@ -228,75 +246,76 @@ void AM_View_Pane::addLayerDesignItems(AM_ViewMan& v, const char* layerName, boo
   if (v.getSelection()) {
     v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
     const std::int32_t selection = v.addSubMenu(0, "Selection", 0, false);
-    v.addMenuItem(selection, paneCommand(5, 2), "embed to Layer", 0, 0, 0);
+    v.addMenuItem(selection, AM_MenuCommand::own(PaneCommand::kEmbedSelection), "embed to Layer", 0,
+                  0, 0);
   }
   v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
   char rename[64];
   std::snprintf(rename, sizeof rename, "rename %s", layerName ? layerName : "");
-  v.addMenuItem(0, paneCommand(5, 4), rename, 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kRenameLayer), rename, 0, 0, 0);
   v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
-  v.addMenuItem(0, paneCommand(5, 1), "movable", 0, AM_ViewMenuItem::checkedIf(movable), 0);
-  v.addMenuItem(0, paneCommand(5, 3), "hideOnInit", 0, AM_ViewMenuItem::checkedIf(hideOnInit), 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kToggleMovable), "movable", 0,
+                AM_ViewMenuItem::checkedIf(movable), 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kToggleHideOnInit), "hideOnInit", 0,
+                AM_ViewMenuItem::checkedIf(hideOnInit), 0);
 }
 
 bool AM_View_Pane::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_ViewMan& v = *mViewMan;
-  // 1, 2.
   beginDesignMenu(point, open);
-  // 3-5.
   addLayerDesignItems(v, mLayerNames[mCurrentLayer], mMovable, mHideOnInit);
-  v.addMenuItem(0, paneCommand(5, 5), "RackMember", 0, AM_ViewMenuItem::checkedIf(mRackMember), 0);
-  v.addMenuItem(0, paneCommand(5, 6), "collapsible", 0, AM_ViewMenuItem::checkedIf(mCollapsible), 0);
-  v.addMenuItem(0, paneCommand(5, 10), "keepOffscreenCached", 0,
-                AM_ViewMenuItem::checkedIf(mKeepOffscreenCached), 0);
-  v.addMenuItem(0, paneCommand(5, 12), "filtersOnBackground", 0,
-                AM_ViewMenuItem::checkedIf(mFiltersOnBackground), 0);
-  // 6.
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kToggleRackMember), "RackMember", 0,
+                AM_ViewMenuItem::checkedIf(mRackMember), 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kToggleCollapsible), "collapsible", 0,
+                AM_ViewMenuItem::checkedIf(mCollapsible), 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kToggleKeepOffscreenCached),
+                "keepOffscreenCached", 0, AM_ViewMenuItem::checkedIf(mKeepOffscreenCached), 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kToggleFiltersOnBackground),
+                "filtersOnBackground", 0, AM_ViewMenuItem::checkedIf(mFiltersOnBackground), 0);
   const std::int32_t blend = v.addSubMenu(0, "Blendmode", 0, false);
   for (std::int32_t i = 0; i < kBlendModeCount; ++i)
-    v.addMenuItem(blend, paneCommand(5, 100 + i), blendModeNames[i], 0,
-                  AM_ViewMenuItem::checkedIf(mBlendMode == i), 0);
-  // 7.
+    v.addMenuItem(blend, AM_MenuCommand::own(PaneCommand::kFirstBlendMode + i), blendModeNames[i],
+                  0, AM_ViewMenuItem::checkedIf(mBlendMode == i), 0);
   v.addMenuItem(0, 0, "-", 0, kPaneSeparator, 0);
-  v.addMenuItem(0, paneCommand(5, 7), "save to file", 0, 0, 0);
-  v.addMenuItem(0, paneCommand(5, 8), "edit script", 0, 0, 0);
-  v.addMenuItem(0, paneCommand(5, 9), "enumerate children", 0, 0, 0);
-  v.addMenuItem(0, paneCommand(5, 11), "integerize children", 0, 0, 0);
-  v.addMenuItem(0, paneCommand(5, 13), "resize", 0, 0, 0);
-  v.addMenuItem(0, paneCommand(5, 14), "un-cache", 0, 0, 0);
-  v.addMenuItem(0, paneCommand(5, 16), "inject file", 0, 0, 0);
-  // 8.
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kSaveToFile), "save to file", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kEditScript), "edit script", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kEnumerateChildren), "enumerate children", 0, 0,
+                0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kIntegerizeChildren), "integerize children", 0,
+                0, 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kResize), "resize", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kUncache), "un-cache", 0, 0, 0);
+  v.addMenuItem(0, AM_MenuCommand::own(PaneCommand::kInjectFile), "inject file", 0, 0, 0);
   return open ? v.showMenu() : true;
 }
 
 bool AM_View_Pane::performDesignCommand(const AM_ViewMenuItem& item) {
   AM_ViewMan& v = *mViewMan;
-  const std::uint32_t word = std::uint32_t(item.value);
-  const std::int32_t index = std::int32_t(word >> 16);
+  const std::int32_t index = AM_MenuCommand::decode(item.value).argument;
   switch (index) {
-    case 1:
+    case PaneCommand::kToggleMovable:
       mMovable = !mMovable;
       return true;
-    case 3:
+    case PaneCommand::kToggleHideOnInit:
       mHideOnInit = !mHideOnInit;
       return true;
-    case 5:
+    case PaneCommand::kToggleRackMember:
       mRackMember = !mRackMember;
       return true;
-    case 6:
+    case PaneCommand::kToggleCollapsible:
       if (mCollapsible)
         mCollapsible = false;
       else
         setCollapsible();
       return true;
-    case 10:
+    case PaneCommand::kToggleKeepOffscreenCached:
       mKeepOffscreenCached = !mKeepOffscreenCached;
       return true;
-    case 12:
+    case PaneCommand::kToggleFiltersOnBackground:
       mFiltersOnBackground = !mFiltersOnBackground;
       return true;
-    case 2:
+    case PaneCommand::kEmbedSelection:
       AM_STD::debugPrintf("wanna send AM_Message_PaneEmbedToLayerReply");
       if (AM_ViewControl* selection = v.getSelection()) {
         AM_STD::debugPrintf("sending!");
@@ -304,15 +323,15 @@ bool AM_View_Pane::performDesignCommand(const AM_ViewMenuItem& item) {
                                     std::int32_t(1u << mCurrentLayer), nullptr);
       }
       return true;
-    case 4:
+    case PaneCommand::kRenameLayer:
       v.beginTextInput(this, mLayerNames[mCurrentLayer], 32, mLayerNames[mCurrentLayer], false);
       return true;
-    case 7:
+    case PaneCommand::kSaveToFile:
       v.saveSubtree(this);
       return true;
-    case 8:
+    case PaneCommand::kEditScript:
       return true;  // no script editor here
-    case 9: {
+    case PaneCommand::kEnumerateChildren: {
       std::int32_t counter = 0;
       auto rename = [&](AM_ViewControl* node) {
         const char* type = node->getTypeName() ? node->getTypeName() : "";
@@ -328,7 +347,7 @@ bool AM_View_Pane::performDesignCommand(const AM_ViewMenuItem& item) {
       if (AM_ViewControl* first = firstChildControl()) walkDescendants(first, rename);
       return true;
     }
-    case 11: {
+    case PaneCommand::kIntegerizeChildren: {
       auto integerize = [](AM_ViewControl* node) {
         const AM_Rect b = node->bounds();
         node->moveTo({std::trunc(b.x), std::trunc(b.y)}, false);
@@ -343,19 +362,20 @@ bool AM_View_Pane::performDesignCommand(const AM_ViewMenuItem& item) {
       invalidate();
       return true;
     }
-    case 13:
+    case PaneCommand::kResize:
       boundsChanged();
       if (!getOffScreenContext()) AM_STD::debugPrintf("getOffScreenContext() == NULL");
       return true;
-    case 14:
+    case PaneCommand::kUncache:
       mCacheValid = false;
       return true;
-    case 16:
+    case PaneCommand::kInjectFile:
       v.injectSetup(true, getName());
       return true;
     default:
-      if (index >= 100 && index < 100 + kBlendModeCount) {
-        mBlendMode = index - 100;
+      if (index >= PaneCommand::kFirstBlendMode &&
+          index < PaneCommand::kFirstBlendMode + kBlendModeCount) {
+        mBlendMode = index - PaneCommand::kFirstBlendMode;
         invalidate();
       }
       return true;
@@ -365,16 +385,17 @@ bool AM_View_Pane::performDesignCommand(const AM_ViewMenuItem& item) {
 bool AM_View_Pane::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item || !mViewMan) return true;
-  const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  if (ownerTag == 0 && (kind == 5 || kind == 23 || kind == 30 || kind == 31))
+  const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
+  const std::int32_t kind = command.kind;
+  if (ownerTag == 0 && (kind == AM_MenuCommand::kOwn || kind == AM_MenuCommand::kChooseIndex ||
+                        kind == AM_MenuCommand::kAntialiasing || kind == AM_MenuCommand::kGamma))
     return performStandardCommand(*item);
-  if (ownerTag == kPaneOwnerTag && kind == 5) return performDesignCommand(*item);
-  if (ownerTag == kPaneOwnerTag && kind == 22 && mRackMember) {
+  if (ownerTag == kPaneOwnerTag && kind == AM_MenuCommand::kOwn) return performDesignCommand(*item);
+  if (ownerTag == kPaneOwnerTag && kind == AM_MenuCommand::kReassignPorts && mRackMember) {
     AM_STD::debugPrintf("reassigning Rackmember!");
     AM_View_Interface* provider = mViewMan->getViewInterface();
     if (const AM_ModuleDescription* module =
-            provider ? provider->getModuleInfo(std::int32_t(word >> 16)) : nullptr) {
+            provider ? provider->getModuleInfo(command.argument) : nullptr) {
       AM_STD::debugPrintf("setting first layer name to %s", module->displayName);
       setLayerName(0, module->displayName);
       AM_STD::debugPrintf("asking parent to set us straight from %X", getLayerMask());

@@ -38,13 +38,11 @@ void AM_View_Pane::drawOffscreen(AM_Context* window, const AM_Rect& dirty, bool 
   if (!isVisible(true) || !rectsMeet(mBounds, dirty)) return;
   AM_Context* own = mOffscreen;
   const bool cacheWasValid = mCacheValid;
-  // 1.
   own->resize(truncToInt(mBounds.width), truncToInt(mBounds.height));
   own->setOrigin(-mBounds.x, -mBounds.y);
   own->clearLights();
   own->clearPrimitives();
   for (std::int32_t i = 0; i < window->lightCount(); ++i) own->addLight(window->lightAt(i));
-  // 2.
   std::int32_t effects = 0;
   for (AM_ViewControl* child = firstChildControl(); child; child = child->nextControl()) {
     const std::uint32_t mask = child->messageMask();
@@ -57,16 +55,14 @@ void AM_View_Pane::drawOffscreen(AM_Context* window, const AM_Rect& dirty, bool 
     else if (std::strcmp(type, "ViewPrimitive") == 0)
       AM_STD::debugPrintf("%s adds Primitive %s", getName(), child->getName());
   }
-  // 3.
   if (!mFiltersOnBackground && content) draw(window);
-  // 4. A valid cache is reused: the children are not drawn again.
+  // A valid cache is reused: the children are not drawn again.
   AM_Context* target = nullptr;
   if (!cacheWasValid) {
     own->clear();
     if (mFiltersOnBackground && content) draw(own);
     target = own;
   }
-  // 5.
   AM_Context* base = target;
   AM_View_Surface* pending = nullptr;
   bool composited = false;
@@ -85,7 +81,6 @@ void AM_View_Pane::drawOffscreen(AM_Context* window, const AM_Rect& dirty, bool 
     own->compositeInto(window, inPixels(mBounds, window), window->getCompositeMode());
     composited = true;
   };
-  // 6.
   for (AM_ViewControl* child = firstChildControl(); child; child = child->nextControl()) {
     const std::uint32_t mask = child->messageMask();
     if (mask & AM_ViewMessage::kKindSurface) {
@@ -135,11 +130,8 @@ void AM_View_Pane::drawOffscreen(AM_Context* window, const AM_Rect& dirty, bool 
       }
     }
   }
-  // 7, 8.
   compositePending();
   if (!composited) compositeOwn();
-  // 9.
   if (mKeepOffscreenCached) mCacheValid = true;
-  // 10.
   if (overlays) drawTopOverlay(window);
 }

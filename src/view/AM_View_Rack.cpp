@@ -10,6 +10,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -24,9 +26,9 @@ constexpr std::int32_t kRackOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 // Bit of the GUI object's flags word that keeps a rack from taking embedded controls.
 constexpr std::uint32_t kNoEmbedding = 0x200000;
 
-std::uint32_t rackCommand(std::int32_t kind, std::int32_t index) {
-  return (std::uint32_t(index) << 16) | std::uint32_t(kind);
-}
+// The rack's own commands in its menu of normal use (AM_MenuCommand::kOwn).
+constexpr std::int32_t kRackCommandAutoScroll = 1;
+constexpr std::int32_t kRackCommandSelectedOnTop = 2;
 
 // Moves and visibility changes of the units only invalidate inside the rack.
 class ClipScope {
@@ -275,7 +277,7 @@ void AM_View_Rack::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
       // An attach submenu of racks (a grid's client rack).
       if (const auto* query = static_cast<const AM_ViewMessage::ControlsOfType*>(data);
           query && query->typeName && std::strcmp(query->typeName, "Rack") == 0 && mViewMan)
-        mViewMan->addMenuItem(argument, 16, getName(), 0,
+        mViewMan->addMenuItem(argument, AM_MenuCommand::kChooseData, getName(), 0,
                               query->current == this ? AM_ViewMenuItem::kCheckedItem : 0,
                               std::uint64_t(reinterpret_cast<std::uintptr_t>(this)));
       break;
@@ -294,12 +296,12 @@ void AM_View_Rack::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
 // --- pointer ----------------------------------------------------------------------------------
 
 bool AM_View_Rack::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  if (modifiers & 2u) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     if (!mViewMan) return false;
     mViewMan->beginMenu(this, point, 0);
-    mViewMan->addMenuItem(0, rackCommand(5, 1), "auto scroll", 0,
+    mViewMan->addMenuItem(0, AM_MenuCommand::own(kRackCommandAutoScroll), "auto scroll", 0,
                           AM_ViewMenuItem::checkedIf(mScrollMode == kAutoScroll), 0);
-    mViewMan->addMenuItem(0, rackCommand(5, 2), "selected on top", 0,
+    mViewMan->addMenuItem(0, AM_MenuCommand::own(kRackCommandSelectedOnTop), "selected on top", 0,
                           AM_ViewMenuItem::checkedIf(mScrollMode == kSelectedOnTop), 0);
     return mViewMan->showMenu();
   }
@@ -342,24 +344,24 @@ bool AM_View_Rack::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_Rack::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item || !mViewMan) return true;
-  const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t kind = std::int32_t(word & 0xFFFFu);
-  const std::int32_t index = std::int32_t(word >> 16);
+  const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
+  const std::int32_t index = command.argument;
   if (ownerTag == kRackOwnerTag) {
-    if (kind != 5) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+    if (command.kind != AM_MenuCommand::kOwn)
+      return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
     switch (index) {
-      case 1:
+      case AM_View_Pane::kLayerCommandMovable:
         mMovable = mMovable ? 0 : 1;
         break;
-      case 2:
+      case AM_View_Pane::kLayerCommandEmbedSelection:
         if (AM_ViewControl* selection = mViewMan->getSelection())
           selection->selectionMessage(this, AM_ViewMessage::kPaneEmbedToLayerReply,
                                       std::int32_t(1u << mCurrentLayer), nullptr);
         break;
-      case 3:
+      case AM_View_Pane::kLayerCommandHideOnInit:
         mHideOnInit = mHideOnInit ? 0 : 1;
         break;
-      case 4:
+      case AM_View_Pane::kLayerCommandRename:
         mViewMan->beginTextInput(this, mUnitNames[mCurrentLayer], kUnitNameSize, nullptr, false);
         break;
       default:
@@ -367,9 +369,11 @@ bool AM_View_Rack::performEditMenuCommand(const AM_Point& point, std::int32_t ow
     }
     return true;
   }
-  if (ownerTag == 0 && kind == 5) {
-    if (index == 1) mScrollMode = mScrollMode == kAutoScroll ? kNoScroll : kAutoScroll;
-    if (index == 2) mScrollMode = mScrollMode == kSelectedOnTop ? kNoScroll : kSelectedOnTop;
+  if (ownerTag == 0 && command.kind == AM_MenuCommand::kOwn) {
+    if (index == kRackCommandAutoScroll)
+      mScrollMode = mScrollMode == kAutoScroll ? kNoScroll : kAutoScroll;
+    if (index == kRackCommandSelectedOnTop)
+      mScrollMode = mScrollMode == kSelectedOnTop ? kNoScroll : kSelectedOnTop;
   }
   return true;
 }

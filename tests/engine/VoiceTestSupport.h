@@ -123,10 +123,11 @@ class VoiceEngine : public CircuitEngine {
     bool withSine = true;
     bool withMixer = true;
     bool voiceCountSwitch = false;
+    std::int32_t matrixSlots = 0;
   };
 
   VoiceEngine() : VoiceEngine(Options{}) {}
-  explicit VoiceEngine(Options options) : CircuitEngine(4) {
+  explicit VoiceEngine(Options options) : CircuitEngine(4, options.matrixSlots) {
     mVoices = add(new AM_VoiceCircuit(this));
     mVoices->setFullConfiguration();
     mVoices->setVoiceCountSwitch(options.voiceCountSwitch);

@@ -146,5 +146,54 @@ TEST(ParameterInfo, MidiLearnNeedsARealRangeAndAnOrdinaryKind) {
   }
 }
 
+// Each predicate reads exactly the bits the editor tested by number: set for any one of them,
+// clear when every other bit of the word is set.
+TEST(ParameterInfo, FlagPredicatesReadTheirOwnBits) {
+  struct Case {
+    const char* name;
+    bool (*predicate)(const ParameterInfo&);
+    std::uint32_t bits;
+  } const cases[] = {
+      {"isFractional", [](const ParameterInfo& r) { return isFractional(r); }, 0x1},
+      {"isAutomatable", [](const ParameterInfo& r) { return isAutomatable(r); }, 0x4},
+      {"isModTarget", [](const ParameterInfo& r) { return isModTarget(r); }, 0x8},
+      {"isModSource", [](const ParameterInfo& r) { return isModSource(r); }, 0x10},
+      {"isStructural", [](const ParameterInfo& r) { return isStructural(r); }, 0x40},
+      {"isInternal", [](const ParameterInfo& r) { return isInternal(r); }, 0x100},
+      {"isTransient", [](const ParameterInfo& r) { return isTransient(r); }, 0x400},
+      {"isLocked", [](const ParameterInfo& r) { return isLocked(r); }, 0x800},
+      {"needsFullRefresh", [](const ParameterInfo& r) { return needsFullRefresh(r); }, 0x2000},
+      {"isPerInstance", [](const ParameterInfo& r) { return isPerInstance(r); }, 0x8000},
+      {"isMatrixSlot", [](const ParameterInfo& r) { return isMatrixSlot(r); }, 0x30000},
+      {"isPresetOnly", [](const ParameterInfo& r) { return isPresetOnly(r); }, 0x10000000},
+      {"skipsUndo", [](const ParameterInfo& r) { return skipsUndo(r); }, 0x20000000},
+      {"undoesState", [](const ParameterInfo& r) { return undoesState(r); }, 0x40000000},
+      {"isAction", [](const ParameterInfo& r) { return isAction(r); }, 0x80000000},
+      {"refusesMidiLearn", [](const ParameterInfo& r) { return refusesMidiLearn(r); },
+       0x100 | 0x400 | 0x1000000},
+      {"not isLockable", [](const ParameterInfo& r) { return !isLockable(r); },
+       0x100 | 0x400 | 0x8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParameterInfo r;
+    for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
+      if (!(c.bits & bit)) continue;
+      r.flags = bit;
+      EXPECT_TRUE(c.predicate(r)) << std::hex << bit;
+    }
+    r.flags = ~c.bits;
+    EXPECT_FALSE(c.predicate(r));
+    r.flags = 0;
+    EXPECT_FALSE(c.predicate(r));
+  }
+  ParameterInfo r;
+  r.extFlags = k_extMenuKey;
+  EXPECT_TRUE(hasMenuKey(r));
+  r.extFlags = ~k_extMenuKey;
+  r.flags = ~0u;
+  EXPECT_FALSE(hasMenuKey(r));
+}
+
 }  // namespace
 }  // namespace parameter_info_test_cpp

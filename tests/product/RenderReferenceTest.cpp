@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_VoiceCircuit.h"
 #include "ProductFixture.h"
 
 namespace render_reference_test_cpp {
@@ -242,10 +243,14 @@ void set(Trommelux_AudioMan& engine, const char* module, const char* name, float
 
 // The sound rendered in 64-frame blocks from a quarter of a second before its first note (the
 // settings' smoothing and the delay's bypass fade are over by then); answers the frames from
-// the first note on, left and right interleaved.
-std::vector<float> render(const Sound& sound) {
+// the first note on, left and right interleaved. sideBySide: whether the voice circuit may
+// render its voices side by side.
+std::vector<float> render(const Sound& sound, bool sideBySide = true) {
   ProductFixture f;
   Trommelux_AudioMan& engine = f.start(sound.rate);
+  auto* circuit = dynamic_cast<AM_VoiceCircuit*>(engine.findModule("VCC"));
+  EXPECT_NE(circuit, nullptr);
+  if (circuit) circuit->setVoiceBatching(sideBySide);
   for (const char* name : kSoundModules) {
     AM_AudioObject* module = engine.findModule(name);
     EXPECT_NE(module, nullptr) << name;
@@ -390,6 +395,61 @@ TEST(RenderReference, EachSoundMatchesItsReferenceOnEveryCodePath) {
       ASSERT_EQ(now.size(), reference.size()) << sound.name;
       EXPECT_LT(differenceDb(now, reference), -100.0)
           << sound.name << " on the " << (path ? path : "chosen") << " path";
+    }
+  }
+}
+
+// Eight keys struck at different frames of a block (so that the voices' spans differ), a ninth
+// that takes a sounding voice over, the keys let go one after another, then a chord of four.
+std::vector<Note> eightVoices() {
+  std::vector<Note> notes;
+  const std::int32_t keys[] = {48, 52, 55, 60, 64, 67, 71, 74};
+  const double starts[] = {0.0, 0.0, 0.0, 0.0003, 0.0007, 0.02, 0.02, 0.05};
+  for (std::int32_t i = 0; i < 8; ++i) {
+    notes.push_back({starts[i], keys[i], 60 + 8 * i});
+    notes.push_back({0.15 + 0.013 * i, keys[i], 0});
+  }
+  notes.push_back({0.1, 76, 100});
+  notes.push_back({0.2, 76, 0});
+  for (const std::int32_t key : {50, 57, 62, 65}) {
+    notes.push_back({0.3, key, 90});
+    notes.push_back({0.38, key, 0});
+  }
+  return notes;
+}
+
+// Voices rendered side by side, several in the lanes of one vector, give exactly the samples
+// they give rendered one after another, with every part of the oscillator block in use.
+TEST(RenderReference, VoicesSideBySideSoundAsVoiceByVoice) {
+  // A voice whose CV output follows a computed source is rendered alone: the sounds are also
+  // played with their CV outputs off, so that every part goes through the vector lanes.
+  std::vector<Sound> list = sounds();
+  const std::size_t plain = list.size();
+  for (Sound sound : sounds()) {
+    bool cv = false;
+    for (Setting& s : sound.settings)
+      if (std::strcmp(s.module, "PhsIV") == 0 && std::strncmp(s.name, "CVSrc", 5) == 0) {
+        s.value = 0.f;
+        cv = true;
+      }
+    if (cv) list.push_back(sound);
+  }
+  for (std::size_t n = 0; n < list.size(); ++n) {
+    Sound sound = list[n];
+    const char* variant = n < plain ? "" : " (CV outputs off)";
+    sound.notes = eightVoices();
+    for (const char* path : {static_cast<const char*>(nullptr), "sse2"}) {
+      SimdChoice choice(path);
+      const std::vector<float> together = render(sound, true);
+      const std::vector<float> apart = render(sound, false);
+      ASSERT_EQ(together.size(), apart.size());
+      std::size_t differing = 0, first = 0;
+      for (std::size_t i = 0; i < apart.size(); ++i)
+        if (together[i] != apart[i] && differing++ == 0) first = i;
+      EXPECT_EQ(differing, 0u) << sound.name << variant << " on the " << (path ? path : "chosen")
+                               << " path, first at frame " << first / 2 << ": "
+                               << together[first] << " against " << apart[first] << " ("
+                               << differenceDb(together, apart) << " dB)";
     }
   }
 }

@@ -29,6 +29,11 @@ inline constexpr std::uint32_t k_entryVoiceEnded = 0x20;  // the module's voice 
 // Set by the voice circuit for a call that renders a voice that plays nothing: only the
 // module's modulation sources are read; its audio goes nowhere.
 inline constexpr std::uint32_t k_entryIdleVoice = 0x40;
+// Set by the voice circuit for a call whose parameter block holds what it held at the module's
+// previous call in the same chunk (neither a modulation-matrix slot nor an in-object of the
+// circuit writes parameters per voice): the module may keep what it derived from them then. A setter on another thread
+// may still have written since; such a change is taken at the next chunk.
+inline constexpr std::uint32_t k_entryParametersKept = 0x80;
 
 // Bypass crossfade length of a fresh entry, in seconds.
 inline constexpr float k_entryFadeSeconds = 0.1854f;

@@ -52,6 +52,7 @@
 
 class AM_AudioMan;
 class AM_ModuleMethod;
+class AM_VoiceBatchStage;
 struct AM_ModuleDescription;
 struct AM_ProcessInfo;
 
@@ -212,6 +213,9 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   virtual void process(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                        AM_ProcessInfo* info);
   virtual bool isModulationSource() const { return mModSourceCount > 0; }
+  // The module's side of rendering a voice circuit's voices side by side, or null when it renders
+  // voice by voice only (AM_VoiceBatchStage).
+  virtual AM_VoiceBatchStage* voiceBatchStage() { return nullptr; }
   // [audio] Clears the module's process data (all instances).
   virtual void reset() {}
   // The entry of own source n: the display name, "<display name> <n>" with several sources.

@@ -806,6 +806,13 @@ void AM_CircuitObject::applyMatrixSlots(AM_ProcessInfo* info, std::int32_t lastC
   }
 }
 
+bool AM_CircuitObject::hasMatrixSlots(const AM_ProcessInfo* info) const {
+  const std::int32_t stride = info->matrixSlotCount;
+  if (!info->matrixSlots || stride <= 0 || !info->matrixApplyLists || mCircuitIndex < 0)
+    return false;
+  return info->matrixApplyLists[std::size_t(mCircuitIndex) * stride] >= 0;
+}
+
 void AM_CircuitObject::restoreMatrixSlots(AM_ProcessInfo* info) {
   const std::int32_t stride = info->matrixSlotCount;
   if (!info->matrixSlots || stride <= 0 || !info->matrixRestoreLists || mCircuitIndex < 0) return;

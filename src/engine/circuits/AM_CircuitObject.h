@@ -171,6 +171,8 @@ class AM_CircuitObject : public AM_AudioObject {
   // [audio] The matrix slots of this circuit: applied before the children run, restored after.
   void applyMatrixSlots(AM_ProcessInfo* info, std::int32_t lastControl);
   void restoreMatrixSlots(AM_ProcessInfo* info);
+  // [audio] Whether the circuit has matrix slots to apply.
+  bool hasMatrixSlots(const AM_ProcessInfo* info) const;
 
   CircuitProcessList* processList() const {
     return static_cast<CircuitProcessList*>(mParameterStruct);

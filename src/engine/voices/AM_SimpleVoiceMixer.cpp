@@ -179,10 +179,29 @@ void AM_SimpleVoiceMixer::mixStereoVoice(std::int32_t* offset, std::int32_t* cou
 
 void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
                                    AM_ProcessInfo* info, bool stereo) {
+  if (!entry || !info || !prepareMix(offset, count, *entry, *info, stereo)) return;
+  applyMix(AM_ChunkSpan(info, offset, count), *static_cast<Voice*>(entry->dataBlock));
+}
+
+void AM_SimpleVoiceMixer::prepareVoice(std::int32_t offset, std::int32_t count,
+                                       CircuitEntry& entry, AM_ProcessInfo& info) {
+  prepareMix(offset, count, entry, info, mMode == 2);
+}
+
+void AM_SimpleVoiceMixer::finishVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                                      AM_ProcessInfo& info) {
+  auto* voice = static_cast<Voice*>(entry.dataBlock);
+  if (voice) applyMix(AM_ChunkSpan(&info, offset, count), *voice);
+}
+
+bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& e,
+                                     AM_ProcessInfo& i, bool stereo) {
+  CircuitEntry* entry = &e;
+  AM_ProcessInfo* info = &i;
   auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->module);
   auto* voice = static_cast<Voice*>(entry->dataBlock);
   const auto* p = static_cast<const Parameters*>(entry->parameterBlock);
-  if (!mixer || !voice || !p) return;
+  if (!mixer || !voice || !p) return false;
   if (mixer->mReset.take(voice->resetTaken)) {
     voice->startPending = 1;
     voice->fadeCounter = 0;
@@ -231,8 +250,9 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
     entry->flags &= ~k_entryVoiceEnded;
   }
 
-  alignas(16) float vcaValues[16];
-  for (std::int32_t j = 0; j < steps; ++j) vcaValues[j] = span.rowValue(source, j);
+  alignas(16) float vcaValues[16] = {};
+  if (const float* row = span.row(source))
+    for (std::int32_t j = 0; j < steps; ++j) vcaValues[j] = row[j];
   const float* amplitudes = vcaValues;
   if (voice->fadeCounter != 0) {
     voice->fadeCounter -= count;
@@ -272,50 +292,83 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
   }
   if (span.empty()) {
     voice->startPending = 0;
-    return;
+    return false;
   }
 
   const std::int32_t input = entry->inputChannel + inputOffset;
-  float* inLeft = span.channel(input);
-  float* inRight = span.channel(stereo ? input + 1 : input);
-  float* outLeft = span.channel(outputChannel);
-  float* outRight = span.channel(outputChannel + 1);
-  const bool channelsExist = inLeft && inRight && outLeft && outRight;
+  voice->mixInput[0] = input;
+  voice->mixInput[1] = stereo ? input + 1 : input;
+  voice->mixOutput[0] = outputChannel;
+  voice->mixOutput[1] = outputChannel + 1;
+  const bool channelsExist = span.channel(voice->mixInput[0]) && span.channel(voice->mixInput[1]) &&
+                             span.channel(voice->mixOutput[0]) && span.channel(voice->mixOutput[1]);
 
   const bool withRamp = voice->attackRamp < 1.f;
   float amplitude = voice->amplitude;
   float gainLeft = voice->gainLeft;
   float gainRight = voice->gainRight;
   float ramp = voice->attackRamp;
+  float* mixLeft = voice->mixGain[0] + span.firstFrame();
+  float* mixRight = voice->mixGain[1] + span.firstFrame();
   // Four frames per control value: the lines of amplitude, gains and attack ramp at frames
-  // 1 .. 4 after the last value. The channels are 16-byte aligned, and so is every 4 frames.
+  // 1 .. 4 after the last value (each line's last lane is where the next starts). The gains are
+  // 16-byte aligned, and so is every 4 frames.
   const AM_Vec4 n(1.f, 2.f, 3.f, 4.f);
   const AM_Vec4 rampSteps = n * AM_Vec4(1.f / 64.f);
   const AM_Vec4 one(1.f);
+  const AM_Vec4 lineLeft = n * AM_Vec4(deltaLeft);
+  const AM_Vec4 lineRight = n * AM_Vec4(deltaRight);
+  const float* modValues = span.row(modSource);
   for (std::int32_t j = 0; j < steps; ++j) {
-    const float target = (modDepth * span.rowValue(modSource, j) + 1.f) * amplitudes[j];
+    const float mod = modValues ? modValues[j] : 0.f;
+    const float target = (modDepth * mod + 1.f) * amplitudes[j];
     const float delta = 0.25f * (target - amplitude);
     const AM_Vec4 a = AM_Vec4(amplitude) + n * AM_Vec4(delta);
-    const AM_Vec4 gl = AM_Vec4(gainLeft) + n * AM_Vec4(deltaLeft);
-    const AM_Vec4 gr = AM_Vec4(gainRight) + n * AM_Vec4(deltaRight);
-    const AM_Vec4 r = withRamp ? min(AM_Vec4(ramp) + rampSteps, one) : one;
-    amplitude = a[3];
-    gainLeft = gl[3];
-    gainRight = gr[3];
-    if (withRamp) ramp = r[3];
+    const AM_Vec4 gl = AM_Vec4(gainLeft) + lineLeft;
+    const AM_Vec4 gr = AM_Vec4(gainRight) + lineRight;
+    amplitude = amplitude + 4.f * delta;
+    gainLeft = gainLeft + 4.f * deltaLeft;
+    gainRight = gainRight + 4.f * deltaRight;
+    AM_Vec4 scaled = a;
+    if (withRamp) {
+      if (channelsExist) scaled = a * min(AM_Vec4(ramp) + rampSteps, one);
+      const float next = ramp + 4.f / 64.f;
+      ramp = next < 1.f ? next : 1.f;  // the line's last lane, as min() gives it
+    }
     if (!channelsExist) continue;
-    const std::int32_t f = 4 * j;
-    const AM_Vec4 scaled = a * r;
-    const AM_Vec4 xl = AM_Vec4::load(inLeft + f);
-    const AM_Vec4 xr = AM_Vec4::load(inRight + f);
-    (AM_Vec4::load(outLeft + f) + gl * scaled * xl).store(outLeft + f);
-    (AM_Vec4::load(outRight + f) + gr * scaled * xr).store(outRight + f);
-    AM_Vec4().store(inLeft + f);
-    AM_Vec4().store(inRight + f);
+    (gl * scaled).store(mixLeft + 4 * j);
+    (gr * scaled).store(mixRight + 4 * j);
   }
   voice->amplitude = amplitude;
   voice->gainLeft = gainLeft;
   voice->gainRight = gainRight;
   voice->attackRamp = ramp;
   voice->startPending = 0;
+  const auto units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
+  if (channelsExist)
+    voice->mixUnits |= units;
+  else
+    voice->mixUnits &= std::uint8_t(~units);
+  return channelsExist;
+}
+
+void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
+  const auto units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
+  if (span.empty() || (voice.mixUnits & units) != units) return;
+  voice.mixUnits &= std::uint8_t(~units);
+  float* inLeft = span.channel(voice.mixInput[0]);
+  float* inRight = span.channel(voice.mixInput[1]);
+  float* outLeft = span.channel(voice.mixOutput[0]);
+  float* outRight = span.channel(voice.mixOutput[1]);
+  if (!inLeft || !inRight || !outLeft || !outRight) return;
+  const float* mixLeft = voice.mixGain[0] + span.firstFrame();
+  const float* mixRight = voice.mixGain[1] + span.firstFrame();
+  for (std::int32_t f = 0; f < span.frames(); f += 4) {
+    const AM_Vec4 xl = AM_Vec4::load(inLeft + f);
+    const AM_Vec4 xr = AM_Vec4::load(inRight + f);
+    (AM_Vec4::load(outLeft + f) + AM_Vec4::load(mixLeft + f) * xl).store(outLeft + f);
+    (AM_Vec4::load(outRight + f) + AM_Vec4::load(mixRight + f) * xr).store(outRight + f);
+    AM_Vec4().store(inLeft + f);
+    AM_Vec4().store(inRight + f);
+  }
 }

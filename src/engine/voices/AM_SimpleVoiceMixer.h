@@ -27,9 +27,11 @@
 #include <optional>
 
 #include "AM_AudioObject.h"
+#include "AM_ChunkSpan.h"
 #include "AM_ResetHandover.h"
+#include "AM_VoiceBatchStage.h"
 
-class AM_SimpleVoiceMixer : public AM_AudioObject {
+class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
  public:
   static constexpr std::int32_t kParameterCount = 9;
   // A fast fade lasts this many 16-frame units (448 frames).
@@ -63,6 +65,12 @@ class AM_SimpleVoiceMixer : public AM_AudioObject {
     float attackRamp;
     alignas(16) float fadedVca[16];
     std::uint32_t resetTaken;  // the mixer's resets this voice has taken over
+    // A span's mix, worked out in the voice's turn and applied to its signal later: the gain of
+    // every frame of the chunk into the left and right output, the channels, the units held.
+    alignas(16) float mixGain[2][64];
+    std::int32_t mixInput[2];
+    std::int32_t mixOutput[2];
+    std::uint8_t mixUnits;
   };
 
   // name: "ID: Display Name", as in "VCA1: VoiceMix1".
@@ -85,6 +93,16 @@ class AM_SimpleVoiceMixer : public AM_AudioObject {
   void setupProcessRecord(AM_ProcessInfo* info) override;
   // [audio] Gate value 1 starts the voice at its next call; 2 starts a fast fade.
   void handleGateEvent(AM_GateEvent event, AM_ProcessInfo* info) override;
+
+  // [audio] The voice circuit's voices side by side: prepareVoice does all a procedure call does
+  // but touch the channels (the voice's gains, its end), finishVoice mixes the span's signal
+  // with those gains.
+  AM_VoiceBatchStage* voiceBatchStage() override { return this; }
+  void prepareVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                    AM_ProcessInfo& info) override;
+  void renderPrepared(AM_ProcessInfo& info) override { (void)info; }
+  void finishVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                   AM_ProcessInfo& info) override;
 
   // Makes this a secondary mixer: its input is offset from the one the circuit assigns, and it
   // follows the primary's "AttS".
@@ -111,6 +129,12 @@ class AM_SimpleVoiceMixer : public AM_AudioObject {
  private:
   static void mixVoice(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
                        AM_ProcessInfo* info, bool stereo);
+  // The span's gains into the voice's data (mixGain, the channels, mixUnits); false when there is
+  // nothing to mix (no voice, an empty span, a channel the engine lacks).
+  static bool prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                         AM_ProcessInfo& info, bool stereo);
+  // The prepared span's signal into the outputs, its input left silent.
+  static void applyMix(const AM_ChunkSpan& span, Voice& voice);
 
   std::int32_t mMode = 1;
   std::int32_t mOutputChannelWord = 0;

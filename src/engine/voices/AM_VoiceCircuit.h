@@ -246,6 +246,12 @@ class AM_VoiceCircuit : public AM_CircuitObject {
 
   // [audio] The circuit's own in-objects around one voice's run of the children.
   bool beginVoiceChildren(std::int32_t offset, std::int32_t count, AM_ProcessInfo* info);
+
+  // Whether the circuit may render its voices side by side (on by default): from the first child
+  // that offers it (AM_VoiceBatchStage) on, when every later child that runs offers it too, each
+  // such child prepares the voices in their turns and renders them together after the last.
+  // The sound is the same either way; tests compare the two. [any], taken at the next chunk.
+  void setVoiceBatching(bool on) { mVoiceBatching.store(on, std::memory_order_relaxed); }
   void endVoiceChildren(AM_ProcessInfo* info);
 
   // Inspection (tests, diagnostics). The voice records and channel state belong to the audio
@@ -319,6 +325,11 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   void handleVoiceEvent(voiceData& v, std::int32_t& remaining, std::int32_t& position,
                         std::int32_t e, std::int32_t& newCurrent, std::int32_t current,
                         AM_ProcessInfo* info);
+  // The position in the process order from which the children render the chunk's voices side by
+  // side, or -1 when they render voice by voice.
+  std::int32_t batchStart() const;
+  // The prepared spans rendered and handed on by the children from batchStart on.
+  void finishBatch(AM_ProcessInfo* info);
   // Sources, in-objects, matrix slots, release countdown and the children for one span.
   void renderSpan(voiceData& v, std::int32_t position, std::int32_t count, bool idle,
                   std::int32_t current, AM_ProcessInfo* info);
@@ -362,6 +373,21 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   std::atomic<bool> mOtherCircuitHasNotes{false};
   std::atomic<bool> mResetRequested{false};
   std::atomic<bool> mFreshStartRequested{false};
+
+  // Side-by-side rendering of the chunk: where it starts in the process order, and the spans
+  // prepared so far (voice, position, count and the order positions of the children that ran).
+  struct BatchSpan {
+    std::int32_t voice = 0;
+    std::int32_t position = 0;
+    std::int32_t count = 0;
+    std::uint64_t children = 0;
+  };
+  std::atomic<bool> mVoiceBatching{true};
+  // The children (bit k: position k of the process order) called in this chunk so far.
+  std::uint64_t mChildrenCalled = 0;
+  std::int32_t mBatchStart = -1;
+  BatchSpan mBatchSpans[2 * kMaxVoices + 2];
+  std::int32_t mBatchSpanCount = 0;
 
   AM_VoiceNotices mNotices;  // before the scheduler, which reports into it
   note_scheduler mScheduler{&mNotices};

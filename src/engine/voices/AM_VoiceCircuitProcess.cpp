@@ -4,10 +4,13 @@
 // sources and running the circuit's children for that voice.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <iterator>
 
 #include "AM_ModulationLink.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_VoiceBatchStage.h"
 #include "AM_VoiceCircuit.h"
 #include "ProcessRandom.h"
 
@@ -126,6 +129,13 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
   if (lastPending >= 0) list[n++] = lastPending;
   if (n == 0) mNotices.note(AM_VoiceNotice::kEmptyVoiceList, current);
 
+  // Voices side by side only pay off with two or more that sound in this chunk.
+  std::int32_t sounding = pendingCount;
+  for (std::int32_t v = 0; v < mMaxVoices; ++v)
+    if (d->voices[v].playing != 0) ++sounding;
+  mBatchStart = sounding >= 2 ? batchStart() : -1;
+  mBatchSpanCount = 0;
+  mChildrenCalled = 0;
   std::int32_t newCurrent = current >= 0 ? current : 0;
   for (std::int32_t i = 0; i < n; ++i) {
     voiceData& voice = d->voices[list[i]];
@@ -154,6 +164,7 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
     }
     if (voice.chunksTillNextEvent < kCountedEvents) voice.chunksTillNextEvent -= count;
   }
+  if (mBatchStart >= 0) finishBatch(info);
 
   std::int32_t playing = 0;
   for (std::int32_t v = 0; v < mMaxVoices; ++v) {
@@ -293,6 +304,9 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   const bool needEnd = active && beginVoiceChildren(position, count, info);
   const std::int32_t lastControl = 4 * (position + count) - 1;
   applyMatrixSlots(info, lastControl);
+  // The children's parameters are the same for every voice of the chunk unless matrix slots or
+  // in-objects write them per voice.
+  const bool parametersPerVoice = hasMatrixSlots(info) || isModulated();
 
   if (v.releaseCountdown != voiceData::kNoCountdown) {
     v.releaseCountdown -= count;
@@ -310,6 +324,13 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   std::uint32_t ended = 0;
   if (CircuitProcessList* list = processList()) {
     const std::int32_t stride = PA::loadInt(&p->voiceStride);
+    // A span of a side-by-side chunk: the children from mBatchStart on prepare it.
+    BatchSpan* batch = nullptr;
+    if (mBatchStart >= 0) {
+      if (mBatchSpanCount == std::int32_t(std::size(mBatchSpans))) finishBatch(info);
+      batch = &mBatchSpans[mBatchSpanCount++];
+      *batch = BatchSpan{v.voiceIndex, position, count, 0};
+    }
     for (std::int32_t k = 0; k < list->activeCount; ++k) {
       const std::int32_t index = list->order[k];
       if (index < 0 || index >= list->entryCount) continue;
@@ -325,11 +346,19 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
         run.dataBlock =
             static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(v.voiceIndex) * stride;
       run.voice = v.voiceIndex;
-      run.flags = (flags & ~(k_entryVoiceEnded | k_entryIdleVoice)) | ended |
-                  (idle ? k_entryIdleVoice : 0u);
+      const std::uint64_t bit = std::uint64_t(1) << (k & 63);
+      const bool kept = k < 64 && (mChildrenCalled & bit) && !parametersPerVoice;
+      mChildrenCalled |= bit;
+      run.flags = (flags & ~(k_entryVoiceEnded | k_entryIdleVoice | k_entryParametersKept)) |
+                  ended | (idle ? k_entryIdleVoice : 0u) | (kept ? k_entryParametersKept : 0u);
       std::int32_t spanOffset = position;
       std::int32_t spanCount = count;
-      if (module->isCircuit())
+      AM_VoiceBatchStage* stage =
+          batch && k >= mBatchStart && on && !run.crossfading ? module->voiceBatchStage() : nullptr;
+      if (stage) {
+        stage->prepareVoice(spanOffset, spanCount, run, *info);
+        batch->children |= std::uint64_t(1) << k;
+      } else if (module->isCircuit())
         runModule(&spanOffset, &spanCount, &run, info);
       else if (run.crossfading)
         crossfade(&spanOffset, &spanCount, &run, info);
@@ -359,6 +388,60 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   }
   v.previousState = v.state;
   v.newNote = 0;
+}
+
+std::int32_t AM_VoiceCircuit::batchStart() const {
+  const CircuitProcessList* list = processList();
+  if (!list || !mVoiceBatching.load(std::memory_order_relaxed) || list->activeCount > 64) return -1;
+  std::int32_t start = -1;
+  for (std::int32_t k = 0; k < list->activeCount; ++k) {
+    const std::int32_t index = list->order[k];
+    if (index < 0 || index >= list->entryCount) continue;
+    const CircuitEntry& entry = list->entries[index];
+    AM_AudioObject* module = entry.module;
+    if (!module) continue;
+    const bool on = (loadFlags(entry) & k_entrySwitchedOn) != 0;
+    if (!on && !entry.crossfading) continue;
+    // A child whose bypass fades runs voice by voice (the fade mixes its input in).
+    const bool batchable = !module->isCircuit() && module->voiceBatchStage() && on &&
+                           !entry.crossfading && loadProcedure(entry);
+    if (start < 0) {
+      if (batchable) start = k;
+    } else if (!batchable) {
+      return -1;
+    }
+  }
+  return start;
+}
+
+void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
+  CircuitProcessList* list = processList();
+  const Parameters* p = parameters();
+  if (!list || !p || mBatchSpanCount == 0) {
+    mBatchSpanCount = 0;
+    return;
+  }
+  std::uint64_t prepared = 0;
+  for (std::int32_t s = 0; s < mBatchSpanCount; ++s) prepared |= mBatchSpans[s].children;
+  for (std::int32_t k = mBatchStart; k < list->activeCount; ++k)
+    if (prepared & (std::uint64_t(1) << k))
+      list->entries[list->order[k]].module->voiceBatchStage()->renderPrepared(*info);
+  // Each span's audio handed on in the order the voices took their turns.
+  const std::int32_t stride = PA::loadInt(&p->voiceStride);
+  for (std::int32_t s = 0; s < mBatchSpanCount; ++s) {
+    const BatchSpan& span = mBatchSpans[s];
+    for (std::int32_t k = mBatchStart; k < list->activeCount; ++k) {
+      if (!(span.children & (std::uint64_t(1) << k))) continue;
+      const CircuitEntry& entry = list->entries[list->order[k]];
+      CircuitEntry run = copyEntryForRun(entry);
+      if (run.dataBlock)
+        run.dataBlock =
+            static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(span.voice) * stride;
+      run.voice = span.voice;
+      entry.module->voiceBatchStage()->finishVoice(span.position, span.count, run, *info);
+    }
+  }
+  mBatchSpanCount = 0;
 }
 
 bool AM_VoiceCircuit::beginVoiceChildren(std::int32_t offset, std::int32_t count,

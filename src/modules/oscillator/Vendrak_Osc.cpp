@@ -10,6 +10,7 @@
 #include "AM_RealtimeLog.h"
 #include "AM_VectorLevel.h"
 #include "Vendrak_OscCalibration.h"
+#include "Vendrak_OscLanes.h"
 #include "Vendrak_OscRecords.h"
 
 namespace PA = AM_ParameterAccess;
@@ -94,7 +95,8 @@ bool isPatchSelector(std::int32_t k) {
 Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine)
     : AM_AudioObject(engine, "PhsIV: Trommelux"),
       mKernel(AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2 ? Kernel::kAvx2
-                                                                            : Kernel::kSse2) {
+                                                                            : Kernel::kSse2),
+      mLanes(std::make_unique<Vendrak_OscLanes>(mKernel)) {
   setMessageMask(messageMask() | k_typeAudioModule | k_typeGateChain | 0x4000000);
   mParameterCount = kParameterCount;
   mChannelCount = 2;

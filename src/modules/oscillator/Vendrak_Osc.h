@@ -30,17 +30,21 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "AM_AudioObject.h"
 #include "AM_ResetHandover.h"
+#include "AM_VoiceBatchStage.h"
 #include "Vendrak_LiveCount.h"
 #include "Vendrak_OscChunkSetup.h"
 #include "Vendrak_OscParams.h"
 #include "Vendrak_OscTables.h"
 #include "Vendrak_OscVoice.h"
 
-class Vendrak_Osc : public AM_AudioObject {
+class Vendrak_OscLanes;
+
+class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
  public:
   static constexpr std::int32_t kParameterCount = 37;
   enum Parameter : std::int32_t {
@@ -139,6 +143,19 @@ class Vendrak_Osc : public AM_AudioObject {
   // [audio] A new note (gate start) switches the voice's sequencer gates off and resets it.
   void handleGateEvent(AM_GateEvent event, AM_ProcessInfo* info) override;
 
+  // [audio] The voice circuit's voices side by side (Vendrak_OscLanes.cpp): prepareVoice sets a
+  // voice's chunk up and keeps it, or renders it at once when what it hands out in the voice's
+  // turn needs its samples (a CV output or the sequencer's snapshot following a computed source,
+  // a voice that plays nothing); renderPrepared computes the kept voices, as many at a time as
+  // a vector has lanes; finishVoice copies a voice's decimated output into its channels. The
+  // procedures render any voice still kept before their own.
+  AM_VoiceBatchStage* voiceBatchStage() override { return this; }
+  void prepareVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                    AM_ProcessInfo& info) override;
+  void renderPrepared(AM_ProcessInfo& info) override;
+  void finishVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                   AM_ProcessInfo& info) override;
+
   // [audio] When the voice's gate of a sequencer output differs from `on`, broadcasts
   // kMsgGateOn or kMsgGateOff (argument the voice, data the int32 mask 1 << output) and keeps
   // `on`.
@@ -196,6 +213,14 @@ class Vendrak_Osc : public AM_AudioObject {
  private:
   friend class Vendrak_OscRenderer;
 
+  // [audio] Whether a voice's data is aligned as the per-sample loop needs it (reported once when
+  // it is not).
+  bool isAligned(const Vendrak_OscVoice& voice) const;
+  // [audio] Calibrates again when the rate a chunk renders at or "Qly" differs from the table's.
+  void calibrateForRender(const AM_ProcessInfo& info);
+  // [audio] The voices kept for side-by-side rendering, rendered now.
+  void renderPendingVoices();
+
   // One draw of the block's phase generator, in [0, 1). [any]
   float drawPhase();
   void storeFreeRunningPhase(std::int32_t lane, float phase);
@@ -215,13 +240,17 @@ class Vendrak_Osc : public AM_AudioObject {
   // The set-up built last, with the record words and the rate it was built from [audio].
   struct SetupCache {
     std::uint32_t words[kRecordWords];
+    const Vendrak_OscParams* record = nullptr;  // the record last read
     float rate = 0.f;
     bool valid = false;
     Vendrak_OscChunkSetup setup;
   };
   // [audio] The set-up of a chunk that reads `record` at `rate`: the one kept while the record
-  // reads the same words at the same rate, else one built anew (and kept).
-  const Vendrak_OscChunkSetup& chunkSetup(const Vendrak_OscParams& record, float rate);
+  // reads the same words at the same rate, else one built anew (and kept; the voices kept for
+  // side-by-side rendering, which read the old one, are rendered first). With `kept` (the
+  // circuit's k_entryParametersKept) the record is not read again when it is the one read last.
+  const Vendrak_OscChunkSetup& chunkSetup(const Vendrak_OscParams& record, float rate,
+                                          bool kept = false);
 
   SequencerValues mSequencer{};
   SetupCache mSetupCache{};
@@ -248,5 +277,6 @@ class Vendrak_Osc : public AM_AudioObject {
   AM_ResetHandover mReset;
   AM_ProcessInfo* mRenderRecord = nullptr;
   const Kernel mKernel;
+  std::unique_ptr<Vendrak_OscLanes> mLanes;
   Vendrak_LiveCount<Vendrak_Osc> mLive;
 };

@@ -59,6 +59,8 @@ struct Vendrak_OscChunkSetup {
     bool gainRamps, pdValueRamps, volumeRamps;
     // The distortion amount holds its value (no modulation, no ramp): its terms are set up once.
     bool amountConstant;
+
+    bool operator==(const Plan&) const = default;
   };
 
   // The oscillator lanes' values that follow the record alone (the voice keeps them for the

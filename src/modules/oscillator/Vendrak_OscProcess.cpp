@@ -34,31 +34,39 @@ void Vendrak_Osc::procedure(std::int32_t* offset, std::int32_t* count, CircuitEn
   auto* voice = static_cast<Vendrak_OscVoice*>(entry->dataBlock);
   const auto* record = static_cast<const Vendrak_OscParams*>(entry->parameterBlock);
   if (!block || !voice || !record) return;
-  if (reinterpret_cast<std::uintptr_t>(voice) % alignof(Vendrak_OscVoice) != 0) {
-    if (!gAlignmentReported.exchange(true))
-      AM_STD::RealtimeLog::shared().post("ALERT: %s voice data is not 16-byte aligned",
-                                         block->getName());
-    return;
-  }
+  if (!block->isAligned(*voice)) return;
   const AM_ChunkSpan span(info, *offset, *count);
   if (span.empty()) return;
 
   if (block->mReset.take(voice->resetTaken)) voice->resetFlag = 1;
   // A voice whose state holds a value that is no number starts afresh rather than keep it.
   if (!Vendrak_OscRenderer::isFinite(*voice)) voice->resetFlag = 1;
-
-  if constexpr (!kFallback) {
-    // The calibration follows the rate the filter runs at (the renderer's, which reads a rate
-    // that is no rate as 44100) and "Qly".
-    if (Vendrak_OscParams* own = block->params()) {
-      const float rate = Vendrak_OscRenderer::renderRate(*info);
-      if (std::fabs(PA::loadFloat(&own->calibratedRate) - rate) > 1.f ||
-          PA::loadInt(&own->calibratedQuality) != PA::loadInt(&own->quality))
-        block->calibrate(rate);
-    }
-  }
-  Vendrak_OscRenderer renderer(*block, *voice, *record, *info, *entry, span, kFallback);
+  if constexpr (!kFallback) block->calibrateForRender(*info);
+  // Voices left waiting by a side-by-side chunk go first (none, when the circuit ended it).
+  block->renderPendingVoices();
+  const Vendrak_OscChunkSetup& setup =
+      block->chunkSetup(*record, Vendrak_OscRenderer::renderRate(*info),
+                        (entry->flags & k_entryParametersKept) != 0);
+  Vendrak_OscRenderer renderer(*block, *voice, *record, setup, *info, *entry, span, kFallback);
   renderer.render();
+}
+
+bool Vendrak_Osc::isAligned(const Vendrak_OscVoice& voice) const {
+  if (reinterpret_cast<std::uintptr_t>(&voice) % alignof(Vendrak_OscVoice) == 0) return true;
+  if (!gAlignmentReported.exchange(true))
+    AM_STD::RealtimeLog::shared().post("ALERT: %s voice data is not 16-byte aligned", getName());
+  return false;
+}
+
+void Vendrak_Osc::calibrateForRender(const AM_ProcessInfo& info) {
+  // The calibration follows the rate the filter runs at (the renderer's, which reads a rate
+  // that is no rate as 44100) and "Qly".
+  if (Vendrak_OscParams* own = params()) {
+    const float rate = Vendrak_OscRenderer::renderRate(info);
+    if (std::fabs(PA::loadFloat(&own->calibratedRate) - rate) > 1.f ||
+        PA::loadInt(&own->calibratedQuality) != PA::loadInt(&own->quality))
+      calibrate(rate);
+  }
 }
 
 template void Vendrak_Osc::procedure<false>(std::int32_t*, std::int32_t*, CircuitEntry*,
@@ -67,6 +75,11 @@ template void Vendrak_Osc::procedure<true>(std::int32_t*, std::int32_t*, Circuit
                                            AM_ProcessInfo*);
 
 void Vendrak_OscRenderer::render() {
+  setUp();
+  renderNow();
+}
+
+void Vendrak_OscRenderer::setUp() {
   mResetChunk = mVoice.resetFlag != 0;
   if (mResetChunk) resetVoice();
   takeSelectors();
@@ -77,12 +90,16 @@ void Vendrak_OscRenderer::render() {
   mBlock.fillNoise(mVoice, mFrames, Vendrak_Osc::NoiseUse(mPlan.noise));
   if (mPlan.samples) {
     if (mPlan.stepped) takeSteppedValues();
+    if (mPlan.controls) takeControlTargets();
     setUpRamps();
     if (mPlan.lags) {
       mVoice.lagAttack = mS.lagAttack;
       mVoice.lagRelease = mS.lagRelease;
     }
   }
+}
+
+void Vendrak_OscRenderer::renderNow() {
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
     stepSequencer();
     if (!mPlan.samples) continue;
@@ -90,25 +107,69 @@ void Vendrak_OscRenderer::render() {
     renderUnit(unit);
   }
   if (!mPlan.oscillators) advanceIdleOscillators();
-  finish();
+  finishSamples(false);
+  writeControlOutputs();
+  publishBlockValues();
+  finishChunk();
+}
+
+bool Vendrak_OscRenderer::deferrable(const Vendrak_OscChunkSetup& setup, bool idle) {
+  const Vendrak_OscParams& p = setup.record;
+  if (!setup.plan[idle ? 1 : 0].samples || p.snapshotSource != kNone) return false;
+  // A CV output must be known before the samples: a constant, a value of the chunk's set-up or
+  // a sequencer output.
+  for (const std::int32_t source : {p.cvSource1, p.cvSource2}) {
+    const bool known = source == kNone || source == kCurrent || source == kRandom ||
+                       source == kAlternate || source == kStackIndex ||
+                       (source >= kSeq4 && source <= kSeq16);
+    if (!known) return false;
+  }
+  return true;
+}
+
+void Vendrak_OscRenderer::defer() {
+  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
+    stepSequencer();
+    for (std::int32_t i = 0; i < mOutputCount; ++i)
+      mSeqValue[unit][i] = mVoice.bus[mOutputs[i].source];
+  }
+  writeControlOutputs();
+  finishChunk();
+}
+
+void Vendrak_OscRenderer::renderDeferredUnits() {
+  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
+    for (std::int32_t i = 0; i < mOutputCount; ++i)
+      mVoice.bus[mOutputs[i].source] = mSeqValue[unit][i];
+    if (mPlan.controls) setControlTargets(unit);
+    renderUnit(unit);
+  }
+  if (!mPlan.oscillators) advanceIdleOscillators();
+}
+
+void Vendrak_OscRenderer::takeControlTargets() {
+  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
+    const std::int32_t last = 4 * unit + 3;
+    for (std::int32_t c = 0; c < kRampedCount; ++c)
+      mControlTarget[unit][c] = engineValue(mRamped[c].row, last);
+    mControlTarget[unit][kRampedCount] = mVelocityTarget;
+  }
 }
 
 void Vendrak_OscRenderer::setControlTargets(std::int32_t unit) {
   // The last value of each unit; a reset chunk starts there, otherwise each source covers
   // 1/64 of the way per internal sample (half of it per unit at 2x oversampling).
   Vendrak_OscVoice& v = mVoice;
-  const std::int32_t last = 4 * unit + 3;
-  auto aim = [&](std::int32_t bus, float target) {
+  for (std::int32_t c = 0; c < kControlCount; ++c) {
+    const std::int32_t bus = controlBus(c);
+    const float target = mControlTarget[unit][c];
     if (mResetChunk) {
       v.bus[bus] = target;
       mControlStep[bus] = 0.f;
     } else {
       mControlStep[bus] = (target - v.bus[bus]) * (1.f / 64.f);
     }
-  };
-  for (std::int32_t c = 0; c < kRampedCount; ++c)
-    aim(mRamped[c].bus, engineValue(mRamped[c].row, last));
-  aim(kVelocity, mVelocityTarget);
+  }
 }
 
 void Vendrak_OscRenderer::renderUnit(std::int32_t unit) {
@@ -118,7 +179,7 @@ void Vendrak_OscRenderer::renderUnit(std::int32_t unit) {
     renderUnitSse2(unit);
 }
 
-void Vendrak_OscRenderer::finish() {
+void Vendrak_OscRenderer::finishSamples(bool decimated) {
   Vendrak_OscVoice& v = mVoice;
   // The ramps end on their targets (the steps' rounding does not accumulate from chunk to
   // chunk); the phases wrap into [0, 1).
@@ -131,20 +192,27 @@ void Vendrak_OscRenderer::finish() {
   v.phase = v.phase - floor(v.phase);
 
   // Decimation into the voice's two output channels (a voice that plays nothing has none).
-  if (mPlan.output) {
-    float* left = mSpan.channel(mEntry.outputChannel);
-    float* right = mSpan.channel(mEntry.outputChannel + 1);
+  if (mPlan.output && decimated) v.decimatedUnits |= unitMask();
+  if (mPlan.output && !decimated) {
+    float* left = mToVoiceBuffer ? v.decimated[0] + mSpan.firstFrame()
+                                 : mSpan.channel(mEntry.outputChannel);
+    float* right = mToVoiceBuffer ? v.decimated[1] + mSpan.firstFrame()
+                                  : mSpan.channel(mEntry.outputChannel + 1);
     alignas(16) float spare[2][64];
     if (!left) left = spare[0];
     if (!right) right = spare[1];
+    if (mToVoiceBuffer) v.decimatedUnits |= unitMask();
     if (mOversampling == 4)
       polyphaseDownsample4x(left, right, v.oversampled, mFrames, &v.decimateSecond,
                             &v.decimateFirst);
     else
       polyphaseDownsample2x(left, right, v.oversampled, mFrames, &v.decimateFirst);
   }
+}
 
+void Vendrak_OscRenderer::writeControlOutputs() {
   // CV outputs: a line from the last chunk's value to the new one over the chunk.
+  Vendrak_OscVoice& v = mVoice;
   const std::int32_t controls = mSpan.controls();
   const std::int32_t sources[2] = {mP.cvSource1, mP.cvSource2};
   for (std::int32_t k = 0; k < 2; ++k) {
@@ -157,10 +225,12 @@ void Vendrak_OscRenderer::finish() {
     }
     v.lastCv[k] = target;
   }
+}
 
+void Vendrak_OscRenderer::publishBlockValues() {
   alignas(16) float phase[4], offset[4];
-  v.phase.store(phase);
-  v.phaseOffset.store(offset);
+  mVoice.phase.store(phase);
+  mVoice.phaseOffset.store(offset);
   for (std::int32_t j = 0; j < kLanes; ++j) {
     float free = phase[j] + offset[j];
     free -= std::floor(free);
@@ -169,6 +239,9 @@ void Vendrak_OscRenderer::finish() {
   // Without the filter, its lane 0 would have run at the cutoff it was set to.
   if (!mPlan.filter) mCapturedCoefficient = cutoffCoefficientAt(mCapturedCutoff);
   mBlock.captureCalibration(mPitch0, mCapturedCutoff, mCapturedCoefficient);
+}
+
+void Vendrak_OscRenderer::finishChunk() {
   if (mEntry.voice == mInfo.currentVoice) updateDisplay();
-  v.resetFlag = 0;
+  mVoice.resetFlag = 0;
 }

@@ -20,12 +20,21 @@
 // (AVX2, FMA; the same operations in the same order, so both give the same samples); the block
 // chooses at construction (Vendrak_Osc::kernel()).
 //
-// Built on the stack by the procedure; holds no state between chunks (the voice state and the
-// block hold that; the block keeps the set-up that follows from the parameter record and the
-// rate, Vendrak_OscChunkSetup, while they stay as they are). The set-up lives in
-// Vendrak_OscChunkSetup.cpp and Vendrak_OscSetup.cpp, the sequencer in
-// Vendrak_OscSequencerPath.cpp, the per-sample loop in Vendrak_OscKernel.cpp, the rest in
-// Vendrak_OscProcess.cpp.
+// Two ways through a chunk:
+//   render()                  the whole chunk at once (the block's procedure);
+//   setUp(); defer() ...      when the voice circuit renders its voices side by side: the
+//                             set-up, the sequencer and the CV outputs now, in the voice's
+//                             turn; the samples later, with other voices in the lanes of one
+//                             vector (Vendrak_OscLanes), then finishSamples() and
+//                             publishBlockValues() in the voices' order.
+// A deferred renderer keeps copies of the span and the circuit entry, so it outlives the call
+// that made it; the block keeps it until its samples are done.
+//
+// Holds no state between chunks (the voice state and the block hold that; the block keeps the
+// set-up that follows from the parameter record and the rate, Vendrak_OscChunkSetup, while they
+// stay as they are). The set-up lives in Vendrak_OscChunkSetup.cpp and Vendrak_OscSetup.cpp,
+// the sequencer in Vendrak_OscSequencerPath.cpp, the per-sample loop in Vendrak_OscKernel.cpp,
+// the rest in Vendrak_OscProcess.cpp.
 // Thread: [audio]; nothing allocates, locks or throws.
 #include <cmath>
 #include <cstddef>
@@ -42,10 +51,73 @@
 
 class Vendrak_OscRenderer {
  public:
+  // Bus sources the controls glide on per unit: the ramped engine sources, then "Velocity".
+  static constexpr std::int32_t kControlCount = Vendrak_OscChunkSetup::kRampedCount + 1;
+
+  // setup: the block's set-up for the chunk's record and rate (Vendrak_Osc::chunkSetup), which
+  // must stay as it is while the renderer lives. toVoiceBuffer: the decimated output goes to the
+  // voice's own buffer (Vendrak_OscVoice::decimated) instead of the output channels, for the
+  // voice circuit to hand on later.
   Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& voice, const Vendrak_OscParams& record,
-                      AM_ProcessInfo& info, const CircuitEntry& entry, const AM_ChunkSpan& span,
-                      bool fallback);
+                      const Vendrak_OscChunkSetup& setup, AM_ProcessInfo& info,
+                      const CircuitEntry& entry, const AM_ChunkSpan& span, bool fallback,
+                      bool toVoiceBuffer = false);
+  Vendrak_OscRenderer(const Vendrak_OscRenderer&) = delete;
+  Vendrak_OscRenderer& operator=(const Vendrak_OscRenderer&) = delete;
+
+  // The whole chunk: setUp(), the units, then everything after them.
   void render();
+
+  // --- the chunk in parts (the block's side-by-side rendering) ---
+  // The set-up, up to the first unit.
+  void setUp();
+  // Whether the samples of a chunk with this set-up may wait for later: everything the chunk
+  // hands out before they are computed (the CV outputs, the sequencer's gates and display)
+  // follows from the set-up alone. False also for a chunk without samples (idle: the voice
+  // plays nothing).
+  static bool deferrable(const Vendrak_OscChunkSetup& setup, bool idle);
+  // After setUp() of a deferrable chunk: the sequencer steps of every unit, the CV outputs, the
+  // display; the voice's reset is taken.
+  void defer();
+  // After setUp() of a chunk that is not deferred: the units and everything after them.
+  void renderNow();
+  // The samples of a deferred chunk, unit by unit, through the per-voice loop.
+  void renderDeferredUnits();
+  // After the samples: the ramps on their targets, the phases wrapped, and (unless the lanes'
+  // decimator did it, `decimated`) the output decimated.
+  void finishSamples(bool decimated);
+  // The block's free-running phases and calibration capture.
+  void publishBlockValues();
+
+  // What a deferred chunk hands the voice-lane loop.
+  Vendrak_OscVoice& voice() const { return mVoice; }
+  const Vendrak_OscChunkSetup& chunkSetup() const { return mS; }
+  const Vendrak_OscChunkSetup::Plan& plan() const { return mPlan; }
+  bool resetChunk() const { return mResetChunk; }
+  bool fallback() const { return mFallback; }
+  const AM_ChunkSpan& span() const { return mSpan; }
+  // The cycle oscillator lane j (0, 1) reads lies in the table that starts here: the cosine or
+  // a tap map, whose copies Vendrak_OscVoice::table points into.
+  const float* tableBase(std::int32_t j) const { return mTableBase[j & 1]; }
+  float dcPole() const { return mDcPole; }
+  // Per unit: the values the controls glide to (kControlCount, in the order of
+  // controlBus()), and the sequencer outputs' values (in the order of the set-up's outputs).
+  const float (*controlTargets() const)[kControlCount] { return mControlTarget; }
+  const float (*sequencerValues() const)[4] { return mSeqValue; }
+  // Each stepped source's value per 4-frame step of the span.
+  const float (*steppedValues() const)[16] { return mSteppedValues; }
+  // The bus source of control c.
+  std::int32_t controlBus(std::int32_t c) const {
+    return c < kRampedCount ? mRamped[c].bus : VendrakOsc::kVelocity;
+  }
+  // Filter lane 0's cutoff and coefficient of the last sample (the calibration capture); the
+  // voice-lane loop gives them back.
+  float capturedCutoff() const { return mCapturedCutoff; }
+  float capturedCoefficient() const { return mCapturedCoefficient; }
+  void setCaptured(float cutoff, float coefficient) {
+    mCapturedCutoff = cutoff;
+    mCapturedCoefficient = coefficient;
+  }
 
   // The sample rate a chunk renders at: the record's, or 44100 when it holds no usable rate.
   static float renderRate(const AM_ProcessInfo& info) {
@@ -72,6 +144,9 @@ class Vendrak_OscRenderer {
   void planChunk();
   // The stepped sources' values of the span, as the per-sample loop reads them.
   void takeSteppedValues();
+  // The controls' targets of every unit (the last value of each unit; the velocity's is the
+  // chunk's).
+  void takeControlTargets();
   // Engine modulation values are held to this (a module that writes nonsense cannot drive the
   // block's exponentials and saturations out of the float range).
   static constexpr float kEngineBound = 1000.f;
@@ -116,19 +191,28 @@ class Vendrak_OscRenderer {
   void advanceIdleOscillators();
   // Filter lane 0's coefficient for a cutoff (semitones), as the filter step takes it.
   float cutoffCoefficientAt(float cutoff) const;
-  void finish();
+  // The span's units as bits of the chunk's units.
+  std::uint8_t unitMask() const {
+    return std::uint8_t(((1u << mSpan.count()) - 1u) << mSpan.offset());
+  }
+  // The CV outputs' lines into the engine's rows.
+  void writeControlOutputs();
+  // The display of the voice the engine shows, and the end of the voice's reset.
+  void finishChunk();
 
   Vendrak_Osc& mBlock;
   Vendrak_OscVoice& mVoice;
   AM_ProcessInfo& mInfo;
-  const CircuitEntry& mEntry;
-  const AM_ChunkSpan& mSpan;
+  const CircuitEntry mEntry;
+  const AM_ChunkSpan mSpan;
   const bool mFallback;
+  const bool mToVoiceBuffer;
 
   // The block's set-up for this chunk's record and rate, and its checked record.
   const Vendrak_OscChunkSetup& mS;
   const Vendrak_OscParams& mP;
   const float* mTapMap[2];  // the record's tap maps
+  const float* mTableBase[2] = {nullptr, nullptr};
   float mRate = 44100.f;
   double mTempo = 120.0;
   std::int32_t mOversampling = 2;
@@ -156,6 +240,7 @@ class Vendrak_OscRenderer {
   float mVelocityTarget = 0.f;
   alignas(16) float mSteppedValues[8][16];  // each stepped source's values of the span
   alignas(16) float mControlStep[80] = {};
+  alignas(16) float mControlTarget[4][kControlCount];
   Plan mPlan{};
 
   // Sequencer.
@@ -163,6 +248,7 @@ class Vendrak_OscRenderer {
   std::int32_t mOutputCount = 0;
   double mClockStep = 0.0;  // steps per unit
   bool mFreshGate[4] = {false, false, false, false};
+  float mSeqValue[4][4] = {};  // per unit, the active outputs' values after the unit's step
 
   // Captured for the calibration point.
   float mCapturedCutoff = 0.f;

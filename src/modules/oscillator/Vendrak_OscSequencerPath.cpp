@@ -83,17 +83,17 @@ double Vendrak_OscRenderer::snapshotPosition() const {
 
 void Vendrak_OscRenderer::stepSequencer() {
   Vendrak_OscVoice& v = mVoice;
-  double position = snapshotPosition();
-  if (!std::isfinite(position)) position = 0.0;
+  const double position = snapshotPosition();
   if (mP.snapshotSource == kNone) {
     // The free morph: SnMD snapshots per 8 beats.
     const double advance = 16.0 / double(mRate) * mTempo * double(mP.seqMorphDepth) / 480.0;
-    v.snapshotPhase = fraction((v.snapshotPhase + advance) / 8.0) * 8.0;
+    const double eighths = (v.snapshotPhase + advance) / 8.0;
+    v.snapshotPhase = (eighths >= 0.0 && eighths < 1.0 ? eighths : fraction(eighths)) * 8.0;
   }
-  const double whole = std::floor(position);
-  const std::int32_t a = snapshotOf(whole);
-  const std::int32_t b = (a + 1) & 7;
-  const float f = float(position - whole);
+  // The snapshots and their blend, worked out when an output reaches a new step.
+  std::int32_t a = 0, b = 0;
+  float f = 0.f;
+  bool blendKnown = false;
   const Vendrak_Osc::SequencerValues& values = mBlock.sequencerValues();
 
   for (std::int32_t i = 0; i < mOutputCount; ++i) {
@@ -105,6 +105,14 @@ void Vendrak_OscRenderer::stepSequencer() {
     const std::int32_t index =
         std::clamp(out.start + std::int32_t(phase), out.start, out.start + out.length - 1);
     if (index == v.seqLastStep[i]) continue;
+    if (!blendKnown) {
+      const double at = std::isfinite(position) ? position : 0.0;
+      const double whole = std::floor(at);
+      a = snapshotOf(whole);
+      b = (a + 1) & 7;
+      f = float(at - whole);
+      blendKnown = true;
+    }
     const float first = PA::loadFloat(&values.steps[a][index]);
     const float second = PA::loadFloat(&values.steps[b][index]);
     float value = (first + (second - first) * f) * 0.01f;

@@ -27,16 +27,18 @@ float noteFrequency(float note) { return 110.f * fastExp2((note - 69.f) * 0.0833
 }  // namespace
 
 Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& voice,
-                                         const Vendrak_OscParams& record, AM_ProcessInfo& info,
+                                         const Vendrak_OscParams& record,
+                                         const Vendrak_OscChunkSetup& setup, AM_ProcessInfo& info,
                                          const CircuitEntry& entry, const AM_ChunkSpan& span,
-                                         bool fallback)
+                                         bool fallback, bool toVoiceBuffer)
     : mBlock(block),
       mVoice(voice),
       mInfo(info),
       mEntry(entry),
       mSpan(span),
       mFallback(fallback),
-      mS(block.chunkSetup(record, renderRate(info))),
+      mToVoiceBuffer(toVoiceBuffer),
+      mS(setup),
       mP(mS.record) {
   for (std::int32_t k = 0; k < 2; ++k)
     mTapMap[k] = std::atomic_ref<const float*>(const_cast<const float*&>(record.tapMap[k]))
@@ -50,7 +52,10 @@ Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& v
   mRampScale = 1.f / float(16 * mUnits * mOversampling);
 }
 
-const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& record, float rate) {
+const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& record, float rate,
+                                                     bool kept) {
+  SetupCache& cache = mSetupCache;
+  if (kept && cache.valid && cache.record == &record && cache.rate == rate) return cache.setup;
   // The record is written by setters on other threads: every 32-bit word is read atomically.
   std::uint32_t words[kRecordWords];
   const auto* from = reinterpret_cast<const std::uint32_t*>(&record);
@@ -59,9 +64,10 @@ const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& re
     words[i] = std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(from[i]))
                    .load(std::memory_order_relaxed);
   // Every voice of a chunk, and most chunks, read the same words: they are set up once.
-  SetupCache& cache = mSetupCache;
+  cache.record = &record;
   if (cache.valid && cache.rate == rate && std::memcmp(cache.words, words, sizeof words) == 0)
     return cache.setup;
+  renderPendingVoices();
   Vendrak_OscChunkSetup& setup = cache.setup;
   std::memset(static_cast<void*>(&setup.record), 0, sizeof setup.record);
   std::memcpy(static_cast<void*>(&setup.record), words, sizeof words);
@@ -199,8 +205,10 @@ void Vendrak_OscRenderer::setUpOscillators() {
     // The cycle: the cosine, or the copy of a tap map that keeps the harmonics under the
     // internal Nyquist for the increment the lane last ran at.
     const float* table = cosine;
+    mTableBase[j] = cosine;
     if (mP.waveTable[j] >= 1) {
       if (const float* map = mTapMap[mP.waveTable[j] - 1]) {
+        mTableBase[j] = map;
         const float speed = std::fabs(last[j]);
         std::int32_t copy = 0;
         for (std::int32_t i = 0; i < kTapCopies - 1; ++i)

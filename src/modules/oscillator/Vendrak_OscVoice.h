@@ -35,6 +35,10 @@ struct alignas(16) Vendrak_OscVoice {
 
   // Oversampled output: interleaved left/right, up to 64 frames x 4 x 2 floats.
   alignas(16) float oversampled[64 * 4 * 2];
+  // The chunk's decimated output, left and right, by frame of the chunk, while the voice circuit
+  // renders its voices side by side (the voice's turn in the circuit comes before its samples).
+  alignas(16) float decimated[2][64];
+  std::uint8_t decimatedUnits;  // bit u: unit u of the chunk is in `decimated`
   // Noise of the chunk's output frames.
   alignas(16) float white[64];
   alignas(16) float pink[64];

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "AM_MainLoopCircuit.h"
 #include "AM_VoiceCircuit.h"
+#include "ParameterInfo.h"
 #include "StateEngine.h"
 #include "VoiceTestSupport.h"
 
@@ -15,6 +19,39 @@ namespace {
 
 using trx_test::VoiceEngine;
 using VCP = AM_VoiceCircuitParameters;
+
+// A per-voice module with one parameter that notes, call by call, the voice and whether the
+// circuit let it keep what it derived from its parameters at its previous call of the chunk.
+class KeptProbe : public AM_AudioObject {
+ public:
+  struct Call {
+    std::int32_t voice;
+    bool kept;
+  };
+  explicit KeptProbe(AM_AudioMan* engine) : AM_AudioObject(engine, "PRB: Probe") {
+    mParameterCount = 1;
+  }
+  std::int32_t getDataBlockSize() override { return 0; }
+  std::int32_t getParameterStructSize() override { return sizeof(float); }
+  std::optional<ParameterInfo> getParameterInfo(std::int32_t k) override {
+    if (k != 0) return std::nullopt;
+    ParameterInfo info{};
+    makeParameterInfo(info, "Amt", "Amount", k_float, 0.f, 100.f, 0.f, "");
+    info.flags = k_automatable;
+    return info;
+  }
+  void* getParameterPointer(std::int32_t k) override {
+    return k == 0 ? mParameterStruct : nullptr;
+  }
+  AM_ProcessProc getProcessProc(AM_ProcessInfo*) override { return &procedure; }
+  std::vector<Call> calls;
+
+ private:
+  static void procedure(std::int32_t*, std::int32_t*, CircuitEntry* entry, AM_ProcessInfo*) {
+    static_cast<KeptProbe*>(entry->module)
+        ->calls.push_back({entry->voice, (entry->flags & k_entryParametersKept) != 0});
+  }
+};
 
 TEST(VoiceProcessing, ANoteStartsAtTheUnitOfItsEvent) {
   for (float rate : {44100.f, 48000.f}) {
@@ -219,6 +256,32 @@ TEST(VoiceProcessing, TheEnginesOwnResetMarksEveryVoiceForAFreshStart) {
   engine.noteOn(engine.chunkIndex() * 64, 60);
   engine.renderChunks(1);
   EXPECT_EQ(engine.voices()->voice(0).freshStart, 0) << "the note started afresh";
+}
+
+// Within a chunk a module may keep what it derived from its parameters for the next voice, but
+// not while a matrix slot writes them per voice.
+TEST(VoiceProcessing, ParametersCountAsKeptOnlyWhileNoMatrixSlotWritesThem) {
+  for (const bool routed : {false, true}) {
+    VoiceEngine engine(VoiceEngine::Options{.matrixSlots = 2});
+    KeptProbe* probe = engine.add(new KeptProbe(&engine), engine.voices());
+    probe->setIndexBase(3, false, false);  // a matrix slot takes only numbered modules' parameters
+    engine.start();
+    if (routed) {
+      AM_ParaMan* pm = engine.paraMan();
+      pm->setParam(pm->coreIndex(pm->coreTable().matrixLocalIndex(1, 0)),
+                   float(engine.indexOf(probe, 0)), 48000.f, false);
+      engine.rebuildModulationRouting();
+    }
+    engine.noteOn(64, 60);
+    engine.noteOn(64, 64);
+    engine.renderChunks(3);
+    probe->calls.clear();
+    engine.renderChunks(1);
+    ASSERT_EQ(probe->calls.size(), 2u) << routed;
+    EXPECT_NE(probe->calls[0].voice, probe->calls[1].voice);
+    EXPECT_FALSE(probe->calls[0].kept) << "the first call of a chunk reads them";
+    EXPECT_EQ(probe->calls[1].kept, !routed);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+// The voice-lane loop for the SSE2 baseline (4 voices per vector) at 4x oversampling: one file per instruction set and
+// oversampling, so that none takes long to compile.
+// Thread: [audio].
+#define VENDRAK_OSC_LANES 4
+#include "Vendrak_OscLaneKernel.h"
+
+void VendrakOsc::lanes::renderSse2Os4(Vendrak_OscLaneJob& job, std::int32_t parts) {
+  laneVariant<4>(job, parts);
+}

@@ -1,0 +1,840 @@
+#pragma once
+// The voice-lane loop of the oscillator block (Vendrak_OscLaneJob): one voice per vector lane,
+// the oscillator, multiple and lag lanes that sound (0 and 1) and filter lane 0 as separate
+// vectors. Each step is the per-voice loop's (Vendrak_OscKernel.h) for those lanes, with the same
+// operations in the same order, so a voice comes out the same either way; the lanes that no one
+// hears are left as the per-voice loop would leave them (their values never change).
+//
+// Included only by the files that compile the loop's variants (Vendrak_OscKernelLanes*.cpp),
+// after defining VENDRAK_OSC_LANES: 4 gives the loop on AM_Vec4 (the SSE2 baseline), 8 the one
+// on 256-bit vectors, compiled for AVX2 and FMA (this header switches the target on for what it
+// defines; everything it includes keeps the baseline). Those files are compiled without
+// floating-point contraction, as the per-voice loop is. Everything here has internal linkage.
+// Thread: [audio].
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "AM_FastExp2.h"
+#include "AM_Vec4.h"
+#include "Vendrak_OscFilter.h"
+#include "Vendrak_OscLaneJob.h"
+#include "Vendrak_OscTables.h"
+
+#if !defined(VENDRAK_OSC_LANES) || (VENDRAK_OSC_LANES != 4 && VENDRAK_OSC_LANES != 8)
+#error "define VENDRAK_OSC_LANES as 4 or 8 before including Vendrak_OscLaneKernel.h"
+#endif
+
+#if VENDRAK_OSC_LANES == 8
+#include <immintrin.h>
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+
+namespace {
+
+#if VENDRAK_OSC_LANES == 8
+
+// Eight float (or int32) lanes with the operations of AM_Vec4 that the loop uses, lane for lane
+// the same instructions at twice the width.
+struct V8i {
+  __m256i v;
+};
+struct V8 {
+  __m256 v;
+  V8() = default;  // trivial, as the aggregates of the loop need (not zeroed)
+  [[gnu::always_inline]] explicit V8(__m256 in) : v(in) {}
+  [[gnu::always_inline]] explicit V8(float all) : v(_mm256_set1_ps(all)) {}
+  [[gnu::always_inline]] static V8 load(const float* p) { return V8(_mm256_load_ps(p)); }
+  [[gnu::always_inline]] void store(float* p) const { _mm256_store_ps(p, v); }
+};
+[[gnu::always_inline]] inline V8 operator+(V8 a, V8 b) { return V8(_mm256_add_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline V8 operator-(V8 a, V8 b) { return V8(_mm256_sub_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline V8 operator*(V8 a, V8 b) { return V8(_mm256_mul_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline V8 operator/(V8 a, V8 b) { return V8(_mm256_div_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline V8 operator-(V8 a) {
+  return V8(_mm256_xor_ps(a.v, _mm256_set1_ps(-0.f)));
+}
+[[gnu::always_inline]] inline V8& operator+=(V8& a, V8 b) { return a = a + b; }
+[[gnu::always_inline]] inline V8 min(V8 a, V8 b) { return V8(_mm256_min_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline V8 max(V8 a, V8 b) { return V8(_mm256_max_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline V8 clamp(V8 a, V8 low, V8 high) { return min(max(a, low), high); }
+[[gnu::always_inline]] inline V8 abs(V8 a) {
+  return V8(_mm256_andnot_ps(_mm256_set1_ps(-0.f), a.v));
+}
+[[gnu::always_inline]] inline V8 sqrt(V8 a) { return V8(_mm256_sqrt_ps(a.v)); }
+[[gnu::always_inline]] inline V8 operator<(V8 a, V8 b) {
+  return V8(_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS));
+}
+[[gnu::always_inline]] inline V8 operator<=(V8 a, V8 b) {
+  return V8(_mm256_cmp_ps(a.v, b.v, _CMP_LE_OS));
+}
+[[gnu::always_inline]] inline V8 operator>(V8 a, V8 b) {
+  return V8(_mm256_cmp_ps(a.v, b.v, _CMP_GT_OS));
+}
+[[gnu::always_inline]] inline V8 operator>=(V8 a, V8 b) {
+  return V8(_mm256_cmp_ps(a.v, b.v, _CMP_GE_OS));
+}
+[[gnu::always_inline]] inline V8 operator==(V8 a, V8 b) {
+  return V8(_mm256_cmp_ps(a.v, b.v, _CMP_EQ_OQ));
+}
+[[gnu::always_inline]] inline V8 operator&(V8 a, V8 b) { return V8(_mm256_and_ps(a.v, b.v)); }
+// Masks from comparisons only (every bit of a lane set or clear): one blend.
+[[gnu::always_inline]] inline V8 select(V8 mask, V8 a, V8 b) {
+  return V8(_mm256_blendv_ps(b.v, a.v, mask.v));
+}
+[[gnu::always_inline]] inline V8 reciprocalEstimate(V8 a) { return V8(_mm256_rcp_ps(a.v)); }
+[[gnu::always_inline]] inline V8 reciprocalSqrtEstimate(V8 a) { return V8(_mm256_rsqrt_ps(a.v)); }
+[[gnu::always_inline]] inline V8i toIntTruncate(V8 a) { return V8i{_mm256_cvttps_epi32(a.v)}; }
+[[gnu::always_inline]] inline V8 toFloat(V8i a) { return V8(_mm256_cvtepi32_ps(a.v)); }
+[[gnu::always_inline]] inline V8i operator+(V8i a, V8i b) {
+  return V8i{_mm256_add_epi32(a.v, b.v)};
+}
+[[gnu::always_inline]] inline V8i operator-(V8i a, V8i b) {
+  return V8i{_mm256_sub_epi32(a.v, b.v)};
+}
+[[gnu::always_inline]] inline V8i bitsOf(V8 a) { return V8i{_mm256_castps_si256(a.v)}; }
+[[gnu::always_inline]] inline V8 fromBits(V8i a) { return V8(_mm256_castsi256_ps(a.v)); }
+[[gnu::always_inline]] inline V8i splatInt(std::int32_t x) { return V8i{_mm256_set1_epi32(x)}; }
+[[gnu::always_inline]] inline V8i loadInts(const std::int32_t* p) {
+  return V8i{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
+}
+[[gnu::always_inline]] inline V8i shiftLeft23(V8i a) { return V8i{_mm256_slli_epi32(a.v, 23)}; }
+[[gnu::always_inline]] inline V8i minInt(V8i a, V8i b) { return V8i{_mm256_min_epi32(a.v, b.v)}; }
+// base[index] per lane.
+[[gnu::always_inline]] inline V8 gather(const float* base, V8i index) {
+  return V8(_mm256_i32gather_ps(base, index.v, 4));
+}
+
+using V = V8;
+using Vi = V8i;
+
+#else
+
+using V = AM_Vec4;
+using Vi = AM_Vec4i;
+[[gnu::always_inline]] inline Vi splatInt(std::int32_t x) { return Vi(x); }
+[[gnu::always_inline]] inline Vi loadInts(const std::int32_t* p) { return Vi(p[0], p[1], p[2], p[3]); }
+[[gnu::always_inline]] inline Vi shiftLeft23(Vi a) { return shiftLeft<23>(a); }
+[[gnu::always_inline]] inline Vi minInt(Vi a, Vi b) {
+  return Vi(a[0] < b[0] ? a[0] : b[0], a[1] < b[1] ? a[1] : b[1], a[2] < b[2] ? a[2] : b[2],
+            a[3] < b[3] ? a[3] : b[3]);
+}
+[[gnu::always_inline]] inline V gather(const float* base, Vi index) {
+  std::int32_t at[4];
+  index.storeUnaligned(at);
+  return V(base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+}
+
+#endif
+
+constexpr std::int32_t kWidth = VENDRAK_OSC_LANES;
+using Job = Vendrak_OscLaneJob;
+using Plan = Vendrak_OscChunkSetup::Plan;
+using R = Vendrak_OscVoice;
+
+// Lane j (0 .. 3) of a 4-lane value of the voice state.
+[[gnu::always_inline]] inline float laneOf(const AM_Vec4& v, std::int32_t j) {
+  return reinterpret_cast<const float*>(&v)[j];
+}
+[[gnu::always_inline]] inline void setLane(AM_Vec4& v, std::int32_t j, float x) {
+  reinterpret_cast<float*>(&v)[j] = x;
+}
+
+// One value per voice lane (the vector's spare lanes repeat lane 0).
+template <class Get>
+[[gnu::always_inline]] inline V perVoice(std::int32_t lanes, Get get) {
+  alignas(32) float values[kWidth];
+  for (std::int32_t l = 0; l < kWidth; ++l) values[l] = get(l < lanes ? l : 0);
+  return V::load(values);
+}
+// The voices' lanes of a vector, back into them.
+template <class Put>
+[[gnu::always_inline]] inline void toVoices(V x, std::int32_t lanes, Put put) {
+  alignas(32) float values[kWidth];
+  x.store(values);
+  for (std::int32_t l = 0; l < lanes; ++l) put(l, values[l]);
+}
+
+[[gnu::always_inline]] inline V fastExp2Lanes(V x) {
+  using namespace AM_FastExp2Detail;
+  x = min(max(x, V(kLowest)), V(kHighest));
+  const Vi n = bitsOf((x - V(0.5f)) + V(kRoundingBias)) - splatInt(kRoundingBiasBits);
+  const V f = x - toFloat(n);
+  const V p = ((V(kC3) * f + V(kC2)) * f + V(kC1)) * f + V(1.f);
+  return fromBits(bitsOf(p) + shiftLeft23(n));
+}
+
+[[gnu::always_inline]] inline V reciprocal(V d) {
+  const V x = reciprocalEstimate(d);
+  return x * (V(2.f) - d * x);
+}
+
+[[gnu::always_inline]] inline V outputLevel(V gain) {
+  const V root = sqrt(max(gain, V(1e-30f)));
+  const V level = reciprocalSqrtEstimate(root);
+  return level * (V(1.5f) - V(0.5f) * root * level * level);
+}
+
+[[gnu::always_inline]] inline V floorOf(V a) {
+  const V truncated = toFloat(toIntTruncate(a));
+  const V below = truncated - (V(1.f) & (truncated > a));
+  return select(abs(a) < V(8388608.f), below, a);
+}
+
+[[gnu::always_inline]] inline V saturate(V v) {
+  using namespace VendrakOsc;
+  v = clamp(v, V(-kSaturationBound), V(kSaturationBound));
+  const V v2 = v * v;
+  const V p = v * (V(1.f) + v2 * (V(0.16489087f) + v2 * V(0.00985468f)));
+  const V d = V(1.f) + p * p;
+  const V e = reciprocalSqrtEstimate(d);
+  const V r = e * (V(1.5f) - V(0.5f) * d * e * e);
+  return p * r;
+}
+
+struct Ladder {
+  V s1, s2, s3, s4, h1, h2;
+};
+struct LadderOut {
+  V lowpass, highpass, bandpass, pole1, pole2, pole3;
+};
+
+// VendrakOsc::ladderStep for one lane per voice.
+[[gnu::always_inline]] inline void ladderStep(Ladder& st, V g, V k, V input, V noise, V highPass,
+                                              V level, LadderOut& out) {
+  using namespace VendrakOsc;
+  const V one(1.f);
+  const V d = one + g;
+  V e = reciprocalEstimate(d);
+  e = e * (V(2.f) - d * e);
+  k = clamp(k, V(0.f), V(kMaxResonance));
+  const V u = input * (one + k) + V(0.0001f) * noise;
+
+  V y = (g * saturate(u) + st.s1) * e;
+  y = (g * y + st.s2) * e;
+  y = (g * y + st.s3) * e;
+  const V predicted = (g * y + st.s4) * e;
+  const V q = ((predicted - st.h1) * highPass + st.h2) * highPass;
+  const V ge = g * e;
+  const V ge2 = ge * ge;
+  const V loop = min(V(4.f) * k * ge2 * ge2 * highPass * highPass, V(kMaxLoopGain));
+  const V feedback = q / (one - loop);
+
+  const V x = u - V(4.f) * k * saturate(feedback);
+  const V y1 = (V(4.f) * g * saturate(V(0.25f) * x) + st.s1) * e;
+  const V y2 = (V(3.f) * g * saturate(y1 * V(0.33333334f)) + st.s2) * e;
+  const V y3 = (V(2.f) * g * saturate(V(0.5f) * y2) + st.s3) * e;
+  const V y4 = (g * saturate(y3) + st.s4) * e;
+  st.s1 = V(2.f) * y1 - st.s1;
+  st.s2 = V(2.f) * y2 - st.s2;
+  st.s3 = V(2.f) * y3 - st.s3;
+  st.s4 = V(2.f) * y4 - st.s4;
+
+  const V hp1 = (y4 - st.h1) * highPass;
+  st.h1 = V(2.f) * (y4 - hp1) - st.h1;
+  const V hp2 = (hp1 - st.h2) * highPass;
+  st.h2 = V(2.f) * (hp1 - hp2) - st.h2;
+
+  out.lowpass = level * y4;
+  out.highpass = (one - V(0.25f) * k) * saturate((y1 - V(0.5f) * (x + y2)) * level);
+  out.bandpass = level * (y1 - y2);
+  out.pole1 = level * y1;
+  out.pole2 = level * y2;
+  out.pole3 = level * y3;
+}
+
+// VendrakOsc::cutoffCoefficient.
+[[gnu::always_inline]] inline V cutoffCoefficientLanes(V cutoff, V angleScale) {
+  using namespace VendrakOsc;
+  const V w = min(fastExp2Lanes((cutoff - V(69.f)) * V(0.083333336f)) * angleScale, V(kMaxAngle));
+  const V b = V(0.5f) * w;
+  const V b2 = b * b;
+  return b * (V(1.f) + b2 * (V(0.33333334f) + b2 * V(0.13333334f)));
+}
+
+// VendrakOsc::tableCoefficient: the Catmull-Rom segment of each lane's point.
+[[gnu::always_inline]] inline V tableCoefficientLanes(const float (*table)[4], V cutoff) {
+  const V l = clamp(cutoff, V(0.f), V(150.f)) * V(1.f / 6.f);
+  const Vi point = toIntTruncate(l);
+  const V t = l - toFloat(point);
+  // Entry (point < 29 ? point : 29), four floats each.
+  const Vi entry = minInt(point, splatInt(29));
+  const Vi index = entry + entry + entry + entry;
+  const float* base = &table[0][0];
+  const V e0 = gather(base, index);
+  const V e1 = gather(base + 1, index);
+  const V e2 = gather(base + 2, index);
+  const V e3 = gather(base + 3, index);
+  const V g = ((e0 * t - e1) * t + e2) * t + e3;
+  return clamp(g, V(0.f), V(VendrakOsc::kMaxTableCoefficient));
+}
+
+struct ShapeTerms {
+  V s5, s8, s9, s10, b1, b2, b3, risingScale, fallingScale;
+};
+
+[[gnu::always_inline]] inline ShapeTerms shapeTerms(const V (&shape)[VendrakOsc::kShapeValues],
+                                                    const V (&shapeDiff)[VendrakOsc::kShapeValues],
+                                                    bool twoShapes, V second, V amount) {
+  const V one(1.f);
+  V sh[VendrakOsc::kShapeValues];
+  for (std::int32_t i = 0; i < VendrakOsc::kShapeValues; ++i)
+    sh[i] = twoShapes ? shape[i] + (shapeDiff[i] & second) : shape[i];
+  const V rest = one - amount;
+  const V w = one - sh[12] + sh[12] * rest * rest;
+  ShapeTerms t;
+  t.s5 = sh[5];
+  t.s8 = sh[8];
+  t.s9 = sh[9];
+  t.s10 = sh[10];
+  t.b1 = sh[0] * w;
+  t.b2 = sh[1] * w + sh[2];
+  t.b3 = sh[3] * w + sh[4];
+  t.risingScale = reciprocal(w);
+  t.fallingScale = reciprocal(sh[6] * w + sh[7]);
+  return t;
+}
+
+[[gnu::always_inline]] inline ShapeTerms pick(V second, const ShapeTerms& first,
+                                              const ShapeTerms& last) {
+  ShapeTerms t;
+  t.s5 = select(second, last.s5, first.s5);
+  t.s8 = select(second, last.s8, first.s8);
+  t.s9 = select(second, last.s9, first.s9);
+  t.s10 = select(second, last.s10, first.s10);
+  t.b1 = select(second, last.b1, first.b1);
+  t.b2 = select(second, last.b2, first.b2);
+  t.b3 = select(second, last.b3, first.b3);
+  t.risingScale = select(second, last.risingScale, first.risingScale);
+  t.fallingScale = select(second, last.fallingScale, first.fallingScale);
+  return t;
+}
+
+// The bus of every lane: source s of lane l at scratch.bus[s][l].
+struct Bus {
+  float (*rows)[Vendrak_OscLaneScratch::kLanes];
+  [[gnu::always_inline]] V operator[](std::int32_t s) const { return V::load(rows[s]); }
+  [[gnu::always_inline]] void set(std::int32_t s, V x) const { x.store(rows[s]); }
+};
+
+// The all-pass chain of the half-band decimators (AM_Polyphase) for one path of one channel,
+// lane by lane.
+struct AllpassLanes {
+  V previousInput;
+  V previousOutput[6];
+  [[gnu::always_inline]] V step(V x, const V (&a)[6]) {
+    V xPrevious = previousInput;
+    previousInput = x;
+    for (std::int32_t k = 0; k < 6; ++k) {
+      const V y = (x - previousOutput[k]) * a[k] + xPrevious;
+      xPrevious = previousOutput[k];
+      previousOutput[k] = y;
+      x = y;
+    }
+    return x;
+  }
+};
+
+// The decimators' coefficients of paths A and B (AM_Polyphase's, lanes 0-1 and 2-3).
+constexpr float kPathA[6] = {0.0366815031f, 0.274631768f, 0.561098993f,
+                             0.769741833f,  0.89226079f,  0.962094545f};
+constexpr float kPathB[6] = {0.136547625f, 0.423138618f, 0.677540064f,
+                             0.839889646f, 0.931541979f, 0.987816393f};
+
+// Lane c of PolyphaseState (0 left, 1 right of path A; 2, 3 of path B) of every voice.
+[[gnu::always_inline]] inline AllpassLanes loadChain(const Job& job, PolyphaseState R::*state,
+                                                     std::int32_t lane) {
+  AllpassLanes chain;
+  chain.previousInput =
+      perVoice(job.lanes, [&](std::int32_t l) { return laneOf((job.voice[l]->*state).previousInput, lane); });
+  for (std::int32_t k = 0; k < 6; ++k)
+    chain.previousOutput[k] = perVoice(
+        job.lanes, [&](std::int32_t l) { return laneOf((job.voice[l]->*state).stageOutput[k], lane); });
+  return chain;
+}
+[[gnu::always_inline]] inline void saveChain(const AllpassLanes& chain, const Job& job,
+                                             PolyphaseState R::*state, std::int32_t lane) {
+  toVoices(chain.previousInput, job.lanes,
+           [&](std::int32_t l, float x) { setLane((job.voice[l]->*state).previousInput, lane, x); });
+  for (std::int32_t k = 0; k < 6; ++k)
+    toVoices(chain.previousOutput[k], job.lanes, [&](std::int32_t l, float x) {
+      setLane((job.voice[l]->*state).stageOutput[k], lane, x);
+    });
+}
+
+// The output at the internal rate (scratch.out) decimated into each voice's buffer, as
+// polyphaseDownsample2x and polyphaseDownsample4x do it for one voice.
+template <std::int32_t kOs>
+void decimateLanes(Job& job) {
+  Vendrak_OscLaneScratch& scratch = *job.scratch;
+  const std::int32_t frames = 16 * job.units;
+  V pathA[6], pathB[6];
+  for (std::int32_t k = 0; k < 6; ++k) {
+    pathA[k] = V(kPathA[k]);
+    pathB[k] = V(kPathB[k]);
+  }
+  for (std::int32_t c = 0; c < 2; ++c) {
+    float(*in)[Vendrak_OscLaneScratch::kLanes] = scratch.out[c];
+    if (job.silent[c]) {
+      for (std::int32_t l = 0; l < job.lanes; ++l)
+        std::memset(job.voice[l]->decimated[c] + job.firstFrame[l], 0, sizeof(float) * frames);
+      continue;
+    }
+    // The first stage (4x to 2x) overwrites its input with the 2x signal, as AM_Polyphase does.
+    PolyphaseState R::*last = &R::decimateFirst;
+    if constexpr (kOs == 4) {
+      AllpassLanes a = loadChain(job, &R::decimateFirst, c);
+      AllpassLanes b = loadChain(job, &R::decimateFirst, c + 2);
+      for (std::int32_t m = 0; m < 2 * frames; ++m) {
+        const V previous = b.previousOutput[5];
+        const V even = a.step(V::load(in[2 * m]), pathA);
+        b.step(V::load(in[2 * m + 1]), pathB);
+        (even + previous).store(in[m]);
+      }
+      saveChain(a, job, &R::decimateFirst, c);
+      saveChain(b, job, &R::decimateFirst, c + 2);
+      last = &R::decimateSecond;
+    }
+    AllpassLanes a = loadChain(job, last, c);
+    AllpassLanes b = loadChain(job, last, c + 2);
+    const V gain(kOs == 4 ? 0.25f : 0.5f);
+    for (std::int32_t i = 0; i < frames; ++i) {
+      const V previous = b.previousOutput[5];
+      const V even = a.step(V::load(in[2 * i]), pathA);
+      b.step(V::load(in[2 * i + 1]), pathB);
+      toVoices((even + previous) * gain, job.lanes, [&](std::int32_t l, float x) {
+        job.voice[l]->decimated[c][job.firstFrame[l] + i] = x;
+      });
+    }
+    saveChain(a, job, last, c);
+    saveChain(b, job, last, c + 2);
+  }
+}
+
+template <std::int32_t kOs, bool kOscillators, bool kFilter>
+void laneSamples(Job& job) {
+  using namespace VendrakOsc;
+  const Vendrak_OscChunkSetup& setup = *job.setup;
+  const Vendrak_OscParams& p = setup.record;
+  const Vendrak_OscChunkSetup::Selectors& sel = setup.selectors;
+  const Plan plan = job.plan;
+  Vendrak_OscLaneScratch& scratch = *job.scratch;
+  const std::int32_t lanes = job.lanes;
+  Vendrak_OscVoice* const* voice = job.voice;
+  const Bus bus{scratch.bus};
+  const V zero(0.f), one(1.f), two(2.f), half(0.5f);
+  const V allLanes = one == one;
+
+  // The bus, noise and stepped sources into the lanes.
+  for (std::int32_t s = 0; s < 80; ++s)
+    for (std::int32_t l = 0; l < kWidth; ++l) scratch.bus[s][l] = voice[l < lanes ? l : 0]->bus[s];
+  const std::int32_t frames = 16 * job.units;
+  if (plan.noise >= 1)
+    for (std::int32_t f = 0; f < frames; ++f)
+      for (std::int32_t l = 0; l < kWidth; ++l) {
+        const Vendrak_OscVoice& v = *voice[l < lanes ? l : 0];
+        scratch.noise[0][f][l] = v.white[f];
+        scratch.noise[1][f][l] = plan.noise >= 2 ? v.pink[f] : 0.f;
+      }
+  if (plan.stepped)
+    for (std::int32_t c = 0; c < Vendrak_OscChunkSetup::kSteppedCount; ++c)
+      for (std::int32_t k = 0; k < 4 * job.units; ++k)
+        for (std::int32_t l = 0; l < kWidth; ++l)
+          scratch.stepped[c][k][l] = job.stepped[l < lanes ? l : 0][c][k];
+
+  // Ramps (lanes 0 and 1 of each).
+  V ramp[R::kRampCount][2], step[R::kRampCount][2];
+  for (std::int32_t r = 0; r < R::kRampCount; ++r)
+    for (std::int32_t j = 0; j < 2; ++j) {
+      ramp[r][j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ramp[r], j); });
+      step[r][j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->rampStep[r], j); });
+    }
+  const V resetLanes =
+      perVoice(lanes, [&](std::int32_t l) { return job.reset[l] ? 1.f : 0.f; }) > half;
+  V controlStep[Job::kControls];
+
+  // Lags.
+  V lagOut[2], lagAttack[2], lagRelease[2];
+  std::int32_t lagSource[2];
+  for (std::int32_t j = 0; j < 2; ++j) {
+    lagOut[j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->lagOut, j); });
+    lagAttack[j] = V(laneOf(setup.lagAttack, j));
+    lagRelease[j] = V(laneOf(setup.lagRelease, j));
+    lagSource[j] = sel.lag[j];
+  }
+
+  // Oscillators.
+  V phase[2], lastIncrement[2], pmInput[2], incrementPerSample[2];
+  V pmOffset[2], pmLinear[2], pmRelative[2], phaseOffset[2];
+  V windowOffset[2], windowSlope[2], windowScale[2];
+  V shape[2][kShapeValues], shapeDiff[2][kShapeValues];
+  Vi tableOffset[2];
+  ShapeTerms firstHalf[2], secondHalf[2];
+  const Vendrak_OscChunkSetup::OscillatorLanes& fixed = setup.lanes;
+  for (std::int32_t j = 0; j < 2; ++j) {
+    phase[j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->phase, j); });
+    lastIncrement[j] =
+        perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->lastIncrement, j); });
+    pmInput[j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->pmInput, j); });
+    incrementPerSample[j] =
+        perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->frameIncrement, j); }) *
+        V(1.f / float(kOs));
+    pmOffset[j] = V(laneOf(fixed.pmOffset, j));
+    pmLinear[j] = V(laneOf(fixed.pmLinear, j));
+    pmRelative[j] = V(laneOf(fixed.pmRelative, j));
+    phaseOffset[j] = V(laneOf(fixed.phaseOffset, j));
+    windowOffset[j] = V(laneOf(fixed.windowOffset, j));
+    windowSlope[j] = V(laneOf(fixed.windowSlope, j));
+    windowScale[j] = V(laneOf(fixed.windowScale, j));
+    for (std::int32_t i = 0; i < kShapeValues; ++i) {
+      shape[j][i] = V(laneOf(fixed.shape[i], j));
+      shapeDiff[j][i] = V(laneOf(fixed.shapeDiff[i], j));
+    }
+    std::int32_t offsets[kWidth];
+    for (std::int32_t l = 0; l < kWidth; ++l) offsets[l] = job.tableOffset[l < lanes ? l : 0][j];
+    tableOffset[j] = loadInts(offsets);
+    if (kOscillators && plan.amountConstant) {
+      const V amount = clamp(ramp[R::kPdValue][j], zero, one);
+      firstHalf[j] = shapeTerms(shape[j], shapeDiff[j], plan.twoShapes, zero, amount);
+      secondHalf[j] = shapeTerms(shape[j], shapeDiff[j], plan.twoShapes, allLanes, amount);
+    }
+  }
+  const std::int32_t pmSource[2] = {sel.pm[0], sel.pm[1]};
+  const std::int32_t fmSource[2] = {sel.fm[0], sel.fm[1]};
+  const std::int32_t pdSource[2] = {sel.pd[0], sel.pd[1]};
+  const std::int32_t volumeSource[2] = {sel.volume[0], sel.volume[1]};
+  const std::int32_t fractalSource[2] = {sel.fractal[0], sel.fractal[1]};
+
+  // Sample-and-hold, quantiser, inverters, rectifiers.
+  V lastTrigger = perVoice(lanes, [&](std::int32_t l) { return voice[l]->lastTrigger; });
+  const float steps = p.quantiserSteps;
+  const float stepSize = 1.f / steps;
+
+  // Multiples.
+  V ringOperand2Is1[2];
+  for (std::int32_t j = 0; j < 2; ++j)
+    ringOperand2Is1[j] = V(laneOf(sel.ringOperand2Is1, j) != 0.f ? 1.f : 0.f) > half;
+
+  // Filter (lane 0).
+  Ladder ladder{};
+  V resonanceModDepth, highPass, angleScale, level;
+  V capturedCutoff = perVoice(lanes, [&](std::int32_t l) { return job.capturedCutoff[l]; });
+  V capturedCoefficient =
+      perVoice(lanes, [&](std::int32_t l) { return job.capturedCoefficient[l]; });
+  if constexpr (kFilter) {
+    ladder.s1 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.s1, 0); });
+    ladder.s2 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.s2, 0); });
+    ladder.s3 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.s3, 0); });
+    ladder.s4 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.s4, 0); });
+    ladder.h1 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.h1, 0); });
+    ladder.h2 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.h2, 0); });
+    resonanceModDepth =
+        perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->resonanceModDepth, 0); });
+    highPass =
+        perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->feedbackHighPass, 0); });
+    angleScale = perVoice(lanes, [&](std::int32_t l) { return voice[l]->angleScale; });
+    level = outputLevel(ramp[R::kInputGain][0]);
+  }
+  const std::int32_t link = p.filterLink;
+
+  // Output.
+  V dcIn0 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcIn[0]; });
+  V dcIn1 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcIn[1]; });
+  V dcOut0 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcOut[0]; });
+  V dcOut1 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcOut[1]; });
+  const V dcPole(job.dcPole);
+
+  for (std::int32_t unit = 0; unit < job.units; ++unit) {
+    // The sequencer outputs' values and the controls' targets of the unit.
+    for (std::int32_t i = 0; i < setup.outputCount; ++i)
+      bus.set(setup.outputs[i].source,
+              perVoice(lanes, [&](std::int32_t l) { return job.sequencerValue[l][unit][i]; }));
+    if (plan.controls) {
+      for (std::int32_t c = 0; c < Job::kControls; ++c) {
+        const std::int32_t b = job.controlBus[c];
+        const V target =
+            perVoice(lanes, [&](std::int32_t l) { return job.controlTarget[l][unit][c]; });
+        const V now = bus[b];
+        controlStep[c] = select(resetLanes, zero, (target - now) * V(1.f / 64.f));
+        bus.set(b, select(resetLanes, target, now));
+      }
+    }
+
+    for (std::int32_t f = 0; f < 16; ++f) {
+      const std::int32_t frame = 16 * unit + f;
+      if (plan.stepped && (f & 3) == 0)
+        for (std::int32_t c = 0; c < Vendrak_OscChunkSetup::kSteppedCount; ++c)
+          bus.set(setup.stepped[c].bus, V::load(scratch.stepped[c][frame >> 2]));
+      for (std::int32_t k = 0; k < kOs; ++k) {
+        if (k == 0 && plan.noise >= 1) {
+          bus.set(kWhite, V::load(scratch.noise[0][frame]));
+          if (plan.noise >= 2) bus.set(kPink, V::load(scratch.noise[1][frame]));
+        }
+        if (plan.controls)
+          for (std::int32_t c = 0; c < Job::kControls; ++c)
+            bus.set(job.controlBus[c], bus[job.controlBus[c]] + controlStep[c]);
+
+        // Lags: attack while rising, release while falling.
+        if (plan.lags) {
+          const V x[2] = {bus[lagSource[0]], bus[lagSource[1]]};
+          for (std::int32_t j = 0; j < 2; ++j) {
+            const V c = select(lagOut[j] < x[j], lagAttack[j], lagRelease[j]);
+            lagOut[j] = x[j] + c * (lagOut[j] - x[j]);
+          }
+          bus.set(kLag1A, lagOut[0]);
+          bus.set(kLag1A + 1, lagOut[1]);
+        }
+
+        if constexpr (kOscillators) {
+          V raw[2];
+          for (std::int32_t j = 0; j < 2; ++j) {
+            V increment = incrementPerSample[j];
+            V master;
+            if (plan.pm) {
+              ramp[R::kPmDepth][j] += step[R::kPmDepth][j];
+              const V pm = ramp[R::kPmDepth][j] * pmInput[j];
+              increment = (one + pmRelative[j] * pm) * incrementPerSample[j];
+              if (plan.fm) {
+                ramp[R::kFmDepth][j] += step[R::kFmDepth][j];
+                increment = increment * fastExp2Lanes(ramp[R::kFmDepth][j] * bus[fmSource[j]]);
+              }
+              phase[j] += increment + pmLinear[j] * pm;
+              master = phase[j] + pmOffset[j] * pm + phaseOffset[j];
+            } else {
+              if (plan.fm) {
+                ramp[R::kFmDepth][j] += step[R::kFmDepth][j];
+                increment = increment * fastExp2Lanes(ramp[R::kFmDepth][j] * bus[fmSource[j]]);
+              }
+              phase[j] += increment;
+              master = phase[j] + phaseOffset[j];
+            }
+            lastIncrement[j] = increment;
+            master = master - floorOf(master);
+            V o;
+            if (plan.fractalRatio) {
+              ramp[R::kFractalDepth][j] += step[R::kFractalDepth][j];
+              ramp[R::kFractalValue][j] += step[R::kFractalValue][j];
+              o = master * fastExp2Lanes(max(ramp[R::kFractalDepth][j] * bus[fractalSource[j]] +
+                                                 ramp[R::kFractalValue][j],
+                                             zero));
+              o = two * (o - floorOf(o));
+            } else {
+              o = two * (master - (one & (master >= one)));
+            }
+            const V second = o >= one;
+            const V position0 = o - (one & second);
+            ShapeTerms t;
+            if (plan.amountConstant) {
+              t = plan.twoShapes ? pick(second, firstHalf[j], secondHalf[j]) : firstHalf[j];
+            } else {
+              if (plan.pdValueRamps) ramp[R::kPdValue][j] += step[R::kPdValue][j];
+              V amount = ramp[R::kPdValue][j];
+              if (plan.pd) {
+                ramp[R::kPdDepth][j] += step[R::kPdDepth][j];
+                amount = ramp[R::kPdDepth][j] * bus[pdSource[j]] + amount;
+              }
+              t = shapeTerms(shape[j], shapeDiff[j], plan.twoShapes, second,
+                             clamp(amount, zero, one));
+            }
+            if (plan.pm) pmInput[j] = bus[pmSource[j]];
+            const V pPhase = position0;
+            const V rising = t.s5 * pPhase * t.risingScale;
+            const V falling = half + (pPhase - t.b2) * t.fallingScale;
+            V phi = select(pPhase < t.b1, rising,
+                           select(pPhase < t.b2, half,
+                                  select(pPhase < t.b3, falling, V(-1.f))));
+            const V whole = toFloat(toIntTruncate(phi));
+            phi = phi - (whole - (one & (whole > phi)));
+            const V position =
+                clamp(phi * V(float(kCycleLength)), zero, V(float(kCycleLength)));
+            const Vi index = toIntTruncate(position);
+            const V fraction = position - toFloat(index);
+            const Vi at = index + tableOffset[j];
+            const V first = gather(job.tableBase[j], at);
+            const V next = gather(job.tableBase[j] + 1, at);
+            V value = first + (next - first) * fraction;
+            value = value + one;
+            if (plan.shapeWindow)
+              value = value * min(abs(one - t.s8 * pPhase) * t.s10 + t.s9, one);
+            if (plan.fractalWindow)
+              value = value *
+                      min(abs(one - windowSlope[j] * master) * windowScale[j] + windowOffset[j], one);
+            raw[j] = value - one;
+          }
+          bus.set(kOscRaw1, raw[0]);
+          bus.set(kOscRaw1 + 1, raw[1]);
+          V out[2];
+          for (std::int32_t j = 0; j < 2; ++j) {
+            if (plan.volumeRamps) ramp[R::kVolume][j] += step[R::kVolume][j];
+            V volume = ramp[R::kVolume][j];
+            if (plan.volumeMod) {
+              ramp[R::kVolumeDepth][j] += step[R::kVolumeDepth][j];
+              volume = volume + ramp[R::kVolumeDepth][j] * bus[volumeSource[j]];
+            }
+            out[j] = raw[j] * max(volume, zero);
+          }
+          bus.set(kOsc1, out[0]);
+          bus.set(kOsc1 + 1, out[1]);
+        }
+
+        // Sample-and-hold on a rising trigger; quantiser; inverters and rectifiers.
+        if (plan.sampleHold) {
+          const V trigger = bus[p.sampleTrigger];
+          const V rising = (trigger > zero) & (lastTrigger <= zero);
+          bus.set(kSampleHold1, select(rising, bus[p.sampleSource], bus[kSampleHold1]));
+          lastTrigger = trigger;
+        }
+        if (plan.quantiser)
+          bus.set(kQuantiser1, floorOf(bus[p.quantiserSource] * V(steps) + half) * V(stepSize));
+        if (plan.inverter1) bus.set(kInverter1, -bus[p.inverterSource1]);
+        if (plan.inverter2) bus.set(kInverter2, -bus[p.inverterSource2]);
+        if (plan.rectifier1) bus.set(kRectifier1, abs(bus[p.rectifierSource1]));
+        if (plan.rectifier2) bus.set(kRectifier2, abs(bus[p.rectifierSource2]));
+
+        // Multiples (mixers and ring modulators), held to +-10.
+        if (plan.multiples) {
+          V mixed[2];
+          for (std::int32_t j = 0; j < 2; ++j) {
+            ramp[R::kLevel12][j] += step[R::kLevel12][j];
+            ramp[R::kLevel34][j] += step[R::kLevel34][j];
+            const V level12 = ramp[R::kLevel12][j];
+            const V level34 = ramp[R::kLevel34][j];
+            const V ring1 = bus[sel.inRM[j]];
+            const V ring2 = select(ringOperand2Is1[j], one, ring1);
+            const V sum1 = bus[sel.in1A[j]] + bus[sel.in1B[j]];
+            const V sum2 = bus[sel.in2A[j]] + bus[sel.in2B[j]];
+            mixed[j] = clamp(((one - level12) * ring1 + level12) * sum1 +
+                                 ((level34 - one) * ring2 + one) * sum2,
+                             V(-10.f), V(10.f));
+          }
+          bus.set(kMultiple1, mixed[0]);
+          bus.set(kMultiple1 + 1, mixed[1]);
+        }
+
+        // Filter lane 0.
+        if constexpr (kFilter) {
+          for (std::int32_t r = R::kCutoff; r <= R::kResonance; ++r) ramp[r][0] += step[r][0];
+          const V cutoff = ramp[R::kCutoff][0] +
+                           ramp[R::kCutoffDepth1][0] * bus[sel.cutoffMod1[0]] +
+                           ramp[R::kCutoffDepth2][0] * bus[sel.cutoffMod2[0]];
+          V c0 = cutoff;
+          capturedCutoff = cutoff;
+          if (link == 2) {
+            for (std::int32_t r = R::kCutoff; r <= R::kCutoffDepth2; ++r) ramp[r][1] += step[r][1];
+            const V cutoff1 = ramp[R::kCutoff][1] +
+                              ramp[R::kCutoffDepth1][1] * bus[sel.cutoffMod1[1]] +
+                              ramp[R::kCutoffDepth2][1] * bus[sel.cutoffMod2[1]];
+            c0 = c0 - half * cutoff1;
+          }
+          const V g = job.fallback ? cutoffCoefficientLanes(c0, angleScale)
+                                   : tableCoefficientLanes(p.cutoffTable, c0);
+          capturedCoefficient = g;
+          const V gain = ramp[R::kInputGain][0];
+          const V resonance = ramp[R::kResonance][0] + resonanceModDepth * bus[sel.resonanceMod[0]];
+          const V input = (bus[sel.filterIn[0]] + bus[sel.filterInB[0]]) * gain;
+          if (plan.gainRamps) level = outputLevel(gain);
+          LadderOut filtered;
+          ladderStep(ladder, g, resonance, input, bus[kWhite], highPass, level, filtered);
+          bus.set(kLowpass1, filtered.lowpass);
+          bus.set(kHighpass1, filtered.highpass);
+          bus.set(kBP1, filtered.bandpass);
+          bus.set(kLP6_1, filtered.pole1);
+          bus.set(kLP12_1, filtered.pole2);
+          bus.set(kLP18_1, filtered.pole3);
+        }
+
+        // Output through the DC blockers.
+        if (plan.output) {
+          const std::int32_t s = (16 * unit + f) * kOs + k;
+          if (!job.silent[0]) {
+            const V left = bus[p.outSource1] + bus[p.outSource1B];
+            dcOut0 = dcPole * dcOut0 + left - dcIn0;
+            dcIn0 = left;
+            dcOut0.store(scratch.out[0][s]);
+          }
+          if (!job.silent[1]) {
+            const V right = bus[p.outSource2] + bus[p.outSource2B];
+            dcOut1 = dcPole * dcOut1 + right - dcIn1;
+            dcIn1 = right;
+            dcOut1.store(scratch.out[1][s]);
+          }
+        }
+      }
+    }
+  }
+
+  // The voices take their state back. Lanes 2 and 3 of the oscillators never move (no increment,
+  // no source) and keep their values; their last increment and phase-modulation input are 0.
+  for (std::int32_t l = 0; l < lanes; ++l)
+    for (std::int32_t s = 0; s < 80; ++s) voice[l]->bus[s] = scratch.bus[s][l];
+  for (std::int32_t j = 0; j < 2; ++j) {
+    toVoices(lagOut[j], lanes, [&](std::int32_t l, float x) { setLane(voice[l]->lagOut, j, x); });
+    if constexpr (kOscillators) {
+      toVoices(phase[j], lanes, [&](std::int32_t l, float x) { setLane(voice[l]->phase, j, x); });
+      toVoices(lastIncrement[j], lanes,
+               [&](std::int32_t l, float x) { setLane(voice[l]->lastIncrement, j, x); });
+      if (plan.pm)
+        toVoices(pmInput[j], lanes,
+                 [&](std::int32_t l, float x) { setLane(voice[l]->pmInput, j, x); });
+    } else {
+      // Not computed: the phase runs on at its unmodulated increment, sample by sample.
+      V idle = phase[j];
+      for (std::int32_t s = 0; s < 16 * kOs * job.units; ++s) idle += incrementPerSample[j];
+      toVoices(idle, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->phase, j, x); });
+      toVoices(incrementPerSample[j], lanes,
+               [&](std::int32_t l, float x) { setLane(voice[l]->lastIncrement, j, x); });
+    }
+  }
+  for (std::int32_t l = 0; l < lanes; ++l) {
+    setLane(voice[l]->lastIncrement, 2, 0.f);
+    setLane(voice[l]->lastIncrement, 3, 0.f);
+    if (kOscillators && plan.pm) {
+      setLane(voice[l]->pmInput, 2, 0.f);
+      setLane(voice[l]->pmInput, 3, 0.f);
+    }
+  }
+  toVoices(lastTrigger, lanes, [&](std::int32_t l, float x) { voice[l]->lastTrigger = x; });
+  if constexpr (kFilter) {
+    toVoices(ladder.s1, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s1, 0, x); });
+    toVoices(ladder.s2, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s2, 0, x); });
+    toVoices(ladder.s3, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s3, 0, x); });
+    toVoices(ladder.s4, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s4, 0, x); });
+    toVoices(ladder.h1, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.h1, 0, x); });
+    toVoices(ladder.h2, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.h2, 0, x); });
+  }
+  toVoices(capturedCutoff, lanes, [&](std::int32_t l, float x) { job.capturedCutoff[l] = x; });
+  toVoices(capturedCoefficient, lanes,
+           [&](std::int32_t l, float x) { job.capturedCoefficient[l] = x; });
+  toVoices(dcIn0, lanes, [&](std::int32_t l, float x) { voice[l]->dcIn[0] = x; });
+  toVoices(dcIn1, lanes, [&](std::int32_t l, float x) { voice[l]->dcIn[1] = x; });
+  toVoices(dcOut0, lanes, [&](std::int32_t l, float x) { voice[l]->dcOut[0] = x; });
+  toVoices(dcOut1, lanes, [&](std::int32_t l, float x) { voice[l]->dcOut[1] = x; });
+
+  if (plan.output) decimateLanes<kOs>(job);
+}
+
+// A variant by its parts (bit 0 the oscillators, bit 1 the filter).
+template <std::int32_t kOs>
+[[gnu::always_inline]] inline void laneVariant(Job& job, std::int32_t parts) {
+  switch (parts & 3) {
+    case 0:
+      laneSamples<kOs, false, false>(job);
+      break;
+    case 1:
+      laneSamples<kOs, true, false>(job);
+      break;
+    case 2:
+      laneSamples<kOs, false, true>(job);
+      break;
+    default:
+      laneSamples<kOs, true, true>(job);
+      break;
+  }
+}
+
+}  // namespace
+
+#if VENDRAK_OSC_LANES == 8
+#pragma GCC pop_options
+#endif

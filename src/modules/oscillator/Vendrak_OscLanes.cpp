@@ -1,0 +1,185 @@
+// Vendrak_OscLanes, and the oscillator block's side of rendering the voice circuit's voices side
+// by side (Vendrak_Osc as an AM_VoiceBatchStage).
+// Thread: [audio]; nothing allocates, locks or throws.
+#include "Vendrak_OscLanes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "AM_ChunkSpan.h"
+#include "AM_ParameterAccess.h"
+#include "AM_ProcessInfo.h"
+
+namespace PA = AM_ParameterAccess;
+using namespace VendrakOsc;
+
+bool Vendrak_OscLanes::holds(const Vendrak_OscVoice* voice) const {
+  for (std::int32_t i = 0; i < mCount; ++i)
+    if (&mRenderers[i]->voice() == voice) return true;
+  return false;
+}
+
+bool Vendrak_OscLanes::sameJob(const Vendrak_OscRenderer& a, const Vendrak_OscRenderer& b) {
+  return a.span().count() == b.span().count() && a.plan() == b.plan() &&
+         a.fallback() == b.fallback() && a.tableBase(0) == b.tableBase(0) &&
+         a.tableBase(1) == b.tableBase(1) && &a.chunkSetup() == &b.chunkSetup();
+}
+
+void Vendrak_OscLanes::render() {
+  const std::int32_t width =
+      mKernel == Vendrak_Osc::Kernel::kAvx2 ? lanes::kAvx2Width : lanes::kSse2Width;
+  bool done[kCapacity] = {};
+  for (std::int32_t i = 0; i < mCount; ++i) mLaneDecimated[i] = false;
+  for (std::int32_t i = 0; i < mCount; ++i) {
+    if (done[i]) continue;
+    std::int32_t members[kCapacity];
+    std::int32_t count = 0;
+    for (std::int32_t k = i; k < mCount && count < width; ++k) {
+      if (done[k] || !sameJob(*mRenderers[i], *mRenderers[k])) continue;
+      members[count++] = k;
+      done[k] = true;
+    }
+    if (count == 1) {
+      // One voice has its own loop, whose vectors hold its two oscillators.
+      mRenderers[i]->renderDeferredUnits();
+    } else {
+      renderLanes(members, count);
+    }
+  }
+  for (std::int32_t i = 0; i < mCount; ++i) {
+    mRenderers[i]->finishSamples(mLaneDecimated[i]);
+    mRenderers[i]->publishBlockValues();
+  }
+  clear();
+}
+
+void Vendrak_OscLanes::renderLanes(const std::int32_t* members, std::int32_t count) {
+  const Vendrak_OscRenderer& first = *mRenderers[members[0]];
+  const Vendrak_OscChunkSetup& setup = first.chunkSetup();
+  const Vendrak_OscParams& p = setup.record;
+  Vendrak_OscLaneJob job;
+  job.lanes = count;
+  job.units = first.span().count();
+  job.setup = &setup;
+  job.plan = first.plan();
+  job.fallback = first.fallback();
+  job.dcPole = first.dcPole();
+  for (std::int32_t c = 0; c < Vendrak_OscLaneJob::kControls; ++c)
+    job.controlBus[c] = first.controlBus(c);
+  job.tableBase[0] = first.tableBase(0);
+  job.tableBase[1] = first.tableBase(1);
+  job.scratch = &mScratch;
+  const std::int32_t sources[2][2] = {{p.outSource1, p.outSource1B}, {p.outSource2, p.outSource2B}};
+  for (std::int32_t c = 0; c < 2; ++c)
+    job.silent[c] = sources[c][0] == kNone && sources[c][1] == kNone;
+  for (std::int32_t l = 0; l < count; ++l) {
+    Vendrak_OscRenderer& r = *mRenderers[members[l]];
+    Vendrak_OscVoice& v = r.voice();
+    job.voice[l] = &v;
+    job.reset[l] = r.resetChunk();
+    job.firstFrame[l] = r.span().firstFrame();
+    for (std::int32_t j = 0; j < 2; ++j)
+      job.tableOffset[l][j] = std::int32_t(v.table[j] - job.tableBase[j]);
+    job.controlTarget[l] = r.controlTargets();
+    job.sequencerValue[l] = r.sequencerValues();
+    job.stepped[l] = r.steppedValues();
+    job.capturedCutoff[l] = r.capturedCutoff();
+    job.capturedCoefficient[l] = r.capturedCoefficient();
+    // A channel nothing is patched to stays silent only while its DC blocker and decimator
+    // rest (after a change of the patch they still ring out).
+    for (std::int32_t c = 0; c < 2; ++c) {
+      if (!job.silent[c]) continue;
+      bool resting = v.dcIn[c] == 0.f && v.dcOut[c] == 0.f;
+      for (const PolyphaseState* state : {&v.decimateFirst, &v.decimateSecond})
+        for (std::int32_t lane : {c, c + 2}) {
+          resting = resting && state->previousInput[lane] == 0.f;
+          for (const AM_Vec4& stage : state->stageOutput) resting = resting && stage[lane] == 0.f;
+        }
+      job.silent[c] = resting;
+    }
+  }
+  const std::int32_t parts = (job.plan.oscillators ? 1 : 0) | (job.plan.filter ? 2 : 0);
+  const bool four = setup.oversampling == 4;
+  if (mKernel == Vendrak_Osc::Kernel::kAvx2) {
+    if (four)
+      lanes::renderAvx2Os4(job, parts);
+    else
+      lanes::renderAvx2Os2(job, parts);
+  } else {
+    if (four)
+      lanes::renderSse2Os4(job, parts);
+    else
+      lanes::renderSse2Os2(job, parts);
+  }
+  for (std::int32_t l = 0; l < count; ++l) {
+    mRenderers[members[l]]->setCaptured(job.capturedCutoff[l], job.capturedCoefficient[l]);
+    mLaneDecimated[members[l]] = job.plan.output;
+  }
+}
+
+void Vendrak_OscLanes::clear() {
+  for (std::int32_t i = 0; i < mCount; ++i) mRenderers[i]->~Vendrak_OscRenderer();
+  mCount = 0;
+}
+
+// --- Vendrak_Osc as a stage of side-by-side rendering ---
+
+void Vendrak_Osc::renderPendingVoices() {
+  if (!mLanes->empty()) mLanes->render();
+}
+
+void Vendrak_Osc::prepareVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                               AM_ProcessInfo& info) {
+  auto* voice = static_cast<Vendrak_OscVoice*>(entry.dataBlock);
+  const auto* record = static_cast<const Vendrak_OscParams*>(entry.parameterBlock);
+  if (!voice || !record) return;
+  if (!isAligned(*voice)) return;
+  const AM_ChunkSpan span(&info, offset, count);
+  if (span.empty()) return;
+  // The voice's earlier span of this chunk must be done: its state is where this one starts.
+  if (mLanes->holds(voice)) mLanes->render();
+
+  if (mReset.take(voice->resetTaken)) voice->resetFlag = 1;
+  if (!Vendrak_OscRenderer::isFinite(*voice)) voice->resetFlag = 1;
+  const bool fallback = loadProcedure(entry) == &Vendrak_Osc::procedure<true>;
+  if (!fallback) calibrateForRender(info);
+  const Vendrak_OscChunkSetup& setup = chunkSetup(*record, Vendrak_OscRenderer::renderRate(info),
+                                                  (entry.flags & k_entryParametersKept) != 0);
+  const bool idle = (entry.flags & k_entryIdleVoice) != 0;
+  if (!Vendrak_OscRenderer::deferrable(setup, idle)) {
+    // What the chunk hands out needs its samples now: the voices before it first.
+    renderPendingVoices();
+    Vendrak_OscRenderer renderer(*this, *voice, *record, setup, info, entry, span, fallback, true);
+    renderer.render();
+    return;
+  }
+  // A voice that starts on the phase another voice has reached takes it when that voice is done.
+  const Vendrak_OscParams& p = setup.record;
+  if (voice->resetFlag && (p.phaseReset[0] == 2 || p.phaseReset[1] == 2)) renderPendingVoices();
+  if (mLanes->full()) mLanes->render();
+  Vendrak_OscRenderer& renderer =
+      mLanes->add(*this, *voice, *record, setup, info, entry, span, fallback, true);
+  renderer.setUp();
+  renderer.defer();
+}
+
+void Vendrak_Osc::renderPrepared(AM_ProcessInfo& info) {
+  (void)info;
+  renderPendingVoices();
+}
+
+void Vendrak_Osc::finishVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                              AM_ProcessInfo& info) {
+  auto* voice = static_cast<Vendrak_OscVoice*>(entry.dataBlock);
+  if (!voice || !isAligned(*voice)) return;
+  if (mLanes->holds(voice)) mLanes->render();
+  const AM_ChunkSpan span(&info, offset, count);
+  const std::uint8_t units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
+  if (span.empty() || (voice->decimatedUnits & units) != units) return;
+  voice->decimatedUnits &= std::uint8_t(~units);
+  for (std::int32_t c = 0; c < 2; ++c)
+    if (float* channel = span.channel(entry.outputChannel + c))
+      std::memcpy(channel, voice->decimated[c] + span.firstFrame(),
+                  sizeof(float) * std::size_t(span.frames()));
+}
