@@ -5,6 +5,7 @@
 --   set     loads it, sets the parameter whose label is TRX_LABEL to TRX_VALUE (normalised range
 --           of its descriptor), lists every parameter into TRX_DUMP and saves
 --   dump    loads it and lists every parameter into TRX_DUMP
+--   resave  loads it, lets it process and saves it (the plug-in's state as it came back)
 local dir, name, uid, mode = os.getenv("TRX_DIR"), os.getenv("TRX_NAME"), os.getenv("TRX_UID"),
                              os.getenv("TRX_MODE")
 AudioEngine:set_backend("None (Dummy)", "", "")
@@ -77,8 +78,8 @@ else
     ARDOUR.LuaAPI.wait_for_process_callback(8, 2000)
     print(string.format("TRX set %s to %.4f", label, plain))
   end
-  dump(proc, os.getenv("TRX_DUMP"))
-  if mode == "set" then Session:save_state("", false, false, false, false, false) end
+  if mode ~= "resave" then dump(proc, os.getenv("TRX_DUMP")) end
+  if mode == "set" or mode == "resave" then Session:save_state("", false, false, false, false, false) end
 end
 AudioEngine:stop(true)
 print("TRX done")

@@ -7,7 +7,12 @@
   ardour_session.py pitches WAV [--transpose SEMITONES] KEY...
                                                 checks that each note sounds at its pitch
   ardour_session.py differ A.wav B.wav          exits 0 when the two renders differ audibly
+  ardour_session.py set-vst3-state SESSION.ardour STATE.txt
+                                                the VST3 instrument's saved state (component and
+                                                controller) becomes the plug-in's state text STATE
+  ardour_session.py vst3-state SESSION.ardour   prints the VST3 instrument's saved state text
 """
+import base64
 import cmath
 import math
 import os
@@ -140,6 +145,58 @@ def differ(a, b):
     return level > 1e-4 and difference > 0.01 * level
 
 
+# Ardour keeps a VST3 plug-in's state as a preset file in the session: "VST3", a version, the
+# class id in 32 characters and the offset of the chunk list, then the chunks; the list names
+# the component's ("Comp") and the controller's ("Cont") state by offset and size. Each of ours
+# is the state text after its 4-byte length.
+def vst3_chunks(blob):
+    if blob[:4] != b"VST3":
+        sys.exit("no VST3 state in the session")
+    (list_at,) = struct.unpack_from("<q", blob, 40)
+    if blob[list_at:list_at + 4] != b"List":
+        sys.exit("the VST3 state has no chunk list")
+    (count,) = struct.unpack_from("<i", blob, list_at + 4)
+    chunks = {}
+    for k in range(count):
+        at = list_at + 8 + k * 20
+        chunk_id = blob[at:at + 4].decode("ascii")
+        offset, size = struct.unpack_from("<qq", blob, at + 4)
+        chunks[chunk_id] = blob[offset:offset + size]
+    return chunks
+
+
+def session_chunk(text):
+    found = re.search(r'(<Processor [^>]*type="vst3"[^>]*>.*?<chunk>)([^<]*)(</chunk>)', text, re.S)
+    if not found:
+        sys.exit("no VST3 processor with a chunk in the session")
+    return found
+
+
+def set_vst3_state(session, state_file):
+    text = open(session, encoding="utf-8").read()
+    found = session_chunk(text)
+    blob = base64.b64decode(found.group(2))
+    state = open(state_file, "rb").read()
+    stream = struct.pack("<i", len(state)) + state
+    header = blob[:40]
+    body = stream + stream
+    list_at = 48 + len(body)
+    chunk_list = b"List" + struct.pack("<i", 2)
+    chunk_list += b"Comp" + struct.pack("<qq", 48, len(stream))
+    chunk_list += b"Cont" + struct.pack("<qq", 48 + len(stream), len(stream))
+    blob = header + struct.pack("<q", list_at) + body + chunk_list
+    encoded = base64.b64encode(blob).decode("ascii")
+    text = text[:found.start(2)] + encoded + text[found.end(2):]
+    open(session, "w", encoding="utf-8").write(text)
+
+
+def vst3_state(session):
+    text = open(session, encoding="utf-8").read()
+    chunk = vst3_chunks(base64.b64decode(session_chunk(text).group(2)))["Comp"]
+    (length,) = struct.unpack_from("<i", chunk, 0)
+    sys.stdout.buffer.write(chunk[4:4 + length])
+
+
 def main():
     command = sys.argv[1]
     if command == "smf":
@@ -154,6 +211,10 @@ def main():
         sys.exit(0 if check_pitches(sys.argv[2], [int(k) for k in args], transpose) else 1)
     elif command == "differ":
         sys.exit(0 if differ(sys.argv[2], sys.argv[3]) else 1)
+    elif command == "set-vst3-state":
+        set_vst3_state(sys.argv[2], sys.argv[3])
+    elif command == "vst3-state":
+        vst3_state(sys.argv[2])
     else:
         sys.exit(__doc__)
 

@@ -208,6 +208,7 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   void editorMouseWheel(float x, float y, std::int32_t flags, float delta) override;
   bool editorKeyEvent(std::int32_t code, std::int32_t modifiers) override;
   void editorTimerStep() override { onTimer(); }
+  void editorHiddenStep() override { hiddenStep(); }
   void editorFocusIn() override;
   AM_Rect editorRootBounds() override;
   void editorSetRedrawCountdown(std::int32_t steps) override { mRedrawCountdown = steps; }

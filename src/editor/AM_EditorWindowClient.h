@@ -20,7 +20,11 @@
 //                         longer viewable, or the leave is a grab's): editorPointerLost, and the
 //                         press guard is given back; no release follows
 //   UnmapNotify, DestroyNotify of the window itself: the same
-//   the drive's tick      editorTimerStep (AM_EditorDrive)
+//   the drive's tick      editorTimerStep (AM_EditorDrive) while the window is viewable;
+//                         editorHiddenStep while it is not (the host unmapped it or a window
+//                         holding it: looked up every kViewableCheckSteps ticks)
+//   Expose of a window    first the owner's wake-up (AM_WindowsWindow::setBeforeShown) and
+//   that was hidden       editorTimerStep, so that the first frame shows what changed meanwhile
 // X has no double click: the receiver makes one from two presses at the same position within
 // its double-click time, as the window never sends one.
 //
@@ -63,6 +67,9 @@ class AM_EditorWindowClient {
   }
   // The periodic step of the editor (about every 25 ms, after a release and during drags).
   virtual void editorTimerStep() = 0;
+  // The periodic step while nobody can see the window: only what would be lost by waiting (the
+  // engine's messages, whose queue is bounded); nothing is drawn.
+  virtual void editorHiddenStep() {}
   // The keyboard focus came to the window (the preset list checks its database then).
   virtual void editorFocusIn() = 0;
 

@@ -54,6 +54,7 @@ bool AM_PluginEditor::open(AM_XWindowId parent, const ProcessDescription& descri
     if (mAskHost && mHostResize) mHostResize(width, height);
   });
   mViewMan->attachWindow(mWindow.get());
+  mWindow->setBeforeShown([this] { drainChangedParameters(); });
   // Marks made before or while the editor loaded stay: the first step pushes them again, so a
   // change that raced the loading is never lost.
   return true;
@@ -104,7 +105,8 @@ void AM_PluginEditor::processEvents() {
 
 void AM_PluginEditor::timerStep() {
   if (!mWindow) return;
-  drainChangedParameters();
+  // Hidden, the marks wait: the window drains them when it is shown again.
+  if (mWindow->isViewable()) drainChangedParameters();
   mWindow->timerStep();
 }
 

@@ -178,7 +178,26 @@ void AM_WindowsWindow::processEvents() {
 }
 
 void AM_WindowsWindow::timerStep() {
-  if (mWindow && mClient) mClient->editorTimerStep();
+  if (!mWindow || !mClient) return;
+  if (++mStepsSinceViewableCheck >= kViewableCheckSteps) {
+    mStepsSinceViewableCheck = 0;
+    refreshViewable();
+  }
+  if (mViewable)
+    mClient->editorTimerStep();
+  else
+    mClient->editorHiddenStep();
+}
+
+void AM_WindowsWindow::refreshViewable() {
+  const bool viewable = askViewable(mViewable);
+  if (viewable == mViewable) return;
+  // A window that became viewable without an exposure (a server that kept its pixels) is
+  // brought up to date as an exposed one.
+  if (viewable)
+    onExpose();
+  else
+    mViewable = false;
 }
 
 void AM_WindowsWindow::onButtonPress(float x, float y, std::int32_t button, std::uint32_t state) {
@@ -216,12 +235,12 @@ void AM_WindowsWindow::onLeave(int mode) {
   if (!mClient) return;
   // While a button is held X keeps the pointer for this window and a leave is a drag out of it,
   // unless X took the pointer away: a grab's leave, or a window that is no longer viewable.
-  if (mHoldsPress && mode == NotifyNormal && isViewable()) return;
+  if (mHoldsPress && mode == NotifyNormal && askViewable(false)) return;
   pointerLost();
 }
 
 void AM_WindowsWindow::onFocusOut() {
-  if (mHoldsPress && !isViewable()) pointerLost();
+  if (mHoldsPress && !askViewable(false)) pointerLost();
 }
 
 void AM_WindowsWindow::pointerLost() {
@@ -230,11 +249,11 @@ void AM_WindowsWindow::pointerLost() {
   if (mClient) mClient->editorPointerLost();
 }
 
-bool AM_WindowsWindow::isViewable() {
+bool AM_WindowsWindow::askViewable(bool unknown) {
   if (!mWindow) return false;
   AM_XConnection::Call call(*mConnection, false);
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(call.display(), Window(mWindow), &attributes)) return false;
+  if (!XGetWindowAttributes(call.display(), Window(mWindow), &attributes)) return unknown;
   return attributes.map_state == IsViewable;
 }
 
@@ -268,6 +287,13 @@ void AM_WindowsWindow::onKey(std::uint32_t keysym, std::uint32_t state) {
 
 void AM_WindowsWindow::onExpose() {
   if (!mClient) return;
+  if (!mViewable) {
+    // Shown again: what changed while it was hidden is taken in and drawn before the paint.
+    mViewable = true;
+    mStepsSinceViewableCheck = 0;
+    if (mBeforeShown) mBeforeShown();
+    mClient->editorTimerStep();
+  }
   const AM_Rect bounds = mClient->editorRootBounds();
   // Whole pixels, rounded outwards.
   const float left = std::floor(bounds.x), top = std::floor(bounds.y);
@@ -297,6 +323,7 @@ void AM_WindowsWindow::present(const std::uint8_t* pixels, std::int32_t stride, 
                                std::int32_t height, const AM_PixelRect& source,
                                const AM_PixelRect& destination) {
   if (!mWindow) return;
+  ++mPresentCount;
   AM_XConnection::Call call(*mConnection, false);
   mPresenter->present(*mConnection, Window(mWindow), pixels, stride, width, height, source,
                       destination, mWidth, mHeight);

@@ -61,8 +61,19 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   // AM_EditorPump: reads the connection's events and hands this window's (and its popups') to
   // their receivers.
   void processEvents() override;
-  // The client's periodic step.
+  // The client's periodic step while the window is viewable, else its hidden step (see
+  // AM_EditorWindowClient.h). Viewable means mapped with every window up to the root mapped: a
+  // host that hides its plug-in window unmaps its own toplevel, which X tells us nothing about,
+  // so the state is asked of the server every kViewableCheckSteps steps (a hidden editor costs
+  // one round trip per 200 ms); an exposure shows the window viewable at once.
   void timerStep() override;
+  static constexpr std::int32_t kViewableCheckSteps = 8;
+  bool isViewable() const { return mViewable; }
+  // Runs when a hidden window is exposed again, before the client's step and paint (the editor
+  // host drains the parameters other threads changed meanwhile).
+  void setBeforeShown(std::function<void()> beforeShown) { mBeforeShown = std::move(beforeShown); }
+  // Presents so far (each a copy of pixels to the server), for tests and benchmarks.
+  std::uint64_t presentCount() const { return mPresentCount; }
 
   // Resizes this window (never the host's windows) and asks the host for the size through the
   // request set below. False, and nothing changes, for a side outside 1 to 32767.
@@ -111,11 +122,13 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   void onFocusOut();
   // The press (if any) is lost: the guard goes back, the client ends its gestures.
   void pointerLost();
-  // Whether the window is viewable now (a round trip).
-  bool isViewable();
+  // Whether the window is viewable now (a round trip); `unknown` when the server cannot say.
+  bool askViewable(bool unknown);
   void onExpose();
   void focus();
   void close();
+  // Asks the server whether the window is viewable, and wakes a window shown again.
+  void refreshViewable();
 
   AM_XConnection* mConnection = nullptr;
   AM_XWindowId mWindow = 0;
@@ -131,4 +144,8 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   bool mHoldsPress = false;
   // Nanoseconds of the monotonic clock: construction, each release, each move that stepped.
   std::int64_t mLastStepTime = 0;
+  bool mViewable = true;
+  std::int32_t mStepsSinceViewableCheck = 0;
+  std::function<void()> mBeforeShown;
+  std::uint64_t mPresentCount = 0;
 };

@@ -437,6 +437,36 @@ std::optional<fs::path> SFindDirectory(std::int32_t folderKind, std::int32_t dom
   }
 }
 
+std::optional<fs::path> SFindUserSettingsDirectory(std::string_view productName,
+                                                   std::int32_t creationMode) {
+  try {
+    if (productName.empty()) return std::nullopt;
+    const auto base = AM_Platform::xdgConfigHome();
+    if (!base) return std::nullopt;
+    return AM_STD::applyCreationMode(*base / confinedName(productName), creationMode);
+  } catch (...) {
+    AM_STD::debugPrintf("Error(SFindUserSettingsDirectory): failed for '%s'",
+                        std::string(productName));
+    return std::nullopt;
+  }
+}
+
+std::optional<fs::path> SFindDataSupportDirectory(std::string_view productName) {
+  try {
+    if (productName.empty()) return std::nullopt;
+    const auto data = AM_STD::findDataFolder(AM_STD::utf8ToWide(productName));
+    if (!data) return std::nullopt;
+    const fs::path support = *data / kNameSupport;
+    std::error_code ec;
+    if (!fs::is_directory(support, ec)) return std::nullopt;
+    return support;
+  } catch (...) {
+    AM_STD::debugPrintf("Error(SFindDataSupportDirectory): failed for '%s'",
+                        std::string(productName));
+    return std::nullopt;
+  }
+}
+
 std::optional<fs::path> SFindModuleDirectory(std::int32_t domain, std::string_view makerName,
                                              std::string_view productName,
                                              std::string_view subFolderName,

@@ -125,6 +125,18 @@ std::optional<std::filesystem::path> SFindDirectory(std::int32_t folderKind, std
                                                     std::string_view subFolderName,
                                                     std::int32_t creationMode);
 
+// [any] The user's own settings folder, $XDG_CONFIG_HOME/<product> (default
+// ~/.config/<product>), whatever the data folder allows: the editor's preferences and the look
+// the user made the default live there, one copy per user; the data folder's Support copies are
+// only read, as defaults. The creation mode as for applyCreationMode. Never throws; nothing
+// without a product name or a home folder.
+std::optional<std::filesystem::path> SFindUserSettingsDirectory(std::string_view productName,
+                                                                std::int32_t creationMode);
+
+// [any] The data folder's own "Support" folder when it exists, writable or not (a system-wide
+// install's defaults); never created. Never throws.
+std::optional<std::filesystem::path> SFindDataSupportDirectory(std::string_view productName);
+
 // [any] A module's own folder "Modules/<module name>" (created when missing; a link to a folder
 // counts), or for the module name "Tuning" the "Tunefiles" folder. Never throws; failures are
 // logged and give nothing.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
+#include "AM_FileLock.h"
 #include "AM_FileOps.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
@@ -37,9 +39,28 @@ class LoadingFlag {
   LoadingFlag& operator=(const LoadingFlag&) = delete;
 };
 
-std::optional<std::filesystem::path> supportFolder(const ProductIdentity& identity) {
-  return SFindProductDirectory(AM_STD::kFolderSupport, 1, &identity, AM_STD::kCreateMissing);
+std::string_view productNameOf(const ProductIdentity& identity) {
+  return std::string_view(identity.productName,
+                          ::strnlen(identity.productName, sizeof identity.productName));
 }
+
+// One entry of a preference file, as the merge of a save reads it.
+struct FileEntry {
+  std::string section, key, value;
+  std::int32_t id = 0;
+  bool taken = false;  // the saving store has a record of it
+};
+
+class EntryCollector : public AM_IPreferencesStorage {
+ public:
+  void setPreference(const char* section, const char* key, const char* value, std::int32_t id,
+                     std::int32_t, std::int32_t) override {
+    entries.push_back({section ? section : "", key ? key : "", value ? value : "", id, false});
+  }
+  const char* getPreference(const char*, const char*, std::int32_t) override { return nullptr; }
+  void setAuthor(const char*) override {}
+  std::vector<FileEntry> entries;
+};
 
 // A preference file is a few hundred short lines; anything near this size is not one.
 constexpr std::uint64_t kMaxPreferenceFileSize = 16ull * 1024 * 1024;
@@ -101,24 +122,43 @@ std::mutex& preferenceFileLock() {
 
 bool isLoadingPreferences() { return tLoading; }
 
+std::optional<std::filesystem::path> userPreferencesFolder(const ProductIdentity& identity,
+                                                           std::int32_t creationMode) {
+  return SFindUserSettingsDirectory(productNameOf(identity), creationMode);
+}
+
 void loadPreferences(const ProductIdentity& identity, AM_IPreferencesStorage& storage) {
   std::lock_guard<std::mutex> guard(preferenceFileLock());
   LoadingFlag loading;
-  if (!readPreferencesFile(preferencesFileName(identity).c_str(), identity, storage))
-    readPreferencesFile(fallbackPreferencesFileName(identity).c_str(), identity, storage);
+  const std::string main = preferencesFileName(identity);
+  const std::string fallback = fallbackPreferencesFileName(identity);
+  auto readFolder = [&](const std::filesystem::path& folder) {
+    if (!readPreferencesFileAt(folder / main, storage))
+      readPreferencesFileAt(folder / fallback, storage);
+  };
+  // The data folder's copy gives the defaults (an installer's, or an older version's file of this
+  // user); the user's own file, read last, overrides them entry by entry.
+  const auto defaults = SFindDataSupportDirectory(productNameOf(identity));
+  const auto user = userPreferencesFolder(identity, AM_STD::kMustExist);
+  std::error_code ec;
+  if (defaults && !(user && std::filesystem::equivalent(*defaults, *user, ec)))
+    readFolder(*defaults);
+  if (user) readFolder(*user);
 }
 
 bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
                          AM_IPreferencesStorage& storage) {
   if (!fileName) return false;
-  const auto folder = supportFolder(identity);
+  const auto folder = userPreferencesFolder(identity, AM_STD::kMustExist);
   if (!folder) return false;
-  std::filesystem::path path;
   try {
-    path = *folder / fileName;
+    return readPreferencesFileAt(*folder / fileName, storage);
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool readPreferencesFileAt(const std::filesystem::path& path, AM_IPreferencesStorage& storage) {
   // Only a regular file is read, and opening never waits: a pipe at the path would otherwise
   // block the load, and with it the lock every instance of the process needs.
   std::vector<char> bytes;
@@ -213,11 +253,34 @@ bool preferenceFieldIsWritable(const char* text, PreferenceField field) {
 bool writePreferencesFile(const char* fileName, const PreferenceRecord* first,
                           const ProductIdentity& identity, const char* author) {
   std::lock_guard<std::mutex> guard(preferenceFileLock());
-  const auto folder = supportFolder(identity);
+  const auto folder = userPreferencesFolder(identity, AM_STD::kCreateMissing);
   if (!folder || !fileName) {
     AM_STD::debugPrintf("Can't store UI Preferences");
     return false;
   }
+  std::filesystem::path path;
+  try {
+    path = *folder / fileName;
+  } catch (const std::exception&) {
+    AM_STD::debugPrintf("Can't store UI Preferences");
+    return false;
+  }
+  // Other processes (a second host, the other format's editor) save the same file: one at a time,
+  // each over what the last one wrote. An entry this store did not change since it read the file
+  // takes the file's value, which may be another process's newer choice; entries only the file has
+  // stay.
+  AM_FileLock lock(path.string() + ".lock");
+  if (!lock.acquireWaiting(std::chrono::milliseconds(2000)))
+    AM_STD::debugPrintf("The preference file's lock %s.lock is not free: saving without it",
+                        path.string());
+  EntryCollector onDisk;
+  readPreferencesFileAt(path, onDisk);
+  auto entryOf = [&](const PreferenceRecord& record) -> FileEntry* {
+    for (FileEntry& e : onDisk.entries)
+      if (!e.taken && e.id == record.id && e.section == record.section && e.key == record.key)
+        return &e;
+    return nullptr;
+  };
   const char* authorText = author ? author : "";
   if (!preferenceFieldIsWritable(authorText, PreferenceField::Author)) {
     AM_STD::debugPrintf("Author '%s' can't be written to the preference file; left empty",
@@ -237,13 +300,25 @@ bool writePreferencesFile(const char* fileName, const PreferenceRecord* first,
                           key);
       continue;
     }
+    if (FileEntry* entry = entryOf(*record)) {
+      entry->taken = true;
+      if (!record->changed &&
+          preferenceFieldIsWritable(entry->value.c_str(), PreferenceField::Value))
+        value = entry->value.c_str();
+    }
     content += AM_STD::format("V_PROPERTY name='Preference' id='%d' value='%s:%s:%s'\n", record->id,
                               section, key, value);
   }
+  for (const FileEntry& e : onDisk.entries)
+    if (!e.taken && preferenceFieldIsWritable(e.section.c_str(), PreferenceField::Section) &&
+        preferenceFieldIsWritable(e.key.c_str(), PreferenceField::Key) &&
+        preferenceFieldIsWritable(e.value.c_str(), PreferenceField::Value))
+      content += AM_STD::format("V_PROPERTY name='Preference' id='%d' value='%s:%s:%s'\n", e.id,
+                                e.section, e.key, e.value);
   std::string error;
   bool written = false;
   try {
-    written = AM_STD::replaceFileContents(*folder / fileName, content, error);
+    written = AM_STD::replaceFileContents(path, content, error);
   } catch (const std::exception& e) {
     error = e.what();
   }

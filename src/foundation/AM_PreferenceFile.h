@@ -1,7 +1,10 @@
 #pragma once
-// The preference file of a product: "com.<maker>.<product>.Preferences.txt" in the product's
-// "Support" folder (read also from the older name "com.<maker>.<product>.UIprefs.txt" when the
-// first is missing). Setup lines of 8-bit text, each ended by a line feed alone:
+// The preference file of a product: "com.<maker>.<product>.Preferences.txt" (read also from the
+// older name "com.<maker>.<product>.UIprefs.txt" when the first is missing). Each user has their
+// own, in the user's settings folder ($XDG_CONFIG_HOME/<product>, SFindUserSettingsDirectory);
+// the copy in the data folder's "Support" folder is read first, as defaults, and never written,
+// so a shared or read-only data folder serves every user and a user who had settings there keeps
+// them. Setup lines of 8-bit text, each ended by a line feed alone:
 //
 //   V_PROPERTY name='Author' id='0' value='<author>'
 //   V_PROPERTY name='Preference' id='3' value='AllViews:Graphics Gamma:neutral'
@@ -18,8 +21,11 @@
 // Concurrency: one process-wide, non-recursive lock serialises every load and every write. A
 // loading flag of the loading thread tells stores not to save what the load hands them (a save
 // from a storage callback would wait on the lock the load holds); a save on any other thread
-// waits for the load to end and is then written. Files are replaced whole (AM_AtomicFile), so
-// no reader ever sees half a file. Thread: [any], never the audio thread (file I/O).
+// waits for the load to end and is then written. Between processes a lock file beside the file
+// ("<file>.lock") serialises the saves, and each save merges: records the store did not change
+// (PreferenceRecord::changed) take the value on disk, which another process may have changed
+// since, and entries only the file holds stay. Files are replaced whole (AM_AtomicFile), so no
+// reader ever sees half a file. Thread: [any], never the audio thread (file I/O).
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -42,16 +48,25 @@ std::optional<std::filesystem::path> SFindProductDirectory(std::int32_t folderKi
 std::string preferencesFileName(const ProductIdentity& identity);
 std::string fallbackPreferencesFileName(const ProductIdentity& identity);
 
-// [any] Loads the product's preference file into the storage under the preference-file lock
-// with the loading flag set; the fallback file is read when the main file gives nothing.
+// [any] The user's settings folder of the identity's product (see SFindUserSettingsDirectory).
+std::optional<std::filesystem::path> userPreferencesFolder(const ProductIdentity& identity,
+                                                           std::int32_t creationMode);
+
+// [any] Loads the product's preferences into the storage under the preference-file lock with the
+// loading flag set: the data folder's Support copy, then the user's own file (an entry of both is
+// handed over twice, the user's last); in each folder the fallback file is read when the main
+// file gives nothing.
 void loadPreferences(const ProductIdentity& identity, AM_IPreferencesStorage& storage);
 
-// [any] Reads one file of the Support folder (created when missing). False when there is no
-// folder, no file, an empty or unreadable file (the last two logged). Only a regular file of at
-// most 16 MiB is read; anything else at the path ("ERROR: Can't open preferences file") is
-// refused without waiting on it. Does not take the lock: loadPreferences does.
+// [any] Reads one file of the user's settings folder (readPreferencesFileAt).
 bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
                          AM_IPreferencesStorage& storage);
+
+// [any] Reads one preference file. False when there is no file, an empty or unreadable file (the
+// last two logged). Only a regular file of at most 16 MiB is read; anything else at the path
+// ("ERROR: Can't open preferences file") is refused without waiting on it. Does not take the
+// lock: loadPreferences does.
+bool readPreferencesFileAt(const std::filesystem::path& path, AM_IPreferencesStorage& storage);
 
 // [any] Hands every "V_PROPERTY" line of a NUL-terminated text to the storage; other lines are
 // logged and skipped. Lines are read up to 255 characters.
@@ -63,9 +78,10 @@ void setPreferencesFromText(const char* text, AM_IPreferencesStorage& storage);
 bool setPreferenceFromValueString(std::int32_t id, const char* text,
                                   AM_IPreferencesStorage& storage);
 
-// [any] Replaces the file in the Support folder with the author line and one line per record of
-// the list that the line form can carry (the others are logged and left out; an author it cannot
-// carry is written empty). Takes the preference-file lock. False, with "Can't store UI
+// [any] Replaces the file in the user's settings folder (created when missing) with the author
+// line and one line per record of the list that the line form can carry (the others are logged
+// and left out; an author it cannot carry is written empty), merged with what the file holds as
+// described above. Takes the preference-file lock and the lock file. False, with "Can't store UI
 // Preferences" in the log, when there is no folder or the file cannot be written; the previous
 // file then stays as it was.
 bool writePreferencesFile(const char* fileName, const PreferenceRecord* first,

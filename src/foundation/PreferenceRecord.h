@@ -28,6 +28,9 @@ struct PreferenceRecord {
   char value[kFieldSize] = {};
   std::int32_t id = 0;
   std::int32_t kind = 0;
+  // Set by the store when the user changed the value since it was read or last saved: a save
+  // writes it over the file's (another process's) value; an unchanged record gives way.
+  bool changed = false;
   PreferenceRecord* next = nullptr;
   std::int32_t valueNameMode = -1;  // 2 once value names are attached
   std::int32_t valueNameCount = 0;

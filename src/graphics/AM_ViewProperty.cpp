@@ -1,6 +1,7 @@
 #include "AM_ViewProperty.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "AM_DebugLog.h"
@@ -144,9 +145,22 @@ void AM_View_Property::setFromText(const char* text) {
   if (!p->value) return;
   const char* value = text ? text : "";
   switch (p->kind) {
-    case kFloat:
-      AM_STD::sscanfArgs(value, "%f", static_cast<float*>(p->value));
+    case kFloat: {
+      // Only a number the writer can give back is taken: "nan" or "inf" would read as 0 (or
+      // saturate to infinity) and the next save would write something else than was read.
+      const char* digits = value;
+      while (*digits == ' ' || *digits == '\t') ++digits;
+      if (*digits == '-' || *digits == '+') ++digits;
+      const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+      float number = 0.0f;
+      if (!(isDigit(digits[0]) || ((digits[0] == '.' || digits[0] == ',') && isDigit(digits[1]))) ||
+          AM_STD::sscanfArgs(value, "%f", &number) != 1 || !std::isfinite(number)) {
+        AM_STD::debugPrintf("property %s: '%s' is no finite number and is refused", p->name, value);
+        break;
+      }
+      *static_cast<float*>(p->value) = number;
       break;
+    }
     case kInt: {
       auto* target = static_cast<std::int32_t*>(p->value);
       if (!p->enumNames) {

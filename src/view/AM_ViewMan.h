@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -219,6 +220,10 @@ class AM_ViewMan : public AM_Object,
   // The timer step (every 25 ms and after each mouse-up), in its fixed order; see
   // AM_ViewManTimer.cpp.
   virtual void onTimer();
+  // [editor] The step of an editor nobody can see (its window unmapped): the InterCom is drained,
+  // whose queue is bounded, and nothing else runs; changes wait in the dirty regions for the
+  // next step that draws.
+  void hiddenStep();
   virtual void requestParameterRefresh() { mParameterRefreshRequested = true; }
   virtual void reservedSlot3() {}
   virtual bool isParameterRefreshRequested() const { return mParameterRefreshRequested; }
@@ -747,6 +752,7 @@ class AM_ViewMan : public AM_Object,
   char mCopiedGraphicName[32] = {};
 
   // One line of a GUI description (AM_ViewManSetup.cpp).
+  class SetupReadScope;
   void parseLine(SetupLine& line, bool editable);
   void readControlLine(SetupLine& line, bool editable);
   void readPropertyLine(SetupLine& line);
@@ -782,8 +788,13 @@ class AM_ViewMan : public AM_Object,
   void cacheGraphicsGamma();
   // The preset list "Presets" of the view interface, or null.
   AM_ViewPresetList* presetsList() const;
-  // The Scripts folder's default-skin file (empty without the Scripts folder).
+  // The default-skin file: the user's copy in their settings folder when there is one ("make
+  // default" writes it), else the Scripts folder's (empty without the Scripts folder).
   std::filesystem::path defaultSkinFile() const;
+  // Its name: the product name directly followed by "default.txt".
+  std::string defaultSkinFileName() const;
+  // The process description's product name.
+  std::string productName() const;
   // The value of a record of id 0 without logging a missing one or storing a default (the
   // drawing pass reads preferences on every step).
   const char* peekPreference(const char* section, const char* key);
@@ -904,6 +915,12 @@ class AM_ViewMan : public AM_Object,
   AM_ViewControl* mLastControl = nullptr;
   AM_ViewControl* mLastContainer = nullptr;
   std::vector<std::filesystem::path> mFilesBeingRead;
+  // One load of a description (a file, or a text with its INCLUDE and THEME files): how deep the
+  // reader is in it, and the files it has read, each read once (a file that includes the next
+  // one several times would otherwise be read exponentially often).
+  std::int32_t mSetupReadDepth = 0;
+  std::set<std::filesystem::path> mFilesReadInLoad;
+  bool mRereadRefused = false;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
   bool mUndoBusy = false;  // records are being deleted: no history walks meanwhile

@@ -10,8 +10,10 @@
 // The reader never stops early: a faulty line is skipped (or logged) and the next one is read.
 // Files come from the data folder and from user theme folders, so they are outside input: the
 // line record keeps 32 tokens, 1023 bytes, 16 numbers of 127 characters and drops the rest;
-// INCLUDE and THEME nest at most kMaxIncludeDepth deep and never re-enter a file being read;
-// INCLUDE names stay inside the Scripts folder; controls nest at most kMaxControlDepth deep; and
+// INCLUDE and THEME nest at most kMaxIncludeDepth deep, never re-enter a file being read and
+// read each file once per load (so the work stays within the bytes on disk however the files
+// include each other); INCLUDE names stay inside the Scripts folder, symbolic links resolved;
+// controls nest at most kMaxControlDepth deep; and
 // every control lookup by name goes through the view manager's name index, so a large or
 // unordered file is read in linear time.
 #include <cmath>
@@ -93,9 +95,27 @@ void AM_ViewMan::setCursors(AM_ViewControl* control) {
   mLastContainer = container ? container : mRoot;
 }
 
+// The reader's depth in one load, for the life of a parse or a file's load.
+class AM_ViewMan::SetupReadScope {
+ public:
+  explicit SetupReadScope(AM_ViewMan& viewMan) : mViewMan(viewMan) {
+    if (mViewMan.mSetupReadDepth++ == 0) {
+      mViewMan.mFilesReadInLoad.clear();
+      mViewMan.mRereadRefused = false;
+    }
+  }
+  ~SetupReadScope() { --mViewMan.mSetupReadDepth; }
+  SetupReadScope(const SetupReadScope&) = delete;
+  SetupReadScope& operator=(const SetupReadScope&) = delete;
+
+ private:
+  AM_ViewMan& mViewMan;
+};
+
 void AM_ViewMan::parseSetup(const char* text, std::int32_t length, bool editable) {
   resetCursors();
   if (!text || length <= 0) return;
+  SetupReadScope scope(*this);
   SetupLine line;
   std::int32_t position = 0;
   while (position < length) {
@@ -328,10 +348,23 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
                         kMaxIncludeDepth);
     return;
   }
+  // The file the editor (or a caller) loads: a design-mode save writes the whole tree back there,
+  // never into a file it included, whose controls the next load would show twice.
+  const bool outermost = mSetupReadDepth == 0;
+  SetupReadScope scope(*this);
+  if (!mFilesReadInLoad.insert(canonical).second) {
+    if (!mRereadRefused)
+      AM_STD::debugPrintf(
+          "%s was read already in this load: a load reads each file once, this "
+          "and later repeats are left out",
+          path.string().c_str());
+    mRereadRefused = true;
+    return;
+  }
   AM_STD::debugPrintf("LOADING %s", path.string().c_str());
   resetCursors();
   const AM_FileView file = path.empty() ? AM_FileView() : AM_FileView::open(path);
-  if (!parentName) mLastSetupPath = path;
+  if (!parentName && outermost) mLastSetupPath = path;
   if (!file || file.size() == 0) {
     AM_STD::debugPrintf("ALERT Installation Issue: No GUI resources");
     createFallbackPane("Installation Issue: No GUI resources", false);

@@ -11,6 +11,7 @@
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
 #include "AM_FileView.h"
+#include "AM_FolderService.h"
 #include "AM_Format.h"
 #include "AM_RootView.h"
 #include "AM_ViewMan.h"
@@ -32,6 +33,19 @@ bool staysInsideScripts(const fs::path& relative) {
   for (const fs::path& part : relative)
     if (part == "..") return false;
   return true;
+}
+
+// Whether a name joined to the Scripts folder still lies inside it once symbolic links are
+// resolved: a link inside the folder may point anywhere (the folder itself may be a link).
+bool resolvesInsideScripts(const fs::path& scripts, const fs::path& relative) {
+  if (!staysInsideScripts(relative)) return false;
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(scripts, error);
+  if (error) return false;
+  const fs::path file = fs::weakly_canonical(scripts / relative, error);
+  if (error) return false;
+  const fs::path inside = file.lexically_relative(folder);
+  return !inside.empty() && inside != "." && staysInsideScripts(inside);
 }
 
 bool isLoadableFile(const fs::path& file) {
@@ -69,7 +83,7 @@ fs::path usableSkin(AM_ViewMan& viewMan, const fs::path& target, const fs::path&
   }
   for (std::int32_t i = 0; i < viewMan.alternativeCount(); ++i)
     if (const AM_ViewAlternative& alternative = *viewMan.getAlternative(i);
-        alternative.skinVariant == 0 && staysInsideScripts(alternative.path) &&
+        alternative.skinVariant == 0 && resolvesInsideScripts(*scripts, alternative.path) &&
         isLoadableFile(*scripts / alternative.path)) {
       AM_STD::debugPrintf("skin '%s' is missing: loading the default look %s",
                           target.string().c_str(), alternative.path.string().c_str());
@@ -80,10 +94,24 @@ fs::path usableSkin(AM_ViewMan& viewMan, const fs::path& target, const fs::path&
 
 }  // namespace
 
+std::string AM_ViewMan::productName() const {
+  return std::string(
+      mProcessDescription.productName,
+      strnlen(mProcessDescription.productName, sizeof mProcessDescription.productName));
+}
+
+std::string AM_ViewMan::defaultSkinFileName() const { return productName() + "default.txt"; }
+
 fs::path AM_ViewMan::defaultSkinFile() const {
+  // The user's own choice ("make default") lies in their settings folder: the data folder may be
+  // shared by every user of the machine, or not writable at all.
+  if (const auto user = SFindUserSettingsDirectory(productName(), AM_STD::kMustExist)) {
+    const fs::path own = *user / defaultSkinFileName();
+    std::error_code error;
+    if (fs::is_regular_file(own, error)) return own;
+  }
   const std::optional<fs::path> scripts = getPath(kPathScripts);
-  return scripts ? *scripts / (std::string(mProcessDescription.productName) + "default.txt")
-                 : fs::path();
+  return scripts ? *scripts / defaultSkinFileName() : fs::path();
 }
 
 std::int32_t AM_ViewMan::chooseSkin(fs::path& out) {
@@ -128,7 +156,10 @@ void AM_ViewMan::loadScript(const char* name) {
     mSkinVariant = variant;
     if (variant != 0) {
       target = chosen;  // a theme's own file
-    } else if (!staysInsideScripts(chosen)) {
+    } else if (chosen == defaultSkinFileName()) {
+      target = defaultSkinFile();  // the user's copy, else the Scripts folder's
+    } else if (!staysInsideScripts(chosen) ||
+               (scripts && !resolvesInsideScripts(*scripts, chosen))) {
       AM_STD::debugPrintf("skin '%s' refused: only names inside the Scripts folder are loaded",
                           chosen.string().c_str());
       return;
@@ -137,7 +168,7 @@ void AM_ViewMan::loadScript(const char* name) {
     }
     target = usableSkin(*this, target, defaultSkinFile(), mSkinVariant);
   } else {
-    if (!staysInsideScripts(name)) {
+    if (!staysInsideScripts(name) || (scripts && !resolvesInsideScripts(*scripts, name))) {
       AM_STD::debugPrintf("INCLUDE '%s' refused: only names inside the Scripts folder are loaded",
                           name);
       return;
@@ -181,10 +212,15 @@ void AM_ViewMan::makeCurrentSkinDefault() {
     AM_STD::debugPrintf("Not a valid script path, can't make default");
     return;
   }
-  const fs::path file = defaultSkinFile();
+  // The user's copy of the default-skin file; the data folder's copy stays the installation's.
+  // The preference is what the next editor reads first, so it is kept even when the file cannot
+  // be written.
+  const std::optional<fs::path> user =
+      SFindUserSettingsDirectory(productName(), AM_STD::kCreateMissing);
+  const fs::path file = user ? *user / defaultSkinFileName() : fs::path();
   auto write = [&](const std::string& line) {
     std::string reason;
-    if (AM_STD::replaceFileContents(file, line, reason)) return true;
+    if (!file.empty() && AM_STD::replaceFileContents(file, line, reason)) return true;
     AM_STD::debugPrintf("couldn't write: '%s'", file.string().c_str());
     AM_STD::debugPrintf("%s", reason.c_str());
     return false;
@@ -204,8 +240,8 @@ void AM_ViewMan::makeCurrentSkinDefault() {
       return;
     }
     const std::string name = theme->name;
-    if (!write("THEME name='" + name + "'\n")) return;
-    AM_STD::debugPrintf("new default theme: '%s'", name.c_str());
+    if (write("THEME name='" + name + "'\n"))
+      AM_STD::debugPrintf("new default theme: '%s'", name.c_str());
     setPreferenceQuietly("AllViews", "DefaultSkin", name.c_str(), 0, 1, true);
     return;
   }
@@ -214,15 +250,15 @@ void AM_ViewMan::makeCurrentSkinDefault() {
     AM_STD::debugPrintf("%s", kNoDefault);
     return;
   }
-  if (*main == file) return;
+  if (*main == file || *main == *scripts / defaultSkinFileName()) return;
   const std::string fileName = main->filename().string();
   if (fileName.find('\'') != std::string::npos) {
     AM_STD::debugPrintf("The setup name '%s' holds a quote and cannot be made the default",
                         fileName.c_str());
     return;
   }
-  if (!write("INCLUDE filename='" + fileName + "'\n")) return;
-  AM_STD::debugPrintf("new default: '%s'", fileName.c_str());
+  if (write("INCLUDE filename='" + fileName + "'\n"))
+    AM_STD::debugPrintf("new default: '%s'", fileName.c_str());
   for (const AM_ViewAlternative& alternative : mAlternatives)
     if (alternative.path == fileName) {
       setPreferenceQuietly("AllViews", "DefaultSkin", alternative.name.c_str(), 0, 1, true);
@@ -251,7 +287,7 @@ bool AM_ViewMan::switchToScriptSet(std::int32_t index) {
   if (variant != 0) {
     loadSetup(usableSkin(*this, path, defaultSkinFile(), mSkinVariant), editable, nullptr);
   } else if (const std::optional<fs::path> scripts = getPath(kPathScripts)) {
-    if (staysInsideScripts(path)) {
+    if (resolvesInsideScripts(*scripts, path)) {
       const fs::path file = usableSkin(*this, *scripts / path, defaultSkinFile(), mSkinVariant);
       setPath(kPathMainSetup, file);
       loadSetup(file, editable, nullptr);

@@ -254,20 +254,33 @@ bool AM_ViewMan::createFallbackPane(const char* message, bool centre) {
 }
 
 void AM_ViewMan::findUserFolders() {
-  const ProductIdentity identity = productIdentityOf(mProcessDescription);
-  const std::optional<fs::path> themes =
-      SFindProductDirectory(AM_STD::kFolderThemes, 0, &identity, AM_STD::kMustExist);
-  if (!themes) return;
+  // The user's own themes, then those of the data folder's Support folder (shared by every
+  // user); a theme of the user's hides one of the same name there.
+  const std::string product = productName();
+  std::vector<fs::path> roots;
+  if (const auto user = SFindUserSettingsDirectory(product, AM_STD::kMustExist))
+    roots.push_back(*user / "Themes");
+  if (const auto shared = SFindDataSupportDirectory(product)) roots.push_back(*shared / "Themes");
   // In name order, so that the numbers do not depend on the file system.
   std::vector<fs::path> folders;
   std::error_code error;
-  for (fs::directory_iterator it(*themes, error), end; !error && it != end; it.increment(error))
-    if (it->is_directory(error)) folders.push_back(it->path());
-  std::sort(folders.begin(), folders.end());
-  const std::string productFile = std::string(mProcessDescription.productName) + ".txt";
+  for (const fs::path& themes : roots) {
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(themes, error), end; !error && it != end; it.increment(error))
+      if (it->is_directory(error)) found.push_back(it->path());
+    error.clear();
+    std::sort(found.begin(), found.end());
+    for (const fs::path& folder : found)
+      if (std::none_of(folders.begin(), folders.end(), [&](const fs::path& taken) {
+            return taken.filename() == folder.filename();
+          }))
+        folders.push_back(folder);
+  }
+  const std::string productFile = product + ".txt";
   std::int32_t number = 1;
   for (const fs::path& folder : folders) {
     const fs::path scripts = folder / "Scripts";
+    // Where the theme's setup belongs, ready for the user to fill (not in a read-only folder).
     fs::create_directories(scripts, error);
     const fs::path setup = scripts / productFile;
     if (!fs::is_regular_file(setup, error)) continue;

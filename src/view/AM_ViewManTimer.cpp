@@ -123,6 +123,12 @@ void AM_ViewMan::onTimer() {
   mInTimer = false;
 }
 
+void AM_ViewMan::hiddenStep() {
+  if (mBeingDeleted || mInTimer || !mViewInterface || !mViewInterface->isConnected()) return;
+  // The engine's messages wait in a queue of bounded size: taken now, they are not lost.
+  guarded("the InterCom", [&] { mViewInterface->pollInterCom(); });
+}
+
 void AM_ViewMan::tickTimerClients() {
   mIteratingTimerClients = true;
   // By index: a client may add clients during its tick.

@@ -7,7 +7,8 @@
 //   banner "Colours"                  COLOUR / COL_ELEMENT lines
 //   banner "Graphics"                 GRAPHIC / GR_PROPERTY lines
 //   banner "Controls"                 CONTROL, PARAMETER and own PROPERTY lines, in tree order
-//   banner "Properties"               links: prototype PROPERTY lines and LISTENER lines
+//   banner "Properties"               links: prototype PROPERTY lines and LISTENER lines, root
+//                                     view first, then in tree order
 //   V_PROPERTY name='ObjectInstance'  the control instance counter
 //
 // Objects loaded without the editable flag (and the built-in colours) are immutable and write
@@ -50,6 +51,19 @@ constexpr const char* kPropertiesTitle = "\n*\t\t\t\t\tProperties               
 bool isPlainFileName(const char* name) {
   return name && name[0] && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
          !std::strchr(name, '/') && !std::strchr(name, '\\');
+}
+
+// The links of every control that was loaded editable (and is not kept only for undo), in tree
+// order like the CONTROL lines: the object host's order, in which a broadcast would reach them,
+// changes with design edits (a deleted control that an undo brings back joins it at the end), and
+// a second save must not reorder the file.
+void writeLinksInTreeOrder(AM_ViewControl* first, std::string& out) {
+  for (AM_ViewControl* node = first; node; node = node->nextControl()) {
+    const std::uint32_t flags = node->getFlags();
+    if ((flags & AM_ViewControl::kFlagEditable) && !(flags & AM_ViewControl::kFlagDisposed))
+      node->outputProperties(&out);
+    if (AM_ViewControl* child = node->firstChildControl()) writeLinksInTreeOrder(child, out);
+  }
 }
 
 }  // namespace
@@ -96,8 +110,9 @@ bool AM_ViewMan::saveSetup() {
     banner(text, kControlsTitle);
     first->writeSetupTree(&text);
     banner(text, kPropertiesTitle);
-    mRootView->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kWriteSetupProperties, 0,
-                    &text);
+    // The root view's own links first (written whether it was loaded editable or not).
+    mRootView->outputProperties(&text);
+    writeLinksInTreeOrder(first, text);
   }
   text +=
       AM_STD::format("\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", mInstanceCounter);

@@ -39,10 +39,10 @@ std::vector<std::string> lastMenu(Desk& desk) {
   return out;
 }
 
-// Every preference file written under the desk's home, read whole.
+// Every preference file written in the user's settings folder, read whole.
 std::string preferenceFiles(Desk& desk) {
   std::string all;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(desk.data.dataFolder()))
+  for (const auto& e : std::filesystem::recursive_directory_iterator(desk.data.userFolder()))
     if (e.is_regular_file() &&
         e.path().filename().string().find("Preferences") != std::string::npos) {
       std::ifstream in(e.path());

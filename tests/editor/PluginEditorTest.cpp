@@ -128,6 +128,64 @@ TEST(PluginEditor, MarksOfOtherThreadsReachTheControlsOnTheNextStep) {
   EXPECT_FALSE(desk.changed.empty());
 }
 
+// An idle editor costs its host nothing but the step: with nothing changed a step presents
+// nothing. Hidden (the host unmaps its window, the editor attached), the steps run no timer work
+// and draw nothing but still take the engine's messages, whose queue is bounded; what changed
+// meanwhile is in the first frame shown again, before any further step.
+TEST(PluginEditor, IdleStepsPresentNothingAndHiddenOnesDoNothing) {
+  TRX_REQUIRE_DISPLAY();
+  Desk desk;
+  view_test::TestInterCom interCom;
+  interCom.addTo(desk.provider);
+  desk.viewInterface.interCom = &interCom;
+  desk.changed.resize(desk.provider.getNumAllParameters());
+  ASSERT_TRUE(desk.editor.open(AM_XWindowId(desk.host.parent()), trommelux(), desk.dataFolder()));
+  AM_WindowsWindow& window = *desk.editor.window();
+  const Window id = Window(window.windowId());
+  ASSERT_TRUE(desk.tickUntil([&] { return nearColour(desk.host.pixel(id, 300, 250), kPanel); }));
+  struct Counter : AM_TimerClient {
+    bool timerTask() override {
+      ++ticks;
+      return true;
+    }
+    int ticks = 0;
+  } counter;
+  desk.editor.viewMan()->addTimerTask(&counter);
+  // The start-up's delayed work (the scale on the fifth step, the redraw after the exposure).
+  for (int step = 0; step < 20; ++step) desk.editor.drive().timerTick();
+  const std::uint64_t settled = window.presentCount();
+  for (int step = 0; step < 40; ++step) desk.editor.drive().timerTick();
+  EXPECT_EQ(window.presentCount(), settled) << "an idle step presented";
+  desk.provider.value(desk.level) = 0.25f;
+  desk.changed.mark(desk.level);
+  desk.editor.drive().timerTick();
+  EXPECT_GT(window.presentCount(), settled) << "a change was not shown";
+
+  XUnmapWindow(desk.host.display(), desk.host.parent());
+  XSync(desk.host.display(), False);
+  for (int step = 0; step < AM_WindowsWindow::kViewableCheckSteps; ++step)
+    desk.editor.drive().timerTick();
+  ASSERT_FALSE(window.isViewable());
+  const int ticks = counter.ticks;
+  const std::uint64_t presents = window.presentCount();
+  desk.provider.value(desk.level) = 0.5f;
+  desk.changed.mark(desk.level);
+  interCom.post("\\@ViewMan\\#COM_NOTHING\\+x");
+  for (int step = 0; step < 40; ++step) desk.editor.drive().timerTick();
+  EXPECT_EQ(counter.ticks, ticks);
+  EXPECT_EQ(window.presentCount(), presents);
+  EXPECT_TRUE(interCom.ring.empty()) << "the engine's messages waited";
+  EXPECT_EQ(desk.shown(), 0.25f);
+
+  XMapWindow(desk.host.display(), desk.host.parent());
+  XSync(desk.host.display(), False);
+  ASSERT_TRUE(pumpUntil(window, [&] { return window.presentCount() > presents; }));
+  EXPECT_TRUE(window.isViewable());
+  EXPECT_EQ(desk.shown(), 0.5f);
+  EXPECT_EQ(counter.ticks, ticks + 1);
+  desk.editor.viewMan()->removeTimerTask(&counter);
+}
+
 TEST(PluginEditor, WithoutTheGuiDescriptionTheFallbackPaneOpens) {
   TRX_REQUIRE_DISPLAY();
   struct Case {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,7 +83,7 @@ TEST_F(PreferenceFileTest, WritesGoldenBytesAndReadsThemBack) {
       .add("Escaped", "a\\:b", "", 2);
   EXPECT_EQ(preferencesFileName(mIdentity), mMainName);
   ASSERT_TRUE(writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, "Jo Doe"));
-  EXPECT_EQ(mData.read(mMainName),
+  EXPECT_EQ(mData.readUser(mMainName),
             "V_PROPERTY name='Author' id='0' value='Jo Doe'\n"
             "V_PROPERTY name='Preference' id='0' value='AudioPrefs:SmoothMidiCtrls:SMOOTH'\n"
             "V_PROPERTY name='Preference' id='0' value='AllViews:Graphics Gamma:dark'\n"
@@ -196,11 +200,11 @@ TEST_F(PreferenceFileTest, FallbackFileIsReadWhenTheMainOneGivesNothing) {
 
 TEST_F(PreferenceFileTest, MissingFoldersAndUnusableFiles) {
   // Something that is no file at the path: logged, nothing read.
-  std::filesystem::create_directories(mData.supportFolder() / mMainName / "inside");
+  std::filesystem::create_directories(mData.userFolder() / mMainName / "inside");
   RecordingStorage storage;
   EXPECT_FALSE(readPreferencesFile(mMainName.c_str(), mIdentity, storage));
   EXPECT_TRUE(mLog.contains("ERROR: Can't open preferences file '" +
-                            (mData.supportFolder() / mMainName).string() + "'"))
+                            (mData.userFolder() / mMainName).string() + "'"))
       << mLog.text();
 
   // A write that cannot replace it leaves it and reports the failure.
@@ -209,21 +213,121 @@ TEST_F(PreferenceFileTest, MissingFoldersAndUnusableFiles) {
   mLog.clear();
   EXPECT_FALSE(writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, ""));
   EXPECT_TRUE(mLog.contains("Can't store UI Preferences"));
-  EXPECT_TRUE(std::filesystem::is_directory(mData.supportFolder() / mMainName / "inside"));
+  EXPECT_TRUE(std::filesystem::is_directory(mData.userFolder() / mMainName / "inside"));
 
-  // A product without a data folder: nothing to read, nothing written.
+  // A product without a data folder still keeps its user's settings.
   const ProductIdentity other = makeProductIdentity("Nope", "Qorv", "Nope", "Nope", false);
   mLog.clear();
   EXPECT_FALSE(readPreferencesFile(preferencesFileName(other).c_str(), other, storage));
-  EXPECT_FALSE(writePreferencesFile(preferencesFileName(other).c_str(), list.first(), other, ""));
-  EXPECT_TRUE(mLog.contains("Can't store UI Preferences"));
   EXPECT_TRUE(storage.entries.empty());
+  EXPECT_TRUE(writePreferencesFile(preferencesFileName(other).c_str(), list.first(), other, ""));
+  loadPreferences(other, storage);
+  EXPECT_EQ(storage.entries, (std::vector<Entry>{{"All", "k", "v", 0, 0}}));
+
+  // Without a home folder there is no user's folder: nothing written, and said so.
+  {
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    ::unsetenv("HOME");
+    mLog.clear();
+    EXPECT_FALSE(writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, ""));
+    EXPECT_TRUE(mLog.contains("Can't store UI Preferences"));
+    ::setenv("HOME", saved.c_str(), 1);
+  }
 
   // An empty list still writes the author line.
   mLog.clear();
   EXPECT_TRUE(writePreferencesFile("empty.txt", nullptr, mIdentity, "A"));
   EXPECT_TRUE(mLog.contains("myPrefRec == NULL"));
-  EXPECT_EQ(mData.read("empty.txt"), "V_PROPERTY name='Author' id='0' value='A'\n");
+  EXPECT_EQ(mData.readUser("empty.txt"), "V_PROPERTY name='Author' id='0' value='A'\n");
+}
+
+// Each user keeps their own file in their settings folder; the data folder's copy (an installer's
+// defaults, or where an older version kept this user's settings) is read first and never written,
+// so a read-only data folder (a system-wide install) still gives settings that are remembered.
+TEST_F(PreferenceFileTest, TheUsersOwnFileOverTheDataFoldersDefaults) {
+  mData.write(mMainName,
+              "V_PROPERTY name='Preference' id='0' value='AllViews:Graphics Gamma:dark'\n"
+              "V_PROPERTY name='Preference' id='0' value='AllViews:DefaultUISize:150%'\n");
+  const std::string defaults = mData.read(mMainName);
+  // A user without a file of their own reads the data folder's.
+  RecordingStorage first;
+  loadPreferences(mIdentity, first);
+  EXPECT_EQ(first.entries, (std::vector<Entry>{{"AllViews", "Graphics Gamma", "dark", 0, 0},
+                                               {"AllViews", "DefaultUISize", "150%", 0, 0}}));
+  // The data folder and its Support folder become read-only (owned by root, as installed for the
+  // whole machine); an ordinary user reads the defaults, saves a change into their own file and
+  // reads it back over them.
+  std::filesystem::permissions(mData.supportFolder(), std::filesystem::perms(0555));
+  std::filesystem::permissions(mData.dataFolder(), std::filesystem::perms(0555));
+  ASSERT_EQ(::chown(mData.home().c_str(), trx_test::kUnprivilegedId, trx_test::kUnprivilegedId), 0);
+  const auto outcome = trx_test::asUnprivilegedUser([&] {
+    RecordList list;
+    list.add("AllViews", "Graphics Gamma", "bright", 0);
+    const_cast<PreferenceRecord*>(list.first())->changed = true;
+    if (!writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, "")) return false;
+    RecordingStorage again;
+    loadPreferences(mIdentity, again);
+    return again.entries == std::vector<Entry>{{"AllViews", "Graphics Gamma", "dark", 0, 0},
+                                               {"AllViews", "DefaultUISize", "150%", 0, 0},
+                                               {"AllViews", "Graphics Gamma", "bright", 0, 0}} &&
+           mData.read(mMainName) == defaults;
+  });
+  std::filesystem::permissions(mData.dataFolder(), std::filesystem::perms(0755));
+  std::filesystem::permissions(mData.supportFolder(), std::filesystem::perms(0755));
+  EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed) << mLog.text();
+  EXPECT_EQ(mData.read(mMainName), defaults);
+}
+
+// Two hosts, each with an editor, save the same user's file while each changes a setting of its
+// own: every save is whole, and neither process's change is lost to the other's older copy.
+TEST_F(PreferenceFileTest, TwoProcessesSavingTheFileKeepEachOthersChanges) {
+  mData.writeUser(mMainName,
+                  "V_PROPERTY name='Author' id='0' value=''\n"
+                  "V_PROPERTY name='Preference' id='0' value='AllViews:Graphics Gamma:neutral'\n"
+                  "V_PROPERTY name='Preference' id='0' value='AllViews:DefaultUISize:100%'\n");
+  // Each process loaded the file at its start; one changes the gamma, the other the size.
+  auto saver = [&](const char* key, const char* value) {
+    return [this, key, value] {
+      RecordList list;
+      list.add("AllViews", "Graphics Gamma", "neutral", 0)
+          .add("AllViews", "DefaultUISize", "100%", 0);
+      for (const PreferenceRecord* r = list.first(); r; r = r->next)
+        if (std::strcmp(r->key, key) == 0) {
+          auto* own = const_cast<PreferenceRecord*>(r);
+          PreferenceRecord::copyField(own->value, value);
+          own->changed = true;
+        }
+      for (int i = 0; i < 100; ++i)
+        if (!writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, "")) return false;
+      return true;
+    };
+  };
+  std::vector<pid_t> children;
+  for (auto check : {saver("Graphics Gamma", "dark"), saver("DefaultUISize", "150%")}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(check() ? 0 : 1);
+    children.push_back(pid);
+  }
+  // Meanwhile every read finds a whole file.
+  bool whole = true;
+  for (int i = 0; i < 200; ++i) {
+    RecordingStorage storage;
+    loadPreferences(mIdentity, storage);
+    whole = whole && storage.entries.size() == 2;
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_TRUE(whole);
+  RecordingStorage last;
+  loadPreferences(mIdentity, last);
+  EXPECT_EQ(last.entries, (std::vector<Entry>{{"AllViews", "Graphics Gamma", "dark", 0, 0},
+                                              {"AllViews", "DefaultUISize", "150%", 0, 0}}));
+  EXPECT_FALSE(std::filesystem::exists(mData.userFolder() / (mMainName + ".lock")));
 }
 
 TEST_F(PreferenceFileTest, ProductDirectoryUsesTheIdentityAndCreatesTheFolder) {

@@ -152,6 +152,13 @@ TEST(HostileSetup, IncludesEndAndStayInsideTheScriptsFolder) {
   trx_test::writeFile(folder.root() / "x", "CONTROL type='Knob' name='Outside' parent='root'\n");
   trx_test::writeFile(scripts / "sub" / "deep.txt",
                       "CONTROL type='Knob' name='Deep' parent='root'\n");
+  // Links inside the folder to a file and a folder outside it: the check is on the real path.
+  std::filesystem::create_directories(folder.root() / "elsewhere");
+  trx_test::writeFile(folder.root() / "elsewhere" / "y.txt",
+                      "CONTROL type='Knob' name='Linked' parent='root'\n");
+  std::filesystem::create_symlink(folder.root() / "x", scripts / "link.txt");
+  std::filesystem::create_directory_symlink(folder.root() / "elsewhere", scripts / "away");
+  std::filesystem::create_symlink("sub/deep.txt", scripts / "inside.txt");
   // A chain of ten files, each including the next.
   for (int i = 0; i < 10; ++i)
     trx_test::writeFile(scripts / ("c" + std::to_string(i) + ".txt"),
@@ -178,6 +185,15 @@ TEST(HostileSetup, IncludesEndAndStayInsideTheScriptsFolder) {
        {},
        {}},
       {"INCLUDE filename='sub/deep.txt'", "", {"Deep"}, {}},
+      {"INCLUDE filename='link.txt'",
+       "refused: only names inside the Scripts folder are loaded",
+       {},
+       {"Outside"}},
+      {"INCLUDE filename='away/y.txt'",
+       "refused: only names inside the Scripts folder are loaded",
+       {},
+       {"Linked"}},
+      {"INCLUDE filename='inside.txt'", "", {"Deep"}, {}},
       {"INCLUDE filename='c0.txt'", "setups nest at most 8 deep", {"c0", "c7"}, {"c8"}},
   };
   for (const Case& c : cases) {
@@ -191,6 +207,45 @@ TEST(HostileSetup, IncludesEndAndStayInsideTheScriptsFolder) {
     }
     for (const char* name : c.present) EXPECT_NE(e.find(name), nullptr) << name;
     for (const char* name : c.absent) EXPECT_EQ(e.find(name), nullptr) << name;
+  }
+}
+
+// Eight files under 6 KB, each including the next one four times: read as often as they are
+// named they would be read 4^7 times (seconds, a frozen editor; more files or names, minutes).
+// A load reads each file once and says so in one log line; what the files hold comes in once.
+TEST(HostileSetup, FilesIncludedManyTimesOverAreReadOncePerLoad) {
+  trx_test::TempFolder folder;
+  const std::filesystem::path scripts = folder.root() / "Scripts";
+  std::filesystem::create_directories(scripts);
+  constexpr int kFiles = 8, kFanOut = 4;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    std::string text = "CONTROL type='Knob' name='" + name + "' parent='root'\n";
+    while (text.size() < 5000)
+      text += "PROPERTY control='" + name + "' name='Caption' id='0' value='padding'\n";
+    for (int k = 0; i + 1 < kFiles && k < kFanOut; ++k)
+      text += "INCLUDE filename='f" + std::to_string(i + 1) + ".txt'\n";
+    ASSERT_LT(text.size(), 6000u);
+    trx_test::writeFile(scripts / (name + ".txt"), text);
+  }
+  for (int load = 0; load < 2; ++load) {  // a second load reads them all again
+    trx_test::LogCapture log;
+    Editor e;
+    e.viewMan->setPath(AM_ViewMan::kPathScripts, scripts);
+    e.parse("INCLUDE filename='f0.txt'\n");
+    const std::string dump = e.dump();
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "'f" + std::to_string(i) + "' ";
+      std::size_t count = 0;
+      for (std::size_t at = dump.find(name); at != std::string::npos; at = dump.find(name, at + 1))
+        ++count;
+      EXPECT_EQ(count, 1u) << name;
+    }
+    const std::string lines = log.text();
+    const std::string refused = "was read already in this load";
+    const std::size_t first = lines.find(refused);
+    EXPECT_NE(first, std::string::npos) << lines;
+    EXPECT_EQ(lines.find(refused, first + 1), std::string::npos) << "more than one log line";
   }
 }
 

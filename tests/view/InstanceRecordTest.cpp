@@ -35,9 +35,9 @@ TEST(InstanceRecord, EditorsOfOneNameShareTheirRecordAndWriteAtTheLastClose) {
   EXPECT_STREQ(second->viewMan->getPreference("AllViews", "KeyControl", 0), "YES");
   first.reset();
   EXPECT_EQ(second->viewMan->getInstanceRecordUseCount(), 1);
-  EXPECT_EQ(data.read(kPreferenceFile), "");
+  EXPECT_EQ(data.readUser(kPreferenceFile), "");
   second.reset();
-  const std::string file = data.read(kPreferenceFile);
+  const std::string file = data.readUser(kPreferenceFile);
   EXPECT_NE(file.find("V_PROPERTY name='Preference' id='0' value='AllViews:KeyControl:YES'"),
             std::string::npos)
       << file;

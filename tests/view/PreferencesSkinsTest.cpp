@@ -3,11 +3,13 @@
 // from a project's skin, the user's default or the default-skin file; recording the default;
 // switching), in a temporary data folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "AM_PreferencesView.h"
 #include "EditorBench.h"
+#include "InChildProcess.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
@@ -136,9 +138,9 @@ TEST(Preferences, AFreshStoreGetsEveryDefaultInOnePass) {
 TEST(Preferences, TypedGettersStoreTheirDefault) {
   Skinned s;
   EXPECT_EQ(s.e.viewMan->getIntPreference("Knob", "Raster", 0, 7, 1), 7);
-  EXPECT_NE(s.data.read("com.Qorv.Trommelux.Preferences.txt").find("'Knob:Raster:7'"),
+  EXPECT_NE(s.data.readUser("com.Qorv.Trommelux.Preferences.txt").find("'Knob:Raster:7'"),
             std::string::npos)
-      << s.data.read("com.Qorv.Trommelux.Preferences.txt");
+      << s.data.readUser("com.Qorv.Trommelux.Preferences.txt");
   EXPECT_EQ(s.e.viewMan->getIntPreference("Knob", "Raster", 0, 9, 1), 7);
   EXPECT_FLOAT_EQ(s.e.viewMan->getFloatPreference("Knob", "Speed", 0, 0.5f, 1), 0.5f);
   EXPECT_STREQ(s.e.viewMan->getStringPreference("Knob", "Look", 0, "flat", 1), "flat");
@@ -193,7 +195,9 @@ TEST(Skins, TheCurrentSkinBecomesTheDefault) {
   s.write(themes / "It's" / "Scripts" / "Trommelux.txt", "\n");
   s.e.viewMan->findUserFolders();
   s.e.parse("ALTERNATIVE filename='main.txt' name='Main'\n");
-  const fs::path file = s.scripts / "Trommeluxdefault.txt";
+  // The user's own copy: the data folder's stays the installation's.
+  s.write(s.scripts / "Trommeluxdefault.txt", "INCLUDE filename='main.txt'\n");
+  const fs::path file = s.data.userFolder() / "Trommeluxdefault.txt";
   auto read = [&] {
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -225,6 +229,39 @@ TEST(Skins, TheCurrentSkinBecomesTheDefault) {
   s.e.viewMan->setPath(AM_ViewMan::kPathMainSetup, s.scripts / "Trommelux");
   s.e.viewMan->makeCurrentSkinDefault();
   EXPECT_TRUE(log.contains("Couldn't make default: Editor opened on default theme..."));
+  std::ifstream shipped(s.scripts / "Trommeluxdefault.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()),
+            "INCLUDE filename='main.txt'\n");
+}
+
+// A system-wide install: the data folder belongs to root and nobody else may write there. A user
+// who makes a theme the default still gets it in the next editor: the choice goes to the user's
+// own settings folder (the preference and their copy of the default-skin file).
+TEST(Skins, TheDefaultLookIsRememberedWithAReadOnlyDataFolder) {
+  Skinned s;
+  s.write(s.data.supportFolder() / "Themes" / "Dark" / "Scripts" / "Trommelux.txt",
+          "CONTROL type='Pane' name='FromDark' parent='root'\n");
+  s.write(s.scripts / "main.txt", "CONTROL type='Pane' name='FromMain' parent='root'\n");
+  s.write(s.scripts / "Trommeluxdefault.txt", "INCLUDE filename='main.txt'\n");
+  for (const fs::path& folder : {s.scripts, s.data.supportFolder(), s.data.dataFolder()})
+    fs::permissions(folder, fs::perms(0555));
+  ASSERT_EQ(::chown(s.data.home().c_str(), trx_test::kUnprivilegedId, trx_test::kUnprivilegedId),
+            0);
+  const auto outcome = trx_test::asUnprivilegedUser([&] {
+    s.e.viewMan->findUserFolders();
+    s.setSkinParameter("Dark");
+    s.e.viewMan->loadScript("default");
+    s.e.viewMan->makeCurrentSkinDefault();
+    // What the next editor reads: the user's file and their copy of the default-skin file.
+    std::ifstream prefs(s.data.userFolder() / "com.Qorv.Trommelux.Preferences.txt");
+    const std::string text{std::istreambuf_iterator<char>(prefs), std::istreambuf_iterator<char>()};
+    std::string named;
+    return text.find("'AllViews:DefaultSkin:Dark'") != std::string::npos &&
+           s.e.viewMan->readDefaultSkinName(named) && named == "Dark";
+  });
+  for (const fs::path& folder : {s.data.dataFolder(), s.data.supportFolder(), s.scripts})
+    fs::permissions(folder, fs::perms(0755));
+  EXPECT_EQ(outcome, trx_test::ChildOutcome::Passed);
 }
 
 TEST(Skins, SwitchingReloadsTheGuiOrChangesNothing) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "AM_ViewTreeDump.h"
 #include "FileText.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
@@ -149,6 +150,94 @@ TEST(Writer, ASubtreeIsWrittenWithAPlaceholderParentAndLoadsUnderAnother) {
   EXPECT_EQ(other.find("Pitch")->parentControl(), other.find("Osc2"));
   EXPECT_FLOAT_EQ(other.find("Fine")->bounds().y, 160.0f);
   EXPECT_EQ(other.find("Fine")->getPrototype(), other.find("Pitch"));
+}
+
+// The editor loads Main.txt, which includes Part.txt: the save goes to Main.txt, the file the
+// editor loaded (the whole tree in it, the included file left alone), so that the next load shows
+// every control once.
+TEST(Writer, ASaveAfterAnIncludeGoesToTheLoadedFile) {
+  trx_test::TempFolder folder("writer-include");
+  const fs::path main = folder / "Main.txt", part = folder / "Part.txt",
+                 deeper = folder / "Deeper.txt";
+  write(main,
+        "CONTROL type='Pane' name='Main' bounds='10 10 300 200' parent='root'\n"
+        "INCLUDE filename='Part.txt'\n"
+        "CONTROL type='Knob' name='After' bounds='100 10 40 40' parent='Main'\n");
+  const std::string partText =
+      "CONTROL type='Knob' name='InPart' bounds='10 10 40 40' parent='Main'\n"
+      "INCLUDE filename='Deeper.txt'\n";
+  write(part, partText);
+  const std::string deeperText =
+      "CONTROL type='Knob' name='Deep' bounds='50 10 40 40' parent='Main'\n";
+  write(deeper, deeperText);
+  {
+    // Design mode as the editor runs it: included setups load editable too.
+    Desk d(true);
+    d.viewMan->setDesignOptionA(true);
+    d.viewMan->setPath(AM_ViewMan::kPathScripts, folder.root());
+    d.viewMan->loadSetup(main, 1, nullptr);
+    ASSERT_TRUE(d.viewMan->saveSetup());
+  }
+  EXPECT_EQ(trx_test::readFileText(part), partText);
+  EXPECT_EQ(trx_test::readFileText(deeper), deeperText);
+  Desk d(true);
+  d.viewMan->setDesignOptionA(true);
+  d.viewMan->setPath(AM_ViewMan::kPathScripts, folder.root());
+  d.viewMan->loadSetup(main, 1, nullptr);
+  const std::string dump = dumpControlTree(d.viewMan->getRoot());
+  for (const char* name : {"'Main' ", "'InPart' ", "'Deep' ", "'After' "}) {
+    std::size_t count = 0;
+    for (std::size_t at = dump.find(name); at != std::string::npos; at = dump.find(name, at + 1))
+      ++count;
+    EXPECT_EQ(count, 1u) << name << "\n" << dump;
+  }
+}
+
+// A design edit that deletes a control: the save after it ends the undo history and frees the
+// control, whose place among the editor's objects the last one takes. A second save still writes
+// the same lines in the same order (the links follow the tree, as the controls do).
+TEST(Writer, ASecondSaveAfterADeleteKeepsTheLinesInTheirOrder) {
+  trx_test::TempFolder folder("writer-order");
+  const fs::path file = folder / "Main.txt";
+  write(file,
+        "CONTROL type='Pane' name='Main' bounds='10 10 300 200' parent='root'\n"
+        "CONTROL type='Knob' name='Spare' bounds='200 10 40 40' parent='Main'\n"
+        "CONTROL type='Knob' name='Proto' bounds='10 10 40 40' parent='Main'\n"
+        "CONTROL type='Knob' name='K' bounds='60 10 40 40' parent='Main'\n"
+        "PROPERTY control='K' name='prototype' id='0' value='Proto'\n"
+        "CONTROL type='Display' name='D' bounds='110 10 40 40' parent='Main'\n"
+        "PROPERTY control='D' name='Fine' id='0' value='0.25'\n"
+        "LISTENER control='D' port='Follow' listento='K' extport='One'\n");
+  Desk d(true);
+  d.viewMan->setEditMode(true);
+  d.viewMan->loadSetup(file, 1, nullptr);
+  d.viewMan->selectControl(d.find("Spare"), true);
+  d.viewMan->handleKeyEvent(8, 0);  // delete
+  ASSERT_EQ(d.find("Spare"), nullptr);
+  ASSERT_TRUE(d.viewMan->saveSetup());
+  const std::string first = trx_test::readFileText(file);
+  ASSERT_TRUE(d.viewMan->saveSetup());
+  EXPECT_EQ(trx_test::readFileText(file), first);
+  EXPECT_LT(first.find("name='prototype'"), first.find("LISTENER control='D'")) << first;
+}
+
+// A float property the writer cannot give back ("nan", "inf") is refused with a log line and the
+// value read before it stays, so the next save writes what the control showed.
+TEST(Writer, NonFiniteFloatPropertiesAreRefused) {
+  trx_test::TempFolder folder("writer-nan");
+  const fs::path file = folder / "Main.txt";
+  for (const std::string& bad : {std::string("nan"), std::string("NaN"), std::string("-nan"),
+                                 std::string("inf"), std::string("-inf"), std::string(400, '9')}) {
+    SCOPED_TRACE(bad);
+    write(file,
+          std::string(kSetup) + "PROPERTY control='D' name='Fine' id='0' value='" + bad + "'\n");
+    trx_test::LogCapture log;
+    const std::string saved = loadAndSave(file, true);
+    EXPECT_TRUE(log.contains("property Fine: '" + bad + "' is no finite number")) << log.text();
+    EXPECT_NE(saved.find("PROPERTY control='D' name='Fine' id='0' value='0.25000'"),
+              std::string::npos)
+        << saved;
+  }
 }
 
 TEST(Writer, AFailedSaveKeepsTheOldFileAndTheUndoHistory) {

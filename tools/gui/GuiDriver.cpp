@@ -439,6 +439,20 @@ bool GuiDriver::setUpSupport(std::string& error) {
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("XDG_CONFIG_DIRS");
+  if (!mOptions.supportDir.empty()) {
+    // The support folder is also the user's settings folder ($XDG_CONFIG_HOME/Trommelux), where
+    // the editor keeps its preferences and the look made the default.
+    const fs::path config = mTempRoot / "config";
+    fs::create_directories(config, failure);
+    if (!failure && !fs::is_symlink(config / "Trommelux"))
+      fs::create_directory_symlink(fs::absolute(mOptions.supportDir), config / "Trommelux",
+                                   failure);
+    if (failure) {
+      error = mOptions.supportDir + ": " + failure.message();
+      return false;
+    }
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  }
   mPluginLocation = std::make_unique<AM_Platform::FakePluginLocation>(plugins / "Trommelux.so");
   AM_Platform::installPluginLocation(mPluginLocation.get());
   return true;

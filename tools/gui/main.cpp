@@ -39,7 +39,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
   --data DIR            DIR/Scripts, DIR/Images and DIR/Fonts are the editor's folders, and the
                         editor starts as in a host: the main setup (or the message page), the
                         user's themes (in the support folder's "Themes") and preferences
-  --support DIR         with --data: the support folder (preferences, themes); a temporary one
+  --support DIR         with --data: the support folder (preferences, the default look, themes),
+                        both the data folder's and the user's settings folder; a temporary one
                         that is removed at the end without it
   --setup FILE          the GUI description loaded under the root view "root"
   --size WxH            the editor's size (default 1200x600; with --data the loaded GUI's)

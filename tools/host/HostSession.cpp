@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "AM_AudioObject.h"
 #include "AM_ProcessInfo.h"
@@ -81,6 +82,20 @@ bool HostSession::setParameter(const std::string& module, const std::string& par
     return false;
   }
   const std::string name = module + ":" + parameter;
+  if (const ParameterInfo* info = mEngine->getParameterInfo(index, false);
+      info && info->valueType == k_chunkText) {
+    // A text parameter (the look's skin name "PCore:GFile"): the text, cut to its room.
+    const auto room = std::size_t(std::max(info->maxValue, 1.f));
+    if (value.size() >= room) {
+      error = "\"" + value + "\" is longer than " + name + " holds (" + std::to_string(room - 1) +
+              " bytes)";
+      return false;
+    }
+    std::vector<char> block(room, 0);
+    std::memcpy(block.data(), value.data(), value.size());
+    mEngine->setParameterValueComplex(index, block.data(), std::int32_t(block.size()));
+    return true;
+  }
   float number = 0.f;
   if (!value.empty() && value[0] == '#') {
     // "#N": the parameter's own number, also where a value name reads the same ("4" may name

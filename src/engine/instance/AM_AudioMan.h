@@ -607,6 +607,10 @@ class AM_AudioMan : public AM_Object,
   // stand for a render), the output fade that state and program loads request, and the MIDI
   // bank that bank select chose.
   bool isRendering() const { return mRenderBusy.load(std::memory_order_acquire); }
+  // [any] Whether a host block of frames has reached the render entry or the bypass path. The
+  // wrappers take a state handed over before that as the host's project (locked parameters
+  // restored too): a host restores its project before it plays, however long loading takes.
+  bool hasRenderedBlock() const { return mRenderedBlock.load(std::memory_order_acquire); }
   void setRendering(bool on) { mRenderBusy.store(on, std::memory_order_release); }
   // True from a state or program load until the render path takes the fade request over.
   bool isOutputFadeRequested() const { return mFadeRequested.load(std::memory_order_acquire); }
@@ -914,7 +918,12 @@ class AM_AudioMan : public AM_Object,
   void finishBlock(std::int32_t frames, std::int32_t rendered);
   void renderBypassed();
   void takeFadeRequest();
+  void noteRenderedBlock(std::int32_t frames) {
+    if (frames > 0 && !mRenderedBlock.load(std::memory_order_relaxed))
+      mRenderedBlock.store(true, std::memory_order_release);
+  }
   std::atomic<bool> mRenderBusy{false};
+  std::atomic<bool> mRenderedBlock{false};
   std::atomic<std::int32_t> mOpenEditors{0};
   bool mFirstBlock = true;
   std::atomic<bool> mBypass{false};

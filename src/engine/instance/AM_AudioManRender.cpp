@@ -84,6 +84,7 @@ void AM_AudioMan::process() {
   AM_STD::RealtimeThreadScope realtime;
   AM_STD::DenormalScope flushDenormals;
   mRenderBusy.store(true, std::memory_order_release);
+  if (mProcessInfo) noteRenderedBlock(mProcessInfo->blockFrames);
   if (mParaMan && mParaMan->isLoadingState()) renderLog().post("ALERT RENDER INTERRUPTS PRESET");
   if (mProcessInfo) mProcessInfo->displaysActive = editorOpen() ? 1 : 0;
   if (!mProcessInfo || !mRoot) {
@@ -714,6 +715,7 @@ std::int32_t AM_AudioMan::processBypassDelayed() {
   if (!mProcessInfo) return 0;
   AM_ProcessInfo& info = *mProcessInfo;
   const std::int32_t frames = std::max(info.blockFrames, 0);
+  noteRenderedBlock(frames);
   const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
   std::int32_t handled = 0;
   for (; handled < channels; ++handled) {

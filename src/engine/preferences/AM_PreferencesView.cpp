@@ -156,6 +156,10 @@ PreferenceRecord* AM_PreferencesView::setPreference(const char* section, const c
   }
 
   const bool isNew = record == nullptr;
+  // A value the user set (not one a load or a default hands over) wins over another process's
+  // when the file is saved.
+  const bool userChange =
+      !isLoadingPreferences() && (isNew ? save : std::strcmp(record->value, v) != 0);
   if (isNew) {
     record = new PreferenceRecord;
     PreferenceRecord*& list = persisted ? mPersisted : mVolatile;
@@ -167,6 +171,7 @@ PreferenceRecord* AM_PreferencesView::setPreference(const char* section, const c
     record->id = id;
   }
   std::memcpy(record->value, v, sizeof v);
+  if (userChange) record->changed = true;
 
   if (save && !isLoadingPreferences()) {
     if (identity)
@@ -204,7 +209,11 @@ void AM_PreferencesView::unregisterListenerToPreference(PreferenceRecord* record
 }
 
 bool AM_PreferencesView::savePreferences(const ProductIdentity& identity, const char* author) {
-  return writePreferencesFile(preferencesFileName(identity).c_str(), mPersisted, identity, author);
+  if (!writePreferencesFile(preferencesFileName(identity).c_str(), mPersisted, identity, author))
+    return false;
+  for (PreferenceRecord* record = mPersisted; record; record = record->next)
+    record->changed = false;
+  return true;
 }
 
 PreferenceRecord* AM_PreferencesView::applyDefault(const PreferenceDefault& preferenceDefault) {

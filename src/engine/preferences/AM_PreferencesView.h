@@ -10,6 +10,8 @@
 //   store->setPreference("AllViews", "Graphics Gamma", "dark", 0, 1, &identity, true, true);
 //   AM_PreferencesView::release(store);
 //
+// A record the user set since the last save is marked changed: its value wins over the file's
+// when the store saves, the others take what another process may have saved meanwhile.
 // Persisted records (kinds 0, 1 and 3) are written to the file, newest first; every other kind
 // lives only in memory. A save asked for by the load itself (on the loading thread) is skipped;
 // one asked for on another thread while a load runs waits for it and is written.
@@ -68,7 +70,9 @@ class AM_PreferencesView : public AM_Object {
                                     AM_View_IPreferenceListener* listener);
   void unregisterListenerToPreference(PreferenceRecord* record,
                                       AM_View_IPreferenceListener* listener);
-  // Writes "com.<maker>.<product>.Preferences.txt" with the persisted list. False on failure.
+  // Writes "com.<maker>.<product>.Preferences.txt" of the user's settings folder with the
+  // persisted list, merged with what another process saved meanwhile (writePreferencesFile); the
+  // records then count as unchanged. False on failure.
   bool savePreferences(const ProductIdentity& identity, const char* author);
   // Creates the default's record when the store has none (without saving) and attaches the
   // default's value names. Returns the record (null when refused).

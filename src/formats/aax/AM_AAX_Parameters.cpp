@@ -1,7 +1,6 @@
 #include "AM_AAX_Parameters.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -23,12 +22,6 @@ namespace {
 
 std::atomic<AM_AAX_Parameters::EngineFactory> gEngineFactory{nullptr};
 
-std::int64_t systemSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-std::atomic<AM_AAX_Parameters::SecondsClock> gSecondsClock{&systemSeconds};
 std::atomic<std::int32_t> gLiveInstances{0};
 
 bool isIntegerKind(std::uint32_t kind) { return kind == k_int || kind == k_target; }
@@ -66,10 +59,6 @@ AAX_Result guarded(const char* where, F&& body) {
 }  // namespace
 
 void AM_AAX_Parameters::setEngineFactory(EngineFactory factory) { gEngineFactory.store(factory); }
-
-void AM_AAX_Parameters::setSecondsClock(SecondsClock clock) {
-  gSecondsClock.store(clock ? clock : &systemSeconds);
-}
 
 AM_AAX_Parameters::AM_AAX_Parameters(std::int32_t row)
     : mRow(AM_PluginDefinitions::row(row)), mRowIndex(row) {
@@ -158,7 +147,6 @@ AAX_Result AM_AAX_Parameters::EffectInit() {
     reportLatency();
     mEngine->allocateSampleDelays(std::int32_t(kSampleDelayLength));
 
-    mCreationTime = gSecondsClock.load()();
     AM_STD::debugPrintf("done EffectInit");
     return AAX_SUCCESS;
   });
@@ -383,11 +371,10 @@ AAX_Result AM_AAX_Parameters::SetChunk(AAX_CTypeID id, const AAX_ChunkRecord* ch
                           std::int32_t(recordBytes));
       return AAX_ERROR_NULL_OBJECT;
     }
-    bool inSong = false;
-    if (gSecondsClock.load()() <= mCreationTime) {
-      AM_STD::debugPrintf("IN SONG!");
-      inSong = true;
-    }
+    // A chunk handed over before the first rendered block is the session's, however long the
+    // host took to load it: locked parameters, the look and the controller assignments too.
+    const bool inSong = !mEngine->hasRenderedBlock();
+    if (inSong) AM_STD::debugPrintf("IN SONG!");
     const std::string cut = mEngine->checkHostState(text->data, std::size_t(text->length));
     if (!cut.empty()) {
       AM_STD::debugPrintf("ALERT! AAX SetChunk: %s", cut.c_str());

@@ -57,10 +57,6 @@ class AM_AAX_Parameters : public AAX_CEffectParameters {
   using EngineFactory = AM_AudioMan* (*)(std::uint32_t pluginId);
   // [host] Installed once by the library (null removes it).
   static void setEngineFactory(EngineFactory factory);
-  // The clock of the in-song test: whole seconds (tests replace it; null restores the system
-  // clock).
-  using SecondsClock = std::int64_t (*)();
-  static void setSecondsClock(SecondsClock clock);
 
   // [any] Instances made and not yet deleted, in the whole process.
   static std::int32_t liveInstances();
@@ -127,7 +123,6 @@ class AM_AAX_Parameters : public AAX_CEffectParameters {
   std::uint32_t mPluginId = 0;
   AM_AudioMan* mEngine = nullptr;
   std::atomic<std::int32_t> mChangeCount{0};
-  std::int64_t mCreationTime = 0;
   // The state text and its length of the last chunk size query, taken by the next GetChunk.
   AM_StateText takeChunkState(std::int32_t& length);
   // The state texts of the last k_State and chunk size queries, and their lengths.

@@ -1,7 +1,6 @@
 #include "AM_VST_base.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "AM_AudioMan.h"
-#include "AM_Clock.h"
 #include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
 #include "AM_FieldText.h"
@@ -29,21 +27,7 @@
 using namespace vst2;
 using AM_STD::debugPrintf;
 
-std::uint32_t vstTickCountMs() {
-  AM_Platform::Clock& clock = AM_Platform::systemClock();
-  const std::uint64_t frequency = std::max<std::uint64_t>(clock.frequency(), 1);
-  return std::uint32_t(clock.ticks() / (frequency / 1000 ? frequency / 1000 : 1));
-}
-
 namespace {
-
-bool equalsIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) !=
-        std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
 
 // The host's process level as a render mode: offline 1, real time 0, unknown -1.
 std::int32_t renderModeForLevel(VstInt32 level) {
@@ -99,7 +83,6 @@ AM_VST_base::AM_VST_base(audioMasterCallback audioMaster, EngineFactory createEn
   if (hasHost()) setUpBusLayout(forceStereo);
 
   mRecheckRenderMode.store(true);
-  mCreationTime = vstTickCountMs();
   if (mEngine) {
     mEngine->setHostCallback(&AM_VST_base::engineNotice, this);
     mKeyPressedIndex = mEngine->getParameterID("VCC", "KeyP");
@@ -661,18 +644,14 @@ VstInt32 AM_VST_base::getChunk(void** data, bool isPreset) {
   return std::min<VstInt32>(length, VstInt32(mChunk->size()));
 }
 
-bool AM_VST_base::isCakewalk() const {
-  return mEngine && equalsIgnoringCase(mEngine->getHostName(), "Cakewalk");
-}
-
 VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
   (void)isPreset;
   if (!mEngine) return 0;
   // Too short to be a state: ignored without reading a byte of it.
   if (!data || byteSize <= 8) return 1;
-  std::uint32_t seconds = (vstTickCountMs() - mCreationTime) / 1000;
-  if (isCakewalk()) seconds = 0;
-  const bool inSong = seconds < 2 && processCount() < 2;
+  // A state handed over before the second block is the host's project, however long the host
+  // took to load it: locked parameters, the look and the controller assignments too.
+  const bool inSong = processCount() < 2;
 
   const char* text = static_cast<const char*>(data);
   // The engine checks the whole text before it changes anything; the program name follows only

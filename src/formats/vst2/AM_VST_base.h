@@ -153,7 +153,6 @@ class AM_VST_base : public vst2::AudioEffectX {
   void decodeMidiEvent(const vst2::VstMidiEvent& event);
   // The value names of a parameter as the host shows them: distinct texts of 7 characters.
   std::vector<std::string> shortValueNames(const MappedIndex& mapped) const;
-  bool isCakewalk() const;
 
   // [audio] Notes the calling thread as the audio thread.
   void enterAudioCall() {
@@ -174,7 +173,6 @@ class AM_VST_base : public vst2::AudioEffectX {
   std::atomic<bool> mSurroundAware{false};
   std::atomic<bool> mRecheckRenderMode{true};
   std::atomic<std::uint64_t> mProcessCount{0};
-  std::uint32_t mCreationTime = 0;
   AM_AudioMan* mEngine = nullptr;
   std::int32_t mKeyPressedIndex = 0;
   // Used by AM_VST_Edit: the last key bits told to the host, and the last controller chunk.
@@ -192,5 +190,3 @@ class AM_VST_base : public vst2::AudioEffectX {
   static void engineNotice(std::int32_t type, std::uint32_t value, void* user);
 };
 
-// The milliseconds of the system's monotonic clock, as the in-song test of setChunk counts them.
-std::uint32_t vstTickCountMs();

@@ -6,7 +6,6 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -162,14 +161,13 @@ void AM_VST3_Processor::createEngineAndEngage() {
   mDeclaredDefaults.assign(std::size_t(std::max(mEngine->getNumParameters(true), 0)), 0.0);
   for (std::size_t i = 0; i < mDeclaredDefaults.size(); ++i)
     mDeclaredDefaults[i] = mEngine->getParameterValueNormalized(std::int32_t(i), true);
+  makeParameterTitles();
   if (AM_ParaMan* paraMan = mEngine->getParaMan()) paraMan->setParameterChangeListener(this);
   char preset[256] = {};
   mEngine->getCurrentPresetName(preset, sizeof preset);
   if (std::strcmp(preset, "default") == 0 || std::strcmp(preset, "initialize") == 0)
     mEngine->setCurrentPresetName("initialize");
-  mInitializeTime = nowSeconds();
   mEngine->setHostCallback(&AM_VST3_Processor::hostCallback, this);
-  debugPrintf("Created AudioMan at %d", std::int32_t(mInitializeTime));
   debugPrintf("/ INIT AudioProcessor %d", std::int32_t(mPluginId));
 }
 
@@ -210,12 +208,6 @@ void AM_VST3_Processor::deleteEngine() {
     delete mEngine;
   });
   mEngine = nullptr;
-}
-
-std::int64_t AM_VST3_Processor::nowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 // --- Buses --------------------------------------------------------------------------------------
@@ -612,8 +604,10 @@ tresult AM_VST3_Processor::readState(IBStream* state) {
     return r;
   }
   text[std::size_t(count)] = 0;
+  // A state handed over before the first rendered block is the host's project, however long
+  // the host took to load it: locked parameters, the look and the controller assignments too.
   std::uint8_t inSong = 0;
-  if (AM_Formats::isCakewalkHostName(mEngine->getHostName()) || nowSeconds() == mInitializeTime) {
+  if (AM_Formats::isCakewalkHostName(mEngine->getHostName()) || !mEngine->hasRenderedBlock()) {
     debugPrintf("IN SONG!");
     inSong = 1;
   }

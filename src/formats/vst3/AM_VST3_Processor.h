@@ -22,6 +22,7 @@
 // [host]; everything else [host] (the host's UI thread).
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "AM_ChangedParameterSet.h"
@@ -192,14 +193,15 @@ class AM_VST3_Processor : public vst3::IComponent,
  protected:
   // [host] Makes the product's engine for the plug-in id (not engaged). Null: initialize fails.
   virtual AM_AudioMan* createEngine(std::uint32_t pluginId) = 0;
-  // [host] The in-song clock: whole seconds of the system clock.
-  virtual std::int64_t nowSeconds() const;
 
  private:
   struct Change {
     std::int32_t index;
     float value;
   };
+  static std::string proxyTitle(std::int32_t k);
+  // [host] Fills mTitles from the engaged engine.
+  void makeParameterTitles();
   struct Bus {
     vst3::MediaType type;
     vst3::BusDirection direction;
@@ -237,7 +239,6 @@ class AM_VST3_Processor : public vst3::IComponent,
   AM_AudioMan* mEngine = nullptr;
   std::int32_t mProcessMode = -1;
   std::uint32_t mPluginId;
-  std::int64_t mInitializeTime = 0;
   Change mChanges[kChangeCapacity] = {};
   std::int32_t mChangeCount = 0;
   vst3::IComponentHandler* mComponentHandler = nullptr;  // counted
@@ -256,6 +257,8 @@ class AM_VST3_Processor : public vst3::IComponent,
   // The normalised values of the freshly engaged engine (its built-in default sound), declared
   // as the parameters' defaults so that a host's reset gives the sound a new instance makes.
   std::vector<double> mDeclaredDefaults;
+  // The hosts' titles of the engine's automatable parameters, each its own (made at initialize).
+  std::vector<std::string> mTitles;
   // Sized with the engine, before any block runs; marked on the audio thread.
   AM_ChangedParameterSet mChangedParameters;
   // Counted; made by the first createView [host], read by setParamNormalized [any].

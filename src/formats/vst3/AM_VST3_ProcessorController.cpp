@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
@@ -15,6 +17,7 @@
 #include "AM_Format.h"
 #include "AM_MidiPrograms.h"
 #include "AM_ParameterAccess.h"
+#include "AM_ParameterTitles.h"
 #include "AM_VST3_Processor.h"
 #include "AM_VST3_ViewInterface.h"
 #include "ParameterInfo.h"
@@ -54,6 +57,29 @@ bool scanInteger(const TChar* text, std::int64_t& out) {
 
 // --- Parameter list -----------------------------------------------------------------------------
 
+// "CC k, CH c": the title of the proxy of controller k on channel c.
+std::string AM_VST3_Processor::proxyTitle(std::int32_t k) {
+  char title[32];
+  std::snprintf(title, sizeof title, "CC %d, CH %d", k / 16, k % 16 + 1);
+  return title;
+}
+
+void AM_VST3_Processor::makeParameterTitles() {
+  const std::int32_t n = std::max(mEngine->getNumParameters(true), 0);
+  std::vector<AM_Formats::ParameterTitleSource> sources(std::size_t(n), {"", "", ""});
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ::ParameterInfo* record = mEngine->getParameterInfo(i, true);
+    if (!record) continue;
+    const AM_ModuleDescription* module = mEngine->getModuleInfo(record->moduleID);
+    sources[std::size_t(i)] = {module ? module->idText : "", record->longName, record->shortName};
+  }
+  std::vector<std::string> proxies;
+  for (std::int32_t k = 0; k < kProxyCount; ++k) proxies.push_back(proxyTitle(k));
+  std::vector<std::string_view> reserved(proxies.begin(), proxies.end());
+  reserved.push_back("Program");
+  mTitles = AM_Formats::uniqueParameterTitles(sources, reserved, 127);
+}
+
 int32 AM_VST3_Processor::getParameterCount() {
   deliverPendingNotices();
   if (!mEngine) return 0;
@@ -76,11 +102,10 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, vst3::ParameterInfo& in
   }
   if (index >= n) {
     const std::int32_t k = index - n;
-    char title[32];
-    std::snprintf(title, sizeof title, "CC %d, CH %d", k / 16, k % 16 + 1);
+    const std::string title = proxyTitle(k);
     info.id = kProxyBase + ParamID(k);
-    toUtf16(info.title, 128, title);
-    toUtf16(info.shortTitle, 128, title);
+    toUtf16(info.title, 128, title.c_str());
+    toUtf16(info.shortTitle, 128, title.c_str());
     info.stepCount = 127;
     info.unitId = kRootUnitId;
     return kResultOk;
@@ -88,7 +113,11 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, vst3::ParameterInfo& in
   const ::ParameterInfo* record = mEngine->getParameterInfo(index, true);
   if (!record) return kInvalidArgument;
   info.id = ParamID(index);
-  toUtf16(info.title, 128, record->longName);
+  // Titled by module and name: both envelopes have an "Attack", and a host's lane list must tell
+  // them apart (many hosts show no unit names).
+  toUtf16(
+      info.title, 128,
+      std::size_t(index) < mTitles.size() ? mTitles[std::size_t(index)].c_str() : record->longName);
   toUtf16(info.shortTitle, 128, record->shortName);
   info.stepCount = record->valueType == k_int ? std::int32_t(record->maxValue - record->minValue) : 0;
   info.defaultNormalizedValue = std::size_t(index) < mDeclaredDefaults.size()

@@ -33,7 +33,7 @@ class StepStorage : public AM_IPreferencesStorage {
 };
 
 struct PreferenceThreads : testing::Test {
-  std::string file() const { return data.read("com.Qorv.Trommelux.Preferences.txt"); }
+  std::string file() const { return data.readUser("com.Qorv.Trommelux.Preferences.txt"); }
 
   trx_test::LogCapture log;
   trx_test::TempDataFolder data;

@@ -46,7 +46,7 @@ class ForwardingStorage : public AM_IPreferencesStorage {
 };
 
 struct StoreFixture : testing::Test {
-  std::string file() const { return data.read("com.Qorv.Trommelux.Preferences.txt"); }
+  std::string file() const { return data.readUser("com.Qorv.Trommelux.Preferences.txt"); }
 
   trx_test::LogCapture log;
   trx_test::TempDataFolder data;
@@ -131,8 +131,8 @@ TEST_F(StoreFixture, SavesAreSkippedWhileALoadRuns) {
   const std::string before = file();
   // A storage that asks to save every entry: the loading flag keeps the file as it is (and
   // the non-recursive lock free of a second taker).
-  data.write("com.Qorv.Trommelux.Preferences.txt",
-             before + "V_PROPERTY name='Preference' id='0' value='AllViews:KeyControl:NO'\n");
+  data.writeUser("com.Qorv.Trommelux.Preferences.txt",
+                 before + "V_PROPERTY name='Preference' id='0' value='AllViews:KeyControl:NO'\n");
   const std::string loaded = file();
   ForwardingStorage storage(store, identity, true);
   loadPreferences(identity, storage);

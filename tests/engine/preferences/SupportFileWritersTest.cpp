@@ -39,7 +39,7 @@ TEST(SupportFileWriters, KeepLinksAndModes) {
     const char* written;  // a piece of what the writer puts in
   };
   const Writer writers[] = {
-      {"preferences", data.supportFolder() / preferencesFileName(identity),
+      {"preferences", data.userFolder() / preferencesFileName(identity),
        [&](const fs::path&) {
          PreferenceRecord record;
          PreferenceRecord::copyField(record.section, "AllViews");

@@ -330,19 +330,26 @@ TEST_F(AAXInstanceTest, AChunkRestoredBeforeActivation) {
   EXPECT_EQ(fresh.chunk(), record);
 }
 
-TEST_F(AAXInstanceTest, AChunkSetInTheSecondOfEffectInitComesWithTheSession) {
+// A host restores its session before it plays, however long loading takes: a chunk before the
+// first rendered block (bypassed or not) comes with the session, instance parameters (the look,
+// the size, the controller assignments) included; a later one is a preset.
+TEST_F(AAXInstanceTest, AChunkBeforeTheFirstRenderedBlockComesWithTheSession) {
+  const std::int32_t scale = engine.getParameterID("PCore", "GScale");
+  engine.setParameterValue(scale, 5.f, false);
   const std::vector<std::uint8_t> record = aax.chunk();
-  trx_test::LogCapture log;
-  static std::int64_t now = 0;
-  now = 1;
-  P::setSecondsClock([] { return now; });
-  AAXInstance fresh(host, 0, 1);
-  EXPECT_EQ(fresh.setChunk(record), AAX_SUCCESS);
-  EXPECT_TRUE(log.contains("IN SONG!"));
-  log.clear();
-  now = 2;
-  EXPECT_EQ(fresh.setChunk(record), AAX_SUCCESS);
-  EXPECT_FALSE(log.contains("IN SONG!"));
+  const float before = AAXInstance(host, 0, 1).product().getParameterValue(scale, false);
+  ASSERT_NE(before, 5.f);
+  for (const bool bypassed : {false, true}) {
+    SCOPED_TRACE(bypassed);
+    AAXInstance loaded(host, 0, 1);
+    EXPECT_EQ(loaded.setChunk(record), AAX_SUCCESS);
+    EXPECT_EQ(loaded.product().getParameterValue(scale, false), 5.f);
+    AAXInstance playing(host, 0, 1);
+    playing.bypassPort = bypassed ? 1 : 0;
+    playing.render(64);
+    EXPECT_EQ(playing.setChunk(record), AAX_SUCCESS);
+    EXPECT_EQ(playing.product().getParameterValue(scale, false), before);
+  }
 }
 
 // The editor's channel: every read honours the caller's size and every index is checked.

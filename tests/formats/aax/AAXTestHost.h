@@ -46,7 +46,6 @@ struct AAXEnvironment {
   }
   ~AAXEnvironment() {
     AM_AAX_Parameters::setEngineFactory(nullptr);
-    AM_AAX_Parameters::setSecondsClock(nullptr);
     AM_STD::RealtimeLog::shared().drain();
   }
   ProductEnvironment product;

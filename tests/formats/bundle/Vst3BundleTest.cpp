@@ -3,9 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_TimerService.h"
@@ -53,10 +56,36 @@ class Vst3Bundle : public ::testing::Test {
     return nullptr;
   }
 
+  // An initialised instance's controller, as a host holds it (null when that fails); closed by
+  // closeController, which checks that nothing else holds the instance.
+  vst3::IEditController* openController(trx_test::HostApplication& app) {
+    mFactory = getFactory();
+    mComponent = initializedInstance(mFactory, app);
+    if (!mComponent ||
+        mComponent->queryInterface(vst3::IEditController::iid.data(),
+                                   reinterpret_cast<void**>(&mController)) != vst3::kResultOk)
+      return nullptr;
+    return mController;
+  }
+  void closeController() {
+    if (mController) mController->release();
+    if (mComponent) {
+      mComponent->terminate();
+      EXPECT_EQ(mComponent->release(), 0u);
+    }
+    if (mFactory) mFactory->release();
+    mController = nullptr;
+    mComponent = nullptr;
+    mFactory = nullptr;
+  }
+
   trx_test::TempHome home;  // the instrument's settings go to a folder of the test's own
   void* handle = nullptr;
   vst3::IPluginFactory* (*getFactory)() = nullptr;
   bool (*exitModule)() = nullptr;
+  vst3::IPluginFactory* mFactory = nullptr;
+  vst3::IComponent* mComponent = nullptr;
+  vst3::IEditController* mController = nullptr;
 };
 
 // The strongest partial between 40 Hz and 4 kHz, by a DFT in 1 Hz steps.
@@ -186,14 +215,9 @@ TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
 // A host's reset to the declared defaults gives the instrument's default sound: the built-in
 // state sets "Voices" to another value than its record's default, which was declared once.
 TEST_F(Vst3Bundle, DeclaredDefaultsAreTheValuesOfAFreshInstance) {
-  vst3::IPluginFactory* factory = getFactory();
   trx_test::HostApplication app("Ardour");
-  vst3::IComponent* component = initializedInstance(factory, app);
-  ASSERT_NE(component, nullptr);
-  vst3::IEditController* controller = nullptr;
-  ASSERT_EQ(component->queryInterface(vst3::IEditController::iid.data(),
-                                      reinterpret_cast<void**>(&controller)),
-            vst3::kResultOk);
+  vst3::IEditController* controller = openController(app);
+  ASSERT_NE(controller, nullptr);
   std::int32_t checked = 0;
   bool sawVoices = false;
   for (std::int32_t i = 0; i < controller->getParameterCount(); ++i) {
@@ -202,15 +226,68 @@ TEST_F(Vst3Bundle, DeclaredDefaultsAreTheValuesOfAFreshInstance) {
     if (info.id >= 200000) continue;  // MIDI-controller proxies and the program
     EXPECT_EQ(info.defaultNormalizedValue, controller->getParamNormalized(info.id))
         << trx_test::utf8(info.title);
-    sawVoices = sawVoices || trx_test::utf8(info.title) == "Voices";
+    sawVoices = sawVoices || trx_test::utf8(info.title) == "VCC: Voices";
     ++checked;
   }
   EXPECT_GT(checked, 100);
   EXPECT_TRUE(sawVoices);
-  controller->release();
-  component->terminate();
-  EXPECT_EQ(component->release(), 0u);
-  factory->release();
+  closeController();
+}
+
+// A host loading a large project takes seconds between initialize and setState; the state is
+// still the project's, with the look and size the user saved (a preset would leave them).
+TEST_F(Vst3Bundle, AProjectStateSecondsAfterInitializeKeepsTheSavedSize) {
+  trx_test::HostApplication app("Ardour");
+  ASSERT_NE(openController(app), nullptr);
+  trx_test::MemoryStream saved;
+  ASSERT_EQ(mComponent->getState(&saved), vst3::kResultOk);
+  std::string text = saved.bytes.substr(4);
+  const std::size_t line = text.find("\nGScale=");
+  ASSERT_NE(line, std::string::npos);
+  const std::size_t end = text.find('\n', line + 1);
+  ASSERT_NE(text.substr(line, end - line), "\nGScale=5");
+  text.replace(line, end - line, "\nGScale=5");
+  closeController();
+
+  ASSERT_NE(openController(app), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  trx_test::MemoryStream project = trx_test::MemoryStream::chunk(text, std::int32_t(text.size()));
+  ASSERT_EQ(mComponent->setState(&project), vst3::kResultOk);
+  trx_test::MemoryStream after;
+  ASSERT_EQ(mComponent->getState(&after), vst3::kResultOk);
+  EXPECT_NE(after.bytes.find("\nGScale=5\n"), std::string::npos);
+  closeController();
+}
+
+// A host's lane list shows titles only (Ardour shows no unit names): both envelopes and the lag
+// have an "Attack", so every title names its module first, as the VST2 names do, and no two are
+// alike; ids and short titles stay what projects and control surfaces stored.
+TEST_F(Vst3Bundle, EveryParameterTitleIsItsOwnAndNamesItsModule) {
+  trx_test::HostApplication app("Ardour");
+  vst3::IEditController* controller = openController(app);
+  ASSERT_NE(controller, nullptr);
+  std::map<std::string, std::int32_t> titles;
+  std::map<std::uint32_t, std::pair<std::string, std::string>> byId;  // title, short title
+  for (std::int32_t i = 0; i < controller->getParameterCount(); ++i) {
+    vst3::ParameterInfo info{};
+    ASSERT_EQ(controller->getParameterInfo(i, info), vst3::kResultOk);
+    const std::string title = trx_test::utf8(info.title);
+    const auto [at, fresh] = titles.emplace(title, i);
+    EXPECT_TRUE(fresh) << "'" << title << "' titles parameters " << at->second << " and " << i;
+    byId[info.id] = {title, trx_test::utf8(info.shortTitle)};
+  }
+  EXPECT_GT(titles.size(), 2000u);
+  const std::pair<std::uint32_t, const char*> known[] = {{2, "VCC: Voices"},
+                                                         {12, "ENV1: Attack"},
+                                                         {24, "ENV2: Attack"},
+                                                         {120, "Lag1: Attack"},
+                                                         {200000, "CC 0, CH 1"}};
+  for (const auto& [id, title] : known) {
+    ASSERT_TRUE(byId.count(id)) << id;
+    EXPECT_EQ(byId[id].first, title) << id;
+    EXPECT_EQ(byId[id].second.find(": "), std::string::npos) << "short title " << byId[id].second;
+  }
+  closeController();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The state chunk: bank chunks carry "#pgm=" and the program name before the state text,
 // program chunks the state alone; both restore on another instance; tiny chunks are ignored;
-// the in-song flag follows the instance's age and rendered blocks.
+// the in-song flag follows rendered blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,33 +141,42 @@ TEST_F(VstChunk, TinyAndRefusedChunksChangeNothing) {
   }
 }
 
-TEST_F(VstChunk, InSongFollowsAgeAndRenderedBlocks) {
+// A host restores its project before it plays, however long loading takes (a large project takes
+// seconds between the plug-in's construction and its chunk): a chunk before the second block
+// comes with the project, locked and instance parameters (look, size, controller assignments)
+// included; a later one is a preset.
+TEST_F(VstChunk, InSongFollowsRenderedBlocksNotAge) {
   const std::string state = Instance(host).chunk(true);
+  float left[16] = {}, right[16] = {};
+  float* outs[2] = {left, right};
   {
-    Instance young(host);
-    clock.advance(1999);
-    young.setChunk(state, true);
-    clock.advance(1);
-    young.setChunk(state, true);
-    EXPECT_EQ(young.product()->inSongFlags, (std::vector<std::uint8_t>{1, 0}));
-  }
-  {
-    Instance rendered(host);
-    float left[16] = {}, right[16] = {};
-    float* outs[2] = {left, right};
-    rendered.effect->processReplacing(rendered.effect, nullptr, outs, 16);
-    rendered.setChunk(state, true);
-    rendered.effect->processReplacing(rendered.effect, nullptr, outs, 16);
-    rendered.setChunk(state, true);
-    EXPECT_EQ(rendered.product()->inSongFlags, (std::vector<std::uint8_t>{1, 0}));
-  }
-  {
-    // In that host the age does not count; rendered blocks still do.
-    host.productName = "CAKEWALK";
-    Instance cakewalk(host);
+    Instance late(host);
     clock.advance(60000);
-    cakewalk.setChunk(state, true);
-    EXPECT_EQ(cakewalk.product()->inSongFlags, (std::vector<std::uint8_t>{1}));
+    late.setChunk(state, true);
+    late.effect->processReplacing(late.effect, nullptr, outs, 16);
+    clock.advance(60000);
+    late.setChunk(state, true);
+    late.effect->processReplacing(late.effect, nullptr, outs, 16);
+    late.setChunk(state, true);
+    EXPECT_EQ(late.product()->inSongFlags, (std::vector<std::uint8_t>{1, 1, 0}));
+  }
+  {
+    // The flag reaches the engine: the look's size comes back with the project only.
+    Instance source(host);
+    VstTestProduct& engine = *source.product();
+    engine.setParameterValue(engine.getParameterID("PCore", "GScale"), 5.f, false);
+    const std::string project = source.chunk(false);
+    Instance loaded(host), playing(host);
+    clock.advance(5000);
+    loaded.setChunk(project, false);
+    for (int block = 0; block < 2; ++block)
+      playing.effect->processReplacing(playing.effect, nullptr, outs, 16);
+    playing.setChunk(project, false);
+    auto scale = [](Instance& i) {
+      return i.product()->getParameterValue(i.product()->getParameterID("PCore", "GScale"), false);
+    };
+    EXPECT_EQ(scale(loaded), 5.f);
+    EXPECT_NE(scale(playing), 5.f);
   }
 }
 

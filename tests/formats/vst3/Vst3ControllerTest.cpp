@@ -60,7 +60,11 @@ TEST(Vst3Controller, ParameterListAsTheHostSeesIt) {
     vst3::ParameterInfo info;
     ASSERT_EQ(c->getParameterInfo(i, info), vst3::kResultOk);
     EXPECT_EQ(info.id, vst3::ParamID(i));
-    EXPECT_EQ(utf8(info.title), record->longName);
+    // Titled by module and name (as the VST2 names are), the short title left as it was.
+    const AM_ModuleDescription* module = plugin.engine().getModuleInfo(record->moduleID);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(utf8(info.title), std::string(module->idText) + ": " + record->longName);
+    EXPECT_EQ(utf8(info.shortTitle), record->shortName);
     EXPECT_EQ(info.unitId, record->moduleID + 1);
     EXPECT_EQ(info.flags & vst3::ParameterInfo::kCanAutomate, vst3::ParameterInfo::kCanAutomate);
     // The declared default is the value of a fresh instance: its default sound, which may hold

@@ -208,12 +208,11 @@ TEST(Vst3Processor, StateChunkRoundTrip) {
   ASSERT_EQ(std::size_t(count) + 4, saved.size());
   EXPECT_EQ(saved.compare(4, 5, "#pgm="), 0);
 
-  // A later instance (not in the same second) restores it; the controller answers the restored
-  // value, and the host is asked to read the values again.
+  // A later instance restores it; the controller answers the restored value, and the host is
+  // asked to read the values again.
   Vst3Instance target;
   ComponentHandler handler;
   target.controller()->setComponentHandler(&handler);
-  target.object->clock += 5;
   TestProduct& engine = target.engine();
   const std::int32_t attack = engine.getAutomatableIndex(engine.indexOf(engine.env, 0));
   for (int twice = 0; twice < 2; ++twice) {
@@ -229,6 +228,63 @@ TEST(Vst3Processor, StateChunkRoundTrip) {
   ASSERT_EQ(target.component()->getState(&out), vst3::kResultOk);
   EXPECT_EQ(out.bytes, saved);
   target.controller()->setComponentHandler(nullptr);
+}
+
+// The look, the size, the channel layout and the controller assignments are instance parameters:
+// a host's project restores them, a preset does not. Hosts take their time between initialize
+// and setState while they load a project (seconds, in a large one); what counts is whether a
+// block was rendered before.
+TEST(Vst3Processor, AStateBeforeTheFirstBlockIsTheProjectHoweverLate) {
+  ProductEnvironment env;
+  std::string saved;
+  {
+    Vst3Instance source;
+    TestProduct& engine = source.engine();
+    engine.setParameterValue(engine.getParameterID("PCore", "GScale"), 5.f, false);
+    engine.setParameterValue(engine.getParameterID("PCore", "CtrlA"), 74.f, false);
+    MemoryStream stream;
+    ASSERT_EQ(source.component()->getState(&stream), vst3::kResultOk);
+    saved = stream.bytes;
+  }
+  auto restored = [&](Vst3Instance& target, const char* name) {
+    TestProduct& engine = target.engine();
+    return engine.getParameterValue(engine.getParameterID("PCore", name), false);
+  };
+  auto renderBlock = [](Vst3Instance& target, std::int32_t frames) {
+    HostBus out(2, 64, 0.f);
+    vst3::ProcessData data{};
+    data.numSamples = frames;
+    data.numOutputs = 1;
+    data.outputs = &out.bus;
+    target.processor()->process(data);
+  };
+  {
+    Vst3Instance late;
+    // Activation and a parameter flush of no frames are no rendered block.
+    vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 512, 48000.0};
+    late.processor()->setupProcessing(setup);
+    late.component()->setActive(true);
+    renderBlock(late, 0);
+    MemoryStream in(saved);
+    ASSERT_EQ(late.component()->setState(&in), vst3::kResultOk);
+    EXPECT_EQ(restored(late, "GScale"), 5.f);
+    EXPECT_EQ(restored(late, "CtrlA"), 74.f);
+  }
+  // After a rendered block a state is a preset the user loads: it keeps the instance's own.
+  Vst3Instance playing;
+  renderBlock(playing, 64);
+  const float scale = restored(playing, "GScale");
+  MemoryStream in(saved);
+  ASSERT_EQ(playing.component()->setState(&in), vst3::kResultOk);
+  EXPECT_EQ(restored(playing, "GScale"), scale);
+  EXPECT_NE(scale, 5.f);
+  // ... except in the host that hands its project over after playing.
+  Vst3Instance cakewalk;
+  cakewalk.engine().setHostName("Cakewalk");
+  renderBlock(cakewalk, 64);
+  MemoryStream again(saved);
+  ASSERT_EQ(cakewalk.component()->setState(&again), vst3::kResultOk);
+  EXPECT_EQ(restored(cakewalk, "GScale"), 5.f);
 }
 
 // A host stream that takes or gives at most `piece` bytes per call (0: it takes nothing) and

@@ -37,7 +37,6 @@ using vst3host::ParamQueue;
 class TestVst3Processor : public AM_VST3_Processor {
  public:
   TestVst3Processor() : AM_VST3_Processor(kTestSynthId) {}
-  std::int64_t clock = 1000;  // seconds; tests move it
 
  protected:
 // GCC 12 takes the engine's destroying operator delete for a mismatch with operator new when it
@@ -50,7 +49,6 @@ class TestVst3Processor : public AM_VST3_Processor {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-  std::int64_t nowSeconds() const override { return clock; }
 };
 
 // One instance as a host makes it: created, initialised with a host context naming the host.

@@ -340,8 +340,10 @@ TEST_F(MainSetup, TheLookSwitchChangesTheThemeAndRemembersItAsTheDefault) {
   EXPECT_EQ(log.find(light), std::string::npos) << log;
   // Made default after the switch (the switch is the reloaded editor's own).
   log = open(look("Light") + look("make"), {"--support", support.string()});
+  // The user's own copy of the default-skin file; the data folder's stays the installation's.
+  EXPECT_EQ(readFile(support / "Trommeluxdefault.txt"), "INCLUDE filename='TrommeluxLight.txt'\n");
   EXPECT_EQ(readFile(scripts() / "Trommeluxdefault.txt"),
-            "INCLUDE filename='TrommeluxLight.txt'\n");
+            readFile(kData / "Scripts" / "Trommeluxdefault.txt"));
   const fs::path tree = mFolder / "main.tree";
   log = open("", {"--support", support.string(), "--tree", tree.string()});
   EXPECT_NE(log.find(light), std::string::npos) << log;
