@@ -920,6 +920,14 @@ class AM_ViewMan : public AM_Object,
   // one several times would otherwise be read exponentially often).
   std::int32_t mSetupReadDepth = 0;
   std::set<std::filesystem::path> mFilesReadInLoad;
+  // The save target of a load the editor shows (mLastSetupPath): the shallowest file that
+  // defines a control. Files that only include others and set colours (the main setup, a
+  // theme's palette over the panel) hold no tree to write back; writing the tree into a file
+  // deeper than one that defines controls would show those twice at the next load. The paths
+  // as given, parallel to mFilesBeingRead (empty for a file loaded under a parent's name).
+  std::vector<std::filesystem::path> mSetupPathsBeingRead;
+  std::size_t mSaveTargetDepth = 0;
+  bool mChoosingSaveTarget = false;
   bool mRereadRefused = false;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;

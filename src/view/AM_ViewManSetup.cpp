@@ -18,6 +18,7 @@
 // unordered file is read in linear time.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <system_error>
@@ -205,6 +206,11 @@ void AM_ViewMan::readControlLine(SetupLine& line, bool editable) {
   }
   AM_ViewControl* control = createControl(type, hasBounds ? &bounds : nullptr);
   if (!control) return;
+  if (mChoosingSaveTarget && !mSetupPathsBeingRead.empty() &&
+      !mSetupPathsBeingRead.back().empty() && mSetupPathsBeingRead.size() < mSaveTargetDepth) {
+    mSaveTargetDepth = mSetupPathsBeingRead.size();
+    mLastSetupPath = mSetupPathsBeingRead.back();
+  }
   if (editable) {
     control->setFlags(control->getFlags() | AM_ViewControl::kFlagEditable);
   } else {
@@ -348,8 +354,9 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
                         kMaxIncludeDepth);
     return;
   }
-  // The file the editor (or a caller) loads: a design-mode save writes the whole tree back there,
-  // never into a file it included, whose controls the next load would show twice.
+  // The file the editor (or a caller) loads chooses where a design-mode save writes the tree:
+  // the shallowest file of the load that defines a control, never a file below it, whose
+  // controls the next load would show twice (readControlLine).
   const bool outermost = mSetupReadDepth == 0;
   SetupReadScope scope(*this);
   if (!mFilesReadInLoad.insert(canonical).second) {
@@ -364,7 +371,17 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
   AM_STD::debugPrintf("LOADING %s", path.string().c_str());
   resetCursors();
   const AM_FileView file = path.empty() ? AM_FileView() : AM_FileView::open(path);
-  if (!parentName && outermost) mLastSetupPath = path;
+  const bool choosesSaveTarget = !parentName && outermost;
+  if (choosesSaveTarget) {
+    mLastSetupPath = path;
+    mSaveTargetDepth = std::numeric_limits<std::size_t>::max();
+  }
+  struct SaveTargetScope {
+    bool& flag;
+    bool before;
+    ~SaveTargetScope() { flag = before; }
+  } saveTargetScope{mChoosingSaveTarget, mChoosingSaveTarget};
+  if (choosesSaveTarget) mChoosingSaveTarget = true;
   if (!file || file.size() == 0) {
     AM_STD::debugPrintf("ALERT Installation Issue: No GUI resources");
     createFallbackPane("Installation Issue: No GUI resources", false);
@@ -387,8 +404,10 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
     mCurrentSetupPath = path;
   }
   mFilesBeingRead.push_back(canonical);
+  mSetupPathsBeingRead.push_back(parentName ? std::filesystem::path() : path);
   parseSetup(text.c_str(), std::int32_t(std::min<std::size_t>(text.size(), 0x7FFFFFFF)),
              editable != 0);
+  mSetupPathsBeingRead.pop_back();
   mFilesBeingRead.pop_back();
   if (mRootView) mRootView->setVisible(true, AM_ViewControl::kAllLayers, false);
 }

@@ -193,6 +193,38 @@ TEST(Writer, ASaveAfterAnIncludeGoesToTheLoadedFile) {
   }
 }
 
+// A file that only includes (a theme's palette over the panel) holds no tree: the save goes to
+// the shallowest file that defines controls, and the including file keeps its lines.
+TEST(Writer, ASaveGoesToTheShallowestFileThatDefinesControls) {
+  trx_test::TempFolder folder("writer-panel");
+  const fs::path main = folder / "Main.txt", panel = folder / "Panel.txt";
+  const std::string mainText = "INCLUDE filename='Panel.txt'\n";
+  write(main, mainText);
+  write(panel,
+        "CONTROL type='Pane' name='Main' bounds='10 10 300 200' parent='root'\n"
+        "CONTROL type='Knob' name='K' bounds='100 10 40 40' parent='Main'\n");
+  {
+    Desk d(true);
+    d.viewMan->setDesignOptionA(true);
+    d.viewMan->setPath(AM_ViewMan::kPathScripts, folder.root());
+    d.viewMan->loadSetup(main, 1, nullptr);
+    EXPECT_EQ(d.viewMan->getLastSetupPath(), panel);
+    ASSERT_TRUE(d.viewMan->saveSetup());
+  }
+  EXPECT_EQ(trx_test::readFileText(main), mainText);
+  Desk d(true);
+  d.viewMan->setDesignOptionA(true);
+  d.viewMan->setPath(AM_ViewMan::kPathScripts, folder.root());
+  d.viewMan->loadSetup(main, 1, nullptr);
+  const std::string dump = dumpControlTree(d.viewMan->getRoot());
+  for (const char* name : {"'Main' ", "'K' "}) {
+    std::size_t count = 0;
+    for (std::size_t at = dump.find(name); at != std::string::npos; at = dump.find(name, at + 1))
+      ++count;
+    EXPECT_EQ(count, 1u) << name << "\n" << dump;
+  }
+}
+
 // A design edit that deletes a control: the save after it ends the undo history and frees the
 // control, whose place among the editor's objects the last one takes. A second save still writes
 // the same lines in the same order (the links follow the tree, as the controls do).
