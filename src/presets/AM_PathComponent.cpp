@@ -1,5 +1,7 @@
 #include "AM_PathComponent.h"
 
+#include <utf8proc.h>
+
 #include "AM_FieldText.h"
 #include "AM_LibraryPaths.h"
 
@@ -27,10 +29,31 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// Bytes that are no part of a valid UTF-8 character become "_": paths are made from UTF-8.
+std::string validUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  std::size_t position = 0;
+  while (position < text.size()) {
+    utf8proc_int32_t codePoint;
+    const utf8proc_ssize_t length =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + position),
+                         utf8proc_ssize_t(text.size() - position), &codePoint);
+    if (length <= 0) {
+      valid += '_';
+      ++position;
+    } else {
+      valid.append(text.substr(position, std::size_t(length)));
+      position += std::size_t(length);
+    }
+  }
+  return valid;
+}
+
 }  // namespace
 
 std::string safePathComponent(std::string_view name, std::string_view fallback) {
-  std::string cleaned(name);
+  std::string cleaned = validUtf8(name);
   for (char& c : cleaned)
     if (isReplaced(static_cast<unsigned char>(c))) c = ' ';
   // Trimmed before the dot test, so " .." cannot come out as "..".

@@ -2,8 +2,8 @@
 // Names from outside (a dragged folder's name, a preset's author, bank or tag, a name a drop
 // asks for) that become one element of a path the browser writes. The cleaned name is always a
 // single element that stays in the folder it is joined to: no separator, never "." or "..",
-// no leading dot (hidden), no control character, at most 255 bytes cut on a character
-// boundary; what is left empty becomes the fallback.
+// no leading dot (hidden), no control character, valid UTF-8 (stray bytes become "_"), at most
+// 255 bytes cut on a character boundary; what is left empty becomes the fallback.
 //
 //   safePathComponent("My:Pads?")  == "My Pads"
 //   safePathComponent(".hidden")   == "_hidden"

@@ -29,6 +29,7 @@ TEST(PathComponent, NamesBecomeOneSafeElement) {
       {"a\\b|c\"d", "a b c d"},
       {std::string("tab\there\x01\x7f", 11), "tab here"},
       {std::string("nul\0byte", 8), "nul byte"},
+      {"bad\xff\xc3", "bad__"},  // no valid UTF-8: no path can be made of it
       {"O'Brien [live]", "O'Brien [live]"},  // quotes and brackets are legal names
       {"Bass 2", "Bass 2"},
       {"Ünïcode Päd", "Ünïcode Päd"},
