@@ -9,12 +9,10 @@
 //                          in the browser's 10 ms slices with the library's count statement;
 //                          the counters say how many slices it took and the longest one
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "AM_PresetBrowserQueries.h"
@@ -22,7 +20,7 @@
 #include "AM_PresetFolders.h"
 #include "BenchEnv.h"
 #include "FolderCountSlices.h"
-#include "PresetBenchTags.h"
+#include "PresetBenchLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -36,16 +34,9 @@ struct Library {
 
   Library() {
     const std::size_t count = envOr("TRX_BENCH_PRESETS", 100000);
-    root = fs::temp_directory_path() / ("trx-folder-bench-" + std::to_string(::getpid()));
-    fs::create_directories(root / "Local");
-    std::ofstream(root / "Bench_Presets.tags") << kPresetBenchTagList;
-    std::ofstream(root / "Bench.nksmap") << "Synth\nNKSVersion=1.5\n";
-    database = std::make_unique<AM_Presets::Database>(root / "Bench_Presets.presetsdb");
-    database->addRoot("\\Local", root / "Local");
+    root = benchLibraryFolder("trx-folder-bench");
+    database = openBenchLibrary(root);
     AM_Presets::Database::Impl& library = database->impl();
-    library.setUp(root / "Bench_Presets.tags", root / "Bench.nksmap", false, false, false);
-    while (library.hasScanThread() && library.scanRunning()) library.onTimer();
-    library.abortScanAndWait();
     const AM_Sqlite::Database& connection = library.connection();
     AM_Sqlite::TransactionGuard transaction(connection);
     AM_Sqlite::Statement preset(connection,
