@@ -38,5 +38,7 @@ void applyFolderExpansionLevel(PresetFolder& root, int level) {
 
 std::string presetExtensionWithDot(std::string_view extension) {
   if (extension.empty() || extension.front() == '.') return std::string(extension);
-  return "." + std::string(extension);
+  std::string withDot(1, '.');
+  withDot.append(extension);
+  return withDot;
 }
