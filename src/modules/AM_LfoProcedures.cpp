@@ -328,8 +328,10 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
         s = symmetry;
       }
       v.previousX = x;
-      // x stays below 1 in single precision too, so the lanes agree with the gate.
-      xs[i] = std::fmin(float(x), 0.99999994f);
+      // x stays below 1 in single precision too, so the lanes agree with the gate (a NaN reads as
+      // the bound, as std::fmin gives it, without its library call).
+      const float single = float(x);
+      xs[i] = single < 0.99999994f ? single : 0.99999994f;
       ss[i] = s;
       as[i] = v.randA;
       bs[i] = v.randB;

@@ -121,8 +121,10 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
     float* row = sourceRow(info, first + j);
     float* values = row ? row + 4 * offset : nullptr;
     if (slope == 0.f) {
-      if (values)
-        for (std::int32_t k = 0; k < steps; ++k) values[k] = current;
+      if (values) {
+        const AM_Vec4 held(current);
+        for (std::int32_t k = 0; k < steps; k += 4) held.storeUnaligned(values + k);
+      }
     } else {
       for (std::int32_t group = 0; group < count * 4; group += 4) {
         if (current + 4.f * slope > 1.f) {
