@@ -161,6 +161,8 @@ class GuiDriver {
   // Handlers of the table that more than one command shares, or too long for a row.
   static bool showOrHide(GuiDriver& driver, const Call& call);
   static bool setChunk(GuiDriver& driver, const Call& call);
+  // A chunk parameter's current bytes into a file (what an editor sent, for the checks).
+  static bool dumpChunk(GuiDriver& driver, const Call& call);
   static bool setControl(GuiDriver& driver, const Call& call);
   static bool pressEvent(GuiDriver& driver, const Call& call);
   static bool pointerEvent(GuiDriver& driver, const Call& call);
