@@ -33,6 +33,14 @@ std::int32_t gTool = AM_View_GenericStep::kErase;
 
 std::uint32_t command(std::int32_t n) { return AM_MenuCommand::own(n); }
 
+// Whole pixels; a row wider than the area (128 steps in a narrow control) shares it out in
+// fractions instead, so that no step lies beyond the area out of sight and reach.
+float widthOfStep(float areaWidth, std::int32_t count) {
+  if (!(areaWidth > 0.0f)) return 1.0f;
+  const float whole = std::trunc(areaWidth / float(count));
+  return whole >= 1.0f ? whole : areaWidth / float(count);
+}
+
 std::size_t blockSize(const ParameterInfo* parameter) {
   if (!parameter || !(parameter->maxValue > 0.0f)) return 0;
   return std::size_t(parameter->maxValue);
@@ -198,7 +206,7 @@ AM_Rect AM_View_GenericStep::stepArea() const {
 
 AM_Point AM_View_GenericStep::getStepPosition(std::int32_t index) {
   const AM_Rect a = stepArea();
-  mStepWidth = std::max(std::trunc(a.width / float(mStepCount)), 1.0f);
+  mStepWidth = widthOfStep(a.width, mStepCount);
   const float half = a.height / 2.0f;
   const float v = index >= 0 && index < kMaxSteps ? mSteps[index] : 0.0f;
   return AM_Point{a.x + float(index) * mStepWidth, a.y + half - half * v};
@@ -206,8 +214,7 @@ AM_Point AM_View_GenericStep::getStepPosition(std::int32_t index) {
 
 void AM_View_GenericStep::stepAtPoint(const AM_Point& point, std::int32_t& step, float& value) {
   const AM_Rect a = stepArea();
-  // A control narrower than its steps still maps every pixel to a step.
-  mStepWidth = std::max(std::trunc(a.width / float(mStepCount)), 1.0f);
+  mStepWidth = widthOfStep(a.width, mStepCount);
   const float s = std::trunc((point.x - a.x) / mStepWidth);
   step = std::int32_t(std::clamp(s, -1e6f, 1e6f));
   const float half = a.height / 2.0f;

@@ -102,7 +102,8 @@ class AM_View_GenericStep : public AM_ViewControl {
   std::int32_t propertyCount() const override { return 3; }
   AM_View_Property* propertyAt(std::int32_t index) override;
 
-  // The pixel position of a step's value; stores the step width.
+  // The pixel position of a step's value; stores the step width (whole pixels, or the area's
+  // width shared out when the steps are more than its pixels).
   virtual AM_Point getStepPosition(std::int32_t index);
   // The step under a point (not held to the steps) and the value there (not clamped).
   virtual void stepAtPoint(const AM_Point& point, std::int32_t& step, float& value);

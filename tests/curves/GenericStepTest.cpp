@@ -155,6 +155,18 @@ TEST(GenericStep, TheStepCountFollowsTheBlockSizeOrTheNumStepsPort) {
   EXPECT_EQ(desk.s->stepCount(), 2);
 }
 
+TEST(GenericStep, MoreStepsThanPixelsShareTheAreaOut) {
+  // 128 steps in 122 pixels: every step lies inside the area and the last one is reachable.
+  StepDesk desk({.numValue = 17});
+  ASSERT_EQ(desk.s->stepCount(), 128);
+  const AM_Point last = desk.s->getStepPosition(127);
+  EXPECT_LT(last.x + desk.s->stepWidth(), 127.01f);
+  desk.s->mouseHover({126.5f, 30.0f});
+  EXPECT_EQ(desk.s->hoverStep(), 127);
+  desk.s->mouseHover({5.5f, 30.0f});
+  EXPECT_EQ(desk.s->hoverStep(), 0);
+}
+
 TEST(GenericStep, AReceivedBlockIsReadWithinItsSizeAndCheckedBeforeUse) {
   {
     // Out of range and not a number: shown and later sent as +1, -1 and 0.
