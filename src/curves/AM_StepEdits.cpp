@@ -58,12 +58,24 @@ void fillShape(float* steps, std::int32_t count, Shape shape) {
   float x = 0.0f;
   for (std::int32_t i = 0; i < count; ++i, x += dx) {
     switch (shape) {
-      case Shape::kRamp: steps[i] = 2.0f * x - 1.0f; break;
-      case Shape::kTriangle: steps[i] = 1.0f - 2.0f * std::fabs(1.0f - 2.0f * x); break;
-      case Shape::kSine: steps[i] = std::sin(kTwoPi * x); break;
-      case Shape::kCosine: steps[i] = -std::cos(kTwoPi * x); break;
-      case Shape::kRoot: steps[i] = 2.0f * std::sqrt(std::max(x, 0.0f)) - 1.0f; break;
-      case Shape::kQuadric: steps[i] = 2.0f * x * x - 1.0f; break;
+      case Shape::kRamp:
+        steps[i] = 2.0f * x - 1.0f;
+        break;
+      case Shape::kTriangle:
+        steps[i] = 1.0f - 2.0f * std::fabs(1.0f - 2.0f * x);
+        break;
+      case Shape::kSine:
+        steps[i] = std::sin(kTwoPi * x);
+        break;
+      case Shape::kCosine:
+        steps[i] = -std::cos(kTwoPi * x);
+        break;
+      case Shape::kRoot:
+        steps[i] = 2.0f * std::sqrt(std::max(x, 0.0f)) - 1.0f;
+        break;
+      case Shape::kQuadric:
+        steps[i] = 2.0f * x * x - 1.0f;
+        break;
     }
   }
   for (std::int32_t i = count; i < kMaxSteps; ++i) steps[i] = steps[i % count];

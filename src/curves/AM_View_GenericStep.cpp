@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_MenuCommand.h"
@@ -16,15 +17,12 @@
 namespace {
 
 const std::uint32_t kStepsTypes[] = {0x904};
-const std::uint32_t kMeterTypes[] = {k_meter};
-const std::uint32_t kIntTypes[] = {k_int};
-const ParameterPortDescription kStepPorts[] = {
-    {0, "Steps", 1, kStepsTypes},  {1, "Meter", 1, kMeterTypes},    {2, "NumSteps", 1, kIntTypes},
-    {3, "StepMode", 1, kIntTypes}, {4, "WaveMode", 1, kMeterTypes}, {5, "WaveVal", 1, kMeterTypes}};
-const char kStepColourNames[8][32] = {"Background", "Border",    "Dot",   "Line",
-                                      "Text",       "SelectDot", "Meter", "Fill"};
-const char kStepGraphicNames[1][32] = {"Background"};
-const char kDotShapeNames[2][32] = {"square", "circle"};
+const ParameterPortDescription kStepPorts[] = {{0, "Steps", 1, kStepsTypes},
+                                               {1, "Meter", 1, AM_CurveParts::kMeterTypes},
+                                               {2, "NumSteps", 1, AM_CurveParts::kIntTypes},
+                                               {3, "StepMode", 1, AM_CurveParts::kIntTypes},
+                                               {4, "WaveMode", 1, AM_CurveParts::kMeterTypes},
+                                               {5, "WaveVal", 1, AM_CurveParts::kMeterTypes}};
 
 // Process-wide: every step editor of every open editor shares them (editor thread only).
 float gClipboard[AM_StepEdits::kMaxSteps] = {};
@@ -41,17 +39,12 @@ float widthOfStep(float areaWidth, std::int32_t count) {
   return whole >= 1.0f ? whole : areaWidth / float(count);
 }
 
-std::size_t blockSize(const ParameterInfo* parameter) {
-  if (!parameter || !(parameter->maxValue > 0.0f)) return 0;
-  return std::size_t(parameter->maxValue);
-}
-
 }  // namespace
 
 const AM_ControlTraits AM_View_GenericStep::kTraits{.typeName = "GenericStep",
                                                     .ports = kStepPorts,
-                                                    .colourSlots = kStepColourNames,
-                                                    .graphicSlots = kStepGraphicNames,
+                                                    .colourSlots = AM_CurveParts::kColourNames,
+                                                    .graphicSlots = AM_CurveParts::kGraphicNames,
                                                     .inTimerChain = true};
 
 AM_View_GenericStep::AM_View_GenericStep(AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -61,7 +54,7 @@ AM_View_GenericStep::AM_View_GenericStep(AM_ViewMan* viewMan, const AM_Rect& bou
   mProperties[0] = AM_View_Property::makeFloat("line width", &mLineWidth, 1, 10, 1, 0.1f);
   mProperties[1] = AM_View_Property::makeFloat("dot size", &mDotSize, 3, 10, 5, 0.1f);
   mProperties[2] =
-      AM_View_Property::makeInt("dot shape", &mDotShape, 0, 1, 0, kDotShapeNames, 2);
+      AM_View_Property::makeInt("dot shape", &mDotShape, 0, 1, 0, AM_CurveParts::kDotShapeNames, 2);
 }
 
 AM_View_Property* AM_View_GenericStep::propertyAt(std::int32_t index) {
@@ -80,7 +73,7 @@ void AM_View_GenericStep::resetSharedState() {
 
 void AM_View_GenericStep::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
   if (port == kSteps && parameter && !mCountFromTable)
-    mStepCount = std::clamp(std::int32_t(blockSize(parameter) / 4), 1, kMaxSteps);
+    mStepCount = std::clamp(std::int32_t(AM_CurveParts::blockSize(parameter) / 4), 1, kMaxSteps);
   if (port == kNumSteps)
     mCountFromTable = parameter && parameter->maxValue > 16.0f && parameter->maxValue < 32.0f;
   AM_ViewControl::connectParameterPort(port, parameter);
@@ -91,7 +84,7 @@ void AM_View_GenericStep::setParameterValue(std::int32_t port, void* value) {
     const ParameterInfo* parameter = mPorts[port].parameter;
     if (port == kSteps && parameter && value != static_cast<void*>(mSendBuffer.data())) {
       // The parameter holds size bytes; only the first 512 are steps.
-      const std::size_t size = blockSize(parameter);
+      const std::size_t size = AM_CurveParts::blockSize(parameter);
       const std::size_t taken = std::min<std::size_t>(size, kBlockBytes);
       std::memcpy(mSteps, value, taken);
       AM_StepEdits::clampAll(mSteps, std::int32_t(taken / 4));
@@ -99,8 +92,8 @@ void AM_View_GenericStep::setParameterValue(std::int32_t port, void* value) {
       mSendBuffer.assign(bytes, bytes + size);
     } else if (port == kNumSteps) {
       const float v = *static_cast<const float*>(value);
-      const std::int32_t n = mCountFromTable ? AM_StepEdits::countOfIndex(v)
-                                             : AM_StepEdits::wholeIn(v, 1, kMaxSteps);
+      const std::int32_t n =
+          mCountFromTable ? AM_StepEdits::countOfIndex(v) : AM_StepEdits::wholeIn(v, 1, kMaxSteps);
       if (n != mStepCount) {
         mStepCount = n;
         mHoverStep = std::min(mHoverStep, mStepCount - 1);
@@ -118,7 +111,7 @@ void AM_View_GenericStep::setParameterValue(std::int32_t port, void* value) {
 }
 
 void AM_View_GenericStep::sendSteps() {
-  const std::size_t size = blockSize(mPorts[kSteps].parameter);
+  const std::size_t size = AM_CurveParts::blockSize(mPorts[kSteps].parameter);
   // The receiver reads the parameter's whole size from what it is handed.
   mSendBuffer.resize(std::max<std::size_t>(size, kBlockBytes));
   std::memcpy(mSendBuffer.data(), mSteps, kBlockBytes);
@@ -143,9 +136,9 @@ void AM_View_GenericStep::publishStep(std::int32_t step) {
   if (!record) return;
   step = heldStep(step);
   AM_View_Interface* provider = mViewMan->getViewInterface();
-  record->object = provider ? const_cast<AM_ModuleDescription*>(
-                                  provider->getModuleInfo(parameter->moduleID))
-                            : nullptr;
+  record->object =
+      provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(parameter->moduleID))
+               : nullptr;
   AM_STD::copyTextToField(record->tag, sizeof record->tag, "Step Value");
   AM_STD::sprintf(record->text, "#%d=%.2f", step + 1, double(mSteps[step] * 100.0f));
   mViewMan->setStateRecordFlag(0, 1);
@@ -167,10 +160,9 @@ bool AM_View_GenericStep::showsSteps() const {
 
 void AM_View_GenericStep::timer() {
   if (!isVisible(true)) return;
-  const std::int32_t show =
-      mPorts[kWaveMode].parameter
-          ? AM_StepEdits::wholeIn(liveValue(kWaveMode), -0x7FFF, 0x7FFF)
-          : 1;
+  const std::int32_t show = mPorts[kWaveMode].parameter
+                                ? AM_StepEdits::wholeIn(liveValue(kWaveMode), -0x7FFF, 0x7FFF)
+                                : 1;
   if (show != mShowSteps) {
     mShowSteps = show;
     invalidate();
@@ -200,8 +192,7 @@ void AM_View_GenericStep::timer() {
 // --- geometry and hover -----------------------------------------------------------------------
 
 AM_Rect AM_View_GenericStep::stepArea() const {
-  return AM_Rect{mBounds.x + 5.0f, mBounds.y + 5.0f, mBounds.width - 10.0f,
-                 mBounds.height - 10.0f};
+  return AM_Rect{mBounds.x + 5.0f, mBounds.y + 5.0f, mBounds.width - 10.0f, mBounds.height - 10.0f};
 }
 
 AM_Point AM_View_GenericStep::getStepPosition(std::int32_t index) {
@@ -304,9 +295,9 @@ bool AM_View_GenericStep::showContextMenu(const AM_Point& point) {
   for (std::int32_t i = 0; i < 3; ++i)
     v.addMenuItem(selection, command(kSelectEveryFirst + i), kEvery[i], 0, 0, 0);
   static const std::pair<std::int32_t, const char*> kEdits[] = {
-      {kReverse, "Reverse"},         {kInvert, "Invert"},     {kRandomize, "Randomize"},
-      {kSoften, "Soften"},           {kNormalize, "Normalize"}, {kMakeUnipolar, "Make Unipolar"},
-      {kStraighten, "Straighten"},   {kReset, "Reset"}};
+      {kReverse, "Reverse"},       {kInvert, "Invert"},       {kRandomize, "Randomize"},
+      {kSoften, "Soften"},         {kNormalize, "Normalize"}, {kMakeUnipolar, "Make Unipolar"},
+      {kStraighten, "Straighten"}, {kReset, "Reset"}};
   for (const auto& [id, text] : kEdits) v.addMenuItem(0, command(id), text, 0, 0, 0);
   separator();
   static const char* const kQuantise[] = {"Quantise 4",  "Quantise 6",  "Quantise 8",
@@ -327,8 +318,7 @@ bool AM_View_GenericStep::showContextMenu(const AM_Point& point) {
 }
 
 bool AM_View_GenericStep::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                                 std::int32_t chosen,
-                                                 const AM_ViewMenuItem* item) {
+                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (item && ownerTag == 0) {
     const AM_MenuCommand c = AM_MenuCommand::decode(std::uint32_t(item->value));
     if (c.kind == AM_MenuCommand::kOwn) {
@@ -443,8 +433,8 @@ void AM_View_GenericStep::performCommand(std::int32_t id) {
         // One selected value has no line to lie on.
         if (mWorkbenchCount < 2) break;
         for (std::int32_t k = 0; k < mWorkbenchCount; ++k)
-          mWorkbench[k] = mWorkbench[0] + float(k) * (mWorkbench[mWorkbenchCount - 1] -
-                                                      mWorkbench[0]) /
+          mWorkbench[k] = mWorkbench[0] + float(k) *
+                                              (mWorkbench[mWorkbenchCount - 1] - mWorkbench[0]) /
                                               float(mWorkbenchCount - 1);
         commitWorkbench();
         commitCommand(false);

@@ -31,10 +31,18 @@ void AM_View_GenericStep::draw(AM_Context* context) {
   }
   if (showsSteps()) {
     switch (mStepMode) {
-      case 0: drawStairs(context); break;
-      case 1: drawLines(context); break;
-      case 2: drawBars(context); break;
-      default: AM_STD::debugPrintf("unknown step mode in generic Step view"); break;
+      case 0:
+        drawStairs(context);
+        break;
+      case 1:
+        drawLines(context);
+        break;
+      case 2:
+        drawBars(context);
+        break;
+      default:
+        AM_STD::debugPrintf("unknown step mode in generic Step view");
+        break;
     }
   } else {
     drawWave(context);

@@ -67,9 +67,8 @@ bool AM_View_GenericStep::mouseDown(const AM_Point& point, std::uint32_t modifie
   }
   if (mStepMode == 2 && mPlayingStep >= 0 && mPlayingStep < mStepCount) {
     const std::int32_t p = mPlayingStep;
-    const bool grab = mStepWidth < 6.0f
-                          ? std::abs(i - p) < 5 && std::fabs(v - mSteps[p]) < 0.5f
-                          : i == p;
+    const bool grab =
+        mStepWidth < 6.0f ? std::abs(i - p) < 5 && std::fabs(v - mSteps[p]) < 0.5f : i == p;
     if (grab) mAnchorStep = mLockedStep = p;
   }
   if (mHasSelection && !mSelection[mAnchorStep]) {
@@ -219,8 +218,7 @@ void AM_View_GenericStep::warpTool(std::int32_t i, float v) {
     const std::int32_t j = std::int32_t(pos);
     const std::int32_t j1 = std::min(j + 1, n - 1);
     const double w = mWorkbenchCopy[j] + (mWorkbenchCopy[j1] - mWorkbenchCopy[j]) * (pos - j);
-    mWorkbench[k] =
-        float(2.0 * std::pow(std::max((w + 1.0) * 0.5, 0.0), valueExponent) - 1.0);
+    mWorkbench[k] = float(2.0 * std::pow(std::max((w + 1.0) * 0.5, 0.0), valueExponent) - 1.0);
   }
   commitWorkbench();
 }

@@ -33,8 +33,8 @@ void registerTypes() {
 struct StepParams {
   float stepsBytes = 512;
   bool numSteps = true;
-  float numMax = 17, numValue = 11;  // 16 steps
-  bool numFirst = false;             // "NumSteps" bound before "Steps"
+  float numMax = 17, numValue = 11;           // 16 steps
+  bool numFirst = false;                      // "NumSteps" bound before "Steps"
   std::uint32_t stepsFlags = k_notifyModule;  // as the product declares it
 };
 
@@ -74,9 +74,8 @@ struct StepDesk : StepIndex, trx_test::EditorBench<input_test::RecordingViewMan>
   }
   // The engine's block changes: the editor hears it.
   void load(const std::vector<float>& values) {
-    std::vector<char> bytes(std::size_t(std::max(provider.getParameterInfo(steps, false)->maxValue,
-                                                 1.0f)),
-                            0);
+    std::vector<char> bytes(
+        std::size_t(std::max(provider.getParameterInfo(steps, false)->maxValue, 1.0f)), 0);
     std::memcpy(bytes.data(), values.data(), std::min(bytes.size(), values.size() * 4));
     loadBytes(bytes);
   }
@@ -95,7 +94,9 @@ struct StepDesk : StepIndex, trx_test::EditorBench<input_test::RecordingViewMan>
     for (const auto& sent : viewInterface.sent) n += sent.first == steps;
     return n;
   }
-  static AM_Point at(int step, float value) { return {8.5f + 7.0f * float(step), 34.0f - 29.0f * value}; }
+  static AM_Point at(int step, float value) {
+    return {8.5f + 7.0f * float(step), 34.0f - 29.0f * value};
+  }
   void press(AM_Point p, std::uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
   void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
   void release(AM_Point p) { viewMan->handleMouseUp(p); }
@@ -171,8 +172,11 @@ TEST(GenericStep, AReceivedBlockIsReadWithinItsSizeAndCheckedBeforeUse) {
   {
     // Out of range and not a number: shown and later sent as +1, -1 and 0.
     StepDesk desk;
-    desk.load(sixteen({{0, 1.5f}, {1, -3.0f}, {2, std::numeric_limits<float>::quiet_NaN()},
-                       {3, std::numeric_limits<float>::infinity()}, {4, 0.25f}}));
+    desk.load(sixteen({{0, 1.5f},
+                       {1, -3.0f},
+                       {2, std::numeric_limits<float>::quiet_NaN()},
+                       {3, std::numeric_limits<float>::infinity()},
+                       {4, 0.25f}}));
     EXPECT_EQ(desk.s->step(0), 1.0f);
     EXPECT_EQ(desk.s->step(1), -1.0f);
     EXPECT_EQ(desk.s->step(2), 0.0f);
@@ -247,7 +251,8 @@ TEST(GenericStep, TheSharedRandomGeneratorFollowsItsFormula) {
       "a = h = 0\n"
       "for _ in range(8):\n"
       "    a = (a + 0x3336A4C3) & 0xFFFFFFFF; h = ((h ^ 0x8C52F) + a) & 0xFFFFFFFF\n"
-      "    print(repr(struct.unpack('<f', struct.pack('<I', 0x3F800000 | (h & 0x7FFFFF)))[0] - 1))\n";
+      "    print(repr(struct.unpack('<f', struct.pack('<I', 0x3F800000 | (h & 0x7FFFFF)))[0] - "
+      "1))\n";
   const trx_test::CommandResult python = trx_test::runPython(model, {});
   ASSERT_EQ(python.exitCode, 0) << python.output;
   AM_StepEdits::resetRandom();
@@ -270,14 +275,18 @@ TEST(GenericStep, MenuCommandsEditTheBlockInOneUndoStepEach) {
       {"Sine", {}, {}, {{0, 0.0f}, {4, 1.0f}, {8, 0.0f}, {12, -1.0f}, {20, 1.0f}}},
       {"Quantise 4", sixteen({{0, 0.3f}, {1, -0.9f}}), {}, {{0, 0.25f}, {1, -1.0f}}},
       {"Soften", sixteen({{5, 1.0f}}), {}, {{4, 0.2f}, {5, 0.6f}, {6, 0.2f}, {7, 0.0f}}},
-      {"Normalize", [] {
+      {"Normalize",
+       [] {
          std::vector<float> v(128, 0.4f);
          v[0] = 0.2f;
          v[1] = 0.6f;
          return v;
        }(),
-       {}, {{0, -1.0f}, {1, 1.0f}, {2, 0.0f}}},
-      {"Reset", sixteen({{1, 0.5f}, {2, 0.5f}, {5, -0.5f}}), {2, 5},
+       {},
+       {{0, -1.0f}, {1, 1.0f}, {2, 0.0f}}},
+      {"Reset",
+       sixteen({{1, 0.5f}, {2, 0.5f}, {5, -0.5f}}),
+       {2, 5},
        {{1, 0.5f}, {2, 0.0f}, {5, 0.0f}}},
       {"Quantise 8", sixteen({{1, 0.3f}, {2, 0.3f}}), {2}, {{1, 0.25f}, {2, 0.25f}}},
       {"Invert", sixteen({{3, 0.5f}}), {}, {{3, -0.5f}}},
@@ -356,12 +365,12 @@ TEST(GenericStep, DegenerateCommandsChangeNothing) {
   // One step: no line to straighten, no span to normalise; an empty selection rotates nothing.
   StepDesk desk({.numMax = 16, .numValue = 1});
   desk.load(sixteen({{0, 0.3f}}));
-  for (std::int32_t command :
-       {std::int32_t(AM_View_GenericStep::kStraighten), std::int32_t(AM_View_GenericStep::kNormalize),
-        std::int32_t(AM_View_GenericStep::kMakeUnipolar),
-        std::int32_t(AM_View_GenericStep::kShiftSelectionLeft),
-        std::int32_t(AM_View_GenericStep::kShiftSelectionRight),
-        std::int32_t(AM_View_GenericStep::kReverse)}) {
+  for (std::int32_t command : {std::int32_t(AM_View_GenericStep::kStraighten),
+                               std::int32_t(AM_View_GenericStep::kNormalize),
+                               std::int32_t(AM_View_GenericStep::kMakeUnipolar),
+                               std::int32_t(AM_View_GenericStep::kShiftSelectionLeft),
+                               std::int32_t(AM_View_GenericStep::kShiftSelectionRight),
+                               std::int32_t(AM_View_GenericStep::kReverse)}) {
     desk.s->performCommand(command);
     EXPECT_EQ(desk.s->step(0), 0.3f) << command;
   }
@@ -462,16 +471,24 @@ TEST(GenericStep, TheAltToolsReshapeThePattern) {
     std::vector<std::pair<int, float>> expected;
   } cases[] = {
       // Shift: the pattern rotates right by two steps and stays at its height.
-      {AM_View_GenericStep::kShift, StepDesk::at(3, 0.0f), StepDesk::at(5, 0.0f),
+      {AM_View_GenericStep::kShift,
+       StepDesk::at(3, 0.0f),
+       StepDesk::at(5, 0.0f),
        {{2, 0.0f}, {3, 0.5f}, {7, -0.25f}}},
       // Erase: the dragged range only.
-      {AM_View_GenericStep::kErase, StepDesk::at(4, 0.0f), StepDesk::at(5, 0.0f),
+      {AM_View_GenericStep::kErase,
+       StepDesk::at(4, 0.0f),
+       StepDesk::at(5, 0.0f),
        {{1, 0.5f}, {4, 0.0f}, {5, 0.0f}, {6, 0.1f}}},
       // Scale from the middle to the top: doubled, clamped.
-      {AM_View_GenericStep::kScale, StepDesk::at(8, 0.0f), StepDesk::at(8, 1.0f),
+      {AM_View_GenericStep::kScale,
+       StepDesk::at(8, 0.0f),
+       StepDesk::at(8, 1.0f),
        {{1, 1.0f}, {5, -0.5f}}},
       // Fine: a full-height drag moves by 0.02 at most.
-      {AM_View_GenericStep::kFine, StepDesk::at(8, -1.0f), StepDesk::at(8, 1.0f),
+      {AM_View_GenericStep::kFine,
+       StepDesk::at(8, -1.0f),
+       StepDesk::at(8, 1.0f),
        {{1, 0.52f}, {5, -0.23f}}},
   };
   for (const Case& c : cases) {

@@ -60,11 +60,11 @@ class StepEditorDriver : public testing::Test {
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script) {
     std::ofstream(mFolder / "steps.script") << script;
-    return trx_test::runCommand(
-        {TRX_GUI_PROGRAM, "--context", context, "--size", "580x90", "--params",
-         (kFixtures / "step-editor.params").string(), "--setup",
-         (kFixtures / "step-editor.txt").string(), "--script", (mFolder / "steps.script").string(),
-         "--log", (mFolder / "log").string()});
+    return trx_test::runCommand({TRX_GUI_PROGRAM, "--context", context, "--size", "580x90",
+                                 "--params", (kFixtures / "step-editor.params").string(), "--setup",
+                                 (kFixtures / "step-editor.txt").string(), "--script",
+                                 (mFolder / "steps.script").string(), "--log",
+                                 (mFolder / "log").string()});
   }
   fs::path mFolder;
 };
@@ -79,20 +79,29 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
   pattern[3] = 1.0f;
   pattern[12] = -1.0f;
   writeFloats(mFolder / "pattern.bin", pattern);
-  const std::string script = "chunk M0:Stps @pattern.bin\n"
-                             "chunk M1:Stps @pattern.bin\n"
-                             "chunk M2:Stps @pattern.bin\n"
-                             "chunk M3:Stps @pattern.bin\n"
-                             "click " + at(3, 2, 0.0f) + " shift\n"
-                             "down " + at(3, 8, 0.0f) + " shift\n"
-                             "drag " + at(3, 10, 0.0f) + "\n"
-                             "up " + at(3, 10, 0.0f) + "\n"
-                             "move 2 2\n"
-                             "tick\n"
-                             "png step-editor-1.png\n"
-                             "scale 2\n"
-                             "tick\n"
-                             "png step-editor-2.png\n";
+  const std::string script =
+      "chunk M0:Stps @pattern.bin\n"
+      "chunk M1:Stps @pattern.bin\n"
+      "chunk M2:Stps @pattern.bin\n"
+      "chunk M3:Stps @pattern.bin\n"
+      "click " +
+      at(3, 2, 0.0f) +
+      " shift\n"
+      "down " +
+      at(3, 8, 0.0f) +
+      " shift\n"
+      "drag " +
+      at(3, 10, 0.0f) +
+      "\n"
+      "up " +
+      at(3, 10, 0.0f) +
+      "\n"
+      "move 2 2\n"
+      "tick\n"
+      "png step-editor-1.png\n"
+      "scale 2\n"
+      "tick\n"
+      "png step-editor-2.png\n";
   // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ by
   // rounding.
   struct Case {
@@ -127,24 +136,39 @@ TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
   writeFloats(mFolder / "start.bin", start);
   const std::string context = "click " + at(2, 8, 0.0f) + " context\n";
   const std::string undo = "key u alt\n";
-  const std::string script = "chunk M2:Stps @start.bin\n"
-                             "dump M2:Stps before.bin\n"
-                             "menu 'Quantise 4'\n" + context + "dump M2:Stps quantise.bin\n" +
-                             undo + "dump M2:Stps undo1.bin\n"
-                             "menu Soften\n" + context + "dump M2:Stps soften.bin\n" + undo +
-                             "menu Shapes/Ramp\n" + context + "dump M2:Stps ramp.bin\n" + undo +
-                             "dump M2:Stps undo3.bin\n"
-                             "menu Shapes/Sine\n" + context + "dump M2:Stps sine.bin\n" + undo +
-                             "click " + at(2, 2, 0.0f) + " shift\n"
-                             "click " + at(2, 5, 0.0f) + " shift\n"
-                             "menu Reset\n" + context + "dump M2:Stps reset.bin\n" + undo +
-                             "menu Selection/Deselect\n" + context +
-                             "down " + at(2, 2, -1.0f) + " ctrl\n"
-                             "drag " + at(2, 4, 0.3f) + "\n"
-                             "drag " + at(2, 7, 0.5f) + "\n"
-                             "drag " + at(2, 6, 1.0f) + "\n"
-                             "up " + at(2, 6, 1.0f) + "\n"
-                             "dump M2:Stps line.bin\n";
+  const std::string script =
+      "chunk M2:Stps @start.bin\n"
+      "dump M2:Stps before.bin\n"
+      "menu 'Quantise 4'\n" +
+      context + "dump M2:Stps quantise.bin\n" + undo +
+      "dump M2:Stps undo1.bin\n"
+      "menu Soften\n" +
+      context + "dump M2:Stps soften.bin\n" + undo + "menu Shapes/Ramp\n" + context +
+      "dump M2:Stps ramp.bin\n" + undo +
+      "dump M2:Stps undo3.bin\n"
+      "menu Shapes/Sine\n" +
+      context + "dump M2:Stps sine.bin\n" + undo + "click " + at(2, 2, 0.0f) +
+      " shift\n"
+      "click " +
+      at(2, 5, 0.0f) +
+      " shift\n"
+      "menu Reset\n" +
+      context + "dump M2:Stps reset.bin\n" + undo + "menu Selection/Deselect\n" + context +
+      "down " + at(2, 2, -1.0f) +
+      " ctrl\n"
+      "drag " +
+      at(2, 4, 0.3f) +
+      "\n"
+      "drag " +
+      at(2, 7, 0.5f) +
+      "\n"
+      "drag " +
+      at(2, 6, 1.0f) +
+      "\n"
+      "up " +
+      at(2, 6, 1.0f) +
+      "\n"
+      "dump M2:Stps line.bin\n";
   const auto result = run("memory", script);
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const char* check = R"(
@@ -192,20 +216,31 @@ TEST_F(StepEditorDriver, HostileBlocksOfAnyLengthAreTakenWithoutHarm) {
     std::ofstream(mFolder / name, std::ios::binary)
         .write(bytes.data(), std::streamsize(bytes.size()));
     if (length <= 512) script += "chunk M3:Stps @" + name + "\n";
-    script += "png hostile.png\n"
-              "menu Randomize\n"
-              "click " + at(3, 4, 0.0f) + " context\n"
-              "down " + at(3, 1, 0.5f) + "\n"
-              "drag " + at(3, 9, -0.5f) + "\n"
-              "up " + at(3, 9, -0.5f) + "\n"
-              "dump M3:Stps sent" + std::to_string(n) + ".bin\n";
+    script +=
+        "png hostile.png\n"
+        "menu Randomize\n"
+        "click " +
+        at(3, 4, 0.0f) +
+        " context\n"
+        "down " +
+        at(3, 1, 0.5f) +
+        "\n"
+        "drag " +
+        at(3, 9, -0.5f) +
+        "\n"
+        "up " +
+        at(3, 9, -0.5f) +
+        "\n"
+        "dump M3:Stps sent" +
+        std::to_string(n) + ".bin\n";
   }
   const auto result = run("memory", script);
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const auto decoded = trx_test::runPython(
       "import struct, sys, os, math\n"
       "for n in range(12):\n"
-      "    v = struct.unpack('<128f', open(os.path.join(sys.argv[1], 'sent%d.bin' % n), 'rb').read())\n"
+      "    v = struct.unpack('<128f', open(os.path.join(sys.argv[1], 'sent%d.bin' % n), "
+      "'rb').read())\n"
       "    assert all(-1 <= x <= 1 for x in v), (n, v)\n",
       {mFolder.string()});
   EXPECT_EQ(decoded.exitCode, 0) << decoded.output;
