@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AM_CurveControls.h"
+#include "AM_MultiStageEnvelope.h"
 #include "AM_StandardControls.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_Scale4.h"
@@ -144,6 +145,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (scaleBlock[i] & 0x80) std::abort();
     f.looked = f.vi.sent.size();
   }
+  MultiStageEnvelope envelope = newMultiStageEnvelope();
+  envelope.readFrom(data, size);
+  const MultiStageView view{0, 0, 200, 100, word == word ? std::fmod(word, 64.0f) : 0.0f, 16};
+  for (float x = -10.0f; x < 220.0f; x += 23.0f) {
+    hitTestPoint(envelope, view, {x, 50.0f});
+    hitTestSegment(envelope, view, {x, 50.0f});
+  }
+  insertPoint(envelope, word, word);
+  removePoint(envelope, size ? std::int32_t(data[0] % 40) : 1);
+  for (std::int32_t t = 0; t <= std::int32_t(MultiStageTransform::kEvenSpacing); ++t)
+    transformEnvelope(envelope, MultiStageTransform(t));
+  if (envelope.numSegments < 1 || envelope.numSegments > 32 || envelope.loopStart < 0 ||
+      envelope.loopStart > envelope.loopEnd || envelope.loopEnd > envelope.numSegments)
+    std::abort();
   f.viewMan->redrawAll();
   return 0;
 }
