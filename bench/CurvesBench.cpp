@@ -11,8 +11,8 @@
 #include "AM_CurveControls.h"
 #include "AM_StandardControls.h"
 #include "AM_View_GenericStep.h"
-#include "InputTestSupport.h"
 #include "QuietLog.h"
+#include "ViewTestSupport.h"
 
 namespace {
 
@@ -23,17 +23,19 @@ void registerTypes() {
   registerCurveControlTypes();
 }
 
+// The editor over the test provider (view manager, memory screen, parameter tables), as the fuzz
+// targets build it.
 struct StepPanel {
-  StepPanel()
-      : desk({.width = kWidth,
-              .height = kHeight,
-              .module = "MMap1",
-              .registerTypes = &registerTypes,
-              .build = [this](view_test::TestProvider& p, std::int32_t m) {
-                steps = p.addParameter(m, "Stps", "Steps", 0x904, 0, 512, 1, k_notifyModule);
-                p.addParameter(m, "Num", "Number", k_int, 0, 17, 17);
-              }}) {
-    desk.editRoot->setEditable(false);
+  StepPanel() : screen(std::int32_t(kWidth), std::int32_t(kHeight)), vi(&provider) {
+    registerTypes();
+    const std::int32_t m = provider.addModule("MMap1");
+    steps = provider.addParameter(m, "Stps", "Steps", 0x904, 0, 512, 1, k_notifyModule);
+    provider.addParameter(m, "Num", "Number", k_int, 0, 17, 17);
+    viewMan = std::make_unique<AM_OffscreenViewMan>(&vi, &screen);
+    viewMan->registerVocabulary();
+    AM_View_Pane* editRoot = viewMan->createEditRoot({0, 0, kWidth, kHeight});
+    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    vi.attachViewMan(viewMan.get());
     const std::string text =
         "COLOUR name='b' rgba='1c2028ff'\nCOLOUR name='l' rgba='6ab4e8ff'\n"
         "COLOUR name='d' rgba='f0f0f0ff'\n"
@@ -43,15 +45,20 @@ struct StepPanel {
         "PROPERTY control='S' name='colours' id='3' value='l'\n"
         "PARAMETER control='S' port='Steps' module='MMap1' parameter='Stps'\n"
         "PARAMETER control='S' port='NumSteps' module='MMap1' parameter='Num'\n";
-    desk.viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
-    if (auto* s = desk.find("S")) s->setFlags(s->getFlags() & ~AM_ViewControl::kFlagEditable);
+    viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
+    if (auto* s = AM_ViewControl::findControlByName(viewMan->getRoot(), "S"))
+      s->setFlags(s->getFlags() & ~AM_ViewControl::kFlagEditable);
   }
   void setScale(float scale) {
-    desk.screen.resize(std::int32_t(kWidth * scale), std::int32_t(kHeight * scale));
-    desk.viewMan->setScale(scale);
-    desk.viewMan->redrawAll();
+    screen.resize(std::int32_t(kWidth * scale), std::int32_t(kHeight * scale));
+    viewMan->setScale(scale);
+    viewMan->redrawAll();
   }
-  trx_test::EditorBench<input_test::RecordingViewMan> desk;
+  view_test::StandInTypes types;
+  AM_MemoryContext screen;
+  view_test::TestProvider provider;
+  view_test::TestInterface vi;
+  std::unique_ptr<AM_OffscreenViewMan> viewMan;
   std::int32_t steps = -1;
 };
 
@@ -63,18 +70,18 @@ void stepEditorDragEvent(benchmark::State& state) {
   // Window coordinates of an editor point.
   const auto at = [scale](float x, float y) { return AM_Point{x * scale, y * scale}; };
   // A plain drag across the row and back, each event drawing a line of steps.
-  panel.desk.viewMan->handleMouseDown(at(20, 110), 0);
+  panel.viewMan->handleMouseDown(at(20, 110), 0);
   float x = 20.0f, dx = 7.0f, y = 30.0f;
   for (auto _ : state) {
-    panel.desk.viewMan->handleMouseDrag(at(x, y));
-    panel.desk.viewMan->drawDirty();
+    panel.viewMan->handleMouseDrag(at(x, y));
+    panel.viewMan->drawDirty();
     x += dx;
     if (x > 520.0f || x < 20.0f) dx = -dx;
     y = y > 190.0f ? 30.0f : y + 3.0f;
   }
-  panel.desk.viewMan->handleMouseUp(at(x, y));
+  panel.viewMan->handleMouseUp(at(x, y));
   state.counters["scale"] = scale;
-  state.counters["blocks"] = double(panel.desk.viewInterface.sent.size());
+  state.counters["blocks"] = double(panel.vi.sent.size());
 }
 
 }  // namespace
