@@ -63,12 +63,14 @@ struct Fixture {
   void checkSent() {
     for (std::int32_t i = 0; i < AM_View_GenericStep::kMaxSteps; ++i)
       if (!(s->step(i) >= -1.0f && s->step(i) <= 1.0f)) std::abort();
-    if (vi.sent.size() == looked) return;
+    const bool sent = std::any_of(vi.sent.begin() + std::ptrdiff_t(looked), vi.sent.end(),
+                                  [&](const auto& entry) { return entry.first == steps; });
     looked = vi.sent.size();
-    const auto* sent = static_cast<const float*>(provider.valuePointer(steps));
+    if (!sent) return;
+    const auto* block = static_cast<const float*>(provider.valuePointer(steps));
     const std::int32_t n = std::min<std::int32_t>(size / 4, 128);
     for (std::int32_t i = 0; i < n; ++i)
-      if (!(sent[i] >= -1.0f && sent[i] <= 1.0f)) std::abort();
+      if (!(block[i] >= -1.0f && block[i] <= 1.0f)) std::abort();
   }
   view_test::StandInTypes types;
   AM_MemoryContext screen;

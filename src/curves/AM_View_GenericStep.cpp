@@ -131,17 +131,10 @@ void AM_View_GenericStep::sendParameterValue(std::int32_t port, void* value) {
 }
 
 void AM_View_GenericStep::publishStep(std::int32_t step) {
-  const ParameterInfo* parameter = mPorts[kSteps].parameter;
-  AM_InfoRecord* record = mViewMan && parameter ? mViewMan->getStateRecord(0) : nullptr;
-  if (!record) return;
   step = heldStep(step);
-  AM_View_Interface* provider = mViewMan->getViewInterface();
-  record->object =
-      provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(parameter->moduleID))
-               : nullptr;
-  AM_STD::copyTextToField(record->tag, sizeof record->tag, "Step Value");
-  AM_STD::sprintf(record->text, "#%d=%.2f", step + 1, double(mSteps[step] * 100.0f));
-  mViewMan->setStateRecordFlag(0, 1);
+  char text[40];
+  AM_STD::sprintf(text, "#%d=%.2f", step + 1, double(mSteps[step] * 100.0f));
+  AM_CurveParts::publishInfo(mViewMan, mPorts[kSteps].parameter, "Step Value", text);
 }
 
 float AM_View_GenericStep::liveValue(std::int32_t port) const {

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_CurveParts.h"
 #include "AM_StepEdits.h"
 #include "AM_ViewControl.h"
 #include "iView_PropertyInterface.h"
@@ -41,17 +42,7 @@ class AM_View_GenericStep : public AM_ViewControl {
   static constexpr std::int32_t kMaxSteps = AM_StepEdits::kMaxSteps;
   static constexpr std::int32_t kBlockBytes = kMaxSteps * 4;
   enum Port : std::int32_t { kSteps, kMeter, kNumSteps, kStepMode, kWaveMode, kWaveVal };
-  enum Colour : std::int32_t {
-    kBackground,
-    kBorder,
-    kDot,
-    kLine,
-    kText,
-    kSelectDot,
-    kMeterColour,
-    kFill,
-    kColourCount
-  };
+  using Colour = AM_CurveParts::Colour;
   // kMenu: the press opened the context menu; its drags and release change nothing.
   enum DragMode : std::int32_t { kMenu = -1, kDraw, kLineDraw, kTool, kSelect, kDeselect };
   enum Tool : std::int32_t { kErase, kScale, kShift, kWarp, kFine };
@@ -124,7 +115,7 @@ class AM_View_GenericStep : public AM_ViewControl {
   bool countFromTable() const { return mCountFromTable; }
   std::int32_t stepMode() const { return mStepMode; }
   bool hasSelection() const { return mHasSelection; }
-  bool isSelected(std::int32_t i) const { return mHasSelection && mSelection[i] != 0; }
+  bool stepSelected(std::int32_t i) const { return mHasSelection && mSelection[i] != 0; }
   std::int32_t playingStep() const { return mPlayingStep; }
   std::int32_t hoverStep() const { return mHoverStep; }
   float stepWidth() const { return mStepWidth; }

@@ -5,6 +5,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
 #include "AM_View_GenericStep.h"
@@ -15,16 +16,10 @@ void AM_View_GenericStep::draw(AM_Context* context) {
   const AM_Rect& b = mBounds;
   context->pushClip();
   context->intersectClip(b);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect(AM_Rect{b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 0.8f);
-  }
+  paintBackdrop(context, b, getColour(AM_CurveParts::kBackground),
+                getColour(AM_CurveParts::kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
-  if (AM_Colour* dot = getColour(kDot)) {
+  if (AM_Colour* dot = getColour(AM_CurveParts::kDot)) {
     const float cy = b.y + 2.5f + (b.height - 5.0f) / 2.0f;
     context->setPaintColour(dot);
     context->drawLine({b.x + 2.5f, cy}, {b.x + b.width - 2.5f, cy}, 0.5f);
@@ -51,20 +46,20 @@ void AM_View_GenericStep::draw(AM_Context* context) {
 }
 
 AM_Colour* AM_View_GenericStep::stepColour(std::int32_t step, AM_Colour* normal, bool hovered) {
-  AM_Colour* meter = getColour(kMeterColour);
+  AM_Colour* meter = getColour(AM_CurveParts::kMeter);
   AM_Colour* colour = normal;
   if (hovered && step == mHoverStep && meter) colour = meter;
   if (!mHasSelection) {
     if (step == mPlayingStep && meter) colour = meter;
   } else if (mSelection[step]) {
-    if (AM_Colour* select = getColour(kSelectDot)) colour = select;
+    if (AM_Colour* select = getColour(AM_CurveParts::kSelectDot)) colour = select;
     if (meter) colour = meter;
   }
   return colour;
 }
 
 void AM_View_GenericStep::drawDot(AM_Context* context, std::int32_t step) {
-  AM_Colour* dot = getColour(kDot);
+  AM_Colour* dot = getColour(AM_CurveParts::kDot);
   if (!dot) return;
   const AM_Point p = getStepPosition(step);
   const AM_Rect r{p.x - mDotSize / 2.0f, p.y - mDotSize / 2.0f, mDotSize, mDotSize};
@@ -95,11 +90,11 @@ void AM_View_GenericStep::drawStairs(AM_Context* context) {
     last = p;
   }
   points[count++] = {last.x + mStepWidth, cz};
-  if (AM_Colour* fill = getColour(kFill)) {
+  if (AM_Colour* fill = getColour(AM_CurveParts::kFill)) {
     context->setPaintColour(fill);
     context->fillPolygon(points, count);
   }
-  if (AM_Colour* line = getColour(kLine)) {
+  if (AM_Colour* line = getColour(AM_CurveParts::kLine)) {
     context->setPaintColour(line);
     float level = cz;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -119,7 +114,7 @@ void AM_View_GenericStep::drawLines(AM_Context* context) {
   const std::int32_t n = mStepCount;
   const AM_Point first = getStepPosition(0);
   const AM_Point end = getStepPosition(n - 1);
-  if (AM_Colour* fill = getColour(kFill)) {
+  if (AM_Colour* fill = getColour(AM_CurveParts::kFill)) {
     AM_Point points[kMaxSteps + 3];
     std::int32_t count = 0;
     points[count++] = {a.x, cz};
@@ -132,7 +127,7 @@ void AM_View_GenericStep::drawLines(AM_Context* context) {
     context->setPaintColour(fill);
     context->fillPolygon(points, count);
   }
-  if (AM_Colour* line = getColour(kLine)) {
+  if (AM_Colour* line = getColour(AM_CurveParts::kLine)) {
     context->setPaintColour(line);
     AM_Point previous{first.x + 0.5f, first.y + 0.5f};
     for (std::int32_t i = 1; i < n; ++i) {
@@ -151,7 +146,7 @@ void AM_View_GenericStep::drawBars(AM_Context* context) {
   const AM_Rect a = stepArea();
   const float cb = a.y + std::trunc(a.height) * 0.5f;
   const std::int32_t n = mStepCount;
-  if (AM_Colour* line = getColour(kLine)) {
+  if (AM_Colour* line = getColour(AM_CurveParts::kLine)) {
     const bool wide = mStepWidth >= 3.0f;
     const float width = wide ? std::floor(mStepWidth - 1.0f) : 1.0f;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -163,8 +158,8 @@ void AM_View_GenericStep::drawBars(AM_Context* context) {
       context->drawLine({x, cb + grow}, {x, p.y - grow}, width);
     }
   }
-  if (AM_Colour* dot = getColour(kDot)) {
-    AM_Colour* meter = getColour(kMeterColour);
+  if (AM_Colour* dot = getColour(AM_CurveParts::kDot)) {
+    AM_Colour* meter = getColour(AM_CurveParts::kMeter);
     for (std::int32_t i = 0; i < n; ++i) {
       const AM_Point p = getStepPosition(i);
       context->setPaintColour(i == mPlayingStep && meter ? meter : dot);
@@ -175,7 +170,7 @@ void AM_View_GenericStep::drawBars(AM_Context* context) {
 }
 
 void AM_View_GenericStep::drawWave(AM_Context* context) {
-  AM_Colour* dot = getColour(kDot);
+  AM_Colour* dot = getColour(AM_CurveParts::kDot);
   if (!dot) return;
   const AM_Rect& b = mBounds;
   for (std::int32_t k = 7; k > 0; --k) {

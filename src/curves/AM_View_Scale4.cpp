@@ -6,6 +6,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_CurveParts.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
@@ -92,20 +93,14 @@ void AM_View_Scale4::sendParameterValue(std::int32_t port, void* value) {
 void AM_View_Scale4::showPointInfo(std::int32_t port, std::int32_t x, std::int32_t y) {
   const ParameterInfo* parameter =
       port >= 0 && port < mPortCount ? mPorts[port].parameter : nullptr;
-  AM_InfoRecord* record = mViewMan && parameter ? mViewMan->getStateRecord(0) : nullptr;
-  if (!record) return;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
-  record->object =
-      provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(parameter->moduleID))
-               : nullptr;
-  AM_STD::copyTextToField(record->tag, sizeof record->tag,
-                          mVelocityMode ? "Velocity Scale" : "Key Scale");
+  char text[40];
   x = std::clamp(x, 0, 127);
   if (mVelocityMode)
-    AM_STD::sprintf(record->text, "Vel%d -> %d", x, y);
+    AM_STD::sprintf(text, "Vel%d -> %d", x, y);
   else
-    AM_STD::sprintf(record->text, "%s%d -> %d", kNoteNames[x % 12], x / 12 - 3, y);
-  mViewMan->setStateRecordFlag(0, 1);
+    AM_STD::sprintf(text, "%s%d -> %d", kNoteNames[x % 12], x / 12 - 3, y);
+  AM_CurveParts::publishInfo(mViewMan, parameter, mVelocityMode ? "Velocity Scale" : "Key Scale",
+                             text);
 }
 
 // --- geometry ---------------------------------------------------------------------------------
@@ -262,18 +257,12 @@ void AM_View_Scale4::draw(AM_Context* context) {
   const AM_Rect a = graphArea();
   context->pushClip();
   context->intersectClip(b);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect(AM_Rect{b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 0.8f);
-  }
+  paintBackdrop(context, b, getColour(AM_CurveParts::kBackground),
+                getColour(AM_CurveParts::kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
   AM_Point points[4];
   for (std::int32_t n = 0; n < 4; ++n) points[n] = pointOnScreen(n);
-  if (AM_Colour* fill = getColour(kFill)) {
+  if (AM_Colour* fill = getColour(AM_CurveParts::kFill)) {
     const AM_Point outline[8] = {{a.x, points[0].y},
                                  points[0],
                                  points[1],
@@ -285,7 +274,7 @@ void AM_View_Scale4::draw(AM_Context* context) {
     context->setPaintColour(fill);
     context->fillPolygon(outline, 8);
   }
-  if (AM_Colour* line = getColour(kLine)) {
+  if (AM_Colour* line = getColour(AM_CurveParts::kLine)) {
     context->setPaintColour(line);
     AM_Point from{a.x, points[0].y};
     for (const AM_Point& p : points) {
@@ -294,7 +283,7 @@ void AM_View_Scale4::draw(AM_Context* context) {
     }
     context->drawLine(from, {a.x + a.width, points[3].y}, mLineWidth);
   }
-  if (AM_Colour* dot = getColour(kDot)) {
+  if (AM_Colour* dot = getColour(AM_CurveParts::kDot)) {
     context->setPaintColour(dot);
     for (std::int32_t n = 0; n < 4; ++n) {
       const AM_Point p = points[n];

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_CurveParts.h"
 #include "AM_ViewControl.h"
 #include "iView_PropertyInterface.h"
 
@@ -41,16 +42,7 @@ static_assert(sizeof(AM_ScaleBlock) == 16, "the scale block is 16 bytes");
 class AM_View_Scale4 : public AM_ViewControl {
  public:
   enum Port : std::int32_t { kScale, kMeter };
-  enum Colour : std::int32_t {
-    kBackground,
-    kBorder,
-    kDot,
-    kLine,
-    kText,
-    kSelectDot,
-    kMeterColour,
-    kFill
-  };
+  using Colour = AM_CurveParts::Colour;
   // The design menu's "secondary" switch (own command 1).
   static constexpr std::int32_t kSecondaryCommand = 1;
 

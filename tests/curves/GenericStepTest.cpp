@@ -320,7 +320,7 @@ TEST(GenericStep, SelectionCommandsRotateAndPickTheFlags) {
   };
   auto flags = [&] {
     std::string out;
-    for (int i = 0; i < 4; ++i) out += desk.s->isSelected(i) ? '1' : '0';
+    for (int i = 0; i < 4; ++i) out += desk.s->stepSelected(i) ? '1' : '0';
     return out;
   };
   select(0);
@@ -424,7 +424,7 @@ TEST(GenericStep, AClickWithASelectionChangesNoValueAndClearsIt) {
   desk.press(StepDesk::at(1, 0.0f), 1);
   desk.drag(StepDesk::at(2, 0.0f));
   desk.release(StepDesk::at(2, 0.0f));
-  ASSERT_TRUE(desk.s->isSelected(1) && desk.s->isSelected(2));
+  ASSERT_TRUE(desk.s->stepSelected(1) && desk.s->stepSelected(2));
   desk.press(StepDesk::at(3, -1.0f));
   desk.release(StepDesk::at(3, -1.0f));
   EXPECT_EQ(desk.block()[3], 0.5f);
@@ -459,7 +459,7 @@ TEST(GenericStep, PressesInTheMarginsStayOnTheActiveSteps) {
       const std::vector<float> block = desk.block();
       EXPECT_EQ(block[20], 0.75f);
       for (float v : block) EXPECT_TRUE(v >= -1.0f && v <= 1.0f);
-      for (int i = 16; i < 128; ++i) EXPECT_FALSE(desk.s->isSelected(i)) << i;
+      for (int i = 16; i < 128; ++i) EXPECT_FALSE(desk.s->stepSelected(i)) << i;
     }
   }
 }

@@ -985,13 +985,28 @@ bool GuiDriver::showOrHide(GuiDriver& d, const Call& c) {
   return true;
 }
 
-bool GuiDriver::setChunk(GuiDriver& d, const Call& c) {
+const ParameterInfo* GuiDriver::chunkParameter(GuiDriver& d, const Call& c) {
   const std::size_t colon = c.args[0].find(':');
-  if (colon == std::string::npos) return c.wrong();
+  if (colon == std::string::npos) {
+    c.wrong();
+    return nullptr;
+  }
   const std::string module = c.args[0].substr(0, colon), parameter = c.args[0].substr(colon + 1);
   const ParameterInfo* record = d.mInterface->findParameter(module.c_str(), parameter.c_str());
-  if (!record || !d.mSource) return c.fail("no parameter " + c.args[0]);
-  if (valueKind(record->valueType) != k_chunk) return c.fail(c.args[0] + " is no chunk");
+  if (!record || !d.mSource) {
+    c.fail("no parameter " + c.args[0]);
+    return nullptr;
+  }
+  if (valueKind(record->valueType) != k_chunk) {
+    c.fail(c.args[0] + " is no chunk");
+    return nullptr;
+  }
+  return record;
+}
+
+bool GuiDriver::setChunk(GuiDriver& d, const Call& c) {
+  const ParameterInfo* record = chunkParameter(d, c);
+  if (!record) return false;
   // The engine holds a chunk as a block of its maximum's size; shorter data is zero-filled.
   const std::size_t size = std::size_t(std::max(record->maxValue, 0.0f));
   std::vector<char> bytes;
@@ -1014,12 +1029,8 @@ bool GuiDriver::setChunk(GuiDriver& d, const Call& c) {
 }
 
 bool GuiDriver::dumpChunk(GuiDriver& d, const Call& c) {
-  const std::size_t colon = c.args[0].find(':');
-  if (colon == std::string::npos) return c.wrong();
-  const std::string module = c.args[0].substr(0, colon), parameter = c.args[0].substr(colon + 1);
-  const ParameterInfo* record = d.mInterface->findParameter(module.c_str(), parameter.c_str());
-  if (!record || !d.mSource) return c.fail("no parameter " + c.args[0]);
-  if (valueKind(record->valueType) != k_chunk) return c.fail(c.args[0] + " is no chunk");
+  const ParameterInfo* record = chunkParameter(d, c);
+  if (!record) return false;
   const std::size_t size = std::size_t(std::max(record->maxValue, 0.0f));
   const auto* bytes =
       static_cast<const char*>(d.mInterface->getParameterValuePointer(record->ParamID));

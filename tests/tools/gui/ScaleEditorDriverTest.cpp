@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "GoldenPicture.h"
 #include "RunCommand.h"
 
 namespace scale_editor_driver_test_cpp {
@@ -25,17 +26,6 @@ const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
 // may hold them) at 16, 48, 96, 127.
 const char* kBlock = "60504030 20507f60 10406070 7f603010";
 
-long differingPixels(const fs::path& a, const fs::path& b) {
-  const auto result =
-      trx_test::runCommand({"compare", "-metric", "AE", a.string(), b.string(), "null:"});
-  if (result.exitCode != 0 && result.exitCode != 1) return -1;
-  try {
-    return std::stol(result.output);
-  } catch (...) {
-    return -1;
-  }
-}
-
 class ScaleEditorDriver : public testing::Test {
  protected:
   ScaleEditorDriver()
@@ -48,11 +38,11 @@ class ScaleEditorDriver : public testing::Test {
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script) {
     std::ofstream(mFolder / "scale.script") << script;
-    return trx_test::runCommand(
-        {TRX_GUI_PROGRAM, "--context", context, "--size", "300x90", "--params",
-         (kFixtures / "scale-editor.params").string(), "--setup",
-         (kFixtures / "scale-editor.txt").string(), "--script", (mFolder / "scale.script").string(),
-         "--log", (mFolder / "log").string()});
+    return trx_test::runCommand({TRX_GUI_PROGRAM, "--context", context, "--size", "300x90",
+                                 "--params", (kFixtures / "scale-editor.params").string(),
+                                 "--setup", (kFixtures / "scale-editor.txt").string(), "--script",
+                                 (mFolder / "scale.script").string(), "--log",
+                                 (mFolder / "log").string()});
   }
   fs::path mFolder;
 };
@@ -83,13 +73,8 @@ TEST_F(ScaleEditorDriver, BothCurvesEqualTheirGoldenPictures) {
       const std::string name = "scale-editor-" + std::to_string(scale) + ".png";
       const std::string golden =
           "scale-editor-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      const long differing = differingPixels(mFolder / name, kGolden / golden);
-      if (differing != 0)
-        fs::copy_file(mFolder / name, fs::temp_directory_path() / ("trx-" + golden),
-                      fs::copy_options::overwrite_existing);
-      EXPECT_GE(differing, 0) << "compare failed";
-      EXPECT_LE(differing, scale == 1 ? c.tolerance1 : c.tolerance2)
-          << "the picture is in /tmp/trx-" << golden;
+      trx_test::expectGolden(mFolder / name, kGolden / golden,
+                             scale == 1 ? c.tolerance1 : c.tolerance2);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenPicture.h"
 #include "RunCommand.h"
 
 namespace step_editor_driver_test_cpp {
@@ -23,17 +24,6 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = TRX_GUI_FIXTURES;
 const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
-
-long differingPixels(const fs::path& a, const fs::path& b) {
-  const auto result =
-      trx_test::runCommand({"compare", "-metric", "AE", a.string(), b.string(), "null:"});
-  if (result.exitCode != 0 && result.exitCode != 1) return -1;
-  try {
-    return std::stol(result.output);
-  } catch (...) {
-    return -1;
-  }
-}
 
 void writeFloats(const fs::path& path, const std::vector<float>& values) {
   std::ofstream(path, std::ios::binary)
@@ -116,13 +106,8 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
       const std::string name = "step-editor-" + std::to_string(scale) + ".png";
       const std::string golden =
           "step-editor-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      const long differing = differingPixels(mFolder / name, kGolden / golden);
-      if (differing != 0)
-        fs::copy_file(mFolder / name, fs::temp_directory_path() / ("trx-" + golden),
-                      fs::copy_options::overwrite_existing);
-      EXPECT_GE(differing, 0) << "compare failed";
-      EXPECT_LE(differing, scale == 1 ? c.tolerance1 : c.tolerance2)
-          << "the picture is in /tmp/trx-" << golden;
+      trx_test::expectGolden(mFolder / name, kGolden / golden,
+                             scale == 1 ? c.tolerance1 : c.tolerance2);
     }
   }
 }
