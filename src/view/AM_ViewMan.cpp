@@ -85,7 +85,6 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* viewInterface, void* platformData)
   gConstructing.fetch_add(1);
   gLiveViewManagers.fetch_add(1);
   mScale = mInverseScale = 1.0f;
-  mDirtyRects = std::make_unique<AM_Rect[]>(8);
   mObjectHost = std::make_unique<AM_ObjectHost>(kViewHostRoom);
   mObjectHost->setName("ViewHost");
   setHost(mObjectHost.get());
@@ -103,8 +102,7 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* viewInterface, void* platformData)
       mComplexUpdateParam = complex->ParamID;
   }
   AM_STD::debugPrintf("create viewMan %d", gLiveViewManagers.load());
-  mNavAnchor = nullptr;
-  mNavDirection = 0;
+  mInput.clearNavigation();
   mLearnCount = 0;
   mPendingSkin = -1;
   mImageLoaderWanted = false;
@@ -119,15 +117,14 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* viewInterface, void* platformData)
 
 AM_ViewMan::~AM_ViewMan() {
   if (gDestructing.load() > 0) AM_STD::debugPrintf("ALERT: MultiThreaded UI deconstruction");
-  if (mInTimer) AM_STD::debugPrintf("ALERT: UI deconstruction druing timer");
+  if (mTimer.isInStep()) AM_STD::debugPrintf("ALERT: UI deconstruction druing timer");
   if (gConstructing.load() > 0)
     AM_STD::debugPrintf("ALERT: MultiThreaded UI constrcution/deconstruction");
   gDestructing.fetch_add(1);
   // An editor deleted without its teardown still leaves the process-wide records right.
   if (!mBeingDeleted) AM_ViewMan::beforeDelete();
-  mTimerClients.clear();
-  mTimerClientsToRemove.clear();
-  mMessageBoxQueue.clear();
+  mTimer.clearClients();
+  mMessageBoxes.clear();
   mLayoutClients.clear();
   gDestructing.fetch_sub(1);
 }
@@ -142,7 +139,7 @@ void AM_ViewMan::beforeDelete() {
   mBeingDeleted = true;
   // Records of the history point at controls (and own the deleted ones).
   flushUndoHistory();
-  mDropReceiver.reset();
+  mInput.setDropReceiver(nullptr);
   // The loader reads the graphics that go below.
   if (mImageLoader.isRunning()) {
     AM_STD::debugPrintf("killing ImageLoader thread");
@@ -172,25 +169,24 @@ void AM_ViewMan::beforeDelete() {
   if (mViewInterface) mViewInterface->viewManClosing();
   flushUndoHistory();
   // Boxes and the overlay list point into the tree.
-  mFrontMessageBox.reset();
-  mMessageBoxQueue.clear();
-  mOverlays.reset();
-  mOverlayAux.reset();
-  mTimerClients.clear();
-  mTimerClientsToRemove.clear();
+  mMessageBoxes.clear();
+  mDrawing.clearOverlays();
+  mTimer.clearClients();
   // The whole tree goes at once: the index is emptied first so that no control searches it.
   mNameIndex.clear();
   mTreeDying = true;
   AM_ViewControl* root = mRoot;
   mRoot = nullptr;
   mRootView = nullptr;
-  mTrackedControl = mSelection = mLastControl = mLastContainer = nullptr;
-  mTimerChain = mStateListeners = nullptr;
+  mInput.setFocus(nullptr);
+  mSelection = mLastControl = mLastContainer = nullptr;
+  mTimer.forgetChain();
+  mStateListeners = nullptr;
   delete root;
   mTreeDying = false;
   mGraphics.reset();
-  mDirtyRects.reset();
-  mMessageBoxQueue.clear();
+  mDrawing.close();
+  mMessageBoxes.clear();
   const std::int32_t left = gLiveViewManagers.fetch_sub(1) - 1;
   setHost(nullptr);
   mObjectHost.reset();
@@ -215,10 +211,7 @@ void AM_ViewMan::setProcessDescription(const ProcessDescription& description) {
   mInstanceRecord = nullptr;
 }
 
-void AM_ViewMan::setMouseOrigin(float x, float y) {
-  mMouseOriginX = x;
-  mMouseOriginY = y;
-}
+void AM_ViewMan::setMouseOrigin(float x, float y) { mInput.setMouseOrigin(x, y); }
 
 void AM_ViewMan::registerVocabulary() {
   for (const ColourRow& row : kMarkedColours) addColour(new AM_Colour(this, row.name, row.rgba));
@@ -244,7 +237,7 @@ void AM_ViewMan::registerVocabulary() {
 }
 
 bool AM_ViewMan::forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers) {
-  auto* control = dynamic_cast<AM_ViewControl*>(mKeyFallback);
+  auto* control = dynamic_cast<AM_ViewControl*>(mInput.keyFallback());
   return control ? control->handleKey(key, modifiers) : false;
 }
 
@@ -268,7 +261,7 @@ void AM_ViewMan::addRootObject(AM_Object* object, AM_ViewControl* parent) {
       mNameIndex.insertSubtree(control);
     }
   }
-  if (control && control->isKeyboardFallback()) mKeyFallback = control;
+  if (control && control->isKeyboardFallback()) mInput.setKeyFallback(control);
   // The chains are rebuilt once before they are next used, not once per control: a large
   // description adds its controls in linear time.
   if (object->messageMask() & AM_ViewMessage::kTimerChainMember) requestTimerChainRebuild();
@@ -345,9 +338,8 @@ AM_ViewControl* AM_ViewMan::createControl(const char* typeName, const AM_Rect* b
 }
 
 void AM_ViewMan::rebuildTimerChain() {
-  mTimerChainRebuildRequested = false;
-  mTimerChain =
-      linkChain(AM_ViewMessage::kTimerChainMember, true, &AM_ViewControl::setNextInTimerChain);
+  mTimer.setChain(
+      linkChain(AM_ViewMessage::kTimerChainMember, true, &AM_ViewControl::setNextInTimerChain));
 }
 
 void AM_ViewMan::rebuildStateListeners() {
@@ -407,8 +399,8 @@ AM_View_Pane* AM_ViewMan::createEditRoot(const AM_Rect& editorRect) {
 
 bool AM_ViewMan::createRootView() {
   // The old root view goes with its whole subtree.
-  mTimerChain = nullptr;
-  mTrackedControl = nullptr;
+  mTimer.forgetChain();
+  mInput.setFocus(nullptr);
   flushUndoHistory();
   if (mRootView) {
     AM_RootView* old = mRootView;
@@ -463,33 +455,23 @@ void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {
       if (control == top) return true;
     return false;
   };
-  if (inside(mTrackedControl)) mTrackedControl = nullptr;
-  if (inside(mNavAnchor)) mNavAnchor = nullptr;
+  mInput.forgetIf(inside);
   if (inside(mRenameTarget)) mRenameTarget = nullptr;
   if (inside(mMenuOwner)) mMenuOwner = nullptr;
   if (inside(mTextEntryOwner)) forgetTextEntryOwner();
-  if (mTracking && !mTrackedControl) mTracking = false;
   if (inside(mSelection)) mSelection = nullptr;
   if (inside(mLastControl) || inside(mLastContainer)) resetCursors();
   if (inside(mMainPane)) mMainPane = nullptr;
-  if (inside(dynamic_cast<AM_ViewControl*>(mKeyFallback))) mKeyFallback = nullptr;
-  if (inside(mWheelCapture)) mWheelCapture = nullptr;
-  if (inside(mHoverControl)) mHoverControl = nullptr;
   for (std::int32_t i = overlayCount() - 1; i >= 0; --i)
     if (inside(overlayAt(i))) removeOverlay(overlayAt(i));
   // The chains run through the controls that go: they are rebuilt before their next use.
-  mTimerChain = nullptr;
+  mTimer.breakChain();
   mStateListeners = nullptr;
-  mTimerChainRebuildRequested = true;
   mStateListenersRebuildRequested = true;
 }
 
 void AM_ViewMan::forgetControl(AM_ViewControl* control) {
-  if (mTrackedControl == control) {
-    mTrackedControl = nullptr;
-    mTracking = false;
-  }
-  if (mNavAnchor == control) mNavAnchor = nullptr;
+  mInput.forget(control);
   if (mRenameTarget == control) mRenameTarget = nullptr;
   if (mMenuOwner == control) mMenuOwner = nullptr;
   if (mTextEntryOwner == control) forgetTextEntryOwner();
@@ -501,18 +483,12 @@ void AM_ViewMan::forgetControl(AM_ViewControl* control) {
   }
   if (mLastControl == control || mLastContainer == control) resetCursors();
   if (mMainPane == control) mMainPane = nullptr;
-  if (mKeyFallback == control) mKeyFallback = nullptr;
-  if (mWheelCapture == control) mWheelCapture = nullptr;
-  if (mHoverControl == control) mHoverControl = nullptr;
   if (!mTreeDying) removeOverlay(control);
   if (mRoot == control) mRoot = nullptr;
   if (mRootView == control) mRootView = nullptr;
   if (!mTreeDying) {
     // A control in a chain breaks the chain: it is rebuilt before its next use.
-    if (control->messageMask() & AM_ViewMessage::kTimerChainMember) {
-      mTimerChain = nullptr;
-      mTimerChainRebuildRequested = true;
-    }
+    if (control->messageMask() & AM_ViewMessage::kTimerChainMember) mTimer.breakChain();
     if (control->messageMask() & AM_ViewMessage::kStateListenerMember) {
       mStateListeners = nullptr;
       mStateListenersRebuildRequested = true;
@@ -521,8 +497,7 @@ void AM_ViewMan::forgetControl(AM_ViewControl* control) {
 }
 
 void AM_ViewMan::scheduleModulatorActivityUpdate(bool force) {
-  mModulatorActivityRequested = true;
-  if (force) mModulatorActivityForce = true;
+  mTimer.requestModulatorActivity(force);
 }
 
 void AM_ViewMan::broadcastDotLine(SetupLine& line, std::int32_t tokenCount) {

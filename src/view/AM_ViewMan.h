@@ -53,9 +53,13 @@
 #include "AM_IPreferencesStorage.h"
 #include "AM_Object.h"
 #include "AM_ViewControl.h"
+#include "AM_ViewDrawPass.h"
 #include "AM_ViewImageLoader.h"
+#include "AM_ViewInputRouter.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewMessageBoxQueue.h"
 #include "AM_ViewPreferenceListener.h"
+#include "AM_ViewTimer.h"
 #include "AM_View_IModalMessageBox.h"
 #include "ProcessDescription.h"
 
@@ -224,13 +228,13 @@ class AM_ViewMan : public AM_Object,
   // whose queue is bounded, and nothing else runs; changes wait in the dirty regions for the
   // next step that draws.
   void hiddenStep();
-  virtual void requestParameterRefresh() { mParameterRefreshRequested = true; }
+  virtual void requestParameterRefresh() { mTimer.requestParameterRefresh(); }
   virtual void reservedSlot3() {}
-  virtual bool isParameterRefreshRequested() const { return mParameterRefreshRequested; }
+  virtual bool isParameterRefreshRequested() const { return mTimer.isParameterRefreshRequested(); }
   // The timer chain: the controls with the chain bit and without the editable flag, in tree
   // order, linked through the controls.
   virtual void rebuildTimerChain();
-  virtual void requestTimerChainRebuild() { mTimerChainRebuildRequested = true; }
+  virtual void requestTimerChainRebuild() { mTimer.requestChainRebuild(); }
   // A key (ASCII, 8 backspace, 9 tab, 13 Enter, 27 escape, 28-31 left, right, up, down): undo
   // and redo with alt, focus movement with the arrows in the normal editor, the design keys in a
   // design editor. True when the key was used.
@@ -368,8 +372,8 @@ class AM_ViewMan : public AM_Object,
   virtual void selectModule(std::int32_t module);
   virtual void platformSlot() = 0;
   virtual void reservedSlot8() {}
-  virtual void setInputBlocked(bool blocked) { mInputBlocked = blocked; }
-  virtual bool isInputBlocked() const { return mInputBlocked; }
+  virtual void setInputBlocked(bool blocked) { mInput.setBlocked(blocked); }
+  virtual bool isInputBlocked() const { return mInput.isBlocked(); }
   // Value-info record 0 (the last touched parameter) or 1 (design bounds).
   virtual AM_InfoRecord* getStateRecord(std::int32_t n);
   virtual void setStateRecordFlag(std::int32_t n, std::uint8_t flag);
@@ -378,7 +382,7 @@ class AM_ViewMan : public AM_Object,
   // Commits an open arrow-move or wheel group, makes the control the tracked (focus) control,
   // redraws the old focus frame, shows the control's value (key control) and bounds (design).
   virtual void setFocusControl(AM_ViewControl* control);
-  virtual AM_ViewControl* getFocusControl() const { return mTrackedControl; }
+  virtual AM_ViewControl* getFocusControl() const { return mInput.focus(); }
   // The parameter of the n-th most recent mouse-down (1 the newest, at most 10 back); null when
   // there is none.
   virtual const ParameterInfo* getRecentParameter(std::int32_t n) const;
@@ -456,11 +460,11 @@ class AM_ViewMan : public AM_Object,
   virtual void readViewProperty(const char* name, std::int32_t id, const char* value);
   virtual bool isPrototypeFollowEnabled() const { return mPrototypeFollow; }
   virtual bool getDesignOptionB() const { return mDesignOptionB; }
-  virtual bool isFirstClickSelectOnly() const { return mFirstClickSelectsOnly; }
+  virtual bool isFirstClickSelectOnly() const { return mInput.firstClickSelectsOnly(); }
   virtual void setPrototypeFollowEnabled(bool on) { mPrototypeFollow = on; }
   virtual void setDesignOptionB(bool on) { mDesignOptionB = on; }
-  virtual void setFirstClickSelectOnly(bool on) { mFirstClickSelectsOnly = on; }
-  virtual bool isCloningWithAlt() const { return mCloneWithAlt; }
+  virtual void setFirstClickSelectOnly(bool on) { mInput.setFirstClickSelectsOnly(on); }
+  virtual bool isCloningWithAlt() const { return mInput.isCloningWithAlt(); }
   virtual std::int32_t getEditTool() const { return mEditTool; }
   virtual void setEditTool(std::int32_t tool) { mEditTool = tool; }
   virtual bool getDesignOptionA() const { return mDesignOptionA; }
@@ -577,7 +581,7 @@ class AM_ViewMan : public AM_Object,
   std::int32_t getPreferenceInt(const char* section, const char* key,
                                 std::int32_t defaultValue) override;
   float getPreferenceFloat(const char* section, const char* key, float defaultValue) override;
-  std::int32_t graphicsGamma() const override { return mGraphicsGamma; }
+  std::int32_t graphicsGamma() const override { return mDrawing.gamma(); }
 
   // --- AM_Presets::EditorServices --------------------------------------------------------------
   std::optional<std::filesystem::path> scriptsFolder() const override;
@@ -607,28 +611,28 @@ class AM_ViewMan : public AM_Object,
   AM_View_ControlsRegistrar* getRegistrar() const { return mRegistrar; }
   std::int32_t editorOpenCount() const { return mEditorOpenCount; }
   std::int32_t complexUpdateParameter() const { return mComplexUpdateParam; }
-  AM_ViewControl* timerChain() const { return mTimerChain; }
+  AM_ViewControl* timerChain() const { return mTimer.chain(); }
   // The state-listener chain (rebuilt first when controls joined or left it).
   AM_ViewControl* stateListeners();
-  bool isTimerChainRebuildRequested() const { return mTimerChainRebuildRequested; }
-  bool isModulatorActivityRequested() const { return mModulatorActivityRequested; }
+  bool isTimerChainRebuildRequested() const { return mTimer.isChainRebuildRequested(); }
+  bool isModulatorActivityRequested() const { return mTimer.isModulatorActivityRequested(); }
   // The union of the dirty regions, which are emptied; false when there was none.
   bool takeInvalidRegion(AM_Rect& out);
   // Dirty slot i (0-7; free when its area is below 1) and the number of used slots.
   AM_Rect dirtyRect(std::int32_t slot) const;
   std::int32_t usedDirtySlots() const;
-  const AM_Rect& getModalRect() const { return mModalRect; }
+  const AM_Rect& getModalRect() const { return mDrawing.modalRect(); }
   // The overlay list: its length and entry i.
   std::int32_t overlayCount() const;
   AM_ViewControl* overlayAt(std::int32_t index) const;
-  std::int32_t overlaySuspendCount() const { return mOverlaySuspendCount; }
+  std::int32_t overlaySuspendCount() const { return mDrawing.overlaySuspendCount(); }
   const char* announcedName() const { return mAnnouncedName; }
   // Preset steps to take, one per timer step (positive: next presets, negative: previous).
-  void setPendingPresetSteps(std::int32_t steps) { mPendingPresetSteps = steps; }
-  std::int32_t pendingPresetSteps() const { return mPendingPresetSteps; }
+  void setPendingPresetSteps(std::int32_t steps) { mTimer.setPendingPresetSteps(steps); }
+  std::int32_t pendingPresetSteps() const { return mTimer.pendingPresetSteps(); }
   // The box on screen and the boxes waiting.
-  AM_View_IModalMessageBox* frontMessageBox() const { return mFrontMessageBox.get(); }
-  std::int32_t queuedMessageBoxCount() const { return std::int32_t(mMessageBoxQueue.size()); }
+  AM_View_IModalMessageBox* frontMessageBox() const { return mMessageBoxes.front(); }
+  std::int32_t queuedMessageBoxCount() const { return mMessageBoxes.waiting(); }
   // Set by a preset list whose database reported ready; with the loader wanted (the only editor
   // of the process at its start-up), the next timer step starts the image loader.
   void setDatabaseReady(bool ready) { mDatabaseReady = ready; }
@@ -682,7 +686,7 @@ class AM_ViewMan : public AM_Object,
   // Drag enter: a drag of a sound-set item, or of files that are all sound-set folders (or none),
   // goes to a new archive receiver (when a factory is registered); any other drag has none.
   void chooseDropReceiver(AM_DragDrop::Session& session);
-  AM_ViewArchiveReceiver* dropReceiver() const { return mDropReceiver.get(); }
+  AM_ViewArchiveReceiver* dropReceiver() const { return mInput.dropReceiver(); }
   // True while the archive receiver's install, pack or verify job runs.
   bool isArchiveOperationRunning() const;
   // False only when the list "Presets" reports its database ready.
@@ -715,7 +719,7 @@ class AM_ViewMan : public AM_Object,
   // work area; true when the work area is unknown. The size menus grey the sizes that do not fit.
   bool fitsWorkArea(float scale) const;
   // The modifier word of the last press, double click or wheel event.
-  std::uint32_t getLastModifiers() const { return mLastModifiers; }
+  std::uint32_t getLastModifiers() const { return mInput.lastModifiers(); }
 
   // The platform's end of a pop-up: the chosen item (0: none) is performed and the menu ended.
   // Answers performMenuItem's answer.
@@ -734,13 +738,13 @@ class AM_ViewMan : public AM_Object,
   bool canUndo() const;
   bool canRedo() const;
   bool isMoveUndoOpen() const { return mMoveUndoOpen; }
-  bool isTracking() const { return mTracking; }
-  bool isDragSelecting() const { return mDragSelect; }
-  AM_ViewControl* getHoverControl() const { return mHoverControl; }
+  bool isTracking() const { return mInput.isTracking(); }
+  bool isDragSelecting() const { return mInput.isDragSelecting(); }
+  AM_ViewControl* getHoverControl() const { return mInput.hoverControl(); }
   // The pointer's last position (editor coordinates) of a press, drag, release or wheel.
-  AM_Point getMousePosition() const { return {mLastMouseX, mLastMouseY}; }
-  AM_ViewControl* getWheelCapture() const { return mWheelCapture; }
-  std::int32_t getNavigationDirection() const { return mNavDirection; }
+  AM_Point getMousePosition() const { return mInput.lastPoint(); }
+  AM_ViewControl* getWheelCapture() const { return mInput.wheelCapture(); }
+  std::int32_t getNavigationDirection() const { return mInput.navigationDirection(); }
   // The text buffer of the design-mode rename opened by a double click (see
   // handleMouseDoubleClick).
   const char* renameBuffer() const { return mRenameBuffer; }
@@ -748,6 +752,7 @@ class AM_ViewMan : public AM_Object,
  protected:
  private:
   friend class AM_ViewControl;
+  friend class AM_ViewManTimerHost;
 
   char mCopiedGraphicName[32] = {};
 
@@ -770,18 +775,8 @@ class AM_ViewMan : public AM_Object,
   // Links the controls with the mask bit in tree order through setNext; answers the head.
   AM_ViewControl* linkChain(std::uint32_t bit, bool skipEditable,
                             void (AM_ViewControl::*setNext)(AM_ViewControl*));
-  // Draws one region of the drawing pass: clipped to it, the tree unless an overlay covers it,
-  // the overlays, the copy to the window.
-  void drawPart(AM_Context* context, const AM_Rect& part, bool askOverlays);
-  void drawRegion(AM_Context* context, const AM_Rect& region);
-  // The dirty-region merge of one rectangle (invalidateRect after the first clipping).
-  void mergeDirtyRect(AM_Rect rect);
   // Milliseconds since construction (the start-up and drawing logs).
   double elapsedMilliseconds() const;
-  // The timer step's ticks of the timer chain, in a loop; a cycle logs "circular timer!".
-  void tickTimerChain();
-  void tickTimerClients();
-  void stepMessageBoxes();
   // Starts the image loader over the graphics of this editor.
   void startImageLoader();
   // Reads the stored "Graphics Gamma" into the index the graphics use.
@@ -806,7 +801,6 @@ class AM_ViewMan : public AM_Object,
 
   // Members in the order of the design (later parts use the ones not touched here).
   bool mBeingDeleted = false;
-  bool mInputBlocked = false;
   bool mMoveUndoOpen = false;
   bool mWheelUndoOpen = false;
   std::vector<void*> mLayoutClients;
@@ -815,27 +809,7 @@ class AM_ViewMan : public AM_Object,
   void* mPlatformData;
   std::unique_ptr<AM_GraphicsRegistry> mGraphics;  // the graphic and colour lists
   AM_ViewControl* mRoot = nullptr;                 // owned: the whole tree
-  AM_ViewControl* mTrackedControl = nullptr;
-  const ParameterInfo* mRecentParameters[10] = {};
-  std::int32_t mRecentCount = 0;
-  AM_Object* mKeyFallback = nullptr;
-  AM_ViewControl* mNavAnchor = nullptr;
-  std::int32_t mNavDirection = 0;
-  AM_ViewControl* mTimerChain = nullptr;
-  AM_ViewControl* mWheelCapture = nullptr;
-  std::int32_t mWheelCaptureTicks = 0;
-  bool mTracking = false;
-  float mLastMouseX = 0.0f, mLastMouseY = 0.0f;
-  std::uint32_t mLastModifiers = 0;
-  std::unique_ptr<AM_Rect[]> mDirtyRects;  // 8 slots
-  AM_Rect mDrawClip, mModalRect;
-  bool mDirty = false;
-  bool mTimerChainRebuildRequested = false;
-  bool mModulatorActivityRequested = false;
-  bool mModulatorActivityForce = false;
   std::int32_t mComplexUpdateParam = 0;
-  std::unique_ptr<AM_ViewControl*[]> mOverlays;  // 128 entries, made on first use
-  std::unique_ptr<void*[]> mOverlayAux;          // 128 entries for the overlay controls
   std::unique_ptr<AM_ObjectHost> mObjectHost;
   AM_View_ControlsRegistrar* mRegistrar = nullptr;
   AM_InfoRecord mStateRecords[AM_IGraphicsRegistry::kInfoRecords + 1];
@@ -845,22 +819,14 @@ class AM_ViewMan : public AM_Object,
   bool mDesignEnabled = false;
   bool mEditMode = false;
   bool mPrototypeFollow = false;
-  bool mFirstClickSelectsOnly = true;
-  bool mDragSelect = false;
-  bool mCloneWithAlt = false;
   bool mDesignOptionA = false;
   bool mDesignOptionB = true;
   std::int32_t mEditTool = 0;
   AM_ViewControl* mSelection = nullptr;
   AM_RootView* mRootView = nullptr;  // owned by the edit root pane's tree
   bool mAbsolutelyNoDrawing = false;
-  bool mInTimer = false;
-  bool mParameterRefreshRequested = false;
-  std::int32_t mScaleApplyCountdown = 5;
   AM_ViewControl* mMainPane = nullptr;
-  std::int32_t mOverlaySuspendCount = 0;
   std::filesystem::path mPaths[kPathKinds];
-  std::int32_t mNextDirtySlot = 0;
   ProcessDescription mProcessDescription;
   std::vector<AM_ViewAlternative> mAlternatives;
   std::int32_t mPendingSkin = -1;
@@ -868,30 +834,31 @@ class AM_ViewMan : public AM_Object,
   std::filesystem::path mLastSetupPath;
   std::filesystem::path mCurrentSetupPath;
   std::int32_t mEditorOpenCount = 0;
-  float mMouseOriginX = 0.0f, mMouseOriginY = 0.0f;
   float mScale = 1.0f, mInverseScale = 1.0f;
-  bool mEventBusy = false;
   bool mImageLoaderWanted = false;
   bool mImageLoaderPreference = true;
   std::int32_t mLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   std::int32_t mLearnCount = 0;
-  std::deque<std::unique_ptr<AM_View_IModalMessageBox>> mMessageBoxQueue;
-  std::unique_ptr<AM_View_IModalMessageBox> mFrontMessageBox;
-  std::int32_t mPendingPresetSteps = 0;
+  AM_ViewMessageBoxQueue mMessageBoxes;  // part: the modal message boxes
   AM_ViewImageLoader mImageLoader;
   bool mFirstDraw = true;
   std::chrono::steady_clock::time_point mStartTime = std::chrono::steady_clock::now();
-  std::vector<AM_TimerClient*> mTimerClients;
-  std::vector<AM_TimerClient*> mTimerClientsToRemove;
-  bool mIteratingTimerClients = false;
-  AM_ViewControl* mHoverControl = nullptr;
-  float mHoverX = -1.0f, mHoverY = -1.0f;
-  bool mHoverWanted = false;
+  AM_ViewTimer mTimer;        // part: the timer step, its clients and chain
+  AM_ViewInputRouter mInput;  // part: what input routing keeps between events
+  // A skin switch forgets the hover through these.
+  AM_ViewControl*& mHoverControl = mInput.hoverControlSlot();
+  float& mHoverX = mInput.hoverXSlot();
+  float& mHoverY = mInput.hoverYSlot();
+  AM_ViewDrawPass mDrawing;  // part: dirty regions, overlays, clip, modal rectangle, gamma
+  // The set-up steps and the undo history reach into the drawing pass's state through these (the
+  // description reader resets the suspensions, the start-up's fit empties the dirty regions, an
+  // undo draws when anything was invalidated).
+  std::int32_t& mOverlaySuspendCount = mDrawing.overlaySuspendCount();
+  const std::unique_ptr<AM_Rect[]>& mDirtyRects = mDrawing.slotStorage();
+  const bool& mDirty = mDrawing.hasInvalidated();
   bool mDatabaseReady = false;
-  std::int64_t mMouseDownCount = 0;
   AM_UndoObject* mPendingUndo = nullptr;  // owned: the group being recorded
   AM_UndoObject* mUndoHistory = nullptr;  // owned: the committed groups, oldest first
-  bool mDragSelectValue = true;
   std::vector<AM_ViewMenuItem> mMenuItems;  // item 0 .. mMenuItemCount
   std::int32_t mMenuItemCount = 0;
   std::int32_t mSubMenuCount = 0;
@@ -900,11 +867,9 @@ class AM_ViewMan : public AM_Object,
   AM_ViewControl* mMenuOwner = nullptr;
   AM_Point mMenuPosition{0.0f, 0.0f};
   std::unique_ptr<AM_Menu::Menu> mCurrentMenu;
-  std::unique_ptr<AM_ViewArchiveReceiver> mDropReceiver;
 
   // Bookkeeping of this implementation.
   std::int32_t mInstanceCounter = 0;
-  std::int32_t mGraphicsGamma = 2;
   std::uint64_t mCreatorCookie = 0;
   std::int32_t mSelectedModule = -1;
   AM_ViewInstanceRecord* mInstanceRecord = nullptr;
@@ -944,8 +909,6 @@ class AM_ViewMan : public AM_Object,
   // Input routing helpers (AM_ViewManInput.cpp).
   // Window to GUI coordinates, rounded.
   AM_Point toGui(const AM_Point& point) const;
-  bool insideModalRect(const AM_Point& point) const;
-  void releaseWheelCapture();
   void rememberParameter(AM_ViewControl* control);
   // Clears the list and lets the root view rebuild it (with clearFirst every mark first).
   void rebuildSelection(AM_ViewControl* newlySelected, bool clearFirst);

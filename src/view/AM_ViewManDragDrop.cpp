@@ -64,25 +64,25 @@ void AM_ViewMan::chooseDropReceiver(AM_DragDrop::Session& session) {
             session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder))
       soundSets = onlySoundSetFolders(*folders);
   // A new drag: the first control it meets is entered, even the one the last drag ended on.
-  mTrackedControl = nullptr;
-  mDropReceiver.reset();
-  if (soundSets) mDropReceiver = AM_ViewArchiveReceiver::make(*this);
-  if (mDropReceiver) mDropReceiver->dragEnter(session);
+  mInput.setFocus(nullptr);
+  mInput.setDropReceiver(nullptr);
+  if (soundSets) mInput.setDropReceiver(AM_ViewArchiveReceiver::make(*this));
+  if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) receiver->dragEnter(session);
 }
 
 std::int32_t AM_ViewMan::dragOver(AM_DragDrop::Session& session) {
-  if (mDropReceiver) return mDropReceiver->dragOver(session);
+  if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) return receiver->dragOver(session);
   AM_ViewControl* control =
       mRoot ? mRoot->getControlInPoint(toGui(session.point), false, nullptr) : nullptr;
   auto* target = dynamic_cast<AM_DragDrop::Receiver*>(control);
   if (!target) control = nullptr;
-  if (control != mTrackedControl) {
-    if (auto* previous = dynamic_cast<AM_DragDrop::Receiver*>(mTrackedControl)) {
+  if (control != mInput.focus()) {
+    if (auto* previous = dynamic_cast<AM_DragDrop::Receiver*>(mInput.focus())) {
       session.resetResponse();
       previous->dragLeave(session);
     }
     if (target) target->dragEnter(session);
-    mTrackedControl = control;
+    mInput.setFocus(control);
   }
   if (!target) {
     session.resetResponse();
@@ -95,25 +95,25 @@ std::int32_t AM_ViewMan::dragOver(AM_DragDrop::Session& session) {
 }
 
 void* AM_ViewMan::dragDrop(AM_DragDrop::Session& session) {
-  if (mDropReceiver) return mDropReceiver->drop(session);
+  if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) return receiver->drop(session);
   AM_ViewControl* control =
       mRoot ? mRoot->getControlInPoint(toGui(session.point), false, nullptr) : nullptr;
   auto* target = dynamic_cast<AM_DragDrop::Receiver*>(control);
   void* result = target ? target->drop(session) : nullptr;
-  mTrackedControl = nullptr;
+  mInput.setFocus(nullptr);
   announceDragHint(*this, nullptr);
   return result;
 }
 
 void AM_ViewMan::dragLeave(AM_DragDrop::Session& session) {
-  if (mDropReceiver) mDropReceiver->dragLeave(session);
-  if (auto* target = dynamic_cast<AM_DragDrop::Receiver*>(mTrackedControl)) {
+  if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) receiver->dragLeave(session);
+  if (auto* target = dynamic_cast<AM_DragDrop::Receiver*>(mInput.focus())) {
     target->dragLeave(session);
-    mTrackedControl = nullptr;
+    mInput.setFocus(nullptr);
   }
   session.resetResponse();
   session.recountItems();
-  mTracking = false;
+  mInput.setTracking(false);
   announceDragHint(*this, nullptr);
 }
 
@@ -138,7 +138,8 @@ void AM_ViewMan::addDragItemsForFiles(const std::vector<std::filesystem::path>& 
 }
 
 bool AM_ViewMan::isArchiveOperationRunning() const {
-  return mDropReceiver && mDropReceiver->isArchiveJobRunning();
+  const AM_ViewArchiveReceiver* receiver = mInput.dropReceiver();
+  return receiver && receiver->isArchiveJobRunning();
 }
 
 bool AM_ViewMan::isPresetDatabaseBusy() const {

@@ -1,15 +1,10 @@
-// The view manager's drawing pass: the eight dirty regions that invalidations merge into, the
-// drawing of those regions once per timer step (tree, then overlays, around a modal rectangle,
-// snapped to device pixels), the overlay list, the interface scale, the graphics gamma, announced
-// page names and the value-info records.
-//
-// Controls never paint on their own: they invalidate rectangles (editor units), which are merged
-// into at most eight slots; the timer step's drawDirty draws each slot through the root's tree
-// into the window's drawing context and presents it. A rectangle close to a slot (the merged box
-// wastes less than 500 square units) joins it; far ones keep slots of their own while slots last.
+// The view manager's side of the drawing pass (AM_ViewDrawPass keeps the dirty regions, the
+// overlay list, the drawing clip and the modal rectangle, and draws): the editor's draw into its
+// window's context, the interface scale, the graphics gamma as a preference, announced page names
+// and the value-info records.
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <optional>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
@@ -22,167 +17,24 @@
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 
-namespace {
-
-constexpr std::int32_t kDirtySlots = 8;
-constexpr std::int32_t kOverlayCapacity = 128;
-constexpr float kMergeSlack = 500.0f;
-constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
-
-float area(const AM_Rect& r) { return r.width * r.height; }
-bool isFree(const AM_Rect& r) { return !(area(r) >= 1.0f); }
-
-AM_Rect boundingBox(const AM_Rect& a, const AM_Rect& b) {
-  AM_Rect u = a;
-  uniteRect(u, b);
-  return u;
-}
-
-// Whether the rectangles meet, touching edges included.
-bool meetsOrTouches(const AM_Rect& a, const AM_Rect& b) {
-  return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height &&
-         b.y <= a.y + a.height;
-}
-
-// The rectangle in editor units whose device pixels, as a context maps them (the left and top
-// edges truncated, the right and bottom ones rounded up after multiplying by the scale), are
-// exactly left .. right and top .. bottom: the units are nudged by the last bit of a float where
-// dividing and multiplying again would land a hair beside the pixel edge.
-AM_Rect snappedUnits(double left, double top, double right, double bottom, double s) {
-  auto start = [s](double edge) {
-    float units = float(edge / s);
-    for (int i = 0; i < 4 && std::trunc(double(units) * s) < edge; ++i)
-      units = std::nextafter(units, std::numeric_limits<float>::infinity());
-    for (int i = 0; i < 4 && std::trunc(double(units) * s) > edge; ++i)
-      units = std::nextafter(units, -std::numeric_limits<float>::infinity());
-    return units;
-  };
-  auto length = [s](float from, double edge) {
-    float units = float(edge / s) - from;
-    for (int i = 0; i < 4 && std::ceil((double(from) + units) * s) > edge; ++i)
-      units = std::nextafter(units, -std::numeric_limits<float>::infinity());
-    for (int i = 0; i < 4 && std::ceil((double(from) + units) * s) < edge; ++i)
-      units = std::nextafter(units, std::numeric_limits<float>::infinity());
-    return units;
-  };
-  const float x = start(left), y = start(top);
-  return AM_Rect{x, y, length(x, right), length(y, bottom)};
-}
-
-}  // namespace
-
 // --- dirty regions ----------------------------------------------------------------------------
 
 void AM_ViewMan::invalidateRect(const AM_Rect* rect) {
-  if (!mDirtyRects) return;
-  AM_Rect r;
   if (rect)
-    r = *rect;
+    mDrawing.invalidate(*rect, mRoot ? &mRoot->bounds() : nullptr);
   else if (mRoot)
-    r = mRoot->bounds();
-  else
-    return;
-  // Inside the root.
-  if (mRoot) {
-    const AM_Rect& root = mRoot->bounds();
-    if (r.x < root.x) {
-      r.width -= root.x - r.x;
-      r.x = root.x;
-    }
-    if (r.y < root.y) {
-      r.height -= root.y - r.y;
-      r.y = root.y;
-    }
-    const float right = root.x + root.width, bottom = root.y + root.height;
-    if (r.x + r.width > right) r.width -= r.x + r.width - right;
-    if (r.y + r.height > bottom) r.height -= r.y + r.height - bottom;
-  }
-  if (!(r.width >= 1.0f) || !(r.height >= 1.0f)) return;
-  if (mDrawClip.width > 0.0f) {
-    intersectRect(r, mDrawClip);
-    if (!(r.width >= 1.0f) || !(r.height >= 1.0f)) return;
-  }
-  if (!mDirty) {
-    mDirtyRects[0] = r;
-    mDirty = true;
-    return;
-  }
-  mergeDirtyRect(r);
+    mDrawing.invalidate(mRoot->bounds(), &mRoot->bounds());
 }
 
-void AM_ViewMan::mergeDirtyRect(AM_Rect r) {
-  // Each pass that starts again has freed a slot, so this ends after at most nine passes.
-  for (std::int32_t pass = 0; pass <= kDirtySlots; ++pass) {
-    const float a = area(r);
-    std::int32_t freeSlot = -1, best = -1;
-    float bestGrowth = 0.0f;
-    bool again = false;
-    for (std::int32_t s = 0; s < kDirtySlots && !again; ++s) {
-      AM_Rect& slot = mDirtyRects[s];
-      if (isFree(slot)) {
-        if (freeSlot < 0) freeSlot = s;
-        continue;
-      }
-      const float slotArea = area(slot);
-      const AM_Rect u = boundingBox(slot, r);
-      const float unionArea = area(u);
-      if (unionArea == slotArea) return;  // inside the slot
-      if (unionArea == a || unionArea < slotArea + a + kMergeSlack) {
-        // The rectangle covers the slot, or the two lie close together: one region.
-        r = unionArea == a ? r : u;
-        slot = AM_Rect{};
-        again = true;
-        continue;
-      }
-      const float growth = unionArea - slotArea;
-      if (best < 0 || growth < bestGrowth) {
-        best = s;
-        bestGrowth = growth;
-      }
-    }
-    if (again) continue;
-    if (best >= 0 && a >= bestGrowth) {
-      r = boundingBox(mDirtyRects[best], r);
-      mDirtyRects[best] = AM_Rect{};
-      continue;
-    }
-    if (freeSlot >= 0) {
-      mDirtyRects[freeSlot] = r;
-    } else if (best >= 0) {
-      mDirtyRects[best] = boundingBox(mDirtyRects[best], r);
-    }
-    return;
-  }
-}
+AM_Rect AM_ViewMan::dirtyRect(std::int32_t slot) const { return mDrawing.slot(slot); }
 
-AM_Rect AM_ViewMan::dirtyRect(std::int32_t slot) const {
-  return mDirtyRects && slot >= 0 && slot < kDirtySlots ? mDirtyRects[slot] : AM_Rect{};
-}
+std::int32_t AM_ViewMan::usedDirtySlots() const { return mDrawing.usedSlots(); }
 
-std::int32_t AM_ViewMan::usedDirtySlots() const {
-  std::int32_t n = 0;
-  for (std::int32_t s = 0; mDirtyRects && s < kDirtySlots; ++s)
-    if (!isFree(mDirtyRects[s])) ++n;
-  return n;
-}
+bool AM_ViewMan::takeInvalidRegion(AM_Rect& out) { return mDrawing.takeInvalidRegion(out); }
 
-bool AM_ViewMan::takeInvalidRegion(AM_Rect& out) {
-  bool any = false;
-  for (std::int32_t s = 0; mDirtyRects && s < kDirtySlots; ++s) {
-    if (isFree(mDirtyRects[s])) continue;
-    if (any)
-      uniteRect(out, mDirtyRects[s]);
-    else
-      out = mDirtyRects[s];
-    any = true;
-    mDirtyRects[s] = AM_Rect{};
-  }
-  return any;
-}
+void AM_ViewMan::setDrawClip(const AM_Rect* clip) { mDrawing.setDrawClip(clip); }
 
-void AM_ViewMan::setDrawClip(const AM_Rect* clip) { mDrawClip = clip ? *clip : AM_Rect{}; }
-
-void AM_ViewMan::setModalRect(const AM_Rect* rect) { mModalRect = rect ? *rect : AM_Rect{}; }
+void AM_ViewMan::setModalRect(const AM_Rect* rect) { mDrawing.setModalRect(rect); }
 
 // --- drawing ----------------------------------------------------------------------------------
 
@@ -193,23 +45,15 @@ double AM_ViewMan::elapsedMilliseconds() const {
 
 bool AM_ViewMan::drawDirty(const AM_Rect* rect) {
   AM_Context* context = getDrawContext();
-  if (!context || !mRoot || !mDirtyRects) return false;
+  if (!context || !mRoot || !mDrawing.slotStorage()) return false;
   if (mFirstDraw) AM_STD::debugPrintf("time since ViewMan started %f", elapsedMilliseconds());
   const char* antialiasing = peekPreference("AllViews", "Text Antialiasing");
   context->setOutlineText(!antialiasing || std::strcmp(antialiasing, "YES") == 0);
   context->beginDraw();
-  if (rect) {
-    drawRegion(context, *rect);
-  } else {
-    std::int32_t slot = mNextDirtySlot;
-    for (std::int32_t k = 0; k < kDirtySlots; ++k, slot = (slot + 1) % kDirtySlots) {
-      const AM_Rect region = mDirtyRects[slot];
-      mDirtyRects[slot] = AM_Rect{};
-      if (!(area(region) > 1.0f)) continue;
-      drawRegion(context, region);
-    }
-    mNextDirtySlot = slot;
-  }
+  if (rect)
+    mDrawing.drawRegion(*context, *mRoot, mScale, *rect);
+  else
+    mDrawing.drawDirtyRegions(*context, *mRoot, mScale);
   if (mFirstDraw) {
     AM_STD::debugPrintf("first draw time since ViewMan started %f", elapsedMilliseconds());
     mFirstDraw = false;
@@ -223,144 +67,29 @@ bool AM_ViewMan::redrawAll() {
   return drawDirty(&all);
 }
 
-void AM_ViewMan::drawRegion(AM_Context* context, const AM_Rect& r) {
-  const AM_Rect& m = mModalRect;
-  if (m.width > 0.0f && rectsMeet(m, r)) {
-    // The parts of the region around the modal rectangle: above, below, then left and right of
-    // it in the band between.
-    const float top = r.y, bottom = r.y + r.height;
-    const float bandTop = std::max(top, m.y), bandBottom = std::min(bottom, m.y + m.height);
-    if (m.y > top) {
-      const float nh = bandTop - top;
-      if (nh > r.height) AM_STD::debugPrintf("nh > partial.h");
-      drawPart(context, AM_Rect{r.x, top, r.width, nh}, false);
-    }
-    if (m.y + m.height < bottom) {
-      const float nh = bottom - bandBottom;
-      if (nh > r.height) AM_STD::debugPrintf("nh > partial.h 2");
-      drawPart(context, AM_Rect{r.x, bandBottom, r.width, nh}, false);
-    }
-    if (m.x > r.x) {
-      const float nw = std::min(m.x, r.x + r.width) - r.x;
-      if (nw > r.width) AM_STD::debugPrintf("nw > partial.w");
-      drawPart(context, AM_Rect{r.x, bandTop, nw, bandBottom - bandTop}, false);
-    }
-    if (m.x + m.width < r.x + r.width) {
-      const float left = std::max(m.x + m.width, r.x);
-      const float nw = r.x + r.width - left;
-      if (nw > r.width) AM_STD::debugPrintf("nw > partial.h 2");
-      drawPart(context, AM_Rect{left, bandTop, nw, bandBottom - bandTop}, false);
-    }
-    return;
-  }
-  // Whole device pixels, with a pixel of margin for anti-aliased edges, within the root.
-  const double s = mScale;
-  const AM_Rect& root = mRoot->bounds();
-  const double left = std::max(0.0, std::floor(r.x * s) - 1.0);
-  const double topEdge = std::max(0.0, std::floor(r.y * s) - 1.0);
-  const double right =
-      std::min(std::ceil((double(r.x) + r.width) * s) + 1.0, std::ceil((root.x + root.width) * s));
-  const double bottomEdge = std::min(std::ceil((double(r.y) + r.height) * s) + 1.0,
-                                     std::ceil((root.y + root.height) * s));
-  if (!(right > left) || !(bottomEdge > topEdge)) return;
-  drawPart(context, snappedUnits(left, topEdge, right, bottomEdge, s), true);
-}
-
-void AM_ViewMan::drawPart(AM_Context* context, const AM_Rect& part, bool askOverlays) {
-  if (!(part.width > 0.0f) || !(part.height > 0.0f)) return;
-  context->pushClip();
-  context->setClip(part);
-  const bool overlaysShown = mOverlaySuspendCount <= 0 && mOverlays;
-  auto touches = [&](AM_ViewControl* overlay) {
-    return meetsOrTouches(overlay->bounds(), part) ||
-           (overlay->getFlags() & AM_ViewControl::kFlagEditable);
-  };
-  bool covered = false;
-  if (askOverlays && overlaysShown)
-    for (std::int32_t i = 0; i < kOverlayCapacity && mOverlays[i] && !covered; ++i)
-      covered = touches(mOverlays[i]) && mOverlays[i]->coversRect(part);
-  if (!covered) mRoot->drawInRect(context, part, true, true, true);
-  if (overlaysShown)
-    for (std::int32_t i = 0; i < kOverlayCapacity && mOverlays[i]; ++i)
-      if (touches(mOverlays[i])) mOverlays[i]->drawAsOverlay(context, part);
-  context->presentRect(part, false);
-  context->popClip();
-}
-
 // --- overlays ---------------------------------------------------------------------------------
 
 void AM_ViewMan::setOverlay(AM_ViewControl* control, bool on, std::int32_t argument) {
-  if (!control) return;
-  if (!mOverlays) {
-    mOverlays = std::make_unique<AM_ViewControl*[]>(kOverlayCapacity);
-    mOverlayAux = std::make_unique<void*[]>(kOverlayCapacity);
-  }
-  removeOverlay(control);
-  if (!on) {
-    control->wireEvent(mOverlays.get(), mOverlayAux.get(), false, argument);
-    return;
-  }
-  const std::int32_t priority = control->getPriority();
-  std::int32_t at = -1;
-  for (std::int32_t i = 0; i < kOverlayCapacity; ++i)
-    if (!mOverlays[i] || mOverlays[i]->getPriority() > priority) {
-      at = i;
-      break;
-    }
-  if (at < 0) {
-    AM_STD::debugPrintf("overlay list full (%d): %s is not drawn over the editor", kOverlayCapacity,
-                        control->getName());
-    return;
-  }
-  if (AM_ViewControl* last = mOverlays[kOverlayCapacity - 1])
-    AM_STD::debugPrintf("overlay list full (%d): %s is no longer drawn over the editor",
-                        kOverlayCapacity, last->getName());
-  for (std::int32_t i = kOverlayCapacity - 1; i > at; --i) mOverlays[i] = mOverlays[i - 1];
-  mOverlays[at] = control;
-  control->wireEvent(mOverlays.get(), mOverlayAux.get(), true, argument);
+  mDrawing.setOverlay(control, on, argument);
 }
 
-bool AM_ViewMan::removeOverlay(AM_ViewControl* control) {
-  const std::int32_t at = getOverlayIndex(control);
-  if (at < 0) return false;
-  for (std::int32_t i = at; i < kOverlayCapacity - 1; ++i) mOverlays[i] = mOverlays[i + 1];
-  mOverlays[kOverlayCapacity - 1] = nullptr;
-  return true;
-}
+bool AM_ViewMan::removeOverlay(AM_ViewControl* control) { return mDrawing.removeOverlay(control); }
 
 std::int32_t AM_ViewMan::getOverlayIndex(const AM_ViewControl* control) const {
-  for (std::int32_t i = 0; control && mOverlays && i < kOverlayCapacity && mOverlays[i]; ++i)
-    if (mOverlays[i] == control) return i;
-  return -1;
+  return mDrawing.overlayIndex(control);
 }
 
-std::int32_t AM_ViewMan::overlayCount() const {
-  std::int32_t n = 0;
-  while (mOverlays && n < kOverlayCapacity && mOverlays[n]) ++n;
-  return n;
-}
+std::int32_t AM_ViewMan::overlayCount() const { return mDrawing.overlayCount(); }
 
 AM_ViewControl* AM_ViewMan::overlayAt(std::int32_t index) const {
-  return mOverlays && index >= 0 && index < kOverlayCapacity ? mOverlays[index] : nullptr;
+  return mDrawing.overlayAt(index);
 }
 
 void AM_ViewMan::setOverlaysSuspended(bool suspended) {
-  const bool before = mOverlaySuspendCount > 0;
-  mOverlaySuspendCount += suspended ? 1 : -1;
-  if (mOverlaySuspendCount < 0) mOverlaySuspendCount = 0;
-  if (before != (mOverlaySuspendCount > 0)) redrawAll();
+  if (mDrawing.suspendOverlays(suspended)) redrawAll();
 }
 
-bool AM_ViewMan::overlaysCoverRect(const AM_Rect& rect) {
-  if (!mOverlays || mOverlaySuspendCount > 0) return false;
-  for (std::int32_t i = 0; i < kOverlayCapacity && mOverlays[i]; ++i) {
-    AM_ViewControl* overlay = mOverlays[i];
-    const bool meets = meetsOrTouches(overlay->bounds(), rect) ||
-                       (overlay->getFlags() & AM_ViewControl::kFlagEditable);
-    if (meets && overlay->coversRect(rect)) return true;
-  }
-  return false;
-}
+bool AM_ViewMan::overlaysCoverRect(const AM_Rect& rect) { return mDrawing.overlaysCoverRect(rect); }
 
 // --- scale, gamma, pages and value info -------------------------------------------------------
 
@@ -386,19 +115,20 @@ bool AM_ViewMan::fitsWorkArea(float scale) const {
 }
 
 void AM_ViewMan::setGraphicsGamma(std::int32_t index) {
-  if (index < 0 || index > 4) {
+  if (index < 0 || index >= AM_ViewDrawPass::kGammaCount) {
     AM_STD::debugPrintf("inGamma %d", index);
-    index = 2;
+    index = AM_ViewDrawPass::kNeutralGamma;
   }
+  const char* name = AM_ViewDrawPass::gammaName(index);
   const char* stored = getPreference("AllViews", "Graphics Gamma", 0);
-  if (stored && std::strcmp(stored, kGammaNames[index]) == 0) {
+  if (stored && std::strcmp(stored, name) == 0) {
     AM_STD::debugPrintf("inGamma == graphicsGamma - %d", index);
-    mGraphicsGamma = index;
+    mDrawing.setGamma(index);
     return;
   }
-  setPreference("AllViews", "Graphics Gamma", kGammaNames[index], 0, 1, true);
-  mGraphicsGamma = index;
-  AM_STD::debugPrintf("graphics Gamma %s", kGammaNames[index]);
+  setPreference("AllViews", "Graphics Gamma", name, 0, 1, true);
+  mDrawing.setGamma(index);
+  AM_STD::debugPrintf("graphics Gamma %s", name);
   if (AM_Graphic* graphics = getGraphics()) {
     AM_STD::debugPrintf("RELOAD INITIATED");
     graphics->reload(true);
@@ -409,21 +139,17 @@ std::int32_t AM_ViewMan::getGraphicsGamma() const {
   const char* text = const_cast<AM_ViewMan*>(this)->peekPreference("AllViews", "Graphics Gamma");
   if (!text) {
     AM_STD::debugPrintf("ALERT! int\tAM_ViewMan::getGraphicsGamma() value undefined");
-    return 2;
+    return AM_ViewDrawPass::kNeutralGamma;
   }
-  for (std::int32_t i = 0; i < 5; ++i)
-    if (std::strcmp(text, kGammaNames[i]) == 0) return i;
-  if (text[0] >= '0' && text[0] <= '4' && text[1] == 0) return text[0] - '0';
+  if (const std::optional<std::int32_t> index = AM_ViewDrawPass::gammaIndexOf(text)) return *index;
   AM_STD::debugPrintf("ALERT! int\tAM_ViewMan::getGraphicsGamma() undefined value");
-  return 2;
+  return AM_ViewDrawPass::kNeutralGamma;
 }
 
 void AM_ViewMan::cacheGraphicsGamma() {
-  const char* text = peekPreference("AllViews", "Graphics Gamma");
-  if (!text) return;
-  for (std::int32_t i = 0; i < 5; ++i)
-    if (std::strcmp(text, kGammaNames[i]) == 0) mGraphicsGamma = i;
-  if (text[0] >= '0' && text[0] <= '4' && text[1] == 0) mGraphicsGamma = text[0] - '0';
+  if (const std::optional<std::int32_t> index =
+          AM_ViewDrawPass::gammaIndexOf(peekPreference("AllViews", "Graphics Gamma")))
+    mDrawing.setGamma(*index);
 }
 
 void AM_ViewMan::announceName(const char* name) {

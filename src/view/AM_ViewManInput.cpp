@@ -25,21 +25,6 @@
 
 namespace {
 
-constexpr std::int32_t kWheelCaptureTicks = 20;
-constexpr std::int32_t kRecentParameters = 10;
-
-// Sets a busy flag for the life of a handler.
-class BusyScope {
- public:
-  explicit BusyScope(bool& flag) : mFlag(flag) { mFlag = true; }
-  ~BusyScope() { mFlag = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& mFlag;
-};
-
 // One drag is handled at a time in the process (all editors share the user-interface thread).
 bool gDragging = false;
 
@@ -55,8 +40,6 @@ std::int32_t depthOf(const AM_ViewControl* control) {
   return depth;
 }
 
-AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
-
 const ParameterInfo* firstPortParameter(AM_ViewControl* control) {
   if (!control || control->getNumPorts() < 1) return nullptr;
   const ParameterPort* port = control->getPort(0);
@@ -68,52 +51,25 @@ const ParameterInfo* firstPortParameter(AM_ViewControl* control) {
 // --- coordinates and guards ---------------------------------------------------------------------
 
 AM_Point AM_ViewMan::toGui(const AM_Point& point) const {
-  float x = point.x - mMouseOriginX, y = point.y - mMouseOriginY;
-  if (mScale != 1.0f) {
-    x *= mInverseScale;
-    y *= mInverseScale;
-  }
-  return {std::round(x), std::round(y)};
+  return mInput.toGui(point, mScale, mInverseScale);
 }
 
-bool AM_ViewMan::insideModalRect(const AM_Point& point) const {
-  // A cleared rectangle (all zero) holds no point.
-  const AM_Rect& m = mModalRect;
-  if (m.width <= 0.0f && m.height <= 0.0f) return false;
-  return point.x >= m.x && point.x <= m.x + m.width && point.y >= m.y && point.y <= m.y + m.height;
-}
-
-void AM_ViewMan::releaseWheelCapture() {
-  if (!mWheelCapture) return;
-  AM_ViewControl* control = mWheelCapture;
-  mWheelCapture = nullptr;
-  control->endWheelGesture();
-}
-
-void AM_ViewMan::captureScrollWheel(AM_ViewControl* control) {
-  mWheelCapture = control;
-  mWheelCaptureTicks = kWheelCaptureTicks;
-}
+void AM_ViewMan::captureScrollWheel(AM_ViewControl* control) { mInput.captureWheel(control); }
 
 void AM_ViewMan::rememberParameter(AM_ViewControl* control) {
-  if (const ParameterInfo* parameter = firstPortParameter(control)) {
-    mRecentParameters[mRecentCount % kRecentParameters] = parameter;
-    ++mRecentCount;
-  }
+  mInput.rememberParameter(firstPortParameter(control));
 }
 
 const ParameterInfo* AM_ViewMan::getRecentParameter(std::int32_t n) const {
-  if (n < 1 || n > kRecentParameters || n > mRecentCount) return nullptr;
-  return mRecentParameters[(mRecentCount - n) % kRecentParameters];
+  return mInput.recentParameter(n);
 }
 
 // --- focus, selection, edit mode ----------------------------------------------------------------
 
 void AM_ViewMan::setFocusControl(AM_ViewControl* control) {
   if (mMoveUndoOpen || mWheelUndoOpen) commitUndo();
-  AM_ViewControl* old = mTrackedControl;
-  mTrackedControl = nullptr;
-  if (mRoot) mTrackedControl = control;
+  AM_ViewControl* old = mInput.focus();
+  mInput.setFocus(mRoot ? control : nullptr);
   if (control && old && control != old && old->isFocusDrawn()) old->invalidate();
   if (!control) return;
   if (!isEditable(control) && isKeyControlEnabled()) control->showFirstPortValue();
@@ -156,7 +112,7 @@ void AM_ViewMan::setEditMode(bool on) {
 // --------------------------------------------------------------------------------------
 
 bool AM_ViewMan::queryCursorAt(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
-  if (mInputBlocked) return false;
+  if (mInput.isBlocked()) return false;
   const AM_Point point = toGui(windowPoint);
   AM_ViewControl* control = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
   if (control && control->getFlags() == 0) return control->queryCursor(point);
@@ -164,19 +120,18 @@ bool AM_ViewMan::queryCursorAt(const AM_Point& windowPoint, std::uint32_t /*modi
 }
 
 bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modifiers) {
-  ++mMouseDownCount;
-  if (mInputBlocked) return false;
-  if (mEventBusy) {
+  mInput.countMouseDown();
+  if (mInput.isBlocked()) return false;
+  if (mInput.isBusy()) {
     AM_STD::debugPrintf("not taking handleMouseDown Event");
     return false;
   }
-  BusyScope busy(mEventBusy);
+  const auto busy = mInput.busyScope();
   const AM_Point point = toGui(windowPoint);
-  mLastMouseX = point.x;
-  mLastMouseY = point.y;
-  mLastModifiers = modifiers;
-  releaseWheelCapture();
-  if (insideModalRect(point)) return false;
+  mInput.notePoint(point);
+  mInput.noteModifiers(modifiers);
+  mInput.releaseWheel();
+  if (mDrawing.insideModalRect(point)) return false;
   if (mPendingSkin >= 0) {
     AM_STD::debugPrintf("omg... handleMouseDown during timed setup");
     return false;
@@ -186,16 +141,16 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
     return false;
   }
   // The whole release, not only the control's mouseUp: its host edits close too.
-  if (mTracking && mTrackedControl) {
+  if (mInput.isTracking() && mInput.focus()) {
     AM_STD::debugPrintf("dragging was interrupted. sending mouse up");
-    mTrackedControl->handleMouseUp(point, modifiers);
+    mInput.focus()->handleMouseUp(point, modifiers);
     commitUndo();
   }
-  mTracking = false;
-  mDragSelect = false;
-  mNavDirection = 0;
+  mInput.setTracking(false);
+  mInput.endDragSelect();
+  mInput.resetNavigation();
   setFocusControl(mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr);
-  AM_ViewControl* control = mTrackedControl;
+  AM_ViewControl* control = mInput.focus();
   if (!control) return false;
   const bool editable = isEditable(control);
   if (!editable)
@@ -211,8 +166,7 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
       control->invalidate();
       rebuildSelection(nullptr, false);
       if (!wasSelected) control->updateDesignRows();
-      mDragSelectValue = !wasSelected;
-      mDragSelect = true;
+      mInput.beginDragSelect(!wasSelected);
       return true;
     }
     bool newlySelected = false;
@@ -225,20 +179,24 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
         if (control->parentControl()) treeView->invalidate();
       newlySelected = true;
     } else {
-      while (mTrackedControl && (mTrackedControl->getFlags() & AM_ViewControl::kFlagHighlighted))
-        mTrackedControl = mTrackedControl->parentControl();
-      if (mTrackedControl) control = mTrackedControl;
+      AM_ViewControl* focus = mInput.focus();
+      while (focus && (focus->getFlags() & AM_ViewControl::kFlagHighlighted))
+        focus = focus->parentControl();
+      mInput.setFocus(focus);
+      if (focus) control = focus;
     }
     if (modifierHeld(modifiers, AM_Modifier::kControl) && mSelection) {
-      mCloneWithAlt = modifierHeld(modifiers, AM_Modifier::kAlt);
+      mInput.setCloningWithAlt(modifierHeld(modifiers, AM_Modifier::kAlt));
       AM_ViewControl* copy = mSelection->clone(false, nullptr, 0.0f, 0.0f);
       rebuildSelection(nullptr, false);
-      mCloneWithAlt = false;
-      if (copy) mTrackedControl = control = copy;
-    } else if (mFirstClickSelectsOnly) {
+      mInput.setCloningWithAlt(false);
+      if (copy) {
+        control = copy;
+        mInput.setFocus(copy);
+      }
+    } else if (mInput.firstClickSelectsOnly()) {
       if (newlySelected) {
-        mDragSelect = true;
-        mDragSelectValue = true;
+        mInput.beginDragSelect(true);
         return true;
       }
       AM_STD::debugPrintf("firstClickEnabled");
@@ -246,78 +204,77 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
   } else if (!editable && control->isMutable()) {
     rebuildSelection(control, true);
   }
-  mTracking = control->handleMouseDown(point, modifiers);
+  mInput.setTracking(control->handleMouseDown(point, modifiers));
   rememberParameter(control);
-  return mTracking;
+  return mInput.isTracking();
 }
 
 void AM_ViewMan::handleMouseDrag(const AM_Point& windowPoint, std::uint32_t modifiers) {
-  if (mDragSelect) {
+  if (mInput.isDragSelecting()) {
     const AM_Point point = toGui(windowPoint);
     AM_ViewControl* hit = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
-    if (hit && hit != mTrackedControl && hit != mRootView && hit->isMutable() &&
-        depthOf(hit) == depthOf(mTrackedControl) && hit->isSelected() != mDragSelectValue) {
-      hit->setFlags(mDragSelectValue ? hit->getFlags() | AM_ViewControl::kFlagSelected
-                                     : hit->getFlags() & ~AM_ViewControl::kFlagSelected);
+    const bool mark = mInput.dragSelectValue();
+    if (hit && hit != mInput.focus() && hit != mRootView && hit->isMutable() &&
+        depthOf(hit) == depthOf(mInput.focus()) && hit->isSelected() != mark) {
+      hit->setFlags(mark ? hit->getFlags() | AM_ViewControl::kFlagSelected
+                         : hit->getFlags() & ~AM_ViewControl::kFlagSelected);
       hit->invalidate();
       rebuildSelection(nullptr, false);
     }
     return;
   }
-  if (!mTracking) {
+  if (!mInput.isTracking()) {
     handleMouseMove(windowPoint, modifiers);
     return;
   }
-  if (mInputBlocked) return;
+  if (mInput.isBlocked()) return;
   if (gDragging) {
     AM_STD::debugPrintf("MOUSE DRAGS TWICE");
     return;
   }
-  BusyScope dragging(gDragging);
+  AM_ViewInputRouter::FlagScope dragging(gDragging);
   const AM_Point point = toGui(windowPoint);
-  mLastMouseX = point.x;
-  mLastMouseY = point.y;
-  if (mTrackedControl) mTrackedControl->handleMouseDrag(point, mLastModifiers);
+  mInput.notePoint(point);
+  if (AM_ViewControl* focus = mInput.focus()) focus->handleMouseDrag(point, mInput.lastModifiers());
 }
 
 void AM_ViewMan::handleMouseUp(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
-  if (!mTracking) {
-    mEventBusy = false;
+  if (!mInput.isTracking()) {
+    mInput.setBusy(false);
     AM_STD::debugPrintf("MouseUp Without Tracking\n");
     return;
   }
-  if (mInputBlocked) return;
+  if (mInput.isBlocked()) return;
   const AM_Point point = toGui(windowPoint);
-  mLastMouseX = point.x;
-  mLastMouseY = point.y;
-  if (mTrackedControl) mTrackedControl->handleMouseUp(point, mLastModifiers);
+  mInput.notePoint(point);
+  if (AM_ViewControl* focus = mInput.focus()) focus->handleMouseUp(point, mInput.lastModifiers());
   commitUndo();
-  mTracking = false;
-  mEventBusy = false;
+  mInput.setTracking(false);
+  mInput.setBusy(false);
 }
 
 void AM_ViewMan::endPointerGestures() {
-  if (mTracking) {
+  if (mInput.isTracking()) {
     AM_STD::debugPrintf("the press ended without its release");
-    if (mTrackedControl)
-      mTrackedControl->handleMouseUp(AM_Point{mLastMouseX, mLastMouseY}, mLastModifiers);
+    if (AM_ViewControl* focus = mInput.focus())
+      focus->handleMouseUp(mInput.lastPoint(), mInput.lastModifiers());
     commitUndo();
-    mTracking = false;
-    mDragSelect = false;
-    mEventBusy = false;
+    mInput.setTracking(false);
+    mInput.endDragSelect();
+    mInput.setBusy(false);
   }
-  releaseWheelCapture();
+  mInput.releaseWheel();
 }
 
 void AM_ViewMan::handleMouseDoubleClick(const AM_Point& windowPoint, std::uint32_t modifiers) {
-  if (mInputBlocked) return;
-  if (mEventBusy) {
+  if (mInput.isBlocked()) return;
+  if (mInput.isBusy()) {
     AM_STD::debugPrintf("not taking handleDoubleClick Event");
     return;
   }
-  BusyScope busy(mEventBusy);
+  const auto busy = mInput.busyScope();
   const AM_Point point = toGui(windowPoint);
-  mLastModifiers = modifiers;
+  mInput.noteModifiers(modifiers);
   AM_ViewControl* control = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
   if (control) {
     const char* type = control->getTypeName();
@@ -337,21 +294,19 @@ void AM_ViewMan::handleMouseDoubleClick(const AM_Point& windowPoint, std::uint32
 
 bool AM_ViewMan::handleScrollWheel(const AM_Point& windowPoint, float delta,
                                    std::uint32_t modifiers) {
-  if (mInputBlocked || mEventBusy) return false;
-  BusyScope busy(mEventBusy);
+  if (mInput.isBlocked() || mInput.isBusy()) return false;
+  const auto busy = mInput.busyScope();
   const AM_Point point = toGui(windowPoint);
-  mLastMouseX = point.x;
-  mLastMouseY = point.y;
-  mLastModifiers = modifiers;
-  if (insideModalRect(point)) return false;
+  mInput.notePoint(point);
+  mInput.noteModifiers(modifiers);
+  if (mDrawing.insideModalRect(point)) return false;
   bool taken = false;
-  if (mWheelCapture && rectContainsPoint(mWheelCapture->bounds(), point)) {
-    AM_ViewControl* control = mWheelCapture;
-    taken = control->mouseWheel(delta, modifiers);
-    if (mWheelCapture == control && control->wantsWheelGesture())
-      mWheelCaptureTicks = kWheelCaptureTicks;
+  AM_ViewControl* holder = mInput.wheelCapture();
+  if (holder && rectContainsPoint(holder->bounds(), point)) {
+    taken = holder->mouseWheel(delta, modifiers);
+    if (mInput.wheelCapture() == holder && holder->wantsWheelGesture()) mInput.captureWheel(holder);
   } else {
-    releaseWheelCapture();
+    mInput.releaseWheel();
     AM_ViewControl* control = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
     if (control) {
       control->beginWheelGesture();
@@ -366,36 +321,27 @@ bool AM_ViewMan::handleScrollWheel(const AM_Point& windowPoint, float delta,
 }
 
 void AM_ViewMan::handleMouseMove(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
-  if (mInputBlocked) return;
+  if (mInput.isBlocked()) return;
   const AM_Point point = toGui(windowPoint);
-  releaseWheelCapture();
-  if (insideModalRect(point)) return;
-  if (mPendingSkin >= 0 || mAbsolutelyNoDrawing || mTracking) return;
-  AM_ViewControl* control = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
-  mHoverX = point.x;
-  mHoverY = point.y;
-  if (control == mHoverControl) {
-    if (control && mHoverWanted) control->mouseHover(point);
-    return;
-  }
-  if (mHoverControl && mHoverWanted) mHoverControl->mouseExited();
-  mHoverControl = control;
-  mHoverWanted = control ? control->mouseEntered(point) : false;
+  mInput.releaseWheel();
+  if (mDrawing.insideModalRect(point)) return;
+  if (mPendingSkin >= 0 || mAbsolutelyNoDrawing || mInput.isTracking()) return;
+  mInput.trackHover(mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr, point);
 }
 
 // --- keys
 // -----------------------------------------------------------------------------------------
 
 bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
-  if (mInputBlocked) return handleTextInputKey(key, modifiers);
-  if (mEventBusy) {
+  if (mInput.isBlocked()) return handleTextInputKey(key, modifiers);
+  if (mInput.isBusy()) {
     AM_STD::debugPrintf("not taking Key Event");
     return false;
   }
-  BusyScope busy(mEventBusy);
+  const auto busy = mInput.busyScope();
   AM_STD::debugPrintf("AM_ViewMan::handleKeyEvent");
-  if (mModalRect.width > 0.0f) return false;
-  if (mTracking) {
+  if (mDrawing.modalRect().width > 0.0f) return false;
+  if (mInput.isTracking()) {
     AM_STD::debugPrintf("no key events while mousing please!");
     return false;
   }
@@ -406,10 +352,12 @@ bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
     return true;
   }
   if (!mDesignEnabled) {
-    if (!mTrackedControl) return forwardKeyToFallback(key, modifiers);
-    if (mTrackedControl->handleKeyIfEnabled(key, modifiers)) return true;
-    if (key >= 28 && key <= 31) return navigateFocus(key, modifiers);
-    mNavDirection = 0;
+    AM_ViewControl* focus = mInput.focus();
+    if (!focus) return forwardKeyToFallback(key, modifiers);
+    if (focus->handleKeyIfEnabled(key, modifiers)) return true;
+    if (key >= AM_ViewInputRouter::kKeyLeft && key <= AM_ViewInputRouter::kKeyDown)
+      return navigateFocus(key, modifiers);
+    mInput.resetNavigation();
     return forwardKeyToFallback(key, modifiers);
   }
   const bool used = handleDesignKey(key, modifiers);
@@ -419,62 +367,13 @@ bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
 }
 
 bool AM_ViewMan::navigateFocus(std::int32_t key, std::uint32_t modifiers) {
-  AM_ViewControl* tracked = mTrackedControl;
-  if (!tracked || !mRoot) return forwardKeyToFallback(key, modifiers);
-  if (!mNavAnchor) mNavAnchor = tracked;
-  const bool horizontal = key == 28 || key == 29;
-  const std::int32_t direction = key == 28 ? 1 : key == 29 ? 3 : key == 30 ? 2 : 4;
-  const bool keep = horizontal ? (mNavDirection == 1 || mNavDirection == 3)
-                               : (mNavDirection == 2 || mNavDirection == 4);
-  if (!keep) {
-    mNavAnchor = tracked;
-    mNavDirection = direction;
-  }
-  const AM_Rect& a = mNavAnchor->bounds();
-  const AM_Rect& c = tracked->bounds();
-  AM_Rect band{};
-  switch (key) {
-    case 28:
-      band = {c.x - 1000.0f, a.y - a.height / 4.0f, 1000.0f, 1.5f * a.height};
-      break;
-    case 29:
-      band = {c.x + c.width, a.y - a.height / 4.0f, 1000.0f, 1.5f * a.height};
-      break;
-    case 30:
-      band = {a.x - a.width / 4.0f, c.y - 1000.0f, 1.5f * a.width, 1000.0f};
-      break;
-    default:
-      band = {a.x - a.width / 4.0f, c.y + c.height, 1.5f * a.width, 1000.0f};
-      break;
-  }
-  // Depth first over the tree (the children of an invisible control are skipped).
-  const AM_Point from = centreOf(c);
-  AM_ViewControl* best = nullptr;
-  float bestDistance = 0.0f;
-  std::vector<AM_ViewControl*> pending{mRoot};
-  while (!pending.empty()) {
-    AM_ViewControl* node = pending.back();
-    pending.pop_back();
-    if (AM_ViewControl* next = node->nextControl()) pending.push_back(next);
-    const bool visible = node->isVisible(true);
-    if (visible)
-      if (AM_ViewControl* child = node->firstChildControl()) pending.push_back(child);
-    if (!visible || node == tracked || !node->acceptsKeyControl()) continue;
-    const AM_Point centre = centreOf(node->bounds());
-    if (!rectContainsPoint(band, centre)) continue;
-    const float dx = centre.x - from.x, dy = centre.y - from.y;
-    const float distance = dx * dx + dy * dy;
-    if (!best || distance < bestDistance) {
-      best = node;
-      bestDistance = distance;
-    }
-  }
-  if (!best) {
+  AM_ViewControl* focus = mInput.focus();
+  if (!focus || !mRoot) return forwardKeyToFallback(key, modifiers);
+  AM_ViewControl* target = mInput.nearestInDirection(*mRoot, *focus, key);
+  if (!target) {
     forwardKeyToFallback(key, modifiers);
     return true;
   }
-  AM_ViewControl* target = mRoot->getControlInPoint(centreOf(best->bounds()), false, nullptr);
-  if (!target) target = best;
   AM_STD::debugPrintf("nearest is %s", target->getName());
   if (const ParameterInfo* parameter = firstPortParameter(target))
     if (mViewInterface)
@@ -555,7 +454,7 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
       if (!showPane("*i*GradientLab", false)) AM_STD::debugPrintf("no colourlab detected!");
       return true;
     case 'f':
-      mFirstClickSelectsOnly = !mFirstClickSelectsOnly;
+      mInput.setFirstClickSelectsOnly(!mInput.firstClickSelectsOnly());
       return true;
     case 'g':
       if (mRootView) mRootView->receive(this, AM_ViewMessage::kToggleGrid, 0, nullptr);
@@ -587,6 +486,6 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
       if (!showPane("*i*XFormTools", true)) AM_STD::debugPrintf("no XForms tool available");
       return true;
     default:
-      return mTrackedControl ? mTrackedControl->handleKey(key, modifiers) : false;
+      return mInput.focus() ? mInput.focus()->handleKey(key, modifiers) : false;
   }
 }

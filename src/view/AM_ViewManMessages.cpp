@@ -78,7 +78,7 @@ void AM_ViewMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argu
       if (!text) return;
       std::uint32_t modifiers = 0;
       for (; *text == '@' || *text == '^'; ++text) modifiers |= *text == '@' ? 0x8u : 0x1u;
-      mEventBusy = false;
+      mInput.setBusy(false);
       if (*text) handleKeyEvent(static_cast<unsigned char>(*text), modifiers);
       return;
     }
@@ -218,7 +218,7 @@ void AM_ViewMan::abortTextInput(bool commit) {
   mTextEntryMaxLength = 0;
   mTextEntryBuffer = nullptr;
   mTextEntryUserData = nullptr;
-  mEventBusy = false;
+  mInput.setBusy(false);
   if (mTextEntryNesting > 0) --mTextEntryNesting;
   if (owner) {
     // The double-click rename edits a copy of the name, taken over here.
@@ -350,12 +350,7 @@ bool AM_ViewMan::dispatchCommand(std::uint32_t code, const char* argument, void*
     commitUndo();
     return true;
   };
-  auto box = [&](void (AM_View_IModalMessageBox::*click)()) {
-    if (!mFrontMessageBox) return false;
-    (mFrontMessageBox.get()->*click)();
-    mFrontMessageBox->close();
-    return true;
-  };
+  auto box = [&](AM_ViewMessageBoxQueue::Click click) { return mMessageBoxes.clickFront(click); };
   switch (code) {
     case fourCharacters("nepr"):
     case fourCharacters("pvpr"): {
@@ -366,7 +361,8 @@ bool AM_ViewMan::dispatchCommand(std::uint32_t code, const char* argument, void*
         list->selectNextPreset();
       else
         list->selectPreviousPreset();
-      if (modifierHeld(mLastModifiers, AM_Modifier::kAlt)) mPendingPresetSteps = next ? 100 : -100;
+      if (modifierHeld(mInput.lastModifiers(), AM_Modifier::kAlt))
+        mTimer.setPendingPresetSteps(next ? 100 : -100);
       return true;
     }
     case fourCharacters("undo"):
@@ -399,7 +395,7 @@ bool AM_ViewMan::dispatchCommand(std::uint32_t code, const char* argument, void*
         AM_ViewControl* copy = mSelection->clone(false, nullptr, stepX, stepY);
         if (!copy) break;
         rebuildSelection(nullptr, false);
-        mTrackedControl = copy;
+        mInput.setFocus(copy);
       }
       return true;
     }

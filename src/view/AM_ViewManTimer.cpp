@@ -1,17 +1,10 @@
-// The view manager's timer step, its timer clients and timer chain, the message-box queue and
-// the start of the image loader.
+// The view manager's side of the timer step (AM_ViewTimer runs the step's order and keeps the
+// timer clients and chain): whether an editor may step at all, the calls the step makes into the
+// editor, the step of a hidden editor, and the start of the image loader.
 //
-// The step runs on the editor thread every 25 ms and right after each mouse-up, in a fixed
-// order: a requested push of every connected parameter, one pending preset step, the InterCom
-// drain, the message-box queue, the push of a changed chunk parameter ("updCplx"), a pending skin
-// switch, the modulator activity, the wheel-capture countdown, a requested rebuild of the timer
-// chain, the timer clients, the controls of the timer chain, the drawing of the dirty regions,
-// the delayed application of the interface scale and the start of the image loader.
-//
-// No exception leaves the step (it is called from the host's timer): a client or control that
-// throws is logged and the step goes on.
-#include <algorithm>
-#include <exception>
+// The step runs on the editor thread every 25 ms and right after each mouse-up. An editor being
+// deleted, one whose drawing is switched off (a skin switch) or whose view interface lost its
+// engine does not step.
 #include <vector>
 
 #include "AM_DebugLog.h"
@@ -22,20 +15,6 @@
 #include "ParameterInfo.h"
 
 namespace {
-
-// Runs a piece of the step; what it throws is logged.
-template <class Work>
-void guarded(const char* what, Work&& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    AM_STD::debugPrintf("ALERT: %s failed in the timer step: %s", what, e.what());
-  } catch (const char* text) {
-    AM_STD::debugPrintf("ALERT: %s failed in the timer step: %s", what, text ? text : "");
-  } catch (...) {
-    AM_STD::debugPrintf("ALERT: %s failed in the timer step", what);
-  }
-}
 
 // Every graphic of a list with its sub-graphics, depth first, without recursion.
 void collectGraphics(AM_Graphic* first, std::vector<AM_Object*>& out) {
@@ -53,137 +32,82 @@ void collectGraphics(AM_Graphic* first, std::vector<AM_Object*>& out) {
 
 }  // namespace
 
+// The timer step's calls into its editor.
+class AM_ViewManTimerHost final : public AM_ViewTimer::Host {
+ public:
+  explicit AM_ViewManTimerHost(AM_ViewMan& viewMan) : v(viewMan) {}
+
+  void refreshAllParameters() override {
+    if (v.mViewInterface) v.mViewInterface->refreshAllParameters();
+  }
+  void stepPreset(bool next) override {
+    AM_ViewPresetList* presets = v.presetsList();
+    if (!presets) return;
+    if (next)
+      presets->selectNextPreset();
+    else
+      presets->selectPreviousPreset();
+  }
+  void pollInterCom() override {
+    if (v.mViewInterface) v.mViewInterface->pollInterCom();
+  }
+  void stepMessageBoxes() override { v.mMessageBoxes.step(); }
+  void pushChunkParameter() override {
+    AM_View_Interface* vi = v.mViewInterface;
+    if (v.mComplexUpdateParam <= 0 || !vi) return;
+    const auto index = std::int32_t(vi->getParameterValue(v.mComplexUpdateParam, false));
+    if (index > 0) vi->extern_setParameter(index, vi->getParameterValuePointer(index), false);
+  }
+  void applyPendingSkin() override {
+    if (v.mPendingSkin < 0) return;
+    // Input stays refused while the switch runs; the request is gone afterwards even when the
+    // switch failed.
+    struct Clear {
+      std::int32_t& skin;
+      ~Clear() { skin = -1; }
+    } clear{v.mPendingSkin};
+    v.switchToScriptSet(clear.skin);
+  }
+  void updateModulatorActivity(bool force) override {
+    if (v.mViewInterface) v.mViewInterface->updateModulatorActivity(force);
+  }
+  void countDownWheelCapture() override { v.mInput.countDownWheelCapture(); }
+  void rebuildTimerChain() override { v.rebuildTimerChain(); }
+  void drawDirtyRegions() override { v.drawDirty(nullptr); }
+  void applyScale() override { v.setScale(v.mScale); }
+  void startImageLoaderWhenDue() override {
+    if (v.mDatabaseReady && v.mImageLoaderWanted && !v.mImageLoader.isRunning())
+      v.startImageLoader();
+  }
+
+ private:
+  AM_ViewMan& v;
+};
+
 void AM_ViewMan::onTimer() {
   if (mBeingDeleted) return;
   if (mAbsolutelyNoDrawing) {
     AM_STD::debugPrintf("absolutelyNoDrawing");
     return;
   }
-  if (mInTimer) return;
+  if (mTimer.isInStep()) return;
   if (mViewInterface && !mViewInterface->isConnected()) {
     AM_STD::debugPrintf("Timer call when Interface is disconnected");
     return;
   }
-  if (mParameterRefreshRequested) {
-    mParameterRefreshRequested = false;
-    if (mViewInterface)
-      guarded("the parameter refresh", [&] { mViewInterface->refreshAllParameters(); });
-  }
-  // One preset per step.
-  if (mPendingPresetSteps != 0) {
-    const bool next = mPendingPresetSteps > 0;
-    mPendingPresetSteps += next ? -1 : 1;
-    if (AM_ViewPresetList* presets = presetsList())
-      guarded("a preset step", [&] {
-        if (next)
-          presets->selectNextPreset();
-        else
-          presets->selectPreviousPreset();
-      });
-  }
-  if (mViewInterface) guarded("the InterCom", [&] { mViewInterface->pollInterCom(); });
-  guarded("the message boxes", [&] { stepMessageBoxes(); });
-  // Controls of a chunk parameter that the engine changed show its new data.
-  if (mComplexUpdateParam > 0 && mViewInterface) {
-    guarded("the chunk update", [&] {
-      const auto index =
-          std::int32_t(mViewInterface->getParameterValue(mComplexUpdateParam, false));
-      if (index > 0)
-        mViewInterface->extern_setParameter(index, mViewInterface->getParameterValuePointer(index),
-                                            false);
-    });
-  }
-  mInTimer = true;
-  if (mPendingSkin >= 0) {
-    const std::int32_t skin = mPendingSkin;
-    guarded("the skin switch", [&] { switchToScriptSet(skin); });
-    mPendingSkin = -1;
-  }
-  if (mModulatorActivityRequested) {
-    const bool force = mModulatorActivityForce;
-    mModulatorActivityRequested = mModulatorActivityForce = false;
-    if (mViewInterface)
-      guarded("the modulator activity", [&] { mViewInterface->updateModulatorActivity(force); });
-  }
-  // The wheel capture lasts 20 steps after the last wheel event.
-  if (mWheelCapture && --mWheelCaptureTicks <= 0) {
-    AM_ViewControl* control = mWheelCapture;
-    mWheelCapture = nullptr;
-    guarded("the end of a wheel gesture", [&] { control->endWheelGesture(); });
-  }
-  if (mTimerChainRebuildRequested) rebuildTimerChain();
-  tickTimerClients();
-  tickTimerChain();
-  guarded("the drawing", [&] { drawDirty(nullptr); });
-  // The stored scale reaches window and context on the fifth step.
-  mInTimer = true;
-  if (mScaleApplyCountdown != 0 && --mScaleApplyCountdown == 0)
-    guarded("the interface scale", [&] { setScale(mScale); });
-  if (mDatabaseReady && mImageLoaderWanted && !mImageLoader.isRunning()) startImageLoader();
-  mInTimer = false;
+  AM_ViewManTimerHost host(*this);
+  mTimer.step(host);
 }
 
 void AM_ViewMan::hiddenStep() {
-  if (mBeingDeleted || mInTimer || !mViewInterface || !mViewInterface->isConnected()) return;
+  if (mBeingDeleted || mTimer.isInStep() || !mViewInterface || !mViewInterface->isConnected())
+    return;
   // The engine's messages wait in a queue of bounded size: taken now, they are not lost.
-  guarded("the InterCom", [&] { mViewInterface->pollInterCom(); });
-}
-
-void AM_ViewMan::tickTimerClients() {
-  mIteratingTimerClients = true;
-  // By index: a client may add clients during its tick.
-  for (std::size_t i = 0; i < mTimerClients.size(); ++i) {
-    AM_TimerClient* client = mTimerClients[i];
-    bool again = true;
-    guarded("a timer client", [&] { again = client->timerTask(); });
-    if (!again) mTimerClientsToRemove.push_back(client);
-  }
-  mIteratingTimerClients = false;
-  std::vector<AM_TimerClient*> leaving;
-  leaving.swap(mTimerClientsToRemove);
-  for (AM_TimerClient* client : leaving) removeTimerTask(client);
-}
-
-void AM_ViewMan::tickTimerChain() {
-  // A loop, not a recursion: a chain of thousands of meters must not grow the stack. The in-tick
-  // byte of each control reached stays set until the pass ends, so a chain that leads back to
-  // a control of this pass is found.
-  std::vector<AM_ViewControl*> reached;
-  bool intact = true;
-  for (AM_ViewControl* control = mTimerChain; control; control = control->nextInTimerChain()) {
-    if (control->isTimerTickRunning()) {
-      AM_STD::debugPrintf("circular timer!");
-      break;
-    }
-    control->setTimerTickRunning(true);
-    reached.push_back(control);
-    guarded("a timer control", [&] { control->timer(); });
-    // A control that left the tree broke the chain: the rest waits for its rebuild, which also
-    // clears the bytes.
-    if (!mTimerChain) {
-      intact = false;
-      break;
-    }
-  }
-  if (intact)
-    for (AM_ViewControl* control : reached) control->setTimerTickRunning(false);
-}
-
-// --- message boxes ----------------------------------------------------------------------------
-
-void AM_ViewMan::stepMessageBoxes() {
-  if (mFrontMessageBox && mFrontMessageBox->isDone()) mFrontMessageBox.reset();
-  if (mMessageBoxQueue.empty() || mFrontMessageBox) return;
-  std::unique_ptr<AM_View_IModalMessageBox> box = std::move(mMessageBoxQueue.front());
-  mMessageBoxQueue.pop_front();
-  if (!box) return;
-  if (!box->init()) return;  // a box whose layout does not build is deleted unshown
-  mFrontMessageBox = std::move(box);
-  mFrontMessageBox->show();
+  AM_ViewTimer::guarded("the InterCom", [&] { mViewInterface->pollInterCom(); });
 }
 
 void AM_ViewMan::queueMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) {
-  if (box) mMessageBoxQueue.push_back(std::move(box));
+  mMessageBoxes.push(std::move(box));
 }
 
 void AM_ViewMan::queueMessageBox(const std::string& title, const std::string& text) {
@@ -195,23 +119,9 @@ void AM_ViewMan::showModalMessageBox(const std::string& caption, const std::stri
   queueMessageBox(makeSimpleMessageBox(caption, text));
 }
 
-// --- timer clients ----------------------------------------------------------------------------
+void AM_ViewMan::addTimerTask(AM_TimerClient* client) { mTimer.addTimerTask(client); }
 
-void AM_ViewMan::addTimerTask(AM_TimerClient* client) {
-  if (!client) return;
-  for (AM_TimerClient* present : mTimerClients)
-    if (present == client) return;
-  mTimerClients.push_back(client);
-}
-
-void AM_ViewMan::removeTimerTask(AM_TimerClient* client) {
-  if (mIteratingTimerClients) {
-    mTimerClientsToRemove.push_back(client);
-    return;
-  }
-  mTimerClients.erase(std::remove(mTimerClients.begin(), mTimerClients.end(), client),
-                      mTimerClients.end());
-}
+void AM_ViewMan::removeTimerTask(AM_TimerClient* client) { mTimer.removeTimerTask(client); }
 
 // --- the image loader -------------------------------------------------------------------------
 
