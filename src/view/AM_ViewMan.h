@@ -56,6 +56,7 @@
 #include "AM_ViewImageLoader.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewPreferenceListener.h"
+#include "AM_ViewUndoHistory.h"
 #include "AM_View_IModalMessageBox.h"
 #include "ProcessDescription.h"
 
@@ -727,12 +728,12 @@ class AM_ViewMan : public AM_Object,
   AM_Menu::Menu* currentMenu() const { return mCurrentMenu.get(); }
 
   // The undo history as it stands: committed groups, how many are done, the pending group.
-  std::int32_t undoHistoryLength() const;
-  std::int32_t undoDoneCount() const;
-  AM_UndoObject* pendingUndo() const { return mPendingUndo; }
-  AM_UndoObject* undoHistory() const { return mUndoHistory; }
-  bool canUndo() const;
-  bool canRedo() const;
+  std::int32_t undoHistoryLength() const { return mUndo.length(); }
+  std::int32_t undoDoneCount() const { return mUndo.doneCount(); }
+  AM_UndoObject* pendingUndo() const { return mUndo.pending(); }
+  AM_UndoObject* undoHistory() const { return mUndo.groups(); }
+  bool canUndo() const { return mUndo.canUndo(); }
+  bool canRedo() const { return mUndo.canRedo(); }
   bool isMoveUndoOpen() const { return mMoveUndoOpen; }
   bool isTracking() const { return mTracking; }
   bool isDragSelecting() const { return mDragSelect; }
@@ -889,8 +890,7 @@ class AM_ViewMan : public AM_Object,
   bool mHoverWanted = false;
   bool mDatabaseReady = false;
   std::int64_t mMouseDownCount = 0;
-  AM_UndoObject* mPendingUndo = nullptr;  // owned: the group being recorded
-  AM_UndoObject* mUndoHistory = nullptr;  // owned: the committed groups, oldest first
+  AM_ViewUndoHistory mUndo;
   bool mDragSelectValue = true;
   std::vector<AM_ViewMenuItem> mMenuItems;  // item 0 .. mMenuItemCount
   std::int32_t mMenuItemCount = 0;
@@ -931,7 +931,6 @@ class AM_ViewMan : public AM_Object,
   bool mRereadRefused = false;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
-  bool mUndoBusy = false;  // records are being deleted: no history walks meanwhile
   char mRenameBuffer[32] = {};
   std::int32_t mTextEntryState = 0;
   AM_ViewControl* mTextEntryOwner = nullptr;
@@ -962,7 +961,5 @@ class AM_ViewMan : public AM_Object,
   void forgetUndoRecordsNaming(const std::unordered_set<const AM_ViewControl*>& leaving);
   // undo (forward false) or redo of one group.
   bool replayUndo(bool forward);
-  // Deletes records (the history's or a group) with the history walks held off.
-  void deleteUndoRecords(AM_UndoObject* records);
   std::string mAuthorText;
 };

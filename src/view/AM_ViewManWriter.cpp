@@ -123,7 +123,7 @@ bool AM_ViewMan::saveSetup() {
     return false;
   }
   // Saving ends undo.
-  if (mUndoHistory || mPendingUndo) flushUndoHistory();
+  if (!mUndo.empty()) flushUndoHistory();
   rebuildTimerChain();
   return true;
 }
