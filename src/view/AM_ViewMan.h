@@ -55,7 +55,10 @@
 #include "AM_ViewControl.h"
 #include "AM_ViewImageLoader.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewPathTable.h"
+#include "AM_ViewPreferenceAccess.h"
 #include "AM_ViewPreferenceListener.h"
+#include "AM_ViewSkinList.h"
 #include "AM_ViewUndoHistory.h"
 #include "AM_View_IModalMessageBox.h"
 #include "ProcessDescription.h"
@@ -90,15 +93,6 @@ struct AM_ViewInstanceRecord;
 struct ControlTypeInfo;
 struct PreferenceRecord;
 
-// One selectable skin: an ALTERNATIVE line of a setup (variant 0, a path relative to the Scripts
-// folder) or a user theme folder (variant 1..n, an absolute path).
-struct AM_ViewAlternative {
-  std::filesystem::path path;
-  std::string name;
-  std::int32_t skinVariant = 0;
-  std::int32_t hasEditorSetup = 0;
-};
-
 class AM_ViewMan : public AM_Object,
                    public AM_View_PreferenceListener,
                    public AM_IPreferencesStorage,
@@ -107,15 +101,15 @@ class AM_ViewMan : public AM_Object,
                    public AM_IParameterUndo {
  public:
   static constexpr std::int32_t kViewHostRoom = 10000;
-  static constexpr std::int32_t kPathKinds = 10;
+  static constexpr std::int32_t kPathKinds = AM_ViewPathTable::kKinds;
   // Path kinds of the path table.
-  static constexpr std::int32_t kPathScripts = 3;
-  static constexpr std::int32_t kPathImages = 4;
-  static constexpr std::int32_t kPathFonts = 5;
-  static constexpr std::int32_t kPathMainSetup = 6;
-  static constexpr std::int32_t kPathEditorSetup = 7;
-  static constexpr std::int32_t kPathPreferencesMenu = 8;
-  static constexpr std::int32_t kPathInject = 9;
+  static constexpr std::int32_t kPathScripts = AM_ViewPathTable::kScripts;
+  static constexpr std::int32_t kPathImages = AM_ViewPathTable::kImages;
+  static constexpr std::int32_t kPathFonts = AM_ViewPathTable::kFonts;
+  static constexpr std::int32_t kPathMainSetup = AM_ViewPathTable::kMainSetup;
+  static constexpr std::int32_t kPathEditorSetup = AM_ViewPathTable::kEditorSetup;
+  static constexpr std::int32_t kPathPreferencesMenu = AM_ViewPathTable::kPreferencesMenu;
+  static constexpr std::int32_t kPathInject = AM_ViewPathTable::kInject;
   // Nesting of INCLUDE and THEME, and of controls read from a GUI description.
   static constexpr std::int32_t kMaxIncludeDepth = 8;
   static constexpr std::int32_t kMaxControlDepth = 64;
@@ -442,7 +436,7 @@ class AM_ViewMan : public AM_Object,
   virtual bool switchToScriptSet(std::int32_t index);
   // Writes the current skin into the default-skin file and the "DefaultSkin" preference.
   virtual void makeCurrentSkinDefault();
-  virtual std::int32_t getSkinVariant() const { return mSkinVariant; }
+  virtual std::int32_t getSkinVariant() const { return mSkins.variant(); }
   // Registers the theme folders of the support folder as alternatives 1..n.
   virtual void findUserFolders();
   // Replaces the root view by a new "root" the size of the root control, as its first child.
@@ -570,7 +564,7 @@ class AM_ViewMan : public AM_Object,
   AM_ObjectHost* objectHost() override { return mObjectHost.get(); }
   bool addElement(AM_Colour* parent, AM_Colour* element) override;
   void graphicAdded(AM_Graphic* parent, AM_Graphic* child) override;
-  std::int32_t currentThemeId() const override { return mSkinVariant; }
+  std::int32_t currentThemeId() const override { return mSkins.variant(); }
   float interfaceScale() const override { return mScale; }
   AM_InfoRecord& infoRecord(std::int32_t n) override;
   void postInfo(std::int32_t n) override { setStateRecordFlag(n, 1); }
@@ -650,7 +644,7 @@ class AM_ViewMan : public AM_Object,
   // The edit root pane "editRootControl" (flags 0, no background colour) as the root control.
   AM_View_Pane* createEditRootPane(const AM_Rect& editorRect);
   const std::filesystem::path& getLastSetupPath() const { return mLastSetupPath; }
-  std::int32_t alternativeCount() const { return std::int32_t(mAlternatives.size()); }
+  std::int32_t alternativeCount() const { return mSkins.count(); }
   std::int32_t getPendingSkin() const { return mPendingSkin; }
   // True from the start of the teardown on.
   bool isBeingDeleted() const { return mBeingDeleted; }
@@ -798,12 +792,11 @@ class AM_ViewMan : public AM_Object,
   std::string productName() const;
   // The value of a record of id 0 without logging a missing one or storing a default (the
   // drawing pass reads preferences on every step).
-  const char* peekPreference(const char* section, const char* key);
-  // Sets a record of the store (creating it), telling its listeners when asked.
-  void storePreference(const char* section, const char* key, const char* value, std::int32_t id,
-                       std::int32_t kind, bool saveNow, bool notify);
+  const char* peekPreference(const char* section, const char* key) {
+    return mPreferences.peek(section, key);
+  }
   // The store of the record, or the editor's own; logs the in-memory case once.
-  AM_PreferencesView* preferenceStore();
+  AM_PreferencesView* preferenceStore() { return mPreferences.store(); }
 
   // Members in the order of the design (later parts use the ones not touched here).
   bool mBeingDeleted = false;
@@ -860,12 +853,11 @@ class AM_ViewMan : public AM_Object,
   std::int32_t mScaleApplyCountdown = 5;
   AM_ViewControl* mMainPane = nullptr;
   std::int32_t mOverlaySuspendCount = 0;
-  std::filesystem::path mPaths[kPathKinds];
+  AM_ViewPathTable mPaths;
   std::int32_t mNextDirtySlot = 0;
   ProcessDescription mProcessDescription;
-  std::vector<AM_ViewAlternative> mAlternatives;
+  AM_ViewSkinList mSkins{mPaths, mProcessDescription};
   std::int32_t mPendingSkin = -1;
-  std::int32_t mSkinVariant = 0;
   std::filesystem::path mLastSetupPath;
   std::filesystem::path mCurrentSetupPath;
   std::int32_t mEditorOpenCount = 0;
@@ -907,10 +899,7 @@ class AM_ViewMan : public AM_Object,
   std::int32_t mGraphicsGamma = 2;
   std::uint64_t mCreatorCookie = 0;
   std::int32_t mSelectedModule = -1;
-  AM_ViewInstanceRecord* mInstanceRecord = nullptr;
-  bool mJoinedInstanceRecord = false;
-  std::unique_ptr<AM_PreferencesView> mOwnPreferences;  // for a name without a store
-  bool mOwnPreferencesLogged = false;
+  AM_ViewPreferenceAccess mPreferences{mProcessDescription};
   AM_ControlNameIndex mNameIndex;
   AM_ViewControl* mLastControl = nullptr;
   AM_ViewControl* mLastContainer = nullptr;
@@ -961,5 +950,4 @@ class AM_ViewMan : public AM_Object,
   void forgetUndoRecordsNaming(const std::unordered_set<const AM_ViewControl*>& leaving);
   // undo (forward false) or redo of one group.
   bool replayUndo(bool forward);
-  std::string mAuthorText;
 };

@@ -139,7 +139,7 @@ void AM_ViewMan::parseLine(SetupLine& line, bool editable) {
   } else if (std::strcmp(keyword, "CONTROL") == 0) {
     readControlLine(line, editable);
   } else if (std::strcmp(keyword, "GR_PROPERTY") == 0 || std::strcmp(keyword, "GRAPHIC") == 0) {
-    readGraphicSetupLine(*this, line, !editable, mSkinVariant);
+    readGraphicSetupLine(*this, line, !editable, mSkins.variant());
   } else if (std::strcmp(keyword, "DEFAULT") == 0) {
     readDefaultLine(line);
   } else if (std::strcmp(keyword, "V_PROPERTY") == 0) {
@@ -317,10 +317,10 @@ void AM_ViewMan::readThemeLine(SetupLine& line) {
     AM_STD::debugPrintf("Script doesn't exist, can't load Theme");
     return;
   }
-  mSkinVariant = alternative->skinVariant;
+  mSkins.setVariant(alternative->skinVariant);
   // Copies: loading may add alternatives, which moves the list.
   const std::filesystem::path path = alternative->path;
-  if (mSkinVariant != 0)
+  if (mSkins.variant() != 0)
     loadSetup(path, 0, nullptr);
   else
     loadScript(path.string().c_str());
