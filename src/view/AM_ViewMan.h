@@ -178,7 +178,7 @@ class AM_ViewMan : public AM_Object,
   virtual void addMidiLearnParameter(const ParameterInfo* parameter);
   virtual void midiUnlearnParameter(const ParameterInfo* parameter);
   virtual void clearAllMidiAssigns();
-  // The editor's start-up in 23 steps (AM_ViewManStartup.cpp): vocabulary, preferences, gamma
+  // The editor's start-up in named steps (AM_ViewManStartup.cpp): vocabulary, preferences, gamma
   // and scale, themes, the top objects, the main setup (or the message page), the fit to the
   // loaded content; the rectangle's size becomes the editor's size in window pixels.
   virtual void initialize(AM_Rect& editorRect);
@@ -797,6 +797,28 @@ class AM_ViewMan : public AM_Object,
   }
   // The store of the record, or the editor's own; logs the in-memory case once.
   AM_PreferencesView* preferenceStore() { return mPreferences.store(); }
+  // The steps of initialize (AM_ViewManStartup.cpp), in their order.
+  // The stored defaults, then the preference file when this is the product's first editor.
+  void loadStartupPreferences();
+  // The list "Presets" over the project's skin parameter ("PCore" "GFile").
+  void createMainPresetList();
+  // The stored "Graphics Gamma" name.
+  void applyStartupGamma();
+  // The project's interface size ("PCore" "GScale"), else the stored "DefaultUISize".
+  void applyStartupScale();
+  // A design editor: the design tools' setup (path kind 7) over a hidden GUI, in edit mode.
+  void loadDesignTools(AM_View_Pane* editRoot);
+  // The preferences menu, the inject file and the main setup default to the Scripts folder's.
+  void resolveSetupPaths();
+  void useScriptsFileUnlessSet(std::int32_t kind, const char* fileName);
+  // The main setup as a design editor loads it: editable, not fitted.
+  void loadMainSetupEditable();
+  // The main setup (or the message page) fitted to the editor, nothing editable.
+  void loadMainSetupForPlaying(AM_Rect& editorRect, AM_View_Pane* editRoot);
+  // The controls' preference descriptions subscribe them to the store.
+  void subscribeControlsToPreferences();
+  // Message kViewInitialized to the tree and "COM_VIEW_INITIALIZED" to the engine.
+  void announceInitialized(AM_View_Pane* editRoot);
 
   // Members in the order of the design (later parts use the ones not touched here).
   bool mBeingDeleted = false;
