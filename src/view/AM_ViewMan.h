@@ -58,6 +58,7 @@
 #include "AM_ViewPathTable.h"
 #include "AM_ViewPreferenceAccess.h"
 #include "AM_ViewPreferenceListener.h"
+#include "AM_ViewSetupLoad.h"
 #include "AM_ViewSkinList.h"
 #include "AM_ViewUndoHistory.h"
 #include "AM_View_IModalMessageBox.h"
@@ -111,7 +112,7 @@ class AM_ViewMan : public AM_Object,
   static constexpr std::int32_t kPathPreferencesMenu = AM_ViewPathTable::kPreferencesMenu;
   static constexpr std::int32_t kPathInject = AM_ViewPathTable::kInject;
   // Nesting of INCLUDE and THEME, and of controls read from a GUI description.
-  static constexpr std::int32_t kMaxIncludeDepth = 8;
+  static constexpr std::int32_t kMaxIncludeDepth = AM_ViewSetupLoad::kMaxIncludeDepth;
   static constexpr std::int32_t kMaxControlDepth = 64;
   static constexpr std::int32_t kStateRecords = 2;
 
@@ -489,7 +490,9 @@ class AM_ViewMan : public AM_Object,
   // another file), or an alternative's file that such a file included. A file that a skin
   // includes for its parts (a theme's palette includes the panel) does not replace it, so the
   // skin menus find the theme.
-  virtual const std::filesystem::path& getCurrentSetupPath() const { return mCurrentSetupPath; }
+  virtual const std::filesystem::path& getCurrentSetupPath() const {
+    return mSetupLoad.currentSetup();
+  }
   // The alternative whose file is the current setup, or the given file (a Scripts file by its
   // name, a user theme by its whole path); null when none is.
   virtual const AM_ViewAlternative* findAlternativeByFile() const;
@@ -643,7 +646,7 @@ class AM_ViewMan : public AM_Object,
   void fitToContent(AM_Rect* editorRect);
   // The edit root pane "editRootControl" (flags 0, no background colour) as the root control.
   AM_View_Pane* createEditRootPane(const AM_Rect& editorRect);
-  const std::filesystem::path& getLastSetupPath() const { return mLastSetupPath; }
+  const std::filesystem::path& getLastSetupPath() const { return mSetupLoad.saveTarget(); }
   std::int32_t alternativeCount() const { return mSkins.count(); }
   std::int32_t getPendingSkin() const { return mPendingSkin; }
   // True from the start of the teardown on.
@@ -747,7 +750,6 @@ class AM_ViewMan : public AM_Object,
   char mCopiedGraphicName[32] = {};
 
   // One line of a GUI description (AM_ViewManSetup.cpp).
-  class SetupReadScope;
   void parseLine(SetupLine& line, bool editable);
   void readControlLine(SetupLine& line, bool editable);
   void readPropertyLine(SetupLine& line);
@@ -880,8 +882,6 @@ class AM_ViewMan : public AM_Object,
   ProcessDescription mProcessDescription;
   AM_ViewSkinList mSkins{mPaths, mProcessDescription};
   std::int32_t mPendingSkin = -1;
-  std::filesystem::path mLastSetupPath;
-  std::filesystem::path mCurrentSetupPath;
   std::int32_t mEditorOpenCount = 0;
   float mMouseOriginX = 0.0f, mMouseOriginY = 0.0f;
   float mScale = 1.0f, mInverseScale = 1.0f;
@@ -925,21 +925,7 @@ class AM_ViewMan : public AM_Object,
   AM_ControlNameIndex mNameIndex;
   AM_ViewControl* mLastControl = nullptr;
   AM_ViewControl* mLastContainer = nullptr;
-  std::vector<std::filesystem::path> mFilesBeingRead;
-  // One load of a description (a file, or a text with its INCLUDE and THEME files): how deep the
-  // reader is in it, and the files it has read, each read once (a file that includes the next
-  // one several times would otherwise be read exponentially often).
-  std::int32_t mSetupReadDepth = 0;
-  std::set<std::filesystem::path> mFilesReadInLoad;
-  // The save target of a load the editor shows (mLastSetupPath): the shallowest file that
-  // defines a control. Files that only include others and set colours (the main setup, a
-  // theme's palette over the panel) hold no tree to write back; writing the tree into a file
-  // deeper than one that defines controls would show those twice at the next load. The paths
-  // as given, parallel to mFilesBeingRead (empty for a file loaded under a parent's name).
-  std::vector<std::filesystem::path> mSetupPathsBeingRead;
-  std::size_t mSaveTargetDepth = 0;
-  bool mChoosingSaveTarget = false;
-  bool mRereadRefused = false;
+  AM_ViewSetupLoad mSetupLoad;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
   char mRenameBuffer[32] = {};
