@@ -11,10 +11,10 @@
 // Files come from the data folder and from user theme folders, so they are outside input: the
 // line record keeps 32 tokens, 1023 bytes, 16 numbers of 127 characters and drops the rest;
 // INCLUDE and THEME nest at most kMaxIncludeDepth deep, never re-enter a file being read and
-// read each file once per load (AM_ViewSetupLoad); INCLUDE names stay inside the Scripts folder, symbolic links resolved;
-// controls nest at most kMaxControlDepth deep; and
-// every control lookup by name goes through the view manager's name index, so a large or
-// unordered file is read in linear time.
+// read each file once per load (AM_ViewSetupLoad); INCLUDE names stay inside the Scripts folder,
+// symbolic links resolved; controls nest at most kMaxControlDepth deep; and every control lookup by
+// name goes through the view manager's name index, so a large or unordered file is read in linear
+// time.
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -320,8 +320,7 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
   // INCLUDE and THEME load files from inside a parse: bounded, and never the same file twice.
   const std::filesystem::path canonical = canonicalOrSame(path);
   if (mSetupLoad.isBeingRead(canonical)) {
-    AM_STD::debugPrintf("%s is being read already and is not loaded again",
-                        path.string().c_str());
+    AM_STD::debugPrintf("%s is being read already and is not loaded again", path.string().c_str());
     return;
   }
   if (mSetupLoad.atDepthLimit()) {

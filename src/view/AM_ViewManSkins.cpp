@@ -84,7 +84,8 @@ void AM_ViewMan::loadScript(const char* name) {
     target = mSkins.usableFile(target, variantUsed);
     mSkins.setVariant(variantUsed);
   } else {
-    if (!AM_ViewSkinList::staysInsideScripts(name) || (scripts && !AM_ViewSkinList::resolvesInsideScripts(*scripts, name))) {
+    if (!AM_ViewSkinList::staysInsideScripts(name) ||
+        (scripts && !AM_ViewSkinList::resolvesInsideScripts(*scripts, name))) {
       AM_STD::debugPrintf("INCLUDE '%s' refused: only names inside the Scripts folder are loaded",
                           name);
       return;

@@ -10,8 +10,8 @@
 // show those twice at the next load.
 //
 //   AM_ViewSetupLoad::Scope scope(load);           // a parse or a file of the load
-//   if (!load.markRead(canonical)) return;         // read already in this load
-//   load.enterFile(canonical, path);  ...parse, load.controlRead() per control...  load.leaveFile();
+//   if (!load.markRead(canonical, path)) return;   // read already in this load
+//   load.enterFile(canonical, path);  ...parse, load.controlRead() per control... load.leaveFile();
 //
 // Thread: [editor].
 #include <cstddef>

@@ -98,9 +98,9 @@ TEST_F(PreferenceAccess, ADescriptionWithoutAProductKeepsNothing) {
 
 TEST_F(PreferenceAccess, AThirtyThirdProductKeepsItsSettingsInMemory) {
   for (int i = 0; i < AM_PreferencesView::kMaxStores; ++i)
-    ASSERT_NE(AM_ViewInstanceRecord::findOrCreate(("Other" + std::to_string(i)).c_str())
-                  ->preferences,
-              nullptr);
+    ASSERT_NE(
+        AM_ViewInstanceRecord::findOrCreate(("Other" + std::to_string(i)).c_str())->preferences,
+        nullptr);
   trx_test::LogCapture log;
   const ProcessDescription d = describing("Trommelux");
   AM_ViewPreferenceAccess access(d);

@@ -138,10 +138,14 @@ TEST(SkinList, NamesMustStayInsideTheScriptsFolder) {
     bool byText;
     bool resolved;
   } const cases[] = {
-      {"a.txt", true, true},          {"sub/a.txt", true, true},
-      {"sub/../a.txt", false, false}, {"../a.txt", false, false},
-      {"/etc/passwd", false, false},  {"out/a.txt", true, false},
-      {"in/a.txt", true, true},       {".", true, false},
+      {"a.txt", true, true},
+      {"sub/a.txt", true, true},
+      {"sub/../a.txt", false, false},
+      {"../a.txt", false, false},
+      {"/etc/passwd", false, false},
+      {"out/a.txt", true, false},
+      {"in/a.txt", true, true},
+      {".", true, false},
       {"", true, false},
   };
   for (const Case& c : cases) {

@@ -130,8 +130,7 @@ class AskingRecord : public CellRecord {
  public:
   AskingRecord(int& cell, int& deleted, const AM_ViewUndoHistory& history,
                const AM_ViewControl* control, bool& answer)
-      : CellRecord(cell, deleted, control), mHistory(history), mControl(control),
-        mAnswer(answer) {}
+      : CellRecord(cell, deleted, control), mHistory(history), mControl(control), mAnswer(answer) {}
   ~AskingRecord() override { mAnswer = mHistory.names({mControl}); }
 
  private:
