@@ -157,13 +157,21 @@ TEST(UndoHistory, NamesTheControlsOfPendingAndKeptRecords) {
   EXPECT_TRUE(history.names({other, pending}));
   EXPECT_FALSE(history.names({other}));
   EXPECT_FALSE(history.names({}));
+  cell = 2;
+  ASSERT_TRUE(history.commit());
   // While records are deleted the history answers no, so that a control going with its record
-  // does not flush the history from inside the flush.
-  bool answer = true;
+  // does not flush the history from inside the deletion: here a redo branch is discarded while
+  // the first group, which names the same control, stays.
+  bool answer = false;
   history.push(new AskingRecord(cell, deleted, history, kept, answer));
-  history.flush();
+  cell = 3;
+  ASSERT_TRUE(history.commit());
+  AM_ViewUndoHistory::replay(history.nextToReplay(false), false);
+  ASSERT_TRUE(gesture(history, cell, deleted, 4));
+  EXPECT_EQ(deleted, 1);
   EXPECT_FALSE(answer);
-  EXPECT_EQ(deleted, 4);
+  history.flush();
+  EXPECT_EQ(deleted, 5);
 }
 
 }  // namespace
