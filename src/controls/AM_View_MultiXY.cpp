@@ -326,14 +326,14 @@ void AM_View_MultiXY::addBlockEntries(AM_Menu::Menu& top, const unsigned char* b
     else
       menu->addAction(text, [this, word, text] { callCommand(word, text); });
     // Close levels, never past the top menu.
-    for (std::uint32_t close = (word >> 8) & 7u; close > 0 && stack.size() > 1; --close)
+    for (std::uint32_t close = entryClosedLevels(word); close > 0 && stack.size() > 1; --close)
       stack.pop_back();
   }
 }
 
 void AM_View_MultiXY::callCommand(std::uint32_t word, const std::string& text) {
   const ParameterInfo* parameter = mPorts[kCommandPort].parameter;
-  const std::uint32_t number = word & 0xFFu, argument = word >> 16;
+  const std::uint32_t number = entryNumber(word), argument = entryArgument(word);
   std::string problem;
   if (!parameter)
     problem = "but port not set.";

@@ -34,6 +34,11 @@ class AM_View_MultiXY : public AM_ViewControl {
   static constexpr std::uint32_t kOpensSubMenu = 0x800;
   static constexpr std::uint32_t kSeparator = 0x2000;
   static constexpr std::uint32_t kEndOfList = 0x8000;
+  // The fields of an entry's command word: the command number (low byte), how many menu levels
+  // the entry closes (bits 8-10) and the argument (high half).
+  static constexpr std::uint32_t entryNumber(std::uint32_t word) { return word & 0xFFu; }
+  static constexpr std::uint32_t entryClosedLevels(std::uint32_t word) { return (word >> 8) & 7u; }
+  static constexpr std::uint32_t entryArgument(std::uint32_t word) { return word >> 16; }
   static constexpr std::size_t kEntrySize = 32;
 
   static const AM_ControlTraits kTraits;

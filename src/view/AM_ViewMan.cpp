@@ -150,22 +150,7 @@ void AM_ViewMan::beforeDelete() {
   }
   unregisterViewsPreferenceListeners();
   if (mRoot) mRoot->unregisterPreferenceListeners(true);
-  if (mInstanceRecord && mJoinedInstanceRecord) {
-    --mInstanceRecord->useCount;
-    if (mInstanceRecord->useCount <= 0) {
-      if (mInstanceRecord->preferences)
-        mInstanceRecord->preferences->savePreferences(productIdentityOf(mProcessDescription),
-                                                      getAuthorName());
-      else
-        AM_STD::debugPrintf("Preferences of %s were kept in memory and are not saved",
-                            mInstanceRecord->name);
-    } else {
-      AM_STD::debugPrintf("Records Still existing: %d", mInstanceRecord->useCount);
-    }
-  } else {
-    AM_STD::debugPrintf("NO RECORD");
-  }
-  mJoinedInstanceRecord = false;
+  mPreferences.leave();
   if (mViewInterface) mViewInterface->viewManClosing();
   flushUndoHistory();
   // Boxes and the overlay list point into the tree.
@@ -195,7 +180,7 @@ void AM_ViewMan::beforeDelete() {
     AM_ViewInstanceRecord::destroyAll();
   }
   mRegistrar = nullptr;
-  mInstanceRecord = nullptr;
+  mPreferences.forgetInstanceRecord();
 }
 
 const ControlTypeInfo* AM_ViewMan::getControlTypeList() {
@@ -208,7 +193,7 @@ std::int32_t AM_ViewMan::getControlObjectSize(AM_ControlCreator creator) {
 
 void AM_ViewMan::setProcessDescription(const ProcessDescription& description) {
   mProcessDescription = description;
-  mInstanceRecord = nullptr;
+  mPreferences.forgetInstanceRecord();
 }
 
 void AM_ViewMan::setMouseOrigin(float x, float y) { mInput.setMouseOrigin(x, y); }
@@ -305,7 +290,7 @@ AM_Graphic* AM_ViewMan::findGraphicVariant(const char* name, std::int32_t varian
 
 AM_Graphic* AM_ViewMan::findGraphic(const char* name) {
   if (!mGraphics) return nullptr;
-  mGraphics->setCurrentThemeId(mSkinVariant);
+  mGraphics->setCurrentThemeId(mSkins.variant());
   return mGraphics->findGraphic(name);
 }
 

@@ -58,8 +58,13 @@
 #include "AM_ViewInputRouter.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessageBoxQueue.h"
+#include "AM_ViewPathTable.h"
+#include "AM_ViewPreferenceAccess.h"
 #include "AM_ViewPreferenceListener.h"
+#include "AM_ViewSetupLoad.h"
+#include "AM_ViewSkinList.h"
 #include "AM_ViewTimer.h"
+#include "AM_ViewUndoHistory.h"
 #include "AM_View_IModalMessageBox.h"
 #include "ProcessDescription.h"
 
@@ -93,15 +98,6 @@ struct AM_ViewInstanceRecord;
 struct ControlTypeInfo;
 struct PreferenceRecord;
 
-// One selectable skin: an ALTERNATIVE line of a setup (variant 0, a path relative to the Scripts
-// folder) or a user theme folder (variant 1..n, an absolute path).
-struct AM_ViewAlternative {
-  std::filesystem::path path;
-  std::string name;
-  std::int32_t skinVariant = 0;
-  std::int32_t hasEditorSetup = 0;
-};
-
 class AM_ViewMan : public AM_Object,
                    public AM_View_PreferenceListener,
                    public AM_IPreferencesStorage,
@@ -110,17 +106,17 @@ class AM_ViewMan : public AM_Object,
                    public AM_IParameterUndo {
  public:
   static constexpr std::int32_t kViewHostRoom = 10000;
-  static constexpr std::int32_t kPathKinds = 10;
+  static constexpr std::int32_t kPathKinds = AM_ViewPathTable::kKinds;
   // Path kinds of the path table.
-  static constexpr std::int32_t kPathScripts = 3;
-  static constexpr std::int32_t kPathImages = 4;
-  static constexpr std::int32_t kPathFonts = 5;
-  static constexpr std::int32_t kPathMainSetup = 6;
-  static constexpr std::int32_t kPathEditorSetup = 7;
-  static constexpr std::int32_t kPathPreferencesMenu = 8;
-  static constexpr std::int32_t kPathInject = 9;
+  static constexpr std::int32_t kPathScripts = AM_ViewPathTable::kScripts;
+  static constexpr std::int32_t kPathImages = AM_ViewPathTable::kImages;
+  static constexpr std::int32_t kPathFonts = AM_ViewPathTable::kFonts;
+  static constexpr std::int32_t kPathMainSetup = AM_ViewPathTable::kMainSetup;
+  static constexpr std::int32_t kPathEditorSetup = AM_ViewPathTable::kEditorSetup;
+  static constexpr std::int32_t kPathPreferencesMenu = AM_ViewPathTable::kPreferencesMenu;
+  static constexpr std::int32_t kPathInject = AM_ViewPathTable::kInject;
   // Nesting of INCLUDE and THEME, and of controls read from a GUI description.
-  static constexpr std::int32_t kMaxIncludeDepth = 8;
+  static constexpr std::int32_t kMaxIncludeDepth = AM_ViewSetupLoad::kMaxIncludeDepth;
   static constexpr std::int32_t kMaxControlDepth = 64;
   static constexpr std::int32_t kStateRecords = 2;
 
@@ -187,7 +183,7 @@ class AM_ViewMan : public AM_Object,
   virtual void addMidiLearnParameter(const ParameterInfo* parameter);
   virtual void midiUnlearnParameter(const ParameterInfo* parameter);
   virtual void clearAllMidiAssigns();
-  // The editor's start-up in 23 steps (AM_ViewManStartup.cpp): vocabulary, preferences, gamma
+  // The editor's start-up in named steps (AM_ViewManStartup.cpp): vocabulary, preferences, gamma
   // and scale, themes, the top objects, the main setup (or the message page), the fit to the
   // loaded content; the rectangle's size becomes the editor's size in window pixels.
   virtual void initialize(AM_Rect& editorRect);
@@ -445,7 +441,7 @@ class AM_ViewMan : public AM_Object,
   virtual bool switchToScriptSet(std::int32_t index);
   // Writes the current skin into the default-skin file and the "DefaultSkin" preference.
   virtual void makeCurrentSkinDefault();
-  virtual std::int32_t getSkinVariant() const { return mSkinVariant; }
+  virtual std::int32_t getSkinVariant() const { return mSkins.variant(); }
   // Registers the theme folders of the support folder as alternatives 1..n.
   virtual void findUserFolders();
   // Replaces the root view by a new "root" the size of the root control, as its first child.
@@ -498,7 +494,9 @@ class AM_ViewMan : public AM_Object,
   // another file), or an alternative's file that such a file included. A file that a skin
   // includes for its parts (a theme's palette includes the panel) does not replace it, so the
   // skin menus find the theme.
-  virtual const std::filesystem::path& getCurrentSetupPath() const { return mCurrentSetupPath; }
+  virtual const std::filesystem::path& getCurrentSetupPath() const {
+    return mSetupLoad.currentSetup();
+  }
   // The alternative whose file is the current setup, or the given file (a Scripts file by its
   // name, a user theme by its whole path); null when none is.
   virtual const AM_ViewAlternative* findAlternativeByFile() const;
@@ -573,7 +571,7 @@ class AM_ViewMan : public AM_Object,
   AM_ObjectHost* objectHost() override { return mObjectHost.get(); }
   bool addElement(AM_Colour* parent, AM_Colour* element) override;
   void graphicAdded(AM_Graphic* parent, AM_Graphic* child) override;
-  std::int32_t currentThemeId() const override { return mSkinVariant; }
+  std::int32_t currentThemeId() const override { return mSkins.variant(); }
   float interfaceScale() const override { return mScale; }
   AM_InfoRecord& infoRecord(std::int32_t n) override;
   void postInfo(std::int32_t n) override { setStateRecordFlag(n, 1); }
@@ -652,8 +650,8 @@ class AM_ViewMan : public AM_Object,
   void fitToContent(AM_Rect* editorRect);
   // The edit root pane "editRootControl" (flags 0, no background colour) as the root control.
   AM_View_Pane* createEditRootPane(const AM_Rect& editorRect);
-  const std::filesystem::path& getLastSetupPath() const { return mLastSetupPath; }
-  std::int32_t alternativeCount() const { return std::int32_t(mAlternatives.size()); }
+  const std::filesystem::path& getLastSetupPath() const { return mSetupLoad.saveTarget(); }
+  std::int32_t alternativeCount() const { return mSkins.count(); }
   std::int32_t getPendingSkin() const { return mPendingSkin; }
   // True from the start of the teardown on.
   bool isBeingDeleted() const { return mBeingDeleted; }
@@ -731,12 +729,12 @@ class AM_ViewMan : public AM_Object,
   AM_Menu::Menu* currentMenu() const { return mCurrentMenu.get(); }
 
   // The undo history as it stands: committed groups, how many are done, the pending group.
-  std::int32_t undoHistoryLength() const;
-  std::int32_t undoDoneCount() const;
-  AM_UndoObject* pendingUndo() const { return mPendingUndo; }
-  AM_UndoObject* undoHistory() const { return mUndoHistory; }
-  bool canUndo() const;
-  bool canRedo() const;
+  std::int32_t undoHistoryLength() const { return mUndo.length(); }
+  std::int32_t undoDoneCount() const { return mUndo.doneCount(); }
+  AM_UndoObject* pendingUndo() const { return mUndo.pending(); }
+  AM_UndoObject* undoHistory() const { return mUndo.groups(); }
+  bool canUndo() const { return mUndo.canUndo(); }
+  bool canRedo() const { return mUndo.canRedo(); }
   bool isMoveUndoOpen() const { return mMoveUndoOpen; }
   bool isTracking() const { return mInput.isTracking(); }
   bool isDragSelecting() const { return mInput.isDragSelecting(); }
@@ -757,7 +755,6 @@ class AM_ViewMan : public AM_Object,
   char mCopiedGraphicName[32] = {};
 
   // One line of a GUI description (AM_ViewManSetup.cpp).
-  class SetupReadScope;
   void parseLine(SetupLine& line, bool editable);
   void readControlLine(SetupLine& line, bool editable);
   void readPropertyLine(SetupLine& line);
@@ -792,12 +789,33 @@ class AM_ViewMan : public AM_Object,
   std::string productName() const;
   // The value of a record of id 0 without logging a missing one or storing a default (the
   // drawing pass reads preferences on every step).
-  const char* peekPreference(const char* section, const char* key);
-  // Sets a record of the store (creating it), telling its listeners when asked.
-  void storePreference(const char* section, const char* key, const char* value, std::int32_t id,
-                       std::int32_t kind, bool saveNow, bool notify);
+  const char* peekPreference(const char* section, const char* key) {
+    return mPreferences.peek(section, key);
+  }
   // The store of the record, or the editor's own; logs the in-memory case once.
-  AM_PreferencesView* preferenceStore();
+  AM_PreferencesView* preferenceStore() { return mPreferences.store(); }
+  // The steps of initialize (AM_ViewManStartup.cpp), in their order.
+  // The stored defaults, then the preference file when this is the product's first editor.
+  void loadStartupPreferences();
+  // The list "Presets" over the project's skin parameter ("PCore" "GFile").
+  void createMainPresetList();
+  // The stored "Graphics Gamma" name.
+  void applyStartupGamma();
+  // The project's interface size ("PCore" "GScale"), else the stored "DefaultUISize".
+  void applyStartupScale();
+  // A design editor: the design tools' setup (path kind 7) over a hidden GUI, in edit mode.
+  void loadDesignTools(AM_View_Pane* editRoot);
+  // The preferences menu, the inject file and the main setup default to the Scripts folder's.
+  void resolveSetupPaths();
+  void useScriptsFileUnlessSet(std::int32_t kind, const char* fileName);
+  // The main setup as a design editor loads it: editable, not fitted.
+  void loadMainSetupEditable();
+  // The main setup (or the message page) fitted to the editor, nothing editable.
+  void loadMainSetupForPlaying(AM_Rect& editorRect, AM_View_Pane* editRoot);
+  // The controls' preference descriptions subscribe them to the store.
+  void subscribeControlsToPreferences();
+  // Message kViewInitialized to the tree and "COM_VIEW_INITIALIZED" to the engine.
+  void announceInitialized(AM_View_Pane* editRoot);
 
   // Members in the order of the design (later parts use the ones not touched here).
   bool mBeingDeleted = false;
@@ -826,13 +844,10 @@ class AM_ViewMan : public AM_Object,
   AM_RootView* mRootView = nullptr;  // owned by the edit root pane's tree
   bool mAbsolutelyNoDrawing = false;
   AM_ViewControl* mMainPane = nullptr;
-  std::filesystem::path mPaths[kPathKinds];
+  AM_ViewPathTable mPaths;
   ProcessDescription mProcessDescription;
-  std::vector<AM_ViewAlternative> mAlternatives;
+  AM_ViewSkinList mSkins{mPaths, mProcessDescription};
   std::int32_t mPendingSkin = -1;
-  std::int32_t mSkinVariant = 0;
-  std::filesystem::path mLastSetupPath;
-  std::filesystem::path mCurrentSetupPath;
   std::int32_t mEditorOpenCount = 0;
   float mScale = 1.0f, mInverseScale = 1.0f;
   bool mImageLoaderWanted = false;
@@ -857,8 +872,7 @@ class AM_ViewMan : public AM_Object,
   const std::unique_ptr<AM_Rect[]>& mDirtyRects = mDrawing.slotStorage();
   const bool& mDirty = mDrawing.hasInvalidated();
   bool mDatabaseReady = false;
-  AM_UndoObject* mPendingUndo = nullptr;  // owned: the group being recorded
-  AM_UndoObject* mUndoHistory = nullptr;  // owned: the committed groups, oldest first
+  AM_ViewUndoHistory mUndo;
   std::vector<AM_ViewMenuItem> mMenuItems;  // item 0 .. mMenuItemCount
   std::int32_t mMenuItemCount = 0;
   std::int32_t mSubMenuCount = 0;
@@ -872,31 +886,13 @@ class AM_ViewMan : public AM_Object,
   std::int32_t mInstanceCounter = 0;
   std::uint64_t mCreatorCookie = 0;
   std::int32_t mSelectedModule = -1;
-  AM_ViewInstanceRecord* mInstanceRecord = nullptr;
-  bool mJoinedInstanceRecord = false;
-  std::unique_ptr<AM_PreferencesView> mOwnPreferences;  // for a name without a store
-  bool mOwnPreferencesLogged = false;
+  AM_ViewPreferenceAccess mPreferences{mProcessDescription};
   AM_ControlNameIndex mNameIndex;
   AM_ViewControl* mLastControl = nullptr;
   AM_ViewControl* mLastContainer = nullptr;
-  std::vector<std::filesystem::path> mFilesBeingRead;
-  // One load of a description (a file, or a text with its INCLUDE and THEME files): how deep the
-  // reader is in it, and the files it has read, each read once (a file that includes the next
-  // one several times would otherwise be read exponentially often).
-  std::int32_t mSetupReadDepth = 0;
-  std::set<std::filesystem::path> mFilesReadInLoad;
-  // The save target of a load the editor shows (mLastSetupPath): the shallowest file that
-  // defines a control. Files that only include others and set colours (the main setup, a
-  // theme's palette over the panel) hold no tree to write back; writing the tree into a file
-  // deeper than one that defines controls would show those twice at the next load. The paths
-  // as given, parallel to mFilesBeingRead (empty for a file loaded under a parent's name).
-  std::vector<std::filesystem::path> mSetupPathsBeingRead;
-  std::size_t mSaveTargetDepth = 0;
-  bool mChoosingSaveTarget = false;
-  bool mRereadRefused = false;
+  AM_ViewSetupLoad mSetupLoad;
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
-  bool mUndoBusy = false;  // records are being deleted: no history walks meanwhile
   char mRenameBuffer[32] = {};
   std::int32_t mTextEntryState = 0;
   AM_ViewControl* mTextEntryOwner = nullptr;
@@ -925,7 +921,4 @@ class AM_ViewMan : public AM_Object,
   void forgetUndoRecordsNaming(const std::unordered_set<const AM_ViewControl*>& leaving);
   // undo (forward false) or redo of one group.
   bool replayUndo(bool forward);
-  // Deletes records (the history's or a group) with the history walks held off.
-  void deleteUndoRecords(AM_UndoObject* records);
-  std::string mAuthorText;
 };

@@ -1,6 +1,5 @@
 // The view manager's path table, its list of selectable skins and the graphic categories.
 #include <cstring>
-#include <system_error>
 
 #include "AM_DebugLog.h"
 #include "AM_ViewMan.h"
@@ -13,44 +12,20 @@ constexpr const char* kPathNames[9] = {"no path", "Shapes",   "Controls", "Panes
 }  // namespace
 
 void AM_ViewMan::setPath(std::int32_t kind, const std::filesystem::path& path) {
-  if (kind >= 0 && kind < kPathKinds) mPaths[kind] = path;
+  mPaths.set(kind, path);
 }
 
-void AM_ViewMan::clearPath(std::int32_t kind) {
-  if (kind >= 0 && kind < kPathKinds) mPaths[kind].clear();
-}
+void AM_ViewMan::clearPath(std::int32_t kind) { mPaths.clear(kind); }
 
 std::optional<std::filesystem::path> AM_ViewMan::getPath(std::int32_t kind) const {
-  if (kind < 0 || kind >= kPathKinds || mPaths[kind].empty()) return std::nullopt;
-  return mPaths[kind];
+  return mPaths.get(kind);
 }
 
-std::FILE* AM_ViewMan::openFile(std::int32_t kind, bool write) {
-  const std::optional<std::filesystem::path> path = getPath(kind);
-  if (!path) {
-    AM_STD::debugPrintf("ERROR(AM_ViewMan::openFile): path(%d) not defined.", kind);
-    return nullptr;
-  }
-  AM_STD::debugPrintf("(AM_ViewMan::openFile) path is '%s'.", path->string().c_str());
-  return std::fopen(path->c_str(), write ? "wb+" : "rb");
-}
+std::FILE* AM_ViewMan::openFile(std::int32_t kind, bool write) { return mPaths.open(kind, write); }
 
 bool AM_ViewMan::ensureUserFolder(const std::filesystem::path& base, const char* folder,
                                   std::int32_t kind) {
-  std::filesystem::path path = base;
-  if (folder && folder[0]) path /= folder;
-  std::error_code error;
-  if (!std::filesystem::is_directory(path, error)) {
-    if (!std::filesystem::create_directories(path, error) || error) {
-      AM_STD::debugPrintf("ERROR: could not create %s folder at %s\n", folder ? folder : "",
-                          path.string().c_str());
-      clearPath(kind);
-      return false;
-    }
-    AM_STD::debugPrintf("created %s folder at %s\n", folder ? folder : "", path.string().c_str());
-  }
-  setPath(kind, path);
-  return true;
+  return mPaths.ensureFolder(base, folder, kind);
 }
 
 std::int32_t AM_ViewMan::getPathNameIndex(const char* name) const {
@@ -79,37 +54,24 @@ std::string AM_ViewMan::fontsFolder() const {
 
 void AM_ViewMan::addAlternative(const std::filesystem::path& path, const char* name,
                                 std::int32_t variant, std::int32_t editorSetup) {
-  for (const AM_ViewAlternative& alternative : mAlternatives)
-    if (alternative.path == path) return;
-  mAlternatives.push_back(AM_ViewAlternative{path, name ? name : "", variant, editorSetup});
+  mSkins.add(path, name, variant, editorSetup);
 }
 
 const AM_ViewAlternative* AM_ViewMan::findAlternative(const char* name) const {
-  if (!name) return nullptr;
-  for (const AM_ViewAlternative& alternative : mAlternatives)
-    if (alternative.name == name) return &alternative;
-  return nullptr;
+  return mSkins.find(name);
 }
 
 const AM_ViewAlternative* AM_ViewMan::getAlternative(std::int32_t index) const {
-  if (index < 0 || std::size_t(index) >= mAlternatives.size()) return nullptr;
-  return &mAlternatives[std::size_t(index)];
+  return mSkins.at(index);
 }
 
 const AM_ViewAlternative* AM_ViewMan::findAlternativeByFile() const {
-  return alternativeOfFile(getCurrentSetupPath());
+  return mSkins.ofFile(getCurrentSetupPath());
 }
 
 const AM_ViewAlternative* AM_ViewMan::alternativeOfFile(
     const std::filesystem::path& current) const {
-  for (const AM_ViewAlternative& alternative : mAlternatives) {
-    // An ALTERNATIVE line names a file of the Scripts folder: its file name decides; a user
-    // theme is one whole path.
-    if (alternative.skinVariant == 0 ? alternative.path.filename() == current.filename()
-                                     : alternative.path == current)
-      return &alternative;
-  }
-  return nullptr;
+  return mSkins.ofFile(current);
 }
 
 const char* AM_ViewMan::fileNameOfPath(const char* path) const {

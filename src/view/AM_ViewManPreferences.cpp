@@ -1,5 +1,5 @@
-// The view manager's instance record, its door to the editor preference store, and its own
-// preferences.
+// The view manager's preferences: the store's operations (AM_ViewPreferenceAccess) and the
+// view manager's own preference descriptions and listener.
 #include <array>
 #include <cstring>
 #include <string>
@@ -18,146 +18,50 @@
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
-namespace {
+AM_ViewInstanceRecord* AM_ViewMan::getInstanceRecord() { return mPreferences.instanceRecord(); }
 
-// The product name of a description that names no product: it keeps no preferences.
-constexpr const char* kPlainProductName = "AM_Plugin";
+std::int32_t AM_ViewMan::getInstanceRecordUseCount() { return mPreferences.instanceUseCount(); }
 
-}  // namespace
+void AM_ViewMan::joinInstanceRecord() { mPreferences.join(); }
 
-AM_ViewInstanceRecord* AM_ViewMan::getInstanceRecord() {
-  if (mInstanceRecord) return mInstanceRecord;
-  const char* name = mProcessDescription.productName;
-  if (!name[0] || std::strcmp(name, kPlainProductName) == 0) return nullptr;
-  mInstanceRecord = AM_ViewInstanceRecord::findOrCreate(name);
-  return mInstanceRecord;
-}
+AM_PreferencesView* AM_ViewMan::getPreferencesView() { return mPreferences.store(); }
 
-std::int32_t AM_ViewMan::getInstanceRecordUseCount() {
-  AM_ViewInstanceRecord* record = getInstanceRecord();
-  return record ? record->useCount : 0;
-}
-
-void AM_ViewMan::joinInstanceRecord() {
-  AM_ViewInstanceRecord* record = getInstanceRecord();
-  if (!record) return;
-  if (!mJoinedInstanceRecord) {
-    ++record->useCount;
-    mJoinedInstanceRecord = true;
-  }
-  AM_STD::debugPrintf("numInstances %d", record->useCount);
-}
-
-AM_PreferencesView* AM_ViewMan::preferenceStore() {
-  AM_ViewInstanceRecord* record = getInstanceRecord();
-  if (!record) return nullptr;
-  if (record->preferences) return record->preferences;
-  // A 33rd instance name found no store: this editor keeps its settings in memory.
-  if (!mOwnPreferences) {
-    mOwnPreferences = std::make_unique<AM_PreferencesView>(record->name);
-    if (!mOwnPreferencesLogged)
-      AM_STD::debugPrintf("%s keeps its editor preferences in memory; they are not saved",
-                          record->name);
-    mOwnPreferencesLogged = true;
-  }
-  return mOwnPreferences.get();
-}
-
-AM_PreferencesView* AM_ViewMan::getPreferencesView() { return preferenceStore(); }
-
-const char* AM_ViewMan::getAuthorName() {
-  getInstanceRecord();
-  mAuthorText = AM_PreferencesView::author();
-  if (mAuthorText.empty()) {
-    AM_PreferencesView::setAuthor(mProcessDescription.maker);
-    mAuthorText = AM_PreferencesView::author();
-  }
-  return mAuthorText.c_str();
-}
+const char* AM_ViewMan::getAuthorName() { return mPreferences.authorName(); }
 
 void AM_ViewMan::setAuthor(const char* author) { AM_PreferencesView::setAuthor(author); }
 
-void AM_ViewMan::storePreference(const char* section, const char* key, const char* value,
-                                 std::int32_t id, std::int32_t kind, bool saveNow, bool notify) {
-  AM_PreferencesView* store = preferenceStore();
-  if (!store) {
-    AM_STD::debugPrintf("no Inst rec to provide for prefs");
-    return;
-  }
-  const ProductIdentity identity = productIdentityOf(mProcessDescription);
-  // The store of a name without a shared store is never written.
-  store->setPreference(section, key, value, id, kind, &identity,
-                       saveNow && store != mOwnPreferences.get(), notify);
-}
-
 void AM_ViewMan::setPreference(const char* section, const char* key, const char* value,
                                std::int32_t id, std::int32_t kind, bool saveNow) {
-  storePreference(section, key, value, id, kind, saveNow, true);
+  mPreferences.set(section, key, value, id, kind, saveNow, true);
 }
 
 void AM_ViewMan::setPreference(const char* section, const char* key, const char* value,
                                std::int32_t id, std::int32_t kind, std::int32_t /*extra*/) {
-  storePreference(section, key, value, id, kind, false, true);
+  mPreferences.set(section, key, value, id, kind, false, true);
 }
 
 void AM_ViewMan::setPreferenceQuietly(const char* section, const char* key, const char* value,
                                       std::int32_t id, std::int32_t kind, bool saveNow) {
-  storePreference(section, key, value, id, kind, saveNow, false);
+  mPreferences.set(section, key, value, id, kind, saveNow, false);
 }
 
 const char* AM_ViewMan::getPreference(const char* section, const char* key, std::int32_t id) {
-  AM_PreferencesView* store = preferenceStore();
-  if (!store) {
-    AM_STD::debugPrintf("no Inst rec to provide for prefs");
-    return nullptr;
-  }
-  const PreferenceRecord* record = store->getSetupPreferences(section, key, id);
-  return record ? record->value : nullptr;
-}
-
-const char* AM_ViewMan::peekPreference(const char* section, const char* key) {
-  AM_PreferencesView* store = preferenceStore();
-  if (!store) return nullptr;
-  for (PreferenceRecord* list : {store->persistedList(), store->volatileList()})
-    for (const PreferenceRecord* record = list; record; record = record->next)
-      if (record->id == 0 && std::strcmp(record->section, section) == 0 &&
-          std::strcmp(record->key, key) == 0)
-        return record->value;
-  return nullptr;
+  return mPreferences.get(section, key, id);
 }
 
 std::int32_t AM_ViewMan::getIntPreference(const char* section, const char* key, std::int32_t id,
                                           std::int32_t defaultValue, std::int32_t kind) {
-  if (const char* text = getPreference(section, key, id)) {
-    std::int32_t value = defaultValue;
-    AM_STD::sscanfArgs(text, "%d", &value);
-    return value;
-  }
-  char text[32];
-  AM_STD::sprintf(text, "%d", defaultValue);
-  setPreference(section, key, text, id, kind, true);
-  return defaultValue;
+  return mPreferences.getInt(section, key, id, defaultValue, kind);
 }
 
 float AM_ViewMan::getFloatPreference(const char* section, const char* key, std::int32_t id,
                                      float defaultValue, std::int32_t kind) {
-  if (const char* text = getPreference(section, key, id)) {
-    float value = defaultValue;
-    AM_STD::sscanfArgs(text, "%f", &value);
-    return value;
-  }
-  char text[32];
-  AM_STD::sprintf(text, "%f", double(defaultValue));
-  setPreference(section, key, text, id, kind, true);
-  return defaultValue;
+  return mPreferences.getFloat(section, key, id, defaultValue, kind);
 }
 
 const char* AM_ViewMan::getStringPreference(const char* section, const char* key, std::int32_t id,
                                             const char* defaultValue, std::int32_t kind) {
-  if (const char* text = getPreference(section, key, id)) return text;
-  setPreference(section, key, defaultValue, id, kind, true);
-  const char* stored = getPreference(section, key, id);
-  return stored ? stored : defaultValue;
+  return mPreferences.getString(section, key, id, defaultValue, kind);
 }
 
 std::int32_t AM_ViewMan::getPreferenceInt(const char* section, const char* key,
@@ -171,42 +75,21 @@ float AM_ViewMan::getPreferenceFloat(const char* section, const char* key, float
 
 void AM_ViewMan::setPreferenceGUIInfo(const char* section, const char* key, std::int32_t id,
                                       const char (*options)[32], std::int32_t count) {
-  AM_PreferencesView* store = preferenceStore();
-  if (!store) {
-    AM_STD::debugPrintf("no Inst rec to provide for prefs");
-    return;
-  }
-  PreferenceRecord* record = store->getSetupPreferences(section, key, id);
-  if (!record) {
-    AM_STD::debugPrintf("AM_ViewMan::setPreferenceGUIInfo -> no such prederence found: %s %s %d",
-                        section ? section : "", key ? key : "", id);
-    return;
-  }
-  if (options && count > 0) record->attachValueNames(&options[0][0], count);
+  mPreferences.setValueNames(section, key, id, options, count);
 }
 
 void AM_ViewMan::registerPreferenceListener(const char* section, const char* key, std::int32_t id,
                                             AM_View_IPreferenceListener* listener) {
-  AM_PreferencesView* store = preferenceStore();
-  if (!store) return;
-  store->registerListenerToPreference(store->getSetupPreferences(section, key, id), listener);
+  mPreferences.registerListener(section, key, id, listener);
 }
 
 void AM_ViewMan::unregisterPreferenceListener(const char* section, const char* key, std::int32_t id,
                                               AM_View_IPreferenceListener* listener) {
-  AM_PreferencesView* store = preferenceStore();
-  if (!store) return;
-  store->unregisterListenerToPreference(store->getSetupPreferences(section, key, id), listener);
+  mPreferences.unregisterListener(section, key, id, listener);
 }
 
 void AM_ViewMan::forgetPreferenceListener(AM_View_IPreferenceListener* listener) {
-  for (AM_PreferencesView* store :
-       {mInstanceRecord ? mInstanceRecord->preferences : nullptr, mOwnPreferences.get()}) {
-    if (!store) continue;
-    for (PreferenceRecord* list : {store->persistedList(), store->volatileList()})
-      for (PreferenceRecord* record = list; record; record = record->next)
-        record->removeListener(listener);
-  }
+  mPreferences.forgetListener(listener);
 }
 
 void AM_ViewMan::unregisterViewsPreferenceListeners() {
@@ -382,7 +265,7 @@ void AM_ViewMan::applyStoredPreferences() {
   getPreferenceDescriptions(descriptions);
   if (AM_ViewPresetList* presets = presetsList())
     presets->appendPresetBrowserPreferences(descriptions);
-  AM_PreferencesView* store = preferenceStore();
+  AM_PreferencesView* store = mPreferences.store();
   for (const AM_ViewPreferenceDescription* d : descriptions) {
     const bool skin = std::strcmp(d->key, "DefaultSkin") == 0;
     // Defaults of the records the store does not hold yet.
@@ -392,8 +275,8 @@ void AM_ViewMan::applyStoredPreferences() {
         const std::int32_t variant = chooseSkin(chosen);
         std::string name;
         if (variant != 0) {
-          for (const AM_ViewAlternative& alternative : mAlternatives)
-            if (alternative.path == chosen && name.empty()) name = alternative.name;
+          for (std::int32_t i = 0; const AM_ViewAlternative* alternative = getAlternative(i); ++i)
+            if (alternative->path == chosen && name.empty()) name = alternative->name;
         } else if (!readDefaultSkinName(name)) {
           name = std::string(mProcessDescription.productName) + ".txt";
         }
@@ -422,7 +305,7 @@ void AM_ViewMan::applyStoredPreferences() {
 }
 
 bool AM_ViewMan::isKeyControlEnabled() {
-  const char* value = peekPreference("AllViews", "KeyControl");
+  const char* value = mPreferences.peek("AllViews", "KeyControl");
   return value && std::strcmp(value, "YES") == 0;
 }
 

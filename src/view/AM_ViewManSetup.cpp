@@ -11,14 +11,12 @@
 // Files come from the data folder and from user theme folders, so they are outside input: the
 // line record keeps 32 tokens, 1023 bytes, 16 numbers of 127 characters and drops the rest;
 // INCLUDE and THEME nest at most kMaxIncludeDepth deep, never re-enter a file being read and
-// read each file once per load (so the work stays within the bytes on disk however the files
-// include each other); INCLUDE names stay inside the Scripts folder, symbolic links resolved;
-// controls nest at most kMaxControlDepth deep; and
-// every control lookup by name goes through the view manager's name index, so a large or
-// unordered file is read in linear time.
+// read each file once per load (AM_ViewSetupLoad); INCLUDE names stay inside the Scripts folder,
+// symbolic links resolved; controls nest at most kMaxControlDepth deep; and every control lookup by
+// name goes through the view manager's name index, so a large or unordered file is read in linear
+// time.
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <string>
 #include <system_error>
@@ -96,27 +94,10 @@ void AM_ViewMan::setCursors(AM_ViewControl* control) {
   mLastContainer = container ? container : mRoot;
 }
 
-// The reader's depth in one load, for the life of a parse or a file's load.
-class AM_ViewMan::SetupReadScope {
- public:
-  explicit SetupReadScope(AM_ViewMan& viewMan) : mViewMan(viewMan) {
-    if (mViewMan.mSetupReadDepth++ == 0) {
-      mViewMan.mFilesReadInLoad.clear();
-      mViewMan.mRereadRefused = false;
-    }
-  }
-  ~SetupReadScope() { --mViewMan.mSetupReadDepth; }
-  SetupReadScope(const SetupReadScope&) = delete;
-  SetupReadScope& operator=(const SetupReadScope&) = delete;
-
- private:
-  AM_ViewMan& mViewMan;
-};
-
 void AM_ViewMan::parseSetup(const char* text, std::int32_t length, bool editable) {
   resetCursors();
   if (!text || length <= 0) return;
-  SetupReadScope scope(*this);
+  AM_ViewSetupLoad::Scope scope(mSetupLoad);
   SetupLine line;
   std::int32_t position = 0;
   while (position < length) {
@@ -139,7 +120,7 @@ void AM_ViewMan::parseLine(SetupLine& line, bool editable) {
   } else if (std::strcmp(keyword, "CONTROL") == 0) {
     readControlLine(line, editable);
   } else if (std::strcmp(keyword, "GR_PROPERTY") == 0 || std::strcmp(keyword, "GRAPHIC") == 0) {
-    readGraphicSetupLine(*this, line, !editable, mSkinVariant);
+    readGraphicSetupLine(*this, line, !editable, mSkins.variant());
   } else if (std::strcmp(keyword, "DEFAULT") == 0) {
     readDefaultLine(line);
   } else if (std::strcmp(keyword, "V_PROPERTY") == 0) {
@@ -206,11 +187,7 @@ void AM_ViewMan::readControlLine(SetupLine& line, bool editable) {
   }
   AM_ViewControl* control = createControl(type, hasBounds ? &bounds : nullptr);
   if (!control) return;
-  if (mChoosingSaveTarget && !mSetupPathsBeingRead.empty() &&
-      !mSetupPathsBeingRead.back().empty() && mSetupPathsBeingRead.size() < mSaveTargetDepth) {
-    mSaveTargetDepth = mSetupPathsBeingRead.size();
-    mLastSetupPath = mSetupPathsBeingRead.back();
-  }
+  mSetupLoad.controlRead();
   if (editable) {
     control->setFlags(control->getFlags() | AM_ViewControl::kFlagEditable);
   } else {
@@ -317,10 +294,10 @@ void AM_ViewMan::readThemeLine(SetupLine& line) {
     AM_STD::debugPrintf("Script doesn't exist, can't load Theme");
     return;
   }
-  mSkinVariant = alternative->skinVariant;
+  mSkins.setVariant(alternative->skinVariant);
   // Copies: loading may add alternatives, which moves the list.
   const std::filesystem::path path = alternative->path;
-  if (mSkinVariant != 0)
+  if (mSkins.variant() != 0)
     loadSetup(path, 0, nullptr);
   else
     loadScript(path.string().c_str());
@@ -342,14 +319,11 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
   }
   // INCLUDE and THEME load files from inside a parse: bounded, and never the same file twice.
   const std::filesystem::path canonical = canonicalOrSame(path);
-  for (const std::filesystem::path& reading : mFilesBeingRead) {
-    if (reading == canonical) {
-      AM_STD::debugPrintf("%s is being read already and is not loaded again",
-                          path.string().c_str());
-      return;
-    }
+  if (mSetupLoad.isBeingRead(canonical)) {
+    AM_STD::debugPrintf("%s is being read already and is not loaded again", path.string().c_str());
+    return;
   }
-  if (std::int32_t(mFilesBeingRead.size()) >= kMaxIncludeDepth) {
+  if (mSetupLoad.atDepthLimit()) {
     AM_STD::debugPrintf("%s is not loaded: setups nest at most %d deep", path.string().c_str(),
                         kMaxIncludeDepth);
     return;
@@ -357,31 +331,14 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
   // The file the editor (or a caller) loads chooses where a design-mode save writes the tree:
   // the shallowest file of the load that defines a control, never a file below it, whose
   // controls the next load would show twice (readControlLine).
-  const bool outermost = mSetupReadDepth == 0;
-  SetupReadScope scope(*this);
-  if (!mFilesReadInLoad.insert(canonical).second) {
-    if (!mRereadRefused)
-      AM_STD::debugPrintf(
-          "%s was read already in this load: a load reads each file once, this "
-          "and later repeats are left out",
-          path.string().c_str());
-    mRereadRefused = true;
-    return;
-  }
+  const bool outermost = mSetupLoad.outermost();
+  AM_ViewSetupLoad::Scope scope(mSetupLoad);
+  if (!mSetupLoad.markRead(canonical, path)) return;
   AM_STD::debugPrintf("LOADING %s", path.string().c_str());
   resetCursors();
   const AM_FileView file = path.empty() ? AM_FileView() : AM_FileView::open(path);
-  const bool choosesSaveTarget = !parentName && outermost;
-  if (choosesSaveTarget) {
-    mLastSetupPath = path;
-    mSaveTargetDepth = std::numeric_limits<std::size_t>::max();
-  }
-  struct SaveTargetScope {
-    bool& flag;
-    bool before;
-    ~SaveTargetScope() { flag = before; }
-  } saveTargetScope{mChoosingSaveTarget, mChoosingSaveTarget};
-  if (choosesSaveTarget) mChoosingSaveTarget = true;
+  const AM_ViewSetupLoad::SaveTargetChoice choice =
+      mSetupLoad.chooseSaveTarget(path, !parentName && outermost);
   if (!file || file.size() == 0) {
     AM_STD::debugPrintf("ALERT Installation Issue: No GUI resources");
     createFallbackPane("Installation Issue: No GUI resources", false);
@@ -399,16 +356,14 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t edi
       AM_STD::debugPrintf("'*placeholder*' not found but parent set in loadSetup!");
       return;
     }
-  } else if (mFilesBeingRead.empty() || alternativeOfFile(path)) {
+  } else if (mSetupLoad.noFileOpen() || alternativeOfFile(path)) {
     // A part included by a skin (the panel under a theme's palette) is not the setup shown.
-    mCurrentSetupPath = path;
+    mSetupLoad.setCurrentSetup(path);
   }
-  mFilesBeingRead.push_back(canonical);
-  mSetupPathsBeingRead.push_back(parentName ? std::filesystem::path() : path);
+  mSetupLoad.enterFile(canonical, parentName ? std::filesystem::path() : path);
   parseSetup(text.c_str(), std::int32_t(std::min<std::size_t>(text.size(), 0x7FFFFFFF)),
              editable != 0);
-  mSetupPathsBeingRead.pop_back();
-  mFilesBeingRead.pop_back();
+  mSetupLoad.leaveFile();
   if (mRootView) mRootView->setVisible(true, AM_ViewControl::kAllLayers, false);
 }
 

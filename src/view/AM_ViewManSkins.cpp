@@ -1,16 +1,12 @@
 // The editor's skins: which setup "default" names (a project's "GFile" skin, the user's
 // "DefaultSkin", the default-skin file), loading scripts of the Scripts folder, recording the
-// current skin as the default, and switching the whole GUI to another alternative.
-//
-// The default-skin file lies in the Scripts folder and is named after the product directly
-// followed by "default.txt" ("Trommeluxdefault.txt"); it holds one line, "THEME name='<theme>'"
-// for a user theme or "INCLUDE filename='<setup>'" for a setup of the Scripts folder.
+// current skin as the default, and switching the whole GUI to another alternative. The list of
+// skins and the default-skin file are AM_ViewSkinList's.
+#include <algorithm>
 #include <cstring>
-#include <system_error>
 
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
-#include "AM_FileView.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
 #include "AM_RootView.h"
@@ -18,7 +14,6 @@
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
-#include "SetupLine.h"
 
 namespace {
 
@@ -26,93 +21,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNoDefault = "Couldn't make default: Editor opened on default theme...";
 
-// A name of a GUI description that stays inside the Scripts folder (no absolute path, no "..").
-bool staysInsideScripts(const fs::path& relative) {
-  if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
-    return false;
-  for (const fs::path& part : relative)
-    if (part == "..") return false;
-  return true;
-}
-
-// Whether a name joined to the Scripts folder still lies inside it once symbolic links are
-// resolved: a link inside the folder may point anywhere (the folder itself may be a link).
-bool resolvesInsideScripts(const fs::path& scripts, const fs::path& relative) {
-  if (!staysInsideScripts(relative)) return false;
-  std::error_code error;
-  const fs::path folder = fs::weakly_canonical(scripts, error);
-  if (error) return false;
-  const fs::path file = fs::weakly_canonical(scripts / relative, error);
-  if (error) return false;
-  const fs::path inside = file.lexically_relative(folder);
-  return !inside.empty() && inside != "." && staysInsideScripts(inside);
-}
-
-bool isLoadableFile(const fs::path& file) {
-  std::error_code error;
-  return !file.empty() && fs::is_regular_file(file, error) && fs::file_size(file, error) > 0 &&
-         !error;
-}
-
-// A skin whose file went missing (a theme removed, a project naming a skin this installation
-// lacks) gives way to the default look instead of the message page: the default-skin file, or,
-// when the setup that file names is missing too, the first listed skin of the Scripts folder
-// that is there.
-fs::path usableSkin(AM_ViewMan& viewMan, const fs::path& target, const fs::path& fallback,
-                    std::int32_t& variant) {
-  const std::optional<fs::path> scripts = viewMan.getPath(AM_ViewMan::kPathScripts);
-  // The default-skin file is usable when the setup it names (when that is a listed skin of the
-  // Scripts folder) is there too.
-  auto fallbackUsable = [&] {
-    if (!isLoadableFile(fallback)) return false;
-    std::string named;
-    if (viewMan.readDefaultSkinName(named))
-      for (std::int32_t i = 0; i < viewMan.alternativeCount(); ++i)
-        if (const AM_ViewAlternative& alternative = *viewMan.getAlternative(i);
-            alternative.name == named && alternative.skinVariant == 0)
-          return isLoadableFile(*scripts / alternative.path);
-    return true;
-  };
-  const bool isFallback = target == fallback;
-  if (!scripts || (isFallback ? fallbackUsable() : isLoadableFile(target))) return target;
-  variant = 0;
-  if (!isFallback && fallbackUsable()) {
-    AM_STD::debugPrintf("skin '%s' is missing: loading the default look %s",
-                        target.string().c_str(), fallback.string().c_str());
-    return fallback;
-  }
-  for (std::int32_t i = 0; i < viewMan.alternativeCount(); ++i)
-    if (const AM_ViewAlternative& alternative = *viewMan.getAlternative(i);
-        alternative.skinVariant == 0 && resolvesInsideScripts(*scripts, alternative.path) &&
-        isLoadableFile(*scripts / alternative.path)) {
-      AM_STD::debugPrintf("skin '%s' is missing: loading the default look %s",
-                          target.string().c_str(), alternative.path.string().c_str());
-      return *scripts / alternative.path;
-    }
-  return target;  // nothing to fall back to: the message page says so
-}
-
 }  // namespace
 
-std::string AM_ViewMan::productName() const {
-  return std::string(
-      mProcessDescription.productName,
-      strnlen(mProcessDescription.productName, sizeof mProcessDescription.productName));
-}
+std::string AM_ViewMan::productName() const { return mSkins.productName(); }
 
-std::string AM_ViewMan::defaultSkinFileName() const { return productName() + "default.txt"; }
+std::string AM_ViewMan::defaultSkinFileName() const { return mSkins.defaultFileName(); }
 
-fs::path AM_ViewMan::defaultSkinFile() const {
-  // The user's own choice ("make default") lies in their settings folder: the data folder may be
-  // shared by every user of the machine, or not writable at all.
-  if (const auto user = SFindUserSettingsDirectory(productName(), AM_STD::kMustExist)) {
-    const fs::path own = *user / defaultSkinFileName();
-    std::error_code error;
-    if (fs::is_regular_file(own, error)) return own;
-  }
-  const std::optional<fs::path> scripts = getPath(kPathScripts);
-  return scripts ? *scripts / defaultSkinFileName() : fs::path();
-}
+fs::path AM_ViewMan::defaultSkinFile() const { return mSkins.defaultFile(); }
+
+bool AM_ViewMan::readDefaultSkinName(std::string& out) { return mSkins.readDefaultName(out); }
 
 std::int32_t AM_ViewMan::chooseSkin(fs::path& out) {
   // The skin stored with the host project.
@@ -123,24 +40,21 @@ std::int32_t AM_ViewMan::chooseSkin(fs::path& out) {
       const double capacity = file->maxValue;
       if (text && capacity >= 1.0) {
         const std::string name(text, strnlen(text, std::size_t(std::min(capacity, 4096.0))));
-        for (const AM_ViewAlternative& alternative : mAlternatives)
-          if (!name.empty() && alternative.name == name) {
-            AM_STD::debugPrintf("!AM_STD::Strcmp( G_File, AScript->name ) %s", name.c_str());
-            out = alternative.path;
-            return alternative.skinVariant;
-          }
+        if (const AM_ViewAlternative* skin = name.empty() ? nullptr : mSkins.find(name)) {
+          AM_STD::debugPrintf("!AM_STD::Strcmp( G_File, AScript->name ) %s", name.c_str());
+          out = skin->path;
+          return skin->skinVariant;
+        }
       }
     }
   // The user's default.
-  if (const char* preferred = getPreference("AllViews", "DefaultSkin", 0);
-      preferred && !mAlternatives.empty())
-    for (const AM_ViewAlternative& alternative : mAlternatives)
-      if (alternative.name == preferred) {
-        out = alternative.path;
-        AM_STD::debugPrintf("will load %s, because it's set as user preference default skin",
-                            out.string().c_str());
-        return alternative.skinVariant;
-      }
+  if (const char* preferred = getPreference("AllViews", "DefaultSkin", 0))
+    if (const AM_ViewAlternative* skin = mSkins.find(preferred)) {
+      out = skin->path;
+      AM_STD::debugPrintf("will load %s, because it's set as user preference default skin",
+                          out.string().c_str());
+      return skin->skinVariant;
+    }
   out = std::string(mProcessDescription.productName) + "default.txt";
   return 0;
 }
@@ -153,22 +67,25 @@ void AM_ViewMan::loadScript(const char* name) {
   if (std::strcmp(name, "default") == 0) {
     fs::path chosen;
     const std::int32_t variant = chooseSkin(chosen);
-    mSkinVariant = variant;
+    mSkins.setVariant(variant);
     if (variant != 0) {
       target = chosen;  // a theme's own file
     } else if (chosen == defaultSkinFileName()) {
       target = defaultSkinFile();  // the user's copy, else the Scripts folder's
-    } else if (!staysInsideScripts(chosen) ||
-               (scripts && !resolvesInsideScripts(*scripts, chosen))) {
+    } else if (!AM_ViewSkinList::staysInsideScripts(chosen) ||
+               (scripts && !AM_ViewSkinList::resolvesInsideScripts(*scripts, chosen))) {
       AM_STD::debugPrintf("skin '%s' refused: only names inside the Scripts folder are loaded",
                           chosen.string().c_str());
       return;
     } else if (scripts) {
       target = *scripts / chosen;
     }
-    target = usableSkin(*this, target, defaultSkinFile(), mSkinVariant);
+    std::int32_t variantUsed = mSkins.variant();
+    target = mSkins.usableFile(target, variantUsed);
+    mSkins.setVariant(variantUsed);
   } else {
-    if (!staysInsideScripts(name) || (scripts && !resolvesInsideScripts(*scripts, name))) {
+    if (!AM_ViewSkinList::staysInsideScripts(name) ||
+        (scripts && !AM_ViewSkinList::resolvesInsideScripts(*scripts, name))) {
       AM_STD::debugPrintf("INCLUDE '%s' refused: only names inside the Scripts folder are loaded",
                           name);
       return;
@@ -177,33 +94,6 @@ void AM_ViewMan::loadScript(const char* name) {
   }
   AM_STD::debugPrintf("loadSetup %s", target.string().c_str());
   loadSetup(target, mDesignOptionA ? 1 : 0, nullptr);
-}
-
-bool AM_ViewMan::readDefaultSkinName(std::string& out) {
-  const fs::path file = defaultSkinFile();
-  std::error_code error;
-  if (file.empty() || !fs::is_regular_file(file, error)) return false;
-  const AM_FileView view = AM_FileView::open(file);
-  if (!view || view.size() == 0) return false;
-  // The first line, read as a GUI description line (quotes keep blanks in names).
-  std::int32_t length = 0;
-  while (length < std::int32_t(view.size()) && length < 255 && view.data()[length] != '\n' &&
-         view.data()[length] != '\r')
-    ++length;
-  SetupLine line;
-  std::int32_t position = 0;
-  line.tokenize(position, view.data(), length);
-  const bool theme = line.token(0) && std::strcmp(line.token(0), "THEME") == 0;
-  const char* value = nullptr;
-  for (std::int32_t i = 1; i + 1 < line.tokenCount() && !value; ++i)
-    if (std::strcmp(line.token(i), theme ? "name" : "filename") == 0) value = line.token(i + 1);
-  if (!value) return false;
-  for (const AM_ViewAlternative& alternative : mAlternatives)
-    if (theme ? alternative.name == value : alternative.path.string() == value) {
-      out = alternative.name;
-      return true;
-    }
-  return false;
 }
 
 void AM_ViewMan::makeCurrentSkinDefault() {
@@ -225,10 +115,8 @@ void AM_ViewMan::makeCurrentSkinDefault() {
     AM_STD::debugPrintf("%s", reason.c_str());
     return false;
   };
-  if (mSkinVariant != 0) {
-    const AM_ViewAlternative* theme = nullptr;
-    for (const AM_ViewAlternative& alternative : mAlternatives)
-      if (alternative.skinVariant == mSkinVariant && !theme) theme = &alternative;
+  if (mSkins.variant() != 0) {
+    const AM_ViewAlternative* theme = mSkins.ofVariant(mSkins.variant());
     if (!theme) {
       AM_STD::debugPrintf("Not a valid script, can't make default");
       return;
@@ -259,9 +147,9 @@ void AM_ViewMan::makeCurrentSkinDefault() {
   }
   if (write("INCLUDE filename='" + fileName + "'\n"))
     AM_STD::debugPrintf("new default: '%s'", fileName.c_str());
-  for (const AM_ViewAlternative& alternative : mAlternatives)
-    if (alternative.path == fileName) {
-      setPreferenceQuietly("AllViews", "DefaultSkin", alternative.name.c_str(), 0, 1, true);
+  for (std::int32_t i = 0; const AM_ViewAlternative* alternative = mSkins.at(i); ++i)
+    if (alternative->path == fileName) {
+      setPreferenceQuietly("AllViews", "DefaultSkin", alternative->name.c_str(), 0, 1, true);
       break;
     }
 }
@@ -283,12 +171,17 @@ bool AM_ViewMan::switchToScriptSet(std::int32_t index) {
   const std::int32_t variant = alternative->skinVariant;
   createRootView();
   const std::int32_t editable = mDesignOptionA ? 1 : 0;
-  mSkinVariant = variant;
+  mSkins.setVariant(variant);
   if (variant != 0) {
-    loadSetup(usableSkin(*this, path, defaultSkinFile(), mSkinVariant), editable, nullptr);
+    std::int32_t variantUsed = variant;
+    const fs::path file = mSkins.usableFile(path, variantUsed);
+    mSkins.setVariant(variantUsed);
+    loadSetup(file, editable, nullptr);
   } else if (const std::optional<fs::path> scripts = getPath(kPathScripts)) {
-    if (resolvesInsideScripts(*scripts, path)) {
-      const fs::path file = usableSkin(*this, *scripts / path, defaultSkinFile(), mSkinVariant);
+    if (AM_ViewSkinList::resolvesInsideScripts(*scripts, path)) {
+      std::int32_t variantUsed = variant;
+      const fs::path file = mSkins.usableFile(*scripts / path, variantUsed);
+      mSkins.setVariant(variantUsed);
       setPath(kPathMainSetup, file);
       loadSetup(file, editable, nullptr);
     } else {

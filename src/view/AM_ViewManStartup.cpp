@@ -1,4 +1,4 @@
-// The editor's start-up: initialize with its 23 steps, the fit of the editor to the loaded GUI,
+// The editor's start-up: initialize and its named steps, the fit of the editor to the loaded GUI,
 // the built-in message page shown when no GUI resources load, and the scan of the user's theme
 // folders.
 #include <algorithm>
@@ -77,17 +77,61 @@ void AM_ViewMan::initialize(AM_Rect& editorRect) {
   AM_STD::debugPrintf("AM_ViewMan::initialize");
   joinInstanceRecord();
   registerVocabulary();
+  loadStartupPreferences();
+  createMainPresetList();
+  applyStartupGamma();
+  applyStartupScale();
+  if (const std::optional<fs::path> images = getPath(kPathImages))
+    setImagePath(*images, 0);
+  else
+    AM_STD::debugPrintf("ERROR(AM_ViewMan::initialize): image path not set.");
+  findUserFolders();
+  AM_View_Pane* editRoot = createEditRootPane(editorRect);
+  if (mDesignEnabled) loadDesignTools(editRoot);
+  resolveSetupPaths();
+  createRootView();
+  if (mDesignOptionA)
+    loadMainSetupEditable();
+  else
+    loadMainSetupForPlaying(editorRect, editRoot);
+  if (getViewManCount() == 1) readPreferenceFile();
+  AM_STD::debugPrintf("AM_ViewMan::initialize after loadPreferences %f", elapsedMilliseconds());
   applyStoredPreferences();
+  subscribeControlsToPreferences();
+  announceInitialized(editRoot);
+  updateUndoButtons();
+  scheduleModulatorActivityUpdate(true);
+  AM_STD::debugPrintf("AM_ViewMan::initialize after scheduleModulatorActivityUpdate %f",
+                      elapsedMilliseconds());
+  if (getViewManCount() == 1) mImageLoaderWanted = mImageLoaderPreference;
+  if (mViewInterface) mViewInterface->warnUnconnectedAutomatables();
+  AM_STD::debugPrintf("AM_ViewMan::initialize ended %f", elapsedMilliseconds());
+  setEditMode(mDesignOptionA);
+}
+
+void AM_ViewMan::loadStartupPreferences() {
+  applyStoredPreferences();
+  // The first editor of the product reads the preference file.
   if (getInstanceRecordUseCount() == 1) readPreferenceFile();
-  if (mViewInterface)
-    if (const ParameterInfo* file = mViewInterface->findParameter("PCore", "GFile")) {
-      const double maximum = file->maxValue;
-      mViewInterface->createPresetList("Presets", "main", 0,
-                                       maximum > 0.0 ? std::uint64_t(maximum) : 0);
-    }
+}
+
+void AM_ViewMan::createMainPresetList() {
+  if (!mViewInterface) return;
+  if (const ParameterInfo* file = mViewInterface->findParameter("PCore", "GFile")) {
+    const double maximum = file->maxValue;
+    mViewInterface->createPresetList("Presets", "main", 0,
+                                     maximum > 0.0 ? std::uint64_t(maximum) : 0);
+  }
+}
+
+void AM_ViewMan::applyStartupGamma() {
   if (const char* gamma = getStringPreference("AllViews", "Graphics Gamma", 0, "neutral", 1))
     for (std::int32_t i = 0; i < 5; ++i)
       if (std::strcmp(gamma, kStartupGammaNames[i]) == 0) setGraphicsGamma(i);
+}
+
+void AM_ViewMan::applyStartupScale() {
+  // The project's size ("PCore" "GScale"), else the user's default size; none keeps the scale.
   const ParameterInfo* scaleParameter =
       mViewInterface ? mViewInterface->findParameter("PCore", "GScale") : nullptr;
   float scale = 0.0f;
@@ -117,80 +161,74 @@ void AM_ViewMan::initialize(AM_Rect& editorRect) {
     mInverseScale = 1.0f / scale;
     if (AM_Context* context = getDrawContext()) context->setScale(scale, 0.0f, 0.0f);
   }
-  if (const std::optional<fs::path> images = getPath(kPathImages))
-    setImagePath(*images, 0);
-  else
-    AM_STD::debugPrintf("ERROR(AM_ViewMan::initialize): image path not set.");
-  findUserFolders();
-  AM_View_Pane* editRoot = createEditRootPane(editorRect);
+}
+
+void AM_ViewMan::useScriptsFileUnlessSet(std::int32_t kind, const char* fileName) {
+  if (getPath(kind)) return;
+  if (const std::optional<fs::path> scripts = getPath(kPathScripts))
+    setPath(kind, *scripts / fileName);
+}
+
+void AM_ViewMan::loadDesignTools(AM_View_Pane* editRoot) {
+  mDesignOptionA = true;
+  mEditMode = true;
+  useScriptsFileUnlessSet(kPathEditorSetup, "EditorSetup.txt");
+  if (const std::optional<fs::path> tools = getPath(kPathEditorSetup))
+    loadSetup(*tools, 0, nullptr);
+  editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+  if (AM_ViewControl* first = editRoot->firstChildControl())
+    first->setVisible(false, AM_ViewControl::kAllLayers, true);
+}
+
+void AM_ViewMan::resolveSetupPaths() {
   // A path kind keeps what the platform set; otherwise the Scripts folder's file.
-  auto resolve = [&](std::int32_t kind, const char* fileName) {
-    if (getPath(kind)) return;
-    if (const std::optional<fs::path> scripts = getPath(kPathScripts))
-      setPath(kind, *scripts / fileName);
-  };
-  if (mDesignEnabled) {
-    mDesignOptionA = true;
-    mEditMode = true;
-    resolve(kPathEditorSetup, "EditorSetup.txt");
-    if (const std::optional<fs::path> tools = getPath(kPathEditorSetup))
-      loadSetup(*tools, 0, nullptr);
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-    if (AM_ViewControl* first = editRoot->firstChildControl())
-      first->setVisible(false, AM_ViewControl::kAllLayers, true);
-  }
-  resolve(kPathPreferencesMenu, "PreferencesMenu.txt");
-  resolve(kPathInject, "Inject.txt");
+  useScriptsFileUnlessSet(kPathPreferencesMenu, "PreferencesMenu.txt");
+  useScriptsFileUnlessSet(kPathInject, "Inject.txt");
   const std::string mainSetup = std::string(mProcessDescription.productName) + ".txt";
-  resolve(kPathMainSetup, mainSetup.c_str());
-  createRootView();
-  const std::optional<fs::path> main = getPath(kPathMainSetup);
-  if (mDesignOptionA) {
-    if (main) loadSetup(*main, 1, nullptr);
-  } else {
-    AM_STD::debugPrintf("AM_ViewMan::initialize before loadSetup %f", elapsedMilliseconds());
-    if (main)
-      loadSetup(*main, 0, nullptr);
-    else
-      createFallbackPane(kNoResources, false);
-    fitToContent(&editorRect);
-    AM_STD::debugPrintf("AM_ViewMan::initialize after loadSetup %f", elapsedMilliseconds());
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-    editRoot->setEditable(false);
-    std::vector<AM_ViewControl*> pending{editRoot};
-    while (!pending.empty()) {
-      AM_ViewControl* control = pending.back();
-      pending.pop_back();
-      if (control->getFlags() & AM_ViewControl::kFlagEditable)
-        AM_STD::debugPrintf("EDITABLE: %s", control->getName());
-      for (AM_ViewControl* child = control->firstChildControl(); child;
-           child = child->nextControl())
-        pending.push_back(child);
-    }
+  useScriptsFileUnlessSet(kPathMainSetup, mainSetup.c_str());
+}
+
+void AM_ViewMan::loadMainSetupEditable() {
+  if (const std::optional<fs::path> main = getPath(kPathMainSetup)) loadSetup(*main, 1, nullptr);
+}
+
+void AM_ViewMan::loadMainSetupForPlaying(AM_Rect& editorRect, AM_View_Pane* editRoot) {
+  AM_STD::debugPrintf("AM_ViewMan::initialize before loadSetup %f", elapsedMilliseconds());
+  if (const std::optional<fs::path> main = getPath(kPathMainSetup))
+    loadSetup(*main, 0, nullptr);
+  else
+    createFallbackPane(kNoResources, false);
+  fitToContent(&editorRect);
+  AM_STD::debugPrintf("AM_ViewMan::initialize after loadSetup %f", elapsedMilliseconds());
+  editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+  editRoot->setEditable(false);
+  // What a setup left editable is named in the log: a playing editor edits nothing.
+  std::vector<AM_ViewControl*> pending{editRoot};
+  while (!pending.empty()) {
+    AM_ViewControl* control = pending.back();
+    pending.pop_back();
+    if (control->getFlags() & AM_ViewControl::kFlagEditable)
+      AM_STD::debugPrintf("EDITABLE: %s", control->getName());
+    for (AM_ViewControl* child = control->firstChildControl(); child; child = child->nextControl())
+      pending.push_back(child);
   }
-  if (getViewManCount() == 1) readPreferenceFile();
-  AM_STD::debugPrintf("AM_ViewMan::initialize after loadPreferences %f", elapsedMilliseconds());
-  applyStoredPreferences();
+}
+
+void AM_ViewMan::subscribeControlsToPreferences() {
   AM_STD::debugPrintf("AM_ViewMan::initialize before collectPreferencesFromControls %f",
                       elapsedMilliseconds());
-  if (mRoot) {
-    std::vector<const AM_ViewPreferenceDescription*> registered;
-    mRoot->registerPreferenceListeners(true, registered);
-  }
+  if (!mRoot) return;
+  std::vector<const AM_ViewPreferenceDescription*> registered;
+  mRoot->registerPreferenceListeners(true, registered);
+}
+
+void AM_ViewMan::announceInitialized(AM_View_Pane* editRoot) {
   AM_STD::debugPrintf("AM_ViewMan::initialize before AM_Message_ViewInitialized %f",
                       elapsedMilliseconds());
   editRoot->send(0, AM_ViewMessage::kViewInitialized, 0, &mEditorOpenCount);
   if (mViewInterface) mViewInterface->messageToInterCom("AudioMan", "COM_VIEW_INITIALIZED", "");
   AM_STD::debugPrintf("AM_ViewMan::initialize after AM_Message_ViewInitialized %f",
                       elapsedMilliseconds());
-  updateUndoButtons();
-  scheduleModulatorActivityUpdate(true);
-  AM_STD::debugPrintf("AM_ViewMan::initialize after scheduleModulatorActivityUpdate %f",
-                      elapsedMilliseconds());
-  if (getViewManCount() == 1) mImageLoaderWanted = mImageLoaderPreference;
-  if (mViewInterface) mViewInterface->warnUnconnectedAutomatables();
-  AM_STD::debugPrintf("AM_ViewMan::initialize ended %f", elapsedMilliseconds());
-  setEditMode(mDesignOptionA);
 }
 
 void AM_ViewMan::fitToContent(AM_Rect* editorRect) {

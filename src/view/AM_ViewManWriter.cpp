@@ -77,7 +77,7 @@ bool AM_ViewMan::saveSetup() {
   // Controls kept only for undo announce themselves first.
   if (mRootView)
     mRootView->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kAnnounceDisposal, 0, nullptr);
-  const std::filesystem::path path = mLastSetupPath;
+  const std::filesystem::path path = mSetupLoad.saveTarget();
   AM_STD::debugPrintf("saving to %s", path.string().c_str());
   if (path.empty()) {
     AM_STD::debugPrintf("%s", kContactSupport);
@@ -123,14 +123,14 @@ bool AM_ViewMan::saveSetup() {
     return false;
   }
   // Saving ends undo.
-  if (mUndoHistory || mPendingUndo) flushUndoHistory();
+  if (!mUndo.empty()) flushUndoHistory();
   rebuildTimerChain();
   return true;
 }
 
 bool AM_ViewMan::saveSubtree(AM_ViewControl* control) {
   if (!control) return false;
-  std::string base = mLastSetupPath.string();
+  std::string base = mSetupLoad.saveTarget().string();
   if (base.size() < 4 || !isPlainFileName(control->getName())) {
     AM_STD::debugPrintf("%s", kContactSupport);
     return false;
