@@ -26,15 +26,6 @@ constexpr std::uint32_t kDesignUnchecked = AM_ViewMenuItem::kCheckBox;
 constexpr std::uint32_t kDesignSeparator = AM_ViewMenuItem::kSeparator;
 constexpr std::int32_t kModulesShownOneByOne = 100;
 
-std::uint64_t designItemData(const void* pointer) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
-template <typename T>
-T* designItemTarget(const AM_ViewMenuItem& item) {
-  return reinterpret_cast<T*>(std::uintptr_t(item.dataA));
-}
-
 }  // namespace
 
 // --- the design menu -------------------------------------------------------------------------
@@ -51,7 +42,7 @@ void AM_ControlDesign::addMenuItems() {
     if (AM_View_ControlsRegistrar* registrar = v.getRegistrar())
       for (const ControlTypeInfo* type = registrar->firstType(); type; type = type->next) {
         v.addMenuItem(create, AM_MenuCommand::kCreateControl, type->typeName, 0, 0,
-                      designItemData(type));
+                      AM_ViewMenuItem::dataOf(type));
         added = true;
       }
     if (added) v.addMenuItem(create, 0, "-", 0, kDesignSeparator, 0);
@@ -126,7 +117,7 @@ void AM_ControlDesign::addMenuItems() {
     for (std::int32_t s = 0; s < c.mGraphicSlotCount; ++s)
       if (AM_Graphic* graphic = c.mGraphicSlots[s])
         v.addMenuItem(fit, AM_MenuCommand::kSizeToFit, graphic->getName(), 0, 0,
-                      designItemData(graphic));
+                      AM_ViewMenuItem::dataOf(graphic));
   }
   v.addMenuItem(0, 0, "-", 0, kDesignSeparator, 0);
   v.addMenuItem(0, AM_MenuCommand::kArrange, "bring to front", 0, 0, 0);
@@ -148,7 +139,7 @@ void AM_ControlDesign::addPortsMenu(AM_View_Interface& provider, std::int32_t mo
   auto addParameter = [&](std::int32_t submenu, std::int32_t port, const ParameterInfo& p) {
     v.addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, port), p.longName,
                   0, c.mPorts[port].parameter == &p ? kDesignChecked : kDesignUnchecked,
-                  designItemData(&p));
+                  AM_ViewMenuItem::dataOf(&p));
   };
   auto shows = [&](std::int32_t port, const ParameterInfo& p) {
     return !isPresetOnly(p) && c.mPorts[port].description &&
@@ -202,7 +193,7 @@ bool AM_ControlDesign::perform(const AM_Point& point, const AM_ViewMenuItem& ite
   const std::int32_t argument = command.argument;
   switch (command.kind) {
     case AM_MenuCommand::kCreateControl: {
-      const auto* type = designItemTarget<const ControlTypeInfo>(item);
+      const auto* type = item.dataPointer<const ControlTypeInfo>();
       if (!type || !type->creator || !c.mViewMan) return true;
       const AM_Rect rect{point.x - c.mBounds.x, point.y - c.mBounds.y, type->defaultWidth,
                          type->defaultHeight};
@@ -223,10 +214,10 @@ bool AM_ControlDesign::perform(const AM_Point& point, const AM_ViewMenuItem& ite
       if (c.mViewMan) c.mViewMan->addDefaultControlsForModule(&c, argument);
       return true;
     case AM_MenuCommand::kSetGraphic:
-      c.setGraphic(designItemTarget<AM_Graphic>(item), argument);
+      c.setGraphic(item.dataPointer<AM_Graphic>(), argument);
       return true;
     case AM_MenuCommand::kConnectPort:
-      c.connectParameterPort(argument, designItemTarget<const ParameterInfo>(item));
+      c.connectParameterPort(argument, item.dataPointer<const ParameterInfo>());
       return true;
     case AM_MenuCommand::kShowModuleParameters:
       c.setParametersMenuModule(argument);
@@ -262,14 +253,14 @@ bool AM_ControlDesign::perform(const AM_Point& point, const AM_ViewMenuItem& ite
       }
       return true;
     case AM_MenuCommand::kSetColour:
-      c.setColour(designItemTarget<AM_Colour>(item), argument);
+      c.setColour(item.dataPointer<AM_Colour>(), argument);
       c.updateDesignRows();
       return true;
     case AM_MenuCommand::kListenToPort:
-      c.listenToPort(argument, designItemTarget<ParameterPort>(item));
+      c.listenToPort(argument, item.dataPointer<ParameterPort>());
       return true;
     case AM_MenuCommand::kSizeToFit: {
-      AM_Graphic* graphic = designItemTarget<AM_Graphic>(item);
+      AM_Graphic* graphic = item.dataPointer<AM_Graphic>();
       if (!graphic || !c.mViewMan) return false;
       c.mViewMan->pushUndo(
           new AM_ViewControl_BoundsUndo(&c, "size to fit", AM_ViewControl_BoundsUndo::kResizeKind));
@@ -319,7 +310,7 @@ void AM_ControlDesign::offerPorts(AM_ViewControl* asker, std::int32_t listenerPo
     if (own >= 0)
       c.mViewMan->addMenuItem(own,
                               AM_MenuCommand::encode(AM_MenuCommand::kListenToPort, listenerPort),
-                              offered->name, 0, 0, designItemData(&c.mPorts[p]));
+                              offered->name, 0, 0, AM_ViewMenuItem::dataOf(&c.mPorts[p]));
   }
 }
 

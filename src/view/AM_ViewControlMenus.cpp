@@ -28,15 +28,6 @@ constexpr std::uint32_t kUnchecked = AM_ViewMenuItem::kCheckBox;
 constexpr std::uint32_t kMenusSeparator = AM_ViewMenuItem::kSeparator;
 constexpr std::int32_t kMenuParameters = 20;
 
-std::uint64_t menusData(const void* pointer) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
-template <typename T>
-T* fromData(const AM_ViewMenuItem* item) {
-  return item ? reinterpret_cast<T*>(std::uintptr_t(item->dataA)) : nullptr;
-}
-
 AM_View_Interface* menusProviderOf(const AM_ViewMan* viewMan) {
   return viewMan ? viewMan->getViewInterface() : nullptr;
 }
@@ -195,9 +186,9 @@ bool AM_ViewControl::addMidiLearnItems(std::int32_t submenu, bool separators) {
   if (learnable == 1) {
     const ParameterInfo* p = mMenuParameters[position];
     v.addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kMidiLearn, position),
-                  "MidiLearn", 0, 0, menusData(p));
+                  "MidiLearn", 0, 0, AM_ViewMenuItem::dataOf(p));
     v.addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kMidiUnlearn, position),
-                  "MidiUnLearn", 0, 0, menusData(p));
+                  "MidiUnLearn", 0, 0, AM_ViewMenuItem::dataOf(p));
     if (separators) v.addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
     return true;
   }
@@ -207,9 +198,9 @@ bool AM_ViewControl::addMidiLearnItems(std::int32_t submenu, bool separators) {
     const ParameterInfo* p = mMenuParameters[j];
     if (!isLearnable(p)) continue;
     v.addMenuItem(learn, AM_MenuCommand::encode(AM_MenuCommand::kMidiLearn, j), p->longName, 0, 0,
-                  menusData(p));
+                  AM_ViewMenuItem::dataOf(p));
     v.addMenuItem(unlearn, AM_MenuCommand::encode(AM_MenuCommand::kMidiUnlearn, j), p->longName, 0,
-                  0, menusData(p));
+                  0, AM_ViewMenuItem::dataOf(p));
   }
   if (separators) v.addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
   return true;
@@ -267,7 +258,7 @@ bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
       return true;
     }
     case AM_MenuCommand::kSetParameter: {
-      const auto* p = fromData<const ParameterInfo>(&item);
+      const auto* p = item.dataPointer<const ParameterInfo>();
       const std::int32_t value = command.signedArgument();
       AM_STD::debugPrintf("setting Param %d to %d", p ? p->ParamID : -1, value);
       float v = float(value);
@@ -275,10 +266,10 @@ bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
       return false;
     }
     case AM_MenuCommand::kMidiLearn:
-      if (mViewMan) mViewMan->midiLearnParameter(fromData<const ParameterInfo>(&item));
+      if (mViewMan) mViewMan->midiLearnParameter(item.dataPointer<const ParameterInfo>());
       return true;
     case AM_MenuCommand::kMidiUnlearn:
-      if (mViewMan) mViewMan->midiUnlearnParameter(fromData<const ParameterInfo>(&item));
+      if (mViewMan) mViewMan->midiUnlearnParameter(item.dataPointer<const ParameterInfo>());
       return true;
     case AM_MenuCommand::kLockParameters: {
       const bool lock = !(item.flags & AM_ViewMenuItem::kChecked);
@@ -392,7 +383,7 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
       mViewMan->addMenuItem(
           submenu, AM_MenuCommand::encode(AM_MenuCommand::kSetColour, request->slot),
           colour->getName(), 0, mColourSlots[request->slot] == colour ? kChecked : kUnchecked,
-          menusData(colour));
+          AM_ViewMenuItem::dataOf(colour));
       return true;
     }
     case AM_ViewMessage::kOfferLinkTarget: {
@@ -402,7 +393,8 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
         if (up == this) return true;
       if (mViewMan && argument > 0 && !(mEditFlags & kFlagDisposed))
         mViewMan->addMenuItem(argument, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
-                              getName(), 0, data == this ? kChecked : kUnchecked, menusData(this));
+                              getName(), 0, data == this ? kChecked : kUnchecked,
+                              AM_ViewMenuItem::dataOf(this));
       return true;
     }
     case AM_ViewMessage::kQuerySelected:
@@ -414,7 +406,8 @@ bool AM_ViewControl::receiveMenuMessage(AM_Object* sender, std::int32_t code, st
       if (mViewMan && argument > 0 && isContainer() && getLayerCount() > 1 &&
           !(mEditFlags & kFlagDisposed))
         mViewMan->addMenuItem(argument, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
-                              getName(), 0, data == this ? kChecked : 0, menusData(this));
+                              getName(), 0, data == this ? kChecked : 0,
+                              AM_ViewMenuItem::dataOf(this));
       return true;
     case AM_ViewMessage::kListPortProviders:
       mDesign.offerPorts(dynamic_cast<AM_ViewControl*>(sender), argument,
