@@ -28,13 +28,11 @@
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_SearchQuery.h"
 #include "BenchEnv.h"
-#include "PresetBenchTags.h"
+#include "PresetBenchLibrary.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kTagList = kPresetBenchTagList;
 
 // Search texts of 1, 3 and 6 terms.
 const char* textOf(int terms) {
@@ -55,16 +53,9 @@ struct Library {
 
   Library() {
     const std::size_t count = envOr("TRX_BENCH_PRESETS", 30000);
-    root = fs::temp_directory_path() / ("trx-search-bench-" + std::to_string(::getpid()));
-    fs::create_directories(root / "Local");
-    std::ofstream(root / "Bench_Presets.tags") << kTagList;
-    std::ofstream(root / "Bench.nksmap") << "Synth\nNKSVersion=1.5\n";
-    database = std::make_unique<AM_Presets::Database>(root / "Bench_Presets.presetsdb");
-    database->addRoot("\\Local", root / "Local");
+    root = benchLibraryFolder("trx-search-bench");
+    database = openBenchLibrary(root);
     AM_Presets::Database::Impl& library = database->impl();
-    library.setUp(root / "Bench_Presets.tags", root / "Bench.nksmap", false, false, false);
-    while (library.hasScanThread() && library.scanRunning()) library.onTimer();
-    library.abortScanAndWait();
     const AM_Tags::Description& tags = library.taxonomy();
     subTag = tags.findTagIDs("Bass:Sub").at(0);
     warmTag = tags.findTagIDs("Warm").at(0);

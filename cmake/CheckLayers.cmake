@@ -13,7 +13,8 @@
 # of the engine it includes only the headers of the parts base, preferences, parameters (the
 # modulation matrices), intercom (the InterCom ring's lock) and midi (the MIDI-assign map and its
 # file), never the engine instance, and of graphics not the back end. controls, the standard
-# controls on the view framework, keeps to the same rule.
+# controls on the view framework, and browser, the preset browser's model, and curves, the
+# data-block editors, both on the controls, keep to the same rule.
 cmake_minimum_required(VERSION 3.25)
 set(layer_rules
   "platform="
@@ -26,13 +27,15 @@ set(layer_rules
   "nks=platform foundation params"
   "presets=platform foundation nks"
   "graphics=platform foundation"
-  "editor=platform foundation params nks presets graphics view controls"
+  "editor=platform foundation params nks presets graphics view controls curves"
   "modules=platform foundation params script dsp nks engine"
   "product=platform foundation params script dsp nks engine modules"
   "sdk=platform foundation"
   "view=platform foundation params graphics presets engine archive"
   "controls=platform foundation params graphics presets engine archive view"
-  "formats=platform foundation params script dsp nks engine modules product sdk graphics presets archive view controls editor"
+  "browser=platform foundation params graphics presets engine archive view controls"
+  "curves=platform foundation params graphics presets engine archive view controls"
+  "formats=platform foundation params script dsp nks engine modules product sdk graphics presets archive view controls curves editor"
 )
 set(engine_header_rules
   "base="
@@ -121,9 +124,9 @@ foreach(file IN LISTS files)
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(graphics_base AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
-    elseif(layer MATCHES "^(view|controls)$" AND target MATCHES "^graphics/agg")
+    elseif(layer MATCHES "^(view|controls|browser|curves)$" AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
-    elseif(layer MATCHES "^(view|controls)$" AND target_layer STREQUAL "engine" AND
+    elseif(layer MATCHES "^(view|controls|browser|curves)$" AND target_layer STREQUAL "engine" AND
            NOT target MATCHES "^engine/(base|preferences|parameters|intercom|midi)$")
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(engine_part AND target_layer STREQUAL "engine")

@@ -263,6 +263,14 @@ struct AM_Lfo::Call {
     const float d = PA::loadFloat(&p->depth) * 0.01f;
     return g * ((1.f - d) + d * depthValue());
   }
+
+  // level(1, cubed) of every control point of the call when it is the same for all (the fade-in
+  // is over, or there is none: nothing in it moves within the call), else -1.
+  float steadyLevel(bool cubed) {
+    if (lfo->mExtendedParameters && voice->fadeLevel < 1.f) return -1.f;
+    const float g = level(1, cubed);
+    return g >= 0.f ? g : -1.f;
+  }
 };
 
 // --- the symmetry LFO ---------------------------------------------------------------------
@@ -288,6 +296,7 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
 
   bool gate = false;
   const std::int32_t first = call.span.firstControl();
+  const float steadyLevel = call.steadyLevel(true);
   for (std::int32_t u = 0; u < call.span.count(); ++u) {
     alignas(16) float xs[4], ss[4], as[4], bs[4], gs[4];
     for (std::int32_t i = 0; i < 4; ++i) {
@@ -319,15 +328,17 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
         s = symmetry;
       }
       v.previousX = x;
-      // x stays below 1 in single precision too, so the lanes agree with the gate.
-      xs[i] = std::fmin(float(x), 0.99999994f);
+      // x stays below 1 in single precision too, so the lanes agree with the gate (a NaN reads as
+      // the bound, as std::fmin gives it, without its library call).
+      const float single = float(x);
+      xs[i] = single < 0.99999994f ? single : 0.99999994f;
       ss[i] = s;
       as[i] = v.randA;
       bs[i] = v.randB;
       gate = xs[i] < s;
       // A change of Symmetry waits while the triangle falls.
       if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
-      gs[i] = call.level(1, true);
+      gs[i] = steadyLevel >= 0.f ? steadyLevel : call.level(1, true);
     }
     const AM_Vec4 x = AM_Vec4::load(xs);
     const AM_Vec4 sv = AM_Vec4::load(ss);
@@ -436,6 +447,7 @@ void AM_Lfo::vectorProcedure(std::int32_t* offset, std::int32_t* count, CircuitE
   Voice& v = *call.voice;
   const bool cubed = PA::loadInt(&call.p->fadeTimeNotCubed) == 0;
   auto draw = [&] { return call.lfo->randomValue(v, false); };
+  const float steadyLevel = call.steadyLevel(cubed);
   for (std::int32_t u = 0; u < call.span.count(); ++u) {
     alignas(16) float ps[4], gs[4], randoms[4];
     for (std::int32_t i = 0; i < 4; ++i) {
@@ -444,7 +456,7 @@ void AM_Lfo::vectorProcedure(std::int32_t* offset, std::int32_t* count, CircuitE
       const double at = wrapOne(v.phase + call.offsetPhase);
       ps[i] = float(at);
       if (call.shape >= 6) randoms[i] = AM_LfoShapes::shapeAt(call.shape, at, v, draw);
-      gs[i] = call.level(1, cubed);
+      gs[i] = steadyLevel >= 0.f ? steadyLevel : call.level(1, cubed);
     }
     AM_Vec4 value =
         call.shape >= 6 ? AM_Vec4::load(randoms) : waveShape(call.shape, AM_Vec4::load(ps));

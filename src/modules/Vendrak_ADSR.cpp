@@ -525,6 +525,10 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   float upper = 100.f;
   float target = 0.f;
   float n0 = 0.f;
+  // The step factor of the last unit and the stage time it came from: a stage whose time does
+  // not move (no rate modulation) needs no exp per unit.
+  float lastN = -1.f;
+  double q = 0.0;
   bool ended = false;
   for (std::int32_t u = 0; u < span.count(); ++u) {
     const std::int32_t stage = r->stage;
@@ -571,8 +575,11 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
     float n = n0 * fastExp2(a * sourceAt(rateSource, u));
     if (snappy) n *= 3.f * fastExp2(-4.f * latest);
     // The distance to the target shrinks to 1 % in n x 10 ms.
-    const double span100 = 0.01 * double(n) * sampleRate;
-    const double q = span100 > 0.0 ? std::exp(4.0 * std::log(0.01) / span100) : 0.0;
+    if (!(n == lastN)) {
+      const double span100 = 0.01 * double(n) * sampleRate;
+      q = span100 > 0.0 ? std::exp(4.0 * std::log(0.01) / span100) : 0.0;
+      lastN = n;
+    }
     const float qf = float(q);
     const float d = ((b * sourceAt(levelSource, u) + vg - b) * 0.01f - gain) * 0.25f;
 

@@ -2,7 +2,9 @@
 #include "AM_PresetFolders.h"
 
 #include <algorithm>
+#include <array>
 
+#include "AM_DebugLog.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFormat.h"
@@ -32,15 +34,205 @@ std::string firstAlternative(const AM_Tags::Tag& tag) {
 
 }  // namespace
 
-PresetFolder* PresetFolder::addChild(std::unique_ptr<PresetFolder> child) {
-  child->mParent = this;
-  mChildren.push_back(std::move(child));
-  return mChildren.back().get();
+// ---- PresetFolder
+
+PresetFolder::~PresetFolder() {
+  // Children are taken apart level by level, so that a deep chain never recurses.
+  std::vector<std::unique_ptr<PresetFolder>> pending = std::move(mChildren);
+  while (!pending.empty()) {
+    std::unique_ptr<PresetFolder> folder = std::move(pending.back());
+    pending.pop_back();
+    for (auto& child : folder->mChildren) pending.push_back(std::move(child));
+    folder->mChildren.clear();
+  }
 }
 
-std::string PresetFolder::treePath() const {
-  if (!mParent) return {};
-  return mParent->treePath() + "\\" + mName;
+PresetListController* PresetFolder::ownerList() const {
+  for (const PresetFolder* folder = mParent; folder; folder = folder->mParent)
+    if (folder->isRoot()) return folder->ownerList();
+  return nullptr;
+}
+
+const std::vector<std::string>& PresetFolder::extraActionLabels() const {
+  static const std::vector<std::string> kNone;
+  return kNone;
+}
+
+std::vector<PresetListItem> PresetFolder::presets(const PresetFolderQuery& query) {
+  (void)query;
+  return {};
+}
+
+std::vector<fs::path> PresetFolder::presetPaths(const PresetFolderQuery& query) {
+  std::vector<fs::path> paths;
+  for (const PresetListItem& item : presets(query)) paths.push_back(item.fullPath());
+  return paths;
+}
+
+bool PresetFolder::hasPresets(const PresetFolderQuery& query) { return !presets(query).empty(); }
+
+bool PresetFolder::hasContent() const {
+  return std::any_of(mChildren.begin(), mChildren.end(),
+                     [](const auto& child) { return child->hasContent(); });
+}
+
+PresetFolder* PresetFolder::addChild(std::unique_ptr<PresetFolder> child) {
+  return addChildWithFlag(std::move(child), true);
+}
+
+PresetFolder* PresetFolder::addChildWithFlag(std::unique_ptr<PresetFolder> child, bool flag) {
+  PresetFolder* added = child.get();
+  mChildren.push_back(std::move(child));
+  added->setParent(this, flag);
+  return added;
+}
+
+void PresetFolder::removeChild(PresetFolder* child) {
+  auto found = std::find_if(mChildren.begin(), mChildren.end(),
+                            [child](const auto& owned) { return owned.get() == child; });
+  if (found != mChildren.end()) mChildren.erase(found);
+}
+
+void PresetFolder::setParent(PresetFolder* parent, bool flag) {
+  (void)flag;
+  mParent = parent;
+  for (const PresetFolder* folder = this; folder; folder = folder->mParent) {
+    if (folder->isRoot()) {
+      attachToTree();
+      return;
+    }
+  }
+}
+
+void PresetFolder::attachToTree() {
+  setTreePath(buildTreePath());
+  mDepth = mParent ? mParent->mDepth + 1 : 0;
+  for (auto& child : mChildren) child->attachToTree();
+}
+
+fs::path PresetFolder::buildTreePath() const {
+  // The root's path is its name, "\"; below it names are joined with one backslash each.
+  std::vector<std::string> names;
+  const PresetFolder* top = this;
+  for (; top->mParent; top = top->mParent) names.push_back(top->mName);
+  std::reverse(names.begin(), names.end());
+  if (top == this) return AM_Presets::widePath(mName);
+  return AM_Presets::appendToDatabasePath(AM_Presets::widePath(top->mName), names);
+}
+
+PresetFolder* PresetFolder::ancestorAtDepth(int depth) {
+  PresetFolder* folder = this;
+  while (folder->mDepth > depth && folder->mParent) folder = folder->mParent;
+  return folder;
+}
+
+bool PresetFolder::isVisible() const {
+  for (const PresetFolder* folder = mParent; folder; folder = folder->mParent) {
+    if (folder->isRoot()) return true;
+    if (!folder->isExpanded()) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The position of the folder among its parent's children.
+std::size_t indexInParent(const PresetFolder& folder) {
+  const auto& siblings = folder.parent()->children();
+  for (std::size_t index = 0; index < siblings.size(); ++index)
+    if (siblings[index].get() == &folder) return index;
+  return siblings.size();
+}
+
+}  // namespace
+
+PresetFolder* PresetFolder::nextInTree(bool all) {
+  if (!mChildren.empty() && (isExpanded() || all)) return mChildren.front().get();
+  for (PresetFolder* folder = this; folder->mParent; folder = folder->mParent) {
+    const auto& siblings = folder->mParent->mChildren;
+    const std::size_t index = indexInParent(*folder);
+    if (index + 1 < siblings.size()) return siblings[index + 1].get();
+  }
+  return nullptr;
+}
+
+PresetFolder* PresetFolder::previousInTree(bool all) {
+  if (!mParent) return nullptr;
+  const std::size_t index = indexInParent(*this);
+  if (index == 0 || index >= mParent->mChildren.size())
+    return mParent->isRoot() ? nullptr : mParent;
+  PresetFolder* folder = mParent->mChildren[index - 1].get();
+  while (!folder->mChildren.empty() && (all || folder->isExpanded()))
+    folder = folder->mChildren.back().get();
+  return folder;
+}
+
+std::size_t PresetFolder::rowCount(bool all) const {
+  std::size_t rows = 0;
+  for (const auto& child : mChildren) {
+    rows += 1;
+    if (all || child->isExpanded()) rows += child->rowCount(all);
+  }
+  return rows;
+}
+
+PresetFolder* PresetFolder::findFolderByName(std::string_view name, bool fileFoldersOnly) {
+  return findFolderIf(*this, [&](const PresetFolder& folder) {
+    return folder.name() == name &&
+           (!fileFoldersOnly || dynamic_cast<const PresetFileFolder*>(&folder));
+  });
+}
+
+PresetFolder* PresetFolder::findFolderByTreePath(const fs::path& treePath, bool fileFoldersOnly) {
+  return findFolderIf(*this, [&](const PresetFolder& folder) {
+    return AM_Presets::sameDatabasePath(folder.treePath(), treePath) &&
+           (!fileFoldersOnly || dynamic_cast<const PresetFileFolder*>(&folder));
+  });
+}
+
+PresetFolder* PresetFolder::findFolderByDirectory(const fs::path& directory) {
+  return findFolderIf(*this, [&](const PresetFolder& folder) {
+    const auto* fileFolder = dynamic_cast<const PresetFileFolder*>(&folder);
+    return fileFolder && AM_Presets::sameFileSystemPath(fileFolder->fileSystemPath(), directory);
+  });
+}
+
+void PresetFolder::printTree() const {
+  printNode();
+  for (const auto& child : mChildren) child->printTree();
+}
+
+void PresetFolder::printNode() const { AM_STD::debugPrintf("%d - %s", mDepth, mName.c_str()); }
+
+// ---- PresetFolderWithCountInName
+
+std::string PresetFolderWithCountInName::displayName() const {
+  if (mNameWithCount.empty())
+    mNameWithCount = baseName() + (countUnknown ? std::string(" (*)")
+                                                : " (" + std::to_string(mPresetCountCache) + ")");
+  return mNameWithCount;
+}
+
+bool PresetFolderWithCountInName::hasContent() const {
+  return mPresetCountCache != 0 || PresetFolder::hasContent();
+}
+
+void PresetFolderWithCountInName::updateCount(const PresetFolderQuery& query) {
+  countUnknown = false;
+  mPresetCountCache = std::int64_t(presetCount(query));
+  mNameWithCount.clear();
+}
+
+void PresetFolderWithCountInName::invalidateCount() {
+  countUnknown = true;
+  mNameWithCount.clear();
+}
+
+// ---- The root
+
+PresetRootFolder::PresetRootFolder(PresetListController* owner)
+    : PresetFolder("\\"), mOwner(owner) {
+  setTreePath(buildTreePath());
 }
 
 PresetFileFolder::PresetFileFolder(std::string name, const fs::path& fileSystemPath)
@@ -177,6 +369,71 @@ void appendLibraryFolders(PresetFolder& root, const AM_Presets::Database& librar
   }
   root.addChild(collapsed(makeAuthorFolder(), false));
   if (duplicateNames) root.addChild(makeDuplicateNamesFolder());
+}
+
+// ---- Tree walks and helpers
+
+void forEachFolder(PresetFolder& root, const std::function<void(PresetFolder&)>& function) {
+  std::vector<PresetFolder*> stack{&root};
+  while (!stack.empty()) {
+    PresetFolder* folder = stack.back();
+    stack.pop_back();
+    function(*folder);
+    for (const auto& child : folder->children()) stack.push_back(child.get());
+  }
+}
+
+PresetFolder* findFolderIf(PresetFolder& folder,
+                           const std::function<bool(const PresetFolder&)>& predicate) {
+  for (const auto& child : folder.children())
+    if (predicate(*child)) return child.get();
+  for (const auto& child : folder.children())
+    if (PresetFolder* found = findFolderIf(*child, predicate)) return found;
+  return nullptr;
+}
+
+fs::path relativeFolderPath(const PresetFolder& folder, const PresetFolder& ancestor) {
+  std::vector<const PresetFolder*> chain;
+  const PresetFolder* step = &folder;
+  for (; step && step != &ancestor; step = step->parent()) chain.push_back(step);
+  if (!step) return {};
+  fs::path path = AM_Presets::widePath(ancestor.name());
+  for (auto below = chain.rbegin(); below != chain.rend(); ++below)
+    path /= AM_Presets::widePath((*below)->name());
+  return path;
+}
+
+bool hasExtension(const fs::path& path, std::string_view extension) {
+  return AM_Presets::narrowPath(path.extension()) == extension;
+}
+
+bool isModulePresetFile(const fs::path& path) { return hasExtension(path, ".qvp"); }
+
+bool isTuningFile(const fs::path& path) { return hasExtension(path, ".tun"); }
+
+bool pathStartsWith(const fs::path& path, const fs::path& prefix) {
+  // Whole elements only: a sibling whose name merely begins with the prefix's last name is
+  // not inside it.
+  const AM_Presets::DatabasePathElements inner = AM_Presets::databasePathElements(path);
+  const AM_Presets::DatabasePathElements outer = AM_Presets::databasePathElements(prefix);
+  if (inner.rooted != outer.rooted || outer.elements.size() > inner.elements.size()) return false;
+  return std::equal(outer.elements.begin(), outer.elements.end(), inner.elements.begin());
+}
+
+std::string escapeSqlQuotes(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    escaped += c;
+    if (c == '\'') escaped += '\'';
+  }
+  return escaped;
+}
+
+std::string metaFieldLabel(int field) {
+  static constexpr std::array<const char*, 8> kLabels = {
+      "", "Author", "Description", "Usage", "Name", "Path", "Tag", "Bank"};
+  return field >= 1 && field < int(kLabels.size()) ? kLabels[std::size_t(field)] : "";
 }
 
 namespace {

@@ -13,57 +13,211 @@
 // Thread: [editor]. A folder owns its children; a search folder shares its search list.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "PresetListItem.h"
 
 namespace AM_Presets {
 class Database;
 class SearchList;
 }  // namespace AM_Presets
+class PresetListController;
 
+// What a folder's preset queries depend on beyond the folder: whether junk-marked presets show,
+// and the directory a search is confined to.
+struct PresetFolderQuery {
+  bool showJunk = false;
+  std::optional<std::filesystem::path> directoryFilter;
+};
+
+// A node of the folder tree. Every kind answers the same operations; the base behaviour is that
+// of a folder that holds nothing and allows nothing but being dragged.
+//
+// Depth and tree path are valid once the folder hangs below a root: hanging a branch (addChild,
+// setParent) attaches the whole branch. A folder built apart from a tree has depth 0 and an
+// empty tree path.
 class PresetFolder {
  public:
   explicit PresetFolder(std::string name) : mName(std::move(name)) {}
-  virtual ~PresetFolder() = default;
+  // Frees the sub-tree without recursion, so a folder chain of any depth can go.
+  virtual ~PresetFolder();
   PresetFolder(const PresetFolder&) = delete;
   PresetFolder& operator=(const PresetFolder&) = delete;
 
   // The class name, as the dumps show it.
   virtual const char* className() const = 0;
-  // Whether the folder itself holds presets (not its sub-folders).
-  virtual bool hasPresets() const { return false; }
   // The browser icon graphic's name; empty for none.
   virtual std::string iconName() const { return {}; }
   // What the folder stands for, for the dumps ("mark=1", "tag=60000", "history=1", a path).
   virtual std::string detail() const { return {}; }
 
+  // ---- Identity and naming
   const std::string& name() const { return mName; }
+  virtual bool isRoot() const { return false; }
+  // The name shown in the tree view.
+  virtual std::string displayName() const { return mName; }
+  // The name without a count suffix, and the name a file of the folder would get.
+  virtual std::string baseName() const { return mName; }
+  virtual std::string fileName() const { return mName; }
+  // The favourite mark or tag the folder stands for.
+  virtual std::optional<std::int64_t> tagID() const { return std::nullopt; }
+  // A folder bound to a directory of its own (the root counts as one).
+  virtual bool isDirectoryFolder() const { return false; }
+  // The list that owns the tree (asked of the root through the parents); none when detached.
+  virtual PresetListController* ownerList() const;
+
+  // ---- What may be done with it
+  virtual bool canRename() const { return false; }
+  virtual bool existsBelowTopLevel() const { return false; }
+  virtual bool canDelete() const { return false; }
+  virtual bool reservedQuery() const { return false; }
+  virtual bool canCreateSubfolder() const { return false; }
+  // The label of the delete entry of its menu; none when there is no such entry.
+  virtual std::optional<std::string> deleteActionLabel() const { return "Move to Recycle Bin"; }
+  // The label of the remove entry of the preset list's menu; empty for none.
+  virtual std::string removeActionLabel() const { return {}; }
+  virtual void performRemoveAction(std::vector<PresetListItem>& items) { (void)items; }
+  virtual void rename(const std::string& newName) { (void)newName; }
+  virtual const std::vector<std::string>& extraActionLabels() const;
+  virtual void performAction(const std::string& label) { (void)label; }
+  virtual bool canDrag(unsigned modifiers) const {
+    (void)modifiers;
+    return draggable;
+  }
+  // The drop effects allowed when the folder is dragged (a bit set of copy 1, move 2, link 4,
+  // and the effects 16 and 32 of a drag out of the editor).
+  virtual int kindCode(bool modifier) const {
+    (void)modifier;
+    return 52;
+  }
+  // The folder a drop onto this one should select afterwards (by name); none to keep it.
+  virtual std::optional<std::string> selectionAfterDrop() const { return std::nullopt; }
+  // The directories a meta-data folder's presets are confined to.
+  virtual std::vector<std::filesystem::path> scopeDirectories() const { return {}; }
+
+  // ---- Presets
+  virtual std::uint64_t presetCount(const PresetFolderQuery& query) const {
+    (void)query;
+    return 0;
+  }
+  virtual std::vector<PresetListItem> presets(const PresetFolderQuery& query);
+  // The full path of every preset of presets(), in order.
+  virtual std::vector<std::filesystem::path> presetPaths(const PresetFolderQuery& query);
+  virtual bool hasPresets(const PresetFolderQuery& query);
+  // Some folder of this sub-tree holds something to show.
+  virtual bool hasContent() const;
+  // Computes what displayName shows of the count; the base only marks the count known.
+  virtual void updateCount(const PresetFolderQuery& query) {
+    (void)query;
+    countUnknown = false;
+  }
+
+  // ---- Library events, fanned out by the list to every folder
+  virtual void onDatabaseReady() {}
+  virtual void onTagsChanged() {}
+  virtual void onMetaDataChanged(int field) { (void)field; }
+  virtual void onCurrentFolderChanged() {}
+  virtual void onFoldersChanged() {}
+  virtual void refreshCounts() {}
+  virtual void onSearchesChanged() {}
+  virtual void onSavedSearchUpdated() {}
+
+  // ---- Place in the tree
   PresetFolder* parent() const { return mParent; }
-  // Takes the folder over as the last child and gives it back.
+  // Takes the folder over as the last child and gives it back; attaches it when this folder
+  // hangs below a root. The flag is handed to setParent.
   PresetFolder* addChild(std::unique_ptr<PresetFolder> child);
+  PresetFolder* addChildWithFlag(std::unique_ptr<PresetFolder> child, bool flag);
+  // Deletes one of the children; the others keep their order.
+  void removeChild(PresetFolder* child);
   const std::vector<std::unique_ptr<PresetFolder>>& children() const { return mChildren; }
+  // Only asked of a folder with children.
+  PresetFolder* firstChild() const { return mChildren.front().get(); }
+  PresetFolder* lastChild() const { return mChildren.back().get(); }
+  // Stores the parent and, when the walk up ends at a root, attaches this branch.
+  virtual void setParent(PresetFolder* parent, bool flag);
+  // Stores tree path and depth and attaches the children.
+  virtual void attachToTree();
+  // The parent's tree path joined with the name (the root's is "").
+  virtual std::filesystem::path buildTreePath() const;
+  virtual void setTreePath(const std::filesystem::path& path) { mTreePath = path; }
+  const std::filesystem::path& treePath() const { return mTreePath; }
+  int depth() const { return mDepth; }
+  // This folder or the nearest ancestor whose depth is not greater than the given one.
+  PresetFolder* ancestorAtDepth(int depth);
+
+  // ---- Expansion and the tree view's rows
   // Explicitly set expansion; nothing while the folder keeps the list's default.
   std::optional<bool> expanded() const { return mExpanded; }
+  bool isExpanded() const { return mExpanded.value_or(false); }
   void setExpanded(bool expanded) { mExpanded = expanded; }
-  // The folder's path in the tree: the names from below the root, each after a backslash.
-  std::string treePath() const;
+  // Every ancestor up to the root is expanded.
+  bool isVisible() const;
+  // The next and previous folder in tree order, through expanded folders only unless all.
+  PresetFolder* nextInTree(bool all);
+  PresetFolder* previousInTree(bool all);
+  // The rows below this folder (children, and their rows when expanded or all).
+  std::size_t rowCount(bool all) const;
+
+  // ---- Finds: a match among the direct children wins over one deeper down
+  PresetFolder* findFolderByName(std::string_view name, bool fileFoldersOnly);
+  PresetFolder* findFolderByTreePath(const std::filesystem::path& treePath, bool fileFoldersOnly);
+  PresetFolder* findFolderByDirectory(const std::filesystem::path& directory);
+
+  // The debug log's lines "depth - name", this folder first.
+  void printTree() const;
+  void printNode() const;
 
   bool draggable = true;
+  // Set by the folder tree view on each folder it draws; read by the list's count slices.
+  bool shownInTreeView = false;
+  // The preset count has not been computed since the folder was made or invalidated.
+  bool countUnknown = true;
 
  private:
   std::string mName;
   PresetFolder* mParent = nullptr;
   std::vector<std::unique_ptr<PresetFolder>> mChildren;
   std::optional<bool> mExpanded;
+  std::filesystem::path mTreePath;
+  int mDepth = 0;
+};
+
+// The base of the folders that show their preset count after the name: "Bass (12)", and
+// "Bass (*)" until the first count.
+class PresetFolderWithCountInName : public PresetFolder {
+ public:
+  using PresetFolder::PresetFolder;
+  std::string displayName() const override;
+  bool hasContent() const override;
+  void updateCount(const PresetFolderQuery& query) override;
+  // The events of the library make the count unknown again.
+  void invalidateCount();
+  std::int64_t cachedPresetCount() const { return mPresetCountCache; }
+
+ private:
+  mutable std::string mNameWithCount;
+  std::int64_t mPresetCountCache = 0;
 };
 
 // The root of a list's tree, named "\".
 class PresetRootFolder final : public PresetFolder {
  public:
-  PresetRootFolder() : PresetFolder("\\") {}
+  explicit PresetRootFolder(PresetListController* owner = nullptr);
   const char* className() const override { return "PresetRootFolder"; }
+  bool isRoot() const override { return true; }
+  bool isDirectoryFolder() const override { return true; }
+  PresetListController* ownerList() const override { return mOwner; }
+  // The root's tree path is "\" from the start; hanging it anywhere changes nothing.
+  void attachToTree() override {}
+
+ private:
+  PresetListController* mOwner;
 };
 
 // A folder on disk (a trailing separator of its path is removed).
@@ -90,7 +244,7 @@ class PresetFSFolder final : public PresetFileFolder {
  public:
   PresetFSFolder(std::string name, const std::filesystem::path& fileSystemPath, int depth = 0);
   const char* className() const override { return "PresetFSFolder"; }
-  bool hasPresets() const override { return mHasPresets; }
+  bool hasPresets(const PresetFolderQuery&) override { return mHasPresets; }
 
  private:
   bool mHasPresets = false;
@@ -140,39 +294,41 @@ class PresetFavouriteParentFolder final : public PresetFolder {
 };
 
 // A favourite mark (0 is the junk mark).
-class PresetFavouriteFolder final : public PresetFolder {
+class PresetFavouriteFolder final : public PresetFolderWithCountInName {
  public:
-  PresetFavouriteFolder(std::string name, int mark) : PresetFolder(std::move(name)), mMark(mark) {}
+  PresetFavouriteFolder(std::string name, int mark)
+      : PresetFolderWithCountInName(std::move(name)), mMark(mark) {}
   const char* className() const override { return "PresetFavouriteFolder"; }
   std::string detail() const override { return "mark=" + std::to_string(mMark); }
   int mark() const { return mMark; }
+  std::optional<std::int64_t> tagID() const override { return mMark; }
 
  private:
   int mMark;
 };
 
 // A tag, or (tag 0 with a group's name) a whole tag group.
-class PresetTagFolder final : public PresetFolder {
+class PresetTagFolder final : public PresetFolderWithCountInName {
  public:
   PresetTagFolder(std::string name, std::int64_t tagID)
-      : PresetFolder(std::move(name)), mTagID(tagID) {}
+      : PresetFolderWithCountInName(std::move(name)), mTagID(tagID) {}
   const char* className() const override { return "PresetTagFolder"; }
   std::string detail() const override { return "tag=" + std::to_string(mTagID); }
-  std::int64_t tagID() const { return mTagID; }
+  std::optional<std::int64_t> tagID() const override { return mTagID; }
 
  private:
   std::int64_t mTagID;
 };
 
-class PresetUntaggedFolder final : public PresetFolder {
+class PresetUntaggedFolder final : public PresetFolderWithCountInName {
  public:
-  PresetUntaggedFolder() : PresetFolder("[no Tags]") {}
+  PresetUntaggedFolder() : PresetFolderWithCountInName("[no Tags]") {}
   const char* className() const override { return "PresetUntaggedFolder"; }
 };
 
-class PresetDoubleNameFolder final : public PresetFolder {
+class PresetDoubleNameFolder final : public PresetFolderWithCountInName {
  public:
-  PresetDoubleNameFolder() : PresetFolder("Duplicate Names") {}
+  PresetDoubleNameFolder() : PresetFolderWithCountInName("Duplicate Names") {}
   const char* className() const override { return "PresetDoubleNameFolder"; }
 };
 
@@ -205,3 +361,31 @@ void appendLibraryFolders(PresetFolder& root, const AM_Presets::Database& librar
 // quoted name, then "expanded"/"collapsed" when set, "drag" when draggable, the icon and the
 // detail.
 std::string dumpFolderTree(const PresetFolder& folder);
+
+// ---- Tree walks
+
+// Calls the function on the folder and on every folder below it, each folder before the folders
+// below it (children from the last to the first), with an explicit stack: any depth is fine.
+void forEachFolder(PresetFolder& root, const std::function<void(PresetFolder&)>& function);
+// The first folder below the given one (never the folder itself) for which the predicate
+// holds; a match among the children wins over one deeper down.
+PresetFolder* findFolderIf(PresetFolder& folder,
+                           const std::function<bool(const PresetFolder&)>& predicate);
+// The names from the ancestor (first) down to the folder as a relative path; empty when the
+// ancestor is not above the folder.
+std::filesystem::path relativeFolderPath(const PresetFolder& folder, const PresetFolder& ancestor);
+
+// ---- Small helpers of the browser
+
+// The path's extension is the text (letter case matters).
+bool hasExtension(const std::filesystem::path& path, std::string_view extension);
+bool isModulePresetFile(const std::filesystem::path& path);  // ".qvp"
+bool isTuningFile(const std::filesystem::path& path);        // ".tun"
+// The path lies in the prefix or is the prefix, compared element by element after one
+// trailing separator ("/" or "\\") is dropped: "Bass 2" does not lie in "Bass".
+bool pathStartsWith(const std::filesystem::path& path, const std::filesystem::path& prefix);
+// The text with every single quote doubled.
+std::string escapeSqlQuotes(std::string_view text);
+// The label of a preset meta field: 1 "Author", 2 "Description", 3 "Usage", 4 "Name", 5 "Path",
+// 6 "Tag", 7 "Bank"; empty for any other code.
+std::string metaFieldLabel(int field);

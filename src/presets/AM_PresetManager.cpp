@@ -68,7 +68,8 @@ void migrateOldDatabase(const fs::path& databasePath, const fs::path& oldPath) {
 // ---- The list controller
 
 PresetFolder& PresetListController::createRootFolder() {
-  mRoot = std::make_unique<PresetRootFolder>();
+  mRoot = std::make_unique<PresetRootFolder>(this);
+  mRoot->setExpanded(true);
   return *mRoot;
 }
 
@@ -202,7 +203,7 @@ void AM_PresetManagerImpl::startPresetLibrary(PresetListController& list, int ki
   for (std::unique_ptr<PresetDBFolder>* domain : {&local, &user}) {
     if (!*domain) continue;
     PresetFolder* folder = root.addChild(std::move(*domain));
-    library->addRoot(AM_Presets::widePath(folder->treePath()),
+    library->addRoot(folder->treePath(),
                      static_cast<PresetDBFolder*>(folder)->fileSystemPath());
     if (!shown) shown = folder;
   }
@@ -274,11 +275,11 @@ void addLocalPresetFolder(PresetListController& list, const std::string& listTyp
   root.addChild(std::make_unique<PresetFSFolder>("Local", folderPath));
   PresetFolder* first = root.children().front().get();
   PresetFolder* shown = first;
-  if (!first->children().empty() && !first->hasPresets()) {
+  if (!first->children().empty() && !first->hasPresets({})) {
     PresetFolder* factory = nullptr;
     PresetFolder* any = nullptr;
     for (const auto& child : first->children()) {
-      if (!child->hasPresets()) continue;
+      if (!child->hasPresets({})) continue;
       if (!factory && child->name().starts_with("Factory")) factory = child.get();
       if (!any) any = child.get();
     }

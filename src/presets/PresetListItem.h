@@ -1,18 +1,28 @@
 #pragma once
-// One preset as the library's list queries hand it to the preset browser: its row ID, name and
-// format, the folder it lies in (as a database path and as a file-system path) and its
-// favourite or junk mark. The caller owns each record.
+// One preset in a list of the preset browser: the record the library's list queries or a
+// directory listing made (its row ID, name and format, the folder it lies in as a database
+// path and as a file-system path, its favourite or junk mark), the name shown for it and the
+// folder whose listing made it.
 //
-// Thread: a plain record with one owner; wideName() caches on first use, so one thread at a
-// time.
+//   std::vector<PresetListItem> items = makePresetListItems(std::move(records), &folder, {});
+//   items[0].shownName();   // "Pad (VST3)" for Pad.vstpreset, "Pad" for Pad.qvp
+//
+// Thread: a plain value with one owner; Data::wideName() caches on first use, so one thread at
+// a time. The folder is not owned: it is valid while the tree that made the item stands.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-struct PresetListItem {
+class PresetFolder;
+
+class PresetListItem {
+ public:
   struct Data {
-    std::int64_t id = 0;                  // presets.presetID
+    std::int64_t id = 0;                  // presets.presetID, or the index in a directory listing
     std::string name;                     // UTF-8
     std::string extension;                // with its dot; empty for an unknown format
     std::filesystem::path directoryPath;  // file-system folder; empty outside every root
@@ -26,4 +36,41 @@ struct PresetListItem {
    private:
     mutable std::optional<std::u16string> mWideName;
   };
+
+  PresetListItem() = default;
+  // Takes the record over and computes the display name.
+  PresetListItem(std::unique_ptr<Data> data, PresetFolder* folder);
+  // The record of a file: name and extension from the path, its directory, no mark.
+  PresetListItem(std::int64_t id, const std::filesystem::path& file,
+                 const std::filesystem::path& libraryPath, PresetFolder* folder);
+  virtual ~PresetListItem() = default;
+  // The item moved from keeps neither record nor folder.
+  PresetListItem(PresetListItem&& other) noexcept;
+  PresetListItem& operator=(PresetListItem&& other) noexcept;
+
+  const Data* data() const { return mData.get(); }
+  Data* data() { return mData.get(); }
+  PresetFolder* folder() const { return mFolder; }
+  // The name with a format suffix ("Pad (VST3)"); empty when the plain name is shown.
+  const std::string& displayName() const { return mDisplayName; }
+  // Decides the display name from the extension (compared byte for byte).
+  void makeDisplayName();
+  // The display name when there is one, else the record's name: the caption and sort key.
+  std::string shownName() const;
+  // The record's directory joined with name and extension.
+  std::filesystem::path fullPath() const;
+
+ private:
+  std::unique_ptr<Data> mData;
+  std::string mDisplayName;
+  PresetFolder* mFolder = nullptr;
 };
+
+// Compares two shown names: negative, zero or positive.
+using PresetNameComparator = std::function<int(const std::string&, const std::string&)>;
+
+// One item per record, in order, each for the folder; sorted ascending by shown name when a
+// comparator is given.
+std::vector<PresetListItem> makePresetListItems(
+    std::vector<std::unique_ptr<PresetListItem::Data>> records, PresetFolder* folder,
+    const PresetNameComparator& compare);

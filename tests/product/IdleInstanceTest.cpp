@@ -12,6 +12,7 @@
 #include "HostBlocks.h"
 #include "ProductFixture.h"
 #include "Selk_Delay.h"
+#include "Vendrak_Osc.h"
 
 namespace idle_instance_test_cpp {
 namespace {
@@ -131,13 +132,21 @@ TEST(IdleInstance, DisplaysWorkOnlyWhileAnEditorIsOpen) {
   EXPECT_EQ(scope->ready(), 0.f);
   EXPECT_EQ(state->resting, 1);
   EXPECT_GT(openVU, -60.f);
+  // The sequencer's display (its step values, lights and snapshot meter) rested too: nothing
+  // stamped it with the time it was refreshed.
+  auto* block = dynamic_cast<Vendrak_Osc*>(closed.engine->findModule("PhsIV"));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->displayUnit(), 0);
 
-  // Opening: the next block measures and the scope starts a sweep of what sounds now.
+  // Opening: the next block measures, the scope starts a sweep of what sounds now and the
+  // sequencer's display shows the current step.
   closed.engine->setEditorOpen(true);
   closed.render(64, 64);
   EXPECT_GT(closed.engine->meters().outputVU, -100.f);
   EXPECT_EQ(state->resting, 0);
   EXPECT_GT(state->point, 0) << "the sweep started at once";
+  EXPECT_GE(block->displayUnit(), std::int64_t(closed.left.size() / 16) - 4)
+      << "the sequencer's display follows the chunk just rendered";
   // Closing again (twice: a stray close changes nothing) lets them rest.
   closed.engine->setEditorOpen(false);
   closed.engine->setEditorOpen(false);

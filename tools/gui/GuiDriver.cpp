@@ -18,6 +18,7 @@
 #include "AM_AGG_ViewMan.h"
 #include "AM_DebugLog.h"
 #include "AM_DragDrop.h"
+#include "AM_EditorControlTypes.h"
 #include "AM_EditorMenu.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
@@ -26,7 +27,6 @@
 #include "AM_PreferenceDefaults.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
-#include "AM_StandardControls.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewOpener.h"
 #include "AM_ViewPresetList.h"
@@ -459,7 +459,7 @@ bool GuiDriver::setUpSupport(std::string& error) {
 }
 
 bool GuiDriver::setUp(std::string& error) {
-  registerStandardControlTypes();
+  registerEditorControlTypes();
   mTrace = std::make_unique<GuiTrace>();
   if (!mOptions.traceFile.empty() && !mTrace->open(mOptions.traceFile)) {
     error = mOptions.traceFile + ": cannot be written";
@@ -828,6 +828,9 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        "a chunk's bytes set on the engine's side (hexadecimal pairs or a file's bytes, "
        "zero-filled to its size)",
        2, 2, &D::setChunk},
+      {"dump", "MODULE:PARAM FILE",
+       "a chunk's current bytes (its whole size, as the engine holds them) written to the file", 2,
+       2, &D::dumpChunk},
       {"control", "NAME [PORT] VALUE", "a user's change: the control's setValue (PORT 0 without)",
        2, 3, &D::setControl},
       {"down", "X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15",
@@ -982,13 +985,28 @@ bool GuiDriver::showOrHide(GuiDriver& d, const Call& c) {
   return true;
 }
 
-bool GuiDriver::setChunk(GuiDriver& d, const Call& c) {
+const ParameterInfo* GuiDriver::chunkParameter(GuiDriver& d, const Call& c) {
   const std::size_t colon = c.args[0].find(':');
-  if (colon == std::string::npos) return c.wrong();
+  if (colon == std::string::npos) {
+    c.wrong();
+    return nullptr;
+  }
   const std::string module = c.args[0].substr(0, colon), parameter = c.args[0].substr(colon + 1);
   const ParameterInfo* record = d.mInterface->findParameter(module.c_str(), parameter.c_str());
-  if (!record || !d.mSource) return c.fail("no parameter " + c.args[0]);
-  if (valueKind(record->valueType) != k_chunk) return c.fail(c.args[0] + " is no chunk");
+  if (!record || !d.mSource) {
+    c.fail("no parameter " + c.args[0]);
+    return nullptr;
+  }
+  if (valueKind(record->valueType) != k_chunk) {
+    c.fail(c.args[0] + " is no chunk");
+    return nullptr;
+  }
+  return record;
+}
+
+bool GuiDriver::setChunk(GuiDriver& d, const Call& c) {
+  const ParameterInfo* record = chunkParameter(d, c);
+  if (!record) return false;
   // The engine holds a chunk as a block of its maximum's size; shorter data is zero-filled.
   const std::size_t size = std::size_t(std::max(record->maxValue, 0.0f));
   std::vector<char> bytes;
@@ -1007,6 +1025,19 @@ bool GuiDriver::setChunk(GuiDriver& d, const Call& c) {
   d.mSource->setValueFrom(record->ParamID, bytes.data());
   d.mInterface->extern_setParameter(record->ParamID,
                                     d.mInterface->getParameterValuePointer(record->ParamID), false);
+  return true;
+}
+
+bool GuiDriver::dumpChunk(GuiDriver& d, const Call& c) {
+  const ParameterInfo* record = chunkParameter(d, c);
+  if (!record) return false;
+  const std::size_t size = std::size_t(std::max(record->maxValue, 0.0f));
+  const auto* bytes =
+      static_cast<const char*>(d.mInterface->getParameterValuePointer(record->ParamID));
+  if (!bytes) return c.fail(c.args[0] + " has no value");
+  std::ofstream out(c.resolve(c.args[1]), std::ios::binary | std::ios::trunc);
+  out.write(bytes, std::streamsize(size));
+  if (!out) return c.fail(c.args[1] + ": cannot be written");
   return true;
 }
 

@@ -98,6 +98,7 @@ class Session;
 }
 class AM_ViewControl;
 class AM_ViewMan;
+struct ParameterInfo;
 class GuiAggViewMan;
 struct GuiAnswers;
 class GuiParameterSource;
@@ -161,6 +162,11 @@ class GuiDriver {
   // Handlers of the table that more than one command shares, or too long for a row.
   static bool showOrHide(GuiDriver& driver, const Call& call);
   static bool setChunk(GuiDriver& driver, const Call& call);
+  // A chunk parameter's current bytes into a file (what an editor sent, for the checks).
+  static bool dumpChunk(GuiDriver& driver, const Call& call);
+  // The chunk parameter the call's first argument names (MODULE:PARAM); null when it names none
+  // (the call has failed then).
+  static const ParameterInfo* chunkParameter(GuiDriver& driver, const Call& call);
   static bool setControl(GuiDriver& driver, const Call& call);
   static bool pressEvent(GuiDriver& driver, const Call& call);
   static bool pointerEvent(GuiDriver& driver, const Call& call);

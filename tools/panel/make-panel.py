@@ -28,8 +28,10 @@ TABS_H = 18       # the page selector of a paged area
 CELL_W, CELL_H = 60, 80
 KNOB = 40         # knob and switch size
 BUTTON_W, BUTTON_H = 48, 20
+STEPS_H = 68      # the step editor's height
 
-# Control kinds: K knob, S rotary switch (named values), B on/off button.
+# Control kinds: K knob, S rotary switch (named values), B on/off button, G step editor (a
+# whole row: the steps block, with its mapper's playing step and step count).
 # (kind, module, parameter, caption)
 OSC = lambda m: [
     ('K', m, 'Tune', 'Tune'), ('K', m, 'Fine', 'Fine'), ('K', m, 'Phase', 'Phase'),
@@ -78,7 +80,7 @@ AREAS = [
     ])]),
     ('MMap', 'MAPPER', 720, 0, 120, 300, 2, [('', [
         ('S', 'MMap1', 'Mode', 'Mode'), ('S', 'MMap1', 'MSrc', 'Source'),
-        ('S', 'MMap1', 'Num', 'Number'),
+        ('S', 'MMap1', 'Num', 'Number'), ('G', 'MMap1', 'Stps', 'Steps'),
     ])]),
     ('Voice', 'VOICE', 840, 0, 240, 300, 4, [('', [
         ('S', 'VCC', 'Voices', 'Voices'), ('S', 'VCC', 'Mode', 'Mode'),
@@ -181,6 +183,7 @@ SLOTS = {  # name: number of slots, filled with the default where not set
     'ValueDisplay': [('colours', ['none'] * 3), ('graphics', ['none'] * 2)],
     'Display': [('colours', ['none'] * 4), ('graphics', ['none'] * 2)],
     'GSwitch': [('colours', ['none'] * 2), ('graphics', ['none'])],
+    'GenericStep': [('colours', ['none'] * 8), ('graphics', ['none'])],
 }
 AFTER_BINDING = {
     'Rotary Switch': [('constSteps', 0, '1'), ('stepSize', 0, '40'), ('angleValue1', 0, '0.00'),
@@ -214,6 +217,7 @@ class Control:
         self.props = {}   # (name, id): value
         self.extra = []   # (name, id, value) not in the type's slots, in order
         self.binding = None
+        self.more_bindings = []  # further (port, module, parameter), in port order
         self.links = {}
 
 
@@ -354,8 +358,8 @@ class Setup:
                     line(slot, i, c.props.get((slot, i), default))
             for n, i, v in c.extra:
                 line(n, i, v)
-            for port, module, param in ([c.binding] if c.binding else []) + OWN_BINDINGS.get(
-                    c.type, []):
+            for port, module, param in ([c.binding] if c.binding else []) + c.more_bindings + \
+                    OWN_BINDINGS.get(c.type, []):
                 out.append(f"\nPARAMETER control='{c.name}' port='{port}' module='{module}' "
                            f"parameter='{param}'{BINDING_SUFFIX.get(c.type, '')}")
             if c.binding:
@@ -416,6 +420,18 @@ def cell(s, kind, module, param, caption, x, y, parent, mask):
     label(s, name + '_L', caption, x, y + 44, CELL_W, 14, parent, 'Caption', mask)
 
 
+def step_editor(s, module, param, caption, x, y, w, parent, mask):
+    """The mapper's step editor across a row, over its caption."""
+    name = f"{module}_{param}"
+    c = s.control('GenericStep', name, x + 6, y + 2, w - 12, STEPS_H, parent, mask)
+    roles = ['Band', 'AreaEdge', 'Pointer', 'SwitchValue', 'Caption', 'Title', 'Value', 'none']
+    for i, col in enumerate(roles):
+        s.prop(name, 'colours', i, col)
+    c.binding = ('Steps', module, param)
+    c.more_bindings = [('Meter', module, 'Run'), ('NumSteps', module, 'Num')]
+    label(s, name + '_L', caption, x, y + STEPS_H + 4, w, 14, parent, 'Caption', mask)
+
+
 def area(s, name, title, x, y, w, h, columns, pages):
     s.control('Pane', name, x + 2, y + 2, w - 4, h - 4, 'Panel')
     for i, c in enumerate(['Area', 'AreaEdge']):
@@ -443,14 +459,24 @@ def area(s, name, title, x, y, w, h, columns, pages):
     inner_w = w - 4
     left = (inner_w - columns * CELL_W) // 2
     for p, (_, controls) in enumerate(pages):
-        rows = -(-len(controls) // columns)
+        # A step editor starts a row of its own and fills it.
+        slots, slot = [], 0
+        for kind, *_ in controls:
+            if kind == 'G':
+                slot = -(-slot // columns) * columns
+            slots.append(slot)
+            slot += columns if kind == 'G' else 1
+        rows = -(-slot // columns)
         if rows * CELL_H > h - 4 - top - (TITLE_H if not paged else TITLE_H + TABS_H + 4):
             raise SystemExit(f"area {name}: {len(controls)} controls do not fit")
         mask = (1 << p) if paged else None
-        for i, (kind, module, param, caption) in enumerate(controls):
-            cx = left + (i % columns) * CELL_W
-            cy = top + 6 + (i // columns) * CELL_H
-            cell(s, kind, module, param, caption, cx, cy, parent, mask)
+        for (kind, module, param, caption), at in zip(controls, slots):
+            cx = left + (at % columns) * CELL_W
+            cy = top + 6 + (at // columns) * CELL_H
+            if kind == 'G':
+                step_editor(s, module, param, caption, cx, cy, columns * CELL_W, parent, mask)
+            else:
+                cell(s, kind, module, param, caption, cx, cy, parent, mask)
 
 
 def palette_lines(theme=None):

@@ -7,6 +7,7 @@
 #include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_Vec4.h"
 #include "AM_VoiceCircuit.h"
 
 namespace PA = AM_ParameterAccess;
@@ -120,8 +121,10 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
     float* row = sourceRow(info, first + j);
     float* values = row ? row + 4 * offset : nullptr;
     if (slope == 0.f) {
-      if (values)
-        for (std::int32_t k = 0; k < steps; ++k) values[k] = current;
+      if (values) {
+        const AM_Vec4 held(current);
+        for (std::int32_t k = 0; k < steps; k += 4) held.storeUnaligned(values + k);
+      }
     } else {
       for (std::int32_t group = 0; group < count * 4; group += 4) {
         if (current + 4.f * slope > 1.f) {
@@ -225,6 +228,12 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
     float* row = sourceRow(info, firstOwn + n);
     return row ? row + 4 * offset : nullptr;
   };
+  // A row's `steps` values (a multiple of 4: four per 16-frame unit) all set to one value, four
+  // at a time.
+  auto fill = [steps](float* values, float value) {
+    const AM_Vec4 four(value);
+    for (std::int32_t k = 0; k < steps; k += 4) four.storeUnaligned(values + k);
+  };
   auto publish = [&](std::int32_t n, float first) {
     const std::int32_t source = firstOwn + n;
     if (info->rowValues && source >= 0 && source < info->rowCount) info->rowValues[source] = first;
@@ -249,8 +258,7 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
       info->sourceActivity[gateSource] = v.releaseCountdown > 0 ? 1 : 0;
   }
   if (ownSources > kVelocitySource) {
-    if (float* values = own(kVelocitySource))
-      for (std::int32_t k = 0; k < steps; ++k) values[k] = v.velocity;
+    if (float* values = own(kVelocitySource)) fill(values, v.velocity);
     publish(kVelocitySource, v.velocity);
   }
   if (ownSources > kPressureSource) {
@@ -277,14 +285,19 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
       v.controllers[1] < 0.f ? PA::loadInt(&p->bendDown) : PA::loadInt(&p->bendUp);
   const float bend = float(VCP::bendRangeSemitones(bendRange)) / 64.f;
   const float fine = PA::loadFloat(&p->fineTune) / 100.f / 64.f;
+  // bend x wheel + position + increment x (k + 1) + fine for value k, four values at a time in
+  // the same order of operations.
   auto keyFollow = [&](std::int32_t n, float position, float increment) {
     float* values = own(n);
     float first = 0.f;
-    for (std::int32_t k = 0; k < steps; ++k) {
-      const float wheel = bendValues ? bendValues[4 * offset + k] : v.controllers[1];
-      const float value = bend * wheel + position + increment * float(k + 1) + fine;
-      if (values) values[k] = value;
-      if (k == 0) first = value;
+    const AM_Vec4 held(v.controllers[1]);
+    for (std::int32_t k = 0; k < steps; k += 4) {
+      const AM_Vec4 wheel = bendValues ? AM_Vec4::loadUnaligned(bendValues + 4 * offset + k) : held;
+      const AM_Vec4 index(float(k + 1), float(k + 2), float(k + 3), float(k + 4));
+      const AM_Vec4 value =
+          AM_Vec4(bend) * wheel + AM_Vec4(position) + AM_Vec4(increment) * index + AM_Vec4(fine);
+      if (values) value.storeUnaligned(values + k);
+      if (k == 0) first = value[0];
     }
     publish(n, first);
   };
@@ -294,8 +307,7 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
     const float constants[3] = {v.alternate, v.random, v.stackVoice};
     for (std::int32_t n = kAlternateSource; n < ownSources; ++n) {
       const float value = constants[n - kAlternateSource];
-      if (float* values = own(n))
-        for (std::int32_t k = 0; k < steps; ++k) values[k] = value;
+      if (float* values = own(n)) fill(values, value);
       publish(n, value);
     }
   }
@@ -312,8 +324,7 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
       continue;
     }
     if (!isSourceInUse(*info, s)) continue;
-    if (float* row = sourceRow(info, s))
-      for (std::int32_t k = 0; k < steps; ++k) row[4 * offset + k] = value;
+    if (float* row = sourceRow(info, s)) fill(row + 4 * offset, value);
   }
 
   info->lastKey = v.note().keyA;

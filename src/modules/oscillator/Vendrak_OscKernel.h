@@ -29,51 +29,6 @@ namespace VendrakOsc::kernel {
   return AM_Vec4(bus[s[0]], bus[s[1]], 0.f, 0.f);
 }
 
-// 1 / d: the estimate refined by one Newton step.
-[[gnu::always_inline]] inline AM_Vec4 reciprocal(AM_Vec4 d) {
-  const AM_Vec4 x = reciprocalEstimate(d);
-  return x * (AM_Vec4(2.f) - d * x);
-}
-
-// The filter's output level 1 / a^(1/4) for the input gain a.
-[[gnu::always_inline]] inline AM_Vec4 outputLevel(AM_Vec4 gain) {
-  const AM_Vec4 root = sqrt(max(gain, AM_Vec4(1e-30f)));
-  const AM_Vec4 level = reciprocalSqrtEstimate(root);
-  return level * (AM_Vec4(1.5f) - AM_Vec4(0.5f) * root * level * level);
-}
-
-// The terms of the distortion that depend on the shape and the amount alone, for the first and
-// the second half-period: when the amount stays put over a chunk, they stay put too.
-struct ShapeTerms {
-  AM_Vec4 s5, s8, s9, s10;  // shape values read per sample
-  AM_Vec4 b1, b2, b3;       // breakpoints
-  AM_Vec4 risingScale;      // 1 / w
-  AM_Vec4 fallingScale;     // 1 / (s6 w + s7)
-};
-
-[[gnu::always_inline]] inline ShapeTerms shapeTerms(const AM_Vec4 (&shape)[kShapeValues],
-                                                    const AM_Vec4 (&shapeDiff)[kShapeValues],
-                                                    bool twoShapes, AM_Vec4 second,
-                                                    AM_Vec4 amount) {
-  const AM_Vec4 one(1.f);
-  AM_Vec4 sh[kShapeValues];
-  for (std::int32_t i = 0; i < kShapeValues; ++i)
-    sh[i] = twoShapes ? shape[i] + (shapeDiff[i] & second) : shape[i];
-  const AM_Vec4 rest = one - amount;
-  const AM_Vec4 w = one - sh[12] + sh[12] * rest * rest;
-  ShapeTerms t;
-  t.s5 = sh[5];
-  t.s8 = sh[8];
-  t.s9 = sh[9];
-  t.s10 = sh[10];
-  t.b1 = sh[0] * w;
-  t.b2 = sh[1] * w + sh[2];
-  t.b3 = sh[3] * w + sh[4];
-  t.risingScale = reciprocal(w);
-  t.fallingScale = reciprocal(sh[6] * w + sh[7]);
-  return t;
-}
-
 // select() of AM_Vec4 for masks made by comparisons (all bits of a lane set or clear). The wide
 // path says it with a vector conditional on the sign bit, which x86-64-v3 does in one blend; the
 // baseline keeps the three logic operations of select() (the conditional would cost two more).
@@ -88,29 +43,9 @@ template <bool kWide>
   }
 }
 
-// floor() of AM_Vec4, with choose().
-template <bool kWide>
-[[gnu::always_inline]] inline AM_Vec4 floorOf(AM_Vec4 a) {
-  const AM_Vec4 truncated = toFloat(toIntTruncate(a));
-  const AM_Vec4 below = truncated - (AM_Vec4(1.f) & (truncated > a));
-  return choose<kWide>(abs(a) < AM_Vec4(8388608.f), below, a);
-}
-
-template <bool kWide>
-[[gnu::always_inline]] inline ShapeTerms pick(AM_Vec4 second, const ShapeTerms& first,
-                                              const ShapeTerms& last) {
-  ShapeTerms t;
-  t.s5 = choose<kWide>(second, last.s5, first.s5);
-  t.s8 = choose<kWide>(second, last.s8, first.s8);
-  t.s9 = choose<kWide>(second, last.s9, first.s9);
-  t.s10 = choose<kWide>(second, last.s10, first.s10);
-  t.b1 = choose<kWide>(second, last.b1, first.b1);
-  t.b2 = choose<kWide>(second, last.b2, first.b2);
-  t.b3 = choose<kWide>(second, last.b3, first.b3);
-  t.risingScale = choose<kWide>(second, last.risingScale, first.risingScale);
-  t.fallingScale = choose<kWide>(second, last.fallingScale, first.fallingScale);
-  return t;
-}
+// reciprocal, outputLevel, floorOf, ShapeTerms, shapeTerms and pick on AM_Vec4.
+using LaneVector = AM_Vec4;
+#include "Vendrak_OscShapeMath.h"
 
 }  // namespace VendrakOsc::kernel
 

@@ -3,14 +3,16 @@
 // the oscillator, multiple and lag lanes that sound (0 and 1) and filter lane 0 as separate
 // vectors. Each step is the per-voice loop's (Vendrak_OscKernel.h) for those lanes, with the same
 // operations in the same order, so a voice comes out the same either way; the lanes that no one
-// hears are left as the per-voice loop would leave them (their values never change).
+// hears are left as the per-voice loop would leave them (their values never change). The filter
+// and the distortion's shape terms are the per-voice loop's own text (Vendrak_OscLadderMath.h,
+// Vendrak_OscShapeMath.h), included here for the lanes' vector type.
 //
 // Included only by the files that compile the loop's variants (Vendrak_OscKernelLanes*.cpp),
 // after defining VENDRAK_OSC_LANES: 4 gives the loop on AM_Vec4 (the SSE2 baseline), 8 the one
 // on 256-bit vectors, compiled for AVX2 and FMA (this header switches the target on for what it
-// defines; everything it includes keeps the baseline). Those files are compiled without
-// floating-point contraction, as the per-voice loop is. Everything here has internal linkage.
-// Thread: [audio].
+// defines, the two shared texts included; its other includes keep the baseline). Those files are
+// compiled without floating-point contraction, as the per-voice loop is. Everything here has
+// internal linkage. Thread: [audio].
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -106,6 +108,16 @@ struct V8 {
   return V8(_mm256_i32gather_ps(base, index.v, 4));
 }
 
+// AM_FastExp2's fastExp2, on 256-bit vectors.
+[[gnu::always_inline]] inline V8 fastExp2(V8 x) {
+  using namespace AM_FastExp2Detail;
+  x = min(max(x, V8(kLowest)), V8(kHighest));
+  const V8i n = bitsOf((x - V8(0.5f)) + V8(kRoundingBias)) - splatInt(kRoundingBiasBits);
+  const V8 f = x - toFloat(n);
+  const V8 p = ((V8(kC3) * f + V8(kC2)) * f + V8(kC1)) * f + V8(1.f);
+  return fromBits(bitsOf(p) + shiftLeft23(n));
+}
+
 using V = V8;
 using Vi = V8i;
 
@@ -114,7 +126,9 @@ using Vi = V8i;
 using V = AM_Vec4;
 using Vi = AM_Vec4i;
 [[gnu::always_inline]] inline Vi splatInt(std::int32_t x) { return Vi(x); }
-[[gnu::always_inline]] inline Vi loadInts(const std::int32_t* p) { return Vi(p[0], p[1], p[2], p[3]); }
+[[gnu::always_inline]] inline Vi loadInts(const std::int32_t* p) {
+  return Vi(p[0], p[1], p[2], p[3]);
+}
 [[gnu::always_inline]] inline Vi shiftLeft23(Vi a) { return shiftLeft<23>(a); }
 [[gnu::always_inline]] inline Vi minInt(Vi a, Vi b) {
   return Vi(a[0] < b[0] ? a[0] : b[0], a[1] < b[1] ? a[1] : b[1], a[2] < b[2] ? a[2] : b[2],
@@ -132,6 +146,19 @@ constexpr std::int32_t kWidth = VENDRAK_OSC_LANES;
 using Job = Vendrak_OscLaneJob;
 using Plan = Vendrak_OscChunkSetup::Plan;
 using R = Vendrak_OscVoice;
+
+// select() is one blend on 256-bit vectors and the three logic operations of the per-voice
+// loop's baseline on 4-lane ones: what the per-voice loop's choose<kWide> does for each.
+constexpr bool kWide = kWidth == 8;
+template <bool>
+[[gnu::always_inline]] inline V choose(V mask, V a, V b) {
+  return select(mask, a, b);
+}
+
+// The per-voice loop's filter and shape arithmetic, one voice per lane.
+using LaneVector = V;
+#include "Vendrak_OscLadderMath.h"
+#include "Vendrak_OscShapeMath.h"
 
 // Lane j (0 .. 3) of a 4-lane value of the voice state.
 [[gnu::always_inline]] inline float laneOf(const AM_Vec4& v, std::int32_t j) {
@@ -156,103 +183,6 @@ template <class Put>
   for (std::int32_t l = 0; l < lanes; ++l) put(l, values[l]);
 }
 
-[[gnu::always_inline]] inline V fastExp2Lanes(V x) {
-  using namespace AM_FastExp2Detail;
-  x = min(max(x, V(kLowest)), V(kHighest));
-  const Vi n = bitsOf((x - V(0.5f)) + V(kRoundingBias)) - splatInt(kRoundingBiasBits);
-  const V f = x - toFloat(n);
-  const V p = ((V(kC3) * f + V(kC2)) * f + V(kC1)) * f + V(1.f);
-  return fromBits(bitsOf(p) + shiftLeft23(n));
-}
-
-[[gnu::always_inline]] inline V reciprocal(V d) {
-  const V x = reciprocalEstimate(d);
-  return x * (V(2.f) - d * x);
-}
-
-[[gnu::always_inline]] inline V outputLevel(V gain) {
-  const V root = sqrt(max(gain, V(1e-30f)));
-  const V level = reciprocalSqrtEstimate(root);
-  return level * (V(1.5f) - V(0.5f) * root * level * level);
-}
-
-[[gnu::always_inline]] inline V floorOf(V a) {
-  const V truncated = toFloat(toIntTruncate(a));
-  const V below = truncated - (V(1.f) & (truncated > a));
-  return select(abs(a) < V(8388608.f), below, a);
-}
-
-[[gnu::always_inline]] inline V saturate(V v) {
-  using namespace VendrakOsc;
-  v = clamp(v, V(-kSaturationBound), V(kSaturationBound));
-  const V v2 = v * v;
-  const V p = v * (V(1.f) + v2 * (V(0.16489087f) + v2 * V(0.00985468f)));
-  const V d = V(1.f) + p * p;
-  const V e = reciprocalSqrtEstimate(d);
-  const V r = e * (V(1.5f) - V(0.5f) * d * e * e);
-  return p * r;
-}
-
-struct Ladder {
-  V s1, s2, s3, s4, h1, h2;
-};
-struct LadderOut {
-  V lowpass, highpass, bandpass, pole1, pole2, pole3;
-};
-
-// VendrakOsc::ladderStep for one lane per voice.
-[[gnu::always_inline]] inline void ladderStep(Ladder& st, V g, V k, V input, V noise, V highPass,
-                                              V level, LadderOut& out) {
-  using namespace VendrakOsc;
-  const V one(1.f);
-  const V d = one + g;
-  V e = reciprocalEstimate(d);
-  e = e * (V(2.f) - d * e);
-  k = clamp(k, V(0.f), V(kMaxResonance));
-  const V u = input * (one + k) + V(0.0001f) * noise;
-
-  V y = (g * saturate(u) + st.s1) * e;
-  y = (g * y + st.s2) * e;
-  y = (g * y + st.s3) * e;
-  const V predicted = (g * y + st.s4) * e;
-  const V q = ((predicted - st.h1) * highPass + st.h2) * highPass;
-  const V ge = g * e;
-  const V ge2 = ge * ge;
-  const V loop = min(V(4.f) * k * ge2 * ge2 * highPass * highPass, V(kMaxLoopGain));
-  const V feedback = q / (one - loop);
-
-  const V x = u - V(4.f) * k * saturate(feedback);
-  const V y1 = (V(4.f) * g * saturate(V(0.25f) * x) + st.s1) * e;
-  const V y2 = (V(3.f) * g * saturate(y1 * V(0.33333334f)) + st.s2) * e;
-  const V y3 = (V(2.f) * g * saturate(V(0.5f) * y2) + st.s3) * e;
-  const V y4 = (g * saturate(y3) + st.s4) * e;
-  st.s1 = V(2.f) * y1 - st.s1;
-  st.s2 = V(2.f) * y2 - st.s2;
-  st.s3 = V(2.f) * y3 - st.s3;
-  st.s4 = V(2.f) * y4 - st.s4;
-
-  const V hp1 = (y4 - st.h1) * highPass;
-  st.h1 = V(2.f) * (y4 - hp1) - st.h1;
-  const V hp2 = (hp1 - st.h2) * highPass;
-  st.h2 = V(2.f) * (hp1 - hp2) - st.h2;
-
-  out.lowpass = level * y4;
-  out.highpass = (one - V(0.25f) * k) * saturate((y1 - V(0.5f) * (x + y2)) * level);
-  out.bandpass = level * (y1 - y2);
-  out.pole1 = level * y1;
-  out.pole2 = level * y2;
-  out.pole3 = level * y3;
-}
-
-// VendrakOsc::cutoffCoefficient.
-[[gnu::always_inline]] inline V cutoffCoefficientLanes(V cutoff, V angleScale) {
-  using namespace VendrakOsc;
-  const V w = min(fastExp2Lanes((cutoff - V(69.f)) * V(0.083333336f)) * angleScale, V(kMaxAngle));
-  const V b = V(0.5f) * w;
-  const V b2 = b * b;
-  return b * (V(1.f) + b2 * (V(0.33333334f) + b2 * V(0.13333334f)));
-}
-
 // VendrakOsc::tableCoefficient: the Catmull-Rom segment of each lane's point.
 [[gnu::always_inline]] inline V tableCoefficientLanes(const float (*table)[4], V cutoff) {
   const V l = clamp(cutoff, V(0.f), V(150.f)) * V(1.f / 6.f);
@@ -268,47 +198,6 @@ struct LadderOut {
   const V e3 = gather(base + 3, index);
   const V g = ((e0 * t - e1) * t + e2) * t + e3;
   return clamp(g, V(0.f), V(VendrakOsc::kMaxTableCoefficient));
-}
-
-struct ShapeTerms {
-  V s5, s8, s9, s10, b1, b2, b3, risingScale, fallingScale;
-};
-
-[[gnu::always_inline]] inline ShapeTerms shapeTerms(const V (&shape)[VendrakOsc::kShapeValues],
-                                                    const V (&shapeDiff)[VendrakOsc::kShapeValues],
-                                                    bool twoShapes, V second, V amount) {
-  const V one(1.f);
-  V sh[VendrakOsc::kShapeValues];
-  for (std::int32_t i = 0; i < VendrakOsc::kShapeValues; ++i)
-    sh[i] = twoShapes ? shape[i] + (shapeDiff[i] & second) : shape[i];
-  const V rest = one - amount;
-  const V w = one - sh[12] + sh[12] * rest * rest;
-  ShapeTerms t;
-  t.s5 = sh[5];
-  t.s8 = sh[8];
-  t.s9 = sh[9];
-  t.s10 = sh[10];
-  t.b1 = sh[0] * w;
-  t.b2 = sh[1] * w + sh[2];
-  t.b3 = sh[3] * w + sh[4];
-  t.risingScale = reciprocal(w);
-  t.fallingScale = reciprocal(sh[6] * w + sh[7]);
-  return t;
-}
-
-[[gnu::always_inline]] inline ShapeTerms pick(V second, const ShapeTerms& first,
-                                              const ShapeTerms& last) {
-  ShapeTerms t;
-  t.s5 = select(second, last.s5, first.s5);
-  t.s8 = select(second, last.s8, first.s8);
-  t.s9 = select(second, last.s9, first.s9);
-  t.s10 = select(second, last.s10, first.s10);
-  t.b1 = select(second, last.b1, first.b1);
-  t.b2 = select(second, last.b2, first.b2);
-  t.b3 = select(second, last.b3, first.b3);
-  t.risingScale = select(second, last.risingScale, first.risingScale);
-  t.fallingScale = select(second, last.fallingScale, first.fallingScale);
-  return t;
 }
 
 // The bus of every lane: source s of lane l at scratch.bus[s][l].
@@ -346,17 +235,20 @@ constexpr float kPathB[6] = {0.136547625f, 0.423138618f, 0.677540064f,
 [[gnu::always_inline]] inline AllpassLanes loadChain(const Job& job, PolyphaseState R::*state,
                                                      std::int32_t lane) {
   AllpassLanes chain;
-  chain.previousInput =
-      perVoice(job.lanes, [&](std::int32_t l) { return laneOf((job.voice[l]->*state).previousInput, lane); });
+  chain.previousInput = perVoice(job.lanes, [&](std::int32_t l) {
+    return laneOf((job.voice[l]->*state).previousInput, lane);
+  });
   for (std::int32_t k = 0; k < 6; ++k)
-    chain.previousOutput[k] = perVoice(
-        job.lanes, [&](std::int32_t l) { return laneOf((job.voice[l]->*state).stageOutput[k], lane); });
+    chain.previousOutput[k] = perVoice(job.lanes, [&](std::int32_t l) {
+      return laneOf((job.voice[l]->*state).stageOutput[k], lane);
+    });
   return chain;
 }
 [[gnu::always_inline]] inline void saveChain(const AllpassLanes& chain, const Job& job,
                                              PolyphaseState R::*state, std::int32_t lane) {
-  toVoices(chain.previousInput, job.lanes,
-           [&](std::int32_t l, float x) { setLane((job.voice[l]->*state).previousInput, lane, x); });
+  toVoices(chain.previousInput, job.lanes, [&](std::int32_t l, float x) {
+    setLane((job.voice[l]->*state).previousInput, lane, x);
+  });
   for (std::int32_t k = 0; k < 6; ++k)
     toVoices(chain.previousOutput[k], job.lanes, [&](std::int32_t l, float x) {
       setLane((job.voice[l]->*state).stageOutput[k], lane, x);
@@ -448,7 +340,8 @@ void laneSamples(Job& job) {
   for (std::int32_t r = 0; r < R::kRampCount; ++r)
     for (std::int32_t j = 0; j < 2; ++j) {
       ramp[r][j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ramp[r], j); });
-      step[r][j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->rampStep[r], j); });
+      step[r][j] =
+          perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->rampStep[r], j); });
     }
   const V resetLanes =
       perVoice(lanes, [&](std::int32_t l) { return job.reset[l] ? 1.f : 0.f; }) > half;
@@ -517,7 +410,7 @@ void laneSamples(Job& job) {
     ringOperand2Is1[j] = V(laneOf(sel.ringOperand2Is1, j) != 0.f ? 1.f : 0.f) > half;
 
   // Filter (lane 0).
-  Ladder ladder{};
+  LadderState ladder{};
   V resonanceModDepth, highPass, angleScale, level;
   V capturedCutoff = perVoice(lanes, [&](std::int32_t l) { return job.capturedCutoff[l]; });
   V capturedCoefficient =
@@ -597,28 +490,28 @@ void laneSamples(Job& job) {
               increment = (one + pmRelative[j] * pm) * incrementPerSample[j];
               if (plan.fm) {
                 ramp[R::kFmDepth][j] += step[R::kFmDepth][j];
-                increment = increment * fastExp2Lanes(ramp[R::kFmDepth][j] * bus[fmSource[j]]);
+                increment = increment * fastExp2(ramp[R::kFmDepth][j] * bus[fmSource[j]]);
               }
               phase[j] += increment + pmLinear[j] * pm;
               master = phase[j] + pmOffset[j] * pm + phaseOffset[j];
             } else {
               if (plan.fm) {
                 ramp[R::kFmDepth][j] += step[R::kFmDepth][j];
-                increment = increment * fastExp2Lanes(ramp[R::kFmDepth][j] * bus[fmSource[j]]);
+                increment = increment * fastExp2(ramp[R::kFmDepth][j] * bus[fmSource[j]]);
               }
               phase[j] += increment;
               master = phase[j] + phaseOffset[j];
             }
             lastIncrement[j] = increment;
-            master = master - floorOf(master);
+            master = master - floorOf<kWide>(master);
             V o;
             if (plan.fractalRatio) {
               ramp[R::kFractalDepth][j] += step[R::kFractalDepth][j];
               ramp[R::kFractalValue][j] += step[R::kFractalValue][j];
-              o = master * fastExp2Lanes(max(ramp[R::kFractalDepth][j] * bus[fractalSource[j]] +
-                                                 ramp[R::kFractalValue][j],
-                                             zero));
-              o = two * (o - floorOf(o));
+              o = master * fastExp2(max(ramp[R::kFractalDepth][j] * bus[fractalSource[j]] +
+                                            ramp[R::kFractalValue][j],
+                                        zero));
+              o = two * (o - floorOf<kWide>(o));
             } else {
               o = two * (master - (one & (master >= one)));
             }
@@ -626,7 +519,7 @@ void laneSamples(Job& job) {
             const V position0 = o - (one & second);
             ShapeTerms t;
             if (plan.amountConstant) {
-              t = plan.twoShapes ? pick(second, firstHalf[j], secondHalf[j]) : firstHalf[j];
+              t = plan.twoShapes ? pick<kWide>(second, firstHalf[j], secondHalf[j]) : firstHalf[j];
             } else {
               if (plan.pdValueRamps) ramp[R::kPdValue][j] += step[R::kPdValue][j];
               V amount = ramp[R::kPdValue][j];
@@ -642,12 +535,10 @@ void laneSamples(Job& job) {
             const V rising = t.s5 * pPhase * t.risingScale;
             const V falling = half + (pPhase - t.b2) * t.fallingScale;
             V phi = select(pPhase < t.b1, rising,
-                           select(pPhase < t.b2, half,
-                                  select(pPhase < t.b3, falling, V(-1.f))));
+                           select(pPhase < t.b2, half, select(pPhase < t.b3, falling, V(-1.f))));
             const V whole = toFloat(toIntTruncate(phi));
             phi = phi - (whole - (one & (whole > phi)));
-            const V position =
-                clamp(phi * V(float(kCycleLength)), zero, V(float(kCycleLength)));
+            const V position = clamp(phi * V(float(kCycleLength)), zero, V(float(kCycleLength)));
             const Vi index = toIntTruncate(position);
             const V fraction = position - toFloat(index);
             const Vi at = index + tableOffset[j];
@@ -655,11 +546,11 @@ void laneSamples(Job& job) {
             const V next = gather(job.tableBase[j] + 1, at);
             V value = first + (next - first) * fraction;
             value = value + one;
-            if (plan.shapeWindow)
-              value = value * min(abs(one - t.s8 * pPhase) * t.s10 + t.s9, one);
+            if (plan.shapeWindow) value = value * min(abs(one - t.s8 * pPhase) * t.s10 + t.s9, one);
             if (plan.fractalWindow)
-              value = value *
-                      min(abs(one - windowSlope[j] * master) * windowScale[j] + windowOffset[j], one);
+              value =
+                  value *
+                  min(abs(one - windowSlope[j] * master) * windowScale[j] + windowOffset[j], one);
             raw[j] = value - one;
           }
           bus.set(kOscRaw1, raw[0]);
@@ -686,7 +577,8 @@ void laneSamples(Job& job) {
           lastTrigger = trigger;
         }
         if (plan.quantiser)
-          bus.set(kQuantiser1, floorOf(bus[p.quantiserSource] * V(steps) + half) * V(stepSize));
+          bus.set(kQuantiser1,
+                  floorOf<kWide>(bus[p.quantiserSource] * V(steps) + half) * V(stepSize));
         if (plan.inverter1) bus.set(kInverter1, -bus[p.inverterSource1]);
         if (plan.inverter2) bus.set(kInverter2, -bus[p.inverterSource2]);
         if (plan.rectifier1) bus.set(kRectifier1, abs(bus[p.rectifierSource1]));
@@ -704,9 +596,9 @@ void laneSamples(Job& job) {
             const V ring2 = select(ringOperand2Is1[j], one, ring1);
             const V sum1 = bus[sel.in1A[j]] + bus[sel.in1B[j]];
             const V sum2 = bus[sel.in2A[j]] + bus[sel.in2B[j]];
-            mixed[j] = clamp(((one - level12) * ring1 + level12) * sum1 +
-                                 ((level34 - one) * ring2 + one) * sum2,
-                             V(-10.f), V(10.f));
+            mixed[j] = clamp(
+                ((one - level12) * ring1 + level12) * sum1 + ((level34 - one) * ring2 + one) * sum2,
+                V(-10.f), V(10.f));
           }
           bus.set(kMultiple1, mixed[0]);
           bus.set(kMultiple1 + 1, mixed[1]);
@@ -727,14 +619,14 @@ void laneSamples(Job& job) {
                               ramp[R::kCutoffDepth2][1] * bus[sel.cutoffMod2[1]];
             c0 = c0 - half * cutoff1;
           }
-          const V g = job.fallback ? cutoffCoefficientLanes(c0, angleScale)
+          const V g = job.fallback ? cutoffCoefficient(c0, angleScale)
                                    : tableCoefficientLanes(p.cutoffTable, c0);
           capturedCoefficient = g;
           const V gain = ramp[R::kInputGain][0];
           const V resonance = ramp[R::kResonance][0] + resonanceModDepth * bus[sel.resonanceMod[0]];
           const V input = (bus[sel.filterIn[0]] + bus[sel.filterInB[0]]) * gain;
           if (plan.gainRamps) level = outputLevel(gain);
-          LadderOut filtered;
+          LadderOutputs filtered;
           ladderStep(ladder, g, resonance, input, bus[kWhite], highPass, level, filtered);
           bus.set(kLowpass1, filtered.lowpass);
           bus.set(kHighpass1, filtered.highpass);
@@ -796,12 +688,18 @@ void laneSamples(Job& job) {
   }
   toVoices(lastTrigger, lanes, [&](std::int32_t l, float x) { voice[l]->lastTrigger = x; });
   if constexpr (kFilter) {
-    toVoices(ladder.s1, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s1, 0, x); });
-    toVoices(ladder.s2, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s2, 0, x); });
-    toVoices(ladder.s3, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s3, 0, x); });
-    toVoices(ladder.s4, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s4, 0, x); });
-    toVoices(ladder.h1, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.h1, 0, x); });
-    toVoices(ladder.h2, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->ladder.h2, 0, x); });
+    toVoices(ladder.s1, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s1, 0, x); });
+    toVoices(ladder.s2, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s2, 0, x); });
+    toVoices(ladder.s3, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s3, 0, x); });
+    toVoices(ladder.s4, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s4, 0, x); });
+    toVoices(ladder.h1, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.h1, 0, x); });
+    toVoices(ladder.h2, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.h2, 0, x); });
   }
   toVoices(capturedCutoff, lanes, [&](std::int32_t l, float x) { job.capturedCutoff[l] = x; });
   toVoices(capturedCoefficient, lanes,

@@ -242,6 +242,8 @@ void Vendrak_OscRenderer::publishBlockValues() {
 }
 
 void Vendrak_OscRenderer::finishChunk() {
-  if (mEntry.voice == mInfo.currentVoice) updateDisplay();
+  // The sequencer's display is for an editor: with none open it rests (the first chunk after
+  // one opens shows the current step again).
+  if (mEntry.voice == mInfo.currentVoice && mInfo.displaysActive) updateDisplay();
   mVoice.resetFlag = 0;
 }

@@ -146,6 +146,7 @@ void Vendrak_Sequencer::displayProcedure(std::int32_t* offset, std::int32_t* cou
                                          CircuitEntry* entry, AM_ProcessInfo* info) {
   (void)count;
   if (!offset || !entry || !info || !entry->parameterBlock) return;
+  if (!info->displaysActive) return;  // no editor shows it
   Vendrak_Osc* block =
       std::atomic_ref<Vendrak_Osc*>(*static_cast<Vendrak_Osc**>(entry->parameterBlock))
           .load(std::memory_order_acquire);

@@ -58,7 +58,8 @@ class Vendrak_Sequencer : public Vendrak_OscFront {
   void setupProcessRecord(AM_ProcessInfo* info) override;
 
   // [audio] Once per chunk: unless the voices updated the display within the last
-  // kDisplayHoldUnits units, the display values follow "SnMo" and the step values.
+  // kDisplayHoldUnits units, the display values follow "SnMo" and the step values. While no
+  // editor is open (AM_ProcessInfo::displaysActive 0) the display rests, here and in the voices.
   static void displayProcedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                                AM_ProcessInfo* info);
 

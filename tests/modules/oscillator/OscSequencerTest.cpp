@@ -216,6 +216,13 @@ TEST(OscSequencer, DisplayProcedureStepsInOnlyWhenTheVoicesLeftTheDisplay) {
   info.framePosition = 16 * 8;
   Seq::displayProcedure(&offset, &count, &entry, &info);
   EXPECT_EQ(block->sequencerValues().display[0], -1.f);
+
+  // With no editor open there is no display to keep.
+  info.displaysActive = 0;
+  info.framePosition = 16 * 100;
+  Seq::displayProcedure(&offset, &count, &entry, &info);
+  EXPECT_EQ(block->sequencerValues().display[0], -1.f);
+  EXPECT_EQ(block->displayUnit(), 0);
 }
 
 }  // namespace

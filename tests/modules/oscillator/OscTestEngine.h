@@ -48,6 +48,8 @@ struct OscFixture {
     if (concertPitch) setVoices("Trsp", 0.f);
     set(engine->mixer, 1, 100.f);  // "Vol"
     engine->reset();
+    // Displays (the sequencer's) work only while an editor shows them.
+    engine->setEditorOpen(true);
   }
 
   // A parameter by its module and local index, set as the host sets it.

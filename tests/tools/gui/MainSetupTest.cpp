@@ -417,7 +417,8 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   const auto controls = boundControls(readFile(tree));
   ASSERT_GT(controls.size(), 140u);
   // One script over every control, in order: its page shown, then a wheel up and down on a
-  // knob or switch (one of the two moves it, also at an end of its range), a click on a button.
+  // knob or switch (one of the two moves it, also at an end of its range), a click on a button
+  // or the step editor.
   std::string script;
   for (const BoundControl& c : controls) {
     if (c.port.rfind("PCore:", 0) == 0) continue;  // the look switch: the editor's own state
@@ -427,7 +428,8 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
     }
     const std::string at =
         std::to_string(int(c.x + c.w / 2)) + " " + std::to_string(int(c.y + c.h / 2));
-    if (c.type == "Button On-Off")
+    // A click on a button, or on the step editor (which sends its whole block at the release).
+    if (c.type == "Button On-Off" || c.type == "GenericStep")
       script += "click " + at + "\n";
     else
       script += "wheel " + at + " 1\nwheel " + at + " -1\n";

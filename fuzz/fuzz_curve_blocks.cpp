@@ -1,0 +1,166 @@
+// Fuzzes the data blocks that presets and host state hand to the data-block editors (the step
+// editor and the scale editor): the first input byte picks the parameters' size (shorter than,
+// equal to and longer than the 512 bytes of steps, up to 8 KB) and the "NumSteps" parameter's
+// range, the second a menu command; the rest is the block, zero-filled or cut to the parameter's
+// size as the engine holds it. The editor then draws in each step style, runs the command, and is
+// dragged over itself and its margins with each modifier; every value it sends must be a number
+// within -1 .. +1. The scale editor takes the same bytes and is dragged from each of its points far
+// outside.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "AM_CurveControls.h"
+#include "AM_MultiStageEnvelope.h"
+#include "AM_StandardControls.h"
+#include "AM_View_GenericStep.h"
+#include "AM_View_Scale4.h"
+#include "ViewTestSupport.h"
+
+namespace {
+
+constexpr std::int32_t kSizes[] = {4, 8, 511, 512, 4096, 8192};
+constexpr float kNumMaxima[] = {17, 16, 32, 1000};
+constexpr std::int32_t kCommands[] = {1,  2,  10, 11, 12, 13, 14, 15,  16,  17, 20, 25,
+                                      50, 51, 52, 53, 54, 55, 56, 60,  61,  62, 63, 64,
+                                      70, 71, 72, 73, 74, 75, 76, 100, 111, 117};
+
+struct Fixture {
+  Fixture(std::int32_t bytes, float numMax) : screen(300, 100), vi(&provider) {
+    registerStandardControlTypes();
+    registerCurveControlTypes();
+    const std::int32_t m = provider.addModule("MMap1");
+    steps = provider.addParameter(m, "Stps", "Steps", 0x904, 0, float(bytes), 0);
+    num = provider.addParameter(m, "Num", "Number", k_int, 0, numMax, numMax);
+    run = provider.addParameter(m, "Run", "Running", k_meter, 0, 127, 0);
+    mode = provider.addParameter(m, "Mode", "Mode", k_int, 0, 3, 2);
+    scale = provider.addParameter(m, "KScl", "Key Scale", 0x304, 0, float(bytes), 0);
+    viewMan = std::make_unique<AM_OffscreenViewMan>(&vi, &screen);
+    viewMan->registerVocabulary();
+    AM_View_Pane* editRoot = viewMan->createEditRoot({0, 0, 300, 100});
+    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    vi.attachViewMan(viewMan.get());
+    const std::string setup =
+        "CONTROL type='GenericStep' name='S' bounds='4 4 132 68' parent='root'\n"
+        "PARAMETER control='S' port='Steps' module='MMap1' parameter='Stps'\n"
+        "PARAMETER control='S' port='NumSteps' module='MMap1' parameter='Num'\n"
+        "PARAMETER control='S' port='Meter' module='MMap1' parameter='Run'\n"
+        "PARAMETER control='S' port='StepMode' module='MMap1' parameter='Mode'\n"
+        "CONTROL type='Scale4' name='K' bounds='150 4 132 68' parent='root'\n"
+        "PARAMETER control='K' port='Scale' module='MMap1' parameter='KScl'\n";
+    viewMan->parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
+    s = dynamic_cast<AM_View_GenericStep*>(
+        AM_ViewControl::findControlByName(viewMan->getRoot(), "S"));
+    k = dynamic_cast<AM_View_Scale4*>(AM_ViewControl::findControlByName(viewMan->getRoot(), "K"));
+    if (!s || !k) std::abort();
+    s->setFlags(s->getFlags() & ~AM_ViewControl::kFlagEditable);
+    k->setFlags(k->getFlags() & ~AM_ViewControl::kFlagEditable);
+  }
+  // The editor's steps, and the block when it sent one since the last look.
+  void checkSent() {
+    for (std::int32_t i = 0; i < AM_View_GenericStep::kMaxSteps; ++i)
+      if (!(s->step(i) >= -1.0f && s->step(i) <= 1.0f)) std::abort();
+    const bool sent = std::any_of(vi.sent.begin() + std::ptrdiff_t(looked), vi.sent.end(),
+                                  [&](const auto& entry) { return entry.first == steps; });
+    looked = vi.sent.size();
+    if (!sent) return;
+    const auto* block = static_cast<const float*>(provider.valuePointer(steps));
+    const std::int32_t n = std::min<std::int32_t>(size / 4, 128);
+    for (std::int32_t i = 0; i < n; ++i)
+      if (!(block[i] >= -1.0f && block[i] <= 1.0f)) std::abort();
+  }
+  view_test::StandInTypes types;
+  AM_MemoryContext screen;
+  view_test::TestProvider provider;
+  view_test::TestInterface vi;
+  std::unique_ptr<AM_OffscreenViewMan> viewMan;
+  std::int32_t steps = -1, num = -1, run = -1, mode = -1, scale = -1, size = 0;
+  std::size_t looked = 0;
+  AM_View_GenericStep* s = nullptr;
+  AM_View_Scale4* k = nullptr;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  constexpr std::size_t kSizeCount = std::size(kSizes), kMaxCount = std::size(kNumMaxima);
+  static Fixture* fixtures[kSizeCount * kMaxCount] = {};
+  const std::size_t pick = data[0] % (kSizeCount * kMaxCount);
+  if (!fixtures[pick])
+    fixtures[pick] = new Fixture(kSizes[pick % kSizeCount], kNumMaxima[pick / kSizeCount]);
+  Fixture& f = *fixtures[pick];
+  f.size = kSizes[pick % kSizeCount];
+  const std::int32_t command = kCommands[data[1] % std::size(kCommands)];
+  data += 2;
+  size -= 2;
+  auto* chunk = static_cast<std::uint8_t*>(f.provider.valuePointer(f.steps));
+  const std::size_t n = std::size_t(f.size);
+  std::memset(chunk, 0, n);
+  std::memcpy(chunk, data, std::min(size, n));
+  f.vi.extern_setParameter(f.steps, chunk, false);
+  f.looked = f.vi.sent.size();
+  // The engine's step count, playing step and style, from the block's first bytes (any value,
+  // NaN included).
+  float word = 0.0f;
+  std::memcpy(&word, data, std::min<std::size_t>(size, sizeof word));
+  for (std::int32_t index : {f.num, f.run, f.mode}) {
+    f.provider.value(index) = word;
+    f.vi.extern_setParameter(index, f.provider.valuePointer(index), false);
+  }
+  f.s->timer();
+  for (float style = 0.0f; style < 4.0f; style += 1.0f) {
+    f.s->setParameterValue(AM_View_GenericStep::kStepMode, &style);
+    f.viewMan->redrawAll();
+  }
+  f.s->performCommand(command);
+  f.checkSent();
+  for (std::uint32_t modifiers : {0u, 1u, 4u, 8u}) {
+    f.viewMan->handleMouseDown({6.0f, 40.0f}, modifiers);
+    f.viewMan->handleMouseDrag({70.0f, -20.0f});
+    f.viewMan->handleMouseDrag({150.0f, 90.0f});
+    f.viewMan->handleMouseUp({150.0f, 90.0f});
+    f.checkSent();
+  }
+  // The scale editor over the same bytes: each point dragged far out, both curves drawn; every
+  // byte it sends has bit 7 clear.
+  auto* scaleBlock = static_cast<std::uint8_t*>(f.provider.valuePointer(f.scale));
+  std::memset(scaleBlock, 0, n);
+  std::memcpy(scaleBlock, data, std::min(size, n));
+  f.vi.extern_setParameter(f.scale, scaleBlock, false);
+  for (bool velocity : {false, true}) {
+    f.k->setVelocityMode(velocity);
+    for (std::int32_t point = 0; point < 4; ++point) {
+      const AM_Point at = f.k->pointOnScreen(point);
+      f.viewMan->handleMouseDown(at, 0);
+      f.viewMan->handleMouseDrag({at.x + 500.0f * float(point - 2), at.y - 300.0f});
+      f.viewMan->handleMouseUp({at.x, at.y});
+      f.k->mouseHover(at);
+    }
+    f.viewMan->redrawAll();
+    const bool sent = std::any_of(f.vi.sent.begin() + std::ptrdiff_t(f.looked), f.vi.sent.end(),
+                                  [&](const auto& entry) { return entry.first == f.scale; });
+    for (std::size_t i = 0; sent && i < std::min<std::size_t>(n, 16); ++i)
+      if (scaleBlock[i] & 0x80) std::abort();
+    f.looked = f.vi.sent.size();
+  }
+  MultiStageEnvelope envelope = newMultiStageEnvelope();
+  envelope.readFrom(data, size);
+  const MultiStageView view{0, 0, 200, 100, word == word ? std::fmod(word, 64.0f) : 0.0f, 16};
+  for (float x = -10.0f; x < 220.0f; x += 23.0f) {
+    hitTestPoint(envelope, view, {x, 50.0f});
+    hitTestSegment(envelope, view, {x, 50.0f});
+  }
+  insertPoint(envelope, word, word);
+  removePoint(envelope, size ? std::int32_t(data[0] % 40) : 1);
+  for (std::int32_t t = 0; t <= std::int32_t(MultiStageTransform::kEvenSpacing); ++t)
+    transformEnvelope(envelope, MultiStageTransform(t));
+  if (envelope.numSegments < 1 || envelope.numSegments > 32 || envelope.loopStart < 0 ||
+      envelope.loopStart > envelope.loopEnd || envelope.loopEnd > envelope.numSegments)
+    std::abort();
+  f.viewMan->redrawAll();
+  return 0;
+}

@@ -1,0 +1,235 @@
+// The step editor driven through trommelux-gui as a program: its three step styles and a
+// selection drawn against committed pictures at scale 1 and 2; menu commands, their undo steps
+// and a line gesture checked on the blocks the editor sent (dumped by the script, decoded with
+// Python's struct); hostile blocks of every length handed to it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GoldenPicture.h"
+#include "RunCommand.h"
+
+namespace step_editor_driver_test_cpp {
+namespace {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = TRX_GUI_FIXTURES;
+const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+
+void writeFloats(const fs::path& path, const std::vector<float>& values) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
+}
+
+// The step editors of the fixture: editor k at x = 8 + 142 k, y = 10, 132 x 68; 16 steps of 7
+// pixels from x + 5; value v at y = 44 - 29 v.
+std::string at(int editor, int step, float value) {
+  const float x = 8.0f + 142.0f * float(editor) + 5.0f + 7.0f * float(step) + 3.5f;
+  const float y = 44.0f - 29.0f * value;
+  return std::to_string(x) + " " + std::to_string(y);
+}
+
+class StepEditorDriver : public testing::Test {
+ protected:
+  StepEditorDriver()
+      : mFolder(fs::temp_directory_path() / ("trx-step-editor-" + std::to_string(::getpid()))) {
+    fs::create_directories(mFolder);
+  }
+  ~StepEditorDriver() override {
+    std::error_code ignored;
+    fs::remove_all(mFolder, ignored);
+  }
+  trx_test::CommandResult run(const std::string& context, const std::string& script) {
+    std::ofstream(mFolder / "steps.script") << script;
+    return trx_test::runCommand({TRX_GUI_PROGRAM, "--context", context, "--size", "580x90",
+                                 "--params", (kFixtures / "step-editor.params").string(), "--setup",
+                                 (kFixtures / "step-editor.txt").string(), "--script",
+                                 (mFolder / "steps.script").string(), "--log",
+                                 (mFolder / "log").string()});
+  }
+  fs::path mFolder;
+};
+
+}  // namespace
+
+TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
+  // A pattern with the full swing, the playing step 5 (the "Running" meters), and on the last
+  // editor (no "Meter" colour) steps 2 and 8 .. 10 selected.
+  std::vector<float> pattern(128, 0.0f);
+  for (int i = 0; i < 16; ++i) pattern[std::size_t(i)] = 0.9f * std::sin(float(i) * 0.45f) - 0.1f;
+  pattern[3] = 1.0f;
+  pattern[12] = -1.0f;
+  writeFloats(mFolder / "pattern.bin", pattern);
+  const std::string script =
+      "chunk M0:Stps @pattern.bin\n"
+      "chunk M1:Stps @pattern.bin\n"
+      "chunk M2:Stps @pattern.bin\n"
+      "chunk M3:Stps @pattern.bin\n"
+      "click " +
+      at(3, 2, 0.0f) +
+      " shift\n"
+      "down " +
+      at(3, 8, 0.0f) +
+      " shift\n"
+      "drag " +
+      at(3, 10, 0.0f) +
+      "\n"
+      "up " +
+      at(3, 10, 0.0f) +
+      "\n"
+      "move 2 2\n"
+      "tick\n"
+      "png step-editor-1.png\n"
+      "scale 2\n"
+      "tick\n"
+      "png step-editor-2.png\n";
+  // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ by
+  // rounding.
+  struct Case {
+    const char* context;
+    long tolerance1, tolerance2;
+  };
+  for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
+    SCOPED_TRACE(c.context);
+    const auto result = run(c.context, script);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    for (int scale : {1, 2}) {
+      const std::string name = "step-editor-" + std::to_string(scale) + ".png";
+      const std::string golden =
+          "step-editor-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
+      trx_test::expectGolden(mFolder / name, kGolden / golden,
+                             scale == 1 ? c.tolerance1 : c.tolerance2);
+    }
+  }
+}
+
+TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
+  // On the bars editor (16 steps): 0.3 at step 0, -0.9 at 1, a spike of 1 at 5.
+  std::vector<float> start(128, 0.0f);
+  start[0] = 0.3f;
+  start[1] = -0.9f;
+  start[5] = 1.0f;
+  writeFloats(mFolder / "start.bin", start);
+  const std::string context = "click " + at(2, 8, 0.0f) + " context\n";
+  const std::string undo = "key u alt\n";
+  const std::string script =
+      "chunk M2:Stps @start.bin\n"
+      "dump M2:Stps before.bin\n"
+      "menu 'Quantise 4'\n" +
+      context + "dump M2:Stps quantise.bin\n" + undo +
+      "dump M2:Stps undo1.bin\n"
+      "menu Soften\n" +
+      context + "dump M2:Stps soften.bin\n" + undo + "menu Shapes/Ramp\n" + context +
+      "dump M2:Stps ramp.bin\n" + undo +
+      "dump M2:Stps undo3.bin\n"
+      "menu Shapes/Sine\n" +
+      context + "dump M2:Stps sine.bin\n" + undo + "click " + at(2, 2, 0.0f) +
+      " shift\n"
+      "click " +
+      at(2, 5, 0.0f) +
+      " shift\n"
+      "menu Reset\n" +
+      context + "dump M2:Stps reset.bin\n" + undo + "menu Selection/Deselect\n" + context +
+      "down " + at(2, 2, -1.0f) +
+      " ctrl\n"
+      "drag " +
+      at(2, 4, 0.3f) +
+      "\n"
+      "drag " +
+      at(2, 7, 0.5f) +
+      "\n"
+      "drag " +
+      at(2, 6, 1.0f) +
+      "\n"
+      "up " +
+      at(2, 6, 1.0f) +
+      "\n"
+      "dump M2:Stps line.bin\n";
+  const auto result = run("memory", script);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const char* check = R"(
+import struct, sys, os
+d = sys.argv[1]
+def block(name):
+    data = open(os.path.join(d, name), 'rb').read()
+    assert len(data) == 512, (name, len(data))
+    return struct.unpack('<128f', data)
+def near(a, b): return abs(a - b) < 1e-5
+before = block('before.bin')
+assert open(os.path.join(d, 'undo1.bin'), 'rb').read() == open(os.path.join(d, 'before.bin'), 'rb').read()
+assert open(os.path.join(d, 'undo3.bin'), 'rb').read() == open(os.path.join(d, 'before.bin'), 'rb').read()
+q = block('quantise.bin')
+assert near(q[0], 0.25) and near(q[1], -1.0) and near(q[5], 1.0), q[:8]
+s = block('soften.bin')
+assert near(s[4], 0.2) and near(s[5], 0.6) and near(s[6], 0.2) and near(s[7], 0.0), s[:8]
+r = block('ramp.bin')
+assert near(r[0], -1) and near(r[15], 1) and all(near(r[i], r[i % 16]) for i in range(128)), r[:20]
+w = block('sine.bin')
+assert near(w[0], 0) and near(w[4], 1) and abs(w[8]) < 1e-6 and near(w[12], -1), w[:16]
+assert all(near(w[i], w[i % 16]) for i in range(128))
+z = block('reset.bin')
+assert z[2] == 0 and z[5] == 0 and near(z[0], 0.3) and near(z[1], -0.9), z[:8]
+l = block('line.bin')
+assert all(near(l[2 + i], v) for i, v in enumerate([-1, -0.5, 0, 0.5, 1])), l[:10]
+assert near(l[0], 0.3) and near(l[1], -0.9) and l[7] == 0 and l[8] == 0, l[:10]
+print('ok')
+)";
+  const auto decoded = trx_test::runPython(check, {mFolder.string()});
+  EXPECT_EQ(decoded.exitCode, 0) << decoded.output;
+}
+
+TEST_F(StepEditorDriver, HostileBlocksOfAnyLengthAreTakenWithoutHarm) {
+  // Blocks of random bytes from 0 to 8 KB for the step parameter (the driver refuses what the
+  // parameter cannot hold, and zero-fills the rest), then drawing, a menu command and a drag on
+  // each: no sanitizer report, every value sent back a number within -1 .. +1.
+  std::mt19937 random(11);
+  std::string script;
+  for (int n = 0; n < 12; ++n) {
+    const std::size_t length = n == 0 ? 0 : std::size_t(random() % 8193);
+    std::vector<char> bytes(length);
+    for (char& b : bytes) b = char(random());
+    const std::string name = "hostile" + std::to_string(n) + ".bin";
+    std::ofstream(mFolder / name, std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+    if (length <= 512) script += "chunk M3:Stps @" + name + "\n";
+    script +=
+        "png hostile.png\n"
+        "menu Randomize\n"
+        "click " +
+        at(3, 4, 0.0f) +
+        " context\n"
+        "down " +
+        at(3, 1, 0.5f) +
+        "\n"
+        "drag " +
+        at(3, 9, -0.5f) +
+        "\n"
+        "up " +
+        at(3, 9, -0.5f) +
+        "\n"
+        "dump M3:Stps sent" +
+        std::to_string(n) + ".bin\n";
+  }
+  const auto result = run("memory", script);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const auto decoded = trx_test::runPython(
+      "import struct, sys, os, math\n"
+      "for n in range(12):\n"
+      "    v = struct.unpack('<128f', open(os.path.join(sys.argv[1], 'sent%d.bin' % n), "
+      "'rb').read())\n"
+      "    assert all(-1 <= x <= 1 for x in v), (n, v)\n",
+      {mFolder.string()});
+  EXPECT_EQ(decoded.exitCode, 0) << decoded.output;
+}
+
+}  // namespace
+}  // namespace step_editor_driver_test_cpp
