@@ -157,25 +157,25 @@ bool AM_View_MetaXY::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     if (dx * dx + dy * dy > radius * radius) return true;
   }
   mDragging = true;
-  mPressAt = mCurrent = point;
+  mDrag.press(point);
   for (std::int32_t p = 0; p < kPorts; ++p)
     if (mPorts[p].parameter) mStart[p] = currentValue(p);
   if (mDisplayMode == 0) mInvert = modifierHeld(modifiers, AM_Modifier::kAlt) ? 1 : 0;
-  mFine = modifierHeld(modifiers, AM_Modifier::kShift) ? 1 : 0;
+  mDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
   invalidate();
   return true;
 }
 
 void AM_View_MetaXY::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (mDisplayMode == 2 && !mDragging) return;
-  mCurrent = point;
+  const AM_Point travel = mDrag.travelXY(point);
   float dX, dY;
-  if (mFine) {
-    dX = std::max(0.01f, mStepX * 0.01f) * (point.x - mPressAt.x);
-    dY = std::max(0.01f, mStepY * 0.01f) * (mPressAt.y - point.y);
+  if (mDrag.fine()) {
+    dX = std::max(0.01f, mStepX * 0.01f) * travel.x;
+    dY = std::max(0.01f, mStepY * 0.01f) * travel.y;
   } else {
-    dX = (point.x - mPressAt.x) * 0.5f * mStepX;
-    dY = (mPressAt.y - point.y) * 0.5f * mStepY;
+    dX = travel.x * 0.5f * mStepX;
+    dY = travel.y * 0.5f * mStepY;
   }
   dX *= mSensitivityX;
   dY *= mSensitivityY;
@@ -219,8 +219,7 @@ void AM_View_MetaXY::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /
 }
 
 bool AM_View_MetaXY::mouseWheel(float amount, std::uint32_t modifiers) {
-  const float step =
-      modifierHeld(modifiers, AM_Modifier::kShift) ? std::max(0.01f, mStepY * 0.01f) : mStepY;
+  const float step = AM_ValueDrag::fineAsked(modifiers) ? std::max(0.01f, mStepY * 0.01f) : mStepY;
   for (std::int32_t i = 0; i < 4; ++i) {
     if (!mPorts[4 + i].parameter) continue;
     const float g = modifierHeld(modifiers, AM_Modifier::kAlt) && (i & 1) ? -1.0f : 1.0f;
@@ -379,10 +378,11 @@ void AM_View_MetaXY::drawGrabFeedback(AM_Context* context) {
   if (AM_Graphic* handle = getGraphic(2)) {
     const float w = handle->getWidth();
     if (mDragging) {
-      const float dx = mCurrent.x - mPressAt.x, dy = mCurrent.y - mPressAt.y;
+      const AM_Point& current = mDrag.lastPoint();
+      const float dx = current.x - mDrag.pressPoint().x, dy = current.y - mDrag.pressPoint().y;
       const float opacity = 1.0f - std::min(50.0f, std::sqrt(dx * dx + dy * dy)) / 50.0f;
       if (opacity > 0.0f)
-        handle->paint(context, AM_Rect{mCurrent.x - w * 0.5f, mCurrent.y - w * 0.5f, w, w}, 1.0f,
+        handle->paint(context, AM_Rect{current.x - w * 0.5f, current.y - w * 0.5f, w, w}, 1.0f,
                       0.0f, opacity, nullptr, nullptr);
       mGrabFade = 0.0f;
     } else if (mGrabFade > 0.0f) {

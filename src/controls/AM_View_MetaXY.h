@@ -24,6 +24,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 class AM_ValueToStringObject;
@@ -81,11 +82,9 @@ class AM_View_MetaXY : public AM_ViewControl {
   float mStart[kPorts] = {};
   float mMin[kPorts];
   float mMax[kPorts];
-  AM_Point mPressAt{0.0f, 0.0f};
-  AM_Point mCurrent{0.0f, 0.0f};
+  AM_ValueDrag mDrag;  // from the press to the pointer now (its last point)
   float mStepX = 1.0f, mStepY = 1.0f;
   float mSensitivityX = 1.0f, mSensitivityY = 1.0f;
-  std::int32_t mFine = 0;
   std::int32_t mInvert = 0;
   bool mDragging = false;
   float mGrabFade = 0.0f;

@@ -116,14 +116,13 @@ AM_ViewControl* AM_View_ModClient::getControlInPoint(const AM_Point& point, bool
 bool AM_View_ModClient::beginMatrixDrag(const AM_Point& point, std::uint32_t modifiers) {
   if (!spotActive() || !isInMatrixSpot(point)) return false;
   mSpotDragging = true;
-  mSpotFine = modifierHeld(modifiers, AM_Modifier::kShift);
-  mSpotLast = point;
+  mSpotDrag.press(point);
+  mSpotDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
   return true;
 }
 
 void AM_View_ModClient::matrixDragTo(const AM_Point& point) {
-  MC_adjustMatrixParameter(mSpotLast.y - point.y);
-  mSpotLast = point;
+  MC_adjustMatrixParameter(mSpotDrag.step(point));
 }
 
 float AM_View_ModClient::currentDepth() const {
@@ -146,13 +145,14 @@ void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
     return;
   }
   // The parameter layer limits the depth to its range.
-  setDepthValue(currentDepth() + delta * (mSpotFine ? 0.01f : 1.0f), "Change Mod Depth");
+  setDepthValue(currentDepth() + delta * AM_ValueDrag::fineFactor(mSpotDrag.fine()),
+                "Change Mod Depth");
 }
 
 bool AM_View_ModClient::wheelMatrixDepth(float delta, std::uint32_t modifiers) {
   if (!spotActive() || !mViewMan) return false;
   if (!isInMatrixSpot(mViewMan->getMousePosition())) return false;
-  mSpotFine = modifierHeld(modifiers, AM_Modifier::kShift);
+  mSpotDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
   MC_adjustMatrixParameter(delta);
   return true;
 }

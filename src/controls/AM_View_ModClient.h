@@ -27,6 +27,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Menu.h"
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewProperty.h"
 
@@ -118,10 +119,10 @@ class AM_View_ModClient : public AM_ViewControl {
   float mSpotY = 10.0f;
   float mSpotRadius = 8.0f;
   float mSpotActive = 10.0f;
-  AM_Point mSpotLast{0.0f, 0.0f};
   float mLastDepth = 0.0f;
   bool mSpotDragging = false;
-  bool mSpotFine = false;
+  // The depth drag: each step up adds to the depth (fine with shift, also for the wheel).
+  AM_ValueDrag mSpotDrag;
   AM_View_Property mSpotProperties[kSpotPropertyCount];
   AM_Colour mOrange;
   AM_Colour mWhite;

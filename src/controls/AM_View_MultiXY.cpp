@@ -179,7 +179,7 @@ std::int32_t AM_View_MultiXY::handleAtPoint(const AM_Point& point) {
 void AM_View_MultiXY::setHandleValues(std::int32_t i, float x, float y) {
   x = std::clamp(x, getMinValue(xPort(i)), std::max(getMinValue(xPort(i)), getMaxValue(xPort(i))));
   y = std::clamp(y, getMinValue(yPort(i)), std::max(getMinValue(yPort(i)), getMaxValue(yPort(i))));
-  const float grid = mDragging && mFine ? 100.0f : 1.0f;
+  const float grid = mDragging && mDrag.fine() ? 100.0f : 1.0f;
   x = std::round(x * grid) / grid;
   y = std::round(y * grid) / grid;
   setValue(xPort(i), &x);
@@ -217,10 +217,10 @@ bool AM_View_MultiXY::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
     focusHandle(i);
     mDragged = i;
     mCentreAtPress = handleCentre(i);
-    mPressAt = point;
+    mDrag.press(point);
     portValue(xPort(i), mXAtPress);
     portValue(yPort(i), mYAtPress);
-    mFine = modifierHeld(modifiers, AM_Modifier::kShift);
+    mDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
     mDragging = true;
   } else if (i < 0) {
     selectSingleHandle();
@@ -233,15 +233,17 @@ void AM_View_MultiXY::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
   if (!mDragging || mDragged < 0) return;
   const std::int32_t i = mDragged;
   float x, y;
-  if (mFine) {
-    x = (point.x - mPressAt.x) * 0.01f + mXAtPress;
-    y = -(point.y - mPressAt.y) * 0.01f + mYAtPress;
+  if (mDrag.fine()) {
+    const AM_Point travel = mDrag.travelXY(point);
+    x = travel.x * 0.01f + mXAtPress;
+    y = travel.y * 0.01f + mYAtPress;
   } else {
     const float g = mBorderOffset + mHandleRadius;
     const float w = mBounds.width - 2 * g, h = mBounds.height - 2 * g;
     if (w <= 0.0f || h <= 0.0f) return;
-    const float nx = (point.x - (mPressAt.x - mCentreAtPress.x) - mBounds.x - g) / w;
-    const float ny = 1.0f - (point.y - (mPressAt.y - mCentreAtPress.y) - mBounds.y - g) / h;
+    const AM_Point& pressAt = mDrag.pressPoint();
+    const float nx = (point.x - (pressAt.x - mCentreAtPress.x) - mBounds.x - g) / w;
+    const float ny = 1.0f - (point.y - (pressAt.y - mCentreAtPress.y) - mBounds.y - g) / h;
     x = nx * (getMaxValue(xPort(i)) - getMinValue(xPort(i))) + getMinValue(xPort(i));
     y = ny * (getMaxValue(yPort(i)) - getMinValue(yPort(i))) + getMinValue(yPort(i));
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AM_Colour.h"
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 #include "iView_PropertyInterface.h"
 
@@ -86,10 +87,9 @@ class AM_View_MultiXY : public AM_ViewControl {
   float mBorderOffset = 0.0f;
   bool mAllowDisable = false;
   std::int32_t mHandleCount = kHandles;
-  bool mFine = false;
   std::int32_t mDragged = -1;
   AM_Point mCentreAtPress{0, 0};
-  AM_Point mPressAt{0, 0};
+  AM_ValueDrag mDrag;
   float mXAtPress = 0.0f, mYAtPress = 0.0f;
   bool mDragging = false;
   std::int32_t mFocused = 0;

@@ -113,7 +113,7 @@ AM_Rect AM_View_RadiusDial::placeGraphic(float gw, float gh, float angle, float 
 
 bool AM_View_RadiusDial::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   mLast = point;
-  mPressY = point.y;
+  mDrag.press(point);
   if (modifiers & kModContext) {
     if (!mViewMan) return false;
     mViewMan->beginMenu(this, point, 0);
@@ -132,7 +132,7 @@ bool AM_View_RadiusDial::mouseDown(const AM_Point& point, std::uint32_t modifier
     }
   }
   mBallDrag = false;
-  mDragStartAngle = mAngle;
+  mDrag.begin(mAngle, false);
   // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
@@ -157,7 +157,7 @@ void AM_View_RadiusDial::mouseDrag(const AM_Point& point, std::uint32_t /*modifi
     return;
   }
   mLast = point;
-  float angle = wrapAngle((mPressY - point.y) * 0.5f * mSensitivity + mDragStartAngle);
+  float angle = wrapAngle(mDrag.valueAt(point, {0.5f, mSensitivity}));
   if (angle != mAngle) setValue(kAngle, &angle);
 }
 

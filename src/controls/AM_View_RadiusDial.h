@@ -14,6 +14,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 class AM_View_RadiusDial : public AM_ViewControl {
@@ -52,9 +53,8 @@ class AM_View_RadiusDial : public AM_ViewControl {
   float mRadiusMin = 0, mRadiusMax = 100, mRadiusDefault = 50;
   float mAngle = 50, mRadius = 50;
   float mAngleMeter = 0, mRadiusMeter = 0;
-  float mDragStartAngle = 0;
-  AM_Point mLast{0.0f, 0.0f};
-  float mPressY = 0;
+  AM_ValueDrag mDrag;         // the angle drag
+  AM_Point mLast{0.0f, 0.0f};  // the ball drag follows the pointer step by step
   bool mBallDrag = false;
   AM_Point mBallCentre{0.0f, 0.0f};
   float mSensitivity = 1;

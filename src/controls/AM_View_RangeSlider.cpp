@@ -250,17 +250,17 @@ bool AM_View_RangeSlider::mouseDown(const AM_Point& point, std::uint32_t modifie
   if (!inBar) mZoomToggled = false;
   mLowAtPress = getLowValue();
   mHighAtPress = getHighValue();
-  mPressAt = point;
-  mFine = modifierHeld(modifiers, AM_Modifier::kShift);
+  // The ends move from where they were at the press, along the track.
+  mDrag.press(point, mVertical ? AM_ValueDrag::Axis::kUp : AM_ValueDrag::Axis::kRight);
+  mDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
   mPressed = true;
   return true;
 }
 
 void AM_View_RangeSlider::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
   const float t = travel();
-  float d = t > 0.0f ? (mRangeEnd - mLowestHigh) * (axis(mPressAt) - axis(point)) / t : 0.0f;
-  if (mFine) d *= 0.01f;
-  if (!mVertical) d = -d;
+  float d = t > 0.0f ? (mRangeEnd - mLowestHigh) * mDrag.travel(point) / t : 0.0f;
+  d *= AM_ValueDrag::fineFactor(mDrag.fine());
   const bool moveLow = mDragMode == kDragWindow || mDragMode == kDragLow;
   const bool moveHigh = mDragMode == kDragWindow || mDragMode == kDragHigh;
   if (d < 0.0f) {
@@ -311,7 +311,7 @@ bool AM_View_RangeSlider::mouseWheel(float amount, std::uint32_t modifiers) {
   mZoomToggled = false;
   if (mPressed) return true;
   float shift = (mRangeEnd - mLowestHigh) * amount / 100.0f;
-  if (modifierHeld(modifiers, AM_Modifier::kShift)) shift *= 0.01f;
+  shift *= AM_ValueDrag::fineFactor(AM_ValueDrag::fineAsked(modifiers));
   setRange(getLowValue() + shift, getHighValue() + shift, this);
   updateZoomAndScroll();
   return true;

@@ -15,6 +15,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 class AM_View_RangeSlider;
@@ -115,7 +116,6 @@ class AM_View_RangeSlider : public AM_ViewControl {
   float position(std::int32_t port, float unboundValue);
   void drawHandle(AM_Context* context, const AM_Rect& rect, AM_Graphic* graphic, bool low);
 
-  bool mFine = false;
   bool mVertical = true;
   bool mFlipTriangles = false;
   bool mDragMiddle = false;
@@ -129,7 +129,7 @@ class AM_View_RangeSlider : public AM_ViewControl {
   float mRangeEnd = 100.0f;
   float mMinimumSpan = 0.0f;
   std::int32_t mDragMode = kDragNothing;
-  AM_Point mPressAt{0.0f, 0.0f};
+  AM_ValueDrag mDrag;
   bool mPressed = false;
   float mLowValue = 0.0f, mHighValue = 100.0f;
   iRangeSliderClient* mClients[kMaxClients] = {};

@@ -35,8 +35,7 @@ constexpr char kGraphicNames[3][32] = {"SliderBackground", "SliderValue", "Slide
 enum { kColourBackground, kColourBorder, kColourValue };
 enum { kGraphicBackground, kGraphicValue, kGraphicHandle };
 
-constexpr std::uint32_t kShift = modifierBit(AM_Modifier::kShift),
-                        kContextClick = modifierBit(AM_Modifier::kContextClick),
+constexpr std::uint32_t kContextClick = modifierBit(AM_Modifier::kContextClick),
                         kControl = modifierBit(AM_Modifier::kControl),
                         kAlt = modifierBit(AM_Modifier::kAlt);
 
@@ -286,10 +285,6 @@ float AM_View_Slider::relativeStep() {
   return 1.0f;
 }
 
-float AM_View_Slider::dragDistance(const AM_Point& point) const {
-  return mVertical ? mPressPointOfDrag.y - point.y : point.x - mPressPointOfDrag.x;
-}
-
 float AM_View_Slider::snapped(float v) const {
   if (!mSnapMode || !mPorts[kSnappingPort].parameter) return v;
   return mSnapPoints.snap(v, mMinValue, mMaxValue);
@@ -347,19 +342,17 @@ bool AM_View_Slider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     mJumpToPointer = true;
   } else {
     mJumpToPointer = false;
-    mFineDrag = (modifiers & kShift) != 0;
-    mRelativeDrag = mVertical || mFineDrag || (!mSnapMode && mEnableRelative && isInHandle(point));
+    // A relative drag measures along the track from the value at the press.
+    mDrag.press(point, mVertical ? AM_ValueDrag::Axis::kUp : AM_ValueDrag::Axis::kRight);
+    mDrag.begin(mValue, AM_ValueDrag::fineAsked(modifiers));
+    mRelativeDrag =
+        mVertical || mDrag.fine() || (!mSnapMode && mEnableRelative && isInHandle(point));
     if (!mRelativeDrag && range() > 3.0f) {
       AM_STD::debugPrintf("click ain't in handle, we set a straight value");
       mJumpToPointer = true;
     }
   }
-  if (mRelativeDrag && !mIsInteger && !mJumpToPointer) {
-    mDragStartValue = mValue;
-    mPressPointOfDrag = point;
-  } else {
-    mouseDrag(point, modifiers);
-  }
+  if (!mRelativeDrag || mIsInteger || mJumpToPointer) mouseDrag(point, modifiers);
   // The value goes out with the first change (a jump to the pointer is one): a press alone
   // changes nothing.
   return true;
@@ -375,11 +368,11 @@ void AM_View_Slider::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*
     if (!mIsInteger) v = snapped(v);
     return setValueTo(v);
   }
-  if (mFineDrag) return setValueTo(clampToRange(mDragStartValue + dragDistance(point) * 0.01f));
+  if (mDrag.fine()) return setValueTo(clampToRange(mDrag.valueAt(point, {0.0f}, {0.01f})));
   if ((mVertical ? mBounds.height : mBounds.width) > 100.0f * span)
     return setValueTo(std::floor(valueAtPoint(point) * 100.0f + 0.5f) * 0.01f);
   if (mRelativeDrag && !mIsInteger)
-    return setValueTo(mDragStartValue + dragDistance(point) * relativeStep());
+    return setValueTo(mDrag.valueAt(point, {relativeStep()}, {0.01f}));
   // Absolute from the inner track.
   updateHandleRect();
   const float hs = getGraphic(kGraphicHandle) ? mHandleLength : 0.0f;
@@ -415,12 +408,8 @@ bool AM_View_Slider::mouseWheel(float amount, std::uint32_t modifiers) {
   // The view manager's wheel gesture keeps the undo records of the wheel.
   if (wheelMatrixDepth(amount, modifiers)) return true;
   if (mWantRTZ || mGestureActive) return true;
-  mFineDrag = false;
-  float step = 1.0f;
-  if ((range() <= 1.0f && mValueNames.empty()) || (modifiers & kShift)) {
-    mFineDrag = true;
-    step = 0.01f;
-  }
+  const bool fine = (range() <= 1.0f && mValueNames.empty()) || AM_ValueDrag::fineAsked(modifiers);
+  const float step = AM_ValueDrag::fineFactor(fine);
   const bool up = (amount >= 0.0f) != mUpsideDown;
   const float v = clampToRange(mValue + (up ? step : -step));
   if (v != mValue) setValueTo(v);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ValueDrag.h"
 #include "AM_View_ModClient.h"
 #include "LayerSelectionExtension.h"
 #include "SliderSnapPoints.h"
@@ -106,7 +107,6 @@ class AM_View_Slider : public AM_View_ModClient {
   const char* valueName(std::int32_t index) const;
   bool feedbackBound() const;
   // d of a relative drag: upwards or rightwards from the press point.
-  float dragDistance(const AM_Point& point) const;
   void setValueTo(float v);
 
   float mMinValue = 0.0f;
@@ -114,13 +114,11 @@ class AM_View_Slider : public AM_View_ModClient {
   float mDefaultValue = 0.0f;
   float mValue = 0.0f;
   float mFeedbackValue = 0.0f;
-  float mDragStartValue = 0.0f;
-  AM_Point mPressPointOfDrag{0.0f, 0.0f};
+  AM_ValueDrag mDrag;
   bool mFeedbackIsValue = false;
   bool mWantRTZ = false;
   bool mVertical = true;
   bool mUpsideDown = false;
-  bool mFineDrag = false;
   bool mEnableRelative = true;
   bool mRelativeDrag = false;
   bool mIsInteger = false;

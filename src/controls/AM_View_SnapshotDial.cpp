@@ -173,15 +173,14 @@ bool AM_View_SnapshotDial::mouseDown(const AM_Point& point, std::uint32_t modifi
     if (selectSnapshot(snapshot)) invalidate();
     return false;
   }
-  mLastY = point.y;
+  mDrag.press(point);
   // The value goes out with the first change: a press alone changes nothing.
   return true;
 }
 
 void AM_View_SnapshotDial::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
   mActivity = 100;
-  const float d = mLastY - point.y;
-  mLastY = point.y;
+  const float d = mDrag.step(point);
   if (!(mCount > 0.0f)) {
     AM_STD::debugPrintf("numSnapSots == 0");
     mCount = 8.0f;
@@ -196,8 +195,7 @@ void AM_View_SnapshotDial::mouseUp(const AM_Point& point, std::uint32_t modifier
 
 bool AM_View_SnapshotDial::mouseWheel(float amount, std::uint32_t modifiers) {
   if (!(mCount > 0.0f)) mCount = 8.0f;
-  const float step =
-      modifierHeld(modifiers, AM_Modifier::kShift) ? amount : amount * kTurn / mCount;
+  const float step = AM_ValueDrag::fineAsked(modifiers) ? amount : amount * kTurn / mCount;
   turnTo(kTurn / mCount * mPosition + step);
   return true;
 }

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 class AM_View_SnapshotDial : public AM_ViewControl {
@@ -110,5 +111,5 @@ class AM_View_SnapshotDial : public AM_ViewControl {
   std::int32_t mCopySnapshot = 0;
   float mScrapBook[kMaxEntries] = {};
   std::uint8_t mScrapFilled = 0;
-  float mLastY = 0.0f;
+  AM_ValueDrag mDrag;  // each step up turns the dial from where it is
 };

@@ -271,8 +271,8 @@ std::int32_t AM_View_MetaRange::partAt(const AM_Point& point) const {
 }
 
 bool AM_View_MetaRange::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
-  mFine = modifierHeld(modifiers, AM_Modifier::kShift);
-  mPressAt = point;
+  mDrag.press(point, AM_ValueDrag::Axis::kRight);
+  mDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
   mGrabbed = partAt(point);
   switch (mGrabbed) {
     case kUpperMarker:
@@ -295,14 +295,15 @@ void AM_View_MetaRange::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
   if (mGrabbed < 0) return;
   const float travel = mBounds.width - 7.0f;
   float value;
-  if (mFine) {
-    const float v = std::floor(point.x - mPressAt.x + 0.5f);
+  const float moved = mDrag.travel(point);
+  if (mDrag.fine()) {
+    const float v = std::floor(moved + 0.5f);
     value = std::clamp(mDragStart + (mGrabbed == kScale ? -v : v) * 0.01f, mDragMin, mDragMax);
   } else if (mGrabbed == kScale) {
-    if (point.x == mPressAt.x || travel <= 0.0f) return;
+    if (moved == 0.0f || travel <= 0.0f) return;
     const float span = mTarget->maxValue - mTarget->minValue;
-    value = std::clamp(mTargetAtPress - span / travel * (point.x - mPressAt.x), mTarget->minValue,
-                       mTarget->maxValue);
+    value =
+        std::clamp(mTargetAtPress - span / travel * moved, mTarget->minValue, mTarget->maxValue);
     if (value == mTargetValue) return;
   } else {
     const float t =

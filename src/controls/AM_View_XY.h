@@ -24,6 +24,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
 class AM_View_XY : public AM_ViewControl {
@@ -113,8 +114,7 @@ class AM_View_MetaRange : public AM_ViewControl {
   float mTargetValue = 0.0f;
   float mTargetAtPress = 0.0f;
   std::int32_t mBipolar = 0;
-  bool mFine = false;
+  AM_ValueDrag mDrag;  // along the range, from the press
   float mDragStart = 0.0f, mDragMin = 0.0f, mDragMax = 0.0f;
-  AM_Point mPressAt{0.0f, 0.0f};
   std::int32_t mHovered = -1;
 };

@@ -73,17 +73,8 @@ AM_ViewControl::~AM_ViewControl() {
   }
   renameTargetGone(this);
   AM_View_ClientWatcher::controlGone(this);
+  mDesign.leaveSelection();
   if (mViewMan) {
-    // Out of the selection list.
-    if (mViewMan->getSelection() == this) {
-      mViewMan->setSelection(mNextSelected);
-    } else {
-      for (AM_ViewControl* s = mViewMan->getSelection(); s; s = s->mNextSelected)
-        if (s->mNextSelected == this) {
-          s->mNextSelected = mNextSelected;
-          break;
-        }
-    }
     if (mPreferenceSubscriptions) mViewMan->forgetPreferenceListener(this);
     if (!mViewMan->mTreeDying) {
       if (mIndexed) mViewMan->nameIndex().removeOne(this);
@@ -363,10 +354,7 @@ void AM_ViewControl::collectByTypeName(std::vector<AM_ViewControl*>& out, const 
   }
 }
 
-void AM_ViewControl::logSelection() {
-  for (AM_ViewControl* node = this; node; node = node->mNextSelected)
-    AM_STD::debugPrintf("selected: %s", node->getName());
-}
+void AM_ViewControl::logSelection() { mDesign.logSelection(); }
 
 std::int32_t AM_ViewControl::getParametersMenuModule() const { return sParametersMenuModule; }
 
@@ -548,7 +536,7 @@ void AM_ViewControl::setGraphic(AM_Graphic* graphic, std::int32_t slot) {
 }
 
 void AM_ViewControl::setGraphicByName(AM_Graphic* graphic, const char* slotName) {
-  for (AM_ViewControl* node = this; node; node = node->mNextSelected) {
+  for (AM_ViewControl* node = this; node; node = node->mDesign.nextSelected()) {
     for (std::int32_t i = 0; slotName && i < node->mGraphicSlotCount; ++i) {
       if (std::strcmp(node->mGraphicSlotNames[i], slotName) != 0) continue;
       node->mGraphicSlots[i] = graphic;
@@ -580,7 +568,7 @@ void AM_ViewControl::setColour(AM_Colour* colour, std::int32_t slot) {
 }
 
 void AM_ViewControl::setColourByName(AM_Colour* colour, const char* slotName) {
-  for (AM_ViewControl* node = this; node; node = node->mNextSelected) {
+  for (AM_ViewControl* node = this; node; node = node->mDesign.nextSelected()) {
     for (std::int32_t i = 0; slotName && i < node->mColourSlotCount; ++i) {
       if (std::strcmp(node->mColourSlotNames[i], slotName) != 0) continue;
       node->mColourSlots[i] = colour;
@@ -635,8 +623,8 @@ void AM_ViewControl::moveBy(float dx, float dy, bool withSiblings, bool throughS
     node->mBounds.x += dx;
     node->mBounds.y += dy;
     if (AM_ViewControl* child = node->firstChildControl()) child->moveBy(dx, dy, true, false);
-    if (throughSelection && node->isSelected() && node->mNextSelected)
-      node->mNextSelected->moveBy(dx, dy, false, true);
+    if (throughSelection && node->isSelected() && node->mDesign.nextSelected())
+      node->mDesign.nextSelected()->moveBy(dx, dy, false, true);
     node->boundsChanged();
     if (node->mVisible) {
       if (old.width > 0.0f && old.height > 0.0f && node->mViewMan)
@@ -659,7 +647,8 @@ void AM_ViewControl::growBy(float left, float top, float right, float bottom,
   mBounds.height += top + bottom;
   if (mBounds.width - 2.0f < 4.0f) mBounds.width = 6.0f;
   if (mBounds.height - 2.0f < 4.0f) mBounds.height = 6.0f;
-  if (throughSelection && mNextSelected) mNextSelected->growBy(left, top, right, bottom, true);
+  if (AM_ViewControl* next = throughSelection ? mDesign.nextSelected() : nullptr)
+    next->growBy(left, top, right, bottom, true);
   if (mVisible) invalidate();
   if (mViewMan && mViewMan->isPrototypeFollowEnabled()) {
     struct {
@@ -682,8 +671,8 @@ void AM_ViewControl::scaleBy(float sx, float sy, bool withSiblings, bool through
         child->moveBy((sx - 1.0f) * (child->mBounds.x - node->mBounds.x),
                       (sy - 1.0f) * (child->mBounds.y - node->mBounds.y), false, false);
     }
-    if (throughSelection && node->isSelected() && node->mNextSelected)
-      node->mNextSelected->scaleBy(sx, sy, false, true);
+    if (throughSelection && node->isSelected() && node->mDesign.nextSelected())
+      node->mDesign.nextSelected()->scaleBy(sx, sy, false, true);
     node->boundsChanged();
     if (node->mVisible) node->invalidate();
   }
@@ -694,8 +683,8 @@ void AM_ViewControl::alignToRect(const AM_Rect& rect, std::int32_t code, bool th
   alignRectToRect(placed, rect, code);
   moveBy(placed.x - mBounds.x, placed.y - mBounds.y, false, false);
   boundsChanged();
-  if (throughSelection && isSelected() && mNextSelected)
-    mNextSelected->alignToRect(rect, code, true);
+  if (throughSelection && isSelected() && mDesign.nextSelected())
+    mDesign.nextSelected()->alignToRect(rect, code, true);
 }
 
 void AM_ViewControl::offsetByOrigin(const AM_Point& origin) {

@@ -27,6 +27,11 @@
 // Geometry: bounds are absolute editor coordinates; the GUI description stores positions relative
 // to the parent. Every move or resize ends with boundsChanged.
 //
+// Design mode: the design-only state and operations (the selection list, the design drag, undo
+// records of a selection, cloning, the design menu, the rename, the inspector rows) are the
+// control's part AM_ControlDesign (design()); the virtual operations below keep their names and
+// forward there, so a class can still replace them.
+//
 // Flags: getFlags/setFlags is the editing flags word (0x10000 editable at construction, the
 // design drag bits, locked, selected, disposed ...). The marks are kept in AM_GuiObject's flags
 // word: 0x100000 marked, 0x200000 immutable (never written back). The message mask holds the
@@ -42,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ControlDesign.h"
 #include "AM_ControlTraits.h"
 #include "AM_GraphicsTypes.h"
 #include "AM_GuiObject.h"
@@ -347,7 +353,7 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void setFlags(std::uint32_t flags) { mEditFlags = flags; }
   virtual std::uint32_t getFlags() const { return mEditFlags; }
 
-  // Design mode: selection, design property rows, undo, cloning (base answers until those are built).
+  // Design mode: selection, design property rows, undo, cloning (the work is design()'s).
   // Rebuilds the selection list and the marks over this control, its subtree and its following
   // siblings: with clearFirst every mark goes first; the newly selected control is selected;
   // controls inside a selected one are highlighted (0x200000) and stay out of the list. tail is
@@ -355,7 +361,7 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void collectSelection(AM_ViewControl**& tail, AM_ViewControl* newlySelected, bool inside,
                                 bool clearFirst);
   virtual void logSelection();
-  virtual AM_ViewControl* getNextSelected() const { return mNextSelected; }
+  virtual AM_ViewControl* getNextSelected() const { return mDesign.nextSelected(); }
   virtual bool isSelected() const { return (mEditFlags & kFlagSelected) != 0; }
   virtual std::int32_t getParametersMenuModule() const;
   virtual void setParametersMenuModule(std::int32_t module);
@@ -363,7 +369,7 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void showBoundsInfo();
   // Points the editor setup's design property rows ("*i*CtrlColour<n>", "*i*CtrlGraphic<n>",
   // "*i*CtrlParam<n>", "*i*CtrlName", "*i*CtrlProperty<n>") at this control's slots, ports, name
-  // and look properties and sizes their panes (AM_ViewControlInspector.cpp).
+  // and look properties and sizes their panes (AM_ControlDesignRows.cpp).
   virtual void updateDesignRows();
   // Undo records for this control, then (when asked) its children with their siblings and its
   // next sibling, and always the next control of the selection list: kind 0 a bounds record that
@@ -458,7 +464,10 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   bool isTimerTickRunning() const { return mTimerTickRunning != 0; }
   void setTimerTickRunning(bool running) { mTimerTickRunning = running ? 1 : 0; }
   void setNextStateListener(AM_ViewControl* next) { mNextStateListener = next; }
-  void setNextSelected(AM_ViewControl* next) { mNextSelected = next; }
+  void setNextSelected(AM_ViewControl* next) { mDesign.setNextSelected(next); }
+  // The design-mode part (AM_ControlDesign.h).
+  AM_ControlDesign& design() { return mDesign; }
+  const AM_ControlDesign& design() const { return mDesign; }
   // How many listener ports follow another control's port, and the port listener port l follows
   // (null when none or out of range).
   std::int32_t listenerPortTargetCount() const;
@@ -467,7 +476,7 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   bool hasPreferenceSubscriptions() const { return mPreferenceSubscriptions; }
 
   // The rename of the design menu: "Rename Control" opens a text entry on renameText(); its end
-  // (message 67 with that buffer) renames the control (see AM_ViewControlMenus.cpp).
+  // (message 67 with that buffer) renames the control (AM_ControlDesign).
   virtual void beginRename();
   static const char* renameText();
   // Asks the colours to add themselves to a colour menu for a slot (message 33 with 51): the
@@ -501,28 +510,21 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
              std::int32_t listenerPortCount, const ParameterPortDescription* listenerPorts,
              std::int32_t colourSlotCount, const char (*colourSlotNames)[32],
              std::int32_t graphicSlotCount, const char (*graphicSlotNames)[32], bool inTimerChain);
-  // Design mode: the frame in the colour of the selection state, the resize handles of a
-  // selected control, the name of surfaces, filters and lights (AM_ViewControlMenus.cpp).
-  void drawDesignFrames(AM_Context* context);
   // Normal mode: a selected control's debug frame when sDebugFrames asks for one.
   void drawDebugFrame(AM_Context* context);
   // The start of a class's design menu: with open a menu owned by this control headed by its
   // name, then the base's design items.
   void beginDesignMenu(const AM_Point& point, bool open);
   // The menus' parts (AM_ViewControlMenus.cpp).
-  void buildPortsMenu(AM_View_Interface& provider, std::int32_t modules);
   bool addMidiLearnItems(std::int32_t submenu, bool separators);
   // The items of buildParameterMenu over the parameters already in mMenuParameters (a control
   // that offers other controls' parameters fills them itself).
   AM_ViewControl* buildParameterMenuItems(std::int32_t submenu);
-  bool performDesignCommand(const AM_Point& point, const AM_ViewMenuItem& item);
   bool performParameterCommand(const AM_ViewMenuItem& item);
   std::int32_t modulationSourceIndex(const char* name, std::int32_t hint) const;
   // Messages 42-44 (prototype follows), 51 (a colour's menu entry), 52 (port providers), 67 (the
   // end of a rename); false for other codes.
   bool receiveMenuMessage(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data);
-  void offerPorts(AM_ViewControl* asker, std::int32_t listenerPort, const std::int32_t* submenu);
-  void finishRename(const char* text);
   // The section a description of this control is stored under; null when none applies.
   const char* preferenceSection(const AM_ViewPreferenceDescription& description) const;
   // The view manager's graphic of a PROPERTY value ("none": null).
@@ -579,15 +581,16 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   std::uint8_t mColourSlotCount = 0;
   std::uint8_t mPortCount = 0;
   std::uint8_t mListenerPortCount = 0;
-  AM_ViewControl* mNextSelected = nullptr;
   std::uint32_t mEditFlags = kFlagEditable;
-  AM_Rect mBoundsAtPress;
   AM_ControlCreator mCreator = nullptr;
   AM_ViewControl* mPrototype = nullptr;
   const ParameterInfo* mMenuParameters[20] = {};
   std::uint8_t mEnabled = 1;
 
  private:
+  // The design part works on the control's flags, bounds, slots and ports.
+  friend class AM_ControlDesign;
+
   // AM_Tree's own link operations would bypass the name index and the append bookkeeping.
   using AM_Tree::moveBefore;
   using AM_Tree::moveToFront;
@@ -600,4 +603,5 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   std::int64_t mSiblingKey = 0;
   bool mIndexed = false;
   bool mPreferenceSubscriptions = false;
+  AM_ControlDesign mDesign{*this};
 };

@@ -348,7 +348,7 @@ void AM_ViewControl::drawOverlay(AM_Context* context) {
   mFocusDrawn = 0;
   if (!context || !mViewMan) return;
   if (mEditFlags & kFlagEditable) {
-    drawDesignFrames(context);
+    mDesign.drawFrames(context);
     return;
   }
   drawDebugFrame(context);

@@ -43,6 +43,15 @@ struct AM_ViewMenuItem {
   static constexpr std::uint32_t kCheckedItem = kCheckBox | kChecked;
   static constexpr std::uint32_t checkedIf(bool on) { return on ? kCheckedItem : kCheckBox; }
 
+  // An object an item hands back (dataA), and the object of a chosen item.
+  static std::uint64_t dataOf(const void* pointer) {
+    return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
+  }
+  template <typename T>
+  T* dataPointer() const {
+    return reinterpret_cast<T*>(std::uintptr_t(dataA));
+  }
+
   std::int32_t submenu() const { return std::int32_t(flags & 0xFFFFu); }
   bool isSubMenu() const { return (flags & kSubMenu) != 0; }
   bool isSeparator() const { return (flags & kSeparator) != 0; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AM_Modifiers.h"
+#include "AM_ValueDrag.h"
 #include "AM_View_Knob.h"
 #include "AM_View_KnobInt.h"
 #include "AM_View_MultiKnob.h"
@@ -146,6 +147,78 @@ TEST(ValueDrag, TheKnobFamilyDragsFineDragsAndWheelsByOneRule) {
       b.expectOneEdit(b.takeHost(), "wheel alone");
     }
   }
+}
+
+TEST(ValueDrag, TravelFollowsTheAxisThePadAndTheLastPoint) {
+  struct Case {
+    const char* what;
+    AM_ValueDrag::Axis axis;
+    AM_Point press;
+    std::vector<AM_Point> points;
+    std::vector<float> travel;       // along the axis from the press
+    std::vector<AM_Point> travelXY;  // right and up from the press
+    std::vector<float> step;         // up since the point before
+  };
+  using Axis = AM_ValueDrag::Axis;
+  const Case cases[] = {
+      {"up",
+       Axis::kUp,
+       {10, 50},
+       {{10, 40}, {30, 20}, {30, 70}},
+       {10, 30, -20},
+       {{0, 10}, {20, 30}, {20, -20}},
+       {10, 20, -50}},
+      {"right: only sideways moves count",
+       Axis::kRight,
+       {10, 50},
+       {{25, 60}, {5, 0}, {5, 50}},
+       {15, -5, -5},
+       {{15, -10}, {-5, 50}, {-5, 0}},
+       {-10, 60, -50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AM_ValueDrag along, pad, steps;
+    for (AM_ValueDrag* d : {&along, &pad, &steps}) d->press(c.press, c.axis);
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(along.travel(c.points[i]), c.travel[i]);
+      const AM_Point xy = pad.travelXY(c.points[i]);
+      EXPECT_FLOAT_EQ(xy.x, c.travelXY[i].x);
+      EXPECT_FLOAT_EQ(xy.y, c.travelXY[i].y);
+      EXPECT_FLOAT_EQ(steps.step(c.points[i]), c.step[i]);
+      for (const AM_ValueDrag* d : {&along, &pad, &steps}) {
+        EXPECT_FLOAT_EQ(d->lastPoint().x, c.points[i].x);
+        EXPECT_FLOAT_EQ(d->pressPoint().y, c.press.y);
+      }
+    }
+  }
+}
+
+TEST(ValueDrag, ValuesAlongEitherAxisScaleCoarselyOrFinely) {
+  struct Case {
+    AM_ValueDrag::Axis axis;
+    bool fine;
+    AM_Point to;
+    float expected;  // from 2, press at the origin, coarse 0.5 x 2 a pixel, fine 0.01
+  } cases[] = {
+      {AM_ValueDrag::Axis::kUp, false, {40, -10}, 12.0f},
+      {AM_ValueDrag::Axis::kUp, true, {40, -10}, 2.1f},
+      {AM_ValueDrag::Axis::kRight, false, {10, -40}, 12.0f},
+      {AM_ValueDrag::Axis::kRight, true, {-10, -40}, 1.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.axis)) + (c.fine ? " fine" : " coarse"));
+    AM_ValueDrag d;
+    d.press({0, 0}, c.axis);
+    d.begin(2.0f, c.fine);
+    EXPECT_FLOAT_EQ(d.valueAt(c.to, {0.5f, 2.0f}, {0.01f}), c.expected);
+  }
+  // A fine mode multiplies a coarse amount by 0.01; shift asks for it.
+  EXPECT_FLOAT_EQ(AM_ValueDrag::fineFactor(true), 0.01f);
+  EXPECT_FLOAT_EQ(AM_ValueDrag::fineFactor(false), 1.0f);
+  EXPECT_TRUE(AM_ValueDrag::fineAsked(kShift | kControl));
+  EXPECT_FALSE(AM_ValueDrag::fineAsked(kControl));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "AM_Colour.h"
+#include "AM_ControlDesign.h"
 #include "AM_DebugLog.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
@@ -74,9 +75,10 @@ void sizeDesignRows(AM_ViewControl* pane, AM_ViewControl* rider, std::int32_t ro
 
 }  // namespace
 
-void AM_ViewControl::updateDesignRows() {
-  if (!mViewMan) return;
-  AM_ViewControl* root = mViewMan->getRoot();
+void AM_ControlDesign::updateRows() {
+  AM_ViewControl& c = mControl;
+  if (!c.mViewMan) return;
+  AM_ViewControl* root = c.mViewMan->getRoot();
   if (!root) return;
 
   // Colour slots, each row with its colour view ("*i*Ctrl_Co<n>", counted from 1).
@@ -85,7 +87,7 @@ void AM_ViewControl::updateDesignRows() {
   AM_ViewControl* previous = nullptr;
   for (std::int32_t i = 0; i < 32; ++i) {
     AM_ViewControl* row = named(root, "*i*CtrlColour%d", i);
-    const bool used = i < mColourSlotCount;
+    const bool used = i < c.mColourSlotCount;
     if (!row && used && previous) {
       AM_STD::debugPrintf("creating clone!");
       row = cloneRow(previous, "*i*CtrlColour%d", i);
@@ -93,19 +95,19 @@ void AM_ViewControl::updateDesignRows() {
     if (!row) continue;
     previous = row;
     if (auto* field = dynamic_cast<AM_View_IEditField*>(row))
-      field->showColourSlot(used ? this : nullptr, i);
+      field->showColourSlot(used ? &c : nullptr, i);
     showRow(row, used);
     if (used) {
       ++shown;
       if (AM_ViewControl* companion = named(root, "*i*Ctrl_Co%d", i + 1)) {
         AM_STD::debugPrintf("UpdateDesignRows Colour on existing View");
-        companion->receive(this, kColourView, i, mColourSlots[i]);
+        companion->receive(&c, kColourView, i, c.mColourSlots[i]);
       }
     }
   }
   AM_STD::debugPrintf("/COLOURS");
-  sizeDesignRows(findControlByName(root, "*i*CtrlColours"),
-                findControlByName(root, "*i*ColoursRider"), shown);
+  sizeDesignRows(AM_ViewControl::findControlByName(root, "*i*CtrlColours"),
+                 AM_ViewControl::findControlByName(root, "*i*ColoursRider"), shown);
 
   // Graphic slots, then ports: the same rows without companions.
   struct Group {
@@ -117,9 +119,9 @@ void AM_ViewControl::updateDesignRows() {
     void (AM_View_IEditField::*show)(AM_ViewControl*, std::int32_t);
   };
   const Group groups[] = {
-      {"*i*CtrlGraphic%d", 32, mGraphicSlotCount, "*i*CtrlGraphics", "*i*GraphicsRider",
+      {"*i*CtrlGraphic%d", 32, c.mGraphicSlotCount, "*i*CtrlGraphics", "*i*GraphicsRider",
        &AM_View_IEditField::showGraphicSlot},
-      {"*i*CtrlParam%d", 64, mPortCount, "*i*CtrlParams", "*i*ParamsRider",
+      {"*i*CtrlParam%d", 64, c.mPortCount, "*i*CtrlParams", "*i*ParamsRider",
        &AM_View_IEditField::showParameterPort},
   };
   for (const Group& group : groups) {
@@ -135,26 +137,27 @@ void AM_ViewControl::updateDesignRows() {
       if (!row) continue;
       previous = row;
       if (auto* field = dynamic_cast<AM_View_IEditField*>(row))
-        (field->*group.show)(used ? this : nullptr, i);
+        (field->*group.show)(used ? &c : nullptr, i);
       showRow(row, used);
       if (used) ++shown;
     }
-    sizeDesignRows(findControlByName(root, group.pane), findControlByName(root, group.rider), shown);
+    sizeDesignRows(AM_ViewControl::findControlByName(root, group.pane),
+                   AM_ViewControl::findControlByName(root, group.rider), shown);
   }
 
   // The name and the look properties.
-  AM_ViewControl* nameRow = findControlByName(root, "*i*CtrlName");
+  AM_ViewControl* nameRow = AM_ViewControl::findControlByName(root, "*i*CtrlName");
   shown = 0;
   if (auto* field = dynamic_cast<AM_View_IEditField*>(nameRow)) {
-    // The name field is renamed through this control (its name index, the quote check).
-    field->editText(this, mName, kMaxNameLength + 1, "Control");
+    // The name field is renamed through the control (its name index, the quote check).
+    field->editText(&c, c.mName, AM_ViewControl::kMaxNameLength + 1, "Control");
     ++shown;
   }
-  const std::int32_t properties = propertyCount();
+  const std::int32_t properties = c.propertyCount();
   previous = nameRow;
   for (std::int32_t i = 0; i < 100; ++i) {
     AM_ViewControl* row = named(root, "*i*CtrlProperty%d", i);
-    const AM_View_Property* property = i < properties ? propertyAt(i) : nullptr;
+    const AM_View_Property* property = i < properties ? c.propertyAt(i) : nullptr;
     if (!row && property && previous) {
       AM_STD::debugPrintf("creating clone for props!");
       row = cloneRow(previous, "*i*CtrlProperty%d", i);
@@ -163,12 +166,12 @@ void AM_ViewControl::updateDesignRows() {
     previous = row;
     auto* field = dynamic_cast<AM_View_IEditField*>(row);
     if (field && property)
-      field->showProperty(this, *property);
+      field->showProperty(&c, *property);
     else if (field)
       field->editInteger(nullptr, nullptr, nullptr, nullptr, 0, 0);
     showRow(row, property != nullptr);
     if (property) ++shown;
   }
-  sizeDesignRows(findControlByName(root, "*i*CtrlProps"), findControlByName(root, "*i*CtrlRider"),
-                shown);
+  sizeDesignRows(AM_ViewControl::findControlByName(root, "*i*CtrlProps"),
+                 AM_ViewControl::findControlByName(root, "*i*CtrlRider"), shown);
 }
