@@ -1,6 +1,6 @@
 # Checks that every quoted include under src/ goes the way the layers allow (run by ctest as
-# "layers.includes": cmake -DROOT=<project root> -P CheckLayers.cmake). The README's layout table
-# says the same in words; change both together.
+# "layers.includes": cmake -DROOT=<project root> -P CheckLayers.cmake). The layer tables of
+# docs/ARCHITECTURE.md say the same in words; change both together.
 #
 # A folder's files may include headers of the folders listed for it and of their own folder. Inside
 # the engine every source may include any engine header, but a header only those of its own part

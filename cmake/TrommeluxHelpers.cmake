@@ -27,7 +27,7 @@ set(TROMMELUX_UNITY_EXCLUDE "/src/(modules|editor|formats/vst3)/")
 # for the options it was made with, so one is made for all libraries, one for all test
 # executables and one for the programs, and a target whose own options differ (trx_modules' -O2)
 # gets none. The compiler cache keeps hitting with its pch sloppiness (scripts/common.sh) and
-# -fpch-preprocess. Off by default: measured on sanitizer compiles (README, CI), the instrumented
+# -fpch-preprocess. Off by default: measured on sanitizer compiles (docs/PERFORMANCE.md), the instrumented
 # code generation is most of each step, and loading a header of 86 to 115 MB cost about what the
 # parsing saved.
 option(TROMMELUX_PCH "Precompile the standard headers (and GoogleTest for the tests)" OFF)

@@ -1,5 +1,16 @@
 # Sourced by scripts/test and scripts/run: what every build of this project shares.
 
+# trx_help <script> [its arguments...]: given -h or --help first, prints the script's header
+# comment (what it does, its usage and variables) and exits, before the script does any work.
+trx_help() {
+  case ${2:-} in
+    -h | --help) ;;
+    *) return 0 ;;
+  esac
+  awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$1"
+  exit 0
+}
+
 # The compiler cache hits for a clone in any folder: paths under the project root are hashed
 # relative to it (CMakeLists.txt maps them in the objects too), and the working folder is not
 # hashed.

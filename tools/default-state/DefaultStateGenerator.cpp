@@ -51,7 +51,11 @@ std::string cppSource(const std::string& text) {
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "--help") == 0))) {
     std::cout << "Usage: trommelux-default-state [OUTPUT.cpp]\n"
-                 "Writes the built-in default state of the instrument as C++ source.\n";
+                 "Writes the built-in default state of the instrument as C++ source (standard\n"
+                 "output without an argument): the product engine loads the values of\n"
+                 "tools/default-state/DefaultStateValues.h and writes its state, data blocks\n"
+                 "included. In the repository:\n"
+                 "  trommelux-default-state src/product/Trommelux_DefaultState.cpp\n";
     return argc == 2 ? 0 : 2;
   }
   std::string error;

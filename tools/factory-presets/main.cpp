@@ -63,7 +63,14 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
   if (argc != 3 || std::strcmp(argv[1], "--help") == 0) {
     std::cout << "Usage: trommelux-factory-presets SOUNDS_FOLDER PRESETS_FOLDER\n"
-                 "Writes <Bank>/<Name>.qvp into PRESETS_FOLDER for every sound of the lists.\n";
+                 "Writes <Bank>/<Name>.qvp into PRESETS_FOLDER for every sound of the lists in\n"
+                 "SOUNDS_FOLDER (one <Bank>.sounds per bank, every sound starting from\n"
+                 "base.sounds), through the product engine, so that a change of the state format\n"
+                 "rewrites them all; bank folders lose the presets no list names any more.\n"
+                 "In the repository:\n"
+                 "  trommelux-factory-presets tools/factory-presets/sounds "
+                 "data/Trommelux.data/Presets/Trommelux\n"
+                 "Exit status: 0 success, 1 an error in a list or a file, 2 a usage error.\n";
     return argc == 2 ? 0 : 2;
   }
   static Silent silent;

@@ -53,6 +53,9 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           intercom ADDRESSEES SUBJECT BODY
                           list NAME CALL
                           setStateInfo MODULE BYTES   (the state's text goes to the log)
+                          open address|folder|document TEXT   (what the desktop would be
+                                                                asked to open; never opened)
+                          window WxH   (the window size a new scale asks the host for)
   --png FILE            the picture at the end
   --tree FILE           the tree dump at the end
   --log FILE            the debug log (default: standard error)

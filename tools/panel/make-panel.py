@@ -602,6 +602,9 @@ def preferences_menu():
 
 
 def main(argv):
+    if argv in (['-h'], ['--help']):
+        print(__doc__)
+        return
     if len(argv) != 1:
         raise SystemExit(__doc__)
     # The default-skin file's first line is read as its one setup line ("make default" rewrites

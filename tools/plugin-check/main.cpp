@@ -46,7 +46,15 @@ void usage() {
       "  --write-golden         write the golden files instead of comparing\n"
       "  --untimed              report time limits without judging them (a loaded machine)\n"
       "The checks take their plug-ins from these options only; each check runs in a process of\n"
-      "its own.");
+      "its own, so a plug-in that crashes fails that check and the run goes on. Every rendered\n"
+      "block passes an output oracle (no unwritten, non-finite or subnormal sample, nothing past\n"
+      "the block, inputs untouched), and every audio call is watched for heap use, locks, file\n"
+      "and socket calls and sleeps, with a backtrace per violation. The editor checks open\n"
+      "windows of their own and need an X display (without one they say \"not run\"). Checks of\n"
+      "the instrument's own promises say \"n/a\" for another plug-in. A child of J40 counts as\n"
+      "hung after TROMMELUX_CHECK_CHILD_SECONDS (default 60) without a step.\n"
+      "Prints one line per check with its figure, then a summary. Exit status: 0 every check\n"
+      "passed, 1 one failed, 2 a usage error.");
 }
 
 // The descriptor on which a check's process reports its status to the run.

@@ -20,11 +20,21 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: render-demo --scene NAME [--out FILE] [--scale 0.25..4] [--agg]\n"
+    "       render-demo --list\n";
+
+constexpr const char* kHelp =
+    "Draws a named scene of the drawing layer into a PNG file (default NAME.png): among them\n"
+    "galleries of the vector shapes and the image filters, a layered stack and a strip of the\n"
+    "editor. The memory context draws text in a fixed-width test font; --agg draws through the\n"
+    "window back end's AGG context with FreeType text. --list names the scenes.\n"
+    "  e.g. render-demo --scene editor --agg --out editor.png --scale 2\n"
+    "Exit status: 0 the file was written, 1 it could not be, 2 a wrong command line.\n";
+
 int usage(const char* problem) {
   if (problem) std::fprintf(stderr, "render-demo: %s\n", problem);
-  std::fprintf(stderr,
-               "usage: render-demo --scene NAME [--out FILE] [--scale 0.25..4] [--agg]\n"
-               "       render-demo --list\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -45,6 +55,11 @@ int main(int argc, char** argv) {
   bool agg = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
     if (std::strcmp(argv[i], "--list") == 0) {
       for (const DemoScene& scene : demoScenes())
         std::printf("%-14s %s\n", scene.name, scene.description);

@@ -9,15 +9,24 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: trommelux-soundset list ARCHIVE\n"
+    "       trommelux-soundset verify ARCHIVE\n"
+    "       trommelux-soundset plan ARCHIVE DATAFOLDER\n"
+    "       trommelux-soundset pack FOLDER ARCHIVE\n"
+    "       trommelux-soundset unpack ARCHIVE FOLDER\n"
+    "Looks into, checks, plans and makes sound-set archives with the instrument's own code.\n"
+    "  list     entries with size, compressed size and CRC-32, then the description\n"
+    "  verify   checks the description (config.json); status 1 when it finds errors\n"
+    "  plan     where an install into the data folder would put each entry (dry run)\n"
+    "  pack     a new archive of the folder; names with a part beginning with \".\" left out\n"
+    "  unpack   every entry below FOLDER; nothing outside it, no existing file replaced\n"
+    "pack and unpack show a progress bar on a terminal.\n"
+    "ARCHIVE is a folder or a .zip, .qorv-soundset or .qorv-locale file.\n"
+    "Exit status: 0 done, 1 the command found problems, 2 it could not run.\n";
+
 int usage() {
-  std::fputs(
-      "usage: trommelux-soundset list ARCHIVE\n"
-      "       trommelux-soundset verify ARCHIVE\n"
-      "       trommelux-soundset plan ARCHIVE DATAFOLDER   (dry run of an install)\n"
-      "       trommelux-soundset pack FOLDER ARCHIVE\n"
-      "       trommelux-soundset unpack ARCHIVE FOLDER\n"
-      "ARCHIVE is a folder or a .zip, .qorv-soundset or .qorv-locale file.\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -25,6 +34,10 @@ int usage() {
 
 int main(int argc, char** argv) {
   AM_STD::setLogProductName("Trommelux");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc < 3) return usage();
   const std::string command = argv[1];
   const std::filesystem::path first = argv[2];

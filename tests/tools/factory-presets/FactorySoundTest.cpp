@@ -174,7 +174,7 @@ constexpr double kLevelRate = 48000.0;
 constexpr double kChordStart = 1.0;
 constexpr double kHold = 3.0;
 constexpr int kChordKeys[] = {48, 55, 60, 64, 67, 72, 76, 79};
-// The levelling rule (README, "Factory presets"): no chord peaks above kCeilingDb; a sound that
+// The levelling rule (docs/DEVELOPING.md, "Factory presets"): no chord peaks above kCeilingDb; a sound that
 // sustains (its held chord over seconds 1 to 3 within kSustainedLu of its loudest 400 ms) is
 // levelled by that loudness to kTargetLufs; the others, which die away, by their peak to
 // kDyingPeakDb; both within kLevelTolerance.
