@@ -13,13 +13,14 @@ set(TROMMELUX_WARNINGS -Wall -Wextra)
 # Turn the options off to compile every file on its own (scripts/check-unity-off builds so: it
 # shows a missing include that a batch hides; "--names" finds clashing names). Not batched: the
 # sound modules (the oscillator block's sources have compile options of their own, per file and
-# per instruction set), the controls (each file declares the same tables of ports, colours and
-# graphics), the editor (Xlib's macros, None among them, break the next file's headers) and the
-# VST 3 wrapper (its files use the interface's namespace, whose names clash with ours).
+# per instruction set), the editor (Xlib's macros, None among them, break the next file's headers)
+# and the VST 3 wrapper (its files use the interface's namespace, whose names clash with ours).
+# The controls name their tables of ports, colours and graphics after the control
+# (kKnobPorts, kLabelColourNames) for this.
 option(TROMMELUX_UNITY_LIBS "Compile the files of a library in unity batches" ON)
 option(TROMMELUX_UNITY_TESTS "Compile the test files of an executable in unity batches" ON)
 set(TROMMELUX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
-set(TROMMELUX_UNITY_EXCLUDE "/src/(modules|controls|editor|formats/vst3)/")
+set(TROMMELUX_UNITY_EXCLUDE "/src/(modules|editor|formats/vst3)/")
 
 # Precompiled headers: the standard headers that most files include (and GoogleTest for the
 # tests), parsed once per build instead of once per batch. A precompiled header is only valid

@@ -31,10 +31,10 @@
 
 namespace {
 
-constexpr std::uint32_t kIntTypes[] = {k_int};
+constexpr std::uint32_t kButtonIntTypes[] = {k_int};
 constexpr std::uint32_t kMenuRequestTypes[] = {0x804};
-const ParameterPortDescription kButtonPorts[] = {{0, "Button Value", 1, kIntTypes},
-                                                 {1, "Mirror Value", 1, kIntTypes},
+const ParameterPortDescription kButtonPorts[] = {{0, "Button Value", 1, kButtonIntTypes},
+                                                 {1, "Mirror Value", 1, kButtonIntTypes},
                                                  {2, "Context Menu", 1, kMenuRequestTypes}};
 
 const char kButtonGraphics[4][32] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
@@ -67,7 +67,7 @@ constexpr std::uint32_t fourCharacters(const char (&text)[5]) {
 constexpr std::uint32_t kWeb = fourCharacters("_web");
 constexpr std::uint32_t kLink = fourCharacters("_lnk");
 
-std::uint64_t asData(const void* pointer) {
+std::uint64_t buttonAsData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
 }
 template <typename T>
@@ -76,7 +76,7 @@ T* fromData(const AM_ViewMenuItem* item) {
 }
 
 // An integer of a float without undefined behaviour for huge or NaN values.
-std::int64_t truncated(float value) {
+std::int64_t buttonTruncated(float value) {
   if (!std::isfinite(value)) return 0;
   return std::int64_t(std::clamp(double(value), -9.0e15, 9.0e15));
 }
@@ -171,11 +171,11 @@ void AM_View_Button::receive(AM_Object* sender, std::int32_t code, std::int32_t 
 void AM_View_Button::rebuildValueNames(const ParameterInfo& parameter) {
   mValueNames.clear();
   AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
-  const std::int64_t count = truncated(parameter.maxValue - parameter.minValue) + 1;
+  const std::int64_t count = buttonTruncated(parameter.maxValue - parameter.minValue) + 1;
   if (provider && count > 0 && count <= kMaxValueNames) {
     for (std::int64_t i = 0; i < count; ++i) {
       AM_ViewValueName entry;
-      entry.value = std::int32_t(truncated(parameter.minValue) + i);
+      entry.value = std::int32_t(buttonTruncated(parameter.minValue) + i);
       const float v = parameter.minValue + float(i);
       char text[32] = {};
       provider->getParameterValueText(parameter.ParamID, &v, text);
@@ -214,7 +214,7 @@ void AM_View_Button::setParameterValue(std::int32_t port, void* value) {
   if (port != kValuePort || !value) return;
   mValue = *static_cast<const float*>(value);
   AM_ViewControl::setParameterValue(port, value);
-  if (mIsMaster) send(kControls, kMasterValue, std::int32_t(truncated(mValue)), nullptr);
+  if (mIsMaster) send(kControls, kMasterValue, std::int32_t(buttonTruncated(mValue)), nullptr);
   updateClientPane();
 }
 
@@ -222,7 +222,7 @@ void AM_View_Button::publishButtonInfo() {
   const ParameterPort& port = mPorts[kValuePort];
   const bool named = getValueNames() != nullptr;
   if (!port.parameter || !mViewMan || (port.valueToString && !named)) return;
-  const std::int64_t entry = truncated(mValue - mMinimum);
+  const std::int64_t entry = buttonTruncated(mValue - mMinimum);
   char text[32] = {};
   const char* shown = nullptr;  // without a name or a provider the record keeps its text
   if (named && entry >= 0 && entry < std::int64_t(mValueNames.size()) - 1) {
@@ -247,10 +247,10 @@ bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     return mViewMan->showMenu();
   }
   if (mIsMaster && mViewMan)
-    send(kControls, kMasterValue, std::int32_t(truncated(mOnValue)), nullptr);
+    send(kControls, kMasterValue, std::int32_t(buttonTruncated(mOnValue)), nullptr);
   // One of a master's group: the master takes this button's on value for all of them.
   if (AM_View_Button* group = master()) {
-    group->send(kControls, kMasterValue, std::int32_t(truncated(mOnValue)), nullptr);
+    group->send(kControls, kMasterValue, std::int32_t(buttonTruncated(mOnValue)), nullptr);
     float on = mOnValue;
     group->setValue(kValuePort, &on);
     group->publishButtonInfo();
@@ -460,7 +460,7 @@ bool AM_View_Button::buildEditMenu(const AM_Point& point, bool open) {
       if (auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node))
         v.addMenuItem(formatters, AM_MenuCommand::encode(kKindChoice, 1), formatter->getName(), 0,
                       AM_ViewMenuItem::checkedIf(formatter == port.valueToString),
-                      asData(formatter));
+                      buttonAsData(formatter));
   }
   return open ? v.showMenu() : true;
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kBackground[1][32] = {"Background"};
+const char kColourViewBackground[1][32] = {"Background"};
 const std::uint32_t kContinuous[] = {k_float};
 const ParameterPortDescription kListenerPorts[4] = {
     {0, "Red", 1, kContinuous},
@@ -26,8 +26,8 @@ const ParameterPortDescription kListenerPorts[4] = {
     {2, "Blue", 1, kContinuous},
     {3, "Alpha", 1, kContinuous},
 };
-constexpr std::uint32_t kSeparator = AM_ViewMenuItem::kSeparator;
-constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
+constexpr std::uint32_t kColourViewSeparator = AM_ViewMenuItem::kSeparator;
+constexpr std::int32_t kColourViewDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 // The colour menu: a colour offered by the colours themselves (slot 0), or the view's own commands.
 constexpr std::uint32_t kChooseColour = AM_MenuCommand::encode(AM_MenuCommand::kSetColour, 0);
 constexpr std::uint32_t kRenameColour = AM_MenuCommand::own(1);
@@ -40,7 +40,7 @@ constexpr std::int32_t kFieldsPerRow = 5;
 constexpr float kFieldSpacing = 18.0f;
 constexpr std::int32_t kMaxSkips = 300;
 
-std::uint64_t asData(const void* pointer) {
+std::uint64_t colourViewAsData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
@@ -58,8 +58,8 @@ void refreshHSVTree(AM_Tree* node) {
 
 const AM_ControlTraits AM_View_ColourView::kTraits{.typeName = "ColourView",
                                                    .listenerPorts = kListenerPorts,
-                                                   .colourSlots = kBackground,
-                                                   .graphicSlots = kBackground};
+                                                   .colourSlots = kColourViewBackground,
+                                                   .graphicSlots = kColourViewBackground};
 
 AM_View_ColourView::AM_View_ColourView(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -186,7 +186,7 @@ void AM_View_ColourView::receive(AM_Object* sender, std::int32_t code, std::int3
       if (!colour || !mViewMan) return;
       AM_STD::debugPrintf("Colour: %s", colour->getName());
       if (!isImmutable(colour) && !colour->isElement()) {
-        mViewMan->addMenuItem(0, kChooseColour, colour->getName(), 0, 0, asData(colour));
+        mViewMan->addMenuItem(0, kChooseColour, colour->getName(), 0, 0, colourViewAsData(colour));
         AM_STD::debugPrintf("Mutable!");
       }
       return;
@@ -270,7 +270,7 @@ bool AM_View_ColourView::mouseDown(const AM_Point& point, std::uint32_t modifier
   v.beginMenu(this, point, 0);
   v.addMenuItem(0, kChooseColour, "create new Colour", 0, 0, 0);
   v.addMenuItem(0, kNewGradient, "create new Gradient", 0, 0, 0);
-  v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+  v.addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
   char text[64];
   if (mColour) {
     std::snprintf(text, sizeof text, "Duplicate %s", mColour->getName());
@@ -280,7 +280,7 @@ bool AM_View_ColourView::mouseDown(const AM_Point& point, std::uint32_t modifier
     if (mColour->isGradient())
       v.addMenuItem(0, kAddGradientElement, "add Gradient Element", 0, 0, 0);
   }
-  v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+  v.addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
   send(AM_ViewMessage::kGroupColours, AM_ViewMessage::kReply, kColourMenuAnswer, nullptr);
   v.showMenu();
   return false;
@@ -290,7 +290,7 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
   const std::uint32_t word = std::uint32_t(item->value);
-  if (ownerTag == kDesignOwnerTag && word == kToggleMainEditor) {
+  if (ownerTag == kColourViewDesignOwnerTag && word == kToggleMainEditor) {
     mMainEditor = !mMainEditor;
     return true;
   }
@@ -363,7 +363,7 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
 bool AM_View_ColourView::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, kSeparator, 0);
+  mViewMan->addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
   mViewMan->addMenuItem(0, kToggleMainEditor, "MainEditor", 0,
                         AM_ViewMenuItem::checkedIf(mMainEditor), 0);
   return open ? mViewMan->showMenu() : true;

@@ -22,8 +22,8 @@
 namespace {
 
 const std::uint32_t kDummyTypes[] = {k_int};
-const ParameterPortDescription kPorts[] = {{0, "dummyParam", 1, kDummyTypes}};
-const char kGraphicNames[2][32] = {"ControlLinkBackground", "ControlLinkActiveState"};
+const ParameterPortDescription kControlLinkPorts[] = {{0, "dummyParam", 1, kDummyTypes}};
+const char kControlLinkGraphicNames[2][32] = {"ControlLinkBackground", "ControlLinkActiveState"};
 
 AM_Point mirrored(const AM_Point& point, const AM_Point& about) {
   return {2 * about.x - point.x, 2 * about.y - point.y};
@@ -36,8 +36,8 @@ bool contains(const AM_Rect& r, const AM_Point& p) {
 }  // namespace
 
 const AM_ControlTraits AM_View_ControlLink::kTraits{.typeName = "ControlLink",
-                                                    .ports = kPorts,
-                                                    .graphicSlots = kGraphicNames,
+                                                    .ports = kControlLinkPorts,
+                                                    .graphicSlots = kControlLinkGraphicNames,
                                                     .inTimerChain = true};
 
 AM_View_ControlLink::AM_View_ControlLink(AM_ViewMan* viewMan, const AM_Rect& bounds)

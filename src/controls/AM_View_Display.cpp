@@ -26,23 +26,31 @@ AM_Rect AM_View_Display::sBeamRect;
 
 namespace {
 
-const std::uint32_t kIntegerTypes[] = {k_int, k_target};
-const std::uint32_t kMeterTypes[] = {k_meter};
-const std::uint32_t kTargetTypes[] = {k_float, k_int};
-const ParameterPortDescription kPorts[3] = {
-    {0, "integer", 2, kIntegerTypes}, {1, "meter", 1, kMeterTypes}, {2, "target", 2, kTargetTypes}};
-const char kColourNames[4][32] = {"Background", "Border", "Text", "TextInactive"};
-const char kGraphicNames[2][32] = {"DisplayBackground", "DisplayValue"};
+const std::uint32_t kDisplayIntegerTypes[] = {k_int, k_target};
+const std::uint32_t kDisplayMeterTypes[] = {k_meter};
+const std::uint32_t kDisplayTargetTypes[] = {k_float, k_int};
+const ParameterPortDescription kDisplayPorts[3] = {{0, "integer", 2, kDisplayIntegerTypes},
+                                                   {1, "meter", 1, kDisplayMeterTypes},
+                                                   {2, "target", 2, kDisplayTargetTypes}};
+const char kDisplayColourNames[4][32] = {"Background", "Border", "Text", "TextInactive"};
+const char kDisplayGraphicNames[2][32] = {"DisplayBackground", "DisplayValue"};
 const char kDragModeNames[3][32] = {"auto", "force drag", "force menu"};
-enum : std::int32_t { kBackground = 0, kBorder = 1, kText = 2, kTextInactive = 3 };
-enum : std::int32_t { kDisplayBackground = 0, kDisplayValue = 1 };
+enum : std::int32_t {
+  kDisplayBackground = 0,
+  kDisplayBorder = 1,
+  kDisplayText = 2,
+  kTextInactive = 3
+};
+enum : std::int32_t { kDisplayGraphicBackground = 0, kDisplayGraphicValue = 1 };
 
 constexpr std::uint32_t kUnassignCommand = AM_MenuCommand::encode(AM_View_Display::kKindValue, -1);
 constexpr std::int32_t kMaxSiblings = 7;
 
 // Values come from presets and hosts too: NaN and huge values are defined here.
-std::int32_t roundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
-std::uint64_t asData(const void* p) { return std::uint64_t(reinterpret_cast<std::uintptr_t>(p)); }
+std::int32_t displayRoundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
+std::uint64_t displayAsData(const void* p) {
+  return std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
+}
 
 AM_View_Interface* providerOf(AM_ViewMan* viewMan) {
   return viewMan ? viewMan->getViewInterface() : nullptr;
@@ -61,9 +69,9 @@ std::string siblingTitle(const char* longName) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Display::kTraits{.typeName = "Display",
-                                                .ports = kPorts,
-                                                .colourSlots = kColourNames,
-                                                .graphicSlots = kGraphicNames,
+                                                .ports = kDisplayPorts,
+                                                .colourSlots = kDisplayColourNames,
+                                                .graphicSlots = kDisplayGraphicNames,
                                                 .takesWheelGestures = true};
 
 AM_View_Display::AM_View_Display(AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -164,7 +172,7 @@ void AM_View_Display::setParameterValue(std::int32_t port, void* value) {
   AM_ViewControl::setParameterValue(port, value);
   if (port != 0 || !value || !parameter()) return;
   mValue = *static_cast<float*>(value);
-  selectClientChild(roundValue(mValue - mMinimum));
+  selectClientChild(displayRoundValue(mValue - mMinimum));
 }
 
 void AM_View_Display::setValue(std::int32_t port, void* value) {
@@ -184,7 +192,7 @@ void AM_View_Display::applyValue(float value) {
 std::string AM_View_Display::valueText(float value) const {
   const ParameterInfo* p = parameter();
   if (!p) return {};
-  const std::int32_t rounded = roundValue(value);
+  const std::int32_t rounded = displayRoundValue(value);
   if (!mValueNames.empty()) {
     // Only within the names: a value from a preset or a rebound parameter may lie outside.
     const double at = std::floor(double(value) - double(mMinimum));
@@ -211,7 +219,7 @@ void AM_View_Display::postParameterInfo() {
   const ParameterInfo* p = parameter();
   if (!p || isInternal(*p) || !mViewMan) return;
   std::string text = valueText(mValue);
-  if (text.empty()) text = AM_STD::format("%d", roundValue(mValue));
+  if (text.empty()) text = AM_STD::format("%d", displayRoundValue(mValue));
   showParameterInfo(*p, text.c_str());
 }
 
@@ -233,7 +241,7 @@ void AM_View_Display::timer() {
 // --- mouse -------------------------------------------------------------------------------------
 
 std::int32_t AM_View_Display::nextIterateValue() const {
-  std::int32_t next = roundValue(mValue) + 1;
+  std::int32_t next = displayRoundValue(mValue) + 1;
   if (float(next) > mMaximum) next = std::int32_t(mMinimum);
   return next;
 }
@@ -344,13 +352,13 @@ void AM_View_Display::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t 
   const ParameterInfo* p = parameter();
   if (!p || valueKind(p->valueType) != k_int) return;
   if (mIterate) applyValue(float(nextIterateValue()));
-  if (mDragArmed) applyValue(float(roundValue(mDefault)));
+  if (mDragArmed) applyValue(float(displayRoundValue(mDefault)));
 }
 
 bool AM_View_Display::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
   const ParameterInfo* p = parameter();
   if (!p || valueKind(p->valueType) != k_int || isAction(*p)) return true;
-  const std::int32_t current = roundValue(mValue);
+  const std::int32_t current = displayRoundValue(mValue);
   std::int32_t next = current;
   if (mMenuEntry) {
     const auto& items = mMenuEntry->entries;
@@ -395,7 +403,7 @@ bool AM_View_Display::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
 std::int32_t AM_View_Display::addValueItems(std::int32_t submenu) {
   const ParameterInfo* p = parameter();
   if (!p || !mViewMan) return 0;
-  const std::int32_t current = roundValue(mValue);
+  const std::int32_t current = displayRoundValue(mValue);
   const bool ticks = !isAction(*p);
   std::int32_t currentItem = 0;
   const auto add = [&](std::int32_t v, const char* text) {
@@ -422,7 +430,7 @@ std::int32_t AM_View_Display::addValueItems(std::int32_t submenu) {
         mViewMan->addMenuItem(submenu, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
         continue;
       }
-      const std::int32_t v = item.name == "default" ? roundValue(mDefault) : item.id;
+      const std::int32_t v = item.name == "default" ? displayRoundValue(mDefault) : item.id;
       if (!allowed(*p, v) || float(v) < mMinimum || float(v) > mMaximum) continue;
       add(v, item.name.c_str());
     }
@@ -477,7 +485,7 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
     if (sub < 0) break;
     added = true;
     const auto* now = static_cast<const float*>(provider->getParameterValuePointer(s->ParamID));
-    const std::int32_t current = now ? roundValue(*now) : std::int32_t(s->minValue) - 1;
+    const std::int32_t current = now ? displayRoundValue(*now) : std::int32_t(s->minValue) - 1;
     for (std::int32_t v = std::int32_t(s->minValue); float(v) <= s->maxValue; ++v) {
       if (items >= kMaxSiblingItems) return added;
       char* text = mSiblingTexts[std::size_t(items++)].data();
@@ -487,7 +495,7 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
       std::memcpy(text, name, 32);
       text[31] = 0;
       mViewMan->addMenuItem(sub, AM_MenuCommand::encode(kKindValue, v - std::int32_t(s->minValue)),
-                            text, 0, AM_ViewMenuItem::checkedIf(v == current), asData(s));
+                            text, 0, AM_ViewMenuItem::checkedIf(v == current), displayAsData(s));
     }
   }
   return added;
@@ -500,7 +508,7 @@ void AM_View_Display::openDestinationMenu(const AM_Point& point) {
   mViewMan->beginMenu(this, point, 0);
   if (isMatrixSlot(*d) && addSiblingSubmenus(0))
     mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t current = roundValue(mValue);
+  const std::int32_t current = displayRoundValue(mValue);
   std::int32_t recent = -1;
   for (std::int32_t k = 0; k < 10; ++k) {
     const ParameterInfo* r = mViewMan->getRecentParameter(k + 1);
@@ -551,7 +559,7 @@ void AM_View_Display::resetSiblings(const ParameterInfo& d) {
   if (!provider) return;
   for (const ParameterInfo* s : siblingsOf(d)) {
     AM_STD::debugPrintf("InfoDisplay defaults alien parameter value %d for %s",
-                        roundValue(s->defaultValue), s->longName);
+                        displayRoundValue(s->defaultValue), s->longName);
     mViewMan->pushParameterUndo(*s);
     float v = s->defaultValue;
     provider->view_setParameter(s->ParamID, &v);
@@ -598,7 +606,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
           "ALERT! InfoDisplay sets value for unknown parameter (nullptr or complex)");
       return true;
     }
-    AM_STD::debugPrintf("InfoDisplay sets alien parameter value %d for %s", roundValue(v),
+    AM_STD::debugPrintf("InfoDisplay sets alien parameter value %d for %s", displayRoundValue(v),
                         alien->longName);
     mViewMan->pushParameterUndo(*alien);
     float sent = v;
@@ -616,7 +624,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
   } else {
     v = float(index) + mMinimum;
   }
-  v = float(roundValue(v));
+  v = float(displayRoundValue(v));
   if (v != mValue || isAction(*p)) {
     AM_STD::debugPrintf("ParameterValueSet ( 0, &inValue ); %f", double(v));
     applyValue(v);
@@ -637,7 +645,7 @@ bool AM_View_Display::buildEditMenu(const AM_Point& point, bool open) {
   if (AM_ViewControl* root = mViewMan->getRoot()) root->collectByTypeName(found, "Pane");
   for (AM_ViewControl* pane : found)
     mViewMan->addMenuItem(panes, AM_MenuCommand::encode(kKindAttachPane, 0), pane->getName(), 0,
-                          AM_ViewMenuItem::checkedIf(pane == clientPane()), asData(pane));
+                          AM_ViewMenuItem::checkedIf(pane == clientPane()), displayAsData(pane));
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   mViewMan->addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 1), "iterate", 0,
                         AM_ViewMenuItem::checkedIf(mIterate != 0), 0);
@@ -730,14 +738,15 @@ const ParameterInfo* AM_View_Display::findModulationTargetPort(std::int32_t kind
 void AM_View_Display::draw(AM_Context* context) {
   if (!context) return;
   const ParameterInfo* p = parameter();
-  if (mInvisibleDefault && p && roundValue(mValue) == roundValue(p->defaultValue)) return;
+  if (mInvisibleDefault && p && displayRoundValue(mValue) == displayRoundValue(p->defaultValue))
+    return;
   selectFont(context);
   const AM_Rect& b = mBounds;
-  paintDisplayBox(context, kDisplayBackground, kBackground, kBorder);
-  if (AM_Graphic* frames = getGraphic(kDisplayValue)) {
+  paintDisplayBox(context, kDisplayGraphicBackground, kDisplayBackground, kDisplayBorder);
+  if (AM_Graphic* frames = getGraphic(kDisplayGraphicValue)) {
     float f = 0.0f;
     if (mOnOffFeedback)
-      f = roundValue(mValue) != roundValue(mDefault) ? 1.0f : 0.0f;
+      f = displayRoundValue(mValue) != displayRoundValue(mDefault) ? 1.0f : 0.0f;
     else if (getParamInfo(1))
       f = rangePosition(mMeterValue, mMeterMinimum, mMeterMaximum);
     else
@@ -746,8 +755,8 @@ void AM_View_Display::draw(AM_Context* context) {
     return;
   }
   if (mOnOffFeedback) return;
-  AM_Colour* colour = getColour(kText);
-  if (roundValue(mValue) == mInactiveValue && getColour(kTextInactive))
+  AM_Colour* colour = getColour(kDisplayText);
+  if (displayRoundValue(mValue) == mInactiveValue && getColour(kTextInactive))
     colour = getColour(kTextInactive);
   setTextPaint(context, colour);
   const std::string text = valueText(mValue);
@@ -845,7 +854,7 @@ void AM_View_Display::readTextProperty(const char* name, std::int32_t /*id*/, co
       return;
     }
     mClientPane = pane->getName();
-    if (parameter()) selectClientChild(roundValue(mValue - mMinimum));
+    if (parameter()) selectClientChild(displayRoundValue(mValue - mMinimum));
   } else if (std::strcmp(name, "iterate") == 0) {
     mIterate = 1;
   } else if (std::strcmp(name, "forceDrag") == 0) {

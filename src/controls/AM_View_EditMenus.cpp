@@ -21,10 +21,10 @@
 
 namespace {
 
-const char kColourSlots[4][32] = {"Background", "Border", "Text", "HiLite"};
-constexpr std::int32_t kBackground = 0, kBorder = 1, kTextColour = 2;
-constexpr std::uint32_t kSeparator = AM_ViewMenuItem::kSeparator;
-constexpr std::int32_t kDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
+const char kEditMenusColourSlots[4][32] = {"Background", "Border", "Text", "HiLite"};
+constexpr std::int32_t kEditMenusBackground = 0, kEditMenusBorder = 1, kEditMenusTextColour = 2;
+constexpr std::uint32_t kEditMenusSeparator = AM_ViewMenuItem::kSeparator;
+constexpr std::int32_t kEditMenusDesignOwnerTag = AM_ViewMenuItem::kDesignOwnerTag;
 constexpr std::int32_t kMaxEntry = 1024;  // the longest text entry the view manager opens
 
 // The colour put into slot "Text" per channel, the channel's maximum and whether it is HSV.
@@ -49,7 +49,7 @@ constexpr std::uint32_t kPasteColourCommand = AM_MenuCommand::own(2);
 // The design menu's own command "iterate".
 constexpr std::uint32_t kIterateCommand = AM_MenuCommand::own(1);
 
-std::uint64_t asData(const void* pointer) {
+std::uint64_t editMenusAsData(const void* pointer) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
@@ -148,7 +148,7 @@ void AM_View_EditMenus::pushUndo() {
 }
 
 const AM_ControlTraits AM_View_EditMenus::kTraits{.typeName = "EditMenus",
-                                                  .colourSlots = kColourSlots,
+                                                  .colourSlots = kEditMenusColourSlots,
                                                   .inTimerChain = true,
                                                   .takesWheelGestures = true};
 
@@ -249,7 +249,8 @@ void AM_View_EditMenus::editColourComponent(AM_ViewControl* client, AM_Colour* c
   mHsv = kChannels[mChannel].hsv;
   mMinimum = 0;
   mMaximum = kChannels[mChannel].maximum;
-  if (mViewMan) setColour(mViewMan->findColour(kChannels[mChannel].textColour), kTextColour);
+  if (mViewMan)
+    setColour(mViewMan->findColour(kChannels[mChannel].textColour), kEditMenusTextColour);
   if (mColour) mValue = componentValue();
   updateText();
   invalidate();
@@ -526,16 +527,16 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
   switch (mMode) {
     case kColourSlot:
       if (mIndex < 0 || mIndex >= mClient->getNumColourSlots()) return;
-      v.beginMenu(mClient, point, kDesignOwnerTag);
+      v.beginMenu(mClient, point, kEditMenusDesignOwnerTag);
       v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetColour, mIndex), "None", 0, 0, 0);
-      v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
+      v.addMenuItem(0, 0, "-", 0, kEditMenusSeparator, 0);
       v.addSubMenu(0, "Standard", 0, false);
       v.addSubMenu(0, "Default", 0, false);
       mClient->requestColourMenuEntries(0, mIndex);
       break;
     case kGraphicSlot: {
       if (mIndex < 0 || mIndex >= mClient->getNumGraphicSlots()) return;
-      v.beginMenu(mClient, point, kDesignOwnerTag);
+      v.beginMenu(mClient, point, kEditMenusDesignOwnerTag);
       const char* copied = v.copiedGraphicName();
       AM_Graphic* graphic = copied[0] ? v.findGraphic(copied) : nullptr;
       char text[64];
@@ -544,7 +545,7 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
       else
         std::snprintf(text, sizeof text, "Paste Copied");
       v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex), text, 0, 0,
-                    asData(graphic));
+                    editMenusAsData(graphic));
       v.buildGraphicsMenu(std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex)),
                           0);
       break;
@@ -559,7 +560,7 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
       const std::int32_t modules = provider ? provider->getNumModuleInfos() : 0;
       std::int32_t shown = mClient->getParametersMenuModule();
       if (shown < 0 || shown >= modules) shown = 0;
-      v.beginMenu(mClient, point, kDesignOwnerTag);
+      v.beginMenu(mClient, point, kEditMenusDesignOwnerTag);
       const AM_ModuleDescription* module = provider ? provider->getModuleInfo(shown) : nullptr;
       char title[64];
       std::snprintf(title, sizeof title, "Module: %s", module ? module->displayName : "");
@@ -575,7 +576,8 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
         if (!p || p->moduleID != shown || isPresetOnly(*p) || !port->accepts(p->valueType))
           continue;
         v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, mIndex), p->longName,
-                      0, AM_ViewMenuItem::checkedIf(bound && bound->parameter == p), asData(p));
+                      0, AM_ViewMenuItem::checkedIf(bound && bound->parameter == p),
+                      editMenusAsData(p));
       }
       break;
     }
@@ -712,7 +714,7 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
     }
     return true;
   }
-  if (ownerTag == kDesignOwnerTag && word == kIterateCommand) {
+  if (ownerTag == kEditMenusDesignOwnerTag && word == kIterateCommand) {
     mIterate = !mIterate;
     return true;
   }
@@ -722,7 +724,7 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
 bool AM_View_EditMenus::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, kSeparator, 0);
+  mViewMan->addMenuItem(0, 0, "-", 0, kEditMenusSeparator, 0);
   mViewMan->addMenuItem(0, kIterateCommand, "iterate", 0, AM_ViewMenuItem::checkedIf(mIterate), 0);
   return open ? mViewMan->showMenu() : true;
 }
@@ -775,16 +777,16 @@ void AM_View_EditMenus::shownText(char (&out)[kDisplayLength]) const {
 void AM_View_EditMenus::draw(AM_Context* context) {
   if (!context) return;
   context->setFontSize(mFontSize);
-  if (AM_Colour* background = getColour(kBackground)) {
+  if (AM_Colour* background = getColour(kEditMenusBackground)) {
     context->setPaintColour(background);
     context->fillRect(mBounds);
   }
-  if (AM_Colour* border = getColour(kBorder)) {
+  if (AM_Colour* border = getColour(kEditMenusBorder)) {
     context->setPaintColour(border);
     context->strokeRect(
         {mBounds.x + 0.5f, mBounds.y + 0.5f, mBounds.width - 1.0f, mBounds.height - 1.0f}, 1.0f);
   }
-  AM_Colour* text = getColour(kTextColour);
+  AM_Colour* text = getColour(kEditMenusTextColour);
   if (mMode == kColourComponent) {
     if (!mColour) return;
     const AM_Rect bar{mBounds.x + 1.0f, mBounds.y + 1.0f, mBounds.width - 2.0f,

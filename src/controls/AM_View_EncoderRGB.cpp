@@ -16,19 +16,22 @@ using namespace knob_common;
 
 namespace {
 
-const std::uint32_t kIntTypes[] = {k_int};
-const std::uint32_t kMeterTypes[] = {k_meter};
-const ParameterPortDescription kPorts[] = {{0, "EncoderRGB Position", 1, kIntTypes},
-                                           {1, "EncoderRGB R", 1, kMeterTypes},
-                                           {2, "EncoderRGB G", 1, kMeterTypes},
-                                           {3, "EncoderRGB B", 1, kMeterTypes},
-                                           {4, "EncoderRGB Button", 1, kIntTypes}};
-const char kGraphicSlots[1][32] = {"EncoderRGBBackground"};
+const std::uint32_t kEncoderRGBIntTypes[] = {k_int};
+const std::uint32_t kEncoderRGBMeterTypes[] = {k_meter};
+const ParameterPortDescription kEncoderRGBPorts[] = {
+    {0, "EncoderRGB Position", 1, kEncoderRGBIntTypes},
+    {1, "EncoderRGB R", 1, kEncoderRGBMeterTypes},
+    {2, "EncoderRGB G", 1, kEncoderRGBMeterTypes},
+    {3, "EncoderRGB B", 1, kEncoderRGBMeterTypes},
+    {4, "EncoderRGB Button", 1, kEncoderRGBIntTypes}};
+const char kEncoderRGBGraphicSlots[1][32] = {"EncoderRGBBackground"};
 
 }  // namespace
 
-const AM_ControlTraits AM_View_EncoderRGB::kTraits{
-    .typeName = "EncoderRGB", .ports = kPorts, .graphicSlots = kGraphicSlots, .inTimerChain = true};
+const AM_ControlTraits AM_View_EncoderRGB::kTraits{.typeName = "EncoderRGB",
+                                                   .ports = kEncoderRGBPorts,
+                                                   .graphicSlots = kEncoderRGBGraphicSlots,
+                                                   .inTimerChain = true};
 
 AM_View_EncoderRGB::AM_View_EncoderRGB(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr std::uint32_t kHiliteTypes[] = {k_meter, k_meter};
-constexpr std::uint32_t kValueTypes[] = {k_float, k_meta};
+constexpr std::uint32_t kFaderBoxValueTypes[] = {k_float, k_meta};
 
 // "Hilite Step", then "Value 1" to "Value 16".
 struct FaderPorts {
@@ -27,27 +27,27 @@ struct FaderPorts {
   FaderPorts() {
     ports[0] = {0, "Hilite Step", 2, kHiliteTypes};
     for (std::int32_t i = 1; i <= AM_View_FaderBox::kFaders; ++i) {
-      ports[i] = {i, "", 2, kValueTypes};
+      ports[i] = {i, "", 2, kFaderBoxValueTypes};
       AM_STD::sprintf(ports[i].name, "Value %d", i);
     }
   }
 };
 const FaderPorts kFaderPorts;
 
-constexpr char kColourNames[4][32] = {"Background", "Border", "Value", "Hilite"};
-constexpr char kGraphicNames[3][32] = {"SliderBackground", "SliderValue", "SliderHandle"};
-enum { kBackground, kBorder, kValue, kHilite };
-enum { kGraphicBackground, kGraphicValue, kGraphicHandle };
+constexpr char kFaderBoxColourNames[4][32] = {"Background", "Border", "Value", "Hilite"};
+constexpr char kFaderBoxGraphicNames[3][32] = {"SliderBackground", "SliderValue", "SliderHandle"};
+enum { kFaderBoxBackground, kFaderBoxBorder, kValue, kHilite };
+enum { kFaderBoxGraphicBackground, kFaderBoxGraphicValue, kFaderBoxGraphicHandle };
 
 // The design menu's own command "vertical".
-constexpr std::uint32_t kVerticalCommand = AM_MenuCommand::own(1);
+constexpr std::uint32_t kFaderBoxVerticalCommand = AM_MenuCommand::own(1);
 
 }  // namespace
 
 const AM_ControlTraits AM_View_FaderBox::kTraits{.typeName = "FaderBox16",
                                                  .ports = kFaderPorts.ports,
-                                                 .colourSlots = kColourNames,
-                                                 .graphicSlots = kGraphicNames,
+                                                 .colourSlots = kFaderBoxColourNames,
+                                                 .graphicSlots = kFaderBoxGraphicNames,
                                                  .inTimerChain = true};
 
 AM_View_FaderBox::AM_View_FaderBox(AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -120,11 +120,11 @@ std::int32_t AM_View_FaderBox::faderAt(const AM_Point& point) const {
 
 void AM_View_FaderBox::draw(AM_Context* context) {
   if (!context) return;
-  if (AM_Graphic* background = getGraphic(kGraphicBackground))
+  if (AM_Graphic* background = getGraphic(kFaderBoxGraphicBackground))
     background->paint(context, mBounds, 1.0f);
-  drawSliderFrame(context, mBounds, getColour(kBackground), getColour(kBorder));
-  AM_Graphic* valueGraphic = getGraphic(kGraphicValue);
-  AM_Graphic* handle = getGraphic(kGraphicHandle);
+  drawSliderFrame(context, mBounds, getColour(kFaderBoxBackground), getColour(kFaderBoxBorder));
+  AM_Graphic* valueGraphic = getGraphic(kFaderBoxGraphicValue);
+  AM_Graphic* handle = getGraphic(kFaderBoxGraphicHandle);
   AM_Colour* hilite = getColour(kHilite);
   for (std::int32_t i = 0; i < mFaderCount; ++i) {
     const AM_Rect cell = cellRect(i);
@@ -182,15 +182,15 @@ bool AM_View_FaderBox::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, kVerticalCommand, "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical),
-                        0);
+  mViewMan->addMenuItem(0, kFaderBoxVerticalCommand, "vertical", 0,
+                        AM_ViewMenuItem::checkedIf(mVertical), 0);
   return open ? mViewMan->showMenu() : true;
 }
 
 bool AM_View_FaderBox::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                               std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen != 0 && item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-      std::uint32_t(item->value) == kVerticalCommand) {
+      std::uint32_t(item->value) == kFaderBoxVerticalCommand) {
     mVertical = !mVertical;
     invalidate();
     return true;

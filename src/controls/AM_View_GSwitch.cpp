@@ -23,14 +23,14 @@ namespace {
 
 const std::uint32_t kFileTypes[] = {k_chunkText};
 const std::uint32_t kScaleTypes[] = {k_int};
-const ParameterPortDescription kPorts[2] = {{0, "File", 1, kFileTypes},
-                                            {1, "Scale", 1, kScaleTypes}};
-const char kColourNames[2][32] = {"Background", "Border"};
-const char kGraphicNames[1][32] = {"GSwitchBackground"};
-constexpr const char* kSizeNames[AM_View_GSwitch::kSizeCount] = {
+const ParameterPortDescription kGSwitchPorts[2] = {{0, "File", 1, kFileTypes},
+                                                   {1, "Scale", 1, kScaleTypes}};
+const char kGSwitchColourNames[2][32] = {"Background", "Border"};
+const char kGSwitchGraphicNames[1][32] = {"GSwitchBackground"};
+constexpr const char* kGSwitchSizeNames[AM_View_GSwitch::kSizeCount] = {
     "70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
     "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
-constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
+constexpr const char* kGSwitchGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
 // Texts of the scale items, shared by every switch.
 char sSizeTexts[AM_View_GSwitch::kSizeCount][32];
 
@@ -44,9 +44,9 @@ bool isCurrentSkin(const AM_ViewAlternative& skin, const std::filesystem::path& 
 }  // namespace
 
 const AM_ControlTraits AM_View_GSwitch::kTraits{.typeName = "GSwitch",
-                                                .ports = kPorts,
-                                                .colourSlots = kColourNames,
-                                                .graphicSlots = kGraphicNames};
+                                                .ports = kGSwitchPorts,
+                                                .colourSlots = kGSwitchColourNames,
+                                                .graphicSlots = kGSwitchGraphicNames};
 
 AM_View_GSwitch::AM_View_GSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -77,8 +77,8 @@ bool AM_View_GSwitch::mouseDown(const AM_Point& point, std::uint32_t /*modifiers
   const bool shift = modifierHeld(v.getLastModifiers(), AM_Modifier::kShift);
   for (std::int32_t k = 1; k <= kSizeCount; ++k) {
     const float factor = sizeFactor(k);
-    std::snprintf(sSizeTexts[k - 1], sizeof sSizeTexts[k - 1], "%s - %d x %d", kSizeNames[k - 1],
-                  int(size.width * factor), int(size.height * factor));
+    std::snprintf(sSizeTexts[k - 1], sizeof sSizeTexts[k - 1], "%s - %d x %d",
+                  kGSwitchSizeNames[k - 1], int(size.width * factor), int(size.height * factor));
     std::uint32_t flags = AM_ViewMenuItem::checkedIf(v.getScale() == factor);
     if (!shift && !v.fitsWorkArea(factor)) flags |= AM_ViewMenuItem::kDisabled;
     v.addMenuItem(0, AM_MenuCommand::encode(kKindScale, k), sSizeTexts[k - 1], 0, flags, 0);
@@ -94,7 +94,7 @@ bool AM_View_GSwitch::mouseDown(const AM_Point& point, std::uint32_t /*modifiers
   const std::int32_t gamma = v.addSubMenu(0, "Gamma", 0, false);
   const std::int32_t current = v.getGraphicsGamma();
   for (std::int32_t i = 0; gamma > 0 && i < 5; ++i)
-    v.addMenuItem(gamma, AM_MenuCommand::encode(kKindGamma, i), kGammaNames[i], 0,
+    v.addMenuItem(gamma, AM_MenuCommand::encode(kKindGamma, i), kGSwitchGammaNames[i], 0,
                   AM_ViewMenuItem::checkedIf(i == current), 0);
   return v.showMenu();
 }

@@ -36,7 +36,7 @@ constexpr std::int32_t kToggleActive = 11;
 constexpr std::int32_t kSideChainBase = 50;
 constexpr std::int32_t kAvailableBase = 100;
 
-std::uint32_t command(std::int32_t n) { return AM_MenuCommand::own(n); }
+std::uint32_t gridCommand(std::int32_t n) { return AM_MenuCommand::own(n); }
 
 }  // namespace
 
@@ -264,7 +264,7 @@ bool AM_View_Grid::showAvailableMenu(const AM_Point& point, std::int32_t column,
   const std::int32_t clicked = row * mColumns + column;
   mViewMan->beginMenu(this, point, 0);
   for (const auto& [id, cell] : byModule)
-    mViewMan->addMenuItem(0, command(clicked + kAvailableBase), mBlock.cells[cell].name, 0, 0,
+    mViewMan->addMenuItem(0, gridCommand(clicked + kAvailableBase), mBlock.cells[cell].name, 0, 0,
                           std::uint64_t(cell));
   return mViewMan->showMenu();
 }
@@ -278,24 +278,24 @@ bool AM_View_Grid::showCellMenu(const AM_Point& point, std::int32_t column, std:
   char text[32];
   for (std::int32_t c = 0; c < mColumns; ++c) {
     AM_STD::sprintf(text, "Input %d", c + 1);
-    v.addMenuItem(0, command(c), text, 0,
+    v.addMenuItem(0, gridCommand(c), text, 0,
                   !same && (cell.flags & AM_GridBlock::inputBit(c)) ? kChecked : 0, index);
   }
-  v.addMenuItem(0, command(mColumns), "same", 0, same ? kChecked : 0, index);
+  v.addMenuItem(0, gridCommand(mColumns), "same", 0, same ? kChecked : 0, index);
   if (cell.flags & AM_GridBlock::kHasSideChain) {
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     for (std::int32_t c = 0; c < mColumns; ++c) {
       AM_STD::sprintf(text, "SideChain %d", c + 1);
-      v.addMenuItem(0, command(kSideChainBase + c), text, 0,
+      v.addMenuItem(0, gridCommand(kSideChainBase + c), text, 0,
                     (cell.flags & AM_GridBlock::sideChainBit(c)) ? kChecked : 0, index);
     }
   }
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, command(kToggleActive), "active", 0,
+  v.addMenuItem(0, gridCommand(kToggleActive), "active", 0,
                 (cell.flags & AM_GridBlock::kActive) ? kChecked : 0, index);
   if (!(cell.flags & AM_GridBlock::kFixed)) {
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    v.addMenuItem(0, command(kRemove), "remove", 0, 0, index);
+    v.addMenuItem(0, gridCommand(kRemove), "remove", 0, 0, index);
   }
   return v.showMenu();
 }

@@ -13,25 +13,30 @@
 
 namespace {
 
-const char kColourNames[6][32] = {
+const char kHeaderColourNames[6][32] = {
     "Background", "Background disabled", "Text", "Text disabled", "Triangle", "Line"};
-const char kGraphicNames[4][32] = {"Background", "Background disabled", "Triangle enflated",
-                                   "Triangle deflated"};
+const char kHeaderGraphicNames[4][32] = {"Background", "Background disabled", "Triangle enflated",
+                                         "Triangle deflated"};
 const char kRenderStyleNames[2][32] = {"none", "undeline"};
 const char kTriangleNames[3][32] = {"none", "left", "right"};
-enum : std::int32_t { kBackground = 0, kBackgroundDisabled = 1, kText = 2, kTextDisabled = 3 };
+enum : std::int32_t {
+  kHeaderBackground = 0,
+  kHeaderBackgroundDisabled = 1,
+  kHeaderText = 2,
+  kHeaderTextDisabled = 3
+};
 enum : std::int32_t { kLine = 5 };
 enum : std::int32_t { kTriangleEnflated = 2, kTriangleDeflated = 3 };
 
 }  // namespace
 
 const AM_ControlTraits AM_View_Header::kTraits{
-    .typeName = "Header", .colourSlots = kColourNames, .graphicSlots = kGraphicNames};
+    .typeName = "Header", .colourSlots = kHeaderColourNames, .graphicSlots = kHeaderGraphicNames};
 
 AM_View_Header::AM_View_Header(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
   setup(kTraits);
-  takeBlackWithoutDefault(kText);
+  takeBlackWithoutDefault(kHeaderText);
   mProperties[0] =
       AM_View_Property::makeInt("text truncation", &mTruncation, 0, 1, 1, kTruncationNames, 2);
   mProperties[1] =
@@ -139,9 +144,9 @@ void AM_View_Header::draw(AM_Context* context) {
   updateHeight();
   selectFont(context);
   const bool enabled = isEnabled();
-  paintBackground(context, enabled, kBackground, kBackgroundDisabled);
-  AM_Colour* colour = enabled ? nullptr : getColour(kTextDisabled);
-  if (!colour) colour = getColour(kText);
+  paintBackground(context, enabled, kHeaderBackground, kHeaderBackgroundDisabled);
+  AM_Colour* colour = enabled ? nullptr : getColour(kHeaderTextDisabled);
+  if (!colour) colour = getColour(kHeaderText);
   setTextPaint(context, colour);
 
   const AM_Rect& b = mBounds;

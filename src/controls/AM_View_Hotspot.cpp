@@ -14,7 +14,7 @@ using AM_STD::debugPrintf;
 
 namespace {
 
-const char kGraphicSlots[1][32] = {"HotSpotBackground"};
+const char kHotspotGraphicSlots[1][32] = {"HotSpotBackground"};
 
 int whole(float v) {
   if (!(v > -1e9f)) return -1000000000;
@@ -36,7 +36,7 @@ void appendHex(std::string& out, char lead, unsigned char c) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Hotspot::kTraits{.typeName = "Hotspot",
-                                                .graphicSlots = kGraphicSlots};
+                                                .graphicSlots = kHotspotGraphicSlots};
 
 AM_View_Hotspot::AM_View_Hotspot(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {

@@ -25,14 +25,15 @@
 
 namespace {
 
-const std::uint32_t kIntegerTypes[] = {k_int};
-const ParameterPortDescription kPorts[4] = {{0, "integer", 1, kIntegerTypes},
-                                            {1, "MIDILearnMode", 1, kIntegerTypes},
-                                            {2, "MIDILearnType", 1, kIntegerTypes},
-                                            {3, "Display PAGES", 1, kIntegerTypes}};
-const char kColourNames[3][32] = {"Background", "Border", "Text"};
-const char kGraphicNames[1][32] = {"Background"};
-enum : std::int32_t { kBackground = 0, kBorder = 1, kText = 2 };
+const std::uint32_t kInfoDisplayIntegerTypes[] = {k_int};
+const ParameterPortDescription kInfoDisplayPorts[4] = {
+    {0, "integer", 1, kInfoDisplayIntegerTypes},
+    {1, "MIDILearnMode", 1, kInfoDisplayIntegerTypes},
+    {2, "MIDILearnType", 1, kInfoDisplayIntegerTypes},
+    {3, "Display PAGES", 1, kInfoDisplayIntegerTypes}};
+const char kInfoDisplayColourNames[3][32] = {"Background", "Border", "Text"};
+const char kInfoDisplayGraphicNames[1][32] = {"Background"};
+enum : std::int32_t { kInfoDisplayBackground = 0, kInfoDisplayBorder = 1, kInfoDisplayText = 2 };
 
 constexpr std::int32_t kKindOwn = AM_MenuCommand::kOwn;
 constexpr std::int32_t kKindMode = AM_MenuCommand::kChooseIndex;
@@ -56,7 +57,7 @@ const char* const kLayoutNames[9] = {"auto/surround", "multichannel",    "stereo
                                      "mono",          "stereo-surround", "mono-surround"};
 const char* const kSurroundNames[3] = {"all channels", "no lfe", "dry c + lfe"};
 
-std::int32_t roundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
+std::int32_t infoDisplayRoundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
 
 // Valid UTF-8 (invalid sequences replaced), at most room - 1 bytes, cut between characters.
 std::string cleanText(const std::string& text, std::size_t room) {
@@ -115,9 +116,9 @@ void AM_View_InitPlugiStateMessageBox::onDisagreeButtonClicked() {
 
 const AM_ControlTraits AM_View_InfoDisplay::kTraits{
     .typeName = "InfoDisplay",
-    .ports = kPorts,
-    .colourSlots = kColourNames,
-    .graphicSlots = kGraphicNames,
+    .ports = kInfoDisplayPorts,
+    .colourSlots = kInfoDisplayColourNames,
+    .graphicSlots = kInfoDisplayGraphicNames,
     .messageFlags = AM_ViewMessage::kStateListenerMember,
     .inTimerChain = true};
 
@@ -236,7 +237,7 @@ void AM_View_InfoDisplay::connectParameterPort(std::int32_t port, const Paramete
     }
     if (port == 0) {
       mModeNames = std::move(names);
-      mHighestMode = roundValue(p->maxValue);
+      mHighestMode = infoDisplayRoundValue(p->maxValue);
     }
   }
   AM_ViewControl::connectParameterPort(port, p);
@@ -255,7 +256,7 @@ void AM_View_InfoDisplay::visibilityOwn(bool visible, std::uint32_t layerMask, b
 
 void AM_View_InfoDisplay::readCurrentMode() {
   if (!getParamInfo(0)) return;
-  mCurrentMode = roundValue(getValue(0));
+  mCurrentMode = infoDisplayRoundValue(getValue(0));
 }
 
 void AM_View_InfoDisplay::pollJob() {
@@ -335,7 +336,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
   const auto addValues = [&](std::int32_t submenu, std::int32_t port) {
     const ParameterInfo* p = getParamInfo(port);
     if (!p || !provider) return;
-    const std::int32_t current = roundValue(getValue(port));
+    const std::int32_t current = infoDisplayRoundValue(getValue(port));
     for (std::int32_t i = std::int32_t(p->minValue); float(i) <= p->maxValue; ++i) {
       char text[32] = {};
       const float value = float(i);
@@ -353,7 +354,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       addValues(midi, 2);
       if (const ParameterInfo* pages = getParamInfo(3)) {
         v.addMenuItem(midi, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-        const bool on = roundValue(getValue(3)) == 1;
+        const bool on = infoDisplayRoundValue(getValue(3)) == 1;
         v.addMenuItem(midi,
                       on ? AM_MenuCommand::encode(kKindParameter, 0)
                          : AM_MenuCommand::encode(kKindParameter, 1),
@@ -389,7 +390,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       separator();
       const void* now = provider->getParameterValuePointer(layout->ParamID);
       const std::int32_t current =
-          roundValue(now ? *static_cast<const float*>(now) : layout->defaultValue);
+          infoDisplayRoundValue(now ? *static_cast<const float*>(now) : layout->defaultValue);
       for (std::int32_t k = 0; k < 9; ++k)
         v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 200 + k), kLayoutNames[k], 0,
                       AM_ViewMenuItem::checkedIf(k == current), 0);
@@ -398,7 +399,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
         separator();
         const void* now = provider->getParameterValuePointer(surround->ParamID);
         const std::int32_t value =
-            roundValue(now ? *static_cast<const float*>(now) : surround->defaultValue);
+            infoDisplayRoundValue(now ? *static_cast<const float*>(now) : surround->defaultValue);
         for (std::int32_t k = 0; k < 3; ++k)
           v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 300 + k), kSurroundNames[k], 0,
                         AM_ViewMenuItem::checkedIf(k == value), 0);
@@ -563,7 +564,7 @@ void AM_View_InfoDisplay::drawJob(AM_Context* context) {
   const float done = std::clamp(mJobProgress / 100.0f, 0.0f, 1.0f);
   context->fillRect({bar.x, bar.y, bar.width * done, bar.height});
   context->setPaintRGBA(rgba[0], rgba[1], rgba[2], rgba[3]);
-  std::string percent = std::to_string(roundValue(mJobProgress)) + "%";
+  std::string percent = std::to_string(infoDisplayRoundValue(mJobProgress)) + "%";
   if (percent.size() < 4) percent.insert(0, 4 - percent.size(), ' ');  // three places wide
   context->drawText(percent.c_str(), bottom, AM_Context::kAlignCentre, false);
 }
@@ -642,9 +643,9 @@ void AM_View_InfoDisplay::draw(AM_Context* context) {
   if (!context) return;
   context->pushClip();
   context->intersectClip(mBounds);
-  paintDisplayBox(context, kBackground, kBackground, kBorder);
+  paintDisplayBox(context, kInfoDisplayBackground, kInfoDisplayBackground, kInfoDisplayBorder);
   selectFont(context);
-  setTextPaint(context, getColour(kText));
+  setTextPaint(context, getColour(kInfoDisplayText));
   switch (mode()) {
     case Mode::kJob:
       drawJob(context);

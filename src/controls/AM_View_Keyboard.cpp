@@ -51,13 +51,13 @@ namespace {
 constexpr std::int32_t kWhiteBelow[13] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6, 7};
 constexpr std::int32_t kBlackBelow[13] = {0, 0, 1, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5};
 
-const std::uint32_t kMeterTypes[] = {k_meter};
-const std::uint32_t kIntTypes[] = {k_int};
+const std::uint32_t kKeyboardMeterTypes[] = {k_meter};
+const std::uint32_t kKeyboardIntTypes[] = {k_int};
 const std::uint32_t kBitmapTypes[] = {k_chunkArray};
 const ParameterPortDescription kKeyboardPorts[] = {
-    {0, "KeyMeter", 1, kMeterTypes},    {1, "VelMeter", 1, kMeterTypes},
-    {2, "InternalKey", 1, kIntTypes},   {3, "InternalVel", 1, kIntTypes},
-    {4, "KeyPressed", 1, kBitmapTypes}, {5, "QuantizeBits", 1, kIntTypes}};
+    {0, "KeyMeter", 1, kKeyboardMeterTypes},  {1, "VelMeter", 1, kKeyboardMeterTypes},
+    {2, "InternalKey", 1, kKeyboardIntTypes}, {3, "InternalVel", 1, kKeyboardIntTypes},
+    {4, "KeyPressed", 1, kBitmapTypes},       {5, "QuantizeBits", 1, kKeyboardIntTypes}};
 const char kKeyboardColourNames[4][32] = {"Background", "Border", "Value", "Quantize"};
 const char kKeyboardGraphicNames[16][32] = {"KeyboardBackground",
                                             "KeyboardValue",
@@ -78,7 +78,7 @@ const char kKeyboardGraphicNames[16][32] = {"KeyboardBackground",
 const char* const kBlackPositionNames[5] = {"cs_pos_norm", "ds_pos_norm", "fs_pos_norm",
                                             "gs_pos_norm", "as_pos_norm"};
 
-std::uint32_t command(std::int32_t index) { return AM_MenuCommand::own(index); }
+std::uint32_t keyboardCommand(std::int32_t index) { return AM_MenuCommand::own(index); }
 
 float wholePart(float v) { return std::trunc(v); }
 
@@ -276,14 +276,14 @@ bool AM_View_Keyboard::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, command(1), "vertical", 0, AM_ViewMenuItem::kCheckBox, 0);
+  mViewMan->addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox, 0);
   return open ? mViewMan->showMenu() : true;
 }
 
 bool AM_View_Keyboard::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                               std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-      std::uint32_t(item->value) == command(1))
+      std::uint32_t(item->value) == keyboardCommand(1))
     return true;  // "vertical" is offered but changes nothing
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
@@ -453,9 +453,10 @@ bool AM_View_KeyboardV2::mouseDown(const AM_Point& point, std::uint32_t modifier
     AM_ViewMan& v = *mViewMan;
     v.beginMenu(this, point, 0);
     for (std::int32_t i = 0; i < kKeyboardScaleCount; ++i)
-      v.addMenuItem(0, command(i), keyboardScaleTable[i].name, 0, AM_ViewMenuItem::kCheckBox, 0);
+      v.addMenuItem(0, keyboardCommand(i), keyboardScaleTable[i].name, 0,
+                    AM_ViewMenuItem::kCheckBox, 0);
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    v.addMenuItem(0, command(kClearCommand), "Clear", 0, 0, 0);
+    v.addMenuItem(0, keyboardCommand(kClearCommand), "Clear", 0, 0, 0);
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     buildParameterMenu(0);
     return v.showMenu();
@@ -522,8 +523,8 @@ bool AM_View_KeyboardV2::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, command(1), "vertical", 0, AM_ViewMenuItem::kCheckBox, 0);
-  mViewMan->addMenuItem(0, command(2), "NoteOffOnMouseUp", 0,
+  mViewMan->addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox, 0);
+  mViewMan->addMenuItem(0, keyboardCommand(2), "NoteOffOnMouseUp", 0,
                         AM_ViewMenuItem::checkedIf(mControlMode == 1), 0);
   return open ? mViewMan->showMenu() : true;
 }

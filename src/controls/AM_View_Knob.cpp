@@ -30,15 +30,15 @@ bool AM_View_Knob::sAngleDragActive = false;
 
 namespace {
 
-const std::uint32_t kValueTypes[] = {k_float, k_meta};
-const std::uint32_t kMenuTypes[] = {k_int};
-const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
-                                           {1, "Menu", 1, kMenuTypes}};
+const std::uint32_t kKnobValueTypes[] = {k_float, k_meta};
+const std::uint32_t kKnobMenuTypes[] = {k_int};
+const ParameterPortDescription kKnobPorts[] = {{0, "Knob Value", 2, kKnobValueTypes},
+                                               {1, "Menu", 1, kKnobMenuTypes}};
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kKnobPi = 3.14159265358979f;
 
 // Half away from zero, to hundredths.
-float roundHundredths(float v) {
+float knobRoundHundredths(float v) {
   return float(v >= 0.0f ? std::floor(double(v) * 100.0 + 0.5) / 100.0
                          : -std::floor(-double(v) * 100.0 + 0.5) / 100.0);
 }
@@ -48,7 +48,7 @@ bool isWhole(float v) { return std::isfinite(v) && v == std::trunc(v); }
 }  // namespace
 
 const AM_ControlTraits AM_View_Knob::kTraits{.typeName = "Knob",
-                                             .ports = kPorts,
+                                             .ports = kKnobPorts,
                                              .graphicSlots = kKnobGraphicSlots,
                                              .takesWheelGestures = true};
 
@@ -241,7 +241,7 @@ void AM_View_Knob::draw(AM_Context* context) {
   if (AM_Graphic* g = getGraphic(2)) {
     BlendScope blend(context, mPointerBlend);
     if (mPointerNeedsRotation) {
-      const float a = (p - 0.5f) * 300.0f * kPi / 180.0f;
+      const float a = (p - 0.5f) * 300.0f * kKnobPi / 180.0f;
       const float side = mBounds.width * mPointerSize / 100.0f;
       const float r = mBounds.width * mPointerRadius / 200.0f;
       const float cx = mBounds.x + mBounds.width / 2.0f + r * std::sin(a);
@@ -273,7 +273,7 @@ void AM_View_Knob::drawModulationRing(AM_Context* context, float depth, bool /*h
   if (n < 2) return;
   for (std::int32_t i = 0; i < n; ++i) {
     const float position = s + (e - s) * float(i) / float(n - 1);
-    const float a = (position - 0.5f) * 300.0f * kPi / 180.0f;
+    const float a = (position - 0.5f) * 300.0f * kKnobPi / 180.0f;
     mRing[std::size_t(i)] = AM_Point{cx + radius * std::sin(a), cy - radius * std::cos(a)};
   }
   context->setPaintColour(outer);
@@ -288,7 +288,7 @@ void AM_View_Knob::drawModulationRing(AM_Context* context, float depth, bool /*h
 float AM_View_Knob::angleOf(const AM_Point& point) const {
   const float dx = std::trunc(point.x - (mBounds.x + mBounds.width / 2.0f));
   const float dy = std::trunc(point.y - (mBounds.y + mBounds.height / 2.0f));
-  float a = -30.0f - std::atan2(dx, dy) * 180.0f / kPi;
+  float a = -30.0f - std::atan2(dx, dy) * 180.0f / kKnobPi;
   if (a < 0.0f) a += 360.0f;
   if (a > 360.0f) a -= 360.0f;
   return a;
@@ -414,7 +414,7 @@ void AM_View_Knob::dragTo(const AM_Point& point) {
     c = held;
   }
   if (c != mValue) {
-    c = roundHundredths(c);
+    c = knobRoundHundredths(c);
     float request = c;
     if (q != 0.0f && !fine) {
       if (limited) {

@@ -25,10 +25,10 @@ using namespace knob_common;
 
 namespace {
 
-const std::uint32_t kValueTypes[] = {k_int, k_meta};
-const std::uint32_t kTargetTypes[] = {k_float, 0x804u};
-const ParameterPortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
-                                           {1, "Mod Target", 2, kTargetTypes}};
+const std::uint32_t kKnobIntValueTypes[] = {k_int, k_meta};
+const std::uint32_t kKnobIntTargetTypes[] = {k_float, 0x804u};
+const ParameterPortDescription kKnobIntPorts[] = {{0, "Knob Value", 2, kKnobIntValueTypes},
+                                                  {1, "Mod Target", 2, kKnobIntTargetTypes}};
 
 std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
   if (!(v >= lo)) return lo;
@@ -39,7 +39,7 @@ std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
 }  // namespace
 
 const AM_ControlTraits AM_View_KnobInt::kTraits{.typeName = "Rotary Switch",
-                                                .ports = kPorts,
+                                                .ports = kKnobIntPorts,
                                                 .graphicSlots = kKnobGraphicSlots,
                                                 .takesWheelGestures = true};
 

@@ -24,11 +24,12 @@
 
 namespace {
 
-const char kColourNames[2][32] = {"LabelBackground", "Text"};
-const char kGraphicNames[1][32] = {"LabelBackground"};
-const std::uint32_t kTextTypes[] = {k_chunkText};
-const std::uint32_t kMenuTypes[] = {AM_View_Label::kMenuChunkType};
-const ParameterPortDescription kPorts[] = {{0, "Text", 1, kTextTypes}, {1, "Menu", 1, kMenuTypes}};
+const char kLabelColourNames[2][32] = {"LabelBackground", "Text"};
+const char kLabelGraphicNames[1][32] = {"LabelBackground"};
+const std::uint32_t kLabelTextTypes[] = {k_chunkText};
+const std::uint32_t kLabelMenuTypes[] = {AM_View_Label::kMenuChunkType};
+const ParameterPortDescription kLabelPorts[] = {{0, "Text", 1, kLabelTextTypes},
+                                                {1, "Menu", 1, kLabelMenuTypes}};
 
 // Design-menu commands of the label: its own numbered commands.
 constexpr std::int32_t kLabelCommandKind = AM_MenuCommand::kOwn;
@@ -82,9 +83,9 @@ void AM_View_Label::FontPart::repaint() {
 }
 
 const AM_ControlTraits AM_View_Label::kTraits{.typeName = "Label",
-                                              .ports = kPorts,
-                                              .colourSlots = kColourNames,
-                                              .graphicSlots = kGraphicNames};
+                                              .ports = kLabelPorts,
+                                              .colourSlots = kLabelColourNames,
+                                              .graphicSlots = kLabelGraphicNames};
 
 AM_View_Label::AM_View_Label(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds), mFont(*this, viewMan, bounds) {

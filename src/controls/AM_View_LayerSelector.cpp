@@ -23,17 +23,24 @@
 
 namespace {
 
-constexpr std::uint32_t kIntegerTypes[] = {k_int};
-const ParameterPortDescription kPorts[] = {{0, "integer", 1, kIntegerTypes}};
-constexpr char kColourNames[5][32] = {"Background", "Border", "Text", "BackgroundHilite",
-                                      "TextHilite"};
-constexpr char kGraphicNames[2][32] = {"SelectorBackground", "SelectorForeGround"};
-enum { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
+constexpr std::uint32_t kLayerSelectorIntegerTypes[] = {k_int};
+const ParameterPortDescription kLayerSelectorPorts[] = {
+    {0, "integer", 1, kLayerSelectorIntegerTypes}};
+constexpr char kLayerSelectorColourNames[5][32] = {"Background", "Border", "Text",
+                                                   "BackgroundHilite", "TextHilite"};
+constexpr char kLayerSelectorGraphicNames[2][32] = {"SelectorBackground", "SelectorForeGround"};
+enum {
+  kLayerSelectorBackground,
+  kLayerSelectorBorder,
+  kLayerSelectorText,
+  kBackgroundHilite,
+  kTextHilite
+};
 
 constexpr std::uint32_t kSkipCommand = AM_MenuCommand::own(1);  // also "Set as Default View"
-constexpr std::uint32_t kVerticalCommand = AM_MenuCommand::own(2);
+constexpr std::uint32_t kLayerSelectorVerticalCommand = AM_MenuCommand::own(2);
 constexpr std::uint32_t kScrollingCommand = AM_MenuCommand::own(3);
-constexpr std::uint32_t kAttachCommand = AM_MenuCommand::kChooseData;
+constexpr std::uint32_t kLayerSelectorAttachCommand = AM_MenuCommand::kChooseData;
 constexpr const char* kDefaultKey = "default";
 
 // "yes" from the selector's own lines, "YES" from the property list's.
@@ -42,9 +49,9 @@ bool isYes(const char* value) { return value && strcasecmp(value, "yes") == 0; }
 }  // namespace
 
 const AM_ControlTraits AM_View_LayerSelector::kTraits{.typeName = "LayerSelector",
-                                                      .ports = kPorts,
-                                                      .colourSlots = kColourNames,
-                                                      .graphicSlots = kGraphicNames};
+                                                      .ports = kLayerSelectorPorts,
+                                                      .colourSlots = kLayerSelectorColourNames,
+                                                      .graphicSlots = kLayerSelectorGraphicNames};
 
 AM_View_LayerSelector::AM_View_LayerSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -243,10 +250,11 @@ bool AM_View_LayerSelector::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t attach = v.addSubMenu(0, "Attach Pane", 0, false);
-  if (attach > 0) mPanes.addAttachItems(v, attach, kAttachCommand);
+  if (attach > 0) mPanes.addAttachItems(v, attach, kLayerSelectorAttachCommand);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   v.addMenuItem(0, kScrollingCommand, "scrolling", 0, AM_ViewMenuItem::checkedIf(mScrolling), 0);
-  v.addMenuItem(0, kVerticalCommand, "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical), 0);
+  v.addMenuItem(0, kLayerSelectorVerticalCommand, "vertical", 0,
+                AM_ViewMenuItem::checkedIf(mVertical), 0);
   v.addMenuItem(0, kSkipCommand, "skip selected", 0, AM_ViewMenuItem::checkedIf(mSkipSelected), 0);
   return open ? v.showMenu() : true;
 }
@@ -257,16 +265,16 @@ bool AM_View_LayerSelector::performEditMenuCommand(const AM_Point& point, std::i
   if (chosen != 0 && item) {
     const auto word = std::uint32_t(item->value);
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
-      bool* flag = word == kSkipCommand        ? &mSkipSelected
-                   : word == kVerticalCommand  ? &mVertical
-                   : word == kScrollingCommand ? &mScrolling
-                                               : nullptr;
+      bool* flag = word == kSkipCommand                    ? &mSkipSelected
+                   : word == kLayerSelectorVerticalCommand ? &mVertical
+                   : word == kScrollingCommand             ? &mScrolling
+                                                           : nullptr;
       if (flag) {
         *flag = !*flag;
         invalidate();
         return true;
       }
-      if (word == kAttachCommand && item->dataA) {
+      if (word == kLayerSelectorAttachCommand && item->dataA) {
         attachPane(reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA)), -1);
         invalidate();
         return true;
@@ -284,8 +292,8 @@ bool AM_View_LayerSelector::performEditMenuCommand(const AM_Point& point, std::i
 void AM_View_LayerSelector::drawSegments(
     AM_Context* context, const AM_Rect& rect, std::int32_t count, std::int32_t current, bool skip,
     bool vertical, const char* (*nameOf)(const AM_View_LayerSelector&, std::int32_t)) {
-  AM_Colour* border = getColour(kBorder);
-  AM_Colour* text = getColour(kText);
+  AM_Colour* border = getColour(kLayerSelectorBorder);
+  AM_Colour* text = getColour(kLayerSelectorText);
   AM_Colour* hiliteText = getColour(kTextHilite);
   AM_Colour* hilite = getColour(kBackgroundHilite);
   if (!hilite) hilite = border;
@@ -323,14 +331,14 @@ void AM_View_LayerSelector::drawSegments(
 void AM_View_LayerSelector::draw(AM_Context* context) {
   if (!context) return;
   if (AM_Graphic* background = getGraphic(0)) background->paint(context, mBounds, 1.0f);
-  if (AM_Colour* background = getColour(kBackground)) {
+  if (AM_Colour* background = getColour(kLayerSelectorBackground)) {
     context->setPaintColour(background);
     context->fillRect(mBounds);
   }
   context->setFontSize(9.0f);
   const AM_Rect rect{mBounds.x + 1.5f, mBounds.y + 1.5f, mBounds.width - 3.0f,
                      mBounds.height - 3.0f};
-  if (AM_Colour* border = getColour(kBorder)) {
+  if (AM_Colour* border = getColour(kLayerSelectorBorder)) {
     context->setPaintColour(border);
     context->strokeRect(rect, 1.0f);
   }

@@ -21,12 +21,12 @@
 
 namespace {
 
-const std::uint32_t kAxisTypes[] = {k_float, k_meta};
+const std::uint32_t kMetaXYAxisTypes[] = {k_float, k_meta};
 const ParameterPortDescription kPadPorts[] = {
-    {0, "MetaX Value1", 2, kAxisTypes}, {1, "MetaX Value2", 2, kAxisTypes},
-    {2, "MetaX Value3", 2, kAxisTypes}, {3, "MetaX Value4", 2, kAxisTypes},
-    {4, "MetaY Value1", 2, kAxisTypes}, {5, "MetaY Value2", 2, kAxisTypes},
-    {6, "MetaY Value3", 2, kAxisTypes}, {7, "MetaY Value4", 2, kAxisTypes}};
+    {0, "MetaX Value1", 2, kMetaXYAxisTypes}, {1, "MetaX Value2", 2, kMetaXYAxisTypes},
+    {2, "MetaX Value3", 2, kMetaXYAxisTypes}, {3, "MetaX Value4", 2, kMetaXYAxisTypes},
+    {4, "MetaY Value1", 2, kMetaXYAxisTypes}, {5, "MetaY Value2", 2, kMetaXYAxisTypes},
+    {6, "MetaY Value3", 2, kMetaXYAxisTypes}, {7, "MetaY Value4", 2, kMetaXYAxisTypes}};
 const char kPadColourNames[1][32] = {"DisplayInfoColour"};
 const char kPadGraphicNames[7][32] = {"MetaXYBackground", "MetaXYActiveState", "MetaXYGrabFeedback",
                                       "MetaXYIndicator1", "MetaXYIndicator2",  "MetaXYIndicator3",

@@ -20,9 +20,9 @@
 
 namespace {
 
-const std::uint32_t kMeterTypes[] = {k_meter};
+const std::uint32_t kMeterMeterTypes[] = {k_meter};
 const std::uint32_t kRecordTypes[] = {k_chunkArray};
-const ParameterPortDescription kMeterPorts[] = {{0, "Meter Value", 1, kMeterTypes},
+const ParameterPortDescription kMeterPorts[] = {{0, "Meter Value", 1, kMeterMeterTypes},
                                                 {1, "MultiMeter", 1, kRecordTypes},
                                                 {2, "SurroundVU", 1, kRecordTypes}};
 const char kMeterColourNames[10][32] = {"Background", "Border", "Value",  "Value2", "Value3",

@@ -24,17 +24,18 @@ using namespace knob_common;
 
 namespace {
 
-const std::uint32_t kValueTypes[] = {k_float, 2};
-const std::uint32_t kMenuTypes[] = {k_int};
-const ParameterPortDescription kPorts[] = {
-    {0, "Value", 2, kValueTypes}, {1, "Menu", 1, kMenuTypes},  {2, "Aux1", 2, kValueTypes},
-    {3, "Menu1", 1, kMenuTypes},  {4, "Aux2", 2, kValueTypes}, {5, "Menu2", 1, kMenuTypes}};
-const char kColourSlots[3][32] = {"positive", "negative", "label"};
-const char kGraphicSlots[4][32] = {"MultiKnobBackground", "MultiKnobForeGround",
-                                   "MultiKnobForeGround1", "MultiKnobForeGround2"};
+const std::uint32_t kMultiKnobValueTypes[] = {k_float, 2};
+const std::uint32_t kMultiKnobMenuTypes[] = {k_int};
+const ParameterPortDescription kMultiKnobPorts[] = {
+    {0, "Value", 2, kMultiKnobValueTypes}, {1, "Menu", 1, kMultiKnobMenuTypes},
+    {2, "Aux1", 2, kMultiKnobValueTypes},  {3, "Menu1", 1, kMultiKnobMenuTypes},
+    {4, "Aux2", 2, kMultiKnobValueTypes},  {5, "Menu2", 1, kMultiKnobMenuTypes}};
+const char kMultiKnobColourSlots[3][32] = {"positive", "negative", "label"};
+const char kMultiKnobGraphicSlots[4][32] = {"MultiKnobBackground", "MultiKnobForeGround",
+                                            "MultiKnobForeGround1", "MultiKnobForeGround2"};
 enum Colour { kPositive, kNegative, kLabel };
 
-constexpr std::int32_t kKind = AM_MenuCommand::kOwn;
+constexpr std::int32_t kMultiKnobKind = AM_MenuCommand::kOwn;
 constexpr std::int32_t kLearn = 200;
 constexpr std::int32_t kUnlearn = 201;
 constexpr std::int32_t kTouchSelectItem = 1;
@@ -44,7 +45,7 @@ constexpr AM_Point kWheelPoint{20.0f, 20.0f};
 bool isMenuPort(std::int32_t port) { return port == 1 || port == 3 || port == 5; }
 
 // Half away from zero to two decimals.
-float roundHundredths(float v) {
+float multiKnobRoundHundredths(float v) {
   const double t = std::trunc(std::fabs(double(v)) * 100.0 + 0.5) * 0.01;
   return float(v < 0 ? -t : t);
 }
@@ -52,9 +53,9 @@ float roundHundredths(float v) {
 }  // namespace
 
 const AM_ControlTraits AM_View_MultiKnob::kTraits{.typeName = "MultiKnob",
-                                                  .ports = kPorts,
-                                                  .colourSlots = kColourSlots,
-                                                  .graphicSlots = kGraphicSlots};
+                                                  .ports = kMultiKnobPorts,
+                                                  .colourSlots = kMultiKnobColourSlots,
+                                                  .graphicSlots = kMultiKnobGraphicSlots};
 
 AM_View_MultiKnob::AM_View_MultiKnob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -168,7 +169,7 @@ void AM_View_MultiKnob::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
   const float lo = mMin[mActive], hi = std::max(mMin[mActive], mMax[mActive]);
   float v = std::clamp(mDrag.valueAt(point, {0.5f, mSensitivity}, {0.01f}), lo, hi);
   if (v == mValue[mActive]) return;
-  v = roundHundredths(v);
+  v = multiKnobRoundHundredths(v);
   setValue(mActive, &v);
   debugPrintf("Param %d - %f", mActive, double(v));
 }
@@ -208,12 +209,12 @@ bool AM_View_MultiKnob::performEditMenuCommand(const AM_Point& point, std::int32
   const auto word = std::uint32_t(item->value);
   const std::int32_t kind = AM_MenuCommand::decode(word).kind;
   const std::int32_t argument = AM_MenuCommand::decode(word).argument;
-  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kKind &&
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kMultiKnobKind &&
       argument == kTouchSelectItem) {
     mTouchSelect = !mTouchSelect;
     return true;
   }
-  if (ownerTag != 0 || kind != kKind)
+  if (ownerTag != 0 || kind != kMultiKnobKind)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   if (argument == kLearn || argument == kUnlearn) {
     if (const ParameterInfo* p = getParamInfo(mActive); p && mViewMan) {

@@ -23,8 +23,8 @@
 namespace {
 
 constexpr std::int32_t kHandles = AM_View_MultiXY::kHandles;
-const std::uint32_t kIntTypes[] = {k_int};
-const std::uint32_t kFloatTypes[] = {k_float};
+const std::uint32_t kMultiXYIntTypes[] = {k_int};
+const std::uint32_t kMultiXYFloatTypes[] = {k_float};
 const std::uint32_t kChunkTypes[] = {k_chunk};
 
 // Port descriptions, colour and graphic slot names, built once from the handle count.
@@ -40,11 +40,11 @@ struct Tables {
       p.typeCount = 1;
       p.types = types;
     };
-    port(0, "FocusedXY", kIntTypes);
+    port(0, "FocusedXY", kMultiXYIntTypes);
     for (std::int32_t i = 0; i < kHandles; ++i) {
-      port(1 + i, fmt::format("XY {} State", i + 1), kIntTypes);
-      port(AM_View_MultiXY::xPort(i), fmt::format("XY {} X", i + 1), kFloatTypes);
-      port(AM_View_MultiXY::yPort(i), fmt::format("XY {} Y", i + 1), kFloatTypes);
+      port(1 + i, fmt::format("XY {} State", i + 1), kMultiXYIntTypes);
+      port(AM_View_MultiXY::xPort(i), fmt::format("XY {} X", i + 1), kMultiXYFloatTypes);
+      port(AM_View_MultiXY::yPort(i), fmt::format("XY {} Y", i + 1), kMultiXYFloatTypes);
       AM_STD::copyTextToField(colours[i], 32, fmt::format("XY {} Colour", i + 1).c_str());
       AM_STD::copyTextToField(graphics[2 + i], 32, fmt::format("XY {} Handle", i + 1).c_str());
     }

@@ -31,23 +31,24 @@ float AM_View_PreferencesMenu::sRowHeight = 0.0f;
 
 namespace {
 
-const char kColourNames[10][32] = {"Background",           "Border",           "Text",
-                                   "BackgroundScrollPane", "BorderScrollPane", "ScrollbarBG",
-                                   "ScrollbarHandle",      "HeaderTextColour", "HeaderColour",
-                                   "PropertyNameColour"};
+const char kPreferencesMenuColourNames[10][32] = {
+    "Background",           "Border",           "Text",
+    "BackgroundScrollPane", "BorderScrollPane", "ScrollbarBG",
+    "ScrollbarHandle",      "HeaderTextColour", "HeaderColour",
+    "PropertyNameColour"};
 enum : std::int32_t {
-  kBackground,
-  kBorder,
-  kText,
+  kPreferencesMenuBackground,
+  kPreferencesMenuBorder,
+  kPreferencesMenuText,
   kBackgroundScrollPane,
   kBorderScrollPane,
   kScrollbarBG,
   kScrollbarHandle,
-  kHeaderText,
+  kPreferencesMenuHeaderText,
   kHeader,
   kPropertyName
 };
-const char kGraphicNames[3][32] = {"ScrollUp", "ScrollDown", "Expand"};
+const char kPreferencesMenuGraphicNames[3][32] = {"ScrollUp", "ScrollDown", "Expand"};
 enum : std::int32_t { kScrollUp, kScrollDown, kExpand };
 
 // Keys the page never lists: they have their own controls.
@@ -67,9 +68,11 @@ constexpr const char* kLatencyKey = "BaseLatencyBuffer16";
 constexpr const char* kLatencyNote =
     "* We recommend leaving the 'Base Latency' setting at '16 samples' unless your host supports "
     "regular buffer sizes. Setting 'Base Latency' to 'off' may cause audio distortion.\n";
-constexpr const char* kSizeNames[14] = {"70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
-                                        "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
-constexpr const char* kGammaNames[5] = {"brighter", "bright", "neutral", "dark", "darker"};
+constexpr const char* kPreferencesMenuSizeNames[14] = {"70%",  "80%",  "90%",  "100%", "110%",
+                                                       "120%", "130%", "140%", "150%", "160%",
+                                                       "170%", "180%", "190%", "200%"};
+constexpr const char* kPreferencesMenuGammaNames[5] = {"brighter", "bright", "neutral", "dark",
+                                                       "darker"};
 
 std::string cutDefinition(const char* text, std::size_t length) {
   const std::string_view view(text, length);
@@ -82,16 +85,17 @@ std::string rowKey(const std::string& section, const std::string& key, std::int3
 
 float truncf0(float v) { return std::trunc(v); }
 
-bool inside(const AM_Rect& r, const AM_Point& p) {
+bool preferencesMenuInside(const AM_Rect& r, const AM_Point& p) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
 }  // namespace
 
-const AM_ControlTraits AM_View_PreferencesMenu::kTraits{.typeName = "PreferencesMenu",
-                                                        .colourSlots = kColourNames,
-                                                        .graphicSlots = kGraphicNames,
-                                                        .messageFlags = 0x1100};
+const AM_ControlTraits AM_View_PreferencesMenu::kTraits{
+    .typeName = "PreferencesMenu",
+    .colourSlots = kPreferencesMenuColourNames,
+    .graphicSlots = kPreferencesMenuGraphicNames,
+    .messageFlags = 0x1100};
 
 AM_View_PreferencesMenu::AM_View_PreferencesMenu(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
@@ -398,7 +402,7 @@ bool AM_View_PreferencesMenu::mouseDown(const AM_Point& point, std::uint32_t /*m
   mEditing = false;
   const AM_Point relative{point.x - mBounds.x, point.y - mBounds.y};
   for (const PreferenceValueCell& cell : mCells) {
-    if (!inside(cell.rect, relative)) continue;
+    if (!preferencesMenuInside(cell.rect, relative)) continue;
     PreferenceRecord* record = findRecord(cell.row);
     if (!record || record->valueNameCount <= 0 || !record->valueNames) continue;
     const Row row = cell.row;
@@ -408,7 +412,7 @@ bool AM_View_PreferencesMenu::mouseDown(const AM_Point& point, std::uint32_t /*m
   if (relative.x >= mHeaderWidth + mScrollbarOffsetX + 2.0f * float(mPadding))
     return scrollbarPress(point, relative);
   for (PreferencesMenuGroup& g : mShownGroups)
-    if (g.expandButton.width > 0.0f && inside(g.expandButton, point)) {
+    if (g.expandButton.width > 0.0f && preferencesMenuInside(g.expandButton, point)) {
       g.expanded = !g.expanded;
       repaint();
     }
@@ -521,12 +525,12 @@ void AM_View_PreferencesMenu::applyValue(const Row& row, const char* value) {
   const std::int32_t kind = record ? record->kind : 1;
   if (row.key == "Graphics Gamma") {
     for (std::int32_t i = 0; i < 5; ++i)
-      if (std::strcmp(kGammaNames[i], value) == 0) v->setGraphicsGamma(i);
+      if (std::strcmp(kPreferencesMenuGammaNames[i], value) == 0) v->setGraphicsGamma(i);
     return;
   }
   if (row.key == "DefaultUISize") {
     for (std::int32_t i = 0; i < 14; ++i)
-      if (std::strcmp(kSizeNames[i], value) == 0) v->setScale(float(7 + i) / 10.0f);
+      if (std::strcmp(kPreferencesMenuSizeNames[i], value) == 0) v->setScale(float(7 + i) / 10.0f);
   } else if (row.key == "DefaultSkin") {
     for (std::int32_t i = 0; const AM_ViewAlternative* skin = v->getAlternative(i); ++i) {
       if (skin->name != value) continue;
@@ -556,9 +560,11 @@ void AM_View_PreferencesMenu::applyValue(const Row& row, const char* value) {
 void AM_View_PreferencesMenu::drawGroupHeader(AM_Context* c, PreferencesMenuGroup& g, float y) {
   const AM_Rect& b = mBounds;
   const float left = b.x + float(mPadding);
-  AM_Colour* border = getColour(kBorder) ? getColour(kBorder) : mViewMan->findColour("black");
-  AM_Colour* headerText =
-      getColour(kHeaderText) ? getColour(kHeaderText) : mViewMan->findColour("black");
+  AM_Colour* border = getColour(kPreferencesMenuBorder) ? getColour(kPreferencesMenuBorder)
+                                                        : mViewMan->findColour("black");
+  AM_Colour* headerText = getColour(kPreferencesMenuHeaderText)
+                              ? getColour(kPreferencesMenuHeaderText)
+                              : mViewMan->findColour("black");
   AM_Colour* header = getColour(kHeader) ? getColour(kHeader) : mViewMan->findColour("white");
   const AM_Rect box{left + 0.5f, b.y + y + 0.5f, mHeaderWidth - 1.0f, sHeaderHeight - 1.0f};
   if (header) {
@@ -595,7 +601,8 @@ void AM_View_PreferencesMenu::drawScrollbar(AM_Context* c) {
   const AM_Rect& b = mBounds;
   const float sx = mHeaderWidth + mScrollbarOffsetX + 2.0f * float(mPadding);
   const float w = mScrollbarWidth, h = b.height;
-  AM_Colour* border = getColour(kBorder) ? getColour(kBorder) : mViewMan->findColour("black");
+  AM_Colour* border = getColour(kPreferencesMenuBorder) ? getColour(kPreferencesMenuBorder)
+                                                        : mViewMan->findColour("black");
   const auto outline = [&](const AM_Rect& r) {
     if (!border) return;
     c->setPaintColour(border);
@@ -657,8 +664,10 @@ void AM_View_PreferencesMenu::draw(AM_Context* c) {
     c->strokeRect(pane, 1.0f);
   }
   c->intersectClip({list.x, list.y + 6.0f, list.width, list.height - 8.0f});
-  AM_Colour* border = getColour(kBorder) ? getColour(kBorder) : mViewMan->findColour("black");
-  AM_Colour* text = getColour(kText) ? getColour(kText) : mViewMan->findColour("red");
+  AM_Colour* border = getColour(kPreferencesMenuBorder) ? getColour(kPreferencesMenuBorder)
+                                                        : mViewMan->findColour("black");
+  AM_Colour* text = getColour(kPreferencesMenuText) ? getColour(kPreferencesMenuText)
+                                                    : mViewMan->findColour("red");
   AM_Colour* nameColour =
       getColour(kPropertyName) ? getColour(kPropertyName) : mViewMan->findColour("white");
   const float fontSize = getFontSize();
@@ -704,7 +713,7 @@ void AM_View_PreferencesMenu::draw(AM_Context* c) {
         const char* valueText = !known ? "-select-" : shown ? shown : record->value;
         const float vx = mPropertyNameOffsetX + mPropertyNameWidth + sGapXColumn + float(mPadding);
         const AM_Rect box{b.x + vx + 0.5f, b.y + y + 0.5f, mValueWidth - 1.0f, cellHeight - 1.0f};
-        if (AM_Colour* fill = getColour(kBackground)) {
+        if (AM_Colour* fill = getColour(kPreferencesMenuBackground)) {
           c->setPaintColour(fill);
           c->fillRect({box.x + 0.5f, box.y + 0.5f, box.width - 1.0f, box.height - 1.0f});
         }

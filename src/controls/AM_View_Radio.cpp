@@ -15,21 +15,22 @@
 
 namespace {
 
-constexpr std::uint32_t kIntTypes[] = {k_int};
+constexpr std::uint32_t kRadioIntTypes[] = {k_int};
 const ParameterPortDescription kRadioPorts[] = {
-    {0, "Radio 1", 1, kIntTypes}, {1, "Radio 2", 1, kIntTypes}, {2, "Radio 3", 1, kIntTypes},
-    {3, "Radio 4", 1, kIntTypes}, {4, "Radio 5", 1, kIntTypes}, {5, "Radio 6", 1, kIntTypes},
-    {6, "Radio 7", 1, kIntTypes}, {7, "Radio 8", 1, kIntTypes}};
+    {0, "Radio 1", 1, kRadioIntTypes}, {1, "Radio 2", 1, kRadioIntTypes},
+    {2, "Radio 3", 1, kRadioIntTypes}, {3, "Radio 4", 1, kRadioIntTypes},
+    {4, "Radio 5", 1, kRadioIntTypes}, {5, "Radio 6", 1, kRadioIntTypes},
+    {6, "Radio 7", 1, kRadioIntTypes}, {7, "Radio 8", 1, kRadioIntTypes}};
 const char kRadioGraphics[2][32] = {"RadioBackground", "RadioForeGround"};
 
 // An integer of a float without undefined behaviour for huge or NaN values.
-std::int64_t truncated(float value) {
+std::int64_t radioTruncated(float value) {
   return std::isfinite(value) ? std::int64_t(std::clamp(double(value), -9.0e15, 9.0e15)) : 0;
 }
 
 // The bits a parameter's maximum offers (a negative maximum offers none).
 std::uint32_t bitsOf(float maximum) {
-  const std::int64_t m = truncated(maximum);
+  const std::int64_t m = radioTruncated(maximum);
   return m <= 0 ? 0u : std::uint32_t(std::min<std::int64_t>(m, 0xFFFFFFFF));
 }
 
@@ -70,7 +71,7 @@ void AM_View_Radio::draw(AM_Context* context) {
   std::vector<bool> set(all.size());
   double combined = 0.0;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const std::int64_t v = truncated(getValue(all[i].port));
+    const std::int64_t v = radioTruncated(getValue(all[i].port));
     set[i] = v >= 0 && ((std::uint64_t(v) >> all[i].bit) & 1u) != 0;
     if (set[i]) combined += std::ldexp(1.0, std::int32_t(i));
   }
@@ -129,7 +130,7 @@ bool AM_View_Radio::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
     return mViewMan->showMenu();
   }
   float value = getValue(hit.port);
-  const std::int64_t v = truncated(value);
+  const std::int64_t v = radioTruncated(value);
   if (hit.bit < 0 || hit.bit >= 32) {
     AM_STD::debugPrintf("can't flipBitForMaxValue");
   } else {

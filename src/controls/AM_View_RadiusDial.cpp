@@ -15,13 +15,15 @@ using namespace knob_common;
 
 namespace {
 
-const std::uint32_t kValueTypes[] = {k_float, 2};
-const std::uint32_t kMeterTypes[] = {k_meter};
-const ParameterPortDescription kPorts[] = {{0, "RadiusDial Angle", 2, kValueTypes},
-                                           {1, "RadiusDial Radius", 2, kValueTypes},
-                                           {2, "RadiusDial AngleMeter", 1, kMeterTypes},
-                                           {3, "RadiusDial RadiusMeter", 1, kMeterTypes}};
-const char kGraphicSlots[3][32] = {"RadiusDialBackground", "RadiusDialBall", "RadiusDialMeter"};
+const std::uint32_t kRadiusDialValueTypes[] = {k_float, 2};
+const std::uint32_t kRadiusDialMeterTypes[] = {k_meter};
+const ParameterPortDescription kRadiusDialPorts[] = {
+    {0, "RadiusDial Angle", 2, kRadiusDialValueTypes},
+    {1, "RadiusDial Radius", 2, kRadiusDialValueTypes},
+    {2, "RadiusDial AngleMeter", 1, kRadiusDialMeterTypes},
+    {3, "RadiusDial RadiusMeter", 1, kRadiusDialMeterTypes}};
+const char kRadiusDialGraphicSlots[3][32] = {"RadiusDialBackground", "RadiusDialBall",
+                                             "RadiusDialMeter"};
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 float angleSensitivity(float span) {
@@ -34,14 +36,16 @@ float angleSensitivity(float span) {
   return 1;
 }
 
-bool inside(const AM_Rect& r, const AM_Point& p) {
+bool radiusDialInside(const AM_Rect& r, const AM_Point& p) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
 }  // namespace
 
-const AM_ControlTraits AM_View_RadiusDial::kTraits{
-    .typeName = "RadiusDial", .ports = kPorts, .graphicSlots = kGraphicSlots, .inTimerChain = true};
+const AM_ControlTraits AM_View_RadiusDial::kTraits{.typeName = "RadiusDial",
+                                                   .ports = kRadiusDialPorts,
+                                                   .graphicSlots = kRadiusDialGraphicSlots,
+                                                   .inTimerChain = true};
 
 AM_View_RadiusDial::AM_View_RadiusDial(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -125,7 +129,7 @@ bool AM_View_RadiusDial::mouseDown(const AM_Point& point, std::uint32_t modifier
   AM_Graphic* ball = getGraphic(kBall);
   if (ball) {
     const AM_Rect r = placeGraphic(ball->getWidth(), ball->getHeight(), mAngle, mRadius);
-    if (inside(r, point)) {
+    if (radiusDialInside(r, point)) {
       mBallDrag = true;
       mBallCentre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
       return true;

@@ -20,13 +20,13 @@
 
 namespace {
 
-const std::uint32_t kFloatTypes[] = {k_float};
-const ParameterPortDescription kSliderPorts[] = {{0, "Min Value", 1, kFloatTypes},
-                                                 {1, "Max Value", 1, kFloatTypes},
-                                                 {2, "Zoom", 1, kFloatTypes},
-                                                 {3, "Scroll", 1, kFloatTypes}};
-const char kSliderColourNames[4][32] = {"Background", "Border", "Value", "Bar"};
-const char kSliderGraphicNames[3][32] = {"SliderBackground", "SliderMin", "SliderMax"};
+const std::uint32_t kRangeSliderFloatTypes[] = {k_float};
+const ParameterPortDescription kRangeSliderPorts[] = {{0, "Min Value", 1, kRangeSliderFloatTypes},
+                                                      {1, "Max Value", 1, kRangeSliderFloatTypes},
+                                                      {2, "Zoom", 1, kRangeSliderFloatTypes},
+                                                      {3, "Scroll", 1, kRangeSliderFloatTypes}};
+const char kRangeSliderColourNames[4][32] = {"Background", "Border", "Value", "Bar"};
+const char kRangeSliderGraphicNames[3][32] = {"SliderBackground", "SliderMin", "SliderMax"};
 constexpr std::uint32_t kClientCommand = 16;
 
 AM_Rect ordered(float x0, float y0, float x1, float y1) {
@@ -44,9 +44,9 @@ iRangeSliderClient::~iRangeSliderClient() {
 // --- construction -----------------------------------------------------------------------------
 
 const AM_ControlTraits AM_View_RangeSlider::kTraits{.typeName = "RangeSlider",
-                                                    .ports = kSliderPorts,
-                                                    .colourSlots = kSliderColourNames,
-                                                    .graphicSlots = kSliderGraphicNames};
+                                                    .ports = kRangeSliderPorts,
+                                                    .colourSlots = kRangeSliderColourNames,
+                                                    .graphicSlots = kRangeSliderGraphicNames};
 
 AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {

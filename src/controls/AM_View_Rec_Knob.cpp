@@ -23,19 +23,19 @@ using namespace knob_common;
 
 namespace {
 
-const std::uint32_t kValueTypes[] = {k_float, 2};
-const std::uint32_t kMenuTypes[] = {k_int};
+const std::uint32_t kRecKnobValueTypes[] = {k_float, 2};
+const std::uint32_t kRecKnobMenuTypes[] = {k_int};
 const std::uint32_t kStepTypes[] = {k_meter};
-const ParameterPortDescription kPorts[] = {{0, "Value", 2, kValueTypes},
-                                           {1, "Menu", 1, kMenuTypes},
-                                           {2, "RecParam", 2, kValueTypes},
-                                           {3, "RecStep", 1, kStepTypes}};
-const char kGraphicSlots[2][32] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
+const ParameterPortDescription kRecKnobPorts[] = {{0, "Value", 2, kRecKnobValueTypes},
+                                                  {1, "Menu", 1, kRecKnobMenuTypes},
+                                                  {2, "RecParam", 2, kRecKnobValueTypes},
+                                                  {3, "RecStep", 1, kStepTypes}};
+const char kRecKnobGraphicSlots[2][32] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
 
 // The menu commands: own commands (AM_MenuCommand::kOwn); the offset submenu's items have argument
 // 1 and carry their offset, the name menu's items carry the name's index as argument (200 is kept
 // for MIDI learn).
-constexpr std::int32_t kKind = AM_MenuCommand::kOwn;
+constexpr std::int32_t kRecKnobKind = AM_MenuCommand::kOwn;
 constexpr std::int32_t kOffsetItem = 1;
 constexpr std::int32_t kReservedItem = 200;
 constexpr float kFineStep = 0.01f;
@@ -57,8 +57,10 @@ float recordingKnobSensitivity(const ParameterInfo& p, bool fineRanges) {
   return 1;
 }
 
-const AM_ControlTraits AM_View_Rec_Knob::kTraits{
-    .typeName = "Rec_Knob", .ports = kPorts, .graphicSlots = kGraphicSlots, .inTimerChain = true};
+const AM_ControlTraits AM_View_Rec_Knob::kTraits{.typeName = "Rec_Knob",
+                                                 .ports = kRecKnobPorts,
+                                                 .graphicSlots = kRecKnobGraphicSlots,
+                                                 .inTimerChain = true};
 
 AM_View_Rec_Knob::AM_View_Rec_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -245,12 +247,13 @@ bool AM_View_Rec_Knob::performEditMenuCommand(const AM_Point& point, std::int32_
   const auto word = std::uint32_t(item->value);
   const std::int32_t kind = AM_MenuCommand::decode(word).kind;
   const std::int32_t argument = AM_MenuCommand::decode(word).argument;
-  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kKind && argument == kOffsetItem) {
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kRecKnobKind &&
+      argument == kOffsetItem) {
     if (item->dataA >= 1 && item->dataA <= std::uint64_t(kMaxOffsetItem))
       mRecParamOffset = std::int32_t(item->dataA);
     return true;
   }
-  if (ownerTag == 0 && kind == kKind && argument != kReservedItem) {
+  if (ownerTag == 0 && kind == kRecKnobKind && argument != kReservedItem) {
     if (argument < std::int32_t(mNames.size())) {
       float v = mMenuMin + float(argument);
       setValue(1, &v);

@@ -23,25 +23,26 @@
 
 namespace {
 
-constexpr std::uint32_t kValueTypes[] = {k_float, k_meta, k_int};
+constexpr std::uint32_t kSliderValueTypes[] = {k_float, k_meta, k_int};
 constexpr std::uint32_t kFeedbackTypes[] = {k_meter};
 constexpr std::uint32_t kSnappingTypes[] = {k_chunk};
-const ParameterPortDescription kPorts[] = {{0, "Slider Value", 3, kValueTypes},
-                                           {1, "Feedback", 1, kFeedbackTypes},
-                                           {2, "Snapping", 1, kSnappingTypes}};
+const ParameterPortDescription kSliderPorts[] = {{0, "Slider Value", 3, kSliderValueTypes},
+                                                 {1, "Feedback", 1, kFeedbackTypes},
+                                                 {2, "Snapping", 1, kSnappingTypes}};
 enum { kValuePort, kFeedbackPort, kSnappingPort };
-constexpr char kColourNames[3][32] = {"Background", "Border", "Value"};
-constexpr char kGraphicNames[3][32] = {"SliderBackground", "SliderValue", "SliderHandle"};
+constexpr char kSliderColourNames[3][32] = {"Background", "Border", "Value"};
+constexpr char kSliderGraphicNames[3][32] = {"SliderBackground", "SliderValue", "SliderHandle"};
 enum { kColourBackground, kColourBorder, kColourValue };
-enum { kGraphicBackground, kGraphicValue, kGraphicHandle };
+enum { kSliderGraphicBackground, kSliderGraphicValue, kSliderGraphicHandle };
 
 constexpr std::uint32_t kContextClick = modifierBit(AM_Modifier::kContextClick),
                         kControl = modifierBit(AM_Modifier::kControl),
                         kAlt = modifierBit(AM_Modifier::kAlt);
 
-constexpr std::uint32_t kVerticalCommand = AM_MenuCommand::own(1);
+constexpr std::uint32_t kSliderVerticalCommand = AM_MenuCommand::own(1);
 constexpr std::uint32_t kUpsideDownCommand = AM_MenuCommand::own(2);
-constexpr std::uint32_t kAttachCommand = AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 2);
+constexpr std::uint32_t kSliderAttachCommand =
+    AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 2);
 constexpr std::int32_t kLearnArgument = 200, kUnlearnArgument = 201;
 
 constexpr char kIterativeNames[4][32] = {"Off", "Only Buttons", "All", ""};
@@ -63,9 +64,9 @@ T* fromData(std::uint64_t data) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Slider::kTraits{.typeName = "Slider",
-                                               .ports = kPorts,
-                                               .colourSlots = kColourNames,
-                                               .graphicSlots = kGraphicNames,
+                                               .ports = kSliderPorts,
+                                               .colourSlots = kSliderColourNames,
+                                               .graphicSlots = kSliderGraphicNames,
                                                .takesWheelGestures = true};
 
 AM_View_Slider::AM_View_Slider(AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -215,7 +216,7 @@ void AM_View_Slider::updateHandleRect() {
   const AM_Rect track = trackRect();
   mHandleRect = track;
   mHandleLength = 0.0f;
-  AM_Graphic* handle = getGraphic(kGraphicHandle);
+  AM_Graphic* handle = getGraphic(kSliderGraphicHandle);
   if (!handle || !(handle->getWidth() > 0.0f) || !(handle->getHeight() > 0.0f)) return;
   const float n = normalisedValue();
   if (mVertical) {
@@ -231,13 +232,13 @@ void AM_View_Slider::updateHandleRect() {
 
 bool AM_View_Slider::isInHandle(const AM_Point& point) {
   updateHandleRect();
-  if (!getGraphic(kGraphicHandle)) return false;
+  if (!getGraphic(kSliderGraphicHandle)) return false;
   return point.x >= mHandleRect.x && point.x <= mHandleRect.x + mHandleRect.width &&
          point.y >= mHandleRect.y && point.y <= mHandleRect.y + mHandleRect.height;
 }
 
 float AM_View_Slider::handleExtent(float trackLength) {
-  if (!getGraphic(kGraphicHandle)) return 0.0f;
+  if (!getGraphic(kSliderGraphicHandle)) return 0.0f;
   updateHandleRect();
   // A handle as long as the track leaves one pixel of travel.
   return mHandleLength == trackLength ? trackLength - 1.0f : mHandleLength;
@@ -375,7 +376,7 @@ void AM_View_Slider::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*
     return setValueTo(mDrag.valueAt(point, {relativeStep()}, {0.01f}));
   // Absolute from the inner track.
   updateHandleRect();
-  const float hs = getGraphic(kGraphicHandle) ? mHandleLength : 0.0f;
+  const float hs = getGraphic(kSliderGraphicHandle) ? mHandleLength : 0.0f;
   const float inner = (mVertical ? mBounds.height : mBounds.width) - 2.0f - hs;
   float v = mMinValue;
   if (inner > 0.0f) {
@@ -443,13 +444,13 @@ bool AM_View_Slider::buildEditMenu(const AM_Point& point, bool open) {
   AM_ViewMan& v = *mViewMan;
   beginDesignMenu(point, open);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, kVerticalCommand, "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical), 0);
+  v.addMenuItem(0, kSliderVerticalCommand, "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical), 0);
   v.addMenuItem(0, kUpsideDownCommand, "upsideDown", 0, AM_ViewMenuItem::checkedIf(mUpsideDown), 0);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   knob_common::addValueToStringMenu(*this);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t attach = v.addSubMenu(0, "Attach Pane", 0, false);
-  if (attach > 0) mPaneSwitch.addAttachItems(v, attach, kAttachCommand);
+  if (attach > 0) mPaneSwitch.addAttachItems(v, attach, kSliderAttachCommand);
   return open ? v.showMenu() : true;
 }
 
@@ -463,7 +464,7 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
         knob_common::chooseValueToString(*this, *item))
       return true;
     switch (word) {
-      case kVerticalCommand:
+      case kSliderVerticalCommand:
         mVertical = !mVertical;
         invalidate();
         return true;
@@ -471,7 +472,7 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
         mUpsideDown = !mUpsideDown;
         invalidate();
         return true;
-      case kAttachCommand:
+      case kSliderAttachCommand:
         if (item->dataA) mPaneSwitch.attachPane(fromData<AM_ViewControl>(item->dataA), -1);
         invalidate();
         return true;
@@ -498,15 +499,15 @@ void AM_View_Slider::draw(AM_Context* context) {
   if (!context) return;
   if (mFeedbackIsValue) mValue = mFeedbackValue;
   // 2., 3.
-  if (AM_Graphic* background = getGraphic(kGraphicBackground))
+  if (AM_Graphic* background = getGraphic(kSliderGraphicBackground))
     background->paint(context, mBounds, 1.0f);
-  if (AM_Graphic* handle = getGraphic(kGraphicHandle)) {
+  if (AM_Graphic* handle = getGraphic(kSliderGraphicHandle)) {
     updateHandleRect();
     handle->paint(context, mHandleRect, 1.0f);
   }
   drawSliderFrame(context, mBounds, getColour(kColourBackground), getColour(kColourBorder));
   const float span = range();
-  if (AM_Graphic* valueGraphic = getGraphic(kGraphicValue)) {
+  if (AM_Graphic* valueGraphic = getGraphic(kSliderGraphicValue)) {
     float position = span != 0.0f ? (mValue - mMinValue) / span : 0.0f;
     if (!std::isfinite(position)) position = 0.0f;
     valueGraphic->paint(context, mBounds, position);

@@ -24,10 +24,11 @@
 
 namespace {
 
-const std::uint32_t kValueTypes[] = {k_float};
-const std::uint32_t kMeterTypes[] = {k_meter};
-const ParameterPortDescription kDialPorts[] = {{0, "SnapshotDial Value", 1, kValueTypes},
-                                               {1, "Snapshot Meter", 1, kMeterTypes}};
+const std::uint32_t kSnapshotDialValueTypes[] = {k_float};
+const std::uint32_t kSnapshotDialMeterTypes[] = {k_meter};
+const ParameterPortDescription kDialPorts[] = {
+    {0, "SnapshotDial Value", 1, kSnapshotDialValueTypes},
+    {1, "Snapshot Meter", 1, kSnapshotDialMeterTypes}};
 const char kDialColourNames[3][32] = {"Background", "Border", "Value"};
 const char kDialGraphicNames[7][32] = {
     "SnapshotDialBackground", "SnapshotDialValue", "SelectCirc", "DialCirc",
@@ -41,11 +42,11 @@ enum Graphic {
   kDownlite,
   kDialMeter
 };
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kSnapshotDialPi = 3.14159265358979323846;
 // The module and parameter parts of an "s_parameter" value are this long at most.
 constexpr std::size_t kNamePart = 15;
 
-std::uint32_t command(std::int32_t n) { return AM_MenuCommand::own(n); }
+std::uint32_t snapshotDialCommand(std::int32_t n) { return AM_MenuCommand::own(n); }
 
 // The first name of a NUL-separated list of names.
 std::string firstName(const char* names, std::size_t capacity) {
@@ -108,7 +109,8 @@ std::int32_t AM_View_SnapshotDial::snapshotAt(const AM_Point& point) const {
   const double half = mBounds.width * 0.5;
   if (half <= 0.0 || std::sqrt(dx * dx + dy * dy) / half <= 0.65) return -1;
   const double n = drawnCount();
-  const std::int32_t s = truncToInt(((std::atan2(dx, -dy) + kPi) * 0.5 / kPi + 0.5 / n) * n);
+  const std::int32_t s =
+      truncToInt(((std::atan2(dx, -dy) + kSnapshotDialPi) * 0.5 / kSnapshotDialPi + 0.5 / n) * n);
   return s % std::max(truncToInt(n), 1);
 }
 
@@ -148,15 +150,15 @@ bool AM_View_SnapshotDial::showDialMenu(const AM_Point& point, bool onRing, std:
   v.beginMenu(this, point, 0);
   if (onRing) {
     mCopySnapshot = snapshot;
-    v.addMenuItem(0, command(kCopy), "Copy", 0, 0, 0);
-    if (mScrapFilled) v.addMenuItem(0, command(kPaste), "Paste", 0, 0, 0);
+    v.addMenuItem(0, snapshotDialCommand(kCopy), "Copy", 0, 0, 0);
+    if (mScrapFilled) v.addMenuItem(0, snapshotDialCommand(kPaste), "Paste", 0, 0, 0);
     if (snapshot != mCurrent) {
       mTarget = snapshot;
-      v.addMenuItem(0, command(kInterpolateBack), "Interpolate <-", 0, 0, 0);
-      v.addMenuItem(0, command(kInterpolateForward), "Interpolate ->", 0, 0, 0);
+      v.addMenuItem(0, snapshotDialCommand(kInterpolateBack), "Interpolate <-", 0, 0, 0);
+      v.addMenuItem(0, snapshotDialCommand(kInterpolateForward), "Interpolate ->", 0, 0, 0);
     }
   } else {
-    v.addMenuItem(0, command(kAutoSelect), "AutoSelect", 0,
+    v.addMenuItem(0, snapshotDialCommand(kAutoSelect), "AutoSelect", 0,
                   AM_ViewMenuItem::checkedIf(mAutoSelect != 0), 0);
     buildParameterMenu(0);
     addAssignMenu(0);
@@ -300,7 +302,7 @@ bool AM_View_SnapshotDial::buildEditMenu(const AM_Point& point, bool open) {
       if (isInternal(*record)) continue;
       if (submenu < 0) submenu = v.addSubMenu(add, module->displayName, 0, false);
       if (submenu < 0) break;
-      v.addMenuItem(submenu, command(kAddEntry), record->longName, 0, 0,
+      v.addMenuItem(submenu, snapshotDialCommand(kAddEntry), record->longName, 0, 0,
                     std::uint64_t(reinterpret_cast<std::uintptr_t>(record)));
     }
   }
@@ -311,12 +313,12 @@ bool AM_View_SnapshotDial::buildEditMenu(const AM_Point& point, bool open) {
       const ParameterInfo* base = parameterInfo(mBase[e]);
       if (!base) continue;
       if (remove > 0)
-        v.addMenuItem(remove, command(kRemoveEntry), base->longName, 0, 0,
+        v.addMenuItem(remove, snapshotDialCommand(kRemoveEntry), base->longName, 0, 0,
                       std::uint64_t(reinterpret_cast<std::uintptr_t>(base)));
       const std::int32_t sub = alias > 0 ? v.addSubMenu(alias, base->longName, 0, false) : -1;
       for (std::int32_t i = mBase[e]; sub > 0 && i < std::min(mBase[e] + 32, parameters); ++i)
         if (const ParameterInfo* record = parameterInfo(i))
-          v.addMenuItem(sub, command(kSetAliasBase + e), record->longName, 0,
+          v.addMenuItem(sub, snapshotDialCommand(kSetAliasBase + e), record->longName, 0,
                         AM_ViewMenuItem::checkedIf(mAlias[e] == i),
                         std::uint64_t(reinterpret_cast<std::uintptr_t>(record)));
     }

@@ -27,15 +27,15 @@ AM_Rect AM_View_Sticker::sDragBounds{};
 
 namespace {
 
-const std::uint32_t kTextTypes[] = {k_chunkText};
+const std::uint32_t kStickerTextTypes[] = {k_chunkText};
 const std::uint32_t kPositionTypes[] = {k_float};
-const ParameterPortDescription kPorts[4] = {{0, "Text", 1, kTextTypes},
-                                            {1, "Sticker Image Name", 1, kTextTypes},
-                                            {2, "Sticker Position X", 1, kPositionTypes},
-                                            {3, "Sticker Position Y", 1, kPositionTypes}};
-const char kColourNames[1][32] = {"Text"};
-const char kGraphicNames[2][32] = {"Sticker Background Ani", "Custom Image Missing FB"};
-enum : std::int32_t { kBackground = 0, kMissing = 1 };
+const ParameterPortDescription kStickerPorts[4] = {{0, "Text", 1, kStickerTextTypes},
+                                                   {1, "Sticker Image Name", 1, kStickerTextTypes},
+                                                   {2, "Sticker Position X", 1, kPositionTypes},
+                                                   {3, "Sticker Position Y", 1, kPositionTypes}};
+const char kStickerColourNames[1][32] = {"Text"};
+const char kStickerGraphicNames[2][32] = {"Sticker Background Ani", "Custom Image Missing FB"};
+enum : std::int32_t { kStickerBackground = 0, kStickerMissing = 1 };
 // Text parameters of another size than this are not a sticker's text.
 constexpr float kMaxCapacity = float(1 << 20);
 
@@ -51,9 +51,9 @@ std::uint32_t pictureCommand(std::int32_t index) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Sticker::kTraits{.typeName = "Sticker",
-                                                .ports = kPorts,
-                                                .colourSlots = kColourNames,
-                                                .graphicSlots = kGraphicNames,
+                                                .ports = kStickerPorts,
+                                                .colourSlots = kStickerColourNames,
+                                                .graphicSlots = kStickerGraphicNames,
                                                 .inTimerChain = true};
 
 AM_View_Sticker::AM_View_Sticker(AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -512,7 +512,7 @@ bool AM_View_Sticker::performEditMenuCommand(const AM_Point& point, std::int32_t
 // --- pictures and drawing -----------------------------------------------------------------------
 
 AM_MultiFrameGraphic* AM_View_Sticker::frames() const {
-  return dynamic_cast<AM_MultiFrameGraphic*>(getGraphic(kBackground));
+  return dynamic_cast<AM_MultiFrameGraphic*>(getGraphic(kStickerBackground));
 }
 
 bool AM_View_Sticker::frameFailed(AM_Graphic* frame) {
@@ -534,8 +534,8 @@ void AM_View_Sticker::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
   selectFont(context);
-  AM_Graphic* background = getGraphic(kBackground);
-  AM_Graphic* missing = getGraphic(kMissing);
+  AM_Graphic* background = getGraphic(kStickerBackground);
+  AM_Graphic* missing = getGraphic(kStickerMissing);
   bool drawn = false;
   if (background && mPictureIndex != -1) {
     if (background != mCountedGraphic) {

@@ -14,28 +14,29 @@
 
 namespace {
 
-const char kColourNames[7][32] = {"Background",    "Background disabled", "Text",
-                                  "Text disabled", "Text not set",        "Text not set & disabled",
-                                  "Cursor Color"};
-const char kGraphicNames[2][32] = {"Background", "Background disabled"};
+const char kTextInputColourNames[7][32] = {
+    "Background",   "Background disabled",     "Text",        "Text disabled",
+    "Text not set", "Text not set & disabled", "Cursor Color"};
+const char kTextInputGraphicNames[2][32] = {"Background", "Background disabled"};
 enum : std::int32_t {
-  kBackground = 0,
-  kBackgroundDisabled = 1,
-  kTextColour = 2,
-  kTextDisabled = 3,
+  kTextInputBackground = 0,
+  kTextInputBackgroundDisabled = 1,
+  kTextInputTextColour = 2,
+  kTextInputTextDisabled = 3,
   kTextNotSet = 4,
   kTextNotSetDisabled = 5,
 };
 
 }  // namespace
 
-const AM_ControlTraits AM_View_TextInput::kTraits{
-    .typeName = "TextInput", .colourSlots = kColourNames, .graphicSlots = kGraphicNames};
+const AM_ControlTraits AM_View_TextInput::kTraits{.typeName = "TextInput",
+                                                  .colourSlots = kTextInputColourNames,
+                                                  .graphicSlots = kTextInputGraphicNames};
 
 AM_View_TextInput::AM_View_TextInput(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
   setup(kTraits);
-  takeBlackWithoutDefault(kTextColour);
+  takeBlackWithoutDefault(kTextInputTextColour);
   mProperties[0] =
       AM_View_Property::makeInt("text truncation", &mTruncation, 0, 1, 1, kTruncationNames, 2);
   mProperties[1] =
@@ -121,16 +122,16 @@ void AM_View_TextInput::draw(AM_Context* context) {
   const AM_Rect& b = mBounds;
   selectFont(context);
   const bool enabled = isEnabled();
-  paintBackground(context, enabled, kBackground, kBackgroundDisabled);
+  paintBackground(context, enabled, kTextInputBackground, kTextInputBackgroundDisabled);
   const bool empty = mText[0] == 0;
   const bool replaced = empty && mReplacement[0] != 0;
   AM_Colour* colour = nullptr;
   if (!enabled) {
     if (replaced) colour = getColour(kTextNotSetDisabled);
-    if (!colour) colour = getColour(kTextDisabled);
+    if (!colour) colour = getColour(kTextInputTextDisabled);
   }
   if (!colour && replaced) colour = getColour(kTextNotSet);
-  if (!colour) colour = getColour(kTextColour);
+  if (!colour) colour = getColour(kTextInputTextColour);
   setTextPaint(context, colour);
   if (empty && !replaced) return;
 

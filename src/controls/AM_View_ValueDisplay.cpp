@@ -17,12 +17,12 @@
 namespace {
 
 const std::uint32_t kPortTypes[] = {k_meter, k_float};
-const ParameterPortDescription kPorts[1] = {{0, "meter / parameter", 2, kPortTypes}};
-const char kColourNames[3][32] = {"Background", "Border", "Text"};
-const char kGraphicNames[2][32] = {"DisplayBackground", "DisplayValue"};
+const ParameterPortDescription kValueDisplayPorts[1] = {{0, "meter / parameter", 2, kPortTypes}};
+const char kValueDisplayColourNames[3][32] = {"Background", "Border", "Text"};
+const char kValueDisplayGraphicNames[2][32] = {"DisplayBackground", "DisplayValue"};
 const char kFormatNames[2][32] = {"None", "Seconds"};
-enum : std::int32_t { kBackground = 0, kBorder = 1, kText = 2 };
-enum : std::int32_t { kDisplayBackground = 0, kDisplayValue = 1 };
+enum : std::int32_t { kValueDisplayBackground = 0, kValueDisplayBorder = 1, kValueDisplayText = 2 };
+enum : std::int32_t { kValueDisplayGraphicBackground = 0, kValueDisplayGraphicValue = 1 };
 
 bool sameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -37,9 +37,9 @@ const float* heldValue(AM_ViewMan* viewMan, const ParameterInfo* parameter) {
 }  // namespace
 
 const AM_ControlTraits AM_View_ValueDisplay::kTraits{.typeName = "ValueDisplay",
-                                                     .ports = kPorts,
-                                                     .colourSlots = kColourNames,
-                                                     .graphicSlots = kGraphicNames};
+                                                     .ports = kValueDisplayPorts,
+                                                     .colourSlots = kValueDisplayColourNames,
+                                                     .graphicSlots = kValueDisplayGraphicNames};
 
 AM_View_ValueDisplay::AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {
@@ -103,12 +103,13 @@ void AM_View_ValueDisplay::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
   selectFont(context);
-  paintDisplayBox(context, kDisplayBackground, kBackground, kBorder);
-  if (AM_Graphic* frames = getGraphic(kDisplayValue)) {
+  paintDisplayBox(context, kValueDisplayGraphicBackground, kValueDisplayBackground,
+                  kValueDisplayBorder);
+  if (AM_Graphic* frames = getGraphic(kValueDisplayGraphicValue)) {
     frames->paint(context, b, graphicPosition());
     return;
   }
-  if (AM_Colour* text = getColour(kText))
+  if (AM_Colour* text = getColour(kValueDisplayText))
     context->setPaintColour(text);
   else
     context->setPaintRGBA32(0x000000FF);

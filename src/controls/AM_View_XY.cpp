@@ -22,16 +22,16 @@
 
 namespace {
 
-const std::uint32_t kAxisTypes[] = {k_float, k_meta};
-const ParameterPortDescription kXYPorts[] = {{0, "X Value", 2, kAxisTypes},
-                                             {1, "Y Value", 2, kAxisTypes}};
+const std::uint32_t kXYAxisTypes[] = {k_float, k_meta};
+const ParameterPortDescription kXYPorts[] = {{0, "X Value", 2, kXYAxisTypes},
+                                             {1, "Y Value", 2, kXYAxisTypes}};
 const char kXYColourNames[3][32] = {"Background", "Border", "Value"};
 const char kXYGraphicNames[2][32] = {"XYBackground", "XYPuck"};
 
 const std::uint32_t kAmountTypes[] = {k_float};
-const std::uint32_t kTargetTypes[] = {k_target};
+const std::uint32_t kXYTargetTypes[] = {k_target};
 const ParameterPortDescription kRangePorts[] = {
-    {0, "Upper", 1, kAmountTypes}, {1, "Lower", 1, kAmountTypes}, {2, "Param", 1, kTargetTypes}};
+    {0, "Upper", 1, kAmountTypes}, {1, "Lower", 1, kAmountTypes}, {2, "Param", 1, kXYTargetTypes}};
 const char kRangeColourNames[4][32] = {"Background", "Border", "Value", "MetaLine"};
 const char kRangeGraphicNames[5][32] = {"MetaRangeBackground", "MetaRangeUpper", "MetaRangeLower",
                                         "MetaUniPolar", "MetaBiPolar"};

@@ -10,7 +10,7 @@ namespace trx_check {
 
 namespace {
 
-constexpr double kAudible = 1e-3;
+constexpr double kBusesAudible = 1e-3;
 
 std::string describe(const BusLayout& layout) {
   auto list = [](const std::vector<std::int32_t>& channels) {
@@ -146,7 +146,7 @@ CheckResult checkBuses(CheckContext& ctx) {
                              " layouts accepted, restored " + describe(defaults);
   noteBreak("after restoring the defaults");
   if (!broke.empty()) return CheckResult::fail(broke, figure);
-  if (p < kAudible) return CheckResult::fail("silent after restoring the defaults", figure);
+  if (p < kBusesAudible) return CheckResult::fail("silent after restoring the defaults", figure);
   return CheckResult::pass(figure);
 }
 

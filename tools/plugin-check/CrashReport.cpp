@@ -91,7 +91,7 @@ void reportLine(int sig, const char* cause, long long causeNumber = -1, const ch
   reportStatus(CheckStatus::kCrashed);
 }
 
-void printBacktrace() {
+void printCrashBacktrace() {
   void* frames[64];
   ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDERR_FILENO);
 }
@@ -101,7 +101,7 @@ void onCrash(int sig) {
   if (!gReported.load()) {
     reportLine(sig, nameOf(sig));
     put(STDERR_FILENO, "trommelux-check: the plug-in crashed the checker; backtrace:\n");
-    printBacktrace();
+    printCrashBacktrace();
   }
   ::_exit(128 + sig);
 }
@@ -166,7 +166,7 @@ void failFatally(const char* cause, long long number, const char* after) {
   if (number >= 0) put(STDERR_FILENO, digits(number, digitsOf));
   if (after) put(STDERR_FILENO, after);
   put(STDERR_FILENO, "; backtrace:\n");
-  printBacktrace();
+  printCrashBacktrace();
   ::_exit(1);
 }
 

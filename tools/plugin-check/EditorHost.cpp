@@ -250,13 +250,13 @@ const XHandlers& xHandlersAtStart() {
 namespace {
 std::atomic<bool> gWatching{false};
 std::thread::id gUi;
-std::atomic<std::uint64_t> gViolations{0};
+std::atomic<std::uint64_t> gDrawingViolations{0};
 std::mutex gFirstLock;
 std::string gFirst;
 
 void drawingCall(const char* name) {
   if (!gWatching.load(std::memory_order_acquire) || std::this_thread::get_id() == gUi) return;
-  if (gViolations.fetch_add(1) == 0) {
+  if (gDrawingViolations.fetch_add(1) == 0) {
     std::lock_guard<std::mutex> hold(gFirstLock);
     gFirst = name;
   }
@@ -275,7 +275,7 @@ F real(const char* name, const char* library) {
 
 void XThreadWatch::arm(std::thread::id ui) {
   gUi = ui;
-  gViolations.store(0);
+  gDrawingViolations.store(0);
   {
     std::lock_guard<std::mutex> hold(gFirstLock);
     gFirst.clear();
@@ -283,7 +283,7 @@ void XThreadWatch::arm(std::thread::id ui) {
   gWatching.store(true, std::memory_order_release);
 }
 void XThreadWatch::disarm() { gWatching.store(false); }
-std::uint64_t XThreadWatch::violations() { return gViolations.load(); }
+std::uint64_t XThreadWatch::violations() { return gDrawingViolations.load(); }
 std::string XThreadWatch::first() {
   std::lock_guard<std::mutex> hold(gFirstLock);
   return gFirst;
