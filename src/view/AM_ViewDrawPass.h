@@ -49,10 +49,15 @@ class AM_ViewDrawPass {
   std::int32_t usedSlots() const;
   // The union of the used slots, which are emptied; false when there was none.
   bool takeInvalidRegion(AM_Rect& out);
-  // The slots themselves, for the start-up's fit, which empties them (null after close).
-  const std::unique_ptr<AM_Rect[]>& slotStorage() const { return mSlots; }
+  // Whether the slots exist (false after close).
+  bool isOpen() const { return mSlots != nullptr; }
+  // Every slot freed (the start-up's fit, whose regions the first full draw covers).
+  void emptySlots() {
+    if (!mSlots) return;
+    for (std::int32_t s = 0; s < kDirtySlots; ++s) mSlots[s] = AM_Rect{};
+  }
   // Whether anything was invalidated since the editor started.
-  const bool& hasInvalidated() const { return mDirty; }
+  bool hasInvalidated() const { return mDirty; }
 
   // Copies the rectangle (null: cleared). A positive-width clip cuts every invalidation.
   void setDrawClip(const AM_Rect* clip) { mDrawClip = clip ? *clip : AM_Rect{}; }
@@ -80,7 +85,8 @@ class AM_ViewDrawPass {
   AM_ViewControl* overlayAt(std::int32_t index) const;
   // Nests; answers whether overlays changed between shown and hidden (the editor then redraws).
   bool suspendOverlays(bool suspended);
-  std::int32_t& overlaySuspendCount() { return mOverlaySuspendCount; }
+  // A new description starts with the overlays shown.
+  void resetOverlaySuspensions() { mOverlaySuspendCount = 0; }
   std::int32_t overlaySuspendCount() const { return mOverlaySuspendCount; }
   // Whether an overlay meeting the rectangle covers it wholly (false while suspended).
   bool overlaysCoverRect(const AM_Rect& rect) const;

@@ -113,10 +113,11 @@ class AM_ViewInputRouter {
   // hover).
   void trackHover(AM_ViewControl* under, const AM_Point& point);
   AM_ViewControl* hoverControl() const { return mHoverControl; }
-  // For a skin switch, which forgets the hover without telling the control.
-  AM_ViewControl*& hoverControlSlot() { return mHoverControl; }
-  float& hoverXSlot() { return mHoverX; }
-  float& hoverYSlot() { return mHoverY; }
+  // For a skin switch, which forgets the hover without telling the control (its tree is going).
+  void forgetHoverSilently() {
+    mHoverControl = nullptr;
+    mHoverX = mHoverY = -1.0f;
+  }
 
   // --- parameters pressed ---
   void rememberParameter(const ParameterInfo* parameter);

@@ -860,17 +860,7 @@ class AM_ViewMan : public AM_Object,
   std::chrono::steady_clock::time_point mStartTime = std::chrono::steady_clock::now();
   AM_ViewTimer mTimer;        // part: the timer step, its clients and chain
   AM_ViewInputRouter mInput;  // part: what input routing keeps between events
-  // A skin switch forgets the hover through these.
-  AM_ViewControl*& mHoverControl = mInput.hoverControlSlot();
-  float& mHoverX = mInput.hoverXSlot();
-  float& mHoverY = mInput.hoverYSlot();
-  AM_ViewDrawPass mDrawing;  // part: dirty regions, overlays, clip, modal rectangle, gamma
-  // The set-up steps and the undo history reach into the drawing pass's state through these (the
-  // description reader resets the suspensions, the start-up's fit empties the dirty regions, an
-  // undo draws when anything was invalidated).
-  std::int32_t& mOverlaySuspendCount = mDrawing.overlaySuspendCount();
-  const std::unique_ptr<AM_Rect[]>& mDirtyRects = mDrawing.slotStorage();
-  const bool& mDirty = mDrawing.hasInvalidated();
+  AM_ViewDrawPass mDrawing;   // part: dirty regions, overlays, clip, modal rectangle, gamma
   bool mDatabaseReady = false;
   AM_ViewUndoHistory mUndo;
   std::vector<AM_ViewMenuItem> mMenuItems;  // item 0 .. mMenuItemCount

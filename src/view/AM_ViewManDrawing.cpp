@@ -45,7 +45,7 @@ double AM_ViewMan::elapsedMilliseconds() const {
 
 bool AM_ViewMan::drawDirty(const AM_Rect* rect) {
   AM_Context* context = getDrawContext();
-  if (!context || !mRoot || !mDrawing.slotStorage()) return false;
+  if (!context || !mRoot || !mDrawing.isOpen()) return false;
   if (mFirstDraw) AM_STD::debugPrintf("time since ViewMan started %f", elapsedMilliseconds());
   const char* antialiasing = peekPreference("AllViews", "Text Antialiasing");
   context->setOutlineText(!antialiasing || std::strcmp(antialiasing, "YES") == 0);

@@ -362,7 +362,7 @@ bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
   }
   const bool used = handleDesignKey(key, modifiers);
   if (!mMoveUndoOpen) commitUndo();
-  if (mDirty) drawDirty(nullptr);
+  if (mDrawing.hasInvalidated()) drawDirty(nullptr);
   return used;
 }
 

@@ -305,7 +305,7 @@ void AM_ViewMan::readThemeLine(SetupLine& line) {
 
 void AM_ViewMan::loadSetup(const std::filesystem::path& pathIn, std::int32_t editable,
                            const char* parentName) {
-  mOverlaySuspendCount = 0;
+  mDrawing.resetOverlaySuspensions();
   std::filesystem::path path = pathIn;
   if (path.empty() && editable == -1) {
     const std::optional<std::filesystem::path> main = getPath(kPathMainSetup);

@@ -157,8 +157,7 @@ void AM_ViewMan::makeCurrentSkinDefault() {
 bool AM_ViewMan::switchToScriptSet(std::int32_t index) {
   // Nothing draws or takes events while the GUI is rebuilt; the image loader reads the
   // graphics the new skin may replace.
-  mHoverControl = nullptr;
-  mHoverX = mHoverY = -1.0f;
+  mInput.forgetHoverSilently();
   mAbsolutelyNoDrawing = true;
   stopImageLoaderThread();
   // Copies: loading may add alternatives, which moves the list.

@@ -254,7 +254,7 @@ void AM_ViewMan::fitToContent(AM_Rect* editorRect) {
     editorRect->width = r.width * mScale;
     editorRect->height = r.height * mScale;
   }
-  for (std::int32_t s = 0; s < 8 && mDirtyRects; ++s) mDirtyRects[s] = AM_Rect{};
+  mDrawing.emptySlots();
 }
 
 bool AM_ViewMan::createFallbackPane(const char* message, bool centre) {

@@ -49,7 +49,7 @@ bool AM_ViewMan::replayUndo(bool forward) {
     if (target->hasChildRecords()) mPrototypeFollow = false;
     AM_ViewUndoHistory::replay(target, forward);
     mPrototypeFollow = follow;
-    if (mDirty) drawDirty(nullptr);
+    if (mDrawing.hasInvalidated()) drawDirty(nullptr);
   }
   updateUndoButtons();
   return target != nullptr;

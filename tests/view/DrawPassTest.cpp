@@ -112,7 +112,7 @@ TEST(DrawPass, AClosedPassTakesNothing) {
   pass.close();
   pass.invalidate({20, 20, 10, 10}, nullptr);
   EXPECT_EQ(pass.usedSlots(), 0);
-  EXPECT_EQ(pass.slotStorage(), nullptr);
+  EXPECT_FALSE(pass.isOpen());
   AM_Rect all{};
   EXPECT_FALSE(pass.takeInvalidRegion(all));
 }
