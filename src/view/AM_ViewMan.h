@@ -62,6 +62,7 @@
 #include "AM_ViewPreferenceAccess.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_ViewSetupLoad.h"
+#include "AM_ViewSetupWriter.h"
 #include "AM_ViewSkinList.h"
 #include "AM_ViewTimer.h"
 #include "AM_ViewUndoHistory.h"
@@ -446,7 +447,7 @@ class AM_ViewMan : public AM_Object,
   virtual void findUserFolders();
   // Replaces the root view by a new "root" the size of the root control, as its first child.
   virtual bool createRootView();
-  // The GUI description writer (AM_ViewManWriter.cpp): the editable GUI over the setup loaded
+  // The GUI description writer (part AM_ViewSetupWriter): the editable GUI over the setup loaded
   // last; false (logged, the old file and the undo history kept) when it cannot be written.
   virtual bool saveSetup();
   // The control's children into "<last setup without .txt><control name>.txt" with the parent
@@ -881,6 +882,10 @@ class AM_ViewMan : public AM_Object,
   AM_ViewControl* mLastControl = nullptr;
   AM_ViewControl* mLastContainer = nullptr;
   AM_ViewSetupLoad mSetupLoad;
+  AM_ViewSetupWriter mSetupWriter{  // part: the GUI description writer, through writeSetupFile
+      [this](const std::filesystem::path& path, const std::string& text, std::string& error) {
+        return writeSetupFile(path, text, error);
+      }};
   bool mTreeDying = false;  // the whole tree is being deleted: controls skip their bookkeeping
   bool mStateListenersRebuildRequested = false;
   char mRenameBuffer[32] = {};
