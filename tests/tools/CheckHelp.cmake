@@ -1,7 +1,10 @@
 # Every program and script a person runs answers --help at once: its usage on standard output,
 # naming itself, status 0, and nothing written or built (a script that took --help for a folder,
-# a build folder or a test filter would start its work). Run by ctest as "tools.help":
-#   cmake -DROOT=<project root> -DWORK=<scratch folder> -DCOMMANDS="cmd [args]|..." -P CheckHelp.cmake
+# a build folder or a test filter would start its work). The programs of REFUSING refuse an option
+# they do not know (-h, a mistyped option) with a non-zero status, again writing nothing: one of
+# them took "-h" for the file to write. Run by ctest as "tools.help":
+#   cmake -DROOT=<project root> -DWORK=<scratch folder> -DCOMMANDS="cmd [args]|..."
+#         -DREFUSING="cmd|..." -P CheckHelp.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" commands "${COMMANDS}")
 set(errors "")
@@ -25,6 +28,24 @@ foreach(entry IN LISTS commands)
     list(APPEND errors "${name} --help wrote ${ROOT}/--help")
     file(REMOVE_RECURSE "${ROOT}/--help")
   endif()
+endforeach()
+string(REPLACE "|" ";" refusing "${REFUSING}")
+foreach(entry IN LISTS refusing)
+  separate_arguments(command UNIX_COMMAND "${entry}")
+  list(GET command -1 program)
+  get_filename_component(name "${program}" NAME)
+  foreach(option -h --no-such-option)
+    file(REMOVE_RECURSE "${WORK}")
+    file(MAKE_DIRECTORY "${WORK}")
+    execute_process(COMMAND ${command} ${option} WORKING_DIRECTORY "${WORK}" TIMEOUT 60
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    file(GLOB left LIST_DIRECTORIES true "${WORK}/*" "${WORK}/.*")
+    if(status STREQUAL "0" AND NOT (option STREQUAL "-h" AND out MATCHES "${name}"))
+      list(APPEND errors "${name} ${option}: status 0 for an option it does not know")
+    elseif(left)
+      list(APPEND errors "${name} ${option} wrote ${left}")
+    endif()
+  endforeach()
 endforeach()
 file(REMOVE_RECURSE "${WORK}")
 if(errors)

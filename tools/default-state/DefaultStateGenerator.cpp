@@ -49,14 +49,17 @@ std::string cppSource(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "--help") == 0))) {
-    std::cout << "Usage: trommelux-default-state [OUTPUT.cpp]\n"
+  const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+  // An option this program does not know must not be taken for the file to write.
+  const bool misused = argc > 2 || (argc == 2 && argv[1][0] == '-');
+  if (help || misused) {
+    (help ? std::cout : std::cerr) << "Usage: trommelux-default-state [OUTPUT.cpp]\n"
                  "Writes the built-in default state of the instrument as C++ source (standard\n"
                  "output without an argument): the product engine loads the values of\n"
                  "tools/default-state/DefaultStateValues.h and writes its state, data blocks\n"
                  "included. In the repository:\n"
                  "  trommelux-default-state src/product/Trommelux_DefaultState.cpp\n";
-    return argc == 2 ? 0 : 2;
+    return help ? 0 : 2;
   }
   std::string error;
   const std::string text = TrommeluxDefaults::makeDefaultState(error);
