@@ -120,9 +120,9 @@ std::int32_t AM_View_SegmentSelector::editedRow(std::int32_t row) const {
 
 void AM_View_SegmentSelector::setParameterValue(std::int32_t port, void* value) {
   if (port >= 0 && port < kRows && value) {
-    // Bits above 7 are dropped.
-    const std::uint32_t mask =
-        std::uint32_t(nearestWhole(*static_cast<const float*>(value)) & 0xFF);
+    // Bits above 7 are dropped; a value that is no number lights none.
+    const float v = *static_cast<const float*>(value);
+    const std::uint32_t mask = std::isfinite(v) ? std::uint32_t(nearestWhole(v) & 0xFF) : 0u;
     bool changed = false;
     for (std::int32_t c = 0; c < kColumns; ++c) {
       const std::uint8_t on = (mask >> c) & 1u;
@@ -137,6 +137,14 @@ void AM_View_SegmentSelector::setParameterValue(std::int32_t port, void* value) 
 void AM_View_SegmentSelector::listenerValueChanged(std::int32_t listenerPort, void* value) {
   if (mBusy || !value || listenerPort < 0 || listenerPort >= kRows) return;
   const bool on = *static_cast<const float*>(value) != 0.0f;
+  // A bound button's change arrives twice (the echo to every port of its parameter, then its own
+  // value): the second would undo what the first chose; it only lights the buttons again, as the
+  // button has shown its own value meanwhile.
+  if (mHeard[listenerPort] == std::int8_t(on)) {
+    validateRowSelect();
+    return;
+  }
+  mHeard[listenerPort] = std::int8_t(on);
   if (on && listenerPort == mSelectedRow && !mAllRows) {
     AM_STD::debugPrintf("switching on the row that's switched on...");
   } else if (!on && listenerPort == mSelectedRow) {
@@ -213,6 +221,7 @@ float AM_View_SegmentSelector::targetOf(std::int32_t row, std::int32_t column) c
 }
 
 void AM_View_SegmentSelector::timer() {
+  std::fill(std::begin(mHeard), std::end(mHeard), std::int8_t(-1));
   bool changed = false;
   for (std::int32_t r = 0; r < kRows; ++r) {
     if (!mPorts[kRows + r].parameter) continue;

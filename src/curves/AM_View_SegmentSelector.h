@@ -13,7 +13,8 @@
 //
 // A row value is taken to the nearest whole number and its low 8 bits (255.6 is 256: no cell);
 // a value that is no number lights none. A paint drag sends the row's mask on every cell it
-// changes, all in the gesture's one undo step.
+// changes, all in the gesture's one undo step. A row button's change counts once per timer tick
+// (a bound button's change is heard twice: its parameter's echo, then its own value).
 //
 // Thread: [editor].
 #include <cstdint>
@@ -77,6 +78,8 @@ class AM_View_SegmentSelector : public AM_ViewControl {
   std::uint8_t mPaint = 1;
   AM_Point mLast{0.0f, 0.0f};
   bool mBusy = false;
+  // What each row button said since the last timer tick (-1: nothing).
+  std::int8_t mHeard[kRows] = {-1, -1, -1, -1};
   AM_Colour mCellColour;
 
   std::int32_t mLayout = kTwoByTwo;
