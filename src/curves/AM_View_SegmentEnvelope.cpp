@@ -220,7 +220,9 @@ void AM_View_SegmentEnvelope::listenerValueChanged(std::int32_t listenerPort, vo
   if (value && listenerPort >= 0 && listenerPort < 3 && *static_cast<const float*>(value) != 0.0f) {
     if (mSelected < 0) {
       AM_STD::debugPrintf("AM_View_SegmentEnvelope::listenerValueChanged but selectedSegment is -1");
-    } else if (mBlock->startsSegment(mSelected)) {
+    } else if (mBlock->startsSegment(mSelected) &&
+               mBlock->steps.shape[mSelected] != listenerPort) {
+      // A bound button's change is heard twice (its parameter's echo, its own value): sent once.
       beginOwnStep();
       setShape(mSelected, listenerPort);
       commit();
