@@ -21,11 +21,11 @@ const ParameterPortDescription kEnvelopePorts[] = {{0, "Envelope", 1, kEnvelopeT
 const ParameterPortDescription kShapePorts[] = {{0, "Saw Shape", 1, kShapeButtonTypes},
                                                 {1, "Square Shape", 1, kShapeButtonTypes},
                                                 {2, "Triangle Shape", 1, kShapeButtonTypes}};
-const char kEnvelopeColourNames[9][32] = {"Background", "Border",       "SeglineLeft",
-                                  "SeglineRight", "Line",       "LineSelected",
-                                  "Fill",       "Tool",         "ToolSelected"};
+const char kEnvelopeColourNames[9][32] = {"Background",   "Border", "SeglineLeft",
+                                          "SeglineRight", "Line",   "LineSelected",
+                                          "Fill",         "Tool",   "ToolSelected"};
 const char kUsageProfileNames[5][32] = {"select only", "level+select", "hover tools", "mouse all",
-                                   "mouse+menu"};
+                                        "mouse+menu"};
 const char* const kShapeMenuNames[3] = {"Saw", "Square", "Triangle"};
 
 // A NaN reads as the fallback; anything else is held to the range.
@@ -35,13 +35,13 @@ float within(float v, float low, float high, float fallback) {
 
 }  // namespace
 
-const AM_ControlTraits AM_View_SegmentEnvelope::kTraits{.typeName = "SegmentEnvelope",
-                                                        .ports = kEnvelopePorts,
-                                                        .listenerPorts = kShapePorts,
-                                                        .colourSlots = kEnvelopeColourNames,
-                                                        .graphicSlots =
-                                                            AM_CurveParts::kGraphicNames,
-                                                        .takesWheelGestures = true};
+const AM_ControlTraits AM_View_SegmentEnvelope::kTraits{
+    .typeName = "SegmentEnvelope",
+    .ports = kEnvelopePorts,
+    .listenerPorts = kShapePorts,
+    .colourSlots = kEnvelopeColourNames,
+    .graphicSlots = AM_CurveParts::kGraphicNames,
+    .takesWheelGestures = true};
 
 // --- the block --------------------------------------------------------------------------------
 
@@ -113,8 +113,7 @@ AM_View_Property* AM_View_SegmentEnvelope::propertyAt(std::int32_t index) {
 }
 
 void AM_View_SegmentEnvelope::setMagnifyStep(AM_View_SegmentEnvelope* magnifier,
-                                             AM_View_SegmentEnvelope* overview,
-                                             std::int32_t step) {
+                                             AM_View_SegmentEnvelope* overview, std::int32_t step) {
   AM_STD::debugPrintf("AM_View_SegmentEnvelope::setMagnifyStep %d", step);
   // No chains: a magnifier shows an overview's own record, never another magnifier's.
   if (!magnifier || !overview || magnifier == overview || overview->mOverview ||
@@ -160,8 +159,8 @@ void AM_View_SegmentEnvelope::moveMagnifierTo(std::int32_t segment) {
 // --- ports and values -------------------------------------------------------------------------
 
 void AM_View_SegmentEnvelope::setParameterValue(std::int32_t port, void* value) {
-  if (port == 0 && value && mPorts[0].parameter && value != static_cast<void*>(mSendBuffer.data()) &&
-      value != static_cast<void*>(mBlock)) {
+  if (port == 0 && value && mPorts[0].parameter &&
+      value != static_cast<void*>(mSendBuffer.data()) && value != static_cast<void*>(mBlock)) {
     const std::size_t size = AM_CurveParts::blockSize(mPorts[0].parameter);
     mBlock->readFrom(value, size);
     const auto* bytes = static_cast<const unsigned char*>(value);
@@ -204,8 +203,7 @@ void AM_View_SegmentEnvelope::setShape(std::int32_t segment, std::int32_t shape)
 
 void AM_View_SegmentEnvelope::updateShapePorts() {
   mBusy = true;
-  const std::int32_t shape =
-      mBlock->startsSegment(mSelected) ? mBlock->steps.shape[mSelected] : -1;
+  const std::int32_t shape = mBlock->startsSegment(mSelected) ? mBlock->steps.shape[mSelected] : -1;
   for (std::int32_t i = 0; i < 3; ++i) {
     ParameterPort* target = listenerTarget(i);
     if (!target || !target->control || !target->description) continue;
@@ -219,9 +217,9 @@ void AM_View_SegmentEnvelope::listenerValueChanged(std::int32_t listenerPort, vo
   if (mBusy) return;
   if (value && listenerPort >= 0 && listenerPort < 3 && *static_cast<const float*>(value) != 0.0f) {
     if (mSelected < 0) {
-      AM_STD::debugPrintf("AM_View_SegmentEnvelope::listenerValueChanged but selectedSegment is -1");
-    } else if (mBlock->startsSegment(mSelected) &&
-               mBlock->steps.shape[mSelected] != listenerPort) {
+      AM_STD::debugPrintf(
+          "AM_View_SegmentEnvelope::listenerValueChanged but selectedSegment is -1");
+    } else if (mBlock->startsSegment(mSelected) && mBlock->steps.shape[mSelected] != listenerPort) {
       // A bound button's change is heard twice (its parameter's echo, its own value): sent once.
       beginOwnStep();
       setShape(mSelected, listenerPort);
@@ -440,8 +438,7 @@ bool AM_View_SegmentEnvelope::mouseWheel(float amount, std::uint32_t modifiers) 
   return true;
 }
 
-void AM_View_SegmentEnvelope::mouseDoubleClick(const AM_Point& point,
-                                               std::uint32_t /*modifiers*/) {
+void AM_View_SegmentEnvelope::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modifiers*/) {
   const std::int32_t a = hitTestStep(point, false);
   if (!mBlock->startsSegment(a)) return;
   WaveShapeSteps& s = mBlock->steps;
@@ -506,11 +503,9 @@ bool AM_View_SegmentEnvelope::buildEditMenu(const AM_Point& point, bool open) {
     std::int32_t offered = 0;
     for (AM_ViewControl* control : envelopes) {
       if (control == this) continue;
-      mViewMan->addMenuItem(submenu,
-                            AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
-                            control->getName(), 0,
-                            AM_ViewMenuItem::checkedIf(control == mMagnifier),
-                            AM_ViewMenuItem::dataOf(control));
+      mViewMan->addMenuItem(
+          submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0), control->getName(), 0,
+          AM_ViewMenuItem::checkedIf(control == mMagnifier), AM_ViewMenuItem::dataOf(control));
       ++offered;
     }
     AM_STD::debugPrintf("Palette_MenuMaker visitied %d controls, found %d Palettes",
@@ -553,14 +548,15 @@ bool AM_View_SegmentEnvelope::performEditMenuCommand(const AM_Point& point, std:
 void AM_View_SegmentEnvelope::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (out && mMagnifier)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='magnifier' id='0' value='%s'",
-                           getName(), mMagnifier->getName());
+    *out += AM_STD::format("\nPROPERTY control='%s' name='magnifier' id='0' value='%s'", getName(),
+                           mMagnifier->getName());
 }
 
 void AM_View_SegmentEnvelope::setProperty(const char* name, std::int32_t id, const char* value) {
   if (name && std::strcmp(name, "magnifier") == 0) {
     AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
-    AM_ViewControl* named = root && value ? AM_ViewControl::findControlByName(root, value) : nullptr;
+    AM_ViewControl* named =
+        root && value ? AM_ViewControl::findControlByName(root, value) : nullptr;
     if (auto* magnifier = dynamic_cast<AM_View_SegmentEnvelope*>(named)) linkMagnifier(magnifier);
     return;
   }

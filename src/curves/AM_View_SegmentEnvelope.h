@@ -112,8 +112,8 @@ class AM_View_SegmentEnvelope : public AM_ViewControl {
 
   // Links a magnifier to its overview (the magnifier edits the overview's record) and chooses
   // the magnified step (-1: none yet).
-  static void setMagnifyStep(AM_View_SegmentEnvelope* magnifier,
-                             AM_View_SegmentEnvelope* overview, std::int32_t step);
+  static void setMagnifyStep(AM_View_SegmentEnvelope* magnifier, AM_View_SegmentEnvelope* overview,
+                             std::int32_t step);
   // The rectangle of the segment starting at a step; false (logged) for a step that starts none.
   bool segmentRect(std::int32_t start, AM_Rect& out) const;
   // The segment under the point (with xOnly, under its x), or -1.

@@ -98,14 +98,15 @@ void AM_View_SegmentEnvelope::drawSegment(AM_Context* context, std::int32_t star
     context->setPaintColour(right);
     context->drawLine({r.x + r.width - 0.5f, r.y}, {r.x + r.width - 0.5f, r.y + r.height}, 1.0f);
   }
-  const bool selected = start == mSelected || (on.hoverHighlight && start == mHovered &&
-                                               mHoveredTool == kNoTool);
+  const bool selected =
+      start == mSelected || (on.hoverHighlight && start == mHovered && mHoveredTool == kNoTool);
   if (AM_Colour* line = getColour(selected ? kLineSelected : kLine)) {
     segmentCurve(start, r, mPieces);
     context->setPaintColour(line);
     context->strokePath(mPieces, 2.0f, false);
   }
-  if (start == mHovered && (!mOverview || start == mMagnifiedStep)) drawTools(context, r, start, on);
+  if (start == mHovered && (!mOverview || start == mMagnifiedStep))
+    drawTools(context, r, start, on);
 }
 
 void AM_View_SegmentEnvelope::drawTools(AM_Context* context, const AM_Rect& r, std::int32_t start,

@@ -13,16 +13,16 @@
 namespace {
 
 const ParameterPortDescription kSelectorPorts[] = {
-    {0, "Select A", 1, AM_CurveParts::kIntTypes},   {1, "Select B", 1, AM_CurveParts::kIntTypes},
-    {2, "Select C", 1, AM_CurveParts::kIntTypes},   {3, "Select D", 1, AM_CurveParts::kIntTypes},
-    {4, "Meter A", 1, AM_CurveParts::kMeterTypes},  {5, "Meter B", 1, AM_CurveParts::kMeterTypes},
-    {6, "Meter C", 1, AM_CurveParts::kMeterTypes},  {7, "Meter D", 1, AM_CurveParts::kMeterTypes}};
+    {0, "Select A", 1, AM_CurveParts::kIntTypes},  {1, "Select B", 1, AM_CurveParts::kIntTypes},
+    {2, "Select C", 1, AM_CurveParts::kIntTypes},  {3, "Select D", 1, AM_CurveParts::kIntTypes},
+    {4, "Meter A", 1, AM_CurveParts::kMeterTypes}, {5, "Meter B", 1, AM_CurveParts::kMeterTypes},
+    {6, "Meter C", 1, AM_CurveParts::kMeterTypes}, {7, "Meter D", 1, AM_CurveParts::kMeterTypes}};
 const ParameterPortDescription kRowButtonPorts[] = {{0, "Row 1", 1, AM_CurveParts::kIntTypes},
                                                     {1, "Row 2", 1, AM_CurveParts::kIntTypes},
                                                     {2, "Row 3", 1, AM_CurveParts::kIntTypes},
                                                     {3, "Row 4", 1, AM_CurveParts::kIntTypes}};
 const char kSelectorColourNames[7][32] = {"Background", "Border", "SelectFrame", "Row1",
-                                  "Row2",       "Row3",   "Row4"};
+                                          "Row2",       "Row3",   "Row4"};
 const char kSelectorGraphicNames[5][32] = {"Background", "Row1", "Row2", "Row3", "Row4"};
 const char kLayoutNames[2][32] = {"rows", "2x2"};
 
@@ -47,7 +47,8 @@ AM_View_SegmentSelector::AM_View_SegmentSelector(AM_ViewMan* viewMan, const AM_R
   for (auto& row : mShown) std::fill(std::begin(row), std::end(row), mValueLow);
   using P = AM_View_Property;
   mProperties[0] = P::makeInt("layout", &mLayout, 0, 1, 1, kLayoutNames, 2);
-  mProperties[1] = P::makeInt("handle shape", &mHandleShape, 0, 1, 0, AM_CurveParts::kDotShapeNames, 2);
+  mProperties[1] =
+      P::makeInt("handle shape", &mHandleShape, 0, 1, 0, AM_CurveParts::kDotShapeNames, 2);
   mProperties[2] = P::makeFloat("handle width", &mHandleWidth, 10, 100, 80, 1);
   mProperties[3] = P::makeFloat("handle height", &mHandleHeight, 10, 100, 80, 1);
   mProperties[4] = P::makeFloat("handle x off", &mHandleXOff, -50, 50, 0, 1);

@@ -82,7 +82,10 @@ struct EnvelopeDesk : EnvelopeIndex, trx_test::EditorBench<input_test::Recording
         text += "CONTROL type='Button On-Off' name='" + name + "' bounds='" +
                 std::to_string(260 + 12 * i) + " 0 10 10' parent='root'\n";
         text += "PARAMETER control='" + name + "' port='Value' module='Seg' parameter='" +
-                std::string(i == 0 ? "Saw" : i == 1 ? "Sqr" : "Tri") + "'\n";
+                std::string(i == 0   ? "Saw"
+                            : i == 1 ? "Sqr"
+                                     : "Tri") +
+                "'\n";
         text += "LISTENER control='E' port='" + std::string(ports[i]) + "' listento='" + name +
                 "' extport='Value'\n";
       }
@@ -98,9 +101,8 @@ struct EnvelopeDesk : EnvelopeIndex, trx_test::EditorBench<input_test::Recording
   }
   // The engine's block changes: the editor hears it.
   void loadBytes(const std::vector<char>& bytes) {
-    std::vector<char> held(std::size_t(std::max(provider.getParameterInfo(env, false)->maxValue,
-                                                1.0f)),
-                           0);
+    std::vector<char> held(
+        std::size_t(std::max(provider.getParameterInfo(env, false)->maxValue, 1.0f)), 0);
     std::memcpy(held.data(), bytes.data(), std::min(held.size(), bytes.size()));
     provider.setChunk(env, held.data());
     viewInterface.extern_setParameter(env, provider.valuePointer(env), false);
@@ -319,24 +321,59 @@ TEST(SegmentEnvelope, EachProfilesGesturesEditTheSegmentAndSendEveryEvent) {
     std::vector<AM_Point> drags;
     std::vector<Expect> expected;
   } rows[] = {
-      {"start level down by half", "hover tools", 0, {36, 5}, {{36, 21}, {36, 37}},
+      {"start level down by half",
+       "hover tools",
+       0,
+       {36, 5},
+       {{36, 21}, {36, 37}},
        {{4, 0.5f, 0.0f, -0.75f, 1.0f, 0}}},
-      {"the level sweeps to the segment under the pointer", "level+select", 0, {36, 5},
+      {"the level sweeps to the segment under the pointer",
+       "level+select",
+       0,
+       {36, 5},
        {{40, 37}, {70, 37}},
        {{4, 0.5f, 0.0f, -0.75f, 1.0f, 0}, {8, 0.5f, 0.0f, -0.5f, 1.0f, 0}}},
-      {"end level up a quarter", "hover tools", 0, {60, 56}, {{60, 40}},
+      {"end level up a quarter",
+       "hover tools",
+       0,
+       {60, 56},
+       {{60, 40}},
        {{4, 1.0f, 0.25f, -0.75f, 1.0f, 0}}},
-      {"amount up a quarter", "hover tools", 0, {48, 32}, {{48, 16}},
+      {"amount up a quarter",
+       "hover tools",
+       0,
+       {48, 32},
+       {{48, 16}},
        {{4, 1.0f, 0.0f, -0.5f, 1.0f, 0}}},
-      {"ratchet square up a half", "hover tools", 0, {48, 47}, {{48, 15}},
+      {"ratchet square up a half",
+       "hover tools",
+       0,
+       {48, 47},
+       {{48, 15}},
        {{4, 1.0f, 0.0f, -0.75f, 1.5f, 0}}},
-      {"shape square: 20 pixels a shape", "hover tools", 0, {48, 16}, {{48, 15}, {48, -30}},
+      {"shape square: 20 pixels a shape",
+       "hover tools",
+       0,
+       {48, 16},
+       {{48, 15}, {48, -30}},
        {{4, 1.0f, 0.0f, -0.75f, 1.0f, 2}}},
-      {"a body drag is the amount", "mouse all", 0, {40, 32}, {{50, 0}},
+      {"a body drag is the amount",
+       "mouse all",
+       0,
+       {40, 32},
+       {{50, 0}},
        {{4, 1.0f, 0.0f, -0.25f, 1.0f, 0}}},
-      {"a right drag is the ratchet", "mouse all", 2, {40, 32}, {{40, 0}},
+      {"a right drag is the ratchet",
+       "mouse all",
+       2,
+       {40, 32},
+       {{40, 0}},
        {{4, 1.0f, 0.0f, -0.75f, 1.5f, 0}}},
-      {"select only edits nothing", "select only", 0, {40, 32}, {{40, 0}},
+      {"select only edits nothing",
+       "select only",
+       0,
+       {40, 32},
+       {{40, 0}},
        {{4, 1.0f, 0.0f, -0.75f, 1.0f, 0}}},
   };
   for (const Row& row : rows) {

@@ -40,27 +40,27 @@ struct GridDesk : GridIndex, trx_test::EditorBench<input_test::RecordingViewMan>
   Grid* g = nullptr;
 
   explicit GridDesk(const std::string& properties = "")
-      : EditorBench({.width = 400,
-                     .height = 100,
-                     .product = "GridDesk",
-                     .module = "Seg",
-                     .registerTypes = &registerTypes,
-                     .build = [this](view_test::TestProvider& provider, std::int32_t m) {
-                       const char* letters = "ABCD";
-                       for (int r = 0; r < 4; ++r) {
-                         const std::string row = std::string("Row") + letters[r];
-                         const std::string play = std::string("Play") + letters[r];
-                         const std::string button = "Btn" + std::to_string(r + 1);
-                         rows[r] = provider.addParameter(m, row.c_str(), row.c_str(), k_int, 0,
-                                                         255, 0);
-                         meters[r] = provider.addParameter(m, play.c_str(), play.c_str(),
-                                                           k_meter, 0, 8, 0);
-                         buttons[r] = provider.addParameter(m, button.c_str(), button.c_str(),
-                                                            k_int, 0, 1, 0);
-                       }
-                     }}) {
+      : EditorBench(
+            {.width = 400,
+             .height = 100,
+             .product = "GridDesk",
+             .module = "Seg",
+             .registerTypes = &registerTypes,
+             .build = [this](view_test::TestProvider& provider, std::int32_t m) {
+               const char* letters = "ABCD";
+               for (int r = 0; r < 4; ++r) {
+                 const std::string row = std::string("Row") + letters[r];
+                 const std::string play = std::string("Play") + letters[r];
+                 const std::string button = "Btn" + std::to_string(r + 1);
+                 rows[r] = provider.addParameter(m, row.c_str(), row.c_str(), k_int, 0, 255, 0);
+                 meters[r] = provider.addParameter(m, play.c_str(), play.c_str(), k_meter, 0, 8, 0);
+                 buttons[r] =
+                     provider.addParameter(m, button.c_str(), button.c_str(), k_int, 0, 1, 0);
+               }
+             }}) {
     editRoot->setEditable(false);
-    std::string text = "CONTROL type='SegmentSelector' name='G' bounds='0 0 256 64' parent='root'\n";
+    std::string text =
+        "CONTROL type='SegmentSelector' name='G' bounds='0 0 256 64' parent='root'\n";
     const char* letters = "ABCD";
     for (int r = 0; r < 4; ++r) {
       const std::string b = "B" + std::to_string(r + 1);

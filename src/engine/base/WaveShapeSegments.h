@@ -36,9 +36,9 @@ static_assert(sizeof(WaveShapeSegment) == 32);
 struct WaveShapeSteps {
   static constexpr std::int32_t kSteps = 32;
   std::uint8_t header[8];
-  std::int32_t shape[kSteps];  // 1 pulse, 2 triangle, else ramp
+  std::int32_t shape[kSteps];         // 1 pulse, 2 triangle, else ramp
   std::int32_t segmentStart[kSteps];  // >= 1: a segment starts at this step
-  float curve[kSteps];  // -1 .. 1
+  float curve[kSteps];                // -1 .. 1
   float endLevel[kSteps];
   float startLevel[kSteps];
   float cycles[kSteps];

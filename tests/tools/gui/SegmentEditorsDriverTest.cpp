@@ -74,11 +74,19 @@ class SegmentEditorsDriver : public testing::Test {
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               bool trace = false) {
     std::ofstream(mFolder / "segments.script") << script;
-    std::vector<std::string> arguments = {
-        TRX_GUI_PROGRAM, "--context", context, "--size", "560x240", "--params",
-        (kFixtures / "segment-envelope.params").string(), "--setup",
-        (kFixtures / "segment-envelope.txt").string(), "--script",
-        (mFolder / "segments.script").string(), "--log", (mFolder / "log").string()};
+    std::vector<std::string> arguments = {TRX_GUI_PROGRAM,
+                                          "--context",
+                                          context,
+                                          "--size",
+                                          "560x240",
+                                          "--params",
+                                          (kFixtures / "segment-envelope.params").string(),
+                                          "--setup",
+                                          (kFixtures / "segment-envelope.txt").string(),
+                                          "--script",
+                                          (mFolder / "segments.script").string(),
+                                          "--log",
+                                          (mFolder / "log").string()};
     if (trace) arguments.insert(arguments.end(), {"--trace", (mFolder / "trace").string()});
     return trx_test::runCommand(arguments);
   }
