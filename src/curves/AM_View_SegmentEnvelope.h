@@ -8,7 +8,7 @@
 //
 //   CONTROL type='SegmentEnvelope' name='Env' bounds='10 10 256 64' parent='root'
 //   PARAMETER control='Env' port='Envelope' module='Seg' parameter='Env'
-//   LISTENER control='Env' port='Saw Shape' target='SawButton' targetport='Button Value'
+//   LISTENER control='Env' port='Saw Shape' listento='SawButton' extport='Button Value'
 //
 // The block (little-endian): 8 header bytes, then 32 entries each of shape (int: 0 saw, 1 square,
 // 2 triangle, others draw as saw), segment start (int, >= 1 where a segment starts), amount

@@ -9,7 +9,7 @@
 //   CONTROL type='SegmentSelector' name='Grid' bounds='10 10 256 64' parent='root'
 //   PARAMETER control='Grid' port='Select A' module='Seg' parameter='RowA'
 //   PARAMETER control='Grid' port='Meter A' module='Seg' parameter='PlayA'
-//   LISTENER control='Grid' port='Row 1' target='RowButton1' targetport='Button Value'
+//   LISTENER control='Grid' port='Row 1' listento='RowButton1' extport='Button Value'
 //
 // A row value is taken to the nearest whole number and its low 8 bits (255.6 is 256: no cell);
 // a value that is no number lights none. A paint drag sends the row's mask on every cell it
