@@ -5,19 +5,25 @@
 // size as the engine holds it. The editor then draws in each step style, runs the command, and is
 // dragged over itself and its margins with each modifier; every value it sends must be a number
 // within -1 .. +1. The scale editor takes the same bytes and is dragged from each of its points far
-// outside.
+// outside. The segment envelope (an overview and its magnifier) takes them as its block in each
+// usage profile: drawn plain and hexagon-clipped, a shape command, drags over every tool, the
+// wheel and a double click; the bytes it sends past its 904 must be those it received.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AM_CurveControls.h"
+#include "AM_MenuCommand.h"
 #include "AM_MultiStageEnvelope.h"
 #include "AM_StandardControls.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_Scale4.h"
+#include "AM_View_SegmentEnvelope.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -38,6 +44,7 @@ struct Fixture {
     run = provider.addParameter(m, "Run", "Running", k_meter, 0, 127, 0);
     mode = provider.addParameter(m, "Mode", "Mode", k_int, 0, 3, 2);
     scale = provider.addParameter(m, "KScl", "Key Scale", 0x304, 0, float(bytes), 0);
+    segments = provider.addParameter(m, "Seg", "Segments", 4, 0, float(bytes), 0);
     viewMan = std::make_unique<AM_OffscreenViewMan>(&vi, &screen);
     viewMan->registerVocabulary();
     AM_View_Pane* editRoot = viewMan->createEditRoot({0, 0, 300, 100});
@@ -50,14 +57,24 @@ struct Fixture {
         "PARAMETER control='S' port='Meter' module='MMap1' parameter='Run'\n"
         "PARAMETER control='S' port='StepMode' module='MMap1' parameter='Mode'\n"
         "CONTROL type='Scale4' name='K' bounds='150 4 132 68' parent='root'\n"
-        "PARAMETER control='K' port='Scale' module='MMap1' parameter='KScl'\n";
+        "PARAMETER control='K' port='Scale' module='MMap1' parameter='KScl'\n"
+        "CONTROL type='SegmentEnvelope' name='E' bounds='4 4 256 64' parent='root'\n"
+        "PARAMETER control='E' port='Envelope' module='MMap1' parameter='Seg'\n"
+        "CONTROL type='SegmentEnvelope' name='EM' bounds='4 30 256 64' parent='root'\n"
+        "PARAMETER control='EM' port='Envelope' module='MMap1' parameter='Seg'\n"
+        "PROPERTY control='E' name='magnifier' id='0' value='EM'\n";
     viewMan->parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
     s = dynamic_cast<AM_View_GenericStep*>(
         AM_ViewControl::findControlByName(viewMan->getRoot(), "S"));
     k = dynamic_cast<AM_View_Scale4*>(AM_ViewControl::findControlByName(viewMan->getRoot(), "K"));
-    if (!s || !k) std::abort();
-    s->setFlags(s->getFlags() & ~AM_ViewControl::kFlagEditable);
-    k->setFlags(k->getFlags() & ~AM_ViewControl::kFlagEditable);
+    e = dynamic_cast<AM_View_SegmentEnvelope*>(
+        AM_ViewControl::findControlByName(viewMan->getRoot(), "E"));
+    em = dynamic_cast<AM_View_SegmentEnvelope*>(
+        AM_ViewControl::findControlByName(viewMan->getRoot(), "EM"));
+    if (!s || !k || !e || !em || e->magnifier() != em) std::abort();
+    for (AM_ViewControl* c : {static_cast<AM_ViewControl*>(s), static_cast<AM_ViewControl*>(k),
+                              static_cast<AM_ViewControl*>(e), static_cast<AM_ViewControl*>(em)})
+      c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
   }
   // The editor's steps, and the block when it sent one since the last look.
   void checkSent() {
@@ -77,11 +94,55 @@ struct Fixture {
   view_test::TestProvider provider;
   view_test::TestInterface vi;
   std::unique_ptr<AM_OffscreenViewMan> viewMan;
-  std::int32_t steps = -1, num = -1, run = -1, mode = -1, scale = -1, size = 0;
+  std::int32_t steps = -1, num = -1, run = -1, mode = -1, scale = -1, segments = -1, size = 0;
   std::size_t looked = 0;
   AM_View_GenericStep* s = nullptr;
   AM_View_Scale4* k = nullptr;
+  AM_View_SegmentEnvelope* e = nullptr;
+  AM_View_SegmentEnvelope* em = nullptr;
 };
+
+// The segment envelope over the block: every profile's gestures on each segment's tools, the
+// shape menu's commands, the wheel and a double click, drawn plain and clipped.
+void driveSegmentEnvelope(Fixture& f, const std::uint8_t* data, std::size_t size) {
+  const std::size_t n = std::size_t(f.size);
+  auto* block = static_cast<std::uint8_t*>(f.provider.valuePointer(f.segments));
+  std::memset(block, 0, n);
+  std::memcpy(block, data, std::min(size, n));
+  const std::vector<std::uint8_t> received(block, block + n);
+  f.vi.extern_setParameter(f.segments, block, false);
+  static const char* const kProfiles[] = {"select only", "level+select", "hover tools", "mouse all",
+                                          "mouse+menu"};
+  const char* clip = size > 0 && (data[0] & 1) ? "10" : "0";
+  for (AM_View_SegmentEnvelope* c : {f.e, f.em}) c->setProperty("hexagonClip", 0, clip);
+  for (const char* profile : kProfiles) {
+    for (AM_View_SegmentEnvelope* c : {f.e, f.em}) c->setProperty("usage profile", 0, profile);
+    f.viewMan->redrawAll();
+    for (float x = 2.0f; x < 270.0f; x += 23.0f) {
+      for (float y : {6.0f, 36.0f, 60.0f}) {
+        for (std::uint32_t modifiers : {0u, 2u}) {
+          f.viewMan->handleMouseDown({x, y}, modifiers);
+          f.viewMan->handleMouseDrag({x + 40.0f, y - 90.0f});
+          f.viewMan->handleMouseDrag({x - 300.0f, y + 200.0f});
+          f.viewMan->handleMouseUp({x, y});
+        }
+      }
+      f.viewMan->handleScrollWheel({x, 20.0f}, x < 130.0f ? 1.0f : -1.0f, 0);
+      f.viewMan->handleMouseDoubleClick({x, 40.0f}, 0);
+    }
+    f.viewMan->endPointerGestures();
+    for (std::int32_t shape = 1; shape <= 3; ++shape) {
+      AM_ViewMenuItem item;
+      item.value = std::int32_t(AM_MenuCommand::own(shape));
+      f.e->performEditMenuCommand({20, 20}, 0, 1, &item);
+    }
+    f.viewMan->redrawAll();
+  }
+  // Whatever it sent, the bytes past its record are those it received.
+  const auto* held = static_cast<const std::uint8_t*>(f.provider.valuePointer(f.segments));
+  for (std::size_t i = sizeof(AM_SegmentEnvelopeBlock); i < n; ++i)
+    if (held[i] != received[i]) std::abort();
+}
 
 }  // namespace
 
@@ -147,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (scaleBlock[i] & 0x80) std::abort();
     f.looked = f.vi.sent.size();
   }
+  driveSegmentEnvelope(f, data, size);
   MultiStageEnvelope envelope = newMultiStageEnvelope();
   envelope.readFrom(data, size);
   const MultiStageView view{0, 0, 200, 100, word == word ? std::fmod(word, 64.0f) : 0.0f, 16};

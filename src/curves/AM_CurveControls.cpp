@@ -2,11 +2,15 @@
 
 #include "AM_View_GenericStep.h"
 #include "AM_View_Scale4.h"
+#include "AM_View_SegmentEnvelope.h"
+#include "AM_View_SegmentSelector.h"
 
 std::span<const AM_ControlRegistration> curveControlRows() {
   static const AM_ControlRegistration rows[] = {
       controlRow<AM_View_GenericStep>(),
       controlRow<AM_View_Scale4>(),
+      controlRow<AM_View_SegmentEnvelope>(),
+      controlRow<AM_View_SegmentSelector>(),
   };
   return rows;
 }

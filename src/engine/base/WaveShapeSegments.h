@@ -1,7 +1,8 @@
 #pragma once
-// The curve the segment-envelope display draws for one step of a segment-shape data block: one
-// cycle of the step's shape as cubic Bezier segments in the unit box (x 0 .. 1 across the step,
-// y the level), repeated across the box when the step asks for more than one cycle.
+// The curve a segment-shape data block describes for one step (the segment that starts there):
+// one cycle of the step's shape as cubic Bezier segments in the unit box (x 0 .. 1 across the
+// step, y the level), repeated across the box when the step asks for more than one cycle. The
+// engine's preview and the editor's segment envelope (src/curves) draw the same curve.
 //
 //   WaveShapeSegment segments[32];
 //   const std::int32_t n = buildWaveShapeSegments(segments, 32, block, step);
@@ -35,9 +36,9 @@ static_assert(sizeof(WaveShapeSegment) == 32);
 struct WaveShapeSteps {
   static constexpr std::int32_t kSteps = 32;
   std::uint8_t header[8];
-  std::int32_t shape[kSteps];  // 1 pulse, 2 triangle, else ramp
-  float unused[kSteps];
-  float curve[kSteps];  // -1 .. 1
+  std::int32_t shape[kSteps];         // 1 pulse, 2 triangle, else ramp
+  std::int32_t segmentStart[kSteps];  // >= 1: a segment starts at this step
+  float curve[kSteps];                // -1 .. 1
   float endLevel[kSteps];
   float startLevel[kSteps];
   float cycles[kSteps];
