@@ -1,12 +1,14 @@
 #include "AM_CurveControls.h"
 
 #include "AM_View_GenericStep.h"
+#include "AM_View_MultiStage.h"
 #include "AM_View_Scale4.h"
 
 std::span<const AM_ControlRegistration> curveControlRows() {
   static const AM_ControlRegistration rows[] = {
       controlRow<AM_View_GenericStep>(),
       controlRow<AM_View_Scale4>(),
+      controlRow<AM_View_MultiStage>(),
   };
   return rows;
 }
