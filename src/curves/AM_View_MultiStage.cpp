@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
@@ -323,30 +324,24 @@ bool AM_View_MultiStage::showEnvelopeMenu(const AM_Point& point) {
     v.addMenuItem(0, multiStageCommand(kDoubleSize), "Double Size", 0, 0, 0);
   v.addMenuItem(0, multiStageCommand(kUpsideDown), "Upside Down", 0, 0, 0);
   separator();
-  for (std::int32_t i = 0; i < 5; ++i) {
-    char text[32];
-    if (i == 0)
-      AM_STD::sprintf(text, "Unit snap off");
-    else
-      AM_STD::sprintf(text, "Unit snap %d", kMultiStageUnitSnaps[i]);
-    v.addMenuItem(0, multiStageCommand(kUnitSnapFirst + i), text, 0,
-                  AM_ViewMenuItem::checkedIf(float(kMultiStageUnitSnaps[i]) == mUnitSnap) |
-                      AM_ViewMenuItem::kCopiedText,
-                  0);
-  }
-  separator();
-  for (std::int32_t i = 0; i < 6; ++i) {
-    char text[32];
-    if (i == 0)
-      AM_STD::sprintf(text, "Value snap off");
-    else
-      AM_STD::sprintf(text, "Value snap %d", kMultiStageValueSnaps[i]);
-    v.addMenuItem(0, multiStageCommand(kValueSnapFirst + i), text, 0,
-                  AM_ViewMenuItem::checkedIf(float(kMultiStageValueSnaps[i]) == mValueSnap) |
-                      AM_ViewMenuItem::kCopiedText,
-                  0);
-  }
-  separator();
+  // A list of snaps, the current one checked: "<stem> off", then "<stem> <n>".
+  const auto snapItems = [&](const char* stem, std::span<const std::int32_t> values,
+                             std::int32_t first, float current) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      char text[32];
+      if (values[i] == 0)
+        AM_STD::sprintf(text, "%s off", stem);
+      else
+        AM_STD::sprintf(text, "%s %d", stem, values[i]);
+      v.addMenuItem(0, multiStageCommand(first + std::int32_t(i)), text, 0,
+                    AM_ViewMenuItem::checkedIf(float(values[i]) == current) |
+                        AM_ViewMenuItem::kCopiedText,
+                    0);
+    }
+    separator();
+  };
+  snapItems("Unit snap", kMultiStageUnitSnaps, kUnitSnapFirst, mUnitSnap);
+  snapItems("Value snap", kMultiStageValueSnaps, kValueSnapFirst, mValueSnap);
   if (mUnitSnap > 0.0f || mValueSnap > 0.0f)
     v.addMenuItem(0, multiStageCommand(kQuantise), "Quantise to Snap", 0, 0, 0);
   v.addMenuItem(0, multiStageCommand(kUnitSpacing), "Unit Spacing", 0, 0, 0);
@@ -376,12 +371,9 @@ bool AM_View_MultiStage::showPointMenu(const AM_Point& point, std::int32_t index
 
 bool AM_View_MultiStage::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (item && ownerTag == 0) {
-    const AM_MenuCommand c = AM_MenuCommand::decode(std::uint32_t(item->value));
-    if (c.kind == AM_MenuCommand::kOwn) {
-      performCommand(c.argument);
-      return true;
-    }
+  if (const std::int32_t own = AM_CurveParts::ownCommand(ownerTag, item); own >= 0) {
+    performCommand(own);
+    return true;
   }
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
