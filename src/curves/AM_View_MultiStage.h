@@ -208,6 +208,8 @@ class AM_View_MultiStage : public AM_ViewControl {
   bool mHasLastDrag = false;
   bool mMoved = false;
   std::vector<AM_CubicSegment> mPath;
+  std::vector<AM_Point> mGridBars;
+  std::vector<AM_Point> mLine;  // mPath flattened
   std::int32_t mLayerOffset = 0;
   float mAlphaIconOff = 100.0f;
   float mLineWidth = 1.0f;

@@ -20,6 +20,30 @@ AM_CubicSegment straightCubic(AM_Point from, AM_Point to) {
           {from.x + 2.0f * d.x / 3.0f, from.y + 2.0f * d.y / 3.0f}, to};
 }
 
+float pointDistance(AM_Point a, AM_Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// The pieces as one line of points, each piece in steps of about 4 pixels along its control
+// polygon (2 to 32 steps): a short segment needs no more points than it has pixels, and the
+// stroke and fill cost grows with the points.
+void flattenEnvelopePath(const std::vector<AM_CubicSegment>& path, std::vector<AM_Point>& out) {
+  out.clear();
+  for (const AM_CubicSegment& s : path) {
+    const float length =
+        pointDistance(s.p0, s.c1) + pointDistance(s.c1, s.c2) + pointDistance(s.c2, s.p3);
+    const std::int32_t steps = std::clamp(std::int32_t(length / 4.0f) + 1, 2, 32);
+    if (out.empty()) out.push_back(s.p0);
+    for (std::int32_t k = 1; k <= steps; ++k) {
+      const float t = float(k) / float(steps), u = 1.0f - t;
+      const float a = u * u * u, b = 3.0f * u * u * t, c = 3.0f * u * t * t, d = t * t * t;
+      out.push_back({a * s.p0.x + b * s.c1.x + c * s.c2.x + d * s.p3.x,
+                     a * s.p0.y + b * s.c1.y + c * s.c2.y + d * s.p3.y});
+    }
+  }
+}
+
+// Grid lines per fill (see drawGrid).
+constexpr std::size_t kBarsPerFill = 24;
+
 bool dotTouchesGraph(const AM_Rect& a, const AM_Rect& b) {
   return a.x <= b.x + b.width && a.x + a.width >= b.x && a.y <= b.y + b.height &&
          a.y + a.height >= b.y;
@@ -88,8 +112,9 @@ void AM_View_MultiStage::draw(AM_Context* context) {
   AM_Colour* select = getColour(kSelectDot);
   if (select && segmentToScreenCubic(mCurrent, mHoveredSegment, hovered)) {
     mPath.assign(1, hovered);
+    flattenEnvelopePath(mPath, mLine);
     context->setPaintColour(select);
-    context->strokePath(mPath, lineWidth(), false);
+    context->strokePolyline(mLine.data(), std::int32_t(mLine.size()), lineWidth(), false);
   }
   drawPoints(context);
   context->popClip();
@@ -150,8 +175,9 @@ void AM_View_MultiStage::drawFill(AM_Context* context) {
   if (last.y != bottom) mPath.push_back(straightCubic(last, {last.x, bottom}));
   mPath.push_back(straightCubic({last.x, bottom}, {first.x, bottom}));
   if (first.y != bottom) mPath.push_back(straightCubic({first.x, bottom}, first));
+  flattenEnvelopePath(mPath, mLine);
   context->setPaintColour(colour);
-  context->fillPath(mPath);
+  context->fillPolygon(mLine.data(), std::int32_t(mLine.size()));
 }
 
 void AM_View_MultiStage::drawGrid(AM_Context* context) {
@@ -164,13 +190,17 @@ void AM_View_MultiStage::drawGrid(AM_Context* context) {
   const std::int32_t first = std::int32_t(std::ceil(mOffset));
   const std::int32_t last = std::int32_t(std::floor(std::min(mOffset + mRange, 1e6f)));
   context->setFontSize(9.0f);
+  // The lines as bars of a few polygons, joined along the bottom (edges without area): a stroke
+  // per unit costs more at 128 units than the rest of the drawing, and one polygon of all the
+  // bars makes every row sort all their edges.
+  mGridBars.clear();
+  const float bottom = a.y + a.height;
   for (std::int32_t j = std::max(first, 0); j <= last; ++j) {
     const float x = v.toScreen(float(j), 0.0f).x;
     const bool labelled = j % step == 0;
-    if (grid) {
-      context->setPaintColour(grid);
-      context->drawLine({x, a.y + a.height}, {x, a.y - (labelled ? 12.0f : 0.0f)}, 0.5f);
-    }
+    const float top = a.y - (labelled ? 12.0f : 0.0f);
+    mGridBars.insert(mGridBars.end(),
+                     {{x - 0.25f, bottom}, {x - 0.25f, top}, {x + 0.25f, top}, {x + 0.25f, bottom}});
     if (labelled && text && a.x + a.width - x >= 16.0f) {
       char label[16];
       AM_STD::sprintf(label, "%d", j + 1);
@@ -178,13 +208,20 @@ void AM_View_MultiStage::drawGrid(AM_Context* context) {
       context->drawText(label, {x + 3.5f, a.y - 12.0f, 32.0f, 12.0f}, 0, true);
     }
   }
+  if (grid) {
+    context->setPaintColour(grid);
+    for (std::size_t i = 0; i < mGridBars.size(); i += kBarsPerFill * 4)
+      context->fillPolygon(mGridBars.data() + i,
+                           std::int32_t(std::min(mGridBars.size() - i, kBarsPerFill * 4)));
+  }
 }
 
 void AM_View_MultiStage::strokeEnvelope(AM_Context* context, std::int32_t envelope,
                                         AM_Colour* colour) {
   if (!colour || !buildPath(envelope)) return;
+  flattenEnvelopePath(mPath, mLine);
   context->setPaintColour(colour);
-  context->strokePath(mPath, lineWidth(), false);
+  context->strokePolyline(mLine.data(), std::int32_t(mLine.size()), lineWidth(), false);
 }
 
 void AM_View_MultiStage::drawPoints(AM_Context* context) {
