@@ -230,6 +230,26 @@ TEST(MultiStage, ReceivedBlocksAreCopiedWithinTheRecordAndHeld) {
   }
 }
 
+TEST(MultiStage, AControlTooSmallForAGraphTakesEveryGestureWithoutHarm) {
+  // 8 x 8: the graph area has no width or height. Nothing divides by it.
+  EnvelopeDesk desk({.extra = "CONTROL type='MultiStage' name='T' bounds='300 150 8 8' "
+                              "parent='root'\n"
+                              "PARAMETER control='T' port='MSEG1' module='Env' parameter='E2'\n"});
+  desk.load(straightEnvelope(kFour), desk.e2);
+  for (std::uint32_t modifiers : {0u, 1u, 2u, 4u, 8u}) {
+    desk.gesture({303, 151}, {{200, 100}, {310, 160}}, modifiers);
+    desk.gesture({304, 157}, {{304, 100}}, modifiers);
+  }
+  desk.viewMan->handleMouseDoubleClick({304, 154}, 0);
+  desk.viewMan->redrawAll();
+  const MultiStageEnvelope sent = desk.block(desk.e2);
+  EXPECT_EQ(sent.numSegments, 4);
+  for (int i = 0; i <= 4; ++i) {
+    EXPECT_EQ(sent.points[i].x, kFour[std::size_t(i)].first) << i;
+    EXPECT_EQ(sent.points[i].y, kFour[std::size_t(i)].second) << i;
+  }
+}
+
 TEST(MultiStage, APointDragStaysWithinItsLimitsInEachEditMode) {
   struct Case {
     const char* what;
