@@ -81,20 +81,18 @@ struct StepPanel : CurvePanel {
 // edit mode 1, shown whole.
 struct EnvelopePanel : CurvePanel {
   EnvelopePanel()
-      : CurvePanel(
-            [](view_test::TestProvider& p, std::int32_t m) {
-              p.addParameter(m, "Env", "Envelope", 0x504, 0, 560, 0);
-            },
-            [] {
-              std::string text =
-                  "CONTROL type='MultiStage' name='S' bounds='10 10 520 200' parent='root'\n"
-                  "PARAMETER control='S' port='MSEG1' module='MMap1' parameter='Env'\n";
-              const char* slots = "bdlldlldbdlllf";
-              for (int slot = 0; slot < 14; ++slot)
-                text += "PROPERTY control='S' name='colours' id='" + std::to_string(slot) +
-                        "' value='" + slots[slot] + "'\n";
-              return text;
-            }()) {
+      : CurvePanel([](view_test::TestProvider& p,
+                      std::int32_t m) { p.addParameter(m, "Env", "Envelope", 0x504, 0, 560, 0); },
+                   [] {
+                     std::string text =
+                         "CONTROL type='MultiStage' name='S' bounds='10 10 520 200' parent='root'\n"
+                         "PARAMETER control='S' port='MSEG1' module='MMap1' parameter='Env'\n";
+                     const char* slots = "bdlldlldbdlllf";
+                     for (int slot = 0; slot < 14; ++slot)
+                       text += "PROPERTY control='S' name='colours' id='" + std::to_string(slot) +
+                               "' value='" + slots[slot] + "'\n";
+                     return text;
+                   }()) {
     MultiStageEnvelope e = newMultiStageEnvelope();
     e.numSegments = 32;
     e.setMode(1, 0, 0);

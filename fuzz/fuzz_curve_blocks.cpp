@@ -30,8 +30,8 @@ constexpr float kNumMaxima[] = {17, 16, 32, 1000};
 constexpr std::int32_t kCommands[] = {1,  2,  10, 11, 12, 13, 14, 15,  16,  17, 20, 25,
                                       50, 51, 52, 53, 54, 55, 56, 60,  61,  62, 63, 64,
                                       70, 71, 72, 73, 74, 75, 76, 100, 111, 117};
-constexpr std::int32_t kEnvelopeCommands[] = {1,  2,  3,  4,  5,  10, 11, 14, 20, 21, 25,
-                                              30, 31, 32, 40, 42, 50, 51, 52};
+constexpr std::int32_t kEnvelopeCommands[] = {1,  2,  3,  4,  5,  10, 11, 14, 20, 21,
+                                              25, 30, 31, 32, 40, 42, 50, 51, 52};
 
 struct Fixture {
   Fixture(std::int32_t bytes, float numMax) : screen(300, 220), vi(&provider) {
@@ -100,8 +100,8 @@ struct Fixture {
   // within the record, points in use within their ranges.
   void checkEnvelope() {
     const auto valid = [](const MultiStageEnvelope& v, bool points) {
-      if (v.numSegments < 1 || v.numSegments > 32 || v.loopStart < 0 ||
-          v.loopStart > v.loopEnd || v.loopEnd > v.numSegments)
+      if (v.numSegments < 1 || v.numSegments > 32 || v.loopStart < 0 || v.loopStart > v.loopEnd ||
+          v.loopEnd > v.numSegments)
         return false;
       for (std::int32_t i = 0; points && i <= v.numSegments; ++i)
         if (!(v.points[i].x >= 0.0f && v.points[i].x <= 128.0f && v.points[i].y >= 0.0f &&
@@ -217,8 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   f.e->performCommand(envelopeCommand);
   f.checkEnvelope();
   const MultiStageEnvelope& shown = f.e->current();
-  const AM_Point presses[] = {{6.0f, 150.0f},   {100.0f, 103.0f}, {30.0f, 195.0f},
-                              {60.0f, 190.0f},  {150.0f, 150.0f}, {9.0f, 188.0f}};
+  const AM_Point presses[] = {{6.0f, 150.0f},  {100.0f, 103.0f}, {30.0f, 195.0f},
+                              {60.0f, 190.0f}, {150.0f, 150.0f}, {9.0f, 188.0f}};
   for (std::uint32_t modifiers : {0u, 1u, 2u, 4u, 8u, 12u}) {
     for (std::int32_t i = 0; i < 6; ++i) {
       // Every third press on a point of the envelope, the others on the places above.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
@@ -20,27 +21,20 @@ namespace {
 
 const std::uint32_t kMultiStageEnvelopeTypes[] = {0x504};
 const ParameterPortDescription kMultiStagePorts[] = {
-    {0, "MSEG1", 1, kMultiStageEnvelopeTypes},
-    {1, "MSEG2", 1, kMultiStageEnvelopeTypes},
-    {2, "MSEG3", 1, kMultiStageEnvelopeTypes},
-    {3, "MSEG4", 1, kMultiStageEnvelopeTypes},
-    {4, "Phase1", 1, AM_CurveParts::kMeterTypes},
-    {5, "Phase2", 1, AM_CurveParts::kMeterTypes},
-    {6, "Phase3", 1, AM_CurveParts::kMeterTypes},
-    {7, "Phase4", 1, AM_CurveParts::kMeterTypes},
-    {8, "MSEG5", 1, kMultiStageEnvelopeTypes},
-    {9, "MSEG6", 1, kMultiStageEnvelopeTypes},
-    {10, "MSEG7", 1, kMultiStageEnvelopeTypes},
-    {11, "MSEG8", 1, kMultiStageEnvelopeTypes},
-    {12, "Phase5", 1, AM_CurveParts::kMeterTypes},
-    {13, "Phase6", 1, AM_CurveParts::kMeterTypes},
-    {14, "Phase7", 1, AM_CurveParts::kMeterTypes},
-    {15, "Phase8", 1, AM_CurveParts::kMeterTypes},
+    {0, "MSEG1", 1, kMultiStageEnvelopeTypes},     {1, "MSEG2", 1, kMultiStageEnvelopeTypes},
+    {2, "MSEG3", 1, kMultiStageEnvelopeTypes},     {3, "MSEG4", 1, kMultiStageEnvelopeTypes},
+    {4, "Phase1", 1, AM_CurveParts::kMeterTypes},  {5, "Phase2", 1, AM_CurveParts::kMeterTypes},
+    {6, "Phase3", 1, AM_CurveParts::kMeterTypes},  {7, "Phase4", 1, AM_CurveParts::kMeterTypes},
+    {8, "MSEG5", 1, kMultiStageEnvelopeTypes},     {9, "MSEG6", 1, kMultiStageEnvelopeTypes},
+    {10, "MSEG7", 1, kMultiStageEnvelopeTypes},    {11, "MSEG8", 1, kMultiStageEnvelopeTypes},
+    {12, "Phase5", 1, AM_CurveParts::kMeterTypes}, {13, "Phase6", 1, AM_CurveParts::kMeterTypes},
+    {14, "Phase7", 1, AM_CurveParts::kMeterTypes}, {15, "Phase8", 1, AM_CurveParts::kMeterTypes},
 };
-const char kMultiStageColourNames[14][32] = {"Background", "Border",    "Dot",      "Line",       "Text",
-                                   "SelectDot",  "Grid",      "SelectLoop", "LoopRegion",
-                                   "ShadeEnv",   "LoopPoint", "PhaseLine", "OffLine",    "Fill"};
-const char kMultiStageGraphicNames[5][32] = {"Background", "EnvDrag0", "EnvDrag1", "EnvDrag2", "MultiEnv"};
+const char kMultiStageColourNames[14][32] = {
+    "Background", "Border",     "Dot",      "Line",      "Text",      "SelectDot", "Grid",
+    "SelectLoop", "LoopRegion", "ShadeEnv", "LoopPoint", "PhaseLine", "OffLine",   "Fill"};
+const char kMultiStageGraphicNames[5][32] = {"Background", "EnvDrag0", "EnvDrag1", "EnvDrag2",
+                                             "MultiEnv"};
 
 constexpr std::int32_t kMultiStageUnitSnaps[] = {0, 3, 4, 6, 8};
 constexpr std::int32_t kMultiStageValueSnaps[] = {0, 12, 24, 36, 48, 15};
@@ -51,7 +45,9 @@ bool gEnvelopeClipboardHasData = false;
 
 std::uint32_t multiStageCommand(std::int32_t n) { return AM_MenuCommand::own(n); }
 
-float heldInRange(float v, float lo, float hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); }
+float heldInRange(float v, float lo, float hi) {
+  return std::isnan(v) ? lo : std::clamp(v, lo, hi);
+}
 
 // The points in use held to their ranges: grid units 0 .. 128, levels 0 .. 1, curvatures -1 .. 1
 // (a NaN to the low end, 0 for a curvature). The records behind the last point stay as they are.
@@ -333,10 +329,10 @@ bool AM_View_MultiStage::showEnvelopeMenu(const AM_Point& point) {
         AM_STD::sprintf(text, "%s off", stem);
       else
         AM_STD::sprintf(text, "%s %d", stem, values[i]);
-      v.addMenuItem(0, multiStageCommand(first + std::int32_t(i)), text, 0,
-                    AM_ViewMenuItem::checkedIf(float(values[i]) == current) |
-                        AM_ViewMenuItem::kCopiedText,
-                    0);
+      v.addMenuItem(
+          0, multiStageCommand(first + std::int32_t(i)), text, 0,
+          AM_ViewMenuItem::checkedIf(float(values[i]) == current) | AM_ViewMenuItem::kCopiedText,
+          0);
     }
     separator();
   };
@@ -380,9 +376,20 @@ bool AM_View_MultiStage::performEditMenuCommand(const AM_Point& point, std::int3
 
 void AM_View_MultiStage::performCommand(std::int32_t id) {
   MultiStageEnvelope& e = edited();
-  const auto transform = [&](MultiStageTransform t) {
-    if (transformEnvelope(e, t)) commitCommand();
-  };
+  static constexpr std::pair<std::int32_t, MultiStageTransform> kMultiStageTransforms[] = {
+      {kHalfSize, MultiStageTransform::kHalfSize},
+      {kDoubleSize, MultiStageTransform::kDoubleSize},
+      {kUpsideDown, MultiStageTransform::kUpsideDown},
+      {kQuantise, MultiStageTransform::kQuantise},
+      {kUnitSpacing, MultiStageTransform::kUnitSpacing},
+      {kEvenSpacing, MultiStageTransform::kEvenSpacing}};
+  for (const auto& [number, transform] : kMultiStageTransforms) {
+    if (number != id) continue;
+    // Quantise snaps to what the menu shows (storeModeAndCommit keeps the mode word so).
+    if (id == kQuantise) e.setMode(mEditMode, std::int32_t(mUnitSnap), std::int32_t(mValueSnap));
+    if (transformEnvelope(e, transform)) commitCommand();
+    return;
+  }
   if (id >= kUnitSnapFirst && id < kUnitSnapFirst + 5) {
     mUnitSnap = float(kMultiStageUnitSnaps[id - kUnitSnapFirst]);
     storeModeAndCommit();
@@ -406,26 +413,6 @@ void AM_View_MultiStage::performCommand(std::int32_t id) {
         decodeMode();
         mHoveredPoint = mHoveredSegment = -1;
         commitCommand();
-        break;
-      case kHalfSize:
-        transform(MultiStageTransform::kHalfSize);
-        break;
-      case kDoubleSize:
-        transform(MultiStageTransform::kDoubleSize);
-        break;
-      case kUpsideDown:
-        transform(MultiStageTransform::kUpsideDown);
-        break;
-      case kQuantise:
-        // The snaps shown are the ones the mode word holds (storeModeAndCommit keeps them so).
-        e.setMode(mEditMode, std::int32_t(mUnitSnap), std::int32_t(mValueSnap));
-        transform(MultiStageTransform::kQuantise);
-        break;
-      case kUnitSpacing:
-        transform(MultiStageTransform::kUnitSpacing);
-        break;
-      case kEvenSpacing:
-        transform(MultiStageTransform::kEvenSpacing);
         break;
       case kRemovePoint:
       case kSetLoopStart:

@@ -16,8 +16,10 @@ namespace {
 // A straight edge as a cubic piece: its control points at one and two thirds.
 AM_CubicSegment straightCubic(AM_Point from, AM_Point to) {
   const AM_Point d{to.x - from.x, to.y - from.y};
-  return {from, {from.x + d.x / 3.0f, from.y + d.y / 3.0f},
-          {from.x + 2.0f * d.x / 3.0f, from.y + 2.0f * d.y / 3.0f}, to};
+  return {from,
+          {from.x + d.x / 3.0f, from.y + d.y / 3.0f},
+          {from.x + 2.0f * d.x / 3.0f, from.y + 2.0f * d.y / 3.0f},
+          to};
 }
 
 float pointDistance(AM_Point a, AM_Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
@@ -81,10 +83,12 @@ void AM_View_MultiStage::draw(AM_Context* context) {
   if (AM_Graphic* background = getGraphic(kBackgroundGraphic)) background->paint(context, b, 0.0f);
   drawLoopStrip(context);
   // The unselected mode icons over the background (drawn before it they would be covered).
-  const float alpha = std::isnan(mAlphaIconOff) ? 1.0f : std::clamp(mAlphaIconOff, 0.0f, 100.0f) / 100.0f;
+  const float alpha =
+      std::isnan(mAlphaIconOff) ? 1.0f : std::clamp(mAlphaIconOff, 0.0f, 100.0f) / 100.0f;
   for (std::int32_t i = 0; i < 3; ++i) {
     AM_Graphic* icon = getGraphic(kEnvDrag0 + i);
-    if (icon && i != mEditMode) icon->paint(context, iconRect(i), 0.0f, 0.0f, alpha, nullptr, nullptr);
+    if (icon && i != mEditMode)
+      icon->paint(context, iconRect(i), 0.0f, 0.0f, alpha, nullptr, nullptr);
   }
   const AM_Rect a = graphArea();
   const MultiStageView v = view();
@@ -143,7 +147,8 @@ void AM_View_MultiStage::drawLoopStrip(AM_Context* context) {
     fill(background, {b.x, b.y, b.width, 12.0f});
     if (e.loopStart == e.loopEnd) {
       if (s >= b.x - 8.0f && s <= b.x + b.width + 8.0f) {
-        const AM_Point triangle[3] = {{s - 8.0f, b.y + 2.0f}, {s, b.y + 11.0f}, {s + 8.0f, b.y + 2.0f}};
+        const AM_Point triangle[3] = {
+            {s - 8.0f, b.y + 2.0f}, {s, b.y + 11.0f}, {s + 8.0f, b.y + 2.0f}};
         context->setPaintColour(marker);
         context->fillPolygon(triangle, 3);
       }
@@ -199,8 +204,9 @@ void AM_View_MultiStage::drawGrid(AM_Context* context) {
     const float x = v.toScreen(float(j), 0.0f).x;
     const bool labelled = j % step == 0;
     const float top = a.y - (labelled ? 12.0f : 0.0f);
-    mGridBars.insert(mGridBars.end(),
-                     {{x - 0.25f, bottom}, {x - 0.25f, top}, {x + 0.25f, top}, {x + 0.25f, bottom}});
+    mGridBars.insert(
+        mGridBars.end(),
+        {{x - 0.25f, bottom}, {x - 0.25f, top}, {x + 0.25f, top}, {x + 0.25f, bottom}});
     if (labelled && text && a.x + a.width - x >= 16.0f) {
       char label[16];
       AM_STD::sprintf(label, "%d", j + 1);

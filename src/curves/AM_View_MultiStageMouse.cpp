@@ -151,7 +151,8 @@ void AM_View_MultiStage::dragTo(const AM_Point& point, bool commitEach) {
       else if (x < mOffset)
         mOffset = x;
       if (!mNoSnapping) {
-        if (mUnitSnap > 0.0f) x = hold(snappedToDivisions(x, mUnitSnap, MultiStageEnvelope::kMaxUnits));
+        if (mUnitSnap > 0.0f)
+          x = hold(snappedToDivisions(x, mUnitSnap, MultiStageEnvelope::kMaxUnits));
         if (mValueSnap > 0.0f) level = snappedToDivisions(level, mValueSnap, 1.0f);
       }
       if (mEditMode == 1)

@@ -30,8 +30,8 @@ void registerTypes() {
 }
 
 struct EnvelopeParams {
-  float bytes = 560;          // the envelope parameters' size
-  std::string extra = "";     // further lines of the setup
+  float bytes = 560;       // the envelope parameters' size
+  std::string extra = "";  // further lines of the setup
 };
 
 struct EnvelopeIndex {
@@ -47,17 +47,18 @@ struct EnvelopeDesk : EnvelopeIndex, trx_test::EditorBench<input_test::Recording
   AM_View_MultiStage* m = nullptr;
 
   explicit EnvelopeDesk(EnvelopeParams p = {})
-      : EditorBench({.width = 400,
-                     .height = 200,
-                     .product = "EnvelopeDesk",
-                     .module = "Env",
-                     .registerTypes = &registerTypes,
-                     .build = [this, p](view_test::TestProvider& provider, std::int32_t mod) {
-                       e1 = provider.addParameter(mod, "E1", "Shape 1", kEnvelopeType, 0, p.bytes, 0);
-                       e2 = provider.addParameter(mod, "E2", "Shape 2", kEnvelopeType, 0, p.bytes, 0);
-                       e3 = provider.addParameter(mod, "E3", "Shape 3", kEnvelopeType, 0, p.bytes, 0);
-                       p1 = provider.addParameter(mod, "P1", "Position", k_meter, 0, 128, 0);
-                     }}) {
+      : EditorBench(
+            {.width = 400,
+             .height = 200,
+             .product = "EnvelopeDesk",
+             .module = "Env",
+             .registerTypes = &registerTypes,
+             .build = [this, p](view_test::TestProvider& provider, std::int32_t mod) {
+               e1 = provider.addParameter(mod, "E1", "Shape 1", kEnvelopeType, 0, p.bytes, 0);
+               e2 = provider.addParameter(mod, "E2", "Shape 2", kEnvelopeType, 0, p.bytes, 0);
+               e3 = provider.addParameter(mod, "E3", "Shape 3", kEnvelopeType, 0, p.bytes, 0);
+               p1 = provider.addParameter(mod, "P1", "Position", k_meter, 0, 128, 0);
+             }}) {
     editRoot->setEditable(false);
     std::string text =
         "GRAPHIC name='Icon' path='1' type='rounded rect'\n"
@@ -259,25 +260,65 @@ TEST(MultiStage, APointDragStaysWithinItsLimitsInEachEditMode) {
     AM_Point to;
     std::vector<std::pair<float, float>> expected;  // the points' x and level afterwards
   } cases[] = {
-      {"mode 0: no point passes its right neighbour", 0, 0, 1, EnvelopeDesk::at(7, 1),
+      {"mode 0: no point passes its right neighbour",
+       0,
+       0,
+       1,
+       EnvelopeDesk::at(7, 1),
        {{0, 0}, {4, 1}, {4, 0.5f}, {6, 0.25f}, {8, 0}}},
-      {"mode 0: nor its left one", 0, 0, 2, EnvelopeDesk::at(-3, 0.5f),
+      {"mode 0: nor its left one",
+       0,
+       0,
+       2,
+       EnvelopeDesk::at(-3, 0.5f),
        {{0, 0}, {2, 1}, {2, 0.5f}, {6, 0.25f}, {8, 0}}},
-      {"mode 1: the later points move along", 1, 0, 1, EnvelopeDesk::at(3.5f, 1),
+      {"mode 1: the later points move along",
+       1,
+       0,
+       1,
+       EnvelopeDesk::at(3.5f, 1),
        {{0, 0}, {3.5f, 1}, {5.5f, 0.5f}, {7.5f, 0.25f}, {9.5f, 0}}},
-      {"point 0 stays at 0", 0, 0, 0, EnvelopeDesk::at(3, 0.75f),
+      {"point 0 stays at 0",
+       0,
+       0,
+       0,
+       EnvelopeDesk::at(3, 0.75f),
        {{0, 0.75f}, {2, 1}, {4, 0.5f}, {6, 0.25f}, {8, 0}}},
-      {"the last point stops at 128", 0, 0, 4, {5000, 84},
+      {"the last point stops at 128",
+       0,
+       0,
+       4,
+       {5000, 84},
        {{0, 0}, {2, 1}, {4, 0.5f}, {6, 0.25f}, {128, 0}}},
-      {"mode 2: a drag paints the level", 2, 0, 2, EnvelopeDesk::at(4.4f, 0.75f),
+      {"mode 2: a drag paints the level",
+       2,
+       0,
+       2,
+       EnvelopeDesk::at(4.4f, 0.75f),
        {{0, 0}, {2, 1}, {4, 0.75f}, {6, 0.25f}, {8, 0}}},
-      {"mode 2 with Control moves the point", 2, 4, 2, EnvelopeDesk::at(5, 0.75f),
+      {"mode 2 with Control moves the point",
+       2,
+       4,
+       2,
+       EnvelopeDesk::at(5, 0.75f),
        {{0, 0}, {2, 1}, {5, 0.75f}, {6, 0.25f}, {8, 0}}},
-      {"mode 0 with Control paints", 0, 4, 3, EnvelopeDesk::at(6.4f, 1),
+      {"mode 0 with Control paints",
+       0,
+       4,
+       3,
+       EnvelopeDesk::at(6.4f, 1),
        {{0, 0}, {2, 1}, {4, 0.5f}, {6, 1}, {8, 0}}},
-      {"unit snap 4 lands on quarter units", 0x400, 0, 2, EnvelopeDesk::at(4.3f, 0.5f),
+      {"unit snap 4 lands on quarter units",
+       0x400,
+       0,
+       2,
+       EnvelopeDesk::at(4.3f, 0.5f),
        {{0, 0}, {2, 1}, {4.25f, 0.5f}, {6, 0.25f}, {8, 0}}},
-      {"unless Shift was held at the press", 0x400, 1, 2, EnvelopeDesk::at(4.3f, 0.5f),
+      {"unless Shift was held at the press",
+       0x400,
+       1,
+       2,
+       EnvelopeDesk::at(4.3f, 0.5f),
        {{0, 0}, {2, 1}, {4.3f, 0.5f}, {6, 0.25f}, {8, 0}}},
   };
   for (const Case& c : cases) {
@@ -440,7 +481,9 @@ TEST(MultiStage, MenuCommandsEditTheEnvelopeInOneUndoStepEach) {
       {"Unit Spacing", 0, {{0, 0}, {1, 1}, {2, 0.5f}, {3, 0.25f}, {4, 0}}, 0},
       {"Unit snap 3", 0x180001, {{0, 0}, {2, 1}, {4, 0.5f}, {6, 0.25f}, {8, 0}}, 0x180301},
       {"Value snap off", 0x180301, {{0, 0}, {2, 1}, {4, 0.5f}, {6, 0.25f}, {8, 0}}, 0x301},
-      {"Quantise to Snap", 0x030300, {{0, 0}, {2, 1}, {4, 0.666667f}, {6, 0.333333f}, {8, 0}},
+      {"Quantise to Snap",
+       0x030300,
+       {{0, 0}, {2, 1}, {4, 0.666667f}, {6, 0.333333f}, {8, 0}},
        0x030300},
   };
   for (const Case& c : cases) {
@@ -509,10 +552,11 @@ TEST(MultiStage, TheModeIconsPickTheEditModeIntoTheModeWord) {
 TEST(MultiStage, TheLayerAndTheBindingsPickTheCurrentEnvelope) {
   {
     // Bound from the third port on: the first bound envelope is the current one.
-    EnvelopeDesk desk({.extra = "CONTROL type='MultiStage' name='N' bounds='0 110 170 100' "
-                                "parent='root'\n"
-                                "PARAMETER control='N' port='MSEG3' module='Env' parameter='E3'\n"
-                                "PARAMETER control='N' port='MSEG7' module='Env' parameter='E2'\n"});
+    EnvelopeDesk desk({.extra =
+                           "CONTROL type='MultiStage' name='N' bounds='0 110 170 100' "
+                           "parent='root'\n"
+                           "PARAMETER control='N' port='MSEG3' module='Env' parameter='E3'\n"
+                           "PARAMETER control='N' port='MSEG7' module='Env' parameter='E2'\n"});
     auto* n = dynamic_cast<AM_View_MultiStage*>(desk.find("N"));
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->currentEnvelope(), 2);
@@ -525,11 +569,11 @@ TEST(MultiStage, TheLayerAndTheBindingsPickTheCurrentEnvelope) {
     bool visible;
     std::int32_t current;
   } cases[] = {
-      {1, 0x8, true, 2},    // lowest bit 3 less 1
-      {0, 0x6, true, 1},    // lowest bit 1
-      {0, 0x80, true, 0},   // envelope 7 is not bound: unchanged
-      {1, 0x1, true, 0},    // layer 0 less 1: none
-      {0, 0x4, false, 0},   // hidden: layer 0
+      {1, 0x8, true, 2},   // lowest bit 3 less 1
+      {0, 0x6, true, 1},   // lowest bit 1
+      {0, 0x80, true, 0},  // envelope 7 is not bound: unchanged
+      {1, 0x1, true, 0},   // layer 0 less 1: none
+      {0, 0x4, false, 0},  // hidden: layer 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.mask));

@@ -71,7 +71,8 @@ class MultiStageDriver : public testing::Test {
     std::istringstream palette(trx_test::readFileText(kScripts / ("Trommelux" + theme + ".txt")));
     std::ofstream setup(mFolder / "setup.txt");
     for (std::string line; std::getline(palette, line);)
-      if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0) setup << line << "\n";
+      if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0)
+        setup << line << "\n";
     setup << trx_test::readFileText(kFixtures / "multi-stage.txt");
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
@@ -81,8 +82,8 @@ class MultiStageDriver : public testing::Test {
     return trx_test::runCommand(
         {TRX_GUI_PROGRAM, "--context", context, "--size", "460x150", "--params",
          (kFixtures / "multi-stage.params").string(), "--setup", (mFolder / "setup.txt").string(),
-         "--script", (mFolder / "envelopes.script").string(), "--log",
-         (mFolder / "log").string(), "--trace", (mFolder / "trace").string()});
+         "--script", (mFolder / "envelopes.script").string(), "--log", (mFolder / "log").string(),
+         "--trace", (mFolder / "trace").string()});
   }
   std::vector<std::string> traceLines() {
     std::istringstream in(trx_test::readFileText(mFolder / "trace"));
@@ -137,20 +138,29 @@ TEST_F(MultiStageDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
 TEST_F(MultiStageDriver, APointDragItsUndoAndAMenuCommandSendTheBlocksTheyShould) {
   // Point 3 (5, 0.7) dragged to (6, 0.9) in two events; undone; then "Half Size" from the menu
   // on empty space, and the edit mode 1 icon (x 34 .. 48, y 127 .. 137) picked.
-  const std::string script = "chunk Env1:Shp @env1.bin\n"
-                             "dump Env1:Shp before.bin\n"
-                             "down " + at(5, 0.7f) + "\n"
-                             "drag " + at(5.5f, 0.8f) + "\n"
-                             "drag " + at(6, 0.9f) + "\n"
-                             "up " + at(6, 0.9f) + "\n"
-                             "dump Env1:Shp moved.bin\n"
-                             "key u alt\n"
-                             "dump Env1:Shp undone.bin\n"
-                             "menu 'Half Size'\n"
-                             "click 240 100 context\n"
-                             "dump Env1:Shp half.bin\n"
-                             "click 41 132\n"
-                             "dump Env1:Shp mode.bin\n";
+  const std::string script =
+      "chunk Env1:Shp @env1.bin\n"
+      "dump Env1:Shp before.bin\n"
+      "down " +
+      at(5, 0.7f) +
+      "\n"
+      "drag " +
+      at(5.5f, 0.8f) +
+      "\n"
+      "drag " +
+      at(6, 0.9f) +
+      "\n"
+      "up " +
+      at(6, 0.9f) +
+      "\n"
+      "dump Env1:Shp moved.bin\n"
+      "key u alt\n"
+      "dump Env1:Shp undone.bin\n"
+      "menu 'Half Size'\n"
+      "click 240 100 context\n"
+      "dump Env1:Shp half.bin\n"
+      "click 41 132\n"
+      "dump Env1:Shp mode.bin\n";
   const auto result = run("memory", script);
   ASSERT_EQ(result.exitCode, 0) << result.output;
   // Two drag events and the release: three whole blocks; the menu command and the icon one each.
@@ -190,8 +200,8 @@ TEST_F(MultiStageDriver, AGestureCutOffByTheWindowHasSentEveryEventAndTheRelease
   // the release that ends the gesture, and nothing after it.
   const std::string point = "down " + at(5, 0.7f) + "\ndrag " + at(5, 0.6f) + "\ndrag " +
                             at(5, 0.5f) + "\ndrag " + at(5, 0.4f) + "\n";
-  const std::string bend = "down " + at(6.25f, 0.5f) + "\ndrag " + at(6.25f, 0.6f) + "\ndrag " +
-                           at(6.25f, 0.7f) + "\n";
+  const std::string bend =
+      "down " + at(6.25f, 0.5f) + "\ndrag " + at(6.25f, 0.6f) + "\ndrag " + at(6.25f, 0.7f) + "\n";
   struct Case {
     const char* what;
     std::string script;
