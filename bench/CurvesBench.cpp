@@ -1,16 +1,20 @@
 // The data-block editors under a drag: one drag event of the step editor (128 steps in a
-// 520 x 200 editor, drawn as bars with dots) from the window's event to the whole block sent to
-// the engine and the editor redrawn, at scale 1 and 2. A 1 kHz event rate leaves 1 ms per event:
-// the goal.
+// 520 x 200 editor, drawn as bars with dots) and of the multi-stage envelope editor (32 curved
+// segments filled, a point dragged in edit mode 1 so that every later point moves along) from the
+// window's event to the whole block sent to the engine and the editor redrawn, at scale 1 and 2.
+// A 1 kHz event rate leaves 1 ms per event: the goal.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "AM_CurveControls.h"
 #include "AM_StandardControls.h"
 #include "AM_View_GenericStep.h"
+#include "AM_View_MultiStage.h"
 #include "QuietLog.h"
 #include "ViewTestSupport.h"
 
@@ -23,31 +27,27 @@ void registerTypes() {
   registerCurveControlTypes();
 }
 
-// The editor over the test provider (view manager, memory screen, parameter tables), as the fuzz
-// targets build it.
-struct StepPanel {
-  StepPanel() : screen(std::int32_t(kWidth), std::int32_t(kHeight)), vi(&provider) {
+// An editor over the test provider (view manager, memory screen, parameter tables), as the fuzz
+// targets build it: the builder declares module "MMap1"'s parameters, the text places the editor
+// "S" at 10 10 520 200.
+struct CurvePanel {
+  CurvePanel(const std::function<void(view_test::TestProvider&, std::int32_t)>& build,
+             const std::string& text)
+      : screen(std::int32_t(kWidth), std::int32_t(kHeight)), vi(&provider) {
     registerTypes();
-    const std::int32_t m = provider.addModule("MMap1");
-    steps = provider.addParameter(m, "Stps", "Steps", 0x904, 0, 512, 1, k_notifyModule);
-    provider.addParameter(m, "Num", "Number", k_int, 0, 17, 17);
+    build(provider, provider.addModule("MMap1"));
     viewMan = std::make_unique<AM_OffscreenViewMan>(&vi, &screen);
     viewMan->registerVocabulary();
     AM_View_Pane* editRoot = viewMan->createEditRoot({0, 0, kWidth, kHeight});
     editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
     vi.attachViewMan(viewMan.get());
-    const std::string text =
+    const std::string colours =
         "COLOUR name='b' rgba='1c2028ff'\nCOLOUR name='l' rgba='6ab4e8ff'\n"
-        "COLOUR name='d' rgba='f0f0f0ff'\n"
-        "CONTROL type='GenericStep' name='S' bounds='10 10 520 200' parent='root'\n"
-        "PROPERTY control='S' name='colours' id='0' value='b'\n"
-        "PROPERTY control='S' name='colours' id='2' value='d'\n"
-        "PROPERTY control='S' name='colours' id='3' value='l'\n"
-        "PARAMETER control='S' port='Steps' module='MMap1' parameter='Stps'\n"
-        "PARAMETER control='S' port='NumSteps' module='MMap1' parameter='Num'\n";
-    viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
-    if (auto* s = AM_ViewControl::findControlByName(viewMan->getRoot(), "S"))
-      s->setFlags(s->getFlags() & ~AM_ViewControl::kFlagEditable);
+        "COLOUR name='d' rgba='f0f0f0ff'\nCOLOUR name='f' rgba='6ab4e840'\n";
+    const std::string setup = colours + text;
+    viewMan->parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
+    editor = AM_ViewControl::findControlByName(viewMan->getRoot(), "S");
+    if (editor) editor->setFlags(editor->getFlags() & ~AM_ViewControl::kFlagEditable);
   }
   void setScale(float scale) {
     screen.resize(std::int32_t(kWidth * scale), std::int32_t(kHeight * scale));
@@ -59,7 +59,51 @@ struct StepPanel {
   view_test::TestProvider provider;
   view_test::TestInterface vi;
   std::unique_ptr<AM_OffscreenViewMan> viewMan;
-  std::int32_t steps = -1;
+  AM_ViewControl* editor = nullptr;
+};
+
+struct StepPanel : CurvePanel {
+  StepPanel()
+      : CurvePanel(
+            [](view_test::TestProvider& p, std::int32_t m) {
+              p.addParameter(m, "Stps", "Steps", 0x904, 0, 512, 1, k_notifyModule);
+              p.addParameter(m, "Num", "Number", k_int, 0, 17, 17);
+            },
+            "CONTROL type='GenericStep' name='S' bounds='10 10 520 200' parent='root'\n"
+            "PROPERTY control='S' name='colours' id='0' value='b'\n"
+            "PROPERTY control='S' name='colours' id='2' value='d'\n"
+            "PROPERTY control='S' name='colours' id='3' value='l'\n"
+            "PARAMETER control='S' port='Steps' module='MMap1' parameter='Stps'\n"
+            "PARAMETER control='S' port='NumSteps' module='MMap1' parameter='Num'\n") {}
+};
+
+// Every colour slot set, so that every part is drawn; 32 curved segments over the 128 units in
+// edit mode 1, shown whole.
+struct EnvelopePanel : CurvePanel {
+  EnvelopePanel()
+      : CurvePanel([](view_test::TestProvider& p,
+                      std::int32_t m) { p.addParameter(m, "Env", "Envelope", 0x504, 0, 560, 0); },
+                   [] {
+                     std::string text =
+                         "CONTROL type='MultiStage' name='S' bounds='10 10 520 200' parent='root'\n"
+                         "PARAMETER control='S' port='MSEG1' module='MMap1' parameter='Env'\n";
+                     const char* slots = "bdlldlldbdlllf";
+                     for (int slot = 0; slot < 14; ++slot)
+                       text += "PROPERTY control='S' name='colours' id='" + std::to_string(slot) +
+                               "' value='" + slots[slot] + "'\n";
+                     return text;
+                   }()) {
+    MultiStageEnvelope e = newMultiStageEnvelope();
+    e.numSegments = 32;
+    e.setMode(1, 0, 0);
+    for (std::int32_t i = 0; i <= 32; ++i)
+      e.points[i] = {float(i) * 4.0f, float(i % 5) * 0.25f, i % 3 ? 0.6f : -0.4f, -0.5f};
+    std::memcpy(provider.valuePointer(envelope), &e, sizeof e);
+    vi.extern_setParameter(envelope, provider.valuePointer(envelope), false);
+    viewMan->handleMouseDoubleClick({20, 100}, 0);
+  }
+  // The builder's only parameter.
+  static constexpr std::int32_t envelope = 0;
 };
 
 void stepEditorDragEvent(benchmark::State& state) {
@@ -84,7 +128,30 @@ void stepEditorDragEvent(benchmark::State& state) {
   state.counters["blocks"] = double(panel.vi.sent.size());
 }
 
+void multiStageDragEvent(benchmark::State& state) {
+  QuietLog quiet;
+  EnvelopePanel panel;
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  auto* editor = static_cast<AM_View_MultiStage*>(panel.editor);
+  // Point 16 (at 64 units) dragged up and down: each event moves it and the points after it.
+  AM_CubicSegment piece{};
+  editor->segmentToScreenCubic(0, 16, piece);
+  panel.viewMan->handleMouseDown({piece.p0.x * scale, piece.p0.y * scale}, 0);
+  float y = 30.0f, dy = 3.0f;
+  for (auto _ : state) {
+    panel.viewMan->handleMouseDrag({piece.p0.x * scale, y * scale});
+    panel.viewMan->drawDirty();
+    y += dy;
+    if (y > 180.0f || y < 30.0f) dy = -dy;
+  }
+  panel.viewMan->handleMouseUp({piece.p0.x * scale, y * scale});
+  state.counters["scale"] = scale;
+  state.counters["blocks"] = double(panel.vi.sent.size());
+}
+
 }  // namespace
 
 BENCHMARK(stepEditorDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(multiStageDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -7,7 +7,9 @@
 // within -1 .. +1. The scale editor takes the same bytes and is dragged from each of its points far
 // outside. The segment envelope (an overview and its magnifier) takes them as its block in each
 // usage profile: drawn plain and hexagon-clipped, a shape command, drags over every tool, the
-// wheel and a double click; the bytes it sends past its 904 must be those it received.
+// wheel and a double click; the bytes it sends past its 904 must be those it received. The multi-stage envelope editor takes them as its envelope
+// block, draws, runs a menu command and is pressed, dragged and released with each modifier over
+// its points, curves, loop strip and icons; every block it sends holds its counts within the record.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "AM_StandardControls.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_GenericStep.h"
+#include "AM_View_MultiStage.h"
 #include "AM_View_Scale4.h"
 #include "AM_View_SegmentEnvelope.h"
 #include "ViewTestSupport.h"
@@ -33,9 +36,11 @@ constexpr float kNumMaxima[] = {17, 16, 32, 1000};
 constexpr std::int32_t kCommands[] = {1,  2,  10, 11, 12, 13, 14, 15,  16,  17, 20, 25,
                                       50, 51, 52, 53, 54, 55, 56, 60,  61,  62, 63, 64,
                                       70, 71, 72, 73, 74, 75, 76, 100, 111, 117};
+constexpr std::int32_t kEnvelopeCommands[] = {1,  2,  3,  4,  5,  10, 11, 14, 20, 21,
+                                              25, 30, 31, 32, 40, 42, 50, 51, 52};
 
 struct Fixture {
-  Fixture(std::int32_t bytes, float numMax) : screen(300, 100), vi(&provider) {
+  Fixture(std::int32_t bytes, float numMax) : screen(300, 220), vi(&provider) {
     registerStandardControlTypes();
     registerCurveControlTypes();
     const std::int32_t m = provider.addModule("MMap1");
@@ -45,12 +50,14 @@ struct Fixture {
     mode = provider.addParameter(m, "Mode", "Mode", k_int, 0, 3, 2);
     scale = provider.addParameter(m, "KScl", "Key Scale", 0x304, 0, float(bytes), 0);
     segments = provider.addParameter(m, "Seg", "Segments", 4, 0, float(bytes), 0);
+    envelope = provider.addParameter(m, "Env", "Envelope", 0x504, 0, float(bytes), 0);
+    phase = provider.addParameter(m, "Pos", "Position", k_meter, 0, 128, 0);
     viewMan = std::make_unique<AM_OffscreenViewMan>(&vi, &screen);
     viewMan->registerVocabulary();
-    AM_View_Pane* editRoot = viewMan->createEditRoot({0, 0, 300, 100});
+    AM_View_Pane* editRoot = viewMan->createEditRoot({0, 0, 300, 220});
     editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
     vi.attachViewMan(viewMan.get());
-    const std::string setup =
+    std::string setup =
         "CONTROL type='GenericStep' name='S' bounds='4 4 132 68' parent='root'\n"
         "PARAMETER control='S' port='Steps' module='MMap1' parameter='Stps'\n"
         "PARAMETER control='S' port='NumSteps' module='MMap1' parameter='Num'\n"
@@ -62,7 +69,16 @@ struct Fixture {
         "PARAMETER control='E' port='Envelope' module='MMap1' parameter='Seg'\n"
         "CONTROL type='SegmentEnvelope' name='EM' bounds='4 30 256 64' parent='root'\n"
         "PARAMETER control='EM' port='Envelope' module='MMap1' parameter='Seg'\n"
-        "PROPERTY control='E' name='magnifier' id='0' value='EM'\n";
+        "PROPERTY control='E' name='magnifier' id='0' value='EM'\n"
+        "COLOUR name='c' rgba='808080ff'\n"
+        "GRAPHIC name='i' path='1' type='rounded rect'\n"
+        "CONTROL type='MultiStage' name='M' bounds='4 100 200 100' parent='root'\n"
+        "PARAMETER control='M' port='MSEG1' module='MMap1' parameter='Env'\n"
+        "PARAMETER control='M' port='Phase1' module='MMap1' parameter='Pos'\n";
+    for (int slot = 0; slot < 14; ++slot)
+      setup += "PROPERTY control='M' name='colours' id='" + std::to_string(slot) + "' value='c'\n";
+    for (int slot = 1; slot < 4; ++slot)
+      setup += "PROPERTY control='M' name='graphics' id='" + std::to_string(slot) + "' value='i'\n";
     viewMan->parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
     s = dynamic_cast<AM_View_GenericStep*>(
         AM_ViewControl::findControlByName(viewMan->getRoot(), "S"));
@@ -71,9 +87,12 @@ struct Fixture {
         AM_ViewControl::findControlByName(viewMan->getRoot(), "E"));
     em = dynamic_cast<AM_View_SegmentEnvelope*>(
         AM_ViewControl::findControlByName(viewMan->getRoot(), "EM"));
-    if (!s || !k || !e || !em || e->magnifier() != em) std::abort();
+    m = dynamic_cast<AM_View_MultiStage*>(
+        AM_ViewControl::findControlByName(viewMan->getRoot(), "M"));
+    if (!s || !k || !e || !em || !m || e->magnifier() != em) std::abort();
     for (AM_ViewControl* c : {static_cast<AM_ViewControl*>(s), static_cast<AM_ViewControl*>(k),
-                              static_cast<AM_ViewControl*>(e), static_cast<AM_ViewControl*>(em)})
+                              static_cast<AM_ViewControl*>(e), static_cast<AM_ViewControl*>(em),
+                              static_cast<AM_ViewControl*>(m)})
       c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
   }
   // The editor's steps, and the block when it sent one since the last look.
@@ -94,12 +113,36 @@ struct Fixture {
   view_test::TestProvider provider;
   view_test::TestInterface vi;
   std::unique_ptr<AM_OffscreenViewMan> viewMan;
-  std::int32_t steps = -1, num = -1, run = -1, mode = -1, scale = -1, segments = -1, size = 0;
+  // The envelope the editor holds, and the block when it sent one since the last look: counts
+  // within the record, points in use within their ranges.
+  void checkEnvelope() {
+    const auto valid = [](const MultiStageEnvelope& v, bool points) {
+      if (v.numSegments < 1 || v.numSegments > 32 || v.loopStart < 0 || v.loopStart > v.loopEnd ||
+          v.loopEnd > v.numSegments)
+        return false;
+      for (std::int32_t i = 0; points && i <= v.numSegments; ++i)
+        if (!(v.points[i].x >= 0.0f && v.points[i].x <= 128.0f && v.points[i].y >= 0.0f &&
+              v.points[i].y <= 1.0f))
+          return false;
+      return true;
+    };
+    if (!valid(m->current(), true)) std::abort();
+    const bool sent = std::any_of(vi.sent.begin() + std::ptrdiff_t(looked), vi.sent.end(),
+                                  [&](const auto& entry) { return entry.first == envelope; });
+    looked = vi.sent.size();
+    if (!sent || size < std::int32_t(sizeof(MultiStageEnvelope))) return;
+    MultiStageEnvelope block;
+    std::memcpy(&block, provider.valuePointer(envelope), sizeof block);
+    if (!valid(block, true)) std::abort();
+  }
+  std::int32_t steps = -1, num = -1, run = -1, mode = -1, scale = -1, segments = -1;
+  std::int32_t envelope = -1, phase = -1, size = 0;
   std::size_t looked = 0;
   AM_View_GenericStep* s = nullptr;
   AM_View_Scale4* k = nullptr;
   AM_View_SegmentEnvelope* e = nullptr;
   AM_View_SegmentEnvelope* em = nullptr;
+  AM_View_MultiStage* m = nullptr;
 };
 
 // The segment envelope over the block: every profile's gestures on each segment's tools, the
@@ -156,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Fixture& f = *fixtures[pick];
   f.size = kSizes[pick % kSizeCount];
   const std::int32_t command = kCommands[data[1] % std::size(kCommands)];
+  const std::int32_t envelopeCommand = kEnvelopeCommands[data[1] % std::size(kEnvelopeCommands)];
   data += 2;
   size -= 2;
   auto* chunk = static_cast<std::uint8_t*>(f.provider.valuePointer(f.steps));
@@ -223,6 +267,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (envelope.numSegments < 1 || envelope.numSegments > 32 || envelope.loopStart < 0 ||
       envelope.loopStart > envelope.loopEnd || envelope.loopEnd > envelope.numSegments)
     std::abort();
+  // The multi-stage editor over the same bytes, its pointer at the block's first word.
+  auto* envelopeBlock = static_cast<std::uint8_t*>(f.provider.valuePointer(f.envelope));
+  std::memset(envelopeBlock, 0, n);
+  std::memcpy(envelopeBlock, data, std::min(size, n));
+  f.vi.extern_setParameter(f.envelope, envelopeBlock, false);
+  f.looked = f.vi.sent.size();
+  f.provider.value(f.phase) = word;
+  f.m->timer();
+  f.viewMan->redrawAll();
+  f.m->performCommand(envelopeCommand);
+  f.checkEnvelope();
+  const MultiStageEnvelope& shown = f.m->current();
+  const AM_Point presses[] = {{6.0f, 150.0f},  {100.0f, 103.0f}, {30.0f, 195.0f},
+                              {60.0f, 190.0f}, {150.0f, 150.0f}, {9.0f, 188.0f}};
+  for (std::uint32_t modifiers : {0u, 1u, 2u, 4u, 8u, 12u}) {
+    for (std::int32_t i = 0; i < 6; ++i) {
+      // Every third press on a point of the envelope, the others on the places above.
+      AM_Point from = presses[i];
+      if (i % 3 == 0) {
+        AM_CubicSegment piece{};
+        if (f.m->segmentToScreenCubic(f.m->currentEnvelope(), i % shown.numSegments, piece))
+          from = piece.p0;
+      }
+      f.viewMan->handleMouseDown(from, modifiers);
+      f.viewMan->handleMouseDrag({from.x + 40.0f, from.y - 30.0f});
+      f.viewMan->handleMouseDrag({-300.0f, 900.0f});
+      f.viewMan->handleMouseDrag({900.0f, -300.0f});
+      f.viewMan->handleMouseUp({from.x, from.y});
+      f.checkEnvelope();
+    }
+  }
+  f.viewMan->handleMouseDoubleClick({100.0f, 150.0f}, 0);
   f.viewMan->redrawAll();
   return 0;
 }

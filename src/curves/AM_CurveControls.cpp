@@ -1,6 +1,7 @@
 #include "AM_CurveControls.h"
 
 #include "AM_View_GenericStep.h"
+#include "AM_View_MultiStage.h"
 #include "AM_View_Scale4.h"
 #include "AM_View_SegmentEnvelope.h"
 #include "AM_View_SegmentSelector.h"
@@ -11,6 +12,7 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_View_Scale4>(),
       controlRow<AM_View_SegmentEnvelope>(),
       controlRow<AM_View_SegmentSelector>(),
+      controlRow<AM_View_MultiStage>(),
   };
   return rows;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "AM_MenuCommand.h"
+#include "AM_ViewMenuItem.h"
 #include "ParameterInfo.h"
 
 class AM_ViewMan;
@@ -27,6 +29,14 @@ enum Colour : std::int32_t { kBackground, kBorder, kDot, kLine, kText, kSelectDo
 inline constexpr char kColourNames[8][32] = {"Background", "Border",    "Dot",   "Line",
                                              "Text",       "SelectDot", "Meter", "Fill"};
 inline constexpr char kGraphicNames[1][32] = {"Background"};
+
+// The number of the editor's own command an item of its own menu (owner tag 0) carries; -1 for
+// any other item (the base's parameter items among them).
+inline std::int32_t ownCommand(std::int32_t ownerTag, const AM_ViewMenuItem* item) {
+  if (!item || ownerTag != 0) return -1;
+  const AM_MenuCommand c = AM_MenuCommand::decode(std::uint32_t(item->value));
+  return c.kind == AM_MenuCommand::kOwn ? c.argument : -1;
+}
 
 // Fills the editor's info record 0 (the info display's line) with the parameter's module, the
 // tag and the text, and posts it; nothing without a view manager or a parameter.

@@ -312,12 +312,9 @@ bool AM_View_GenericStep::showContextMenu(const AM_Point& point) {
 
 bool AM_View_GenericStep::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                  std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (item && ownerTag == 0) {
-    const AM_MenuCommand c = AM_MenuCommand::decode(std::uint32_t(item->value));
-    if (c.kind == AM_MenuCommand::kOwn) {
-      performCommand(c.argument);
-      return true;
-    }
+  if (const std::int32_t own = AM_CurveParts::ownCommand(ownerTag, item); own >= 0) {
+    performCommand(own);
+    return true;
   }
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
