@@ -351,31 +351,15 @@ void decimateLanes(Job& job) {
   }
 }
 
-// The plan of a plain patch: the oscillators' phase, shapes and volume with nothing modulating
-// them per sample, no controls or stepped sources, no lags, sample-and-hold, quantiser,
-// inverters, rectifiers or multiples. A loop compiled for it leaves out the tests of those terms
-// (every sample asked each of them); any other plan takes the general loop.
-[[gnu::always_inline]] inline bool isPlain(const Plan& plan) {
-  return !(plan.controls || plan.stepped || plan.lags || plan.sampleHold || plan.quantiser ||
-           plan.multiples || plan.inverter1 || plan.inverter2 || plan.rectifier1 ||
-           plan.rectifier2 || plan.pm || plan.fm || plan.pd || plan.volumeMod ||
-           plan.fractalRatio || plan.fractalWindow || plan.shapeWindow);
-}
-[[gnu::always_inline]] inline Plan plainPlan(Plan plan) {
-  plan.controls = plan.stepped = plan.lags = plan.sampleHold = plan.quantiser = false;
-  plan.multiples = plan.inverter1 = plan.inverter2 = plan.rectifier1 = plan.rectifier2 = false;
-  plan.pm = plan.fm = plan.pd = plan.volumeMod = false;
-  plan.fractalRatio = plan.fractalWindow = plan.shapeWindow = false;
-  return plan;
-}
-
+// kPlain: the loop for a plain plan (Plan::plain), which leaves out the tests of the terms such a
+// plan has off.
 template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kPlain>
 void laneSamples(Job& job) {
   using namespace VendrakOsc;
   const Vendrak_OscChunkSetup& setup = *job.setup;
   const Vendrak_OscParams& p = setup.record;
   const Vendrak_OscChunkSetup::Selectors& sel = setup.selectors;
-  const Plan plan = kPlain ? plainPlan(job.plan) : job.plan;
+  const Plan plan = kPlain ? job.plan.asPlain() : job.plan;
   Vendrak_OscLaneScratch& scratch = *job.scratch;
   const std::int32_t lanes = job.lanes;
   Vendrak_OscVoice* const* voice = job.voice;
@@ -792,7 +776,7 @@ void laneSamples(Job& job) {
 // A variant by its parts (bit 0 the oscillators, bit 1 the filter).
 template <std::int32_t kOs>
 [[gnu::always_inline]] inline void laneVariant(Job& job, std::int32_t parts) {
-  const bool plain = isPlain(job.plan);
+  const bool plain = job.plan.plain();
   switch (parts & 3) {
     case 0:
       laneSamples<kOs, false, false, false>(job);
