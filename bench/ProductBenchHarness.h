@@ -8,6 +8,7 @@
 //   ProductBenchHarness h(16);   // two instances of 8 voices
 //   h.block();                   // 256 frames of each
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,16 @@ class ProductBenchHarness {
     }
   }
   float lastSample() const { return mLeft.back(); }
+  // Folds the bits of every sample of the last block into a running digest (FNV-1a), so that two
+  // builds can be shown to render the same samples exactly.
+  void digest(std::uint64_t& hash) const {
+    for (const std::vector<float>* channel : {&mLeft, &mRight})
+      for (float x : *channel) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        hash = (hash ^ bits) * 0x100000001b3ull;
+      }
+  }
   // Note-offs for every key held (at the start of the next block).
   void release() {
     for (std::size_t e = 0; e < mEngines.size(); ++e)

@@ -2,7 +2,8 @@
 // callgrind (bench/product-callgrind runs it): `bench_product_render <voices> <seconds>
 // [release]` holds that many keys (0: an instance that plays nothing), lets them go after
 // `release` seconds when given, and renders for that many seconds at 48 kHz in 256-frame host
-// blocks, then prints the voice-frames and the frames rendered.
+// blocks, then prints the voice-frames and the frames rendered, and a digest of every sample's
+// bits.
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   QuietLog quiet;
   long blocks = 0;
   float sum = 0.f;
+  std::uint64_t digest = 0xcbf29ce484222325ull;
   {
     ProductBenchHarness harness(voices);
     blocks = long(seconds * ProductBenchHarness::kRate / ProductBenchHarness::kBlockFrames);
@@ -31,10 +33,12 @@ int main(int argc, char** argv) {
       if (b == releaseBlock) harness.release();
       harness.block();
       sum += harness.lastSample();
+      harness.digest(digest);
     }
   }
   std::printf("voice-frames %ld\n", blocks * ProductBenchHarness::kBlockFrames * voices);
   std::printf("frames %ld\n", blocks * ProductBenchHarness::kBlockFrames);
   std::printf("checksum %g\n", double(sum));
+  std::printf("digest %016llx\n", static_cast<unsigned long long>(digest));
   return 0;
 }

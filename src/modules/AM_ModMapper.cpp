@@ -304,8 +304,8 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
     bipolar = (info->sourceMask[1] >> (source - 23)) & 1u;
   const float scale = bipolar ? float(n) * 0.5f : float(n);
   const float shift = bipolar ? float(n) * 0.5f : 0.f;
-  float steps[kMaxSteps];
-  for (std::int32_t i = 0; i < n; ++i) steps[i] = PA::loadFloat(&p->steps[i]);
+  // Only the steps the inputs reach are read (a copy of all of them cost more than the mapping).
+  auto steps = [p](std::int32_t i) { return PA::loadFloat(&p->steps[i]); };
 
   const std::int32_t controls = span.controls();
   alignas(16) float values[16];
@@ -331,10 +331,10 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
         }
         indices[k + i] = at;
         if (mode == kMapQuantise) {
-          values[k + i] = steps[at];
+          values[k + i] = steps(at);
         } else {
-          const float from = steps[at];
-          const float to = steps[at + 1 < n ? at + 1 : at];
+          const float from = steps(at);
+          const float to = steps(at + 1 < n ? at + 1 : at);
           values[k + i] = from + (to - from) * frac[i];
         }
       }
@@ -342,7 +342,7 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   } else if (mode == kKey) {
     const std::int32_t at = (voice->key & 0x7f) % n;
     for (std::int32_t k = 0; k < controls; ++k) {
-      values[k] = steps[at];
+      values[k] = steps(at);
       indices[k] = at;
     }
   } else {  // Increment
@@ -355,12 +355,12 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
     if (!mClockedIncrement) {
       const std::int32_t at = std::int32_t(std::uint32_t(index) % std::uint32_t(n));
       for (std::int32_t k = 0; k < controls; ++k) {
-        values[k] = steps[at];
+        values[k] = steps(at);
         indices[k] = at;
       }
     } else {
       std::int32_t at = std::int32_t(std::uint32_t(voice->stepIndex) % std::uint32_t(n));
-      float current = steps[at];
+      float current = steps(at);
       for (std::int32_t k = 0; k < controls; ++k) {
         const float x = span.rowValue(source, k);
         if (x >= voice->previousInput) {
@@ -369,7 +369,7 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
             if (x > 0.f && voice->callsSinceTrigger > 10) {
               voice->stepIndex = (voice->stepIndex + 1) & 0x7FFFFFFF;
               at = std::int32_t(std::uint32_t(voice->stepIndex) % std::uint32_t(n));
-              current = steps[at];
+              current = steps(at);
             }
             voice->armed = 0;
           }

@@ -48,12 +48,18 @@ const ParameterInfo* table() {
   return rows.data();
 }
 
-// A tap of the ring, d samples behind the newest one, read between two samples.
-inline float readTap(const float* ring, std::int32_t mask, std::int32_t write, float d) {
-  const auto whole = std::int32_t(d);
-  const float fraction = d - float(whole);
-  const float a = ring[(write - 1 - whole) & mask];
-  const float b = ring[(write - 2 - whole) & mask];
+// Taps of the ring, d samples behind the newest one, read between two samples: the three taps
+// (left, centre, right) side by side, lane 3 a copy of the right one. Lane by lane the same
+// operations as for one tap.
+inline AM_Vec4 readTaps(const float* ring, AM_Vec4i mask, std::int32_t write, AM_Vec4 d) {
+  const AM_Vec4i whole = toIntTruncate(d);
+  const AM_Vec4 fraction = d - toFloat(whole);
+  const AM_Vec4i newest = AM_Vec4i(write - 1) - whole;
+  alignas(16) std::int32_t at[4], before[4];
+  (newest & mask).storeUnaligned(at);
+  ((newest - AM_Vec4i(1)) & mask).storeUnaligned(before);
+  const AM_Vec4 a(ring[at[0]], ring[at[1]], ring[at[2]], ring[at[2]]);
+  const AM_Vec4 b(ring[before[0]], ring[before[1]], ring[before[2]], ring[before[2]]);
   return a + (b - a) * fraction;
 }
 
@@ -308,16 +314,18 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   float step[3];
   for (std::int32_t t = 0; t < 3; ++t) step[t] = (target[t] - s->delay[t]) * inverse;
 
-  float dL = s->delay[0], dC = s->delay[1], dR = s->delay[2];
+  AM_Vec4 d(s->delay[0], s->delay[1], s->delay[2], s->delay[2]);
+  const AM_Vec4 dStep(step[0], step[1], step[2], step[2]);
+  const AM_Vec4i ringMask(mask);
   float lp = s->lowPass, hpIn = s->highPassIn, hpOut = s->highPassOut;
   float* frame = s->oversampled;
   for (std::int32_t i = 0; i < frames2; ++i, frame += 2) {
-    dL += step[0];
-    dC += step[1];
-    dR += step[2];
-    const float yL = readTap(ring, mask, w, dL);
-    const float yC = readTap(ring, mask, w, dC);
-    const float yR = readTap(ring, mask, w, dR);
+    d = d + dStep;
+    alignas(16) float y[4];
+    readTaps(ring, ringMask, w, d).store(y);
+    const float yL = y[0];
+    const float yC = y[1];
+    const float yR = y[2];
     const float l = frame[0];
     const float r = frame[1];
     const float centre = yC * 0.7071f * centreVolume;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "AM_AudioMan.h"
 #include "AM_ChunkSpan.h"
@@ -526,9 +527,9 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   float target = 0.f;
   float n0 = 0.f;
   // The step factor of the last unit and the stage time it came from: a stage whose time does
-  // not move (no rate modulation) needs no exp per unit.
-  float lastN = -1.f;
-  double q = 0.0;
+  // not move (no rate modulation) needs no exp per unit, nor per call.
+  float lastN = r->stepRate == sampleRate ? r->stepTime : std::numeric_limits<float>::quiet_NaN();
+  double q = r->stepFactor;
   bool ended = false;
   for (std::int32_t u = 0; u < span.count(); ++u) {
     const std::int32_t stage = r->stage;
@@ -628,6 +629,9 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
     }
   }
 
+  r->stepTime = lastN;
+  r->stepRate = sampleRate;
+  r->stepFactor = q;
   if (row) std::memcpy(row, output + first, sizeof(float) * std::size_t(values));
   if (ended) return;
   if (single)

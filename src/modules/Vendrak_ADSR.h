@@ -116,6 +116,11 @@ class Vendrak_ADSR : public AM_AudioObject {
     std::uint8_t freshStart;  // set by a reset, cleared by the first steal
     std::uint32_t resetTaken;
     std::uint32_t triggerTaken;  // trigger changes whose clearing of the external gate it took
+    // The step factor of the last unit and the stage time and sample rate it came from (a rate of
+    // 0: none yet): a stage whose time does not move needs no exp per call.
+    float stepTime;
+    double stepRate;
+    double stepFactor;
   };
 
   // name: "ID: Display Name"; the label becomes "ADSR <last digit of the name>".

@@ -109,6 +109,29 @@ TEST(Envelope, StageTimesFollowTheTimingTable) {
   }
 }
 
+TEST(Envelope, AStageGoesOnAtTheStepOfANewSampleRate) {
+  // Rel 10: N0 = 2, each control value takes the distance to the target down by
+  // q = exp(4 ln 0.01 / (0.01 N0 rate)); at twice the rate a value's step is the square root.
+  ModuleRig rig(envelope());
+  rig.engine.start(48000.f);
+  rig.engine.set(env(rig), Env::kRelease, 10.f);
+  rig.engine.noteOn(0, 60);
+  rig.engine.noteOff(4800, 60);
+  rig.engine.render(4800 + 192);
+  // The ratio of the last two steps of the trace.
+  auto lastStep = [&] {
+    const std::vector<float>& t = rig.engine.trace(0);
+    const std::size_t n = t.size();
+    EXPECT_GT(t[n - 1], 0.1f) << "still releasing";
+    return (t[n - 1] - t[n - 2]) / (t[n - 2] - t[n - 3]);
+  };
+  const double q = std::exp(4.0 * std::log(0.01) / (0.01 * 2.0 * 48000.0));
+  EXPECT_NEAR(lastStep(), q, 1e-4);
+  ASSERT_TRUE(rig.engine.setSampleRate(96000.0));
+  rig.engine.render(256);
+  EXPECT_NEAR(lastStep(), std::sqrt(q), 1e-4) << "the step of the new rate";
+}
+
 TEST(Envelope, StartsByTheFirstNonZeroStage) {
   struct Case {
     float atk, dec, sus, fr;

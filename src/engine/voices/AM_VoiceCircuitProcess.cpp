@@ -300,8 +300,9 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   if (count <= 0) return;
   const Parameters* p = parameters();
   fillSources(v, position, count, idle, info);
-  const bool active = isActiveNow();
-  const bool needEnd = active && beginVoiceChildren(position, count, info);
+  // Only in-objects need the activity answer, which walks up the circuits: ask only when there
+  // are some.
+  const bool needEnd = isModulated() && isActiveNow() && beginVoiceChildren(position, count, info);
   const std::int32_t lastControl = 4 * (position + count) - 1;
   applyMatrixSlots(info, lastControl);
   // The children's parameters are the same for every voice of the chunk unless matrix slots or

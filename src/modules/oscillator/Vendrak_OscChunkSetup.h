@@ -61,6 +61,24 @@ struct Vendrak_OscChunkSetup {
     bool amountConstant;
 
     bool operator==(const Plan&) const = default;
+
+    // Nothing modulates the oscillators per sample (phase, frequency, distortion, volume, fractal
+    // ratio, windows), no controls or stepped sources, no lags, sample-and-hold, quantiser,
+    // inverters, rectifiers or multiples: the per-sample loops have variants compiled for such a
+    // plan, without the tests of those terms on every sample.
+    bool plain() const {
+      return !(controls || stepped || lags || sampleHold || quantiser || multiples || inverter1 ||
+               inverter2 || rectifier1 || rectifier2 || pm || fm || pd || volumeMod ||
+               fractalRatio || fractalWindow || shapeWindow);
+    }
+    // The plan with those terms off, as such a variant sees it (the same plan when plain()).
+    Plan asPlain() const {
+      Plan p = *this;
+      p.controls = p.stepped = p.lags = p.sampleHold = p.quantiser = p.multiples = false;
+      p.inverter1 = p.inverter2 = p.rectifier1 = p.rectifier2 = false;
+      p.pm = p.fm = p.pd = p.volumeMod = p.fractalRatio = p.fractalWindow = p.shapeWindow = false;
+      return p;
+    }
   };
 
   // The oscillator lanes' values that follow the record alone (the voice keeps them for the

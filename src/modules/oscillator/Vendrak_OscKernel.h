@@ -49,14 +49,14 @@ using LaneVector = AM_Vec4;
 
 }  // namespace VendrakOsc::kernel
 
-template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers>
+template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers, bool kPlain>
 [[gnu::always_inline]] inline void Vendrak_OscRenderer::unitSamples(std::int32_t unit) {
   using R = Vendrak_OscVoice;
   using namespace VendrakOsc;
   using namespace VendrakOsc::kernel;
   Vendrak_OscVoice& v = mVoice;
   float* const bus = v.bus;
-  const Plan plan = mPlan;
+  const Plan plan = kPlain ? mPlan.asPlain() : mPlan;
   const AM_Vec4 zero, one(1.f), two(2.f), half(0.5f), allLanes = one == one;
   float* out = v.oversampled + std::size_t(unit) * std::size_t(16 * kOs) * 2;
 
@@ -334,10 +334,12 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
 
 template <std::int32_t kOversampling, std::size_t kParts>
 void Vendrak_OscRenderer::renderUnitSse2Part(std::int32_t unit) {
-  unitSamples<false, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0>(unit);
+  unitSamples<false, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0,
+              (kParts & 8) != 0>(unit);
 }
 
 template <std::int32_t kOversampling, std::size_t kParts>
 void Vendrak_OscRenderer::renderUnitAvx2Part(std::int32_t unit) {
-  unitSamples<true, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0>(unit);
+  unitSamples<true, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0,
+              (kParts & 8) != 0>(unit);
 }

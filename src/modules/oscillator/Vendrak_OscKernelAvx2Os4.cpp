@@ -7,3 +7,5 @@ template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 0>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 1>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 2>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 3>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 9>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 11>(std::int32_t);

@@ -7,3 +7,5 @@ template void Vendrak_OscRenderer::renderUnitSse2Part<2, 0>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitSse2Part<2, 1>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitSse2Part<2, 2>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitSse2Part<2, 3>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitSse2Part<2, 9>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitSse2Part<2, 11>(std::int32_t);

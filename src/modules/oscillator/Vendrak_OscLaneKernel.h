@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "AM_FastExp2.h"
 #include "AM_Vec4.h"
@@ -49,6 +50,8 @@ struct V8 {
   [[gnu::always_inline]] explicit V8(float all) : v(_mm256_set1_ps(all)) {}
   [[gnu::always_inline]] static V8 load(const float* p) { return V8(_mm256_load_ps(p)); }
   [[gnu::always_inline]] void store(float* p) const { _mm256_store_ps(p, v); }
+  [[gnu::always_inline]] static V8 loadUnaligned(const float* p) { return V8(_mm256_loadu_ps(p)); }
+  [[gnu::always_inline]] void storeUnaligned(float* p) const { _mm256_storeu_ps(p, v); }
 };
 [[gnu::always_inline]] inline V8 operator+(V8 a, V8 b) { return V8(_mm256_add_ps(a.v, b.v)); }
 [[gnu::always_inline]] inline V8 operator-(V8 a, V8 b) { return V8(_mm256_sub_ps(a.v, b.v)); }
@@ -121,6 +124,34 @@ struct V8 {
 using V = V8;
 using Vi = V8i;
 
+// An 8 x 8 block in place: element k of row l becomes element l of row k.
+[[gnu::always_inline]] inline void transpose(V8 (&r)[8]) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0].v, r[1].v);
+  const __m256 t1 = _mm256_unpackhi_ps(r[0].v, r[1].v);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2].v, r[3].v);
+  const __m256 t3 = _mm256_unpackhi_ps(r[2].v, r[3].v);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4].v, r[5].v);
+  const __m256 t5 = _mm256_unpackhi_ps(r[4].v, r[5].v);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6].v, r[7].v);
+  const __m256 t7 = _mm256_unpackhi_ps(r[6].v, r[7].v);
+  const __m256 s0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  r[0].v = _mm256_permute2f128_ps(s0, s4, 0x20);
+  r[1].v = _mm256_permute2f128_ps(s1, s5, 0x20);
+  r[2].v = _mm256_permute2f128_ps(s2, s6, 0x20);
+  r[3].v = _mm256_permute2f128_ps(s3, s7, 0x20);
+  r[4].v = _mm256_permute2f128_ps(s0, s4, 0x31);
+  r[5].v = _mm256_permute2f128_ps(s1, s5, 0x31);
+  r[6].v = _mm256_permute2f128_ps(s2, s6, 0x31);
+  r[7].v = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
 #else
 
 using V = AM_Vec4;
@@ -138,6 +169,16 @@ using Vi = AM_Vec4i;
   std::int32_t at[4];
   index.storeUnaligned(at);
   return V(base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+}
+
+// A 4 x 4 block in place: element k of row l becomes element l of row k.
+[[gnu::always_inline]] inline void transpose(V (&r)[4]) {
+#if AM_VEC4_SSE2
+  _MM_TRANSPOSE4_PS(r[0].v, r[1].v, r[2].v, r[3].v);
+#else
+  for (std::int32_t l = 0; l < 4; ++l)
+    for (std::int32_t k = l + 1; k < 4; ++k) std::swap(r[l].v[k], r[k].v[l]);
+#endif
 }
 
 #endif
@@ -291,26 +332,34 @@ void decimateLanes(Job& job) {
     AllpassLanes a = loadChain(job, last, c);
     AllpassLanes b = loadChain(job, last, c + 2);
     const V gain(kOs == 4 ? 0.25f : 0.5f);
-    for (std::int32_t i = 0; i < frames; ++i) {
-      const V previous = b.previousOutput[5];
-      const V even = a.step(V::load(in[2 * i]), pathA);
-      b.step(V::load(in[2 * i + 1]), pathB);
-      toVoices((even + previous) * gain, job.lanes, [&](std::int32_t l, float x) {
-        job.voice[l]->decimated[c][job.firstFrame[l] + i] = x;
-      });
+    // kWidth frames of every lane at a time, turned into kWidth frames of each voice.
+    static_assert(16 % kWidth == 0, "whole blocks of frames per unit");
+    for (std::int32_t i = 0; i < frames; i += kWidth) {
+      V block[kWidth];
+      for (std::int32_t k = 0; k < kWidth; ++k) {
+        const V previous = b.previousOutput[5];
+        const V even = a.step(V::load(in[2 * (i + k)]), pathA);
+        b.step(V::load(in[2 * (i + k) + 1]), pathB);
+        block[k] = (even + previous) * gain;
+      }
+      transpose(block);
+      for (std::int32_t l = 0; l < job.lanes; ++l)
+        block[l].storeUnaligned(job.voice[l]->decimated[c] + job.firstFrame[l] + i);
     }
     saveChain(a, job, last, c);
     saveChain(b, job, last, c + 2);
   }
 }
 
-template <std::int32_t kOs, bool kOscillators, bool kFilter>
+// kPlain: the loop for a plain plan (Plan::plain), which leaves out the tests of the terms such a
+// plan has off.
+template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kPlain>
 void laneSamples(Job& job) {
   using namespace VendrakOsc;
   const Vendrak_OscChunkSetup& setup = *job.setup;
   const Vendrak_OscParams& p = setup.record;
   const Vendrak_OscChunkSetup::Selectors& sel = setup.selectors;
-  const Plan plan = job.plan;
+  const Plan plan = kPlain ? job.plan.asPlain() : job.plan;
   Vendrak_OscLaneScratch& scratch = *job.scratch;
   const std::int32_t lanes = job.lanes;
   Vendrak_OscVoice* const* voice = job.voice;
@@ -318,9 +367,17 @@ void laneSamples(Job& job) {
   const V zero(0.f), one(1.f), two(2.f), half(0.5f);
   const V allLanes = one == one;
 
-  // The bus, noise and stepped sources into the lanes.
-  for (std::int32_t s = 0; s < 80; ++s)
-    for (std::int32_t l = 0; l < kWidth; ++l) scratch.bus[s][l] = voice[l < lanes ? l : 0]->bus[s];
+  // The bus, noise and stepped sources into the lanes (kWidth sources of kWidth voices at a
+  // time).
+  static_assert(sizeof(R::bus) / sizeof(float) == 80 && 80 % kWidth == 0,
+                "whole blocks of the bus");
+  for (std::int32_t s = 0; s < 80; s += kWidth) {
+    V rows[kWidth];
+    for (std::int32_t l = 0; l < kWidth; ++l)
+      rows[l] = V::loadUnaligned(voice[l < lanes ? l : 0]->bus + s);
+    transpose(rows);
+    for (std::int32_t k = 0; k < kWidth; ++k) rows[k].store(scratch.bus[s + k]);
+  }
   const std::int32_t frames = 16 * job.units;
   if (plan.noise >= 1)
     for (std::int32_t f = 0; f < frames; ++f)
@@ -658,8 +715,12 @@ void laneSamples(Job& job) {
 
   // The voices take their state back. Lanes 2 and 3 of the oscillators never move (no increment,
   // no source) and keep their values; their last increment and phase-modulation input are 0.
-  for (std::int32_t l = 0; l < lanes; ++l)
-    for (std::int32_t s = 0; s < 80; ++s) voice[l]->bus[s] = scratch.bus[s][l];
+  for (std::int32_t s = 0; s < 80; s += kWidth) {
+    V rows[kWidth];
+    for (std::int32_t k = 0; k < kWidth; ++k) rows[k] = V::load(scratch.bus[s + k]);
+    transpose(rows);
+    for (std::int32_t l = 0; l < lanes; ++l) rows[l].storeUnaligned(voice[l]->bus + s);
+  }
   for (std::int32_t j = 0; j < 2; ++j) {
     toVoices(lagOut[j], lanes, [&](std::int32_t l, float x) { setLane(voice[l]->lagOut, j, x); });
     if constexpr (kOscillators) {
@@ -715,18 +776,25 @@ void laneSamples(Job& job) {
 // A variant by its parts (bit 0 the oscillators, bit 1 the filter).
 template <std::int32_t kOs>
 [[gnu::always_inline]] inline void laneVariant(Job& job, std::int32_t parts) {
+  const bool plain = job.plan.plain();
   switch (parts & 3) {
     case 0:
-      laneSamples<kOs, false, false>(job);
+      laneSamples<kOs, false, false, false>(job);
       break;
     case 1:
-      laneSamples<kOs, true, false>(job);
+      if (plain)
+        laneSamples<kOs, true, false, true>(job);
+      else
+        laneSamples<kOs, true, false, false>(job);
       break;
     case 2:
-      laneSamples<kOs, false, true>(job);
+      laneSamples<kOs, false, true, false>(job);
       break;
     default:
-      laneSamples<kOs, true, true>(job);
+      if (plain)
+        laneSamples<kOs, true, true, true>(job);
+      else
+        laneSamples<kOs, true, true, false>(job);
       break;
   }
 }

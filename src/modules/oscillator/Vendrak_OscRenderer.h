@@ -170,11 +170,13 @@ class Vendrak_OscRenderer {
   // --- per unit and sample (Vendrak_OscProcess.cpp, Vendrak_OscKernel.cpp) ---
   void setControlTargets(std::int32_t unit);
   void renderUnit(std::int32_t unit);
-  template <bool kWide, std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers>
+  template <bool kWide, std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers,
+            bool kPlain>
   void unitSamples(std::int32_t unit);
   // The loop's variant for an oversampling and a set of parts (bit 0 the oscillators, 1 the
-  // filter, 2 the others), compiled in the Vendrak_OscKernel*.cpp files: for the SSE2 baseline,
-  // and for x86-64-v3 (AVX2 and FMA through the target attribute).
+  // filter, 2 the others, 3 a plain plan: Plan::plain), compiled in the Vendrak_OscKernel*.cpp
+  // files: for the SSE2 baseline, and for x86-64-v3 (AVX2 and FMA through the target attribute).
+  // Of the plain variants only those with the oscillators are compiled (compiledParts).
   template <std::int32_t kOversampling, std::size_t kParts>
   void renderUnitSse2Part(std::int32_t unit);
   template <std::int32_t kOversampling, std::size_t kParts>
@@ -185,6 +187,10 @@ class Vendrak_OscRenderer {
   renderUnitAvx2Part(std::int32_t unit);
   // The parts the plan names, as the variants number them.
   std::size_t plannedParts() const;
+  // The compiled variant that renders `parts`.
+  static constexpr std::size_t compiledParts(std::size_t parts) {
+    return parts == 9 || parts == 11 ? parts : parts & 7;
+  }
   void renderUnitSse2(std::int32_t unit);
   void renderUnitAvx2(std::int32_t unit);
   // An oscillator that is not computed still runs on at its unmodulated increment.
