@@ -291,6 +291,10 @@ TEST_F(ListTest, LibraryStatusesShowAtOnceAndASecondReadyDoesNotRebuild) {
       EXPECT_TRUE(lines.empty());
   }
   EXPECT_FALSE(l.treeOutOfDate());
+  // Without a library nothing is counted.
+  const int counting = l.folderCountState();
+  EXPECT_FALSE(l.updateFolderCounts(true));
+  EXPECT_EQ(l.folderCountState(), counting);
   // A second ready status: no rebuild, no message (the flag would ask for 120 alone).
   l.databaseStateChanged(nullptr, 6, false);
   EXPECT_TRUE(heard.take().empty());
