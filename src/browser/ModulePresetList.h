@@ -154,7 +154,7 @@ class ModulePresetList final : public PresetListController,
   void updateFolderList();
   void rescanLibrary();
   void notifyDatabaseState() override;
-  void pollDatabaseChanges();
+  void pollDatabaseChanges() override;
   bool updateFolderCounts(bool active);
   void consolidatePresets(const std::vector<PresetFolder*>& folders);
   int folderCountState() const { return mFolderCounts.state(); }

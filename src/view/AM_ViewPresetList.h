@@ -59,6 +59,9 @@ class AM_ViewPresetList {
   virtual void setShowEmptyFolders(bool /*on*/) {}
   virtual void toggleTagInspector() {}
   virtual void notifyDatabaseState() {}
+  // The editor window got the keyboard focus: the list looks for changes another process made
+  // to its library.
+  virtual void pollDatabaseChanges() {}
   // Takes the current preset name and extension (an undo record restoring a state does this).
   virtual void setCurrentPreset(const std::string& name, const std::string& extension,
                                 std::int64_t presetId) {
