@@ -44,8 +44,8 @@ struct Fixture {
     const AM_Sqlite::Database& connection = library.connection();
     {
       AM_Sqlite::TransactionGuard transaction(connection);
-      AM_Sqlite::Statement folder(connection,
-                                  "INSERT INTO main.dirCache(level, fsPath, dbPath) VALUES(?, ?, ?);");
+      AM_Sqlite::Statement folder(
+          connection, "INSERT INTO main.dirCache(level, fsPath, dbPath) VALUES(?, ?, ?);");
       AM_Sqlite::exec(connection, "DELETE FROM main.dirCache;");
       auto add = [&](int level, const fs::path& fsPath, const std::string& dbPath) {
         folder.bindInt64(1, level);

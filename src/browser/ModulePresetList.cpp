@@ -10,10 +10,10 @@
 
 #include "AM_DebugLog.h"
 #include "AM_LibraryPaths.h"
+#include "AM_PreferencesView.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFileTypes.h"
 #include "AM_PresetVocabulary.h"
-#include "AM_PreferencesView.h"
 #include "AM_RootView.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewPreferenceListener.h"
@@ -389,9 +389,9 @@ bool ModulePresetList::checkFileExists(const fs::path& path, bool showMessage) {
   if (fs::exists(path, error)) return true;
   if (fs::is_symlink(fs::symlink_status(path, error))) return false;
   if (showMessage)
-    mViewMan.queueMessageBox("Files/Folder Changed Error",
-                             "File at " + AM_Presets::narrowPath(path) +
-                                 " could not be found. Will refresh now.");
+    mViewMan.queueMessageBox(
+        "Files/Folder Changed Error",
+        "File at " + AM_Presets::narrowPath(path) + " could not be found. Will refresh now.");
   mFolderListStale = true;
   return false;
 }
@@ -470,8 +470,7 @@ std::vector<const PresetListItem*> ModulePresetList::selectedItems() const {
   return found;
 }
 
-void ModulePresetList::setFavouriteMark(const std::vector<const PresetListItem*>& items,
-                                        int mark) {
+void ModulePresetList::setFavouriteMark(const std::vector<const PresetListItem*>& items, int mark) {
   if (libraryStatus() != AM_Presets::kStatusReady) return;
   AM_Presets::Database::Impl& impl = library()->impl();
   for (const PresetListItem* item : items) {

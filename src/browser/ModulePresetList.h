@@ -36,18 +36,18 @@ struct ParameterInfo;
 
 // The view messages the list broadcasts (integer and pointer as each says).
 namespace PresetListMessage {
-inline constexpr std::int32_t kPresetName = 63;         // 0, current preset name (main list)
-inline constexpr std::int32_t kPresetsChanged = 70;     // 1 after a load by the list, moduleName
-inline constexpr std::int32_t kFolderContents = 71;     // 0, moduleName
-inline constexpr std::int32_t kFolderTree = 72;         // 0, moduleName
-inline constexpr std::int32_t kSearches = 114;          // 0, short preset type name
-inline constexpr std::int32_t kFolderShown = 116;       // 0, short name
-inline constexpr std::int32_t kTagInspector = 118;      // 0, moduleName
-inline constexpr std::int32_t kLibraryReady = 120;      // 0, moduleName
-inline constexpr std::int32_t kLibraryBusy = 121;       // 0 scan, 1 scan, 2 wait; moduleName
-inline constexpr std::int32_t kLibraryRebuilding = 122; // 0, moduleName
-inline constexpr std::int32_t kSelection = 126;         // 0, the list
-inline constexpr std::int32_t kTaggerShown = 195;       // received: the tagger panel is visible
+inline constexpr std::int32_t kPresetName = 63;          // 0, current preset name (main list)
+inline constexpr std::int32_t kPresetsChanged = 70;      // 1 after a load by the list, moduleName
+inline constexpr std::int32_t kFolderContents = 71;      // 0, moduleName
+inline constexpr std::int32_t kFolderTree = 72;          // 0, moduleName
+inline constexpr std::int32_t kSearches = 114;           // 0, short preset type name
+inline constexpr std::int32_t kFolderShown = 116;        // 0, short name
+inline constexpr std::int32_t kTagInspector = 118;       // 0, moduleName
+inline constexpr std::int32_t kLibraryReady = 120;       // 0, moduleName
+inline constexpr std::int32_t kLibraryBusy = 121;        // 0 scan, 1 scan, 2 wait; moduleName
+inline constexpr std::int32_t kLibraryRebuilding = 122;  // 0, moduleName
+inline constexpr std::int32_t kSelection = 126;          // 0, the list
+inline constexpr std::int32_t kTaggerShown = 195;        // received: the tagger panel is visible
 }  // namespace PresetListMessage
 
 // The state a revert goes back to.

@@ -59,8 +59,7 @@ std::set<fs::path> expandedDirectories(PresetFolder& root) {
 
 // ---- The library's news
 
-void ModulePresetList::databaseStateChanged(AM_Presets::Database* database, int status,
-                                            bool flag) {
+void ModulePresetList::databaseStateChanged(AM_Presets::Database* database, int status, bool flag) {
   switch (status) {
     case AM_Presets::kStatusReplacing:
       mTreeOutOfDate = true;
@@ -152,7 +151,8 @@ void ModulePresetList::databaseTagsChanged(AM_Presets::Database* database) {
 void ModulePresetList::databaseMetaFieldChanged(AM_Presets::Database* database, int fieldCode) {
   (void)database;
   if (PresetFolder* root = rootFolder())
-    forEachFolder(*root, [fieldCode](PresetFolder& folder) { folder.onMetaDataChanged(fieldCode); });
+    forEachFolder(*root,
+                  [fieldCode](PresetFolder& folder) { folder.onMetaDataChanged(fieldCode); });
   notifyDatabaseState();
   notifyUpdatesEnd();
   notifyUpdatesBegin();
@@ -212,7 +212,8 @@ void ModulePresetList::rebuildFolderTree() {
   std::error_code error;
   if (library()) {
     const std::vector<PresetFileFolder*> domains = domainFileFolders();
-    for (PresetFileFolder* domain : domains) fs::create_directories(domain->fileSystemPath(), error);
+    for (PresetFileFolder* domain : domains)
+      fs::create_directories(domain->fileSystemPath(), error);
     AM_Presets::Database::Impl& impl = library()->impl();
     std::shared_ptr<const PresetDirCacheNode> tree;
     if (impl.storedFolderTreeValid())
@@ -291,9 +292,8 @@ bool ModulePresetList::updateFolderCounts(bool active) {
         std::vector<PresetFolder*> rows;
         PresetFolder* top = selectedFolder();
         if (!top) top = rootFolder();
-        for (PresetFolder* folder = top && top->isExpanded() && !top->children().empty()
-                                        ? top->firstChild()
-                                        : nullptr;
+        for (PresetFolder* folder =
+                 top && top->isExpanded() && !top->children().empty() ? top->firstChild() : nullptr;
              folder && liesBelow(folder, top); folder = folder->nextInTree(false))
           rows.push_back(folder);
         return rows;

@@ -2,14 +2,20 @@
 // thread) inside a real editor, with other processes changing the library: the folder tree
 // follows the library and keeps its open folders, the user's marks survive rescans and folder
 // renames, and a focus poll notices another process's change but not while a scan runs.
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../presets/LibraryTestSupport.h"
 #include "AM_ChildProcess.h"
+#include "AM_PresetBrowserQueries.h"
 #include "AM_RootView.h"
 #include "EditorBench.h"
+#include "FileText.h"
+#include "LogCapture.h"
 #include "ModulePresetList.h"
 
 namespace module_preset_list_library_test_cpp {
@@ -39,6 +45,30 @@ std::vector<std::string> folderNames(const PresetFolder& folder, const std::stri
   }
   return names;
 }
+
+// A folder of the library's presets at a database path (and below), counted and listed with the
+// browser's statements.
+class LibraryFolder final : public PresetFolderWithCountInName {
+ public:
+  LibraryFolder(std::string name, AM_Presets::Database::Impl& library, std::string databasePath)
+      : PresetFolderWithCountInName(std::move(name)),
+        mLibrary(library),
+        mPath(AM_Presets::widePath(databasePath)) {}
+  const char* className() const override { return "LibraryFolder"; }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override {
+    return std::uint64_t(
+        mLibrary.queryIntBound(makeFilteredPresetCountQuery("", query.showJunk, mPath), {}));
+  }
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override {
+    return makePresetListItems(
+        mLibrary.queryPresetList(makeFilteredPresetListQuery("", query.showJunk, mPath), {}), this,
+        {});
+  }
+
+ private:
+  AM_Presets::Database::Impl& mLibrary;
+  fs::path mPath;
+};
 
 class LibraryListTest : public trx_test::LibraryTest {
  protected:
@@ -102,9 +132,9 @@ TEST_F(LibraryListTest, TheTreeFollowsTheLibraryAndKeepsItsOpenFolders) {
   rescanAndSettle(list);
   EXPECT_TRUE(heard.has("121 0") || heard.has("121 1")) << "the scan was shown";
   EXPECT_TRUE(heard.has("120 0"));
-  EXPECT_EQ(folderNames(*list.rootFolder()),
-            (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "Local/Pads/Analog",
-                                      "User"}));
+  EXPECT_EQ(
+      folderNames(*list.rootFolder()),
+      (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "Local/Pads/Analog", "User"}));
 
   // Between scans a rebuild keeps the folders the user opened and closed.
   folder(list, "\\Local\\Pads")->setExpanded(true);
@@ -153,8 +183,7 @@ TEST_F(LibraryListTest, AFocusPollSeesAnotherProcessesChangeButNotDuringAScan) {
   // A scan runs (in this or another process): the poll waits for it.
   for (int flag : {1, 2}) {
     SCOPED_TRACE(flag);
-    otherProcess("UPDATE main.globals SET scan = " + std::to_string(flag) +
-                 ", dbcc = dbcc + 1;");
+    otherProcess("UPDATE main.globals SET scan = " + std::to_string(flag) + ", dbcc = dbcc + 1;");
     list.pollDatabaseChanges();
     EXPECT_TRUE(heard.lines.empty());
   }
@@ -169,6 +198,86 @@ TEST_F(LibraryListTest, AFocusPollSeesAnotherProcessesChangeButNotDuringAScan) {
   heard.lines.clear();
   list.pollDatabaseChanges();
   EXPECT_TRUE(heard.lines.empty()) << "a change is taken once";
+}
+
+TEST_F(LibraryListTest, FolderCountsComeInTenMillisecondSlicesAndMatchTheDatabase) {
+  ModulePresetList& list = attachList();
+  // Folder F gets F % 7 presets, written by another process.
+  otherProcess(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 13999) "
+      "INSERT INTO main.presets SELECT 100000 + i, 'P' || i, 1, "
+      "printf('\\Local\\Count\\F%04d', i % 2000), 1, '', '', '', '' "
+      "FROM n WHERE i / 2000 < (i % 2000) % 7;");
+  PresetFolder* counted = list.rootFolder()->addChild(std::make_unique<PresetVirtualFolder>("C"));
+  std::vector<LibraryFolder*> folders;
+  char name[8];
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(name, sizeof name, "F%04d", i);
+    folders.push_back(static_cast<LibraryFolder*>(counted->addChild(
+        std::make_unique<LibraryFolder>(name, library(), std::string("\\Local\\Count\\") + name))));
+  }
+  counted->setExpanded(true);
+  forEachFolder(*list.rootFolder(), [](PresetFolder& folder) { folder.shownInTreeView = true; });
+
+  // Each look at the clock costs 3 ms: a slice ends after the count that passed 10 ms.
+  std::uint64_t now = 0;
+  list.setCountClock([&now] { return now += 3'000'000; });
+  int calls = 0;
+  std::size_t known = 0;
+  while (list.folderCountState() != 0 && calls < 5000) {
+    EXPECT_TRUE(list.updateFolderCounts(true) || list.folderCountState() == 0);
+    ++calls;
+    std::size_t nowKnown = 0;
+    for (LibraryFolder* folder : folders) nowKnown += folder->countUnknown ? 0 : 1;
+    ASSERT_LE(nowKnown - known, 4u) << "one slice counted more than 10 ms and one count";
+    known = nowKnown;
+  }
+  EXPECT_EQ(list.folderCountState(), 0);
+  EXPECT_FALSE(list.updateFolderCounts(true));
+  EXPECT_FALSE(list.updateFolderCounts(false));
+
+  std::map<std::string, std::int64_t> expected;
+  std::istringstream rows(mainShell(
+      "SELECT path, COUNT(*) FROM main.presets WHERE path GLOB '\\Local\\Count\\*' GROUP BY "
+      "path;"));
+  for (std::string row; std::getline(rows, row);) {
+    const std::size_t bar = row.rfind('|');
+    expected[row.substr(row.rfind('\\', bar) + 1, bar - row.rfind('\\', bar) - 1)] =
+        std::stoll(row.substr(bar + 1));
+  }
+  ASSERT_FALSE(expected.empty());
+  for (LibraryFolder* folder : folders) {
+    const auto found = expected.find(folder->name());
+    EXPECT_EQ(folder->cachedPresetCount(), found == expected.end() ? 0 : found->second)
+        << folder->name();
+  }
+}
+
+TEST_F(LibraryListTest, ConsolidationRewritesEachPresetOnceAndOnlyForTheMainList) {
+  ModulePresetList& list = attachList();
+  PresetFolder* group = list.rootFolder()->addChild(std::make_unique<PresetVirtualFolder>("G"));
+  PresetFolder* all = group->addChild(std::make_unique<LibraryFolder>("All", library(), "\\Local"));
+  PresetFolder* pads =
+      group->addChild(std::make_unique<LibraryFolder>("Pads", library(), "\\Local\\Pads"));
+  const fs::path soft = local() / "Pads/Soft.qvp";
+  const std::optional<std::int64_t> id = library().presetIDForFile(soft);
+  ASSERT_TRUE(id);
+  library().setMetaField(*id, 1, "Somebody Else");
+
+  // A module list on the same library rewrites nothing.
+  auto module = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "ENV1", "Env", 2);
+  module->createRootFolder();
+  module->setLibrary(mLibrary);
+  module->consolidatePresets({all});
+  module->setLibrary(nullptr);
+  EXPECT_EQ(trx_test::readFileText(soft).find("Somebody Else"), std::string::npos);
+
+  trx_test::LogCapture log;
+  list.consolidatePresets({pads, all});
+  EXPECT_TRUE(log.contains("Found 3 presets to consolidate")) << log.text();
+  EXPECT_NE(trx_test::readFileText(soft).find("Somebody Else"), std::string::npos)
+      << trx_test::readFileText(soft);
+  EXPECT_NE(trx_test::readFileText(local() / "Bass/Deep.qvp").find("Someone"), std::string::npos);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ class ShelfFolder final : public PresetFileFolder {
   std::vector<PresetListItem> presets(const PresetFolderQuery&) override {
     std::vector<fs::path> files;
     std::error_code error;
-    for (fs::directory_iterator it(mDirectory, error), end; !error && it != end; it.increment(error))
+    for (fs::directory_iterator it(mDirectory, error), end; !error && it != end;
+         it.increment(error))
       if (it->path().extension() == ".qvp") files.push_back(it->path());
     std::sort(files.begin(), files.end());
     std::vector<PresetListItem> items;
@@ -99,8 +100,8 @@ class ListTest : public ::testing::Test {
     sub = bass->addChild(std::make_unique<ShelfFolder>("Sub", temp.root() / "Local/Bass/Sub"));
     pads = local->addChild(std::make_unique<ShelfFolder>("Pads", temp.root() / "Local/Pads"));
     tags = root.addChild(std::make_unique<PresetVirtualFolder>("Tags"));
-    for (const char* file : {"Local/Bass/Deep.qvp", "Local/Bass/Sub/Low.qvp",
-                             "Local/Pads/Soft.qvp", "Local/Pads/Warm.qvp"}) {
+    for (const char* file : {"Local/Bass/Deep.qvp", "Local/Bass/Sub/Low.qvp", "Local/Pads/Soft.qvp",
+                             "Local/Pads/Warm.qvp"}) {
       fs::create_directories((temp.root() / file).parent_path());
       std::ofstream(temp.root() / file) << "#AM=Trommelux\n";
     }
@@ -122,8 +123,7 @@ class ListTest : public ::testing::Test {
   trx_test::EditorBench<BoxRecordingViewMan> bench;
   Heard heard;
   std::unique_ptr<ModulePresetList> list;
-  PresetFolder *local = nullptr, *bass = nullptr, *sub = nullptr, *pads = nullptr,
-               *tags = nullptr;
+  PresetFolder *local = nullptr, *bass = nullptr, *sub = nullptr, *pads = nullptr, *tags = nullptr;
 };
 
 TEST_F(ListTest, AFreshListNamesNoPresetAndKeepsExtensionsWithTheirDot) {
@@ -235,9 +235,9 @@ TEST_F(ListTest, VanishedFilesMarkTheListStaleAndAskOnlyWhenTold) {
   EXPECT_TRUE(l.folderListStale());
   EXPECT_TRUE(viewMan().boxes.empty());
   EXPECT_FALSE(l.checkFileExists(gone, true));
-  EXPECT_EQ(viewMan().boxes, (std::vector<std::string>{
-                                 "Files/Folder Changed Error: File at " + gone.string() +
-                                 " could not be found. Will refresh now."}));
+  EXPECT_EQ(viewMan().boxes,
+            (std::vector<std::string>{"Files/Folder Changed Error: File at " + gone.string() +
+                                      " could not be found. Will refresh now."}));
 
   // A file-system folder whose directory vanished is not shown.
   fs::create_directories(temp.root() / "Disk/A");
@@ -261,12 +261,15 @@ TEST_F(ListTest, TheExpansionLevelComesFromTheEditorsPreferences) {
     const char* stored;
     int level;
     bool bassOpen;
-  } cases[] = {{"two down", 3, true}, {"all levels", 999, true}, {"7", 999, true},
-               {"2x", -1, false},     {"top level only", 1, false}};
+  } cases[] = {{"two down", 3, true},
+               {"all levels", 999, true},
+               {"7", 999, true},
+               {"2x", -1, false},
+               {"top level only", 1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    store->setPreference("PresetManager", "Folder Expansion Level", c.stored, 0, 1, nullptr,
-                         false, true);
+    store->setPreference("PresetManager", "Folder Expansion Level", c.stored, 0, 1, nullptr, false,
+                         true);
     EXPECT_EQ(l.folderExpansionLevel(), c.level);
     l.applyFolderExpansionLevel();
     EXPECT_TRUE(l.rootFolder()->isExpanded());
@@ -280,7 +283,8 @@ TEST_F(ListTest, LibraryStatusesShowAtOnceAndASecondReadyDoesNotRebuild) {
     int status;
     const char* message;
   } cases[] = {{2, "121 0 Presets"}, {3, "121 1 Presets"}, {4, "121 2 Presets"},
-               {5, "122 0 Presets"}, {6, "120 0 Presets"}, {1, nullptr}, {7, nullptr}};
+               {5, "122 0 Presets"}, {6, "120 0 Presets"}, {1, nullptr},
+               {7, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     l.databaseStateChanged(nullptr, c.status, false);
@@ -312,7 +316,9 @@ TEST_F(ListTest, FileEventBatchesTellWhatChanged) {
     bool inconclusive;
     std::vector<std::string> expected;
   } cases[] = {
-      {"a preset rewritten", [&] { l.modified(file, AM_FilesystemObserver::kFile); }, false,
+      {"a preset rewritten",
+       [&] { l.modified(file, AM_FilesystemObserver::kFile); },
+       false,
        {"70 0 Presets"}},
       {"a preset added",
        [&] { l.created(file, AM_FilesystemObserver::kFile); },
