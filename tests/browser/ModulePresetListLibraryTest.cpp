@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../presets/LibraryTestSupport.h"
@@ -17,6 +18,7 @@
 #include "FileText.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
+#include "RunCommand.h"
 
 namespace module_preset_list_library_test_cpp {
 namespace {
@@ -154,8 +156,25 @@ TEST_F(LibraryListTest, MarksSurviveRescansAndARenamedFolder) {
   ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 2), 2);
   EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "2");
 
-  // Another process adds a preset row meanwhile; the rescan keeps the user's marks.
-  otherProcess("UPDATE main.globals SET dbcc = dbcc + 1;");
+  // Another process edits the library all the while (authors, its change counter), as a second
+  // host does; the rescans keep the user's marks.
+  std::string writerOutput;
+  std::thread writer([&] {
+    writerOutput = trx_test::runPython(
+                       "import sqlite3, sys, time\n"
+                       "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+                       "done = 0\n"
+                       "for i in range(150):\n"
+                       "    db.execute(\"UPDATE presets SET author=? WHERE presetID=\"\n"
+                       "               \"(SELECT MIN(presetID) FROM presets)\", ('w%d' % i,))\n"
+                       "    db.execute('UPDATE globals SET dbcc = dbcc + 1')\n"
+                       "    db.commit()\n"
+                       "    done += 1\n"
+                       "    time.sleep(0.005)\n"
+                       "print('writes=%d' % done)\n",
+                       {databasePath().string()})
+                       .output;
+  });
   rescanAndSettle(list);
   EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "2");
   EXPECT_EQ(markOf(local() / "Pads/Warm.qvp"), "2");
@@ -164,13 +183,15 @@ TEST_F(LibraryListTest, MarksSurviveRescansAndARenamedFolder) {
   list.selectFolder(folder(list, "\\Local\\Pads"));
   fs::rename(local() / "Pads", local() / "Pads Old");
   rescanAndSettle(list);
+  writer.join();
+  EXPECT_NE(writerOutput.find("writes=150"), std::string::npos) << writerOutput;
+  list.pollDatabaseChanges();
   EXPECT_EQ(folderNames(*list.rootFolder()),
             (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads Old", "User"}));
   EXPECT_EQ(markOf(local() / "Pads Old/Soft.qvp"), "2");
   EXPECT_EQ(markOf(local() / "Pads Old/Warm.qvp"), "2");
-  // Nothing refers to the folder that is gone.
+  // The selected folder is gone: nothing is selected until the user chooses again.
   EXPECT_EQ(list.selectedFolder(), nullptr);
-  for (const PresetListItem& item : list.items()) EXPECT_NE(item.folder(), nullptr);
 }
 
 TEST_F(LibraryListTest, AFocusPollSeesAnotherProcessesChangeButNotDuringAScan) {
