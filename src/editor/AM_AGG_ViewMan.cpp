@@ -465,7 +465,7 @@ bool AM_AGG_ViewMan::editorKeyEvent(std::int32_t code, std::int32_t modifiers) {
 void AM_AGG_ViewMan::editorFocusIn() {
   AM_View_Interface* viewInterface = getViewInterface();
   if (AM_ViewPresetList* list = viewInterface ? viewInterface->findPresetList("Presets") : nullptr)
-    list->notifyDatabaseState();
+    list->pollDatabaseChanges();
 }
 
 AM_Rect AM_AGG_ViewMan::editorRootBounds() {

@@ -14,7 +14,9 @@
 //   if (list->takePendingPreset(name, extension)) load(name + extension);   // the list's timer
 //
 // Thread: [editor] for every operation, except that the pending preset and the current names are
-// read and written under the list's mutex (the browser's scan thread may touch them too).
+// read and written under the list's mutex, which the host side may take from any thread to leave
+// a pending preset. The mutex is recursive: the browser holds it across a whole file load, and a
+// load may set the current names.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -57,11 +59,14 @@ class AM_ViewPresetList {
   virtual void setShowEmptyFolders(bool /*on*/) {}
   virtual void toggleTagInspector() {}
   virtual void notifyDatabaseState() {}
+  // The editor window got the keyboard focus: the list looks for changes another process made
+  // to its library.
+  virtual void pollDatabaseChanges() {}
   // Takes the current preset name and extension (an undo record restoring a state does this).
   virtual void setCurrentPreset(const std::string& name, const std::string& extension,
                                 std::int64_t presetId) {
     (void)presetId;
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
     mCurrentName = name;
     mCurrentExtension = extension;
   }
@@ -76,34 +81,35 @@ class AM_ViewPresetList {
   std::int32_t boundParameter() const { return mBoundParameter; }
 
   std::string currentPresetName() const {
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
     return mCurrentName;
   }
   std::string currentExtension() const {
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
     return mCurrentExtension;
   }
   std::string currentSuffix() const {
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
     return mCurrentSuffix;
   }
   void setCurrentSuffix(const std::string& suffix) {
-    std::lock_guard<std::mutex> guard(mMutex);
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
     mCurrentSuffix = suffix;
   }
-  // Stores the pending preset under the mutex and raises the pending flag.
+  // Stores the pending preset and raises the pending flag, both under the mutex.
   void setPendingPreset(const std::string& name, const std::string& extension) {
-    {
-      std::lock_guard<std::mutex> guard(mMutex);
-      mPendingName = name;
-      mPendingExtension = extension;
-    }
-    mPending.store(1, std::memory_order_release);
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    mPendingName = name;
+    mPendingExtension = extension;
+    mPending.exchange(1, std::memory_order_acq_rel);
   }
-  // Consumes the pending preset: false when none is pending.
+  // Consumes the pending preset: false when none is pending. The texts are copied and the flag
+  // lowered under the mutex, so a preset left meanwhile is taken once, by the next call, and
+  // never a second time with the texts already taken.
   bool takePendingPreset(std::string& name, std::string& extension) {
+    if (mPending.load(std::memory_order_acquire) == 0) return false;
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
     if (mPending.exchange(0, std::memory_order_acq_rel) == 0) return false;
-    std::lock_guard<std::mutex> guard(mMutex);
     name = mPendingName;
     extension = mPendingExtension;
     return true;
@@ -140,13 +146,13 @@ class AM_ViewPresetList {
   static constexpr std::int32_t kDatabaseReady = 6;
   virtual std::int32_t databaseState() const { return 0; }
   virtual void* tagData() const { return nullptr; }
-  std::mutex& presetMutex() const { return mMutex; }
+  std::recursive_mutex& presetMutex() const { return mMutex; }
 
  private:
   std::string mName;
   std::int32_t mKind;
   std::int32_t mBoundParameter = -1;
-  mutable std::mutex mMutex;
+  mutable std::recursive_mutex mMutex;
   std::string mCurrentName;
   std::string mCurrentExtension;
   std::string mCurrentSuffix;

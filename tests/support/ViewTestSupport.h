@@ -280,6 +280,8 @@ class TestPresetList : public trx_test::NullPresetList,
   void selectNextPreset() override { calls.push_back("next"); }
   void selectPreviousPreset() override { calls.push_back("previous"); }
   void refreshPresetList(bool) override { calls.push_back("refresh"); }
+  void notifyDatabaseState() override { calls.push_back("state"); }
+  void pollDatabaseChanges() override { calls.push_back("poll"); }
   void appendPresetBrowserPreferences(
       std::vector<const AM_ViewPreferenceDescription*>& out) override {
     static const AM_ViewPreferenceDescription kKeys[12] = {

@@ -35,7 +35,10 @@
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
 #include "GuiParameterSource.h"
+#include "AM_LibraryPaths.h"
+#include "AM_PresetManager.h"
 #include "GuiPresetList.h"
+#include "ModulePresetList.h"
 #include "GuiTrace.h"
 #include "ParameterInfo.h"
 #include "PngWriter.h"
@@ -327,7 +330,13 @@ class GuiViewInterface final : public AM_View_Interface {
       return;
     }
     const std::string name = moduleName + ":" + record->shortName;
-    if (valueKind(record->valueType) == k_chunk)
+    if (record->valueType == k_chunkText) {
+      // A text parameter (the preset's file and folders) is traced with its text.
+      const std::int32_t size = truncToIntSafe(record->maxValue);
+      const auto* text = static_cast<const char*>(value);
+      mTrace->line(AM_STD::format("view_setParameter %d %s \"%s\"", index, name.c_str(),
+                                  std::string(text, ::strnlen(text, std::size_t(size))).c_str()));
+    } else if (valueKind(record->valueType) == k_chunk)
       mTrace->line(AM_STD::format("view_setParameter %d %s %d", index, name.c_str(),
                                   truncToIntSafe(record->maxValue)));
     else
@@ -402,6 +411,35 @@ void removeTemporaryRoot() {
   if (!temporaryRoot().empty()) fs::remove_all(temporaryRoot(), ignored);
 }
 
+// The list's current preset, shown and selected folders, then one line per folder: two blanks
+// per level, the shown name, the tree path, "open" when expanded, the count ("*" until known)
+// of a counted folder.
+std::string dumpPresetListFolders(const ModulePresetList& list) {
+  std::string out = "current \"" + list.currentPresetName() + "\" \"" + list.currentExtension() +
+                    "\"" +
+                    (list.currentPresetId() ? " id=" + std::to_string(*list.currentPresetId())
+                                            : std::string()) +
+                    "\n";
+  out += "shown " + AM_Presets::narrowPath(list.currentFolderTreePath()) + "\n";
+  out += "selected " + AM_Presets::narrowPath(list.selectedFolderPath()) + "\n";
+  out += "library " + std::to_string(list.databaseState()) + "\n";
+  PresetFolder* root = list.rootFolder();
+  if (!root) return out;
+  std::vector<PresetFolder*> folders;
+  for (PresetFolder* folder = root; folder; folder = folder->nextInTree(true))
+    folders.push_back(folder);
+  for (PresetFolder* folder : folders) {
+    out += std::string(std::size_t(folder->depth()) * 2, ' ') + folder->displayName() + "  " +
+           AM_Presets::narrowPath(folder->treePath());
+    if (folder->isExpanded()) out += "  open";
+    if (const auto* counted = dynamic_cast<const PresetFolderWithCountInName*>(folder))
+      out += "  count=" + (folder->countUnknown ? std::string("*")
+                                                : std::to_string(counted->cachedPresetCount()));
+    out += "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 bool GuiDriver::setUpSupport(std::string& error) {
@@ -466,7 +504,11 @@ bool GuiDriver::setUp(std::string& error) {
     return false;
   }
   if (!mOptions.dataDir.empty() && !setUpSupport(error)) return false;
-  GuiPresetList::install(mTrace.get());
+  // With a data folder the editor gets the product's preset lists on the real library.
+  if (mOptions.dataDir.empty())
+    GuiPresetList::install(mTrace.get());
+  else if (auto* manager = dynamic_cast<AM_PresetManagerImpl*>(&AM_PresetManager::instance()))
+    ModulePresetList::install(*manager);
   mOpener = std::make_unique<GuiTracingOpener>(mTrace.get());
   AM_ViewOpener::install(mOpener.get());
   if (!mOptions.paramsFile.empty()) {
@@ -632,6 +674,22 @@ bool GuiDriver::writeTree(const fs::path& file, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool GuiDriver::writeText(const fs::path& file, const std::string& text, std::string& error) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    error = file.string() + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+ModulePresetList* GuiDriver::libraryList() const {
+  return mInterface ? dynamic_cast<ModulePresetList*>(mInterface->findPresetList("Presets"))
+                    : nullptr;
 }
 
 AM_ViewControl* GuiDriver::findControl(const char* name, std::string& error) {
@@ -929,6 +987,22 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        }},
       {"progress", "TEXT PERCENT INDEX COUNT [done], PERCENT 0-100, INDEX and COUNT 0-1000000",
        "a sound-set job's progress as its worker reports it", 4, 5, &D::reportProgress},
+      {"focus", "", "the editor gets the keyboard focus (the \"Presets\" list polls its library)",
+       0, 0,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list) return c.fail("focus needs --data (the \"Presets\" list on the library)");
+         list->pollDatabaseChanges();
+         return true;
+       }},
+      {"folders", "FILE",
+       "the \"Presets\" list's folder tree (tree paths, counts, the current preset) to the file",
+       1, 1,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list) return c.fail("folders needs --data (the \"Presets\" list on the library)");
+         return d.writeText(c.resolve(c.args[0]), dumpPresetListFolders(*list), c.error);
+       }},
       {"presets", "FOLDER", "the \"Presets\" list's current folder", 0, kAnyCount,
        &D::runDragCommand},
       {"library", "STATUS [IDENTITY], STATUS 0-255", "the \"Presets\" list's library status", 0,

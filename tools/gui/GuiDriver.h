@@ -9,7 +9,8 @@
 // With a data folder (--data) the editor starts as in a host: initialize reads the main setup of
 // the Scripts folder (or shows the message page), the user's themes and preferences. The
 // preferences are kept in a temporary data folder's "Support" folder that is removed at the end,
-// or in the folder --support names.
+// or in the folder --support names. Its "Presets" list is then the product's (ModulePresetList) on
+// the preset library of the data folder; without one a fake list stands in (GuiPresetList.h).
 //
 // With GuiOptions::aggViewMan (--viewman agg) the view manager is the editor's own (AGG, no
 // window): its pop-up menus open offscreen at the last press and show in the picture at their
@@ -44,6 +45,10 @@
 //   progress TEXT PERCENT INDEX COUNT [done]  a sound-set job's progress as its worker reports
 //                          it; the first report of a job (or one after a finished job) hands
 //                          the job to the information lines (message 62)
+//   focus                  the editor gets the keyboard focus: the "Presets" list (with --data,
+//                          the product's on the real library) looks for other processes' changes
+//   folders FILE           that list's current preset, shown and selected folder, library status
+//                          and folder tree (tree paths, "open", counts) written to the file
 //   presets FOLDER         the fake "Presets" list's current folder (its ".qvp" files are the
 //                          folder's presets, by name)
 //   library STATUS [IDENTITY]  the fake list's library status (6: ready) and the identity text
@@ -129,6 +134,8 @@ struct GuiOptions {
   std::string treeFile;
 };
 
+class ModulePresetList;
+
 class GuiDriver {
  public:
   explicit GuiDriver(const GuiOptions& options);
@@ -143,6 +150,9 @@ class GuiDriver {
   bool load(const std::filesystem::path& file, const char* parentName, std::string& error);
   bool writePng(const std::filesystem::path& file, std::string& error);
   bool writeTree(const std::filesystem::path& file, std::string& error);
+  bool writeText(const std::filesystem::path& file, const std::string& text, std::string& error);
+  // The "Presets" list when it is the product's (with --data); null otherwise.
+  ModulePresetList* libraryList() const;
   bool runScript(const std::filesystem::path& file, std::string& error);
   AM_ViewMan* viewMan() const { return mViewMan.get(); }
   // How long the product engine took to be built and engaged (--engine; 0 without), which a host

@@ -326,6 +326,17 @@ TEST(AggViewMan, PresetNameGoesToTheDisplayOrDotsWhileNoneIsLoaded) {
   EXPECT_EQ(desk.viewMan->getAsyncModifierFlags(), 0);  // no window
 }
 
+TEST(AggViewMan, TheFocusMakesTheMainListLookForOtherProcessesChanges) {
+  view_test::TestPresetLists lists;
+  Desk desk;
+  desk.viewMan->editorFocusIn();  // no list yet
+  auto* list = dynamic_cast<view_test::TestPresetList*>(
+      desk.viewInterface.createPresetList("Presets", "", 0, 0));
+  ASSERT_NE(list, nullptr);
+  desk.viewMan->editorFocusIn();
+  EXPECT_EQ(list->calls, (std::vector<std::string>{"poll"}));
+}
+
 TEST(AggViewMan, EditorControlTypesCreateTheLibrariesControls) {
   // The framework's tests stand in for the label; the real one comes from the registration.
   registerEditorControlTypes();

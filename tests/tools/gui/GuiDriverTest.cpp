@@ -651,9 +651,10 @@ TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
   EXPECT_NE(logText.find("text entry Caption '' 32"), std::string::npos) << logText;
   EXPECT_NE(logText.find("text entry Notes '' 1024"), std::string::npos) << logText;
   EXPECT_EQ(logText.find("text entry Fixed"), std::string::npos);
-  // Only the committed edit reached the parameter.
+  // Only the committed edit reached the parameter; the trace shows a text parameter's text.
   const std::vector<std::string> calls = lines(readFile(trace));
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "view_setParameter 0 Mod:Name 32"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "view_setParameter 0 Mod:Name \"Warm Pad\""),
+            1);
   for (const std::string& call : calls) EXPECT_EQ(call.find("Mod:Notes"), std::string::npos);
 }
 

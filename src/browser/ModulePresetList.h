@@ -1,0 +1,243 @@
+#pragma once
+// ModulePresetList: the model behind the preset views of one open editor, one per preset list
+// (the main list "Presets" with the library, a module list, the tuning list). It owns the folder
+// tree (through PresetListController), the presets of the folder on show, the multi-selection,
+// the current preset and the snapshot to revert to; mirrors the current preset into the core's
+// text parameters "PFile", "PFold" and "DFold"; follows its library's news (the
+// DatabaseUpdatesDelegate operations, ModulePresetListLibrary.cpp) and tells the browser
+// controls about every change by numbered view messages through the editor's root view.
+//
+//   ModulePresetList::install(manager);   // the preset manager makes these from now on
+//   auto* list = viewInterface.createPresetList("Presets", "main", 0, 64);
+//   list->setCurrentPreset("Fat One", "qvp", -1);   // ".qvp", the folders follow "PFold"
+//
+// Thread: [editor] for every operation, with one exception: the host side may leave a pending
+// preset from any thread (AM_ViewPresetList::setPendingPreset, under the list's recursive mutex);
+// onTimer, on the editor thread, takes it under the same mutex and applies it.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "AM_FilesystemObserver.h"
+#include "AM_PresetDatabase.h"
+#include "AM_PresetManager.h"
+#include "AM_TimerClient.h"
+#include "AM_ViewPresetList.h"
+#include "FolderCountSlices.h"
+#include "PresetBrowserPreferences.h"
+
+class AM_ViewMan;
+struct ParameterInfo;
+
+// The view messages the list broadcasts (integer and pointer as each says).
+namespace PresetListMessage {
+inline constexpr std::int32_t kPresetName = 63;          // 0, current preset name (main list)
+inline constexpr std::int32_t kPresetsChanged = 70;      // 1 after a load by the list, moduleName
+inline constexpr std::int32_t kFolderContents = 71;      // 0, moduleName
+inline constexpr std::int32_t kFolderTree = 72;          // 0, moduleName
+inline constexpr std::int32_t kSearches = 114;           // 0, short preset type name
+inline constexpr std::int32_t kFolderShown = 116;        // 0, short name
+inline constexpr std::int32_t kTagInspector = 118;       // 0, moduleName
+inline constexpr std::int32_t kLibraryReady = 120;       // 0, moduleName
+inline constexpr std::int32_t kLibraryBusy = 121;        // 0 scan, 1 scan, 2 wait; moduleName
+inline constexpr std::int32_t kLibraryRebuilding = 122;  // 0, moduleName
+inline constexpr std::int32_t kSelection = 126;          // 0, the list
+inline constexpr std::int32_t kTaggerShown = 195;        // received: the tagger panel is visible
+}  // namespace PresetListMessage
+
+// The state a revert goes back to.
+struct PresetRevertSnapshot {
+  std::string name;
+  std::string extension;
+  std::filesystem::path folderTreePath;
+  std::optional<std::int64_t> presetId;
+  std::string state;
+};
+
+class ModulePresetList final : public PresetListController,
+                               public AM_ViewPresetList,
+                               public AM_FilesystemObserver::Listener,
+                               public AM_TimerClient {
+ public:
+  // Installs the factory that makes these lists (for editors that are view managers).
+  static void install(AM_PresetManagerImpl& manager);
+
+  ModulePresetList(AM_ViewMan& viewMan, std::string productName, std::string moduleName,
+                   std::string shortName, int kind);
+  ~ModulePresetList() override;
+
+  // ---- Current preset
+  // Makes a preset current without loading it; ignored while the list itself loads. presetId
+  // below 0 means none.
+  void setCurrentPreset(const std::string& name, const std::string& extension,
+                        std::int64_t presetId) override;
+  // Applies a pending preset left by the host side; always true.
+  bool onTimer();
+  bool timerTask() override { return onTimer(); }
+  // The first item of the current preset's name, extension and (when known) id.
+  std::pair<const PresetListItem*, int> findCurrentPresetIndex() const;
+  // Aligns the selected and shown folders with "PFold" and "DFold".
+  void readCurrentPresetParams();
+  // The core's text parameters: name + extension to "PFile", a folder's tree path to "PFold",
+  // the selected folder's to "DFold".
+  void sendPresetNameToAudioMan(const std::optional<std::string>& name = std::nullopt,
+                                const std::optional<std::string>& extension = std::nullopt);
+  void sendFolderToAudioMan(PresetFolder* folder = nullptr);
+  void sendDirectoryToAudioMan();
+  void broadcastPresetsChanged(bool loaded);
+  void captureRevertSnapshot();
+  const PresetRevertSnapshot* revertSnapshot() const { return mRevertSnapshot.get(); }
+  const std::optional<std::int64_t>& currentPresetId() const { return mCurrentPresetId; }
+  const std::filesystem::path& currentPresetFolderPath() const { return mCurrentPresetFolderPath; }
+  // The list changes the instrument's preset itself while a guard lives.
+  class LoadingGuard {
+   public:
+    explicit LoadingGuard(ModulePresetList& list) : mList(list) { ++mList.mLoadingDepth; }
+    ~LoadingGuard() { --mList.mLoadingDepth; }
+    LoadingGuard(const LoadingGuard&) = delete;
+    LoadingGuard& operator=(const LoadingGuard&) = delete;
+
+   private:
+    ModulePresetList& mList;
+  };
+
+  // ---- Folders
+  PresetFolder* currentFolder() const;
+  PresetFolder* selectedFolder() const;
+  std::optional<std::string> selectedFolderScope() const;
+  std::vector<PresetFileFolder*> domainFileFolders() const;
+  void showFolder(PresetFolder* folder, int notify) override;
+  void selectFolder(PresetFolder* folder);
+  void refreshPresetList(bool notify) override;
+  int folderExpansionLevel() const;
+  void applyFolderExpansionLevel() override;
+  // False when nothing is at the path; a vanished target marks the folder list stale and, with
+  // showMessage, queues the "Files/Folder Changed Error" box. A dangling link answers false only.
+  bool checkFileExists(const std::filesystem::path& path, bool showMessage);
+  const std::filesystem::path& currentFolderTreePath() const { return mCurrentFolderPath; }
+  // The directory of the folder on show when it is bound to one.
+  std::filesystem::path currentFolderPath() const override;
+  const std::filesystem::path& selectedFolderPath() const { return mSelectedFolderPath; }
+  const std::vector<PresetListItem>& items() const { return mItems; }
+  bool folderListStale() const { return mFolderListStale; }
+
+  // ---- Selection and marks
+  void addToSelection(const PresetListItem* item);
+  void removeFromSelection(const PresetListItem* item);
+  bool isSelected(const PresetListItem* item) const;
+  const PresetListItem* itemAtPath(const std::filesystem::path& path) const;
+  std::vector<const PresetListItem*> selectedItems() const;
+  const std::vector<std::filesystem::path>& selection() const { return mSelection; }
+  void setFavouriteMark(const std::vector<const PresetListItem*>& items, int mark);
+  int setFavouriteMarkOfFiles(const std::vector<std::filesystem::path>& paths, int mark);
+  bool isTagInspectorShown() const;
+  void toggleTagInspector() override;
+
+  // ---- Library (ModulePresetListLibrary.cpp)
+  void databaseStateChanged(AM_Presets::Database* database, int status, bool flag) override;
+  void databasePresetsChanged(AM_Presets::Database* database) override;
+  void databaseFolderContentsChanged(AM_Presets::Database* database) override;
+  void databaseFoldersChanged(AM_Presets::Database* database, bool rebuildTree) override;
+  void databaseTagsChanged(AM_Presets::Database* database) override;
+  void databaseMetaFieldChanged(AM_Presets::Database* database, int fieldCode) override;
+  void databaseSearchesChanged(AM_Presets::Database* database) override;
+  void databaseSearchUpdated(AM_Presets::Database* database) override;
+  void databaseClosing(AM_Presets::Database* database) override;
+  void databaseContentInstalled(AM_Presets::Database* database) override;
+  void onDatabaseReady(AM_Presets::Database* database, bool flag);
+  void rebuildFolderTree() override;
+  void updateFolderList();
+  void rescanLibrary();
+  void notifyDatabaseState() override;
+  void pollDatabaseChanges() override;
+  bool updateFolderCounts(bool active);
+  void consolidatePresets(const std::vector<PresetFolder*>& folders);
+  int folderCountState() const { return mFolderCounts.state(); }
+  bool treeOutOfDate() const { return mTreeOutOfDate; }
+  // The clock of the count slices (tests use their own).
+  void setCountClock(FolderCountSlices::Clock clock) { mFolderCounts = FolderCountSlices(clock); }
+
+  // ---- File-system events, in batches
+  void created(const std::filesystem::path& path, int kind) override;
+  void removed(const std::filesystem::path& path, int kind) override;
+  void modified(const std::filesystem::path& path, int kind) override;
+  void nameChanged(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                   int kind) override;
+  void moved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+             int kind) override;
+  void beginEvents() override;
+  void endEvents(bool inconclusive) override;
+
+  // ---- The view framework's calls
+  void selectNextPreset() override;
+  void selectPreviousPreset() override;
+  bool showJunk() const override { return mPreferences.showJunk.value(); }
+  void setShowJunk(bool on) override { mPreferences.showJunk.set(on); }
+  bool showEmptyFolders() const override { return mPreferences.showEmptyFolders.value(); }
+  void setShowEmptyFolders(bool on) override { mPreferences.showEmptyFolders.set(on); }
+  void appendPresetBrowserPreferences(
+      std::vector<const AM_ViewPreferenceDescription*>& out) override;
+  std::vector<FolderPreset> currentFolderPresets() const override;
+  std::int32_t currentPresetIndex() const override;
+  std::int32_t databaseState() const override;
+  bool preference(std::string_view key) const override { return mPreferences.value(key); }
+  // Message 195: the tagger panel shown (true) or hidden.
+  void setTaggerShown(bool shown) {
+    mGenerationalSaveSuspended = shown;
+    mUserFolderRuleSuspended = shown;
+  }
+
+  const std::string& shortName() const { return mShortName; }
+  const std::string& productName() const { return mProductName; }
+  PresetBrowserPreferences& preferences() { return mPreferences; }
+
+ private:
+  // Broadcasts a view message through the editor's root view (nothing without one).
+  void broadcast(std::int32_t code, std::int32_t argument, const void* data);
+  // The library while it answers queries (status 6, 3 or 2).
+  AM_Presets::Database::Impl* usableLibrary() const;
+  int libraryStatus() const;
+  PresetFolder* folderAtTreePath(const std::filesystem::path& path) const;
+  const ParameterInfo* coreParameter(const char* name) const;
+  std::string readCoreText(const char* name) const;
+  void writeCoreText(const char* name, const std::string& text);
+  PresetFolderQuery folderQuery() const;
+  void forEveryFolder(void (PresetFolder::*event)());
+  // The items again from the folder on show (or none): their folder links stay valid after the
+  // tree was rebuilt.
+  void reloadItems();
+  void onShowJunkChanged(bool value);
+  // All listeners of the library get presets- or folder-contents-changed (this list alone
+  // without a library).
+  void notifyUpdatesBegin();
+  void notifyUpdatesEnd();
+
+  AM_ViewMan& mViewMan;
+  std::string mShortName;
+  std::string mPresetTypeName;
+  std::string mShortPresetTypeName;
+  std::string mProductName;
+  bool mTreeOutOfDate = true;
+  std::filesystem::path mCurrentFolderPath;
+  std::filesystem::path mSelectedFolderPath;
+  std::filesystem::path mCurrentPresetFolderPath;
+  bool mSnapshotTaken = false;
+  std::optional<std::int64_t> mCurrentPresetId;
+  std::unique_ptr<PresetRevertSnapshot> mRevertSnapshot;
+  std::vector<std::filesystem::path> mSelection;
+  std::vector<PresetListItem> mItems;
+  int mLoadingDepth = 0;
+  bool mGenerationalSaveSuspended = false;
+  bool mUserFolderRuleSuspended = false;
+  bool mFolderListStale = false;
+  PresetBrowserPreferences mPreferences;
+  FolderCountSlices mFolderCounts;
+  bool mShowingFolder = false;
+  bool mApplyingPendingPreset = false;
+  bool mFoldersDirty = false, mPresetsDirty = false, mTreeDirty = false;
+};

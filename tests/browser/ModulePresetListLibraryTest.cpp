@@ -1,0 +1,305 @@
+// The list controller on a real preset library (an SQLite file, real preset files, the scan
+// thread) inside a real editor, with other processes changing the library: the folder tree
+// follows the library and keeps its open folders, the user's marks survive rescans and folder
+// renames, and a focus poll notices another process's change but not while a scan runs.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../presets/LibraryTestSupport.h"
+#include "AM_ChildProcess.h"
+#include "AM_PresetBrowserQueries.h"
+#include "AM_RootView.h"
+#include "EditorBench.h"
+#include "FileText.h"
+#include "LogCapture.h"
+#include "ModulePresetList.h"
+#include "RunCommand.h"
+
+namespace module_preset_list_library_test_cpp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The view messages the list broadcasts, as "code argument".
+class Heard : public AM_Object {
+ public:
+  void receive(AM_Object*, std::int32_t code, std::int32_t argument, void*) override {
+    lines.push_back(std::to_string(code) + " " + std::to_string(argument));
+  }
+  bool has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::vector<std::string> lines;
+};
+
+// The names of a folder's sub-folders, "/"-joined with their own, depth first.
+std::vector<std::string> folderNames(const PresetFolder& folder, const std::string& prefix = "") {
+  std::vector<std::string> names;
+  for (const auto& child : folder.children()) {
+    names.push_back(prefix + child->name());
+    for (const std::string& below : folderNames(*child, prefix + child->name() + "/"))
+      names.push_back(below);
+  }
+  return names;
+}
+
+// A folder of the library's presets at a database path (and below), counted and listed with the
+// browser's statements.
+class LibraryFolder final : public PresetFolderWithCountInName {
+ public:
+  LibraryFolder(std::string name, AM_Presets::Database::Impl& library, std::string databasePath)
+      : PresetFolderWithCountInName(std::move(name)),
+        mLibrary(library),
+        mPath(AM_Presets::widePath(databasePath)) {}
+  const char* className() const override { return "LibraryFolder"; }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override {
+    return std::uint64_t(
+        mLibrary.queryIntBound(makeFilteredPresetCountQuery("", query.showJunk, mPath), {}));
+  }
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override {
+    return makePresetListItems(
+        mLibrary.queryPresetList(makeFilteredPresetListQuery("", query.showJunk, mPath), {}), this,
+        {});
+  }
+
+ private:
+  AM_Presets::Database::Impl& mLibrary;
+  fs::path mPath;
+};
+
+class LibraryListTest : public trx_test::LibraryTest {
+ protected:
+  LibraryListTest() {
+    for (const char* file : {"Pads/Soft.qvp", "Pads/Warm.qvp", "Bass/Deep.qvp"})
+      writePreset(local() / file, "Author:\n'Someone'\n");
+    setUpLibrary(true);
+    heard.setHost(bench.rootView()->host());
+  }
+  ~LibraryListTest() override {
+    heard.setHost(nullptr);
+    lists.clear();
+  }
+
+  // A main list with the two domain folders, listening to the library (which tells it the
+  // status at once).
+  ModulePresetList& attachList() {
+    auto list =
+        std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
+    PresetFolder& root = list->createRootFolder();
+    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+    list->setLibrary(mLibrary);
+    mLibrary->addListener(list.get(), *bench.viewMan);
+    lists.push_back(std::move(list));
+    return *lists.back();
+  }
+  PresetFolder* folder(ModulePresetList& list, const std::string& treePath) {
+    return list.rootFolder()->findFolderByTreePath(AM_Presets::widePath(treePath), false);
+  }
+  // The mark of the preset file as the database holds it ("-1": none, "gone": no such preset).
+  std::string markOf(const fs::path& file) {
+    const std::optional<std::int64_t> id = library().presetIDForFile(file);
+    if (!id) return "gone";
+    const std::optional<std::int32_t> mark = library().tagsInRange(*id);
+    return std::to_string(mark.value_or(-1));
+  }
+  // Another process's statement on the library's database.
+  void otherProcess(const std::string& sql) { mainShell(sql); }
+  void rescanAndSettle(ModulePresetList& list) {
+    list.rescanLibrary();
+    waitForScan();
+  }
+
+  trx_test::EditorBench<> bench{{.product = "TrxBrowserLibrary", .module = "PCore"}};
+  Heard heard;
+  std::vector<std::unique_ptr<ModulePresetList>> lists;
+};
+
+TEST_F(LibraryListTest, TheTreeFollowsTheLibraryAndKeepsItsOpenFolders) {
+  ModulePresetList& list = attachList();
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "User"}));
+  EXPECT_TRUE(heard.has("120 0"));
+  EXPECT_FALSE(list.treeOutOfDate());
+
+  // A rescan shows the new folder; the ready library applies the expansion level again.
+  fs::create_directories(local() / "Pads/Analog");
+  writePreset(local() / "Pads/Analog/Glass.qvp", "");
+  heard.lines.clear();
+  rescanAndSettle(list);
+  EXPECT_TRUE(heard.has("121 0") || heard.has("121 1")) << "the scan was shown";
+  EXPECT_TRUE(heard.has("120 0"));
+  EXPECT_EQ(
+      folderNames(*list.rootFolder()),
+      (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "Local/Pads/Analog", "User"}));
+
+  // Between scans a rebuild keeps the folders the user opened and closed.
+  folder(list, "\\Local\\Pads")->setExpanded(true);
+  folder(list, "\\Local\\Bass")->setExpanded(false);
+  fs::create_directories(local() / "Bass/Reese");
+  ASSERT_TRUE(library().rebuildFolderCache());
+  list.updateFolderList();
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "Local/Bass/Reese", "Local/Pads",
+                                      "Local/Pads/Analog", "User"}));
+  EXPECT_TRUE(folder(list, "\\Local\\Pads")->isExpanded());
+  EXPECT_FALSE(folder(list, "\\Local\\Bass")->isExpanded());
+}
+
+TEST_F(LibraryListTest, MarksSurviveRescansAndARenamedFolder) {
+  ModulePresetList& list = attachList();
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 2), 2);
+  EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "2");
+
+  // Another process edits the library all the while (authors, its change counter), as a second
+  // host does; the rescans keep the user's marks.
+  std::string writerOutput;
+  std::thread writer([&] {
+    writerOutput = trx_test::runPython(
+                       "import sqlite3, sys, time\n"
+                       "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+                       "done = 0\n"
+                       "for i in range(150):\n"
+                       "    db.execute(\"UPDATE presets SET author=? WHERE presetID=\"\n"
+                       "               \"(SELECT MIN(presetID) FROM presets)\", ('w%d' % i,))\n"
+                       "    db.execute('UPDATE globals SET dbcc = dbcc + 1')\n"
+                       "    db.commit()\n"
+                       "    done += 1\n"
+                       "    time.sleep(0.005)\n"
+                       "print('writes=%d' % done)\n",
+                       {databasePath().string()})
+                       .output;
+  });
+  rescanAndSettle(list);
+  EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "2");
+  EXPECT_EQ(markOf(local() / "Pads/Warm.qvp"), "2");
+
+  // The user renames the folder outside the editor (as a file manager does: one rename).
+  list.selectFolder(folder(list, "\\Local\\Pads"));
+  fs::rename(local() / "Pads", local() / "Pads Old");
+  rescanAndSettle(list);
+  writer.join();
+  EXPECT_NE(writerOutput.find("writes=150"), std::string::npos) << writerOutput;
+  list.pollDatabaseChanges();
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads Old", "User"}));
+  EXPECT_EQ(markOf(local() / "Pads Old/Soft.qvp"), "2");
+  EXPECT_EQ(markOf(local() / "Pads Old/Warm.qvp"), "2");
+  // The selected folder is gone: nothing is selected until the user chooses again.
+  EXPECT_EQ(list.selectedFolder(), nullptr);
+}
+
+TEST_F(LibraryListTest, AFocusPollSeesAnotherProcessesChangeButNotDuringAScan) {
+  ModulePresetList& list = attachList();
+  list.pollDatabaseChanges();  // nothing changed
+  heard.lines.clear();
+  list.pollDatabaseChanges();
+  EXPECT_TRUE(heard.lines.empty());
+
+  // A scan runs (in this or another process): the poll waits for it.
+  for (int flag : {1, 2}) {
+    SCOPED_TRACE(flag);
+    otherProcess("UPDATE main.globals SET scan = " + std::to_string(flag) + ", dbcc = dbcc + 1;");
+    list.pollDatabaseChanges();
+    EXPECT_TRUE(heard.lines.empty());
+  }
+  otherProcess("UPDATE main.globals SET scan = 0;");
+  fs::create_directories(local() / "Keys");
+  otherProcess("INSERT INTO main.dirCache(level, fsPath, dbPath) VALUES (2, '" +
+               (local() / "Keys").string() + "', '\\Local\\Keys');");
+  list.pollDatabaseChanges();
+  EXPECT_TRUE(heard.has("72 0")) << "the tree was rebuilt";
+  EXPECT_TRUE(heard.has("71 0"));
+  EXPECT_TRUE(heard.has("70 0"));
+  heard.lines.clear();
+  list.pollDatabaseChanges();
+  EXPECT_TRUE(heard.lines.empty()) << "a change is taken once";
+}
+
+TEST_F(LibraryListTest, FolderCountsComeInTenMillisecondSlicesAndMatchTheDatabase) {
+  ModulePresetList& list = attachList();
+  // Folder F gets F % 7 presets, written by another process.
+  otherProcess(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 13999) "
+      "INSERT INTO main.presets SELECT 100000 + i, 'P' || i, 1, "
+      "printf('\\Local\\Count\\F%04d', i % 2000), 1, '', '', '', '' "
+      "FROM n WHERE i / 2000 < (i % 2000) % 7;");
+  PresetFolder* counted = list.rootFolder()->addChild(std::make_unique<PresetVirtualFolder>("C"));
+  std::vector<LibraryFolder*> folders;
+  char name[8];
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(name, sizeof name, "F%04d", i);
+    folders.push_back(static_cast<LibraryFolder*>(counted->addChild(
+        std::make_unique<LibraryFolder>(name, library(), std::string("\\Local\\Count\\") + name))));
+  }
+  counted->setExpanded(true);
+  forEachFolder(*list.rootFolder(), [](PresetFolder& folder) { folder.shownInTreeView = true; });
+
+  // Each look at the clock costs 3 ms: a slice ends after the count that passed 10 ms.
+  std::uint64_t now = 0;
+  list.setCountClock([&now] { return now += 3'000'000; });
+  int calls = 0;
+  std::size_t known = 0;
+  while (list.folderCountState() != 0 && calls < 5000) {
+    EXPECT_TRUE(list.updateFolderCounts(true) || list.folderCountState() == 0);
+    ++calls;
+    std::size_t nowKnown = 0;
+    for (LibraryFolder* folder : folders) nowKnown += folder->countUnknown ? 0 : 1;
+    ASSERT_LE(nowKnown - known, 4u) << "one slice counted more than 10 ms and one count";
+    known = nowKnown;
+  }
+  EXPECT_EQ(list.folderCountState(), 0);
+  EXPECT_FALSE(list.updateFolderCounts(true));
+  EXPECT_FALSE(list.updateFolderCounts(false));
+
+  std::map<std::string, std::int64_t> expected;
+  std::istringstream rows(mainShell(
+      "SELECT path, COUNT(*) FROM main.presets WHERE path GLOB '\\Local\\Count\\*' GROUP BY "
+      "path;"));
+  for (std::string row; std::getline(rows, row);) {
+    const std::size_t bar = row.rfind('|');
+    expected[row.substr(row.rfind('\\', bar) + 1, bar - row.rfind('\\', bar) - 1)] =
+        std::stoll(row.substr(bar + 1));
+  }
+  ASSERT_FALSE(expected.empty());
+  for (LibraryFolder* folder : folders) {
+    const auto found = expected.find(folder->name());
+    EXPECT_EQ(folder->cachedPresetCount(), found == expected.end() ? 0 : found->second)
+        << folder->name();
+  }
+}
+
+TEST_F(LibraryListTest, ConsolidationRewritesEachPresetOnceAndOnlyForTheMainList) {
+  ModulePresetList& list = attachList();
+  PresetFolder* group = list.rootFolder()->addChild(std::make_unique<PresetVirtualFolder>("G"));
+  PresetFolder* all = group->addChild(std::make_unique<LibraryFolder>("All", library(), "\\Local"));
+  PresetFolder* pads =
+      group->addChild(std::make_unique<LibraryFolder>("Pads", library(), "\\Local\\Pads"));
+  const fs::path soft = local() / "Pads/Soft.qvp";
+  const std::optional<std::int64_t> id = library().presetIDForFile(soft);
+  ASSERT_TRUE(id);
+  library().setMetaField(*id, 1, "Somebody Else");
+
+  // A module list on the same library rewrites nothing.
+  auto module = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "ENV1", "Env", 2);
+  module->createRootFolder();
+  module->setLibrary(mLibrary);
+  module->consolidatePresets({all});
+  module->setLibrary(nullptr);
+  EXPECT_EQ(trx_test::readFileText(soft).find("Somebody Else"), std::string::npos);
+
+  trx_test::LogCapture log;
+  list.consolidatePresets({pads, all});
+  EXPECT_TRUE(log.contains("Found 3 presets to consolidate")) << log.text();
+  EXPECT_NE(trx_test::readFileText(soft).find("Somebody Else"), std::string::npos)
+      << trx_test::readFileText(soft);
+  EXPECT_NE(trx_test::readFileText(local() / "Bass/Deep.qvp").find("Someone"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace module_preset_list_library_test_cpp
