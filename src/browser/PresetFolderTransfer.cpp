@@ -307,11 +307,13 @@ std::vector<fs::path> writePromisedFolder(PresetFolder& folder, AM_Clipboard::It
         }
       }
     }
-    if (dataType == AM_Clipboard::kZip)
-      packFolderToZip(target, folder);
-    else
+    // A pack that failed left no file: there is no path to hand on.
+    if (dataType == AM_Clipboard::kZip) {
+      if (packFolderToZip(target, folder)) result.push_back(target);
+    } else {
       copyFolderContentsTo(folder, item, target);
-    result.push_back(target);
+      result.push_back(target);
+    }
   } catch (const std::exception& error) {
     logLine(fmt::format(fmt::runtime(Vocabulary::kDragWriteFailedLog), narrow(directory),
                         typeWord(dataType), folder.name(), error.what()));

@@ -43,7 +43,8 @@ void addFolderClipboardItems(PresetFolder& folder,
                              int requestedType);
 
 // Writes the item's folder into the directory and answers the written path; nothing when the
-// user stops or the write is refused. A taken name: a zip gets a numbered name; a folder asks
+// user stops, the write is refused or a zip could not be made (a copy that stopped half-way
+// answers its directory: what it wrote is there). A taken name: a zip gets a numbered name; a folder asks
 // "Replace" (unless the target holds the folder's own presets), "Keep Both" or "Stop".
 std::vector<std::filesystem::path> writePromisedFolder(PresetFolder& folder,
                                                        AM_Clipboard::Item& item,

@@ -261,6 +261,10 @@ TEST_F(PresetFolderTransferTest, AFailedPackLeavesNoFile) {
   EXPECT_FALSE(packFolderToZip(target / "Bass.zip", *bass));
   EXPECT_TRUE(trx_test::listTree(target.parent_path()) == (Texts{"outside", "target"}));
   EXPECT_TRUE(log.contains("ERROR: Could not add dir 'Bass/a b' to archive"));
+  // Dropped as a zip, it hands on no path.
+  auto item = promise(*bass, AM_Clipboard::kZip);
+  EXPECT_TRUE(writePromisedFolder(*bass, *item, target).empty());
+  EXPECT_TRUE(fs::is_empty(target));
 
   // An existing file is never written over.
   trx_test::writeFile(target / "Taken.zip", "mine");
