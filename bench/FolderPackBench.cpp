@@ -38,7 +38,15 @@ fs::path presetFolder(std::size_t presets) {
   return root;
 }
 
-void finish(benchmark::State& state) {
+// Times the pack again and again, removing its zip file between the runs.
+template <class Pack>
+void timePacks(benchmark::State& state, const fs::path& zip, Pack pack) {
+  for (auto _ : state) {
+    if (!pack()) state.SkipWithError("pack failed");
+    state.PauseTiming();
+    fs::remove(zip);
+    state.ResumeTiming();
+  }
   state.SetComplexityN(state.range(0));
   state.counters["per_preset"] = benchmark::Counter(
       double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
@@ -50,25 +58,13 @@ void PackFolderToZip(benchmark::State& state) {
   PresetRootFolder root;
   PresetFolder& bank = *root.addChild(std::make_unique<PresetFSFolder>("Bank", directory));
   const fs::path zip = directory.parent_path() / "Bank.zip";
-  for (auto _ : state) {
-    if (!packFolderToZip(zip, bank)) state.SkipWithError("pack failed");
-    state.PauseTiming();
-    fs::remove(zip);
-    state.ResumeTiming();
-  }
-  finish(state);
+  timePacks(state, zip, [&] { return packFolderToZip(zip, bank); });
 }
 
 void PackDirectoryToZip(benchmark::State& state) {
   const fs::path directory = presetFolder(std::size_t(state.range(0)));
   const fs::path zip = directory.parent_path() / "Directory.zip";
-  for (auto _ : state) {
-    if (!packDirectoryToZip(directory, zip)) state.SkipWithError("pack failed");
-    state.PauseTiming();
-    fs::remove(zip);
-    state.ResumeTiming();
-  }
-  finish(state);
+  timePacks(state, zip, [&] { return packDirectoryToZip(directory, zip); });
 }
 
 BENCHMARK(PackFolderToZip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)

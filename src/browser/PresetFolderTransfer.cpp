@@ -115,13 +115,15 @@ void copyFile(const fs::path& source, const fs::path& destination) {
                                std::make_error_code(std::errc::io_error));
 }
 
+// The directory the caller names may be a link (a library folder kept elsewhere); below it,
+// a link standing where a sub-folder goes would send the copies out, so only directories of
+// their own are written into there.
 void copyBranch(AM_Clipboard::Item& item, const fs::path& directory, PresetFolder& folder,
-                std::size_t maxNameBytes) {
+                std::size_t maxNameBytes, bool named) {
   std::error_code error;
   if (!fs::create_directory(directory, error) && error)
     throw fs::filesystem_error("create_directory", directory, error);
-  // A link here would send the copies elsewhere; only a directory of its own is written into.
-  if (!isRealDirectory(directory))
+  if (named ? !fs::is_directory(directory, error) : !isRealDirectory(directory))
     throw fs::filesystem_error("create_directory", directory,
                                std::make_error_code(std::errc::not_a_directory));
   std::vector<fs::path> clashes;
@@ -136,7 +138,7 @@ void copyBranch(AM_Clipboard::Item& item, const fs::path& directory, PresetFolde
     item.setUserData(narrow(destination), narrow(source));
   }
   for (const auto& child : folder.children())
-    copyBranch(item, childPath(directory, child->fileName()), *child, maxNameBytes);
+    copyBranch(item, childPath(directory, child->fileName()), *child, maxNameBytes, false);
   for (const fs::path& source : clashes) {
     const fs::path destination = AM_STD::makeUniqueNumberedPath(
         directory, narrow(source.stem()), maxNameBytes, narrow(source.extension()));
@@ -342,7 +344,7 @@ void copyFolderContents(AM_Clipboard::Item& item, const fs::path& directory, Pre
     throw std::runtime_error(
         fmt::format("'{}' cannot be copied into itself or into one of its own folders ('{}')",
                     holder->name(), narrow(directory)));
-  copyBranch(item, directory, folder, maxNameBytes);
+  copyBranch(item, directory, folder, maxNameBytes, true);
 }
 
 bool packFolderToZip(const fs::path& zipPath, PresetFolder& root) {

@@ -282,6 +282,15 @@ TEST_F(PresetFolderTransferTest, CopiesStayInsideTheirTarget) {
   EXPECT_EQ(trx_test::listTree(target), (Texts{"_. .. evil", "_. .. evil/Pad.qvp", "_. .. evil/a b",
                                                "_. .. evil/a b/Lead.qvp"}));
 
+  // Names longer than a file name may be are cut to fit.
+  auto longFolder = std::make_unique<ListedFolder>(std::string(300, 'l'));
+  longFolder->addChild(std::make_unique<ListedFolder>(std::string(300, 'c'), std::vector<fs::path>{preset("Pad.qvp", "pad")}));
+  auto longItem = promise(*longFolder, AM_Clipboard::kFolder);
+  const fs::path longPath = target / std::string(255, 'l');
+  EXPECT_EQ(writePromisedFolder(*longFolder, *longItem, target), std::vector<fs::path>{longPath});
+  EXPECT_EQ(trx_test::readFile(longPath / std::string(255, 'c') / "Pad.qvp"), "pad");
+  fs::remove_all(longPath);
+
   // A sub-folder's place taken by a link to elsewhere, and a dangling link where a preset goes.
   auto bass = std::make_unique<ListedFolder>("Bass", std::vector<fs::path>{preset("Pad.qvp", "pad")});
   fs::create_directories(target / "Bass");
@@ -293,6 +302,13 @@ TEST_F(PresetFolderTransferTest, CopiesStayInsideTheirTarget) {
   fs::create_directory_symlink(outside, target / "Bass" / "Soft");
   EXPECT_THROW(copyFolderContents(copy, target / "Bass", *bass, AM_STD::kNoNameLimit),
                fs::filesystem_error);
+  EXPECT_TRUE(fs::is_empty(outside));
+  // The directory named by the caller may itself be a link: that is where the user dropped.
+  fs::create_directory_symlink(target / "Bass", temp / "drop" / "linked");
+  AM_Clipboard::Item linked(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder);
+  ListedFolder warm("Warm", {preset("z/Warm.qvp", "warm")});
+  copyFolderContents(linked, temp / "drop" / "linked", warm, AM_STD::kNoNameLimit);
+  EXPECT_EQ(trx_test::readFile(target / "Bass" / "Warm.qvp"), "warm");
   EXPECT_TRUE(fs::is_empty(outside));
 
   // Replacing a link replaces the link, never what it points to.
