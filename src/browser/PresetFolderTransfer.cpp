@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <stdexcept>
@@ -31,6 +32,8 @@ namespace Vocabulary = AM_PresetVocabulary;
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
+// For makeUniqueNumberedPath: numbered names are cut until they are shorter than this.
+constexpr std::size_t kNumberedNameLimit = kMaxNameBytes + 1;
 
 void logLine(const std::string& line) { AM_STD::debugPrintf("%s", line); }
 
@@ -150,9 +153,11 @@ void copyBranch(AM_Clipboard::Item& item, const fs::path& directory, PresetFolde
 // Moves the old item aside (inside the target's directory) and into the recycle bin. On
 // failure the old item is back in its place and the error is thrown.
 void replaceTarget(const fs::path& directory, const fs::path& target, const std::string& name) {
-  fs::path aside = directory / AM_Presets::widePath(".delete." + name);
+  std::string asideName = ".delete." + name;
+  asideName.resize(AM_STD::utf8CutLength(asideName, kMaxNameBytes));
+  fs::path aside = directory / AM_Presets::widePath(asideName);
   if (isTaken(aside))
-    aside = AM_STD::makeUniqueNumberedPath(directory, ".delete." + name, AM_STD::kNoNameLimit, "");
+    aside = AM_STD::makeUniqueNumberedPath(directory, asideName, kNumberedNameLimit, "");
   if (const std::error_code moved = AM_Platform::renameNoReplace(target, aside))
     throw fs::filesystem_error("rename", target, aside, moved);
   if (const std::error_code binned = AM_Platform::recycleBin().moveToBin(aside)) {
@@ -279,7 +284,7 @@ std::vector<fs::path> writePromisedFolder(PresetFolder& folder, AM_Clipboard::It
       const fs::path wide = AM_Presets::widePath(name);
       if (dataType == AM_Clipboard::kZip) {
         target = AM_STD::makeUniqueNumberedPath(directory, narrow(wide.stem()),
-                                                AM_STD::kNoNameLimit, narrow(wide.extension()));
+                                                kNumberedNameLimit, narrow(wide.extension()));
       } else {
         const bool replaceOffered =
             dataType != AM_Clipboard::kFolder || !targetHoldsPresetsOf(folder, target);
@@ -288,9 +293,9 @@ std::vector<fs::path> writePromisedFolder(PresetFolder& folder, AM_Clipboard::It
             return result;
           case Clash::KeepBoth:
             target = dataType == AM_Clipboard::kFolder
-                         ? AM_STD::makeUniqueNumberedPath(directory, name, AM_STD::kNoNameLimit, "")
+                         ? AM_STD::makeUniqueNumberedPath(directory, name, kNumberedNameLimit, "")
                          : AM_STD::makeUniqueNumberedPath(directory, narrow(wide.stem()),
-                                                          AM_STD::kNoNameLimit,
+                                                          kNumberedNameLimit,
                                                           narrow(wide.extension()));
             break;
           case Clash::Replace:
@@ -333,8 +338,8 @@ void copyFolderContentsTo(PresetFolder& folder, AM_Clipboard::Item& item, const 
   }
   const PresetListController* owner = folder.ownerList();
   const std::size_t limit = owner && owner->maxNameLength() > 0
-                                ? std::size_t(owner->maxNameLength())
-                                : AM_STD::kNoNameLimit;
+                                ? std::min(std::size_t(owner->maxNameLength()), kNumberedNameLimit)
+                                : kNumberedNameLimit;
   copyFolderContents(item, path, folder, limit);
 }
 

@@ -289,7 +289,20 @@ TEST_F(PresetFolderTransferTest, CopiesStayInsideTheirTarget) {
   const fs::path longPath = target / std::string(255, 'l');
   EXPECT_EQ(writePromisedFolder(*longFolder, *longItem, target), std::vector<fs::path>{longPath});
   EXPECT_EQ(trx_test::readFile(longPath / std::string(255, 'c') / "Pad.qvp"), "pad");
-  fs::remove_all(longPath);
+  dialogs.queueButton(1);  // Keep Both: the numbered name is cut to fit as well
+  const fs::path numbered = target / (std::string(254, 'l') + "2");
+  EXPECT_EQ(writePromisedFolder(*longFolder, *longItem, target), std::vector<fs::path>{numbered});
+  EXPECT_TRUE(fs::is_directory(numbered / std::string(255, 'c')));
+  // Replace: the old one is moved aside under a name that fits (this bin keeps it there).
+  AM_Platform::FakeRecycleBin keeping;
+  AM_Platform::installRecycleBin(&keeping);
+  dialogs.queueButton(0);
+  EXPECT_EQ(writePromisedFolder(*longFolder, *longItem, target), std::vector<fs::path>{longPath});
+  const fs::path aside = target / (".delete." + std::string(247, 'l'));
+  EXPECT_EQ(keeping.trashedPaths(), std::vector<fs::path>{aside});
+  EXPECT_TRUE(fs::is_directory(longPath / std::string(255, 'c')));
+  AM_Platform::installRecycleBin(&trash);
+  for (const fs::path& made : {longPath, numbered, aside}) fs::remove_all(made);
 
   // A sub-folder's place taken by a link to elsewhere, and a dangling link where a preset goes.
   auto bass = std::make_unique<ListedFolder>("Bass", std::vector<fs::path>{preset("Pad.qvp", "pad")});
