@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDeepestFolderLevel = 16;
-
 const AM_Tags::Description& taxonomyOf(const AM_Presets::Database& library) {
   return library.impl().taxonomy();
 }
@@ -245,27 +243,6 @@ PresetFileFolder::PresetFileFolder(std::string name, const fs::path& fileSystemP
 }
 
 std::string PresetFileFolder::detail() const { return AM_Presets::narrowPath(mPath); }
-
-PresetFSFolder::PresetFSFolder(std::string name, const fs::path& fileSystemPath, int depth)
-    : PresetFileFolder(std::move(name), fileSystemPath) {
-  std::error_code error;
-  std::vector<fs::path> folders;
-  for (fs::directory_iterator entry(this->fileSystemPath(), error), end; !error && entry != end;
-       entry.increment(error)) {
-    const fs::path& path = entry->path();
-    if (entry->is_symlink(error)) continue;
-    if (entry->is_directory(error)) {
-      if (depth < kDeepestFolderLevel) folders.push_back(path);
-    } else if (entry->is_regular_file(error) && AM_Presets::isPresetFile(path) &&
-               !AM_Presets::isAppleDoubleName(path)) {
-      mHasPresets = true;
-    }
-  }
-  std::sort(folders.begin(), folders.end());
-  for (const fs::path& folder : folders)
-    addChild(std::make_unique<PresetFSFolder>(AM_Presets::narrowPath(folder.filename()), folder,
-                                              depth + 1));
-}
 
 PresetSearchFolder::PresetSearchFolder(std::shared_ptr<AM_Presets::SearchList> list,
                                        bool isHistory)

@@ -135,6 +135,9 @@ class PresetFolder {
   PresetFolder* addChildWithFlag(std::unique_ptr<PresetFolder> child, bool flag);
   // Deletes one of the children; the others keep their order.
   void removeChild(PresetFolder* child);
+  void removeAllChildren();
+  // Orders the children by names in natural order (compareNamesLogically).
+  void sortChildrenByName();
   const std::vector<std::unique_ptr<PresetFolder>>& children() const { return mChildren; }
   // Only asked of a folder with children.
   PresetFolder* firstChild() const { return mChildren.front().get(); }
@@ -220,12 +223,36 @@ class PresetRootFolder final : public PresetFolder {
   PresetListController* mOwner;
 };
 
-// A folder on disk (a trailing separator of its path is removed).
+// A folder on disk (a trailing separator of its path is removed). What may be done with it
+// depends on its directory being there and on its place: top folders (below the root) are
+// neither renamed nor deleted, and no folder deeper than 5 levels gets a sub-folder. Renaming
+// and deleting go through the owning list (AM_PresetFileFolder.cpp).
 class PresetFileFolder : public PresetFolder {
  public:
   PresetFileFolder(std::string name, const std::filesystem::path& fileSystemPath);
   const std::filesystem::path& fileSystemPath() const { return mPath; }
   std::string detail() const override;
+
+  int kindCode(bool modifier) const override;
+  bool canRename() const override;
+  bool existsBelowTopLevel() const override;
+  bool canDelete() const override;
+  bool canCreateSubfolder() const override;
+  bool hasContent() const override { return true; }
+  bool isDirectoryFolder() const override { return true; }
+  void rename(const std::string& newName) override;
+  void performAction(const std::string& label) override;
+
+  // A new child of the same kind bound to directory/name, sorted in among the children; the
+  // directory is not made (createDirectory does that). Nothing when the name is no single safe
+  // path element.
+  PresetFolder* addSubfolder(const std::string& name);
+  // Rebuilds the child folders.
+  virtual void scanSubfolders() = 0;
+  // Makes the directory with its missing parents; true when it is there afterwards.
+  bool createDirectory();
+  virtual std::unique_ptr<PresetFileFolder> makeChildFolder(
+      const std::string& name, const std::filesystem::path& directory) = 0;
 
  private:
   std::filesystem::path mPath;
@@ -236,18 +263,31 @@ class PresetDBFolder final : public PresetFileFolder {
  public:
   using PresetFileFolder::PresetFileFolder;
   const char* className() const override { return "PresetDBFolder"; }
+  // The library's folder tree makes the children (the list's rebuild).
+  void scanSubfolders() override {}
+  std::unique_ptr<PresetFileFolder> makeChildFolder(
+      const std::string& name, const std::filesystem::path& directory) override;
 };
 
-// A plain file-system folder of a list without a library, with its sub-folders read from disk
-// (links to folders are not followed, at most 16 levels).
+// A plain file-system folder of a list without a library: its presets are the files of its
+// directory that the owning list's kind takes (letter case matters), its sub-folders the
+// sub-directories, read when the folder is hung below a root (links to folders are not
+// followed, at most 16 levels below the folder first hung).
 class PresetFSFolder final : public PresetFileFolder {
  public:
   PresetFSFolder(std::string name, const std::filesystem::path& fileSystemPath, int depth = 0);
   const char* className() const override { return "PresetFSFolder"; }
-  bool hasPresets(const PresetFolderQuery&) override { return mHasPresets; }
+  // Sorted by shown name in natural order; ids are the positions in the order read.
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  bool hasPresets(const PresetFolderQuery& query) override;
+  void attachToTree() override;
+  void scanSubfolders() override;
+  std::unique_ptr<PresetFileFolder> makeChildFolder(
+      const std::string& name, const std::filesystem::path& directory) override;
 
  private:
-  bool mHasPresets = false;
+  int mScanDepth;
 };
 
 // A folder that only groups others.

@@ -46,6 +46,13 @@ class PresetListController : public AM_Presets::DatabaseUpdatesDelegate {
   // A switch of the list's "PresetBrowser" preferences ("Duplicate Names Folder", "Scan On
   // Startup", "Profile Preset Scan", "Slow Preset Scan").
   virtual bool preference(std::string_view key) const = 0;
+  // The path is there; when it is not and report is set, the list tells the user and refreshes
+  // itself. The base only looks.
+  virtual bool checkFileExists(const std::filesystem::path& path, bool report);
+  // Renames a file folder's directory, or moves it to the recycle bin, with the library and
+  // the tree following; the list asks and reports. The base refuses (false).
+  virtual bool renameFolder(PresetFolder& folder, const std::string& newName);
+  virtual bool deleteFolder(PresetFolder& folder, bool alreadyGone);
 
   void setLibrary(std::shared_ptr<AM_Presets::Database> library) { mLibrary = std::move(library); }
   const std::shared_ptr<AM_Presets::Database>& library() const { return mLibrary; }
