@@ -164,7 +164,8 @@ void AM_ViewMan::beforeDelete() {
   mRoot = nullptr;
   mRootView = nullptr;
   mInput.setFocus(nullptr);
-  mSelection = mLastControl = mLastContainer = nullptr;
+  mSelection = nullptr;
+  mReader.resetCursors(nullptr);
   mTimer.forgetChain();
   mStateListeners = nullptr;
   delete root;
@@ -445,7 +446,7 @@ void AM_ViewMan::forgetControlsOf(AM_ViewControl* top) {
   if (inside(mMenuOwner)) mMenuOwner = nullptr;
   if (inside(mTextEntryOwner)) forgetTextEntryOwner();
   if (inside(mSelection)) mSelection = nullptr;
-  if (inside(mLastControl) || inside(mLastContainer)) resetCursors();
+  if (inside(mReader.lastControl()) || inside(mReader.lastContainer())) mReader.resetCursors(mRoot);
   if (inside(mMainPane)) mMainPane = nullptr;
   for (std::int32_t i = overlayCount() - 1; i >= 0; --i)
     if (inside(overlayAt(i))) removeOverlay(overlayAt(i));
@@ -466,7 +467,7 @@ void AM_ViewMan::forgetControl(AM_ViewControl* control) {
     const std::unordered_set<const AM_ViewControl*> leaving{control};
     forgetUndoRecordsNaming(leaving);
   }
-  if (mLastControl == control || mLastContainer == control) resetCursors();
+  if (mReader.namesControl(control)) mReader.resetCursors(mRoot);
   if (mMainPane == control) mMainPane = nullptr;
   if (!mTreeDying) removeOverlay(control);
   if (mRoot == control) mRoot = nullptr;

@@ -61,7 +61,7 @@
 #include "AM_ViewPathTable.h"
 #include "AM_ViewPreferenceAccess.h"
 #include "AM_ViewPreferenceListener.h"
-#include "AM_ViewSetupLoad.h"
+#include "AM_ViewSetupReader.h"
 #include "AM_ViewSetupWriter.h"
 #include "AM_ViewSkinList.h"
 #include "AM_ViewTimer.h"
@@ -118,7 +118,7 @@ class AM_ViewMan : public AM_Object,
   static constexpr std::int32_t kPathInject = AM_ViewPathTable::kInject;
   // Nesting of INCLUDE and THEME, and of controls read from a GUI description.
   static constexpr std::int32_t kMaxIncludeDepth = AM_ViewSetupLoad::kMaxIncludeDepth;
-  static constexpr std::int32_t kMaxControlDepth = 64;
+  static constexpr std::int32_t kMaxControlDepth = AM_ViewSetupReader::kMaxControlDepth;
   static constexpr std::int32_t kStateRecords = 2;
 
   // Construction steps 1-7: the concurrency warnings, the live count, the stop watch and scale,
@@ -413,7 +413,7 @@ class AM_ViewMan : public AM_Object,
   // The built-in message page "MsgPane" (600 x 400) with its labels and the link button, centred
   // in the root with the flag.
   virtual bool createFallbackPane(const char* message, bool centre);
-  // Reads a GUI description text (AM_ViewManSetup.cpp).
+  // Reads a GUI description text (part AM_ViewSetupReader).
   virtual void parseSetup(const char* text, std::int32_t length, bool editable);
   virtual AM_ViewControl* getRoot() const { return mRoot; }
   virtual AM_RootView* getRootView() const { return mRootView; }
@@ -496,7 +496,7 @@ class AM_ViewMan : public AM_Object,
   // includes for its parts (a theme's palette includes the panel) does not replace it, so the
   // skin menus find the theme.
   virtual const std::filesystem::path& getCurrentSetupPath() const {
-    return mSetupLoad.currentSetup();
+    return mReader.load().currentSetup();
   }
   // The alternative whose file is the current setup, or the given file (a Scripts file by its
   // name, a user theme by its whole path); null when none is.
@@ -651,14 +651,14 @@ class AM_ViewMan : public AM_Object,
   void fitToContent(AM_Rect* editorRect);
   // The edit root pane "editRootControl" (flags 0, no background colour) as the root control.
   AM_View_Pane* createEditRootPane(const AM_Rect& editorRect);
-  const std::filesystem::path& getLastSetupPath() const { return mSetupLoad.saveTarget(); }
+  const std::filesystem::path& getLastSetupPath() const { return mReader.load().saveTarget(); }
   std::int32_t alternativeCount() const { return mSkins.count(); }
   std::int32_t getPendingSkin() const { return mPendingSkin; }
   // True from the start of the teardown on.
   bool isBeingDeleted() const { return mBeingDeleted; }
   // The reader's cursors (reset by every parse and load).
-  AM_ViewControl* lastControl() const { return mLastControl; }
-  AM_ViewControl* lastContainer() const { return mLastContainer; }
+  AM_ViewControl* lastControl() const { return mReader.lastControl(); }
+  AM_ViewControl* lastContainer() const { return mReader.lastContainer(); }
 
   // Process-wide: live view managers.
   static std::int32_t liveViewManagers();
@@ -752,24 +752,10 @@ class AM_ViewMan : public AM_Object,
  private:
   friend class AM_ViewControl;
   friend class AM_ViewManTimerHost;
+  friend class AM_ViewManReaderHost;
 
   char mCopiedGraphicName[32] = {};
 
-  // One line of a GUI description (AM_ViewManSetup.cpp).
-  void parseLine(SetupLine& line, bool editable);
-  void readControlLine(SetupLine& line, bool editable);
-  void readPropertyLine(SetupLine& line);
-  void readParameterLine(SetupLine& line);
-  void readListenerLine(SetupLine& line);
-  void readDefaultLine(SetupLine& line);
-  void readViewPropertyLine(SetupLine& line);
-  void readIncludeLine(SetupLine& line);
-  void readAlternativeLine(SetupLine& line);
-  void readThemeLine(SetupLine& line);
-  // The control the cursors name, else the first of that name from a start node.
-  AM_ViewControl* findForProperty(const char* name);
-  void setCursors(AM_ViewControl* control);
-  void resetCursors();
   // Links the controls with the mask bit in tree order through setNext; answers the head.
   AM_ViewControl* linkChain(std::uint32_t bit, bool skipEditable,
                             void (AM_ViewControl::*setNext)(AM_ViewControl*));
@@ -879,9 +865,7 @@ class AM_ViewMan : public AM_Object,
   std::int32_t mSelectedModule = -1;
   AM_ViewPreferenceAccess mPreferences{mProcessDescription};
   AM_ControlNameIndex mNameIndex;
-  AM_ViewControl* mLastControl = nullptr;
-  AM_ViewControl* mLastContainer = nullptr;
-  AM_ViewSetupLoad mSetupLoad;
+  AM_ViewSetupReader mReader;  // part: the GUI description reader, its cursors and load
   AM_ViewSetupWriter mSetupWriter{  // part: the GUI description writer, through writeSetupFile
       [this](const std::filesystem::path& path, const std::string& text, std::string& error) {
         return writeSetupFile(path, text, error);

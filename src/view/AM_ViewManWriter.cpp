@@ -20,7 +20,7 @@ bool AM_ViewMan::saveSetup() {
   sources.objects = mObjectHost.get();
   sources.preferences = preferenceStore();
   sources.instanceCounter = mInstanceCounter;
-  if (!mSetupWriter.saveSetup(mSetupLoad.saveTarget(), sources)) return false;
+  if (!mSetupWriter.saveSetup(mReader.load().saveTarget(), sources)) return false;
   // Saving ends undo.
   if (!mUndo.empty()) flushUndoHistory();
   rebuildTimerChain();
@@ -28,5 +28,5 @@ bool AM_ViewMan::saveSetup() {
 }
 
 bool AM_ViewMan::saveSubtree(AM_ViewControl* control) {
-  return mSetupWriter.saveSubtree(mSetupLoad.saveTarget(), control);
+  return mSetupWriter.saveSubtree(mReader.load().saveTarget(), control);
 }
