@@ -177,6 +177,14 @@ if(NOT TROMMELUX_TSAN)
   set(TROMMELUX_TEST_LINK_FLAGS -no-pie)
 endif()
 
+# trx_test_environment(<test target> <NAME>=<path>...): paths every test of the executable finds
+# in its environment (tests/support/TestPaths.h), generator expressions allowed. Paths of the
+# build or the source tree go this way, not into compile definitions: those would make the
+# compiled text depend on the clone's folder, and a second clone would miss the compiler cache.
+function(trx_test_environment name)
+  set_property(TARGET ${name} APPEND PROPERTY TRX_TEST_ENVIRONMENT ${ARGN})
+endfunction()
+
 # NO_UNITY compiles an executable's test files one by one: where one file's headers define macros
 # that break the next file's (Xlib's None).
 function(trx_add_test name)
@@ -214,13 +222,15 @@ set(TRX_PREFIX \"${ARG_LABEL}.\")
 set(TRX_LABELS \"${labels}\")
 set(TRX_SKIP_PATTERN \"${ARG_SKIP_PATTERN}\")
 set(TRX_RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\")
+set(TRX_ENVIRONMENT \"$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},TRX_TEST_ENVIRONMENT>>\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/TrommeluxSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   if(ARG_ONE_PROCESS)
     add_test(NAME "${ARG_LABEL}.${name}_in_one_process" COMMAND ${name}
              WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set_tests_properties("${ARG_LABEL}.${name}_in_one_process" PROPERTIES LABELS "${labels}")
+    set_tests_properties("${ARG_LABEL}.${name}_in_one_process" PROPERTIES LABELS "${labels}"
+                         ENVIRONMENT "$<TARGET_GENEX_EVAL:${name},$<TARGET_PROPERTY:${name},TRX_TEST_ENVIRONMENT>>")
     if(ARG_RESOURCE_LOCK)
       set_tests_properties("${ARG_LABEL}.${name}_in_one_process" PROPERTIES
                            RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")

@@ -1,6 +1,7 @@
 # Read by ctest when it starts (a TEST_INCLUDE_FILES script): lists the suites of one GoogleTest
 # executable and registers one test per suite that runs all its cases. Set before inclusion:
-# TRX_EXECUTABLE, TRX_WORKING_DIRECTORY, TRX_PREFIX, TRX_LABELS, TRX_SKIP_PATTERN and TRX_RESOURCE_LOCK (may be empty).
+# TRX_EXECUTABLE, TRX_WORKING_DIRECTORY, TRX_PREFIX, TRX_LABELS, TRX_SKIP_PATTERN,
+# TRX_RESOURCE_LOCK and TRX_ENVIRONMENT (may be empty).
 if(NOT EXISTS "${TRX_EXECUTABLE}")
   add_test("${TRX_PREFIX}NOT_BUILT" "${TRX_EXECUTABLE}")
   return()
@@ -35,6 +36,9 @@ foreach(line IN LISTS lines)
     endif()
     if(TRX_RESOURCE_LOCK)
       set_tests_properties("${TRX_PREFIX}${suite}" PROPERTIES RESOURCE_LOCK "${TRX_RESOURCE_LOCK}")
+    endif()
+    if(TRX_ENVIRONMENT)
+      set_tests_properties("${TRX_PREFIX}${suite}" PROPERTIES ENVIRONMENT "${TRX_ENVIRONMENT}")
     endif()
   endif()
 endforeach()

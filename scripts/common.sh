@@ -29,6 +29,14 @@ trx_cache_setup() {
 trx_stages=()
 trx_cache_counts() {
   command -v ccache >/dev/null || { echo "0 0"; return; }
+  # A run with a stats log of its own (scripts/test) counts only its own compiles; the totals of
+  # a cache shared with other builds on the machine count theirs too.
+  if [ -n "${CCACHE_STATSLOG:-}" ]; then
+    awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { h++ }
+      $1 == "cache_miss" { m++ } END { printf "%d %d\n", h, m }' "$CCACHE_STATSLOG" 2>/dev/null ||
+      echo "0 0"
+    return
+  fi
   ccache --print-stats 2>/dev/null | awk -F'\t' '
     $1=="direct_cache_hit"||$1=="preprocessed_cache_hit"{h+=$2}
     $1=="cache_miss"{m+=$2}

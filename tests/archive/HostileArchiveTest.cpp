@@ -8,6 +8,7 @@
 #include "AM_FileArchiveZip.h"
 #include "ArchiveTestSupport.h"
 #include "LogCapture.h"
+#include "TestPaths.h"
 
 namespace hostile_archive_test_cpp {
 namespace {
@@ -98,7 +99,8 @@ void craft(const fs::path& zip, const std::string& mode, const std::string& name
 
 // Unpacks with the real tool into sandbox/dest; answers its result.
 trx_test::CommandResult unpackWithTool(const fs::path& zip, const fs::path& destination) {
-  return trx_test::runCommand({TRX_SOUNDSET_TOOL, "unpack", zip.string(), destination.string()});
+  return trx_test::runCommand(
+      {trx_test::testPath("TRX_SOUNDSET_TOOL"), "unpack", zip.string(), destination.string()});
 }
 
 class HostileArchiveTest : public testing::Test {

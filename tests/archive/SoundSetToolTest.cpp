@@ -3,6 +3,7 @@
 
 #include "AM_FileArchiveZip.h"
 #include "ArchiveTestSupport.h"
+#include "TestPaths.h"
 
 namespace sound_set_tool_test_cpp {
 namespace {
@@ -13,7 +14,7 @@ using trx_test::TempFolder;
 namespace {
 
 trx_test::CommandResult tool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), TRX_SOUNDSET_TOOL);
+  arguments.insert(arguments.begin(), trx_test::testPath("TRX_SOUNDSET_TOOL"));
   return trx_test::runCommand(arguments);
 }
 
@@ -95,8 +96,9 @@ TEST_F(SoundSetToolTest, UnpackMakesTheFolderItNames) {
   fs::create_directories(work);
   trx_test::writeFile(work / "notes.txt", "a file, not a folder");
   const auto unpackIn = [&](const std::string& folder) {
-    return trx_test::runCommand(
-        {"env", "-C", work.string(), TRX_SOUNDSET_TOOL, "unpack", archive.string(), folder});
+    return trx_test::runCommand({"env", "-C", work.string(),
+                                 trx_test::testPath("TRX_SOUNDSET_TOOL"), "unpack",
+                                 archive.string(), folder});
   };
   struct Case {
     std::string folder;  // as typed, from the working folder
@@ -176,8 +178,8 @@ TEST_F(SoundSetToolTest, TwoPacksToOneNameLeaveOneWholeArchive) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     const fs::path archive = mTemp / ("race" + std::to_string(round) + ".zip");
-    const auto race =
-        trx_test::runPython(R"(
+    const auto race = trx_test::runPython(
+        R"(
 import subprocess, sys
 tool, archive = sys.argv[1], sys.argv[2]
 runs = [subprocess.Popen([tool, 'pack', folder, archive], stdout=subprocess.PIPE,
@@ -188,7 +190,7 @@ for run in runs:
     print('exit %d' % run.returncode)
     print(output)
 )",
-                            {TRX_SOUNDSET_TOOL, archive.string(), mSet.string(), other.string()});
+        {trx_test::testPath("TRX_SOUNDSET_TOOL"), archive.string(), mSet.string(), other.string()});
     ASSERT_EQ(race.exitCode, 0) << race.output;
     const auto count = [&](const std::string& piece) {
       std::size_t found = 0;
@@ -231,7 +233,8 @@ with open(sys.argv[1], 'wb') as f:
   const fs::path archive = mTemp / "cancelled.zip";
   // The writer's private folder appears at create; the writing starts right after the entries
   // are added, which takes no time.
-  const auto run = trx_test::runPython(R"(
+  const auto run = trx_test::runPython(
+      R"(
 import glob, os, signal, subprocess, sys, time
 tool, folder, archive = sys.argv[1:4]
 run = subprocess.Popen([tool, 'pack', folder, archive], stdout=subprocess.PIPE,
@@ -246,7 +249,7 @@ output = run.communicate()[0].decode()
 print('exit %d' % run.returncode)
 print(output)
 )",
-                                       {TRX_SOUNDSET_TOOL, mSet.string(), archive.string()});
+      {trx_test::testPath("TRX_SOUNDSET_TOOL"), mSet.string(), archive.string()});
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "exit 1\n")) << run.output;
   EXPECT_TRUE(contains(run.output, "cancelled\n")) << run.output;

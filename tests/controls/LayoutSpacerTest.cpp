@@ -7,6 +7,7 @@
 
 #include "AM_LayoutSpacer.h"
 #include "DisplayControlsTestSupport.h"
+#include "TestPaths.h"
 
 namespace layout_spacer_test_cpp {
 namespace {
@@ -97,7 +98,8 @@ TEST(LayoutSpacer, ClicksReachTheControlBehindOutsideDesignMode) {
 TEST(DisplayControls, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
   for (const char* file :
        {"text_field_header.txt", "value_display_state_button_spacer.txt", "info_display.txt"}) {
-    std::ifstream in(std::string(TRX_GUI_SETUP_CORPUS) + "/" + file, std::ios::binary);
+    std::ifstream in(std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) + "/" + file,
+                     std::ios::binary);
     ASSERT_TRUE(in) << file;
     std::stringstream buffer;
     buffer << in.rdbuf();

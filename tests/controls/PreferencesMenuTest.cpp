@@ -11,6 +11,7 @@
 #include "AM_View_PreferencesMenu.h"
 #include "LogCapture.h"
 #include "PreferencesMenuTestSupport.h"
+#include "TestPaths.h"
 
 namespace preferences_menu_test_cpp {
 namespace {
@@ -354,8 +355,9 @@ TEST(PreferencesMenu, ShowHideCyclesRestoreTheOverlayPanes) {
 // The fuzz corpus's hostile lines (no "->", 2,000-byte texts, repeated ':', non-finite numbers)
 // are read, shown, drawn, written and read again.
 TEST(PreferencesMenu, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
-  std::ifstream in(std::string(TRX_GUI_SETUP_CORPUS) + "/preferences_menu_gswitch.txt",
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) + "/preferences_menu_gswitch.txt",
+      std::ios::binary);
   ASSERT_TRUE(in);
   std::stringstream buffer;
   buffer << in.rdbuf();

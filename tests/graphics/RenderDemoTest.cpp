@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AM_ChildProcess.h"
+#include "TestPaths.h"
 
 namespace render_demo_test_cpp {
 namespace {
@@ -47,7 +48,7 @@ class RenderDemo : public testing::Test {
     fs::remove_all(mFolder, ignored);
   }
   AM_Platform::ChildResult run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), RENDER_DEMO_PATH);
+    arguments.insert(arguments.begin(), trx_test::testPath("RENDER_DEMO_PATH"));
     return AM_Platform::runChildProcess(arguments);
   }
   fs::path mFolder;
@@ -88,7 +89,9 @@ TEST_F(RenderDemo, ScenesMatchTheirGoldenImages) {
     ASSERT_EQ(result.exitStatus, 0);
     Image actual, golden;
     ASSERT_TRUE(readPng(out, actual));
-    ASSERT_TRUE(readPng(fs::path(GRAPHICS_GOLDEN_DIR) / (std::string(scene) + ".png"), golden));
+    ASSERT_TRUE(
+        readPng(fs::path(trx_test::testPath("GRAPHICS_GOLDEN_DIR")) / (std::string(scene) + ".png"),
+                golden));
     ASSERT_EQ(actual.width, golden.width);
     ASSERT_EQ(actual.height, golden.height);
     std::size_t differing = 0;

@@ -9,6 +9,7 @@
 
 #include "AM_TuningSource.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 namespace tuning_source_test_cpp {
 namespace {
@@ -19,7 +20,8 @@ namespace {
 
 // The stand-in library's control functions, reached through its own handle.
 struct FakeMtsControl {
-  void* handle = ::dlopen(TRX_FAKE_MTS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  void* handle =
+      ::dlopen(trx_test::testPath("TRX_FAKE_MTS_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
   template <class Fn>
   Fn get(const char* name) {
     return reinterpret_cast<Fn>(::dlsym(handle, name));
@@ -69,7 +71,8 @@ TEST(TuningSource, OnlyAbsolutePathsToCompleteLibrariesOpen) {
     text << "not a library\n";
   }
   EXPECT_EQ(AM_Platform::MtsLibraryTuning::open(missing), nullptr);
-  EXPECT_EQ(AM_Platform::MtsLibraryTuning::open(TRX_PARTIAL_MTS_LIBRARY), nullptr)
+  EXPECT_EQ(AM_Platform::MtsLibraryTuning::open(trx_test::testPath("TRX_PARTIAL_MTS_LIBRARY")),
+            nullptr)
       << "a library without the client functions";
   for (const auto& place : AM_Platform::MtsLibraryTuning::standardLocations())
     EXPECT_TRUE(place.is_absolute()) << place;
@@ -84,7 +87,7 @@ TEST(TuningSource, TheLibraryRegistersClientsAndAnswersItsTables) {
   auto setChannelNote = control.get<void (*)(int, int, double)>("FakeMts_SetChannelNote");
   auto useChannel = control.get<void (*)(int, bool)>("FakeMts_UseChannel");
 
-  auto library = AM_Platform::MtsLibraryTuning::open(TRX_FAKE_MTS_LIBRARY);
+  auto library = AM_Platform::MtsLibraryTuning::open(trx_test::testPath("TRX_FAKE_MTS_LIBRARY"));
   ASSERT_NE(library, nullptr);
   EXPECT_TRUE(library->supportsMultiChannel());
   EXPECT_TRUE(library->registerClient());

@@ -5,6 +5,7 @@
 #include "AM_ChildProcess.h"
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
+#include "TestPaths.h"
 
 namespace favourites_exchange_test_cpp {
 namespace {
@@ -44,7 +45,9 @@ class FavouritesExchangeTest : public trx_test::LibraryTest {
                                 bool replace = false) {
     return library().importFavourites(file, "Qorv", "Trommelux", sub, filter, target, replace);
   }
-  static std::string golden(const char* name) { return read(fs::path(TRX_PRESETS_GOLDEN) / name); }
+  static std::string golden(const char* name) {
+    return read(fs::path(trx_test::testPath("TRX_PRESETS_GOLDEN")) / name);
+  }
 
   std::int64_t deep = 0, lead = 0, pad = 0, junk = 0;
 };

@@ -15,6 +15,7 @@
 #include "LibraryTestSupport.h"
 #include "ProbeProcess.h"
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace folder_moves_test_cpp {
 namespace {
@@ -242,9 +243,9 @@ TEST_F(FolderMovesTest, MarksSetByAnotherProcessDuringAMoveLandOnTheirPresets) {
   }
   settle();
 
-  trx_test::ProbeProcess probe({TRX_LIBRARY_PROBE, databasePath().string(), tagList().string(),
-                                nksMap().string(), "--root", "\\Local", local().string(), "--root",
-                                "\\User", user().string(), "serve"});
+  trx_test::ProbeProcess probe({trx_test::testPath("TRX_LIBRARY_PROBE"), databasePath().string(),
+                                tagList().string(), nksMap().string(), "--root", "\\Local",
+                                local().string(), "--root", "\\User", user().string(), "serve"});
   ASSERT_EQ(probe.readLine().substr(0, 8), "setup=0 ");
   std::map<std::int64_t, std::string> set;
   std::thread writer([&] {

@@ -18,6 +18,7 @@
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 #include "ProbeProcess.h"
+#include "TestPaths.h"
 
 namespace preset_library_process_test_cpp {
 namespace {
@@ -29,8 +30,9 @@ namespace {
 class PresetLibraryProcessTest : public trx_test::LibraryTest {
  protected:
   std::string runProbe(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> arguments{TRX_LIBRARY_PROBE, databasePath().string(),
-                                       tagList().string(), nksMap().string()};
+    std::vector<std::string> arguments{trx_test::testPath("TRX_LIBRARY_PROBE"),
+                                       databasePath().string(), tagList().string(),
+                                       nksMap().string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const AM_Platform::ChildResult result = AM_Platform::runChildProcess(arguments);
     EXPECT_FALSE(result.startError) << result.startError.message();
@@ -39,11 +41,16 @@ class PresetLibraryProcessTest : public trx_test::LibraryTest {
   }
 
   std::vector<std::string> probeArguments(const std::vector<std::string>& extra) const {
-    std::vector<std::string> arguments{TRX_LIBRARY_PROBE,  databasePath().string(),
-                                       tagList().string(), nksMap().string(),
-                                       "--root",           "\\Local",
-                                       local().string(),   "--root",
-                                       "\\User",           user().string()};
+    std::vector<std::string> arguments{trx_test::testPath("TRX_LIBRARY_PROBE"),
+                                       databasePath().string(),
+                                       tagList().string(),
+                                       nksMap().string(),
+                                       "--root",
+                                       "\\Local",
+                                       local().string(),
+                                       "--root",
+                                       "\\User",
+                                       user().string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
   }

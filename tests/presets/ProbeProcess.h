@@ -3,7 +3,7 @@
 // through its standard input and output one line at a time (the library probe's "serve" mode),
 // or left to run while the test works and collected at its end.
 //
-//   trx_test::ProbeProcess probe({TRX_LIBRARY_PROBE, db, tags, map, "serve"});
+//   trx_test::ProbeProcess probe({testPath("TRX_LIBRARY_PROBE"), db, tags, map, "serve"});
 //   probe.readLine();                    // "setup=0 status=4 lock=0"
 //   EXPECT_EQ(probe.ask("state"), "...");
 //   EXPECT_EQ(probe.finish(), 0);        // closes its input, waits, the exit status

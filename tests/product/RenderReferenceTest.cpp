@@ -27,6 +27,7 @@
 
 #include "AM_VoiceCircuit.h"
 #include "ProductFixture.h"
+#include "TestPaths.h"
 
 namespace render_reference_test_cpp {
 namespace {
@@ -299,7 +300,7 @@ std::vector<float> render(const Sound& sound, bool sideBySide = true) {
 }
 
 std::string referencePath(const Sound& sound) {
-  return std::string(TRX_RENDER_REFERENCES) + "/" + sound.name + ".flac";
+  return std::string(trx_test::testPath("TRX_RENDER_REFERENCES")) + "/" + sound.name + ".flac";
 }
 
 // The largest power of two by which the render still fits below full scale.

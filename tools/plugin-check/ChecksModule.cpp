@@ -2,9 +2,12 @@
 // and unloads, what the file exports, two formats in one process, exit with instances alive, and
 // the process-wide settings a plug-in must leave as it found them.
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -20,6 +23,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "Checks.h"
@@ -50,6 +54,36 @@ void tellParent(char sign) {
   while (::write(gProgressFd, &sign, 1) < 0 && errno == EINTR) {
   }
 }
+
+// A file mapped read-only for the life of the object; an empty view when it cannot be opened or
+// mapped (or is empty).
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+      void* data = ::mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (data != MAP_FAILED) {
+        mData = data;
+        mSize = std::size_t(info.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (mData) ::munmap(mData, mSize);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool ok() const { return mData != nullptr; }
+  std::string_view bytes() const { return {static_cast<const char*>(mData), mSize}; }
+
+ private:
+  void* mData = nullptr;
+  std::size_t mSize = 0;
+};
 
 // How long a child may go without a sign: TROMMELUX_CHECK_CHILD_SECONDS when set (the checker's
 // own tests shorten it), else a minute.
@@ -304,9 +338,11 @@ CheckResult checkModuleLoad(CheckContext& ctx) {
 
   std::vector<std::string> names;
   std::string error;
-  std::ifstream file(ctx.format.library(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!elfExports(bytes, names, error)) return CheckResult::fail(error, figure);
+  // Mapped, not copied: a sanitizer build's library is over 100 MB, and the reader touches only
+  // its headers and symbol tables.
+  const MappedFile library(ctx.format.library());
+  if (!library.ok()) return CheckResult::fail("cannot read " + ctx.format.library(), figure);
+  if (!elfExports(library.bytes(), names, error)) return CheckResult::fail(error, figure);
   const std::vector<std::string> allowed = ctx.format.entryPoints();
   // Instantiations of the C++ library's own templates (std::vector<int>'s members and the like) are
   // exported by every C++ library built without hidden visibility and are the same code in all:

@@ -11,6 +11,7 @@
 #include "AM_EditorTypes.h"
 #include "AM_Graphic.h"
 #include "AM_PixelMap.h"
+#include "TestPaths.h"
 
 namespace editor_menu_test_cpp {
 namespace {
@@ -307,7 +308,8 @@ TEST(EditorMenu, PopupWithIconsAndAlternativesMatchesTheGoldenPicture) {
       p[3] = 0xFF;
     }
   const std::filesystem::path golden =
-      std::filesystem::path(TRX_EDITOR_GOLDEN) / "popup-icons-alternatives.png";
+      std::filesystem::path(trx_test::testPath("TRX_EDITOR_GOLDEN")) /
+      "popup-icons-alternatives.png";
   if (std::getenv("TRX_UPDATE_GOLDEN")) {
     png_image out{};
     out.version = PNG_IMAGE_VERSION;

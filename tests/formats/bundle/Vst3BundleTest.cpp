@@ -13,6 +13,7 @@
 
 #include "AM_TimerService.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 #include "Trommelux_AudioMan.h"
 #include "Vst3TestHost.h"
 
@@ -21,7 +22,8 @@ namespace {
 using trx_test::EventList;
 
 std::filesystem::path bundleLibrary() {
-  return std::filesystem::path(TRX_VST3_BUNDLE) / "Contents" / "x86_64-linux" / "Trommelux.so";
+  return std::filesystem::path(trx_test::testPath("TRX_VST3_BUNDLE")) / "Contents" /
+         "x86_64-linux" / "Trommelux.so";
 }
 
 class Vst3Bundle : public ::testing::Test {

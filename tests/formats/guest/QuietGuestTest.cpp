@@ -12,21 +12,23 @@
 #include "RunCommand.h"
 #include "ScopedEnv.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 namespace {
 
 struct Format {
   const char* name;
-  const char* path;
+  const char* pathVariable;  // the environment variable with the plug-in's path
   const char* apiLine;  // a line every instance logs
 };
 const Format kFormats[] = {
-    {"vst2", TRX_VST2_PLUGIN, "Plugin API: 'VST2'"},
-    {"vst3", TRX_VST3_BUNDLE, "Plugin API: 'VST3'"},
+    {"vst2", "TRX_VST2_PLUGIN", "Plugin API: 'VST2'"},
+    {"vst3", "TRX_VST3_BUNDLE", "Plugin API: 'VST3'"},
 };
 
 trx_test::CommandResult runGuest(const Format& format) {
-  return trx_test::runCommand({TRX_QUIET_GUEST, format.name, format.path});
+  return trx_test::runCommand({trx_test::testPath("TRX_QUIET_GUEST"), format.name,
+                               trx_test::testPath(format.pathVariable)});
 }
 
 }  // namespace

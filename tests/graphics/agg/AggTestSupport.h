@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "AM_WindowSurface.h"
+#include "TestPaths.h"
 
 namespace trx_test {
 
 inline std::filesystem::path fixture(const char* name) {
-  return std::filesystem::path(PNG_FIXTURES) / name;
+  return std::filesystem::path(trx_test::testPath("PNG_FIXTURES")) / name;
 }
 
 // Keeps each present call and a copy of the window's pixels (premultiplied BGRA).

@@ -21,6 +21,7 @@
 #include "LogCapture.h"
 #include "NullPresetList.h"
 #include "TempDataFolder.h"
+#include "TestPaths.h"
 
 namespace factory_library_test_cpp {
 namespace {
@@ -151,9 +152,9 @@ TEST_F(FactoryInstall, MissingPartialReadOnlyOrDamagedDataStillPlays) {
   // The other user may not reach the build tree (a checkout in a private folder): it runs copies
   // of the host and of the plug-in, which stays beside its data folder.
   const fs::path program = userHome / "trommelux-host";
-  fs::copy_file(TRX_HOST_PROGRAM, program);
+  fs::copy_file(trx_test::testPath("TRX_HOST_PROGRAM"), program);
   fs::remove(home.vst2());
-  fs::copy_file(TRX_VST2_PLUGIN, home.vst2());
+  fs::copy_file(trx_test::testPath("TRX_VST2_PLUGIN"), home.vst2());
   const fs::path output = userHome / "read-only.wav";
   const auto outcome = trx_test::runInChild(
       [&] {

@@ -10,6 +10,7 @@
 
 #include "FactoryTestSupport.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "Trommelux_AudioMan.h"
 
 namespace factory_preset_generator_test_cpp {
@@ -20,7 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 trx_test::CommandResult generate(const fs::path& sounds, const fs::path& presets) {
-  return trx_test::runCommand({TRX_FACTORY_PROGRAM, sounds.string(), presets.string()});
+  return trx_test::runCommand(
+      {trx_test::testPath("TRX_FACTORY_PROGRAM"), sounds.string(), presets.string()});
 }
 
 // Every file below a folder, by its path relative to the folder, with its bytes.

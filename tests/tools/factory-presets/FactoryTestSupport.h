@@ -17,10 +17,11 @@
 #include "RunCommand.h"
 #include "TempFolder.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 namespace trx_test {
 
-inline std::filesystem::path sourceFolder() { return TRX_SOURCE_DIR; }
+inline std::filesystem::path sourceFolder() { return trx_test::testPath("TRX_SOURCE_DIR"); }
 inline std::filesystem::path repositoryDataFolder() {
   return sourceFolder() / "data" / "Trommelux.data";
 }
@@ -93,9 +94,9 @@ class PluginHome {
     std::filesystem::create_directories(mHome.root() / "Desktop");
     std::ofstream created(log());
     std::filesystem::create_directories(vst2Folder());
-    std::filesystem::create_symlink(TRX_VST2_PLUGIN, vst2());
+    std::filesystem::create_symlink(trx_test::testPath("TRX_VST2_PLUGIN"), vst2());
     std::filesystem::create_directories(vst3Module().parent_path());
-    std::filesystem::create_symlink(TRX_VST3_MODULE, vst3Module());
+    std::filesystem::create_symlink(trx_test::testPath("TRX_VST3_MODULE"), vst3Module());
   }
 
   std::filesystem::path root() const { return mHome.root(); }
@@ -105,7 +106,7 @@ class PluginHome {
   std::filesystem::path vst3() const { return mHome.root() / ".vst3" / "Trommelux.vst3"; }
   std::filesystem::path vst3Module() const {
     // Contents/<machine>-linux, as the build names it.
-    const std::filesystem::path built = TRX_VST3_MODULE;
+    const std::filesystem::path built = trx_test::testPath("TRX_VST3_MODULE");
     return vst3() / "Contents" / built.parent_path().filename() / "Trommelux.so";
   }
   // What the plug-ins logged since the last call (the file is emptied).
@@ -122,7 +123,7 @@ class PluginHome {
 // The render host as a process. The sanitizer's leak check is off for it: a process that keeps
 // a plug-in loaded to its end (they stay loaded by design) cannot be inspected.
 inline CommandResult runHost(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {TRX_HOST_PROGRAM, "-q"});
+  arguments.insert(arguments.begin(), {trx_test::testPath("TRX_HOST_PROGRAM"), "-q"});
   const char* saved = std::getenv("ASAN_OPTIONS");
   const std::string previous = saved ? saved : "";
   ::setenv("ASAN_OPTIONS",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace button_script_test_cpp {
 namespace {
@@ -18,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+fs::path goldenFolder() {
+  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
+}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,9 +60,9 @@ class ButtonScripts : public testing::Test {
     std::ofstream(mFolder / "setup.txt") << setup;
     std::ofstream(mFolder / "run.script") << script;
     const auto result = trx_test::runCommand(
-        {TRX_GUI_PROGRAM, "--context", "memory", "--size", "300x100", "--params",
-         (mFolder / "buttons.params").string(), "--setup", (mFolder / "setup.txt").string(),
-         "--script", (mFolder / "run.script").string(), "--trace",
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size", "300x100",
+         "--params", (mFolder / "buttons.params").string(), "--setup",
+         (mFolder / "setup.txt").string(), "--script", (mFolder / "run.script").string(), "--trace",
          (mFolder / "run.trace").string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return readFile(mFolder / "run.trace");
@@ -163,10 +166,10 @@ TEST_F(ButtonScripts, TheLatencyBoxComesUpOverTheMessagePageAndItsOkButtonCloses
                                              "intercom ViewMan COM_LATENCY_EMERGENCY\n"
                                              "tick 2\ntree box.tree\npng box.png\n"
                                              "click 300 285\ntree closed.tree\n";
-    const auto result = trx_test::runCommand({TRX_GUI_PROGRAM, "--context", c.context, "--params",
-                                              (mFolder / "buttons.params").string(), "--data",
-                                              data.string(), "--support", support.string(),
-                                              "--script", (mFolder / "box.script").string()});
+    const auto result = trx_test::runCommand(
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", c.context, "--params",
+         (mFolder / "buttons.params").string(), "--data", data.string(), "--support",
+         support.string(), "--script", (mFolder / "box.script").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string box = readFile(mFolder / "box.tree");
     EXPECT_NE(box.find("'ModalMessageBlockerPane' 0.00 0.00 600.00 400.00 mask=1 visible=1"),
@@ -187,7 +190,7 @@ TEST_F(ButtonScripts, TheLatencyBoxComesUpOverTheMessagePageAndItsOkButtonCloses
     EXPECT_NE(box.find("'Button On-Off' 'link'"), std::string::npos);
     const auto compared =
         trx_test::runCommand({"compare", "-metric", "AE", (mFolder / "box.png").string(),
-                              (kGolden / c.golden).string(), "null:"});
+                              (goldenFolder() / c.golden).string(), "null:"});
     ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
     EXPECT_LE(std::stol(compared.output), c.tolerance);
     // The click answered the box: hidden at once, gone at the step after the release.
@@ -207,9 +210,9 @@ TEST_F(ButtonScripts, TheMessagePagesLinkButtonAsksTheDesktopToOpenItsAddress) {
   // The link button spans (0, 250) to (600, 300) of the 600 x 400 page.
   std::ofstream(mFolder / "link.script") << "click 300 275\n";
   const auto result = trx_test::runCommand(
-      {TRX_GUI_PROGRAM, "--context", "memory", "--params", (mFolder / "buttons.params").string(),
-       "--data", data.string(), "--script", (mFolder / "link.script").string(), "--trace",
-       (mFolder / "link.trace").string()});
+      {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--params",
+       (mFolder / "buttons.params").string(), "--data", data.string(), "--script",
+       (mFolder / "link.script").string(), "--trace", (mFolder / "link.trace").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::string trace = readFile(mFolder / "link.trace");
   EXPECT_NE(trace.find("open address https://qorv.example/trommelux/help/gui-resources\n"),
@@ -238,22 +241,22 @@ TEST_F(ButtonScripts, PanelsEqualTheirPicturesAtScaleOneAndTwo) {
       {"display-panel", "320x160", "memory", 1, 0},  {"display-panel", "320x160", "memory", 2, 0},
       {"display-panel", "320x160", "agg", 1, 100},   {"display-panel", "320x160", "agg", 2, 100},
   };
-  const fs::path fixtures = TRX_GUI_FIXTURES;
+  const fs::path fixtures = trx_test::testPath("TRX_GUI_FIXTURES");
   for (const Case& c : cases) {
     const std::string name =
         std::string(c.panel) + "-" + c.context + "-" + std::to_string(c.scale) + ".png";
     SCOPED_TRACE(name);
     std::ofstream(mFolder / "panel.script")
         << "scale " << c.scale << "\ntick\npng " << name << "\n";
-    const auto result =
-        trx_test::runCommand({TRX_GUI_PROGRAM, "--context", c.context, "--size", c.size, "--params",
-                              (fixtures / (std::string(c.panel) + ".params")).string(), "--setup",
-                              (fixtures / (std::string(c.panel) + ".txt")).string(), "--script",
-                              (mFolder / "panel.script").string()});
+    const auto result = trx_test::runCommand(
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", c.context, "--size", c.size,
+         "--params", (fixtures / (std::string(c.panel) + ".params")).string(), "--setup",
+         (fixtures / (std::string(c.panel) + ".txt")).string(), "--script",
+         (mFolder / "panel.script").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const auto compared =
         trx_test::runCommand({"compare", "-metric", "AE", (mFolder / name).string(),
-                              (kGolden / name).string(), "null:"});
+                              (goldenFolder() / name).string(), "null:"});
     ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
     EXPECT_LE(std::stol(compared.output), c.tolerance) << "the picture is " << (mFolder / name);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace controls_four_driver_test_cpp {
 namespace {
@@ -17,8 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = TRX_GUI_FIXTURES;
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+fs::path goldenFolder() {
+  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
+}
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,7 +44,7 @@ class ControlsFourDriver : public testing::Test {
   ControlsFourDriver()
       : mFolder(fs::temp_directory_path() / ("trx-controls-four-" + std::to_string(::getpid()))) {
     fs::create_directories(mFolder);
-    fs::copy_file(kFixtures / "controls-four.script", mFolder / "controls-four.script",
+    fs::copy_file(fixtureFolder() / "controls-four.script", mFolder / "controls-four.script",
                   fs::copy_options::overwrite_existing);
   }
   ~ControlsFourDriver() override {
@@ -49,9 +52,10 @@ class ControlsFourDriver : public testing::Test {
     fs::remove_all(mFolder, ignored);
   }
   trx_test::CommandResult run(const std::string& context, const fs::path& script) {
-    return trx_test::runCommand({TRX_GUI_PROGRAM, "--context", context, "--size", "420x220",
-                                 "--params", (kFixtures / "controls-four.params").string(),
-                                 "--setup", (kFixtures / "controls-four.txt").string(), "--script",
+    return trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--context", context,
+                                 "--size", "420x220", "--params",
+                                 (fixtureFolder() / "controls-four.params").string(), "--setup",
+                                 (fixtureFolder() / "controls-four.txt").string(), "--script",
                                  script.string(), "--trace", (mFolder / "trace").string()});
   }
   fs::path mFolder;
@@ -75,7 +79,7 @@ TEST_F(ControlsFourDriver, ThePanelEqualsItsGoldenPicturesAtScaleOneAndTwo) {
       const std::string name = "controls-four-" + std::to_string(scale) + ".png";
       const std::string golden =
           "controls-four-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      const long differing = differingPixels(mFolder / name, kGolden / golden);
+      const long differing = differingPixels(mFolder / name, goldenFolder() / golden);
       if (differing != 0)
         fs::copy_file(mFolder / name, fs::temp_directory_path() / ("trx-" + golden),
                       fs::copy_options::overwrite_existing);
@@ -100,9 +104,9 @@ TEST_F(ControlsFourDriver, ASizeChosenOnThePageResizesTheWindowAndIsStored) {
                            "menu 120%\n"
                            "click 260 52\n";
   const auto result = trx_test::runCommand(
-      {TRX_GUI_PROGRAM, "--context", "memory", "--size", "420x220", "--params",
-       (kFixtures / "controls-four.params").string(), "--setup",
-       (kFixtures / "controls-four.txt").string(), "--script", script.string(), "--trace",
+      {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size", "420x220",
+       "--params", (fixtureFolder() / "controls-four.params").string(), "--setup",
+       (fixtureFolder() / "controls-four.txt").string(), "--script", script.string(), "--trace",
        (mFolder / "trace").string(), "--log", (mFolder / "log").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::string trace = readText(mFolder / "trace");

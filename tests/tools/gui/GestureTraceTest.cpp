@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace gesture_trace_test_cpp {
 namespace {
@@ -94,10 +95,11 @@ class GestureTrace : public testing::Test {
   std::vector<std::string> run(const std::string& script) {
     std::ofstream(mFolder / "panel.script") << script;
     const fs::path trace = mFolder / "panel.trace";
-    const auto result = trx_test::runCommand(
-        {TRX_GUI_PROGRAM, "--context", "memory", "--size", "300x200", "--params",
-         (mFolder / "panel.params").string(), "--setup", (mFolder / "panel.txt").string(),
-         "--script", (mFolder / "panel.script").string(), "--trace", trace.string()});
+    const auto result =
+        trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory",
+                              "--size", "300x200", "--params", (mFolder / "panel.params").string(),
+                              "--setup", (mFolder / "panel.txt").string(), "--script",
+                              (mFolder / "panel.script").string(), "--trace", trace.string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return hostLines(trace);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace gui_driver_test_cpp {
 namespace {
@@ -19,8 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = TRX_GUI_FIXTURES;
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+fs::path goldenFolder() {
+  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
+}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,7 +40,7 @@ class GuiDriver : public testing::Test {
     fs::remove_all(mFolder, ignored);
   }
   trx_test::CommandResult run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), TRX_GUI_PROGRAM);
+    arguments.insert(arguments.begin(), trx_test::testPath("TRX_GUI_PROGRAM"));
     return trx_test::runCommand(arguments);
   }
   // The number of pixels that differ (ImageMagick's absolute error count); -1 when compare
@@ -88,20 +91,20 @@ TEST_F(GuiDriver, NestedPanesEqualTheirGoldenPictureAndDump) {
   for (const Case& c : {Case{"memory", "panes-memory.png", 0}, Case{"agg", "panes-agg.png", 50}}) {
     SCOPED_TRACE(c.context);
     const fs::path script = mFolder / "panes.script";
-    fs::copy_file(kFixtures / "panes.script", script, fs::copy_options::overwrite_existing);
+    fs::copy_file(fixtureFolder() / "panes.script", script, fs::copy_options::overwrite_existing);
     const fs::path png = mFolder / (std::string(c.context) + ".png");
     const fs::path tree = mFolder / (std::string(c.context) + ".tree");
     const auto result = run({"--context", c.context, "--size", "400x300", "--setup",
-                             (kFixtures / "panes.txt").string(), "--script", script.string(),
+                             (fixtureFolder() / "panes.txt").string(), "--script", script.string(),
                              "--png", png.string(), "--tree", tree.string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    const long differing = differingPixels(png, kGolden / c.golden);
+    const long differing = differingPixels(png, goldenFolder() / c.golden);
     if (differing != 0)
       fs::copy_file(png, fs::temp_directory_path() / ("trx-gui-" + std::string(c.golden)),
                     fs::copy_options::overwrite_existing);
     EXPECT_GE(differing, 0) << "compare failed";
     EXPECT_LE(differing, c.tolerance) << "the picture is in /tmp/trx-gui-" << c.golden;
-    EXPECT_EQ(readFile(tree), readFile(kGolden / "panes.tree"));
+    EXPECT_EQ(readFile(tree), readFile(goldenFolder() / "panes.tree"));
     // The script's own dumps: layer 1 shown, then layer 2 with the nested pane hidden.
     const std::string two = readFile(mFolder / "panes-two.tree");
     EXPECT_NE(two.find("'Tabs' 30.00 30.00 200.00 150.00 mask=1 visible=1 layers=1/3"),
@@ -118,11 +121,12 @@ TEST_F(GuiDriver, NestedPanesEqualTheirGoldenPictureAndDump) {
 
 TEST_F(GuiDriver, ParametersFromAFileBindAndShowTheirValues) {
   const fs::path script = mFolder / "steps.script";
-  std::ofstream(script) << "load " << (kFixtures / "bound.txt").string() << " Paged\n"
+  std::ofstream(script) << "load " << (fixtureFolder() / "bound.txt").string() << " Paged\n"
                         << "tree bound.tree\n";
   const fs::path log = mFolder / "gui.log";
-  const auto result = run({"--context", "memory", "--params", (kFixtures / "params.txt").string(),
-                           "--script", script.string(), "--log", log.string()});
+  const auto result =
+      run({"--context", "memory", "--params", (fixtureFolder() / "params.txt").string(), "--script",
+           script.string(), "--log", log.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::string tree = readFile(mFolder / "bound.tree");
   // The pane shows the parameter's value as its layer, and the sub pane went under it.
@@ -223,8 +227,8 @@ TEST_F(GuiDriver, WrongCommandLinesAndFilesEndWithStatusTwo) {
     const fs::path wrong = mFolder / "wrong.script";
     std::ofstream(wrong) << line.text << "\n";
     const auto result =
-        run({"--context", "memory", "--params", (kFixtures / "layered.params").string(), "--setup",
-             (kFixtures / "layered.txt").string(), "--script", wrong.string()});
+        run({"--context", "memory", "--params", (fixtureFolder() / "layered.params").string(),
+             "--setup", (fixtureFolder() / "layered.txt").string(), "--script", wrong.string()});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.output.find(std::string("wrong.script line 1: ") + line.message),
               std::string::npos)
@@ -325,7 +329,7 @@ TEST_F(GuiDriver, TheEditorsOwnViewManagerDrawsItsPopupAndTakesClicksAndTyping) 
 TEST_F(GuiDriver, DesignSavesReadBackAndArrowMovesShowInTheSavedFile) {
   // The fixture saved once (normalised), then loaded and saved again: the same bytes.
   const fs::path setup = mFolder / "panes.txt";
-  fs::copy_file(kFixtures / "panes.txt", setup, fs::copy_options::overwrite_existing);
+  fs::copy_file(fixtureFolder() / "panes.txt", setup, fs::copy_options::overwrite_existing);
   const fs::path save = mFolder / "save.script";
   std::ofstream(save) << "save\n";
   auto runOn = [&](const fs::path& script) {
@@ -418,10 +422,10 @@ TEST_F(GuiDriver, EngineAndControlChangesTurnALayeredPaneAtTheNextStep) {
                            "control Paged 1\ncontrol Paged 1\ntick\npng one.png\n"
                            "scale 2\ntick\npng scaled.png\n";
   const fs::path trace = mFolder / "live.trace";
-  const auto result =
-      run({"--context", "memory", "--size", "100x40", "--params",
-           (kFixtures / "layered.params").string(), "--setup", (kFixtures / "layered.txt").string(),
-           "--script", script.string(), "--trace", trace.string()});
+  const auto result = run({"--context", "memory", "--size", "100x40", "--params",
+                           (fixtureFolder() / "layered.params").string(), "--setup",
+                           (fixtureFolder() / "layered.txt").string(), "--script", script.string(),
+                           "--trace", trace.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   // The squares of layers 0, 1 and 2 (red, green, blue) over the pane's grey.
   struct Case {
@@ -463,9 +467,9 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
                            "scale 1.5\ntick\npng start.png\n";
   const fs::path trace = mFolder / "start.trace";
   const auto result =
-      run({"--context", "memory", "--params", (kFixtures / "layered.params").string(), "--data",
-           data.string(), "--support", support.string(), "--script", script.string(), "--trace",
-           trace.string(), "--log", (mFolder / "start.log").string()});
+      run({"--context", "memory", "--params", (fixtureFolder() / "layered.params").string(),
+           "--data", data.string(), "--support", support.string(), "--script", script.string(),
+           "--trace", trace.string(), "--log", (mFolder / "start.log").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::string tree = readFile(mFolder / "start.tree");
   EXPECT_NE(tree.find("'editRootControl' 0.00 0.00 600.00 400.00"), std::string::npos) << tree;
@@ -493,7 +497,7 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
 TEST_F(GuiDriver, TheInspectorShowsTheSelectedControlAndChangesItUndoably) {
   // A data folder whose editor setup holds an inspector with one template row.
   const fs::path data = mFolder / "design-rows";
-  fs::copy(kFixtures / "design-rows", data, fs::copy_options::recursive);
+  fs::copy(fixtureFolder() / "design-rows", data, fs::copy_options::recursive);
   const fs::path main = data / "Scripts" / "Trommelux.txt";
   auto runScript = [&](const std::string& lines) {
     const fs::path script = mFolder / "inspect.script";
@@ -561,8 +565,9 @@ TEST_F(GuiDriver, ChunkCommandsCheckTheParameterAndTheBytes) {
     SCOPED_TRACE(c.line);
     const fs::path script = mFolder / "chunk.script";
     std::ofstream(script) << c.line << "\n";
-    const auto result = run({"--context", "memory", "--params", (kFixtures / "params.txt").string(),
-                             "--script", script.string()});
+    const auto result =
+        run({"--context", "memory", "--params", (fixtureFolder() / "params.txt").string(),
+             "--script", script.string()});
     EXPECT_EQ(result.exitCode, c.message ? 2 : 0) << result.output;
     if (c.message) {
       EXPECT_NE(result.output.find("chunk.script line 1: " + std::string(c.message)),
@@ -661,7 +666,8 @@ TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
 TEST_F(GuiDriver, ALabelsEngineMenuOffersEditLabelAndAnswersTheOtherEntries) {
   // The engine fills the menu block with "Copy", a separator and "Paste" (present flag, the
   // chosen entry, NUL-ended entries).
-  const fs::path params = kFixtures / "label-menu.params", setup = kFixtures / "label-menu.txt";
+  const fs::path params = fixtureFolder() / "label-menu.params",
+                 setup = fixtureFolder() / "label-menu.txt";
   const std::string engine =
       "chunk Mod:Name 5761726d00\n"
       "chunk Mod:Menu 0100000000000000436f7079002d00506173746500\n";

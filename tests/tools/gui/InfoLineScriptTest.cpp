@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace info_line_script_test_cpp {
 namespace {
@@ -36,8 +37,8 @@ class InfoLineScripts : public testing::Test {
   }
   trx_test::CommandResult run(const std::string& script) {
     std::ofstream(mFolder / "run.script") << script;
-    return trx_test::runCommand({TRX_GUI_PROGRAM, "--size", "300x50", "--setup",
-                                 (mFolder / "setup.txt").string(), "--script",
+    return trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--size", "300x50",
+                                 "--setup", (mFolder / "setup.txt").string(), "--script",
                                  (mFolder / "run.script").string()});
   }
   std::string png(const char* name) { return readFile(mFolder / name); }
@@ -90,9 +91,10 @@ TEST_F(InfoLineScripts, ChoosingInitHandsTheInitStateToTheEngine) {
                                             "param PCore PFold 'preset folder' 1540 0 256 0\n";
   std::ofstream(mFolder / "run.script") << "menu init\nclick 20 20\n";
   const auto result = trx_test::runCommand(
-      {TRX_GUI_PROGRAM, "--size", "300x50", "--params", (mFolder / "core.params").string(),
-       "--setup", (mFolder / "setup.txt").string(), "--script", (mFolder / "run.script").string(),
-       "--trace", (mFolder / "run.trace").string(), "--log", (mFolder / "run.log").string()});
+      {trx_test::testPath("TRX_GUI_PROGRAM"), "--size", "300x50", "--params",
+       (mFolder / "core.params").string(), "--setup", (mFolder / "setup.txt").string(), "--script",
+       (mFolder / "run.script").string(), "--trace", (mFolder / "run.trace").string(), "--log",
+       (mFolder / "run.log").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::string trace = readFile(mFolder / "run.trace");
   const std::string log = readFile(mFolder / "run.log");
@@ -138,10 +140,11 @@ class InfoLineDrops : public InfoLineScripts {
   }
   trx_test::CommandResult drive(const std::string& script) {
     std::ofstream(mFolder / "run.script") << script;
-    return trx_test::runCommand(
-        {TRX_GUI_PROGRAM, "--size", "300x50", "--params", (mFolder / "core.params").string(),
-         "--setup", (mFolder / "setup.txt").string(), "--script", (mFolder / "run.script").string(),
-         "--trace", (mFolder / "run.trace").string()});
+    return trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--size", "300x50",
+                                 "--params", (mFolder / "core.params").string(), "--setup",
+                                 (mFolder / "setup.txt").string(), "--script",
+                                 (mFolder / "run.script").string(), "--trace",
+                                 (mFolder / "run.trace").string()});
   }
   std::string trace() { return readFile(mFolder / "run.trace"); }
 };

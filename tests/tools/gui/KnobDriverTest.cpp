@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace knob_driver_test_cpp {
 namespace {
@@ -40,9 +41,9 @@ class KnobDriver : public testing::Test {
     std::ofstream(mFolder / "knob.script") << script;
     const fs::path trace = mFolder / "knob.trace";
     const auto result = trx_test::runCommand(
-        {TRX_GUI_PROGRAM, "--context", "memory", "--size", "100x100", "--params",
-         (mFolder / "knob.params").string(), "--setup", (mFolder / "knob.txt").string(), "--script",
-         (mFolder / "knob.script").string(), "--trace", trace.string()});
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size", "100x100",
+         "--params", (mFolder / "knob.params").string(), "--setup", (mFolder / "knob.txt").string(),
+         "--script", (mFolder / "knob.script").string(), "--trace", trace.string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return readText(trace);
   }

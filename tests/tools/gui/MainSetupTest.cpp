@@ -14,6 +14,7 @@
 
 #include "FileText.h"
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace main_setup_test_cpp {
 namespace {
@@ -22,8 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = TRX_DATA_FOLDER;
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+fs::path dataFolder() { return trx_test::testPath("TRX_DATA_FOLDER"); }
+fs::path goldenFolder() {
+  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
+}
 
 std::string readFile(const fs::path& path) { return trx_test::readFileText(path); }
 
@@ -83,7 +86,8 @@ class MainSetup : public testing::Test {
   MainSetup() : mFolder(fs::temp_directory_path() / ("trx-main-" + std::to_string(::getpid()))) {
     fs::create_directories(mFolder);
     // The data folder as users get it: installed, with the editor's fonts.
-    const auto installed = trx_test::runCommand({TRX_INSTALL_DATA, mFolder.string()});
+    const auto installed =
+        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
     EXPECT_EQ(installed.exitCode, 0) << installed.output;
   }
   ~MainSetup() override {
@@ -102,9 +106,14 @@ class MainSetup : public testing::Test {
     const fs::path scriptFile = mFolder / "steps.script";
     std::ofstream(scriptFile) << script;
     const fs::path log = mFolder / "editor.log";
-    std::vector<std::string> arguments = {
-        TRX_GUI_PROGRAM, "--engine",          "--data", (mFolder / "Trommelux.data").string(),
-        "--script",      scriptFile.string(), "--log",  log.string()};
+    std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
+                                          "--engine",
+                                          "--data",
+                                          (mFolder / "Trommelux.data").string(),
+                                          "--script",
+                                          scriptFile.string(),
+                                          "--log",
+                                          log.string()};
     arguments.insert(arguments.end(), more.begin(), more.end());
     const auto result = trx_test::runCommand(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -167,7 +176,8 @@ TEST_F(MainSetup, EachThemeOpensWithoutAWarningAndShowsEveryAutomatableParameter
 TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
   const fs::path generated = mFolder / "generated";
   fs::create_directories(generated);
-  const auto result = trx_test::runCommand({"python3", TRX_PANEL_GENERATOR, generated.string()});
+  const auto result = trx_test::runCommand(
+      {"python3", trx_test::testPath("TRX_PANEL_GENERATOR"), generated.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   for (const char* name :
        {"Trommelux.txt", "Trommeluxdefault.txt", "TrommeluxDark.txt", "TrommeluxLight.txt",
@@ -175,7 +185,7 @@ TEST_F(MainSetup, TheCommittedFilesAreWhatTheGeneratorWrites) {
     SCOPED_TRACE(name);
     const std::string text = readFile(generated / name);
     EXPECT_FALSE(text.empty());
-    EXPECT_EQ(text, readFile(kData / "Scripts" / name))
+    EXPECT_EQ(text, readFile(dataFolder() / "Scripts" / name))
         << "run tools/panel/make-panel.py data/Trommelux.data/Scripts";
     // Each says so in its first line, as a comment of the description's own form.
     const std::string first = text.substr(0, text.find('\n'));
@@ -202,14 +212,14 @@ TEST_F(MainSetup, ThePanelLoadsInDesignModeAndSavesBackByteForByte) {
   // and save (which goes to the setup read last, the panel) gives back the same bytes, losing no
   // binding or name, and writes none of the theme's colours; the palettes stay as they are.
   const fs::path panel = scripts() / "TrommeluxPanel.txt";
-  const std::string shipped = readFile(kData / "Scripts" / "TrommeluxPanel.txt");
+  const std::string shipped = readFile(dataFolder() / "Scripts" / "TrommeluxPanel.txt");
   ASSERT_GT(shipped.size(), 1000u);
   const std::string written = shipped.substr(shipped.find('\n') + 1);
   for (const char* theme : {"Dark", "Light"}) {
     SCOPED_TRACE(theme);
     chooseTheme(theme);
     fs::remove(panel);
-    fs::copy_file(kData / "Scripts" / "TrommeluxPanel.txt", panel);
+    fs::copy_file(dataFolder() / "Scripts" / "TrommeluxPanel.txt", panel);
     const std::string log = open("save\n", {"--design"});
     EXPECT_NE(log.find("saving to " + panel.string()), std::string::npos) << log;
     // From the design tools' setup to the end of the start-up, nothing is amiss.
@@ -227,7 +237,8 @@ TEST_F(MainSetup, ThePanelLoadsInDesignModeAndSavesBackByteForByte) {
                     fs::copy_options::overwrite_existing);
     EXPECT_TRUE(saved == written) << "the saved file is in /tmp/trx-saved-TrommeluxPanel.txt";
     for (const char* palette : {"TrommeluxDark.txt", "TrommeluxLight.txt"})
-      EXPECT_EQ(readFile(scripts() / palette), readFile(kData / "Scripts" / palette)) << palette;
+      EXPECT_EQ(readFile(scripts() / palette), readFile(dataFolder() / "Scripts" / palette))
+          << palette;
   }
 }
 
@@ -343,7 +354,7 @@ TEST_F(MainSetup, TheLookSwitchChangesTheThemeAndRemembersItAsTheDefault) {
   // The user's own copy of the default-skin file; the data folder's stays the installation's.
   EXPECT_EQ(readFile(support / "Trommeluxdefault.txt"), "INCLUDE filename='TrommeluxLight.txt'\n");
   EXPECT_EQ(readFile(scripts() / "Trommeluxdefault.txt"),
-            readFile(kData / "Scripts" / "Trommeluxdefault.txt"));
+            readFile(dataFolder() / "Scripts" / "Trommeluxdefault.txt"));
   const fs::path tree = mFolder / "main.tree";
   log = open("", {"--support", support.string(), "--tree", tree.string()});
   EXPECT_NE(log.find(light), std::string::npos) << log;
@@ -397,7 +408,8 @@ TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.removed);
     fs::remove_all(mFolder / "Trommelux.data");
-    const auto installed = trx_test::runCommand({TRX_INSTALL_DATA, mFolder.string()});
+    const auto installed =
+        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
     if (*c.defaultSkin) std::ofstream(scripts() / "Trommeluxdefault.txt") << c.defaultSkin;
     ASSERT_TRUE(fs::remove(scripts() / c.removed));
@@ -478,7 +490,7 @@ TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtEveryScale) {
     const fs::path png = mFolder / c.golden;
     open(std::string("scale ") + c.scale + "\npng " + png.string() + "\n");
     const auto result = trx_test::runCommand(
-        {"compare", "-metric", "AE", png.string(), (kGolden / c.golden).string(), "null:"});
+        {"compare", "-metric", "AE", png.string(), (goldenFolder() / c.golden).string(), "null:"});
     ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.output;
     const long differing = std::stol(result.output);
     if (differing > c.tolerance)

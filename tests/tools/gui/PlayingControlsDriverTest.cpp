@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace playing_controls_driver_test_cpp {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kFixtures = TRX_GUI_FIXTURES;
+fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
 
 std::vector<std::string> lines(const fs::path& path) {
   std::ifstream in(path);
@@ -48,10 +49,11 @@ TEST_F(PlayingControls, TwoClicksTraceNoteOnOffOnInOrder) {
   // sets the key meter.
   std::ofstream(script) << "click 21 100\nclick 41 100\nset VCC:KMtr 100\ntick 2\npng keys.png\n";
   const fs::path trace = mFolder / "keys.trace";
-  const auto result = trx_test::runCommand(
-      {TRX_GUI_PROGRAM, "--context", "memory", "--size", "720x120", "--params",
-       (kFixtures / "keyboard.params").string(), "--setup", (kFixtures / "keyboard.txt").string(),
-       "--script", script.string(), "--trace", trace.string()});
+  const auto result =
+      trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size",
+                            "720x120", "--params", (fixtureFolder() / "keyboard.params").string(),
+                            "--setup", (fixtureFolder() / "keyboard.txt").string(), "--script",
+                            script.string(), "--trace", trace.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(lines(trace),
             (std::vector<std::string>{
@@ -64,14 +66,14 @@ TEST_F(PlayingControls, TwoClicksTraceNoteOnOffOnInOrder) {
 TEST_F(PlayingControls, APanelOfThePlayingControlsEqualsItsGoldenPictures) {
   const fs::path script = mFolder / "panel.script";
   std::ofstream(script) << "tick 30\npng one.png\nscale 2\ntick 6\npng two.png\n";
-  const auto result =
-      trx_test::runCommand({TRX_GUI_PROGRAM, "--context", "memory", "--size", "740x250", "--params",
-                            (kFixtures / "playing.params").string(), "--setup",
-                            (kFixtures / "playing.txt").string(), "--script", script.string()});
+  const auto result = trx_test::runCommand(
+      {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size", "740x250",
+       "--params", (fixtureFolder() / "playing.params").string(), "--setup",
+       (fixtureFolder() / "playing.txt").string(), "--script", script.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   for (const char* png : {"one.png", "two.png"}) {
     SCOPED_TRACE(png);
-    const fs::path golden = kFixtures / ".." / "golden" / (std::string("playing-") + png);
+    const fs::path golden = fixtureFolder() / ".." / "golden" / (std::string("playing-") + png);
     if (std::getenv("TRX_UPDATE_GOLDEN"))
       fs::copy_file(mFolder / png, golden, fs::copy_options::overwrite_existing);
     // Antialiasing may differ by build type in a handful of edge pixels.

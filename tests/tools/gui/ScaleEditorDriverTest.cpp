@@ -11,6 +11,7 @@
 
 #include "GoldenPicture.h"
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace scale_editor_driver_test_cpp {
 namespace {
@@ -19,8 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = TRX_GUI_FIXTURES;
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+fs::path goldenFolder() {
+  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
+}
 
 // Key x 48, 64, 80, 96 at 96, 127, 80, 32; velocity x 112, 96, 64, 16 (out of order, as a preset
 // may hold them) at 16, 48, 96, 127.
@@ -38,11 +41,11 @@ class ScaleEditorDriver : public testing::Test {
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script) {
     std::ofstream(mFolder / "scale.script") << script;
-    return trx_test::runCommand({TRX_GUI_PROGRAM, "--context", context, "--size", "300x90",
-                                 "--params", (kFixtures / "scale-editor.params").string(),
-                                 "--setup", (kFixtures / "scale-editor.txt").string(), "--script",
-                                 (mFolder / "scale.script").string(), "--log",
-                                 (mFolder / "log").string()});
+    return trx_test::runCommand(
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", context, "--size", "300x90",
+         "--params", (fixtureFolder() / "scale-editor.params").string(), "--setup",
+         (fixtureFolder() / "scale-editor.txt").string(), "--script",
+         (mFolder / "scale.script").string(), "--log", (mFolder / "log").string()});
   }
   fs::path mFolder;
 };
@@ -73,7 +76,7 @@ TEST_F(ScaleEditorDriver, BothCurvesEqualTheirGoldenPictures) {
       const std::string name = "scale-editor-" + std::to_string(scale) + ".png";
       const std::string golden =
           "scale-editor-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      trx_test::expectGolden(mFolder / name, kGolden / golden,
+      trx_test::expectGolden(mFolder / name, goldenFolder() / golden,
                              scale == 1 ? c.tolerance1 : c.tolerance2);
     }
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace slider_driver_test_cpp {
 namespace {
@@ -18,8 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = TRX_GUI_FIXTURES;
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+fs::path goldenFolder() {
+  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
+}
 
 std::vector<std::string> traceLines(const fs::path& path) {
   std::ifstream in(path);
@@ -41,11 +44,11 @@ class SliderDriver : public testing::Test {
   // Runs a script over the panel; the exit code and output.
   trx_test::CommandResult run(const std::string& script) {
     std::ofstream(mFolder / "panel.script") << script;
-    return trx_test::runCommand({TRX_GUI_PROGRAM, "--context", "memory", "--size", "220x140",
-                                 "--params", (kFixtures / "slider-family.params").string(),
-                                 "--setup", (kFixtures / "slider-family.txt").string(), "--script",
-                                 (mFolder / "panel.script").string(), "--trace",
-                                 (mFolder / "panel.trace").string()});
+    return trx_test::runCommand(
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size", "220x140",
+         "--params", (fixtureFolder() / "slider-family.params").string(), "--setup",
+         (fixtureFolder() / "slider-family.txt").string(), "--script",
+         (mFolder / "panel.script").string(), "--trace", (mFolder / "panel.trace").string()});
   }
   static std::string pixelAt(const fs::path& png, int x, int y) {
     const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
@@ -64,7 +67,7 @@ TEST_F(SliderDriver, ThePanelEqualsItsGoldenPicturesAtScaleOneAndTwo) {
        {std::pair{"one.png", "slider-family-1.png"}, std::pair{"two.png", "slider-family-2.png"}}) {
     SCOPED_TRACE(png);
     const auto compare = trx_test::runCommand({"compare", "-metric", "AE", (mFolder / png).string(),
-                                               (kGolden / golden).string(), "null:"});
+                                               (goldenFolder() / golden).string(), "null:"});
     EXPECT_EQ(compare.output, "0") << "differing pixels; the picture is " << (mFolder / png);
   }
   // What the picture means, at scale 1: the level bar fills the lower three quarters, the pan

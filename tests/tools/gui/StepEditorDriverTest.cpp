@@ -14,6 +14,7 @@
 
 #include "GoldenPicture.h"
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace step_editor_driver_test_cpp {
 namespace {
@@ -22,8 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = TRX_GUI_FIXTURES;
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+fs::path goldenFolder() {
+  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
+}
 
 void writeFloats(const fs::path& path, const std::vector<float>& values) {
   std::ofstream(path, std::ios::binary)
@@ -50,11 +53,11 @@ class StepEditorDriver : public testing::Test {
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script) {
     std::ofstream(mFolder / "steps.script") << script;
-    return trx_test::runCommand({TRX_GUI_PROGRAM, "--context", context, "--size", "580x90",
-                                 "--params", (kFixtures / "step-editor.params").string(), "--setup",
-                                 (kFixtures / "step-editor.txt").string(), "--script",
-                                 (mFolder / "steps.script").string(), "--log",
-                                 (mFolder / "log").string()});
+    return trx_test::runCommand(
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", context, "--size", "580x90",
+         "--params", (fixtureFolder() / "step-editor.params").string(), "--setup",
+         (fixtureFolder() / "step-editor.txt").string(), "--script",
+         (mFolder / "steps.script").string(), "--log", (mFolder / "log").string()});
   }
   fs::path mFolder;
 };
@@ -106,7 +109,7 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
       const std::string name = "step-editor-" + std::to_string(scale) + ".png";
       const std::string golden =
           "step-editor-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      trx_test::expectGolden(mFolder / name, kGolden / golden,
+      trx_test::expectGolden(mFolder / name, goldenFolder() / golden,
                              scale == 1 ? c.tolerance1 : c.tolerance2);
     }
   }

@@ -13,6 +13,7 @@
 
 #include "RunCommand.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 namespace host_plugin_state_test_cpp {
 namespace {
@@ -41,8 +42,8 @@ class HostPluginState : public ::testing::Test {
     // nothing of them is written elsewhere.
     const fs::path vst2Folder = home.root() / ".vst";
     fs::create_directories(vst2Folder / "Trommelux.data" / "Data");
-    fs::create_symlink(TRX_VST2_PLUGIN, vst2Folder / "Trommelux.so");
-    const fs::path module = TRX_VST3_MODULE;
+    fs::create_symlink(trx_test::testPath("TRX_VST2_PLUGIN"), vst2Folder / "Trommelux.so");
+    const fs::path module = trx_test::testPath("TRX_VST3_MODULE");
     const fs::path bundle = home.root() / ".vst3" / "Trommelux.vst3";
     fs::create_directories(bundle / "Contents" / module.parent_path().filename());
     fs::create_symlink(module,
@@ -54,7 +55,7 @@ class HostPluginState : public ::testing::Test {
   void TearDown() override { ::unsetenv("ASAN_OPTIONS"); }
   fs::path path(const std::string& name) const { return home.root() / name; }
   trx_test::CommandResult host(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {TRX_HOST_PROGRAM, "-q"});
+    arguments.insert(arguments.begin(), {trx_test::testPath("TRX_HOST_PROGRAM"), "-q"});
     return trx_test::runCommand(arguments);
   }
   trx_test::TempHome home;

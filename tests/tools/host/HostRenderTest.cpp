@@ -14,6 +14,7 @@
 #include "HostEvents.h"
 #include "RunCommand.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 namespace host_render_test_cpp {
 namespace {
@@ -59,7 +60,7 @@ class HostRender : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return (home.root() / name).string(); }
   trx_test::CommandResult host(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), TRX_HOST_PROGRAM);
+    arguments.insert(arguments.begin(), trx_test::testPath("TRX_HOST_PROGRAM"));
     return runCommand(arguments);
   }
   trx_test::TempHome home;
@@ -76,14 +77,14 @@ const char kShortPhrase[] = "0:36:110:0.9 0:60:90:0.9 0:64:90:0.9 0:67:90:0.9 0:
 double pitchOf(int key) { return 440.0 * std::pow(2.0, (key - 12 - 69) / 12.0); }
 
 TEST_F(HostRender, DemoPhraseSoundsEveryNoteAtItsPitchAndLevel) {
-  const std::string phrase = readText(TRX_DEMO_PHRASE);
+  const std::string phrase = readText(trx_test::testPath("TRX_DEMO_PHRASE"));
   const double rate = 48000.0;
   const std::vector<Note> notes = notesOf(phrase, rate);
   ASSERT_GE(notes.size(), 20u);
 
   // The phrase as it is: each note's fundamental stands out while the note sounds.
   const std::string out = path("phrase.wav");
-  auto r = host({"--notes-file", TRX_DEMO_PHRASE, "--tail", "1", "-o", out});
+  auto r = host({"--notes-file", trx_test::testPath("TRX_DEMO_PHRASE"), "--tail", "1", "-o", out});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("phrase.wav: 8.80 s, peak "), std::string::npos) << r.output;
   trx_test::StereoFile wav;

@@ -13,6 +13,7 @@
 
 #include "RunCommand.h"
 #include "TempHome.h"
+#include "TestPaths.h"
 
 namespace host_vst2_test_cpp {
 namespace {
@@ -39,12 +40,12 @@ class HostVst2 : public ::testing::Test {
     // The plug-in beside a data folder of its own, so nothing of it is written elsewhere.
     const std::filesystem::path folder = home.root() / "vst";
     std::filesystem::create_directories(folder / "Trommelux.data" / "Data");
-    std::filesystem::create_symlink(TRX_VST2_PLUGIN, folder / "Trommelux.so");
+    std::filesystem::create_symlink(trx_test::testPath("TRX_VST2_PLUGIN"), folder / "Trommelux.so");
     plugin = (folder / "Trommelux.so").string();
   }
   std::string path(const std::string& name) const { return (home.root() / name).string(); }
   trx_test::CommandResult host(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), TRX_HOST_PROGRAM);
+    arguments.insert(arguments.begin(), trx_test::testPath("TRX_HOST_PROGRAM"));
     return trx_test::runCommand(arguments);
   }
   trx_test::TempHome home;

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "ElfExports.h"
+#include "TestPaths.h"
 
 namespace {
 
 // Read once: the library is tens of megabytes in the sanitizer build.
 const std::string& realLibrary() {
   static const std::string bytes = [] {
-    std::ifstream in(TRX_VST2_LIBRARY, std::ios::binary | std::ios::ate);
+    std::ifstream in(trx_test::testPath("TRX_VST2_LIBRARY"), std::ios::binary | std::ios::ate);
     std::string b(std::size_t(in.tellg()), '\0');
     in.seekg(0);
     in.read(b.data(), std::streamsize(b.size()));

@@ -13,6 +13,7 @@
 #include "AAX_CEffectParameters.h"
 #include "AAX_Descriptions.h"
 #include "AAX_Midi.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ F entry(void* library, const char* name) {
 }
 
 // Loads a library, registers it, and plays a note through one stereo instance of its effect.
-void loadRegisterAndPlay(const char* path, const char* product) {
-  void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+void loadRegisterAndPlay(const std::string& path, const char* product) {
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << ::dlerror();
   // The library stays loaded: its engine's timer thread may outlive this test.
   auto startup = entry<AAX_Result (*)()>(library, "ACFStartup");
@@ -139,11 +140,11 @@ void loadRegisterAndPlay(const char* path, const char* product) {
 }
 
 TEST(AAXBundle, TheTestLibraryLoadsRegistersAndPlays) {
-  loadRegisterAndPlay(TRX_AAX_TEST_BUNDLE, "TestSynth");
+  loadRegisterAndPlay(trx_test::testPath("TRX_AAX_TEST_BUNDLE"), "TestSynth");
 }
 
 TEST(AAXBundle, TheInstrumentsLibraryLoadsRegistersAndPlays) {
-  loadRegisterAndPlay(TRX_AAX_PRODUCT_BUNDLE, "Trommelux");
+  loadRegisterAndPlay(trx_test::testPath("TRX_AAX_PRODUCT_BUNDLE"), "Trommelux");
 }
 
 }  // namespace

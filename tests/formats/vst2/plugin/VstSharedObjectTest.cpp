@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "TempHome.h"
+#include "TestPaths.h"
 #include "VstInterface.h"
-#ifdef TROMMELUX_VST3_MODULE
+#ifdef TROMMELUX_WITH_VST3
 #include "Vst3Interfaces.h"
 #endif
 
@@ -41,7 +42,8 @@ class VstSharedObject : public ::testing::Test {
   void SetUp() override {
     const std::filesystem::path folder = home.root() / "vst";
     std::filesystem::create_directories(folder / "Trommelux.data" / "Data");
-    std::filesystem::create_symlink(TROMMELUX_VST2_SO, folder / "Trommelux.so");
+    std::filesystem::create_symlink(trx_test::testPath("TROMMELUX_VST2_SO"),
+                                    folder / "Trommelux.so");
     library = ::dlopen((folder / "Trommelux.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
     entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(::dlsym(library, "VSTPluginMain"));
@@ -241,11 +243,11 @@ TEST_F(VstSharedObject, EveryValueOfAParameterWithStepsShowsItsOwnText) {
   close(effect);
 }
 
-#ifdef TROMMELUX_VST3_MODULE
+#ifdef TROMMELUX_WITH_VST3
 // The two formats' builds in one host process: each keeps its own copy of the libraries inside,
 // so the VST3 factory answers and the VST2 effect plays while both are loaded.
 TEST_F(VstSharedObject, LoadsBesideTheVst3Build) {
-  void* vst3 = ::dlopen(TROMMELUX_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+  void* vst3 = ::dlopen(trx_test::testPath("TROMMELUX_VST3_MODULE").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(vst3, nullptr) << ::dlerror();
   auto moduleEntry = reinterpret_cast<bool (*)(void*)>(::dlsym(vst3, "ModuleEntry"));
   auto moduleExit = reinterpret_cast<bool (*)()>(::dlsym(vst3, "ModuleExit"));

@@ -11,9 +11,11 @@
 #include "AM_AGG_Context.h"
 #include "AM_AGG_Graphic.h"
 #include "AM_PixmapCache.h"
+#include "TestPaths.h"
 
 TEST(ParallelPngLoad, ThreadsLoadingOneFileShareOnePixelMap) {
-  const std::filesystem::path path = std::filesystem::path(PNG_FIXTURES) / "interlaced.png";
+  const std::filesystem::path path =
+      std::filesystem::path(trx_test::testPath("PNG_FIXTURES")) / "interlaced.png";
   constexpr int kThreads = 8;
   const std::int32_t entriesBefore = AM_PixmapCache::entryCount();
   for (int round = 0; round < 20; ++round) {
