@@ -47,8 +47,7 @@ void blendPixelWithMode(std::uint8_t* pixel, std::uint32_t source, std::int32_t 
 // each byte becomes ((byte x keep + 127) >> 8) + the source byte. Two bytes at a time in 16-bit
 // lanes (a lane never exceeds 255 x 255 + 127); the sums stay within a byte because the source
 // bytes of a coverage c are at most c and keep is 255 - c.
-inline std::uint32_t overWord(std::uint32_t destination, std::uint32_t source,
-                              std::uint32_t keep) {
+inline std::uint32_t overWord(std::uint32_t destination, std::uint32_t source, std::uint32_t keep) {
   const std::uint32_t rb = (((destination & 0x00FF00FFu) * keep + 0x007F007Fu) >> 8) & 0x00FF00FFu;
   const std::uint32_t ag = (((destination >> 8) & 0x00FF00FFu) * keep + 0x007F007Fu) & 0xFF00FF00u;
   return rb + ag + source;

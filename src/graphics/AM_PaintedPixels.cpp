@@ -7,9 +7,9 @@
 
 std::vector<float> AM_PaintedPixels::geometryOf(const AM_Context& d) const {
   const AM_Rect clip = d.getClip();
-  return {float(d.width()),  float(d.height()), float(d.stride()), d.getScale(),
-          d.originX(),       d.originY(),       d.deviceOffsetX(), d.deviceOffsetY(),
-          clip.x,            clip.y,            clip.width,        clip.height};
+  return {float(d.width()), float(d.height()), float(d.stride()), d.getScale(), d.originX(),
+          d.originY(),      d.deviceOffsetX(), d.deviceOffsetY(), clip.x,       clip.y,
+          clip.width,       clip.height};
 }
 
 bool AM_PaintedPixels::matches(const AM_Context& destination, const std::vector<float>& key) const {

@@ -621,14 +621,15 @@ TEST(MultiStage, ARedrawAfterAChangeOfTheViewSizeColoursLoopOrScaleIsAFreshEdito
   // The grid's pixels are kept between drawings: after each change the editor drawn before must
   // show what an editor set up in the new state shows on its first drawing.
   const EnvelopeParams coloured{
-      .extra = "COLOUR name='b' rgba='1c2028ff'\nCOLOUR name='g' rgba='8090a0c0'\n"
-               "COLOUR name='l' rgba='6ab4e8ff'\nCOLOUR name='f' rgba='6ab4e860'\n"
-               "COLOUR name='r' rgba='d08040ff'\n"
-               "PROPERTY control='M' name='colours' id='0' value='b'\n"
-               "PROPERTY control='M' name='colours' id='3' value='l'\n"
-               "PROPERTY control='M' name='colours' id='6' value='g'\n"
-               "PROPERTY control='M' name='colours' id='8' value='r'\n"
-               "PROPERTY control='M' name='colours' id='13' value='f'\n"};
+      .extra =
+          "COLOUR name='b' rgba='1c2028ff'\nCOLOUR name='g' rgba='8090a0c0'\n"
+          "COLOUR name='l' rgba='6ab4e8ff'\nCOLOUR name='f' rgba='6ab4e860'\n"
+          "COLOUR name='r' rgba='d08040ff'\n"
+          "PROPERTY control='M' name='colours' id='0' value='b'\n"
+          "PROPERTY control='M' name='colours' id='3' value='l'\n"
+          "PROPERTY control='M' name='colours' id='6' value='g'\n"
+          "PROPERTY control='M' name='colours' id='8' value='r'\n"
+          "PROPERTY control='M' name='colours' id='13' value='f'\n"};
   MultiStageEnvelope e = straightEnvelope(kFour);
   e.points[2].vertical = 0.5f;
   struct Case {
