@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "AM_MultiStageEnvelope.h"
+#include "AM_PaintedPixels.h"
 #include "AM_ViewControl.h"
 #include "iView_PropertyInterface.h"
 
@@ -209,6 +210,9 @@ class AM_View_MultiStage : public AM_ViewControl {
   bool mMoved = false;
   std::vector<AM_CubicSegment> mPath;
   std::vector<AM_Point> mGridBars;
+  // The grid bars' pixels, kept for their bars, colour and the drawing context's geometry.
+  AM_PaintedPixels mGridPixels;
+  std::vector<float> mGridKey;
   std::vector<AM_Point> mLine;  // mPath flattened
   std::int32_t mLayerOffset = 0;
   float mAlphaIconOff = 100.0f;

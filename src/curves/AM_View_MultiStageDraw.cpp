@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_BlendModes.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_Format.h"
@@ -214,12 +215,23 @@ void AM_View_MultiStage::drawGrid(AM_Context* context) {
       context->drawText(label, {x + 3.5f, a.y - 12.0f, 32.0f, 12.0f}, 0, true);
     }
   }
-  if (grid) {
-    context->setPaintColour(grid);
+  if (!grid) return;
+  const auto fillBars = [&](AM_Context& c) {
+    c.setPaintColour(grid);
     for (std::size_t i = 0; i < mGridBars.size(); i += kBarsPerFill * 4)
-      context->fillPolygon(mGridBars.data() + i,
-                           std::int32_t(std::min(mGridBars.size() - i, kBarsPerFill * 4)));
+      c.fillPolygon(mGridBars.data() + i,
+                    std::int32_t(std::min(mGridBars.size() - i, kBarsPerFill * 4)));
+  };
+  // The bars are most of a drag event's drawing and change only with the view, the size and
+  // the colour: their pixels are kept and painted again over the changing fill below them.
+  if (grid->isGradient() || context->getCompositeMode() != kBlendNormal || !context->buffer()) {
+    fillBars(*context);
+    return;
   }
+  mGridKey.assign({grid->red(), grid->green(), grid->blue(), grid->alpha()});
+  for (const AM_Point& p : mGridBars) mGridKey.insert(mGridKey.end(), {p.x, p.y});
+  if (!mGridPixels.matches(*context, mGridKey)) mGridPixels.record(*context, mGridKey, fillBars);
+  mGridPixels.paintOver(*context);
 }
 
 void AM_View_MultiStage::strokeEnvelope(AM_Context* context, std::int32_t envelope,

@@ -42,3 +42,13 @@ extern const char blendModeNames[kBlendModeCount + 1][32];
 // Composites source onto pixel (4 bytes). Modes 4 to 10 leave the pixel alone when the source
 // alpha is 0; modes outside 0..12 always do.
 void blendPixelWithMode(std::uint8_t* pixel, std::uint32_t source, std::int32_t mode);
+
+// The over formula of the "normal" mode on a whole pixel word, as the fillers paint a coverage:
+// each byte becomes ((byte x keep + 127) >> 8) + the source byte. Two bytes at a time in 16-bit
+// lanes (a lane never exceeds 255 x 255 + 127); the sums stay within a byte because the source
+// bytes of a coverage c are at most c and keep is 255 - c.
+inline std::uint32_t overWord(std::uint32_t destination, std::uint32_t source, std::uint32_t keep) {
+  const std::uint32_t rb = (((destination & 0x00FF00FFu) * keep + 0x007F007Fu) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag = (((destination >> 8) & 0x00FF00FFu) * keep + 0x007F007Fu) & 0xFF00FF00u;
+  return rb + ag + source;
+}

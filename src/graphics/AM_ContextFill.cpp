@@ -36,16 +36,6 @@ struct Channels {
       : r(unit(c.red())), g(unit(c.green())), b(unit(c.blue())), a(unit(c.alpha())) {}
 };
 
-// The over formula of the "normal" mode on a whole pixel word: each byte becomes
-// ((byte x keep + 127) >> 8) + the source byte. Two bytes at a time in 16-bit lanes (a lane
-// never exceeds 255 x 255 + 127); the sums stay within a byte because the source bytes of a
-// coverage c are at most c and keep is 255 - c.
-inline std::uint32_t over(std::uint32_t destination, std::uint32_t source, std::uint32_t keep) {
-  const std::uint32_t rb = (((destination & 0x00FF00FFu) * keep + 0x007F007Fu) >> 8) & 0x00FF00FFu;
-  const std::uint32_t ag = (((destination >> 8) & 0x00FF00FFu) * keep + 0x007F007Fu) & 0xFF00FF00u;
-  return rb + ag + source;
-}
-
 // The colour's bytes scaled by a coverage (0..255), blue in the low byte, the coverage as alpha.
 inline std::uint32_t sourceWord(const Channels& c, float coverage) {
   return std::uint32_t(int(c.b * coverage)) | (std::uint32_t(int(c.g * coverage)) << 8) |
@@ -56,7 +46,7 @@ inline std::uint32_t sourceWord(const Channels& c, float coverage) {
 inline void paintOver(std::uint8_t* p, const Channels& c, float coverage) {
   std::uint32_t d;
   std::memcpy(&d, p, 4);
-  d = over(d, sourceWord(c, coverage), 255u - std::uint32_t(int(coverage)));
+  d = overWord(d, sourceWord(c, coverage), 255u - std::uint32_t(int(coverage)));
   std::memcpy(p, &d, 4);
 }
 
@@ -71,14 +61,14 @@ void paintRun(std::uint8_t* p, std::ptrdiff_t step, std::int32_t count, const Ch
     if (keep == 0) {
       std::fill_n(words, count, source);
     } else {
-      for (std::int32_t i = 0; i < count; ++i) words[i] = over(words[i], source, keep);
+      for (std::int32_t i = 0; i < count; ++i) words[i] = overWord(words[i], source, keep);
     }
     return;
   }
   for (std::int32_t i = 0; i < count; ++i, p += step) {
     std::uint32_t d;
     std::memcpy(&d, p, 4);
-    d = keep == 0 ? source : over(d, source, keep);
+    d = keep == 0 ? source : overWord(d, source, keep);
     std::memcpy(p, &d, 4);
   }
 }

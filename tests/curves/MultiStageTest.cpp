@@ -1,11 +1,12 @@
 // The multi-stage envelope editor: blocks from presets and hosts (short, long, hostile), the
 // point, bend, zoom, loop and insert gestures with what they send and their undo steps, the
-// menus' commands, the layer that picks the envelope, the pointer and the drawing form of a
-// segment.
+// menus' commands, the layer that picks the envelope, the pointer, the drawing form of a
+// segment and a redrawn picture after each change of what lies under the curve.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -614,6 +615,68 @@ TEST(MultiStage, ActivityAndThePhaseMeterReachTheDrawing) {
   desk.provider.value(desk.p1) = 9.0f;
   desk.m->timer();
   EXPECT_EQ(desk.m->lastPosition(), 3.1f);
+}
+
+TEST(MultiStage, ARedrawAfterAChangeOfTheViewSizeColoursLoopOrScaleIsAFreshEditorsPicture) {
+  // The grid's pixels are kept between drawings: after each change the editor drawn before must
+  // show what an editor set up in the new state shows on its first drawing.
+  const EnvelopeParams coloured{
+      .extra =
+          "COLOUR name='b' rgba='1c2028ff'\nCOLOUR name='g' rgba='8090a0c0'\n"
+          "COLOUR name='l' rgba='6ab4e8ff'\nCOLOUR name='f' rgba='6ab4e860'\n"
+          "COLOUR name='r' rgba='d08040ff'\n"
+          "PROPERTY control='M' name='colours' id='0' value='b'\n"
+          "PROPERTY control='M' name='colours' id='3' value='l'\n"
+          "PROPERTY control='M' name='colours' id='6' value='g'\n"
+          "PROPERTY control='M' name='colours' id='8' value='r'\n"
+          "PROPERTY control='M' name='colours' id='13' value='f'\n"};
+  MultiStageEnvelope e = straightEnvelope(kFour);
+  e.points[2].vertical = 0.5f;
+  struct Case {
+    const char* change;
+    std::function<void(EnvelopeDesk&)> apply;
+  };
+  const Case cases[] = {
+      {"zoom", [](EnvelopeDesk& d) { d.m->setZoom(8.0f, 0.0f); }},
+      {"scroll", [](EnvelopeDesk& d) { d.m->setZoom(16.0f, 2.5f); }},
+      {"resize", [](EnvelopeDesk& d) { d.m->growBy(0.0f, 0.0f, 37.0f, 21.0f, false); }},
+      {"move", [](EnvelopeDesk& d) { d.m->moveBy(13.0f, 7.0f, false, false); }},
+      {"grid colour", [](EnvelopeDesk& d) { d.viewMan->findColour("g")->setRGBA32(0xff40c040u); }},
+      {"loop markers",
+       [&e](EnvelopeDesk& d) {
+         MultiStageEnvelope moved = e;
+         moved.loopStart = 3;
+         moved.loopEnd = 4;
+         d.load(moved);
+       }},
+      {"scale",
+       [](EnvelopeDesk& d) {
+         d.screen.resize(800, 400);
+         d.viewMan->setScale(2.0f);
+       }},
+  };
+  // The window cleared first: the root draws no background where a moved editor was.
+  const auto picture = [](EnvelopeDesk& d) {
+    d.screen.clear();
+    d.viewMan->redrawAll();
+    d.viewMan->drawDirty();
+    const auto* bytes = d.screen.buffer();
+    return std::vector<std::uint8_t>(
+        bytes, bytes + std::size_t(d.screen.stride()) * std::size_t(d.screen.height()) * 4);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    EnvelopeDesk drawn(coloured), fresh(coloured);
+    ASSERT_TRUE(drawn.m && fresh.m);
+    drawn.load(e);
+    fresh.load(e);
+    const std::vector<std::uint8_t> before = picture(drawn);
+    c.apply(drawn);
+    c.apply(fresh);
+    const std::vector<std::uint8_t> after = picture(drawn);
+    EXPECT_NE(after, before) << "the change shows nothing";
+    EXPECT_TRUE(after == picture(fresh));
+  }
 }
 
 TEST(MultiStage, ASegmentsDrawingFormIsItsCurveOnTheScreen) {

@@ -1,0 +1,67 @@
+#include "AM_PaintedPixels.h"
+
+#include <cstring>
+#include <memory>
+
+#include "AM_BlendModes.h"
+
+std::vector<float> AM_PaintedPixels::geometryOf(const AM_Context& d) const {
+  const AM_Rect clip = d.getClip();
+  return {float(d.width()), float(d.height()), float(d.stride()), d.getScale(), d.originX(),
+          d.originY(),      d.deviceOffsetX(), d.deviceOffsetY(), clip.x,       clip.y,
+          clip.width,       clip.height};
+}
+
+bool AM_PaintedPixels::matches(const AM_Context& destination, const std::vector<float>& key) const {
+  return !mGeometry.empty() && key == mKey && geometryOf(destination) == mGeometry;
+}
+
+void AM_PaintedPixels::record(const AM_Context& destination, const std::vector<float>& key,
+                              const std::function<void(AM_Context&)>& draw) {
+  clear();
+  if (!destination.buffer()) return;
+  // Only needed while recording: a window-sized buffer is not kept between records.
+  const auto scratch =
+      std::make_unique<AM_MemoryContext>(destination.width(), destination.height());
+  AM_MemoryContext& layer = *scratch;
+  if (!layer.buffer() || layer.width() != destination.width() ||
+      layer.height() != destination.height())
+    return;
+  layer.setScale(destination.getScale());
+  layer.setOrigin(destination.originX(), destination.originY());
+  layer.setDeviceOffset(destination.deviceOffsetX(), destination.deviceOffsetY());
+  layer.setClip(destination.getClip());
+  layer.setCompositeMode(kBlendNormal);
+  draw(layer);
+  const auto* pixels = reinterpret_cast<const std::uint8_t*>(layer.buffer());
+  for (std::int32_t y = 0; y < layer.height(); ++y) {
+    for (std::int32_t x = 0; x < layer.width(); ++x) {
+      std::uint32_t word;
+      std::memcpy(&word, pixels + (std::size_t(y) * std::size_t(layer.stride()) + x) * 4, 4);
+      if ((word >> 24) == 0) continue;  // not painted: the fillers paint a coverage of 1 or more
+      mOffsets.push_back(std::uint32_t(y) * std::uint32_t(destination.stride()) + std::uint32_t(x));
+      mWords.push_back(word);
+    }
+  }
+  mGeometry = geometryOf(destination);
+  mKey = key;
+}
+
+void AM_PaintedPixels::paintOver(AM_Context& destination) const {
+  std::uint8_t* pixels = destination.buffer();
+  if (!pixels || geometryOf(destination) != mGeometry) return;
+  for (std::size_t i = 0; i < mWords.size(); ++i) {
+    std::uint8_t* p = pixels + std::size_t(mOffsets[i]) * 4;
+    std::uint32_t d;
+    std::memcpy(&d, p, 4);
+    d = overWord(d, mWords[i], 255u - (mWords[i] >> 24));
+    std::memcpy(p, &d, 4);
+  }
+}
+
+void AM_PaintedPixels::clear() {
+  mGeometry.clear();
+  mKey.clear();
+  mOffsets.clear();
+  mWords.clear();
+}
