@@ -120,8 +120,11 @@ void Vendrak_OscRenderer::resetVoice() {
   v.lastTrigger = 0.f;
   v.decimateFirst = PolyphaseState{};
   v.decimateSecond = PolyphaseState{};
-  // Noise the voice never produced does not belong to it either.
-  if (!(std::isfinite(v.pinkSum) && std::isfinite(v.previousWhite))) {
+  // Noise the voice never produced does not belong to it either (a row that is no number would
+  // otherwise restart the voice at every chunk).
+  bool pinkFinite = std::isfinite(v.pinkSum) && std::isfinite(v.previousWhite);
+  for (float row : v.pinkRows) pinkFinite = pinkFinite && std::isfinite(row);
+  if (!pinkFinite) {
     v.pinkSum = v.previousWhite = 0.f;
     for (float& row : v.pinkRows) row = 0.f;
   }
