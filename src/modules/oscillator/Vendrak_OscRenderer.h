@@ -239,7 +239,7 @@ class Vendrak_OscRenderer {
   AM_Vec4 mRampTarget[Vendrak_OscVoice::kRampCount];
 
   // Targets of the ramped values.
-  float mPitch0 = 0.f;  // oscillator lane 0's pitch (calibration capture)
+  float mPitch0 = 0.f;         // oscillator lane 0's pitch (calibration capture)
   float mKey[2] = {0.f, 0.f};  // the keys of oscillator lanes 0 and 1 (setUpOscillators)
 
   // Engine sources.
@@ -249,7 +249,7 @@ class Vendrak_OscRenderer {
   const ControlSource* mStepped = nullptr;
   float mVelocityTarget = 0.f;
   alignas(16) float mSteppedValues[8][16];  // each stepped source's values of the span
-  alignas(16) float mControlStep[80];  // takeLoopSelectors
+  alignas(16) float mControlStep[80];       // takeLoopSelectors
   alignas(16) float mControlTarget[4][kControlCount];
   Plan mPlan{};
 

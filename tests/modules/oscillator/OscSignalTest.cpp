@@ -373,7 +373,8 @@ TEST(OscSignal, AVoiceCarryingNoNumberStartsAfresh) {
       EXPECT_NEAR(voice->phase[0], 220.f * 64.f / 48000.f, 1e-5f) << c.name << " " << bad;
       f.render(64);
       EXPECT_NEAR(voice->phase[0], 2.f * 220.f * 64.f / 48000.f, 1e-5f) << c.name << " " << bad;
-      EXPECT_TRUE(std::all_of(f.left.begin(), f.left.end(), [](float x) { return std::isfinite(x); }))
+      EXPECT_TRUE(
+          std::all_of(f.left.begin(), f.left.end(), [](float x) { return std::isfinite(x); }))
           << c.name << " " << bad;
     }
   }
