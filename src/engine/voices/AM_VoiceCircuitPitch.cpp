@@ -38,7 +38,9 @@ bool smoothSlope(float e, float period, float& slope) {
 
 }  // namespace
 
-float* AM_VoiceCircuit::sourceRow(AM_ProcessInfo* info, std::int32_t source) const {
+// Inline: only this file calls it, many times per voice and chunk, and a position-independent
+// build calls a function that is not inline through a jump even here.
+inline float* AM_VoiceCircuit::sourceRow(AM_ProcessInfo* info, std::int32_t source) const {
   return AM_Chunk::row(info, source);
 }
 

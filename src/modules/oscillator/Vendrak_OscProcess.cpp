@@ -100,6 +100,7 @@ void Vendrak_OscRenderer::setUp() {
 }
 
 void Vendrak_OscRenderer::renderNow() {
+  if (mPlan.samples) takeLoopSelectors();
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
     stepSequencer();
     if (!mPlan.samples) continue;
@@ -138,6 +139,7 @@ void Vendrak_OscRenderer::defer() {
 }
 
 void Vendrak_OscRenderer::renderDeferredUnits() {
+  takeLoopSelectors();
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
     for (std::int32_t i = 0; i < mOutputCount; ++i)
       mVoice.bus[mOutputs[i].source] = mSeqValue[unit][i];
@@ -219,8 +221,15 @@ void Vendrak_OscRenderer::writeControlOutputs() {
     const float target = v.bus[sources[k]];
     const float from = mResetChunk ? target : v.lastCv[k];
     if (float* row = mSpan.row(mP.firstModSlot + k)) {
-      for (std::int32_t i = 0; i + 1 < controls; ++i)
-        row[i] = from + (target - from) * float(i + 1) / float(controls);
+      const float rise = target - from;
+      if (rise == 0.f) {
+        // A level line: every step adds a zero of the rise's sign, so each value is from + rise.
+        const float level = from + rise;
+        for (std::int32_t i = 0; i + 1 < controls; ++i) row[i] = level;
+      } else {
+        for (std::int32_t i = 0; i + 1 < controls; ++i)
+          row[i] = from + rise * float(i + 1) / float(controls);
+      }
       row[controls - 1] = target;  // exactly, whatever the line's rounding
     }
     v.lastCv[k] = target;

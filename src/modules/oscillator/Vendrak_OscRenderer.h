@@ -134,9 +134,12 @@ class Vendrak_OscRenderer {
 
   // --- set-up (Vendrak_OscSetup.cpp) ---
   void resetVoice();
-  // The selectors, engine sources and sequencer outputs of the block's set-up; the chunk's
-  // constants of the patch bus.
+  // The engine sources and sequencer outputs of the block's set-up; the chunk's constants of
+  // the patch bus.
   void takeSelectors();
+  // What the per-voice loop reads besides the voice: the selectors of the block's set-up, and
+  // the control steps at rest (setControlTargets sets those of the controls).
+  void takeLoopSelectors();
   void setUpOscillators();
   void setUpFilter();
   void setUpRamps();
@@ -228,7 +231,7 @@ class Vendrak_OscRenderer {
   float mDcPole = 0.f;
   float mRampScale = 0.f;  // 1 / (16 n OS)
 
-  // Patch selectors by lane.
+  // Patch selectors by lane (takeLoopSelectors).
   alignas(16) Lanes mPm, mFm, mPd, mVolume, mFractal, mLag;
   alignas(16) Lanes mIn1A, mIn1B, mInRM, mIn2A, mIn2B;
   alignas(16) Lanes mFilterIn, mFilterInB, mCutoffMod1, mCutoffMod2, mResonanceMod;
@@ -236,7 +239,8 @@ class Vendrak_OscRenderer {
   AM_Vec4 mRampTarget[Vendrak_OscVoice::kRampCount];
 
   // Targets of the ramped values.
-  float mPitch0 = 0.f;  // oscillator lane 0's pitch (calibration capture)
+  float mPitch0 = 0.f;         // oscillator lane 0's pitch (calibration capture)
+  float mKey[2] = {0.f, 0.f};  // the keys of oscillator lanes 0 and 1 (setUpOscillators)
 
   // Engine sources.
   static constexpr std::int32_t kRampedCount = Vendrak_OscChunkSetup::kRampedCount;
@@ -245,7 +249,7 @@ class Vendrak_OscRenderer {
   const ControlSource* mStepped = nullptr;
   float mVelocityTarget = 0.f;
   alignas(16) float mSteppedValues[8][16];  // each stepped source's values of the span
-  alignas(16) float mControlStep[80] = {};
+  alignas(16) float mControlStep[80];       // takeLoopSelectors
   alignas(16) float mControlTarget[4][kControlCount];
   Plan mPlan{};
 

@@ -120,8 +120,11 @@ void Vendrak_OscRenderer::resetVoice() {
   v.lastTrigger = 0.f;
   v.decimateFirst = PolyphaseState{};
   v.decimateSecond = PolyphaseState{};
-  // Noise the voice never produced does not belong to it either.
-  if (!(std::isfinite(v.pinkSum) && std::isfinite(v.previousWhite))) {
+  // Noise the voice never produced does not belong to it either (a row that is no number would
+  // otherwise restart the voice at every chunk).
+  bool pinkFinite = std::isfinite(v.pinkSum) && std::isfinite(v.previousWhite);
+  for (float row : v.pinkRows) pinkFinite = pinkFinite && std::isfinite(row);
+  if (!pinkFinite) {
     v.pinkSum = v.previousWhite = 0.f;
     for (float& row : v.pinkRows) row = 0.f;
   }
@@ -148,8 +151,9 @@ void Vendrak_OscRenderer::resetVoice() {
   v.feedbackHighPass = AM_Vec4(feedbackHighPassCoefficient(mP.filterHighPass, internalRate));
 }
 
-void Vendrak_OscRenderer::takeSelectors() {
-  // Copies, so that the per-sample loop reads them from the renderer it works in.
+void Vendrak_OscRenderer::takeLoopSelectors() {
+  // Copies, so that the per-sample loop reads them from the renderer it works in; the lanes read
+  // the block's set-up instead, so a voice rendered there needs none of this.
   const Vendrak_OscChunkSetup::Selectors& s = mS.selectors;
   for (auto [to, from] : {std::pair{&mPm, &s.pm},
                           {&mFm, &s.fm},
@@ -169,6 +173,10 @@ void Vendrak_OscRenderer::takeSelectors() {
                           {&mResonanceMod, &s.resonanceMod}})
     std::memcpy(*to, *from, sizeof(Lanes));
   mRingOperand2Is1 = s.ringOperand2Is1;
+  std::memset(mControlStep, 0, sizeof mControlStep);
+}
+
+void Vendrak_OscRenderer::takeSelectors() {
   mRamped = mS.ramped;
   mStepped = mS.stepped;
   mOutputs = mS.outputs;
@@ -192,6 +200,9 @@ void Vendrak_OscRenderer::takeSteppedValues() {
 void Vendrak_OscRenderer::setUpOscillators() {
   Vendrak_OscVoice& v = mVoice;
   const float lfo = engineValue(mP.vibratoSource, 0);
+  // The keys, which the filter's key follow reads as well.
+  mKey[0] = engineValue(mP.keySource, 0);
+  mKey[1] = engineValue(mP.keySource + 1, 0);
   const float* cosine = cosineTable();
   alignas(16) float increment[4];
   alignas(16) float last[4];
@@ -218,7 +229,7 @@ void Vendrak_OscRenderer::setUpOscillators() {
     }
     v.table[j] = table;
 
-    const float key = engineValue(mP.keySource + (j & 1), 0);
+    const float key = mKey[j];
     const float note = key * 64.f + 64.f + 2.f * (mP.vibratoDepth * 0.005f) * lfo;
     if (j == 0) mPitch0 = note;
     const float tune = mP.tune[j];
@@ -279,7 +290,7 @@ void Vendrak_OscRenderer::setUpOscillators() {
 void Vendrak_OscRenderer::setUpFilter() {
   alignas(16) float cutoff[4], resonanceDepth[4];
   for (std::int32_t j = 0; j < kLanes; ++j) {
-    const float key = engineValue(mP.keySource + (j & 1), 0);
+    const float key = mKey[j & 1];
     float c = (key + 1.f) * mP.keyFollow[j] * 0.64f + mP.cutoff[j];
     if (mFallback && c > 6.f) c = mBlock.userCurveAt(std::min(c, 168.f) / 6.f);
     if (j >= 2)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "AM_ParameterAccess.h"
@@ -328,6 +329,55 @@ TEST(OscSignal, ResetRestartsVoicesDrawsFreePhasesAndRecalibrates) {
   f.render(64);
   EXPECT_NEAR(voice->phase[0], 220.f * 64.f / 48000.f, 1e-5f);
   EXPECT_EQ(voice->resetFlag, 0);
+}
+
+TEST(OscSignal, AVoiceCarryingNoNumberStartsAfresh) {
+  // Any float the voice carries from chunk to chunk that is no number restarts the voice at its
+  // next chunk, once: the phase starts from 0 again, runs on from there, and the output stays
+  // finite.
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    void (*poison)(Vendrak_OscVoice&, float);
+  };
+  const Case cases[] = {
+      {"first bus source", [](Vendrak_OscVoice& v, float x) { v.bus[VendrakOsc::kPink] = x; }},
+      {"last bus source",
+       [](Vendrak_OscVoice& v, float x) { v.bus[VendrakOsc::kPatchSourceCount - 1] = x; }},
+      {"phase", [](Vendrak_OscVoice& v, float x) { v.phase = AM_Vec4(x); }},
+      {"last increment", [](Vendrak_OscVoice& v, float x) { v.lastIncrement = AM_Vec4(x); }},
+      {"ladder", [](Vendrak_OscVoice& v, float x) { v.ladder.h2 = AM_Vec4(x); }},
+      {"last ramp",
+       [](Vendrak_OscVoice& v, float x) { v.ramp[Vendrak_OscVoice::kRampCount - 1] = AM_Vec4(x); }},
+      {"decimator stage",
+       [](Vendrak_OscVoice& v, float x) { v.decimateSecond.stageOutput[5] = AM_Vec4(x); }},
+      {"decimator input",
+       [](Vendrak_OscVoice& v, float x) { v.decimateFirst.previousInput = AM_Vec4(x); }},
+      {"DC blocker", [](Vendrak_OscVoice& v, float x) { v.dcOut[1] = x; }},
+      {"CV output", [](Vendrak_OscVoice& v, float x) { v.lastCv[1] = x; }},
+      {"pink row", [](Vendrak_OscVoice& v, float x) { v.pinkRows[8] = x; }},
+      {"sequencer phase", [](Vendrak_OscVoice& v, float x) { v.seqPhase[3] = double(x); }},
+      {"snapshot phase", [](Vendrak_OscVoice& v, float x) { v.snapshotPhase = double(x); }},
+  };
+  for (const Case& c : cases) {
+    for (const float bad : {kNaN, kInf}) {
+      OscFixture f;
+      f.start(48000.f);
+      f.noteOn(69);
+      f.render(6400);
+      Vendrak_OscVoice* voice = f.engine->block->voiceState(0);
+      c.poison(*voice, bad);
+      f.left.clear();
+      f.render(64);
+      EXPECT_NEAR(voice->phase[0], 220.f * 64.f / 48000.f, 1e-5f) << c.name << " " << bad;
+      f.render(64);
+      EXPECT_NEAR(voice->phase[0], 2.f * 220.f * 64.f / 48000.f, 1e-5f) << c.name << " " << bad;
+      EXPECT_TRUE(
+          std::all_of(f.left.begin(), f.left.end(), [](float x) { return std::isfinite(x); }))
+          << c.name << " " << bad;
+    }
+  }
 }
 
 }  // namespace
