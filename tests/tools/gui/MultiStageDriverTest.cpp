@@ -15,6 +15,7 @@
 #include "FileText.h"
 #include "GoldenPicture.h"
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace multi_stage_driver_test_cpp {
 namespace {
@@ -23,9 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = TRX_GUI_FIXTURES;
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
-const fs::path kScripts = fs::path(TRX_DATA_FOLDER) / "Scripts";
+fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+fs::path goldenFolder() { return fixtureFolder() / ".." / "golden"; }
+fs::path scriptFolder() { return fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts"; }
 
 // The envelope blocks as a preset holds them (little-endian: reserved, segments, loop start and
 // end, mode word, 12 reserved bytes, 33 points of x, level, horizontal and vertical curvature).
@@ -68,22 +69,23 @@ class MultiStageDriver : public testing::Test {
   }
   // The fixture under a theme's palette: the theme file's colour lines, then the editors.
   void writeSetup(const std::string& theme) {
-    std::istringstream palette(trx_test::readFileText(kScripts / ("Trommelux" + theme + ".txt")));
+    std::istringstream palette(
+        trx_test::readFileText(scriptFolder() / ("Trommelux" + theme + ".txt")));
     std::ofstream setup(mFolder / "setup.txt");
     for (std::string line; std::getline(palette, line);)
       if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0)
         setup << line << "\n";
-    setup << trx_test::readFileText(kFixtures / "multi-stage.txt");
+    setup << trx_test::readFileText(fixtureFolder() / "multi-stage.txt");
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme = "Dark") {
     writeSetup(theme);
     std::ofstream(mFolder / "envelopes.script") << script;
     return trx_test::runCommand(
-        {TRX_GUI_PROGRAM, "--context", context, "--size", "460x150", "--params",
-         (kFixtures / "multi-stage.params").string(), "--setup", (mFolder / "setup.txt").string(),
-         "--script", (mFolder / "envelopes.script").string(), "--log", (mFolder / "log").string(),
-         "--trace", (mFolder / "trace").string()});
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", context, "--size", "460x150",
+         "--params", (fixtureFolder() / "multi-stage.params").string(), "--setup",
+         (mFolder / "setup.txt").string(), "--script", (mFolder / "envelopes.script").string(),
+         "--log", (mFolder / "log").string(), "--trace", (mFolder / "trace").string()});
   }
   std::vector<std::string> traceLines() {
     std::istringstream in(trx_test::readFileText(mFolder / "trace"));
@@ -128,7 +130,7 @@ TEST_F(MultiStageDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
         std::string golden = "multi-stage-" + std::string(c.context) + "-" + theme + "-" +
                              std::to_string(scale) + ".png";
         for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        trx_test::expectGolden(mFolder / name, kGolden / golden,
+        trx_test::expectGolden(mFolder / name, goldenFolder() / golden,
                                scale == 1 ? c.tolerance1 : c.tolerance2);
       }
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace preset_list_driver_test_cpp {
 namespace {
@@ -34,11 +35,14 @@ class PresetListDriver : public testing::Test {
   }
   trx_test::CommandResult run(const std::string& script, bool data) {
     std::ofstream(mFolder / "list.script") << script;
-    std::vector<std::string> arguments{
-        TRX_GUI_PROGRAM, "--context",
-        "memory",        "--engine",
-        "--setup",       (mFolder / "data/Scripts/main.txt").string(),
-        "--script",      (mFolder / "list.script").string()};
+    std::vector<std::string> arguments{trx_test::testPath("TRX_GUI_PROGRAM"),
+                                       "--context",
+                                       "memory",
+                                       "--engine",
+                                       "--setup",
+                                       (mFolder / "data/Scripts/main.txt").string(),
+                                       "--script",
+                                       (mFolder / "list.script").string()};
     if (data) {
       arguments.push_back("--data");
       arguments.push_back((mFolder / "data").string());

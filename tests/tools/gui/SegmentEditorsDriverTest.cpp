@@ -15,6 +15,7 @@
 
 #include "GoldenPicture.h"
 #include "RunCommand.h"
+#include "TestPaths.h"
 
 namespace segment_editors_driver_test_cpp {
 namespace {
@@ -23,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = TRX_GUI_FIXTURES;
-const fs::path kGolden = fs::path(TRX_GUI_FIXTURES) / ".." / "golden";
+fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+fs::path goldenFolder() { return fixtureFolder() / ".." / "golden"; }
 
 // The envelope block of the pictures: ratchets 1.25, 2 and 2.75 on saws (segments 0, 4, 8),
 // squares at amount 0 and 1 (12, 16), triangles at 0.5 and -0.5 (20, 24), a rising saw over two
@@ -74,15 +75,15 @@ class SegmentEditorsDriver : public testing::Test {
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               bool trace = false) {
     std::ofstream(mFolder / "segments.script") << script;
-    std::vector<std::string> arguments = {TRX_GUI_PROGRAM,
+    std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
                                           "--context",
                                           context,
                                           "--size",
                                           "560x240",
                                           "--params",
-                                          (kFixtures / "segment-envelope.params").string(),
+                                          (fixtureFolder() / "segment-envelope.params").string(),
                                           "--setup",
-                                          (kFixtures / "segment-envelope.txt").string(),
+                                          (fixtureFolder() / "segment-envelope.txt").string(),
                                           "--script",
                                           (mFolder / "segments.script").string(),
                                           "--log",
@@ -134,7 +135,7 @@ TEST_F(SegmentEditorsDriver, TheShapesTheMagnifierAndTheGridEqualTheirGoldenPict
       const std::string name = "segments-" + std::to_string(scale) + ".png";
       const std::string golden =
           "segment-editors-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      trx_test::expectGolden(mFolder / name, kGolden / golden,
+      trx_test::expectGolden(mFolder / name, goldenFolder() / golden,
                              scale == 1 ? c.tolerance1 : c.tolerance2);
     }
   }
