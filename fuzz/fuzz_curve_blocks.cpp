@@ -87,12 +87,12 @@ struct Fixture {
         AM_ViewControl::findControlByName(viewMan->getRoot(), "E"));
     em = dynamic_cast<AM_View_SegmentEnvelope*>(
         AM_ViewControl::findControlByName(viewMan->getRoot(), "EM"));
-    m = dynamic_cast<AM_View_MultiStage*>(
+    ms = dynamic_cast<AM_View_MultiStage*>(
         AM_ViewControl::findControlByName(viewMan->getRoot(), "M"));
-    if (!s || !k || !e || !em || !m || e->magnifier() != em) std::abort();
+    if (!s || !k || !e || !em || !ms || e->magnifier() != em) std::abort();
     for (AM_ViewControl* c : {static_cast<AM_ViewControl*>(s), static_cast<AM_ViewControl*>(k),
                               static_cast<AM_ViewControl*>(e), static_cast<AM_ViewControl*>(em),
-                              static_cast<AM_ViewControl*>(m)})
+                              static_cast<AM_ViewControl*>(ms)})
       c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
   }
   // The editor's steps, and the block when it sent one since the last look.
@@ -126,7 +126,7 @@ struct Fixture {
           return false;
       return true;
     };
-    if (!valid(m->current(), true)) std::abort();
+    if (!valid(ms->current(), true)) std::abort();
     const bool sent = std::any_of(vi.sent.begin() + std::ptrdiff_t(looked), vi.sent.end(),
                                   [&](const auto& entry) { return entry.first == envelope; });
     looked = vi.sent.size();
@@ -142,7 +142,7 @@ struct Fixture {
   AM_View_Scale4* k = nullptr;
   AM_View_SegmentEnvelope* e = nullptr;
   AM_View_SegmentEnvelope* em = nullptr;
-  AM_View_MultiStage* m = nullptr;
+  AM_View_MultiStage* ms = nullptr;
 };
 
 // The segment envelope over the block: every profile's gestures on each segment's tools, the
@@ -274,11 +274,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   f.vi.extern_setParameter(f.envelope, envelopeBlock, false);
   f.looked = f.vi.sent.size();
   f.provider.value(f.phase) = word;
-  f.m->timer();
+  f.ms->timer();
   f.viewMan->redrawAll();
-  f.m->performCommand(envelopeCommand);
+  f.ms->performCommand(envelopeCommand);
   f.checkEnvelope();
-  const MultiStageEnvelope& shown = f.m->current();
+  const MultiStageEnvelope& shown = f.ms->current();
   const AM_Point presses[] = {{6.0f, 150.0f},  {100.0f, 103.0f}, {30.0f, 195.0f},
                               {60.0f, 190.0f}, {150.0f, 150.0f}, {9.0f, 188.0f}};
   for (std::uint32_t modifiers : {0u, 1u, 2u, 4u, 8u, 12u}) {
@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       AM_Point from = presses[i];
       if (i % 3 == 0) {
         AM_CubicSegment piece{};
-        if (f.m->segmentToScreenCubic(f.m->currentEnvelope(), i % shown.numSegments, piece))
+        if (f.ms->segmentToScreenCubic(f.ms->currentEnvelope(), i % shown.numSegments, piece))
           from = piece.p0;
       }
       f.viewMan->handleMouseDown(from, modifiers);
