@@ -12,6 +12,7 @@
 #include "AM_Object.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
+#include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
@@ -22,15 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A view manager that keeps the message boxes it is asked to queue.
-class BoxRecordingViewMan : public AM_OffscreenViewMan {
- public:
-  using AM_OffscreenViewMan::AM_OffscreenViewMan;
-  void queueMessageBox(const std::string& title, const std::string& text) override {
-    boxes.push_back(title + ": " + text);
-  }
-  std::vector<std::string> boxes;
-};
+using trx_test::BoxRecordingViewMan;
 
 // Hears the editor's view messages as "code argument text" (texts for the codes that carry one).
 class Heard : public AM_Object {
@@ -68,6 +61,12 @@ class ShelfFolder final : public PresetFileFolder {
     for (std::size_t i = 0; i < files.size(); ++i)
       items.emplace_back(std::int64_t(i + 1), files[i], fs::path(), this);
     return items;
+  }
+  // The test hangs the sub-folders itself.
+  void scanSubfolders() override {}
+  std::unique_ptr<PresetFileFolder> makeChildFolder(const std::string& name,
+                                                    const fs::path& directory) override {
+    return std::make_unique<ShelfFolder>(name, directory);
   }
 
  private:
