@@ -283,6 +283,9 @@ class PresetFSFolder final : public PresetFileFolder {
   bool hasPresets(const PresetFolderQuery& query) override;
   void attachToTree() override;
   void scanSubfolders() override;
+  // Reads the sub-folders again in place: folders still on disk keep their nodes (and so their
+  // open state and whoever points at them), vanished ones go, new ones are added and read.
+  void rescanSubfolders();
   std::unique_ptr<PresetFileFolder> makeChildFolder(
       const std::string& name, const std::filesystem::path& directory) override;
 

@@ -251,6 +251,51 @@ TEST_F(ListTest, VanishedFilesMarkTheListStaleAndAskOnlyWhenTold) {
   EXPECT_TRUE(l.folderListStale());
 }
 
+TEST_F(ListTest, ARebuildRereadsFileSystemFoldersInPlace) {
+  ModulePresetList& l = makeList();
+  for (const char* dir : {"Disk/Bass", "Disk/Pads/Analog", "Disk/Pads/Digital"})
+    fs::create_directories(temp.root() / dir);
+  std::ofstream(temp.root() / "Disk/Pads/Analog/Glass.qvp") << "#AM=Trommelux\n";
+  // A list without a library: its "Local" is a plain file-system folder.
+  auto* disk = static_cast<PresetFSFolder*>(l.createRootFolder().addChild(
+      std::make_unique<PresetFSFolder>("Local", temp.root() / "Disk")));
+  PresetFolder* padsNode = disk->findFolderByName("Pads", true);
+  ASSERT_NE(padsNode, nullptr);
+  PresetFolder* analog = padsNode->findFolderByName("Analog", true);
+  ASSERT_NE(analog, nullptr);
+  disk->setExpanded(true);
+  padsNode->setExpanded(true);
+  l.showFolder(analog, 1);
+  l.selectFolder(padsNode);
+  ASSERT_EQ(l.items().size(), 1u);
+
+  // Another program adds, removes and fills folders; the list is told to read again.
+  fs::remove_all(temp.root() / "Disk/Bass");
+  fs::remove_all(temp.root() / "Disk/Pads/Digital");
+  fs::create_directories(temp.root() / "Disk/Keys/Rhodes");
+  fs::create_directories(temp.root() / "Disk/Pads/Analog/Warm");
+  l.updateFolderList();
+
+  ASSERT_EQ(l.rootFolder()->children().size(), 1u);
+  EXPECT_EQ(l.rootFolder()->firstChild(), disk) << "the top folder was not replaced";
+  EXPECT_EQ(disk->findFolderByName("Pads", true), padsNode);
+  EXPECT_EQ(padsNode->findFolderByName("Analog", true), analog);
+  EXPECT_TRUE(disk->isExpanded());
+  EXPECT_TRUE(padsNode->isExpanded());
+  EXPECT_EQ(l.currentFolder(), analog);
+  EXPECT_EQ(l.selectedFolder(), padsNode);
+  ASSERT_EQ(l.items().size(), 1u);
+  EXPECT_EQ(l.items()[0].folder(), analog);
+  std::vector<std::string> names;
+  forEachFolder(*disk, [&](PresetFolder& folder) {
+    names.push_back(AM_Presets::narrowPath(folder.treePath()));
+  });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"\\Local", "\\Local\\Keys", "\\Local\\Keys\\Rhodes",
+                                             "\\Local\\Pads", "\\Local\\Pads\\Analog",
+                                             "\\Local\\Pads\\Analog\\Warm"}));
+}
+
 TEST_F(ListTest, TheExpansionLevelComesFromTheEditorsPreferences) {
   AM_PreferencesView* store = bench.viewMan->getPreferencesView();
   ASSERT_NE(store, nullptr);
