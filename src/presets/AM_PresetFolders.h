@@ -232,6 +232,7 @@ class PresetFileFolder : public PresetFolder {
   PresetFileFolder(std::string name, const std::filesystem::path& fileSystemPath);
   const std::filesystem::path& fileSystemPath() const { return mPath; }
   std::string detail() const override;
+  std::string iconName() const override { return "BrowserIcon-FileFolder"; }
 
   int kindCode(bool modifier) const override;
   bool canRename() const override;
