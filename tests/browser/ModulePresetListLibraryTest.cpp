@@ -113,6 +113,20 @@ class LibraryListTest : public trx_test::LibraryTest {
   }
   // Another process's statement on the library's database.
   void otherProcess(const std::string& sql) { mainShell(sql); }
+  // Another process running the Python script with the library's database and a flag file as
+  // its arguments; answers once the script made the flag (it has begun its work on the
+  // database). join() the thread before reading output.
+  std::thread startBeside(const std::string& script, std::string& output) {
+    const fs::path flag = local().parent_path() / "started";
+    fs::remove(flag);
+    std::thread process([this, script, flag, &output] {
+      output = trx_test::runPython(script, {databasePath().string(), flag.string()}).output;
+    });
+    for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(flag)) << "the other process did not start";
+    return process;
+  }
   void rescanAndSettle(ModulePresetList& list) {
     list.rescanLibrary();
     waitForScan();
@@ -320,25 +334,19 @@ TEST_F(LibraryListTest, RenamingAFolderMovesItsPresetsAndMarksBesideAnotherWrite
   list.selectFolder(folder(list, "\\Local\\Pads"));
 
   // Another host writes the library all the while.
-  const fs::path writing = local().parent_path() / "writing";
   std::string writerOutput;
-  std::thread writer([&] {
-    writerOutput = trx_test::runPython(
-                       "import sqlite3, sys, time\n"
-                       "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
-                       "for i in range(100):\n"
-                       "    db.execute(\"UPDATE presets SET author=? WHERE presetID=\"\n"
-                       "               \"(SELECT MIN(presetID) FROM presets)\", ('w%d' % i,))\n"
-                       "    db.execute('UPDATE globals SET dbcc = dbcc + 1')\n"
-                       "    db.commit()\n"
-                       "    if i == 0: open(sys.argv[2], 'w').close()\n"
-                       "    time.sleep(0.003)\n"
-                       "print('done')\n",
-                       {databasePath().string(), writing.string()})
-                       .output;
-  });
-  for (int i = 0; i < 500 && !fs::exists(writing); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::thread writer = startBeside(
+      "import sqlite3, sys, time\n"
+      "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+      "for i in range(100):\n"
+      "    db.execute(\"UPDATE presets SET author=? WHERE presetID=\"\n"
+      "               \"(SELECT MIN(presetID) FROM presets)\", ('w%d' % i,))\n"
+      "    db.execute('UPDATE globals SET dbcc = dbcc + 1')\n"
+      "    db.commit()\n"
+      "    if i == 0: open(sys.argv[2], 'w').close()\n"
+      "    time.sleep(0.003)\n"
+      "print('done')\n",
+      writerOutput);
   // Through the folder's own rename, with blanks the rename trims.
   folder(list, "\\Local\\Pads")->rename("  Soft Pads ");
   writer.join();
@@ -411,23 +419,16 @@ TEST_F(LibraryListTest, ARenameTheLibraryCannotFollowPutsTheFolderBack) {
   ModulePresetList& list = attachList();
   ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 2), 2);
   // Another process holds the library's write lock longer than the editor waits.
-  const fs::path locked = local().parent_path() / "locked";
   std::string holderOutput;
-  std::thread holder([&] {
-    holderOutput = trx_test::runPython(
-                       "import sqlite3, sys, time\n"
-                       "db = sqlite3.connect(sys.argv[1], timeout=10, isolation_level=None)\n"
-                       "db.execute('BEGIN EXCLUSIVE')\n"
-                       "open(sys.argv[2], 'w').close()\n"
-                       "time.sleep(7)\n"
-                       "db.execute('ROLLBACK')\n"
-                       "print('released')\n",
-                       {databasePath().string(), locked.string()})
-                       .output;
-  });
-  for (int i = 0; i < 500 && !fs::exists(locked); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(locked));
+  std::thread holder = startBeside(
+      "import sqlite3, sys, time\n"
+      "db = sqlite3.connect(sys.argv[1], timeout=10, isolation_level=None)\n"
+      "db.execute('BEGIN EXCLUSIVE')\n"
+      "open(sys.argv[2], 'w').close()\n"
+      "time.sleep(7)\n"
+      "db.execute('ROLLBACK')\n"
+      "print('released')\n",
+      holderOutput);
   EXPECT_TRUE(renameAt(list, folder(list, "\\Local\\Pads"), "Soft Pads"));
   holder.join();
   EXPECT_NE(holderOutput.find("released"), std::string::npos) << holderOutput;
