@@ -118,7 +118,16 @@ class ModulePresetList final : public PresetListController,
   void applyFolderExpansionLevel() override;
   // False when nothing is at the path; a vanished target marks the folder list stale and, with
   // showMessage, queues the "Files/Folder Changed Error" box. A dangling link answers false only.
-  bool checkFileExists(const std::filesystem::path& path, bool showMessage);
+  bool checkFileExists(const std::filesystem::path& path, bool showMessage) override;
+  // (ModulePresetListFolders.cpp) Renames a file folder's directory beside itself; the
+  // library's rows (and so the user's marks), the tree and the list's paths follow. False when
+  // the name is refused, the folder is missing or nothing would change; true otherwise, also
+  // after a message. A name never replaces another folder.
+  bool renameFolder(PresetFolder& folder, const std::string& newName) override;
+  // Moves a folder below a top folder to the recycle bin (alreadyGone: it is gone already) and
+  // takes it out of the library and the tree; the folder on show, or one inside it, gives way
+  // to its neighbour. False when nothing was taken out.
+  bool deleteFolder(PresetFolder& folder, bool alreadyGone) override;
   const std::filesystem::path& currentFolderTreePath() const { return mCurrentFolderPath; }
   // The directory of the folder on show when it is bound to one.
   std::filesystem::path currentFolderPath() const override;

@@ -226,17 +226,12 @@ void ModulePresetList::rebuildFolderTree() {
         rebuildFromCacheNode(*domain, *node);
     return;
   }
+  // Read again in place: the folders the views point at, open or selected, stay the same.
   for (const auto& child : root->children()) {
-    auto* local = dynamic_cast<PresetFSFolder*>(child.get());
-    if (!local || local->name() != "Local") continue;
-    const fs::path path = local->fileSystemPath();
-    fs::create_directories(path, error);
-    // A file-system folder reads its sub-folders when it is made.
-    const bool wasExpanded = local->isExpanded();
-    root->removeChild(local);
-    PresetFolder* fresh = root->addChild(std::make_unique<PresetFSFolder>("Local", path));
-    fresh->setExpanded(wasExpanded);
-    break;
+    auto* onDisk = dynamic_cast<PresetFSFolder*>(child.get());
+    if (!onDisk) continue;
+    if (onDisk->name() == "Local") fs::create_directories(onDisk->fileSystemPath(), error);
+    onDisk->rescanSubfolders();
   }
 }
 

@@ -237,8 +237,8 @@ void addFolderClipboardItems(PresetFolder& folder,
                              int requestedType) {
   if (auto* fileFolder = dynamic_cast<PresetFileFolder*>(&folder)) {
     if (requestedType == 0 || requestedType == AM_Clipboard::kFolder) {
-      auto item = std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles,
-                                                       AM_Clipboard::kFolder);
+      auto item =
+          std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder);
       item->files.push_back(fileFolder->fileSystemPath());
       items.push_back(std::move(item));
     } else if (requestedType == AM_Clipboard::kZip) {
@@ -255,6 +255,12 @@ void addFolderClipboardItems(PresetFolder& folder,
   item->setUserData(std::string(Vocabulary::kDropName),
                     type == AM_Clipboard::kZip ? zipName(name) : name);
   items.push_back(std::move(item));
+}
+
+std::vector<fs::path> PresetFolderItem::getPromisedPaths(AM_Clipboard::Item& item,
+                                                         const fs::path& directory) {
+  if (!promiser) return {};
+  return writePromisedFolder(*promiser, item, directory);
 }
 
 std::vector<fs::path> writePromisedFolder(PresetFolder& folder, AM_Clipboard::Item& item,
@@ -283,8 +289,8 @@ std::vector<fs::path> writePromisedFolder(PresetFolder& folder, AM_Clipboard::It
     if (isTaken(target)) {
       const fs::path wide = AM_Presets::widePath(name);
       if (dataType == AM_Clipboard::kZip) {
-        target = AM_STD::makeUniqueNumberedPath(directory, narrow(wide.stem()),
-                                                kNumberedNameLimit, narrow(wide.extension()));
+        target = AM_STD::makeUniqueNumberedPath(directory, narrow(wide.stem()), kNumberedNameLimit,
+                                                narrow(wide.extension()));
       } else {
         const bool replaceOffered =
             dataType != AM_Clipboard::kFolder || !targetHoldsPresetsOf(folder, target);
@@ -292,11 +298,11 @@ std::vector<fs::path> writePromisedFolder(PresetFolder& folder, AM_Clipboard::It
           case Clash::Stop:
             return result;
           case Clash::KeepBoth:
-            target = dataType == AM_Clipboard::kFolder
-                         ? AM_STD::makeUniqueNumberedPath(directory, name, kNumberedNameLimit, "")
-                         : AM_STD::makeUniqueNumberedPath(directory, narrow(wide.stem()),
-                                                          kNumberedNameLimit,
-                                                          narrow(wide.extension()));
+            target =
+                dataType == AM_Clipboard::kFolder
+                    ? AM_STD::makeUniqueNumberedPath(directory, name, kNumberedNameLimit, "")
+                    : AM_STD::makeUniqueNumberedPath(directory, narrow(wide.stem()),
+                                                     kNumberedNameLimit, narrow(wide.extension()));
             break;
           case Clash::Replace:
             try {
@@ -395,9 +401,9 @@ bool packFolderToZip(const fs::path& zipPath, PresetFolder& root) {
 bool packDirectoryToZip(const fs::path& directory, const fs::path& zipPath) {
   std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(directory);
   if (!reader || !fs::is_directory(directory)) {
-    logLine(fmt::format(
-        "ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
-        narrow(directory)));
+    logLine(
+        fmt::format("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
+                    narrow(directory)));
     return false;
   }
   logLine(fmt::format("packing '{}' into '{}'", narrow(directory), narrow(zipPath)));
@@ -423,8 +429,8 @@ bool packDirectoryToZip(const fs::path& directory, const fs::path& zipPath) {
           logLine(fmt::format("Error: could not add dir '{}' to archive '{}'.", narrow(entry.name),
                               narrow(zipPath)));
       } else if (!writer.addFile(entry.name, base / entry.name, false)) {
-        logLine(fmt::format("Error: could not write file '{}' to archive '{}'.",
-                            narrow(entry.name), narrow(zipPath)));
+        logLine(fmt::format("Error: could not write file '{}' to archive '{}'.", narrow(entry.name),
+                            narrow(zipPath)));
       }
     }
     if (writer.close()) return true;

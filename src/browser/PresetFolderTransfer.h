@@ -25,11 +25,17 @@
 
 class PresetFolder;
 
-// A clipboard or drag item whose content a folder writes on demand.
-class PresetFolderItem final : public AM_Clipboard::Item {
+// A clipboard or drag item whose content a folder writes on demand: promised, and its own
+// promise context (writePromisedFolder).
+class PresetFolderItem final : public AM_Clipboard::Item, public AM_Clipboard::PromiseContext {
  public:
   PresetFolderItem(std::int32_t subtype, PresetFolder& folder)
-      : Item(kFiles, subtype), promiser(&folder) {}
+      : Item(kFiles, subtype), promiser(&folder) {
+    promised = true;
+    promise = this;
+  }
+  std::vector<std::filesystem::path> getPromisedPaths(
+      AM_Clipboard::Item& item, const std::filesystem::path& directory) override;
   // Not owned: valid while the tree that holds it stands.
   PresetFolder* promiser;
 };
@@ -44,8 +50,8 @@ void addFolderClipboardItems(PresetFolder& folder,
 
 // Writes the item's folder into the directory and answers the written path; nothing when the
 // user stops, the write is refused or a zip could not be made (a copy that stopped half-way
-// answers its directory: what it wrote is there). A taken name: a zip gets a numbered name; a folder asks
-// "Replace" (unless the target holds the folder's own presets), "Keep Both" or "Stop".
+// answers its directory: what it wrote is there). A taken name: a zip gets a numbered name; a
+// folder asks "Replace" (unless the target holds the folder's own presets), "Keep Both" or "Stop".
 std::vector<std::filesystem::path> writePromisedFolder(PresetFolder& folder,
                                                        AM_Clipboard::Item& item,
                                                        const std::filesystem::path& directory);

@@ -1,6 +1,7 @@
 // Folders bound to a directory: what may be done with them, their sub-folders, and the listing
 // of a plain file-system folder.
 #include <algorithm>
+#include <set>
 
 #include "AM_FilesystemSupport.h"
 #include "AM_LibraryPaths.h"
@@ -98,10 +99,13 @@ int PresetFileFolder::kindCode(bool modifier) const {
 }
 
 bool PresetFileFolder::canRename() const {
-  return directoryIsThere(mPath) && parent() && !parent()->isRoot() && name() != kMidiProgramsFolder;
+  return directoryIsThere(mPath) && parent() && !parent()->isRoot() &&
+         name() != kMidiProgramsFolder;
 }
 
-bool PresetFileFolder::existsBelowTopLevel() const { return directoryIsThere(mPath) && depth() >= 2; }
+bool PresetFileFolder::existsBelowTopLevel() const {
+  return directoryIsThere(mPath) && depth() >= 2;
+}
 
 bool PresetFileFolder::canDelete() const { return directoryIsThere(mPath) && depth() >= 2; }
 
@@ -149,17 +153,18 @@ PresetFSFolder::PresetFSFolder(std::string name, const fs::path& fileSystemPath,
 std::vector<PresetListItem> PresetFSFolder::presets(const PresetFolderQuery& query) {
   (void)query;
   PresetListController* owner = ownerList();
-  const bool there = owner ? owner->checkFileExists(fileSystemPath(), true)
-                           : directoryIsThere(fileSystemPath());
+  const bool there =
+      owner ? owner->checkFileExists(fileSystemPath(), true) : directoryIsThere(fileSystemPath());
   if (!there) return {};
   std::vector<PresetListItem> items;
   forEachListedFile(fileSystemPath(), listKindOf(*this), [&](const fs::path& file) {
     items.emplace_back(std::int64_t(items.size()), file, treePath(), this);
     return true;
   });
-  std::stable_sort(items.begin(), items.end(), [](const PresetListItem& a, const PresetListItem& b) {
-    return AM_STD::compareNamesLogically(a.shownName(), b.shownName()) < 0;
-  });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const PresetListItem& a, const PresetListItem& b) {
+                     return AM_STD::compareNamesLogically(a.shownName(), b.shownName()) < 0;
+                   });
   return items;
 }
 
@@ -176,8 +181,8 @@ std::uint64_t PresetFSFolder::presetCount(const PresetFolderQuery& query) const 
 bool PresetFSFolder::hasPresets(const PresetFolderQuery& query) {
   (void)query;
   PresetListController* owner = ownerList();
-  const bool there = owner ? owner->checkFileExists(fileSystemPath(), true)
-                           : directoryIsThere(fileSystemPath());
+  const bool there =
+      owner ? owner->checkFileExists(fileSystemPath(), true) : directoryIsThere(fileSystemPath());
   if (!there) return false;
   bool found = false;
   forEachListedFile(fileSystemPath(), listKindOf(*this), [&](const fs::path&) {
@@ -195,22 +200,62 @@ void PresetFSFolder::attachToTree() {
   scanSubfolders();
 }
 
-void PresetFSFolder::scanSubfolders() {
-  removeAllChildren();
-  if (mScanDepth >= kDeepestScannedLevel) return;
+namespace {
+
+// The sub-directories directly in the directory, links to folders left out: a link to an
+// ancestor would never end.
+std::vector<fs::path> subdirectoriesOf(const fs::path& directory) {
   std::vector<fs::path> folders;
   std::error_code error;
-  for (fs::directory_iterator entry(fileSystemPath(), error), end; !error && entry != end;
+  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
        entry.increment(error)) {
     std::error_code statusError;
-    // Links to folders are not followed: a link to an ancestor would never end.
     if (entry->is_symlink(statusError)) continue;
     if (entry->is_directory(statusError) && !statusError) folders.push_back(entry->path());
   }
+  return folders;
+}
+
+}  // namespace
+
+void PresetFSFolder::scanSubfolders() {
+  removeAllChildren();
+  if (mScanDepth >= kDeepestScannedLevel) return;
+  const std::vector<fs::path> folders = subdirectoriesOf(fileSystemPath());
   for (const fs::path& folder : folders)
     addChild(std::make_unique<PresetFSFolder>(AM_Presets::narrowPath(folder.filename()), folder,
                                               mScanDepth + 1));
   sortChildrenByName();
+}
+
+void PresetFSFolder::rescanSubfolders() {
+  // With an explicit stack: a deep branch costs no recursion.
+  std::vector<PresetFSFolder*> pending{this};
+  while (!pending.empty()) {
+    PresetFSFolder* folder = pending.back();
+    pending.pop_back();
+    if (folder->mScanDepth >= kDeepestScannedLevel) {
+      folder->removeAllChildren();
+      continue;
+    }
+    std::set<fs::path> onDisk;
+    for (const fs::path& path : subdirectoriesOf(folder->fileSystemPath())) onDisk.insert(path);
+    std::vector<PresetFolder*> gone;
+    for (const auto& child : folder->children()) {
+      auto* known = dynamic_cast<PresetFSFolder*>(child.get());
+      if (!known || !onDisk.erase(known->fileSystemPath())) {
+        gone.push_back(child.get());
+        continue;
+      }
+      pending.push_back(known);
+    }
+    for (PresetFolder* child : gone) folder->removeChild(child);
+    // What is left on disk is new, and is read whole as it is hung.
+    for (const fs::path& path : onDisk)
+      folder->addChild(std::make_unique<PresetFSFolder>(AM_Presets::narrowPath(path.filename()),
+                                                        path, folder->mScanDepth + 1));
+    folder->sortChildrenByName();
+  }
 }
 
 std::unique_ptr<PresetFileFolder> PresetFSFolder::makeChildFolder(const std::string& name,

@@ -232,6 +232,7 @@ class PresetFileFolder : public PresetFolder {
   PresetFileFolder(std::string name, const std::filesystem::path& fileSystemPath);
   const std::filesystem::path& fileSystemPath() const { return mPath; }
   std::string detail() const override;
+  std::string iconName() const override { return "BrowserIcon-FileFolder"; }
 
   int kindCode(bool modifier) const override;
   bool canRename() const override;
@@ -283,6 +284,9 @@ class PresetFSFolder final : public PresetFileFolder {
   bool hasPresets(const PresetFolderQuery& query) override;
   void attachToTree() override;
   void scanSubfolders() override;
+  // Reads the sub-folders again in place: folders still on disk keep their nodes (and so their
+  // open state and whoever points at them), vanished ones go, new ones are added and read.
+  void rescanSubfolders();
   std::unique_ptr<PresetFileFolder> makeChildFolder(
       const std::string& name, const std::filesystem::path& directory) override;
 

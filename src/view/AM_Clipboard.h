@@ -13,6 +13,7 @@
 // Thread: [editor].
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,17 @@
 #include "AM_UserDataMixIn.h"
 
 namespace AM_Clipboard {
+
+class Item;
+
+// The side that writes a promised item's content, only when a drop asks for it.
+class PromiseContext {
+ public:
+  virtual ~PromiseContext() = default;
+  // Writes the item into the directory and answers the paths written (none: nothing written).
+  virtual std::vector<std::filesystem::path> getPromisedPaths(
+      Item& item, const std::filesystem::path& directory) = 0;
+};
 
 class Item : public AM_UserDataMixIn {
  public:
@@ -35,7 +47,21 @@ class Item : public AM_UserDataMixIn {
   // The payload: files, or a text.
   std::vector<std::filesystem::path> files;
   std::string text;
+  // A promised item carries no files yet: its context writes them where it is dropped.
+  bool promised = false;
+  PromiseContext* promise = nullptr;  // not owned
 };
+
+// None for an item that carries no files or is promised; false when one of its files lies on
+// another file system than the directory (a path that cannot be resolved does not count), else
+// true.
+std::optional<bool> allOnSameVolume(const Item& item, const std::filesystem::path& directory);
+
+// The paths a promised item stands for in the directory: the path its "PromisedPath" user data
+// holds when that is the directory, else what its context writes there now. Throws
+// std::bad_variant_access for an item without a context.
+std::vector<std::filesystem::path> promisedPathsFor(Item& item,
+                                                    const std::filesystem::path& directory);
 
 // A source that promises items it makes only when they are asked for (a drag out of the editor
 // that writes preset files on the drop).

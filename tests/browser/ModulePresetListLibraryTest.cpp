@@ -13,12 +13,15 @@
 #include "../presets/LibraryTestSupport.h"
 #include "AM_ChildProcess.h"
 #include "AM_PresetBrowserQueries.h"
+#include "AM_RecycleBin.h"
 #include "AM_RootView.h"
+#include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileText.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
 #include "RunCommand.h"
+#include "TempFolder.h"
 
 namespace module_preset_list_library_test_cpp {
 namespace {
@@ -110,12 +113,27 @@ class LibraryListTest : public trx_test::LibraryTest {
   }
   // Another process's statement on the library's database.
   void otherProcess(const std::string& sql) { mainShell(sql); }
+  // Another process running the Python script with the library's database and a flag file as
+  // its arguments; answers once the script made the flag (it has begun its work on the
+  // database). join() the thread before reading output.
+  std::thread startBeside(const std::string& script, std::string& output) {
+    const fs::path flag = local().parent_path() / "started";
+    fs::remove(flag);
+    std::thread process([this, script, flag, &output] {
+      output = trx_test::runPython(script, {databasePath().string(), flag.string()}).output;
+    });
+    for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(flag)) << "the other process did not start";
+    return process;
+  }
   void rescanAndSettle(ModulePresetList& list) {
     list.rescanLibrary();
     waitForScan();
   }
 
-  trx_test::EditorBench<> bench{{.product = "TrxBrowserLibrary", .module = "PCore"}};
+  trx_test::EditorBench<trx_test::BoxRecordingViewMan> bench{
+      {.product = "TrxBrowserLibrary", .module = "PCore"}};
   Heard heard;
   std::vector<std::unique_ptr<ModulePresetList>> lists;
 };
@@ -299,6 +317,171 @@ TEST_F(LibraryListTest, ConsolidationRewritesEachPresetOnceAndOnlyForTheMainList
   EXPECT_NE(trx_test::readFileText(soft).find("Somebody Else"), std::string::npos)
       << trx_test::readFileText(soft);
   EXPECT_NE(trx_test::readFileText(local() / "Bass/Deep.qvp").find("Someone"), std::string::npos);
+}
+
+// Renames the folder at the tree path as the folder tree's inline rename does.
+bool renameAt(ModulePresetList& list, PresetFolder* folder, const std::string& name) {
+  return folder && list.renameFolder(*folder, name);
+}
+
+TEST_F(LibraryListTest, RenamingAFolderMovesItsPresetsAndMarksBesideAnotherWriter) {
+  ModulePresetList& list = attachList();
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 3), 2);
+  fs::create_directories(local() / "Pads/Analog");
+  writePreset(local() / "Pads/Analog/Glass.qvp", "");
+  rescanAndSettle(list);
+  list.showFolder(folder(list, "\\Local\\Pads\\Analog"), 1);
+  list.selectFolder(folder(list, "\\Local\\Pads"));
+
+  // Another host writes the library all the while.
+  std::string writerOutput;
+  std::thread writer = startBeside(
+      "import sqlite3, sys, time\n"
+      "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+      "for i in range(100):\n"
+      "    db.execute(\"UPDATE presets SET author=? WHERE presetID=\"\n"
+      "               \"(SELECT MIN(presetID) FROM presets)\", ('w%d' % i,))\n"
+      "    db.execute('UPDATE globals SET dbcc = dbcc + 1')\n"
+      "    db.commit()\n"
+      "    if i == 0: open(sys.argv[2], 'w').close()\n"
+      "    time.sleep(0.003)\n"
+      "print('done')\n",
+      writerOutput);
+  // Through the folder's own rename, with blanks the rename trims.
+  folder(list, "\\Local\\Pads")->rename("  Soft Pads ");
+  writer.join();
+  EXPECT_NE(writerOutput.find("done"), std::string::npos) << writerOutput;
+
+  EXPECT_FALSE(fs::exists(local() / "Pads"));
+  EXPECT_TRUE(fs::exists(local() / "Soft Pads/Analog/Glass.qvp"));
+  EXPECT_EQ(markOf(local() / "Soft Pads/Soft.qvp"), "3");
+  EXPECT_EQ(markOf(local() / "Soft Pads/Warm.qvp"), "3");
+  EXPECT_NE(markOf(local() / "Soft Pads/Analog/Glass.qvp"), "gone");
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "Local/Soft Pads",
+                                      "Local/Soft Pads/Analog", "User"}));
+  // The folder on show lay inside and the selected one was it: both follow.
+  EXPECT_EQ(AM_Presets::narrowPath(list.currentFolderTreePath()), "\\Local\\Soft Pads\\Analog");
+  ASSERT_NE(list.currentFolder(), nullptr);
+  EXPECT_EQ(list.currentFolder()->name(), "Analog");
+  ASSERT_NE(list.selectedFolder(), nullptr);
+  EXPECT_EQ(list.selectedFolder()->name(), "Soft Pads");
+
+  // A rescan finds every preset where the library put it: the marks stay.
+  rescanAndSettle(list);
+  EXPECT_EQ(markOf(local() / "Soft Pads/Soft.qvp"), "3");
+  EXPECT_TRUE(bench.viewMan->boxes.empty());
+}
+
+TEST_F(LibraryListTest, RenamesThatCannotBeDoneMoveNothing) {
+  ModulePresetList& list = attachList();
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 1), 2);
+  const struct {
+    std::string name;
+    bool result;
+    std::string box;
+  } cases[] = {
+      {"A/B", false, "Renaming folder failed: The name 'A/B' can't be used."},
+      {"Pads?", false, "Renaming folder failed: The name 'Pads?' can't be used."},
+      {"..", false, "Renaming folder failed: The name '..' can't be used."},
+      {"   ", false, "Renaming folder failed: The name '   ' can't be used."},
+      {"Pads", false, ""},
+      {" Pads", false, ""},  // the same path once trimmed
+      {"Bass", true,
+       "Rename Preset Folder Error: Can not rename folder from 'Pads' to 'Bass'. Folder already "
+       "exists."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench.viewMan->boxes.clear();
+    EXPECT_EQ(renameAt(list, folder(list, "\\Local\\Pads"), c.name), c.result);
+    EXPECT_EQ(bench.viewMan->boxes,
+              c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "1");
+    EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "-1");
+    EXPECT_TRUE(fs::exists(local() / "Bass/Deep.qvp"));
+  }
+  EXPECT_EQ(trx_test::listTree(local()),
+            (std::vector<std::string>{"Bass", "Bass/Deep.qvp", "Pads", "Pads/Soft.qvp",
+                                      "Pads/Warm.qvp"}));
+
+  // A folder gone behind the list's back: told, and the list refreshes.
+  fs::rename(local() / "Pads", local().parent_path() / "Elsewhere");
+  bench.viewMan->boxes.clear();
+  EXPECT_FALSE(renameAt(list, folder(list, "\\Local\\Pads"), "New"));
+  ASSERT_EQ(bench.viewMan->boxes.size(), 1u);
+  EXPECT_EQ(bench.viewMan->boxes[0].rfind("Files/Folder Changed Error: File at ", 0), 0u);
+  EXPECT_TRUE(list.folderListStale());
+  EXPECT_FALSE(fs::exists(local() / "New"));
+}
+
+TEST_F(LibraryListTest, ARenameTheLibraryCannotFollowPutsTheFolderBack) {
+  ModulePresetList& list = attachList();
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 2), 2);
+  // Another process holds the library's write lock longer than the editor waits.
+  std::string holderOutput;
+  std::thread holder = startBeside(
+      "import sqlite3, sys, time\n"
+      "db = sqlite3.connect(sys.argv[1], timeout=10, isolation_level=None)\n"
+      "db.execute('BEGIN EXCLUSIVE')\n"
+      "open(sys.argv[2], 'w').close()\n"
+      "time.sleep(7)\n"
+      "db.execute('ROLLBACK')\n"
+      "print('released')\n",
+      holderOutput);
+  EXPECT_TRUE(renameAt(list, folder(list, "\\Local\\Pads"), "Soft Pads"));
+  holder.join();
+  EXPECT_NE(holderOutput.find("released"), std::string::npos) << holderOutput;
+  EXPECT_TRUE(fs::exists(local() / "Pads/Soft.qvp"));
+  EXPECT_FALSE(fs::exists(local() / "Soft Pads"));
+  ASSERT_EQ(bench.viewMan->boxes.size(), 1u);
+  EXPECT_NE(bench.viewMan->boxes[0].find("busy"), std::string::npos) << bench.viewMan->boxes[0];
+  rescanAndSettle(list);
+  EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "2");
+  EXPECT_EQ(markOf(local() / "Pads/Warm.qvp"), "2");
+}
+
+TEST_F(LibraryListTest, DeletingAFolderTrashesItAndShowsItsNeighbour) {
+  AM_Platform::FreedesktopTrash trash{local().parent_path() / "Trash"};
+  AM_Platform::installRecycleBin(&trash);
+  struct Uninstall {
+    ~Uninstall() { AM_Platform::installRecycleBin(nullptr); }
+  } uninstall;
+  fs::create_directories(local() / "Pads/Analog");
+  writePreset(local() / "Pads/Analog/Glass.qvp", "");
+  ModulePresetList& list = attachList();
+  rescanAndSettle(list);
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 2), 3);
+  list.showFolder(folder(list, "\\Local\\Pads\\Analog"), 1);
+  list.selectFolder(folder(list, "\\Local\\Pads\\Analog"));
+
+  // The top folders stay; a folder that is there goes through its menu action.
+  EXPECT_FALSE(list.deleteFolder(*folder(list, "\\Local"), false));
+  EXPECT_TRUE(fs::exists(local()));
+  heard.lines.clear();
+  folder(list, "\\Local\\Pads")->performAction("Move to Recycle Bin");
+
+  EXPECT_FALSE(fs::exists(local() / "Pads"));
+  EXPECT_TRUE(fs::exists(local().parent_path() / "Trash/files/Pads/Analog/Glass.qvp"));
+  EXPECT_TRUE(fs::exists(local().parent_path() / "Trash/info/Pads.trashinfo"));
+  EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "gone");
+  EXPECT_EQ(markOf(local() / "Pads/Analog/Glass.qvp"), "gone");
+  EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "-1");
+  EXPECT_EQ(mainShell("SELECT COUNT(*) FROM main.presets WHERE path LIKE '%Pads%';"), "0\n");
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "User"}));
+  // The folder on show lay inside: the one before the branch shows now.
+  ASSERT_NE(list.currentFolder(), nullptr);
+  EXPECT_EQ(list.currentFolder()->name(), "Bass");
+  EXPECT_NE(list.selectedFolder(), nullptr) << "the selection left the deleted branch";
+  EXPECT_TRUE(heard.has("72 0")) << "the tree was told";
+
+  // A folder already gone (another program removed it) leaves tree and library alike.
+  fs::remove_all(local() / "Bass");
+  EXPECT_TRUE(list.deleteFolder(*folder(list, "\\Local\\Bass"), true));
+  EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "gone");
+  EXPECT_EQ(folderNames(*list.rootFolder()), (std::vector<std::string>{"Local", "User"}));
+  EXPECT_EQ(list.currentFolder()->name(), "Local");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "AM_Object.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
+#include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
@@ -22,15 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A view manager that keeps the message boxes it is asked to queue.
-class BoxRecordingViewMan : public AM_OffscreenViewMan {
- public:
-  using AM_OffscreenViewMan::AM_OffscreenViewMan;
-  void queueMessageBox(const std::string& title, const std::string& text) override {
-    boxes.push_back(title + ": " + text);
-  }
-  std::vector<std::string> boxes;
-};
+using trx_test::BoxRecordingViewMan;
 
 // Hears the editor's view messages as "code argument text" (texts for the codes that carry one).
 class Heard : public AM_Object {
@@ -74,6 +67,12 @@ class ShelfFolder final : public PresetFileFolder {
     for (std::size_t i = 0; i < files.size(); ++i)
       items.emplace_back(std::int64_t(i + 1), files[i], fs::path(), this);
     return items;
+  }
+  // The test hangs the sub-folders itself.
+  void scanSubfolders() override {}
+  std::unique_ptr<PresetFileFolder> makeChildFolder(const std::string& name,
+                                                    const fs::path& directory) override {
+    return std::make_unique<ShelfFolder>(name, directory);
   }
 
  private:
@@ -256,6 +255,51 @@ TEST_F(ListTest, VanishedFilesMarkTheListStaleAndAskOnlyWhenTold) {
   l.showFolder(disk, 1);
   EXPECT_EQ(l.currentFolder(), pads);
   EXPECT_TRUE(l.folderListStale());
+}
+
+TEST_F(ListTest, ARebuildRereadsFileSystemFoldersInPlace) {
+  ModulePresetList& l = makeList();
+  for (const char* dir : {"Disk/Bass", "Disk/Pads/Analog", "Disk/Pads/Digital"})
+    fs::create_directories(temp.root() / dir);
+  std::ofstream(temp.root() / "Disk/Pads/Analog/Glass.qvp") << "#AM=Trommelux\n";
+  // A list without a library: its "Local" is a plain file-system folder.
+  auto* disk = static_cast<PresetFSFolder*>(l.createRootFolder().addChild(
+      std::make_unique<PresetFSFolder>("Local", temp.root() / "Disk")));
+  PresetFolder* padsNode = disk->findFolderByName("Pads", true);
+  ASSERT_NE(padsNode, nullptr);
+  PresetFolder* analog = padsNode->findFolderByName("Analog", true);
+  ASSERT_NE(analog, nullptr);
+  disk->setExpanded(true);
+  padsNode->setExpanded(true);
+  l.showFolder(analog, 1);
+  l.selectFolder(padsNode);
+  ASSERT_EQ(l.items().size(), 1u);
+
+  // Another program adds, removes and fills folders; the list is told to read again.
+  fs::remove_all(temp.root() / "Disk/Bass");
+  fs::remove_all(temp.root() / "Disk/Pads/Digital");
+  fs::create_directories(temp.root() / "Disk/Keys/Rhodes");
+  fs::create_directories(temp.root() / "Disk/Pads/Analog/Warm");
+  l.updateFolderList();
+
+  ASSERT_EQ(l.rootFolder()->children().size(), 1u);
+  EXPECT_EQ(l.rootFolder()->firstChild(), disk) << "the top folder was not replaced";
+  EXPECT_EQ(disk->findFolderByName("Pads", true), padsNode);
+  EXPECT_EQ(padsNode->findFolderByName("Analog", true), analog);
+  EXPECT_TRUE(disk->isExpanded());
+  EXPECT_TRUE(padsNode->isExpanded());
+  EXPECT_EQ(l.currentFolder(), analog);
+  EXPECT_EQ(l.selectedFolder(), padsNode);
+  ASSERT_EQ(l.items().size(), 1u);
+  EXPECT_EQ(l.items()[0].folder(), analog);
+  std::vector<std::string> names;
+  forEachFolder(*disk, [&](PresetFolder& folder) {
+    names.push_back(AM_Presets::narrowPath(folder.treePath()));
+  });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"\\Local", "\\Local\\Keys", "\\Local\\Keys\\Rhodes",
+                                             "\\Local\\Pads", "\\Local\\Pads\\Analog",
+                                             "\\Local\\Pads\\Analog\\Warm"}));
 }
 
 TEST_F(ListTest, TheExpansionLevelComesFromTheEditorsPreferences) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "AM_DialogProvider.h"
-#include "AM_FilesystemSupport.h"
 #include "AM_FileArchive.h"
+#include "AM_FilesystemSupport.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetFolders.h"
@@ -63,7 +63,8 @@ std::map<std::string, std::string> zipContents(const fs::path& zip) {
 // `unzip -t`, when the tool is there.
 void expectUnzipPasses(const fs::path& zip) {
   if (!fs::exists("/usr/bin/unzip")) return;
-  const trx_test::CommandResult result = trx_test::runCommand({"/usr/bin/unzip", "-t", zip.string()});
+  const trx_test::CommandResult result =
+      trx_test::runCommand({"/usr/bin/unzip", "-t", zip.string()});
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
@@ -137,7 +138,8 @@ TEST_F(PresetFolderTransferTest, ItemsNameWhatTheyWillWrite) {
     auto item = promise(folder, c.type);
     EXPECT_EQ(item->promiser, &folder);
     EXPECT_EQ(item->kind, AM_Clipboard::Item::kFiles);
-    EXPECT_EQ(item->subtype, c.type == AM_Clipboard::kZip ? AM_Clipboard::kZip : AM_Clipboard::kFolder);
+    EXPECT_EQ(item->subtype,
+              c.type == AM_Clipboard::kZip ? AM_Clipboard::kZip : AM_Clipboard::kFolder);
     EXPECT_EQ(*item->userData<std::string>("DropName"), c.dropName) << c.name;
   }
 
@@ -159,7 +161,8 @@ TEST_F(PresetFolderTransferTest, ATakenNameIsAskedAbout) {
   ListedFolder bass("Bass", {preset("a/Pad.qvp", "new pad")});
   trx_test::writeFile(target / "Bass" / "old.qvp", "old");
   trx_test::writeFile(target / "Lead.qvp", "other content");
-  const std::string question = "At '" + target.string() + "' Folder 'Bass' already exists.|What to do?|";
+  const std::string question =
+      "At '" + target.string() + "' Folder 'Bass' already exists.|What to do?|";
   auto item = promise(bass, AM_Clipboard::kFolder);
 
   dialogs.queueButton(2);  // Stop
@@ -174,11 +177,42 @@ TEST_F(PresetFolderTransferTest, ATakenNameIsAskedAbout) {
 
   dialogs.queueButton(0);  // Replace: the old folder goes to the recycle bin
   EXPECT_EQ(writePromisedFolder(bass, *item, target), std::vector<fs::path>{target / "Bass"});
-  EXPECT_EQ(trx_test::listTree(target), (Texts{"Bass", "Bass 2", "Bass 2/Pad.qvp", "Bass/Pad.qvp",
-                                               "Lead.qvp"}));
+  EXPECT_EQ(trx_test::listTree(target),
+            (Texts{"Bass", "Bass 2", "Bass 2/Pad.qvp", "Bass/Pad.qvp", "Lead.qvp"}));
   EXPECT_EQ(trashed(), (Texts{".delete.Bass", ".delete.Bass/old.qvp"}));
   EXPECT_EQ(trx_test::readFile(source / "a" / "Pad.qvp"), "new pad");
   EXPECT_EQ(dialogs.unexpectedRequests(), 0u);
+}
+
+TEST_F(PresetFolderTransferTest, APromisedFolderIsWrittenOnlyWhenTheDropAsks) {
+  ListedFolder bass("Bass", {preset("a/Pad.qvp", "pad")});
+  std::vector<std::unique_ptr<AM_Clipboard::Item>> items;
+  addFolderClipboardItems(bass, items, AM_Clipboard::kFolder);
+  ASSERT_EQ(items.size(), 1u);
+  AM_Clipboard::Item& item = *items[0];
+  EXPECT_TRUE(item.promised);
+  EXPECT_TRUE(item.files.empty());
+  EXPECT_EQ(AM_Clipboard::allOnSameVolume(item, target), std::nullopt);
+  EXPECT_TRUE(trx_test::listTree(target).empty()) << "nothing is written before the drop";
+
+  EXPECT_EQ(AM_Clipboard::promisedPathsFor(item, target), std::vector<fs::path>{target / "Bass"});
+  EXPECT_EQ(trx_test::readFile(target / "Bass" / "Pad.qvp"), "pad");
+  // A target that already took the item gets its path back without a second write.
+  item.setUserData("PromisedPath", (target / "Bass").string());
+  EXPECT_EQ(AM_Clipboard::promisedPathsFor(item, target / "Bass"),
+            std::vector<fs::path>{target / "Bass"});
+  EXPECT_EQ(trx_test::listTree(target), (Texts{"Bass", "Bass/Pad.qvp"}));
+  EXPECT_EQ(dialogs.unexpectedRequests(), 0u);
+
+  AM_Clipboard::Item plain(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder);
+  EXPECT_THROW(AM_Clipboard::promisedPathsFor(plain, target), std::bad_variant_access);
+  // Files beside the target, on another file system (the process table), and unresolvable.
+  plain.files = {source / "a" / "Pad.qvp", temp / "missing.qvp"};
+  EXPECT_EQ(AM_Clipboard::allOnSameVolume(plain, target), std::optional<bool>(true));
+  plain.files.push_back("/proc/self/status");
+  EXPECT_EQ(AM_Clipboard::allOnSameVolume(plain, target), std::optional<bool>(false));
+  AM_Clipboard::Item text(0, 0);
+  EXPECT_EQ(AM_Clipboard::allOnSameVolume(text, target), std::nullopt);
 }
 
 TEST_F(PresetFolderTransferTest, ReplaceIsNotOfferedWhereTheFolderKeepsItsOwnPresets) {
@@ -228,26 +262,29 @@ TEST_F(PresetFolderTransferTest, PackingNumbersPresetsOfTheSameNamePerFolder) {
   auto bass = std::make_unique<ListedFolder>(
       "Bass", std::vector<fs::path>{preset("one/Pad.qvp", "1"), preset("two/Pad.qvp", "2"),
                                     preset("three/Pad.qvp", "3"), preset("one/Pad 2.qvp", "x")});
-  bass->addChild(std::make_unique<ListedFolder>("Soft", std::vector<fs::path>{preset("four/Pad.qvp", "4")}));
+  bass->addChild(
+      std::make_unique<ListedFolder>("Soft", std::vector<fs::path>{preset("four/Pad.qvp", "4")}));
   // Names from preset meta data: each one element inside the zip.
-  bass->addChild(std::make_unique<ListedFolder>("../../evil", std::vector<fs::path>{preset("five/Lead.qvp", "5")}));
+  bass->addChild(std::make_unique<ListedFolder>(
+      "../../evil", std::vector<fs::path>{preset("five/Lead.qvp", "5")}));
   bass->addChild(std::make_unique<ListedFolder>("a/b"));
   ASSERT_TRUE(packFolderToZip(target / "Bass.zip", *bass));
   EXPECT_EQ(zipContents(target / "Bass.zip"), (std::map<std::string, std::string>{
-                                                   {"Bass", "/"},
-                                                   {"Bass/Pad.qvp", "1"},
-                                                   {"Bass/Pad 2.qvp", "x"},
-                                                   {"Bass/Pad 3.qvp", "2"},
-                                                   {"Bass/Pad 4.qvp", "3"},
-                                                   {"Bass/Soft", "/"},
-                                                   {"Bass/Soft/Pad.qvp", "4"},
-                                                   {"Bass/_. .. evil", "/"},
-                                                   {"Bass/_. .. evil/Lead.qvp", "5"},
-                                                   {"Bass/a b", "/"},
-                                               }));
+                                                  {"Bass", "/"},
+                                                  {"Bass/Pad.qvp", "1"},
+                                                  {"Bass/Pad 2.qvp", "x"},
+                                                  {"Bass/Pad 3.qvp", "2"},
+                                                  {"Bass/Pad 4.qvp", "3"},
+                                                  {"Bass/Soft", "/"},
+                                                  {"Bass/Soft/Pad.qvp", "4"},
+                                                  {"Bass/_. .. evil", "/"},
+                                                  {"Bass/_. .. evil/Lead.qvp", "5"},
+                                                  {"Bass/a b", "/"},
+                                              }));
   expectUnzipPasses(target / "Bass.zip");
   if (fs::exists("/usr/bin/unzip")) {
-    const auto listing = trx_test::runCommand({"/usr/bin/unzip", "-l", (target / "Bass.zip").string()});
+    const auto listing =
+        trx_test::runCommand({"/usr/bin/unzip", "-l", (target / "Bass.zip").string()});
     EXPECT_NE(listing.output.find("Bass/Pad 3.qvp"), std::string::npos) << listing.output;
   }
 }
@@ -274,8 +311,10 @@ TEST_F(PresetFolderTransferTest, AFailedPackLeavesNoFile) {
 
 TEST_F(PresetFolderTransferTest, CopiesStayInsideTheirTarget) {
   // An author "../../evil" with a tag "a/b" below it, written where links point out.
-  auto author = std::make_unique<ListedFolder>("../../evil", std::vector<fs::path>{preset("Pad.qvp", "pad")});
-  author->addChild(std::make_unique<ListedFolder>("a/b", std::vector<fs::path>{preset("x/Lead.qvp", "lead")}));
+  auto author =
+      std::make_unique<ListedFolder>("../../evil", std::vector<fs::path>{preset("Pad.qvp", "pad")});
+  author->addChild(
+      std::make_unique<ListedFolder>("a/b", std::vector<fs::path>{preset("x/Lead.qvp", "lead")}));
   auto item = promise(*author, AM_Clipboard::kFolder);
   EXPECT_EQ(writePromisedFolder(*author, *item, target),
             std::vector<fs::path>{target / "_. .. evil"});
@@ -284,7 +323,8 @@ TEST_F(PresetFolderTransferTest, CopiesStayInsideTheirTarget) {
 
   // Names longer than a file name may be are cut to fit.
   auto longFolder = std::make_unique<ListedFolder>(std::string(300, 'l'));
-  longFolder->addChild(std::make_unique<ListedFolder>(std::string(300, 'c'), std::vector<fs::path>{preset("Pad.qvp", "pad")}));
+  longFolder->addChild(std::make_unique<ListedFolder>(
+      std::string(300, 'c'), std::vector<fs::path>{preset("Pad.qvp", "pad")}));
   auto longItem = promise(*longFolder, AM_Clipboard::kFolder);
   const fs::path longPath = target / std::string(255, 'l');
   EXPECT_EQ(writePromisedFolder(*longFolder, *longItem, target), std::vector<fs::path>{longPath});
@@ -305,13 +345,15 @@ TEST_F(PresetFolderTransferTest, CopiesStayInsideTheirTarget) {
   for (const fs::path& made : {longPath, numbered, aside}) fs::remove_all(made);
 
   // A sub-folder's place taken by a link to elsewhere, and a dangling link where a preset goes.
-  auto bass = std::make_unique<ListedFolder>("Bass", std::vector<fs::path>{preset("Pad.qvp", "pad")});
+  auto bass =
+      std::make_unique<ListedFolder>("Bass", std::vector<fs::path>{preset("Pad.qvp", "pad")});
   fs::create_directories(target / "Bass");
   fs::create_symlink(outside / "new.qvp", target / "Bass" / "Pad.qvp");
   AM_Clipboard::Item copy(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder);
   copyFolderContents(copy, target / "Bass", *bass, AM_STD::kNoNameLimit);
   EXPECT_EQ(trx_test::readFile(target / "Bass" / "Pad 2.qvp"), "pad");
-  bass->addChild(std::make_unique<ListedFolder>("Soft", std::vector<fs::path>{preset("y/Soft.qvp", "soft")}));
+  bass->addChild(
+      std::make_unique<ListedFolder>("Soft", std::vector<fs::path>{preset("y/Soft.qvp", "soft")}));
   fs::create_directory_symlink(outside, target / "Bass" / "Soft");
   EXPECT_THROW(copyFolderContents(copy, target / "Bass", *bass, AM_STD::kNoNameLimit),
                fs::filesystem_error);
@@ -342,19 +384,22 @@ TEST_F(PresetFolderTransferTest, AFolderIsNeverCopiedIntoItself) {
   trx_test::NullPresetList list(editor, "LFO", 2);
   PresetFolder& root = list.createRootFolder();
   PresetFolder& bass = *root.addChild(std::make_unique<PresetFSFolder>("Bass", source / "Bass"));
-  for (const fs::path& into : {source / "Bass", source / "Bass" / "Soft", source / "Bass" / "Soft" / "New"}) {
+  for (const fs::path& into :
+       {source / "Bass", source / "Bass" / "Soft", source / "Bass" / "Soft" / "New"}) {
     AM_Clipboard::Item item(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder);
     EXPECT_THROW(copyFolderContents(item, into, bass, AM_STD::kNoNameLimit), std::runtime_error)
         << into;
   }
-  EXPECT_EQ(trx_test::listTree(source), (Texts{"Bass", "Bass/Pad.qvp", "Bass/Soft", "Bass/Soft/Soft.qvp"}));
+  EXPECT_EQ(trx_test::listTree(source),
+            (Texts{"Bass", "Bass/Pad.qvp", "Bass/Soft", "Bass/Soft/Soft.qvp"}));
 
   // A library folder whose presets already lie in the target copies nothing of them.
   ListedFolder tag("Warm", {source / "Bass" / "Pad.qvp"});
   AM_Clipboard::Item item(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder);
   copyFolderContents(item, source / "Bass", tag, AM_STD::kNoNameLimit);
   EXPECT_FALSE(item.hasUserData((source / "Bass" / "Pad.qvp").string()));
-  EXPECT_EQ(trx_test::listTree(source), (Texts{"Bass", "Bass/Pad.qvp", "Bass/Soft", "Bass/Soft/Soft.qvp"}));
+  EXPECT_EQ(trx_test::listTree(source),
+            (Texts{"Bass", "Bass/Pad.qvp", "Bass/Soft", "Bass/Soft/Soft.qvp"}));
 }
 
 TEST_F(PresetFolderTransferTest, AFileFolderPacksItsDirectory) {
@@ -367,11 +412,11 @@ TEST_F(PresetFolderTransferTest, AFileFolderPacksItsDirectory) {
   AM_Clipboard::Item item(AM_Clipboard::Item::kFiles, AM_Clipboard::kZip);
   copyFolderContentsTo(bass, item, target / "Bass.zip");
   EXPECT_EQ(zipContents(target / "Bass.zip"), (std::map<std::string, std::string>{
-                                                   {"Bass", "/"},
-                                                   {"Bass/Pad.qvp", "pad"},
-                                                   {"Bass/Soft", "/"},
-                                                   {"Bass/Soft/Soft.qvp", "soft"},
-                                               }));
+                                                  {"Bass", "/"},
+                                                  {"Bass/Pad.qvp", "pad"},
+                                                  {"Bass/Soft", "/"},
+                                                  {"Bass/Soft/Soft.qvp", "soft"},
+                                              }));
   expectUnzipPasses(target / "Bass.zip");
   EXPECT_FALSE(packDirectoryToZip(source / "Missing", target / "Missing.zip"));
   EXPECT_FALSE(fs::exists(target / "Missing.zip"));

@@ -35,7 +35,8 @@ class TestList final : public trx_test::NullPresetList {
   std::map<std::string, bool> preferences;
 
   void showFolder(PresetFolder* folder, int flag) override {
-    calls.push_back("show " + AM_Presets::narrowPath(folder->treePath()) + " " + std::to_string(flag));
+    calls.push_back("show " + AM_Presets::narrowPath(folder->treePath()) + " " +
+                    std::to_string(flag));
   }
   void applyFolderExpansionLevel() override { calls.push_back("expand"); }
   void rebuildFolderTree() override { calls.push_back("rebuild"); }
@@ -252,11 +253,14 @@ TEST_F(PresetManagerTest, ListsWithoutLibraryShowTheirFolder) {
   TestList& lfo = create(editorA, "LFO 2");
   EXPECT_EQ(lfo.library(), nullptr);
   EXPECT_EQ(dumpFolderTree(*lfo.rootFolder()),
-            "PresetRootFolder \"\\\" expanded drag\n  PresetFSFolder \"Local\" drag " +
-                AM_Presets::narrowPath(modules) + "\n    PresetFSFolder \"Bass\" drag " +
-                AM_Presets::narrowPath(modules / "Bass") + "\n    PresetFSFolder \"Empty\" drag " +
+            "PresetRootFolder \"\\\" expanded drag\n  PresetFSFolder \"Local\" drag "
+            "icon=BrowserIcon-FileFolder " +
+                AM_Presets::narrowPath(modules) +
+                "\n    PresetFSFolder \"Bass\" drag icon=BrowserIcon-FileFolder " +
+                AM_Presets::narrowPath(modules / "Bass") +
+                "\n    PresetFSFolder \"Empty\" drag icon=BrowserIcon-FileFolder " +
                 AM_Presets::narrowPath(modules / "Empty") +
-                "\n    PresetFSFolder \"Factory Set\" drag " +
+                "\n    PresetFSFolder \"Factory Set\" drag icon=BrowserIcon-FileFolder " +
                 AM_Presets::narrowPath(modules / "Factory Set") + "\n");
   EXPECT_EQ(lfo.calls, (Texts{"show \\Local\\Factory Set 1", "expand"}));
 
