@@ -50,12 +50,6 @@ class ShelfFolder final : public PresetFileFolder {
   }
   const char* className() const override { return "ShelfFolder"; }
   bool isDirectoryFolder() const override { return true; }
-  // The tests hang every sub-folder themselves.
-  void scanSubfolders() override {}
-  std::unique_ptr<PresetFileFolder> makeChildFolder(const std::string& name,
-                                                    const fs::path& directory) override {
-    return std::make_unique<ShelfFolder>(name, directory);
-  }
   std::vector<PresetListItem> presets(const PresetFolderQuery&) override {
     std::vector<fs::path> files;
     std::error_code error;
