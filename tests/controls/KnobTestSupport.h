@@ -100,16 +100,10 @@ class Desk : public trx_test::EditorBench<input_test::RecordingViewMan, NamingIn
   template <class T>
   T* add(const char* type, const char* name, const AM_Rect& bounds, std::int32_t port0 = -1,
          std::int32_t port1 = -1) {
-    AM_ViewControl* c = viewMan->createControl(type, &bounds);
-    auto* typed = dynamic_cast<T*>(c);
-    if (!typed) {
-      delete c;
-      return nullptr;
-    }
-    c->setName(name);
-    viewMan->getRootView()->addChild(c, AM_ViewControl::kAllLayers, false);
+    T* typed = input_test::addTypedControl<T>(*viewMan, type, name, bounds);
+    if (!typed) return nullptr;
+    AM_ViewControl* c = typed;
     c->setVisible(true, AM_ViewControl::kAllLayers, false);
-    c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
     if (port0 >= 0) c->connectParameterPort(0, viewInterface.getParameterInfo(port0, false));
     if (port1 >= 0) c->connectParameterPort(1, viewInterface.getParameterInfo(port1, false));
     return typed;

@@ -73,16 +73,7 @@ class Desk : public DeskStore,
                      .standIns = false}) {}
   template <class T>
   T* add(const char* type, const char* name, const AM_Rect& bounds) {
-    AM_ViewControl* c = viewMan->createControl(type, &bounds);
-    auto* typed = dynamic_cast<T*>(c);
-    if (!typed) {
-      delete c;
-      return nullptr;
-    }
-    c->setName(name);
-    viewMan->getRootView()->addChild(c, AM_ViewControl::kAllLayers, false);
-    c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
-    return typed;
+    return input_test::addTypedControl<T>(*viewMan, type, name, bounds);
   }
   AM_PreferencesView* store() { return viewMan->getPreferencesView(); }
   // A persisted record (kind 1) with its value list.

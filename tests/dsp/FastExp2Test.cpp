@@ -2,6 +2,7 @@
 // against the scalar one, and inputs far outside the float range.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,11 +14,7 @@ namespace {
 
 namespace {
 
-std::uint32_t bits(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 TEST(FastExp2, WholeNumbersAndHalf) {
   struct Case {

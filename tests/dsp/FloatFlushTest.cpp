@@ -3,6 +3,7 @@
 // +0, everything else keeps every bit".
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -15,11 +16,7 @@ namespace {
 
 namespace {
 
-std::uint32_t bits(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 float fromBits(std::uint32_t b) {
   float f;
   std::memcpy(&f, &b, sizeof f);

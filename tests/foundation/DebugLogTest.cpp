@@ -12,6 +12,7 @@
 #include "AM_DebugLog.h"
 #include "AM_DebugOutput.h"
 #include "AM_EntryGuard.h"
+#include "FileText.h"
 #include "LogCapture.h"
 #include "TempHome.h"
 
@@ -23,12 +24,7 @@ using trx_test::LogCapture;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readFile(const fs::path& p) { return trx_test::readFileText(p); }
 
 // The log with its destination reset, writing wherever a temporary HOME's Desktop says.
 class LogFileFixture : public testing::Test {

@@ -1,27 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "AM_Dialog.h"
-#include "AM_DialogProvider.h"
-#include "LogCapture.h"
+#include "ScriptedDialogs.h"
 
 namespace dialog_test_cpp {
 namespace {
 
 using AM_Platform::DialogIcon;
-using AM_Platform::ScriptedDialogProvider;
 
-namespace {
-
-class DialogFixture : public testing::Test {
- protected:
-  void SetUp() override { AM_Platform::installDialogProvider(&mDialogs); }
-  void TearDown() override { AM_Platform::installDialogProvider(nullptr); }
-
-  trx_test::LogCapture mLog;
-  ScriptedDialogProvider mDialogs;
-};
-
-}  // namespace
+using DialogFixture = trx_test::ScriptedDialogsTest;
 
 TEST_F(DialogFixture, RunDialogAnswersTheChosenOption) {
   const std::vector<std::string> three{"Replace", "Keep Both", "Stop"};

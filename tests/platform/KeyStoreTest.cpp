@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AM_KeyStore.h"
+#include "FileText.h"
 #include "InChildProcess.h"
 #include "TempHome.h"
 
@@ -21,12 +22,7 @@ using AM_Platform::KeyScope;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readFile(const fs::path& p) { return trx_test::readFileText(p); }
 
 void writeFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

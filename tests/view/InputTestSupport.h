@@ -196,4 +196,21 @@ class Desk : private RecorderTypes, public trx_test::EditorBench<RecordingViewMa
   std::int32_t second;  // the module "Mod2"
 };
 
+// A control of a registered type made by the view manager, named, under the root view and out
+// of design mode; null (nothing made stays) when the type does not make a T.
+template <class T>
+T* addTypedControl(AM_ViewMan& viewMan, const char* type, const char* name,
+                   const AM_Rect& bounds) {
+  AM_ViewControl* c = viewMan.createControl(type, &bounds);
+  auto* typed = dynamic_cast<T*>(c);
+  if (!typed) {
+    delete c;
+    return nullptr;
+  }
+  c->setName(name);
+  viewMan.getRootView()->addChild(c, AM_ViewControl::kAllLayers, false);
+  c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);
+  return typed;
+}
+
 }  // namespace input_test

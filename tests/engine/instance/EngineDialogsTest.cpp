@@ -1,26 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "AM_DialogProvider.h"
 #include "AM_EngineDialogs.h"
-#include "LogCapture.h"
+#include "ScriptedDialogs.h"
 
 namespace engine_dialogs_test_cpp {
 namespace {
 
-using AM_Platform::ScriptedDialogProvider;
-
-namespace {
-
-class EngineDialogs : public testing::Test {
- protected:
-  void SetUp() override { AM_Platform::installDialogProvider(&mDialogs); }
-  void TearDown() override { AM_Platform::installDialogProvider(nullptr); }
-
-  trx_test::LogCapture mLog;
-  ScriptedDialogProvider mDialogs;
-};
-
-}  // namespace
+using EngineDialogs = trx_test::ScriptedDialogsTest;
 
 TEST_F(EngineDialogs, MessageBoxShowsTextAndDetailWithAnOkButton) {
   mDialogs.queueButton(0);

@@ -2,15 +2,13 @@
 // through a master, pages shown and hidden through a button's client pane, and the engine's
 // latency message box over the message page, answered by clicking its button.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace button_script_test_cpp {
 namespace {
@@ -19,14 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path goldenFolder() {
-  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
-}
+using trx_gui_test::goldenFolder;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using trx_test::readFileText;
 
 // The values the trace shows sent to one parameter, in order.
 std::vector<std::string> sentValues(const std::string& trace, const std::string& parameter) {
@@ -42,37 +35,28 @@ std::vector<std::string> sentValues(const std::string& trace, const std::string&
   return out;
 }
 
-class ButtonScripts : public testing::Test {
+class ButtonScripts : public trx_gui_test::DriverFolderTest {
  protected:
-  ButtonScripts()
-      : mFolder(fs::temp_directory_path() / ("trx-gui-buttons-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
+  ButtonScripts() : DriverFolderTest("gui-buttons") {
     std::ofstream(mFolder / "buttons.params") << "module Mod 'Module'\n"
                                                  "param Mod Trig 'Trigger' 0 0 1 0\n"
                                                  "param Mod Wave 'Wave' 0 0 2 0\n";
-  }
-  ~ButtonScripts() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
   }
   // Runs the setup and script over the memory context at 300 x 100; the trace's text.
   std::string run(const std::string& setup, const std::string& script) {
     std::ofstream(mFolder / "setup.txt") << setup;
     std::ofstream(mFolder / "run.script") << script;
-    const auto result = trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size", "300x100",
-         "--params", (mFolder / "buttons.params").string(), "--setup",
-         (mFolder / "setup.txt").string(), "--script", (mFolder / "run.script").string(), "--trace",
-         (mFolder / "run.trace").string()});
+    const auto result = trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        "memory", "300x100", mFolder / "buttons.params", mFolder / "setup.txt",
+        mFolder / "run.script", {"--trace", (mFolder / "run.trace").string()}));
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    return readFile(mFolder / "run.trace");
+    return readFileText(mFolder / "run.trace");
   }
   std::string pixelAt(const char* png, int x, int y) {
     const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
     return trx_test::runCommand({"convert", (mFolder / png).string(), "-format", format, "info:"})
         .output;
   }
-  fs::path mFolder;
 };
 
 }  // namespace
@@ -171,7 +155,7 @@ TEST_F(ButtonScripts, TheLatencyBoxComesUpOverTheMessagePageAndItsOkButtonCloses
          (mFolder / "buttons.params").string(), "--data", data.string(), "--support",
          support.string(), "--script", (mFolder / "box.script").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    const std::string box = readFile(mFolder / "box.tree");
+    const std::string box = readFileText(mFolder / "box.tree");
     EXPECT_NE(box.find("'ModalMessageBlockerPane' 0.00 0.00 600.00 400.00 mask=1 visible=1"),
               std::string::npos)
         << box;
@@ -194,11 +178,11 @@ TEST_F(ButtonScripts, TheLatencyBoxComesUpOverTheMessagePageAndItsOkButtonCloses
     ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
     EXPECT_LE(std::stol(compared.output), c.tolerance);
     // The click answered the box: hidden at once, gone at the step after the release.
-    EXPECT_NE(readFile(mFolder / "closed.tree")
+    EXPECT_NE(readFileText(mFolder / "closed.tree")
                   .find("'ModalMessageBlockerPane' 0.00 0.00 600.00 400.00 mask=1 visible=0"),
               std::string::npos);
     // The engine's reset is kept in the user's preferences.
-    EXPECT_NE(readFile(support / "com.Qorv.Trommelux.Preferences.txt")
+    EXPECT_NE(readFileText(support / "com.Qorv.Trommelux.Preferences.txt")
                   .find("value='AudioPrefs:BaseLatencyBuffer16:YES'"),
               std::string::npos);
   }
@@ -214,7 +198,7 @@ TEST_F(ButtonScripts, TheMessagePagesLinkButtonAsksTheDesktopToOpenItsAddress) {
        (mFolder / "buttons.params").string(), "--data", data.string(), "--script",
        (mFolder / "link.script").string(), "--trace", (mFolder / "link.trace").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string trace = readFile(mFolder / "link.trace");
+  const std::string trace = readFileText(mFolder / "link.trace");
   EXPECT_NE(trace.find("open address https://qorv.example/trommelux/help/gui-resources\n"),
             std::string::npos)
       << trace;

@@ -2,16 +2,15 @@
 // compare counts the differing pixels), tree dumps, scripts, parameters from a file and from the
 // product engine, and its answers to wrong command lines and files.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace gui_driver_test_cpp {
 namespace {
@@ -20,45 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
-fs::path goldenFolder() {
-  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
-}
+using trx_gui_test::fixtureFolder;
+using trx_gui_test::goldenFolder;
+using trx_gui_test::pixelAt;
+using trx_test::readFileText;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class GuiDriver : public testing::Test {
+class GuiDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  GuiDriver() : mFolder(fs::temp_directory_path() / ("trx-gui-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
-  }
-  ~GuiDriver() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
+  GuiDriver() : DriverFolderTest("gui") {}
   trx_test::CommandResult run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), trx_test::testPath("TRX_GUI_PROGRAM"));
-    return trx_test::runCommand(arguments);
-  }
-  // The number of pixels that differ (ImageMagick's absolute error count); -1 when compare
-  // failed.
-  static long differingPixels(const fs::path& a, const fs::path& b) {
-    const auto result =
-        trx_test::runCommand({"compare", "-metric", "AE", a.string(), b.string(), "null:"});
-    if (result.exitCode != 0 && result.exitCode != 1) return -1;
-    try {
-      return std::stol(result.output);
-    } catch (...) {
-      return -1;
-    }
-  }
-  // The colour of one pixel as ImageMagick names it in hexadecimal, e.g. "FF0000FF".
-  static std::string pixelAt(const fs::path& png, int x, int y) {
-    const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
-    return trx_test::runCommand({"convert", png.string(), "-format", format, "info:"}).output;
+    return trx_gui_test::runDriver(std::move(arguments));
   }
   static std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -75,7 +45,6 @@ class GuiDriver : public testing::Test {
                             "parent='root'\n";
     return setup;
   }
-  fs::path mFolder;
 };
 
 }  // namespace
@@ -98,21 +67,16 @@ TEST_F(GuiDriver, NestedPanesEqualTheirGoldenPictureAndDump) {
                              (fixtureFolder() / "panes.txt").string(), "--script", script.string(),
                              "--png", png.string(), "--tree", tree.string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    const long differing = differingPixels(png, goldenFolder() / c.golden);
-    if (differing != 0)
-      fs::copy_file(png, fs::temp_directory_path() / ("trx-gui-" + std::string(c.golden)),
-                    fs::copy_options::overwrite_existing);
-    EXPECT_GE(differing, 0) << "compare failed";
-    EXPECT_LE(differing, c.tolerance) << "the picture is in /tmp/trx-gui-" << c.golden;
-    EXPECT_EQ(readFile(tree), readFile(goldenFolder() / "panes.tree"));
+    trx_test::expectGolden(png, goldenFolder() / c.golden, c.tolerance);
+    EXPECT_EQ(readFileText(tree), readFileText(goldenFolder() / "panes.tree"));
     // The script's own dumps: layer 1 shown, then layer 2 with the nested pane hidden.
-    const std::string two = readFile(mFolder / "panes-two.tree");
+    const std::string two = readFileText(mFolder / "panes-two.tree");
     EXPECT_NE(two.find("'Tabs' 30.00 30.00 200.00 150.00 mask=1 visible=1 layers=1/3"),
               std::string::npos)
         << two;
     EXPECT_NE(two.find("'OnTwo' 110.00 40.00 60.00 40.00 mask=2 visible=1"), std::string::npos);
     EXPECT_NE(two.find("'OnThree' 40.00 90.00 130.00 60.00 mask=4 visible=0"), std::string::npos);
-    const std::string hidden = readFile(mFolder / "panes-hidden.tree");
+    const std::string hidden = readFileText(mFolder / "panes-hidden.tree");
     EXPECT_NE(hidden.find("'Nested' 30.00 200.00 340.00 70.00 mask=1 visible=0"),
               std::string::npos);
     EXPECT_NE(hidden.find("'Inset' 40.00 210.00 320.00 50.00 mask=1 visible=0"), std::string::npos);
@@ -128,7 +92,7 @@ TEST_F(GuiDriver, ParametersFromAFileBindAndShowTheirValues) {
       run({"--context", "memory", "--params", (fixtureFolder() / "params.txt").string(), "--script",
            script.string(), "--log", log.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string tree = readFile(mFolder / "bound.tree");
+  const std::string tree = readFileText(mFolder / "bound.tree");
   // The pane shows the parameter's value as its layer, and the sub pane went under it.
   EXPECT_NE(tree.find("'Paged' 0.00 0.00 200.00 100.00 mask=ffffffff visible=1 layers=2/3 "
                       "flags=0 port=Mod:Page\n"),
@@ -137,7 +101,7 @@ TEST_F(GuiDriver, ParametersFromAFileBindAndShowTheirValues) {
   EXPECT_NE(tree.find("      'Pane' 'Sub' 0.00 0.00 100.00 50.00 mask=4 visible=1"),
             std::string::npos)
       << tree;
-  EXPECT_NE(readFile(log).find("LOADING"), std::string::npos);
+  EXPECT_NE(readFileText(log).find("LOADING"), std::string::npos);
 }
 
 TEST_F(GuiDriver, TheProductEngineProvidesItsParameters) {
@@ -149,10 +113,11 @@ TEST_F(GuiDriver, TheProductEngineProvidesItsParameters) {
   const auto result =
       run({"--context", "memory", "--engine", "--setup", setup.string(), "--tree", tree.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_NE(readFile(tree).find("'Pg' 0.00 0.00 200.00 200.00 mask=ffffffff visible=1 layers=0/1 "
-                                "flags=0 port=PCore:PAGE"),
-            std::string::npos)
-      << readFile(tree);
+  EXPECT_NE(
+      readFileText(tree).find("'Pg' 0.00 0.00 200.00 200.00 mask=ffffffff visible=1 layers=0/1 "
+                              "flags=0 port=PCore:PAGE"),
+      std::string::npos)
+      << readFileText(tree);
 }
 
 TEST_F(GuiDriver, TheDataFolderGivesIncludesTheirScriptsFolder) {
@@ -170,9 +135,9 @@ TEST_F(GuiDriver, TheDataFolderGivesIncludesTheirScriptsFolder) {
       run({"--context", "memory", "--data", (mFolder / "data").string(), "--setup",
            (scripts / "main.txt").string(), "--tree", tree.string(), "--log", log.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_NE(readFile(tree).find("'FromPart'"), std::string::npos) << readFile(tree);
-  EXPECT_EQ(readFile(tree).find("'Outside'"), std::string::npos);
-  EXPECT_NE(readFile(log).find("INCLUDE '../outside.txt' refused"), std::string::npos);
+  EXPECT_NE(readFileText(tree).find("'FromPart'"), std::string::npos) << readFileText(tree);
+  EXPECT_EQ(readFileText(tree).find("'Outside'"), std::string::npos);
+  EXPECT_NE(readFileText(log).find("INCLUDE '../outside.txt' refused"), std::string::npos);
 }
 
 TEST_F(GuiDriver, WrongCommandLinesAndFilesEndWithStatusTwo) {
@@ -247,17 +212,17 @@ TEST_F(GuiDriver, DesignEventsMoveASelectedPaneAndUndoTakesItBack) {
   const auto result = run({"--context", "memory", "--size", "400x200", "--design", "--setup",
                            setup.string(), "--script", script.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string moved = readFile(mFolder / "moved.tree");
+  const std::string moved = readFileText(mFolder / "moved.tree");
   EXPECT_NE(moved.find("'Left' 13.00 11.00 100.00 100.00"), std::string::npos) << moved;
   EXPECT_NE(moved.find("'Right' 200.00 10.00"), std::string::npos) << moved;
   // The arrow run and the click that ended it are one step.
-  EXPECT_NE(readFile(mFolder / "undone.tree").find("'Left' 10.00 10.00"), std::string::npos);
-  EXPECT_NE(readFile(mFolder / "redone.tree").find("'Left' 13.00 11.00"), std::string::npos);
+  EXPECT_NE(readFileText(mFolder / "undone.tree").find("'Left' 10.00 10.00"), std::string::npos);
+  EXPECT_NE(readFileText(mFolder / "redone.tree").find("'Left' 13.00 11.00"), std::string::npos);
   // Without --design the same keys move nothing.
   const auto plain = run({"--context", "memory", "--size", "400x200", "--setup", setup.string(),
                           "--script", script.string()});
   ASSERT_EQ(plain.exitCode, 0) << plain.output;
-  EXPECT_NE(readFile(mFolder / "moved.tree").find("'Left' 10.00 10.00"), std::string::npos);
+  EXPECT_NE(readFileText(mFolder / "moved.tree").find("'Left' 10.00 10.00"), std::string::npos);
 }
 
 TEST_F(GuiDriver, TheScriptAnswersMenusAndTheLogListsThem) {
@@ -270,11 +235,12 @@ TEST_F(GuiDriver, TheScriptAnswersMenusAndTheLogListsThem) {
                            setup.string(), "--script", script.string(), "--log", log.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   // "bring to front": drawn last, so dumped after its sibling; "Layer 2" toggled off.
-  const std::string order = readFile(mFolder / "order.tree");
+  const std::string order = readFileText(mFolder / "order.tree");
   EXPECT_LT(order.find("'Right'"), order.find("'Left'")) << order;
-  EXPECT_NE(readFile(mFolder / "masks.tree").find("'Left' 10.00 10.00 100.00 100.00 mask=fffffffd"),
-            std::string::npos);
-  const std::string lines = readFile(log);
+  EXPECT_NE(
+      readFileText(mFolder / "masks.tree").find("'Left' 10.00 10.00 100.00 100.00 mask=fffffffd"),
+      std::string::npos);
+  const std::string lines = readFileText(log);
   EXPECT_NE(lines.find("menu 1 Left"), std::string::npos) << lines;
   EXPECT_NE(lines.find("menu chosen"), std::string::npos);
   EXPECT_NE(lines.find("LayerMask/Layer 2"), std::string::npos);
@@ -300,13 +266,14 @@ TEST_F(GuiDriver, TheEditorsOwnViewManagerDrawsItsPopupAndTakesClicksAndTyping) 
   const auto result = run({"--viewman", "agg", "--size", "400x200", "--design", "--setup",
                            setup.string(), "--script", script.string(), "--log", log.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string lines = readFile(log);
+  const std::string lines = readFileText(log);
   EXPECT_NE(lines.find("menu chosen"), std::string::npos) << lines;
   EXPECT_NE(lines.find("LayerMask/Layer 2"), std::string::npos) << lines;
-  EXPECT_NE(readFile(mFolder / "masks.tree").find("'Left' 10.00 10.00 100.00 100.00 mask=fffffffd"),
-            std::string::npos)
-      << readFile(mFolder / "masks.tree");
-  const std::string tree = readFile(mFolder / "renamed.tree");
+  EXPECT_NE(
+      readFileText(mFolder / "masks.tree").find("'Left' 10.00 10.00 100.00 100.00 mask=fffffffd"),
+      std::string::npos)
+      << readFileText(mFolder / "masks.tree");
+  const std::string tree = readFileText(mFolder / "renamed.tree");
   EXPECT_NE(tree.find("'New name' 200.00"), std::string::npos) << tree;
   // The menu's light grey just inside its top-left corner and at its minimum width, where the
   // editor alone draws something else; after the choice the editor's pixels are back.
@@ -337,9 +304,9 @@ TEST_F(GuiDriver, DesignSavesReadBackAndArrowMovesShowInTheSavedFile) {
                 "--script", script.string()});
   };
   ASSERT_EQ(runOn(save).exitCode, 0);
-  const std::string once = readFile(setup);
+  const std::string once = readFileText(setup);
   ASSERT_EQ(runOn(save).exitCode, 0);
-  EXPECT_EQ(readFile(setup), once);
+  EXPECT_EQ(readFileText(setup), once);
   EXPECT_NE(once.find("CONTROL type='Pane' name='Main' bounds='10.00 10.00 380.00 280.00'"),
             std::string::npos)
       << once;
@@ -347,18 +314,18 @@ TEST_F(GuiDriver, DesignSavesReadBackAndArrowMovesShowInTheSavedFile) {
   const fs::path moves = mFolder / "moves.script";
   std::ofstream(moves) << "click 385 285\nkey 29\nkey 29\nkey 29\nkey 29\nsave\n";
   ASSERT_EQ(runOn(moves).exitCode, 0);
-  EXPECT_NE(readFile(setup).find("name='Main' bounds='14.00 10.00 380.00 280.00'"),
+  EXPECT_NE(readFileText(setup).find("name='Main' bounds='14.00 10.00 380.00 280.00'"),
             std::string::npos);
   // The same moves undone before the save give the file back.
   std::ofstream(setup, std::ios::binary) << once;
   std::ofstream(moves) << "click 385 285\nkey 29\nkey 29\nkey 29\nkey 29\nkey u alt\nsave\n";
   ASSERT_EQ(runOn(moves).exitCode, 0);
-  EXPECT_EQ(readFile(setup), once);
+  EXPECT_EQ(readFileText(setup), once);
   // Loaded without --design nothing of the setup is written back.
   ASSERT_EQ(
       run({"--context", "memory", "--setup", setup.string(), "--script", save.string()}).exitCode,
       0);
-  EXPECT_EQ(readFile(setup).find("CONTROL type="), std::string::npos);
+  EXPECT_EQ(readFileText(setup).find("CONTROL type="), std::string::npos);
 }
 
 TEST_F(GuiDriver, TextEntriesAreAnsweredFromTheScript) {
@@ -370,10 +337,10 @@ TEST_F(GuiDriver, TextEntriesAreAnsweredFromTheScript) {
   const auto result = run({"--context", "memory", "--size", "400x200", "--design", "--setup",
                            setup.string(), "--script", script.string(), "--log", log.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string tree = readFile(mFolder / "renamed.tree");
+  const std::string tree = readFileText(mFolder / "renamed.tree");
   EXPECT_NE(tree.find("'Left' 10.00"), std::string::npos) << tree;
   EXPECT_NE(tree.find("'Renamed' 200.00"), std::string::npos) << tree;
-  EXPECT_NE(readFile(log).find("text entry Right 'Right' 32"), std::string::npos);
+  EXPECT_NE(readFileText(log).find("text entry Right 'Right' 32"), std::string::npos);
   // Without an open entry the answer is an error.
   std::ofstream(script) << "enter\n";
   const auto wrong = run({"--context", "memory", "--script", script.string()});
@@ -450,7 +417,7 @@ TEST_F(GuiDriver, EngineAndControlChangesTurnALayeredPaneAtTheNextStep) {
   }
   // The engine's changes are not sent back; every change of the user is sent, in order; the
   // scale asks the window for the doubled size.
-  EXPECT_EQ(lines(readFile(trace)),
+  EXPECT_EQ(lines(readFileText(trace)),
             (std::vector<std::string>{"view_setParameter 0 Mod:Page 1",
                                       "view_setParameter 0 Mod:Page 1", "window 200x80"}));
 }
@@ -471,7 +438,7 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
            "--data", data.string(), "--support", support.string(), "--script", script.string(),
            "--trace", trace.string(), "--log", (mFolder / "start.log").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string tree = readFile(mFolder / "start.tree");
+  const std::string tree = readFileText(mFolder / "start.tree");
   EXPECT_NE(tree.find("'editRootControl' 0.00 0.00 600.00 400.00"), std::string::npos) << tree;
   EXPECT_NE(tree.find("'MsgPane'"), std::string::npos) << tree;
   // The editor follows the scale: 600 x 400 at 1.5.
@@ -479,7 +446,7 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
       trx_test::runCommand({"identify", "-format", "%wx%h", (mFolder / "start.png").string()});
   EXPECT_EQ(size.output, "900x600");
   // The engine hears of the start and of the engine-side preference, in that order.
-  const std::vector<std::string> calls = lines(readFile(trace));
+  const std::vector<std::string> calls = lines(readFileText(trace));
   const auto at = [&calls](const std::string& line) {
     return std::find(calls.begin(), calls.end(), line) - calls.begin();
   };
@@ -488,7 +455,7 @@ TEST_F(GuiDriver, ADataFolderWithoutItsSetupStartsTheMessagePageAndKeepsPreferen
   EXPECT_LT(at("intercom AudioMan COM_SET_AUDIO_PREF NKS Auto Map:YES"),
             std::ptrdiff_t(calls.size()));
   // The support folder keeps the editor's preferences.
-  const std::string preferences = readFile(support / "com.Qorv.Trommelux.Preferences.txt");
+  const std::string preferences = readFileText(support / "com.Qorv.Trommelux.Preferences.txt");
   EXPECT_NE(preferences.find("value='AllViews:Graphics Gamma:3'"), std::string::npos)
       << preferences;
   EXPECT_NE(preferences.find("value='AudioPrefs:NKS Auto Map:YES'"), std::string::npos);
@@ -507,7 +474,7 @@ TEST_F(GuiDriver, TheInspectorShowsTheSelectedControlAndChangesItUndoably) {
   };
   // The setup as the editor writes it, without the instance counter (clones of rows raise it).
   auto savedSetup = [&] {
-    std::string text = readFile(main);
+    std::string text = readFileText(main);
     return text.substr(0, text.find("V_PROPERTY name='ObjectInstance'"));
   };
   ASSERT_EQ(runScript("save\n").exitCode, 0);
@@ -520,13 +487,13 @@ TEST_F(GuiDriver, TheInspectorShowsTheSelectedControlAndChangesItUndoably) {
       "dblclick 345 30\ntext Renamed\nenter\ntree changed.tree\n";
   auto result = runScript(change + "save\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string selected = readFile(mFolder / "selected.tree");
+  const std::string selected = readFileText(mFolder / "selected.tree");
   EXPECT_NE(selected.find("'*i*CtrlProperty9' 300.00 222.00 90.00 16.00 mask=1 visible=1"),
             std::string::npos)
       << selected;
   EXPECT_EQ(selected.find("'*i*CtrlProperty10'"), std::string::npos);
   EXPECT_NE(selected.find("'*i*CtrlProps' 200.00 20.00 200.00 220.00"), std::string::npos);
-  EXPECT_NE(readFile(mFolder / "changed.tree").find("'Pane' 'Renamed' 10.00 10.00"),
+  EXPECT_NE(readFileText(mFolder / "changed.tree").find("'Pane' 'Renamed' 10.00 10.00"),
             std::string::npos);
   const std::string changed = savedSetup();
   EXPECT_NE(changed.find("PROPERTY control='Renamed' name='Inset' id='0' value='3.00'"),
@@ -536,7 +503,7 @@ TEST_F(GuiDriver, TheInspectorShowsTheSelectedControlAndChangesItUndoably) {
   std::ofstream(main, std::ios::binary) << original;
   result = runScript(change + "key u alt\nkey u alt\ntree undone.tree\nsave\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_NE(readFile(mFolder / "undone.tree").find("'Pane' 'Target' 10.00 10.00"),
+  EXPECT_NE(readFileText(mFolder / "undone.tree").find("'Pane' 'Target' 10.00 10.00"),
             std::string::npos);
   EXPECT_EQ(savedSetup(), original);
 }
@@ -609,14 +576,14 @@ TEST_F(GuiDriver, AHostileSnappingChunkReachesASliderAndItsMenuReadsItSafely) {
            log.string(), "--trace", trace.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   std::vector<std::string> items;
-  for (const std::string& line : lines(readFile(log)))
+  for (const std::string& line : lines(readFileText(log)))
     if (line.rfind("menu ", 0) == 0 && line.find("menu chosen") == std::string::npos)
       if (const std::size_t at = line.find(" set to "); at != std::string::npos)
         items.push_back(line.substr(at + 8));
   ASSERT_EQ(items.size(), 16u);
   for (std::size_t i = 0; i < items.size(); ++i)
     EXPECT_EQ(items[i], std::string(20, char('A' + i)));  // ascending, cut at 20 bytes
-  const std::vector<std::string> traced = lines(readFile(trace));
+  const std::vector<std::string> traced = lines(readFileText(trace));
   ASSERT_FALSE(traced.empty());
   const std::string prefix = "view_setParameter 0 Mod:Val ";
   ASSERT_EQ(traced.back().rfind(prefix, 0), 0u) << traced.back();
@@ -647,17 +614,17 @@ TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
                            "--setup", setup.string(), "--script", script.string(), "--log",
                            log.string(), "--trace", trace.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string tree = readFile(mFolder / "label.tree");
+  const std::string tree = readFileText(mFolder / "label.tree");
   EXPECT_NE(tree.find("'Label' 'Caption' 20.00 64.00 120.00 14.00"), std::string::npos) << tree;
   EXPECT_NE(tree.find("text='Warm Pad'"), std::string::npos) << tree;
   // The caption's entry is single-line and 32 long, the long text's 2000-byte one opens 1024;
   // a fixed label outside design mode opens none.
-  const std::string logText = readFile(log);
+  const std::string logText = readFileText(log);
   EXPECT_NE(logText.find("text entry Caption '' 32"), std::string::npos) << logText;
   EXPECT_NE(logText.find("text entry Notes '' 1024"), std::string::npos) << logText;
   EXPECT_EQ(logText.find("text entry Fixed"), std::string::npos);
   // Only the committed edit reached the parameter; the trace shows a text parameter's text.
-  const std::vector<std::string> calls = lines(readFile(trace));
+  const std::vector<std::string> calls = lines(readFileText(trace));
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "view_setParameter 0 Mod:Name \"Warm Pad\""),
             1);
   for (const std::string& call : calls) EXPECT_EQ(call.find("Mod:Notes"), std::string::npos);
@@ -689,17 +656,17 @@ TEST_F(GuiDriver, ALabelsEngineMenuOffersEditLabelAndAnswersTheOtherEntries) {
                              log.string(), "--trace", trace.string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     std::vector<std::string> items;
-    for (const std::string& line : lines(readFile(log)))
+    for (const std::string& line : lines(readFileText(log)))
       if (line.rfind("menu ", 0) == 0) items.push_back(line);
-    ASSERT_EQ(items.size(), 6u) << readFile(log);  // four entries, a separator, the choice
+    ASSERT_EQ(items.size(), 6u) << readFileText(log);  // four entries, a separator, the choice
     EXPECT_NE(items[0].find("Copy"), std::string::npos);
     EXPECT_NE(items[2].find("Paste"), std::string::npos);
     EXPECT_NE(items[4].find("Edit Label..."), std::string::npos);
     EXPECT_NE(items[5].find(c.edits ? "Edit Label..." : "Paste"), std::string::npos) << items[5];
-    const std::string logText = readFile(log);
+    const std::string logText = readFileText(log);
     EXPECT_EQ(logText.find("text entry Patch 'Warm' 32") != std::string::npos, c.edits) << logText;
     // The edit sends the name, a menu entry sends the answered block back.
-    const std::vector<std::string> calls = lines(readFile(trace));
+    const std::vector<std::string> calls = lines(readFileText(trace));
     auto sent = [&](const std::string& parameter) {
       return std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
         return call.find(" Mod:" + parameter + " ") != std::string::npos;
@@ -707,7 +674,7 @@ TEST_F(GuiDriver, ALabelsEngineMenuOffersEditLabelAndAnswersTheOtherEntries) {
     };
     EXPECT_EQ(sent("Name"), c.edits ? 1 : 0);
     EXPECT_EQ(sent("Menu"), c.edits ? 0 : 1);
-    EXPECT_EQ(readFile(mFolder / "menu.tree").find("text='Bright Pad'") != std::string::npos,
+    EXPECT_EQ(readFileText(mFolder / "menu.tree").find("text='Bright Pad'") != std::string::npos,
               c.edits);
   }
 }

@@ -2,14 +2,12 @@
 // while it runs, kept six seconds of the fake clock after it finished, then the idle line again;
 // and the script errors of the progress and clock commands.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace info_line_script_test_cpp {
 namespace {
@@ -18,22 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using trx_test::readFileText;
 
-class InfoLineScripts : public testing::Test {
+class InfoLineScripts : public trx_gui_test::DriverFolderTest {
  protected:
-  InfoLineScripts()
-      : mFolder(fs::temp_directory_path() / ("trx-gui-info-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
+  InfoLineScripts() : DriverFolderTest("gui-info") {
     std::ofstream(mFolder / "setup.txt")
         << "CONTROL type='InfoDisplay' name='Info' bounds='10 10 280 30' parent='root'\n";
-  }
-  ~InfoLineScripts() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
   }
   trx_test::CommandResult run(const std::string& script) {
     std::ofstream(mFolder / "run.script") << script;
@@ -41,8 +30,7 @@ class InfoLineScripts : public testing::Test {
                                  "--setup", (mFolder / "setup.txt").string(), "--script",
                                  (mFolder / "run.script").string()});
   }
-  std::string png(const char* name) { return readFile(mFolder / name); }
-  fs::path mFolder;
+  std::string png(const char* name) { return readFileText(mFolder / name); }
 };
 
 }  // namespace
@@ -96,8 +84,8 @@ TEST_F(InfoLineScripts, ChoosingInitHandsTheInitStateToTheEngine) {
        (mFolder / "run.script").string(), "--trace", (mFolder / "run.trace").string(), "--log",
        (mFolder / "run.log").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string trace = readFile(mFolder / "run.trace");
-  const std::string log = readFile(mFolder / "run.log");
+  const std::string trace = readFileText(mFolder / "run.trace");
+  const std::string log = readFileText(mFolder / "run.log");
   // One state, traced with its size (the text and its terminator), its text in the log.
   const std::string head = "setStateInfo Presets ";
   const std::size_t line = trace.find(head);
@@ -146,7 +134,7 @@ class InfoLineDrops : public InfoLineScripts {
                                  (mFolder / "run.script").string(), "--trace",
                                  (mFolder / "run.trace").string()});
   }
-  std::string trace() { return readFile(mFolder / "run.trace"); }
+  std::string trace() { return readFileText(mFolder / "run.trace"); }
 };
 
 }  // namespace

@@ -1,14 +1,12 @@
 // A knob driven through trommelux-gui as a program: pointer events of a script reach the knob
 // and its changes leave the editor in the trace.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace knob_driver_test_cpp {
 namespace {
@@ -17,42 +15,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using trx_gui_test::pixelAt;
+using trx_test::readFileText;
 
-class KnobDriver : public testing::Test {
+class KnobDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  KnobDriver() : mFolder(fs::temp_directory_path() / ("trx-knob-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
+  KnobDriver() : DriverFolderTest("knob") {
     std::ofstream(mFolder / "knob.params") << "module Mod 'Module'\n"
                                               "param Mod Cut 'Cutoff' 1 0 100 50\n";
     std::ofstream(mFolder / "knob.txt")
         << "CONTROL type='Knob' name='Cut' bounds='10 10 48 48' parent='root'\n"
            "PARAMETER control='Cut' port='Knob Value' module='Mod' parameter='Cut'\n";
   }
-  ~KnobDriver() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
   // Runs the script over the knob and answers the trace.
   std::string run(const std::string& script) {
     std::ofstream(mFolder / "knob.script") << script;
     const fs::path trace = mFolder / "knob.trace";
-    const auto result = trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size", "100x100",
-         "--params", (mFolder / "knob.params").string(), "--setup", (mFolder / "knob.txt").string(),
-         "--script", (mFolder / "knob.script").string(), "--trace", trace.string()});
+    const auto result = trx_gui_test::runDriver(
+        trx_gui_test::fixtureArguments("memory", "100x100", mFolder / "knob.params",
+                                       mFolder / "knob.txt", mFolder / "knob.script",
+                                       {"--trace", trace.string()}));
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    return readText(trace);
+    return readFileText(trace);
   }
-  // The colour of one pixel as ImageMagick names it in hexadecimal, e.g. "FF0000FF".
-  static std::string pixelAt(const fs::path& png, int x, int y) {
-    const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
-    return trx_test::runCommand({"convert", png.string(), "-format", format, "info:"}).output;
-  }
-  fs::path mFolder;
 };
 
 }  // namespace

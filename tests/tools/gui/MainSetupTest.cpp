@@ -1,7 +1,6 @@
 // The instrument's main setup (data/Trommelux.data/Scripts/Trommelux.txt) opened through
 // trommelux-gui as a host opens it: over the product engine, from a copy of the data folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +12,7 @@
 #include <vector>
 
 #include "FileText.h"
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace main_setup_test_cpp {
 namespace {
@@ -24,9 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path dataFolder() { return trx_test::testPath("TRX_DATA_FOLDER"); }
-fs::path goldenFolder() {
-  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
-}
+using trx_gui_test::goldenFolder;
 
 std::string readFile(const fs::path& path) { return trx_test::readFileText(path); }
 

@@ -4,7 +4,6 @@
 // the blocks a drag sends when the window closes in the middle of it, read from the host-call
 // trace.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "FileText.h"
-#include "GoldenPicture.h"
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace multi_stage_driver_test_cpp {
 namespace {
@@ -24,8 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
-fs::path goldenFolder() { return fixtureFolder() / ".." / "golden"; }
+using trx_gui_test::fixtureFolder;
 fs::path scriptFolder() { return fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts"; }
 
 // The envelope blocks as a preset holds them (little-endian: reserved, segments, loop start and
@@ -55,17 +50,11 @@ std::string at(float x, float y) {
   return std::to_string(15.0f + 15.0f * x) + " " + std::to_string(124.0f - 102.0f * y);
 }
 
-class MultiStageDriver : public testing::Test {
+class MultiStageDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  MultiStageDriver()
-      : mFolder(fs::temp_directory_path() / ("trx-multi-stage-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
+  MultiStageDriver() : DriverFolderTest("multi-stage") {
     const auto written = trx_test::runPython(kWriteBlocks, {mFolder.string()});
     EXPECT_EQ(written.exitCode, 0) << written.output;
-  }
-  ~MultiStageDriver() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
   }
   // The fixture under a theme's palette: the theme file's colour lines, then the editors.
   void writeSetup(const std::string& theme) {
@@ -81,11 +70,10 @@ class MultiStageDriver : public testing::Test {
                               const std::string& theme = "Dark") {
     writeSetup(theme);
     std::ofstream(mFolder / "envelopes.script") << script;
-    return trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", context, "--size", "460x150",
-         "--params", (fixtureFolder() / "multi-stage.params").string(), "--setup",
-         (mFolder / "setup.txt").string(), "--script", (mFolder / "envelopes.script").string(),
-         "--log", (mFolder / "log").string(), "--trace", (mFolder / "trace").string()});
+    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        context, "460x150", fixtureFolder() / "multi-stage.params", mFolder / "setup.txt",
+        mFolder / "envelopes.script",
+        {"--log", (mFolder / "log").string(), "--trace", (mFolder / "trace").string()}));
   }
   std::vector<std::string> traceLines() {
     std::istringstream in(trx_test::readFileText(mFolder / "trace"));
@@ -94,7 +82,6 @@ class MultiStageDriver : public testing::Test {
       if (line.rfind("window ", 0) != 0) out.push_back(line);
     return out;
   }
-  fs::path mFolder;
 };
 
 }  // namespace
@@ -114,10 +101,7 @@ TEST_F(MultiStageDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
       "png multi-stage-2.png\n";
   // The memory context draws pixel for pixel the same in every build (without text); AGG's
   // shapes and text may differ by rounding.
-  struct Case {
-    const char* context;
-    long tolerance1, tolerance2;
-  };
+  using Case = trx_gui_test::GoldenCase;
   for (const char* theme : {"Dark", "Light"}) {
     for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
       SCOPED_TRACE(std::string(theme) + " " + c.context);
@@ -125,14 +109,9 @@ TEST_F(MultiStageDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
       ASSERT_EQ(result.exitCode, 0) << result.output;
       const std::string log = trx_test::readFileText(mFolder / "log");
       EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-      for (int scale : {1, 2}) {
-        const std::string name = "multi-stage-" + std::to_string(scale) + ".png";
-        std::string golden = "multi-stage-" + std::string(c.context) + "-" + theme + "-" +
-                             std::to_string(scale) + ".png";
-        for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        trx_test::expectGolden(mFolder / name, goldenFolder() / golden,
-                               scale == 1 ? c.tolerance1 : c.tolerance2);
-      }
+      std::string golden = "multi-stage-" + std::string(c.context) + "-" + theme;
+      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      trx_gui_test::expectGoldenAtBothScales(mFolder, "multi-stage", golden, c);
     }
   }
 }

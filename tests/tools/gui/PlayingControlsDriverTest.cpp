@@ -2,7 +2,6 @@
 // the parameter trace as note and velocity, in the order the engine must see them; a meter on
 // the engine's key meter draws beside it without sending anything.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace playing_controls_driver_test_cpp {
 namespace {
@@ -19,26 +17,12 @@ namespace {
 namespace {
 
 namespace fs = std::filesystem;
-fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+using trx_gui_test::fixtureFolder;
+using trx_gui_test::fileLines;
 
-std::vector<std::string> lines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-class PlayingControls : public testing::Test {
+class PlayingControls : public trx_gui_test::DriverFolderTest {
  protected:
-  PlayingControls()
-      : mFolder(fs::temp_directory_path() / ("trx-keys-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
-  }
-  ~PlayingControls() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
-  fs::path mFolder;
+  PlayingControls() : DriverFolderTest("keys") {}
 };
 
 }  // namespace
@@ -55,7 +39,7 @@ TEST_F(PlayingControls, TwoClicksTraceNoteOnOffOnInOrder) {
                             "--setup", (fixtureFolder() / "keyboard.txt").string(), "--script",
                             script.string(), "--trace", trace.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(lines(trace),
+  EXPECT_EQ(fileLines(trace),
             (std::vector<std::string>{
                 "view_setParameter 0 VCC:RNote 38", "view_setParameter 1 VCC:RVel 11",
                 "view_setParameter 0 VCC:RNote 38", "view_setParameter 1 VCC:RVel 0",

@@ -2,36 +2,26 @@
 // the real preset library: its folder dump, the focus poll, and the core's preset texts in the
 // trace; without a data folder the library commands refuse.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace preset_list_driver_test_cpp {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using trx_test::readFileText;
 
-class PresetListDriver : public testing::Test {
+class PresetListDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  PresetListDriver()
-      : mFolder(fs::temp_directory_path() / ("trx-list-driver-" + std::to_string(::getpid()))) {
+  PresetListDriver() : DriverFolderTest("list-driver") {
     fs::create_directories(mFolder / "data" / "Scripts");
     std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
         << "CONTROL type='Pane' name='Host' parent='root'\n";
-  }
-  ~PresetListDriver() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
   }
   trx_test::CommandResult run(const std::string& script, bool data) {
     std::ofstream(mFolder / "list.script") << script;
@@ -49,20 +39,19 @@ class PresetListDriver : public testing::Test {
     }
     return trx_test::runCommand(arguments);
   }
-  fs::path mFolder;
 };
 
 TEST_F(PresetListDriver, TheDataFoldersListIsTheProductsOnTheLibrary) {
   const auto result = run("tick 4\nfolders before.txt\nfocus\nfolders after.txt\n", true);
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::string before = readText(mFolder / "before.txt");
+  const std::string before = readFileText(mFolder / "before.txt");
   EXPECT_EQ(before.rfind("current \"...\" \"host\"\nshown \\Local\nselected \\\n", 0), 0u)
       << before;
   for (const char* line : {"\n  Local  \\Local  open\n", "\n  User  \\User  open\n",
                            "\n  Favourites  \\Favourites", "count=*"})
     EXPECT_NE(before.find(line), std::string::npos) << line << "\n" << before;
   // Nothing else changed the library: the poll changes nothing.
-  const std::string after = readText(mFolder / "after.txt");
+  const std::string after = readFileText(mFolder / "after.txt");
   EXPECT_EQ(after.substr(after.find("\n\\")), before.substr(before.find("\n\\")));
 }
 

@@ -2,16 +2,13 @@
 // velocity curves drawn against committed pictures at scale 1 and 2, and a drag past two
 // neighbours checked on the block it sent (dumped by the script, decoded with Python's struct).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "GoldenPicture.h"
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace scale_editor_driver_test_cpp {
 namespace {
@@ -20,34 +17,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
-fs::path goldenFolder() {
-  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
-}
+using trx_gui_test::fixtureFolder;
 
 // Key x 48, 64, 80, 96 at 96, 127, 80, 32; velocity x 112, 96, 64, 16 (out of order, as a preset
 // may hold them) at 16, 48, 96, 127.
 const char* kBlock = "60504030 20507f60 10406070 7f603010";
 
-class ScaleEditorDriver : public testing::Test {
+class ScaleEditorDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  ScaleEditorDriver()
-      : mFolder(fs::temp_directory_path() / ("trx-scale-editor-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
-  }
-  ~ScaleEditorDriver() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
+  ScaleEditorDriver() : DriverFolderTest("scale-editor") {}
   trx_test::CommandResult run(const std::string& context, const std::string& script) {
     std::ofstream(mFolder / "scale.script") << script;
-    return trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", context, "--size", "300x90",
-         "--params", (fixtureFolder() / "scale-editor.params").string(), "--setup",
-         (fixtureFolder() / "scale-editor.txt").string(), "--script",
-         (mFolder / "scale.script").string(), "--log", (mFolder / "log").string()});
+    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        context, "300x90", fixtureFolder() / "scale-editor.params",
+        fixtureFolder() / "scale-editor.txt", mFolder / "scale.script",
+        {"--log", (mFolder / "log").string()}));
   }
-  fs::path mFolder;
 };
 
 }  // namespace
@@ -64,21 +49,13 @@ TEST_F(ScaleEditorDriver, BothCurvesEqualTheirGoldenPictures) {
                              "scale 2\n"
                              "tick\n"
                              "png scale-editor-2.png\n";
-  struct Case {
-    const char* context;
-    long tolerance1, tolerance2;
-  };
+  using Case = trx_gui_test::GoldenCase;
   for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 40, 160}}) {
     SCOPED_TRACE(c.context);
     const auto result = run(c.context, script);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    for (int scale : {1, 2}) {
-      const std::string name = "scale-editor-" + std::to_string(scale) + ".png";
-      const std::string golden =
-          "scale-editor-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      trx_test::expectGolden(mFolder / name, goldenFolder() / golden,
-                             scale == 1 ? c.tolerance1 : c.tolerance2);
-    }
+    trx_gui_test::expectGoldenAtBothScales(mFolder, "scale-editor",
+                                           "scale-editor-" + std::string(c.context), c);
   }
 }
 

@@ -4,7 +4,6 @@
 // and a right drag checked on the blocks the editor sent (dumped, decoded with Python's struct);
 // and the host's trace of drags that the closing editor cuts off.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "GoldenPicture.h"
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace segment_editors_driver_test_cpp {
 namespace {
@@ -24,8 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
-fs::path goldenFolder() { return fixtureFolder() / ".." / "golden"; }
+using trx_gui_test::fixtureFolder;
 
 // The envelope block of the pictures: ratchets 1.25, 2 and 2.75 on saws (segments 0, 4, 8),
 // squares at amount 0 and 1 (12, 16), triangles at 0.5 and -0.5 (20, 24), a rising saw over two
@@ -59,37 +55,22 @@ std::vector<char> envelopeBlock() {
   return bytes;
 }
 
-class SegmentEditorsDriver : public testing::Test {
+class SegmentEditorsDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  SegmentEditorsDriver()
-      : mFolder(fs::temp_directory_path() / ("trx-segment-editors-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
+  SegmentEditorsDriver() : DriverFolderTest("segment-editors") {
     const std::vector<char> block = envelopeBlock();
     std::ofstream(mFolder / "envelope.bin", std::ios::binary)
         .write(block.data(), std::streamsize(block.size()));
   }
-  ~SegmentEditorsDriver() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               bool trace = false) {
     std::ofstream(mFolder / "segments.script") << script;
-    std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
-                                          "--context",
-                                          context,
-                                          "--size",
-                                          "560x240",
-                                          "--params",
-                                          (fixtureFolder() / "segment-envelope.params").string(),
-                                          "--setup",
-                                          (fixtureFolder() / "segment-envelope.txt").string(),
-                                          "--script",
-                                          (mFolder / "segments.script").string(),
-                                          "--log",
-                                          (mFolder / "log").string()};
+    auto arguments = trx_gui_test::fixtureArguments(
+        context, "560x240", fixtureFolder() / "segment-envelope.params",
+        fixtureFolder() / "segment-envelope.txt", mFolder / "segments.script");
+    arguments.insert(arguments.end(), {"--log", (mFolder / "log").string()});
     if (trace) arguments.insert(arguments.end(), {"--trace", (mFolder / "trace").string()});
-    return trx_test::runCommand(arguments);
+    return trx_gui_test::runDriver(arguments);
   }
   // The trace's host edits and values.
   std::vector<std::string> hostLines() {
@@ -100,7 +81,6 @@ class SegmentEditorsDriver : public testing::Test {
         out.push_back(line);
     return out;
   }
-  fs::path mFolder;
 };
 
 }  // namespace
@@ -123,21 +103,13 @@ TEST_F(SegmentEditorsDriver, TheShapesTheMagnifierAndTheGridEqualTheirGoldenPict
       "scale 2\n"
       "tick\n"
       "png segments-2.png\n";
-  struct Case {
-    const char* context;
-    long tolerance1, tolerance2;
-  };
+  using Case = trx_gui_test::GoldenCase;
   for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
     SCOPED_TRACE(c.context);
     const auto result = run(c.context, script);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    for (int scale : {1, 2}) {
-      const std::string name = "segments-" + std::to_string(scale) + ".png";
-      const std::string golden =
-          "segment-editors-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      trx_test::expectGolden(mFolder / name, goldenFolder() / golden,
-                             scale == 1 ? c.tolerance1 : c.tolerance2);
-    }
+    trx_gui_test::expectGoldenAtBothScales(mFolder, "segments",
+                                           "segment-editors-" + std::string(c.context), c);
   }
 }
 

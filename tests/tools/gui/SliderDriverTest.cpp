@@ -2,15 +2,13 @@
 // and a layer selector drawn by the memory context against committed pictures at scale 1 and 2,
 // and pointer events of a script whose changes leave the editor in the trace.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace slider_driver_test_cpp {
 namespace {
@@ -19,42 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
-fs::path goldenFolder() {
-  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
-}
+using trx_gui_test::fixtureFolder;
+using trx_gui_test::goldenFolder;
+using trx_gui_test::pixelAt;
 
-std::vector<std::string> traceLines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-class SliderDriver : public testing::Test {
+class SliderDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  SliderDriver()
-      : mFolder(fs::temp_directory_path() / ("trx-slider-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
-  }
-  ~SliderDriver() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
+  SliderDriver() : DriverFolderTest("slider") {}
   // Runs a script over the panel; the exit code and output.
   trx_test::CommandResult run(const std::string& script) {
     std::ofstream(mFolder / "panel.script") << script;
-    return trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--size", "220x140",
-         "--params", (fixtureFolder() / "slider-family.params").string(), "--setup",
-         (fixtureFolder() / "slider-family.txt").string(), "--script",
-         (mFolder / "panel.script").string(), "--trace", (mFolder / "panel.trace").string()});
+    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        "memory", "220x140", fixtureFolder() / "slider-family.params",
+        fixtureFolder() / "slider-family.txt", mFolder / "panel.script",
+        {"--trace", (mFolder / "panel.trace").string()}));
   }
-  static std::string pixelAt(const fs::path& png, int x, int y) {
-    const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
-    return trx_test::runCommand({"convert", png.string(), "-format", format, "info:"}).output;
-  }
-  fs::path mFolder;
 };
 
 }  // namespace
@@ -98,7 +75,7 @@ TEST_F(SliderDriver, DragsAndClicksLeaveTheEditorAsParameterChanges) {
           "click 64 41\n"
           "click 180 123\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  const std::vector<std::string> trace = traceLines(mFolder / "panel.trace");
+  const std::vector<std::string> trace = trx_gui_test::fileLines(mFolder / "panel.trace");
   auto has = [&](const std::string& line) {
     return std::find(trace.begin(), trace.end(), line) != trace.end();
   };

@@ -3,7 +3,6 @@
 // and a line gesture checked on the blocks the editor sent (dumped by the script, decoded with
 // Python's struct); hostile blocks of every length handed to it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "GoldenPicture.h"
-#include "RunCommand.h"
-#include "TestPaths.h"
+#include "GuiDriverTestSupport.h"
 
 namespace step_editor_driver_test_cpp {
 namespace {
@@ -23,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
-fs::path goldenFolder() {
-  return fs::path(trx_test::testPath("TRX_GUI_FIXTURES")) / ".." / "golden";
-}
+using trx_gui_test::fixtureFolder;
 
 void writeFloats(const fs::path& path, const std::vector<float>& values) {
   std::ofstream(path, std::ios::binary)
@@ -41,25 +35,16 @@ std::string at(int editor, int step, float value) {
   return std::to_string(x) + " " + std::to_string(y);
 }
 
-class StepEditorDriver : public testing::Test {
+class StepEditorDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  StepEditorDriver()
-      : mFolder(fs::temp_directory_path() / ("trx-step-editor-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
-  }
-  ~StepEditorDriver() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
+  StepEditorDriver() : DriverFolderTest("step-editor") {}
   trx_test::CommandResult run(const std::string& context, const std::string& script) {
     std::ofstream(mFolder / "steps.script") << script;
-    return trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", context, "--size", "580x90",
-         "--params", (fixtureFolder() / "step-editor.params").string(), "--setup",
-         (fixtureFolder() / "step-editor.txt").string(), "--script",
-         (mFolder / "steps.script").string(), "--log", (mFolder / "log").string()});
+    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        context, "580x90", fixtureFolder() / "step-editor.params",
+        fixtureFolder() / "step-editor.txt", mFolder / "steps.script",
+        {"--log", (mFolder / "log").string()}));
   }
-  fs::path mFolder;
 };
 
 }  // namespace
@@ -97,21 +82,13 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
       "png step-editor-2.png\n";
   // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ by
   // rounding.
-  struct Case {
-    const char* context;
-    long tolerance1, tolerance2;
-  };
+  using Case = trx_gui_test::GoldenCase;
   for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
     SCOPED_TRACE(c.context);
     const auto result = run(c.context, script);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    for (int scale : {1, 2}) {
-      const std::string name = "step-editor-" + std::to_string(scale) + ".png";
-      const std::string golden =
-          "step-editor-" + std::string(c.context) + "-" + std::to_string(scale) + ".png";
-      trx_test::expectGolden(mFolder / name, goldenFolder() / golden,
-                             scale == 1 ? c.tolerance1 : c.tolerance2);
-    }
+    trx_gui_test::expectGoldenAtBothScales(mFolder, "step-editor",
+                                           "step-editor-" + std::string(c.context), c);
   }
 }
 

@@ -1,0 +1,92 @@
+#pragma once
+// Test support for the tests that run trommelux-gui as a program: the fixture and golden folders,
+// a temporary folder per test, the driver's command line over a fixture, and a run's pictures at
+// scale 1 and 2 judged against their golden pictures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FileText.h"
+#include "GoldenPicture.h"
+#include "RunCommand.h"
+#include "TestPaths.h"
+
+namespace trx_gui_test {
+
+inline std::filesystem::path fixtureFolder() { return trx_test::testPath("TRX_GUI_FIXTURES"); }
+inline std::filesystem::path goldenFolder() { return fixtureFolder() / ".." / "golden"; }
+
+// The lines of a file, without their ends.
+inline std::vector<std::string> fileLines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The colour of one pixel as ImageMagick names it in hexadecimal, e.g. "FF0000FF".
+inline std::string pixelAt(const std::filesystem::path& png, int x, int y) {
+  const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
+  return trx_test::runCommand({"convert", png.string(), "-format", format, "info:"}).output;
+}
+
+// Runs trommelux-gui with the arguments; its exit code and output.
+inline trx_test::CommandResult runDriver(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), trx_test::testPath("TRX_GUI_PROGRAM"));
+  return trx_test::runCommand(arguments);
+}
+
+// The arguments that draw a parameter file and a setup in a context of a size under a script,
+// then the further arguments.
+inline std::vector<std::string> fixtureArguments(const std::string& context,
+                                                 const std::string& size,
+                                                 const std::filesystem::path& params,
+                                                 const std::filesystem::path& setup,
+                                                 const std::filesystem::path& script,
+                                                 const std::vector<std::string>& more = {}) {
+  std::vector<std::string> arguments = {"--context", context,         "--size",  size,
+                                        "--params",  params.string(), "--setup", setup.string(),
+                                        "--script",  script.string()};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+// A test's own temporary folder ("trx-<name>-<pid>"), removed with the test.
+class DriverFolderTest : public testing::Test {
+ protected:
+  explicit DriverFolderTest(const std::string& name)
+      : mFolder(std::filesystem::temp_directory_path() /
+                ("trx-" + name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(mFolder);
+  }
+  ~DriverFolderTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(mFolder, ignored);
+  }
+  std::filesystem::path mFolder;
+};
+
+// A context to draw in and the differing pixels allowed at scale 1 and 2: the memory context
+// draws pixel for pixel the same in every build, AGG's shapes and text may differ by rounding.
+struct GoldenCase {
+  const char* context;
+  long tolerance1, tolerance2;
+};
+
+// Expects "<picture>-1.png" and "<picture>-2.png" of the folder to equal the golden pictures
+// "<golden>-1.png" and "<golden>-2.png" within the case's tolerances.
+inline void expectGoldenAtBothScales(const std::filesystem::path& folder,
+                                     const std::string& picture, const std::string& golden,
+                                     const GoldenCase& c) {
+  for (int scale : {1, 2}) {
+    const std::string suffix = "-" + std::to_string(scale) + ".png";
+    trx_test::expectGolden(folder / (picture + suffix), goldenFolder() / (golden + suffix),
+                           scale == 1 ? c.tolerance1 : c.tolerance2);
+  }
+}
+
+}  // namespace trx_gui_test
