@@ -3,11 +3,13 @@
 // threads render and automate. Without an X display they report "not run", never a pass.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -32,6 +34,8 @@ constexpr const char* kNoHost = "this format's host opens no editor yet";
 // row, as long as the value says across the editor's width.
 constexpr std::uint32_t kBarColour = 0x00ff00;
 constexpr int kWatchdogSeconds = 5;
+// How long the editor may take to show the last automated value once the automation ends.
+constexpr int kShowSeconds = 10;
 
 bool near(std::uint32_t a, std::uint32_t b) {
   for (int shift : {0, 8, 16})
@@ -49,6 +53,30 @@ int barLength(const Picture& picture) {
   for (int x = 0; x < picture.width; ++x)
     length += near(picture.at(x, picture.height / 2), kBarColour);
   return length;
+}
+
+// Whether the picture shows the value as a bar (within a pixel) across the editor's width.
+bool showsValue(const Picture& picture, int shown, double value) {
+  return shown >= 0 && std::abs(shown - int(std::lround(value * picture.width))) <= 1;
+}
+
+// The three commonest colours of a picture with their shares, for a failure's message: a black
+// picture is an editor that never painted, another panel's colours a setup that was not read.
+std::string commonestColours(const Picture& picture) {
+  if (picture.pixels.empty()) return "(none)";
+  std::map<std::uint32_t, std::size_t> counts;
+  for (std::uint32_t p : picture.pixels) ++counts[p];
+  std::vector<std::pair<std::size_t, std::uint32_t>> order;
+  for (const auto& [colour, count] : counts) order.emplace_back(count, colour);
+  std::sort(order.rbegin(), order.rend());
+  std::string out;
+  for (std::size_t k = 0; k < order.size() && k < 3; ++k) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%06x %.1f %%", k ? ", " : "", unsigned(order[k].second),
+                  100.0 * double(order[k].first) / double(picture.pixels.size()));
+    out += text;
+  }
+  return out;
 }
 
 // Trommelux's main setup while its editor is checked: one horizontal slider across the whole editor
@@ -264,9 +292,14 @@ CheckResult checkEditorConcurrency(CheckContext& ctx) {
       while (setting.load()) pumpBeating(milliseconds(20));
       setter.join();
       while (!queueEmpty.load()) pumpBeating(milliseconds(10));
-      pumpBeating(milliseconds(250));  // the editor's next ticks
-      picture = host->capture(editor.parent);
-      shown = barLength(picture);
+      // The editor shows the value on one of its next ticks; on a loaded machine those can come
+      // late, so the picture is read until it shows the last value or the wait runs out.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kShowSeconds);
+      do {
+        pumpBeating(milliseconds(50));
+        picture = host->capture(editor.parent);
+        shown = barLength(picture);
+      } while (!showsValue(picture, shown, last) && std::chrono::steady_clock::now() < until);
     }
   }
   rendering.store(false);
@@ -291,7 +324,8 @@ CheckResult checkEditorConcurrency(CheckContext& ctx) {
   if (shown < 0) {
     if (ctx.product())
       return CheckResult::fail("the editor shows no slider bar (0x00ff00) of the fixture's setup",
-                               figure);
+                               figure + "; the picture's commonest colours " +
+                                   commonestColours(picture));
     return CheckResult::pass(figure +
                              "; no slider bar of the probe colour shown, value not judged");
   }
