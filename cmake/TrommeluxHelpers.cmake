@@ -1,6 +1,12 @@
 # Shared helpers for the per-subsystem CMakeLists files.
 
 set(TROMMELUX_WARNINGS -Wall -Wextra)
+# The libraries are position-independent (they end up inside the plug-ins), and GCC then assumes
+# that any function with external linkage may be replaced at load time: it inlines none that is
+# not declared inline, not even a small helper called from its own file. Nothing is ever replaced
+# (the plug-ins export only their entry points), so the optimising builds say so; debug builds
+# keep every call, for breakpoints.
+set(TROMMELUX_LIBRARY_FLAGS $<$<NOT:$<CONFIG:Debug>>:-fno-semantic-interposition>)
 
 # Unity batches: the files of one library or test executable are compiled a few at a time in one
 # translation unit, so the standard library, GoogleTest and our headers are parsed, instantiated
@@ -139,12 +145,12 @@ function(trx_add_library name)
   endif()
   if(TROMMELUX_PCH AND NOT TARGET trx_library_pch)
     add_library(trx_library_pch OBJECT "${CMAKE_BINARY_DIR}/trx_pch/empty.cpp")
-    target_compile_options(trx_library_pch PRIVATE ${TROMMELUX_WARNINGS})
+    target_compile_options(trx_library_pch PRIVATE ${TROMMELUX_WARNINGS} ${TROMMELUX_LIBRARY_FLAGS})
     target_precompile_headers(trx_library_pch PRIVATE ${TROMMELUX_PCH_HEADERS})
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${TROMMELUX_WARNINGS})
+  target_compile_options(${name} PRIVATE ${TROMMELUX_WARNINGS} ${TROMMELUX_LIBRARY_FLAGS})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()

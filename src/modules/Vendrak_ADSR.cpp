@@ -573,7 +573,8 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
       const float t = time * 0.01f;
       n0 = 2000.f * t * t * t;
     }
-    float n = n0 * fastExp2(a * sourceAt(rateSource, u));
+    // Without a source the factor is 2^0, exactly 1: no exp and no row read per unit.
+    float n = rateSource == 0 ? n0 : n0 * fastExp2(a * sourceAt(rateSource, u));
     if (snappy) n *= 3.f * fastExp2(-4.f * latest);
     // The distance to the target shrinks to 1 % in n x 10 ms.
     if (!(n == lastN)) {
@@ -582,7 +583,8 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
       lastN = n;
     }
     const float qf = float(q);
-    const float d = ((b * sourceAt(levelSource, u) + vg - b) * 0.01f - gain) * 0.25f;
+    const float levelGain = levelSource == 0 ? vg : b * sourceAt(levelSource, u) + vg - b;
+    const float d = (levelGain * 0.01f - gain) * 0.25f;
 
     // Four steps of level = (level - t) q + t at once: the k-th is (level - t) q^k + t. The
     // clamps of each step give the same values on the closed form, the steps being monotonic.

@@ -109,6 +109,52 @@ TEST(Envelope, StageTimesFollowTheTimingTable) {
   }
 }
 
+TEST(Envelope, ItsOwnOutputModulatesRateAndLevel) {
+  // Level: the gain is (b x + 1 - b) / 100 with b = LvlMod / 100, so with the pitch wheel at
+  // rest (x = 0) the output sustains at (1 - b) of the plain envelope's S. Rate: the envelope's
+  // own source reads its latest output, and each stage's time grows by 2^(RateMod / 20 out), so
+  // a release from the sustain takes longer with a positive depth and less time with a negative
+  // one than without.
+  struct Result {
+    double settled, release;
+  };
+  auto play = [](std::int32_t source, std::int32_t depth, float value, const char* from) {
+    ModuleRig rig(envelope());
+    rig.engine.start(48000.f);
+    Env* e = env(rig);
+    rig.engine.set(e, Env::kDecay, 20.f);
+    rig.engine.set(e, Env::kSustain, 50.f);
+    rig.engine.set(e, Env::kRelease, 20.f);
+    if (source >= 0) {
+      rig.engine.set(e, source, float(rig.engine.getModSourceIndex(from)));
+      rig.engine.set(e, depth, value);
+    }
+    rig.engine.noteOn(0, 60);
+    rig.engine.noteOff(24000, 60);
+    rig.engine.render(48000);
+    const std::vector<float>& t = rig.engine.trace(0);
+    EXPECT_GT(t.size(), 6000u);
+    if (t.size() <= 6000u) return Result{0.0, 0.0};
+    EXPECT_NEAR(t[5990], t[5000], 1e-4) << "settled before the note-off";
+    return Result{double(t[5990]), secondsUntilAtMost(t, 6000, 0.f, 48000.0)};
+  };
+  const Result plain = play(-1, -1, 0.f, nullptr);
+  EXPECT_NEAR(plain.settled, 0.5, 1e-3);
+  EXPECT_GT(plain.release, 0.1);
+
+  const double s = plain.settled;
+  const Result level = play(Env::kLevelModSource, Env::kLevelMod, 50.f, "PitchW");
+  EXPECT_NEAR(level.settled, 0.5 * s, 2e-3);
+
+  const Result slower = play(Env::kRateModSource, Env::kRateMod, 50.f, "Env1");
+  const Result faster = play(Env::kRateModSource, Env::kRateMod, -50.f, "Env1");
+  EXPECT_NEAR(slower.settled, s, 2e-3);
+  EXPECT_NEAR(faster.settled, s, 2e-3);
+  EXPECT_GT(slower.release, 1.2 * plain.release);
+  EXPECT_GT(faster.release, 0.0);
+  EXPECT_LT(faster.release, plain.release / 1.15);
+}
+
 TEST(Envelope, AStageGoesOnAtTheStepOfANewSampleRate) {
   // Rel 10: N0 = 2, each control value takes the distance to the target down by
   // q = exp(4 ln 0.01 / (0.01 N0 rate)); at twice the rate a value's step is the square root.
