@@ -106,6 +106,27 @@ class ModulePresetList final : public PresetListController,
     ModulePresetList& mList;
   };
 
+  // ---- Loading (ModulePresetListLoad.cpp). A load records an undo step, hands the file's
+  // state to the engine through the view interface and makes the preset current, writing
+  // "PFile" and "PFold" (main list), the selection and the view messages, and tells the engine
+  // ("PRESET_CHANGED_VIA_GUI"). A failed load changes none of that: the current preset, the
+  // core's parameters and the selection stay, and no undo step is kept. False after a failure.
+  bool loadPresetItem(const PresetListItem& item);
+  bool loadPresetFromPath(const std::filesystem::path& path);
+  bool loadPresetFromPath(const std::string& path) override {
+    return loadPresetFromPath(std::filesystem::path(path));
+  }
+  // The file load under the list's mutex, by the list's kind (main and product lists by
+  // extension, module presets, tuning files); no exception leaves it. A preset of a newer
+  // version queues "Plug-In too old for Preset!".
+  bool loadFile(const std::filesystem::path& path);
+  // Goes back to the state of the snapshot taken when the first preset became current; nothing
+  // without a snapshot.
+  void revertToSnapshot();
+  // The product's NKS preset folder joined with the relative path, when the user may write
+  // there; nothing otherwise (logged).
+  std::optional<std::filesystem::path> nksPresetFolder(const std::filesystem::path& relative);
+
   // ---- Folders
   PresetFolder* currentFolder() const;
   PresetFolder* selectedFolder() const;
@@ -206,6 +227,18 @@ class ModulePresetList final : public PresetListController,
   PresetBrowserPreferences& preferences() { return mPreferences; }
 
  private:
+  // The readers behind loadFile (ModulePresetListLoad.cpp).
+  bool loadPresetByExtension(const std::filesystem::path& path);
+  bool loadModulePreset(const std::filesystem::path& path);
+  bool loadTuningFile(const std::filesystem::path& path);
+  // The state to the engine for this list's module.
+  void handStateOn(const char* data, std::int32_t size);
+  // After a successful load: the preset becomes current; then the core's "PFile" and "PFold"
+  // (main list), the views and the engine are told.
+  void makeCurrent(const std::string& name, const std::string& extension,
+                   const std::filesystem::path& folderTreePath,
+                   const std::optional<std::int64_t>& presetId);
+  void announceLoad();
   // Broadcasts a view message through the editor's root view (nothing without one).
   void broadcast(std::int32_t code, std::int32_t argument, const void* data);
   // The library while it answers queries (status 6, 3 or 2).

@@ -831,6 +831,18 @@ struct GuiDriver::Command {
   bool (*handler)(GuiDriver& driver, const Call& call);
 };
 
+bool GuiDriver::loadPreset(GuiDriver& driver, const Call& call) {
+  AM_ViewPresetList* list =
+      driver.mInterface ? driver.mInterface->findPresetList("Presets") : nullptr;
+  if (!list) return call.fail("loadpreset needs the \"Presets\" list (a \"PCore\" \"GFile\")");
+  const std::string path = call.resolve(call.args[0]).string();
+  const bool loaded = list->loadPresetFromPath(path);
+  const std::string line = (loaded ? "preset loaded " : "preset not loaded ") + path;
+  driver.mTrace->line(line);
+  AM_STD::debugPrintf("%s", line.c_str());
+  return true;
+}
+
 const std::vector<GuiDriver::Command>& GuiDriver::commands() {
   using D = GuiDriver;
   using C = const Call&;
@@ -1003,6 +1015,10 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          if (!list) return c.fail("folders needs --data (the \"Presets\" list on the library)");
          return d.writeText(c.resolve(c.args[0]), dumpPresetListFolders(*list), c.error);
        }},
+      {"loadpreset", "PATH",
+       "the \"Presets\" list loads the preset file (with --data, the product's list and "
+       "readers); the outcome is traced and logged",
+       1, 1, &D::loadPreset},
       {"presets", "FOLDER", "the \"Presets\" list's current folder", 0, kAnyCount,
        &D::runDragCommand},
       {"library", "STATUS [IDENTITY], STATUS 0-255", "the \"Presets\" list's library status", 0,

@@ -49,6 +49,10 @@
 //                          the product's on the real library) looks for other processes' changes
 //   folders FILE           that list's current preset, shown and selected folder, library status
 //                          and folder tree (tree paths, "open", counts) written to the file
+//   loadpreset PATH        the "Presets" list loads the preset file (with --data, the
+//                          product's list and readers: the state goes to setStateInfo); the
+//                          trace and the log get "preset loaded PATH" or "preset not loaded
+//                          PATH"
 //   presets FOLDER         the fake "Presets" list's current folder (its ".qvp" files are the
 //                          folder's presets, by name)
 //   library STATUS [IDENTITY]  the fake list's library status (6: ready) and the identity text
@@ -183,6 +187,8 @@ class GuiDriver {
   static bool typeText(GuiDriver& driver, const Call& call);
   static bool endText(GuiDriver& driver, const Call& call);
   static bool reportProgress(GuiDriver& driver, const Call& call);
+  // "loadpreset PATH": the "Presets" list's load of a preset file, its outcome traced.
+  static bool loadPreset(GuiDriver& driver, const Call& call);
   // The drag commands (and the fake list's folder and library); they check their own counts.
   static bool runDragCommand(GuiDriver& driver, const Call& call);
   bool setUp(std::string& error);

@@ -8,6 +8,8 @@
 //                                                values lie between its begin and end
 //   intercom ADDRESSEES SUBJECT BODY             a message of the editor to the engine
 //   list NAME CALL [ARGUMENTS]                   a call of the editor to a preset list
+//   setStateInfo MODULE BYTES                    a state handed to the engine
+//   preset loaded|not loaded PATH                the outcome of a script's "loadpreset"
 //   open address|folder|document TEXT            what the desktop was asked to open
 //   window WxH                                   the window size a new scale asks the host for
 //
