@@ -2,6 +2,7 @@
 // thread) inside a real editor, with other processes changing the library: the folder tree
 // follows the library and keeps its open folders, the user's marks survive rescans and folder
 // renames, and a focus poll notices another process's change but not while a scan runs.
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "../presets/LibraryTestSupport.h"
 #include "AM_ChildProcess.h"
+#include "AM_DialogProvider.h"
 #include "AM_PresetBrowserQueries.h"
 #include "AM_RecycleBin.h"
 #include "AM_RootView.h"
@@ -20,6 +22,7 @@
 #include "FileText.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
+#include "PresetFolderTransfer.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
 
@@ -482,6 +485,121 @@ TEST_F(LibraryListTest, DeletingAFolderTrashesItAndShowsItsNeighbour) {
   EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "gone");
   EXPECT_EQ(folderNames(*list.rootFolder()), (std::vector<std::string>{"Local", "User"}));
   EXPECT_EQ(list.currentFolder()->name(), "Local");
+}
+
+// A drag that brings a promised folder (the library's "\Local\Pads" rows, as a virtual folder
+// of another list offers them).
+class PromisedFolderDrop {
+ public:
+  PromisedFolderDrop(AM_Presets::Database::Impl& library, const std::string& databasePath)
+      : folder("Pads", library, databasePath) {
+    addFolderClipboardItems(folder, session.items, AM_Clipboard::kFolder);
+    session.recountItems();
+  }
+  LibraryFolder folder;
+  AM_DragDrop::Session session;
+};
+
+TEST_F(LibraryListTest, APromisedFolderIsWrittenOnlyWhenDroppedOnAFileFolder) {
+  AM_Platform::ScriptedDialogProvider dialogs;
+  AM_Platform::installDialogProvider(&dialogs);
+  struct Uninstall {
+    ~Uninstall() { AM_Platform::installDialogProvider(nullptr); }
+  } uninstall;
+  ModulePresetList& list = attachList();
+  PromisedFolderDrop drag(library(), "\\Local\\Pads");
+
+  // Hovering writes nothing; only folders bound to a directory take the drop.
+  const AM_DragDrop::Response response =
+      list.folderDropResponse(drag.session, *folder(list, "\\User"));
+  EXPECT_EQ(response.kind, AM_DragDrop::kEffectCopy);
+  EXPECT_EQ(response.text, "Copy To %1");
+  EXPECT_EQ(response.detail, "User");
+  EXPECT_EQ(list.folderDropResponse(drag.session, *list.rootFolder()).text, "Not Allowed");
+  EXPECT_TRUE(list.dropOnFolder(drag.session, *list.rootFolder()).empty());
+  // A folder that is no promise (a directory dragged in) is not this drop's.
+  AM_DragDrop::Session plain;
+  plain.items.push_back(
+      std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder));
+  plain.items.back()->files.push_back(local() / "Pads");
+  EXPECT_EQ(list.folderDropResponse(plain, *folder(list, "\\User")).kind, 0);
+  EXPECT_TRUE(list.dropOnFolder(plain, *folder(list, "\\User")).empty());
+  EXPECT_TRUE(fs::is_empty(user()));
+
+  // The drop asks for the folder: its presets are written, and library and tree take them in.
+  EXPECT_EQ(list.dropOnFolder(drag.session, *folder(list, "\\User")),
+            std::vector<fs::path>{user() / "Pads"});
+  EXPECT_TRUE(dialogs.messages().empty()) << "a free name asks nothing";
+  EXPECT_EQ(markOf(user() / "Pads/Soft.qvp"), "-1");
+  EXPECT_EQ(markOf(user() / "Pads/Warm.qvp"), "-1");
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "User", "User/Pads"}));
+  EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "-1") << "the source stays";
+
+  // Dropped again: the name is taken. Stop writes nothing, Keep Both writes "Pads 2".
+  dialogs.queueButton(2);
+  EXPECT_TRUE(list.dropOnFolder(drag.session, *folder(list, "\\User")).empty());
+  dialogs.queueButton(1);
+  EXPECT_EQ(list.dropOnFolder(drag.session, *folder(list, "\\User")),
+            std::vector<fs::path>{user() / "Pads 2"});
+  ASSERT_EQ(dialogs.messages().size(), 2u);
+  EXPECT_EQ(dialogs.messages()[0].buttons,
+            (std::vector<std::string>{"Replace", "Keep Both", "Stop"}));
+  EXPECT_EQ(markOf(user() / "Pads 2/Warm.qvp"), "-1");
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "User", "User/Pads",
+                                      "User/Pads 2"}));
+}
+
+TEST_F(LibraryListTest, AReplacingDropLosesNothingAnotherWriterPutIntoTheOldFolder) {
+  AM_Platform::ScriptedDialogProvider dialogs;
+  AM_Platform::installDialogProvider(&dialogs);
+  AM_Platform::FreedesktopTrash trash{local().parent_path() / "Trash"};
+  AM_Platform::installRecycleBin(&trash);
+  struct Uninstall {
+    ~Uninstall() {
+      AM_Platform::installDialogProvider(nullptr);
+      AM_Platform::installRecycleBin(nullptr);
+    }
+  } uninstall;
+  fs::create_directories(user() / "Pads");
+  writePreset(user() / "Pads/Old.qvp", "");
+  ModulePresetList& list = attachList();
+  rescanAndSettle(list);
+  PromisedFolderDrop drag(library(), "\\Local\\Pads");
+
+  // Another program keeps writing presets into the folder the drop replaces.
+  std::atomic<bool> stop{false};
+  std::vector<std::string> written;
+  std::thread writer([&] {
+    for (int i = 0; !stop || i < 50; ++i) {
+      const std::string name = "W" + std::to_string(i) + ".qvp";
+      std::ofstream out(user() / "Pads" / name);
+      out << "Author:\n'Writer'\n";
+      out.close();
+      if (out) written.push_back(name);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  dialogs.queueButton(0);  // Replace
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::vector<fs::path> result = list.dropOnFolder(drag.session, *folder(list, "\\User"));
+  stop = true;
+  writer.join();
+  EXPECT_EQ(result, std::vector<fs::path>{user() / "Pads"});
+  EXPECT_TRUE(fs::exists(user() / "Pads/Soft.qvp"));
+  EXPECT_EQ(markOf(user() / "Pads/Warm.qvp"), "-1");
+  EXPECT_EQ(markOf(user() / "Pads/Old.qvp"), "gone") << "the replaced folder left the library";
+
+  // Every file the writer finished is in the new folder or in the recycle bin, whole.
+  std::map<std::string, int> found;
+  for (const auto& entry : fs::recursive_directory_iterator(local().parent_path() / "Trash/files"))
+    if (entry.is_regular_file()) ++found[entry.path().filename().string()];
+  for (const auto& entry : fs::directory_iterator(user() / "Pads"))
+    ++found[entry.path().filename().string()];
+  EXPECT_EQ(found["Old.qvp"], 1);
+  ASSERT_FALSE(written.empty());
+  for (const std::string& name : written) EXPECT_EQ(found[name], 1) << name;
 }
 
 }  // namespace
