@@ -55,6 +55,8 @@ std::vector<fs::path> ModulePresetList::dropOnFolder(AM_DragDrop::Session& sessi
 
   AM_Presets::Database::Impl* impl =
       libraryStatus() == AM_Presets::kStatusReady ? &library()->impl() : nullptr;
+  // A scan that runs now may have passed the target already: another one follows it.
+  if (library() && !impl) library()->impl().setRescanPending(true);
   try {
     if (impl) {
       for (const fs::path& path : written) {

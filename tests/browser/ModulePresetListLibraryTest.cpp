@@ -549,6 +549,19 @@ TEST_F(LibraryListTest, APromisedFolderIsWrittenOnlyWhenDroppedOnAFileFolder) {
   EXPECT_EQ(folderNames(*list.rootFolder()),
             (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "User", "User/Pads",
                                       "User/Pads 2"}));
+
+  // Dropped while a scan runs: the scan may have passed the target, so another one follows.
+  list.rescanLibrary();
+  const bool scanning = list.databaseState() != AM_Presets::kStatusReady;
+  dialogs.queueButton(1);
+  EXPECT_EQ(list.dropOnFolder(drag.session, *folder(list, "\\User")),
+            std::vector<fs::path>{user() / "Pads 3"});
+  if (scanning) {
+    EXPECT_TRUE(library().rescanPending());
+  }
+  waitForScan();
+  waitForScan();
+  EXPECT_EQ(markOf(user() / "Pads 3/Soft.qvp"), "-1");
 }
 
 TEST_F(LibraryListTest, AReplacingDropLosesNothingAnotherWriterPutIntoTheOldFolder) {

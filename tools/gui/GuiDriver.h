@@ -49,6 +49,13 @@
 //                          the product's on the real library) looks for other processes' changes
 //   folders FILE           that list's current preset, shown and selected folder, library status
 //                          and folder tree (tree paths, "open", counts) written to the file
+//   dropfolder SOURCE TARGET  that list's folder at the tree path SOURCE dragged out as a folder
+//                          and dropped on the folder at TARGET ("\\" the root) through the
+//                          list's drop: the trace gets the feedback, the dialogs, "drop taken"
+//                          or "drop refused" and a line "wrote PATH" per written path
+//   answer TEXT            the button the next dialog box gets (by its text); every box is
+//                          traced ("dialog CAPTION | TEXT | BUTTONS -> ANSWER"), one without an
+//                          answer is closed, an answer that names no button ends the script
 //   presets FOLDER         the fake "Presets" list's current folder (its ".qvp" files are the
 //                          folder's presets, by name)
 //   library STATUS [IDENTITY]  the fake list's library status (6: ready) and the identity text
@@ -106,6 +113,7 @@ class AM_ViewMan;
 struct ParameterInfo;
 class GuiAggViewMan;
 struct GuiAnswers;
+class GuiDialogs;
 class GuiParameterSource;
 class GuiTrace;
 class GuiTracingOpener;
@@ -213,6 +221,7 @@ class GuiDriver {
   std::unique_ptr<GuiViewInterface> mInterface;
   std::unique_ptr<AM_Context> mScreen;
   std::unique_ptr<GuiAnswers> mAnswers;
+  std::unique_ptr<GuiDialogs> mDialogs;
   std::unique_ptr<AM_ViewMan> mViewMan;
   GuiAggViewMan* mAggViewMan = nullptr;
   // The picture: the screen context, or the AGG view manager's window context.
