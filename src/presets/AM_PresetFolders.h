@@ -259,11 +259,20 @@ class PresetFileFolder : public PresetFolder {
   std::filesystem::path mPath;
 };
 
-// A domain folder of a library ("Local", "User"); its sub-folders come from the library.
+// A folder of a library: the domain folders ("Local", "User") and every folder below them; the
+// sub-folders come from the library's folder tree.
+//
+// Its presets are the library's rows of the folder itself (not of its sub-folders: the rows'
+// folder equals the tree path), ordered by name in natural order, each with its favourite or
+// junk mark; junk-marked presets only when the query shows junk. Nothing while the owning
+// list's library is missing or not usable (a scan that replaces the rows, another process's).
 class PresetDBFolder final : public PresetFileFolder {
  public:
   using PresetFileFolder::PresetFileFolder;
   const char* className() const override { return "PresetDBFolder"; }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  // Empty, after the owning list was told, when the directory has vanished.
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
   // The library's folder tree makes the children (the list's rebuild).
   void scanSubfolders() override {}
   std::unique_ptr<PresetFileFolder> makeChildFolder(

@@ -615,5 +615,103 @@ TEST_F(LibraryListTest, AReplacingDropLosesNothingAnotherWriterPutIntoTheOldFold
   for (const std::string& name : written) EXPECT_EQ(found[name], 1) << name;
 }
 
+PresetFolderQuery junkShown(bool showJunk) {
+  PresetFolderQuery query;
+  query.showJunk = showJunk;
+  return query;
+}
+
+// The shown names of a folder's presets with their marks ("Soft:2"; no mark: the name alone).
+std::vector<std::string> namesAndMarks(PresetFolder& folder, bool showJunk) {
+  std::vector<std::string> out;
+  for (const PresetListItem& item : folder.presets(junkShown(showJunk)))
+    out.push_back(item.shownName() +
+                  (item.data()->mark >= 0 ? ":" + std::to_string(item.data()->mark) : ""));
+  return out;
+}
+
+TEST_F(LibraryListTest, ALibraryFolderListsItsOwnRowsInNaturalOrderWithTheirMarks) {
+  for (const char* file :
+       {"Pads/Pad 10.qvp", "Pads/pad 2.qvp", "Pads/Pad 1.fxp", "Pads/Sub/In.qvp", "Pads 2/Next.qvp",
+        "O'Brien [live]/Take.qvp", "A*/Star.qvp", "AB/Bee.qvp"})
+    writePreset(local() / file, "");
+  ModulePresetList& list = attachList();
+  rescanAndSettle(list);
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads/Soft.qvp"}, 2), 1);
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads/Warm.qvp"}, 0), 1);
+  // Another program gave one preset a junk row beside its favourite row.
+  otherProcess(
+      "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, 0 FROM main.presets WHERE name "
+      "= 'Take'; INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, 3 FROM main.presets "
+      "WHERE name = 'Take';");
+
+  struct Case {
+    const char* treePath;
+    bool showJunk;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      // Only the folder's own rows: not "Pads\Sub", not the sibling "Pads 2".
+      {"\\Local\\Pads", false, {"Pad 1 (VST)", "pad 2", "Pad 10", "Soft:2"}},
+      {"\\Local\\Pads", true, {"Pad 1 (VST)", "pad 2", "Pad 10", "Soft:2", "Warm:0"}},
+      {"\\Local\\O'Brien [live]", true, {"Take:0"}},
+      {"\\Local\\O'Brien [live]", false, {}},
+      {"\\Local\\A*", false, {"Star"}},
+      {"\\Local", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.treePath) + (c.showJunk ? " with junk" : ""));
+    PresetFolder* shown = folder(list, c.treePath);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(namesAndMarks(*shown, c.showJunk), c.shown);
+    EXPECT_EQ(shown->presetCount(junkShown(c.showJunk)), c.shown.size());
+  }
+  // The list shows them in the same order.
+  list.showFolder(folder(list, "\\Local\\Pads"), 1);
+  ASSERT_EQ(list.items().size(), 4u);
+  EXPECT_EQ(list.items().back().fullPath(), local() / "Pads/Soft.qvp");
+
+  // A vanished directory lists nothing; the list is told and asks for a rescan.
+  fs::rename(local() / "AB", local() / "AB gone");
+  EXPECT_TRUE(folder(list, "\\Local\\AB")->presets({}).empty());
+  EXPECT_TRUE(list.folderListStale());
+  ASSERT_FALSE(bench.viewMan->boxes.empty());
+  EXPECT_NE(bench.viewMan->boxes.back().find("could not be found"), std::string::npos);
+  // Without a usable library nothing is listed or counted.
+  list.setLibrary(nullptr);
+  EXPECT_TRUE(folder(list, "\\Local\\Pads")->presets({}).empty());
+  EXPECT_EQ(folder(list, "\\Local\\Pads")->presetCount({}), 0u);
+  list.setLibrary(mLibrary);
+}
+
+TEST_F(LibraryListTest, ListingsKeepEveryPresetAndMarkWhileAnotherProcessWrites) {
+  for (int i = 0; i < 20; ++i)
+    writePreset(local() / "Many" / ("P" + std::to_string(i) + ".qvp"), "");
+  ModulePresetList& list = attachList();
+  rescanAndSettle(list);
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Many"}, 1), 20);
+  std::string output;
+  std::thread writer = startBeside(
+      "import sqlite3, sys\n"
+      "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+      "open(sys.argv[2], 'w').close()\n"
+      "for i in range(300):\n"
+      "    db.execute(\"UPDATE presets SET author=? WHERE name LIKE 'P%'\", ('w%d' % i,))\n"
+      "    db.execute('UPDATE globals SET dbcc = dbcc + 1')\n"
+      "    db.commit()\n"
+      "print('writes done')\n",
+      output);
+  PresetFolder* many = folder(list, "\\Local\\Many");
+  ASSERT_NE(many, nullptr);
+  for (int round = 0; round < 100; ++round) {
+    const std::vector<PresetListItem> items = many->presets({});
+    ASSERT_EQ(items.size(), 20u) << "round " << round;
+    for (const PresetListItem& item : items) ASSERT_EQ(item.data()->mark, 1) << item.shownName();
+    ASSERT_EQ(many->presetCount({}), 20u);
+  }
+  writer.join();
+  EXPECT_NE(output.find("writes done"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace module_preset_list_library_test_cpp
