@@ -144,26 +144,15 @@ bool PresetFileFolder::createDirectory() {
 
 namespace {
 
-// The owning list's library while it answers queries (an update scan may run); null otherwise.
-AM_Presets::Database::Impl* usableLibraryOf(const PresetFolder& folder) {
-  const PresetListController* owner = folder.ownerList();
-  if (!owner || !owner->library()) return nullptr;
-  AM_Presets::Database::Impl& library = owner->library()->impl();
-  const int status = library.status();
-  return status == AM_Presets::kStatusReady || status == AM_Presets::kStatusWalking ||
-                 status == AM_Presets::kStatusReading
-             ? &library
-             : nullptr;
-}
-
 // The rows of the folder itself; its tree path is a bound value, whatever characters it holds.
 constexpr std::string_view kOwnRows = "p.path = ?1";
 
 }  // namespace
 
 std::uint64_t PresetDBFolder::presetCount(const PresetFolderQuery& query) const {
-  AM_Presets::Database::Impl* library = usableLibraryOf(*this);
-  if (!library) return 0;
+  AM_Presets::Database* usable = usableLibraryOf(*this);
+  if (!usable) return 0;
+  AM_Presets::Database::Impl* library = &usable->impl();
   const std::int32_t count =
       library->queryIntBound(makeFilteredPresetCountQuery(kOwnRows, query.showJunk, std::nullopt),
                              {AM_Presets::narrowPath(treePath())});
@@ -171,27 +160,16 @@ std::uint64_t PresetDBFolder::presetCount(const PresetFolderQuery& query) const 
 }
 
 std::vector<PresetListItem> PresetDBFolder::presets(const PresetFolderQuery& query) {
-  AM_Presets::Database::Impl* library = usableLibraryOf(*this);
-  if (!library) return {};
+  AM_Presets::Database* usable = usableLibraryOf(*this);
+  if (!usable) return {};
+  AM_Presets::Database::Impl* library = &usable->impl();
   if (PresetListController* owner = ownerList();
       owner && !owner->checkFileExists(fileSystemPath(), true))
     return {};
   AM_Presets::PresetList records = library->queryPresetListBound(
       makeFilteredPresetListQuery(kOwnRows, query.showJunk, std::nullopt),
-      {AM_Presets::narrowPath(treePath())},
-      [](const PresetListItem::Data& first, const PresetListItem::Data& second) {
-        const int order = AM_STD::compareNamesLogically(first.name, second.name);
-        if (order != 0) return order < 0;
-        // One row per mark comes back: a preset's rows stay together, the lowest mark first.
-        return first.id != second.id ? first.id < second.id : first.mark < second.mark;
-      });
-  // A preset with more than one mark (another program wrote them) is listed once, with the
-  // lowest: junk before a favourite.
-  std::erase_if(records, [previous = std::optional<std::int64_t>()](const auto& record) mutable {
-    const bool repeated = previous == record->id;
-    previous = record->id;
-    return repeated;
-  });
+      {AM_Presets::narrowPath(treePath())}, nullptr);
+  orderPresetRecords(records);
   return makePresetListItems(std::move(records), this, {});
 }
 

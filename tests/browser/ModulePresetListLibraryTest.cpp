@@ -17,6 +17,7 @@
 #include "AM_PresetBrowserQueries.h"
 #include "AM_RecycleBin.h"
 #include "AM_RootView.h"
+#include "AM_SearchList.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileText.h"
@@ -711,6 +712,48 @@ TEST_F(LibraryListTest, ListingsKeepEveryPresetAndMarkWhileAnotherProcessWrites)
   }
   writer.join();
   EXPECT_NE(output.find("writes done"), std::string::npos) << output;
+}
+
+TEST_F(LibraryListTest, ASearchOnShowThatGoesFallsBackToAnEqualSearchThenToLocal) {
+  ModulePresetList& list = attachList();
+  AM_Presets::SearchLists* searches = library().searchLists();
+  ASSERT_NE(searches, nullptr);
+  const std::shared_ptr<AM_Presets::SearchList> saved = searches->savedSearches();
+  PresetFolder* savedFolder = list.rootFolder()->addChild(makeSearchFolder(saved, false));
+  const auto soft = saved->add("Soft", {}, {}, std::nullopt, std::string("Soft A"));
+  const auto twin = saved->add("Soft", {}, {}, std::nullopt, std::string("Soft B"));
+  const auto deep = saved->add("Deep", {}, {}, std::nullopt, std::string("Deep"));
+  ASSERT_TRUE(soft && twin && deep);
+  ASSERT_EQ(savedFolder->children().size(), 3u) << "the folder follows its list";
+  auto searchShown = [&list]() -> std::int64_t {
+    const auto* item = dynamic_cast<const PresetSearchItemFolder*>(list.currentFolder());
+    return item ? item->search().ID : -1;
+  };
+  list.showFolder(
+      findFolderIf(*savedFolder,
+                   [&](const PresetFolder& f) { return f.name() == std::to_string(soft->ID); }),
+      1);
+  ASSERT_EQ(searchShown(), soft->ID);
+  ASSERT_EQ(list.items().size(), 1u);
+  EXPECT_EQ(list.items()[0].fullPath(), local() / "Pads/Soft.qvp");
+  EXPECT_EQ(list.currentFolder()->displayName(), "Soft A (*)");
+
+  // The searches changed around it: the same search shows again in its new folder.
+  heard.lines.clear();
+  library().notifySearchesChanged();
+  EXPECT_TRUE(heard.has("114 0"));
+  EXPECT_EQ(searchShown(), soft->ID);
+  EXPECT_EQ(list.items().size(), 1u);
+  // It was deleted: another search with the same query shows; then, without one, "Local".
+  saved->remove(soft->ID);
+  library().notifySearchesChanged();
+  EXPECT_EQ(searchShown(), twin->ID);
+  EXPECT_EQ(list.items().size(), 1u);
+  saved->remove(twin->ID);
+  library().notifySearchesChanged();
+  ASSERT_NE(list.currentFolder(), nullptr);
+  EXPECT_EQ(list.currentFolder()->name(), "Local");
+  EXPECT_TRUE(heard.has("116 0")) << "another folder is on show";
 }
 
 }  // namespace
