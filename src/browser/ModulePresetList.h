@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "AM_DragDrop.h"
 #include "AM_FilesystemObserver.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetManager.h"
@@ -149,6 +150,16 @@ class ModulePresetList final : public PresetListController,
   // takes it out of the library and the tree; the folder on show, or one inside it, gives way
   // to its neighbour. False when nothing was taken out.
   bool deleteFolder(PresetFolder& folder, bool alreadyGone) override;
+  // (ModulePresetListDrops.cpp) A drop onto a folder of the tree. What it takes here is a
+  // folder promised by a drag (another list's folder, or one of this list's virtual folders):
+  // dropped on a folder bound to a directory it answers "Copy To %1" with the folder's name, and
+  // anything else "Not Allowed". Nothing is written while the drag only hovers.
+  AM_DragDrop::Response folderDropResponse(AM_DragDrop::Session& session, PresetFolder& target);
+  // Asks the promised folder to write itself into the target's directory now (a taken name is
+  // asked about: "Replace", "Keep Both" or "Stop") and the library and the tree take in what was
+  // written. The written paths; none when the drop was refused or the user stopped.
+  std::vector<std::filesystem::path> dropOnFolder(AM_DragDrop::Session& session,
+                                                  PresetFolder& target);
   const std::filesystem::path& currentFolderTreePath() const { return mCurrentFolderPath; }
   // The directory of the folder on show when it is bound to one.
   std::filesystem::path currentFolderPath() const override;

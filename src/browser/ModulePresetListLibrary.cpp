@@ -162,9 +162,44 @@ void ModulePresetList::databaseMetaFieldChanged(AM_Presets::Database* database, 
 
 void ModulePresetList::databaseSearchesChanged(AM_Presets::Database* database) {
   (void)database;
+  // The search on show: its folder is made anew below.
+  struct ShownSearch {
+    std::string name;
+    std::int64_t id;
+    const PresetFolder* parent;
+    std::optional<std::int64_t> equalSearch;  // another search of the list with its query
+  };
+  std::optional<ShownSearch> shown;
+  if (const auto* item = dynamic_cast<const PresetSearchItemFolder*>(currentFolder())) {
+    shown = ShownSearch{item->name(), item->search().ID, item->parent(), std::nullopt};
+    const auto* list = dynamic_cast<const PresetSearchFolder*>(item->parent());
+    if (list && list->searchList() && !item->search().query.empty())
+      for (const auto& other : list->searchList()->items())
+        if (other && other->ID != item->search().ID && other->query == item->search().query) {
+          shown->equalSearch = other->ID;
+          break;
+        }
+  }
   mFolderCounts.invalidate();
   forEveryFolder(&PresetFolder::onSearchesChanged);
   broadcast(PresetListMessage::kSearches, 0, mShortPresetTypeName.c_str());
+  if (shown && rootFolder()) {
+    auto searchFolder = [&](std::int64_t id, const std::string* name) {
+      return findFolderIf(*rootFolder(), [&](const PresetFolder& folder) {
+        const auto* item = dynamic_cast<const PresetSearchItemFolder*>(&folder);
+        return item && item->search().ID == id && folder.parent() == shown->parent &&
+               (!name || folder.name() == *name);
+      });
+    };
+    // The same search again; else one that searches the same; else "Local".
+    PresetFolder* next = searchFolder(shown->id, &shown->name);
+    if (!next && shown->equalSearch) next = searchFolder(*shown->equalSearch, nullptr);
+    if (!next) next = rootFolder()->findFolderByName("Local", true);
+    if (next)
+      showFolder(next, 1);
+    else
+      reloadItems();  // the items' folder is gone
+  }
   mFolderCounts.invalidate();
 }
 

@@ -5,9 +5,11 @@
 #include <array>
 
 #include "AM_DebugLog.h"
+#include "AM_FilesystemSupport.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFormat.h"
+#include "AM_PresetManager.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_SearchList.h"
 
@@ -49,6 +51,29 @@ PresetListController* PresetFolder::ownerList() const {
   for (const PresetFolder* folder = mParent; folder; folder = folder->mParent)
     if (folder->isRoot()) return folder->ownerList();
   return nullptr;
+}
+
+void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& records) {
+  std::sort(records.begin(), records.end(), [](const auto& first, const auto& second) {
+    const int order = AM_STD::compareNamesLogically(first->name, second->name);
+    if (order != 0) return order < 0;
+    return first->id != second->id ? first->id < second->id : first->mark < second->mark;
+  });
+  std::erase_if(records, [previous = std::optional<std::int64_t>()](const auto& record) mutable {
+    const bool repeated = previous == record->id;
+    previous = record->id;
+    return repeated;
+  });
+}
+
+AM_Presets::Database* usableLibraryOf(const PresetFolder& folder) {
+  const PresetListController* owner = folder.ownerList();
+  if (!owner || !owner->library()) return nullptr;
+  const int status = owner->library()->impl().status();
+  return status == AM_Presets::kStatusReady || status == AM_Presets::kStatusWalking ||
+                 status == AM_Presets::kStatusReading
+             ? owner->library().get()
+             : nullptr;
 }
 
 const std::vector<std::string>& PresetFolder::extraActionLabels() const {
@@ -244,8 +269,7 @@ PresetFileFolder::PresetFileFolder(std::string name, const fs::path& fileSystemP
 
 std::string PresetFileFolder::detail() const { return AM_Presets::narrowPath(mPath); }
 
-PresetSearchFolder::PresetSearchFolder(std::shared_ptr<AM_Presets::SearchList> list,
-                                       bool isHistory)
+PresetSearchFolder::PresetSearchFolder(std::shared_ptr<AM_Presets::SearchList> list, bool isHistory)
     : PresetFolder(list ? list->displayName() : std::string()),
       mList(std::move(list)),
       mIsHistory(isHistory) {}
@@ -333,11 +357,11 @@ void appendLibraryFolders(PresetFolder& root, const AM_Presets::Database& librar
     tags->draggable = false;
     tags->addChild(collapsed(
         makeCategoriesFolder(library, std::string(AM_PresetVocabulary::kCategories)), false));
-    if (auto features = makeTagGroupFolder(
-            library, std::string(AM_PresetVocabulary::kFeatures), 0, false))
+    if (auto features =
+            makeTagGroupFolder(library, std::string(AM_PresetVocabulary::kFeatures), 0, false))
       tags->addChild(collapsed(std::move(features), false));
-    if (auto character = makeTagGroupFolder(
-            library, std::string(AM_PresetVocabulary::kCharacter), 0, false))
+    if (auto character =
+            makeTagGroupFolder(library, std::string(AM_PresetVocabulary::kCharacter), 0, false))
       tags->addChild(collapsed(std::move(character), true));
     auto untagged = std::make_unique<PresetUntaggedFolder>();
     untagged->draggable = false;
@@ -408,8 +432,8 @@ std::string escapeSqlQuotes(std::string_view text) {
 }
 
 std::string metaFieldLabel(int field) {
-  static constexpr std::array<const char*, 8> kLabels = {
-      "", "Author", "Description", "Usage", "Name", "Path", "Tag", "Bank"};
+  static constexpr std::array<const char*, 8> kLabels = {"",     "Author", "Description", "Usage",
+                                                         "Name", "Path",   "Tag",         "Bank"};
   return field >= 1 && field < int(kLabels.size()) ? kLabels[std::size_t(field)] : "";
 }
 

@@ -25,6 +25,7 @@
 namespace AM_Presets {
 class Database;
 class SearchList;
+struct SearchItem;
 }  // namespace AM_Presets
 class PresetListController;
 
@@ -259,11 +260,20 @@ class PresetFileFolder : public PresetFolder {
   std::filesystem::path mPath;
 };
 
-// A domain folder of a library ("Local", "User"); its sub-folders come from the library.
+// A folder of a library: the domain folders ("Local", "User") and every folder below them; the
+// sub-folders come from the library's folder tree.
+//
+// Its presets are the library's rows of the folder itself (not of its sub-folders: the rows'
+// folder equals the tree path), ordered by name in natural order, each with its favourite or
+// junk mark; junk-marked presets only when the query shows junk. Nothing while the owning
+// list's library is missing or not usable (a scan that replaces the rows, another process's).
 class PresetDBFolder final : public PresetFileFolder {
  public:
   using PresetFileFolder::PresetFileFolder;
   const char* className() const override { return "PresetDBFolder"; }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  // Empty, after the owning list was told, when the directory has vanished.
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
   // The library's folder tree makes the children (the list's rebuild).
   void scanSubfolders() override {}
   std::unique_ptr<PresetFileFolder> makeChildFolder(
@@ -306,6 +316,9 @@ class PresetVirtualFolder : public PresetFolder {
   std::optional<std::string> mIconName;
 };
 
+// A search list ("Search History", "Saved Searches"): one search-item folder per search, in the
+// list's order, made anew whenever the library is ready or its searches changed
+// (AM_PresetSearchFolders.cpp).
 class PresetSearchFolder final : public PresetFolder {
  public:
   PresetSearchFolder(std::shared_ptr<AM_Presets::SearchList> list, bool isHistory);
@@ -313,10 +326,45 @@ class PresetSearchFolder final : public PresetFolder {
   std::string detail() const override { return mIsHistory ? "history=1" : "history=0"; }
   const std::shared_ptr<AM_Presets::SearchList>& searchList() const { return mList; }
   bool isHistory() const { return mIsHistory; }
+  void rebuildChildren();
+  void onDatabaseReady() override { rebuildChildren(); }
+  void onSearchesChanged() override { rebuildChildren(); }
 
  private:
   std::shared_ptr<AM_Presets::SearchList> mList;
   bool mIsHistory;
+};
+
+// One search of a search list, named by the search's ID; the tree shows its caption (the
+// search's name, or the search as text for one without a name; "all presets" when that is
+// empty). Its presets are those the search finds (within the query's directory), with a usable
+// library; a count or list the library refuses is logged and finds nothing.
+class PresetSearchItemFolder final : public PresetFolderWithCountInName {
+ public:
+  explicit PresetSearchItemFolder(std::shared_ptr<AM_Presets::SearchItem> search);
+  const char* className() const override { return "PresetSearchItemFolder"; }
+  std::string baseName() const override;
+  std::string fileName() const override { return baseName(); }
+  const AM_Presets::SearchItem& search() const { return *mSearch; }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
+  void attachToTree() override;
+  void onDatabaseReady() override { refresh(); }
+  void onTagsChanged() override { refresh(); }
+  void onMetaDataChanged(int field) override {
+    (void)field;
+    refresh();
+  }
+  void onCurrentFolderChanged() override { refresh(); }
+  void onFoldersChanged() override { refresh(); }
+  void onSavedSearchUpdated() override { refresh(); }
+
+ private:
+  // The caption again, and the count unknown.
+  void refresh();
+
+  std::shared_ptr<AM_Presets::SearchItem> mSearch;
+  std::string mCaption;
 };
 
 class PresetBankParentFolder final : public PresetFolder {
@@ -420,6 +468,15 @@ PresetFolder* findFolderIf(PresetFolder& folder,
 std::filesystem::path relativeFolderPath(const PresetFolder& folder, const PresetFolder& ancestor);
 
 // ---- Small helpers of the browser
+
+// The library's rows of a folder as lists show them: in natural name order, each preset once
+// (the library answers a row per mark; another program may have given one preset two), with
+// its lowest mark: junk before a favourite.
+void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& records);
+
+// The library of the list that owns the folder while it answers queries (ready, or an update
+// scan runs); null without one or in any other state.
+AM_Presets::Database* usableLibraryOf(const PresetFolder& folder);
 
 // The path's extension is the text (letter case matters).
 bool hasExtension(const std::filesystem::path& path, std::string_view extension);

@@ -2,6 +2,7 @@
 // thread) inside a real editor, with other processes changing the library: the folder tree
 // follows the library and keeps its open folders, the user's marks survive rescans and folder
 // renames, and a focus poll notices another process's change but not while a scan runs.
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -12,14 +13,17 @@
 
 #include "../presets/LibraryTestSupport.h"
 #include "AM_ChildProcess.h"
+#include "AM_DialogProvider.h"
 #include "AM_PresetBrowserQueries.h"
 #include "AM_RecycleBin.h"
 #include "AM_RootView.h"
+#include "AM_SearchList.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileText.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
+#include "PresetFolderTransfer.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
 
@@ -482,6 +486,274 @@ TEST_F(LibraryListTest, DeletingAFolderTrashesItAndShowsItsNeighbour) {
   EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "gone");
   EXPECT_EQ(folderNames(*list.rootFolder()), (std::vector<std::string>{"Local", "User"}));
   EXPECT_EQ(list.currentFolder()->name(), "Local");
+}
+
+// A drag that brings a promised folder (the library's "\Local\Pads" rows, as a virtual folder
+// of another list offers them).
+class PromisedFolderDrop {
+ public:
+  PromisedFolderDrop(AM_Presets::Database::Impl& library, const std::string& databasePath)
+      : folder("Pads", library, databasePath) {
+    addFolderClipboardItems(folder, session.items, AM_Clipboard::kFolder);
+    session.recountItems();
+  }
+  LibraryFolder folder;
+  AM_DragDrop::Session session;
+};
+
+TEST_F(LibraryListTest, APromisedFolderIsWrittenOnlyWhenDroppedOnAFileFolder) {
+  AM_Platform::ScriptedDialogProvider dialogs;
+  AM_Platform::installDialogProvider(&dialogs);
+  struct Uninstall {
+    ~Uninstall() { AM_Platform::installDialogProvider(nullptr); }
+  } uninstall;
+  ModulePresetList& list = attachList();
+  PromisedFolderDrop drag(library(), "\\Local\\Pads");
+
+  // Hovering writes nothing; only folders bound to a directory take the drop.
+  const AM_DragDrop::Response response =
+      list.folderDropResponse(drag.session, *folder(list, "\\User"));
+  EXPECT_EQ(response.kind, AM_DragDrop::kEffectCopy);
+  EXPECT_EQ(response.text, "Copy To %1");
+  EXPECT_EQ(response.detail, "User");
+  EXPECT_EQ(list.folderDropResponse(drag.session, *list.rootFolder()).text, "Not Allowed");
+  EXPECT_TRUE(list.dropOnFolder(drag.session, *list.rootFolder()).empty());
+  // A folder that is no promise (a directory dragged in) is not this drop's.
+  AM_DragDrop::Session plain;
+  plain.items.push_back(
+      std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder));
+  plain.items.back()->files.push_back(local() / "Pads");
+  EXPECT_EQ(list.folderDropResponse(plain, *folder(list, "\\User")).kind, 0);
+  EXPECT_TRUE(list.dropOnFolder(plain, *folder(list, "\\User")).empty());
+  EXPECT_TRUE(fs::is_empty(user()));
+
+  // The drop asks for the folder: its presets are written, and library and tree take them in.
+  EXPECT_EQ(list.dropOnFolder(drag.session, *folder(list, "\\User")),
+            std::vector<fs::path>{user() / "Pads"});
+  EXPECT_TRUE(dialogs.messages().empty()) << "a free name asks nothing";
+  EXPECT_EQ(markOf(user() / "Pads/Soft.qvp"), "-1");
+  EXPECT_EQ(markOf(user() / "Pads/Warm.qvp"), "-1");
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "User", "User/Pads"}));
+  EXPECT_EQ(markOf(local() / "Pads/Soft.qvp"), "-1") << "the source stays";
+
+  // Dropped again: the name is taken. Stop writes nothing, Keep Both writes "Pads 2".
+  dialogs.queueButton(2);
+  EXPECT_TRUE(list.dropOnFolder(drag.session, *folder(list, "\\User")).empty());
+  dialogs.queueButton(1);
+  EXPECT_EQ(list.dropOnFolder(drag.session, *folder(list, "\\User")),
+            std::vector<fs::path>{user() / "Pads 2"});
+  ASSERT_EQ(dialogs.messages().size(), 2u);
+  EXPECT_EQ(dialogs.messages()[0].buttons,
+            (std::vector<std::string>{"Replace", "Keep Both", "Stop"}));
+  EXPECT_EQ(markOf(user() / "Pads 2/Warm.qvp"), "-1");
+  EXPECT_EQ(folderNames(*list.rootFolder()),
+            (std::vector<std::string>{"Local", "Local/Bass", "Local/Pads", "User", "User/Pads",
+                                      "User/Pads 2"}));
+
+  // Dropped while a scan runs: the scan may have passed the target, so another one follows.
+  list.rescanLibrary();
+  const bool scanning = list.databaseState() != AM_Presets::kStatusReady;
+  dialogs.queueButton(1);
+  EXPECT_EQ(list.dropOnFolder(drag.session, *folder(list, "\\User")),
+            std::vector<fs::path>{user() / "Pads 3"});
+  if (scanning) {
+    EXPECT_TRUE(library().rescanPending());
+  }
+  waitForScan();
+  waitForScan();
+  EXPECT_EQ(markOf(user() / "Pads 3/Soft.qvp"), "-1");
+}
+
+TEST_F(LibraryListTest, AReplacingDropLosesNothingAnotherWriterPutIntoTheOldFolder) {
+  AM_Platform::ScriptedDialogProvider dialogs;
+  AM_Platform::installDialogProvider(&dialogs);
+  AM_Platform::FreedesktopTrash trash{local().parent_path() / "Trash"};
+  AM_Platform::installRecycleBin(&trash);
+  struct Uninstall {
+    ~Uninstall() {
+      AM_Platform::installDialogProvider(nullptr);
+      AM_Platform::installRecycleBin(nullptr);
+    }
+  } uninstall;
+  fs::create_directories(user() / "Pads");
+  writePreset(user() / "Pads/Old.qvp", "");
+  ModulePresetList& list = attachList();
+  rescanAndSettle(list);
+  PromisedFolderDrop drag(library(), "\\Local\\Pads");
+
+  // Another program keeps writing presets into the folder the drop replaces.
+  std::atomic<bool> stop{false};
+  std::vector<std::string> written;
+  std::thread writer([&] {
+    for (int i = 0; !stop || i < 50; ++i) {
+      const std::string name = "W" + std::to_string(i) + ".qvp";
+      std::ofstream out(user() / "Pads" / name);
+      out << "Author:\n'Writer'\n";
+      out.close();
+      if (out) written.push_back(name);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  dialogs.queueButton(0);  // Replace
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::vector<fs::path> result = list.dropOnFolder(drag.session, *folder(list, "\\User"));
+  stop = true;
+  writer.join();
+  EXPECT_EQ(result, std::vector<fs::path>{user() / "Pads"});
+  EXPECT_TRUE(fs::exists(user() / "Pads/Soft.qvp"));
+  EXPECT_EQ(markOf(user() / "Pads/Warm.qvp"), "-1");
+  EXPECT_EQ(markOf(user() / "Pads/Old.qvp"), "gone") << "the replaced folder left the library";
+
+  // Every file the writer finished is in the new folder or in the recycle bin, whole.
+  std::map<std::string, int> found;
+  for (const auto& entry : fs::recursive_directory_iterator(local().parent_path() / "Trash/files"))
+    if (entry.is_regular_file()) ++found[entry.path().filename().string()];
+  for (const auto& entry : fs::directory_iterator(user() / "Pads"))
+    ++found[entry.path().filename().string()];
+  EXPECT_EQ(found["Old.qvp"], 1);
+  ASSERT_FALSE(written.empty());
+  for (const std::string& name : written) EXPECT_EQ(found[name], 1) << name;
+}
+
+PresetFolderQuery junkShown(bool showJunk) {
+  PresetFolderQuery query;
+  query.showJunk = showJunk;
+  return query;
+}
+
+// The shown names of a folder's presets with their marks ("Soft:2"; no mark: the name alone).
+std::vector<std::string> namesAndMarks(PresetFolder& folder, bool showJunk) {
+  std::vector<std::string> out;
+  for (const PresetListItem& item : folder.presets(junkShown(showJunk)))
+    out.push_back(item.shownName() +
+                  (item.data()->mark >= 0 ? ":" + std::to_string(item.data()->mark) : ""));
+  return out;
+}
+
+TEST_F(LibraryListTest, ALibraryFolderListsItsOwnRowsInNaturalOrderWithTheirMarks) {
+  for (const char* file :
+       {"Pads/Pad 10.qvp", "Pads/pad 2.qvp", "Pads/Pad 1.fxp", "Pads/Sub/In.qvp", "Pads 2/Next.qvp",
+        "O'Brien [live]/Take.qvp", "A*/Star.qvp", "AB/Bee.qvp"})
+    writePreset(local() / file, "");
+  ModulePresetList& list = attachList();
+  rescanAndSettle(list);
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads/Soft.qvp"}, 2), 1);
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads/Warm.qvp"}, 0), 1);
+  // Another program gave one preset a junk row beside its favourite row.
+  otherProcess(
+      "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, 0 FROM main.presets WHERE name "
+      "= 'Take'; INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, 3 FROM main.presets "
+      "WHERE name = 'Take';");
+
+  struct Case {
+    const char* treePath;
+    bool showJunk;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      // Only the folder's own rows: not "Pads\Sub", not the sibling "Pads 2".
+      {"\\Local\\Pads", false, {"Pad 1 (VST)", "pad 2", "Pad 10", "Soft:2"}},
+      {"\\Local\\Pads", true, {"Pad 1 (VST)", "pad 2", "Pad 10", "Soft:2", "Warm:0"}},
+      {"\\Local\\O'Brien [live]", true, {"Take:0"}},
+      {"\\Local\\O'Brien [live]", false, {}},
+      {"\\Local\\A*", false, {"Star"}},
+      {"\\Local", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.treePath) + (c.showJunk ? " with junk" : ""));
+    PresetFolder* shown = folder(list, c.treePath);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(namesAndMarks(*shown, c.showJunk), c.shown);
+    EXPECT_EQ(shown->presetCount(junkShown(c.showJunk)), c.shown.size());
+  }
+  // The list shows them in the same order.
+  list.showFolder(folder(list, "\\Local\\Pads"), 1);
+  ASSERT_EQ(list.items().size(), 4u);
+  EXPECT_EQ(list.items().back().fullPath(), local() / "Pads/Soft.qvp");
+
+  // A vanished directory lists nothing; the list is told and asks for a rescan.
+  fs::rename(local() / "AB", local() / "AB gone");
+  EXPECT_TRUE(folder(list, "\\Local\\AB")->presets({}).empty());
+  EXPECT_TRUE(list.folderListStale());
+  ASSERT_FALSE(bench.viewMan->boxes.empty());
+  EXPECT_NE(bench.viewMan->boxes.back().find("could not be found"), std::string::npos);
+  // Without a usable library nothing is listed or counted.
+  list.setLibrary(nullptr);
+  EXPECT_TRUE(folder(list, "\\Local\\Pads")->presets({}).empty());
+  EXPECT_EQ(folder(list, "\\Local\\Pads")->presetCount({}), 0u);
+  list.setLibrary(mLibrary);
+}
+
+TEST_F(LibraryListTest, ListingsKeepEveryPresetAndMarkWhileAnotherProcessWrites) {
+  for (int i = 0; i < 20; ++i)
+    writePreset(local() / "Many" / ("P" + std::to_string(i) + ".qvp"), "");
+  ModulePresetList& list = attachList();
+  rescanAndSettle(list);
+  ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Many"}, 1), 20);
+  std::string output;
+  std::thread writer = startBeside(
+      "import sqlite3, sys\n"
+      "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+      "open(sys.argv[2], 'w').close()\n"
+      "for i in range(300):\n"
+      "    db.execute(\"UPDATE presets SET author=? WHERE name LIKE 'P%'\", ('w%d' % i,))\n"
+      "    db.execute('UPDATE globals SET dbcc = dbcc + 1')\n"
+      "    db.commit()\n"
+      "print('writes done')\n",
+      output);
+  PresetFolder* many = folder(list, "\\Local\\Many");
+  ASSERT_NE(many, nullptr);
+  for (int round = 0; round < 100; ++round) {
+    const std::vector<PresetListItem> items = many->presets({});
+    ASSERT_EQ(items.size(), 20u) << "round " << round;
+    for (const PresetListItem& item : items) ASSERT_EQ(item.data()->mark, 1) << item.shownName();
+    ASSERT_EQ(many->presetCount({}), 20u);
+  }
+  writer.join();
+  EXPECT_NE(output.find("writes done"), std::string::npos) << output;
+}
+
+TEST_F(LibraryListTest, ASearchOnShowThatGoesFallsBackToAnEqualSearchThenToLocal) {
+  ModulePresetList& list = attachList();
+  AM_Presets::SearchLists* searches = library().searchLists();
+  ASSERT_NE(searches, nullptr);
+  const std::shared_ptr<AM_Presets::SearchList> saved = searches->savedSearches();
+  PresetFolder* savedFolder = list.rootFolder()->addChild(makeSearchFolder(saved, false));
+  const auto soft = saved->add("Soft", {}, {}, std::nullopt, std::string("Soft A"));
+  const auto twin = saved->add("Soft", {}, {}, std::nullopt, std::string("Soft B"));
+  const auto deep = saved->add("Deep", {}, {}, std::nullopt, std::string("Deep"));
+  ASSERT_TRUE(soft && twin && deep);
+  ASSERT_EQ(savedFolder->children().size(), 3u) << "the folder follows its list";
+  auto searchShown = [&list]() -> std::int64_t {
+    const auto* item = dynamic_cast<const PresetSearchItemFolder*>(list.currentFolder());
+    return item ? item->search().ID : -1;
+  };
+  list.showFolder(
+      findFolderIf(*savedFolder,
+                   [&](const PresetFolder& f) { return f.name() == std::to_string(soft->ID); }),
+      1);
+  ASSERT_EQ(searchShown(), soft->ID);
+  ASSERT_EQ(list.items().size(), 1u);
+  EXPECT_EQ(list.items()[0].fullPath(), local() / "Pads/Soft.qvp");
+  EXPECT_EQ(list.currentFolder()->displayName(), "Soft A (*)");
+
+  // The searches changed around it: the same search shows again in its new folder.
+  heard.lines.clear();
+  library().notifySearchesChanged();
+  EXPECT_TRUE(heard.has("114 0"));
+  EXPECT_EQ(searchShown(), soft->ID);
+  EXPECT_EQ(list.items().size(), 1u);
+  // It was deleted: another search with the same query shows; then, without one, "Local".
+  saved->remove(soft->ID);
+  library().notifySearchesChanged();
+  EXPECT_EQ(searchShown(), twin->ID);
+  EXPECT_EQ(list.items().size(), 1u);
+  saved->remove(twin->ID);
+  library().notifySearchesChanged();
+  ASSERT_NE(list.currentFolder(), nullptr);
+  EXPECT_EQ(list.currentFolder()->name(), "Local");
+  EXPECT_TRUE(heard.has("116 0")) << "another folder is on show";
 }
 
 }  // namespace

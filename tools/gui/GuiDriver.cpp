@@ -34,6 +34,8 @@
 #include "AM_View_InfoDisplay.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
+#include "GuiDialogs.h"
+#include "GuiFolderDrop.h"
 #include "GuiParameterSource.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetManager.h"
@@ -389,6 +391,7 @@ GuiDriver::GuiDriver(const GuiOptions& options)
 
 GuiDriver::~GuiDriver() {
   if (mOpener) AM_ViewOpener::install(nullptr);
+  if (mDialogs) AM_Platform::installDialogProvider(nullptr);
   if (mViewMan) mViewMan->beforeDelete();
   mViewMan.reset();
   mInterface.reset();
@@ -503,6 +506,9 @@ bool GuiDriver::setUp(std::string& error) {
     error = mOptions.traceFile + ": cannot be written";
     return false;
   }
+  // No box of the editor waits on the desktop: the script answers them.
+  mDialogs = std::make_unique<GuiDialogs>(mTrace.get());
+  AM_Platform::installDialogProvider(mDialogs.get());
   if (!mOptions.dataDir.empty() && !setUpSupport(error)) return false;
   // With a data folder the editor gets the product's preset lists on the real library.
   if (mOptions.dataDir.empty())
@@ -1019,6 +1025,24 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        "the \"Presets\" list loads the preset file (with --data, the product's list and "
        "readers); the outcome is traced and logged",
        1, 1, &D::loadPreset},
+      {"dropfolder", "SOURCE TARGET, tree paths as folders writes them",
+       "the \"Presets\" list's folder SOURCE dragged out as a folder and dropped on TARGET "
+       "(the trace gets the feedback, dialogs, \"drop taken\" or \"drop refused\" and the "
+       "written paths)",
+       2, 2,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list)
+           return c.fail("dropfolder needs --data (the \"Presets\" list on the library)");
+         if (!dropFolderOnFolder(*list, c.args[0], c.args[1], *d.mTrace, c.error)) return false;
+         d.mViewMan->onTimer();
+         return true;
+       }},
+      {"answer", "TEXT", "the button the next dialog box gets (traced with the box)", 1, 1,
+       [](D& d, C c) {
+         d.mDialogs->queueAnswer(c.args[0]);
+         return true;
+       }},
       {"presets", "FOLDER", "the \"Presets\" list's current folder", 0, kAnyCount,
        &D::runDragCommand},
       {"library", "STATUS [IDENTITY], STATUS 0-255", "the \"Presets\" list's library status", 0,
@@ -1308,12 +1332,7 @@ bool GuiDriver::runDragCommand(GuiDriver& d, const Call& c) {
   return true;
 }
 
-void GuiDriver::traceDragFeedback() {
-  std::string text = mDrag->response.text;
-  const std::size_t at = text.find("%1");
-  if (at != std::string::npos) text.replace(at, 2, mDrag->response.detail);
-  mTrace->line(AM_STD::format("dragfeedback %d %s", mDrag->response.kind, text.c_str()));
-}
+void GuiDriver::traceDragFeedback() { mTrace->line(dragFeedbackLine(mDrag->response)); }
 
 void GuiDriver::useFakeClock() {
   forEachInfoDisplay(mViewMan->getRoot(), [&](AM_View_InfoDisplay* info) {
@@ -1325,6 +1344,11 @@ bool GuiDriver::runScriptCommand(const std::string& command,
                                  const std::vector<std::string>& arguments, const fs::path& folder,
                                  std::string& error) {
   if (!runCommand(command, arguments, folder, error)) return false;
+  // An answer named no button of a box the command showed.
+  if (std::string dialogError = mDialogs->takeError(); !dialogError.empty()) {
+    error = dialogError;
+    return false;
+  }
   // A menu the command opened was answered with a choice that names no item.
   if (!mAnswers->menuError.empty()) {
     error = mAnswers->menuError;

@@ -53,6 +53,13 @@
 //                          product's list and readers: the state goes to setStateInfo); the
 //                          trace and the log get "preset loaded PATH" or "preset not loaded
 //                          PATH"
+//   dropfolder SOURCE TARGET  that list's folder at the tree path SOURCE dragged out as a folder
+//                          and dropped on the folder at TARGET ("\\" the root) through the
+//                          list's drop: the trace gets the feedback, the dialogs, "drop taken"
+//                          or "drop refused" and a line "wrote PATH" per written path
+//   answer TEXT            the button the next dialog box gets (by its text); every box is
+//                          traced ("dialog CAPTION | TEXT | BUTTONS -> ANSWER"), one without an
+//                          answer is closed, an answer that names no button ends the script
 //   presets FOLDER         the fake "Presets" list's current folder (its ".qvp" files are the
 //                          folder's presets, by name)
 //   library STATUS [IDENTITY]  the fake list's library status (6: ready) and the identity text
@@ -110,6 +117,7 @@ class AM_ViewMan;
 struct ParameterInfo;
 class GuiAggViewMan;
 struct GuiAnswers;
+class GuiDialogs;
 class GuiParameterSource;
 class GuiTrace;
 class GuiTracingOpener;
@@ -219,6 +227,7 @@ class GuiDriver {
   std::unique_ptr<GuiViewInterface> mInterface;
   std::unique_ptr<AM_Context> mScreen;
   std::unique_ptr<GuiAnswers> mAnswers;
+  std::unique_ptr<GuiDialogs> mDialogs;
   std::unique_ptr<AM_ViewMan> mViewMan;
   GuiAggViewMan* mAggViewMan = nullptr;
   // The picture: the screen context, or the AGG view manager's window context.

@@ -42,6 +42,9 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
   --support DIR         with --data: the support folder (preferences, the default look, themes),
                         both the data folder's and the user's settings folder; a temporary one
                         that is removed at the end without it
+  --root DIR            with --data: the folder the editor's plug-in file, data folder (its
+                        presets and preset database) and home folder (its Trash) are made in,
+                        kept at the end; a temporary one that is removed at the end without it
   --setup FILE          the GUI description loaded under the root view "root"
   --size WxH            the editor's size (default 1200x600; with --data the loaded GUI's)
   --script FILE         commands, one per line (paths relative to the script's folder), as
@@ -145,6 +148,8 @@ int main(int argc, char** argv) {
       options.dataDir = value();
     } else if (option == "--support") {
       options.supportDir = value();
+    } else if (option == "--root") {
+      options.rootDir = value();
     } else if (option == "--trace") {
       options.traceFile = value();
     } else if (option == "--setup") {
@@ -168,6 +173,7 @@ int main(int argc, char** argv) {
     return usage("--params and --engine exclude each other");
   if (!options.supportDir.empty() && options.dataDir.empty())
     return usage("--support needs --data");
+  if (!options.rootDir.empty() && options.dataDir.empty()) return usage("--root needs --data");
 
   std::unique_ptr<FileDebugOutput> log;
   if (!logFile.empty()) {

@@ -3,9 +3,11 @@
 // trace; without a data folder the library commands refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "GuiDriverTestSupport.h"
 
@@ -23,7 +25,8 @@ class PresetListDriver : public trx_gui_test::DriverFolderTest {
     std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
         << "CONTROL type='Pane' name='Host' parent='root'\n";
   }
-  trx_test::CommandResult run(const std::string& script, bool data) {
+  trx_test::CommandResult run(const std::string& script, bool data,
+                              const std::vector<std::string>& more = {}) {
     std::ofstream(mFolder / "list.script") << script;
     std::vector<std::string> arguments{trx_test::testPath("TRX_GUI_PROGRAM"),
                                        "--context",
@@ -37,6 +40,7 @@ class PresetListDriver : public trx_gui_test::DriverFolderTest {
       arguments.push_back("--data");
       arguments.push_back((mFolder / "data").string());
     }
+    arguments.insert(arguments.end(), more.begin(), more.end());
     return trx_test::runCommand(arguments);
   }
 };
@@ -56,12 +60,76 @@ TEST_F(PresetListDriver, TheDataFoldersListIsTheProductsOnTheLibrary) {
 }
 
 TEST_F(PresetListDriver, WithoutADataFolderTheLibraryCommandsRefuse) {
-  for (const char* command : {"focus\n", "folders out.txt\n"}) {
+  for (const char* command : {"focus\n", "folders out.txt\n", "dropfolder \\Bank \\Local\n"}) {
     SCOPED_TRACE(command);
     const auto result = run(command, false);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.output.find("needs --data"), std::string::npos) << result.output;
   }
+}
+
+// "\Favourites" (a virtual folder: it leaves as a promise) dropped on "\Local", which already
+// holds a folder of that name with a preset in it, answered each way, and not answered.
+TEST_F(PresetListDriver, AFolderDroppedOnATakenNameDoesWhatTheAnswerSays) {
+  struct Case {
+    const char* answerLine;  // the script's answer, "" for none
+    const char* chosen;      // as the trace shows it
+    const char* wrote;       // the folder written in Local; "" for none
+    bool oldStays, oldInTrash;
+  };
+  const Case cases[] = {
+      {"answer Stop\n", "Stop", "", true, false},
+      {"answer 'Keep Both'\n", "Keep Both", "Favourites 2", true, false},
+      {"answer Replace\n", "Replace", "Favourites", false, true},
+      {"", "closed", "", true, false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const fs::path root = mFolder / ("root" + std::to_string(++index));
+    const fs::path local = root / "plugins/Trommelux.data/Presets/Trommelux";
+    fs::create_directories(local / "Favourites");
+    std::ofstream(local / "Favourites/Old.qvp") << "old";
+    const auto result =
+        run(std::string("tick 4\n") + c.answerLine + "dropfolder '\\Favourites' '\\Local'\n", true,
+            {"--root", root.string(), "--trace", (mFolder / "trace.txt").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<std::string> trace = trx_gui_test::fileLines(mFolder / "trace.txt");
+    auto has = [&trace](const std::string& line) {
+      return std::find(trace.begin(), trace.end(), line) != trace.end();
+    };
+    EXPECT_TRUE(has("dragfeedback 1 Copy To Local"));
+    EXPECT_TRUE(has("dialog At '" + local.string() +
+                    "' Folder 'Favourites' already exists. | What to do? | Replace / Keep Both / "
+                    "Stop -> " +
+                    c.chosen));
+    EXPECT_TRUE(has(*c.wrote ? "drop taken" : "drop refused"));
+    if (*c.wrote) {
+      EXPECT_TRUE(has("wrote " + (local / c.wrote).string()));
+      EXPECT_TRUE(fs::is_directory(local / c.wrote / "Favourite 1")) << "the promise was written";
+    } else {
+      EXPECT_FALSE(fs::exists(local / "Favourites 2"));
+      EXPECT_FALSE(fs::exists(local / "Favourites/Favourite 1")) << "nothing was written";
+    }
+    EXPECT_EQ(fs::exists(local / "Favourites/Old.qvp"), c.oldStays);
+    bool inTrash = false;
+    std::error_code none;
+    for (fs::recursive_directory_iterator it(root / ".local/share/Trash/files", none), end;
+         !none && it != end; it.increment(none))
+      inTrash = inTrash || it->path().filename() == "Old.qvp";
+    EXPECT_EQ(inTrash, c.oldInTrash);
+  }
+
+  // An answer that names no button of the box ends the script.
+  const fs::path root = mFolder / "root-wrong";
+  fs::create_directories(root / "plugins/Trommelux.data/Presets/Trommelux/Favourites");
+  const auto wrong = run("tick 4\nanswer Maybe\ndropfolder '\\Favourites' '\\Local'\n", true,
+                         {"--root", root.string()});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.output.find("answer 'Maybe' names no button"), std::string::npos) << wrong.output;
+  const auto nowhere = run("dropfolder '\\Favourites' '\\Local\\Nowhere'\n", true);
+  EXPECT_EQ(nowhere.exitCode, 2);
+  EXPECT_NE(nowhere.output.find("no folder \\Local\\Nowhere"), std::string::npos) << nowhere.output;
 }
 
 }  // namespace
