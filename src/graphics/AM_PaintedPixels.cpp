@@ -34,13 +34,23 @@ void AM_PaintedPixels::record(const AM_Context& destination, const std::vector<f
   layer.setCompositeMode(kBlendNormal);
   draw(layer);
   const auto* pixels = reinterpret_cast<const std::uint8_t*>(layer.buffer());
-  for (std::int32_t y = 0; y < layer.height(); ++y) {
-    for (std::int32_t x = 0; x < layer.width(); ++x) {
+  const auto stride = std::uint32_t(destination.stride());
+  for (std::int32_t x = 0; x < layer.width(); ++x) {
+    Run* open = nullptr;  // the run the pixel above belongs to
+    for (std::int32_t y = 0; y < layer.height(); ++y) {
       std::uint32_t word;
       std::memcpy(&word, pixels + (std::size_t(y) * std::size_t(layer.stride()) + x) * 4, 4);
-      if ((word >> 24) == 0) continue;  // not painted: the fillers paint a coverage of 1 or more
-      mOffsets.push_back(std::uint32_t(y) * std::uint32_t(destination.stride()) + std::uint32_t(x));
-      mWords.push_back(word);
+      if ((word >> 24) == 0) {  // not painted: the fillers paint a coverage of 1 or more
+        open = nullptr;
+        continue;
+      }
+      ++mPixels;
+      if (open && open->word == word) {
+        ++open->count;
+        continue;
+      }
+      mRuns.push_back({std::uint32_t(y) * stride + std::uint32_t(x), 1, word});
+      open = &mRuns.back();
     }
   }
   mGeometry = geometryOf(destination);
@@ -50,18 +60,22 @@ void AM_PaintedPixels::record(const AM_Context& destination, const std::vector<f
 void AM_PaintedPixels::paintOver(AM_Context& destination) const {
   std::uint8_t* pixels = destination.buffer();
   if (!pixels || geometryOf(destination) != mGeometry) return;
-  for (std::size_t i = 0; i < mWords.size(); ++i) {
-    std::uint8_t* p = pixels + std::size_t(mOffsets[i]) * 4;
-    std::uint32_t d;
-    std::memcpy(&d, p, 4);
-    d = overWord(d, mWords[i], 255u - (mWords[i] >> 24));
-    std::memcpy(p, &d, 4);
+  const std::size_t step = std::size_t(destination.stride()) * 4;
+  for (const Run& run : mRuns) {
+    const std::uint32_t keep = 255u - (run.word >> 24);
+    std::uint8_t* p = pixels + std::size_t(run.first) * 4;
+    for (std::uint32_t k = 0; k < run.count; ++k, p += step) {
+      std::uint32_t d;
+      std::memcpy(&d, p, 4);
+      d = overWord(d, run.word, keep);
+      std::memcpy(p, &d, 4);
+    }
   }
 }
 
 void AM_PaintedPixels::clear() {
   mGeometry.clear();
   mKey.clear();
-  mOffsets.clear();
-  mWords.clear();
+  mRuns.clear();
+  mPixels = 0;
 }
