@@ -87,9 +87,6 @@ using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
 // A row of the by-columns block over its pixels (a word of 0 paints nothing), the words zeroed:
 // overWord four pixels at a time, with the same 16-bit lanes, so the same words.
 inline void overBlockRow(std::uint8_t* pixels, std::uint32_t* words) {
-  std::uint64_t pairs[kBlockColumns / 2];
-  std::memcpy(pairs, words, sizeof pairs);
-  if ((pairs[0] | pairs[1] | pairs[2] | pairs[3]) == 0) return;  // nothing painted in this row
   for (std::int32_t k = 0; k < kBlockColumns; k += 4) {
     Words4 source, d;
     std::memcpy(&source, words + k, sizeof source);
@@ -103,7 +100,7 @@ inline void overBlockRow(std::uint8_t* pixels, std::uint32_t* words) {
     const Words4 out = (d & unpainted) | (over & ~unpainted);
     std::memcpy(pixels + k * 4, &out, sizeof out);
   }
-  std::memset(words, 0, sizeof pairs);
+  std::memset(words, 0, kBlockColumns * sizeof *words);
 }
 void overBlockRow(std::uint8_t* pixels, std::uint32_t* words, std::int32_t count) {
   for (std::int32_t k = 0; k < count; ++k, pixels += 4) {
@@ -206,9 +203,16 @@ struct LineCompositor : AM_CoverageSink {
         direct.run(from, to, coverage);
         return;
       }
-      std::uint32_t* words = sink.blockWords(column, from, to);
+      std::uint32_t* words = sink.blockWords(column, from, to) + std::ptrdiff_t(from) * kBlockColumns;
       const std::uint32_t word = sourceWord(direct.colour, coverage);
-      for (std::int32_t y = from; y < to; ++y) words[std::ptrdiff_t(y) * kBlockColumns] = word;
+      std::int32_t n = to - from;
+      for (; n >= 4; n -= 4, words += 4 * kBlockColumns) {
+        words[0] = word;
+        words[kBlockColumns] = word;
+        words[2 * kBlockColumns] = word;
+        words[3 * kBlockColumns] = word;
+      }
+      for (; n > 0; --n, words += kBlockColumns) *words = word;
     }
   };
 
@@ -231,12 +235,14 @@ struct LineCompositor : AM_CoverageSink {
   void flushBlock() {
     const std::int32_t columns = blockColumns;
     blockColumns = 0;
-    for (std::int32_t y = blockLow; y < blockHigh; ++y) {
-      std::uint32_t* words = block + std::ptrdiff_t(y) * kBlockColumns;
-      std::uint8_t* row = buffer + (std::ptrdiff_t(y) * stride + blockStart) * 4;
-      if (columns == kBlockColumns)
+    std::uint32_t* words = block + std::ptrdiff_t(blockLow) * kBlockColumns;
+    std::uint8_t* row = buffer + (std::ptrdiff_t(blockLow) * stride + blockStart) * 4;
+    const std::ptrdiff_t rowBytes = std::ptrdiff_t(stride) * 4;
+    if (columns == kBlockColumns) {
+      for (std::int32_t y = blockLow; y < blockHigh; ++y, words += kBlockColumns, row += rowBytes)
         overBlockRow(row, words);
-      else
+    } else {
+      for (std::int32_t y = blockLow; y < blockHigh; ++y, words += kBlockColumns, row += rowBytes)
         overBlockRow(row, words, columns);
     }
   }
