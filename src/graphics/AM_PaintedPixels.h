@@ -37,12 +37,17 @@ class AM_PaintedPixels {
   std::size_t pixelCount() const { return mPixels; }
 
  private:
-  // Pixels first, first + stride, ... of one word.
+  // Pixels first, first + stride, ... of one word, and when right is not 0 the pixels right of
+  // them of the word right (a thin line's two columns, painted together).
   struct Run {
     std::uint32_t first;  // pixel index: row x stride + column
     std::uint32_t count;
     std::uint32_t word;
+    std::uint32_t right;
   };
+  // Joins runs of neighbouring columns over the same rows (the runs in column order, columnStart
+  // holding each column's first).
+  void pairColumns(const std::vector<std::size_t>& columnStart);
   std::vector<float> geometryOf(const AM_Context& destination) const;
 
   std::vector<float> mGeometry, mKey;
