@@ -186,7 +186,9 @@ struct LineCompositor : AM_CoverageSink {
     std::uint8_t* base;
     std::ptrdiff_t step;
     const Channels& colour;
-    void pixel(std::int32_t x, float coverage) const { paintOver(base + x * step, colour, coverage); }
+    void pixel(std::int32_t x, float coverage) const {
+      paintOver(base + x * step, colour, coverage);
+    }
     void run(std::int32_t from, std::int32_t to, float coverage) const {
       paintRun(base + from * step, step, to - from, colour, coverage);
     }
@@ -203,7 +205,8 @@ struct LineCompositor : AM_CoverageSink {
         direct.run(from, to, coverage);
         return;
       }
-      std::uint32_t* words = sink.blockWords(column, from, to) + std::ptrdiff_t(from) * kBlockColumns;
+      std::uint32_t* words =
+          sink.blockWords(column, from, to) + std::ptrdiff_t(from) * kBlockColumns;
       const std::uint32_t word = sourceWord(direct.colour, coverage);
       std::int32_t n = to - from;
       for (; n >= 4; n -= 4, words += 4 * kBlockColumns) {

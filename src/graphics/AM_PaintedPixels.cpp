@@ -106,7 +106,8 @@ void AM_PaintedPixels::paintOver(AM_Context& destination) const {
         Words2 d;
         std::memcpy(&d, p, sizeof d);
         const Lanes4 rb = (reinterpret_cast<Lanes4>(d & 0x00FF00FFu) * lanes + 0x7F) >> 8;
-        const Lanes4 ag = (reinterpret_cast<Lanes4>((d >> 8) & 0x00FF00FFu) * lanes + 0x7F) & 0xFF00;
+        const Lanes4 ag =
+            (reinterpret_cast<Lanes4>((d >> 8) & 0x00FF00FFu) * lanes + 0x7F) & 0xFF00;
         const Words2 over = reinterpret_cast<Words2>(rb) + reinterpret_cast<Words2>(ag) + source;
         std::memcpy(p, &over, sizeof over);
       }

@@ -31,8 +31,8 @@ TEST(PaintedPixels, ReplayEqualsDrawingAgain) {
     c.setPaintRGBA(0.5f, 0.6f, 0.7f, 0.75f);
     for (int k = 0; k < 7; ++k) {
       const float x = 3.3f + 7.1f * k, top = k % 3 ? 10.0f : 2.5f;
-      const AM_Point bar[] = {{x - 0.25f, 70.0f}, {x - 0.25f, top}, {x + 0.25f, top},
-                              {x + 0.25f, 70.0f}};
+      const AM_Point bar[] = {
+          {x - 0.25f, 70.0f}, {x - 0.25f, top}, {x + 0.25f, top}, {x + 0.25f, 70.0f}};
       c.fillPolygon(bar, 4);
     }
     c.setPaintRGBA(0.9f, 0.2f, 0.1f, 0.4f);
