@@ -150,8 +150,8 @@ TEST(Rasteriser, OppositeRingMakesAHole) {
   EXPECT_DOUBLE_EQ(coveredArea(same), 256.0);
 }
 
-TEST(Rasteriser, ColumnFillEqualsRowFill) {
-  // A tall comb of many near-vertical edges: the filler scans it by columns.
+// A tall comb of many near-vertical edges, which the filler scans by columns.
+std::vector<AM_Point> tallComb() {
   std::vector<AM_Point> comb;
   for (int k = 0; k < 60; ++k) {
     const float x = 4.0f + 1.9f * k;
@@ -160,6 +160,11 @@ TEST(Rasteriser, ColumnFillEqualsRowFill) {
     comb.push_back({x + 1.3f, 190.6f - 0.37f * k});
     comb.push_back({x + 1.6f, 3.3f});
   }
+  return comb;
+}
+
+TEST(Rasteriser, ColumnFillEqualsRowFill) {
+  const std::vector<AM_Point> comb = tallComb();
   AM_MemoryContext columns(128, 200), rows(128, 200), automatic(128, 200);
   for (AM_Context* c : {static_cast<AM_Context*>(&columns), static_cast<AM_Context*>(&rows),
                         static_cast<AM_Context*>(&automatic)})
@@ -189,14 +194,7 @@ TEST(Rasteriser, ColumnFillPixelsAreKept) {
   // editors' golden pictures rest on these words, so a change here must be deliberate. The cases
   // reach the parts of the column compositing: translucent and opaque paint, widths that are no
   // multiple of 8 columns, shapes cut by the buffer's edges and by a clip, scale and origin.
-  std::vector<AM_Point> comb;
-  for (int k = 0; k < 60; ++k) {
-    const float x = 4.0f + 1.9f * k;
-    comb.push_back({x, 3.3f});
-    comb.push_back({x + 0.7f, 190.6f - 0.37f * k});
-    comb.push_back({x + 1.3f, 190.6f - 0.37f * k});
-    comb.push_back({x + 1.6f, 3.3f});
-  }
+  const std::vector<AM_Point> comb = tallComb();
   // An envelope's fill: a wavy line closed down to the bottom, running out of the buffer at
   // the top and the right.
   std::vector<AM_Point> wave;
