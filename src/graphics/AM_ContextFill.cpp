@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "AM_BlendModes.h"
 #include "AM_Context.h"
@@ -16,6 +17,11 @@ namespace {
 
 constexpr std::int32_t kTileSize = 256;
 constexpr std::int32_t kTileCells = kTileSize + 2;  // column -1, columns 0 .. 256
+// Columns a by-columns fill gathers before it paints them row by row (two vectors of pixels).
+constexpr std::int32_t kBlockColumns = 8;
+static_assert(kBlockColumns == 8, "overBlockRow works on two vectors of four pixels");
+// Runs of a column shorter than this are painted at once.
+constexpr std::int32_t kBlockRun = 16;
 
 float unit(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
@@ -73,8 +79,47 @@ void paintRun(std::uint8_t* p, std::ptrdiff_t step, std::int32_t count, const Ch
   }
 }
 
+// Four pixel words, and their bytes as eight 16-bit lanes (the compiler's vector types, one
+// register on any target with vectors).
+using Words4 = std::uint32_t __attribute__((vector_size(16)));
+using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+
+// A row of the by-columns block over its pixels (a word of 0 paints nothing), the words zeroed:
+// overWord four pixels at a time, with the same 16-bit lanes, so the same words.
+inline void overBlockRow(std::uint8_t* pixels, std::uint32_t* words) {
+  for (std::int32_t k = 0; k < kBlockColumns; k += 4) {
+    Words4 source, d;
+    std::memcpy(&source, words + k, sizeof source);
+    std::memcpy(&d, pixels + k * 4, sizeof d);
+    const Words4 keep = 255u - (source >> 24);
+    const Lanes8 lanes = reinterpret_cast<Lanes8>(keep | (keep << 16));
+    const Lanes8 rb = (reinterpret_cast<Lanes8>(d & 0x00FF00FFu) * lanes + 0x7F) >> 8;
+    const Lanes8 ag = (reinterpret_cast<Lanes8>((d >> 8) & 0x00FF00FFu) * lanes + 0x7F) & 0xFF00;
+    const Words4 over = reinterpret_cast<Words4>(rb) + reinterpret_cast<Words4>(ag) + source;
+    const auto unpainted = reinterpret_cast<Words4>(source == 0u);
+    const Words4 out = (d & unpainted) | (over & ~unpainted);
+    std::memcpy(pixels + k * 4, &out, sizeof out);
+  }
+  std::memset(words, 0, kBlockColumns * sizeof *words);
+}
+void overBlockRow(std::uint8_t* pixels, std::uint32_t* words, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; ++k, pixels += 4) {
+    const std::uint32_t word = words[k];
+    if (word == 0) continue;
+    std::uint32_t d;
+    std::memcpy(&d, pixels, 4);
+    d = overWord(d, word, 255u - (word >> 24));
+    std::memcpy(pixels, &d, 4);
+    words[k] = 0;
+  }
+}
+
 // Composites the rasteriser's lines into the buffer. A line is a row, or a column when the
-// polygon was scanned transposed.
+// polygon was scanned transposed. In the "normal" mode without a shader the long runs of one
+// coverage down the columns (the inside of a fill) are not painted one pixel per row: their
+// source words go into a block of kBlockColumns columns, which is painted row by row, four
+// pixels at a time, when the scan leaves it (each pixel of a fill is painted once, so the order
+// changes no word).
 struct LineCompositor : AM_CoverageSink {
   std::uint8_t* buffer = nullptr;
   std::int32_t stride = 0;  // pixels
@@ -89,6 +134,14 @@ struct LineCompositor : AM_CoverageSink {
   float gradientTop = 0.0f, gradientSpan = 0.0f;
   float originX = 0.0f, originY = 0.0f;
   AM_Colour shaded;  // what the shader is handed
+  // The by-columns block: words row x kBlockColumns + column - blockStart, 0 where nothing is
+  // painted (a painted word's alpha is its coverage, at least 1); zero again after each flush.
+  std::uint32_t* block = nullptr;
+  std::int32_t blockStart = 0, blockColumns = 0;  // columns blockStart .. + blockColumns - 1
+  std::int32_t blockLow = 0, blockHigh = 0;       // rows that may hold words
+  // The paint colour when it is no gradient (the same for every line).
+  bool fixedColour = false;
+  Channels colour;
 
   void coverageLine(const AM_CoverageLine& l) override {
     std::uint8_t* base;
@@ -107,32 +160,109 @@ struct LineCompositor : AM_CoverageSink {
     }
     const float t =
         gradient && gradientSpan > 0.0f ? (float(l.line) - gradientTop) / gradientSpan : 0.0f;
-    float rgba[4];
-    paint->sampleRGBA(t, rgba);
-    const Channels colour(rgba);
+    if (!fixedColour) {
+      float rgba[4];
+      paint->sampleRGBA(t, rgba);
+      colour = Channels(rgba);
+      fixedColour = !gradient;
+    }
     const float alpha255 = colour.a * 255.0f;
     const std::int32_t end =
         std::min<std::int32_t>(limit, truncToRange(std::ceil(double(l.rightMost)), -1, 0x7fffffff));
 
     if (alphaMode) {
       compositeAlpha(l, base, step, end, alpha255);
+    } else if (mode == kBlendNormal && !shader && block) {
+      compositeNormal(l, end, alpha255, BlockWriter{*this, {base, step, colour}, l.line});
     } else if (mode == kBlendNormal && !shader) {
-      compositeNormal(l, base, step, end, colour, alpha255);
+      compositeNormal(l, end, alpha255, Painter{base, step, colour});
     } else {
       compositeBlended(l, base, step, end, colour, alpha255, t);
     }
   }
 
+  // Paints a line's pixels straight into the buffer.
+  struct Painter {
+    std::uint8_t* base;
+    std::ptrdiff_t step;
+    const Channels& colour;
+    void pixel(std::int32_t x, float coverage) const {
+      paintOver(base + x * step, colour, coverage);
+    }
+    void run(std::int32_t from, std::int32_t to, float coverage) const {
+      paintRun(base + from * step, step, to - from, colour, coverage);
+    }
+  };
+  // A column's long runs go into the block; its edge pixels and short runs (a thin stroke's)
+  // are painted at once, which costs less than block rows that are mostly empty.
+  struct BlockWriter {
+    LineCompositor& sink;
+    Painter direct;
+    std::int32_t column;
+    void pixel(std::int32_t y, float coverage) const { direct.pixel(y, coverage); }
+    void run(std::int32_t from, std::int32_t to, float coverage) const {
+      if (to - from < kBlockRun) {
+        direct.run(from, to, coverage);
+        return;
+      }
+      std::uint32_t* words =
+          sink.blockWords(column, from, to) + std::ptrdiff_t(from) * kBlockColumns;
+      const std::uint32_t word = sourceWord(direct.colour, coverage);
+      std::int32_t n = to - from;
+      for (; n >= 4; n -= 4, words += 4 * kBlockColumns) {
+        words[0] = word;
+        words[kBlockColumns] = word;
+        words[2 * kBlockColumns] = word;
+        words[3 * kBlockColumns] = word;
+      }
+      for (; n > 0; --n, words += kBlockColumns) *words = word;
+    }
+  };
+
+  // The block's words of row 0 for rows from .. to - 1 of a column, the block painted first
+  // when the column lies beyond it.
+  std::uint32_t* blockWords(std::int32_t column, std::int32_t from, std::int32_t to) {
+    if (blockColumns > 0 && column - blockStart >= kBlockColumns) flushBlock();
+    if (blockColumns == 0) {
+      blockStart = column;
+      blockLow = from;
+      blockHigh = to;
+    }
+    blockColumns = column - blockStart + 1;
+    blockLow = std::min(blockLow, from);
+    blockHigh = std::max(blockHigh, to);
+    return block + (column - blockStart);
+  }
+
+  // Paints the block's words over the buffer, row by row, and zeroes them.
+  void flushBlock() {
+    const std::int32_t columns = blockColumns;
+    blockColumns = 0;
+    std::uint32_t* words = block + std::ptrdiff_t(blockLow) * kBlockColumns;
+    std::uint8_t* row = buffer + (std::ptrdiff_t(blockLow) * stride + blockStart) * 4;
+    const std::ptrdiff_t rowBytes = std::ptrdiff_t(stride) * 4;
+    if (columns == kBlockColumns) {
+      for (std::int32_t y = blockLow; y < blockHigh; ++y, words += kBlockColumns, row += rowBytes)
+        overBlockRow(row, words);
+    } else {
+      for (std::int32_t y = blockLow; y < blockHigh; ++y, words += kBlockColumns, row += rowBytes)
+        overBlockRow(row, words, columns);
+    }
+  }
+  // After the scan: what the block still holds.
+  void finish() {
+    if (block && blockColumns > 0) flushBlock();
+  }
+
   // The "normal" mode: runs between the written spans have one coverage each.
-  void compositeNormal(const AM_CoverageLine& l, std::uint8_t* base, std::ptrdiff_t step,
-                       std::int32_t end, const Channels& colour, float alpha255) {
+  template <class Out>
+  void compositeNormal(const AM_CoverageLine& l, std::int32_t end, float alpha255, const Out& out) {
     float carry = l.carry;
     auto run = [&](std::int32_t from, std::int32_t to) {
       from = std::max(from, clipLow);
       to = std::min(to, end);
       const float coverage = coverageOf(carry) * alpha255;
-      if (from < to && coverage >= 1.0f)
-        paintRun(base + from * step, step, to - from, colour, coverage);
+      if (from < to && coverage >= 1.0f) out.run(from, to, coverage);
     };
     std::int32_t x = 0;
     for (std::int32_t k = 0; k < l.spanCount && x < end; ++k) {
@@ -143,7 +273,7 @@ struct LineCompositor : AM_CoverageSink {
         const float v = carry + l.area[x];
         carry += l.cover[x];
         const float coverage = coverageOf(v) * alpha255;
-        if (coverage >= 1.0f && x >= clipLow) paintOver(base + x * step, colour, coverage);
+        if (coverage >= 1.0f && x >= clipLow) out.pixel(x, coverage);
       }
       x = span.last + 1;
     }
@@ -284,7 +414,15 @@ void AM_Context::fillPolygonByColumns(const AM_Point* points, std::int32_t count
   sink.paint = mPaint;
   sink.originX = mOriginX;
   sink.originY = mOriginY;
+  if (mCompositeMode == kBlendNormal) {
+    // One block per thread, as contexts may fill on several; zero between fills.
+    thread_local std::vector<std::uint32_t> columnBlock;
+    const std::size_t words = std::size_t(mHeight) * kBlockColumns;
+    if (columnBlock.size() < words) columnBlock.resize(words, 0u);
+    sink.block = columnBlock.data();
+  }
   mRaster.scan(xStart, xEnd, sink.limit, sink);
+  sink.finish();
 }
 
 void AM_Context::fillPolygonTiled(const AM_Point* points, std::int32_t count) {

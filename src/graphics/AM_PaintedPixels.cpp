@@ -1,5 +1,6 @@
 #include "AM_PaintedPixels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -34,34 +35,98 @@ void AM_PaintedPixels::record(const AM_Context& destination, const std::vector<f
   layer.setCompositeMode(kBlendNormal);
   draw(layer);
   const auto* pixels = reinterpret_cast<const std::uint8_t*>(layer.buffer());
-  for (std::int32_t y = 0; y < layer.height(); ++y) {
-    for (std::int32_t x = 0; x < layer.width(); ++x) {
+  const auto stride = std::uint32_t(destination.stride());
+  std::vector<std::size_t> columnStart;
+  for (std::int32_t x = 0; x < layer.width(); ++x) {
+    columnStart.push_back(mRuns.size());
+    Run* open = nullptr;  // the run the pixel above belongs to
+    for (std::int32_t y = 0; y < layer.height(); ++y) {
       std::uint32_t word;
       std::memcpy(&word, pixels + (std::size_t(y) * std::size_t(layer.stride()) + x) * 4, 4);
-      if ((word >> 24) == 0) continue;  // not painted: the fillers paint a coverage of 1 or more
-      mOffsets.push_back(std::uint32_t(y) * std::uint32_t(destination.stride()) + std::uint32_t(x));
-      mWords.push_back(word);
+      if ((word >> 24) == 0) {  // not painted: the fillers paint a coverage of 1 or more
+        open = nullptr;
+        continue;
+      }
+      ++mPixels;
+      if (open && open->word == word) {
+        ++open->count;
+        continue;
+      }
+      mRuns.push_back({std::uint32_t(y) * stride + std::uint32_t(x), 1, word, 0});
+      open = &mRuns.back();
     }
   }
+  columnStart.push_back(mRuns.size());
+  pairColumns(columnStart);
   mGeometry = geometryOf(destination);
   mKey = key;
+}
+
+void AM_PaintedPixels::pairColumns(const std::vector<std::size_t>& columnStart) {
+  for (std::size_t x = 0; x + 2 < columnStart.size(); ++x) {
+    std::size_t i = columnStart[x], j = columnStart[x + 1];
+    const std::size_t iEnd = columnStart[x + 1], jEnd = columnStart[x + 2];
+    while (i < iEnd && j < jEnd) {
+      Run& left = mRuns[i];
+      Run& right = mRuns[j];
+      if (left.count == 0 || left.right != 0) {  // taken by the column before, or paired
+        ++i;
+      } else if (right.first < left.first + 1) {
+        ++j;
+      } else if (right.first > left.first + 1) {
+        ++i;
+      } else {
+        if (right.count == left.count) {
+          left.right = right.word;
+          right.count = 0;
+        }
+        ++i;
+        ++j;
+      }
+    }
+  }
+  mRuns.erase(std::remove_if(mRuns.begin(), mRuns.end(), [](const Run& r) { return r.count == 0; }),
+              mRuns.end());
 }
 
 void AM_PaintedPixels::paintOver(AM_Context& destination) const {
   std::uint8_t* pixels = destination.buffer();
   if (!pixels || geometryOf(destination) != mGeometry) return;
-  for (std::size_t i = 0; i < mWords.size(); ++i) {
-    std::uint8_t* p = pixels + std::size_t(mOffsets[i]) * 4;
-    std::uint32_t d;
-    std::memcpy(&d, p, 4);
-    d = overWord(d, mWords[i], 255u - (mWords[i] >> 24));
-    std::memcpy(p, &d, 4);
+  const std::size_t step = std::size_t(destination.stride()) * 4;
+  // Two pixels side by side, and their bytes as 16-bit lanes: overWord on both at once.
+  using Words2 = std::uint32_t __attribute__((vector_size(8)));
+  using Lanes4 = std::uint16_t __attribute__((vector_size(8)));
+  for (const Run& run : mRuns) {
+    if (run.right != 0) {
+      const Words2 source = {run.word, run.right};
+      const Words2 keep = 255u - (source >> 24);
+      const Lanes4 lanes = reinterpret_cast<Lanes4>(keep | (keep << 16));
+      std::uint8_t* p = pixels + std::size_t(run.first) * 4;
+      for (std::uint32_t k = 0; k < run.count; ++k, p += step) {
+        Words2 d;
+        std::memcpy(&d, p, sizeof d);
+        const Lanes4 rb = (reinterpret_cast<Lanes4>(d & 0x00FF00FFu) * lanes + 0x7F) >> 8;
+        const Lanes4 ag =
+            (reinterpret_cast<Lanes4>((d >> 8) & 0x00FF00FFu) * lanes + 0x7F) & 0xFF00;
+        const Words2 over = reinterpret_cast<Words2>(rb) + reinterpret_cast<Words2>(ag) + source;
+        std::memcpy(p, &over, sizeof over);
+      }
+      continue;
+    }
+    const std::uint32_t keep = 255u - (run.word >> 24);
+    std::uint8_t* p = pixels + std::size_t(run.first) * 4;
+    for (std::uint32_t k = 0; k < run.count; ++k, p += step) {
+      std::uint32_t d;
+      std::memcpy(&d, p, 4);
+      d = overWord(d, run.word, keep);
+      std::memcpy(p, &d, 4);
+    }
   }
 }
 
 void AM_PaintedPixels::clear() {
   mGeometry.clear();
   mKey.clear();
-  mOffsets.clear();
-  mWords.clear();
+  mRuns.clear();
+  mPixels = 0;
 }

@@ -11,7 +11,9 @@
 // the "normal" mode with plain colours (no gradients, shaders or text): each pixel it paints
 // then holds the painted source word, its alpha the coverage (at least 1), and the kept pixels
 // go over the destination with the fillers' own formula. Where the step paints one pixel twice
-// (overlapping shapes in separate calls) the replay may differ from drawing by rounding.
+// (overlapping shapes in separate calls) the replay may differ from drawing by rounding. They are
+// kept as runs down the columns of one word each: thin vertical lines, the usual kept part, then
+// cost one word per run rather than per pixel.
 //
 // Thread: [editor] (one thread at a time per object).
 #include <cstdint>
@@ -32,12 +34,23 @@ class AM_PaintedPixels {
   // The kept pixels over the destination's (recorded for it: see matches).
   void paintOver(AM_Context& destination) const;
   void clear();
-  std::size_t pixelCount() const { return mWords.size(); }
+  std::size_t pixelCount() const { return mPixels; }
 
  private:
+  // Pixels first, first + stride, ... of one word, and when right is not 0 the pixels right of
+  // them of the word right (a thin line's two columns, painted together).
+  struct Run {
+    std::uint32_t first;  // pixel index: row x stride + column
+    std::uint32_t count;
+    std::uint32_t word;
+    std::uint32_t right;
+  };
+  // Joins runs of neighbouring columns over the same rows (the runs in column order, columnStart
+  // holding each column's first).
+  void pairColumns(const std::vector<std::size_t>& columnStart);
   std::vector<float> geometryOf(const AM_Context& destination) const;
 
   std::vector<float> mGeometry, mKey;
-  std::vector<std::uint32_t> mOffsets;  // pixel index: row x stride + column
-  std::vector<std::uint32_t> mWords;
+  std::vector<Run> mRuns;
+  std::size_t mPixels = 0;
 };

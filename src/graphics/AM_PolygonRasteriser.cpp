@@ -10,6 +10,8 @@ namespace {
 
 // Pieces shorter than this add nothing.
 constexpr float kMinPieceHeight = 1e-6f;
+// Column numbers below this are exact floats with c + 0.5 exact too.
+constexpr std::int32_t kExactColumns = 1 << 22;
 
 struct DevicePoint {
   double x, y;
@@ -198,13 +200,25 @@ void AM_PolygonRasteriser::addPiece(LineState& s, float x0, float x1, float heig
     running = d * (0.0f - xmin) / width;
     c = 0;
   }
-  for (; c <= cEnd; ++c) {
-    const float left = std::max(xmin, float(c));
-    const float right = std::min(xmax, float(c + 1));
+  // A column the piece crosses whole has right - left = 1 and its mean x in the middle, so its
+  // share d x 1 / width and the half of it that it covers are the same numbers in each: they are
+  // worked out once (the columns are exact floats, as are their middles).
+  auto partial = [&](std::int32_t column) {
+    const float left = std::max(xmin, float(column));
+    const float right = std::min(xmax, float(column + 1));
     const float share = d * (right - left) / width;
-    s.area[c] += running + share * (1.0f - (0.5f * (left + right) - float(c)));
+    s.area[column] += running + share * (1.0f - (0.5f * (left + right) - float(column)));
     running += share;
+  };
+  const std::int32_t wholeFirst = c0 < 0 || float(c0) == xmin ? c : c0 + 1;
+  const std::int32_t wholeEnd = cEnd < kExactColumns ? std::min(c1, cEnd + 1) : c;
+  for (; c < wholeFirst && c <= cEnd; ++c) partial(c);
+  const float wholeShare = d / width, wholeHalf = wholeShare * 0.5f;
+  for (; c < wholeEnd; ++c) {
+    s.area[c] += running + wholeHalf;
+    running += wholeShare;
   }
+  for (; c <= cEnd; ++c) partial(c);
   s.cover[cEnd] += d;
   s.touched(std::max(c0, 0), cEnd);
 }

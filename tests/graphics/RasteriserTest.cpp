@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -148,8 +150,8 @@ TEST(Rasteriser, OppositeRingMakesAHole) {
   EXPECT_DOUBLE_EQ(coveredArea(same), 256.0);
 }
 
-TEST(Rasteriser, ColumnFillEqualsRowFill) {
-  // A tall comb of many near-vertical edges: the filler scans it by columns.
+// A tall comb of many near-vertical edges, which the filler scans by columns.
+std::vector<AM_Point> tallComb() {
   std::vector<AM_Point> comb;
   for (int k = 0; k < 60; ++k) {
     const float x = 4.0f + 1.9f * k;
@@ -158,6 +160,11 @@ TEST(Rasteriser, ColumnFillEqualsRowFill) {
     comb.push_back({x + 1.3f, 190.6f - 0.37f * k});
     comb.push_back({x + 1.6f, 3.3f});
   }
+  return comb;
+}
+
+TEST(Rasteriser, ColumnFillEqualsRowFill) {
+  const std::vector<AM_Point> comb = tallComb();
   AM_MemoryContext columns(128, 200), rows(128, 200), automatic(128, 200);
   for (AM_Context* c : {static_cast<AM_Context*>(&columns), static_cast<AM_Context*>(&rows),
                         static_cast<AM_Context*>(&automatic)})
@@ -169,6 +176,84 @@ TEST(Rasteriser, ColumnFillEqualsRowFill) {
   EXPECT_GT(coveredArea(rows), 1000.0);
   EXPECT_LE(largestDifference(columns, rows), 1);
   EXPECT_EQ(largestDifference(columns, automatic), 0);  // chosen by its shape
+}
+
+// FNV-1a over every pixel word of the context.
+std::uint64_t pixelDigest(const AM_Context& c) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      const Pixel p = pixelAt(c, x, y);
+      for (int byte : {p.b, p.g, p.r, p.a}) h = (h ^ std::uint64_t(byte)) * 1099511628211ull;
+    }
+  return h;
+}
+
+TEST(Rasteriser, ColumnFillPixelsAreKept) {
+  // Fills by columns over a background of every byte value, each case's pixels as a digest: the
+  // editors' golden pictures rest on these words, so a change here must be deliberate. The cases
+  // reach the parts of the column compositing: translucent and opaque paint, widths that are no
+  // multiple of 8 columns, shapes cut by the buffer's edges and by a clip, scale and origin.
+  const std::vector<AM_Point> comb = tallComb();
+  // An envelope's fill: a wavy line closed down to the bottom, running out of the buffer at
+  // the top and the right.
+  std::vector<AM_Point> wave;
+  for (int k = 0; k <= 140; ++k)
+    wave.push_back({0.93f * k + 2.2f, 60.0f + 70.0f * std::sin(0.11f * k)});
+  wave.push_back({132.4f, 187.3f});
+  wave.push_back({2.2f, 187.3f});
+  struct Case {
+    const char* name;
+    const std::vector<AM_Point>* points;
+    float rgba[4];
+    AM_Rect clip;  // width 0: none
+    float scale, originX, originY;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {"translucent comb", &comb, {0.9f, 0.5f, 0.1f, 0.45f}, {}, 1, 0, 0, 15411351849120590013ull},
+      {"opaque comb", &comb, {0.2f, 0.7f, 1.0f, 1.0f}, {}, 1, 0, 0, 7640438947249816009ull},
+      {"clipped comb",
+       &comb,
+       {0.9f, 0.5f, 0.1f, 0.8f},
+       {13.5f, 7, 50, 120},
+       1,
+       0,
+       0,
+       6204400223277194668ull},
+      {"wave", &wave, {0.4f, 0.7f, 0.9f, 0.25f}, {}, 1, 0, 0, 16752646688402941308ull},
+      {"wave, one column clipped",
+       &wave,
+       {0.4f, 0.7f, 0.9f, 0.25f},
+       {61, 0, 1, 200},
+       1,
+       0,
+       0,
+       5681452167873395736ull},
+      {"wave at scale 2",
+       &wave,
+       {1.0f, 1.0f, 1.0f, 0.6f},
+       {},
+       2,
+       -20.25f,
+       -37.5f,
+       15523052058337032775ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AM_MemoryContext context(125, 200);
+    for (int y = 0; y < context.height(); ++y)
+      for (int x = 0; x < context.width(); ++x) {
+        const std::uint32_t word = std::uint32_t(x * 7 + y * 13) * 2654435761u;
+        std::memcpy(context.buffer() + (std::size_t(y) * context.stride() + x) * 4, &word, 4);
+      }
+    context.setPaintRGBA(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
+    context.setScale(c.scale);
+    context.setOrigin(c.originX, c.originY);
+    if (c.clip.width > 0) context.setClip(c.clip);
+    context.fillPolygonByColumns(c.points->data(), std::int32_t(c.points->size()));
+    EXPECT_EQ(pixelDigest(context), c.digest) << pixelDigest(context);
+  }
 }
 
 TEST(Rasteriser, GradientRows) {
