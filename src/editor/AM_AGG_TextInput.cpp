@@ -375,16 +375,6 @@ void AM_AGG_ViewMan::savePresetFromForm() {
   list->savePreset(name);
 }
 
-std::int32_t AM_AGG_ViewMan::askPresetExists() {
-  // A box that ends without a choice keeps the file: never overwrite on a guess.
-  const std::optional<std::size_t> choice = AM_STD::runDialogChoice(
-      "Preset exists", "A preset with that filename already exists!\nWhat do you want me to do?",
-      {"Backup + Save", "Cancel", "Overwrite"}, 0);
-  if (!choice) return 0;
-  static constexpr std::int32_t kResults[] = {1, 0, 2};
-  return kResults[*choice];
-}
-
 // --- modal objects ----------------------------------------------------------------------------
 
 void AM_AGG_ViewMan::setModalObject(std::unique_ptr<AM_Object> object) {
