@@ -183,6 +183,9 @@ class GuiDriver {
   static bool typeText(GuiDriver& driver, const Call& call);
   static bool endText(GuiDriver& driver, const Call& call);
   static bool reportProgress(GuiDriver& driver, const Call& call);
+  // "save NAME": the "Presets" list saves the engine's state as that preset; the trace tells
+  // how it ended.
+  static bool savePreset(GuiDriver& driver, const Call& call);
   // The drag commands (and the fake list's folder and library); they check their own counts.
   static bool runDragCommand(GuiDriver& driver, const Call& call);
   bool setUp(std::string& error);

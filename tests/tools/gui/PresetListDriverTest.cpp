@@ -23,7 +23,7 @@ class PresetListDriver : public trx_gui_test::DriverFolderTest {
     std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
         << "CONTROL type='Pane' name='Host' parent='root'\n";
   }
-  trx_test::CommandResult run(const std::string& script, bool data) {
+  trx_test::CommandResult run(const std::string& script, bool data, bool trace = false) {
     std::ofstream(mFolder / "list.script") << script;
     std::vector<std::string> arguments{trx_test::testPath("TRX_GUI_PROGRAM"),
                                        "--context",
@@ -33,6 +33,10 @@ class PresetListDriver : public trx_gui_test::DriverFolderTest {
                                        (mFolder / "data/Scripts/main.txt").string(),
                                        "--script",
                                        (mFolder / "list.script").string()};
+    if (trace) {
+      arguments.push_back("--trace");
+      arguments.push_back((mFolder / "list.trace").string());
+    }
     if (data) {
       arguments.push_back("--data");
       arguments.push_back((mFolder / "data").string());
@@ -62,6 +66,23 @@ TEST_F(PresetListDriver, WithoutADataFolderTheLibraryCommandsRefuse) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.output.find("needs --data"), std::string::npos) << result.output;
   }
+}
+
+TEST_F(PresetListDriver, SaveWritesTheEnginesStateAsAPresetOfTheList) {
+  const auto result =
+      run("tick 4\nsave '  Warm Pad  '\nsave A/B\ntick 2\nfolders after.txt\n", true, true);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string trace = readFileText(mFolder / "list.trace");
+  EXPECT_NE(trace.find("save   Warm Pad   saved Warm Pad.qvp\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("save A/B failed\n"), std::string::npos) << trace;
+  const std::string after = readFileText(mFolder / "after.txt");
+  // The new preset is current, with its library ID, and its folder is on show.
+  EXPECT_EQ(after.rfind("current \"Warm Pad\" \".qvp\" id=", 0), 0u) << after;
+  EXPECT_NE(after.find("\nshown \\User\n"), std::string::npos) << after;
+
+  const auto without = run("save Pad\n", false);
+  EXPECT_EQ(without.exitCode, 2);
+  EXPECT_NE(without.output.find("needs --data"), std::string::npos) << without.output;
 }
 
 }  // namespace
