@@ -78,6 +78,45 @@ class CoreFlag {
   const ParameterInfo* mRecord = nullptr;
 };
 
+// Asks before the file at path is replaced ("Patch" or "Module Patch" in the log) and makes the
+// backup asked for. Nothing when the save stops; else whether the test write still runs (not
+// after "Backup + Save" or "Overwrite").
+std::optional<bool> answerPresetExists(AM_ViewMan& viewMan, const std::string& name,
+                                       const fs::path& path, const char* what) {
+  const std::string shown = AM_Presets::narrowPath(path);
+  switch (viewMan.askPresetExists(name)) {
+    case 0:
+      return std::nullopt;
+    case 1:
+      AM_STD::debugPrintf("backing up %s @ path '%s'", what, shown.c_str());
+      try {
+        ModulePresetList::backupFileAsBak(path);
+      } catch (const std::exception& e) {
+        // No backup, no save: the user asked for the old file to be kept.
+        AM_STD::debugPrintf("ERROR: backing up '%s': %s", shown.c_str(), e.what());
+        viewMan.queueMessageBox(kSavingPresetFailed, "The old preset could not be backed up.");
+        return std::nullopt;
+      }
+      return false;
+    case 2:
+      AM_STD::debugPrintf("overwriting %s @ path '%s'", what, shown.c_str());
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The test write of a save; a failure is logged and told.
+bool testWriteOrTell(AM_ViewMan& viewMan, const fs::path& path) {
+  if (ModulePresetList::testWriteFile(path)) return true;
+  AM_STD::debugPrintf("Error occured while test writing file: '%s'",
+                      AM_Presets::narrowPath(path).c_str());
+  viewMan.queueMessageBox("Saving file failed",
+                          "Sorry, this didn't work. \nPlease check your permissions or contact "
+                          "Qorv support.");
+  return false;
+}
+
 }  // namespace
 
 // ---- Files
@@ -257,40 +296,14 @@ bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSi
   std::optional<std::int64_t> existingId;
   if (exists) {
     if (!overwriteSilently) {
-      switch (mViewMan.askPresetExists(name)) {
-        case 0:
-          return false;
-        case 1:
-          AM_STD::debugPrintf("backing up Patch @ path '%s'", shownPath.c_str());
-          try {
-            backupFileAsBak(target.path);
-          } catch (const std::exception& e) {
-            // No backup, no save: the user asked for the old file to be kept.
-            AM_STD::debugPrintf("ERROR: backing up '%s': %s", shownPath.c_str(), e.what());
-            mViewMan.queueMessageBox(kSavingPresetFailed,
-                                     "The old preset could not be backed up.");
-            return false;
-          }
-          testFirst = false;
-          break;
-        case 2:
-          AM_STD::debugPrintf("overwriting Patch @ path '%s'", shownPath.c_str());
-          testFirst = false;
-          break;
-        default:
-          break;
-      }
+      const std::optional<bool> test = answerPresetExists(mViewMan, name, target.path, "Patch");
+      if (!test) return false;
+      testFirst = *test;
     }
-    if (AM_Presets::Database::Impl* impl = usableLibrary())
+    if (AM_Presets::Database::Impl* impl = library() ? &library()->impl() : nullptr)
       existingId = impl->findPresetID(name, extension, folder->treePath());
   }
-  if (testFirst && !testWriteFile(target.path)) {
-    AM_STD::debugPrintf("Error occured while test writing file: '%s'", shownPath.c_str());
-    mViewMan.queueMessageBox("Saving file failed",
-                             "Sorry, this didn't work. \nPlease check your permissions or "
-                             "contact Qorv support.");
-    return false;
-  }
+  if (testFirst && !testWriteOrTell(mViewMan, target.path)) return false;
 
   // The state names its own file and folder, so they go to the core before the state is taken;
   // a failed write puts everything back.
@@ -349,7 +362,8 @@ bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSi
   const bool inside = isInsideOrSame(folder, selectedFolder());
   std::optional<std::int64_t> presetId;
   try {
-    AM_Presets::Database::Impl* impl = usableLibrary();
+    // Also while a scan runs: the scan may have passed the folder already.
+    AM_Presets::Database::Impl* impl = library() ? &library()->impl() : nullptr;
     if (exists && existingId) {
       if (impl) impl->updatePresetFile(*existingId, target.path);
       presetId = existingId;
@@ -423,38 +437,13 @@ bool ModulePresetList::saveModulePreset(const std::string& name) {
     return false;
   }
   const fs::path path = AM_STD::withExtension(folder->fileSystemPath(), name, ".qvp");
-  const std::string shownPath = AM_Presets::narrowPath(path);
   bool testFirst = true;
   if (somethingAt(path)) {
-    switch (mViewMan.askPresetExists(name)) {
-      case 0:
-        return false;
-      case 1:
-        AM_STD::debugPrintf("backing up Module Patch @ path '%s'", shownPath.c_str());
-        try {
-          backupFileAsBak(path);
-        } catch (const std::exception& e) {
-          AM_STD::debugPrintf("ERROR: backing up '%s': %s", shownPath.c_str(), e.what());
-          mViewMan.queueMessageBox(kSavingPresetFailed, "The old preset could not be backed up.");
-          return false;
-        }
-        testFirst = false;
-        break;
-      case 2:
-        AM_STD::debugPrintf("overwriting Module Patch @ path '%s'", shownPath.c_str());
-        testFirst = false;
-        break;
-      default:
-        break;
-    }
+    const std::optional<bool> test = answerPresetExists(mViewMan, name, path, "Module Patch");
+    if (!test) return false;
+    testFirst = *test;
   }
-  if (testFirst && !testWriteFile(path)) {
-    AM_STD::debugPrintf("Error occured while test writing file: '%s'", shownPath.c_str());
-    mViewMan.queueMessageBox("Saving file failed",
-                             "Sorry, this didn't work. \nPlease check your permissions or "
-                             "contact Qorv support.");
-    return false;
-  }
+  if (testFirst && !testWriteOrTell(mViewMan, path)) return false;
   if (!writeStateFile(path, state)) return false;
   refreshPresetList(true);
   {

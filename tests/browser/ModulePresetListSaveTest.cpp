@@ -224,6 +224,40 @@ TEST_F(SaveTest, TheSaverProposesTheNextFreeNumberedName) {
   EXPECT_EQ(l.proposeSaveName("Pad"), "Pad");
 }
 
+TEST_F(SaveTest, AModulePresetGoesIntoTheFolderOnShowOnly) {
+  trx_test::LogCapture log;
+  ModulePresetList modules(*bench.viewMan, "Trommelux", "Osc", "Osc", AM_ViewPresetList::kKindModule);
+  PresetFolder& root = modules.createRootFolder();
+  PresetFolder* saws = root.addChild(std::make_unique<DiskFolder>("Saws", temp.root() / "Saws"));
+  root.addChild(std::make_unique<DiskFolder>("User", temp.root() / "ModUser"));
+  setCoreText(bench, "PFile", "Before.qvp");
+
+  // Nothing on show: the "User" folder is not taken instead.
+  modules.showFolder(&root, 0);
+  bench.viewInterface.state = "#AM=Osc\nsaw\n";
+  EXPECT_FALSE(modules.savePreset("Buzz"));
+  EXPECT_TRUE(log.contains("Error can't save module preset: no target folder selected."));
+  EXPECT_EQ(AM_STD::countVisibleFiles(temp.root() / "ModUser"), 0u);
+
+  modules.showFolder(saws, 0);
+  bench.viewInterface.state.clear();
+  EXPECT_FALSE(modules.savePreset("Buzz"));
+  EXPECT_TRUE(log.contains("Error can't save module preset: state empty."));
+
+  bench.viewInterface.state = "#AM=Osc\nsaw\n";
+  EXPECT_TRUE(modules.savePreset("Buzz"));
+  EXPECT_EQ(readFileText(temp.root() / "Saws/Buzz.qvp"), "#AM=Osc\nsaw\n");
+  EXPECT_EQ(modules.currentPresetName(), "Buzz");
+  EXPECT_EQ(coreText(bench, "PFile"), "Before.qvp") << "module presets leave the core alone";
+
+  // Over an existing one the question comes as for the instrument's presets.
+  dialogs.queueButton(kBackupAndSave);
+  bench.viewInterface.state = "#AM=Osc\nsaw 2\n";
+  EXPECT_TRUE(modules.savePreset("Buzz"));
+  EXPECT_EQ(readFileText(temp.root() / "Saws/Buzz.qvp.bak"), "#AM=Osc\nsaw\n");
+  EXPECT_EQ(readFileText(temp.root() / "Saws/Buzz.qvp"), "#AM=Osc\nsaw 2\n");
+}
+
 // ---- On a real library
 
 class LibrarySaveTest : public trx_test::LibraryTest {
