@@ -9,7 +9,6 @@
 #include "AM_AGG_TextForm.h"
 #include "AM_AGG_ViewMan.h"
 #include "AM_DebugLog.h"
-#include "AM_Dialog.h"
 #include "AM_Modifiers.h"
 #include "AM_RootView.h"
 #include "AM_ViewPresetList.h"
