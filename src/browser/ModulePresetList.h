@@ -31,6 +31,7 @@
 #include "AM_ViewPresetList.h"
 #include "FolderCountSlices.h"
 #include "PresetBrowserPreferences.h"
+#include "PresetSaveTarget.h"
 
 class AM_ViewMan;
 struct ParameterInfo;
@@ -124,9 +125,6 @@ class ModulePresetList final : public PresetListController,
   // Goes back to the state of the snapshot taken when the first preset became current; nothing
   // without a snapshot.
   void revertToSnapshot();
-  // The product's NKS preset folder joined with the relative path, when the user may write
-  // there; nothing otherwise (logged).
-  std::optional<std::filesystem::path> nksPresetFolder(const std::filesystem::path& relative);
 
   // ---- Folders
   PresetFolder* currentFolder() const;
@@ -178,6 +176,45 @@ class ModulePresetList final : public PresetListController,
   int setFavouriteMarkOfFiles(const std::vector<std::filesystem::path>& paths, int mark);
   bool isTagInspectorShown() const;
   void toggleTagInspector() override;
+
+  // ---- Saving (ModulePresetListSave.cpp)
+  // Saves the instrument's (a module list: the module's) state as a preset file. overwriteSilently
+  // replaces an existing file without the "Preset exists" question; keepCurrent leaves the
+  // current preset and the folder on show alone; folder null: defaultSaveFolder. A refused name
+  // queues "Saving preset failed". True when the file was written. A failed save leaves the
+  // old file, the current preset, "PFile", "PFold" and the library as they were.
+  bool savePreset(const std::string& name, bool overwriteSilently, bool keepCurrent,
+                  PresetFolder* folder);
+  // The "Save Preset" form's save: into the default folder, asking before a file is replaced.
+  bool savePreset(const std::string& name) override {
+    return savePreset(name, false, false, nullptr);
+  }
+  // The folder a save goes to when the caller names none (the "User" rule applied); null: none.
+  PresetFileFolder* defaultSaveFolder() const;
+  PresetSaveTarget makeSaveTarget(const std::string& name, const PresetFolder* folder,
+                                  std::int32_t exportFormat) const;
+  bool writePresetFile(const std::string& name, bool overwriteSilently, bool keepCurrent,
+                       PresetFolder* folder);
+  bool saveNksPreset(const std::string& name, const std::filesystem::path& path);
+  bool saveModulePreset(const std::string& name);
+  // The name the preset saver offers: with "Generational Save" the next free numbered name.
+  std::string proposeSaveName(const std::string& name) const;
+  // The product's NKS preset folder joined with the relative path; nothing (logged) when there
+  // is none or it is not the owner's to read and write.
+  std::optional<std::filesystem::path> nksPresetFolder(const std::filesystem::path& relative) const;
+  const PresetListItem* findItemByPresetID(std::optional<std::int64_t> presetId, bool refresh);
+  // The folder of the path takes a new file (made and removed beside it); the file at the path
+  // itself is never opened.
+  static bool testWriteFile(const std::filesystem::path& path);
+  // Replaces the file's content with the bytes through a temporary file: false (logged) for no
+  // bytes or a failed write, the old file then untouched.
+  static bool writeStateFile(const std::filesystem::path& path, const std::string& bytes);
+  // Keeps a copy of the file under "<name>.bak", "<name>.bak1" when that exists, or, when both
+  // exist, again as the only "<name>.bak". The file itself stays. Throws
+  // std::filesystem::filesystem_error when no copy could be made.
+  static void backupFileAsBak(const std::filesystem::path& path);
+  // Empties the core's seven meta texts ("MetaA" ... "MetaCha") when all of them exist.
+  void clearMetaParams();
 
   // ---- Library (ModulePresetListLibrary.cpp)
   void databaseStateChanged(AM_Presets::Database* database, int status, bool flag) override;

@@ -266,22 +266,3 @@ void ModulePresetList::revertToSnapshot() {
   undo.commit();
 }
 
-std::optional<fs::path> ModulePresetList::nksPresetFolder(const fs::path& relative) {
-  const ProcessDescription& description = mViewMan.getProcessDescription();
-  const std::optional<fs::path> folder =
-      SFindDirectory(AM_STD::kFolderNks, 1, description.maker, description.productName, "",
-                     AM_STD::kMustExist);
-  if (!folder) {
-    AM_STD::debugPrintf("AM_FileErr occurred while trying to get the NKS preset folder");
-    return std::nullopt;
-  }
-  std::error_code error;
-  const fs::perms perms = fs::status(*folder, error).permissions();
-  const std::string text = error ? "perms_not_known" : AM_STD::permissionsText(perms);
-  AM_STD::debugPrintf("%s - %s", AM_Presets::narrowPath(*folder).c_str(), text.c_str());
-  const fs::perms needed = fs::perms::owner_read | fs::perms::owner_write;
-  if (!error && (perms & needed) == needed) return *folder / relative;
-  AM_STD::debugPrintf("No permission to save in nks preset directory: '%s' - %s",
-                      AM_Presets::narrowPath(*folder).c_str(), text.c_str());
-  return std::nullopt;
-}

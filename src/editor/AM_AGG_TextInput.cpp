@@ -9,7 +9,6 @@
 #include "AM_AGG_TextForm.h"
 #include "AM_AGG_ViewMan.h"
 #include "AM_DebugLog.h"
-#include "AM_Dialog.h"
 #include "AM_Modifiers.h"
 #include "AM_RootView.h"
 #include "AM_ViewPresetList.h"
@@ -373,16 +372,6 @@ void AM_AGG_ViewMan::savePresetFromForm() {
     return;
   }
   list->savePreset(name);
-}
-
-std::int32_t AM_AGG_ViewMan::askPresetExists() {
-  // A box that ends without a choice keeps the file: never overwrite on a guess.
-  const std::optional<std::size_t> choice = AM_STD::runDialogChoice(
-      "Preset exists", "A preset with that filename already exists!\nWhat do you want me to do?",
-      {"Backup + Save", "Cancel", "Overwrite"}, 0);
-  if (!choice) return 0;
-  static constexpr std::int32_t kResults[] = {1, 0, 2};
-  return kResults[*choice];
 }
 
 // --- modal objects ----------------------------------------------------------------------------

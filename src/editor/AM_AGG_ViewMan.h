@@ -181,8 +181,6 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // description and usage from the core's "MetaA" and the two parameters after it.
   void openSavePresetDialog(const char* moduleName, const char* initialName,
                             std::int32_t maxNameLength);
-  // "Preset exists": 1 backup and save, 2 overwrite, 0 cancel (also when no box could be shown).
-  std::int32_t askPresetExists();
   // The open input or form (null: none).
   AM_AGG_TextForm* textForm() const { return mTextForm.get(); }
   AM_AGG_TextForm* savePresetForm() const { return mSaveForm.get(); }

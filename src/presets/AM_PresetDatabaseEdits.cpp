@@ -60,10 +60,9 @@ std::int64_t Database::Impl::insertRowWith(const Writer& writer, const std::stri
                                            const std::string& desc, const std::string& use,
                                            const std::string& bank,
                                            std::optional<std::int64_t> presetID) {
-  const std::int64_t id =
-      presetID
-          ? *presetID
-          : AM_Sqlite::queryInt64(writer.connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
+  // Without an ID SQLite picks the next one as it inserts: reading MAX(presetID) first raced with
+  // another process inserting between the read and the insert, and the row was lost.
+  std::int64_t id = presetID.value_or(0);
   const std::string folder = narrowPath(databaseFolder);
   // The holder is the editor's; a worker on another thread prepares the same text for itself.
   std::optional<AM_Sqlite::Statement> own;
@@ -75,7 +74,10 @@ std::int64_t Database::Impl::insertRowWith(const Writer& writer, const std::stri
   int cursor = 1;
   int result = SQLITE_ERROR;
   try {
-    insert.bindInt64(cursor++, id);
+    if (presetID)
+      insert.bindInt64(cursor++, id);
+    else
+      insert.bindNull(cursor++);
     insert.bindText(cursor++, name);
     insert.bindInt64(cursor++, format);
     insert.bindText(cursor++, folder);
@@ -95,7 +97,10 @@ std::int64_t Database::Impl::insertRowWith(const Writer& writer, const std::stri
                         folder, format, result);
     return -1;
   }
-  if (!presetID) mNextPresetID = id + 1;
+  if (!presetID) {
+    id = sqlite3_last_insert_rowid(writer.connection.get());
+    mNextPresetID = id + 1;
+  }
   return id;
 }
 

@@ -522,6 +522,11 @@ class AM_ViewMan : public AM_Object,
   // The one-button box of a text ("OK").
   virtual std::unique_ptr<AM_View_IModalMessageBox> makeSimpleMessageBox(const std::string& title,
                                                                          const std::string& text);
+  // The question before a preset file of that name is replaced, as a system box "Preset exists"
+  // (through the installed dialog provider): 1 "Backup + Save", 2 "Overwrite", 0 "Cancel", also
+  // when the box was closed or could not be shown. "Cancel" is the last button, the one a closed
+  // box answers. The name is not shown.
+  virtual std::int32_t askPresetExists(const std::string& name);
   virtual bool copyToClipboard(const char* /*text*/) { return false; }
   virtual bool pasteFromClipboard(std::string& /*out*/) { return false; }
   // The platform's end of its edit field: commit or cancel (abortTextInput here).

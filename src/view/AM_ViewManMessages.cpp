@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AM_DebugLog.h"
+#include "AM_Dialog.h"
 #include "AM_Modifiers.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
@@ -137,6 +138,17 @@ void AM_ViewMan::receiveCom(const char* subject, const char* body) {
 std::unique_ptr<AM_View_IModalMessageBox> AM_ViewMan::makeSimpleMessageBox(
     const std::string& title, const std::string& text) {
   return std::make_unique<AM_View_SimpleMessageBox>(this, title, text);
+}
+
+std::int32_t AM_ViewMan::askPresetExists(const std::string& name) {
+  (void)name;
+  // A closed box answers its last button: that must be "Cancel", never "Overwrite".
+  const std::optional<std::size_t> choice = AM_STD::runDialogChoice(
+      "Preset exists", "A preset with that filename already exists!\nWhat do you want me to do?",
+      {"Backup + Save", "Overwrite", "Cancel"}, 0);
+  if (!choice) return 0;
+  static constexpr std::int32_t kResults[] = {1, 2, 0};
+  return kResults[*choice];
 }
 
 AM_ViewControl* AM_ViewMan::getModalBlocker() {

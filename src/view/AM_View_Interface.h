@@ -49,6 +49,7 @@
 #include "AM_ModuleDescription.h"
 #include "ModMatrixSlots.h"
 
+struct AM_ControllerLayoutPage;
 class AM_ViewMan;
 class AM_ViewPresetList;
 class PresetListController;
@@ -204,6 +205,14 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual void presentPresetChanged();
   // The engine's state text; for a module list the core's "SelMod" selects the module meanwhile.
   virtual std::string getStateInfo(const char* moduleName);
+  // The engine's NKS controller pages (request code, parameters a page) for an NKS preset file;
+  // nothing here: a format layer asks its engine.
+  virtual void getControllerLayout(std::int32_t request, std::int32_t pageSize,
+                                   std::vector<AM_ControllerLayoutPage>& pages) {
+    (void)request;
+    (void)pageSize;
+    (void)pages;
+  }
   virtual void setStateInfo(const void* /*data*/, std::int32_t /*size*/,
                             const char* /*moduleName*/) {}
   virtual void clearMidiLearnSelection();

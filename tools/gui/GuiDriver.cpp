@@ -304,6 +304,12 @@ class GuiViewInterface final : public AM_View_Interface {
   const ProductMenu* findProductMenu(const char* menuKey, const char* product) override {
     return findModulationMenuEntry(menuKey ? menuKey : "", product ? product : "");
   }
+  // The engine's state, which a saved preset holds.
+  const char* engineStateText(std::int32_t& size) override {
+    mStateText = mSource ? mSource->stateText() : std::string();
+    size = std::int32_t(mStateText.size());
+    return mStateText.empty() ? nullptr : mStateText.data();
+  }
   // A state handed to the engine: its module and size in the trace, its text in the log.
   void setStateInfo(const void* data, std::int32_t size, const char* moduleName) override {
     const std::string module = moduleName ? moduleName : "";
@@ -316,6 +322,7 @@ class GuiViewInterface final : public AM_View_Interface {
   }
 
  private:
+  std::string mStateText;  // handed out by engineStateText last
   void traceValue(std::int32_t index, const void* value) {
     const ParameterInfo* record = getParameterInfo(index, false);
     if (!record || !value) return;
@@ -956,8 +963,13 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          d.mViewMan->handleKeyEvent(key, modifiers);
          return true;
        }},
-      {"save", "", "the GUI written back over the setup loaded last", 0, 0,
+      {"save", "[NAME]",
+       "without NAME the GUI written back over the setup loaded last; with NAME the \"Presets\" "
+       "list saves the engine's state as that preset, as the \"Save Preset\" form does (the "
+       "trace says \"save NAME saved FILE\" or \"save NAME failed\")",
+       0, 1,
        [](D& d, C c) {
+         if (c.n() == 1) return savePreset(d, c);
          if (!d.mViewMan->saveSetup())
            return c.fail("the setup could not be saved to '" +
                          d.mViewMan->getLastSetupPath().string() + "'");
@@ -1063,6 +1075,19 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        }},
   };
   return table;
+}
+
+bool GuiDriver::savePreset(GuiDriver& d, const Call& c) {
+  ModulePresetList* list = d.libraryList();
+  if (!list) return c.fail("save NAME needs --data (the \"Presets\" list on the library)");
+  const std::string& name = c.args[0];
+  if (!list->savePreset(name)) {
+    d.mTrace->line("save " + name + " failed");
+    return true;
+  }
+  d.mTrace->line("save " + name + " saved " + list->currentPresetName() +
+                 list->currentExtension());
+  return true;
 }
 
 std::string GuiDriver::commandHelp() {

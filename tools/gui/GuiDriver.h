@@ -197,6 +197,9 @@ class GuiDriver {
   static bool reportProgress(GuiDriver& driver, const Call& call);
   // "loadpreset PATH": the "Presets" list's load of a preset file, its outcome traced.
   static bool loadPreset(GuiDriver& driver, const Call& call);
+  // "save NAME": the "Presets" list saves the engine's state as that preset; the trace tells
+  // how it ended.
+  static bool savePreset(GuiDriver& driver, const Call& call);
   // The drag commands (and the fake list's folder and library); they check their own counts.
   static bool runDragCommand(GuiDriver& driver, const Call& call);
   bool setUp(std::string& error);

@@ -293,3 +293,10 @@ void GuiEngineSource::postEngineMessage(const char* addressees, const char* subj
                                         const char* body) {
   mSession->engine().messageToInterCom(addressees, subject, body);
 }
+
+std::string GuiEngineSource::stateText() {
+  std::int32_t length = 0;
+  const AM_StateText state = mSession->engine().getStateInfo(length, 0, nullptr);
+  if (!state || length <= 0) return {};
+  return std::string(state->data(), std::min(std::size_t(length), state->size()));
+}

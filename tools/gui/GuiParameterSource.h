@@ -40,6 +40,8 @@ class GuiParameterSource : public AM_IParameterProvider {
   virtual ProcessDescription processDescription() = 0;
   // A message of the engine to the editor, queued in the InterCom ring.
   virtual void postEngineMessage(const char* addressees, const char* subject, const char* body) = 0;
+  // The engine's state text, as a preset saves it; empty for a source without an engine.
+  virtual std::string stateText() { return {}; }
 };
 
 class GuiParamsFile final : public GuiParameterSource {
@@ -103,6 +105,7 @@ class GuiEngineSource final : public GuiParameterSource {
   void setValueFrom(std::int32_t index, const void* value) override;
   ProcessDescription processDescription() override;
   void postEngineMessage(const char* addressees, const char* subject, const char* body) override;
+  std::string stateText() override;
 
  private:
   std::unique_ptr<HostSession> mSession;

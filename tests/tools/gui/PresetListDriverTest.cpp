@@ -132,5 +132,23 @@ TEST_F(PresetListDriver, AFolderDroppedOnATakenNameDoesWhatTheAnswerSays) {
   EXPECT_NE(nowhere.output.find("no folder \\Local\\Nowhere"), std::string::npos) << nowhere.output;
 }
 
+TEST_F(PresetListDriver, SaveWritesTheEnginesStateAsAPresetOfTheList) {
+  const auto result =
+      run("tick 4\nsave '  Warm Pad  '\nsave A/B\ntick 2\nfolders after.txt\n", true,
+          {"--trace", (mFolder / "list.trace").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string trace = readFileText(mFolder / "list.trace");
+  EXPECT_NE(trace.find("save   Warm Pad   saved Warm Pad.qvp\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("save A/B failed\n"), std::string::npos) << trace;
+  const std::string after = readFileText(mFolder / "after.txt");
+  // The new preset is current, with its library ID, and its folder is on show.
+  EXPECT_EQ(after.rfind("current \"Warm Pad\" \".qvp\" id=", 0), 0u) << after;
+  EXPECT_NE(after.find("\nshown \\User\n"), std::string::npos) << after;
+
+  const auto without = run("save Pad\n", false);
+  EXPECT_EQ(without.exitCode, 2);
+  EXPECT_NE(without.output.find("needs --data"), std::string::npos) << without.output;
+}
+
 }  // namespace
 }  // namespace preset_list_driver_test_cpp
