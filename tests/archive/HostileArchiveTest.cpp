@@ -9,6 +9,7 @@
 #include "ArchiveTestSupport.h"
 #include "LogCapture.h"
 #include "TestPaths.h"
+#include "ThreadCpuClock.h"
 
 namespace hostile_archive_test_cpp {
 namespace {
@@ -132,9 +133,9 @@ TEST_F(HostileArchiveTest, NamesThatLeaveTheDestinationAreNeverListedOrWritten) 
   trx_test::makeZip(zip, entries);
 
   ZIP::Reader reader;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = trx_test::ThreadCpuClock::now();
   ASSERT_TRUE(reader.open(zip, false, keepEverything()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(trx_test::ThreadCpuClock::now() - start, std::chrono::seconds(20));
   ASSERT_EQ(reader.entries().size(), 1u);  // only the good entry is listed
   EXPECT_EQ(reader.entries()[0].name, "good/ok.txt");
   EXPECT_TRUE(mLog.contains("ERROR: entry ../" + x + " of zip archive"));
@@ -316,9 +317,9 @@ open(sys.argv[1], 'wb').write(bytes(data))
     SCOPED_TRACE(zip.filename().string());
     ZIP::Reader reader;
     ASSERT_TRUE(reader.open(zip, false, keepEverything()));
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = trx_test::ThreadCpuClock::now();
     EXPECT_FALSE(reader.readEntry("bomb.bin"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(trx_test::ThreadCpuClock::now() - start, std::chrono::seconds(10));
     const fs::path sandbox = mTemp / ("sandbox-" + zip.stem().string());
     fs::create_directories(sandbox);
     const auto result = unpackWithTool(zip, sandbox / "dest");

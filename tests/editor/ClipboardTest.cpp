@@ -24,7 +24,8 @@ struct ClipboardEditor : PrivateEditor {
     auto xclip = std::make_unique<ChildProgram>(
         std::vector<std::string>{"xclip", "-selection", "clipboard", "-i", "-loops", "1", "-quiet"},
         text);
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
       const Window owner = XGetSelectionOwner(host->display(), clipboard());
       if (owner != None && owner != before) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -58,7 +58,10 @@ class XTestHost {
   explicit XTestHost(int width = 1320, int height = 700) {
     // A server without -noreset resets when its last client left (the previous test's): a
     // connection made meanwhile is refused.
-    for (int attempt = 0; attempt < 100 && !mDisplay; ++attempt) {
+    // A loaded machine can keep the server busy for seconds: try for 20 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int attempt = 0; !mDisplay && (attempt == 0 || std::chrono::steady_clock::now() < deadline);
+         ++attempt) {
       if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       mDisplay = XOpenDisplay(nullptr);
     }
@@ -204,8 +207,10 @@ class XTestHost {
 };
 
 // Pumps the window (and waits on its connection) until the condition holds or the time is up.
+// The default time is generous: on a loaded machine the server and xdotool may wait seconds for
+// a core, and a condition that holds ends the wait at once.
 inline bool pumpUntil(AM_WindowsWindow& window, const std::function<bool()>& condition,
-                      int timeoutMs = 3000) {
+                      int timeoutMs = 20000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     window.processEvents();
@@ -376,7 +381,7 @@ class ChildProgram {
 // Runs a program to its end while the window keeps serving its events (the program may ask the
 // editor for the clipboard); false when it did not end within the time.
 inline bool runWhilePumping(AM_WindowsWindow& window, ChildProgram& program,
-                            int timeoutMs = 10000) {
+                            int timeoutMs = 30000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!program.poll()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -387,9 +392,11 @@ inline bool runWhilePumping(AM_WindowsWindow& window, ChildProgram& program,
   return true;
 }
 
-// Runs a program to its end (xdotool) and collects its output.
+// Runs a program to its end (xdotool) and collects its output; gives up after 30 s (a loaded
+// machine), when the test's own wait for what the program did reports the failure.
 inline ChildProgram& runToEnd(ChildProgram& program) {
-  for (int i = 0; i < 1000 && !program.poll(); ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!program.poll() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return program;
 }
@@ -404,7 +411,7 @@ class PrivateXServer {
     std::vector<std::string> arguments{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     mServer = std::make_unique<ChildProgram>(arguments);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (mServer->output().find('\n') == std::string::npos &&
            std::chrono::steady_clock::now() < deadline && !mServer->poll())
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -20,6 +20,7 @@
 #include "AM_View_StackGraphic.h"
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
+#include "ThreadCpuClock.h"
 
 namespace graphic_setup_test_cpp {
 namespace {
@@ -214,10 +215,10 @@ TEST(GraphicSetup, MegabytesOfLinesAreReadInBoundedTimeAndSpace) {
             std::to_string(i % 500 + 1) + "'\n";
   }
   ASSERT_GT(text.size(), 2500u * 1000);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = trx_test::ThreadCpuClock::now();
   editor.read(text);
   const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::chrono::duration<double>(trx_test::ThreadCpuClock::now() - start).count();
   EXPECT_LT(seconds, 60.0);
   for (int i = 0; i < kGraphics; i += 997) {
     AM_Graphic* g = editor.registry.findGraphic(("g" + std::to_string(i)).c_str());
@@ -285,12 +286,12 @@ TEST(GraphicSetup, HostileParametersPaintInBoundedTime) {
       "GRAPHIC name='arc' type='circ'\n"
       "GR_PROPERTY graphic='arc' name='angles' id='1' value='99999999999'\n"
       "GR_PROPERTY graphic='arc' name='radius' id='1' value='99999999999'\n");
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = trx_test::ThreadCpuClock::now();
   for (const char* name : {"ticks", "dots", "star", "bigcorners", "shadow", "box", "arc"}) {
     AM_MemoryContext context(64, 64);
     editor.registry.findGraphic(name)->paint(&context, {2, 2, 60, 60}, 0.5f);
   }
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+  EXPECT_LT(std::chrono::duration<double>(trx_test::ThreadCpuClock::now() - start).count(), 30.0);
   EXPECT_TRUE(log.contains("tick ring 'ticks' asks for"));
 }
 

@@ -155,7 +155,7 @@ TEST_F(DirCacheTest, RebuildAndReloadDuringAScanWaitForTheTimerInsteadOfTheScan)
   handle()->addListener(&list, timer);
   ASSERT_TRUE(library().startRescan(false, true, 1));
   // The scan has walked and waits, holding the library.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + trx_test::kLibraryWait;
   while (library().status() != AM_Presets::kStatusReading)
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
   fs::create_directories(local() / "Moved");

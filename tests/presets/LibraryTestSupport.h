@@ -22,6 +22,11 @@
 
 namespace trx_test {
 
+// How long a test waits for the library to reach a state (a scan's end, a stored walk, a copied
+// log): thousands of presets scanned under the sanitizers on a loaded machine have taken over
+// 20 s. A state that is reached ends the wait at once.
+inline constexpr std::chrono::seconds kLibraryWait{120};
+
 // Records every call as a short text ("state 6", "presets", "folders true", ...).
 class RecordingList : public AM_Presets::DatabaseUpdatesDelegate {
  public:
@@ -103,7 +108,7 @@ class LibraryTest : public TagsFolderTest {
 
   // Ticks the library's timer until no scan runs and the ready status is published.
   void waitForScan() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kLibraryWait;
     while (std::chrono::steady_clock::now() < deadline) {
       library().onTimer();
       if (!library().scanRunning() && library().publishedStatus() == library().status() &&

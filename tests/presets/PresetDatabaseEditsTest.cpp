@@ -300,7 +300,7 @@ TEST_F(PresetDatabaseEditsTest, EditorCommitsLeaveCopyingTheLogToAThreadOfItsOwn
     insertRow("P" + std::to_string(i), "\\Local", std::string(3000, 'b'));
   EXPECT_EQ(fileBytes(), before) << "no commit of the editor copied the log";
   library().onTimer();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + trx_test::kLibraryWait;
   while (fileBytes() < before + 1200 * 3000 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(fileBytes(), before + 1200 * 3000) << "the log was copied";

@@ -54,10 +54,10 @@ class PresetFileEventsTest : public trx_test::LibraryTest {
   std::int64_t idOf(const std::string& name) const {
     return outside("SELECT presetID FROM presets WHERE name='" + name + "';");
   }
-  // Ticks the timer until the condition holds (or fails the test after 20 seconds).
+  // Ticks the timer until the condition holds (or fails the test after kLibraryWait).
   template <class Condition>
   void tickUntil(Condition&& condition, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + trx_test::kLibraryWait;
     while (!condition()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << what;
       mTimer.tick();

@@ -81,7 +81,7 @@ class PresetLibraryProcessTest : public trx_test::LibraryTest {
   }
 
   void waitForStoredWalk() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + trx_test::kLibraryWait;
     while (outside("SELECT count(*) FROM sqlite_master WHERE name='dirCache';") == 0) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan stored no folders";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -188,7 +188,7 @@ TEST_F(PresetLibraryProcessTest, MarksSurviveRebuildsWhileAnotherProcessWrites) 
     // A start that meets the writer's lock waits for a later timer step.
     if (!library().startRescan(false, false, 0)) {
       ASSERT_TRUE(library().rescanPending());
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto deadline = std::chrono::steady_clock::now() + trx_test::kLibraryWait;
       while (library().rescanPending() && std::chrono::steady_clock::now() < deadline) {
         library().onTimer();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -289,7 +289,8 @@ TEST_F(PresetLibraryProcessTest, ASecondProcessStartedBeforeTheTagsTakesOverAndK
 
   outsideExec("UPDATE globals SET scan=3;");  // the owner quits while it scans
   owner.release();
-  EXPECT_EQ(second.ask("tick 1200"), "ticked");  // it looks for a free lock once a second
+  // It looks for a free lock once a second; a loaded machine may run its timer steps seldom.
+  EXPECT_EQ(second.ask("own 30"), "owned");
   EXPECT_EQ(second.ask("settle 30"), "settled");
   EXPECT_EQ(second.ask("state"), "status=6 lock=1 flag=0 scans=1 taxonomy=1");
   EXPECT_EQ(second.ask("quit"), "");
@@ -319,7 +320,7 @@ TEST_F(PresetLibraryProcessTest, WhenTheOwnerQuitsMidScanTheOtherProcessTakesOve
   EXPECT_EQ(outside("SELECT scan FROM globals;"), AM_Presets::kScanAbandoned);
 
   trx_test::LogCapture log;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + trx_test::kLibraryWait;
   while (!other.holdsLock() && std::chrono::steady_clock::now() < deadline) {
     other.onTimer();
     std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -87,9 +87,10 @@ class PresetManagerTest : public testing::Test {
     lists.emplace_back(static_cast<TestList*>(list.release()));
     return *lists.back();
   }
-  // Ticks the editor until the library is ready and published.
+  // Ticks the editor until the library is ready and published (a scan under the sanitizers on a
+  // loaded machine can take well over 20 s).
   static void settle(trx_test::FakeEditor& editor, AM_Presets::Database& library) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
       editor.tick();
       if (!library.impl().hasScanThread() && library.impl().publishedStatus() == 6) return;

@@ -48,7 +48,9 @@ inline std::ostream& operator<<(std::ostream& out, ChildOutcome outcome) {
 inline constexpr uid_t kUnprivilegedId = 65534;
 
 struct ChildOptions {
-  std::chrono::milliseconds timeout{20000};
+  // Only a check that never returns should meet it: a second of work under the sanitizers takes
+  // over 20 s on a machine loaded with ten times as many jobs as cores.
+  std::chrono::milliseconds timeout{120000};
   bool unprivileged = false;  // as root: run the check as kUnprivilegedId
 };
 

@@ -85,6 +85,15 @@ class MappedFile {
   std::size_t mSize = 0;
 };
 
+// The time the calling thread has waited on a run queue for a core so far, in milliseconds (the
+// second field of /proc/thread-self/schedstat); -1 where the kernel does not keep it.
+double runQueueDelayMilliseconds() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  unsigned long long running = 0, waiting = 0;
+  if (!(in >> running >> waiting)) return -1.0;
+  return double(waiting) / 1e6;
+}
+
 // How long a child may go without a sign: TROMMELUX_CHECK_CHILD_SECONDS when set (the checker's
 // own tests shorten it), else a minute.
 std::chrono::milliseconds childSilenceLimit() {
@@ -276,19 +285,31 @@ void recordProcessStateAtStart() {
 }
 
 CheckResult checkModuleLoad(CheckContext& ctx) {
-  std::vector<double> times;
+  // A scan's time is the time on the clock less the time the scanning thread waited for a core
+  // (the kernel's run-queue delay): other programs on a loaded machine stretch the clock, not
+  // the scan, while a scan that waits for a lock, a server or a sleep still counts those waits.
+  // Where the kernel keeps no such account the clock alone is judged.
+  std::vector<double> times, wallTimes;
   for (int k = 0; k < 10; ++k) {
     std::string error;
+    const double delayBefore = runQueueDelayMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     if (!ctx.format.scan(error))
       return CheckResult::fail("scan " + std::to_string(k + 1) + " failed: " + error);
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double delayAfter = runQueueDelayMilliseconds();
+    const double waited =
+        delayBefore >= 0.0 && delayAfter >= delayBefore ? delayAfter - delayBefore : 0.0;
+    wallTimes.push_back(wall);
+    times.push_back(std::max(wall - waited, 0.0));
   }
   std::sort(times.begin(), times.end());
+  std::sort(wallTimes.begin(), wallTimes.end());
   const double median = times[times.size() / 2];
-  std::string figure = "scan time " + fixed(median, 1) + " ms (median of 10)";
+  std::string figure = "scan time " + fixed(median, 1) + " ms (median of 10; " +
+                       fixed(wallTimes[wallTimes.size() / 2], 1) +
+                       " ms on the clock with the waits for a core)";
 
   // Each open and close leaves no thread or file behind.
   const std::vector<std::string> threads = threadNames();

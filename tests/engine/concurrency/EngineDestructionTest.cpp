@@ -31,9 +31,10 @@ std::atomic<bool> gDestroying{false};
 std::atomic<std::int32_t> gTicks{0};
 std::atomic<std::int32_t> gLateHooks{0};
 
-// Waits until the timer has ticked `more` times beyond `from`, or gives up after a second.
+// Waits until the timer has ticked `more` times beyond `from`, or gives up after 20 s (the timer
+// thread of a loaded machine, under a sanitizer, may wait long for a core).
 bool waitForTicks(std::int32_t from, std::int32_t more) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (gTicks.load() < from + more) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -121,7 +122,7 @@ TEST(EngineDestruction, ANoticeBeingHandedOnEndsBeforeTheProductIsDestroyed) {
   auto* engine = new NoticeProbe;
   engine->engage();
   engine->setHostCallback(&NoticeProbe::ignore, nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!engine->handingOver.load() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(engine->handingOver.load()) << "the timer hands a notice on";

@@ -68,7 +68,8 @@ TEST(StateLockConcurrency, ASnapshotOnTheAudioThreadNeverWaitsForTheUsageBookkee
   trx_test::HeldByAnotherThread editor([&] { return pm->lockSourceUsageForTesting(); });
   auto audio =
       std::async(std::launch::async, [&] { pm->setBinaryState(snapshot.data(), snapshot.size()); });
-  const bool finished = audio.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  // Generous for a loaded machine: an audio thread that waits for the lock never finishes here.
+  const bool finished = audio.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   EXPECT_TRUE(finished) << "the audio thread waited for the usage lock";
   EXPECT_EQ(pm->getParamValue(selector, false), 2.f);
   editor.release();

@@ -17,6 +17,7 @@
 #include "GraphicsTestSupport.h"
 #include "LogCapture.h"
 #include "TempFolder.h"
+#include "ThreadCpuClock.h"
 
 namespace png_load_test_cpp {
 namespace {
@@ -194,10 +195,10 @@ TEST(PngLoad, HostileFilesOfMegabytesFailOrLoadWithinTheLimits) {
     trx_test::writeFile(path, c.bytes);
     trx_test::LogCapture log;
     auto graphic = graphicOf(path);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = trx_test::ThreadCpuClock::now();
     EXPECT_EQ(graphic->ensureLoaded(), !c.loads);
     // Under the sanitizers too a hostile file is read in well under this.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(trx_test::ThreadCpuClock::now() - start, std::chrono::seconds(20));
     if (c.loads) {
       ASSERT_NE(graphic->pixelMap(), nullptr);
       EXPECT_EQ(graphic->pixelMap()->width(), 1000);

@@ -18,6 +18,8 @@
 //   tick <milliseconds>    the editor's timer step and a list's change check every 25 ms
 //   settle <seconds>       ticks until no scan runs and the status is told ("settled" or
 //                          "unsettled")
+//   own <seconds>          ticks until this process holds the library's lock ("owned" or
+//                          "not owned")
 //   rescan <mode>          startRescan: "started=<0|1>"
 //   mark <presetID> <index>, author <presetID> <text>, save <name> <search text>
 //   markof <presetID>      the preset's mark as this process reads it ("-1": none)
@@ -121,6 +123,15 @@ void serve(AM_Presets::Database& library, bool slowScan) {
         if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       std::printf("%s\n", settled ? "settled" : "unsettled");
+    } else if (command == "own") {
+      int seconds = 0;
+      in >> seconds;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      while (!impl.holdsLock() && std::chrono::steady_clock::now() < end) {
+        tick(impl, timer);
+        if (!impl.holdsLock()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      std::printf("%s\n", impl.holdsLock() ? "owned" : "not owned");
     } else if (command == "rescan") {
       int mode = 0;
       in >> mode;

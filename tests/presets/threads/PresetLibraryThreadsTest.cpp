@@ -177,7 +177,7 @@ TEST_F(PresetLibraryThreadsTest, LogCopiesEventBatchesAndScansSideBySide) {
     timer.tick();
   }
   waitForScan();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + trx_test::kLibraryWait;
   while (outside("SELECT count(*) FROM presets WHERE name GLOB 'C*';") < 40 &&
          std::chrono::steady_clock::now() < deadline) {
     timer.tick();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HostEvents.h"
+#include "ThreadCpuClock.h"
 
 namespace host_events_test_cpp {
 namespace {
@@ -56,10 +57,10 @@ TEST(HostNoteList, MegabytesOfNotesParseInLinearTime) {
     text += std::to_string(i % 1000) + ":" + std::to_string(36 + i % 60) + ":100:0.25 ";
   HostEvents events;
   std::string error;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = trx_test::ThreadCpuClock::now();
   ASSERT_TRUE(parseNoteList(text, 48000.0, events, error)) << error;
   EXPECT_EQ(events.events.size(), 400000u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(trx_test::ThreadCpuClock::now() - start, std::chrono::seconds(20));
   for (std::size_t i = 1; i < events.events.size(); ++i)
     ASSERT_LE(events.events[i - 1].frame, events.events[i].frame);
   // A list of nothing but separators and comments.

@@ -127,15 +127,17 @@ class AAXEditorHost {
     gui->TimerWakeup();
   }
 
-  // Idles (the editor steps at most every 25 ms) until the condition holds; false after 2 s.
+  // Idles (the editor steps at most every 25 ms) until the condition holds; false after 20 s (a
+  // loaded machine may keep the server or this thread waiting for seconds).
   template <class Condition>
   bool idleUntil(Condition&& condition) {
-    for (int k = 0; k < 200; ++k) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
       idle();
       if (condition()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
   }
 
   HostViewContainer container;

@@ -78,8 +78,17 @@ struct EditorDesk {
     ParameterPort* port = view->connectionSlot(index, 0);
     return port ? port->value : std::nanf("");
   }
-  // Turns of the host's loop (waiting on the connection between them) until the condition holds.
-  bool loopUntil(const std::function<bool()>& condition, int timeoutMs = 3000) {
+  // Every event the host sent so far handled, however loaded the machine: the host's round trip
+  // has the server deliver them, the editor's own round trip (asking for the pointer) reads them
+  // in ahead of its answer, and a turn of the loop hands them on.
+  void handleSent() {
+    host->sync();
+    view->editor().window()->queryPointer();
+    frame.loop.tick();
+  }
+  // Turns of the host's loop (waiting on the connection between them) until the condition holds;
+  // the default time is generous for a loaded machine (a condition that holds ends it at once).
+  bool loopUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       frame.loop.tick();

@@ -160,7 +160,13 @@ TEST(Vst3EditorView, AMouseDragOnASliderEditsTheHostsParameterOnceAChange) {
     desk.host->sendMotion(window, c.x, 60, Button1Mask);
     desk.host->sendMotion(window, c.x, 30, Button1Mask);
     desk.host->sendButton(window, ButtonRelease, 1, c.x, 30, Button1Mask);
-    desk.loopUntil([] { return false; }, 300);
+    // Until the drag has moved the value and, for the host's parameter, ended its gesture.
+    const std::string end = "end " + std::to_string(desk.pitchId);
+    desk.loopUntil([&] {
+      const float now = desk.plugin->engine().getParameterValue(index, false);
+      return now != before && desk.shown(index) == now &&
+             (!c.automatable || (!desk.handler.calls.empty() && desk.handler.calls.back() == end));
+    });
     const float after = desk.plugin->engine().getParameterValue(index, false);
     ASSERT_NE(after, before);
     EXPECT_EQ(desk.shown(index), after);
@@ -191,7 +197,7 @@ TEST(Vst3EditorView, KeysReachTheFocusedControlWithTheEditorsModifierWord) {
   auto focus = [&](int x) {
     desk.host->sendButton(window, ButtonPress, 1, x, 120);
     desk.host->sendButton(window, ButtonRelease, 1, x, 120, Button1Mask);
-    desk.loopUntil([] { return false; }, 200);
+    desk.handleSent();
   };
   constexpr vst3::int16 kReturn = 4, kF1 = 40, kF2 = 41, kF4 = 43;
   constexpr vst3::int16 kShift = 1, kAlt = 2, kCommand = 4, kControl = 8;
@@ -253,7 +259,7 @@ TEST(Vst3EditorView, CharactersWithoutAKeyCodeReachTheEditor) {
   const Window window = desk.window();
   desk.host->sendButton(window, ButtonPress, 1, 92, 120);  // the mode slider
   desk.host->sendButton(window, ButtonRelease, 1, 92, 120, Button1Mask);
-  desk.loopUntil([] { return false; }, 200);
+  desk.handleSent();
   trx_test::TestProduct& engine = desk.plugin->engine();
   struct Case {
     const char* what;
