@@ -206,6 +206,17 @@ ProcessDescription AM_VST3_ViewInterface::processDescription() const {
   return audioMan ? audioMan->getProcessDescription() : ProcessDescription{};
 }
 
+const char* AM_VST3_ViewInterface::engineStateText(std::int32_t& size) {
+  size = 0;
+  AM_AudioMan* audioMan = engine();
+  if (!audioMan) return nullptr;
+  std::int32_t length = 0;
+  mStateText = audioMan->getStateInfo(length, 0, nullptr);
+  if (!mStateText || length <= 0) return nullptr;
+  size = std::min(length, std::int32_t(mStateText->size()));
+  return mStateText->data();
+}
+
 std::vector<std::uint8_t> AM_VST3_ViewInterface::exportProgramFile() {
   AM_AudioMan* audioMan = engine();
   if (!audioMan) return {};

@@ -33,6 +33,7 @@
 // reference count is atomic.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,8 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   void presentPresetChanged() override;
   // A preset or module preset from the editor: to the engine, then every value to the controls.
   void setStateInfo(const void* data, std::int32_t size, const char* moduleName) override;
+  // The engine's state text for the editor's preset saves (valid until the next call).
+  const char* engineStateText(std::int32_t& size) override;
   // The view manager's new size (interface scale): asked of the host's frame, then the window.
   void resizeEditor(float width, float height) override;
   void* getWindowHandle() override;
@@ -167,6 +170,7 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
 
   std::atomic<std::uint32_t> mRefCount{1};
   AM_VST3_Processor* mProcessor;
+  std::shared_ptr<const std::vector<char>> mStateText;  // what engineStateText handed out last
   vst3::IPlugFrame* mFrame = nullptr;  // counted
   vst3::IRunLoop* mRunLoop = nullptr;  // counted while the handlers are registered
   bool mTimerRegistered = false;

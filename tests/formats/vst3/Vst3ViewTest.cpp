@@ -367,6 +367,20 @@ TEST(Vst3View, TheProgramFileCarriesTheStateBehindItsHeader) {
   view->release();
 }
 
+// The editor's preset saves take the engine's state through the view (an empty state refuses
+// the save).
+TEST(Vst3View, TheViewHandsTheEnginesStateToPresetSaves) {
+  ProductEnvironment env;
+  Vst3Instance plugin;
+  auto* view = asView(plugin.controller()->createView("editor"));
+  std::int32_t length = 0;
+  const AM_StateText state = plugin.engine().getStateInfo(length, 0, nullptr);
+  ASSERT_TRUE(state);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(view->getStateInfo(nullptr), std::string(state->data(), std::size_t(length)));
+  view->release();
+}
+
 // What the view exports is a program file the engine's own reader takes back: a changed state
 // returns whole.
 TEST(Vst3View, TheExportedProgramFileLoadsBackAsTheSameState) {
