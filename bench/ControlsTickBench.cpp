@@ -18,8 +18,8 @@
 #include "AM_View_Keyboard.h"
 #include "AM_View_Meter.h"
 #include "AM_View_Rack.h"
+#include "EditorBench.h"
 #include "QuietLog.h"
-#include "ViewTestSupport.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "AM_View_InfoDisplay.h"
 #include "AM_View_TextInput.h"
 #include "AM_View_ValueDisplay.h"
+#include "EditorBench.h"
 #include "QuietLog.h"
-#include "ViewTestSupport.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "EditorBench.h"
 #include "QuietLog.h"
-#include "ViewTestSupport.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "AM_ViewMessages.h"
+#include "EditorBench.h"
 #include "QuietLog.h"
-#include "ViewTestSupport.h"
 
 namespace {
 
