@@ -337,6 +337,8 @@ TEST(Vst3View, AValueThatIsNoNumberShowsAsZero) {
   view->release();
 }
 
+// The view hands the engine's state on: whole to the editor's preset saves (an empty one refuses
+// the save), behind a program file's header to the host's export.
 TEST(Vst3View, TheProgramFileCarriesTheStateBehindItsHeader) {
   ProductEnvironment env;
   Vst3Instance plugin;
@@ -345,6 +347,7 @@ TEST(Vst3View, TheProgramFileCarriesTheStateBehindItsHeader) {
   const AM_StateText state = plugin.engine().getStateInfo(length, 0, nullptr);
   ASSERT_TRUE(state);
   ASSERT_GT(length, 0);
+  EXPECT_EQ(view->getStateInfo(nullptr), std::string(state->data(), std::size_t(length)));
   const std::vector<std::uint8_t> file = view->exportProgramFile();
   ASSERT_EQ(file.size(), 60u + std::size_t(length));
   auto word = [&](std::size_t at) {
@@ -364,20 +367,6 @@ TEST(Vst3View, TheProgramFileCarriesTheStateBehindItsHeader) {
   for (std::size_t at = 32; at < 56; ++at) EXPECT_EQ(file[at], 0) << at;
   EXPECT_EQ(word(56), std::uint32_t(length));
   EXPECT_EQ(std::memcmp(file.data() + 60, state->data(), std::size_t(length)), 0);
-  view->release();
-}
-
-// The editor's preset saves take the engine's state through the view (an empty state refuses
-// the save).
-TEST(Vst3View, TheViewHandsTheEnginesStateToPresetSaves) {
-  ProductEnvironment env;
-  Vst3Instance plugin;
-  auto* view = asView(plugin.controller()->createView("editor"));
-  std::int32_t length = 0;
-  const AM_StateText state = plugin.engine().getStateInfo(length, 0, nullptr);
-  ASSERT_TRUE(state);
-  ASSERT_GT(length, 0);
-  EXPECT_EQ(view->getStateInfo(nullptr), std::string(state->data(), std::size_t(length)));
   view->release();
 }
 
