@@ -172,7 +172,9 @@ bool transformEnvelope(MultiStageEnvelope& e, MultiStageTransform transform) {
       for (std::int32_t i = 0; i <= n; ++i) e.points[i].x *= 0.5f;
       return true;
     case MultiStageTransform::kDoubleSize:
-      if (!(e.points[n].x <= 64.0f)) return false;
+      // Every point, not only the last: a block from outside may hold points out of order.
+      for (std::int32_t i = 0; i <= n; ++i)
+        if (!(e.points[i].x <= 64.0f)) return false;
       for (std::int32_t i = 0; i <= n; ++i) e.points[i].x *= 2.0f;
       return true;
     case MultiStageTransform::kUpsideDown:

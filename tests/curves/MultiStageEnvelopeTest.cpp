@@ -211,6 +211,12 @@ TEST(MultiStageEnvelope, TheTransformsMoveThePoints) {
   EXPECT_EQ(three.points[1].y, 0.0f);
   three.points[3].x = 65.0f;
   EXPECT_FALSE(transformEnvelope(three, MultiStageTransform::kDoubleSize));
+  // Out of order (a hostile block): a middle point past half the range refuses it too.
+  MultiStageEnvelope unordered = three;
+  unordered.points[3].x = 0.0f;
+  unordered.points[2].x = 91.0f;
+  EXPECT_FALSE(transformEnvelope(unordered, MultiStageTransform::kDoubleSize));
+  EXPECT_EQ(unordered.points[2].x, 91.0f);
   ASSERT_TRUE(transformEnvelope(three, MultiStageTransform::kHalfSize));
   EXPECT_EQ(three.points[3].x, 32.5f);
 }
