@@ -16,6 +16,7 @@
 // onTimer, on the editor thread, takes it under the same mutex and applies it.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -273,6 +274,44 @@ class ModulePresetList final : public PresetListController,
   const std::string& shortName() const { return mShortName; }
   const std::string& productName() const { return mProductName; }
   PresetBrowserPreferences& preferences() { return mPreferences; }
+
+  // ---- Conversion, bank and author edits, new folders, meta parameters
+  // (ModulePresetListConvert.cpp)
+  // Loads each item and saves it again in the view interface's current patch format beside it
+  // (NKS: into the product's NKS folder), asking once when targets exist ("Replace", "Skip",
+  // "Cancel"); the instrument's state and the current preset are put back afterwards. False for
+  // no items, an unreachable target folder or "Cancel".
+  bool convertPresets(const std::vector<const PresetListItem*>& items);
+  // Renames a bank (kind 7) or author (kind 1) value in the whole library, asking ("Merge") when
+  // the new value exists already; the ".qvp" files' meta comments follow. True when renamed.
+  bool mergeMetaValue(int kind, const std::string& oldValue, const std::string& newValue);
+  // Gives the value to every library ".qvp" preset among the paths (folders: everything below
+  // them); unless skipQuestion, asks ("Add") when the value exists already. True when assigned.
+  bool assignMetaValue(int kind, const std::vector<std::filesystem::path>& paths,
+                       const std::string& value, bool skipQuestion);
+  // The library's record of a ".qvp" preset written back into its file's meta comment.
+  void rewriteMetaCommentOfPreset(std::int64_t presetId);
+  void rewriteMetaCommentsOfItems(const std::vector<const PresetListItem*>& items);
+  void rewriteMetaCommentsOfPaths(const std::vector<std::filesystem::path>& paths);
+  // Makes a directory in a directory-bound folder and shows it; null (told) for a refused or
+  // taken name or a failure.
+  PresetFolder* createFolder(PresetFolder& parent, const std::string& name);
+  // The current preset's tags and bank into the core's "MetaCat", "MetaF", "MetaCha", "MetaB".
+  void writeMetaCategories();
+  void writeMetaFeatures();
+  void writeMetaCharacter();
+  void writeMetaBank();
+  void writeMetaParamForTag(std::int64_t tagId);
+  // The clipboard type of the list's files: 3 presets, 5 module presets, 6 tuning files; throws
+  // std::runtime_error("unsupported type") for other lists.
+  std::int32_t clipboardFileType() const;
+  // The paths the tree knows: folders it holds, and files the filter takes in folders it holds.
+  std::size_t countKnownItems(const std::vector<std::filesystem::path>& paths,
+                              std::function<bool(const std::filesystem::path&)> filter) const;
+  // Applies a favourites file's marks (all, or sourceCategory's to targetMark); clearOld first
+  // takes the imported marks off every preset, in the import's own transaction.
+  void importFavourites(const std::filesystem::path& file, bool clearOld, int sourceCategory,
+                        std::optional<int> targetMark);
 
  private:
   // The readers behind loadFile (ModulePresetListLoad.cpp).
