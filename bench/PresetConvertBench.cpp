@@ -18,6 +18,7 @@
 
 #include "AM_DialogProvider.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "EchoStateInterface.h"
 #include "EditorBench.h"
 #include "ModulePresetList.h"
 #include "PresetBenchLibrary.h"
@@ -29,25 +30,12 @@ namespace {
 
 constexpr int kConvertedPresets = 100;
 
-// The engine takes what it is handed; its host-format file is the state behind a short header.
-class StateInterface : public view_test::TestInterface {
- public:
-  using view_test::TestInterface::TestInterface;
-  std::string getStateInfo(const char*) override { return state; }
-  void setStateInfo(const void* data, std::int32_t size, const char*) override {
-    state.assign(static_cast<const char*>(data), std::size_t(size));
-  }
-  std::string getPresetFileChunk() override { return "FXP:" + state; }
-  const char* getPresetExtension() const override { return "fxp"; }
-  std::string state = "#AM=Trommelux\n";
-};
-
 struct Fixture {
   QuietLog quiet;
   fs::path root = benchLibraryFolder("trx-convert-bench");
   std::shared_ptr<AM_Presets::Database> database;
   AM_Platform::ScriptedDialogProvider dialogs;
-  trx_test::EditorBench<AM_OffscreenViewMan, StateInterface> editor{
+  trx_test::EditorBench<AM_OffscreenViewMan, trx_test::EchoStateInterface> editor{
       {.product = "TrxConvertBench", .module = "PCore", .build = [](auto& p, std::int32_t m) {
          p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
          p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);

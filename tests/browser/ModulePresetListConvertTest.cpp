@@ -19,6 +19,7 @@
 #include "AM_DialogProvider.h"
 #include "AM_Tags.h"
 #include "BoxRecordingViewMan.h"
+#include "EchoStateInterface.h"
 #include "EditorBench.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
@@ -34,24 +35,16 @@ namespace fs = std::filesystem;
 using trx_test::BoxRecordingViewMan;
 using trx_test::readFileText;
 
-// An engine whose state is the text last handed to it; its host-format file is "FXP:" + state.
-class StateInterface : public view_test::TestInterface {
+// The echoing engine, with one controller page on demand so that an NKS file can be written.
+class StateInterface : public trx_test::EchoStateInterface {
  public:
-  using view_test::TestInterface::TestInterface;
-  std::string getStateInfo(const char*) override { return state; }
-  void setStateInfo(const void* data, std::int32_t size, const char*) override {
-    state.assign(static_cast<const char*>(data), std::size_t(size));
-  }
-  std::string getPresetFileChunk() override { return state.empty() ? "" : "FXP:" + state; }
-  const char* getPresetExtension() const override { return "fxp"; }
-  // One page, so that an NKS file can be written.
+  using trx_test::EchoStateInterface::EchoStateInterface;
   void getControllerLayout(std::int32_t, std::int32_t,
                            std::vector<AM_ControllerLayoutPage>& pages) override {
     if (!withPages) return;
     AM_ControllerLayoutPage page{"Main", {{"Osc", {{"Level", findParameter("PCore", "0Instnc")}}}}};
     pages.push_back(page);
   }
-  std::string state = "#AM=Trommelux\nbefore\n";
   bool withPages = false;
 };
 
