@@ -245,8 +245,11 @@ void PresetTransferBatch::addCopiedFileToLibrary(const fs::path& file,
                                                  const std::optional<std::int64_t>& sourceId) {
   if (!isDroppablePresetFile(file)) return;
   AM_Presets::Database::Impl& library = mLibrary->impl();
-  const std::optional<std::int64_t> added = library.addPreset(
-      file.parent_path(), narrowPath(file.stem()), narrowPath(file.extension()));
+  // The folder's own entry may have taken the file in already.
+  std::optional<std::int64_t> added = library.presetIDForFile(file);
+  if (!added)
+    added = library.addPreset(file.parent_path(), narrowPath(file.stem()),
+                              narrowPath(file.extension()));
   if (!added || !sourceId) return;
   if (const std::optional<std::int32_t> mark = library.tagsInRange(*sourceId))
     library.replaceTagInRange(*added, int(*mark));
