@@ -31,7 +31,10 @@ AM_Clipboard::Item* itemOfType(AM_DragDrop::Session& session, std::int32_t type)
 // Picks among the offered effects that the source allows: moving comes first on one file
 // system, copying across file systems; the modifier turns that round. Kept in the session.
 std::int32_t chooseEffect(AM_DragDrop::Session& session, std::int32_t offered, bool sameVolume) {
-  const std::int32_t allowed = offered & session.sourceEffects;
+  // A zip file is taken in whenever the source lets it be copied.
+  const std::int32_t sourceEffects =
+      session.sourceEffects | ((session.sourceEffects & kCopy) ? kUnpack : 0);
+  const std::int32_t allowed = offered & sourceEffects;
   const bool modifier = modifierHeld(session.modifiers, AM_Modifier::kContextClick);
   static constexpr std::int32_t kCopyFirst[] = {kCopy, kMove, AM_DragDrop::kEffectOwnA,
                                                 AM_DragDrop::kEffectOwnB, kUnpack};
