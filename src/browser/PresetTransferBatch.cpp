@@ -16,6 +16,7 @@
 #include "AM_PresetDatabase.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
+#include "AM_Sqlite.h"
 #include "ModulePresetList.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,47 @@ void logMoveError(const fs::path& source, const fs::path& target, const std::str
                                         narrowPath(source), narrowPath(target), why)
                                 .c_str());
 }
+
+// Commits the library steps of a transfer in groups: a commit of its own for every preset would
+// wait for the disk each time. A group stays short, so another process writing the library
+// waits only briefly (its busy timeout covers it).
+class GroupedCommits {
+ public:
+  explicit GroupedCommits(AM_Presets::Database* library) : mLibrary(library) {}
+  ~GroupedCommits() { commit(); }
+  GroupedCommits(const GroupedCommits&) = delete;
+  GroupedCommits& operator=(const GroupedCommits&) = delete;
+
+  // Before a library step: joins the open group or opens one (without one when the library
+  // is busy: the step then commits on its own).
+  void begin() {
+    if (!mLibrary || mGuard) return;
+    try {
+      mGuard.emplace(mLibrary->impl().connection(), AM_Sqlite::TransactionGuard::Begin::Immediate);
+    } catch (const std::exception& e) {
+      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+  }
+  // After a library step: a full group is committed.
+  void end() {
+    if (++mSteps % kGroupSize == 0) commit();
+  }
+  void commit() {
+    if (!mGuard) return;
+    try {
+      mGuard->end();
+    } catch (const std::exception& e) {
+      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    mGuard.reset();
+  }
+
+ private:
+  static constexpr int kGroupSize = 100;
+  AM_Presets::Database* mLibrary;
+  std::optional<AM_Sqlite::TransactionGuard> mGuard;
+  int mSteps = 0;
+};
 
 }  // namespace
 
@@ -209,6 +251,7 @@ void PresetTransferBatch::moveInLibrary(const Entry& entry, bool renamed) {
 PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
   applyAnswer(answer);
   Applied applied;
+  GroupedCommits commits(mLibrary);
   const auto move = [](const fs::path& from, const fs::path& to) { return AM_STD::movePath(from, to); };
   for (const bool flaggedPass : {false, true}) {
     for (Entry& entry : mEntries) {
@@ -228,11 +271,13 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
       applied.any = true;
       if (entry.isFolder) applied.lastFolder = entry.effectiveTarget;
       if (!mLibrary) continue;
+      commits.begin();
       try {
         moveInLibrary(entry, entry.effectiveTarget.stem() != entry.source.stem());
       } catch (const std::exception& e) {
         logMoveError(entry.source, entry.effectiveTarget, e.what());
       }
+      commits.end();
     }
   }
   applied.folders = !applied.lastFolder.empty();
@@ -270,6 +315,7 @@ void PresetTransferBatch::addCopiedFolderToLibrary(const Entry& entry) {
 PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
   applyAnswer(answer);
   Applied applied;
+  GroupedCommits commits(mLibrary);
   const auto copy = [](const fs::path& from, const fs::path& to) {
     return AM_STD::copyPathRecursive(from, to);
   };
@@ -288,6 +334,7 @@ PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
     applied.any = true;
     if (entry.isFolder) applied.lastFolder = entry.effectiveTarget;
     if (!mLibrary) continue;
+    commits.begin();
     try {
       if (entry.isFolder)
         addCopiedFolderToLibrary(entry);
@@ -297,6 +344,7 @@ PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
       // The copy stays on disk; the next scan takes it in.
       AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
+    commits.end();
   }
   applied.folders = !applied.lastFolder.empty();
   return applied;
