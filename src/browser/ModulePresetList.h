@@ -174,6 +174,9 @@ class ModulePresetList final : public PresetListController,
   // record asking for it gives the new preset its source preset's mark.
   void registerUnpackedFiles(const std::vector<std::filesystem::path>& written,
                              const std::vector<std::pair<std::filesystem::path, bool>>& sources);
+  // After folders were written: the library's folder cache (when ready), the tree and the
+  // library state sent again.
+  void takeInNewFolders();
   // Enters the preset files at the paths (folders walked) into the library; false when the
   // library is not ready.
   bool registerDroppedPaths(const std::vector<std::filesystem::path>& paths);

@@ -272,13 +272,7 @@ bool ModulePresetList::performFileFolderDrop(AM_DragDrop::Session& session,
     }
   }
   if (rebuild) {
-    try {
-      if (libraryStatus() == AM_Presets::kStatusReady) library()->impl().rebuildFolderCache();
-    } catch (const std::exception& e) {
-      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    }
-    rebuildFolderTree();
-    notifyDatabaseState();
+    takeInNewFolders();
     notifyUpdatesEnd();
   }
   return result;

@@ -97,17 +97,19 @@ bool ModulePresetList::copyItems(const std::vector<fs::path>& paths, PresetFileF
       written->push_back(entry.effectiveTarget);
   }
   if (!applied.any) return false;
-  if (applied.folders) {
-    try {
-      if (libraryStatus() == AM_Presets::kStatusReady) library()->impl().rebuildFolderCache();
-    } catch (const std::exception& e) {
-      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    }
-    rebuildFolderTree();
-    notifyDatabaseState();
-  }
+  if (applied.folders) takeInNewFolders();
   notifyUpdatesEnd();
   return true;
+}
+
+void ModulePresetList::takeInNewFolders() {
+  try {
+    if (libraryStatus() == AM_Presets::kStatusReady) library()->impl().rebuildFolderCache();
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+  }
+  rebuildFolderTree();
+  notifyDatabaseState();
 }
 
 void ModulePresetList::registerUnpackedFiles(
