@@ -152,13 +152,49 @@ class ModulePresetList final : public PresetListController,
   // (ModulePresetListDrops.cpp) A drop onto a folder of the tree. What it takes here is a
   // folder promised by a drag (another list's folder, or one of this list's virtual folders):
   // dropped on a folder bound to a directory it answers "Copy To %1" with the folder's name, and
-  // anything else "Not Allowed". Nothing is written while the drag only hovers.
+  // anything else "Not Allowed"; files, folders and zip files from elsewhere dropped on a file
+  // folder are answered by fileFolderDropResponse. Nothing is written while the drag only hovers.
   AM_DragDrop::Response folderDropResponse(AM_DragDrop::Session& session, PresetFolder& target);
   // Asks the promised folder to write itself into the target's directory now (a taken name is
   // asked about: "Replace", "Keep Both" or "Stop") and the library and the tree take in what was
   // written. The written paths; none when the drop was refused or the user stopped.
   std::vector<std::filesystem::path> dropOnFolder(AM_DragDrop::Session& session,
                                                   PresetFolder& target);
+  // ---- Moving and copying dropped presets and folders, drops onto folders bound to a
+  // directory (ModulePresetListTransfer.cpp, ModulePresetListFileDrops.cpp)
+  // Moves or copies the paths into the folder's directory, asking once ("Replace", "Keep Both",
+  // "Cancel") when names are taken there; "Replace" puts the old items into the recycle bin only
+  // once the new ones are in place. A folder never goes into itself or below itself (refused,
+  // false). Copying into the sources' own folder numbers the copies; moving there does nothing.
+  // False when nothing was moved or copied. copyItems fills written with every source's target.
+  bool moveItems(const std::vector<std::filesystem::path>& paths, PresetFileFolder& target);
+  bool copyItems(const std::vector<std::filesystem::path>& paths, PresetFileFolder& target,
+                 std::vector<std::filesystem::path>* written = nullptr);
+  // Enters written files into the library (a known one is read again, keeping its marks); a
+  // record asking for it gives the new preset its source preset's mark.
+  void registerUnpackedFiles(const std::vector<std::filesystem::path>& written,
+                             const std::vector<std::pair<std::filesystem::path, bool>>& sources);
+  // After folders were written: the library's folder cache (when ready), the tree and the
+  // library state sent again.
+  void takeInNewFolders();
+  // Enters the preset files at the paths (folders walked) into the library; false when the
+  // library is not ready.
+  bool registerDroppedPaths(const std::vector<std::filesystem::path>& paths);
+  // The clipboard type of this list's presets (AM_Clipboard::Type).
+  std::int32_t dragDataType() const;
+  // Every path of the item fits this product and module; else a "Drag & Drop Error" box.
+  bool checkDroppedPresetFiles(const AM_Clipboard::Item& item) const;
+  // A drop of files, folders or zip files onto a folder bound to a directory: what it would do
+  // ("Copy To %1", "Move To %1", "Unpack In %1", "Duplicate", "Not Allowed"), and doing it.
+  AM_DragDrop::Response fileFolderDropResponse(AM_DragDrop::Session& session,
+                                               PresetFileFolder& target);
+  bool performFileFolderDrop(AM_DragDrop::Session& session, PresetFileFolder& target);
+  // Whether the item's files lie on the directory's file system (none: unknown).
+  using VolumeCheck = std::function<std::optional<bool>(const AM_Clipboard::Item&,
+                                                        const std::filesystem::path&)>;
+  void setVolumeCheck(VolumeCheck check) { mVolumeCheck = std::move(check); }
+  VolumeCheck mVolumeCheck;
+
   const std::filesystem::path& currentFolderTreePath() const { return mCurrentFolderPath; }
   // The directory of the folder on show when it is bound to one.
   std::filesystem::path currentFolderPath() const override;

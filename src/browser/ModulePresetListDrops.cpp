@@ -33,6 +33,10 @@ fs::path dropDirectory(PresetFolder& target) {
 AM_DragDrop::Response ModulePresetList::folderDropResponse(AM_DragDrop::Session& session,
                                                            PresetFolder& target) {
   AM_DragDrop::Response response{0, "Not Allowed", ""};
+  // Files, folders and zip files from elsewhere: the file folder's own drop.
+  if (auto* fileFolder = dynamic_cast<PresetFileFolder*>(&target);
+      fileFolder && !promisedFolderItem(session))
+    return fileFolderDropResponse(session, *fileFolder);
   if (!promisedFolderItem(session) || dropDirectory(target).empty()) {
     session.effect = 0;
     return response;

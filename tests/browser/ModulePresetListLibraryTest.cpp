@@ -518,12 +518,13 @@ TEST_F(LibraryListTest, APromisedFolderIsWrittenOnlyWhenDroppedOnAFileFolder) {
   EXPECT_EQ(response.detail, "User");
   EXPECT_EQ(list.folderDropResponse(drag.session, *list.rootFolder()).text, "Not Allowed");
   EXPECT_TRUE(list.dropOnFolder(drag.session, *list.rootFolder()).empty());
-  // A folder that is no promise (a directory dragged in) is not this drop's.
+  // A folder that is no promise (a directory dragged in) is the file folder's own drop, which
+  // copies or moves it; hovering writes nothing either, and the promise's drop leaves it alone.
   AM_DragDrop::Session plain;
   plain.items.push_back(
       std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder));
   plain.items.back()->files.push_back(local() / "Pads");
-  EXPECT_EQ(list.folderDropResponse(plain, *folder(list, "\\User")).kind, 0);
+  EXPECT_EQ(list.folderDropResponse(plain, *folder(list, "\\User")).text, "Copy To %1");
   EXPECT_TRUE(list.dropOnFolder(plain, *folder(list, "\\User")).empty());
   EXPECT_TRUE(fs::is_empty(user()));
 

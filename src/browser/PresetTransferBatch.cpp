@@ -1,0 +1,360 @@
+// Moving and copying dropped presets and folders into a directory, on disk and in the library.
+#include "PresetTransferBatch.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "AM_DebugLog.h"
+#include "AM_FileOps.h"
+#include "AM_FilesystemSupport.h"
+#include "AM_LibraryPaths.h"
+#include "AM_PresetDatabase.h"
+#include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetFolders.h"
+#include "AM_Sqlite.h"
+#include "ModulePresetList.h"
+
+namespace fs = std::filesystem;
+using AM_Presets::narrowPath;
+
+namespace {
+
+// The preset formats a drop enters into the library (letter case counts, as the library's own
+// scan has it); never a "._" companion file.
+bool isDroppablePresetFile(const fs::path& path) {
+  static constexpr std::array<std::string_view, 7> kExtensions = {
+      ".qvp", ".aupreset", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".tfx"};
+  const std::string extension = narrowPath(path.extension());
+  return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end() &&
+         !narrowPath(path.filename()).starts_with("._");
+}
+
+fs::path withoutTrailingSeparator(const fs::path& path) {
+  std::string text = narrowPath(path);
+  while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+  return AM_Presets::widePath(text);
+}
+
+// The path with links and "." / ".." resolved as far as it exists.
+fs::path realPathOf(const fs::path& path) {
+  std::error_code error;
+  fs::path result = fs::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : result;
+}
+
+bool isOccupied(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+void logMoveError(const fs::path& source, const fs::path& target, const std::string& why) {
+  AM_STD::debugPrintf("%s", fmt::format("ERROR: Can not move path '{}' to '{}' - {}.",
+                                        narrowPath(source), narrowPath(target), why)
+                                .c_str());
+}
+
+// Commits the library steps of a transfer in groups: a commit of its own for every preset would
+// wait for the disk each time. A group stays short, so another process writing the library
+// waits only briefly (its busy timeout covers it).
+class GroupedCommits {
+ public:
+  explicit GroupedCommits(AM_Presets::Database* library) : mLibrary(library) {}
+  ~GroupedCommits() { commit(); }
+  GroupedCommits(const GroupedCommits&) = delete;
+  GroupedCommits& operator=(const GroupedCommits&) = delete;
+
+  // Before a library step: joins the open group or opens one (without one when the library
+  // is busy: the step then commits on its own).
+  void begin() {
+    if (!mLibrary || mGuard) return;
+    try {
+      mGuard.emplace(mLibrary->impl().connection(), AM_Sqlite::TransactionGuard::Begin::Immediate);
+    } catch (const std::exception& e) {
+      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+  }
+  // After a library step: a full group is committed.
+  void end() {
+    if (++mSteps % kGroupSize == 0) commit();
+  }
+  void commit() {
+    if (!mGuard) return;
+    try {
+      mGuard->end();
+    } catch (const std::exception& e) {
+      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    mGuard.reset();
+  }
+
+ private:
+  static constexpr int kGroupSize = 100;
+  AM_Presets::Database* mLibrary;
+  std::optional<AM_Sqlite::TransactionGuard> mGuard;
+  int mSteps = 0;
+};
+
+}  // namespace
+
+// ---- Planning
+
+PresetTransferBatch::PresetTransferBatch(ModulePresetList& list, const std::vector<fs::path>& sources,
+                                         const fs::path& directory)
+    : mList(list), mDirectory(directory) {
+  if (list.library() && list.library()->impl().status() == AM_Presets::kStatusReady)
+    mLibrary = list.library().get();
+  mEntries.reserve(sources.size());
+  for (const fs::path& given : sources) {
+    Entry entry;
+    entry.source = withoutTrailingSeparator(given);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(entry.source, error);
+    entry.isFolder = fs::is_directory(status);
+    if (mLibrary) {
+      if (entry.isFolder)
+        entry.inFolderCache = mLibrary->impl().dirCacheContains(entry.source);
+      else if (fs::is_regular_file(status))
+        entry.presetId = mLibrary->impl().presetIDForFile(entry.source);
+    }
+    entry.target = directory / entry.source.filename();
+    entry.effectiveTarget = entry.target;
+    if (AM_Presets::sameFileSystemPath(realPathOf(entry.target), realPathOf(entry.source)))
+      entry.relation = kItself;
+    else if (isOccupied(entry.target))
+      entry.relation = kTaken;
+    mEntries.push_back(std::move(entry));
+  }
+}
+
+PresetTransferBatch::Conflicts PresetTransferBatch::conflicts() const {
+  Conflicts result;
+  for (const Entry& entry : mEntries)
+    if (entry.relation == kTaken) ++(entry.isFolder ? result.folders : result.presets);
+  return result;
+}
+
+std::optional<fs::path> PresetTransferBatch::folderIntoItself() const {
+  const fs::path directory = realPathOf(mDirectory);
+  for (const Entry& entry : mEntries)
+    if (entry.isFolder && pathStartsWith(directory, realPathOf(entry.source))) return entry.source;
+  return std::nullopt;
+}
+
+void PresetTransferBatch::applyAnswer(Answer answer) {
+  for (Entry& entry : mEntries) {
+    if (entry.relation == kItself) entry.uniqueName = true;
+    if (entry.relation == kTaken && answer == kKeepBoth) entry.uniqueName = true;
+    // The old folder holds what is dropped: it cannot give way, the new one takes a number.
+    if (entry.relation == kTaken && answer == kReplace &&
+        pathStartsWith(realPathOf(entry.source), realPathOf(entry.target)))
+      entry.uniqueName = true;
+  }
+}
+
+void PresetTransferBatch::Entry::makeUniqueTarget(std::size_t maxNameBytes) {
+  const fs::path folder = target.parent_path();
+  if (isFolder)
+    effectiveTarget = AM_STD::makeUniqueNumberedPath(folder, narrowPath(target.filename()),
+                                                     AM_STD::kNoNameLimit, "");
+  else
+    effectiveTarget = AM_STD::makeUniqueNumberedPath(folder, narrowPath(target.stem()),
+                                                     maxNameBytes, narrowPath(target.extension()));
+}
+
+std::size_t PresetTransferBatch::maxNameBytes() const {
+  return mList.maxNameLength() > 0 ? std::size_t(mList.maxNameLength()) : AM_STD::kNoNameLimit;
+}
+
+bool PresetTransferBatch::leftOut(const Entry& entry, Answer answer) const {
+  return entry.relation == kTaken && answer == kLeaveOut;
+}
+
+// ---- Placing one entry
+
+template <class Transfer>
+bool PresetTransferBatch::place(Entry& entry, Answer answer, const Transfer& transfer) {
+  if (entry.uniqueName) entry.makeUniqueTarget(maxNameBytes());
+  const bool replacing = entry.relation == kTaken && answer == kReplace && !entry.uniqueName;
+  if (!replacing) return transfer(entry.source, entry.effectiveTarget);
+  // The new item is complete beside the old one before the old one goes.
+  const fs::path waiting = AM_STD::makeUniqueNumberedPath(
+      mDirectory, ".replacing " + narrowPath(entry.target.filename()), AM_STD::kNoNameLimit, "");
+  if (!transfer(entry.source, waiting)) {
+    std::error_code ignored;
+    fs::remove_all(waiting, ignored);
+    return false;
+  }
+  return swapInReplacement(entry, waiting);
+}
+
+bool PresetTransferBatch::swapInReplacement(Entry& entry, const fs::path& waiting) {
+  const fs::path& old = entry.target;
+  std::optional<std::int64_t> oldId;
+  fs::path oldRows;
+  std::error_code error;
+  const bool oldIsFolder = fs::is_directory(fs::symlink_status(old, error));
+  if (mLibrary) {
+    if (oldIsFolder)
+      oldRows = mLibrary->impl().toDatabasePath(old);
+    else
+      oldId = mLibrary->impl().presetIDForFile(old);
+  }
+  if (isOccupied(old) && !AM_STD::moveToRecycleBin(old)) {
+    // The old one stays; the new one keeps both under a numbered name.
+    entry.makeUniqueTarget(maxNameBytes());
+    if (AM_Platform::renameNoReplace(waiting, entry.effectiveTarget)) return false;
+    return true;
+  }
+  try {
+    if (mLibrary && oldIsFolder && !oldRows.empty())
+      mLibrary->impl().removePresetFolder(oldRows);
+    else if (mLibrary && oldId)
+      mLibrary->impl().removePreset(*oldId, false);
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+  }
+  entry.effectiveTarget = entry.target;
+  if (AM_Platform::renameNoReplace(waiting, entry.effectiveTarget)) {
+    // Something took the name meanwhile: the new one goes beside it.
+    entry.makeUniqueTarget(maxNameBytes());
+    if (AM_Platform::renameNoReplace(waiting, entry.effectiveTarget)) return false;
+  }
+  return true;
+}
+
+// ---- Moving
+
+void PresetTransferBatch::moveInLibrary(const Entry& entry, bool renamed) {
+  AM_Presets::Database::Impl& library = mLibrary->impl();
+  if (entry.isFolder) {
+    if (entry.inFolderCache)
+      library.movePresetFolder(library.toDatabasePath(entry.source),
+                               library.toDatabasePath(entry.effectiveTarget), false);
+    else
+      library.addPresetFolder(entry.effectiveTarget);
+    return;
+  }
+  if (entry.presetId) {
+    library.movePreset(*entry.presetId, library.toDatabasePath(entry.effectiveTarget.parent_path()));
+    if (renamed) library.renamePreset(*entry.presetId, narrowPath(entry.effectiveTarget.stem()));
+  } else if (isDroppablePresetFile(entry.effectiveTarget)) {
+    library.addPreset(entry.effectiveTarget.parent_path(), narrowPath(entry.effectiveTarget.stem()),
+                      narrowPath(entry.effectiveTarget.extension()));
+  }
+}
+
+PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
+  applyAnswer(answer);
+  Applied applied;
+  GroupedCommits commits(mLibrary);
+  const auto move = [](const fs::path& from, const fs::path& to) { return AM_STD::movePath(from, to); };
+  for (const bool flaggedPass : {false, true}) {
+    for (Entry& entry : mEntries) {
+      if (entry.relation == kItself || leftOut(entry, answer) || entry.uniqueName != flaggedPass)
+        continue;
+      bool placed = false;
+      try {
+        placed = place(entry, answer, move);
+      } catch (const std::exception& e) {
+        logMoveError(entry.source, entry.effectiveTarget, e.what());
+        continue;
+      }
+      if (!placed) {
+        logMoveError(entry.source, entry.effectiveTarget, "the path could not be moved");
+        continue;
+      }
+      applied.any = true;
+      if (entry.isFolder) applied.lastFolder = entry.effectiveTarget;
+      if (!mLibrary) continue;
+      commits.begin();
+      try {
+        moveInLibrary(entry, entry.effectiveTarget.stem() != entry.source.stem());
+      } catch (const std::exception& e) {
+        logMoveError(entry.source, entry.effectiveTarget, e.what());
+      }
+      commits.end();
+    }
+  }
+  applied.folders = !applied.lastFolder.empty();
+  return applied;
+}
+
+// ---- Copying
+
+void PresetTransferBatch::addCopiedFileToLibrary(const fs::path& file,
+                                                 const std::optional<std::int64_t>& sourceId) {
+  if (!isDroppablePresetFile(file)) return;
+  AM_Presets::Database::Impl& library = mLibrary->impl();
+  // The folder's own entry may have taken the file in already.
+  std::optional<std::int64_t> added = library.presetIDForFile(file);
+  if (!added)
+    added = library.addPreset(file.parent_path(), narrowPath(file.stem()),
+                              narrowPath(file.extension()));
+  if (!added || !sourceId) return;
+  if (const std::optional<std::int32_t> mark = library.tagsInRange(*sourceId))
+    library.replaceTagInRange(*added, int(*mark));
+}
+
+void PresetTransferBatch::addCopiedFolderToLibrary(const Entry& entry) {
+  AM_Presets::Database::Impl& library = mLibrary->impl();
+  library.addPresetFolder(entry.effectiveTarget);
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(entry.effectiveTarget, error), end;
+       !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+    const fs::path source = entry.source / it->path().lexically_relative(entry.effectiveTarget);
+    addCopiedFileToLibrary(it->path(), library.presetIDForFile(source));
+  }
+}
+
+PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
+  applyAnswer(answer);
+  Applied applied;
+  GroupedCommits commits(mLibrary);
+  const auto copy = [](const fs::path& from, const fs::path& to) {
+    return AM_STD::copyPathRecursive(from, to);
+  };
+  for (Entry& entry : mEntries) {
+    if (leftOut(entry, answer)) continue;
+    bool placed = false;
+    try {
+      placed = place(entry, answer, copy);
+    } catch (const std::exception& e) {
+      AM_STD::debugPrintf("%s", fmt::format("ERROR: Can not copy path '{}' to '{}' - {}.",
+                                            narrowPath(entry.source),
+                                            narrowPath(entry.effectiveTarget), e.what())
+                                    .c_str());
+    }
+    if (!placed) continue;
+    applied.any = true;
+    if (entry.isFolder) applied.lastFolder = entry.effectiveTarget;
+    if (!mLibrary) continue;
+    commits.begin();
+    try {
+      if (entry.isFolder)
+        addCopiedFolderToLibrary(entry);
+      else
+        addCopiedFileToLibrary(entry.effectiveTarget, entry.presetId);
+    } catch (const std::exception& e) {
+      // The copy stays on disk; the next scan takes it in.
+      AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    commits.end();
+  }
+  applied.folders = !applied.lastFolder.empty();
+  return applied;
+}
+
+bool registerDroppedFile(const fs::path& path, AM_Presets::Database& library) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return false;
+  if (isDroppablePresetFile(path))
+    library.impl().addPreset(path.parent_path(), narrowPath(path.stem()),
+                             narrowPath(path.extension()));
+  return true;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// PresetTransferBatch: one move or copy of dropped presets and folders into a directory of the
+// browser, planned first (one entry per dragged source), then applied on disk and in the
+// owning list's library. Conflicts with existing files are settled by one answer for the whole
+// batch (kReplace, kKeepBoth, kLeaveOut), which applyAnswer turns into flags per entry.
+//
+//   PresetTransferBatch batch(list, sources, directory);
+//   if (batch.conflicts().total() > 0) answer = ...;   // the list asks the user
+//   batch.applyAnswer(answer);
+//   batch.applyMove(answer);                           // or applyCopy
+//
+// "Replace" keeps the old target until the new copy or move is complete beside it under a
+// hidden name; only then does the old one go to the recycle bin (with its library rows) and the
+// new one take its name. A folder is never moved or copied into itself or below itself.
+// Library steps run only while the library is ready; a library step that fails is logged and
+// the files stay where they went (the next scan takes them in).
+//
+// Thread: [editor]. Lives for one transfer.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ModulePresetList;
+namespace AM_Presets {
+class Database;
+}
+
+class PresetTransferBatch {
+ public:
+  // The answer to the conflict question.
+  enum Answer : std::int32_t { kNoConflict = 0, kReplace = 2, kKeepBoth = 3, kLeaveOut = 4 };
+  // How a source's target relates to what is on disk.
+  enum Relation : std::int32_t { kFree = 0, kTaken = 1, kItself = 2 };
+
+  struct Entry {
+    std::filesystem::path source;
+    std::filesystem::path target;           // the target folder / the source's name
+    std::filesystem::path effectiveTarget;  // where it goes (a numbered name after a clash)
+    std::int32_t relation = kFree;
+    bool isFolder = false;
+    bool uniqueName = false;
+    bool inFolderCache = false;
+    std::optional<std::int64_t> presetId;
+
+    // The first free numbered name beside the target: a folder by its whole name, a file by its
+    // stem below maxNameBytes with its extension.
+    void makeUniqueTarget(std::size_t maxNameBytes);
+  };
+
+  struct Conflicts {
+    int presets = 0;
+    int folders = 0;
+    int total() const { return presets + folders; }
+  };
+
+  // Plans the sources into the directory. A library is used only when it is ready.
+  PresetTransferBatch(ModulePresetList& list, const std::vector<std::filesystem::path>& sources,
+                      const std::filesystem::path& directory);
+
+  const std::vector<Entry>& entries() const { return mEntries; }
+  const std::filesystem::path& directory() const { return mDirectory; }
+  Conflicts conflicts() const;
+  // The first folder source that would go into itself or below itself; none when there is none.
+  std::optional<std::filesystem::path> folderIntoItself() const;
+
+  // What a move or copy did; the list rebuilds and tells its listeners from it.
+  struct Applied {
+    bool any = false;                    // something was moved or copied
+    bool folders = false;                // a folder among them
+    std::filesystem::path lastFolder;    // the last folder's new path
+  };
+
+  // Flags the entries that go to numbered names: those dropped into their own folder, and
+  // under "Keep Both" those whose name is taken.
+  void applyAnswer(Answer answer);
+  // Moves the entries (those with a free name first, then the numbered ones); a source dropped
+  // into its own folder stays. A failed entry is logged and the rest go on.
+  Applied applyMove(Answer answer);
+  // Copies the entries; with a ready library every copied preset gets its row and a copied
+  // favourite keeps its mark. A failed entry is logged and the rest go on.
+  Applied applyCopy(Answer answer);
+
+ private:
+  bool leftOut(const Entry& entry, Answer answer) const;
+  // Puts the entry at its effective target with the transfer (move or copy); a replaced target
+  // is swapped in afterwards. True when the entry is in place.
+  template <class Transfer>
+  bool place(Entry& entry, Answer answer, const Transfer& transfer);
+  // Removes the old target (recycle bin and library rows) and gives its name to what waits at
+  // the hidden path. False, the old target untouched and the new one at a numbered name, when
+  // the old one cannot be removed.
+  bool swapInReplacement(Entry& entry, const std::filesystem::path& waiting);
+  void moveInLibrary(const Entry& entry, bool renamed);
+  void addCopiedFolderToLibrary(const Entry& entry);
+  void addCopiedFileToLibrary(const std::filesystem::path& file,
+                              const std::optional<std::int64_t>& sourceId);
+  std::size_t maxNameBytes() const;
+
+  ModulePresetList& mList;
+  AM_Presets::Database* mLibrary = nullptr;  // set while the library is ready
+  std::filesystem::path mDirectory;
+  std::vector<Entry> mEntries;
+};
+
+// Enters a regular preset file (a known preset extension, no "._" name) into the library; true
+// when the path is a regular file.
+bool registerDroppedFile(const std::filesystem::path& path, AM_Presets::Database& library);

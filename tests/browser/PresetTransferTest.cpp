@@ -1,0 +1,273 @@
+// Moving and copying dropped presets and folders into a folder of a list on a real preset
+// library (and on none): the one question for taken names, "Keep Both" numbering, copies into
+// the sources' own folder, marks and library rows that follow the copies, "Replace" that never
+// loses the old item before the new one is in place, folders refused inside themselves, and a
+// move while another process writes the library.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../presets/LibraryTestSupport.h"
+#include "AM_DialogProvider.h"
+#include "AM_LibraryPaths.h"
+#include "AM_RecycleBin.h"
+#include "BoxRecordingViewMan.h"
+#include "EditorBench.h"
+#include "FileText.h"
+#include "ModulePresetList.h"
+#include "RunCommand.h"
+
+namespace preset_transfer_test_cpp {
+namespace {
+
+namespace fs = std::filesystem;
+using trx_test::readFileText;
+
+// The buttons of the transfer question, in order.
+enum Button : std::size_t { kReplace = 0, kKeepBoth = 1, kCancel = 2 };
+
+class TransferTest : public trx_test::LibraryTest {
+ protected:
+  TransferTest() {
+    writePreset(local() / "Bass/Deep.qvp", "Author:\n'Someone'\n");
+    writePreset(local() / "Keys/Deep.qvp", "Author:\n'Other'\n");
+    setUpLibrary(true);
+    AM_Platform::installDialogProvider(&dialogs);
+    AM_Platform::installRecycleBin(&trash);
+  }
+  ~TransferTest() override {
+    if (list) mLibrary->removeListener(list.get());
+    list.reset();
+    AM_Platform::installRecycleBin(nullptr);
+    AM_Platform::installDialogProvider(nullptr);
+  }
+
+  // The main list on the library, its scan settled (ready).
+  ModulePresetList& attachList() {
+    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
+    PresetFolder& root = list->createRootFolder();
+    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+    list->setLibrary(mLibrary);
+    mLibrary->addListener(list.get(), *bench.viewMan);
+    list->rescanLibrary();
+    waitForScan();
+    return *list;
+  }
+  // The mark the library holds for the file ("-1" none, "gone" no row).
+  std::string markOf(const fs::path& file) {
+    const std::optional<std::int64_t> id = library().presetIDForFile(file);
+    if (!id) return "gone";
+    return std::to_string(library().tagsInRange(*id).value_or(-1));
+  }
+  fs::path trashFiles() const { return local().parent_path() / "Trash/files"; }
+
+  AM_Platform::ScriptedDialogProvider dialogs;
+  AM_Platform::FreedesktopTrash trash{local().parent_path() / "Trash"};
+  trx_test::EditorBench<trx_test::BoxRecordingViewMan> bench{
+      {.product = "TrxBrowserTransfer", .module = "PCore"}};
+  std::unique_ptr<ModulePresetList> list;
+};
+
+TEST_F(TransferTest, OneQuestionNamesWhatIsTakenAndKeepBothNumbersIt) {
+  ModulePresetList& l = attachList();
+  writePreset(local() / "Keys/Bass.qvp", "");
+  writePreset(local() / "Bass/Bass.qvp", "");
+  writePreset(local() / "Bass/Bass 2.qvp", "");
+  writePreset(local() / "Keys/Bass 09.qvp", "");
+  PresetFSFolder bassFolder("Bass", local() / "Bass");
+  const std::string where = (local() / "Bass").string();
+
+  // One preset: its word and name; "Keep Both" takes the first free number.
+  dialogs.queueButton(kKeepBoth);
+  ASSERT_TRUE(l.copyItems({local() / "Keys/Bass.qvp"}, bassFolder));
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].caption, "Preset Bass.qvp already exists.");
+  EXPECT_EQ(dialogs.messages()[0].text,
+            "Preset Bass.qvp already exists at " + where + ".\nWhat to do?");
+  EXPECT_EQ(dialogs.messages()[0].buttons,
+            (std::vector<std::string>{"Replace", "Keep Both", "Cancel"}));
+  EXPECT_TRUE(fs::exists(local() / "Bass/Bass 3.qvp"));
+  EXPECT_NE(markOf(local() / "Bass/Bass 3.qvp"), "gone");
+
+  // A name ending in a number counts on from it.
+  writePreset(local() / "Bass/Bass 09.qvp", "");
+  dialogs.queueButton(kKeepBoth);
+  ASSERT_TRUE(l.moveItems({local() / "Keys/Bass 09.qvp"}, bassFolder));
+  EXPECT_TRUE(fs::exists(local() / "Bass/Bass 10.qvp"));
+  EXPECT_FALSE(fs::exists(local() / "Keys/Bass 09.qvp"));
+  EXPECT_NE(markOf(local() / "Bass/Bass 10.qvp"), "gone");
+
+  // Two presets and a folder, all taken: counted as "items"; "Cancel" changes nothing.
+  fs::create_directories(local() / "Keys/Sub");
+  fs::create_directories(local() / "Bass/Sub");
+  dialogs.queueButton(kCancel);
+  EXPECT_FALSE(l.moveItems({local() / "Keys/Bass.qvp", local() / "Keys/Deep.qvp", local() / "Keys/Sub"},
+                           bassFolder));
+  ASSERT_EQ(dialogs.messages().size(), 3u);
+  EXPECT_EQ(dialogs.messages()[2].caption, "3 items already exists.");
+  EXPECT_EQ(dialogs.messages()[2].text, "3 items already exists at " + where + ".\nWhat to do?");
+  EXPECT_TRUE(fs::exists(local() / "Keys/Bass.qvp"));
+  EXPECT_TRUE(fs::exists(local() / "Keys/Sub"));
+  EXPECT_EQ(readFileText(local() / "Keys/Deep.qvp").find("Other") != std::string::npos, true);
+  EXPECT_EQ(dialogs.unexpectedRequests(), 0u);
+}
+
+TEST_F(TransferTest, IntoTheirOwnFolderCopiesAreNumberedAndMovesDoNothing) {
+  ModulePresetList& l = attachList();
+  PresetFSFolder bassFolder("Bass", local() / "Bass");
+  const std::string before = readFileText(local() / "Bass/Deep.qvp");
+
+  EXPECT_FALSE(l.moveItems({local() / "Bass/Deep.qvp"}, bassFolder));
+  EXPECT_EQ(readFileText(local() / "Bass/Deep.qvp"), before);
+  EXPECT_FALSE(fs::exists(local() / "Bass/Deep 2.qvp"));
+
+  std::vector<fs::path> written;
+  ASSERT_TRUE(l.copyItems({local() / "Bass/Deep.qvp"}, bassFolder, &written));
+  EXPECT_EQ(written, std::vector<fs::path>{local() / "Bass/Deep 2.qvp"});
+  EXPECT_EQ(readFileText(local() / "Bass/Deep 2.qvp"), before);
+  EXPECT_NE(markOf(local() / "Bass/Deep 2.qvp"), "gone");
+
+  // A folder dropped onto its own parent is duplicated as "Bass 2".
+  PresetFSFolder localFolder("Local", local());
+  ASSERT_TRUE(l.copyItems({local() / "Bass"}, localFolder, &written));
+  EXPECT_EQ(written, std::vector<fs::path>{local() / "Bass 2"});
+  EXPECT_TRUE(fs::exists(local() / "Bass 2/Deep 2.qvp"));
+  EXPECT_TRUE(dialogs.messages().empty()) << "no question for the own folder";
+}
+
+TEST_F(TransferTest, CopiesKeepTheirMarksAndACopiedFolderGetsItsRows) {
+  ModulePresetList& l = attachList();
+  fs::create_directories(local() / "Keys/Soft/Inner");
+  writePreset(local() / "Keys/Soft/Inner/Glass.qvp", "");
+  writePreset(local() / "Keys/Soft/Pad.qvp", "");
+  l.rescanLibrary();
+  waitForScan();
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Keys/Deep.qvp"}, 3), 1);
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Keys/Soft/Inner/Glass.qvp"}, 2), 1);
+  PresetFSFolder userFolder("User", user());
+
+  ASSERT_TRUE(l.copyItems({local() / "Keys/Deep.qvp", local() / "Keys/Soft"}, userFolder));
+  EXPECT_EQ(markOf(user() / "Deep.qvp"), "3");
+  EXPECT_EQ(markOf(user() / "Soft/Inner/Glass.qvp"), "2");
+  EXPECT_EQ(markOf(user() / "Soft/Pad.qvp"), "-1");
+  EXPECT_EQ(markOf(local() / "Keys/Deep.qvp"), "3") << "the source keeps its mark";
+  EXPECT_TRUE(library().dirCacheContains(user() / "Soft/Inner"));
+}
+
+TEST_F(TransferTest, ReplaceTrashesTheOldItemOnlyOnceTheNewOneIsInPlace) {
+  ModulePresetList& l = attachList();
+  PresetFSFolder bassFolder("Bass", local() / "Bass");
+  const std::string oldBytes = readFileText(local() / "Bass/Deep.qvp");
+  const std::string newBytes = readFileText(local() / "Keys/Deep.qvp");
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Keys/Deep.qvp"}, 4), 1);
+
+  // The copy fails half-way (a file-size limit): the old preset stays where it was.
+  const fs::path big = user() / "Deep.qvp";
+  std::ofstream(big, std::ios::binary) << std::string(1 << 20, 'x');
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  dialogs.queueButton(kReplace);
+  const bool copied = l.copyItems({big}, bassFolder);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(readFileText(local() / "Bass/Deep.qvp"), oldBytes);
+  EXPECT_FALSE(fs::exists(trashFiles() / "Deep.qvp"));
+  EXPECT_NE(markOf(local() / "Bass/Deep.qvp"), "gone");
+  for (const auto& entry : fs::directory_iterator(local() / "Bass"))
+    EXPECT_EQ(entry.path().filename(), "Deep.qvp") << "a leftover beside the preset";
+
+  // A move that succeeds: the old one is in the recycle bin, the new one in its place.
+  dialogs.queueButton(kReplace);
+  ASSERT_TRUE(l.moveItems({local() / "Keys/Deep.qvp"}, bassFolder));
+  EXPECT_EQ(readFileText(local() / "Bass/Deep.qvp"), newBytes);
+  EXPECT_EQ(readFileText(trashFiles() / "Deep.qvp"), oldBytes);
+  EXPECT_FALSE(fs::exists(local() / "Keys/Deep.qvp"));
+  EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "4") << "the moved preset's row took the place";
+  EXPECT_EQ(markOf(local() / "Keys/Deep.qvp"), "gone");
+  EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name = 'Deep';"), 1);
+}
+
+// Runs the call on its own thread; a call that does not end within the time stops the test
+// program, so a runaway copy cannot fill the disk.
+template <class Call>
+bool endsInTime(Call call) {
+  auto result = std::async(std::launch::async, call);
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the transfer did not end";
+    std::_Exit(3);
+  }
+  return result.get();
+}
+
+TEST_F(TransferTest, AFolderIsNeverDroppedIntoItselfOrItsChild) {
+  fs::create_directories(local() / "Bass/Sub");
+  writePreset(local() / "Bass/Sub/Low.qvp", "");
+  for (const bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "ready library" : "no library");
+    ModulePresetList& l = attachList();
+    if (!ready) {
+      mLibrary->removeListener(list.get());
+      l.setLibrary(nullptr);
+    }
+    PresetFSFolder bass("Bass", local() / "Bass");
+    PresetFSFolder sub("Sub", local() / "Bass/Sub");
+    EXPECT_FALSE(endsInTime([&] { return l.copyItems({local() / "Bass"}, sub); }));
+    EXPECT_FALSE(endsInTime([&] { return l.copyItems({local() / "Bass/"}, bass); }));
+    EXPECT_FALSE(endsInTime([&] { return l.moveItems({local() / "Bass"}, sub); }));
+    EXPECT_FALSE(fs::exists(local() / "Bass/Sub/Bass"));
+    EXPECT_FALSE(fs::exists(local() / "Bass/Bass"));
+    EXPECT_TRUE(fs::exists(local() / "Bass/Sub/Low.qvp"));
+    if (!ready) mLibrary->addListener(list.get(), *bench.viewMan);
+  }
+}
+
+TEST_F(TransferTest, AMoveWhileAnotherProcessWritesTheLibraryLosesNoPresetOrMark) {
+  for (int i = 0; i < 40; ++i) writePreset(local() / "Keys" / ("Key " + std::to_string(i) + ".qvp"), "");
+  ModulePresetList& l = attachList();
+  std::vector<fs::path> sources;
+  for (int i = 0; i < 40; ++i) {
+    sources.push_back(local() / "Keys" / ("Key " + std::to_string(i) + ".qvp"));
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({sources.back()}, 1 + i % 5), 1);
+  }
+  const std::string script = R"py(
+import sqlite3, sys, pathlib
+db = sqlite3.connect(sys.argv[1], timeout=10)
+pathlib.Path(sys.argv[2]).touch()
+for i in range(300):
+    db.execute("INSERT INTO presets (name, format, path, last) VALUES (?, 1, '/Local/Other', 0)",
+               ("Other %d" % i,))
+    db.commit()
+)py";
+  const fs::path flag = local().parent_path() / "started";
+  std::string output;
+  std::thread other([&] { output = trx_test::runPython(script, {databasePath().string(), flag.string()}).output; });
+  for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  PresetFSFolder userFolder("User", user());
+  const bool moved = l.moveItems(sources, userFolder);
+  other.join();
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(output, "");
+  for (int i = 0; i < 40; ++i) {
+    const fs::path target = user() / ("Key " + std::to_string(i) + ".qvp");
+    EXPECT_TRUE(fs::exists(target)) << i;
+    EXPECT_EQ(markOf(target), std::to_string(1 + i % 5)) << i;
+  }
+  EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE 'Other %';"), 300);
+}
+
+}  // namespace
+}  // namespace preset_transfer_test_cpp
