@@ -76,8 +76,9 @@ TEST_F(PresetEditsDriver, RenamesAreCheckedAndNeverReplaceAnotherFile) {
   };
   for (const auto& step : steps) {
     EXPECT_TRUE(traced(step.line)) << step.line;
-    if (*step.box)
+    if (*step.box) {
       EXPECT_NE(log.find("message box " + std::string(step.box)), std::string::npos) << step.box;
+    }
   }
   EXPECT_EQ(readFileText(local() / "bass.qvp"), "other");
   EXPECT_EQ(readFileText(local() / "Bass.qvp"), "#AM=Trommelux\nBass.qvp\n");
