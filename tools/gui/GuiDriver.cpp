@@ -1063,7 +1063,9 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        [](D& d, C c) {
          ModulePresetList* list = d.libraryList();
          if (!list) return c.fail("rename needs --data (the \"Presets\" list on the library)");
-         if (!renameOnPresetList(*list, c.args[0], c.args[1], *d.mTrace, c.error)) return false;
+         auto tick = [&d] { d.mViewMan->onTimer(); };
+         if (!renameOnPresetList(*list, c.args[0], c.args[1], tick, *d.mTrace, c.error))
+           return false;
          d.mViewMan->onTimer();
          return true;
        }},
@@ -1075,7 +1077,8 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          ModulePresetList* list = d.libraryList();
          if (!list)
            return c.fail("duplicate needs --data (the \"Presets\" list on the library)");
-         if (!duplicateOnPresetList(*list, c.args[0], *d.mTrace, c.error)) return false;
+         auto tick = [&d] { d.mViewMan->onTimer(); };
+         if (!duplicateOnPresetList(*list, c.args[0], tick, *d.mTrace, c.error)) return false;
          d.mViewMan->onTimer();
          return true;
        }},

@@ -1,6 +1,10 @@
 #include "GuiPresetEdits.h"
 
+#include <chrono>
+#include <thread>
+
 #include "AM_LibraryPaths.h"
+#include "AM_PresetDatabaseImpl.h"
 #include "GuiTrace.h"
 #include "ModulePresetList.h"
 
@@ -19,10 +23,22 @@ const PresetListItem* presetOnShowNamed(const ModulePresetList& list, const std:
   return nullptr;
 }
 
+void waitForReadyLibrary(ModulePresetList& list, const std::function<void()>& tick) {
+  if (!list.library()) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (list.databaseState() != AM_Presets::kStatusReady &&
+         std::chrono::steady_clock::now() < deadline) {
+    tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
 }  // namespace
 
 bool renameOnPresetList(ModulePresetList& list, const std::string& oldName,
-                        const std::string& newName, GuiTrace& trace, std::string& error) {
+                        const std::string& newName, const std::function<void()>& tick,
+                        GuiTrace& trace, std::string& error) {
+  waitForReadyLibrary(list, tick);
   bool renamed = false;
   if (oldName.starts_with('\\')) {
     PresetFolder* root = list.rootFolder();
@@ -45,8 +61,10 @@ bool renameOnPresetList(ModulePresetList& list, const std::string& oldName,
   return true;
 }
 
-bool duplicateOnPresetList(ModulePresetList& list, const std::string& name, GuiTrace& trace,
+bool duplicateOnPresetList(ModulePresetList& list, const std::string& name,
+                           const std::function<void()>& tick, GuiTrace& trace,
                            std::string& error) {
+  waitForReadyLibrary(list, tick);
   const PresetListItem* item = presetOnShowNamed(list, name);
   if (!item) {
     error = "no preset '" + name + "' in the folder on show";

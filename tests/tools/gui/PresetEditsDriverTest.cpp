@@ -91,8 +91,9 @@ TEST_F(PresetEditsDriver, RenamesAreCheckedAndNeverReplaceAnotherFile) {
 }
 
 TEST_F(PresetEditsDriver, DuplicatesGoIntoUserOrBesideTheSource) {
-  // "Always Save Into User Folder" is on in a fresh library: "Copy to User Folder".
-  run("tick 4\nduplicate 'Bass 09'\nfolders after.txt\n");
+  // "Always Save Into User Folder" is on in a fresh library: "Copy to User Folder". The
+  // command waits for the library's first scan, which no tick has let finish yet.
+  run("duplicate 'Bass 09'\nfolders after.txt\n");
   EXPECT_TRUE(traced("duplicate Bass 09 wrote " + (user() / "Bass 10.qvp").string()));
   EXPECT_EQ(readFileText(user() / "Bass 10.qvp"), readFileText(local() / "Bass 09.qvp"));
   EXPECT_FALSE(fs::exists(local() / "Bass 10.qvp"));
