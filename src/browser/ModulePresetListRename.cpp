@@ -106,6 +106,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
   const std::string oldName = data->name;
   const std::string extension = data->extension;
   const fs::path folderTreePath = item.folder() ? item.folder()->treePath() : fs::path();
+  const std::string shownDirectory = AM_Presets::narrowPath(data->directoryPath);
   if (!checkFileExists(oldPath, true)) return false;
   if (newPath == oldPath) return false;
 
@@ -116,9 +117,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     return false;
   };
   auto logError = [&](const std::string& text) {
-    AM_STD::debugPrintf("Rename preset from '%s' to '%s' error: %s",
-                        AM_Presets::narrowPath(data->directoryPath).c_str(), cleaned.c_str(),
-                        text.c_str());
+    AM_STD::debugPrintf("Rename preset from '%s' to '%s' error: %s", shownDirectory.c_str(),
+                        cleaned.c_str(), text.c_str());
   };
   // Only the same file under another letter case may stand at the target: a rename never
   // replaces another preset.
@@ -313,17 +313,27 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
     if (top->name() == "User") user = top;
   AM_Presets::Database::Impl* impl = library() ? &library()->impl() : nullptr;
 
+  // Taken from the items first: the library's news may rebuild them while copies are entered.
+  struct Source {
+    fs::path path, directory;
+    std::string name, extension;
+    bool inPlace;
+  };
+  std::vector<Source> sources;
+  for (const PresetListItem* item : items)
+    if (const PresetListItem::Data* data = item ? item->data() : nullptr)
+      sources.push_back({item->fullPath(), data->directoryPath, data->name, data->extension,
+                         canDuplicateInPlace({item})});
+
   std::vector<fs::path> targets;
   bool oneFolder = true;
-  for (const PresetListItem* item : items) {
-    const PresetListItem::Data* data = item ? item->data() : nullptr;
-    if (!data) continue;
-    const fs::path source = item->fullPath();
-    const std::string extension = data->extension;
+  for (const Source& each : sources) {
+    const fs::path& source = each.path;
+    const std::string& extension = each.extension;
     fs::path target;
     try {
-      target = AM_STD::makeUniqueNumberedPath(data->directoryPath, data->name, limit, extension);
-      if (user && !canDuplicateInPlace({item})) {
+      target = AM_STD::makeUniqueNumberedPath(each.directory, each.name, limit, extension);
+      if (user && !each.inPlace) {
         std::string stem = AM_Presets::narrowPath(target.filename());
         stem.resize(stem.size() - extension.size());
         target = AM_STD::makeUniqueNumberedPath(user->fileSystemPath(), stem, limit, extension);
