@@ -142,8 +142,9 @@ class ModulePresetList final : public PresetListController,
   bool checkFileExists(const std::filesystem::path& path, bool showMessage) override;
   // (ModulePresetListFolders.cpp) Renames a file folder's directory beside itself; the
   // library's rows (and so the user's marks), the tree and the list's paths follow. False when
-  // the name is refused, the folder is missing or nothing would change; true otherwise, also
-  // after a message. A name never replaces another folder.
+  // the name is refused, the folder is missing, nothing would change or after an error (a
+  // taken name, a refusal of the system, a library that cannot follow); true once renamed. A
+  // name never replaces another folder.
   bool renameFolder(PresetFolder& folder, const std::string& newName) override;
   // Moves a folder below a top folder to the recycle bin (alreadyGone: it is gone already) and
   // takes it out of the library and the tree; the folder on show, or one inside it, gives way
@@ -252,6 +253,30 @@ class ModulePresetList final : public PresetListController,
   static void backupFileAsBak(const std::filesystem::path& path);
   // Empties the core's seven meta texts ("MetaA" ... "MetaCha") when all of them exist.
   void clearMetaParams();
+
+  // ---- Renaming, deleting and duplicating presets (ModulePresetListRename.cpp)
+  // Renames the item's file beside itself: the name is checked (the 11 characters, ".", "..",
+  // below maxNameLength bytes once trimmed), the library's row (and so its mark) and the current
+  // preset follow. Never replaces another file; only a letter-case change of the same file may
+  // meet its own name. False when refused, when the file is missing, when nothing would change
+  // and after an error (a message says which); true once renamed.
+  bool renamePreset(const PresetListItem& item, const std::string& newName);
+  // A transfer's "Replace": the path goes to the recycle bin and leaves the library and the tree
+  // (the folder on show gives way to a neighbour). False when a library is there but not ready,
+  // for a top folder, or when the bin refused; true also when nothing is at the path.
+  bool deletePath(const std::filesystem::path& path);
+  // After another program or list moved the paths of a transfer away: source 0 forgets the
+  // vanished preset files' rows, source 1 the vanished folders of the tree. True when something
+  // was forgotten (source 0 without a library: always).
+  bool forgetVanishedPaths(const std::vector<std::filesystem::path>& paths, int source);
+  // False when "Always Save Into User Folder" sends copies of the main list's presets to "User"
+  // ("Copy to User Folder") because one of them lies outside it.
+  bool canDuplicateInPlace(const std::vector<const PresetListItem*>& items) const;
+  // Copies each preset under the next free numbered name (beside it, or in "User" by the rule
+  // above) with its mark, loads the first copy and selects the others. A copy that failed is
+  // neither entered nor loaded. False for no items; the paths written to written.
+  bool duplicatePresets(const std::vector<const PresetListItem*>& items,
+                        std::vector<std::filesystem::path>* written = nullptr);
 
   // ---- Library (ModulePresetListLibrary.cpp)
   void databaseStateChanged(AM_Presets::Database* database, int status, bool flag) override;

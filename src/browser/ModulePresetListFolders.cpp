@@ -78,7 +78,7 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
     mViewMan.queueMessageBox("Rename Preset Folder Error", "Can not rename folder from '" +
                                                                folder.name() + "' to '" + newName +
                                                                "'. Folder already exists.");
-    return true;
+    return false;
   }
   const fs::path oldTreePath = folder.treePath();
   const fs::path newTreePath = AM_Presets::appendToDatabasePath(parent->treePath(), {cleaned});
@@ -86,7 +86,7 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
     AM_STD::debugPrintf("Rename preset folder from '%s' to '%s' error: %s",
                         AM_Presets::narrowPath(oldPath).c_str(), cleaned.c_str(),
                         "the folder could not be moved");
-    return true;
+    return false;
   }
   try {
     if (library()) {
@@ -104,7 +104,7 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
           mViewMan.queueMessageBox("Rename Preset Folder Error",
                                    "Can not rename folder from '" + folder.name() + "' to '" +
                                        newName + "'. The preset library is busy.");
-        return true;
+        return false;
       }
     }
     for (fs::path* path : {&mCurrentFolderPath, &mSelectedFolderPath, &mCurrentPresetFolderPath})
@@ -117,6 +117,7 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
   } catch (const std::exception& e) {
     AM_STD::debugPrintf("Rename preset folder from '%s' to '%s' error: %s",
                         AM_Presets::narrowPath(oldPath).c_str(), cleaned.c_str(), e.what());
+    return false;
   }
   return true;
 }

@@ -388,10 +388,11 @@ TEST_F(LibraryListTest, RenamesThatCannotBeDoneMoveNothing) {
       {"A/B", false, "Renaming folder failed: The name 'A/B' can't be used."},
       {"Pads?", false, "Renaming folder failed: The name 'Pads?' can't be used."},
       {"..", false, "Renaming folder failed: The name '..' can't be used."},
+      {".", false, "Renaming folder failed: The name '.' can't be used."},
       {"   ", false, "Renaming folder failed: The name '   ' can't be used."},
       {"Pads", false, ""},
       {" Pads", false, ""},  // the same path once trimmed
-      {"Bass", true,
+      {"Bass", false,
        "Rename Preset Folder Error: Can not rename folder from 'Pads' to 'Bass'. Folder already "
        "exists."},
   };
@@ -433,7 +434,7 @@ TEST_F(LibraryListTest, ARenameTheLibraryCannotFollowPutsTheFolderBack) {
       "db.execute('ROLLBACK')\n"
       "print('released')\n",
       holderOutput);
-  EXPECT_TRUE(renameAt(list, folder(list, "\\Local\\Pads"), "Soft Pads"));
+  EXPECT_FALSE(renameAt(list, folder(list, "\\Local\\Pads"), "Soft Pads"));
   holder.join();
   EXPECT_NE(holderOutput.find("released"), std::string::npos) << holderOutput;
   EXPECT_TRUE(fs::exists(local() / "Pads/Soft.qvp"));

@@ -40,6 +40,7 @@
 #include "AM_LibraryPaths.h"
 #include "AM_PresetManager.h"
 #include "GuiPresetList.h"
+#include "GuiPresetEdits.h"
 #include "ModulePresetList.h"
 #include "GuiTrace.h"
 #include "ParameterInfo.h"
@@ -134,6 +135,11 @@ class GuiAnswering : public Base {
   bool pasteFromClipboard(std::string& out) override {
     out = answers.clipboard;
     return true;
+  }
+  // The editor's own boxes show at the next timer step; the log says what they tell.
+  void queueMessageBox(const std::string& title, const std::string& text) override {
+    AM_STD::debugPrintf("message box %s: %s", title.c_str(), text.c_str());
+    Base::queueMessageBox(title, text);
   }
   GuiAnswers& answers;
 
@@ -1047,6 +1053,32 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          if (!list)
            return c.fail("dropfolder needs --data (the \"Presets\" list on the library)");
          if (!dropFolderOnFolder(*list, c.args[0], c.args[1], *d.mTrace, c.error)) return false;
+         d.mViewMan->onTimer();
+         return true;
+       }},
+      {"rename", "OLD NEW, OLD a preset of the folder on show or a folder's tree path",
+       "the \"Presets\" list renames the preset (or folder) as the inline rename does; the trace "
+       "says \"rename OLD NEW renamed\" or \"... refused\"",
+       2, 2,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list) return c.fail("rename needs --data (the \"Presets\" list on the library)");
+         auto tick = [&d] { d.mViewMan->onTimer(); };
+         if (!renameOnPresetList(*list, c.args[0], c.args[1], tick, *d.mTrace, c.error))
+           return false;
+         d.mViewMan->onTimer();
+         return true;
+       }},
+      {"duplicate", "NAME, a preset of the folder on show",
+       "the \"Presets\" list duplicates the preset (\"Duplicate\" or \"Copy to User Folder\"); "
+       "the trace says \"duplicate NAME wrote PATH\" or \"duplicate NAME failed\"",
+       1, 1,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list)
+           return c.fail("duplicate needs --data (the \"Presets\" list on the library)");
+         auto tick = [&d] { d.mViewMan->onTimer(); };
+         if (!duplicateOnPresetList(*list, c.args[0], tick, *d.mTrace, c.error)) return false;
          d.mViewMan->onTimer();
          return true;
        }},

@@ -1,0 +1,122 @@
+// trommelux-gui's "rename" and "duplicate" on the product's "Presets" list over the real preset
+// library: the outcome in the trace, the list's message boxes in the log, the files on disk and
+// the folder dump afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GuiDriverTestSupport.h"
+
+namespace preset_edits_driver_test_cpp {
+namespace {
+
+namespace fs = std::filesystem;
+
+using trx_test::readFileText;
+
+class PresetEditsDriver : public trx_gui_test::DriverFolderTest {
+ protected:
+  PresetEditsDriver() : DriverFolderTest("edits-driver") {
+    fs::create_directories(mFolder / "data" / "Scripts");
+    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
+        << "CONTROL type='Pane' name='Host' parent='root'\n";
+    fs::create_directories(local() / "Pads");
+    fs::create_directories(local() / "Pads 2");
+    for (const char* file : {"Bass.qvp", "Bass 09.qvp", "Pads/Soft.qvp", "Pads 2/Warm.qvp"})
+      std::ofstream(local() / file, std::ios::binary) << "#AM=Trommelux\n" << file << "\n";
+  }
+  fs::path root() const { return mFolder / "root"; }
+  fs::path local() const { return root() / "plugins/Trommelux.data/Presets/Trommelux"; }
+  fs::path user() const { return root() / "plugins/Trommelux.data/UserPresets/Trommelux"; }
+  // Runs the script; the trace's lines and the log's text come back in the members.
+  void run(const std::string& script) {
+    std::ofstream(mFolder / "edits.script") << script;
+    const auto result = trx_test::runCommand(
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
+         (mFolder / "data/Scripts/main.txt").string(), "--script",
+         (mFolder / "edits.script").string(), "--data", (mFolder / "data").string(), "--root",
+         root().string(), "--trace", (mFolder / "edits.trace").string(), "--log",
+         (mFolder / "edits.log").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    trace = trx_gui_test::fileLines(mFolder / "edits.trace");
+    log = readFileText(mFolder / "edits.log");
+  }
+  bool traced(const std::string& line) const {
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+  }
+
+  std::vector<std::string> trace;
+  std::string log;
+};
+
+TEST_F(PresetEditsDriver, RenamesAreCheckedAndNeverReplaceAnotherFile) {
+  std::ofstream(local() / "bass.qvp", std::ios::binary) << "other";
+  run("tick 4\n"
+      "rename Bass Ba:ss\n"
+      "rename Bass bass\n"
+      "rename 'Bass 09' '  Bass 9  '\n"
+      "rename '\\Local\\Pads' Soft\n"
+      "rename '\\Local\\Pads 2' .\n"
+      "folders after.txt\n");
+  const struct {
+    const char* line;
+    const char* box;  // in the log, "" for none
+  } steps[] = {
+      {"rename Bass Ba:ss refused", "Renaming preset failed: The name 'Ba:ss' can't be used."},
+      {"rename Bass bass refused",
+       "Rename Preset Error: Can not rename preset from 'Bass.qvp' to 'bass'. Preset already "
+       "exists."},
+      {"rename Bass 09   Bass 9   renamed", ""},
+      {"rename \\Local\\Pads Soft renamed", ""},
+      {"rename \\Local\\Pads 2 . refused", "Renaming folder failed: The name '.' can't be used."},
+  };
+  for (const auto& step : steps) {
+    EXPECT_TRUE(traced(step.line)) << step.line;
+    if (*step.box) {
+      EXPECT_NE(log.find("message box " + std::string(step.box)), std::string::npos) << step.box;
+    }
+  }
+  EXPECT_EQ(readFileText(local() / "bass.qvp"), "other");
+  EXPECT_EQ(readFileText(local() / "Bass.qvp"), "#AM=Trommelux\nBass.qvp\n");
+  EXPECT_TRUE(fs::exists(local() / "Bass 9.qvp"));
+  EXPECT_TRUE(fs::exists(local() / "Soft/Soft.qvp"));
+  EXPECT_TRUE(fs::exists(local() / "Pads 2/Warm.qvp")) << "the sibling stays";
+  const std::string after = readFileText(mFolder / "after.txt");
+  EXPECT_NE(after.find("\\Local\\Soft\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("\\Local\\Pads 2\n"), std::string::npos) << after;
+}
+
+TEST_F(PresetEditsDriver, DuplicatesGoIntoUserOrBesideTheSource) {
+  // "Always Save Into User Folder" is on in a fresh library: "Copy to User Folder". The
+  // command waits for the library's first scan, which no tick has let finish yet.
+  run("duplicate 'Bass 09'\nfolders after.txt\n");
+  EXPECT_TRUE(traced("duplicate Bass 09 wrote " + (user() / "Bass 10.qvp").string()));
+  EXPECT_EQ(readFileText(user() / "Bass 10.qvp"), readFileText(local() / "Bass 09.qvp"));
+  EXPECT_FALSE(fs::exists(local() / "Bass 10.qvp"));
+  const std::string after = readFileText(mFolder / "after.txt");
+  EXPECT_EQ(after.rfind("current \"Bass 10\" \".qvp\" id=", 0), 0u) << after;
+  EXPECT_NE(after.find("\nshown \\User\n"), std::string::npos) << after;
+
+  // With the rule off the copy stays beside its source.
+  run("tick 4\npref PresetBrowser 'Always Save Into User Folder' NO\nduplicate 'Bass 09'\n");
+  EXPECT_TRUE(traced("duplicate Bass 09 wrote " + (local() / "Bass 10.qvp").string()));
+}
+
+TEST_F(PresetEditsDriver, ANameOfNoPresetEndsTheScript) {
+  std::ofstream(mFolder / "edits.script") << "tick 4\nrename Nothing Else\n";
+  const auto result = trx_test::runCommand(
+      {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
+       (mFolder / "data/Scripts/main.txt").string(), "--script",
+       (mFolder / "edits.script").string(), "--data", (mFolder / "data").string(), "--root",
+       root().string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.output.find("no preset 'Nothing' in the folder on show"), std::string::npos)
+      << result.output;
+}
+
+}  // namespace
+}  // namespace preset_edits_driver_test_cpp
