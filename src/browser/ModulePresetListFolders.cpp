@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Without leading and trailing white space of the C locale.
-std::string trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
-}
 
 // The path moved along with a renamed folder: the new folder's path for the old one itself or
 // anything inside it, nothing for a path elsewhere.
@@ -56,7 +49,7 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
   auto* onDisk = dynamic_cast<PresetFileFolder*>(&folder);
   PresetFolder* parent = folder.parent();
   if (!onDisk || !parent) return false;
-  const std::string cleaned = trimmed(AM_STD::sanitizeFileName(newName));
+  const std::string cleaned = AM_STD::trimmedName(AM_STD::sanitizeFileName(newName));
   const fs::path oldPath = onDisk->fileSystemPath();
   // The new name must stay one element beside the old one: "..", "." or nothing would move the
   // folder elsewhere.

@@ -24,13 +24,6 @@ constexpr const char* kRenamePresetError = "Rename Preset Error";
 // The meta field the listeners hear about after a rename.
 constexpr int kPresetNameField = 4;
 
-// Without leading and trailing white space of the C locale.
-std::string trimmedPresetName(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
-}
 
 bool somethingStandsAt(const fs::path& path) {
   std::error_code error;
@@ -86,7 +79,7 @@ bool copyPresetFile(const fs::path& source, const fs::path& target) {
 // ---- Renaming a preset
 
 bool ModulePresetList::renamePreset(const PresetListItem& item, const std::string& newName) {
-  const std::string cleaned = trimmedPresetName(AM_STD::sanitizeFileName(newName));
+  const std::string cleaned = AM_STD::trimmedName(AM_STD::sanitizeFileName(newName));
   if (!AM_STD::isValidFileName(newName) || cleaned.empty() || cleaned == "." || cleaned == "..") {
     mViewMan.queueMessageBox(kRenamingPresetFailed, "The name '" + newName + "' can't be used.");
     return false;

@@ -33,13 +33,6 @@ constexpr std::int32_t kFolderRowsChanged = 117;
 constexpr std::int32_t kNksLayoutRequest = 5;
 constexpr std::int32_t kNksPageSize = 8;
 
-// Without the blanks, tabs, line and page breaks around it.
-std::string withoutOuterSpace(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
-}
 
 bool somethingAt(const fs::path& path) {
   std::error_code error;
@@ -257,7 +250,7 @@ bool ModulePresetList::savePreset(const std::string& name, bool overwriteSilentl
     mViewMan.queueMessageBox(kSavingPresetFailed, "The name '" + name + "' can't be used.");
     return false;
   }
-  const std::string cleaned = withoutOuterSpace(name);
+  const std::string cleaned = AM_STD::trimmedName(name);
   if (cleaned.empty() || cleaned == "." || cleaned == "..") {
     mViewMan.queueMessageBox(kSavingPresetFailed, "The name '" + name + "' can't be used.");
     return false;

@@ -212,6 +212,13 @@ std::string sanitizeFileName(std::string_view name) {
   return out;
 }
 
+std::string trimmedName(std::string_view name) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const std::size_t first = name.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return std::string(name.substr(first, name.find_last_not_of(kSpace) - first + 1));
+}
+
 std::pair<fs::path, fs::path> splitFirstPathComponent(const fs::path& path) {
   std::string text = path.string();
   if (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();

@@ -61,6 +61,9 @@ std::filesystem::path withExtension(const std::filesystem::path& folder, const s
 bool isValidFileName(std::string_view name);
 // [any] A copy with each of those eleven characters replaced by a blank.
 std::string sanitizeFileName(std::string_view name);
+// [any] The name without the blanks, tabs, line and page breaks around it (empty when it has
+// nothing else): the form a typed name is stored and compared in.
+std::string trimmedName(std::string_view name);
 
 // [any] The first element of a path and the rest: "/a/b" gives ("/", "a/b"), "x/y/z" gives
 // ("x", "y/z"), "x" gives ("x", ""), "" gives ("", ""). A trailing "/" or "\" of a path longer

@@ -177,6 +177,10 @@ TEST_F(FilesystemSupport, ExtensionsAndFileNameCharacters) {
     EXPECT_FALSE(isValidFileName(bad)) << bad;
   EXPECT_EQ(sanitizeFileName("a:b?c"), "a b c");
   EXPECT_EQ(sanitizeFileName("\"%*/:<=>?\\|"), std::string(11, ' '));
+  // Inner blanks stay; blank-only names become empty so callers can refuse them.
+  EXPECT_EQ(trimmedName(" \t Pad  7 \r\n"), "Pad  7");
+  EXPECT_EQ(trimmedName(" \t\v\f "), "");
+  EXPECT_EQ(trimmedName("Pad"), "Pad");
 }
 
 TEST_F(FilesystemSupport, SplitFirstPathComponent) {
