@@ -246,12 +246,17 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
   if (ownSources > kGateSource) {
     float* values = own(kGateSource);
     const float first = v.gateLevel * v.gateLevel;
-    for (std::int32_t k = 0; k < steps; ++k) {
-      if (values) values[k] = v.gateLevel * v.gateLevel;
-      v.gateLevel -= v.gateStep;
-      if (v.gateLevel <= 0.f) {
-        v.gateLevel = 0.f;
-        v.gateStep = 0.f;
+    // A held gate (no step, a level above 0) stays where it is: the square in every value.
+    if (v.gateStep == 0.f && v.gateLevel > 0.f) {
+      if (values) fill(values, first);
+    } else {
+      for (std::int32_t k = 0; k < steps; ++k) {
+        if (values) values[k] = v.gateLevel * v.gateLevel;
+        v.gateLevel -= v.gateStep;
+        if (v.gateLevel <= 0.f) {
+          v.gateLevel = 0.f;
+          v.gateStep = 0.f;
+        }
       }
     }
     publish(kGateSource, first);
@@ -275,9 +280,15 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
                            : 0.f;
     float* values = own(kPressureSource);
     const float first = v.pressure + step;
-    for (std::int32_t k = 0; k < steps; ++k) {
-      v.pressure += step;
-      if (values) values[k] = v.pressure;
+    if (step == 0.f) {
+      // At its target: one step of zero (which may turn a -0 into +0) and every value the same.
+      v.pressure = first;
+      if (values) fill(values, first);
+    } else {
+      for (std::int32_t k = 0; k < steps; ++k) {
+        v.pressure += step;
+        if (values) values[k] = v.pressure;
+      }
     }
     publish(kPressureSource, first);
   }

@@ -100,6 +100,31 @@ TEST(VoiceProcessing, TheGateSourceFallsSquaredDuringARelease) {
   }
 }
 
+// The pressure source glides to a key's pressure by at most 0.0004 per value (smooth mode),
+// rests on it, and moves again in the chunk after a new pressure arrives.
+TEST(VoiceProcessing, ThePressureSourceGlidesRestsAndMovesAgain) {
+  VoiceEngine engine;
+  engine.start();
+  engine.noteOn(0, 60);
+  engine.renderChunks(3);
+  const float* pressure = engine.sourceRow(AM_VoiceCircuit::kPressureSource);
+  for (std::int32_t k = 0; k < 16; ++k) ASSERT_EQ(pressure[k], 0.f) << k;
+  const std::int64_t at = engine.chunkIndex() * 64;
+  engine.event(at, 4, 0, 60.f, 0.004f);
+  engine.renderChunks(1);
+  for (std::int32_t k = 0; k < 16; ++k)
+    EXPECT_NEAR(pressure[k], 0.00025f * float(k + 1), 1e-7) << k;
+  engine.renderChunks(3);
+  for (std::int32_t k = 0; k < 16; ++k) EXPECT_NEAR(pressure[k], 0.004f, 1e-7) << k;
+  const float rest = pressure[15];
+  engine.event(engine.chunkIndex() * 64, 4, 0, 60.f, 0.5f);
+  engine.renderChunks(1);
+  for (std::int32_t k = 0; k < 16; ++k)
+    EXPECT_NEAR(pressure[k], rest + 0.0004f * float(k + 1), 1e-6) << k;
+  engine.renderChunks(1);
+  EXPECT_NEAR(pressure[0], rest + 0.0004f * 17.f, 1e-6);
+}
+
 TEST(VoiceProcessing, AChangeOfThePlaySettingsFadesEveryVoiceOut) {
   for (std::int32_t own : {VCP::kVoiceStack, VCP::kVoices, VCP::kMode, VCP::kPriority}) {
     VoiceEngine engine;
