@@ -97,6 +97,19 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
   for (std::int32_t j = 0; j < 4; ++j) {
     const float lower = j == 1 ? -1.f : 0.f;
     float current = v.controllers[j];
+    // A controller that rests on the channel's value (inside its range, so a number) holds it:
+    // what the steps below come to then, without their tests.
+    if (const float held = ch.controllers[j]; held == current && held >= lower && held <= 1.f) {
+      if (float* row = sourceRow(info, first + j)) {
+        const AM_Vec4 four(held);
+        for (std::int32_t k = 0; k < steps; k += 4) four.storeUnaligned(row + 4 * offset + k);
+      }
+      v.controllers[j] = held;
+      ch.slopes[j] = 0.f;
+      if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
+        info->rowValues[first + j] = held;
+      continue;
+    }
     // Every smoothing mode lands on a finite target inside the range: a value that is no
     // number would stay in the wheel and the voice for good.
     float target = ch.controllers[j];

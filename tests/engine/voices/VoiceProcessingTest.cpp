@@ -205,6 +205,32 @@ TEST(VoiceProcessing, PerVoiceControllersStartFromTheChannelsValues) {
   EXPECT_NEAR(engine.row(modWheel)[15], 1.f, 1e-6);
 }
 
+// A voice starts with its channel's controller values as they came; one outside the
+// controller's range (a host's value past the wheel's end) sounds at the range's end in every
+// value of every chunk, while it rests and after the voice's first chunk.
+TEST(VoiceProcessing, ControllersOutsideTheirRangeSoundAtTheRangesEnd) {
+  struct Case {
+    std::int32_t type;  // 3 modulation wheel, 2 pitch wheel
+    std::int32_t row;   // the controller's row after the first
+    float value;
+    float heard;
+  };
+  for (const Case c : {Case{3, 0, 1.75f, 1.f}, Case{3, 0, -0.5f, 0.f}, Case{2, 1, -3.f, -1.f},
+                       Case{2, 1, 2.f, 1.f}}) {
+    VoiceEngine engine;
+    engine.start();
+    engine.renderChunks(1);
+    engine.event(64, c.type, 0, 0.f, c.value);
+    engine.noteOn(64, 60);
+    const std::int32_t row = engine.voices()->parameters()->modWheelSource + c.row;
+    for (std::int32_t chunk = 0; chunk < 3; ++chunk) {
+      engine.renderChunks(1);
+      for (std::int32_t k = 0; k < 16; ++k)
+        ASSERT_EQ(engine.row(row)[k], c.heard) << c.value << " chunk " << chunk << " value " << k;
+    }
+  }
+}
+
 TEST(VoiceProcessing, TheControllerSourcesAreFoundByIdNotByName) {
   // A module numbered before the main loop offers a source named "ModWheel"; the main loop's
   // own lane is called "ModWhl". The voices must copy the mod wheel into the main loop's row.
