@@ -458,10 +458,17 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
     // The gain of each frame (one running sum, as every channel takes it), then channel by
     // channel the frames the block has room for and those that wait in the carry.
     alignas(16) float gains[kChunk];
-    for (std::int32_t j = 0; j < length; ++j) {
-      gains[j] = gain;
+    if (step == 0.f && gain != 0.f) {
+      // At its level (nearly every block): adding a zero step leaves a gain that is not zero
+      // as it is, so every frame takes the same one.
+      std::fill_n(gains, length, gain);
       lastGain = gain;
-      gain += step;
+    } else {
+      for (std::int32_t j = 0; j < length; ++j) {
+        gains[j] = gain;
+        lastGain = gain;
+        gain += step;
+      }
     }
     const std::int32_t first = outCount + rendered;
     const std::int32_t now = std::clamp(frames - first, 0, length);

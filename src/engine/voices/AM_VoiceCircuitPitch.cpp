@@ -97,6 +97,19 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
   for (std::int32_t j = 0; j < 4; ++j) {
     const float lower = j == 1 ? -1.f : 0.f;
     float current = v.controllers[j];
+    // A controller that rests on the channel's value (inside its range, so a number) holds it:
+    // what the steps below come to then, without their tests.
+    if (const float held = ch.controllers[j]; held == current && held >= lower && held <= 1.f) {
+      if (float* row = sourceRow(info, first + j)) {
+        const AM_Vec4 four(held);
+        for (std::int32_t k = 0; k < steps; k += 4) four.storeUnaligned(row + 4 * offset + k);
+      }
+      v.controllers[j] = held;
+      ch.slopes[j] = 0.f;
+      if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
+        info->rowValues[first + j] = held;
+      continue;
+    }
     // Every smoothing mode lands on a finite target inside the range: a value that is no
     // number would stay in the wheel and the voice for good.
     float target = ch.controllers[j];
@@ -246,12 +259,17 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
   if (ownSources > kGateSource) {
     float* values = own(kGateSource);
     const float first = v.gateLevel * v.gateLevel;
-    for (std::int32_t k = 0; k < steps; ++k) {
-      if (values) values[k] = v.gateLevel * v.gateLevel;
-      v.gateLevel -= v.gateStep;
-      if (v.gateLevel <= 0.f) {
-        v.gateLevel = 0.f;
-        v.gateStep = 0.f;
+    // A held gate (no step, a level above 0) stays where it is: the square in every value.
+    if (v.gateStep == 0.f && v.gateLevel > 0.f) {
+      if (values) fill(values, first);
+    } else {
+      for (std::int32_t k = 0; k < steps; ++k) {
+        if (values) values[k] = v.gateLevel * v.gateLevel;
+        v.gateLevel -= v.gateStep;
+        if (v.gateLevel <= 0.f) {
+          v.gateLevel = 0.f;
+          v.gateStep = 0.f;
+        }
       }
     }
     publish(kGateSource, first);
@@ -275,9 +293,15 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
                            : 0.f;
     float* values = own(kPressureSource);
     const float first = v.pressure + step;
-    for (std::int32_t k = 0; k < steps; ++k) {
-      v.pressure += step;
-      if (values) values[k] = v.pressure;
+    if (step == 0.f) {
+      // At its target: one step of zero (which may turn a -0 into +0) and every value the same.
+      v.pressure = first;
+      if (values) fill(values, first);
+    } else {
+      for (std::int32_t k = 0; k < steps; ++k) {
+        v.pressure += step;
+        if (values) values[k] = v.pressure;
+      }
     }
     publish(kPressureSource, first);
   }

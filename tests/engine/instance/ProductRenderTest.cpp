@@ -47,6 +47,40 @@ TEST(ProductRendering, TheFirstBlockPlaysANoteAtFrameZero) {
   }
 }
 
+// A change of the "Output" level glides to the new level frame by frame, without a step at
+// block boundaries, and ends at it. The ratio to an instance left at its level shows the gain of
+// each frame.
+TEST(ProductRendering, AnOutputLevelChangeGlidesFrameByFrame) {
+  ProductEnvironment env;
+  VoiceProduct steady;
+  VoiceProduct changed;
+  ProductHost a(steady, 48000.f);
+  ProductHost b(changed, 48000.f);
+  for (VoiceProduct* engine : {&steady, &changed}) engine->addMidiEvent(0, 0, 69.f, 100.f, 0);
+  a.blocks(8, 64);
+  b.blocks(8, 64);
+  const float level = steady.getParameterValue(steady.indexOf(steady.getRootModule(), 0), false);
+  ASSERT_GT(level, 60.f);
+  changed.setParameterValue(changed.indexOf(changed.getRootModule(), 0), level - 50.f, false);
+  a.blocks(400, 64);
+  b.blocks(400, 64);
+  const double target = double(level - 50.f) / double(level);
+  double previous = 1.0;
+  std::size_t firstLower = 0;
+  for (std::size_t i = 0; i < a.left.size(); ++i) {
+    if (std::fabs(a.left[i]) < 0.01f) continue;
+    const double r = double(b.left[i]) / double(a.left[i]);
+    if (i < 8 * 64) ASSERT_EQ(r, 1.0) << i;
+    ASSERT_LE(r, previous + 1e-6) << i;
+    ASSERT_LT(previous - r, 1e-3) << i;
+    if (firstLower == 0 && r < 1.0 - 1e-6) firstLower = i;
+    previous = r;
+  }
+  EXPECT_GT(firstLower, 0u);
+  EXPECT_LT(firstLower, 10u * 64u);
+  EXPECT_NEAR(previous, target, 1e-5);
+}
+
 }  // namespace
 
 namespace {

@@ -100,6 +100,31 @@ TEST(VoiceProcessing, TheGateSourceFallsSquaredDuringARelease) {
   }
 }
 
+// The pressure source glides to a key's pressure by at most 0.0004 per value (smooth mode),
+// rests on it, and moves again in the chunk after a new pressure arrives.
+TEST(VoiceProcessing, ThePressureSourceGlidesRestsAndMovesAgain) {
+  VoiceEngine engine;
+  engine.start();
+  engine.noteOn(0, 60);
+  engine.renderChunks(3);
+  const float* pressure = engine.sourceRow(AM_VoiceCircuit::kPressureSource);
+  for (std::int32_t k = 0; k < 16; ++k) ASSERT_EQ(pressure[k], 0.f) << k;
+  const std::int64_t at = engine.chunkIndex() * 64;
+  engine.event(at, 4, 0, 60.f, 0.004f);
+  engine.renderChunks(1);
+  for (std::int32_t k = 0; k < 16; ++k)
+    EXPECT_NEAR(pressure[k], 0.00025f * float(k + 1), 1e-7) << k;
+  engine.renderChunks(3);
+  for (std::int32_t k = 0; k < 16; ++k) EXPECT_NEAR(pressure[k], 0.004f, 1e-7) << k;
+  const float rest = pressure[15];
+  engine.event(engine.chunkIndex() * 64, 4, 0, 60.f, 0.5f);
+  engine.renderChunks(1);
+  for (std::int32_t k = 0; k < 16; ++k)
+    EXPECT_NEAR(pressure[k], rest + 0.0004f * float(k + 1), 1e-6) << k;
+  engine.renderChunks(1);
+  EXPECT_NEAR(pressure[0], rest + 0.0004f * 17.f, 1e-6);
+}
+
 TEST(VoiceProcessing, AChangeOfThePlaySettingsFadesEveryVoiceOut) {
   for (std::int32_t own : {VCP::kVoiceStack, VCP::kVoices, VCP::kMode, VCP::kPriority}) {
     VoiceEngine engine;
@@ -178,6 +203,32 @@ TEST(VoiceProcessing, PerVoiceControllersStartFromTheChannelsValues) {
   engine.renderChunks(1);
   EXPECT_NEAR(engine.row(modWheel)[0], 0.5f + 0.5f / 16.f, 1e-6);
   EXPECT_NEAR(engine.row(modWheel)[15], 1.f, 1e-6);
+}
+
+// A voice starts with its channel's controller values as they came; one outside the
+// controller's range (a host's value past the wheel's end) sounds at the range's end in every
+// value of every chunk, while it rests and after the voice's first chunk.
+TEST(VoiceProcessing, ControllersOutsideTheirRangeSoundAtTheRangesEnd) {
+  struct Case {
+    std::int32_t type;  // 3 modulation wheel, 2 pitch wheel
+    std::int32_t row;   // the controller's row after the first
+    float value;
+    float heard;
+  };
+  for (const Case c : {Case{3, 0, 1.75f, 1.f}, Case{3, 0, -0.5f, 0.f}, Case{2, 1, -3.f, -1.f},
+                       Case{2, 1, 2.f, 1.f}}) {
+    VoiceEngine engine;
+    engine.start();
+    engine.renderChunks(1);
+    engine.event(64, c.type, 0, 0.f, c.value);
+    engine.noteOn(64, 60);
+    const std::int32_t row = engine.voices()->parameters()->modWheelSource + c.row;
+    for (std::int32_t chunk = 0; chunk < 3; ++chunk) {
+      engine.renderChunks(1);
+      for (std::int32_t k = 0; k < 16; ++k)
+        ASSERT_EQ(engine.row(row)[k], c.heard) << c.value << " chunk " << chunk << " value " << k;
+    }
+  }
 }
 
 TEST(VoiceProcessing, TheControllerSourcesAreFoundByIdNotByName) {
