@@ -189,19 +189,34 @@ std::uint64_t pixelDigest(const AM_Context& c) {
   return h;
 }
 
+// A background of every byte value, word by word.
+std::uint32_t backgroundWord(int x, int y) { return std::uint32_t(x * 7 + y * 13) * 2654435761u; }
+void fillEveryByte(AM_MemoryContext& context) {
+  for (int y = 0; y < context.height(); ++y)
+    for (int x = 0; x < context.width(); ++x) {
+      const std::uint32_t word = backgroundWord(x, y);
+      std::memcpy(context.buffer() + (std::size_t(y) * context.stride() + x) * 4, &word, 4);
+    }
+}
+
+// An envelope's fill: a wavy line closed down to the bottom, running out of the buffer at the
+// top and the right.
+std::vector<AM_Point> envelopeWave() {
+  std::vector<AM_Point> wave;
+  for (int k = 0; k <= 140; ++k)
+    wave.push_back({0.93f * k + 2.2f, 60.0f + 70.0f * std::sin(0.11f * k)});
+  wave.push_back({132.4f, 187.3f});
+  wave.push_back({2.2f, 187.3f});
+  return wave;
+}
+
 TEST(Rasteriser, ColumnFillPixelsAreKept) {
   // Fills by columns over a background of every byte value, each case's pixels as a digest: the
   // editors' golden pictures rest on these words, so a change here must be deliberate. The cases
   // reach the parts of the column compositing: translucent and opaque paint, widths that are no
   // multiple of 8 columns, shapes cut by the buffer's edges and by a clip, scale and origin.
   const std::vector<AM_Point> comb = tallComb();
-  // An envelope's fill: a wavy line closed down to the bottom, running out of the buffer at
-  // the top and the right.
-  std::vector<AM_Point> wave;
-  for (int k = 0; k <= 140; ++k)
-    wave.push_back({0.93f * k + 2.2f, 60.0f + 70.0f * std::sin(0.11f * k)});
-  wave.push_back({132.4f, 187.3f});
-  wave.push_back({2.2f, 187.3f});
+  const std::vector<AM_Point> wave = envelopeWave();
   struct Case {
     const char* name;
     const std::vector<AM_Point>* points;
@@ -242,11 +257,7 @@ TEST(Rasteriser, ColumnFillPixelsAreKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AM_MemoryContext context(125, 200);
-    for (int y = 0; y < context.height(); ++y)
-      for (int x = 0; x < context.width(); ++x) {
-        const std::uint32_t word = std::uint32_t(x * 7 + y * 13) * 2654435761u;
-        std::memcpy(context.buffer() + (std::size_t(y) * context.stride() + x) * 4, &word, 4);
-      }
+    fillEveryByte(context);
     context.setPaintRGBA(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
     context.setScale(c.scale);
     context.setOrigin(c.originX, c.originY);
@@ -262,11 +273,7 @@ TEST(Rasteriser, ClippedFillMatchesTheWholeFill) {
   // the very words of the unclipped fill, whichever way it is scanned and wherever the clip
   // cuts its slanted edges.
   const std::vector<AM_Point> comb = tallComb();
-  std::vector<AM_Point> wave;
-  for (int k = 0; k <= 140; ++k)
-    wave.push_back({0.93f * k + 2.2f, 60.0f + 70.0f * std::sin(0.11f * k)});
-  wave.push_back({132.4f, 187.3f});
-  wave.push_back({2.2f, 187.3f});
+  const std::vector<AM_Point> wave = envelopeWave();
   const std::vector<AM_Point> star = {
       {10.3f, 20.7f}, {118.9f, 160.2f}, {3.1f, 150.6f}, {121.4f, 30.9f}, {61.7f, 196.3f}};
   struct Case {
@@ -289,11 +296,7 @@ TEST(Rasteriser, ClippedFillMatchesTheWholeFill) {
     SCOPED_TRACE(c.name);
     AM_MemoryContext whole(125, 200), part(125, 200);
     for (AM_MemoryContext* context : {&whole, &part}) {
-      for (int y = 0; y < context->height(); ++y)
-        for (int x = 0; x < context->width(); ++x) {
-          const std::uint32_t word = std::uint32_t(x * 7 + y * 13) * 2654435761u;
-          std::memcpy(context->buffer() + (std::size_t(y) * context->stride() + x) * 4, &word, 4);
-        }
+      fillEveryByte(*context);
       context->setPaintRGBA(0.4f, 0.7f, 0.9f, 0.55f);
       context->setScale(c.scale);
     }
@@ -315,7 +318,7 @@ TEST(Rasteriser, ClippedFillMatchesTheWholeFill) {
     for (int y = top; y < bottom; ++y)
       for (int x = left; x < right; ++x) {
         const Pixel p = pixelAt(part, x, y), q = pixelAt(whole, x, y);
-        const std::uint32_t background = std::uint32_t(x * 7 + y * 13) * 2654435761u;
+        const std::uint32_t background = backgroundWord(x, y);
         Pixel b{};
         b.b = int(background & 0xFF);
         b.g = int((background >> 8) & 0xFF);
