@@ -181,7 +181,8 @@ void AM_View_MultiStage::commit() {
   buffer.resize(std::max<std::size_t>(size, kBlockBytes));
   std::memcpy(buffer.data(), &current(), kBlockBytes);
   setValue(port, buffer.data());
-  invalidate();
+  // The next draw compares the envelope with the last frame's.
+  AM_ViewControl::invalidate();
 }
 
 void AM_View_MultiStage::commitCommand() {

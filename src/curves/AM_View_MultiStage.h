@@ -184,6 +184,43 @@ class AM_View_MultiStage : public AM_ViewControl {
   void drawPoints(AM_Context* context);
   // The envelope's segments as cubic pieces into mPath; false when none.
   bool buildPath(std::int32_t envelope);
+  // The pieces as one line of points, each piece in steps of about 4 pixels along its control
+  // polygon (2 to 32 steps).
+  static void flattenEnvelopePath(const std::vector<AM_CubicSegment>& path,
+                                  std::vector<AM_Point>& out);
+  // The current envelope's fill outline (closed down to the graph's bottom) into out; false
+  // when nothing is filled.
+  bool buildFillLine(std::vector<AM_Point>& out);
+
+  // Redrawing only the columns a drag changed (AM_View_MultiStageFrame.cpp). A drag event
+  // changes the envelope right of one point; the picture left of the change is the last
+  // frame's, pixel for pixel, when everything else drawn is the same. Each draw describes what
+  // it shows (mNext); when the last frame's description (mShown) differs only in the current
+  // envelope's lines and points, the columns outside the change get the last frame's pixels
+  // back and the drawing is clipped to the rest.
+  struct Frame {
+    bool valid = false;
+    std::vector<double> key;  // everything drawn but the current envelope's lines and points
+    std::vector<AM_Point> fill, stroke, hover, points;
+    float loopStart = 0.0f, loopEnd = 0.0f;  // the loop strip's marker positions
+    bool fillColumns = false, strokeColumns = false, hoverColumns = false;
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // the kept device pixels
+    std::vector<std::uint32_t> pixels;
+  };
+  // Describes this draw into mNext and, when the last frame allows it, narrows the context's
+  // clip to the columns that change (mPaintFrom .. mPaintTo) after putting the last frame's
+  // pixels back outside them.
+  void beginFrame(AM_Context& context);
+  // Keeps the pixels drawn for the next frame.
+  void endFrame(AM_Context& context);
+  void invalidate() override;
+  // Whether nothing but drag events invalidated the control since its last draw.
+  bool mFrameTrusted = false;
+  Frame mShown, mNext;
+  AM_Rect mFullClip{};
+  std::int32_t mPaintFrom = 0, mPaintTo = 0;  // device columns of this draw
+  bool mPartialFrame = false;
+  std::vector<AM_Point> mStrokeScratch;
 
   MultiStageEnvelope mEnvelopes[kEnvelopes];
   // What goes to each envelope's parameter: the record, then a larger parameter's further bytes.

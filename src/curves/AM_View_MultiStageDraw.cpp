@@ -25,10 +25,20 @@ AM_CubicSegment straightCubic(AM_Point from, AM_Point to) {
 
 float pointDistance(AM_Point a, AM_Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-// The pieces as one line of points, each piece in steps of about 4 pixels along its control
-// polygon (2 to 32 steps): a short segment needs no more points than it has pixels, and the
-// stroke and fill cost grows with the points.
-void flattenEnvelopePath(const std::vector<AM_CubicSegment>& path, std::vector<AM_Point>& out) {
+// Grid lines per fill (see drawGrid).
+constexpr std::size_t kBarsPerFill = 24;
+
+bool dotTouchesGraph(const AM_Rect& a, const AM_Rect& b) {
+  return a.x <= b.x + b.width && a.x + a.width >= b.x && a.y <= b.y + b.height &&
+         a.y + a.height >= b.y;
+}
+
+}  // namespace
+
+// Each piece in steps of about 4 pixels: a short segment needs no more points than it has
+// pixels, and the stroke and fill cost grows with the points.
+void AM_View_MultiStage::flattenEnvelopePath(const std::vector<AM_CubicSegment>& path,
+                                             std::vector<AM_Point>& out) {
   out.clear();
   for (const AM_CubicSegment& s : path) {
     const float length =
@@ -43,16 +53,6 @@ void flattenEnvelopePath(const std::vector<AM_CubicSegment>& path, std::vector<A
     }
   }
 }
-
-// Grid lines per fill (see drawGrid).
-constexpr std::size_t kBarsPerFill = 24;
-
-bool dotTouchesGraph(const AM_Rect& a, const AM_Rect& b) {
-  return a.x <= b.x + b.width && a.x + a.width >= b.x && a.y <= b.y + b.height &&
-         a.y + a.height >= b.y;
-}
-
-}  // namespace
 
 bool AM_View_MultiStage::segmentToScreenCubic(std::int32_t envelope, std::int32_t segment,
                                               AM_CubicSegment& out) const {
@@ -81,6 +81,7 @@ void AM_View_MultiStage::draw(AM_Context* context) {
   const AM_Rect& b = mBounds;
   context->pushClip();
   context->intersectClip(b);
+  beginFrame(*context);
   if (AM_Graphic* background = getGraphic(kBackgroundGraphic)) background->paint(context, b, 0.0f);
   drawLoopStrip(context);
   // The unselected mode icons over the background (drawn before it they would be covered).
@@ -122,6 +123,7 @@ void AM_View_MultiStage::draw(AM_Context* context) {
     context->strokePolyline(mLine.data(), std::int32_t(mLine.size()), lineWidth(), false);
   }
   drawPoints(context);
+  endFrame(*context);
   context->popClip();
 }
 
@@ -171,8 +173,14 @@ void AM_View_MultiStage::drawLoopStrip(AM_Context* context) {
 
 void AM_View_MultiStage::drawFill(AM_Context* context) {
   AM_Colour* colour = getColour(kFill);
+  if (!colour || !buildFillLine(mLine)) return;
+  context->setPaintColour(colour);
+  context->fillPolygon(mLine.data(), std::int32_t(mLine.size()));
+}
+
+bool AM_View_MultiStage::buildFillLine(std::vector<AM_Point>& out) {
   const MultiStageEnvelope& e = current();
-  if (!colour || !(e.points[0].x < e.points[e.numSegments].x) || !buildPath(mCurrent)) return;
+  if (!(e.points[0].x < e.points[e.numSegments].x) || !buildPath(mCurrent)) return false;
   // Closed down to the graph's bottom: down from the last point, back along the bottom, up to
   // point 0 (an edge that would have no length is left out).
   const AM_Rect a = graphArea();
@@ -181,9 +189,8 @@ void AM_View_MultiStage::drawFill(AM_Context* context) {
   if (last.y != bottom) mPath.push_back(straightCubic(last, {last.x, bottom}));
   mPath.push_back(straightCubic({last.x, bottom}, {first.x, bottom}));
   if (first.y != bottom) mPath.push_back(straightCubic({first.x, bottom}, first));
-  flattenEnvelopePath(mPath, mLine);
-  context->setPaintColour(colour);
-  context->fillPolygon(mLine.data(), std::int32_t(mLine.size()));
+  flattenEnvelopePath(mPath, out);
+  return true;
 }
 
 void AM_View_MultiStage::drawGrid(AM_Context* context) {
@@ -230,8 +237,12 @@ void AM_View_MultiStage::drawGrid(AM_Context* context) {
   }
   mGridKey.assign({grid->red(), grid->green(), grid->blue(), grid->alpha()});
   for (const AM_Point& p : mGridBars) mGridKey.insert(mGridKey.end(), {p.x, p.y});
+  // Kept for the whole picture also when only some columns are drawn.
+  context->pushClip();
+  context->setClip(mFullClip);
   if (!mGridPixels.matches(*context, mGridKey)) mGridPixels.record(*context, mGridKey, fillBars);
-  mGridPixels.paintOver(*context);
+  context->popClip();
+  mGridPixels.paintOver(*context, mPaintFrom, mPaintTo);
 }
 
 void AM_View_MultiStage::strokeEnvelope(AM_Context* context, std::int32_t envelope,

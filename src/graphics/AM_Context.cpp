@@ -195,12 +195,23 @@ AM_Point* AM_Context::scratch(std::int32_t count) {
   return mScratch.data();
 }
 
-AM_Context::PixelClip AM_Context::pixelClip() const {
+AM_Context::PixelClip AM_Context::pixelClip() const { return pixelsOf(mClip); }
+
+AM_Context::PixelClip AM_Context::shapePixelClip() const {
+  return pixelsOf(mHasShapeClip ? mShapeClip : mClip);
+}
+
+AM_Context::PixelClip AM_Context::pixelsOf(const AM_Rect& clip) const {
   // Limited to one pixel beyond the buffer on each side: enough to decide what is painted.
   const double s = mScale;
   const std::int32_t w = mWidth, h = mHeight;
-  return PixelClip{truncToRange(double(mClip.x) * s, -1, w + 1),
-                   truncToRange(double(mClip.y) * s, -1, h + 1),
-                   truncToRange(std::ceil((double(mClip.x) + mClip.width) * s), -1, w + 1),
-                   truncToRange(std::ceil((double(mClip.y) + mClip.height) * s), -1, h + 1)};
+  return PixelClip{truncToRange(double(clip.x) * s, -1, w + 1),
+                   truncToRange(double(clip.y) * s, -1, h + 1),
+                   truncToRange(std::ceil((double(clip.x) + clip.width) * s), -1, w + 1),
+                   truncToRange(std::ceil((double(clip.y) + clip.height) * s), -1, h + 1)};
+}
+
+void AM_Context::setShapeClip(const AM_Rect* clip) {
+  mHasShapeClip = clip != nullptr;
+  if (clip) mShapeClip = *clip;
 }

@@ -119,6 +119,16 @@ class AM_Context {
                            AM_PathShader* shader = nullptr);
   // The same fill scanned by columns (plain colour: a gradient is sampled at 0; no shader).
   virtual void fillPolygonByColumns(const AM_Point* points, std::int32_t count);
+  // Whether fillPolygon would scan these points by columns with this paint colour (no shader),
+  // and strokePolyline a line that simplifiedStroke gave, at this width: a caller that redraws
+  // part of a shape keeps the rest only while the choice stays the same.
+  bool fillScansByColumns(const AM_Point* points, std::int32_t count, const AM_Colour* paint);
+  bool strokeScansByColumns(const AM_Point* simplified, std::int32_t count, float width,
+                            const AM_Colour* paint);
+  // The points strokePolyline strokes: a copy, closed when asked, with near and straight points
+  // dropped. Returns the count.
+  static std::int32_t simplifiedStroke(const AM_Point* points, std::int32_t count, bool closed,
+                                       std::vector<AM_Point>& out);
 
   virtual void drawLine(AM_Point a, AM_Point b, float width);
   virtual void strokeRect(const AM_Rect& rect, float width);
@@ -160,6 +170,10 @@ class AM_Context {
   virtual float drawTextWrapped(const char* text, const AM_Rect& rect, std::int32_t flags,
                                 float lineHeight);
 
+  // While set (null: no longer), shapes are cut to this rectangle (context units, as the clip)
+  // rather than to the clip, which then only limits the pixels painted: a part of a picture
+  // drawn under a smaller clip gets the very pixels that drawing the whole under this one gives.
+  void setShapeClip(const AM_Rect* clip);
   virtual void setClip(const AM_Rect& clip) { mClip = clip; }
   virtual void intersectClip(const AM_Rect& rect) { intersectRect(mClip, rect); }
   virtual AM_Rect getClip() const { return mClip; }
@@ -300,6 +314,8 @@ class AM_Context {
   // Record 0 is the base record; pushes append.
   std::vector<AM_Rect> mClipStack;
   AM_Rect mClip;
+  AM_Rect mShapeClip{};
+  bool mHasShapeClip = false;
   float mScale = 1.0f;
   float mTextPair[2] = {0.0f, 0.0f};
   bool mOutlineText = false;
@@ -309,6 +325,14 @@ class AM_Context {
     std::int32_t left, top, right, bottom;
   };
   PixelClip pixelClip() const;
+  // The clip shapes are cut to (the shape clip when set), and any rectangle, in pixels.
+  PixelClip shapePixelClip() const;
+  PixelClip pixelsOf(const AM_Rect& clip) const;
+  // The rasteriser's edges of a fill by rows, cut to the buffer; their count.
+  std::int32_t buildRowEdges(const AM_Point* points, std::int32_t count);
+  // Whether edges just built are better scanned by columns.
+  bool edgesSuitColumns(std::int32_t edges, const AM_PathShader* shader,
+                        const AM_Colour* paint) const;
   void clearRows(std::int32_t from, std::int32_t to);
 
   AM_PolygonRasteriser mRaster;

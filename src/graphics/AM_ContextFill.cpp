@@ -327,6 +327,52 @@ struct LineCompositor : AM_CoverageSink {
 
 }  // namespace
 
+std::int32_t AM_Context::buildRowEdges(const AM_Point* points, std::int32_t count) {
+  // Edges are cut to the rows that can be painted and to the columns up to the clip's right (a
+  // column to spare on each side), so that far vertices cannot spoil the float arithmetic of the
+  // scan; with a shape clip set, to that clip's, whatever the clip that limits the painting.
+  const PixelClip cut = shapePixelClip();
+  const std::int32_t xLimit = std::max(0, std::min(mWidth, cut.right));
+  const AM_PolygonRasteriser::Window window{-1.0, double(std::max(cut.top, 0)),
+                                            double(xLimit) + 1.0,
+                                            double(std::min(cut.bottom, mHeight))};
+  return mRaster.buildEdges(points, count, mScale, mOriginX, mOriginY, false, window);
+}
+
+bool AM_Context::edgesSuitColumns(std::int32_t edges, const AM_PathShader* shader,
+                                  const AM_Colour* paint) const {
+  // Tall polygons of many near-vertical edges meet fewer edges per line when scanned by columns.
+  // The "alpha" mode stays with rows, which clear what lies outside the polygon.
+  return edges > 100 && 2.0f * mRaster.horizontalExtent() < mRaster.totalHeight() && !shader &&
+         !(paint && paint->isGradient()) && mCompositeMode != kBlendAlpha;
+}
+
+bool AM_Context::fillScansByColumns(const AM_Point* points, std::int32_t count,
+                                    const AM_Colour* paint) {
+  if (!mBuffer) return false;
+  return edgesSuitColumns(buildRowEdges(points, count), nullptr, paint);
+}
+
+std::int32_t AM_Context::simplifiedStroke(const AM_Point* points, std::int32_t count, bool closed,
+                                          std::vector<AM_Point>& out) {
+  out.clear();
+  if (!points || count <= 0) return 0;
+  out.assign(points, points + count);
+  if (closed && !samePoint(out.back(), out.front())) out.push_back(out.front());
+  const std::int32_t n = optimizePath(out.data(), std::int32_t(out.size()), 0.3f, 0.005f);
+  out.resize(std::size_t(std::max(n, 0)));
+  return n;
+}
+
+bool AM_Context::strokeScansByColumns(const AM_Point* simplified, std::int32_t count, float width,
+                                      const AM_Colour* paint) {
+  if (!mBuffer || !simplified || count < 2) return false;
+  mOutline.resize(std::size_t(strokeOutlineCapacity(count)));
+  const std::int32_t outlineCount = buildStrokeOutline(
+      simplified, count, width * 0.5f, mOutline.data(), std::int32_t(mOutline.size()));
+  return edgesSuitColumns(buildRowEdges(mOutline.data(), outlineCount), nullptr, paint);
+}
+
 void AM_Context::fillPolygon(const AM_Point* points, std::int32_t count, AM_PathShader* shader) {
   const PixelClip clip = pixelClip();
   if (!mBuffer) return;
@@ -336,21 +382,12 @@ void AM_Context::fillPolygon(const AM_Point* points, std::int32_t count, AM_Path
   }
   const bool alphaMode = mCompositeMode == kBlendAlpha;
   const std::int32_t xLimit = std::max(0, std::min(mWidth, clip.right));
-  // Edges are cut to the rows that can be painted and to the columns up to xLimit (a column to
-  // spare on each side), so that far vertices cannot spoil the float arithmetic of the scan.
-  const AM_PolygonRasteriser::Window window{-1.0, double(std::max(clip.top, 0)),
-                                            double(xLimit) + 1.0,
-                                            double(std::min(clip.bottom, mHeight))};
-  const std::int32_t edges =
-      mRaster.buildEdges(points, count, mScale, mOriginX, mOriginY, false, window);
+  const std::int32_t edges = buildRowEdges(points, count);
   if (edges == 0) {
     if (alphaMode) clear();  // nothing is inside: nothing is kept
     return;
   }
-  // Tall polygons of many near-vertical edges meet fewer edges per line when scanned by columns.
-  // The "alpha" mode stays with rows, which clear what lies outside the polygon.
-  if (edges > 100 && 2.0f * mRaster.horizontalExtent() < mRaster.totalHeight() && !shader &&
-      !mPaint->isGradient() && !alphaMode) {
+  if (edgesSuitColumns(edges, shader, mPaint)) {
     fillPolygonByColumns(points, count);
     return;
   }
@@ -390,11 +427,13 @@ void AM_Context::fillPolygonByColumns(const AM_Point* points, std::int32_t count
     AM_STD::debugPrintf("PaintColour is NULL");
     mPaint = &mEmbeddedPaint;
   }
-  // Cut to the columns that can be painted and the rows up to yLimit (transposed).
+  // Cut to the columns that can be painted and the rows up to the clip's bottom (transposed),
+  // or to the shape clip's.
   const std::int32_t yLimit = std::max(0, std::min(mHeight, clip.bottom));
-  const AM_PolygonRasteriser::Window window{-1.0, double(std::max(clip.left, 0)),
-                                            double(yLimit) + 1.0,
-                                            double(std::min(clip.right, mWidth))};
+  const PixelClip cut = shapePixelClip();
+  const AM_PolygonRasteriser::Window window{
+      -1.0, double(std::max(cut.left, 0)), double(std::max(0, std::min(mHeight, cut.bottom))) + 1.0,
+      double(std::min(cut.right, mWidth))};
   if (mRaster.buildEdges(points, count, mScale, mOriginX, mOriginY, true, window) == 0) return;
   // Transposed: the rasteriser's y is the buffer's x.
   std::int32_t xStart = truncToRange(std::floor(mRaster.minY()), -1, mWidth + 1);
@@ -481,11 +520,7 @@ std::int32_t AM_Context::strokePolyline(const AM_Point* points, std::int32_t cou
                                         bool closed) {
   if (!points || count <= 0) return 0;
   // Simplified in a copy: the caller's points stay as they are.
-  mStrokeInput.assign(points, points + count);
-  if (closed && !samePoint(mStrokeInput.back(), mStrokeInput.front()))
-    mStrokeInput.push_back(mStrokeInput.front());
-  const std::int32_t n =
-      optimizePath(mStrokeInput.data(), std::int32_t(mStrokeInput.size()), 0.3f, 0.005f);
+  const std::int32_t n = simplifiedStroke(points, count, closed, mStrokeInput);
   if (n < 2) return n;
   mOutline.resize(std::size_t(strokeOutlineCapacity(n)));
   const std::int32_t outlineCount = buildStrokeOutline(

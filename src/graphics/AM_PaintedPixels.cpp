@@ -7,14 +7,15 @@
 #include "AM_BlendModes.h"
 
 std::vector<float> AM_PaintedPixels::geometryOf(const AM_Context& d) const {
-  const AM_Rect clip = d.getClip();
-  return {float(d.width()), float(d.height()), float(d.stride()), d.getScale(), d.originX(),
-          d.originY(),      d.deviceOffsetX(), d.deviceOffsetY(), clip.x,       clip.y,
-          clip.width,       clip.height};
+  return {float(d.width()), float(d.height()), float(d.stride()), d.getScale(),
+          d.originX(),      d.originY(),       d.deviceOffsetX(), d.deviceOffsetY()};
 }
 
 bool AM_PaintedPixels::matches(const AM_Context& destination, const std::vector<float>& key) const {
-  return !mGeometry.empty() && key == mKey && geometryOf(destination) == mGeometry;
+  const AM_Rect clip = destination.getClip();
+  return !mGeometry.empty() && key == mKey && geometryOf(destination) == mGeometry &&
+         clip.x == mClip.x && clip.y == mClip.y && clip.width == mClip.width &&
+         clip.height == mClip.height;
 }
 
 void AM_PaintedPixels::record(const AM_Context& destination, const std::vector<float>& key,
@@ -59,6 +60,7 @@ void AM_PaintedPixels::record(const AM_Context& destination, const std::vector<f
   columnStart.push_back(mRuns.size());
   pairColumns(columnStart);
   mGeometry = geometryOf(destination);
+  mClip = destination.getClip();
   mKey = key;
 }
 
@@ -90,13 +92,41 @@ void AM_PaintedPixels::pairColumns(const std::vector<std::size_t>& columnStart) 
 }
 
 void AM_PaintedPixels::paintOver(AM_Context& destination) const {
+  paintOver(destination, 0, destination.width());
+}
+
+void AM_PaintedPixels::paintOver(AM_Context& destination, std::int32_t firstColumn,
+                                 std::int32_t endColumn) const {
   std::uint8_t* pixels = destination.buffer();
   if (!pixels || geometryOf(destination) != mGeometry) return;
   const std::size_t step = std::size_t(destination.stride()) * 4;
+  const auto stride = std::uint32_t(destination.stride());
+  const bool allColumns = firstColumn <= 0 && endColumn >= destination.width();
   // Two pixels side by side, and their bytes as 16-bit lanes: overWord on both at once.
   using Words2 = std::uint32_t __attribute__((vector_size(8)));
   using Lanes4 = std::uint16_t __attribute__((vector_size(8)));
+  const auto paintColumn = [&](std::uint32_t first, std::uint32_t count, std::uint32_t word) {
+    const std::uint32_t keep = 255u - (word >> 24);
+    std::uint8_t* p = pixels + std::size_t(first) * 4;
+    for (std::uint32_t k = 0; k < count; ++k, p += step) {
+      std::uint32_t d;
+      std::memcpy(&d, p, 4);
+      d = overWord(d, word, keep);
+      std::memcpy(p, &d, 4);
+    }
+  };
   for (const Run& run : mRuns) {
+    if (!allColumns) {
+      // Only the columns asked for: a pair half outside is painted as a single column.
+      const auto column = std::int32_t(run.first % stride);
+      const bool left = column >= firstColumn && column < endColumn;
+      const bool right = run.right != 0 && column + 1 >= firstColumn && column + 1 < endColumn;
+      if (!(left && (right || run.right == 0))) {
+        if (left) paintColumn(run.first, run.count, run.word);
+        if (right) paintColumn(run.first + 1, run.count, run.right);
+        continue;
+      }
+    }
     if (run.right != 0) {
       const Words2 source = {run.word, run.right};
       const Words2 keep = 255u - (source >> 24);
@@ -113,14 +143,7 @@ void AM_PaintedPixels::paintOver(AM_Context& destination) const {
       }
       continue;
     }
-    const std::uint32_t keep = 255u - (run.word >> 24);
-    std::uint8_t* p = pixels + std::size_t(run.first) * 4;
-    for (std::uint32_t k = 0; k < run.count; ++k, p += step) {
-      std::uint32_t d;
-      std::memcpy(&d, p, 4);
-      d = overWord(d, run.word, keep);
-      std::memcpy(p, &d, 4);
-    }
+    paintColumn(run.first, run.count, run.word);
   }
 }
 

@@ -31,8 +31,11 @@ class AM_PaintedPixels {
   // Runs draw on a zeroed context like the destination and keeps the pixels it painted.
   void record(const AM_Context& destination, const std::vector<float>& key,
               const std::function<void(AM_Context&)>& draw);
-  // The kept pixels over the destination's (recorded for it: see matches).
+  // The kept pixels over the destination's (recorded for it: see matches; its clip may have
+  // been narrowed since).
   void paintOver(AM_Context& destination) const;
+  // Only the columns firstColumn .. endColumn - 1 of them (a redraw of part of the picture).
+  void paintOver(AM_Context& destination, std::int32_t firstColumn, std::int32_t endColumn) const;
   void clear();
   std::size_t pixelCount() const { return mPixels; }
 
@@ -50,7 +53,8 @@ class AM_PaintedPixels {
   void pairColumns(const std::vector<std::size_t>& columnStart);
   std::vector<float> geometryOf(const AM_Context& destination) const;
 
-  std::vector<float> mGeometry, mKey;
+  std::vector<float> mGeometry, mKey;  // the geometry without the clip
+  AM_Rect mClip{};                     // the clip recorded under
   std::vector<Run> mRuns;
   std::size_t mPixels = 0;
 };

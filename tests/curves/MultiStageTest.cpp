@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AM_CurveControls.h"
+#include "AM_Modifiers.h"
 #include "AM_StandardControls.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_MultiStage.h"
@@ -676,6 +677,114 @@ TEST(MultiStage, ARedrawAfterAChangeOfTheViewSizeColoursLoopOrScaleIsAFreshEdito
     const std::vector<std::uint8_t> after = picture(drawn);
     EXPECT_NE(after, before) << "the change shows nothing";
     EXPECT_TRUE(after == picture(fresh));
+  }
+}
+
+TEST(MultiStage, ADragEventsRedrawIsTheWholeEditorsPicture) {
+  // A drag event redraws only the columns it changes and keeps the last frame's elsewhere: after
+  // every event the picture must be the one a redraw of the whole editor gives, also when points
+  // move left past where the last event's redraw began, when a curve is bent, and when the
+  // editor is resized or the scale changes during the drag.
+  const EnvelopeParams coloured{
+      .extra =
+          "COLOUR name='b' rgba='1c2028ff'\nCOLOUR name='g' rgba='8090a0c0'\n"
+          "COLOUR name='l' rgba='6ab4e8ff'\nCOLOUR name='f' rgba='6ab4e860'\n"
+          "COLOUR name='r' rgba='d08040ff'\nCOLOUR name='d' rgba='f0f0f0ff'\n"
+          "PROPERTY control='M' name='colours' id='0' value='b'\n"
+          "PROPERTY control='M' name='colours' id='2' value='d'\n"
+          "PROPERTY control='M' name='colours' id='3' value='l'\n"
+          "PROPERTY control='M' name='colours' id='5' value='r'\n"
+          "PROPERTY control='M' name='colours' id='6' value='g'\n"
+          "PROPERTY control='M' name='colours' id='8' value='r'\n"
+          "PROPERTY control='M' name='colours' id='13' value='f'\n"};
+  MultiStageEnvelope e = newMultiStageEnvelope();
+  e.numSegments = 12;
+  e.loopStart = 5;
+  e.loopEnd = 9;
+  e.setMode(1, 0, 0);  // the later points follow a dragged one
+  for (std::int32_t i = 0; i <= 12; ++i)
+    e.points[i] = {float(i) * 1.25f, float(i % 4) * 0.3f, i % 3 ? 0.6f : -0.4f, -0.5f};
+  struct Step {
+    const char* what;
+    std::function<void(EnvelopeDesk&)> apply;
+    bool shows = true;  // the picture changes
+  };
+  // Window points at the scale (the desk's own are at scale 1).
+  float scale = 1.0f;
+  const auto drag = [&scale](float x, float y) {
+    return [x, y, &scale](EnvelopeDesk& d) {
+      const AM_Point p = EnvelopeDesk::at(x, y);
+      d.drag({p.x * scale, p.y * scale});
+    };
+  };
+  const auto pressPoint = [&scale](std::int32_t k) {
+    return [k, &scale](EnvelopeDesk& d) {
+      AM_CubicSegment c{};
+      d.m->segmentToScreenCubic(d.m->currentEnvelope(), k, c);
+      d.press({c.p0.x * scale, c.p0.y * scale}, std::uint32_t(AM_Modifier::kShift));  // no snap
+    };
+  };
+  const Step steps[] = {
+      {"press point 6", pressPoint(6), false},
+      {"up", drag(7.5f, 0.9f)},
+      {"down", drag(7.5f, 0.1f)},
+      {"right: later points follow", drag(8.6f, 0.4f)},
+      {"left past the last redraw", drag(6.4f, 0.7f)},
+      {"left onto the neighbour", drag(3.0f, 0.2f)},
+      {"resize", [](EnvelopeDesk& d) { d.m->growBy(0.0f, 0.0f, 23.0f, 9.0f, false); }},
+      {"after the resize", drag(7.1f, 0.5f)},
+      {"release", [](EnvelopeDesk& d) { d.release(EnvelopeDesk::at(7.1f, 0.5f)); }, false},
+      {"bend press", [](EnvelopeDesk& d) { d.press(d.middleOf(9)); }, false},
+      {"bend up",
+       [](EnvelopeDesk& d) {
+         d.drag(AM_Point{d.middleOf(9).x, 20.0f});
+       }},
+      {"bend down",
+       [](EnvelopeDesk& d) {
+         d.drag(AM_Point{d.middleOf(9).x, 70.0f});
+       }},
+      {"bend release",
+       [](EnvelopeDesk& d) {
+         d.release(AM_Point{d.middleOf(9).x, 70.0f});
+       },
+       false},
+      {"scale 2",
+       [&scale](EnvelopeDesk& d) {
+         scale = 2.0f;
+         d.screen.resize(800, 400);
+         d.viewMan->setScale(2.0f);
+       }},
+      {"press point 4 at scale 2", pressPoint(4), false},
+      {"at scale 2", drag(4.3f, 0.8f)},
+      {"resize at scale 2", [](EnvelopeDesk& d) { d.m->growBy(0.0f, 0.0f, -11.0f, 0.0f, false); }},
+      {"left at scale 2", drag(2.9f, 0.35f)},
+  };
+  const auto picture = [](EnvelopeDesk& d) {
+    const auto* bytes = d.screen.buffer();
+    return std::vector<std::uint8_t>(
+        bytes, bytes + std::size_t(d.screen.stride()) * std::size_t(d.screen.height()) * 4);
+  };
+  EnvelopeDesk desk(coloured);
+  ASSERT_TRUE(desk.m);
+  desk.load(e);
+  desk.viewMan->redrawAll();
+  std::vector<std::uint8_t> before = picture(desk);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.apply(desk);
+    desk.viewMan->drawDirty();
+    const std::vector<std::uint8_t> drawn = picture(desk);
+    // The whole editor drawn again over the same window.
+    static_cast<AM_ViewControl*>(desk.m)->invalidate();
+    desk.viewMan->drawDirty();
+    const std::vector<std::uint8_t> whole = picture(desk);
+    ASSERT_EQ(drawn.size(), whole.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < drawn.size(); i += 4)
+      differing += std::memcmp(&drawn[i], &whole[i], 4) != 0;
+    EXPECT_EQ(differing, 0u);
+    if (step.shows) EXPECT_NE(whole, before) << "the step shows nothing";
+    before = whole;
   }
 }
 

@@ -189,19 +189,34 @@ std::uint64_t pixelDigest(const AM_Context& c) {
   return h;
 }
 
+// A background of every byte value, word by word.
+std::uint32_t backgroundWord(int x, int y) { return std::uint32_t(x * 7 + y * 13) * 2654435761u; }
+void fillEveryByte(AM_MemoryContext& context) {
+  for (int y = 0; y < context.height(); ++y)
+    for (int x = 0; x < context.width(); ++x) {
+      const std::uint32_t word = backgroundWord(x, y);
+      std::memcpy(context.buffer() + (std::size_t(y) * context.stride() + x) * 4, &word, 4);
+    }
+}
+
+// An envelope's fill: a wavy line closed down to the bottom, running out of the buffer at the
+// top and the right.
+std::vector<AM_Point> envelopeWave() {
+  std::vector<AM_Point> wave;
+  for (int k = 0; k <= 140; ++k)
+    wave.push_back({0.93f * k + 2.2f, 60.0f + 70.0f * std::sin(0.11f * k)});
+  wave.push_back({132.4f, 187.3f});
+  wave.push_back({2.2f, 187.3f});
+  return wave;
+}
+
 TEST(Rasteriser, ColumnFillPixelsAreKept) {
   // Fills by columns over a background of every byte value, each case's pixels as a digest: the
   // editors' golden pictures rest on these words, so a change here must be deliberate. The cases
   // reach the parts of the column compositing: translucent and opaque paint, widths that are no
   // multiple of 8 columns, shapes cut by the buffer's edges and by a clip, scale and origin.
   const std::vector<AM_Point> comb = tallComb();
-  // An envelope's fill: a wavy line closed down to the bottom, running out of the buffer at
-  // the top and the right.
-  std::vector<AM_Point> wave;
-  for (int k = 0; k <= 140; ++k)
-    wave.push_back({0.93f * k + 2.2f, 60.0f + 70.0f * std::sin(0.11f * k)});
-  wave.push_back({132.4f, 187.3f});
-  wave.push_back({2.2f, 187.3f});
+  const std::vector<AM_Point> wave = envelopeWave();
   struct Case {
     const char* name;
     const std::vector<AM_Point>* points;
@@ -242,17 +257,82 @@ TEST(Rasteriser, ColumnFillPixelsAreKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AM_MemoryContext context(125, 200);
-    for (int y = 0; y < context.height(); ++y)
-      for (int x = 0; x < context.width(); ++x) {
-        const std::uint32_t word = std::uint32_t(x * 7 + y * 13) * 2654435761u;
-        std::memcpy(context.buffer() + (std::size_t(y) * context.stride() + x) * 4, &word, 4);
-      }
+    fillEveryByte(context);
     context.setPaintRGBA(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
     context.setScale(c.scale);
     context.setOrigin(c.originX, c.originY);
     if (c.clip.width > 0) context.setClip(c.clip);
     context.fillPolygonByColumns(c.points->data(), std::int32_t(c.points->size()));
     EXPECT_EQ(pixelDigest(context), c.digest) << pixelDigest(context);
+  }
+}
+
+TEST(Rasteriser, ClippedFillMatchesTheWholeFill) {
+  // A redraw of part of a picture must give its pixels exactly as the whole picture has them:
+  // a shape filled under a clip, cut to the whole picture's shape clip, paints inside the clip
+  // the very words of the unclipped fill, whichever way it is scanned and wherever the clip
+  // cuts its slanted edges.
+  const std::vector<AM_Point> comb = tallComb();
+  const std::vector<AM_Point> wave = envelopeWave();
+  const std::vector<AM_Point> star = {
+      {10.3f, 20.7f}, {118.9f, 160.2f}, {3.1f, 150.6f}, {121.4f, 30.9f}, {61.7f, 196.3f}};
+  struct Case {
+    const char* name;
+    const std::vector<AM_Point>* points;
+    bool byColumns;
+    AM_Rect clip;
+    float scale;
+  };
+  const Case cases[] = {
+      {"comb by columns, right part", &comb, true, {37.3f, 0, 90, 200}, 1},
+      {"comb by columns, band", &comb, true, {20.5f, 41.2f, 30.3f, 77.7f}, 1},
+      {"wave by columns, right part", &wave, true, {57.6f, 0, 80, 200}, 1},
+      {"wave by columns at scale 2", &wave, true, {21.3f, 0, 40, 100}, 2},
+      {"star by rows, right part", &star, false, {44.4f, 0, 90, 200}, 1},
+      {"star by rows, band", &star, false, {9.6f, 33.3f, 70.1f, 91.9f}, 1},
+      {"wave by rows at scale 2", &wave, false, {30.2f, 11.1f, 25, 60}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AM_MemoryContext whole(125, 200), part(125, 200);
+    for (AM_MemoryContext* context : {&whole, &part}) {
+      fillEveryByte(*context);
+      context->setPaintRGBA(0.4f, 0.7f, 0.9f, 0.55f);
+      context->setScale(c.scale);
+    }
+    part.setClip(c.clip);
+    const AM_Rect all{0, 0, 125, 200};
+    part.setShapeClip(&all);
+    const auto count = std::int32_t(c.points->size());
+    if (c.byColumns) {
+      whole.fillPolygonByColumns(c.points->data(), count);
+      part.fillPolygonByColumns(c.points->data(), count);
+    } else {
+      whole.fillPolygon(c.points->data(), count);
+      part.fillPolygon(c.points->data(), count);
+    }
+    const int left = int(c.clip.x * c.scale), top = int(c.clip.y * c.scale);
+    const int right = std::min(125, int(std::ceil((c.clip.x + c.clip.width) * c.scale)));
+    const int bottom = std::min(200, int(std::ceil((c.clip.y + c.clip.height) * c.scale)));
+    int wrong = 0, painted = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const Pixel p = pixelAt(part, x, y), q = pixelAt(whole, x, y);
+        const std::uint32_t background = backgroundWord(x, y);
+        Pixel b{};
+        b.b = int(background & 0xFF);
+        b.g = int((background >> 8) & 0xFF);
+        b.r = int((background >> 16) & 0xFF);
+        b.a = int(background >> 24);
+        if (!(q == b)) ++painted;
+        if (p == q) continue;
+        if (++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << p.b << " " << p.g << " " << p.r
+                        << " " << p.a << " instead of " << q.b << " " << q.g << " " << q.r << " "
+                        << q.a;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(painted, 100);
   }
 }
 
