@@ -124,6 +124,8 @@ void AM_AGG_ViewMan::attachWindow(AM_WindowsWindow* window) {
   }
   mWindow = window;
   mWindowContext->setWindow(window);
+  // The start-up's fit left nothing to draw: the first step draws everything, exposed or not.
+  if (window) invalidateRect(nullptr);
 }
 
 AM_Context* AM_AGG_ViewMan::getDrawContext() { return mWindowContext.get(); }
@@ -477,4 +479,17 @@ AM_Rect AM_AGG_ViewMan::editorRootBounds() {
                  bounds->height * scale};
 }
 
-void AM_AGG_ViewMan::editorPaint(const AM_Rect& rect) { mWindowContext->presentRect(rect, true); }
+void AM_AGG_ViewMan::editorPaint(const AM_Rect& rect) {
+  // Before the first whole drawing the pixels are cleared (black) or not even bound to the window:
+  // presenting them would show nothing, or black, until some later change.
+  if (mCompleteSinceClear != mWindowContext->clearCount() && redrawAll()) return;
+  mWindowContext->presentRect(rect, true);
+}
+
+bool AM_AGG_ViewMan::redrawAll() {
+  const std::uint64_t clears = mWindowContext->clearCount();
+  if (!AM_ViewMan::redrawAll()) return false;
+  // A drawing that cleared the pixels meanwhile (a resize from inside it) drew them partly.
+  if (mWindowContext->clearCount() == clears) mCompleteSinceClear = clears;
+  return true;
+}

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AM_EditorTypes.h"
@@ -62,7 +63,7 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   ~AM_AGG_ViewMan() override;
 
   // The window that shows this editor (null: none, also before the window goes). The window
-  // context presents to it.
+  // context presents to it; a new window gets the whole editor on the next timer step.
   void attachWindow(AM_WindowsWindow* window);
   AM_WindowsWindow* window() const { return mWindow; }
   AM_XWindowId hostWindow() const { return mHostWindow; }
@@ -210,7 +211,11 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   void editorFocusIn() override;
   AM_Rect editorRootBounds() override;
   void editorSetRedrawCountdown(std::int32_t steps) override { mRedrawCountdown = steps; }
+  // The window context's pixels when they hold a complete picture, else (a window exposed before
+  // the first whole drawing, or after its pixels were cleared) the whole editor drawn now.
   void editorPaint(const AM_Rect& rect) override;
+  // The framework's, and the window context's pixels then hold a complete picture.
+  bool redrawAll() override;
 
  private:
   AM_Point toGuiUnits(const AM_Point& point) const;
@@ -219,6 +224,8 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
                   struct ImageScan& scan);
 
   std::unique_ptr<AM_AGG_Context> mWindowContext;
+  // The window context's clear count after its last whole drawing; none before the first.
+  std::optional<std::uint64_t> mCompleteSinceClear;
   AM_WindowsWindow* mWindow = nullptr;
   AM_XWindowId mHostWindow = 0;
   AM_Rect mEditorBounds{0, 0, 0, 0};

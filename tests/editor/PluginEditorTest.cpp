@@ -132,6 +132,28 @@ TEST(PluginEditor, MarksOfOtherThreadsReachTheControlsOnTheNextStep) {
 // nothing. Hidden (the host unmaps its window, the editor attached), the steps run no timer work
 // and draw nothing but still take the engine's messages, whose queue is bounded; what changed
 // meanwhile is in the first frame shown again, before any further step.
+// A freshly opened editor's window shows the whole editor as soon as it is exposed, whether the
+// exposure comes before the first timer step (its pixels not drawn yet) or after a step, and
+// whatever else changes later: nothing waits for the start-up's delayed redraws.
+TEST(PluginEditor, AnExposureOfAFreshEditorShowsItWhole) {
+  TRX_REQUIRE_DISPLAY();
+  for (const int stepsBefore : {0, 1}) {
+    SCOPED_TRACE(stepsBefore);
+    Desk desk;
+    ASSERT_TRUE(
+        desk.editor.open(AM_XWindowId(desk.host.parent()), trommelux(), desk.dataFolder()));
+    AM_WindowsWindow& window = *desk.editor.window();
+    const Window id = Window(window.windowId());
+    for (int step = 0; step < stepsBefore; ++step) desk.editor.drive().timerTick();
+    // What a host's window uncovered again sends.
+    XClearArea(desk.host.display(), id, 0, 0, 0, 0, True);
+    XSync(desk.host.display(), False);
+    EXPECT_TRUE(pumpUntil(window, [&] { return nearColour(desk.host.pixel(id, 300, 250), kPanel); },
+                          5000))
+        << "shows " << std::hex << desk.host.pixel(id, 300, 250);
+  }
+}
+
 TEST(PluginEditor, IdleStepsPresentNothingAndHiddenOnesDoNothing) {
   TRX_REQUIRE_DISPLAY();
   Desk desk;

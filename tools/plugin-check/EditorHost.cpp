@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -36,6 +37,7 @@ class ScopedErrors {
 struct EditorHost::Connection {
   Display* display = nullptr;
   Atom deleteWindow = 0;
+  bool composite = false;  // the server's Composite extension (0.2 or later) is there
 };
 
 std::unique_ptr<EditorHost> EditorHost::open() {
@@ -46,6 +48,10 @@ std::unique_ptr<EditorHost> EditorHost::open() {
   host->mX = std::make_unique<Connection>();
   host->mX->display = display;
   host->mX->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  int event = 0, error = 0, major = 0, minor = 0;
+  host->mX->composite = XCompositeQueryExtension(display, &event, &error) &&
+                        XCompositeQueryVersion(display, &major, &minor) &&
+                        (major > 0 || minor >= 2);
   return host;
 }
 
@@ -63,6 +69,10 @@ unsigned long EditorHost::makeParent(int width, int height) {
                                        unsigned(std::max(height, 1)), 0, 0, 0x202020);
   XSelectInput(d, w, StructureNotifyMask | SubstructureNotifyMask);
   XStoreName(d, w, "trommelux-check");
+  // The window keeps its own pixels (as on a compositing desktop): the editor's picture is read
+  // from them, not from the screen, where another client's window may lie over ours and what is
+  // read of a covered window is undefined (black on Xvfb).
+  if (mX->composite) XCompositeRedirectWindow(d, w, CompositeRedirectAutomatic);
   XMapWindow(d, w);
   XSync(d, False);
   return w;

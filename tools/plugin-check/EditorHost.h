@@ -2,7 +2,9 @@
 // The checking host's side of a plug-in editor on X11: its own connection to the server, a
 // top-level parent window per editor, a run loop that serves timers and file-descriptor handlers
 // (what a plug-in registers through VST3's run loop, and the host's own timers) on the thread that
-// made it, and the editor's pixels read back from the server. Every X call of the host's own runs
+// made it, and the editor's pixels read back from the server: each parent window keeps its own
+// pixels (the Composite extension, as on a compositing desktop), so what is read is what the editor
+// drew, also while another client's window lies over the parent. Every X call of the host's own runs
 // under a scoped error handler that is put back afterwards, so a window the plug-in already
 // destroyed costs an error code, never the process.
 #include <chrono>
@@ -38,7 +40,8 @@ class EditorHost {
   void destroyParent(unsigned long parent);
   // The windows inside the parent right now (after a round trip to the server).
   int childWindows(unsigned long parent);
-  // The largest window inside the parent (the plug-in's), read back; empty when there is none.
+  // The largest window inside the parent (the plug-in's), read back from the parent's own pixels
+  // (from the screen on a server without Composite); empty when there is none.
   Picture capture(unsigned long parent);
 
   // The run loop. Handlers are keyed by the plug-in's object; a key registers once per kind.

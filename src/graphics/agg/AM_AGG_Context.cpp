@@ -59,6 +59,7 @@ void AM_AGG_Context::setBounds(const AM_Rect& bounds) {
   setBaseClip(base);
   mClip = base;
   if (mPixelMap) std::memset(mPixelMap->buf(), 0, mPixelMap->byteCount());
+  ++mClearCount;
   mDevice = nullptr;  // taken again by the next beginDraw
 }
 

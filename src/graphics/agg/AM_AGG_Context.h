@@ -93,6 +93,9 @@ class AM_AGG_Context : public AM_Context {
   // the next beginDraw. A size beyond the contexts' limits (acceptsSize) is refused, logged and
   // changes nothing; std::bad_alloc when memory for an allowed one cannot be had.
   void setBounds(const AM_Rect& bounds);
+  // How many times setBounds cleared the pixels: a picture drawn whole is complete while this
+  // stays what it was after the drawing.
+  std::uint64_t clearCount() const { return mClearCount; }
   AM_Point boundsOrigin() const { return {mBounds.x, mBounds.y}; }
   const AM_Rect& bounds() const { return mBounds; }
   // A one-pixel outline in the paint colour, not anti-aliased.
@@ -176,6 +179,7 @@ class AM_AGG_Context : public AM_Context {
   AM_Rect mBounds;
   AM_WindowSurface* mWindow = nullptr;  // not owned
   AM_WindowSurface* mDevice = nullptr;  // the surface taken by beginDraw
+  std::uint64_t mClearCount = 0;
   double mAggPaint[4] = {0.0, 0.0, 0.0, 1.0};
   std::unique_ptr<AM_PixelMap> mPixelMap;
   std::unique_ptr<Agg> mAgg;
