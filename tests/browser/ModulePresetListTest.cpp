@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_LibraryPaths.h"
 #include "AM_Object.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"

@@ -13,6 +13,7 @@
 // timer.
 #include <string_view>
 
+#include "AM_PresetDatabase.h"
 #include "AM_PresetManager.h"
 
 namespace trx_test {

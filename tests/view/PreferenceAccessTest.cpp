@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AM_PreferencesView.h"
+#include "AM_View_IPreferenceListener.h"
 #include "AM_ViewInstanceRecord.h"
 #include "AM_ViewPreferenceAccess.h"
 #include "LogCapture.h"
