@@ -10,6 +10,7 @@
 #include "AM_FileArchiveDir.h"
 #include "AM_FileArchiveZip.h"
 #include "ArchiveTestSupport.h"
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 
 namespace file_archive_reader_test_cpp {
@@ -394,15 +395,8 @@ TEST_F(ZipReaderTest, WriteErrorsAreReportedAndLeaveNoFile) {
   ASSERT_TRUE(reader.open(zip, false, keepEverything()));
   fs::create_directories(mTemp / "out");
   // A file-size limit makes the write fail part-way, as a full disk would.
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = 1024 * 1024;
-  ::setrlimit(RLIMIT_FSIZE, &limited);
-  const bool extracted = reader.extractEntry("big.bin", mTemp / "out/big.bin");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
+  const bool extracted = trx_test::withFileSizeLimit(
+      1024 * 1024, [&] { return reader.extractEntry("big.bin", mTemp / "out/big.bin"); });
   EXPECT_FALSE(extracted);
   EXPECT_NE(reader.lastError().find("write failed"), std::string::npos) << reader.lastError();
   EXPECT_TRUE(mLog.contains("ERROR: Could not extract big.bin"));

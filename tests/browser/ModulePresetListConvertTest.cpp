@@ -21,6 +21,7 @@
 #include "BoxRecordingViewMan.h"
 #include "EchoStateInterface.h"
 #include "EditorBench.h"
+#include "FileSizeLimit.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
@@ -235,14 +236,8 @@ TEST_F(ConvertTest, AFailingWriteLeavesEverySourceAsItWas) {
   for (const char* name : {"Kick", "Snare", "Clap"})
     before.push_back(readFileText(local() / (std::string(name) + ".qvp")));
 
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool converted = list->convertPresets(selected);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  const bool converted =
+      trx_test::withFileSizeLimit(4096, [&] { return list->convertPresets(selected); });
   EXPECT_TRUE(converted);
 
   const char* names[] = {"Kick", "Snare", "Clap"};

@@ -19,6 +19,7 @@
 #include "AM_RecycleBin.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "FileSizeLimit.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
@@ -315,15 +316,9 @@ TEST_F(RenameTest, ADuplicateWhoseCopyFailedIsNeitherEnteredNorLoaded) {
   const PresetListItem* big = item("Big");
   ASSERT_NE(big, nullptr);
 
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::vector<fs::path> written;
-  const bool result = list->duplicatePresets({big}, &written);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  const bool result =
+      trx_test::withFileSizeLimit(4096, [&] { return list->duplicatePresets({big}, &written); });
 
   EXPECT_TRUE(result);
   EXPECT_TRUE(written.empty());

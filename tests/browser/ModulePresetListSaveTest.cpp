@@ -18,6 +18,7 @@
 #include "AM_FilesystemSupport.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "FileSizeLimit.h"
 #include "FileText.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
@@ -305,14 +306,8 @@ TEST_F(LibrarySaveTest, AFailedOverwriteLeavesTheOldPresetAndEverythingAboutIt) 
 
   // The write itself fails: no file may grow past a few bytes meanwhile.
   bench.viewInterface.state = std::string(1 << 20, 'x');
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = list->savePreset("Pad", true, false, userFolder);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  const bool written = trx_test::withFileSizeLimit(
+      4096, [&] { return list->savePreset("Pad", true, false, userFolder); });
   EXPECT_FALSE(written);
 
   EXPECT_EQ(readFileText(pad), oldBytes);

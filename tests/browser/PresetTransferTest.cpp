@@ -21,6 +21,7 @@
 #include "AM_RecycleBin.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "FileSizeLimit.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
 #include "RunCommand.h"
@@ -173,15 +174,9 @@ TEST_F(TransferTest, ReplaceTrashesTheOldItemOnlyOnceTheNewOneIsInPlace) {
   // The copy fails half-way (a file-size limit): the old preset stays where it was.
   const fs::path big = user() / "Deep.qvp";
   std::ofstream(big, std::ios::binary) << std::string(1 << 20, 'x');
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   dialogs.queueButton(kReplace);
-  const bool copied = l.copyItems({big}, bassFolder);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  const bool copied =
+      trx_test::withFileSizeLimit(4096, [&] { return l.copyItems({big}, bassFolder); });
   EXPECT_FALSE(copied);
   EXPECT_EQ(readFileText(local() / "Bass/Deep.qvp"), oldBytes);
   EXPECT_FALSE(fs::exists(trashFiles() / "Deep.qvp"));
