@@ -132,7 +132,6 @@ float AM_AGG_Context::measureText(const char* text) {
   if (!text) return 0.0f;
   const double z = prepareEngine(mFontSize);
   if ((!mFontLoaded || mLoadedOutline != mOutlineText) && !loadFont(mOutlineText)) return 0.0f;
-  Agg& agg = *mAgg;
   return advanceAt(text, z * mScale);
 }
 
