@@ -971,8 +971,9 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        }},
       {"save", "[NAME]",
        "without NAME the GUI written back over the setup loaded last; with NAME the \"Presets\" "
-       "list saves the engine's state as that preset, as the \"Save Preset\" form does (the "
-       "trace says \"save NAME saved FILE\" or \"save NAME failed\")",
+       "list saves the engine's state as that preset, as the \"Save Preset\" form does, once a "
+       "running library scan has ended (the trace says \"save NAME saved FILE\" or \"save NAME "
+       "failed\")",
        0, 1,
        [](D& d, C c) {
          if (c.n() == 1) return savePreset(d, c);
@@ -1113,6 +1114,9 @@ bool GuiDriver::savePreset(GuiDriver& d, const Call& c) {
   ModulePresetList* list = d.libraryList();
   if (!list) return c.fail("save NAME needs --data (the \"Presets\" list on the library)");
   const std::string& name = c.args[0];
+  // As a person would, wait for the list to show the library: a save during the first scan is
+  // entered only when the scan ends, and the script reads the result right after.
+  waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
   if (!list->savePreset(name)) {
     d.mTrace->line("save " + name + " failed");
     return true;

@@ -23,6 +23,8 @@ const PresetListItem* presetOnShowNamed(const ModulePresetList& list, const std:
   return nullptr;
 }
 
+}  // namespace
+
 void waitForReadyLibrary(ModulePresetList& list, const std::function<void()>& tick) {
   if (!list.library()) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -32,8 +34,6 @@ void waitForReadyLibrary(ModulePresetList& list, const std::function<void()>& ti
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
 }
-
-}  // namespace
 
 bool renameOnPresetList(ModulePresetList& list, const std::string& oldName,
                         const std::string& newName, const std::function<void()>& tick,

@@ -15,6 +15,10 @@
 class GuiTrace;
 class ModulePresetList;
 
+// Runs the editor's timer until the library's scan has ended (at most 30 seconds); at once
+// when the list has no library.
+void waitForReadyLibrary(ModulePresetList& list, const std::function<void()>& tick);
+
 // False with an error when OLD names no preset of the folder on show (or no folder).
 // tick runs one step of the editor's timer.
 bool renameOnPresetList(ModulePresetList& list, const std::string& oldName,
