@@ -11,7 +11,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../presets/LibraryTestSupport.h"
@@ -24,6 +23,7 @@
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
+#include "OtherLibraryWriter.h"
 #include "ParameterInfo.h"
 #include "RunCommand.h"
 #include "TempDataFolder.h"
@@ -294,31 +294,20 @@ TEST_F(ConvertTest, RenamingABankAsksAboutTheWholeLibraryAndRewritesOnlyQvpFiles
 TEST_F(ConvertTest, ABankRenameWhileAnotherProcessWritesLosesNoRowOrMark) {
   const std::int64_t kick = *library().presetIDForFile(local() / "Kick.qvp");
   library().replaceTagInRange(kick, 2);
-  const std::string script = R"py(
-import sqlite3, sys, pathlib
-db = sqlite3.connect(sys.argv[1], timeout=10)
-pathlib.Path(sys.argv[2]).touch()
-for i in range(200):
-    cur = db.execute("INSERT INTO presets (name, format, path, last, bank) VALUES (?, 1, '\\Local\\Other', 0, 'Other')",
-                     ("Other %d" % i,))
-    db.execute("INSERT INTO tagMap (presetID, tagID) VALUES (?, 1)", (cur.lastrowid,))
-    db.commit()
-)py";
-  std::string output;
-  const fs::path flag = folder() / "started";
-  std::thread other([&] {
-    output = trx_test::runPython(script, {databasePath().string(), flag.string()}).output;
-  });
-  for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  // Back and forth: Drums to Perc asks (Hat is Perc), Perc to Drums does not.
-  for (int round = 0; round < 6; ++round) {
-    dialogs.queueButton(0);
-    EXPECT_TRUE(list->mergeMetaValue(7, "Drums", "Perc")) << round;
-    EXPECT_TRUE(list->mergeMetaValue(7, "Perc", "Drums")) << round;
-  }
-  other.join();
-  EXPECT_EQ(output, "");
+  trx_test::OtherLibraryWriter writer;
+  writer.folder = "\\Local\\Other";
+  writer.bank = "Other";
+  writer.tag = 1;
+  const std::string printed =
+      trx_test::besideOtherLibraryWriter(databasePath(), folder(), writer, [&] {
+        // Back and forth: Drums to Perc asks (Hat is Perc), Perc to Drums does not.
+        for (int round = 0; round < 6; ++round) {
+          dialogs.queueButton(0);
+          EXPECT_TRUE(list->mergeMetaValue(7, "Drums", "Perc")) << round;
+          EXPECT_TRUE(list->mergeMetaValue(7, "Perc", "Drums")) << round;
+        }
+      });
+  EXPECT_EQ(printed, "");
   EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE 'Other %';"), 200);
   EXPECT_EQ(outside("SELECT COUNT(*) FROM tagMap WHERE tagID = 1 AND presetID IN "
                     "(SELECT presetID FROM presets WHERE name LIKE 'Other %');"),

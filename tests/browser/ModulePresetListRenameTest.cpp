@@ -22,6 +22,7 @@
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
+#include "OtherLibraryWriter.h"
 #include "ParameterInfo.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
@@ -85,27 +86,12 @@ class RenameTest : public trx_test::LibraryTest {
   // runs; its rows must all be there afterwards.
   template <class Body>
   void besideAnotherWriter(Body body) {
-    const std::string script = R"py(
-import sqlite3, sys, pathlib
-db = sqlite3.connect(sys.argv[1], timeout=10)
-for i in range(300):
-    db.execute("INSERT INTO presets (name, format, path, last) VALUES (?, 1, '/Local/Other', 0)",
-               ("Other %d" % i,))
-    db.execute('UPDATE globals SET dbcc = dbcc + 1')
-    db.commit()
-    if i == 0: pathlib.Path(sys.argv[2]).touch()
-)py";
-    std::string output;
-    const fs::path flag = local().parent_path() / "started";
-    std::thread other([&] {
-      output = trx_test::runPython(script, {databasePath().string(), flag.string()}).output;
-    });
-    for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(fs::exists(flag)) << "the other process did not start";
-    body();
-    other.join();
-    EXPECT_EQ(output, "");
+    trx_test::OtherLibraryWriter writer;
+    writer.rows = 300;
+    writer.bumpChangeCount = true;
+    EXPECT_EQ(
+        trx_test::besideOtherLibraryWriter(databasePath(), local().parent_path(), writer, body),
+        "");
     EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE 'Other %';"), 300);
   }
 

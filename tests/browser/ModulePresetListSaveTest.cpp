@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../presets/LibraryTestSupport.h"
@@ -22,6 +21,7 @@
 #include "FileText.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
+#include "OtherLibraryWriter.h"
 #include "ParameterInfo.h"
 #include "RunCommand.h"
 #include "TempDataFolder.h"
@@ -337,29 +337,14 @@ TEST_F(LibrarySaveTest, ANewPresetEntersTheLibraryAndBecomesCurrent) {
 }
 
 TEST_F(LibrarySaveTest, SavesWhileAnotherProcessWritesTheLibraryLoseNothing) {
-  // The other process inserts rows of a folder of its own as fast as it can.
-  const std::string script = R"py(
-import sqlite3, sys, time, pathlib
-db = sqlite3.connect(sys.argv[1], timeout=10)
-pathlib.Path(sys.argv[2]).touch()
-for i in range(200):
-    db.execute("INSERT INTO presets (name, format, path, last) VALUES (?, 1, '/Local/Other', 0)",
-               ("Other %d" % i,))
-    db.commit()
-)py";
-  std::string output;
-  const fs::path flag = local().parent_path() / "started";
-  std::thread other([&] {
-    output = trx_test::runPython(script, {databasePath().string(), flag.string()}).output;
-  });
-  for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  for (int i = 0; i < 20; ++i) {
-    bench.viewInterface.state = "#AM=Trommelux\nsave " + std::to_string(i) + "\n";
-    EXPECT_TRUE(list->savePreset("Mine " + std::to_string(i), false, true, userFolder)) << i;
-  }
-  other.join();
-  EXPECT_EQ(output, "");
+  const std::string printed =
+      trx_test::besideOtherLibraryWriter(databasePath(), local().parent_path(), {}, [&] {
+        for (int i = 0; i < 20; ++i) {
+          bench.viewInterface.state = "#AM=Trommelux\nsave " + std::to_string(i) + "\n";
+          EXPECT_TRUE(list->savePreset("Mine " + std::to_string(i), false, true, userFolder)) << i;
+        }
+      });
+  EXPECT_EQ(printed, "");
   for (int i = 0; i < 20; ++i)
     EXPECT_TRUE(library().presetIDForFile(user() / ("Mine " + std::to_string(i) + ".qvp")))
         << i;

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../presets/LibraryTestSupport.h"
@@ -24,6 +23,7 @@
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
+#include "OtherLibraryWriter.h"
 #include "RunCommand.h"
 
 namespace preset_transfer_test_cpp {
@@ -237,25 +237,14 @@ TEST_F(TransferTest, AMoveWhileAnotherProcessWritesTheLibraryLosesNoPresetOrMark
     sources.push_back(local() / "Keys" / ("Key " + std::to_string(i) + ".qvp"));
     ASSERT_EQ(l.setFavouriteMarkOfFiles({sources.back()}, 1 + i % 5), 1);
   }
-  const std::string script = R"py(
-import sqlite3, sys, pathlib
-db = sqlite3.connect(sys.argv[1], timeout=10)
-pathlib.Path(sys.argv[2]).touch()
-for i in range(300):
-    db.execute("INSERT INTO presets (name, format, path, last) VALUES (?, 1, '/Local/Other', 0)",
-               ("Other %d" % i,))
-    db.commit()
-)py";
-  const fs::path flag = local().parent_path() / "started";
-  std::string output;
-  std::thread other([&] { output = trx_test::runPython(script, {databasePath().string(), flag.string()}).output; });
-  for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   PresetFSFolder userFolder("User", user());
-  const bool moved = l.moveItems(sources, userFolder);
-  other.join();
+  bool moved = false;
+  trx_test::OtherLibraryWriter writer;
+  writer.rows = 300;
+  EXPECT_EQ(trx_test::besideOtherLibraryWriter(databasePath(), local().parent_path(), writer,
+                                               [&] { moved = l.moveItems(sources, userFolder); }),
+            "");
   EXPECT_TRUE(moved);
-  EXPECT_EQ(output, "");
   for (int i = 0; i < 40; ++i) {
     const fs::path target = user() / ("Key " + std::to_string(i) + ".qvp");
     EXPECT_TRUE(fs::exists(target)) << i;
