@@ -16,13 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "AM_DialogProvider.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "EchoStateInterface.h"
-#include "EditorBench.h"
 #include "ModulePresetList.h"
-#include "PresetBenchLibrary.h"
-#include "QuietLog.h"
+#include "PresetBenchList.h"
 
 namespace fs = std::filesystem;
 
@@ -30,46 +27,27 @@ namespace {
 
 constexpr int kConvertedPresets = 100;
 
-struct Fixture {
-  QuietLog quiet;
-  fs::path root = benchLibraryFolder("trx-convert-bench");
-  std::shared_ptr<AM_Presets::Database> database;
-  AM_Platform::ScriptedDialogProvider dialogs;
-  trx_test::EditorBench<AM_OffscreenViewMan, trx_test::EchoStateInterface> editor{
-      {.product = "TrxConvertBench", .module = "PCore", .build = [](auto& p, std::int32_t m) {
-         p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
-         p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);
-         p.addParameter(m, "DFold", "shown folder", k_chunkText, 0, 256, 0);
-         p.addParameter(m, "MetaB", "MetaBank", k_chunkText, 0, 128, 0);
-       }}};
-  std::unique_ptr<ModulePresetList> list;
-  PresetFolder* local = nullptr;
+struct Fixture : BenchPresetList<trx_test::EchoStateInterface> {
   bool banksAreDrums = true;
 
-  Fixture() {
-    database = openBenchLibrary(root);
+  Fixture()
+      : BenchPresetList(
+            "trx-convert-bench",
+            {.product = "TrxConvertBench", .module = "PCore", .build = [](auto& p, std::int32_t m) {
+               p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
+               p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);
+               p.addParameter(m, "DFold", "shown folder", k_chunkText, 0, 256, 0);
+               p.addParameter(m, "MetaB", "MetaBank", k_chunkText, 0, 128, 0);
+             }}) {
     const std::string body = "#AM=Trommelux\n#cm=main\n" + std::string(64 << 10, 'x') + "\n";
     for (int i = 0; i < kConvertedPresets; ++i) {
       const fs::path file = root / "Local" / ("Preset " + std::to_string(i) + ".qvp");
       std::ofstream(file, std::ios::binary) << "/*@Meta\n\nBank:\n'Drums'\n\n*/\n" << body;
       database->impl().addPresetFile(file, std::nullopt);
     }
-    AM_Platform::installDialogProvider(&dialogs);
-    list = std::make_unique<ModulePresetList>(*editor.viewMan, "Bench", "Presets", "main", 0);
-    local =
-        list->createRootFolder().addChild(std::make_unique<PresetDBFolder>("Local", root / "Local"));
-    list->setLibrary(database);
-    database->addListener(list.get(), *editor.viewMan);
+    attachList();
     database->impl().onTimer();  // publishes the ready status
     editor.viewInterface.setPresetFormat(0);
-  }
-  ~Fixture() {
-    AM_Platform::installDialogProvider(nullptr);
-    database->removeListener(list.get());
-    list.reset();
-    database.reset();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
   std::vector<const PresetListItem*> qvpItems() {
     list->showFolder(local, 0);

@@ -14,12 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "AM_DialogProvider.h"
 #include "AM_PresetDatabaseImpl.h"
-#include "EditorBench.h"
 #include "ModulePresetList.h"
-#include "PresetBenchLibrary.h"
-#include "QuietLog.h"
+#include "PresetBenchList.h"
 
 namespace fs = std::filesystem;
 
@@ -32,36 +29,16 @@ class StateInterface : public view_test::TestInterface {
   std::string state;
 };
 
-struct Fixture {
-  QuietLog quiet;
-  fs::path root = benchLibraryFolder("trx-save-bench");
-  std::shared_ptr<AM_Presets::Database> database;
-  AM_Platform::ScriptedDialogProvider dialogs;
-  trx_test::EditorBench<AM_OffscreenViewMan, StateInterface> editor{
-      {.product = "TrxSaveBench", .module = "PCore", .build = [](auto& p, std::int32_t m) {
-         p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
-         p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);
-         p.addParameter(m, "DFold", "shown folder", k_chunkText, 0, 256, 0);
-       }}};
-  std::unique_ptr<ModulePresetList> list;
-  PresetFolder* local = nullptr;
-
-  Fixture() {
-    database = openBenchLibrary(root);
-    AM_Platform::installDialogProvider(&dialogs);
-    list = std::make_unique<ModulePresetList>(*editor.viewMan, "Bench", "Presets", "main", 0);
-    local =
-        list->createRootFolder().addChild(std::make_unique<PresetDBFolder>("Local", root / "Local"));
-    list->setLibrary(database);
-    database->addListener(list.get(), *editor.viewMan);
-  }
-  ~Fixture() {
-    AM_Platform::installDialogProvider(nullptr);
-    database->removeListener(list.get());
-    list.reset();
-    database.reset();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+struct Fixture : BenchPresetList<StateInterface> {
+  Fixture()
+      : BenchPresetList(
+            "trx-save-bench",
+            {.product = "TrxSaveBench", .module = "PCore", .build = [](auto& p, std::int32_t m) {
+               p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
+               p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);
+               p.addParameter(m, "DFold", "shown folder", k_chunkText, 0, 256, 0);
+             }}) {
+    attachList();
   }
   void prepare(std::size_t bytes) {
     editor.viewInterface.state = "#AM=Trommelux\n#cm=main\n" + std::string(bytes, 'x') + "\n";

@@ -18,14 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "AM_DialogProvider.h"
 #include "AM_FileArchive.h"
 #include "AM_PresetDatabaseImpl.h"
-#include "EditorBench.h"
 #include "ModulePresetList.h"
-#include "PresetBenchLibrary.h"
+#include "PresetBenchList.h"
 #include "PresetZipUnpack.h"
-#include "QuietLog.h"
 
 namespace fs = std::filesystem;
 
@@ -34,22 +31,12 @@ namespace {
 constexpr const char* kPreset = "#AM=Bench\n#cm=main\n";
 constexpr int kPresets = 1000;
 
-struct Fixture {
-  QuietLog quiet;
-  fs::path root = benchLibraryFolder("trx-transfer-bench");
-  std::shared_ptr<AM_Presets::Database> database;
-  AM_Platform::ScriptedDialogProvider dialogs;
-  trx_test::EditorBench<AM_OffscreenViewMan> editor{{.product = "TrxTransferBench", .module = "PCore"}};
-  std::unique_ptr<ModulePresetList> list;
+struct Fixture : BenchPresetList<> {
   std::vector<fs::path> inA, inB;
 
-  Fixture() {
-    database = openBenchLibrary(root);
-    AM_Platform::installDialogProvider(&dialogs);
-    list = std::make_unique<ModulePresetList>(*editor.viewMan, "Bench", "Presets", "main", 0);
-    list->createRootFolder().addChild(std::make_unique<PresetDBFolder>("Local", root / "Local"));
-    list->setLibrary(database);
-    database->addListener(list.get(), *editor.viewMan);
+  Fixture()
+      : BenchPresetList("trx-transfer-bench", {.product = "TrxTransferBench", .module = "PCore"}) {
+    attachList();
     fs::create_directories(root / "Local/A");
     fs::create_directories(root / "Local/B");
     for (int i = 0; i < kPresets; ++i) {
@@ -60,14 +47,6 @@ struct Fixture {
       inB.push_back(root / "Local/B" / (name + ".qvp"));
     }
     database->impl().rebuildFolderCache();
-  }
-  ~Fixture() {
-    AM_Platform::installDialogProvider(nullptr);
-    database->removeListener(list.get());
-    list.reset();
-    database.reset();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 };
 
