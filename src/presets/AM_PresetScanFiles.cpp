@@ -26,18 +26,12 @@ const char kScanInsertSql[] =
 
 double secondsBetween(std::uint64_t start, std::uint64_t end) { return double(end - start) * 1e-9; }
 
-std::string asciiLower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
 // What identifies a row for the add mode: folder, name (letter case of ASCII ignored, as the
 // lookup of a file's row does) and format.
 std::string rowKey(std::string_view folder, std::string_view name, std::int64_t format) {
   std::string key(folder);
   key.push_back('\0');
-  key += asciiLower(std::string(name));
+  key += asciiLower(name);
   key.push_back('\0');
   key += std::to_string(format);
   return key;

@@ -72,6 +72,13 @@ bool removeFile(const fs::path& path, std::error_code& error) {
 
 }  // namespace
 
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
 std::vector<std::string> splitByRegex(std::string_view text, std::string_view expression) {
   std::vector<std::string> pieces;
   if (text.empty()) return pieces;

@@ -21,6 +21,9 @@
 // the caller's error (std::regex_error).
 std::vector<std::string> splitByRegex(std::string_view text, std::string_view expression);
 
+// The text with the ASCII capitals A-Z made small; every other byte (UTF-8 included) as it is.
+std::string asciiLower(std::string_view text);
+
 // The monotonic clock (AM_Platform::systemClock()) in nanoseconds.
 std::uint64_t monotonicNanoseconds();
 

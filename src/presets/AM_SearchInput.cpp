@@ -24,13 +24,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
 void removeFirst(std::vector<std::int64_t>& ids, std::int64_t id) {
   const auto found = std::find(ids.begin(), ids.end(), id);
   if (found != ids.end()) ids.erase(found);
