@@ -5,7 +5,7 @@
 
 #include "AM_ChildProcess.h"
 #include "AM_DetachedProcess.h"
-#include "AM_RecycleBin.h"
+#include "AM_UriList.h"
 
 namespace AM_Platform {
 
@@ -26,7 +26,7 @@ bool hasSessionBus() {
 
 std::string XdgOpenFileManager::fileUri(const std::filesystem::path& absolutePath) {
   // The escaping keeps "," out of the text, which dbus-send would take for a list separator.
-  return "file://" + FreedesktopTrash::escapePath(absolutePath.string());
+  return AM_Platform::fileUri(absolutePath);
 }
 
 std::error_code XdgOpenFileManager::showFolder(const std::filesystem::path& folder) {

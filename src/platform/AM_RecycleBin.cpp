@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AM_FileOps.h"
+#include "AM_UriList.h"
 #include "AM_XdgBaseDirs.h"
 
 namespace fs = std::filesystem;
@@ -192,21 +193,7 @@ std::optional<fs::path> FreedesktopTrash::homeTrashFolder() {
 }
 
 std::string FreedesktopTrash::escapePath(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-    if (plain) {
-      out += char(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return percentEncodedPath(path);
 }
 
 std::error_code FreedesktopTrash::moveToBin(const fs::path& path) {
