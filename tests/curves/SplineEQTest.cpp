@@ -19,7 +19,10 @@
 
 #include "AM_CurveControls.h"
 #include "AM_FastPitch.h"
+#include "AM_FontControl.h"
+#include "AM_MenuCommand.h"
 #include "AM_StandardControls.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_View_SplineEQ.h"
 #include "InputTestSupport.h"
 #include "RunCommand.h"
@@ -453,6 +456,27 @@ TEST(SplineEQ, ADoubleClickOnAHandleResetsItsGainInAnUndoStepOfItsOwn) {
   EXPECT_EQ(editFaults(host), "") << ::testing::PrintToString(host);
   ASSERT_TRUE(desk.viewMan->undo());
   EXPECT_EQ(desk.value(desk.gain[0]), 6.0f);
+}
+
+TEST(SplineEQ, MenuCommandsOfItsOwnAndOfParametersAreTakenWithoutActionFontsApply) {
+  SplineDesk desk;
+  const auto item = [](std::uint32_t value) {
+    AM_ViewMenuItem out;
+    out.value = std::int32_t(value);
+    return out;
+  };
+  const AM_ViewMenuItem size10 = item(AM_FontControl::kSizeCommand + 4);  // "10px"
+  const AM_ViewMenuItem own = item(AM_MenuCommand::own(1));
+  const AM_ViewMenuItem learn = item(AM_MenuCommand::encode(AM_MenuCommand::kMidiLearn, 0));
+  const float size = desk.eq->getFontSize();
+  const std::int32_t design = AM_ViewMenuItem::kDesignOwnerTag;
+  EXPECT_TRUE(desk.eq->performEditMenuCommand({0, 0}, design, 0, &size10));  // nothing chosen
+  EXPECT_TRUE(desk.eq->performEditMenuCommand({0, 0}, 0, 1, &learn));
+  EXPECT_TRUE(desk.eq->performEditMenuCommand({0, 0}, design, 1, &own));
+  EXPECT_EQ(desk.eq->getFontSize(), size);
+  EXPECT_TRUE(desk.eq->performEditMenuCommand({0, 0}, design, 1, &size10));
+  EXPECT_EQ(desk.eq->getFontSize(), 10.0f);
+  EXPECT_EQ(desk.hostCalls(), std::vector<std::string>{});
 }
 
 TEST(SplineEQ, HostileValuesAndSizesDrawWithinTheirLimits) {
