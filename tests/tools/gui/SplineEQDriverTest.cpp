@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using trx_gui_test::fixtureFolder;
-fs::path scriptFolder() { return fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts"; }
 
 // Both views' bands at the view's own 100, 500, 2000 and 10000 Hz (port values note - 33); the
 // second's bell 2 moved to 1 kHz, raised by 9 dB with Q 40, its low shelf at -6 dB and bell 3 at
@@ -33,19 +32,9 @@ const char* kSettings =
 class SplineEQDriver : public trx_gui_test::DriverFolderTest {
  protected:
   SplineEQDriver() : DriverFolderTest("spline-eq") {}
-  // The fixture under a theme's palette: the theme file's colour lines, then the views.
-  void writeSetup(const std::string& theme) {
-    std::istringstream palette(
-        trx_test::readFileText(scriptFolder() / ("Trommelux" + theme + ".txt")));
-    std::ofstream setup(mFolder / "setup.txt");
-    for (std::string line; std::getline(palette, line);)
-      if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0)
-        setup << line << "\n";
-    setup << trx_test::readFileText(fixtureFolder() / "spline-eq.txt");
-  }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme = "Dark") {
-    writeSetup(theme);
+    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", theme, fixtureFolder() / "spline-eq.txt");
     std::ofstream(mFolder / "eq.script") << kSettings << script;
     return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
         context, "470x135", fixtureFolder() / "spline-eq.params", mFolder / "setup.txt",
@@ -53,11 +42,7 @@ class SplineEQDriver : public trx_gui_test::DriverFolderTest {
         {"--log", (mFolder / "log").string(), "--trace", (mFolder / "trace").string()}));
   }
   std::vector<std::string> traceLines() {
-    std::istringstream in(trx_test::readFileText(mFolder / "trace"));
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("window ", 0) != 0) out.push_back(line);
-    return out;
+    return trx_gui_test::traceLinesOutsideWindow(mFolder / "trace");
   }
 };
 
