@@ -153,7 +153,7 @@ float AM_View_SplineEQ::gainOfY(float y) const {
 }
 
 float AM_View_SplineEQ::globalOffset() const {
-  // (v + 12) (-H) / 24 + H - H / 2: +12 dB lifts everything by H / 2; no number: no offset.
+  // (v + 12) (-H) / 24 + H - H / 2: +12 dB lifts everything by H / 2; NaN or infinity: none.
   if (!std::isfinite(mGlobalGain)) return 0.0f;
   return -float(AM_SplineEq::held(mGlobalGain, AM_SplineEq::kMinGain, AM_SplineEq::kMaxGain)) *
          plotRect().height / 24.0f;

@@ -19,8 +19,9 @@
 // come back that way); the next one after that is applied.
 //
 // Values come from hosts and presets: every band field is held to its range when the filter is
-// made (frequency 20 .. 20000 Hz, gain -12 .. 12 dB, Q 0.1 .. 12, NaN the low end), and a view
-// draws at most kMaxColumns columns however wide it is.
+// made (frequency 20 .. 20000 Hz, gain -12 .. 12 dB, Q 0.1 .. 12, NaN the low end; a global gain
+// that is no finite number moves nothing), and a view draws at most kMaxColumns columns however
+// wide it is.
 //
 // Each band's curve: its filter evaluated exactly at 202 positions (its own frequency's column,
 // the right edge and 200 even steps), then a natural cubic spline gives one point per column.
