@@ -229,12 +229,16 @@ bool AM_View_SplineEQ::mouseEntered(const AM_Point& point) {
 }
 
 void AM_View_SplineEQ::mouseHover(const AM_Point& point) {
-  mHoverBand = handleAt(point);
-  mHovering = mHoverBand >= 0;
+  const std::int32_t band = handleAt(point);
+  // Every move over the view comes here: only a change of the highlighted handle redraws.
+  if (band == mHoverBand && mHovering == (band >= 0)) return;
+  mHoverBand = band;
+  mHovering = band >= 0;
   invalidate();
 }
 
 void AM_View_SplineEQ::mouseExited() {
+  if (!mHovering) return;
   mHovering = false;
   invalidate();
 }

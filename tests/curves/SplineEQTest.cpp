@@ -435,6 +435,13 @@ TEST(SplineEQ, TheWheelOverAHoveredHandleStepsItsQInsideOneEdit) {
   for (int i = 0; i < 120; ++i) desk.viewMan->handleScrollWheel(h, 1, 0);
   EXPECT_EQ(desk.eq->band(3).qPercent, 100.0f);
   EXPECT_NEAR(desk.eq->band(3).q, 12.0f, 1e-5f);
+  // The pointer leaves: the band stays the last hovered one but is no longer under it, so a
+  // wheel notch the view still gets changes nothing.
+  desk.eq->mouseExited();
+  EXPECT_EQ(desk.eq->hoverBand(), 3);
+  EXPECT_FALSE(desk.eq->hovering());
+  desk.eq->mouseWheel(-1, 0);
+  EXPECT_EQ(desk.eq->band(3).qPercent, 100.0f);
   desk.viewMan->endPointerGestures();
   const std::vector<std::string> host = desk.hostCalls();
   EXPECT_EQ(editFaults(host), "") << ::testing::PrintToString(host);
