@@ -2,7 +2,9 @@
 // 520 x 200 editor, drawn as bars with dots) and of the multi-stage envelope editor (32 curved
 // segments filled, a point dragged in edit mode 1 so that every later point moves along) from the
 // window's event to the whole block sent to the engine and the editor redrawn, at scale 1 and 2.
-// A 1 kHz event rate leaves 1 ms per event: the goal.
+// A 1 kHz event rate leaves 1 ms per event: the goal. And the spline EQ's full draw (221 x 117,
+// four bands raised and lowered, every colour slot set: 4 x 202 filter evaluations, the splines
+// and the fills) at scale 1 and 2, as a host's automation of a band redraws it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "AM_StandardControls.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_MultiStage.h"
+#include "AM_View_SplineEQ.h"
 #include "QuietLog.h"
 #include "ViewTestSupport.h"
 
@@ -150,8 +153,56 @@ void multiStageDragEvent(benchmark::State& state) {
   state.counters["blocks"] = double(panel.vi.sent.size());
 }
 
+// The spline EQ "S" at 10 10 221 117 with its 27 colour slots set and its bands moved: the
+// low shelf at -6 dB, a bell raised by 9 dB at 1 kHz, another lowered by 4 dB, the high shelf at
+// +3 dB.
+struct SplineEqPanel : CurvePanel {
+  SplineEqPanel()
+      : CurvePanel(
+            [](view_test::TestProvider& p, std::int32_t m) {
+              for (const char* name : {"F1", "F2", "F3", "F4"})
+                p.addParameter(m, name, "Frequency", k_float, -20, 110, 0);
+              for (const char* name : {"G1", "G2", "G3", "G4"})
+                p.addParameter(m, name, "Gain", k_float, -12, 12, 0);
+            },
+            [] {
+              std::string text =
+                  "CONTROL type='SplineEQ_View' name='S' bounds='10 10 221 117' parent='root'\n";
+              for (int band = 1; band <= 4; ++band)
+                for (const char* stem : {"Freq", "Gain"})
+                  text += std::string("PARAMETER control='S' port='") + stem + " Band " +
+                          std::to_string(band) + "' module='MMap1' parameter='" + stem[0] +
+                          std::to_string(band) + "'\n";
+              const char* slots = "bdlddddllllffffddddllllffff";
+              for (int slot = 0; slot < AM_View_SplineEQ::kColourCount; ++slot)
+                text += "PROPERTY control='S' name='colours' id='" + std::to_string(slot) +
+                        "' value='" + slots[slot] + "'\n";
+              return text;
+            }()) {
+    // Note - 33 of 100, 1000, 2000 and 10000 Hz; then the gains.
+    const float values[8] = {10.3f, 50.18f, 62.18f, 89.9f, -6.0f, 9.0f, -4.0f, 3.0f};
+    for (std::int32_t i = 0; i < 8; ++i) {
+      provider.value(i) = values[i];
+      vi.extern_setParameter(i, &provider.value(i), false);
+    }
+  }
+};
+
+void splineEqFullDraw(benchmark::State& state) {
+  QuietLog quiet;
+  SplineEqPanel panel;
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  for (auto _ : state) {
+    panel.editor->invalidate();
+    panel.viewMan->drawDirty();
+  }
+  state.counters["scale"] = scale;
+}
+
 }  // namespace
 
 BENCHMARK(stepEditorDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiStageDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(splineEqFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

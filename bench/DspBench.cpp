@@ -1,12 +1,17 @@
 // The signal helpers' cost: one forward and one inverse real FFT per order (8 to 14, 256 to
 // 16384 points), and the half-band resamplers per second of stereo audio at 48 kHz, run in
-// 64-frame chunks as the modules call them ("cost": CPU seconds per second of audio).
+// 64-frame chunks as the modules call them ("cost": CPU seconds per second of audio); the fast
+// pitch conversions against the exact ones through the maths library, per call over notes 0..127
+// ("per_call": seconds per conversion; "max_error_cents": the largest difference from the exact
+// pitch over those notes).
 //
 // Build and run (Release, without the tests):
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTROMMELUX_BENCH=ON
 //   cmake --build build/bench --target bench_dsp && build/bench/bench/bench_dsp
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -14,6 +19,7 @@
 
 #include "AM_DenormalScope.h"
 #include "AM_FFT.h"
+#include "AM_FastPitch.h"
 #include "AM_Polyphase.h"
 
 namespace {
@@ -97,6 +103,52 @@ void downsample4x(benchmark::State& state) {
   setCost(state);
 }
 BENCHMARK(downsample4x);
+
+// --- pitch conversion ---------------------------------------------------------------------------
+
+constexpr int kNotes = 128;
+
+float exactNoteToFrequency(float note) { return 110.f * std::exp2((note - 69.f) / 12.f); }
+float exactFrequencyToNote(float hz) { return 69.f + 12.f * std::log2(hz / 440.f); }
+
+// The largest difference in cents over notes 0..127: of the frequency a note gives (against the
+// exact 110 Hz scale), or of the note a frequency of the 440 Hz scale gives.
+double noteToFrequencyError(float (*convert)(float)) {
+  double worst = 0;
+  for (int n = 0; n < kNotes; ++n)
+    worst = std::max(worst, std::fabs(1200.0 * std::log2(double(convert(float(n))) /
+                                                         (110.0 * std::exp2((n - 69) / 12.0)))));
+  return worst;
+}
+double frequencyToNoteError(float (*convert)(float)) {
+  double worst = 0;
+  for (int n = 0; n < kNotes; ++n)
+    worst = std::max(
+        worst, 100.0 * std::fabs(double(convert(float(440.0 * std::exp2((n - 69) / 12.0)))) - n));
+  return worst;
+}
+
+// One iteration converts notes 0..127 (or their frequencies), each depending on nothing but its
+// input, as an oscillator bank's voices do.
+void pitchConversion(benchmark::State& state, float (*convert)(float), bool fromNotes) {
+  float in[kNotes], out[kNotes];
+  for (int n = 0; n < kNotes; ++n)
+    in[n] = fromNotes ? float(n) + 0.37f : float(440.0 * std::exp2((n + 0.37 - 69) / 12.0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(in);
+    for (int n = 0; n < kNotes; ++n) out[n] = convert(in[n]);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["per_call"] =
+      benchmark::Counter(double(state.iterations()) * kNotes,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["max_error_cents"] =
+      fromNotes ? noteToFrequencyError(convert) : frequencyToNoteError(convert);
+}
+BENCHMARK_CAPTURE(pitchConversion, noteToFrequencyFast, noteToFrequencyFast, true);
+BENCHMARK_CAPTURE(pitchConversion, exp2, exactNoteToFrequency, true);
+BENCHMARK_CAPTURE(pitchConversion, frequencyToNoteFast, frequencyToNoteFast, false);
+BENCHMARK_CAPTURE(pitchConversion, log2, exactFrequencyToNote, false);
 
 }  // namespace
 

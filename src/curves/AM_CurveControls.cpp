@@ -5,6 +5,7 @@
 #include "AM_View_Scale4.h"
 #include "AM_View_SegmentEnvelope.h"
 #include "AM_View_SegmentSelector.h"
+#include "AM_View_SplineEQ.h"
 
 std::span<const AM_ControlRegistration> curveControlRows() {
   static const AM_ControlRegistration rows[] = {
@@ -13,6 +14,7 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_View_SegmentEnvelope>(),
       controlRow<AM_View_SegmentSelector>(),
       controlRow<AM_View_MultiStage>(),
+      controlRow<AM_View_SplineEQ>(),
   };
   return rows;
 }

@@ -89,4 +89,24 @@ inline void expectGoldenAtBothScales(const std::filesystem::path& folder,
   }
 }
 
+// Writes a fixture's GUI description under a theme's palette: the COLOUR and COL_ELEMENT lines
+// of the data folder's "Scripts/Trommelux<theme>.txt", then the fixture's lines.
+inline void writeThemedSetup(const std::filesystem::path& out, const std::string& theme,
+                             const std::filesystem::path& fixture) {
+  const std::filesystem::path themes =
+      std::filesystem::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts";
+  std::ofstream setup(out);
+  for (const std::string& line : fileLines(themes / ("Trommelux" + theme + ".txt")))
+    if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0) setup << line << "\n";
+  setup << trx_test::readFileText(fixture);
+}
+
+// The lines of a host-call trace (--trace) without the window's own ("window ...").
+inline std::vector<std::string> traceLinesOutsideWindow(const std::filesystem::path& trace) {
+  std::vector<std::string> out;
+  for (const std::string& line : fileLines(trace))
+    if (line.rfind("window ", 0) != 0) out.push_back(line);
+  return out;
+}
+
 }  // namespace trx_gui_test
