@@ -6,6 +6,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -241,15 +242,11 @@ void AM_View_FixedEQ::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/
 
 bool AM_View_FixedEQ::showContextMenu(const AM_Point& point) {
   if (!mViewMan) return false;
-  mViewMan->beginMenu(this, point, 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::own(kCopyCommand), "Copy", 0, 0, 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::own(kPasteCommand), "Paste", 0, 0, 0);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::own(kClearCommand), "Clear", 0, 0, 0);
+  beginEQSettingsMenu(mViewMan, this, point);
   if (mPorts[modePort()].parameter) {
     mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     for (std::int32_t m = 0; m < mModeCount; ++m)
-      mViewMan->addMenuItem(0, AM_MenuCommand::own(kModeCommand + m), mModeNames[m], 0,
+      mViewMan->addMenuItem(0, AM_MenuCommand::own(kEQModeCommand + m), mModeNames[m], 0,
                             AM_ViewMenuItem::checkedIf(m == mMode), 0);
   }
   return mViewMan->showMenu();
@@ -259,23 +256,23 @@ bool AM_View_FixedEQ::performEditMenuCommand(const AM_Point& point, std::int32_t
                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
   const std::int32_t command = AM_CurveParts::ownCommand(ownerTag, item);
   const std::int32_t settings = 3 * mBands + 1;
-  if (command == kCopyCommand) {
+  if (command == kEQCopyCommand) {
     for (std::int32_t n = 0; n < settings; ++n) copyBuffer()[n] = *valuePointer(n);
     return true;
   }
-  if (command == kPasteCommand) {
+  if (command == kEQPasteCommand) {
     for (std::int32_t n = 0; n < settings; ++n) sendValue(n, copyBuffer()[n]);
     return true;
   }
-  if (command == kClearCommand) {
+  if (command == kEQClearCommand) {
     for (std::int32_t n = 0; n < settings; ++n)
       if (const ParameterInfo* parameter = mPorts[n].parameter;
           parameter && valueKind(parameter->valueType) < k_meter)
         sendValue(n, parameter->defaultValue);
     return true;
   }
-  if (command >= kModeCommand && command < kModeCommand + mModeCount) {
-    sendValue(modePort(), float(command - kModeCommand));
+  if (command >= kEQModeCommand && command < kEQModeCommand + mModeCount) {
+    sendValue(modePort(), float(command - kEQModeCommand));
     return true;
   }
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
@@ -303,32 +300,9 @@ std::int32_t AM_View_FixedEQ::bandShape(std::int32_t mode, std::int32_t band) co
 
 void AM_View_FixedEQ::addModeBands(AM_Point* curve, const float* frequency, const float* gain,
                                    const float* q, float gainOffset) const {
-  for (std::int32_t k = 0; k < mBands; ++k) {
-    const float X = frequency[k], G = 2.0f * (gain[k] + gainOffset), Q = q[k];
-    // The slot order of the shapes, as each class may replace them.
-    switch (bandShape(mMode, k)) {
-      case kEQPeak:
-        addPeakBand(curve, kCurvePoints, X, G, Q);
-        break;
-      case kEQLowShelf:
-        addLowShelfBand(curve, kCurvePoints, X, G, Q);
-        break;
-      case kEQHighShelf:
-        addHighShelfBand(curve, kCurvePoints, X, G, Q);
-        break;
-      case kEQLowPass:
-        addLowPassBand(curve, kCurvePoints, X, G, Q);
-        break;
-      case kEQHighPass:
-        addHighPassBand(curve, kCurvePoints, X, G, Q);
-        break;
-      case kEQBandPass:
-        addBandPassBand(curve, kCurvePoints, X, G, Q);
-        break;
-      default:
-        break;
-    }
-  }
+  for (std::int32_t k = 0; k < mBands; ++k)
+    addBand(curve, kCurvePoints, frequency[k], 2.0f * (gain[k] + gainOffset), q[k],
+            bandShape(mMode, k));
 }
 
 void AM_View_FixedEQ::draw(AM_Context* context) {
@@ -339,14 +313,7 @@ void AM_View_FixedEQ::draw(AM_Context* context) {
   context->pushClip();
   context->intersectClip(r);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, r, 1.0f);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(r);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect({r.x + 0.5f, r.y + 0.5f, r.width - 1.0f, r.height - 1.0f}, 1.0f);
-  }
+  paintBackdrop(context, r, getColour(kBackground), getColour(kBorder), 1.0f);
   const bool bottom = mMode > 1;
   if (AM_Colour* meter = getColour(kMeter)) {
     AM_Point live[kCurvePoints];

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "AM_EQBandShapes.h"
+#include "AM_EQViewMenu.h"
 #include "AM_ViewControl.h"
 
 class AM_View_FixedEQ : public AM_ViewControl, public AM_EQBandShapes {
@@ -32,8 +33,6 @@ class AM_View_FixedEQ : public AM_ViewControl, public AM_EQBandShapes {
   static constexpr std::int32_t kCurvePoints = 101;
   static constexpr float kMargin = 10.0f;
   enum Colour : std::int32_t { kBackground, kBorder, kValue, kMeter };
-  // The context menu's own commands; a mode item is kModeCommand + its mode.
-  enum Command : std::int32_t { kCopyCommand = 1, kPasteCommand, kClearCommand, kModeCommand = 16 };
 
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "AM_EQBandShapes.h"
+#include "AM_EQViewMenu.h"
 #include "AM_View_FontControl.h"
 #include "iView_PropertyInterface.h"
 
@@ -81,8 +82,6 @@ class AM_View_GenericEQ_View : public AM_View_FontControl, public AM_EQBandShape
     kGainHandle = 31,
     kColourCount = 32
   };
-  // The context menu's own commands; a mode item is kModeCommand + its place in the value list.
-  enum Command : std::int32_t { kCopyCommand = 1, kPasteCommand, kClearCommand, kModeCommand = 16 };
   static constexpr float kReferenceWidth = 221.0f;
   static constexpr float kReferenceHeight = 117.0f;
   static constexpr float kMargin = 10.0f;

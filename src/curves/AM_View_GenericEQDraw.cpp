@@ -5,6 +5,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_View_GenericEQ.h"
@@ -31,14 +32,7 @@ void AM_View_GenericEQ_View::draw(AM_Context* context) {
   context->pushClip();
   context->intersectClip(r);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, r, 1.0f);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(r);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect({r.x + 0.5f, r.y + 0.5f, r.width - 1.0f, r.height - 1.0f}, 1.0f);
-  }
+  paintBackdrop(context, r, getColour(kBackground), getColour(kBorder), 1.0f);
   // The curve keeps two pixels per point whatever the scale: its point count follows the width.
   const float wanted = std::clamp(std::trunc(101.0f * mScaleX), 0.0f, 100000.0f);
   const std::int32_t count = std::int32_t(wanted);

@@ -129,15 +129,11 @@ void AM_View_GenericEQ_View::mouseDoubleClick(const AM_Point& point, std::uint32
 
 bool AM_View_GenericEQ_View::showContextMenu(const AM_Point& point) {
   if (!mViewMan) return false;
-  mViewMan->beginMenu(this, point, 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::own(kCopyCommand), "Copy", 0, 0, 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::own(kPasteCommand), "Paste", 0, 0, 0);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::own(kClearCommand), "Clear", 0, 0, 0);
+  beginEQSettingsMenu(mViewMan, this, point);
   if (const std::int32_t modes = modeValueCount(); modes > 1) {
     mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     for (std::int32_t k = 0; k < modes; ++k)
-      mViewMan->addMenuItem(0, AM_MenuCommand::own(kModeCommand + k), modeValueText(k).c_str(), 0,
+      mViewMan->addMenuItem(0, AM_MenuCommand::own(kEQModeCommand + k), modeValueText(k).c_str(), 0,
                             0, 0);
   }
   return mViewMan->showMenu();
@@ -147,18 +143,18 @@ bool AM_View_GenericEQ_View::performEditMenuCommand(const AM_Point& point, std::
                                                     std::int32_t chosen,
                                                     const AM_ViewMenuItem* item) {
   const std::int32_t command = AM_CurveParts::ownCommand(ownerTag, item);
-  if (command == kCopyCommand) {
+  if (command == kEQCopyCommand) {
     for (std::int32_t port = 0; port < kSettingsPorts; ++port)
       copyBufferStorage()[port] = storedValue(port);
     return true;
   }
-  if (command == kPasteCommand) {
+  if (command == kEQPasteCommand) {
     float values[kSettingsPorts];
     std::copy(copyBuffer(), copyBuffer() + kSettingsPorts, values);
     for (std::int32_t port = 0; port < kSettingsPorts; ++port) sendValue(port, values[port]);
     return true;
   }
-  if (command == kClearCommand) {
+  if (command == kEQClearCommand) {
     for (std::int32_t port = 0; port < kSettingsPorts; ++port) {
       const ParameterInfo* parameter = mPorts[port].parameter;
       if (parameter && (valueKind(parameter->valueType) & 1u) != 0)
@@ -166,8 +162,8 @@ bool AM_View_GenericEQ_View::performEditMenuCommand(const AM_Point& point, std::
     }
     return true;
   }
-  if (command >= kModeCommand && command < kModeCommand + modeValueCount()) {
-    const std::int32_t k = command - kModeCommand;
+  if (command >= kEQModeCommand && command < kEQModeCommand + modeValueCount()) {
+    const std::int32_t k = command - kEQModeCommand;
     AM_STD::debugPrintf("handled perform menu is called. switching eq mode to %d", k);
     // The k-th value of the parameter: its minimum + k (a mode parameter need not start at 0).
     if (const ParameterInfo* parameter = mPorts[kModePort].parameter)

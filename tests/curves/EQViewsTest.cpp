@@ -12,6 +12,7 @@
 
 #include "AM_CurveControls.h"
 #include "AM_StandardControls.h"
+#include "ContextMenuChoice.h"
 #include "AM_View_EQ6.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
@@ -127,13 +128,7 @@ struct ViewDesk : ViewIndex, trx_test::EditorBench<input_test::RecordingViewMan>
   void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
   void release(AM_Point p) { viewMan->handleMouseUp(p); }
   void choose(AM_Point p, const std::string& text) {
-    press(p, 2);
-    release(p);
-    const std::int32_t item = viewMan->itemIndex(text);
-    ASSERT_NE(item, 0) << text;
-    viewMan->menuChoices.push_back(item);
-    press(p, 2);
-    release(p);
+    curves_test::chooseFromContextMenu(*viewMan, p, text);
   }
   std::int32_t openEdits() const {
     std::int32_t open = 0;

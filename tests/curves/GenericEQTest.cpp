@@ -13,6 +13,7 @@
 
 #include "AM_CurveControls.h"
 #include "AM_StandardControls.h"
+#include "ContextMenuChoice.h"
 #include "AM_View_GenericEQ.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
@@ -117,15 +118,8 @@ struct EQDesk : EQIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
   void press(AM_Point p, std::uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
   void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
   void release(AM_Point p) { viewMan->handleMouseUp(p); }
-  // Chooses the item of that text from the context menu a right click at p opens.
   void choose(AM_Point p, const std::string& text) {
-    press(p, 2);
-    release(p);
-    const std::int32_t item = viewMan->itemIndex(text);
-    ASSERT_NE(item, 0) << text;
-    viewMan->menuChoices.push_back(item);
-    press(p, 2);
-    release(p);
+    curves_test::chooseFromContextMenu(*viewMan, p, text);
   }
   // The pixels of the view where one channel (0 blue, 1 green, 2 red) stands out.
   std::int32_t pixelsOf(std::int32_t channel) {
