@@ -137,14 +137,16 @@ float AM_View_FixedEQ::meterValue(std::int32_t port) const {
 }
 
 void AM_View_FixedEQ::setParameterValue(std::int32_t port, void* value) {
-  if (value && port >= 0 && port <= modePort()) {
+  // A value that is no number (from a host or a preset) is not shown: the view keeps the last.
+  if (value && port >= 0 && port <= modePort() &&
+      std::isfinite(*static_cast<const float*>(value))) {
     const float v = *static_cast<const float*>(value);
     const std::int32_t B = mBands;
     if (float* stored = valuePointer(port)) {
       *stored = v;
     } else if (port == modePort()) {
       // The nearest integer, halves away from zero.
-      mMode = std::isnan(v) ? 0 : std::int32_t(std::lround(std::clamp(v, -1.0e6f, 1.0e6f)));
+      mMode = std::int32_t(std::lround(std::clamp(v, -1.0e6f, 1.0e6f)));
     } else {
       const std::int32_t n = port - (3 * B + 1);
       if (n == 3 * B) {

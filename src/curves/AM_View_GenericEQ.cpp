@@ -170,6 +170,9 @@ void AM_View_GenericEQ_View::setParameterValue(std::int32_t port, void* value) {
   AM_View_FontControl::setParameterValue(port, value);
   if (!value || port < 0 || port >= kPortCount) return;
   const float v = *static_cast<const float*>(value);
+  // A value that is no number (from a host or a preset) is not shown: the view keeps the last
+  // one rather than drawing and dragging from nowhere.
+  if (!std::isfinite(v)) return;
   if (float* stored = valuePointer(port)) {
     *stored = v;
   } else if (port >= kMeterFreqPort && port < kMeterGainPort) {

@@ -5,7 +5,9 @@
 // curve for valid values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -359,6 +361,28 @@ TEST(EQViews, TheFourBandViewNeverLogsAPointOutsideItsCurveForValidValues) {
     desk.viewMan->redrawAll();
   }
   EXPECT_FALSE(log.contains("SETPOINT OUT OF BOUNDS"));
+}
+
+TEST(EQViews, ValuesThatAreNoNumberAreNotShown) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (bool six : {true, false}) {
+    SCOPED_TRACE(six);
+    ViewDesk desk({.six = six});
+    for (float v : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+      for (std::int32_t n = 0; n <= 6 * desk.B + 2; ++n) desk.e->setParameterValue(n, &v);
+      desk.viewMan->redrawAll();
+      desk.press(desk.handle(1), 2);
+      desk.drag({100, 20});
+      desk.release({100, 20});
+      desk.press({100, 100}, 8);
+      desk.release({100, 100});
+      for (std::int32_t n = 0; n <= 3 * desk.B; ++n) {
+        EXPECT_TRUE(std::isfinite(*desk.e->valuePointer(n))) << n;
+        EXPECT_TRUE(std::isfinite(desk.e->meterValue(3 * desk.B + 1 + n))) << n;
+      }
+    }
+    EXPECT_EQ(desk.e->eqMode(), 0);
+  }
 }
 
 }  // namespace

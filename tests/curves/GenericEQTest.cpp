@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,36 @@ TEST(GenericEQ, AnOutlineKeepsItsWeightAndPureBlackIsOpaque) {
   };
   for (const Case& c : cases)
     EXPECT_NEAR(EQ::outlineAlpha(c.rgba, c.alpha), c.expected, 1e-5f) << c.rgba[0];
+}
+
+TEST(GenericEQ, ValuesFromOutsideTheirRangesAreDrawnAndHitSafely) {
+  // A host or a preset may send anything: every port at once at one of these, drawn with every
+  // colour slot set, then pressed and dragged where the handles would be.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f,
+                           1e6f};
+  std::string colours = "COLOUR name='eqAny' rgba='80c0ff80'\n";
+  for (int slot = 0; slot < 32; ++slot)
+    colours += "PROPERTY control='E' name='colours' id='" + std::to_string(slot) +
+               "' value='eqAny'\n";
+  for (float v : hostile) {
+    SCOPED_TRACE(v);
+    EQDesk desk({.colours = colours});
+    for (std::int32_t port = 0; port < 50; ++port) desk.e->setParameterValue(port, &v);
+    desk.engineSets(desk.mode, v);
+    desk.viewMan->redrawAll();
+    for (std::int32_t band = 0; band < 8; ++band) {
+      const AM_Point p{20.0f + 25.0f * float(band), 58.0f};
+      desk.press(p, band % 2 ? 2 : 0);
+      desk.drag({p.x + 5, p.y - 5});
+      desk.release({p.x + 5, p.y - 5});
+    }
+    desk.viewMan->redrawAll();
+    for (std::int32_t port = 0; port < 25; ++port) {
+      const float stored = desk.e->storedValue(port);
+      EXPECT_FALSE(std::isnan(stored) || std::isinf(stored)) << port;
+    }
+  }
 }
 
 }  // namespace
