@@ -2,9 +2,9 @@
 // 520 x 200 editor, drawn as bars with dots) and of the multi-stage envelope editor (32 curved
 // segments filled, a point dragged in edit mode 1 so that every later point moves along) from the
 // window's event to the whole block sent to the engine and the editor redrawn, at scale 1 and 2.
-// A 1 kHz event rate leaves 1 ms per event: the goal. And the spline EQ's full draw (221 x 117,
-// four bands raised and lowered, every colour slot set: 4 x 202 filter evaluations, the splines
-// and the fills) at scale 1 and 2, as a host's automation of a band redraws it.
+// A 1 kHz event rate leaves 1 ms per event: the goal. And the full draws of the generic EQ and
+// the spline EQ (221 x 117, bands raised and lowered, every colour slot set) at scale 1 and 2, as a
+// host's automation of a band redraws them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include "AM_CurveControls.h"
 #include "AM_StandardControls.h"
+#include "AM_View_GenericEQ.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_MultiStage.h"
 #include "AM_View_SplineEQ.h"
@@ -153,6 +154,60 @@ void multiStageDragEvent(benchmark::State& state) {
   state.counters["blocks"] = double(panel.vi.sent.size());
 }
 
+// The generic EQ at its reference size (221 x 117, a 101-point curve) with every colour slot
+// set and six bands raised and lowered, so that each band's fill, outline, handle with its ring,
+// highlight and number, the neutral line, the setting and the meter curve are drawn: one full
+// draw of the view as a repaint does it.
+struct GenericEQPanel : CurvePanel {
+  static std::string text() {
+    std::string t = "CONTROL type='GenericEQ_View' name='S' bounds='10 10 221 117' parent='root'\n";
+    for (int slot = 0; slot < 32; ++slot)
+      t += "PROPERTY control='S' name='colours' id='" + std::to_string(slot) + "' value='" +
+           (slot >= 14 && slot < 22 ? "f" : slot == 0 ? "b" : slot % 2 ? "l" : "d") + "'\n";
+    const char* words[3] = {"Freq", "Gain", "Q"};
+    for (int w = 0; w < 3; ++w)
+      for (int band = 1; band <= 8; ++band)
+        for (const char* meter : {"", " M"})
+          t += "PARAMETER control='S' port='" + std::string(words[w]) + " band" +
+               std::to_string(band) + meter + "' module='MMap1' parameter='" +
+               std::string(1, words[w][0]) + std::to_string(band) + (*meter ? "m" : "") + "'\n";
+    return t + "PARAMETER control='S' port='EQ Mode' module='MMap1' parameter='Mode'\n";
+  }
+  GenericEQPanel()
+      : CurvePanel(
+            [](view_test::TestProvider& p, std::int32_t m) {
+              for (const char* meter : {"", "m"}) {
+                const bool live = *meter != 0;
+                for (int band = 1; band <= 8; ++band) {
+                  const std::string n = std::to_string(band) + meter;
+                  p.addParameter(m, ("F" + n).c_str(), ("F" + n).c_str(),
+                                 live ? k_meter : k_float, 0, 100, 14.0f * float(band) - 8.0f);
+                  p.addParameter(m, ("G" + n).c_str(), ("G" + n).c_str(),
+                                 live ? k_meter : k_float, -24, 24,
+                                 (band % 2 ? 9.0f : -7.0f) + (live ? 1.5f : 0.0f));
+                  p.addParameter(m, ("Q" + n).c_str(), ("Q" + n).c_str(),
+                                 live ? k_meter : k_float, 0, 100, 30);
+                }
+              }
+              p.addParameter(m, "Mode", "EQ Mode", k_int, 0, 5, 2);
+            },
+            text()) {}
+};
+
+void genericEQFullDraw(benchmark::State& state) {
+  QuietLog quiet;
+  GenericEQPanel panel;
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  for (auto _ : state) {
+    panel.editor->invalidate();
+    panel.viewMan->drawDirty();
+  }
+  state.counters["scale"] = scale;
+  state.counters["points"] = static_cast<AM_View_GenericEQ_View*>(panel.editor)->curvePointCount();
+  state.counters["bands"] = static_cast<AM_View_GenericEQ_View*>(panel.editor)->bandCount();
+}
+
 // The spline EQ "S" at 10 10 221 117 with its 27 colour slots set and its bands moved: the
 // low shelf at -6 dB, a bell raised by 9 dB at 1 kHz, another lowered by 4 dB, the high shelf at
 // +3 dB.
@@ -204,5 +259,6 @@ void splineEqFullDraw(benchmark::State& state) {
 
 BENCHMARK(stepEditorDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiStageDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(genericEQFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineEqFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

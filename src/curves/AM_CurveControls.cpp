@@ -1,5 +1,7 @@
 #include "AM_CurveControls.h"
 
+#include "AM_View_EQ6.h"
+#include "AM_View_GenericEQ.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_MultiStage.h"
 #include "AM_View_Scale4.h"
@@ -15,6 +17,9 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_View_SegmentSelector>(),
       controlRow<AM_View_MultiStage>(),
       controlRow<AM_View_SplineEQ>(),
+      controlRow<AM_View_GenericEQ_View>(),
+      controlRow<AM_View_EQ6_View>(),
+      controlRow<AM_View_EQView>(),
   };
   return rows;
 }

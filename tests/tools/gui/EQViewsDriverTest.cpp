@@ -1,0 +1,96 @@
+// The three EQ views driven through trommelux-gui as a program: drawn in both themes' palettes
+// against committed pictures at scale 1 and 2, at their defaults and with a band of each raised
+// by a drag.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "GuiDriverTestSupport.h"
+
+namespace eq_views_driver_test_cpp {
+namespace {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using trx_gui_test::fixtureFolder;
+fs::path eqScriptFolder() { return fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts"; }
+
+class EQViewsDriver : public trx_gui_test::DriverFolderTest {
+ protected:
+  EQViewsDriver() : DriverFolderTest("eq-views") {}
+  // The fixture under a theme's palette: the theme file's colour lines, then the views.
+  void writeSetup(const std::string& theme) {
+    std::istringstream palette(
+        trx_test::readFileText(eqScriptFolder() / ("Trommelux" + theme + ".txt")));
+    std::ofstream setup(mFolder / "setup.txt");
+    for (std::string line; std::getline(palette, line);)
+      if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0)
+        setup << line << "\n";
+    setup << trx_test::readFileText(fixtureFolder() / "eq-views.txt");
+  }
+  trx_test::CommandResult run(const std::string& context, const std::string& script,
+                              const std::string& theme) {
+    writeSetup(theme);
+    std::ofstream(mFolder / "eq.script") << script;
+    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        context, "700x137", fixtureFolder() / "eq-views.params", mFolder / "setup.txt",
+        mFolder / "eq.script", {"--log", (mFolder / "log").string()}));
+  }
+};
+
+}  // namespace
+
+TEST_F(EQViewsDriver, TheViewsDrawAsTheirGoldenPicturesAtDefaultsAndWithABandRaised) {
+  // Raised: the generic view's band 4 (frequency 52, +5 dB) by 20 pixels, the six-band view's
+  // Mid2 (40, -5 dB) by 30 and the four-band view's Mid1 (40, +6 dB) by 20.
+  const std::string script =
+      "tick\n"
+      "png eq-defaults-1.png\n"
+      "scale 2\n"
+      "tick\n"
+      "png eq-defaults-2.png\n"
+      "scale 1\n"
+      "down 124 58.5\n"
+      "drag 124 48.5\n"
+      "drag 124 38.5\n"
+      "up 124 38.5\n"
+      "down 330 78.5\n"
+      "drag 330 48.5\n"
+      "up 330 48.5\n"
+      "down 560 56.5\n"
+      "drag 560 36.5\n"
+      "up 560 36.5\n"
+      "tick\n"
+      "png eq-raised-1.png\n"
+      "scale 2\n"
+      "tick\n"
+      "png eq-raised-2.png\n";
+  // The memory context draws pixel for pixel the same in every build (without text); AGG's
+  // shapes and text may differ by rounding.
+  using Case = trx_gui_test::GoldenCase;
+  for (const char* theme : {"Dark", "Light"}) {
+    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
+      SCOPED_TRACE(std::string(theme) + " " + c.context);
+      const auto result = run(c.context, script, theme);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      const std::string log = trx_test::readFileText(mFolder / "log");
+      EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+      EXPECT_EQ(log.find("SETPOINT OUT OF BOUNDS"), std::string::npos) << log;
+      for (const char* state : {"defaults", "raised"}) {
+        std::string golden =
+            "eq-views-" + std::string(state) + "-" + std::string(c.context) + "-" + theme;
+        for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        trx_gui_test::expectGoldenAtBothScales(mFolder, "eq-" + std::string(state), golden, c);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace eq_views_driver_test_cpp
