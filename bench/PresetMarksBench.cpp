@@ -1,0 +1,176 @@
+// The favourite-mark and search folders of the preset browser on a library of 50,000 presets
+// (TRX_BENCH_PRESETS changes that), a tenth of them with one of eight favourite marks and a
+// hundredth junk-marked, in 150 folders:
+//
+//   FavouriteCount/<scope>   the count of the presets of one mark (5,000 of them in the whole
+//                            library), scope 0 the whole library, 1 one folder
+//   FavouriteList/<scope>    the list of the same presets, with the browser's records
+//   SearchCount/<scope>      the count of a saved search (a text that a third of the presets
+//                            hold, one category tag)
+//   SearchList/<scope>       its list
+//
+// Goal: under 20 ms per folder. The folders hang below a list stand-in that holds the library,
+// as the browser's folders hang below their list.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetFolders.h"
+#include "AM_PresetManager.h"
+#include "AM_SearchInput.h"
+#include "BenchEnv.h"
+#include "PresetBenchLibrary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BenchEditor final : public AM_Presets::EditorServices {
+ public:
+  std::optional<fs::path> scriptsFolder() const override { return std::nullopt; }
+  ProductIdentity productIdentity() const override { return {}; }
+  void queueMessageBox(const std::string&, const std::string&) override {}
+  void showModalMessageBox(const std::string&, const std::string&) override {}
+  void addTimerTask(AM_TimerClient*) override {}
+  void removeTimerTask(AM_TimerClient*) override {}
+};
+
+// A list that holds the library and shows nothing.
+class BenchList final : public PresetListController {
+ public:
+  explicit BenchList(AM_Presets::EditorServices& editor)
+      : PresetListController(editor, "Presets", 0) {}
+  void showFolder(PresetFolder*, int) override {}
+  void applyFolderExpansionLevel() override {}
+  void rebuildFolderTree() override {}
+  bool preference(std::string_view) const override { return false; }
+  void databaseStateChanged(AM_Presets::Database*, int, bool) override {}
+  void databasePresetsChanged(AM_Presets::Database*) override {}
+  void databaseFolderContentsChanged(AM_Presets::Database*) override {}
+  void databaseFoldersChanged(AM_Presets::Database*, bool) override {}
+  void databaseTagsChanged(AM_Presets::Database*) override {}
+  void databaseMetaFieldChanged(AM_Presets::Database*, int) override {}
+  void databaseSearchesChanged(AM_Presets::Database*) override {}
+  void databaseSearchUpdated(AM_Presets::Database*) override {}
+  void databaseClosing(AM_Presets::Database*) override {}
+  void databaseContentInstalled(AM_Presets::Database*) override {}
+};
+
+struct Library {
+  fs::path root;
+  BenchEditor editor;
+  BenchList list{editor};
+  PresetFavouriteFolder* favourite = nullptr;
+  PresetSearchItemFolder* search = nullptr;
+
+  Library() {
+    const std::size_t count = envOr("TRX_BENCH_PRESETS", 50000);
+    root = benchLibraryFolder("trx-marks-bench");
+    std::shared_ptr<AM_Presets::Database> database = openBenchLibrary(root);
+    AM_Presets::Database::Impl& library = database->impl();
+    const AM_Tags::Description& tags = library.taxonomy();
+    const std::int64_t subTag = tags.findTagIDs("Bass:Sub").at(0);
+    const std::int64_t categoryTags[] = {subTag, tags.findTagIDs("Bass:Acid").at(0),
+                                         tags.findTagIDs("Lead:Mono").at(0),
+                                         tags.findTagIDs("Pad:Soft").at(0)};
+    const AM_Sqlite::Database& connection = library.connection();
+    AM_Sqlite::TransactionGuard transaction(connection);
+    AM_Sqlite::Statement preset(connection,
+                                "INSERT INTO main.presets VALUES(?, ?, 1, ?, 1, ?, '', '', ?);");
+    AM_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap VALUES(?, ?);");
+    const auto addTag = [&tag](std::int64_t id, std::int64_t tagID) {
+      tag.bindInt64(1, id);
+      tag.bindInt64(2, tagID);
+      tag.step();
+      tag.reset();
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::int64_t id = std::int64_t(i) + 1;
+      preset.bindInt64(1, id);
+      preset.bindText(2, (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i));
+      preset.bindText(3, "\\Local\\Bank " + std::to_string(i % 150));
+      preset.bindText(4, "Author " + std::to_string(i % 37));
+      preset.bindText(5, "Bank " + std::to_string(i % 150));
+      preset.step();
+      preset.reset();
+      addTag(id, categoryTags[i % 4]);
+      if (i % 10 == 0) addTag(id, std::int64_t(1 + (i / 10) % 8));
+      if (i % 100 == 7) addTag(id, 0);
+    }
+    transaction.end();
+
+    list.setLibrary(database);
+    PresetFolder& top = list.createRootFolder();
+    PresetFolder* marks = top.addChild(makeFavouritesFolder(*database));
+    favourite =
+        static_cast<PresetFavouriteFolder*>(marks->findFolderByName("Favourite 3", false));
+    auto item = std::make_shared<AM_Presets::SearchItem>();
+    item->name = "Deep Subs";
+    item->query.searchString = "deep";
+    item->query.tagsIncluded = {subTag};
+    PresetFolder* searches = top.addChild(makeSearchFolder(nullptr, false));
+    search = static_cast<PresetSearchItemFolder*>(
+        searches->addChild(std::make_unique<PresetSearchItemFolder>(item)));
+  }
+  ~Library() {
+    if (PresetFolder* top = list.rootFolder()) top->removeAllChildren();
+    list.setLibrary(nullptr);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  static PresetFolderQuery query(std::int64_t scope) {
+    PresetFolderQuery made;
+    if (scope == 1) made.directoryFilter = AM_Presets::widePath("\\Local\\Bank 30");
+    return made;
+  }
+};
+
+Library& library() {
+  static Library instance;
+  return instance;
+}
+
+void FavouriteCount(benchmark::State& state) {
+  Library& lib = library();
+  const PresetFolderQuery query = Library::query(state.range(0));
+  std::uint64_t found = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(found = lib.favourite->presetCount(query));
+  state.counters["found"] = double(found);
+}
+
+void FavouriteList(benchmark::State& state) {
+  Library& lib = library();
+  const PresetFolderQuery query = Library::query(state.range(0));
+  std::size_t rows = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(rows = lib.favourite->presets(query).size());
+  state.counters["rows"] = double(rows);
+}
+
+void SearchCount(benchmark::State& state) {
+  Library& lib = library();
+  const PresetFolderQuery query = Library::query(state.range(0));
+  std::uint64_t found = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(found = lib.search->presetCount(query));
+  state.counters["found"] = double(found);
+}
+
+void SearchList(benchmark::State& state) {
+  Library& lib = library();
+  const PresetFolderQuery query = Library::query(state.range(0));
+  std::size_t rows = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(rows = lib.search->presets(query).size());
+  state.counters["rows"] = double(rows);
+}
+
+}  // namespace
+
+BENCHMARK(FavouriteCount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FavouriteList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchCount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
