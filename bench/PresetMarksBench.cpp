@@ -2,12 +2,12 @@
 // (TRX_BENCH_PRESETS changes that), a tenth of them with one of eight favourite marks and a
 // hundredth junk-marked, in 150 folders:
 //
-//   FavouriteCount/<scope>   the count of the presets of one mark (5,000 of them in the whole
+//   Count/Favourite/<scope>  the count of the presets of one mark (625 of them in the whole
 //                            library), scope 0 the whole library, 1 one folder
-//   FavouriteList/<scope>    the list of the same presets, with the browser's records
-//   SearchCount/<scope>      the count of a saved search (a text that a third of the presets
+//   List/Favourite/<scope>   the list of the same presets, with the browser's records
+//   Count/Search/<scope>     the count of a saved search (a text that a third of the presets
 //                            hold, one category tag)
-//   SearchList/<scope>       its list
+//   List/Search/<scope>      its list
 //
 // Goal: under 20 ms per folder. The folders hang below a list stand-in that holds the library,
 // as the browser's folders hang below their list.
@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
 #include "AM_PresetManager.h"
@@ -78,27 +79,15 @@ struct Library {
                                          tags.findTagIDs("Pad:Soft").at(0)};
     const AM_Sqlite::Database& connection = library.connection();
     AM_Sqlite::TransactionGuard transaction(connection);
-    AM_Sqlite::Statement preset(connection,
-                                "INSERT INTO main.presets VALUES(?, ?, 1, ?, 1, ?, '', '', ?);");
-    AM_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap VALUES(?, ?);");
-    const auto addTag = [&tag](std::int64_t id, std::int64_t tagID) {
-      tag.bindInt64(1, id);
-      tag.bindInt64(2, tagID);
-      tag.step();
-      tag.reset();
-    };
+    BenchPresetRows rows(connection);
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t id = std::int64_t(i) + 1;
-      preset.bindInt64(1, id);
-      preset.bindText(2, (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i));
-      preset.bindText(3, "\\Local\\Bank " + std::to_string(i % 150));
-      preset.bindText(4, "Author " + std::to_string(i % 37));
-      preset.bindText(5, "Bank " + std::to_string(i % 150));
-      preset.step();
-      preset.reset();
-      addTag(id, categoryTags[i % 4]);
-      if (i % 10 == 0) addTag(id, std::int64_t(1 + (i / 10) % 8));
-      if (i % 100 == 7) addTag(id, 0);
+      rows.addPreset(id, (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i),
+                     "\\Local\\Bank " + std::to_string(i % 150),
+                     "Author " + std::to_string(i % 37), "", "Bank " + std::to_string(i % 150));
+      rows.addTag(id, categoryTags[i % 4]);
+      if (i % 10 == 0) rows.addTag(id, std::int64_t(1 + (i / 10) % 8));
+      if (i % 100 == 7) rows.addTag(id, 0);
     }
     transaction.end();
 
@@ -134,43 +123,33 @@ Library& library() {
   return instance;
 }
 
-void FavouriteCount(benchmark::State& state) {
+// The count and the list of the favourite folder or of the search's folder.
+PresetFolder& folderOf(bool search) {
   Library& lib = library();
+  return search ? static_cast<PresetFolder&>(*lib.search) : *lib.favourite;
+}
+
+void Count(benchmark::State& state, bool search) {
+  PresetFolder& folder = folderOf(search);
   const PresetFolderQuery query = Library::query(state.range(0));
   std::uint64_t found = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(found = lib.favourite->presetCount(query));
+  for (auto _ : state) benchmark::DoNotOptimize(found = folder.presetCount(query));
   state.counters["found"] = double(found);
 }
 
-void FavouriteList(benchmark::State& state) {
-  Library& lib = library();
+void List(benchmark::State& state, bool search) {
+  PresetFolder& folder = folderOf(search);
   const PresetFolderQuery query = Library::query(state.range(0));
   std::size_t rows = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(rows = lib.favourite->presets(query).size());
-  state.counters["rows"] = double(rows);
-}
-
-void SearchCount(benchmark::State& state) {
-  Library& lib = library();
-  const PresetFolderQuery query = Library::query(state.range(0));
-  std::uint64_t found = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(found = lib.search->presetCount(query));
-  state.counters["found"] = double(found);
-}
-
-void SearchList(benchmark::State& state) {
-  Library& lib = library();
-  const PresetFolderQuery query = Library::query(state.range(0));
-  std::size_t rows = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(rows = lib.search->presets(query).size());
+  for (auto _ : state) benchmark::DoNotOptimize(rows = folder.presets(query).size());
   state.counters["rows"] = double(rows);
 }
 
 }  // namespace
 
-BENCHMARK(FavouriteCount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FavouriteList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SearchCount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SearchList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Count, Favourite, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(List, Favourite, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Count, Search, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(List, Search, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
