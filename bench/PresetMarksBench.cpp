@@ -83,8 +83,8 @@ struct Library {
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t id = std::int64_t(i) + 1;
       rows.addPreset(id, (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i),
-                     "\\Local\\Bank " + std::to_string(i % 150),
-                     "Author " + std::to_string(i % 37), "", "Bank " + std::to_string(i % 150));
+                     "\\Local\\Bank " + std::to_string(i % 150), "Author " + std::to_string(i % 37),
+                     "", "Bank " + std::to_string(i % 150));
       rows.addTag(id, categoryTags[i % 4]);
       if (i % 10 == 0) rows.addTag(id, std::int64_t(1 + (i / 10) % 8));
       if (i % 100 == 7) rows.addTag(id, 0);
@@ -94,8 +94,7 @@ struct Library {
     list.setLibrary(database);
     PresetFolder& top = list.createRootFolder();
     PresetFolder* marks = top.addChild(makeFavouritesFolder(*database));
-    favourite =
-        static_cast<PresetFavouriteFolder*>(marks->findFolderByName("Favourite 3", false));
+    favourite = static_cast<PresetFavouriteFolder*>(marks->findFolderByName("Favourite 3", false));
     auto item = std::make_shared<AM_Presets::SearchItem>();
     item->name = "Deep Subs";
     item->query.searchString = "deep";

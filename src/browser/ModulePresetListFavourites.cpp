@@ -58,8 +58,7 @@ class PrivatePromiseFolder {
     std::error_code code;
     fs::path base = fs::temp_directory_path(code);
     if (code) base = "/tmp";
-    std::string pattern =
-        AM_Presets::narrowPath(base / "com.Qorv.clipboard-promises.XXXXXX");
+    std::string pattern = AM_Presets::narrowPath(base / "com.Qorv.clipboard-promises.XXXXXX");
     if (!::mkdtemp(pattern.data())) {
       error = fmt::format("ERROR: Can't create temp file {} - {}", pattern, std::strerror(errno));
       return nullptr;
@@ -89,14 +88,12 @@ class FavouritesFileItem final : public AM_Clipboard::Item, public AM_Clipboard:
   std::vector<fs::path> getPromisedPaths(AM_Clipboard::Item& item,
                                          const fs::path& directory) override {
     const std::string* name = item.userData<std::string>(std::string(Vocabulary::kDropName));
-    if (!name || !mList.library() ||
-        mList.library()->impl().status() != AM_Presets::kStatusReady)
+    if (!name || !mList.library() || mList.library()->impl().status() != AM_Presets::kStatusReady)
       return {};
     const fs::path target = directory / AM_Presets::widePath(*name);
     const ProductIdentity identity = mList.editor().productIdentity();
-    mList.library()->impl().exportFavourites(target, identity.makerName,
-                                             identity.productFolderName, identity.productName,
-                                             mMark);
+    mList.library()->impl().exportFavourites(target, identity.makerName, identity.productFolderName,
+                                             identity.productName, mMark);
     std::error_code error;
     if (!fs::is_regular_file(target, error)) return {};
     return {target};
@@ -251,8 +248,7 @@ AM_DragDrop::Response ModulePresetList::favouritesDropResponse(AM_DragDrop::Sess
   return response;
 }
 
-bool ModulePresetList::performFavouritesDrop(AM_DragDrop::Session& session,
-                                             PresetFolder& target) {
+bool ModulePresetList::performFavouritesDrop(AM_DragDrop::Session& session, PresetFolder& target) {
   auto* markFolder = dynamic_cast<PresetFavouriteFolder*>(&target);
   if (!markFolder && !dynamic_cast<PresetFavouriteParentFolder*>(&target)) return false;
   AM_Clipboard::Item* file = favouritesDropItem(session, AM_Clipboard::kFavouritesFile);

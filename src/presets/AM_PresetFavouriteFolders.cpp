@@ -46,8 +46,8 @@ std::uint64_t PresetFavouriteFolder::presetCount(const PresetFolderQuery& query)
   if (!tag) return 0;
   try {
     // Junk-marked presets count here whatever "ShowJunk" says: the mark is what is asked for.
-    const std::int32_t count = library->impl().queryIntBound(
-        makePresetCountQuery(*tag, true, query.directoryFilter), {});
+    const std::int32_t count =
+        library->impl().queryIntBound(makePresetCountQuery(*tag, true, query.directoryFilter), {});
     return count > 0 ? std::uint64_t(count) : 0;
   } catch (const std::exception& e) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());

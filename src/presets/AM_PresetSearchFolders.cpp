@@ -17,7 +17,7 @@ AM_Presets::Database* readyLibraryOf(const PresetFolder& folder) {
   const PresetListController* owner = folder.ownerList();
   if (!owner || !owner->library()) return nullptr;
   return owner->library()->impl().status() == AM_Presets::kStatusReady ? owner->library().get()
-                                                                         : nullptr;
+                                                                       : nullptr;
 }
 
 // Why a stored search cannot be run: refused (too long, nested too deep), or a text that does
@@ -78,10 +78,9 @@ std::uint64_t PresetSearchItemFolder::presetCount(const PresetFolderQuery& query
   try {
     if (const std::optional<std::string> malformed = malformedSearch(mSearch->query))
       throw std::runtime_error(*malformed);
-    const AM_Presets::BoundSql sql =
-        mSearch->query.countSql(library->impl().taxonomy(),
-                                owner ? owner->selectedFolderTag() : std::nullopt,
-                                query.directoryFilter, query.showJunk);
+    const AM_Presets::BoundSql sql = mSearch->query.countSql(
+        library->impl().taxonomy(), owner ? owner->selectedFolderTag() : std::nullopt,
+        query.directoryFilter, query.showJunk);
     const std::int32_t count = library->impl().queryIntBound(sql.text, sql.values);
     return count > 0 ? std::uint64_t(count) : 0;
   } catch (const std::exception& e) {
@@ -98,10 +97,9 @@ std::vector<PresetListItem> PresetSearchItemFolder::presets(const PresetFolderQu
   try {
     if (const std::optional<std::string> malformed = malformedSearch(mSearch->query))
       throw std::runtime_error(*malformed);
-    const AM_Presets::BoundSql sql =
-        mSearch->query.listSql(library->impl().taxonomy(),
-                               owner ? owner->selectedFolderTag() : std::nullopt,
-                               query.directoryFilter, query.showJunk);
+    const AM_Presets::BoundSql sql = mSearch->query.listSql(
+        library->impl().taxonomy(), owner ? owner->selectedFolderTag() : std::nullopt,
+        query.directoryFilter, query.showJunk);
     records = library->impl().queryPresetListBound(sql.text, sql.values, nullptr);
   } catch (const std::exception& e) {
     AM_STD::debugPrintf("PresetSearch getPresets error:%s", e.what());
@@ -175,8 +173,8 @@ void PresetSearchItemFolder::saveSearch() {
   PresetFolder* root = ancestorAtDepth(0);
   PresetListController* owner = ownerList();
   AM_Presets::Database* library = readyLibraryOf(*this);
-  const auto* savedFolder = dynamic_cast<const PresetSearchFolder*>(
-      findFolderIf(*root, [](const PresetFolder& folder) {
+  const auto* savedFolder =
+      dynamic_cast<const PresetSearchFolder*>(findFolderIf(*root, [](const PresetFolder& folder) {
         const auto* list = dynamic_cast<const PresetSearchFolder*>(&folder);
         return list && !list->isHistory() && list->searchList();
       }));

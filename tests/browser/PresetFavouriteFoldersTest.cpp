@@ -32,9 +32,12 @@ TEST(FavouriteMarkNames, NamesIconsAndRemoveLabels) {
     int mark;
     const char* name;
     const char* icon;
-  } cases[] = {{0, "Junk", "JunkIcon"},         {-1, "None", "FavIcon-None"},
-               {1, "Favourite 1", "FavIcon-1"}, {98, "Favourite 98", "FavIcon-98"},
-               {99, "?", ""},                   {-2, "?", ""}};
+  } cases[] = {{0, "Junk", "JunkIcon"},
+               {-1, "None", "FavIcon-None"},
+               {1, "Favourite 1", "FavIcon-1"},
+               {98, "Favourite 98", "FavIcon-98"},
+               {99, "?", ""},
+               {-2, "?", ""}};
   for (const auto& c : cases) {
     EXPECT_EQ(favouriteMarkName(c.mark), c.name) << c.mark;
     EXPECT_EQ(favouriteMarkIcon(c.mark), c.icon) << c.mark;
@@ -73,8 +76,8 @@ class FixedPromise final : public AM_Clipboard::PromiseContext {
 class FavouriteFoldersTest : public trx_test::LibraryTest {
  protected:
   FavouriteFoldersTest() {
-    for (const char* file : {"Bass/Deep.qvp", "Bass/Sub.qvp", "Bass 2/Other.qvp", "Pads/Soft.qvp",
-                             "Pads/Warm.qvp"})
+    for (const char* file :
+         {"Bass/Deep.qvp", "Bass/Sub.qvp", "Bass 2/Other.qvp", "Pads/Soft.qvp", "Pads/Warm.qvp"})
       writePreset(local() / file, "");
     writePreset(user() / "Mine.qvp", "");
     setUpLibrary(true);
@@ -102,8 +105,8 @@ class FavouriteFoldersTest : public trx_test::LibraryTest {
     return lists.back().get();
   }
   PresetFolder& tree(const std::string& treePath, ModulePresetList* in = nullptr) {
-    PresetFolder* found = (in ? in : list)->rootFolder()->findFolderByTreePath(
-        AM_Presets::widePath(treePath), false);
+    PresetFolder* found =
+        (in ? in : list)->rootFolder()->findFolderByTreePath(AM_Presets::widePath(treePath), false);
     EXPECT_NE(found, nullptr) << treePath;
     return *found;
   }
@@ -129,10 +132,9 @@ class FavouriteFoldersTest : public trx_test::LibraryTest {
   std::string favouritesText(const std::vector<Member>& members, bool ours = true) {
     const ProductIdentity identity = bench.viewMan->productIdentity();
     std::string text = std::string("{\"file_type\": \"favourites\", \"manufacturer\": \"") +
-                       (ours ? identity.makerName : "Someone Else") +
-                       "\", \"main_product\": \"" + identity.productFolderName +
-                       "\", \"sub_product\": \"" + identity.productName +
-                       "\", \"tag-category-fav\": {";
+                       (ours ? identity.makerName : "Someone Else") + "\", \"main_product\": \"" +
+                       identity.productFolderName + "\", \"sub_product\": \"" +
+                       identity.productName + "\", \"tag-category-fav\": {";
     for (std::size_t i = 0; i < members.size(); ++i) {
       text += (i ? ", \"" : "\"") + members[i].name + "\": [";
       for (std::size_t p = 0; p < members[i].presets.size(); ++p) {
@@ -245,7 +247,10 @@ TEST_F(FavouriteFoldersTest, DropAnswers) {
   } cases[] = {
       {"marks 2 and 5 on mark 3", favourites, {marks25}, &markFolder(3), "0 Not Allowed"},
       {"marks 2 and 5 on the parent", favourites, {marks25}, &parent, "1 Import Favourites"},
-      {"mark 2 on mark 3", favourites, {mark2}, &markFolder(3),
+      {"mark 2 on mark 3",
+       favourites,
+       {mark2},
+       &markFolder(3),
        "1 Import Favourite 2 to Favourite 3"},
       {"mark 2 on mark 2", favourites, {mark2}, &markFolder(2), "1 Import Favourite 2"},
       {"mark 2 on the parent", favourites, {mark2}, &parent, "1 Import Favourites"},
@@ -254,12 +259,20 @@ TEST_F(FavouriteFoldersTest, DropAnswers) {
       {"a broken file", favourites, {broken}, &markFolder(2), "0 Not Allowed"},
       {"two files at once", favourites, {mark2, marks25}, &parent, "0 Not Allowed"},
       {"presets on the parent", presets, {local() / "Bass/Deep.qvp"}, &parent, "0 Not Allowed"},
-      {"an .aupreset counts, a \"._\" file does not", presets,
-       {local() / "Pads/Plate.aupreset", local() / "Pads/._Soft.qvp"}, &markFolder(3),
+      {"an .aupreset counts, a \"._\" file does not",
+       presets,
+       {local() / "Pads/Plate.aupreset", local() / "Pads/._Soft.qvp"},
+       &markFolder(3),
        "16 Mark As Favourite 3"},
-      {"files outside the tree", presets, {folder() / "2.qorv-fav"}, &markFolder(3),
+      {"files outside the tree",
+       presets,
+       {folder() / "2.qorv-fav"},
+       &markFolder(3),
        "0 Not Allowed"},
-      {"a folder of the tree", AM_Clipboard::kFolder, {local() / "Bass"}, &markFolder(3),
+      {"a folder of the tree",
+       AM_Clipboard::kFolder,
+       {local() / "Bass"},
+       &markFolder(3),
        "16 Mark As Favourite 3"},
   };
   for (const auto& c : cases) {
@@ -387,8 +400,8 @@ TEST_F(FavouriteFoldersTest, AnExportReadsBackIntoAFreshLibraryWithMergeAndRepla
 TEST_F(FavouriteFoldersTest, AOneMarkFileGoesToTheMarkItIsDroppedOn) {
   mark("Bass/Deep.qvp", 3);
   mark("Bass/Sub.qvp", 2);
-  const fs::path file = writeFavourites(
-      "2.qorv-fav", favouritesText({{"Favourite 2", {"Pads/Soft", "Pads/Warm"}}}));
+  const fs::path file =
+      writeFavourites("2.qorv-fav", favouritesText({{"Favourite 2", {"Pads/Soft", "Pads/Warm"}}}));
   AM_DragDrop::Session session = dragOf(AM_Clipboard::kFavouritesFile, {file});
   dialogs.queueButton(0);
   EXPECT_TRUE(list->performFavouritesDrop(session, markFolder(3)));
@@ -421,8 +434,8 @@ TEST_F(FavouriteFoldersTest, AFileTheImportRefusesChangesNoMark) {
   std::string text = favouritesText({{"Favourite 2", {"Pads/Soft"}}});
   text.replace(text.find("\"name\": \"Soft\""), 14, "\"name\": 7");
   FixedPromise promise(text);
-  auto promised =
-      std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, AM_Clipboard::kFavouritesFile);
+  auto promised = std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles,
+                                                       AM_Clipboard::kFavouritesFile);
   promised->promised = true;
   promised->promise = &promise;
   AM_DragDrop::Session drop;
@@ -497,8 +510,10 @@ TEST_F(FavouriteFoldersTest, TwoListsDeliverPromisedFilesAtOnce) {
 
 TEST_F(FavouriteFoldersTest, AMergeBesideAnotherWriterLosesNoMark) {
   constexpr int kMany = 120;
-  for (int i = 0; i < kMany; ++i) writePreset(local() / "Many" / ("P" + std::to_string(i) + ".qvp"), "");
-  for (int i = 0; i < kMany; ++i) writePreset(user() / "Theirs" / ("T" + std::to_string(i) + ".qvp"), "");
+  for (int i = 0; i < kMany; ++i)
+    writePreset(local() / "Many" / ("P" + std::to_string(i) + ".qvp"), "");
+  for (int i = 0; i < kMany; ++i)
+    writePreset(user() / "Theirs" / ("T" + std::to_string(i) + ".qvp"), "");
   list->rescanLibrary();
   waitForScan();
   ASSERT_EQ(list->setFavouriteMarkOfFiles({local() / "Many"}, 1), kMany);

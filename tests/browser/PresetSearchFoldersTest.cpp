@@ -38,16 +38,13 @@ class SearchFoldersTest : public trx_test::LibraryTest {
     list.reset();
   }
 
-  std::shared_ptr<AM_Presets::SearchList> history() {
-    return library().searchLists()->history();
-  }
+  std::shared_ptr<AM_Presets::SearchList> history() { return library().searchLists()->history(); }
   std::shared_ptr<AM_Presets::SearchList> saved() {
     return library().searchLists()->savedSearches();
   }
   PresetSearchFolder& listFolder(bool isHistory) {
-    return dynamic_cast<PresetSearchFolder&>(
-        *list->rootFolder()->findFolderByName(isHistory ? "Search History" : "Saved Searches",
-                                              false));
+    return dynamic_cast<PresetSearchFolder&>(*list->rootFolder()->findFolderByName(
+        isHistory ? "Search History" : "Saved Searches", false));
   }
   // The search folder of the list whose caption is the text.
   PresetSearchItemFolder* search(bool isHistory, const std::string& caption) {
@@ -68,7 +65,9 @@ class SearchFoldersTest : public trx_test::LibraryTest {
     return shown;
   }
   std::string current() { return AM_Presets::narrowPath(list->currentFolderTreePath()); }
-  std::uint64_t count(PresetFolder& folder) { return folder.presetCount(list->presetFolderQuery()); }
+  std::uint64_t count(PresetFolder& folder) {
+    return folder.presetCount(list->presetFolderQuery());
+  }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan> bench{
       {.product = "TrxSearches", .module = "PCore"}};
@@ -98,9 +97,9 @@ TEST_F(SearchFoldersTest, ListsAndSearchesOfferTheirOwnActions) {
   entry->rename("Mine");
   EXPECT_EQ(captions(true), (std::vector<std::string>{"Deep"}));
   search(false, "Pads")->rename("Pads/Soft");
-  EXPECT_EQ(bench.viewMan->boxes,
-            (std::vector<std::string>{
-                "Renaming folder failed: The name 'Pads/Soft' can't be used."}));
+  EXPECT_EQ(
+      bench.viewMan->boxes,
+      (std::vector<std::string>{"Renaming folder failed: The name 'Pads/Soft' can't be used."}));
   search(false, "Pads")->rename("Soft Pads");
   EXPECT_EQ(captions(false), (std::vector<std::string>{"Soft Pads"}));
   EXPECT_EQ(mainShell("SELECT name FROM savedSearches;"), "Soft Pads\n");
@@ -175,13 +174,13 @@ TEST_F(SearchFoldersTest, ASearchCountsWithinTheCurrentDirectory) {
 }
 
 TEST_F(SearchFoldersTest, AMalformedStoredSearchFindsNothingWithOneLogLine) {
-  const struct {
-    const char* text;
-  } cases[] = {{"(Deep"}, {"Deep AND"}, {"AND OR"}, {"()"}};
+  const struct { const char* text; } cases[] = {{"(Deep"}, {"Deep AND"}, {"AND OR"}, {"()"}};
   std::int64_t id = 20;
   for (const auto& c : cases)
-    mainShell("INSERT INTO searchHistory(ID, created, searchString, tagsIncluded, tagsExcluded, "
-              "allInGroup) VALUES(" + std::to_string(id++) + ", 1, '" + c.text + "', '', '', '');");
+    mainShell(
+        "INSERT INTO searchHistory(ID, created, searchString, tagsIncluded, tagsExcluded, "
+        "allInGroup) VALUES(" +
+        std::to_string(id++) + ", 1, '" + c.text + "', '', '', '');");
   history()->load();
   for (const auto& c : cases) {
     PresetSearchItemFolder* folder = search(true, c.text);

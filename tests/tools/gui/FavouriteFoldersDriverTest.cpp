@@ -32,11 +32,11 @@ class FavouriteFoldersDriver : public trx_gui_test::DriverFolderTest {
   fs::path local() const { return root() / "plugins/Trommelux.data/Presets/Trommelux"; }
   trx_test::CommandResult run(const std::string& script) {
     std::ofstream(mFolder / "marks.script") << script;
-    return trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory",
-                                 "--engine", "--setup", (mFolder / "data/Scripts/main.txt").string(),
-                                 "--script", (mFolder / "marks.script").string(), "--data",
-                                 (mFolder / "data").string(), "--root", root().string(),
-                                 "--trace", (mFolder / "marks.trace").string()});
+    return trx_test::runCommand(
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
+         (mFolder / "data/Scripts/main.txt").string(), "--script",
+         (mFolder / "marks.script").string(), "--data", (mFolder / "data").string(), "--root",
+         root().string(), "--trace", (mFolder / "marks.trace").string()});
   }
   // The library's marks, "name mark" lines by name, read with the SQLite shell.
   std::string marks() {
@@ -54,8 +54,8 @@ TEST_F(FavouriteFoldersDriver, MarksAreDroppedMergedAndRemoved) {
   const std::string fav1 = "'\\Favourites\\Favourite 1'";
   const std::string junk = "'\\Junk'";
   const auto result = run("tick 4\nmarkdrop '" + (local() / "Bass/Deep.qvp").string() + "' " +
-                          fav1 + "\nmarkdrop '\\Local\\Pads' " + fav1 + "\nmarkdrop " + fav1 +
-                          " " + fav1 + "\nmarkdrop " + fav1 + " " + junk + "\n");
+                          fav1 + "\nmarkdrop '\\Local\\Pads' " + fav1 + "\nmarkdrop " + fav1 + " " +
+                          fav1 + "\nmarkdrop " + fav1 + " " + junk + "\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(marks(), "Deep 0\nSoft 0\n");
   const std::vector<std::string> trace = trx_gui_test::fileLines(mFolder / "marks.trace");
@@ -63,23 +63,22 @@ TEST_F(FavouriteFoldersDriver, MarksAreDroppedMergedAndRemoved) {
   std::copy_if(trace.begin(), trace.end(), std::back_inserter(drops), [](const std::string& line) {
     return line.starts_with("dragfeedback") || line.starts_with("drop");
   });
-  EXPECT_EQ(drops, (std::vector<std::string>{"dragfeedback 16 Mark As Favourite 1", "drop done",
-                                             "dragfeedback 16 Mark As Favourite 1", "drop done",
-                                             "dragfeedback 0 Not Allowed", "drop refused",
-                                             "dragfeedback 16 Merge Favourite 1 With Junk",
-                                             "drop done"}));
+  EXPECT_EQ(drops,
+            (std::vector<std::string>{"dragfeedback 16 Mark As Favourite 1", "drop done",
+                                      "dragfeedback 16 Mark As Favourite 1", "drop done",
+                                      "dragfeedback 0 Not Allowed", "drop refused",
+                                      "dragfeedback 16 Merge Favourite 1 With Junk", "drop done"}));
 
-  const auto removed = run("tick 4\nfolderaction " + junk +
-                           " 'Remove All Favourite 1 Marks'\nfolderaction " + junk +
-                           " 'Remove All Junk Marks'\nfolderaction '\\Search History' "
-                           "Clear\nfolderaction '\\Local' Clear\n");
+  const auto removed =
+      run("tick 4\nfolderaction " + junk + " 'Remove All Favourite 1 Marks'\nfolderaction " + junk +
+          " 'Remove All Junk Marks'\nfolderaction '\\Search History' "
+          "Clear\nfolderaction '\\Local' Clear\n");
   ASSERT_EQ(removed.exitCode, 0) << removed.output;
   EXPECT_EQ(marks(), "");
   const std::vector<std::string> actions = trx_gui_test::fileLines(mFolder / "marks.trace");
-  for (const char* line :
-       {"folderaction Remove All Favourite 1 Marks not offered",
-        "folderaction Remove All Junk Marks done", "folderaction Clear done",
-        "folderaction Clear not offered"})
+  for (const char* line : {"folderaction Remove All Favourite 1 Marks not offered",
+                           "folderaction Remove All Junk Marks done", "folderaction Clear done",
+                           "folderaction Clear not offered"})
     EXPECT_NE(std::find(actions.begin(), actions.end(), line), actions.end()) << line;
 
   const auto nowhere = run("markdrop '\\Local' '\\Favourites\\Nowhere'\n");
