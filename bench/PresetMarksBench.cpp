@@ -9,8 +9,8 @@
 //                            hold, one category tag)
 //   List/Search/<scope>      its list
 //
-// Goal: under 20 ms per folder. The folders hang below a list stand-in that holds the library,
-// as the browser's folders hang below their list.
+// Goal: under 20 ms per folder. The folders hang below a list that holds the library and shows
+// nothing (the tests' NullPresetList), as the browser's folders hang below their list.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include "AM_PresetManager.h"
 #include "AM_SearchInput.h"
 #include "BenchEnv.h"
+#include "NullPresetList.h"
 #include "PresetBenchLibrary.h"
 
 namespace fs = std::filesystem;
@@ -39,31 +40,10 @@ class BenchEditor final : public AM_Presets::EditorServices {
   void removeTimerTask(AM_TimerClient*) override {}
 };
 
-// A list that holds the library and shows nothing.
-class BenchList final : public PresetListController {
- public:
-  explicit BenchList(AM_Presets::EditorServices& editor)
-      : PresetListController(editor, "Presets", 0) {}
-  void showFolder(PresetFolder*, int) override {}
-  void applyFolderExpansionLevel() override {}
-  void rebuildFolderTree() override {}
-  bool preference(std::string_view) const override { return false; }
-  void databaseStateChanged(AM_Presets::Database*, int, bool) override {}
-  void databasePresetsChanged(AM_Presets::Database*) override {}
-  void databaseFolderContentsChanged(AM_Presets::Database*) override {}
-  void databaseFoldersChanged(AM_Presets::Database*, bool) override {}
-  void databaseTagsChanged(AM_Presets::Database*) override {}
-  void databaseMetaFieldChanged(AM_Presets::Database*, int) override {}
-  void databaseSearchesChanged(AM_Presets::Database*) override {}
-  void databaseSearchUpdated(AM_Presets::Database*) override {}
-  void databaseClosing(AM_Presets::Database*) override {}
-  void databaseContentInstalled(AM_Presets::Database*) override {}
-};
-
 struct Library {
   fs::path root;
   BenchEditor editor;
-  BenchList list{editor};
+  trx_test::NullPresetList list{editor, "Presets", 0};
   PresetFavouriteFolder* favourite = nullptr;
   PresetSearchItemFolder* search = nullptr;
 
