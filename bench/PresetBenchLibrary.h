@@ -30,3 +30,33 @@ inline std::unique_ptr<AM_Presets::Database> openBenchLibrary(const std::filesys
 inline std::filesystem::path benchLibraryFolder(const std::string& prefix) {
   return std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
 }
+
+// Rows written straight into a bench library's tables, inside the caller's transaction.
+class BenchPresetRows {
+ public:
+  explicit BenchPresetRows(const AM_Sqlite::Database& connection)
+      : mPreset(connection, "INSERT INTO main.presets VALUES(?, ?, 1, ?, 1, ?, ?, '', ?);"),
+        mTag(connection, "INSERT INTO main.tagMap VALUES(?, ?);") {}
+  void addPreset(std::int64_t id, const std::string& name, const std::string& path,
+                 const std::string& author, const std::string& description,
+                 const std::string& bank) {
+    mPreset.bindInt64(1, id);
+    mPreset.bindText(2, name);
+    mPreset.bindText(3, path);
+    mPreset.bindText(4, author);
+    mPreset.bindText(5, description);
+    mPreset.bindText(6, bank);
+    mPreset.step();
+    mPreset.reset();
+  }
+  void addTag(std::int64_t id, std::int64_t tagID) {
+    mTag.bindInt64(1, id);
+    mTag.bindInt64(2, tagID);
+    mTag.step();
+    mTag.reset();
+  }
+
+ private:
+  AM_Sqlite::Statement mPreset;
+  AM_Sqlite::Statement mTag;
+};

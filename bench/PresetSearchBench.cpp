@@ -64,29 +64,17 @@ struct Library {
         tags.findTagIDs("Lead:Sync").at(0), tags.findTagIDs("Pad:Soft").at(0)};
     const AM_Sqlite::Database& connection = library.connection();
     AM_Sqlite::TransactionGuard transaction(connection);
-    AM_Sqlite::Statement preset(connection,
-                                "INSERT INTO main.presets VALUES(?, ?, 1, ?, 1, ?, ?, '', ?);");
-    AM_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap VALUES(?, ?);");
-    const auto addTag = [&tag](std::int64_t id, std::int64_t tagID) {
-      tag.bindInt64(1, id);
-      tag.bindInt64(2, tagID);
-      tag.step();
-      tag.reset();
-    };
+    BenchPresetRows rows(connection);
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t id = std::int64_t(i) + 1;
-      preset.bindInt64(1, id);
-      preset.bindText(2, (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i));
-      preset.bindText(3, "\\Local\\Bank " + std::to_string(i % 150));
-      preset.bindText(4, "Author " + std::to_string(i % 37));
-      preset.bindText(5, i % 4 ? "bright and airy" : "dark and low");
-      preset.bindText(6, "Bank " + std::to_string(i % 150));
-      preset.step();
-      preset.reset();
-      addTag(id, categoryTags[i % 5]);
-      addTag(id, i % 2 ? warmTag : warmTag + 1);
-      if (i % 10 == 0) addTag(id, std::int64_t(1 + i % 8));
-      if (i % 100 == 7) addTag(id, 0);
+      rows.addPreset(id, (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i),
+                     "\\Local\\Bank " + std::to_string(i % 150),
+                     "Author " + std::to_string(i % 37),
+                     i % 4 ? "bright and airy" : "dark and low", "Bank " + std::to_string(i % 150));
+      rows.addTag(id, categoryTags[i % 5]);
+      rows.addTag(id, i % 2 ? warmTag : warmTag + 1);
+      if (i % 10 == 0) rows.addTag(id, std::int64_t(1 + i % 8));
+      if (i % 100 == 7) rows.addTag(id, 0);
     }
     transaction.end();
   }

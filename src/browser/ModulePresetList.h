@@ -374,6 +374,34 @@ class ModulePresetList final : public PresetListController,
   void importFavourites(const std::filesystem::path& file, bool clearOld, int sourceCategory,
                         std::optional<int> targetMark);
 
+  // ---- Favourite and search folders (ModulePresetListFavourites.cpp)
+  PresetFolderQuery presetFolderQuery() const override { return folderQuery(); }
+  std::optional<std::int64_t> selectedFolderTag() const override;
+  int markPresetPaths(const std::vector<std::filesystem::path>& paths, int mark) override {
+    return setFavouriteMarkOfFiles(paths, mark);
+  }
+  // A drop on "Favourites" or on a mark folder: presets and folders of this list's tree get the
+  // mark ("Mark As %1"), another mark folder of this list merges into it ("Merge Favourite 1
+  // With Favourite 4"), and a favourites file of this product is imported ("Import %1",
+  // "Import Favourite 2 to %1", "Import Favourites" on the parent; a file of several marks only
+  // on the parent, one of the junk mark alone not there). Anything else: "Not Allowed".
+  AM_DragDrop::Response favouritesDropResponse(AM_DragDrop::Session& session,
+                                               PresetFolder& target);
+  // Does the drop: marks the presets, or asks how to import the file (only when the target
+  // holds marks already: replace or merge) and imports it. True when marks were given (and,
+  // for a mark folder, after any import of a file).
+  bool performFavouritesDrop(AM_DragDrop::Session& session, PresetFolder& target);
+  // The favourites file a drop brings: the last path of a files item, or, for a promised item,
+  // the file its source writes into a folder of its own made for this item (mode 0700, removed
+  // with the item); delivered once and reused. None when nothing was delivered (logged).
+  std::optional<std::filesystem::path> droppedFavouritesFile(AM_Clipboard::Item& item);
+  // The items of "Favourites" or of a mark folder leaving the editor for the requested type:
+  // 0 the folder itself, 1 a promised favourites file "<name>.qorv-fav" (all marks, or the
+  // folder's), 2 a promised zip; the parent offers only 1 and 2.
+  void addFavouritesClipboardItems(PresetFolder& folder,
+                                   std::vector<std::unique_ptr<AM_Clipboard::Item>>& items,
+                                   int requestedType);
+
  private:
   // The readers behind loadFile (ModulePresetListLoad.cpp).
   bool loadPresetByExtension(const std::filesystem::path& path);

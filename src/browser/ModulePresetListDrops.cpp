@@ -33,6 +33,9 @@ fs::path dropDirectory(PresetFolder& target) {
 AM_DragDrop::Response ModulePresetList::folderDropResponse(AM_DragDrop::Session& session,
                                                            PresetFolder& target) {
   AM_DragDrop::Response response{0, "Not Allowed", ""};
+  if (dynamic_cast<PresetFavouriteFolder*>(&target) ||
+      dynamic_cast<PresetFavouriteParentFolder*>(&target))
+    return favouritesDropResponse(session, target);
   // Files, folders and zip files from elsewhere: the file folder's own drop.
   if (auto* fileFolder = dynamic_cast<PresetFileFolder*>(&target);
       fileFolder && !promisedFolderItem(session))
@@ -49,6 +52,12 @@ AM_DragDrop::Response ModulePresetList::folderDropResponse(AM_DragDrop::Session&
 
 std::vector<fs::path> ModulePresetList::dropOnFolder(AM_DragDrop::Session& session,
                                                      PresetFolder& target) {
+  // The favourite folders write nothing: they mark or import.
+  if (dynamic_cast<PresetFavouriteFolder*>(&target) ||
+      dynamic_cast<PresetFavouriteParentFolder*>(&target)) {
+    performFavouritesDrop(session, target);
+    return {};
+  }
   AM_Clipboard::Item* item = promisedFolderItem(session);
   if (!item || folderDropResponse(session, target).kind == 0) return {};
   const fs::path directory = dropDirectory(target);

@@ -272,7 +272,8 @@ std::string PresetFileFolder::detail() const { return AM_Presets::narrowPath(mPa
 PresetSearchFolder::PresetSearchFolder(std::shared_ptr<AM_Presets::SearchList> list, bool isHistory)
     : PresetFolder(list ? list->displayName() : std::string()),
       mList(std::move(list)),
-      mIsHistory(isHistory) {}
+      mIsHistory(isHistory),
+      mActionLabels(mList ? mList->menuEntries() : std::vector<std::string>{}) {}
 
 std::string favouriteMarkName(int mark) {
   if (mark == 0) return "Junk";

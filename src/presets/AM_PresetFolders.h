@@ -318,36 +318,53 @@ class PresetVirtualFolder : public PresetFolder {
 
 // A search list ("Search History", "Saved Searches"): one search-item folder per search, in the
 // list's order, made anew whenever the library is ready or its searches changed
-// (AM_PresetSearchFolders.cpp).
+// (AM_PresetSearchFolders.cpp). Its count is the number of searches; the history offers
+// "Clear".
 class PresetSearchFolder final : public PresetFolder {
  public:
   PresetSearchFolder(std::shared_ptr<AM_Presets::SearchList> list, bool isHistory);
   const char* className() const override { return "PresetSearchFolder"; }
   std::string detail() const override { return mIsHistory ? "history=1" : "history=0"; }
+  std::string iconName() const override;
   const std::shared_ptr<AM_Presets::SearchList>& searchList() const { return mList; }
   bool isHistory() const { return mIsHistory; }
   void rebuildChildren();
   void onDatabaseReady() override { rebuildChildren(); }
   void onSearchesChanged() override { rebuildChildren(); }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  bool hasContent() const override;
+  const std::vector<std::string>& extraActionLabels() const override { return mActionLabels; }
+  // The list's own action ("Clear"), with the library ready; the children follow.
+  void performAction(const std::string& label) override;
 
  private:
   std::shared_ptr<AM_Presets::SearchList> mList;
   bool mIsHistory;
+  std::vector<std::string> mActionLabels;
 };
 
 // One search of a search list, named by the search's ID; the tree shows its caption (the
 // search's name, or the search as text for one without a name; "all presets" when that is
-// empty). Its presets are those the search finds (within the query's directory), with a usable
-// library; a count or list the library refuses is logged and finds nothing.
+// empty). Its presets are those the search finds (within the query's directory and the tag of
+// the list's selected folder), with a usable library; a search that cannot be run (refused,
+// malformed, or refused by SQLite) logs one line and finds nothing. History entries offer
+// "Save Search", saved searches "Delete" and a new name; both need the library ready.
 class PresetSearchItemFolder final : public PresetFolderWithCountInName {
  public:
   explicit PresetSearchItemFolder(std::shared_ptr<AM_Presets::SearchItem> search);
   const char* className() const override { return "PresetSearchItemFolder"; }
   std::string baseName() const override;
   std::string fileName() const override { return baseName(); }
+  std::string iconName() const override { return parent() ? parent()->iconName() : ""; }
   const AM_Presets::SearchItem& search() const { return *mSearch; }
+  const std::shared_ptr<AM_Presets::SearchItem>& searchHandle() const { return mSearch; }
   std::uint64_t presetCount(const PresetFolderQuery& query) const override;
   std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
+  bool hasContent() const override { return true; }
+  bool canRename() const override;
+  void rename(const std::string& newName) override;
+  const std::vector<std::string>& extraActionLabels() const override;
+  void performAction(const std::string& label) override;
   void attachToTree() override;
   void onDatabaseReady() override { refresh(); }
   void onTagsChanged() override { refresh(); }
@@ -362,6 +379,9 @@ class PresetSearchItemFolder final : public PresetFolderWithCountInName {
  private:
   // The caption again, and the count unknown.
   void refresh();
+  const PresetSearchFolder* listFolder() const;
+  void saveSearch();
+  void deleteSearch();
 
   std::shared_ptr<AM_Presets::SearchItem> mSearch;
   std::string mCaption;
@@ -379,13 +399,26 @@ class PresetAuthorParentFolder final : public PresetFolder {
   const char* className() const override { return "PresetAuthorParentFolder"; }
 };
 
+// "Favourites": the favourite marks 1 to n-1, one child each. Only a favourites file may be
+// dropped on it (imported into all marks, AM_PresetFavouriteFolders.cpp and the list's
+// favourites drops); dragged out it writes a favourites file of all marks.
 class PresetFavouriteParentFolder final : public PresetFolder {
  public:
   PresetFavouriteParentFolder() : PresetFolder("Favourites") {}
   const char* className() const override { return "PresetFavouriteParentFolder"; }
+  std::string iconName() const override { return "BrowserIcon-FavFolder"; }
+  int kindCode(bool modifier) const override {
+    (void)modifier;
+    return 5;
+  }
+  // The lowest bit of the flags the folder tree view passes.
+  bool canDrag(unsigned modifiers) const override { return (modifiers & 1u) != 0; }
 };
 
-// A favourite mark (0 is the junk mark).
+// A favourite mark (0 is the junk mark). It lists and counts the presets carrying the mark
+// within the query's directory, junk-marked ones whatever the query says; the events of the
+// library make the count unknown. Its delete entry "Remove All <mark name> Marks" takes the
+// mark off every preset it lists (through the owning list, with the library ready).
 class PresetFavouriteFolder final : public PresetFolderWithCountInName {
  public:
   PresetFavouriteFolder(std::string name, int mark)
@@ -394,10 +427,28 @@ class PresetFavouriteFolder final : public PresetFolderWithCountInName {
   std::string detail() const override { return "mark=" + std::to_string(mMark); }
   int mark() const { return mMark; }
   std::optional<std::int64_t> tagID() const override { return mMark; }
+  std::string iconName() const override;
+  int kindCode(bool modifier) const override { return modifier ? 5 : 52; }
+  bool canDelete() const override { return true; }
+  std::optional<std::string> deleteActionLabel() const override;
+  void performAction(const std::string& label) override;
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
+  void attachToTree() override;
+  void onDatabaseReady() override { invalidateCount(); }
+  void onTagsChanged() override { invalidateCount(); }
+  void onCurrentFolderChanged() override { invalidateCount(); }
+  void onFoldersChanged() override { invalidateCount(); }
 
  private:
   int mMark;
+  // The tag of the mark in the library's favourites group; none without one.
+  std::optional<std::int64_t> markTag(const AM_Presets::Database& library) const;
 };
+
+// The graphic of a mark: "JunkIcon" (0), "FavIcon-None" (-1), "FavIcon-<n>" (1 to 98), else
+// none (empty).
+std::string favouriteMarkIcon(int mark);
 
 // A tag, or (tag 0 with a group's name) a whole tag group.
 class PresetTagFolder final : public PresetFolderWithCountInName {

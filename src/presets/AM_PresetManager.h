@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,18 @@ class PresetListController : public AM_Presets::DatabaseUpdatesDelegate {
   // the tree following; the list asks and reports. The base refuses (false).
   virtual bool renameFolder(PresetFolder& folder, const std::string& newName);
   virtual bool deleteFolder(PresetFolder& folder, bool alreadyGone);
+  // ---- What the favourite and search folders' actions ask of their list (the base: nothing).
+  // The query the list counts and lists its folders with (junk shown, current directory).
+  virtual PresetFolderQuery presetFolderQuery() const { return {}; }
+  // The tag of the list's selected folder, which a search is confined to.
+  virtual std::optional<std::int64_t> selectedFolderTag() const { return std::nullopt; }
+  // Gives every library preset at the paths (folders: all below them) the mark (-1: none);
+  // the number of presets changed, 0 unless the library is ready.
+  virtual int markPresetPaths(const std::vector<std::filesystem::path>& paths, int mark) {
+    (void)paths;
+    (void)mark;
+    return 0;
+  }
 
   void setLibrary(std::shared_ptr<AM_Presets::Database> library) { mLibrary = std::move(library); }
   const std::shared_ptr<AM_Presets::Database>& library() const { return mLibrary; }

@@ -29,22 +29,22 @@ class PresetFoldersTest : public trx_test::LibraryTest {
 
 const char kHead[] =
     "PresetRootFolder \"\\\" drag\n"
-    "  PresetSearchFolder \"Search History\" history=1\n"
-    "  PresetSearchFolder \"Saved Searches\" history=0\n"
+    "  PresetSearchFolder \"Search History\" icon=BrowserIcon-SearchFolder history=1\n"
+    "  PresetSearchFolder \"Saved Searches\" icon=BrowserIcon-SavedSearch history=0\n"
     "  PresetBankParentFolder \"Bank\" collapsed\n";
 
 TEST_F(PresetFoldersTest, SampleTaxonomyWithGroupsShown) {
   EXPECT_EQ(tree(trx_test::kSampleTagList, true),
-            std::string(kHead) + R"(  PresetFavouriteParentFolder "Favourites"
-    PresetFavouriteFolder "Favourite 1" drag mark=1
-    PresetFavouriteFolder "Favourite 2" drag mark=2
-    PresetFavouriteFolder "Favourite 3" drag mark=3
-    PresetFavouriteFolder "Favourite 4" drag mark=4
-    PresetFavouriteFolder "Favourite 5" drag mark=5
-    PresetFavouriteFolder "Favourite 6" drag mark=6
-    PresetFavouriteFolder "Favourite 7" drag mark=7
-    PresetFavouriteFolder "Favourite 8" drag mark=8
-  PresetFavouriteFolder "Junk" collapsed drag mark=0
+            std::string(kHead) + R"(  PresetFavouriteParentFolder "Favourites" icon=BrowserIcon-FavFolder
+    PresetFavouriteFolder "Favourite 1" drag icon=FavIcon-1 mark=1
+    PresetFavouriteFolder "Favourite 2" drag icon=FavIcon-2 mark=2
+    PresetFavouriteFolder "Favourite 3" drag icon=FavIcon-3 mark=3
+    PresetFavouriteFolder "Favourite 4" drag icon=FavIcon-4 mark=4
+    PresetFavouriteFolder "Favourite 5" drag icon=FavIcon-5 mark=5
+    PresetFavouriteFolder "Favourite 6" drag icon=FavIcon-6 mark=6
+    PresetFavouriteFolder "Favourite 7" drag icon=FavIcon-7 mark=7
+    PresetFavouriteFolder "Favourite 8" drag icon=FavIcon-8 mark=8
+  PresetFavouriteFolder "Junk" collapsed drag icon=JunkIcon mark=0
   PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
     PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
       PresetVirtualFolder "Bass" drag icon=BrowserIcon-TagsFolder
@@ -74,7 +74,7 @@ TEST_F(PresetFoldersTest, SampleTaxonomyWithGroupsShown) {
 TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   const std::string head = "PresetRootFolder \"\\\" drag\n"
                            "  PresetBankParentFolder \"Bank\" collapsed\n"
-                           "  PresetFavouriteParentFolder \"Favourites\"\n";
+                           "  PresetFavouriteParentFolder \"Favourites\" icon=BrowserIcon-FavFolder\n";
   const struct {
     const char* tags;
     std::string dump;
@@ -82,9 +82,9 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
       // Groups not shown: every category tag flat, by its first alternative name.
       {"Favourites: 3\nCategoriesHidden:\n'Bass: Sub/Low End, Acid,\n Lead: Mono'\n"
        "Character:\n'Warm'\n",
-       head + R"(    PresetFavouriteFolder "Favourite 1" drag mark=1
-    PresetFavouriteFolder "Favourite 2" drag mark=2
-  PresetFavouriteFolder "Junk" collapsed drag mark=0
+       head + R"(    PresetFavouriteFolder "Favourite 1" drag icon=FavIcon-1 mark=1
+    PresetFavouriteFolder "Favourite 2" drag icon=FavIcon-2 mark=2
+  PresetFavouriteFolder "Junk" collapsed drag icon=JunkIcon mark=0
   PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
     PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
       PresetTagFolder "Low End" drag tag=20000
@@ -96,16 +96,16 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   PresetAuthorParentFolder "Author" collapsed
 )"},
       // Only the marks: no "Tags" folder.
-      {"Favourites: 4\n", head + R"(    PresetFavouriteFolder "Favourite 1" drag mark=1
-    PresetFavouriteFolder "Favourite 2" drag mark=2
-    PresetFavouriteFolder "Favourite 3" drag mark=3
-  PresetFavouriteFolder "Junk" collapsed drag mark=0
+      {"Favourites: 4\n", head + R"(    PresetFavouriteFolder "Favourite 1" drag icon=FavIcon-1 mark=1
+    PresetFavouriteFolder "Favourite 2" drag icon=FavIcon-2 mark=2
+    PresetFavouriteFolder "Favourite 3" drag icon=FavIcon-3 mark=3
+  PresetFavouriteFolder "Junk" collapsed drag icon=JunkIcon mark=0
   PresetAuthorParentFolder "Author" collapsed
 )"},
       // A second group of another name: "Tags" with an empty "Categories".
       {"Favourites: 2\nMood:\n'Calm, Dark'\n",
-       head + R"(    PresetFavouriteFolder "Favourite 1" drag mark=1
-  PresetFavouriteFolder "Junk" collapsed drag mark=0
+       head + R"(    PresetFavouriteFolder "Favourite 1" drag icon=FavIcon-1 mark=1
+  PresetFavouriteFolder "Junk" collapsed drag icon=JunkIcon mark=0
   PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
     PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
     PresetUntaggedFolder "[no Tags]"

@@ -35,6 +35,7 @@
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
 #include "GuiDialogs.h"
+#include "GuiFavourites.h"
 #include "GuiFolderDrop.h"
 #include "GuiParameterSource.h"
 #include "AM_LibraryPaths.h"
@@ -1054,6 +1055,33 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          if (!list)
            return c.fail("dropfolder needs --data (the \"Presets\" list on the library)");
          if (!dropFolderOnFolder(*list, c.args[0], c.args[1], *d.mTrace, c.error)) return false;
+         d.mViewMan->onTimer();
+         return true;
+       }},
+      {"markdrop", "SOURCE TARGET, SOURCE a folder's tree path or a file, TARGET a favourite folder",
+       "SOURCE dragged onto the \"Presets\" list's favourite folder TARGET (the trace gets the "
+       "feedback, dialogs and \"drop done\" or \"drop refused\")",
+       2, 2,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list) return c.fail("markdrop needs --data (the \"Presets\" list on the library)");
+         auto tick = [&d] { d.mViewMan->onTimer(); };
+         if (!dropOnFavouriteFolder(*list, c.args[0], c.args[1], tick, *d.mTrace, c.error))
+           return false;
+         d.mViewMan->onTimer();
+         return true;
+       }},
+      {"folderaction", "TREEPATH LABEL",
+       "the \"Presets\" list's folder carries out its action LABEL (\"Clear\", \"Save Search\", "
+       "\"Delete\", \"Remove All Favourite 1 Marks\" ...); traced",
+       2, 2,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list)
+           return c.fail("folderaction needs --data (the \"Presets\" list on the library)");
+         auto tick = [&d] { d.mViewMan->onTimer(); };
+         if (!performFolderAction(*list, c.args[0], c.args[1], tick, *d.mTrace, c.error))
+           return false;
          d.mViewMan->onTimer();
          return true;
        }},
