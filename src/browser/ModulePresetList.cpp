@@ -134,6 +134,8 @@ void ModulePresetList::writeCoreText(const char* name, const std::string& text) 
 PresetFolderQuery ModulePresetList::folderQuery() const {
   PresetFolderQuery query;
   query.showJunk = mPreferences.showJunk.value();
+  // The virtual folders keep to the directory the user chose last.
+  if (selectedFolderScope()) query.directoryFilter = mSelectedFolderPath;
   return query;
 }
 

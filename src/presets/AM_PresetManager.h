@@ -53,6 +53,9 @@ class PresetListController : public AM_Presets::DatabaseUpdatesDelegate {
   // the tree following; the list asks and reports. The base refuses (false).
   virtual bool renameFolder(PresetFolder& folder, const std::string& newName);
   virtual bool deleteFolder(PresetFolder& folder, bool alreadyGone);
+  // ---- Author and bank folders: what the tree's folders are queried with now (junk shown, the
+  // current directory). The base hides junk and names no directory.
+  virtual PresetFolderQuery folderQuery() const { return {}; }
 
   void setLibrary(std::shared_ptr<AM_Presets::Database> library) { mLibrary = std::move(library); }
   const std::shared_ptr<AM_Presets::Database>& library() const { return mLibrary; }
