@@ -23,6 +23,21 @@ const char* valueCondition(int field) { return isAuthor(field) ? "p.author=?" : 
 
 std::string noValueName(int field) { return isAuthor(field) ? "[no Author]" : "[no Bank]"; }
 
+// The presets at or below the directory, its elements matched whole and its GLOB characters
+// taken literally ("Bass" takes neither "Bass 2" nor what its brackets or stars would match as
+// a pattern). "+" keeps SQLite off the path index: for a directory that holds most of the
+// library, looking up every row through it took three to four times as long as one table scan.
+std::string belowDirectory(const fs::path& directory) {
+  return makePathGlobFilter(directory, "+p.path");
+}
+
+// The folder's value bound to the condition, within the query's directory.
+std::string valueWithin(int field, const PresetFolderQuery& query) {
+  std::string condition = valueCondition(field);
+  if (query.directoryFilter) condition += " AND " + belowDirectory(*query.directoryFilter);
+  return condition;
+}
+
 // The directory the list confines its virtual folders to; none without an owning list.
 std::optional<fs::path> currentDirectoryOf(const PresetFolder& folder) {
   const PresetListController* owner = folder.ownerList();
@@ -75,12 +90,10 @@ void PresetMetaParentFolder::onCurrentFolderChanged() {
 void PresetMetaParentFolder::rebuildChildren() {
   AM_Presets::Database* library = usableLibraryOf(*this);
   if (!library) return;
-  // The whole elements of the current directory, its GLOB characters escaped: "Bass" takes
-  // neither "Bass 2" nor a folder its brackets or stars would match as a pattern.
   const std::optional<fs::path> directory = currentDirectoryOf(*this);
   const std::string column = valueColumn(mMetaField);
   std::string sql = "SELECT DISTINCT " + column + " FROM presets p WHERE " + column + " <> ''";
-  if (directory) sql += " AND " + makePathGlobFilter(*directory, "p.path");
+  if (directory) sql += " AND " + belowDirectory(*directory);
   sql += " ORDER BY " + column + " COLLATE NOCASE;";
   std::vector<std::string> values = library->impl().queryStrings(sql);
   values.emplace_back();
@@ -130,8 +143,7 @@ std::uint64_t PresetMetaDataFolder::presetCount(const PresetFolderQuery& query) 
   AM_Presets::Database* library = usableLibraryOf(*this);
   if (!library) return 0;
   const std::int32_t count = library->impl().queryIntBound(
-      makeFilteredPresetCountQuery(valueCondition(mMetaField), query.showJunk,
-                                   query.directoryFilter),
+      makeFilteredPresetCountQuery(valueWithin(mMetaField, query), query.showJunk, std::nullopt),
       {mValue});
   return count > 0 ? std::uint64_t(count) : 0;
 }
@@ -140,8 +152,7 @@ std::vector<PresetListItem> PresetMetaDataFolder::presets(const PresetFolderQuer
   AM_Presets::Database* library = usableLibraryOf(*this);
   if (!library) return {};
   AM_Presets::PresetList records = library->impl().queryPresetListBound(
-      makeFilteredPresetListQuery(valueCondition(mMetaField), query.showJunk,
-                                  query.directoryFilter),
+      makeFilteredPresetListQuery(valueWithin(mMetaField, query), query.showJunk, std::nullopt),
       {mValue}, nullptr);
   orderPresetRecords(records);
   return makePresetListItems(std::move(records), this, {});
