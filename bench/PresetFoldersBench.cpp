@@ -97,22 +97,16 @@ struct Tree {
   }
 
   static void fill(AM_Presets::Database::Impl& library, std::size_t count) {
-    const AM_Tags::Description& tags = library.taxonomy();
+    const AM_Tags::Description& taxonomy = library.taxonomy();
     const std::int64_t categories[] = {
-        tags.findTagIDs("Bass:Sub").at(0), tags.findTagIDs("Bass:Acid").at(0),
-        tags.findTagIDs("Lead:Mono").at(0), tags.findTagIDs("Pad:Soft").at(0)};
-    const std::int64_t warm = tags.findTagIDs("Warm").at(0);
+        taxonomy.findTagIDs("Bass:Sub").at(0), taxonomy.findTagIDs("Bass:Acid").at(0),
+        taxonomy.findTagIDs("Lead:Mono").at(0), taxonomy.findTagIDs("Pad:Soft").at(0)};
+    const std::int64_t warm = taxonomy.findTagIDs("Warm").at(0);
     const AM_Sqlite::Database& connection = library.connection();
     AM_Sqlite::TransactionGuard transaction(connection);
     AM_Sqlite::Statement preset(connection,
                                 "INSERT INTO main.presets VALUES(?, ?, 1, ?, 1, ?, '', '', ?);");
-    AM_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap VALUES(?, ?);");
-    const auto addTag = [&tag](std::int64_t id, std::int64_t tagID) {
-      tag.bindInt64(1, id);
-      tag.bindInt64(2, tagID);
-      tag.step();
-      tag.reset();
-    };
+    BenchTagRows tags(connection);
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t id = std::int64_t(i) + 1;
       const std::string bank = "Bank " + std::to_string(i % 150);
@@ -123,10 +117,10 @@ struct Tree {
       preset.bindText(5, i % 10 == 3 ? std::string() : bank);
       preset.step();
       preset.reset();
-      addTag(id, categories[i % 4]);
-      if (i % 2) addTag(id, warm);
-      if (i % 10 == 0) addTag(id, std::int64_t(1 + i % 8));
-      if (i % 100 == 7) addTag(id, 0);
+      tags.add(id, categories[i % 4]);
+      if (i % 2) tags.add(id, warm);
+      if (i % 10 == 0) tags.add(id, std::int64_t(1 + i % 8));
+      if (i % 100 == 7) tags.add(id, 0);
     }
     transaction.end();
   }
