@@ -394,6 +394,8 @@ class ModulePresetList final : public PresetListController,
   bool removeMetaValue(PresetMetaDataFolder& folder);
   // The folder of this list's tree a promised drag item stands for; null for anything else.
   PresetFolder* draggedTreeFolder(const AM_Clipboard::Item& item) const;
+  // The current preset's author into the core's "MetaA" after an author edit.
+  void writeMetaAuthor();
 
  private:
   // The readers behind loadFile (ModulePresetListLoad.cpp).

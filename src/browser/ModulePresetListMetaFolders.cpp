@@ -25,6 +25,8 @@ bool isBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+constexpr int kAuthorField = 1;
+
 }  // namespace
 
 PresetFolder* ModulePresetList::draggedTreeFolder(const AM_Clipboard::Item& item) const {
@@ -48,7 +50,7 @@ AM_DragDrop::Response ModulePresetList::metaFolderDropResponse(AM_DragDrop::Sess
   };
 
   if (auto* parent = dynamic_cast<PresetMetaParentFolder*>(&target)) {
-    const bool author = parent->metaField() == 1;
+    const bool author = parent->metaField() == kAuthorField;
     if (folders) {
       bool allowed = false;
       if (folders->promised) {
@@ -72,7 +74,7 @@ AM_DragDrop::Response ModulePresetList::metaFolderDropResponse(AM_DragDrop::Sess
 
   auto* value = dynamic_cast<PresetMetaDataFolder*>(&target);
   if (!value) return refused;
-  const std::string label = value->metaField() == 1 ? "Author" : "Bank";
+  const std::string label = value->metaField() == kAuthorField ? "Author" : "Bank";
   if (presets) {
     if (presets->promised) return refused;
     std::size_t count = 0;
@@ -136,7 +138,9 @@ bool ModulePresetList::dropOnMetaFolder(AM_DragDrop::Session& session, PresetFol
   // The library's news rebuild the parent: the dragged folder may go, this one stays (its value
   // is still there), found again by its tree path all the same.
   const fs::path shown = value->treePath();
-  const bool changed = assignMetaValue(value->metaField(), paths, value->value(), true);
+  const int field = value->metaField();
+  const bool changed = assignMetaValue(field, paths, value->value(), true);
+  if (changed && field == kAuthorField) writeMetaAuthor();
   if (changed && merge)
     if (PresetFolder* again = folderAtTreePath(shown)) showFolder(again, 1);
   return changed;
@@ -148,12 +152,18 @@ bool ModulePresetList::performMetaParentAction(PresetMetaParentFolder& parent,
   if (label != parent.newValueLabel() || arguments.size() != 1 || isBlank(arguments[0]))
     return false;
   if (!isValidMetaName(arguments[0])) return false;
-  return assignMetaValue(parent.metaField(), parent.droppedPresets, arguments[0], false);
+  const bool changed =
+      assignMetaValue(parent.metaField(), parent.droppedPresets, arguments[0], false);
+  if (changed && parent.metaField() == kAuthorField) writeMetaAuthor();
+  return changed;
 }
 
 bool ModulePresetList::renameMetaValue(PresetMetaDataFolder& folder, const std::string& newName) {
   if (!folder.canRename() || isBlank(newName) || !isValidMetaName(newName)) return false;
-  return mergeMetaValue(folder.metaField(), folder.value(), newName);
+  const int field = folder.metaField();
+  const bool changed = mergeMetaValue(field, folder.value(), newName);
+  if (changed && field == kAuthorField) writeMetaAuthor();
+  return changed;
 }
 
 bool ModulePresetList::removeMetaValue(PresetMetaDataFolder& folder) {
@@ -162,5 +172,14 @@ bool ModulePresetList::removeMetaValue(PresetMetaDataFolder& folder) {
   const int field = folder.metaField();
   const std::vector<fs::path> paths = folder.presetPaths(folderQuery());
   if (paths.empty()) return false;
-  return assignMetaValue(field, paths, "", true);
+  const bool changed = assignMetaValue(field, paths, "", true);
+  if (changed && field == kAuthorField) writeMetaAuthor();
+  return changed;
+}
+
+void ModulePresetList::writeMetaAuthor() {
+  AM_Presets::Database::Impl* impl = usableLibrary();
+  if (!impl || !mCurrentPresetId || !coreParameter("MetaA")) return;
+  if (const std::unique_ptr<PresetMetaData> meta = impl->presetMetaData(*mCurrentPresetId))
+    writeCoreText("MetaA", meta->author);
 }

@@ -16,6 +16,7 @@
 #include "EditorBench.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
+#include "ParameterInfo.h"
 #include "PresetFolderTransfer.h"
 #include "RunCommand.h"
 
@@ -68,6 +69,12 @@ class MetaFoldersTest : public trx_test::LibraryTest {
   std::string field(const char* column, const char* name) {
     return mainShell(std::string("SELECT ") + column + " FROM presets WHERE name = '" + name +
                      "';");
+  }
+  std::string coreText(const char* name) {
+    const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
+    auto* text =
+        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
+    return text ? std::string(text) : std::string();
   }
   // A drag of preset files (the list's own data type, 3) that allows the own effect A.
   static AM_DragDrop::Session presetDrag(const Paths& files, bool promised = false) {
@@ -144,13 +151,16 @@ TEST_F(MetaFoldersTest, DropsOnValueFoldersSayWhatTheyDoAndDoIt) {
   EXPECT_EQ(readFileText(a).find("Drums"), std::string::npos);
   EXPECT_EQ(childNames("\\Bank"), Texts{"[no Bank]"});
 
-  // The author folder Bass dropped on Mike: merged, and Mike is on show.
+  // The author folder Bass dropped on Mike: merged, and Mike is on show. The current preset's
+  // author shown in the core's "MetaA" follows.
+  list->setCurrentPreset("K", ".qvp", *library().presetIDForFile(local() / "Keys/K.qvp"));
   auto merge = folderDrag("\\Author\\Bass");
   EXPECT_TRUE(list->dropOnMetaFolder(merge, *folder("\\Author\\Mike")));
   for (const char* name : {"B", "K", "C", "U"}) EXPECT_EQ(field("author", name), "Mike\n") << name;
   EXPECT_NE(readFileText(local() / "Keys/K.qvp").find("Author:\n'Mike'"), std::string::npos);
   EXPECT_EQ(childNames("\\Author"), (Texts{"bob", "Mike", "[no Author]"}));
   EXPECT_EQ(AM_Presets::narrowPath(list->currentFolderTreePath()), "\\Author\\Mike");
+  EXPECT_EQ(coreText("MetaA"), "Mike");
   EXPECT_EQ(list->items().size(), 4u);
 
   // A library folder dropped on bob gives bob to its presets.
@@ -250,13 +260,7 @@ for i in range(300):
     if i == 0: pathlib.Path(sys.argv[2]).touch()
 )py";
   std::string output;
-  const fs::path flag = local().parent_path() / "started";
-  std::thread other([&] {
-    output = trx_test::runPython(script, {databasePath().string(), flag.string()}).output;
-  });
-  for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(fs::exists(flag)) << "the other process did not start";
+  std::thread other = startOtherProcess(script, output);
 
   auto drop = presetDrag({local() / "Bass/A.qvp", local() / "Bass/C.qvp"});
   EXPECT_TRUE(list->dropOnMetaFolder(drop, *folder("\\Bank\\Drums")));
