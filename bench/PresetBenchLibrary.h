@@ -27,6 +27,22 @@ inline std::unique_ptr<AM_Presets::Database> openBenchLibrary(const std::filesys
   return database;
 }
 
+// Adds (presetID, tagID) rows to main.tagMap through one prepared statement.
+class BenchTagRows {
+ public:
+  explicit BenchTagRows(const AM_Sqlite::Database& connection)
+      : mInsert(connection, "INSERT INTO main.tagMap VALUES(?, ?);") {}
+  void add(std::int64_t presetID, std::int64_t tagID) {
+    mInsert.bindInt64(1, presetID);
+    mInsert.bindInt64(2, tagID);
+    mInsert.step();
+    mInsert.reset();
+  }
+
+ private:
+  AM_Sqlite::Statement mInsert;
+};
+
 inline std::filesystem::path benchLibraryFolder(const std::string& prefix) {
   return std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
 }

@@ -134,9 +134,8 @@ void ModulePresetList::writeCoreText(const char* name, const std::string& text) 
 PresetFolderQuery ModulePresetList::folderQuery() const {
   PresetFolderQuery query;
   query.showJunk = mPreferences.showJunk.value();
-  // The searches and the marks count within the current directory.
-  if (const std::optional<std::string> scope = selectedFolderScope())
-    query.directoryFilter = AM_Presets::widePath(*scope);
+  // The virtual folders (searches, marks, authors, banks) keep to the directory chosen last.
+  if (selectedFolderScope()) query.directoryFilter = mSelectedFolderPath;
   return query;
 }
 

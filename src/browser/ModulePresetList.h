@@ -375,7 +375,6 @@ class ModulePresetList final : public PresetListController,
                         std::optional<int> targetMark);
 
   // ---- Favourite and search folders (ModulePresetListFavourites.cpp)
-  PresetFolderQuery presetFolderQuery() const override { return folderQuery(); }
   std::optional<std::int64_t> selectedFolderTag() const override;
   int markPresetPaths(const std::vector<std::filesystem::path>& paths, int mark) override {
     return setFavouriteMarkOfFiles(paths, mark);
@@ -401,6 +400,28 @@ class ModulePresetList final : public PresetListController,
   void addFavouritesClipboardItems(PresetFolder& folder,
                                    std::vector<std::unique_ptr<AM_Clipboard::Item>>& items,
                                    int requestedType);
+  // ---- Author and bank folders (ModulePresetListMetaFolders.cpp)
+  // What a drop onto an author or bank folder (a parent or a value) would do: the value given to
+  // the dropped presets and folders' presets, a value folder of this list's tree merged into
+  // another, a parent keeping the drop until the new value is named; "Not Allowed" for other
+  // folders and for drops that bring no preset of the list's folders. Needs the drag to allow
+  // the own effect A (16).
+  AM_DragDrop::Response metaFolderDropResponse(AM_DragDrop::Session& session, PresetFolder& target);
+  // Does it: true when the library changed (a parent: when it kept something to name).
+  bool dropOnMetaFolder(AM_DragDrop::Session& session, PresetFolder& target);
+  // "New Author..." / "New Bank..." with the one name: the value given to the presets of the
+  // parent's last drop, asking first ("Add") when the value is taken.
+  bool performMetaParentAction(PresetMetaParentFolder& parent, const std::string& label,
+                               const std::vector<std::string>& arguments);
+  // The value renamed over the whole library (merged, after "Merge", into a taken one); a name
+  // with "/" or "\" is refused with the "Invalid Characters" box, a blank one silently.
+  bool renameMetaValue(PresetMetaDataFolder& folder, const std::string& newName);
+  // The value taken from the presets the folder lists.
+  bool removeMetaValue(PresetMetaDataFolder& folder);
+  // The folder of this list's tree a promised drag item stands for; null for anything else.
+  PresetFolder* draggedTreeFolder(const AM_Clipboard::Item& item) const;
+  // The current preset's author into the core's "MetaA" after an author edit.
+  void writeMetaAuthor();
 
  private:
   // The readers behind loadFile (ModulePresetListLoad.cpp).
@@ -424,7 +445,7 @@ class ModulePresetList final : public PresetListController,
   const ParameterInfo* coreParameter(const char* name) const;
   std::string readCoreText(const char* name) const;
   void writeCoreText(const char* name, const std::string& text);
-  PresetFolderQuery folderQuery() const;
+  PresetFolderQuery folderQuery() const override;
   void forEveryFolder(void (PresetFolder::*event)());
   // The items again from the folder on show (or none): their folder links stay valid after the
   // tree was rebuilt.

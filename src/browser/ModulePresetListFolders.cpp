@@ -46,6 +46,8 @@ PresetFolder* nextAfterBranch(PresetFolder& folder) {
 }  // namespace
 
 bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& newName) {
+  if (auto* value = dynamic_cast<PresetMetaDataFolder*>(&folder))
+    return renameMetaValue(*value, newName);
   auto* onDisk = dynamic_cast<PresetFileFolder*>(&folder);
   PresetFolder* parent = folder.parent();
   if (!onDisk || !parent) return false;
@@ -116,6 +118,7 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
 }
 
 bool ModulePresetList::deleteFolder(PresetFolder& folder, bool alreadyGone) {
+  if (auto* value = dynamic_cast<PresetMetaDataFolder*>(&folder)) return removeMetaValue(*value);
   auto* onDisk = dynamic_cast<PresetFileFolder*>(&folder);
   PresetFolder* parent = folder.parent();
   // The top folders are the library's own and never go.

@@ -28,23 +28,6 @@ bool liesBelow(const PresetFolder* folder, const PresetFolder* ancestor) {
 
 double secondsSince(std::uint64_t start) { return double(monotonicNanoseconds() - start) * 1e-9; }
 
-// Replaces the folder's sub-folders by one database folder per node below the cache node, in the
-// node's order, without recursion.
-void rebuildFromCacheNode(PresetFolder& folder, const PresetDirCacheNode& node) {
-  while (!folder.children().empty()) folder.removeChild(folder.lastChild());
-  std::vector<std::pair<PresetFolder*, const PresetDirCacheNode*>> pending{{&folder, &node}};
-  while (!pending.empty()) {
-    auto [parent, source] = pending.back();
-    pending.pop_back();
-    for (const PresetDirCacheNode& child : source->children) {
-      std::string name = AM_Presets::narrowPath(child.fsPath.filename());
-      if (name.empty()) continue;
-      PresetFolder* made = parent->addChild(std::make_unique<PresetDBFolder>(name, child.fsPath));
-      if (!child.children.empty()) pending.emplace_back(made, &child);
-    }
-  }
-}
-
 // The directories of the expanded folders bound to one.
 std::set<fs::path> expandedDirectories(PresetFolder& root) {
   std::set<fs::path> paths;
@@ -257,8 +240,9 @@ void ModulePresetList::rebuildFolderTree() {
       tree = impl.scanFolderTree();
     if (!tree || tree->children.empty()) return;
     for (PresetFileFolder* domain : domains)
-      if (const PresetDirCacheNode* node = tree->findChild(domain->name()))
-        rebuildFromCacheNode(*domain, *node);
+      if (auto* libraryFolder = dynamic_cast<PresetDBFolder*>(domain))
+        if (const PresetDirCacheNode* node = tree->findChild(domain->name()))
+          libraryFolder->buildFromDirectoryCache(node);
     return;
   }
   // Read again in place: the folders the views point at, open or selected, stay the same.

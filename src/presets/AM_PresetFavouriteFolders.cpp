@@ -27,7 +27,7 @@ void PresetFavouriteFolder::performAction(const std::string& label) {
   PresetListController* owner = ownerList();
   if (!owner) return;
   // Exactly what the folder lists now: the presets of the mark within the current directory.
-  owner->markPresetPaths(presetPaths(owner->presetFolderQuery()), -1);
+  owner->markPresetPaths(presetPaths(owner->folderQuery()), -1);
 }
 
 std::optional<std::int64_t> PresetFavouriteFolder::markTag(

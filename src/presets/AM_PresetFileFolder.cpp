@@ -6,7 +6,6 @@
 #include "AM_FilesystemSupport.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PathComponent.h"
-#include "AM_PresetBrowserQueries.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
 #include "AM_PresetFormat.h"
@@ -140,42 +139,6 @@ bool PresetFileFolder::createDirectory() {
   std::error_code error;
   if (!directoryIsThere(mPath)) fs::create_directories(mPath, error);
   return !error && fs::is_directory(mPath, error);
-}
-
-namespace {
-
-// The rows of the folder itself; its tree path is a bound value, whatever characters it holds.
-constexpr std::string_view kOwnRows = "p.path = ?1";
-
-}  // namespace
-
-std::uint64_t PresetDBFolder::presetCount(const PresetFolderQuery& query) const {
-  AM_Presets::Database* usable = usableLibraryOf(*this);
-  if (!usable) return 0;
-  AM_Presets::Database::Impl* library = &usable->impl();
-  const std::int32_t count =
-      library->queryIntBound(makeFilteredPresetCountQuery(kOwnRows, query.showJunk, std::nullopt),
-                             {AM_Presets::narrowPath(treePath())});
-  return count > 0 ? std::uint64_t(count) : 0;
-}
-
-std::vector<PresetListItem> PresetDBFolder::presets(const PresetFolderQuery& query) {
-  AM_Presets::Database* usable = usableLibraryOf(*this);
-  if (!usable) return {};
-  AM_Presets::Database::Impl* library = &usable->impl();
-  if (PresetListController* owner = ownerList();
-      owner && !owner->checkFileExists(fileSystemPath(), true))
-    return {};
-  AM_Presets::PresetList records = library->queryPresetListBound(
-      makeFilteredPresetListQuery(kOwnRows, query.showJunk, std::nullopt),
-      {AM_Presets::narrowPath(treePath())}, nullptr);
-  orderPresetRecords(records);
-  return makePresetListItems(std::move(records), this, {});
-}
-
-std::unique_ptr<PresetFileFolder> PresetDBFolder::makeChildFolder(const std::string& name,
-                                                                  const fs::path& directory) {
-  return std::make_unique<PresetDBFolder>(name, directory);
 }
 
 // ---- PresetFSFolder

@@ -173,6 +173,9 @@ class PresetFolder {
   PresetFolder* findFolderByTreePath(const std::filesystem::path& treePath, bool fileFoldersOnly);
   PresetFolder* findFolderByDirectory(const std::filesystem::path& directory);
 
+  // ---- Author and bank folders: the children taken out whole, to be hung again as they are.
+  std::vector<std::unique_ptr<PresetFolder>> takeChildren();
+
   // The debug log's lines "depth - name", this folder first.
   void printTree() const;
   void printNode() const;
@@ -260,13 +263,17 @@ class PresetFileFolder : public PresetFolder {
   std::filesystem::path mPath;
 };
 
+struct PresetDirCacheNode;
+
 // A folder of a library: the domain folders ("Local", "User") and every folder below them; the
-// sub-folders come from the library's folder tree.
+// sub-folders come from the library's folder tree (buildFromDirectoryCache) or from the disk
+// (scanSubfolders), in natural name order (AM_PresetDBFolder.cpp).
 //
 // Its presets are the library's rows of the folder itself (not of its sub-folders: the rows'
-// folder equals the tree path), ordered by name in natural order, each with its favourite or
-// junk mark; junk-marked presets only when the query shows junk. Nothing while the owning
-// list's library is missing or not usable (a scan that replaces the rows, another process's).
+// folder equals the tree path, a bound value), ordered by name in natural order, each with its
+// favourite or junk mark; junk-marked presets only when the query shows junk. Nothing while the
+// owning list's library is missing or not usable (a scan that replaces the rows, another
+// process's).
 class PresetDBFolder final : public PresetFileFolder {
  public:
   using PresetFileFolder::PresetFileFolder;
@@ -274,10 +281,20 @@ class PresetDBFolder final : public PresetFileFolder {
   std::uint64_t presetCount(const PresetFolderQuery& query) const override;
   // Empty, after the owning list was told, when the directory has vanished.
   std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
-  // The library's folder tree makes the children (the list's rebuild).
-  void scanSubfolders() override {}
+  // Keeps the value that selects the folder's own rows in step with the tree path.
+  void setTreePath(const std::filesystem::path& path) override;
+  // Replaces the sub-folders by the directories below this one on disk (links to folders
+  // followed once). A directory that cannot be read logs one warning and keeps what was found.
+  void scanSubfolders() override;
+  // Replaces the sub-folders by one folder per node below the library's folder-tree node (none:
+  // no sub-folders).
+  void buildFromDirectoryCache(const PresetDirCacheNode* node);
   std::unique_ptr<PresetFileFolder> makeChildFolder(
       const std::string& name, const std::filesystem::path& directory) override;
+
+ private:
+  // The tree path as the library's path column holds it: the bound value of the row query.
+  std::string mRowsPath;
 };
 
 // A plain file-system folder of a list without a library: its presets are the files of its
@@ -387,17 +404,92 @@ class PresetSearchItemFolder final : public PresetFolderWithCountInName {
   std::string mCaption;
 };
 
-class PresetBankParentFolder final : public PresetFolder {
+// The parents "Author" (meta field 1) and "Bank" (7): one value folder per distinct value of
+// the field among the presets at or below the list's current directory (ordered without letter
+// case), then the folder of the presets without a value. The value folders are made anew on the
+// library's news and when the current directory changes; a value that is still there keeps its
+// folder (open state, count). What a drop onto them does is the list's (AM_PresetMetaFolders.cpp).
+class PresetMetaParentFolder : public PresetFolder {
  public:
-  PresetBankParentFolder() : PresetFolder("Bank") {}
+  PresetMetaParentFolder(std::string name, int metaField);
+  int metaField() const { return mMetaField; }
+  std::string iconName() const override;
+  bool hasContent() const override { return true; }
+  void attachToTree() override;
+  void onDatabaseReady() override { rebuildChildren(); }
+  void onMetaDataChanged(int field) override;
+  void onCurrentFolderChanged() override;
+  void onFoldersChanged() override { rebuildChildren(); }
+  void refreshCounts() override { rebuildChildren(); }
+  // The action that names a new value for the presets of the last drop: "New Author..." or
+  // "New Bank...".
+  std::optional<std::string> selectionAfterDrop() const override { return newValueLabel(); }
+  std::string newValueLabel() const;
+  std::vector<std::filesystem::path> scopeDirectories() const override { return droppedPresets; }
+  // Nothing without a usable library: the value folders stay as they are.
+  void rebuildChildren();
+
+  // The presets and folders of the last drop, kept until the user has named the new value.
+  std::vector<std::filesystem::path> droppedPresets;
+
+ private:
+  int mMetaField;
+};
+
+class PresetBankParentFolder final : public PresetMetaParentFolder {
+ public:
+  PresetBankParentFolder() : PresetMetaParentFolder("Bank", 7) {}
   const char* className() const override { return "PresetBankParentFolder"; }
 };
 
-class PresetAuthorParentFolder final : public PresetFolder {
+class PresetAuthorParentFolder final : public PresetMetaParentFolder {
  public:
-  PresetAuthorParentFolder() : PresetFolder("Author") {}
+  PresetAuthorParentFolder() : PresetMetaParentFolder("Author", 1) {}
   const char* className() const override { return "PresetAuthorParentFolder"; }
 };
+
+// One author or bank value: the presets at or below the current directory whose field holds it
+// (the value bound, never spliced into the statement). The empty value is the folder "[no
+// Author]" / "[no Bank]", which can neither be renamed nor removed. Renaming merges the value
+// into the new one over the whole library, and the delete entry removes the value from the
+// folder's presets; both go through the owning list.
+class PresetMetaDataFolder final : public PresetFolderWithCountInName {
+ public:
+  PresetMetaDataFolder(int metaField, std::string value);
+  const char* className() const override { return "PresetMetaDataFolder"; }
+  std::string detail() const override;
+  int metaField() const { return mMetaField; }
+  const std::string& value() const { return mValue; }
+  bool isNoValueFolder() const { return mValue.empty(); }
+  // "Change Author To %1" ("%1": the folder's name), or for the no-value folder "Remove
+  // Author"; the bank's likewise.
+  std::string dropLabel() const;
+  std::string iconName() const override;
+  bool canRename() const override { return !isNoValueFolder(); }
+  bool canDelete() const override { return !isNoValueFolder(); }
+  // "Remove Author from Presets" / "Remove Presets from Bank"; none for the no-value folder.
+  std::optional<std::string> deleteActionLabel() const override;
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
+  // The count is unknown again when the folder hangs somewhere new.
+  void attachToTree() override;
+  void onDatabaseReady() override { invalidateCount(); }
+  void onTagsChanged() override { invalidateCount(); }
+  void onCurrentFolderChanged() override { invalidateCount(); }
+  void onFoldersChanged() override { invalidateCount(); }
+  // The owning list's renameFolder, which checks the name (isValidMetaName).
+  void rename(const std::string& newName) override;
+  // The delete entry's label goes to the owning list's deleteFolder.
+  void performAction(const std::string& label) override;
+
+ private:
+  int mMetaField;
+  std::string mValue;
+};
+
+// An author or bank name holds neither "/" nor "\"; otherwise the "Invalid Characters" box is
+// shown and the answer is false.
+bool isValidMetaName(const std::string& text);
 
 // "Favourites": the favourite marks 1 to n-1, one child each. Only a favourites file may be
 // dropped on it (imported into all marks, AM_PresetFavouriteFolders.cpp and the list's

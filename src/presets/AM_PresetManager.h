@@ -55,8 +55,6 @@ class PresetListController : public AM_Presets::DatabaseUpdatesDelegate {
   virtual bool renameFolder(PresetFolder& folder, const std::string& newName);
   virtual bool deleteFolder(PresetFolder& folder, bool alreadyGone);
   // ---- What the favourite and search folders' actions ask of their list (the base: nothing).
-  // The query the list counts and lists its folders with (junk shown, current directory).
-  virtual PresetFolderQuery presetFolderQuery() const { return {}; }
   // The tag of the list's selected folder, which a search is confined to.
   virtual std::optional<std::int64_t> selectedFolderTag() const { return std::nullopt; }
   // Gives every library preset at the paths (folders: all below them) the mark (-1: none);
@@ -66,6 +64,9 @@ class PresetListController : public AM_Presets::DatabaseUpdatesDelegate {
     (void)mark;
     return 0;
   }
+  // ---- Author and bank folders: what the tree's folders are queried with now (junk shown, the
+  // current directory). The base hides junk and names no directory.
+  virtual PresetFolderQuery folderQuery() const { return {}; }
 
   void setLibrary(std::shared_ptr<AM_Presets::Database> library) { mLibrary = std::move(library); }
   const std::shared_ptr<AM_Presets::Database>& library() const { return mLibrary; }

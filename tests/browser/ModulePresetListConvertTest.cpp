@@ -75,11 +75,11 @@ class ConvertTest : public trx_test::LibraryTest {
     PresetFolder& root = list->createRootFolder();
     localFolder = root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
     userFolder = root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    PresetFolder* banks = root.addChild(std::make_unique<PresetBankParentFolder>());
-    drumsFolder = banks->addChild(std::make_unique<PresetVirtualFolder>("Drums"));
-    banks->addChild(std::make_unique<PresetVirtualFolder>("Perc"));
+    root.addChild(std::make_unique<PresetBankParentFolder>());
     list->setLibrary(mLibrary);
     mLibrary->addListener(list.get(), *bench.viewMan);
+    // The library's bank values: "Drums", "Perc" and "[no Bank]".
+    drumsFolder = root.findFolderByTreePath(AM_Presets::widePath("\\Bank\\Drums"), false);
     list->showFolder(localFolder, 0);
   }
   ~ConvertTest() override {

@@ -194,7 +194,7 @@ TEST_F(FavouriteFoldersTest, AMarkFolderHoldsItsMarkWithinTheCurrentDirectoryJun
   mark("Pads/Warm.qvp", 0);
   ASSERT_FALSE(list->showJunk());
   list->selectFolder(list->rootFolder());
-  const PresetFolderQuery everywhere = list->presetFolderQuery();
+  const PresetFolderQuery everywhere = list->folderQuery();
   EXPECT_EQ(markFolder(1).presetCount(everywhere), 3u);
   EXPECT_EQ(names(markFolder(1).presets(everywhere)),
             (std::vector<std::string>{"Deep", "Other", "Soft"}));
@@ -207,9 +207,9 @@ TEST_F(FavouriteFoldersTest, AMarkFolderHoldsItsMarkWithinTheCurrentDirectoryJun
   list->selectFolder(&tree("\\Local\\Bass"));
   EXPECT_TRUE(markFolder(1).countUnknown);
   EXPECT_EQ(markFolder(1).displayName(), "Favourite 1 (*)");
-  markFolder(1).updateCount(list->presetFolderQuery());
+  markFolder(1).updateCount(list->folderQuery());
   EXPECT_EQ(markFolder(1).displayName(), "Favourite 1 (1)");
-  EXPECT_EQ(names(markFolder(1).presets(list->presetFolderQuery())),
+  EXPECT_EQ(names(markFolder(1).presets(list->folderQuery())),
             (std::vector<std::string>{"Deep"}));
 }
 

@@ -60,13 +60,13 @@ class SearchFoldersTest : public trx_test::LibraryTest {
   }
   std::vector<std::string> names(PresetFolder* folder) {
     std::vector<std::string> shown;
-    for (const PresetListItem& item : folder->presets(list->presetFolderQuery()))
+    for (const PresetListItem& item : folder->presets(list->folderQuery()))
       shown.push_back(item.shownName());
     return shown;
   }
   std::string current() { return AM_Presets::narrowPath(list->currentFolderTreePath()); }
   std::uint64_t count(PresetFolder& folder) {
-    return folder.presetCount(list->presetFolderQuery());
+    return folder.presetCount(list->folderQuery());
   }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan> bench{
@@ -159,7 +159,7 @@ TEST_F(SearchFoldersTest, ASearchCountsWithinTheCurrentDirectory) {
   history()->add("", {}, {}, std::nullopt, std::nullopt);
   PresetSearchItemFolder* all = search(true, "all presets");
   ASSERT_NE(all, nullptr);
-  all->updateCount(list->presetFolderQuery());
+  all->updateCount(list->folderQuery());
   EXPECT_EQ(all->displayName(), "all presets (3)");
   // A quote in the text is a value, not SQL.
   EXPECT_EQ(count(*search(true, "O'Neil OR Soft OR Sub")), 2u);
@@ -167,7 +167,7 @@ TEST_F(SearchFoldersTest, ASearchCountsWithinTheCurrentDirectory) {
   list->selectFolder(list->rootFolder()->findFolderByName("Bass", true));
   EXPECT_TRUE(all->countUnknown);
   EXPECT_EQ(all->displayName(), "all presets (*)");
-  all->updateCount(list->presetFolderQuery());
+  all->updateCount(list->folderQuery());
   EXPECT_EQ(all->displayName(), "all presets (2)");
   EXPECT_EQ(count(*search(true, "O'Neil OR Soft OR Sub")), 1u);
   EXPECT_EQ(log.text().find("PresetSearch"), std::string::npos) << log.text();
@@ -192,7 +192,7 @@ TEST_F(SearchFoldersTest, AMalformedStoredSearchFindsNothingWithOneLogLine) {
     EXPECT_EQ(text.rfind("PresetSearch getPresetCount error:"), 0u) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     log.clear();
-    EXPECT_TRUE(folder->presets(list->presetFolderQuery()).empty()) << c.text;
+    EXPECT_TRUE(folder->presets(list->folderQuery()).empty()) << c.text;
     EXPECT_NE(log.text().find("PresetSearch getPresets error:"), std::string::npos) << c.text;
   }
 }

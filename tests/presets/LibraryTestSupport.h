@@ -18,6 +18,7 @@
 #include "AM_PresetDatabase.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_TimerLoop.h"
+#include "RunCommand.h"
 #include "TagsTestSupport.h"
 
 namespace trx_test {
@@ -134,6 +135,21 @@ class LibraryTest : public TagsFolderTest {
         {"sqlite3", "-batch", "-cmd", ".timeout 10000", databasePath().string(), sql});
     EXPECT_TRUE(result.exited && result.exitStatus == 0) << sql;
     return result.output;
+  }
+
+  // Another process runs the Python script with the database and a flag file as its arguments;
+  // the script touches the flag once it has begun writing. Waits for the flag and answers the
+  // thread that waits for the process; join it before reading output.
+  std::thread startOtherProcess(const std::string& script, std::string& output) const {
+    const std::filesystem::path flag = folder() / "other-process-started";
+    std::filesystem::remove(flag);
+    std::thread process([script, flag, &output, database = databasePath()] {
+      output = runPython(script, {database.string(), flag.string()}).output;
+    });
+    for (int i = 0; i < 1000 && !std::filesystem::exists(flag); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(flag)) << "the other process did not start";
+    return process;
   }
 
   // One integer from the main database through a connection of its own.

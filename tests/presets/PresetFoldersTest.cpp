@@ -31,7 +31,7 @@ const char kHead[] =
     "PresetRootFolder \"\\\" drag\n"
     "  PresetSearchFolder \"Search History\" icon=BrowserIcon-SearchFolder history=1\n"
     "  PresetSearchFolder \"Saved Searches\" icon=BrowserIcon-SavedSearch history=0\n"
-    "  PresetBankParentFolder \"Bank\" collapsed\n";
+    "  PresetBankParentFolder \"Bank\" collapsed icon=BrowserIcon-BankFolder\n";
 
 TEST_F(PresetFoldersTest, SampleTaxonomyWithGroupsShown) {
   EXPECT_EQ(tree(trx_test::kSampleTagList, true),
@@ -66,14 +66,14 @@ TEST_F(PresetFoldersTest, SampleTaxonomyWithGroupsShown) {
       PresetTagFolder "Warm" drag tag=60000
       PresetTagFolder "Bright" drag tag=60001
     PresetUntaggedFolder "[no Tags]"
-  PresetAuthorParentFolder "Author" collapsed
+  PresetAuthorParentFolder "Author" collapsed icon=BrowserIcon-AuthorFolder
   PresetDoubleNameFolder "Duplicate Names"
 )");
 }
 
 TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   const std::string head = "PresetRootFolder \"\\\" drag\n"
-                           "  PresetBankParentFolder \"Bank\" collapsed\n"
+                           "  PresetBankParentFolder \"Bank\" collapsed icon=BrowserIcon-BankFolder\n"
                            "  PresetFavouriteParentFolder \"Favourites\" icon=BrowserIcon-FavFolder\n";
   const struct {
     const char* tags;
@@ -93,14 +93,14 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
     PresetVirtualFolder "Character" collapsed drag icon=BrowserIcon-TagsFolder
       PresetTagFolder "Warm" drag tag=40000
     PresetUntaggedFolder "[no Tags]"
-  PresetAuthorParentFolder "Author" collapsed
+  PresetAuthorParentFolder "Author" collapsed icon=BrowserIcon-AuthorFolder
 )"},
       // Only the marks: no "Tags" folder.
       {"Favourites: 4\n", head + R"(    PresetFavouriteFolder "Favourite 1" drag icon=FavIcon-1 mark=1
     PresetFavouriteFolder "Favourite 2" drag icon=FavIcon-2 mark=2
     PresetFavouriteFolder "Favourite 3" drag icon=FavIcon-3 mark=3
   PresetFavouriteFolder "Junk" collapsed drag icon=JunkIcon mark=0
-  PresetAuthorParentFolder "Author" collapsed
+  PresetAuthorParentFolder "Author" collapsed icon=BrowserIcon-AuthorFolder
 )"},
       // A second group of another name: "Tags" with an empty "Categories".
       {"Favourites: 2\nMood:\n'Calm, Dark'\n",
@@ -109,7 +109,7 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
     PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
     PresetUntaggedFolder "[no Tags]"
-  PresetAuthorParentFolder "Author" collapsed
+  PresetAuthorParentFolder "Author" collapsed icon=BrowserIcon-AuthorFolder
 )"},
   };
   for (const auto& c : cases) {

@@ -36,6 +36,7 @@
 #include "AM_View_Pane.h"
 #include "GuiDialogs.h"
 #include "GuiFavourites.h"
+#include "GuiFolderCommands.h"
 #include "GuiFolderDrop.h"
 #include "GuiParameterSource.h"
 #include "AM_LibraryPaths.h"
@@ -1111,13 +1112,33 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          d.mViewMan->onTimer();
          return true;
        }},
+      {"folder", "TREEPATH, as folders writes it",
+       "the \"Presets\" list's folder chosen as a click in the folder tree would (a directory "
+       "also becomes the current one) and shown; the trace says \"folder TREEPATH\"",
+       1, 1,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list) return c.fail("folder needs --data (the \"Presets\" list on the library)");
+         auto tick = [&d] { d.mViewMan->onTimer(); };
+         if (!showFolderOnPresetList(*list, c.args[0], tick, *d.mTrace, c.error)) return false;
+         d.mViewMan->onTimer();
+         return true;
+       }},
       {"answer", "TEXT", "the button the next dialog box gets (traced with the box)", 1, 1,
        [](D& d, C c) {
          d.mDialogs->queueAnswer(c.args[0]);
          return true;
        }},
-      {"presets", "FOLDER", "the \"Presets\" list's current folder", 0, kAnyCount,
-       &D::runDragCommand},
+      {"presets", "[FOLDER]",
+       "with --data and no FOLDER: the shown folder's tree path and count, then one \"preset "
+       "NAME\" line per preset, traced and logged; without --data: the \"Presets\" list's "
+       "current folder",
+       0, kAnyCount,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list || !c.args.empty()) return runDragCommand(d, c);
+         return tracePresetsOfShownFolder(*list, *d.mTrace, c.error);
+       }},
       {"library", "STATUS [IDENTITY], STATUS 0-255", "the \"Presets\" list's library status", 0,
        kAnyCount, &D::runDragCommand},
       {"dragfiles", "X Y PATH... [EFFECTS] [from IDENTITY]",
