@@ -34,7 +34,7 @@ set(layer_rules
   "view=platform foundation params graphics presets engine archive"
   "controls=platform foundation params graphics presets engine archive view"
   "browser=platform foundation params graphics presets engine archive view controls"
-  "curves=platform foundation params graphics presets engine archive view controls"
+  "curves=platform foundation params dsp graphics presets engine archive view controls"
   "formats=platform foundation params script dsp nks engine modules product sdk graphics presets archive view controls curves editor"
 )
 set(engine_header_rules

@@ -1,5 +1,8 @@
 #include "AM_CurveControls.h"
 
+#include "AM_View_DataGraph.h"
+#include "AM_View_GraphicsPlotter.h"
+#include "AM_View_MultiDataGraph.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_MultiStage.h"
 #include "AM_View_Scale4.h"
@@ -13,6 +16,9 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_View_SegmentEnvelope>(),
       controlRow<AM_View_SegmentSelector>(),
       controlRow<AM_View_MultiStage>(),
+      controlRow<AM_View_DataGraph>(),
+      controlRow<AM_View_MultiDataGraph>(),
+      controlRow<AM_View_GraphicsPlotter>(),
   };
   return rows;
 }
