@@ -252,6 +252,7 @@ void AM_View_MultiDataGraph::applyAfterglow(AM_Context* image) {
 }
 
 void AM_View_MultiDataGraph::renderFrame() {
+  mCurvesDrawn = 0;
   mBlock = liveBlock(kRenderDataPort, mBlockSize);
   if (!mBlock || mBlockSize < kHeaderBytes) {
     mBlock = nullptr;

@@ -87,7 +87,7 @@ class AM_View_MultiDataGraph : public AM_View_FontControl {
                             std::int32_t stride, const float tint[4], bool wind);
 
   AM_Context* offscreen() const { return mImage.image(); }
-  // Curves drawn by the last drawCurves that drew.
+  // Curves drawn by the last frame (0 when it drew none or kept its picture).
   std::int32_t curvesDrawn() const { return mCurvesDrawn; }
 
  protected:
