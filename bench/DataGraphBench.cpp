@@ -148,8 +148,8 @@ void graphModeFrame(benchmark::State& state) {
   const float scale = float(state.range(1));
   LivePanel panel(display("DataGraph", "G", 10, 10, 256, 256, "Oscilloscope", "Osc"));
   panel.setScale(scale);
-  panel.viewMan->setPreference("DataGraph", "Graph Mode", AM_GraphModes::kNames[mode], 0, 1,
-                               std::int32_t(0));
+  // The bench's editor has no preference store: the mode is set directly and stays.
+  AM_View_DataGraph::setGraphMode(mode);
   auto* graph = dynamic_cast<AM_View_DataGraph*>(
       AM_ViewControl::findControlByName(panel.viewMan->getRoot(), "G"));
   if (!graph) return state.SkipWithError("no graph");
@@ -161,6 +161,7 @@ void graphModeFrame(benchmark::State& state) {
 void editorTickWith20Displays(benchmark::State& state) {
   QuietLog quiet;
   const float scale = float(state.range(0));
+  const std::int32_t mode = std::int32_t(state.range(1));
   std::string text;
   for (int i = 0; i < 8; ++i)
     text += display("DataGraph", "Scope" + std::to_string(i), 10 + 145 * float(i), 10, 140, 120,
@@ -179,8 +180,8 @@ void editorTickWith20Displays(benchmark::State& state) {
                     150, "Scene", "Scn");
   LivePanel panel(text);
   panel.setScale(scale);
-  panel.viewMan->setPreference("DataGraph", "Graph Mode", "glow", 0, 1, std::int32_t(0));
-  panel.viewMan->setPreference("MultiDataGraph", "Graph Mode", "glow", 0, 1, std::int32_t(0));
+  AM_View_DataGraph::setGraphMode(mode);
+  AM_View_MultiDataGraph::setGraphMode(mode);
   int t = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -190,6 +191,7 @@ void editorTickWith20Displays(benchmark::State& state) {
     panel.viewMan->drawDirty();
   }
   state.counters["scale"] = scale;
+  state.SetLabel(AM_GraphModes::kNames[mode]);
 }
 
 }  // namespace
@@ -197,5 +199,7 @@ void editorTickWith20Displays(benchmark::State& state) {
 BENCHMARK(graphModeFrame)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(editorTickWith20Displays)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorTickWith20Displays)
+    ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

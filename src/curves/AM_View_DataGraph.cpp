@@ -414,12 +414,15 @@ bool AM_View_DataGraph::addPolyline(const float* values, std::int32_t n, float w
 
 bool AM_View_DataGraph::addEnvelope(const float* values, std::int32_t n, float w, float h) {
   if (!(w > 0.0f)) return true;
-  const float step = std::max(w / 2000.0f, std::max(mXResolution, 0.01f));
+  // The look properties within their ranges (lines of a GUI description are not checked), so
+  // that a frame's work stays linear in the block.
+  const float step = std::max(w / 2000.0f, std::clamp(mXResolution, 0.1f, 1.0f));
+  const float averageFactor = std::clamp(mAverageFactor, 1.0f, 20.0f);
   const std::int32_t columns = std::int32_t(w / step);
   if (columns < 1) return true;
   if (2 * columns + 1 > kMaxPoints - mUsed) return false;
   const std::int32_t window =
-      std::clamp(std::int32_t(std::min(step * float(n) / w * mAverageFactor, 1e9f)), 0, n);
+      std::clamp(std::int32_t(std::min(step * float(n) / w * averageFactor, 1e9f)), 0, n);
   const float advance = float(n - window) / float(columns);
   const std::int32_t front = mUsed;
   const std::int32_t back = mUsed + 2 * columns - 1;
