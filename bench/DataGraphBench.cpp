@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@
 #include "AM_View_DataGraph.h"
 #include "AM_View_MultiDataGraph.h"
 #include "QuietLog.h"
-#include "ViewTestSupport.h"
+#include "EditorBench.h"
 
 namespace {
 
@@ -29,23 +28,31 @@ void put(std::vector<char>& bytes, std::size_t at, T value) {
   std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
-// An editor over the test provider with every live block; the displays come from the text.
-struct LivePanel {
+void registerTypes() {
+  registerStandardControlTypes();
+  registerCurveControlTypes();
+}
+
+struct LiveIndices {
+  std::int32_t scope = -1, spectrum = -1, curves = -1, render = -1, scene = -1;
+};
+
+// An editor on the test bench with every live block; the displays come from the text.
+struct LivePanel : LiveIndices, trx_test::EditorBench<> {
   explicit LivePanel(const std::string& text)
-      : screen(std::int32_t(kWidth), std::int32_t(kHeight)), vi(&provider) {
-    registerStandardControlTypes();
-    registerCurveControlTypes();
-    const std::int32_t m = provider.addModule("Ana");
-    scope = provider.addParameter(m, "Osc", "Scope", k_chunkArray, 0, 512, 0);
-    spectrum = provider.addParameter(m, "Spc", "Spectrum", k_chunk, 0, 8200, 0);
-    curves = provider.addParameter(m, "Crv", "Curves", k_chunkArray, 0, 160 + 8 * 512, 0);
-    render = provider.addParameter(m, "Dat", "Render Data", k_chunk, 0, 4096, 0);
-    scene = provider.addParameter(m, "Scn", "Scene", k_chunk, 0, 336, 0);
-    viewMan = std::make_unique<AM_OffscreenViewMan>(&vi, &screen);
-    viewMan->registerVocabulary();
-    AM_View_Pane* editRoot = viewMan->createEditRoot({0, 0, kWidth, kHeight});
-    editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
-    vi.attachViewMan(viewMan.get());
+      : EditorBench({.width = kWidth,
+                     .height = kHeight,
+                     .module = "Ana",
+                     .registerTypes = &registerTypes,
+                     .build = [this](view_test::TestProvider& p, std::int32_t m) {
+                       scope = p.addParameter(m, "Osc", "Scope", k_chunkArray, 0, 512, 0);
+                       spectrum = p.addParameter(m, "Spc", "Spectrum", k_chunk, 0, 8200, 0);
+                       curves =
+                           p.addParameter(m, "Crv", "Curves", k_chunkArray, 0, 160 + 8 * 512, 0);
+                       render = p.addParameter(m, "Dat", "Render Data", k_chunk, 0, 4096, 0);
+                       scene = p.addParameter(m, "Scn", "Scene", k_chunk, 0, 336, 0);
+                     }}) {
+    editRoot->setEditable(false);
     const std::string setup =
         "COLOUR name='b' rgba='1c2028ff'\nCOLOUR name='l' rgba='6ab4e8ff'\n"
         "COLOUR name='v' rgba='e8c36aff'\nCOLOUR name='e' rgba='5a6070ff'\n"
@@ -58,7 +65,6 @@ struct LivePanel {
     viewMan->parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
     fillBlocks(0);
   }
-  ~LivePanel() { viewMan->beforeDelete(); }
 
   // The engine's blocks at step t: a moving sine on the scope, a spectrum peak wandering, two
   // curves, three render curves with a new frame number, a scene marked changed.
@@ -114,13 +120,6 @@ struct LivePanel {
     viewMan->setScale(scale);
     viewMan->redrawAll();
   }
-
-  view_test::StandInTypes types;
-  AM_MemoryContext screen;
-  view_test::TestProvider provider;
-  view_test::TestInterface vi;
-  std::unique_ptr<AM_OffscreenViewMan> viewMan;
-  std::int32_t scope = -1, spectrum = -1, curves = -1, render = -1, scene = -1;
 };
 
 std::string display(const std::string& type, const std::string& name, float x, float y, float w,
@@ -151,7 +150,7 @@ void graphModeFrame(benchmark::State& state) {
   // The bench's editor has no preference store: the mode is set directly and stays.
   AM_View_DataGraph::setGraphMode(mode);
   auto* graph = dynamic_cast<AM_View_DataGraph*>(
-      AM_ViewControl::findControlByName(panel.viewMan->getRoot(), "G"));
+      panel.find("G"));
   if (!graph) return state.SkipWithError("no graph");
   for (auto _ : state) graph->renderFrame(true);
   state.counters["scale"] = scale;

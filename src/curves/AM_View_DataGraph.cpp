@@ -43,20 +43,7 @@ const char kLabelPositionNames[4][32] = {"left", "centre", "right", ""};
 // Out-of-range sample rates are logged on the first occurrence and then on every 101st.
 std::int32_t sRateLogCountdown = 0;
 
-float graphFloat(const unsigned char* at) {
-  float v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-
-std::int32_t graphInt(const unsigned char* at) {
-  std::int32_t v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-
 }  // namespace
-
 
 const AM_ControlTraits AM_View_DataGraph::kTraits{.typeName = "DataGraph",
                                                   .ports = kGraphPorts,
@@ -118,14 +105,7 @@ void* AM_View_DataGraph::getCurrentValuePtr(std::int32_t port) {
 }
 
 const unsigned char* AM_View_DataGraph::liveBlock(std::int32_t port, std::size_t& size) const {
-  size = 0;
-  const ParameterInfo* parameter = mPorts[port].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
-  if (!parameter || !provider) return nullptr;
-  const auto* block =
-      static_cast<const unsigned char*>(provider->getParameterValuePointer(parameter->ParamID));
-  if (block) size = AM_CurveParts::blockSize(parameter);
-  return block;
+  return liveDataBlock(mViewMan, mPorts[port].parameter, size);
 }
 
 float AM_View_DataGraph::normalisedMeter(std::int32_t port) const {
@@ -259,8 +239,8 @@ void AM_View_DataGraph::computeSpectrumPoints() {
   if (!block) {
     AM_STD::debugPrintf("Spectrum = NULL");
   } else {
-    const float blockRate = graphFloat(block + 4);
-    const std::int32_t blockN = graphInt(block);
+    const float blockRate = readField<float>(block + 4);
+    const std::int32_t blockN = readField<std::int32_t>(block);
     const bool rateInside = blockRate >= 10000.0f && blockRate <= 300000.0f;
     if (!rateInside) {
       if (sRateLogCountdown-- <= 0) {
@@ -279,11 +259,11 @@ void AM_View_DataGraph::computeSpectrumPoints() {
     }
   }
   if (useBlock) {
-    const float v = graphFloat(block + 12) / 2048.0f;
+    const float v = readField<float>(block + 12) / 2048.0f;
     power[0] = v * v;
     for (std::int32_t k = 1; k < 1024; ++k) {
-      const float re = graphFloat(block + 8 + 4 * k) / 2048.0f;
-      const float im = graphFloat(block + 4104 + 4 * k) / 2048.0f;
+      const float re = readField<float>(block + 8 + 4 * k) / 2048.0f;
+      const float im = readField<float>(block + 4104 + 4 * k) / 2048.0f;
       power[k] = re * re + im * im;
     }
   } else {
@@ -354,7 +334,7 @@ void AM_View_DataGraph::computeCurvePoints() {
     return;
   }
   if (size < std::size_t(kCurveHeaderBytes)) return;
-  const std::int32_t c = graphInt(block), n = graphInt(block + 4);
+  const std::int32_t c = readField<std::int32_t>(block), n = readField<std::int32_t>(block + 4);
   const std::int32_t shown = std::clamp(c, 0, kMaxCurves);
   // The curves' values must lie inside the block before any is read.
   const std::uint64_t needed =
@@ -379,7 +359,7 @@ void AM_View_DataGraph::computeCurvePoints() {
   for (std::int32_t l = 0; l < shown; ++l) {
     mCurveStart[l] = mUsed;
     mPointCount[l] = 0;
-    const float position = graphFloat(block + 144 + 4 * l);
+    const float position = readField<float>(block + 144 + 4 * l);
     mLabelY[l] = position >= 0.0f ? (1.0f - position) * h + 0.5f : -1.0f;
     std::memcpy(mCurveName[l], block + 16 + 32 * l, 31);
     mCurveName[l][31] = 0;
@@ -504,7 +484,7 @@ void AM_View_DataGraph::computePointListPoints() {
   const float w = width(), h = height();
   std::int32_t kept = 0;
   for (std::size_t i = 0; i < pairs; ++i) {
-    const float x = graphFloat(block + 8 * i), y = graphFloat(block + 8 * i + 4);
+    const float x = readField<float>(block + 8 * i), y = readField<float>(block + 8 * i + 4);
     if (!(x > -100.0f && x < 100.0f && y > -100.0f && y < 100.0f)) continue;
     if (mUsed >= kMaxPoints - 1) {
       if (!mOversizeLogged)

@@ -4,14 +4,27 @@
 #include <cstring>
 
 #include "AM_Context.h"
+#include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
 #include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewPreferenceListener.h"
+#include "AM_View_Interface.h"
+#include "ParameterInfo.h"
 
 const char AM_GraphModes::kNames[kModeCount + 1][32] = {"eco", "fast", "glow", "fire", "wind", ""};
+
+unsigned char* liveDataBlock(AM_ViewMan* viewMan, const ParameterInfo* parameter,
+                                   std::size_t& size) {
+  size = 0;
+  AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
+  if (!parameter || !provider) return nullptr;
+  auto* block = static_cast<unsigned char*>(provider->getParameterValuePointer(parameter->ParamID));
+  if (block) size = AM_CurveParts::blockSize(parameter);
+  return block;
+}
 
 struct AM_GraphModes::Shared {
   AM_ViewPreferenceDescription description;

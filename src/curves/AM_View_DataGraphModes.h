@@ -16,7 +16,9 @@
 // Thread: [editor]; one instance per display class, shared by the editors of the process, which
 // all run on the host's GUI thread.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "AM_GraphicsTypes.h"
 
@@ -26,6 +28,7 @@ class AM_ViewControl;
 class AM_ViewMan;
 struct AM_ViewMenuItem;
 struct AM_ViewPreferenceDescription;
+struct ParameterInfo;
 
 // The value types of a port that takes every data block kind: 4 with any second byte.
 inline constexpr std::array<std::uint32_t, 256> kAnyDataBlockTypes = [] {
@@ -33,6 +36,20 @@ inline constexpr std::array<std::uint32_t, 256> kAnyDataBlockTypes = [] {
   for (std::uint32_t i = 0; i < 256; ++i) types[i] = (i << 8) | 4u;
   return types;
 }();
+
+// The engine's block behind a connected parameter, read in place, and its size (the parameter's
+// maximum); null without a parameter, a view interface or a block. The displays only read it;
+// the scene plotter also takes back the block's changed byte.
+unsigned char* liveDataBlock(AM_ViewMan* viewMan, const ParameterInfo* parameter,
+                                   std::size_t& size);
+
+// A little-endian field of a live block, read without alignment.
+template <class T>
+T readField(const unsigned char* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
 
 class AM_GraphModes {
  public:

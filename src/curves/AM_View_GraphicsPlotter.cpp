@@ -1,16 +1,16 @@
 #include "AM_View_GraphicsPlotter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
-#include "AM_CurveParts.h"
 #include "AM_Graphic.h"
+#include "AM_View_DataGraphModes.h"
 #include "AM_ViewMan.h"
-#include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -32,12 +32,6 @@ const auto kSceneGraphicNames = [] {
   return names;
 }();
 
-float sceneFloat(const unsigned char* at) {
-  float v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-
 }  // namespace
 
 const AM_ControlTraits AM_View_GraphicsPlotter::kTraits{
@@ -53,10 +47,9 @@ AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_ViewMan* viewMan, const AM_R
 }
 
 unsigned char* AM_View_GraphicsPlotter::sceneBlock() const {
-  const ParameterInfo* parameter = mPorts[kScenePort].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
-  if (!parameter || !provider || AM_CurveParts::blockSize(parameter) < kBlockBytes) return nullptr;
-  return static_cast<unsigned char*>(provider->getParameterValuePointer(parameter->ParamID));
+  std::size_t size = 0;
+  unsigned char* block = liveDataBlock(mViewMan, mPorts[kScenePort].parameter, size);
+  return size >= kBlockBytes ? block : nullptr;
 }
 
 void AM_View_GraphicsPlotter::timer() {
@@ -85,8 +78,8 @@ void AM_View_GraphicsPlotter::draw(AM_Context* context) {
       std::memcpy(&slot, entry + 8, sizeof slot);
       AM_Graphic* graphic = slot >= 0 && slot < kGraphicSlots ? getGraphic(slot) : nullptr;
       if (!graphic) continue;
-      const float x = sceneFloat(entry), y = sceneFloat(entry + 4);
-      const float opacity = sceneFloat(entry + 12), scale = sceneFloat(entry + 16);
+      const float x = readField<float>(entry), y = readField<float>(entry + 4);
+      const float opacity = readField<float>(entry + 12), scale = readField<float>(entry + 16);
       const float w = graphic->getWidth() * scale, h = graphic->getHeight() * scale;
       // Far-off or non-finite placements would only overflow the painter's arithmetic.
       const auto sane = [](float v) { return std::isfinite(v) && std::fabs(v) < 1e6f; };

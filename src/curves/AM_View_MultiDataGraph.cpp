@@ -35,13 +35,6 @@ AM_GraphModes& multiModes() {
   return sModes;
 }
 
-template <class T>
-T read(const unsigned char* at) {
-  T v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-
 // a + b·c as a byte offset inside [0, size - need]; false when it overflows or lies outside.
 bool offsetInside(std::int64_t a, std::int64_t b, std::int64_t c, std::size_t need,
                   std::size_t size, std::size_t& out) {
@@ -85,14 +78,7 @@ void AM_View_MultiDataGraph::setGraphMode(std::int32_t mode) { multiModes().set(
 
 const unsigned char* AM_View_MultiDataGraph::liveBlock(std::int32_t port,
                                                        std::size_t& size) const {
-  size = 0;
-  const ParameterInfo* parameter = mPorts[port].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
-  if (!parameter || !provider) return nullptr;
-  const auto* block =
-      static_cast<const unsigned char*>(provider->getParameterValuePointer(parameter->ParamID));
-  if (block) size = AM_CurveParts::blockSize(parameter);
-  return block;
+  return liveDataBlock(mViewMan, mPorts[port].parameter, size);
 }
 
 // --- preference and menu ----------------------------------------------------------------------
@@ -145,20 +131,20 @@ AM_View_MultiDataGraph::Axes AM_View_MultiDataGraph::axes(const unsigned char* b
     source = block + 32;
   }
   if (!source) return a;
-  a.xMin = read<float>(source);
-  a.xMax = read<float>(source + 4);
-  a.yMin = read<float>(source + 8);
-  a.yMax = read<float>(source + 12);
-  a.logX = read<std::int32_t>(source + 16) != 0;
-  a.logY = read<std::int32_t>(source + 20) != 0;
+  a.xMin = readField<float>(source);
+  a.xMax = readField<float>(source + 4);
+  a.yMin = readField<float>(source + 8);
+  a.yMax = readField<float>(source + 12);
+  a.logX = readField<std::int32_t>(source + 16) != 0;
+  a.logY = readField<std::int32_t>(source + 20) != 0;
   return a;
 }
 
 std::int32_t AM_View_MultiDataGraph::computeCurvePoints(const unsigned char* block,
                                                         std::size_t size, std::size_t record,
                                                         std::vector<AM_Point>& out) {
-  const std::int64_t pointsOffset = read<std::int64_t>(block + record + 8);
-  const std::uint32_t declared = read<std::uint32_t>(block + record + 20);
+  const std::int64_t pointsOffset = readField<std::int64_t>(block + record + 8);
+  const std::uint32_t declared = readField<std::uint32_t>(block + record + 20);
   std::uint32_t count = std::min(declared, kMaxCurvePoints);
   std::size_t start = 0;
   // The points must lie inside the block: as many as fit, checked before reading.
@@ -191,8 +177,8 @@ std::int32_t AM_View_MultiDataGraph::computeCurvePoints(const unsigned char* blo
   const double bottom = std::trunc(h - 2.0);
   std::int32_t n = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const double x = read<float>(block + start + 8 * std::size_t(i));
-    const double y = read<float>(block + start + 8 * std::size_t(i) + 4);
+    const double x = readField<float>(block + start + 8 * std::size_t(i));
+    const double y = readField<float>(block + start + 8 * std::size_t(i) + 4);
     const double u = a.logX ? (std::log10(x + kLogFloor) - lx0) / xSpan : (x - a.xMin) / xSpan;
     const double v = a.logY ? (std::log10(y + kLogFloor) - ly0) / ySpan : (y - a.yMin) / ySpan;
     const double px = u * (w - 4.0) + 2.0, py = bottom - v * (h - 4.0);
@@ -259,9 +245,9 @@ void AM_View_MultiDataGraph::renderFrame() {
     return;
   }
   // Drawn only when a record is shown; otherwise the image is cleared.
-  const std::uint32_t count = std::min(read<std::uint32_t>(mBlock + 8), kMaxRecords);
-  const std::int64_t first = read<std::int64_t>(mBlock + 16);
-  const std::int64_t stride = read<std::int64_t>(mBlock + 24);
+  const std::uint32_t count = std::min(readField<std::uint32_t>(mBlock + 8), kMaxRecords);
+  const std::int64_t first = readField<std::int64_t>(mBlock + 16);
+  const std::int64_t stride = readField<std::int64_t>(mBlock + 24);
   bool anyShown = false;
   for (std::uint32_t i = 0; i < count && !anyShown; ++i) {
     std::size_t record = 0;
@@ -283,25 +269,25 @@ void AM_View_MultiDataGraph::renderFrame() {
 bool AM_View_MultiDataGraph::drawCurves(AM_Context* image) {
   if (!mPorts[kRenderDataPort].parameter || !mBlock) return false;
   const bool frameValid = mBlock[60] != 0;
-  const std::int32_t frame = read<std::int32_t>(mBlock + 64);
+  const std::int32_t frame = readField<std::int32_t>(mBlock + 64);
   // An unchanged frame keeps its picture; the afterglow goes on working on it.
   if (frameValid && mLastFrameValid && frame == mLastFrame) return false;
   mLastFrame = frame;
   mLastFrameValid = frameValid;
   image->clear();
   image->setOrigin(0.0f, 0.0f);
-  const std::uint32_t declared = read<std::uint32_t>(mBlock + 8);
+  const std::uint32_t declared = readField<std::uint32_t>(mBlock + 8);
   const std::uint32_t count = std::min(declared, kMaxRecords);
-  const std::int64_t first = read<std::int64_t>(mBlock + 16);
-  const std::int64_t stride = read<std::int64_t>(mBlock + 24);
+  const std::int64_t first = readField<std::int64_t>(mBlock + 16);
+  const std::int64_t stride = readField<std::int64_t>(mBlock + 24);
   std::int64_t budget = kMaxFramePoints;
   mCurvesDrawn = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::size_t record = 0;
     if (!offsetInside(first, stride, std::int64_t(i), kRecordBytes, mBlockSize, record)) continue;
     if (mBlock[record + 24] == 0) continue;
-    const std::int32_t colourIndex = read<std::int32_t>(mBlock + record + 28);
-    const std::int32_t mode = read<std::int32_t>(mBlock + record + 32);
+    const std::int32_t colourIndex = readField<std::int32_t>(mBlock + record + 28);
+    const std::int32_t mode = readField<std::int32_t>(mBlock + record + 32);
     AM_Colour* colour = colourIndex >= 0 && colourIndex <= 10 ? getColour(colourIndex) : nullptr;
     if (!colour || mode < 0 || mode > 4) continue;
     const std::int32_t n = computeCurvePoints(mBlock, mBlockSize, record, mPoints);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ class DriverFolderTest : public testing::Test {
   }
   std::filesystem::path mFolder;
 };
+
+// Writes a fixture under a theme's palette to out: the COLOUR and COL_ELEMENT lines of the
+// theme's file ("Trommelux<theme>.txt" in the data folder's Scripts), then the fixture.
+inline void writeThemedSetup(const std::filesystem::path& out, const std::string& theme,
+                             const std::filesystem::path& fixture) {
+  const auto scripts = std::filesystem::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts";
+  std::istringstream palette(trx_test::readFileText(scripts / ("Trommelux" + theme + ".txt")));
+  std::ofstream setup(out);
+  for (std::string line; std::getline(palette, line);)
+    if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0) setup << line << "\n";
+  setup << trx_test::readFileText(fixture);
+}
 
 // A context to draw in and the differing pixels allowed at scale 1 and 2: the memory context
 // draws pixel for pixel the same in every build, AGG's shapes and text may differ by rounding.

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "GuiDriverTestSupport.h"
@@ -18,11 +17,7 @@ namespace {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using trx_gui_test::fixtureFolder;
-fs::path scriptFolder() { return fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts"; }
-
 const char* kWriteBlocks = R"(
 import numpy as np, sys, os
 d = sys.argv[1]
@@ -98,19 +93,10 @@ class LiveDisplaysDriver : public trx_gui_test::DriverFolderTest {
     const auto written = trx_test::runPython(kWriteBlocks, {mFolder.string()});
     EXPECT_EQ(written.exitCode, 0) << written.output;
   }
-  // The fixture under a theme's palette: the theme file's colour lines, then the displays.
-  void writeSetup(const std::string& theme) {
-    std::istringstream palette(
-        trx_test::readFileText(scriptFolder() / ("Trommelux" + theme + ".txt")));
-    std::ofstream setup(mFolder / "setup.txt");
-    for (std::string line; std::getline(palette, line);)
-      if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0)
-        setup << line << "\n";
-    setup << trx_test::readFileText(fixtureFolder() / "live-displays.txt");
-  }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme = "Dark") {
-    writeSetup(theme);
+    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", theme,
+                                   fixtureFolder() / "live-displays.txt");
     std::ofstream(mFolder / "displays.script") << script;
     return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
         context, "560x250", fixtureFolder() / "live-displays.params", mFolder / "setup.txt",

@@ -21,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using trx_gui_test::fixtureFolder;
-fs::path scriptFolder() { return fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts"; }
 
 // The envelope blocks as a preset holds them (little-endian: reserved, segments, loop start and
 // end, mode word, 12 reserved bytes, 33 points of x, level, horizontal and vertical curvature).
@@ -58,13 +57,8 @@ class MultiStageDriver : public trx_gui_test::DriverFolderTest {
   }
   // The fixture under a theme's palette: the theme file's colour lines, then the editors.
   void writeSetup(const std::string& theme) {
-    std::istringstream palette(
-        trx_test::readFileText(scriptFolder() / ("Trommelux" + theme + ".txt")));
-    std::ofstream setup(mFolder / "setup.txt");
-    for (std::string line; std::getline(palette, line);)
-      if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0)
-        setup << line << "\n";
-    setup << trx_test::readFileText(fixtureFolder() / "multi-stage.txt");
+    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", theme,
+                                   fixtureFolder() / "multi-stage.txt");
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme = "Dark") {
