@@ -1,6 +1,7 @@
 // The data graph's interaction: the graph-mode menu and preference, the wheel, and the scope
 // sources assigned by dropping a modulation source or a parameter on the graph.
 #include <cstring>
+#include <string>
 
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -102,11 +103,13 @@ bool AM_View_DataGraph::dropModulationSource(std::int32_t kind, const char* name
     const AM_ModuleDescription* module =
         parameter ? provider->getModuleInfo(parameter->moduleID) : nullptr;
     if (parameter && module) {
-      char wanted[80];
-      AM_STD::sprintf(wanted, "%.31s:%.31s", module->idText, parameter->shortName);
+      const std::string wanted =
+          std::string(module->idText, strnlen(module->idText, sizeof module->idText)) + ":" +
+          std::string(parameter->shortName,
+                      strnlen(parameter->shortName, sizeof parameter->shortName));
       for (std::size_t j = 0; j < mScopeSourceNames.size(); ++j)
         if (mScopeSourceNames[j] == wanted) {
-          AM_STD::debugPrintf("Entry %d - %s", std::int32_t(j), wanted);
+          AM_STD::debugPrintf("Entry %d - %s", std::int32_t(j), wanted.c_str());
           assignScopeSource(std::int32_t(j));
           break;
         }

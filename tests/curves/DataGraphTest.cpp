@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_Context.h"
 #include "AM_CurveControls.h"
 #include "AM_FastLog2.h"
 #include "AM_StandardControls.h"
@@ -359,6 +360,32 @@ TEST(DataGraph, EcoRendersEverySecondTickAndTheOtherModesEveryTick) {
   AM_View_DataGraph::setGraphMode(saved);
 }
 
+TEST(DataGraph, WithoutAScopeTheGlowingModesFadeAndSmearAndTheOthersClear) {
+  GraphDesk desk;
+  AM_View_DataGraph* g = desk.graph({{"Points", "Pts"}});
+  ASSERT_NE(g, nullptr);
+  desk.load(desk.points, std::vector<char>(8, 0));  // every pair (0, 0): the centre (64, 64)
+  const std::int32_t saved = AM_View_DataGraph::graphMode();
+  const auto at = [&](int x, int y) {
+    AM_Context* image = g->offscreen();
+    const std::uint8_t* p = image->buffer() + (std::size_t(y) * image->stride() + x) * 4;
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  for (const auto& [mode, glows] :
+       {std::pair{AM_GraphModes::kFast, false}, std::pair{AM_GraphModes::kGlow, true},
+        std::pair{AM_GraphModes::kWind, true}, std::pair{AM_GraphModes::kEco, false}}) {
+    SCOPED_TRACE(AM_GraphModes::kNames[mode]);
+    AM_View_DataGraph::setGraphMode(mode);
+    g->renderFrame(true);
+    g->renderFrame(true);
+    EXPECT_EQ(at(64, 64), (std::array<int, 4>{0x64, 0xFF, 0x64, 0xFF}));
+    // Last frame's pixel, faded to 0.75 and smeared with 0.5, reaches its neighbours.
+    EXPECT_EQ(at(66, 64)[3] > 0, glows);
+    EXPECT_EQ(at(64, 63)[3] > 0, glows);
+  }
+  AM_View_DataGraph::setGraphMode(saved);
+}
+
 TEST(DataGraph, TheAfterglowTransformGivesTheBytesWorkedOutByHand) {
   // A 4 x 4 buffer: pixel (x, y) = blue, green, red, alpha.
   std::array<std::uint8_t, 64> start{};
@@ -447,6 +474,22 @@ TEST(DataGraph, FiveDropsFillTheScopeSourcesRoundRobinInsideHostEdits) {
   g->assignScopeSource(-1);
   ASSERT_EQ(desk.viewInterface.sent.size(), 1u);
   EXPECT_EQ(desk.viewInterface.sent[0], std::make_pair(desk.source[2], 11.0f));
+}
+
+TEST(DataGraph, ADroppedParameterIsFoundAmongTheScopeSourceNames) {
+  GraphDesk desk;
+  desk.provider.setValueNames(desk.source[0], {"Off", "Ana:Upd", "Ana:Sig"});
+  auto* signal = const_cast<ParameterInfo*>(desk.viewInterface.getParameterInfo(desk.signal, false));
+  AM_View_DataGraph* g = desk.graph({{"ScopeSource1", "Src1"}, {"ScopeSource2", "Src2"}});
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->acceptsModulationSource(4, nullptr, desk.signal));
+  signal->flags |= 0x10000u;
+  EXPECT_TRUE(g->acceptsModulationSource(4, nullptr, desk.signal));
+  desk.viewInterface.sent.clear();
+  g->dropModulationSource(4, nullptr, desk.signal);
+  g->dropModulationSource(4, nullptr, desk.wheel);  // not among the names: nothing
+  const std::vector<std::pair<std::int32_t, float>> expected = {{desk.source[0], 2.0f}};
+  EXPECT_EQ(desk.viewInterface.sent, expected);
 }
 
 TEST(DataGraph, TheWheelStepsItsPortWithinTheRangeAndThePortQueryAnswersTheParameter) {
