@@ -499,12 +499,27 @@ TEST(DataGraph, TheWheelStepsItsPortWithinTheRangeAndThePortQueryAnswersTheParam
   for (float step : {1.0f, 1.0f, 1.0f, -1.0f}) EXPECT_TRUE(g->mouseWheel(step, 0));
   EXPECT_FLOAT_EQ(desk.provider.value(desk.wheel), 2.0f);
   // The port-value query reads the parameter (the engine's side changed it).
-  desk.provider.value(desk.wheel) = 0.0f;
+  desk.provider.value(desk.wheel) = 3.0f;
   const auto* answer = static_cast<const float*>(g->getCurrentValuePtr(AM_View_DataGraph::kWheelPort));
   ASSERT_NE(answer, nullptr);
-  EXPECT_FLOAT_EQ(*answer, 0.0f);
-  EXPECT_TRUE(g->mouseWheel(-1.0f, 0));
+  EXPECT_FLOAT_EQ(*answer, 3.0f);
+  EXPECT_TRUE(g->mouseWheel(1.0f, 0));  // at the maximum already
+  EXPECT_FLOAT_EQ(desk.provider.value(desk.wheel), 3.0f);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(g->mouseWheel(-1.0f, 0));
   EXPECT_FLOAT_EQ(desk.provider.value(desk.wheel), 0.0f);
+}
+
+TEST(DataGraph, AWheelRunReachesTheHostInsideOneEdit) {
+  GraphDesk desk;
+  AM_View_DataGraph* g = desk.graph({{"Wheel", "Whl"}});
+  ASSERT_NE(g, nullptr);
+  desk.viewMan->handleScrollWheel({64, 64}, 1.0f, 0);
+  desk.viewMan->handleScrollWheel({64, 64}, 1.0f, 0);
+  for (int t = 0; t < 100; ++t) desk.viewMan->onTimer();
+  const std::string w = std::to_string(desk.wheel);
+  const std::vector<std::string> expected = {"begin " + w, "set " + w + " 2", "set " + w + " 3",
+                                             "end " + w};
+  EXPECT_EQ(desk.viewInterface.host, expected);
 }
 
 TEST(DataGraph, TheModeMenuOffersFireAndWindOnlyWithAScopeAndStoresTheChoice) {
