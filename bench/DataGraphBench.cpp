@@ -16,8 +16,8 @@
 #include "AM_StandardControls.h"
 #include "AM_View_DataGraph.h"
 #include "AM_View_MultiDataGraph.h"
-#include "QuietLog.h"
 #include "EditorBench.h"
+#include "QuietLog.h"
 
 namespace {
 
@@ -99,8 +99,7 @@ struct LivePanel : LiveIndices, trx_test::EditorBench<> {
       put(dat, record + 32, std::int32_t(c));
       for (int i = 0; i < 128; ++i) {
         put(dat, points + 8 * std::size_t(i), float(i) / 127.0f);
-        put(dat, points + 8 * std::size_t(i) + 4,
-            float(0.5 + 0.3 * std::sin(0.1 * (i + t) + c)));
+        put(dat, points + 8 * std::size_t(i) + 4, float(0.5 + 0.3 * std::sin(0.1 * (i + t) + c)));
       }
     }
     provider.setChunk(render, dat.data());
@@ -132,8 +131,10 @@ std::string display(const std::string& type, const std::string& name, float x, f
     text += "PROPERTY control='" + name + "' name='colours' id='" + std::to_string(slot) +
             "' value='" + colours[slot] + "'\n";
   if (type == "MultiDataGraph")
-    text += "PROPERTY control='" + name + "' name='colours' id='10' value='b'\n"
-            "PROPERTY control='" + name + "' name='colours' id='14' value='w'\n";
+    text += "PROPERTY control='" + name +
+            "' name='colours' id='10' value='b'\n"
+            "PROPERTY control='" +
+            name + "' name='colours' id='14' value='w'\n";
   if (type == "GraphicsScene")
     text += "PROPERTY control='" + name + "' name='graphics' id='0' value='g'\n";
   text += "PARAMETER control='" + name + "' port='" + port + "' module='Ana' parameter='" +
@@ -149,8 +150,7 @@ void graphModeFrame(benchmark::State& state) {
   panel.setScale(scale);
   // The bench's editor has no preference store: the mode is set directly and stays.
   AM_View_DataGraph::setGraphMode(mode);
-  auto* graph = dynamic_cast<AM_View_DataGraph*>(
-      panel.find("G"));
+  auto* graph = dynamic_cast<AM_View_DataGraph*>(panel.find("G"));
   if (!graph) return state.SkipWithError("no graph");
   for (auto _ : state) graph->renderFrame(true);
   state.counters["scale"] = scale;
@@ -195,9 +195,7 @@ void editorTickWith20Displays(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(graphModeFrame)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(graphModeFrame)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(editorTickWith20Displays)
     ->ArgsProduct({{1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);

@@ -74,8 +74,7 @@ void plantExtremes(Pieces& p, std::uint8_t which, std::uint8_t k) {
 }
 
 struct Fixture {
-  explicit Fixture(const Pieces& p, float width, float scale)
-      : screen(640, 420), vi(&provider) {
+  explicit Fixture(const Pieces& p, float width, float scale) : screen(640, 420), vi(&provider) {
     registerStandardControlTypes();
     registerCurveControlTypes();
     const std::int32_t m = provider.addModule("Ana");
@@ -153,10 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AM_View_DataGraph::setGraphMode(data[0] % 5);
   AM_View_MultiDataGraph::setGraphMode((data[0] / 5) % 5);
   Fixture f(pieces, kWidths[data[1] % 6], (data[1] / 6) % 2 ? 2.0f : 1.0f);
-  const char* style = (data[4] & 3) == 0 ? "0" : (data[4] & 3) == 1 ? "1" : (data[4] & 3) == 2 ? "2" : "3";
+  const char* style = (data[4] & 3) == 0   ? "0"
+                      : (data[4] & 3) == 1 ? "1"
+                      : (data[4] & 3) == 2 ? "2"
+                                           : "3";
   for (int i = 0; i < 4; ++i)
     if (AM_ViewControl* g = AM_ViewControl::findControlByName(f.viewMan->getRoot(),
-                                                             ("G" + std::to_string(i)).c_str()))
+                                                              ("G" + std::to_string(i)).c_str()))
       g->setProperty("PolygonLine", 0, style);
   for (int round = 0; round < 2; ++round) {
     for (int t = 0; t < 3; ++t) f.viewMan->onTimer();

@@ -1,4 +1,6 @@
 // The data graph's set-up, ports, update rhythm and point computation (the inputs half).
+#include "AM_View_DataGraph.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,11 +10,10 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_FastLog2.h"
-#include "AM_View_DataGraph.h"
 #include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
-#include "ProductIdentity.h"
 #include "ParameterInfo.h"
+#include "ProductIdentity.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const ParameterPortDescription kGraphPorts[] = {
     {12, "Wheel", 1, kGraphFloatTypes},
 };
 const char kGraphColourNames[8][32] = {"Background", "Border", "Value",  "Value2",
-                                  "Marks",      "Grid",   "Value3", "Value4"};
+                                       "Marks",      "Grid",   "Value3", "Value4"};
 const char kGraphGraphicNames[2][32] = {"DataGraphBackground", "DataGraphAlphaMask"};
 const char kLabelPositionNames[4][32] = {"left", "centre", "right", ""};
 
@@ -67,8 +68,7 @@ AM_View_DataGraph::AM_View_DataGraph(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mProperties[8] = P::makeFloat("Poly Yoff", &mPolyYoff, 0.5f, 10, 1, 0.05f);
   mProperties[9] = P::makeFloat("AverageFactor", &mAverageFactor, 1, 20, 7, 0.1f);
   mProperties[10] = P::makeFloat("xResolution", &mXResolution, 0.1f, 1, 0.1f, 0.1f);
-  mProperties[11] =
-      P::makeInt("Label Position", &mLabelPosition, 0, 2, 0, kLabelPositionNames, 3);
+  mProperties[11] = P::makeInt("Label Position", &mLabelPosition, 0, 2, 0, kLabelPositionNames, 3);
   mProperties[12] = P::makeFloat("hexagonClip", &mHexagonClip, 0, 50, 0, 0.1f);
   if (viewMan) {
     const std::string product = viewMan->productIdentity().name;
@@ -112,7 +112,8 @@ float AM_View_DataGraph::normalisedMeter(std::int32_t port) const {
   const ParameterInfo* parameter = mPorts[port].parameter;
   AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
   if (!parameter || !provider || parameter->maxValue == parameter->minValue) return 0.0f;
-  const auto* live = static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID));
+  const auto* live =
+      static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID));
   if (!live) return 0.0f;
   const float n = (*live - parameter->minValue) / (parameter->maxValue - parameter->minValue);
   return n > 0.0f ? std::min(n, 1.0f) : 0.0f;  // NaN reads as 0
@@ -135,8 +136,8 @@ void AM_View_DataGraph::rebuildLevelRows() {
 void AM_View_DataGraph::timer() {
   if (!mVisible) return;
   bool meterChanged = false;
-  for (const auto& [port, field] : {std::pair{kMeterOnPort, &mMeterOn},
-                                    std::pair{kMeterOffPort, &mMeterOff}}) {
+  for (const auto& [port, field] :
+       {std::pair{kMeterOnPort, &mMeterOn}, std::pair{kMeterOffPort, &mMeterOff}}) {
     if (!connected(port)) continue;
     const float n = normalisedMeter(port);
     if (std::fabs(n - *field) > 0.00001f) {
@@ -222,13 +223,14 @@ void AM_View_DataGraph::computeSpectrumPoints() {
   const std::int32_t w = std::max(std::int32_t(width()), 0);
   const std::int32_t columns = std::min(w, kMaxColumns);
   if (w > kMaxColumns && !mColumnsLogged) {
-    AM_STD::debugPrintf("AM_View_DataGraph %s is %d columns wide, draws the first %d", getName(),
-                        w, kMaxColumns);
+    AM_STD::debugPrintf("AM_View_DataGraph %s is %d columns wide, draws the first %d", getName(), w,
+                        kMaxColumns);
     mColumnsLogged = true;
   }
   mLabelCount = std::min(w / 23, kMaxLabels);
   for (std::int32_t l = 0; l < mLabelCount; ++l)
-    mLabelColumn[l] = std::int32_t(std::floor((float(l) + 0.5f) * float(w) / float(mLabelCount) + 0.5f));
+    mLabelColumn[l] =
+        std::int32_t(std::floor((float(l) + 0.5f) * float(w) / float(mLabelCount) + 0.5f));
   mLabelColumn[mLabelCount] = 100000;
 
   // Bin powers: the block's, or the flat default.
@@ -337,12 +339,13 @@ void AM_View_DataGraph::computeCurvePoints() {
   const std::int32_t c = readField<std::int32_t>(block), n = readField<std::int32_t>(block + 4);
   const std::int32_t shown = std::clamp(c, 0, kMaxCurves);
   // The curves' values must lie inside the block before any is read.
-  const std::uint64_t needed =
-      std::uint64_t(kCurveHeaderBytes) + 4ull * std::uint64_t(std::max(n, 0)) * std::uint64_t(shown);
+  const std::uint64_t needed = std::uint64_t(kCurveHeaderBytes) +
+                               4ull * std::uint64_t(std::max(n, 0)) * std::uint64_t(shown);
   if (shown < 1 || n < 1 || needed > size) {
     if (!mOversizeLogged && (shown >= 1 && n >= 1))
-      AM_STD::debugPrintf("AM_View_DataGraph %s: %d curves of %d values exceed the block (%d bytes)",
-                          getName(), c, n, std::int32_t(std::min<std::size_t>(size, 1u << 30)));
+      AM_STD::debugPrintf(
+          "AM_View_DataGraph %s: %d curves of %d values exceed the block (%d bytes)", getName(), c,
+          n, std::int32_t(std::min<std::size_t>(size, 1u << 30)));
     mOversizeLogged = mOversizeLogged || (shown >= 1 && n >= 1);
     mCurveCount = 0;
     return;
@@ -363,7 +366,8 @@ void AM_View_DataGraph::computeCurvePoints() {
     mLabelY[l] = position >= 0.0f ? (1.0f - position) * h + 0.5f : -1.0f;
     std::memcpy(mCurveName[l], block + 16 + 32 * l, 31);
     mCurveName[l][31] = 0;
-    std::memcpy(values.data(), block + kCurveHeaderBytes + 4ull * std::uint64_t(l) * std::uint64_t(n),
+    std::memcpy(values.data(),
+                block + kCurveHeaderBytes + 4ull * std::uint64_t(l) * std::uint64_t(n),
                 4ull * std::uint64_t(n));
     bool fits = true;
     if (values[0] != kSeparator) {

@@ -17,7 +17,7 @@
 const char AM_GraphModes::kNames[kModeCount + 1][32] = {"eco", "fast", "glow", "fire", "wind", ""};
 
 unsigned char* liveDataBlock(AM_ViewMan* viewMan, const ParameterInfo* parameter,
-                                   std::size_t& size) {
+                             std::size_t& size) {
   size = 0;
   AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
   if (!parameter || !provider) return nullptr;
@@ -120,8 +120,7 @@ AM_Context* AM_GlowImage::prepare(AM_ViewMan* viewMan, float width, float height
   return mImage;
 }
 
-void AM_GlowImage::applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width,
-                             float height) {
+void AM_GlowImage::applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height) {
   if (!graphic || !mImage || !viewMan) return;
   const std::int32_t w = mImage->width(), h = mImage->height();
   if (graphic != mMaskGraphic || !mMask || mMask->width() != w || mMask->height() != h) {

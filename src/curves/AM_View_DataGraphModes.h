@@ -41,7 +41,7 @@ inline constexpr std::array<std::uint32_t, 256> kAnyDataBlockTypes = [] {
 // maximum); null without a parameter, a view interface or a block. The displays only read it;
 // the scene plotter also takes back the block's changed byte.
 unsigned char* liveDataBlock(AM_ViewMan* viewMan, const ParameterInfo* parameter,
-                                   std::size_t& size);
+                             std::size_t& size);
 
 // A little-endian field of a live block, read without alignment.
 template <class T>

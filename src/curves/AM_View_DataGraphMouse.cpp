@@ -7,9 +7,9 @@
 #include "AM_Format.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
-#include "AM_View_DataGraph.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewPreferenceListener.h"
+#include "AM_View_DataGraph.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 

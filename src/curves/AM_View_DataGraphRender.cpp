@@ -10,8 +10,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
-#include "AM_View_DataGraph.h"
 #include "AM_ViewMan.h"
+#include "AM_View_DataGraph.h"
 
 namespace {
 
@@ -50,8 +50,9 @@ void AM_View_DataGraph::transformAfterglow(std::uint8_t* pixels, std::int32_t wi
     return pixels + (std::size_t(y) * std::size_t(stride) + std::size_t(x)) * 4;
   };
   if (mode == AM_GraphModes::kGlow || mode == AM_GraphModes::kFire) {
-    const Glow g = mode == AM_GraphModes::kGlow ? Glow{productLook ? 220u : 225u, productLook, 160, 0, true}
-                                 : Glow{productLook ? 240u : 230u, productLook, 180, 0, true};
+    const Glow g = mode == AM_GraphModes::kGlow
+                       ? Glow{productLook ? 220u : 225u, productLook, 160, 0, true}
+                       : Glow{productLook ? 240u : 230u, productLook, 180, 0, true};
     for (std::int32_t y = 0; y < height; ++y)
       for (std::int32_t x = 0; x < width; ++x) glowPixel(at(x, y), at(x, y), g);
     return;
@@ -206,8 +207,8 @@ std::string AM_View_DataGraph::frequencyLabel(float f) {
 std::vector<std::string> AM_View_DataGraph::decibelLabels(float rangeDb) {
   std::vector<std::string> out;
   for (std::int32_t i = 0; i < 9; ++i) {
-    const std::int32_t v = std::int32_t(std::clamp(rangeDb / 2.0f - float(i) * rangeDb / 8.0f,
-                                                    -1e6f, 1e6f));
+    const std::int32_t v =
+        std::int32_t(std::clamp(rangeDb / 2.0f - float(i) * rangeDb / 8.0f, -1e6f, 1e6f));
     char text[32];
     AM_STD::sprintf(text, v > 0 ? "+%d" : "%d", v);
     out.emplace_back(text);
@@ -253,8 +254,8 @@ void AM_View_DataGraph::drawScaleAndLabels(AM_Context* context) {
       }
       context->setPaintColour(marks);
       context->drawText(texts[std::size_t(i)].c_str(),
-                        AM_Rect{std::trunc(x0 + w) - t - 2.0f, textY, t, f}, AM_Context::kAlignRight,
-                        false);
+                        AM_Rect{std::trunc(x0 + w) - t - 2.0f, textY, t, f},
+                        AM_Context::kAlignRight, false);
       previousBottom = textY + f;
     }
   }

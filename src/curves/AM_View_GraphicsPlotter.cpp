@@ -9,8 +9,8 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_Graphic.h"
-#include "AM_View_DataGraphModes.h"
 #include "AM_ViewMan.h"
+#include "AM_View_DataGraphModes.h"
 #include "ParameterInfo.h"
 
 namespace {

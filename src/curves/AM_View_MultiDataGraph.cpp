@@ -76,8 +76,7 @@ AM_View_Property* AM_View_MultiDataGraph::ownPropertyAt(std::int32_t index) {
 std::int32_t AM_View_MultiDataGraph::graphMode() { return multiModes().mode(); }
 void AM_View_MultiDataGraph::setGraphMode(std::int32_t mode) { multiModes().set(mode); }
 
-const unsigned char* AM_View_MultiDataGraph::liveBlock(std::int32_t port,
-                                                       std::size_t& size) const {
+const unsigned char* AM_View_MultiDataGraph::liveBlock(std::int32_t port, std::size_t& size) const {
   return liveDataBlock(mViewMan, mPorts[port].parameter, size);
 }
 
@@ -85,7 +84,8 @@ const unsigned char* AM_View_MultiDataGraph::liveBlock(std::int32_t port,
 
 void AM_View_MultiDataGraph::getPreferenceDescriptions(
     std::vector<const AM_ViewPreferenceDescription*>& out) {
-  out.push_back(multiModes().acquire(mHoldsPreference, mPorts[kRenderDataPort].parameter != nullptr));
+  out.push_back(
+      multiModes().acquire(mHoldsPreference, mPorts[kRenderDataPort].parameter != nullptr));
 }
 
 bool AM_View_MultiDataGraph::wantsPreference(const char* key) {
@@ -403,12 +403,11 @@ void AM_View_MultiDataGraph::composeBackground(AM_Context* context) {
                                       mComposition->getCompositeMode());
     }
   }
-  mComposition->compositeInto(context,
-                              AM_Rect{mBounds.x * context->getScale(),
-                                      mBounds.y * context->getScale(),
-                                      mBounds.width * context->getScale(),
-                                      mBounds.height * context->getScale()},
-                              context->getCompositeMode());
+  mComposition->compositeInto(
+      context,
+      AM_Rect{mBounds.x * context->getScale(), mBounds.y * context->getScale(),
+              mBounds.width * context->getScale(), mBounds.height * context->getScale()},
+      context->getCompositeMode());
 }
 
 void AM_View_MultiDataGraph::draw(AM_Context* context) {

@@ -55,7 +55,8 @@ struct GraphDesk : GraphIndices, trx_test::EditorBench<input_test::RecordingView
                      .build = [this](view_test::TestProvider& p, std::int32_t m) {
                        scope = p.addParameter(m, "Osc", "Scope Data", k_chunkArray, 0, 512, 0);
                        spectrum = p.addParameter(m, "Spc", "Spectrum", k_chunk, 0, 8200, 0);
-                       smallSpectrum = p.addParameter(m, "Sp4", "Small Spectrum", k_chunk, 0, 4096, 0);
+                       smallSpectrum =
+                           p.addParameter(m, "Sp4", "Small Spectrum", k_chunk, 0, 4096, 0);
                        curves = p.addParameter(m, "Crv", "Curves", k_chunkArray, 0, kCurveBytes, 0);
                        points = p.addParameter(m, "Pts", "Points", 0x704, 0, kPointBytes, 0);
                        doUpdate = p.addParameter(m, "Upd", "Do Update", k_meter, 0, 1, 0);
@@ -68,8 +69,7 @@ struct GraphDesk : GraphIndices, trx_test::EditorBench<input_test::RecordingView
                        signal = p.addParameter(m, "Sig", "Signal", k_float, 0, 1, 0);
                      }}) {
     editRoot->setEditable(false);
-    for (std::int32_t i : {wheel, source[0], source[1], source[2], source[3]})
-      automatable(i);
+    for (std::int32_t i : {wheel, source[0], source[1], source[2], source[3]}) automatable(i);
   }
   void automatable(std::int32_t index) {
     auto* record = const_cast<ParameterInfo*>(viewInterface.getParameterInfo(index, false));
@@ -273,11 +273,11 @@ TEST(DataGraph, CurveCountsAndLengthsAreCheckedAgainstTheBlockBeforeReading) {
     std::int32_t c, n;
     std::int32_t shownCurves, pointsOfFirst;
   } cases[] = {
-      {7, 10, 4, 10},                      // more than 4 curves: the first 4
+      {7, 10, 4, 10},                                            // more than 4 curves: the first 4
       {1, (kCurveBytes - 160) / 4, 1, (kCurveBytes - 160) / 4},  // exactly the block
       {1, (kCurveBytes - 160) / 4 + 1, 0, 0},                    // one value past its end
-      {4, 0x7FFFFFFF, 0, 0},               // a count near 2^31
-      {0x40000000, 0x40000000, 0, 0},      // C x n beyond any block
+      {4, 0x7FFFFFFF, 0, 0},                                     // a count near 2^31
+      {0x40000000, 0x40000000, 0, 0},                            // C x n beyond any block
       {-3, 10, 0, 0},
       {2, -1, 0, 0},
   };
@@ -317,8 +317,8 @@ TEST(DataGraph, PointListPairsInsideTheRangeLandOnTheControl) {
   AM_View_DataGraph* g = desk.graph({{"Points", "Pts"}}, 200, 100);
   ASSERT_NE(g, nullptr);
   std::vector<char> bytes;
-  const float pairs[][2] = {{100.0f, 0.0f}, {-99.9f, 0.0f}, {0.0f, -100.0f}, {NAN, 1.0f},
-                            {50.0f, 50.0f}};
+  const float pairs[][2] = {
+      {100.0f, 0.0f}, {-99.9f, 0.0f}, {0.0f, -100.0f}, {NAN, 1.0f}, {50.0f, 50.0f}};
   for (const auto& p : pairs) {
     put(bytes, bytes.size(), p[0]);
     put(bytes, bytes.size(), p[1]);
@@ -437,8 +437,8 @@ TEST(DataGraph, ScaleTextsFollowTheRangeAndTheFrequency) {
                                              "-6",  "-12", "-18", "-24"};
   EXPECT_EQ(db, expected);
   const std::pair<float, const char*> frequencies[] = {
-      {1500.0f, "1.5k"}, {999.0f, "999"}, {1000.0f, "1.0k"}, {12345.0f, "12.3k"},
-      {19999.0f, "19.9k"}, {20000.0f, ""}, {0.0f, ""}, {NAN, ""}};
+      {1500.0f, "1.5k"},   {999.0f, "999"}, {1000.0f, "1.0k"}, {12345.0f, "12.3k"},
+      {19999.0f, "19.9k"}, {20000.0f, ""},  {0.0f, ""},        {NAN, ""}};
   for (const auto& [f, text] : frequencies)
     EXPECT_EQ(AM_View_DataGraph::frequencyLabel(f), text) << f;
 }
@@ -457,9 +457,11 @@ TEST(DataGraph, FiveDropsFillTheScopeSourcesRoundRobinInsideHostEdits) {
   EXPECT_FALSE(g->acceptsModulationSource(4, nullptr, desk.signal));  // no 0x10000 flag
   desk.viewInterface.sent.clear();
   for (std::int32_t s : {3, 4, 5, 6, 7}) g->assignScopeSource(s);
-  const std::vector<std::pair<std::int32_t, float>> expected = {
-      {desk.source[0], 3.0f}, {desk.source[1], 4.0f}, {desk.source[2], 5.0f},
-      {desk.source[3], 6.0f}, {desk.source[0], 7.0f}};
+  const std::vector<std::pair<std::int32_t, float>> expected = {{desk.source[0], 3.0f},
+                                                                {desk.source[1], 4.0f},
+                                                                {desk.source[2], 5.0f},
+                                                                {desk.source[3], 6.0f},
+                                                                {desk.source[0], 7.0f}};
   EXPECT_EQ(desk.viewInterface.sent, expected);
   // Each value reached the host inside an edit of its own.
   ASSERT_EQ(desk.viewInterface.host.size(), 15u);
@@ -479,7 +481,8 @@ TEST(DataGraph, FiveDropsFillTheScopeSourcesRoundRobinInsideHostEdits) {
 TEST(DataGraph, ADroppedParameterIsFoundAmongTheScopeSourceNames) {
   GraphDesk desk;
   desk.provider.setValueNames(desk.source[0], {"Off", "Ana:Upd", "Ana:Sig"});
-  auto* signal = const_cast<ParameterInfo*>(desk.viewInterface.getParameterInfo(desk.signal, false));
+  auto* signal =
+      const_cast<ParameterInfo*>(desk.viewInterface.getParameterInfo(desk.signal, false));
   AM_View_DataGraph* g = desk.graph({{"ScopeSource1", "Src1"}, {"ScopeSource2", "Src2"}});
   ASSERT_NE(g, nullptr);
   EXPECT_FALSE(g->acceptsModulationSource(4, nullptr, desk.signal));
@@ -500,7 +503,8 @@ TEST(DataGraph, TheWheelStepsItsPortWithinTheRangeAndThePortQueryAnswersTheParam
   EXPECT_FLOAT_EQ(desk.provider.value(desk.wheel), 2.0f);
   // The port-value query reads the parameter (the engine's side changed it).
   desk.provider.value(desk.wheel) = 3.0f;
-  const auto* answer = static_cast<const float*>(g->getCurrentValuePtr(AM_View_DataGraph::kWheelPort));
+  const auto* answer =
+      static_cast<const float*>(g->getCurrentValuePtr(AM_View_DataGraph::kWheelPort));
   ASSERT_NE(answer, nullptr);
   EXPECT_FLOAT_EQ(*answer, 3.0f);
   EXPECT_TRUE(g->mouseWheel(1.0f, 0));  // at the maximum already

@@ -65,8 +65,7 @@ struct SceneDesk : SceneIndex, trx_test::EditorBench<input_test::RecordingViewMa
     p = dynamic_cast<AM_View_GraphicsPlotter*>(find("P"));
   }
   unsigned char* block() { return static_cast<unsigned char*>(provider.valuePointer(scene)); }
-  void entry(int i, float x, float y, std::int32_t slot, float opacity = 1.0f,
-             float scale = 1.0f) {
+  void entry(int i, float x, float y, std::int32_t slot, float opacity = 1.0f, float scale = 1.0f) {
     const float fields[] = {x, y};
     std::memcpy(block() + 20 * i, fields, 8);
     std::memcpy(block() + 20 * i + 8, &slot, 4);
@@ -95,7 +94,7 @@ TEST(GraphicsPlotter, EntriesArePlacedByTheirCentresAndScales) {
   EXPECT_EQ(desk.p->entriesDrawn(), 0);  // count 0: only the background
   for (int y = 0; y < 100; y += 7)
     for (int x = 0; x < 100; x += 7) ASSERT_EQ(desk.pixel(x, y), 0x000000u) << x << "," << y;
-  desk.entry(0, 0.25f, 0.25f, 0);          // red 10 x 10 around (25, 25)
+  desk.entry(0, 0.25f, 0.25f, 0);              // red 10 x 10 around (25, 25)
   desk.entry(1, 0.75f, 0.5f, 19, 1.0f, 0.5f);  // blue at half size around (75, 50)
   desk.count(2);
   desk.paint();
@@ -115,13 +114,13 @@ TEST(GraphicsPlotter, EntriesItCannotPlaceAreSkippedAndAtMost16Drawn) {
     float x, scale;
     int drawn;
   } cases[] = {
-      {0, 0.5f, 1.0f, 1},        // a placeable entry
-      {5, 0.5f, 1.0f, 0},        // an empty slot
-      {20, 0.5f, 1.0f, 0},       // past the 20 slots
-      {-1, 0.5f, 1.0f, 0},       // before them
-      {0, NAN, 1.0f, 0},         // no position
-      {0, 0.5f, INFINITY, 0},    // no size
-      {0, 0.5f, 1e30f, 0},       // a size no picture has
+      {0, 0.5f, 1.0f, 1},      // a placeable entry
+      {5, 0.5f, 1.0f, 0},      // an empty slot
+      {20, 0.5f, 1.0f, 0},     // past the 20 slots
+      {-1, 0.5f, 1.0f, 0},     // before them
+      {0, NAN, 1.0f, 0},       // no position
+      {0, 0.5f, INFINITY, 0},  // no size
+      {0, 0.5f, 1e30f, 0},     // a size no picture has
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.slot) + " " + std::to_string(c.x) + " " +

@@ -47,8 +47,11 @@ struct Block {
   // A record at that offset with points right after it (offset 40 from the record).
   Block& record(std::size_t at, std::uint32_t points, bool shown, std::int32_t colour,
                 std::int32_t mode, std::int64_t pointsOffset = 40) {
-    return put(at + 8, pointsOffset).put(at + 20, points).put(at + 24, std::uint8_t(shown))
-        .put(at + 28, colour).put(at + 32, mode);
+    return put(at + 8, pointsOffset)
+        .put(at + 20, points)
+        .put(at + 24, std::uint8_t(shown))
+        .put(at + 28, colour)
+        .put(at + 32, mode);
   }
   Block& point(std::size_t at, float x, float y) { return put(at, x).put(at + 4, y); }
 };
@@ -63,7 +66,8 @@ struct PlotDesk : PlotIndices, trx_test::EditorBench<input_test::RecordingViewMa
                      .module = "Ana",
                      .registerTypes = &registerTypes,
                      .build = [this](view_test::TestProvider& p, std::int32_t module) {
-                       data = p.addParameter(module, "Dat", "Render Data", k_chunk, 0, kDataBytes, 0);
+                       data =
+                           p.addParameter(module, "Dat", "Render Data", k_chunk, 0, kDataBytes, 0);
                        config = p.addParameter(module, "Cfg", "Render Config", k_chunk, 0, 24, 0);
                      }}) {
     editRoot->setEditable(false);
@@ -75,11 +79,14 @@ struct PlotDesk : PlotIndices, trx_test::EditorBench<input_test::RecordingViewMa
         "PROPERTY control='M' name='colours' id='1' value='c1'\n"
         "PROPERTY control='M' name='colours' id='14' value='fade'\n"
         "PARAMETER control='M' port='RenderData' module='Ana' parameter='Dat'\n";
-    if (withConfig) text += "PARAMETER control='M' port='RenderConfig' module='Ana' parameter='Cfg'\n";
+    if (withConfig)
+      text += "PARAMETER control='M' port='RenderConfig' module='Ana' parameter='Cfg'\n";
     viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
     m = dynamic_cast<AM_View_MultiDataGraph*>(find("M"));
   }
-  void load(const Block& block) { provider.setChunk(data, reinterpret_cast<const char*>(block.bytes.data())); }
+  void load(const Block& block) {
+    provider.setChunk(data, reinterpret_cast<const char*>(block.bytes.data()));
+  }
   void configure(float x0, float x1, float y0, float y1, std::int32_t logX, std::int32_t logY) {
     char bytes[24];
     const float ranges[] = {x0, x1, y0, y1};
@@ -90,7 +97,8 @@ struct PlotDesk : PlotIndices, trx_test::EditorBench<input_test::RecordingViewMa
   }
   std::vector<AM_Point> points(const Block& block, std::size_t record = 100) {
     std::vector<AM_Point> out;
-    const std::int32_t n = m->computeCurvePoints(block.bytes.data(), block.bytes.size(), record, out);
+    const std::int32_t n =
+        m->computeCurvePoints(block.bytes.data(), block.bytes.size(), record, out);
     out.resize(std::size_t(std::max(n, 0)));
     return out;
   }
@@ -99,7 +107,8 @@ struct PlotDesk : PlotIndices, trx_test::EditorBench<input_test::RecordingViewMa
     AM_Context* image = m->offscreen();
     if (!image || !image->buffer()) return 0;
     std::uint64_t sum = 0;
-    for (std::int32_t i = 0; i < image->stride() * image->height() * 4; ++i) sum += image->buffer()[i];
+    for (std::int32_t i = 0; i < image->stride() * image->height() * 4; ++i)
+      sum += image->buffer()[i];
     return sum;
   }
 };
@@ -118,11 +127,21 @@ TEST(MultiDataGraph, AxesMapDataUnitsOntoThePlotArea) {
     const char* what;
     float x0, x1, y0, y1;
     std::int32_t logX, logY;
-    AM_Point a, b;          // the data points
-    AM_Point pa, pb;        // where they land
+    AM_Point a, b;    // the data points
+    AM_Point pa, pb;  // where they land
   } cases[] = {
       {"log x 20..20000", 20, 20000, 0, 1, 1, 0, {20, 0}, {20000, 1}, {2, 102}, {202, 2}},
-      {"log x at 2 kHz", 20, 20000, 0, 1, 1, 0, {2000, 0.5f}, {200, 0.25f}, {135.333f, 52}, {68.667f, 77}},
+      {"log x at 2 kHz",
+       20,
+       20000,
+       0,
+       1,
+       1,
+       0,
+       {2000, 0.5f},
+       {200, 0.25f},
+       {135.333f, 52},
+       {68.667f, 77}},
       {"linear", -1, 1, -10, 10, 0, 0, {-1, -10}, {0, 5}, {2, 102}, {102, 27}},
       {"log y with a zero end", 0, 1, 0, 100, 0, 1, {0, 0}, {1, 100}, {2, 102}, {202, 2}},
   };
