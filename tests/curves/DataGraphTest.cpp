@@ -360,6 +360,29 @@ TEST(DataGraph, EcoRendersEverySecondTickAndTheOtherModesEveryTick) {
   AM_View_DataGraph::setGraphMode(saved);
 }
 
+TEST(DataGraph, WithADoUpdatePortTheGraphStandsByUntilTheValueChanges) {
+  GraphDesk desk;
+  AM_View_DataGraph* g = desk.graph({{"Oscilloscope", "Osc"}, {"DoUpdate", "Upd"}});
+  ASSERT_NE(g, nullptr);
+  desk.load(desk.scope, std::vector<char>(512, 'x'));
+  const std::int32_t saved = AM_View_DataGraph::graphMode();
+  // Per tick while redraws are pending: a frame, and the catch-up frame of the divider.
+  for (const auto& [mode, busyTicks] :
+       {std::pair{AM_GraphModes::kFast, 5}, std::pair{AM_GraphModes::kEco, 1}}) {
+    SCOPED_TRACE(AM_GraphModes::kNames[mode]);
+    AM_View_DataGraph::setGraphMode(mode);
+    desk.provider.value(desk.doUpdate) += 1.0f;
+    std::vector<std::int64_t> frames;
+    for (int t = 0; t < 8; ++t) {
+      const std::int64_t before = g->framesRendered();
+      g->timer();
+      frames.push_back(g->framesRendered() - before);
+    }
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(frames[std::size_t(t)], t < busyTicks ? 2 : 0) << t;
+  }
+  AM_View_DataGraph::setGraphMode(saved);
+}
+
 TEST(DataGraph, WithoutAScopeTheGlowingModesFadeAndSmearAndTheOthersClear) {
   GraphDesk desk;
   AM_View_DataGraph* g = desk.graph({{"Points", "Pts"}});
