@@ -1,8 +1,11 @@
 #include "AM_CurveControls.h"
 
+#include "AM_View_DataGraph.h"
 #include "AM_View_EQ6.h"
 #include "AM_View_GenericEQ.h"
 #include "AM_View_GenericStep.h"
+#include "AM_View_GraphicsPlotter.h"
+#include "AM_View_MultiDataGraph.h"
 #include "AM_View_MultiStage.h"
 #include "AM_View_Scale4.h"
 #include "AM_View_SegmentEnvelope.h"
@@ -11,15 +14,12 @@
 
 std::span<const AM_ControlRegistration> curveControlRows() {
   static const AM_ControlRegistration rows[] = {
-      controlRow<AM_View_GenericStep>(),
-      controlRow<AM_View_Scale4>(),
-      controlRow<AM_View_SegmentEnvelope>(),
-      controlRow<AM_View_SegmentSelector>(),
-      controlRow<AM_View_MultiStage>(),
-      controlRow<AM_View_SplineEQ>(),
-      controlRow<AM_View_GenericEQ_View>(),
-      controlRow<AM_View_EQ6_View>(),
-      controlRow<AM_View_EQView>(),
+      controlRow<AM_View_GenericStep>(),     controlRow<AM_View_Scale4>(),
+      controlRow<AM_View_SegmentEnvelope>(), controlRow<AM_View_SegmentSelector>(),
+      controlRow<AM_View_MultiStage>(),      controlRow<AM_View_SplineEQ>(),
+      controlRow<AM_View_GenericEQ_View>(),  controlRow<AM_View_EQ6_View>(),
+      controlRow<AM_View_EQView>(),          controlRow<AM_View_DataGraph>(),
+      controlRow<AM_View_MultiDataGraph>(),  controlRow<AM_View_GraphicsPlotter>(),
   };
   return rows;
 }

@@ -109,10 +109,22 @@ void runPass(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std:
   const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
   if (pass == Pass::kRightward || pass == Pass::kLeftward) {
     const bool right = pass == Pass::kRightward;
-    for (std::int32_t y = 0; y < height; ++y) {
+    const std::ptrdiff_t advance = right ? 4 : -4;
+    // Four rows at a time: each row's running value waits on its last step, so the rows'
+    // steps are interleaved; every row computes exactly what it would alone.
+    constexpr std::int32_t kRows = 4;
+    std::int32_t y = 0;
+    for (; y + kRows <= height; y += kRows) {
+      AM_Vec4 running[kRows];
+      std::uint8_t* p = buffer + y * row + (right ? 0 : std::ptrdiff_t(width - 1) * 4);
+      for (std::int32_t i = 0; i < width; ++i, p += advance)
+        for (std::int32_t r = 0; r < kRows; ++r)
+          storePixel(p + r * row, step(running[r], loadPixel(p + r * row), i));
+    }
+    for (; y < height; ++y) {
       AM_Vec4 running;
       std::uint8_t* p = buffer + y * row + (right ? 0 : std::ptrdiff_t(width - 1) * 4);
-      for (std::int32_t i = 0; i < width; ++i, p += right ? 4 : -4)
+      for (std::int32_t i = 0; i < width; ++i, p += advance)
         storePixel(p, step(running, loadPixel(p), i));
     }
     return;

@@ -182,6 +182,32 @@ TEST(Filters, SmearGradedChangesTheStrengthAlongThePass) {
   EXPECT_EQ(bytes(same), bytes(constant));
 }
 
+TEST(Filters, RowPassesTreatEveryRowAsIfAlone) {
+  // Seven rows of different pictures (rows are smeared in groups of four, then one by one):
+  // each row of the whole smeared picture equals that row smeared on its own.
+  std::mt19937 random(7u);
+  AM_MemoryContext whole(13, 7);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 13; ++x) {
+      const int a = int(random() % 256u);
+      setPixel(whole, x, y, {int(random() % unsigned(a + 1)), a / 2, a / 3, a});
+    }
+  const auto smearRows = [](AM_Context& c) { c.smearGraded(0.6f, 0.2f, 0, 0, 0.1f, 0.9f, 0, 0); };
+  for (int y = 0; y < 7; ++y) {
+    AM_MemoryContext alone(13, 1);
+    for (int x = 0; x < 13; ++x) setPixel(alone, x, 0, pixelAt(whole, x, y));
+    smearRows(alone);
+    const std::vector<std::uint8_t> expected = bytes(alone);
+    AM_MemoryContext copy(13, 7);
+    std::memcpy(copy.buffer(), whole.buffer(), bytes(whole).size());
+    smearRows(copy);
+    const std::vector<std::uint8_t> all = bytes(copy);
+    EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + 13 * 4 * y, all.begin() + 13 * 4 * (y + 1)),
+              expected)
+        << "row " << y;
+  }
+}
+
 TEST(Filters, SoftenBothWaysChoosesItsAxesByDirection) {
   struct Case {
     float direction;

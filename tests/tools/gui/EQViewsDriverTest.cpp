@@ -19,24 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using trx_gui_test::fixtureFolder;
-fs::path eqScriptFolder() { return fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts"; }
 
 class EQViewsDriver : public trx_gui_test::DriverFolderTest {
  protected:
   EQViewsDriver() : DriverFolderTest("eq-views") {}
-  // The fixture under a theme's palette: the theme file's colour lines, then the views.
-  void writeSetup(const std::string& theme) {
-    std::istringstream palette(
-        trx_test::readFileText(eqScriptFolder() / ("Trommelux" + theme + ".txt")));
-    std::ofstream setup(mFolder / "setup.txt");
-    for (std::string line; std::getline(palette, line);)
-      if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0)
-        setup << line << "\n";
-    setup << trx_test::readFileText(fixtureFolder() / "eq-views.txt");
-  }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme) {
-    writeSetup(theme);
+    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", theme, fixtureFolder() / "eq-views.txt");
     std::ofstream(mFolder / "eq.script") << script;
     return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
         context, "700x137", fixtureFolder() / "eq-views.params", mFolder / "setup.txt",

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,18 @@ class DriverFolderTest : public testing::Test {
   std::filesystem::path mFolder;
 };
 
+// Writes a fixture under a theme's palette to out: the COLOUR and COL_ELEMENT lines of the
+// theme's file ("Trommelux<theme>.txt" in the data folder's Scripts), then the fixture.
+inline void writeThemedSetup(const std::filesystem::path& out, const std::string& theme,
+                             const std::filesystem::path& fixture) {
+  const auto scripts = std::filesystem::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts";
+  std::istringstream palette(trx_test::readFileText(scripts / ("Trommelux" + theme + ".txt")));
+  std::ofstream setup(out);
+  for (std::string line; std::getline(palette, line);)
+    if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0) setup << line << "\n";
+  setup << trx_test::readFileText(fixture);
+}
+
 // A context to draw in and the differing pixels allowed at scale 1 and 2: the memory context
 // draws pixel for pixel the same in every build, AGG's shapes and text may differ by rounding.
 struct GoldenCase {
@@ -87,18 +100,6 @@ inline void expectGoldenAtBothScales(const std::filesystem::path& folder,
     trx_test::expectGolden(folder / (picture + suffix), goldenFolder() / (golden + suffix),
                            scale == 1 ? c.tolerance1 : c.tolerance2);
   }
-}
-
-// Writes a fixture's GUI description under a theme's palette: the COLOUR and COL_ELEMENT lines
-// of the data folder's "Scripts/Trommelux<theme>.txt", then the fixture's lines.
-inline void writeThemedSetup(const std::filesystem::path& out, const std::string& theme,
-                             const std::filesystem::path& fixture) {
-  const std::filesystem::path themes =
-      std::filesystem::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts";
-  std::ofstream setup(out);
-  for (const std::string& line : fileLines(themes / ("Trommelux" + theme + ".txt")))
-    if (line.rfind("COLOUR ", 0) == 0 || line.rfind("COL_ELEMENT ", 0) == 0) setup << line << "\n";
-  setup << trx_test::readFileText(fixture);
 }
 
 // The lines of a host-call trace (--trace) without the window's own ("window ...").

@@ -1,0 +1,154 @@
+#include "AM_View_DataGraphModes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AM_Context.h"
+#include "AM_CurveParts.h"
+#include "AM_DebugLog.h"
+#include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
+#include "AM_ViewPreferenceListener.h"
+#include "AM_View_Interface.h"
+#include "ParameterInfo.h"
+
+const char AM_GraphModes::kNames[kModeCount + 1][32] = {"eco", "fast", "glow", "fire", "wind", ""};
+
+unsigned char* liveDataBlock(AM_ViewMan* viewMan, const ParameterInfo* parameter,
+                             std::size_t& size) {
+  size = 0;
+  AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
+  if (!parameter || !provider) return nullptr;
+  auto* block = static_cast<unsigned char*>(provider->getParameterValuePointer(parameter->ParamID));
+  if (block) size = AM_CurveParts::blockSize(parameter);
+  return block;
+}
+
+struct AM_GraphModes::Shared {
+  AM_ViewPreferenceDescription description;
+  std::int32_t users = 0;
+};
+
+void AM_GraphModes::set(std::int32_t mode) {
+  if (mode >= 0 && mode < kModeCount) mMode = mode;
+}
+
+const AM_ViewPreferenceDescription* AM_GraphModes::acquire(bool& holds, bool allModes) {
+  if (!holds) {
+    if (!mShared) {
+      mShared = new Shared{{"", "", "", 0, 1, AM_ViewPreferenceDescription::kScopeSection, kNames,
+                            allModes ? kModeCount : 3},
+                           0};
+      std::strncpy(mShared->description.section, mSection, 31);
+      std::strcpy(mShared->description.key, kKey);
+      std::strcpy(mShared->description.defaultValue, kNames[kGlow]);
+    }
+    ++mShared->users;
+    holds = true;
+  }
+  return &mShared->description;
+}
+
+void AM_GraphModes::release(bool& holds) {
+  if (!holds || !mShared) return;
+  holds = false;
+  if (--mShared->users > 0) return;
+  delete mShared;
+  mShared = nullptr;
+}
+
+void AM_GraphModes::read(AM_ViewMan* viewMan) {
+  const char* value = viewMan ? viewMan->getPreference(mSection, kKey, 0) : nullptr;
+  if (!value) return;
+  for (std::int32_t i = 0; i < 10 && kNames[i][0]; ++i)
+    if (std::strcmp(value, kNames[i]) == 0) {
+      mMode = i;
+      return;
+    }
+}
+
+void AM_GraphModes::showMenu(AM_ViewControl* owner, AM_ViewMan* viewMan, const AM_Point& point,
+                             bool allModes) const {
+  if (!viewMan) return;
+  viewMan->beginMenu(owner, point, 0);
+  const std::int32_t offered = allModes ? kModeCount : 3;
+  for (std::int32_t i = 0; i < offered; ++i)
+    viewMan->addMenuItem(0, AM_MenuCommand::own(kCommandFirst + i), kNames[i], 0,
+                         AM_ViewMenuItem::checkedIf(i == mMode), 0);
+  viewMan->showMenu();
+}
+
+bool AM_GraphModes::perform(AM_ViewMan* viewMan, std::int32_t ownerTag,
+                            const AM_ViewMenuItem* item) {
+  if (!item || ownerTag != 0) return false;
+  const AM_MenuCommand c = AM_MenuCommand::decode(std::uint32_t(item->value));
+  if (c.kind != AM_MenuCommand::kOwn) return false;
+  const std::int32_t mode = c.argument - kCommandFirst;
+  if (mode < 0 || mode >= kModeCount) return true;
+  mMode = mode;
+  // Stored with notification: every display of the class follows.
+  if (viewMan) viewMan->setPreference(mSection, kKey, kNames[mode], 0, 1, std::int32_t(0));
+  return true;
+}
+
+// --- the image --------------------------------------------------------------------------------
+
+AM_GlowImage::~AM_GlowImage() {
+  delete mImage;
+  delete mMask;
+}
+
+AM_Context* AM_GlowImage::prepare(AM_ViewMan* viewMan, float width, float height) {
+  if (!viewMan) return mImage;
+  const float s = viewMan->getScale();
+  const std::int32_t w = std::int32_t(std::max(width, 0.0f) * s);
+  const std::int32_t h = std::int32_t(std::max(height, 0.0f) * s);
+  if (!mImage) {
+    mImage = viewMan->createOffscreenContext(w, h);
+    if (!mImage) return nullptr;
+    mImage->setScale(s);
+    mImage->clear();
+  } else if (mImage->width() != w || mImage->height() != h || mImage->getScale() != s) {
+    mImage->resize(w, h);
+    mImage->setScale(s);
+    mImage->clear();
+  }
+  mImage->setClip(AM_Rect{0.0f, 0.0f, width, height});
+  mImage->setOrigin(0.0f, 0.0f);
+  return mImage;
+}
+
+void AM_GlowImage::applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height) {
+  if (!graphic || !mImage || !viewMan) return;
+  const std::int32_t w = mImage->width(), h = mImage->height();
+  if (graphic != mMaskGraphic || !mMask || mMask->width() != w || mMask->height() != h) {
+    AM_STD::debugPrintf("setting up alphaMask");
+    delete mMask;
+    mMask = viewMan->createOffscreenContext(w, h);
+    mMaskGraphic = graphic;
+    if (!mMask) return;
+    mMask->setScale(mImage->getScale());
+    mMask->clear();
+    graphic->paint(mMask, AM_Rect{0.0f, 0.0f, width, height}, 0.0f, 0.0f, 1.0f, nullptr, nullptr);
+  }
+  mImage->maskWith(mMask, 1.0f, false);
+}
+
+void AM_GlowImage::smearFor(std::int32_t mode) {
+  if (!mImage) return;
+  if (mode == AM_GraphModes::kGlow)
+    mImage->smearGraded(0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
+  else if (mode == AM_GraphModes::kFire)
+    mImage->smearGraded(0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
+  else if (mode == AM_GraphModes::kWind)
+    mImage->smearGraded(0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f);
+}
+
+void AM_GlowImage::compositeInto(AM_Context* context, const AM_Rect& b) const {
+  if (!mImage || !context) return;
+  const float s = context->getScale();
+  mImage->compositeInto(context, AM_Rect{b.x * s, b.y * s, b.width * s, b.height * s},
+                        context->getCompositeMode());
+}
