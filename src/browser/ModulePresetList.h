@@ -374,6 +374,10 @@ class ModulePresetList final : public PresetListController,
   void importFavourites(const std::filesystem::path& file, bool clearOld, int sourceCategory,
                         std::optional<int> targetMark);
 
+  // What every folder is counted and listed with: junk shown or not, and the directory the
+  // virtual folders keep to (the one the user chose last).
+  PresetFolderQuery folderQuery() const override;
+
   // ---- Favourite and search folders (ModulePresetListFavourites.cpp)
   std::optional<std::int64_t> selectedFolderTag() const override;
   int markPresetPaths(const std::vector<std::filesystem::path>& paths, int mark) override {
@@ -445,7 +449,6 @@ class ModulePresetList final : public PresetListController,
   const ParameterInfo* coreParameter(const char* name) const;
   std::string readCoreText(const char* name) const;
   void writeCoreText(const char* name, const std::string& text);
-  PresetFolderQuery folderQuery() const override;
   void forEveryFolder(void (PresetFolder::*event)());
   // The items again from the folder on show (or none): their folder links stay valid after the
   // tree was rebuilt.
