@@ -316,6 +316,9 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
   float* rows[kOutputs];
   for (std::int32_t k = 0; k < kOutputs; ++k) rows[k] = call.target(k);
   const float steadyLevel = call.steadyLevel(true);
+  const bool steady = steadyLevel >= 0.f;
+  // The last group's values before the level: the outputs the voice keeps.
+  AM_Vec4 last[kOutputs];
   for (std::int32_t u = 0; u < call.span.count(); ++u) {
     alignas(16) float xs[4], ss[4], as[4], bs[4], gs[4];
     for (std::int32_t i = 0; i < 4; ++i) {
@@ -357,7 +360,7 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
       gate = xs[i] < s;
       // A change of Symmetry waits while the triangle falls.
       if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
-      gs[i] = steadyLevel >= 0.f ? steadyLevel : call.level(1, true);
+      if (!steady) gs[i] = call.level(1, true);
     }
     const AM_Vec4 x = AM_Vec4::load(xs);
     const AM_Vec4 sv = AM_Vec4::load(ss);
@@ -378,16 +381,18 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
       ran = positive(ran);
       sine = positive(sine);
     }
-    v.outputs[0] = tri[3];
-    v.outputs[1] = sqr[3];
-    v.outputs[2] = ran[3];
-    v.outputs[3] = sine[3];
-    const AM_Vec4 g = AM_Vec4::load(gs);
+    last[0] = tri;
+    last[1] = sqr;
+    last[2] = ran;
+    last[3] = sine;
+    const AM_Vec4 g = steady ? AM_Vec4(steadyLevel) : AM_Vec4::load(gs);
     (tri * g).store(rows[0] + 4 * u);
     (sqr * g).store(rows[1] + 4 * u);
     (ran * g).store(rows[2] + 4 * u);
     (sine * g).store(rows[3] + 4 * u);
   }
+  if (call.span.count() > 0)
+    for (std::int32_t k = 0; k < kOutputs; ++k) v.outputs[k] = last[k][3];
   call.finishWritten(rows);
   self.setGateState(gate, call.voiceIndex, false, info);
   self.setMeter(v.outputs[0]);
