@@ -82,7 +82,8 @@ struct AM_Lfo::Call {
   bool shared = false;
   bool sharedRestart = false;
   std::int64_t unit = 0;  // the engine's unit count at the call's first control point
-  alignas(16) float values[kOutputs][16] = {};
+  // Every procedure writes each value of its span before finish() reads them.
+  alignas(16) float values[kOutputs][16];
   // The waveform procedures' settings, per-control-point increment and gate report.
   std::int32_t shape = 0;
   double offsetPhase = 0.0;
@@ -165,13 +166,30 @@ struct AM_Lfo::Call {
 
   // Writes the values into the rows and, in "single" mode, keeps them for the other voices.
   void finish() {
-    const std::int32_t first = span.firstControl();
+    const float* written[kOutputs];
     for (std::int32_t k = 0; k < outputs; ++k) {
-      copy(values[k] + first, k);
-      if (shared)
-        std::memcpy(voice->sharedOutputs[k] + first, values[k] + first,
-                    sizeof(float) * std::size_t(span.controls()));
+      copy(values[k] + span.firstControl(), k);
+      written[k] = values[k] + span.firstControl();
     }
+    finishWritten(written);
+  }
+
+  // Where output k's span values go: straight into its row, or into the call's values when the
+  // engine has no such row. A procedure that writes there ends with finishWritten, which copies
+  // nothing to the rows again.
+  float* target(std::int32_t output) {
+    float* row = span.row(firstRow() + output);
+    return row ? row : values[output] + span.firstControl();
+  }
+
+  // In "single" mode keeps the span values the call wrote (output k's at written[k]) for the
+  // other voices.
+  void finishWritten(const float* const* written) {
+    const std::int32_t first = span.firstControl();
+    if (shared)
+      for (std::int32_t k = 0; k < outputs; ++k)
+        std::memcpy(voice->sharedOutputs[k] + first, written[k],
+                    sizeof(float) * std::size_t(span.controls()));
     if (shared) {
       lfo->mLastFrameDone = unit + span.count();
       lfo->mLastFrameStart = info->framePosition / 16;
@@ -295,8 +313,12 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
   v.framesSinceGate += call.span.count();
 
   bool gate = false;
-  const std::int32_t first = call.span.firstControl();
+  float* rows[kOutputs];
+  for (std::int32_t k = 0; k < kOutputs; ++k) rows[k] = call.target(k);
   const float steadyLevel = call.steadyLevel(true);
+  const bool steady = steadyLevel >= 0.f;
+  // The last group's values before the level: the outputs the voice keeps.
+  AM_Vec4 last[kOutputs];
   for (std::int32_t u = 0; u < call.span.count(); ++u) {
     alignas(16) float xs[4], ss[4], as[4], bs[4], gs[4];
     for (std::int32_t i = 0; i < 4; ++i) {
@@ -338,7 +360,7 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
       gate = xs[i] < s;
       // A change of Symmetry waits while the triangle falls.
       if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
-      gs[i] = steadyLevel >= 0.f ? steadyLevel : call.level(1, true);
+      if (!steady) gs[i] = call.level(1, true);
     }
     const AM_Vec4 x = AM_Vec4::load(xs);
     const AM_Vec4 sv = AM_Vec4::load(ss);
@@ -359,18 +381,19 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
       ran = positive(ran);
       sine = positive(sine);
     }
-    v.outputs[0] = tri[3];
-    v.outputs[1] = sqr[3];
-    v.outputs[2] = ran[3];
-    v.outputs[3] = sine[3];
-    const AM_Vec4 g = AM_Vec4::load(gs);
-    const std::int32_t at = first + 4 * u;
-    (tri * g).store(call.values[0] + at);
-    (sqr * g).store(call.values[1] + at);
-    (ran * g).store(call.values[2] + at);
-    (sine * g).store(call.values[3] + at);
+    last[0] = tri;
+    last[1] = sqr;
+    last[2] = ran;
+    last[3] = sine;
+    const AM_Vec4 g = steady ? AM_Vec4(steadyLevel) : AM_Vec4::load(gs);
+    (tri * g).store(rows[0] + 4 * u);
+    (sqr * g).store(rows[1] + 4 * u);
+    (ran * g).store(rows[2] + 4 * u);
+    (sine * g).store(rows[3] + 4 * u);
   }
-  call.finish();
+  if (call.span.count() > 0)
+    for (std::int32_t k = 0; k < kOutputs; ++k) v.outputs[k] = last[k][3];
+  call.finishWritten(rows);
   self.setGateState(gate, call.voiceIndex, false, info);
   self.setMeter(v.outputs[0]);
 }

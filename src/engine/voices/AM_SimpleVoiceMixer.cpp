@@ -250,9 +250,11 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
     entry->flags &= ~k_entryVoiceEnded;
   }
 
-  alignas(16) float vcaValues[16] = {};
-  if (const float* row = span.row(source))
-    for (std::int32_t j = 0; j < steps; ++j) vcaValues[j] = row[j];
+  // The VCA row is read where it is (nothing below writes rows); a row the engine does not have
+  // reads as silence.
+  alignas(16) static constexpr float kSilence[AM_Chunk::kRowValues] = {};
+  const float* vcaRow = span.row(source);
+  const float* vcaValues = vcaRow ? vcaRow : kSilence;
   const float* amplitudes = vcaValues;
   if (voice->fadeCounter != 0) {
     voice->fadeCounter -= count;
