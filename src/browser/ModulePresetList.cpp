@@ -134,6 +134,10 @@ void ModulePresetList::writeCoreText(const char* name, const std::string& text) 
 PresetFolderQuery ModulePresetList::folderQuery() const {
   PresetFolderQuery query;
   query.showJunk = mPreferences.showJunk.value();
+  // The folders that search the library (tags, searches, duplicates) stay within the directory
+  // last selected; none for no directory or "/".
+  if (const std::optional<std::string> scope = selectedFolderScope())
+    query.directoryFilter = AM_Presets::widePath(*scope);
   return query;
 }
 
@@ -533,15 +537,6 @@ void ModulePresetList::onShowJunkChanged(bool value) {
 }
 
 // ---- The view framework's calls
-
-void ModulePresetList::selectNextPreset() {
-  // Stepping loads a preset; the loader is not part of this list yet.
-  AM_STD::debugPrintf("selectNextPreset: no preset loader");
-}
-
-void ModulePresetList::selectPreviousPreset() {
-  AM_STD::debugPrintf("selectPreviousPreset: no preset loader");
-}
 
 void ModulePresetList::appendPresetBrowserPreferences(
     std::vector<const AM_ViewPreferenceDescription*>& out) {
