@@ -150,8 +150,8 @@ std::int32_t ModulePresetList::selectPreviousPreset() {
 }
 
 const PresetListItem* ModulePresetList::firstPresetFromLocal() {
-  for (PresetFolder* folder = topFolderNamed(rootFolder(), kLocalFolder);
-       isFileFolder(folder); folder = folder->nextInTree(true)) {
+  for (PresetFolder* folder = topFolderNamed(rootFolder(), kLocalFolder); isFileFolder(folder);
+       folder = folder->nextInTree(true)) {
     showFolder(folder, 0);
     if (!mItems.empty()) {
       showFolder(folder, 1);

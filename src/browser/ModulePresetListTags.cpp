@@ -23,7 +23,8 @@ constexpr std::int64_t kFirstCategoryTagID = 10000;
 // The first item of a drag that carries files of the type.
 const AM_Clipboard::Item* draggedPresets(const AM_DragDrop::Session& session, std::int32_t type) {
   for (const std::unique_ptr<AM_Clipboard::Item>& item : session.items)
-    if (item && item->kind == AM_Clipboard::Item::kFiles && item->subtype == type) return item.get();
+    if (item && item->kind == AM_Clipboard::Item::kFiles && item->subtype == type)
+      return item.get();
   return nullptr;
 }
 
@@ -79,8 +80,8 @@ bool ModulePresetList::setCategoryTags(std::int64_t presetID, std::int64_t tagID
   if (!entry || entry->extension != ".qvp") return false;
   try {
     const AM_Tags::Description& taxonomy = impl.taxonomy();
-    if (const AM_Tags::TagGroup* group = impl.taxonomyLoaded() ? taxonomy.groupHoldingTag(tagID)
-                                                               : nullptr) {
+    if (const AM_Tags::TagGroup* group =
+            impl.taxonomyLoaded() ? taxonomy.groupHoldingTag(tagID) : nullptr) {
       if (group->mode == 1) {
         // Paired tags (an even ID and the next): one of the pair at a time.
         const std::int64_t partner = tagID % 2 != 0 ? tagID - 1 : tagID + 1;
@@ -121,7 +122,8 @@ std::int32_t ModulePresetList::setCategoryTagsOfSelection(const std::vector<fs::
   if (current) writeMetaParamForTag(tagID);
   for (AM_Presets::DatabaseUpdatesDelegate* listener : impl.listeners())
     listener->databaseTagsChanged(library().get());
-  if (refused > 0) mViewMan.queueMessageBox(kTagNotSet, refused == 1 ? kOneExceeded : kSomeExceeded);
+  if (refused > 0)
+    mViewMan.queueMessageBox(kTagNotSet, refused == 1 ? kOneExceeded : kSomeExceeded);
   return count;
 }
 
@@ -199,8 +201,8 @@ AM_DragDrop::Response ModulePresetList::tagFolderDropResponse(AM_DragDrop::Sessi
   }
   session.itemCount = std::int32_t(dropped - tagged);
   // Some carry the tag already: adding is all that makes sense for them.
-  const std::int32_t offered = tagged > 0 ? AM_DragDrop::kEffectOwnB
-                                          : AM_DragDrop::kEffectOwnA | AM_DragDrop::kEffectOwnB;
+  const std::int32_t offered =
+      tagged > 0 ? AM_DragDrop::kEffectOwnB : AM_DragDrop::kEffectOwnA | AM_DragDrop::kEffectOwnB;
   const std::int32_t effect = AM_DragDrop::selectDropEffect(session, offered);
   if (effect == AM_DragDrop::kEffectOwnA)
     response = {effect, "Change Tag To %1", target.fileName()};
@@ -209,7 +211,8 @@ AM_DragDrop::Response ModulePresetList::tagFolderDropResponse(AM_DragDrop::Sessi
   return response;
 }
 
-bool ModulePresetList::performTagFolderDrop(AM_DragDrop::Session& session, PresetTagFolder& target) {
+bool ModulePresetList::performTagFolderDrop(AM_DragDrop::Session& session,
+                                            PresetTagFolder& target) {
   if (tagFolderDropResponse(session, target).kind == 0) return false;
   const AM_Clipboard::Item* item = draggedPresets(session, dragDataType());
   AM_Presets::Database::Impl& impl = library()->impl();

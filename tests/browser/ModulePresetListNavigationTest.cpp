@@ -140,8 +140,8 @@ TEST_F(NavigationTest, StepsRunThroughTheTreeAndWrapDifferentlyAtEachEnd) {
     SCOPED_TRACE(step.what);
     EXPECT_EQ(step.next ? list->selectNextPreset() : list->selectPreviousPreset(), step.index);
     EXPECT_EQ(where(), step.where);
-    EXPECT_EQ(bench.viewInterface.state, readFileText(list->items().at(
-                                             std::size_t(list->currentPresetIndex())).fullPath()))
+    EXPECT_EQ(bench.viewInterface.state,
+              readFileText(list->items().at(std::size_t(list->currentPresetIndex())).fullPath()))
         << "the preset is loaded";
   }
 }
@@ -242,15 +242,15 @@ TEST_F(NavigationTest, FolderRowsLeaveOutJunkAndEmptyTagsAndTheOtherDomains) {
   EXPECT_EQ(rows(false), (Texts{"1 Bass", "1 Empty", "1 Pads", "1 Saved", "1 Tags"}));
   for (PresetFolder* folder : {saved, tags, warm}) folder->setExpanded(true);
   // A tag not counted yet still shows.
-  EXPECT_EQ(rows(false), (Texts{"1 Bass", "1 Empty", "1 Pads", "1 Saved", "2 1", "1 Tags",
-                                "2 Warm", "3 Cold"}));
+  EXPECT_EQ(rows(false),
+            (Texts{"1 Bass", "1 Empty", "1 Pads", "1 Saved", "2 1", "1 Tags", "2 Warm", "3 Cold"}));
   list->setShowJunk(true);
-  EXPECT_EQ(rows(false), (Texts{"1 Bass", "1 Empty", "1 Pads", "1 Saved", "2 1", "1 Junk",
-                                "1 Tags", "2 Warm", "3 Cold"}));
+  EXPECT_EQ(rows(false), (Texts{"1 Bass", "1 Empty", "1 Pads", "1 Saved", "2 1", "1 Junk", "1 Tags",
+                                "2 Warm", "3 Cold"}));
   list->setShowJunk(false);
   count();
-  EXPECT_EQ(rows(false), (Texts{"1 Bass", "1 Empty", "1 Pads", "1 Saved", "2 1", "1 Tags",
-                                "2 Warm"}))
+  EXPECT_EQ(rows(false),
+            (Texts{"1 Bass", "1 Empty", "1 Pads", "1 Saved", "2 1", "1 Tags", "2 Warm"}))
       << "a counted tag without presets goes";
 
   // From the root: the whole tree, through closed folders only when all are asked for.
@@ -259,8 +259,8 @@ TEST_F(NavigationTest, FolderRowsLeaveOutJunkAndEmptyTagsAndTheOtherDomains) {
   count();
   EXPECT_EQ(rows(false), (Texts{"1 Local", "2 Bass", "2 Empty", "2 Pads", "1 User", "1 Saved",
                                 "2 1", "1 Tags"}));
-  EXPECT_EQ(rows(true), (Texts{"1 Local", "2 Bass", "2 Empty", "2 Pads", "1 User", "1 Saved",
-                               "2 1", "1 Tags", "2 Warm"}));
+  EXPECT_EQ(rows(true), (Texts{"1 Local", "2 Bass", "2 Empty", "2 Pads", "1 User", "1 Saved", "2 1",
+                               "1 Tags", "2 Warm"}));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ using Texts = std::vector<std::string>;
 constexpr char kTags[] =
     "Favourites: 9\n"
     "Character:\n'Warm, Cold, Bright, Dark, Soft, Hard'\n"
-    "Categories:\n'Bass: Sub, Acid, Fat, Thin, Deep,\n Lead: Mono, Sync, Saw, Square, Pluck,\n Pad: Airy'\n"
+    "Categories:\n'Bass: Sub, Acid, Fat, Thin, Deep,\n Lead: Mono, Sync, Saw, Square, Pluck,\n "
+    "Pad: Airy'\n"
     "Features:\n'Arp'\n";
 constexpr std::int64_t kWarm = 10000, kSoft = 10004, kHard = 10005;
 constexpr std::int64_t kBass = 30000, kSub = 30001, kAcid = 30002, kDeep = 30005, kLead = 40000,
@@ -48,8 +49,8 @@ constexpr std::int32_t kAllEffects = AM_DragDrop::kEffectCopy | AM_DragDrop::kEf
                                      AM_DragDrop::kEffectOwnA | AM_DragDrop::kEffectOwnB;
 
 void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
-  for (const char* name : {"PFile", "PFold", "DFold", "MetaA", "MetaD", "MetaH", "MetaB",
-                           "MetaCat", "MetaF", "MetaCha"})
+  for (const char* name : {"PFile", "PFold", "DFold", "MetaA", "MetaD", "MetaH", "MetaB", "MetaCat",
+                           "MetaF", "MetaCha"})
     p.addParameter(m, name, name, k_chunkText, 0, 256, 0);
 }
 
@@ -57,16 +58,20 @@ class TagsTest : public trx_test::LibraryTest {
  protected:
   TagsTest() {
     write(tagList().filename(), kTags);
-    for (const char* name : {"One", "Two", "Three"}) writePreset(local() / (std::string(name) + ".qvp"), "");
+    for (const char* name : {"One", "Two", "Three"})
+      writePreset(local() / (std::string(name) + ".qvp"), "");
     setUpLibrary(true);
     list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
     PresetFolder& root = list->createRootFolder();
     root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
     root.addChild(std::make_unique<PresetDBFolder>("User", user()));
     PresetFolder* tags = root.addChild(std::make_unique<PresetVirtualFolder>("Tags"));
-    warm = static_cast<PresetTagFolder*>(tags->addChild(std::make_unique<PresetTagFolder>("Warm", kWarm)));
-    saw = static_cast<PresetTagFolder*>(tags->addChild(std::make_unique<PresetTagFolder>("Saw", kSaw)));
-    untagged = static_cast<PresetUntaggedFolder*>(tags->addChild(std::make_unique<PresetUntaggedFolder>()));
+    warm = static_cast<PresetTagFolder*>(
+        tags->addChild(std::make_unique<PresetTagFolder>("Warm", kWarm)));
+    saw = static_cast<PresetTagFolder*>(
+        tags->addChild(std::make_unique<PresetTagFolder>("Saw", kSaw)));
+    untagged = static_cast<PresetUntaggedFolder*>(
+        tags->addChild(std::make_unique<PresetUntaggedFolder>()));
     doubles = static_cast<PresetDoubleNameFolder*>(
         root.addChild(std::make_unique<PresetDoubleNameFolder>()));
     list->setLibrary(mLibrary);
@@ -97,7 +102,8 @@ class TagsTest : public trx_test::LibraryTest {
   }
   std::string coreText(const char* name) {
     const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-    auto* text = static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
+    auto* text =
+        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
     return text ? std::string(text) : std::string();
   }
   // A drag of preset files as the preset list starts it.
@@ -146,21 +152,36 @@ TEST_F(TagsTest, OneTagFollowsTheGroupRulesAndTheLimit) {
     std::string after;
     Texts boxes;
   } cases[] = {
-      {"an eleventh category tag", kFull, kAiry, false, kFullText,
+      {"an eleventh category tag",
+       kFull,
+       kAiry,
+       false,
+       kFullText,
        {"Tag could not be set.: Preset exceeded maximum number of category tags."}},
-      {"a tag it holds, at ten", kFull, kMono, false, kFullText,
+      {"a tag it holds, at ten",
+       kFull,
+       kMono,
+       false,
+       kFullText,
        {"Tag could not be set.: Preset exceeded maximum number of category tags."}},
-      {"another group's tag, at ten", kFull, kArp, true, std::string(kFullText) + "60000 ",
-       {}},
+      {"another group's tag, at ten", kFull, kArp, true, std::string(kFullText) + "60000 ", {}},
       {"10004 replaces 10005, the mark stays", {3, kHard}, kSoft, true, "3 10004 ", {}},
       {"10005 replaces 10004", {kSoft}, kHard, true, "10005 ", {}},
       {"a pair apart is left", {kWarm}, kSoft, true, "10000 10004 ", {}},
-      {"a sub-group's own tag clears its others", {kSub, kAcid, kMono}, kBass, true,
-       "30000 40001 ", {}},
+      {"a sub-group's own tag clears its others",
+       {kSub, kAcid, kMono},
+       kBass,
+       true,
+       "30000 40001 ",
+       {}},
       {"another tag clears the own one", {kBass, kLead}, kSub, true, "30001 40000 ", {}},
       // The own tag gives way first, so a preset at ten takes the sub-group's other tag.
-      {"the own tag's place at ten", {kBass, 30001, 30002, 30003, 30004, 40001, 40002, 40003, 40004, 40005},
-       kDeep, true, kFullText, {}},
+      {"the own tag's place at ten",
+       {kBass, 30001, 30002, 30003, 30004, 40001, 40002, 40003, 40004, 40005},
+       kDeep,
+       true,
+       kFullText,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,11 +227,16 @@ TEST_F(TagsTest, TaggingFilesReportsTheRefusalsOnce) {
     Texts boxes;
     std::string twoAfter;
   } cases[] = {
-      {"two full", {kFull, kFull, {}}, 3,
+      {"two full",
+       {kFull, kFull, {}},
+       3,
        {"Tag could not be set.: Some presets exceeded maximum number of category tags."},
        kFullText},
-      {"one full", {kFull, {}, {}}, 3,
-       {"Tag could not be set.: Preset exceeded maximum number of category tags."}, "50001 "},
+      {"one full",
+       {kFull, {}, {}},
+       3,
+       {"Tag could not be set.: Preset exceeded maximum number of category tags."},
+       "50001 "},
       {"none full", {{}, {}, {}}, 3, {}, "50001 "},
   };
   for (const auto& c : cases) {
@@ -245,11 +271,14 @@ TEST_F(TagsTest, ATagFolderAnswersWhatADropWouldDo) {
       {"both tagged", drag({file("One"), file("Two")}), 0, "Presets have already Tag %1", 0},
       {"the one tagged", drag({file("One")}), 0, "Preset has already Tag %1", 0},
       {"one of two tagged", drag({file("One"), file("Three")}), 32, "Add Tag %1", 1},
-      {"one of two tagged, context key", drag({file("One"), file("Three")}, true), 32, "Add Tag %1", 1},
+      {"one of two tagged, context key", drag({file("One"), file("Three")}, true), 32, "Add Tag %1",
+       1},
       {"none tagged", drag({file("Three")}), 32, "Add Tag %1", 1},
       {"none tagged, context key", drag({file("Three")}, true), 16, "Change Tag To %1", 1},
-      {"promised", drag({file("Three")}, false, AM_Clipboard::kMainPreset, true), 0, "Not Allowed", 1},
-      {"module presets", drag({file("Three")}, false, AM_Clipboard::kModulePreset), 0, "Not Allowed", 1},
+      {"promised", drag({file("Three")}, false, AM_Clipboard::kMainPreset, true), 0, "Not Allowed",
+       1},
+      {"module presets", drag({file("Three")}, false, AM_Clipboard::kModulePreset), 0,
+       "Not Allowed", 1},
       {"outside the tree", drag({outside}), 0, "Not Allowed", 1},
   };
   for (auto& c : cases) {
@@ -263,7 +292,8 @@ TEST_F(TagsTest, ATagFolderAnswersWhatADropWouldDo) {
       EXPECT_EQ(session.itemCount, c.count);
     }
     EXPECT_EQ(session.effect, c.kind);
-    EXPECT_FALSE(c.kind == 0 && list->performTagFolderDrop(session, *warm)) << "refused drops do nothing";
+    EXPECT_FALSE(c.kind == 0 && list->performTagFolderDrop(session, *warm))
+        << "refused drops do nothing";
   }
   EXPECT_EQ(tagsOf(ids[2]), "");
 }

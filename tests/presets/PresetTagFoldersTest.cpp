@@ -44,8 +44,10 @@ class TagFoldersTest : public trx_test::LibraryTest {
     setUpLibrary();
     list.setLibrary(mLibrary);
     PresetFolder& root = list.createRootFolder();
-    sub = static_cast<PresetTagFolder*>(root.addChild(std::make_unique<PresetTagFolder>("Sub", kSub)));
-    untagged = static_cast<PresetUntaggedFolder*>(root.addChild(std::make_unique<PresetUntaggedFolder>()));
+    sub = static_cast<PresetTagFolder*>(
+        root.addChild(std::make_unique<PresetTagFolder>("Sub", kSub)));
+    untagged =
+        static_cast<PresetUntaggedFolder*>(root.addChild(std::make_unique<PresetUntaggedFolder>()));
     doubles = static_cast<PresetDoubleNameFolder*>(
         root.addChild(std::make_unique<PresetDoubleNameFolder>()));
     const struct {
@@ -54,7 +56,7 @@ class TagFoldersTest : public trx_test::LibraryTest {
       std::vector<std::int64_t> tags;
     } rows[] = {
         {"Pad", "\\Local\\Bass", {kSub, kWarm}},
-        {"Pad", "\\Local\\Bass 2", {kCold}},  // only a tag below 20000: untagged
+        {"Pad", "\\Local\\Bass 2", {kCold}},   // only a tag below 20000: untagged
         {"Lead", "\\Local\\Bass", {kSub, 0}},  // junk
         {"Keys", "\\User", {}},
         {"Lead", "\\User", {kMono}},
@@ -93,12 +95,20 @@ TEST_F(TagFoldersTest, CountsAndListsFollowJunkAndTheDirectory) {
       {"untagged", untagged, false, all, 3, {"Keys \\User", "Pad \\Local\\Bass 2", "pad \\User"}},
       {"untagged, in Bass", untagged, true, bass, 0, {}},
       // Names that repeat (letter case counts): Pad twice, Lead twice, junk or not.
-      {"duplicates", doubles, false, all, 4,
+      {"duplicates",
+       doubles,
+       false,
+       all,
+       4,
        {"Lead \\Local\\Bass", "Lead \\User", "Pad \\Local\\Bass", "Pad \\Local\\Bass 2"}},
       // Within Bass no name repeats, so nothing is counted; the list takes the names that
       // repeat in the whole library and shows those of them that lie in Bass.
       {"duplicates, in Bass", doubles, false, bass, 0, {"Lead \\Local\\Bass", "Pad \\Local\\Bass"}},
-      {"duplicates, in Local", doubles, false, widePath("\\Local"), 2,
+      {"duplicates, in Local",
+       doubles,
+       false,
+       widePath("\\Local"),
+       2,
        {"Lead \\Local\\Bass", "Pad \\Local\\Bass", "Pad \\Local\\Bass 2"}},
   };
   for (const auto& c : cases) {
@@ -121,8 +131,9 @@ TEST_F(TagFoldersTest, TheDuplicateCountStatementIsTheOneTheShellAnswers) {
   for (const std::optional<fs::path>& directory : {std::optional<fs::path>(), std::optional(local)})
     EXPECT_EQ(mainShell(makeDuplicateNamesCountQuery(directory)),
               std::to_string(doubles->presetCount({false, directory})) + "\n");
-  EXPECT_EQ(mainShell("SELECT COUNT(*) FROM presets p WHERE " + std::string(kUntaggedCondition) + ";"),
-            "3\n");
+  EXPECT_EQ(
+      mainShell("SELECT COUNT(*) FROM presets p WHERE " + std::string(kUntaggedCondition) + ";"),
+      "3\n");
 }
 
 TEST_F(TagFoldersTest, ALibraryThatIsNotUsableGivesNothing) {

@@ -38,10 +38,16 @@ class PresetStepDriver : public trx_gui_test::DriverFolderTest {
   // Runs the script; the exit code and output come back, the trace's lines in the member.
   trx_test::CommandResult run(const std::string& script, bool withData = true) {
     std::ofstream(mFolder / "step.script") << script;
-    std::vector<std::string> arguments = {
-        trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
-        (mFolder / "data/Scripts/main.txt").string(), "--script",
-        (mFolder / "step.script").string(), "--trace", (mFolder / "step.trace").string()};
+    std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
+                                          "--context",
+                                          "memory",
+                                          "--engine",
+                                          "--setup",
+                                          (mFolder / "data/Scripts/main.txt").string(),
+                                          "--script",
+                                          (mFolder / "step.script").string(),
+                                          "--trace",
+                                          (mFolder / "step.trace").string()};
     if (withData)
       arguments.insert(arguments.end(),
                        {"--data", (mFolder / "data").string(), "--root", root().string()});
