@@ -117,6 +117,8 @@ class NavigationTest : public trx_test::LibraryTest {
 
 TEST_F(NavigationTest, StepsRunThroughTheTreeAndWrapDifferentlyAtEachEnd) {
   load(bass, "A");
+  // Closed folders are stepped into as well.
+  for (PresetFolder* folder : {saved, tags, warm}) folder->setExpanded(false);
   const struct {
     const char* what;
     bool next;
