@@ -8,7 +8,7 @@
 // refreshes every list of the library once rather than once per folder passed.
 #include <mutex>
 #include <string_view>
-#include <tuple>
+#include <utility>
 
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
@@ -58,6 +58,39 @@ bool sameFileName(const PresetListItem::Data& data, const fs::path& path) {
          AM_Presets::widePath(data.extension) == path.extension();
 }
 
+PresetFolder* folderAt(const ModulePresetList& list, const fs::path& treePath) {
+  PresetFolder* root = list.rootFolder();
+  if (!root || treePath.empty()) return nullptr;
+  if (AM_Presets::sameDatabasePath(root->treePath(), treePath)) return root;
+  return root->findFolderByTreePath(treePath, false);
+}
+
+// Where both directions start: the current preset's folder shown unless its item is listed
+// already, and the folder on show again when the item belongs to another. The item and its
+// index; {null, -1} without one or when the current preset's folder is gone.
+std::pair<const PresetListItem*, int> currentItemForStep(ModulePresetList& list) {
+  PresetFolder* presetFolder = folderAt(list, list.currentPresetFolderPath());
+  if (!presetFolder) return {nullptr, -1};
+  if (!list.currentPresetId() || !list.findItemByPresetID(list.currentPresetId(), false))
+    list.showFolder(presetFolder, 1);
+  auto found = list.findCurrentPresetIndex();
+  if (PresetFolder* shown = list.currentFolder();
+      found.first && shown && found.first->folder() != shown) {
+    list.showFolder(shown, 1);
+    found = list.findCurrentPresetIndex();
+  }
+  return found;
+}
+
+// Shows a folder passed on the way (message 116 only) and, when it has presets, again with the
+// notification of the list's library: the step stops there. True when it has presets.
+bool showAndHasPresets(ModulePresetList& list, PresetFolder* folder) {
+  list.showFolder(folder, 0);
+  if (list.items().empty()) return false;
+  list.showFolder(folder, 1);
+  return !list.items().empty();
+}
+
 }  // namespace
 
 // ---- Stepping
@@ -65,21 +98,8 @@ bool sameFileName(const PresetListItem::Data& data, const fs::path& path) {
 std::int32_t ModulePresetList::selectNextPreset() {
   if (library() && !usableLibrary()) return -1;
   std::lock_guard<std::recursive_mutex> lock(presetMutex());
-
-  PresetFolder* presetFolder =
-      mCurrentPresetFolderPath.empty() ? nullptr : folderAtTreePath(mCurrentPresetFolderPath);
-  if (presetFolder) {
-    const bool listed = mCurrentPresetId && findItemByPresetID(mCurrentPresetId, false);
-    if (!listed) showFolder(presetFolder, 1);
-  }
-  auto [item, index] = findCurrentPresetIndex();
-  if (item && presetFolder) {
-    if (PresetFolder* shown = currentFolder(); shown && item->folder() != shown) {
-      showFolder(shown, 1);
-      std::tie(item, index) = findCurrentPresetIndex();
-    }
-  }
-  if (item && presetFolder) {
+  const auto [item, index] = currentItemForStep(*this);
+  if (item) {
     if (std::size_t(index) + 1 < mItems.size()) {
       loadPresetItem(mItems[std::size_t(index) + 1]);
       return index + 1;
@@ -91,15 +111,11 @@ std::int32_t ModulePresetList::selectNextPreset() {
       broadcast(PresetListMessage::kFolderShown, 0, mShortName.c_str());
     }
     for (PresetFolder* folder = from ? from->nextInTree(true) : nullptr; folder;
-         folder = folder->nextInTree(true)) {
-      showFolder(folder, 0);
-      if (!mItems.empty()) {
-        showFolder(folder, 1);
-        if (mItems.empty()) continue;
+         folder = folder->nextInTree(true))
+      if (showAndHasPresets(*this, folder)) {
         loadPresetItem(mItems.front());
         return 0;
       }
-    }
   }
   if (const PresetListItem* first = firstPresetFromLocal()) loadPresetItem(*first);
   return -1;
@@ -108,22 +124,9 @@ std::int32_t ModulePresetList::selectNextPreset() {
 std::int32_t ModulePresetList::selectPreviousPreset() {
   if (library() && !usableLibrary()) return -1;
   std::lock_guard<std::recursive_mutex> lock(presetMutex());
-
-  PresetFolder* presetFolder =
-      mCurrentPresetFolderPath.empty() ? nullptr : folderAtTreePath(mCurrentPresetFolderPath);
-  if (presetFolder) {
-    const bool listed = mCurrentPresetId && findItemByPresetID(mCurrentPresetId, false);
-    if (!listed) showFolder(presetFolder, 1);
-  }
-  auto [item, index] = findCurrentPresetIndex();
-  if (item && presetFolder) {
-    if (PresetFolder* shown = currentFolder(); shown && item->folder() != shown) {
-      showFolder(shown, 1);
-      std::tie(item, index) = findCurrentPresetIndex();
-    }
-  }
+  const auto [item, index] = currentItemForStep(*this);
   const PresetListItem* found = nullptr;
-  if (item && presetFolder) {
+  if (item) {
     if (index - 1 >= 0) {
       loadPresetItem(mItems[std::size_t(index) - 1]);
       return index - 1;
@@ -131,16 +134,12 @@ std::int32_t ModulePresetList::selectPreviousPreset() {
     // The start of the folder: back through the folders before it (never the root).
     PresetFolder* from = folderAtTreePath(mCurrentFolderPath);
     for (PresetFolder* folder = from ? from->previousInTree(true) : nullptr;
-         folder && !folder->isRoot(); folder = folder->previousInTree(true)) {
-      showFolder(folder, 0);
-      if (!mItems.empty()) {
-        showFolder(folder, 1);
-        if (mItems.empty()) continue;
+         folder && !folder->isRoot(); folder = folder->previousInTree(true))
+      if (showAndHasPresets(*this, folder)) {
         const std::int32_t last = std::int32_t(mItems.size()) - 1;
         loadPresetItem(mItems.back());
         return last;
       }
-    }
     found = lastPresetOfTree(false);
   } else {
     found = lastPresetOfTree(true);
@@ -151,13 +150,8 @@ std::int32_t ModulePresetList::selectPreviousPreset() {
 
 const PresetListItem* ModulePresetList::firstPresetFromLocal() {
   for (PresetFolder* folder = topFolderNamed(rootFolder(), kLocalFolder); isFileFolder(folder);
-       folder = folder->nextInTree(true)) {
-    showFolder(folder, 0);
-    if (!mItems.empty()) {
-      showFolder(folder, 1);
-      if (!mItems.empty()) return &mItems.front();
-    }
-  }
+       folder = folder->nextInTree(true))
+    if (showAndHasPresets(*this, folder)) return &mItems.front();
   return nullptr;
 }
 
@@ -169,13 +163,8 @@ const PresetListItem* ModulePresetList::lastPresetOfTree(bool inFileFoldersOnly)
   for (PresetFolder* next = folder->nextInTree(true);
        next && (!inFileFoldersOnly || isFileFolder(next)); next = next->nextInTree(true))
     folder = next;
-  for (; folder && !folder->isRoot(); folder = folder->previousInTree(true)) {
-    showFolder(folder, 0);
-    if (!mItems.empty()) {
-      showFolder(folder, 1);
-      if (!mItems.empty()) return &mItems.back();
-    }
-  }
+  for (; folder && !folder->isRoot(); folder = folder->previousInTree(true))
+    if (showAndHasPresets(*this, folder)) return &mItems.back();
   return nullptr;
 }
 
