@@ -134,7 +134,8 @@ void ModulePresetList::writeCoreText(const char* name, const std::string& text) 
 PresetFolderQuery ModulePresetList::folderQuery() const {
   PresetFolderQuery query;
   query.showJunk = mPreferences.showJunk.value();
-  // The virtual folders (searches, marks, authors, banks) keep to the directory chosen last.
+  // The virtual folders (searches, marks, tags, duplicates, authors, banks) keep to the
+  // directory chosen last; none for no directory or "/".
   if (selectedFolderScope()) query.directoryFilter = mSelectedFolderPath;
   return query;
 }
@@ -535,15 +536,6 @@ void ModulePresetList::onShowJunkChanged(bool value) {
 }
 
 // ---- The view framework's calls
-
-void ModulePresetList::selectNextPreset() {
-  // Stepping loads a preset; the loader is not part of this list yet.
-  AM_STD::debugPrintf("selectNextPreset: no preset loader");
-}
-
-void ModulePresetList::selectPreviousPreset() {
-  AM_STD::debugPrintf("selectPreviousPreset: no preset loader");
-}
 
 void ModulePresetList::appendPresetBrowserPreferences(
     std::vector<const AM_ViewPreferenceDescription*>& out) {

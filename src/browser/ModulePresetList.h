@@ -313,9 +313,63 @@ class ModulePresetList final : public PresetListController,
   void beginEvents() override;
   void endEvents(bool inconclusive) override;
 
+  // ---- Stepping, folder rows and tags (ModulePresetListNavigation.cpp, ModulePresetListTags.cpp)
+  // Loads the preset after (before) the current one, going on into the following (preceding)
+  // folders of the tree, also collapsed ones, and showing each folder it passes. Past the end
+  // it starts again at the first preset of "Local" and the file folders after it; before the
+  // start it goes to the last preset of the whole tree. The index of the loaded item, -1 after
+  // a wrap, a first preset found elsewhere, or nothing done (a library that is not usable).
+  // Runs under the list's mutex.
+  std::int32_t selectNextPreset() override;
+  std::int32_t selectPreviousPreset() override;
+  // The searches behind the wraps: they show the folders as they look; the item found (in the
+  // folder on show) or null.
+  const PresetListItem* firstPresetFromLocal();
+  const PresetListItem* lastPresetOfTree(bool inFileFoldersOnly);
+  // The first item with the path's stem, extension and folder (compared element by element).
+  const PresetListItem* findItemByPath(const std::filesystem::path& path) const;
+  // The first item with the path's stem and extension, whatever its folder; {null, -1} if none.
+  std::pair<const PresetListItem*, int> findItemIndexByFileName(
+      const std::filesystem::path& path) const;
+  // The rows of the folder view below the selected folder (expanded on the way), depth counted
+  // from it; then, unless it is the root, every other top folder that is neither above it nor
+  // bound to a directory, with its open rows. "Junk" only while "ShowJunk" is on; a tag
+  // folder's children only when they have presets.
+  struct FolderRow {
+    std::int32_t depth = 0;
+    PresetFolder* folder = nullptr;
+  };
+  std::vector<FolderRow> collectFolderRows(bool inAllFolders);
+  // One tag on one preset. Mode 0 the library only; 1 also the ".qvp" file's meta comment; 2
+  // also the core's meta text of the tag's group and the library's listeners. False when the
+  // library refuses (10 category tags already).
+  bool addTagToPreset(std::int64_t presetID, std::int64_t tagID, int mode);
+  // The same with the group rules: a paired tag replaces its partner; with a taxonomy that shows
+  // sub-groups, a sub-group's own tag replaces its other tags and another tag replaces the own
+  // one. Only for a ".qvp" preset of a ready library; a refusal in mode 2 queues "Tag could not
+  // be set.".
+  bool setCategoryTags(std::int64_t presetID, std::int64_t tagID, int mode);
+  // The tag on every ".qvp" file among the paths that the library knows (mode 1); one box for
+  // the refusals. The number of presets the library knew.
+  std::int32_t setCategoryTagsOfSelection(const std::vector<std::filesystem::path>& paths,
+                                          std::int64_t tagID);
+  // Removes the tags lowest..highest from every ".qvp" file among the paths that the library
+  // knows; unless mode 0, their meta comments and the current preset's meta texts follow and
+  // the listeners are told. The number of presets the library knew.
+  std::int32_t removeTagRangeOfFiles(const std::vector<std::filesystem::path>& paths,
+                                     std::int64_t lowest, std::int64_t highest, int mode);
+  // Presets dragged onto a tag folder ("Add Tag %1", "Change Tag To %1" replacing the tags of
+  // the tag's group, "Presets have already Tag %1") or onto "[no Tags]" ("Remove All Tags").
+  AM_DragDrop::Response tagFolderDropResponse(AM_DragDrop::Session& session,
+                                              PresetTagFolder& target);
+  bool performTagFolderDrop(AM_DragDrop::Session& session, PresetTagFolder& target);
+  AM_DragDrop::Response untaggedFolderDropResponse(AM_DragDrop::Session& session);
+  bool performUntaggedFolderDrop(AM_DragDrop::Session& session);
+  // The tag folder's remove action on the selected items.
+  void removeFolderTagFromItems(PresetTagFolder& folder,
+                                const std::vector<const PresetListItem*>& items);
+
   // ---- The view framework's calls
-  void selectNextPreset() override;
-  void selectPreviousPreset() override;
   bool showJunk() const override { return mPreferences.showJunk.value(); }
   void setShowJunk(bool on) override { mPreferences.showJunk.set(on); }
   bool showEmptyFolders() const override { return mPreferences.showEmptyFolders.value(); }

@@ -542,30 +542,79 @@ class PresetFavouriteFolder final : public PresetFolderWithCountInName {
 // none (empty).
 std::string favouriteMarkIcon(int mark);
 
-// A tag, or (tag 0 with a group's name) a whole tag group.
+// A tag, or (tag 0 with a group's name) a whole tag group. Its presets are those that carry the
+// tag within the query's directory (junk-marked ones only when the query shows junk), in natural
+// name order, with a usable library (AM_PresetTagFolders.cpp). Drops and the remove action are
+// the list's (ModulePresetListTags.cpp).
 class PresetTagFolder final : public PresetFolderWithCountInName {
  public:
   PresetTagFolder(std::string name, std::int64_t tagID)
       : PresetFolderWithCountInName(std::move(name)), mTagID(tagID) {}
   const char* className() const override { return "PresetTagFolder"; }
   std::string detail() const override { return "tag=" + std::to_string(mTagID); }
+  std::string iconName() const override { return "BrowserIcon-TagsFolder"; }
   std::optional<std::int64_t> tagID() const override { return mTagID; }
+  std::string removeActionLabel() const override { return "Remove Tag '" + name() + "'"; }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
+  // Only the children that have presets are listed; one not counted yet still is (it is
+  // counted once it shows).
+  static bool listsChild(const PresetFolder& child) {
+    return child.countUnknown || child.hasContent();
+  }
+  void attachToTree() override;
+  void onDatabaseReady() override { invalidateCount(); }
+  void onTagsChanged() override { invalidateCount(); }
+  void onCurrentFolderChanged() override { invalidateCount(); }
+  void onFoldersChanged() override { invalidateCount(); }
 
  private:
   std::int64_t mTagID;
 };
 
+// "[no Tags]": the presets without a category tag (none of ID 20000 or above) within the
+// query's directory, junk rule as for a tag folder.
 class PresetUntaggedFolder final : public PresetFolderWithCountInName {
  public:
-  PresetUntaggedFolder() : PresetFolderWithCountInName("[no Tags]") {}
+  PresetUntaggedFolder() : PresetFolderWithCountInName("[no Tags]") { draggable = false; }
   const char* className() const override { return "PresetUntaggedFolder"; }
+  std::string iconName() const override { return "BrowserIcon-UntaggedFolder"; }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
+  void attachToTree() override;
+  void onDatabaseReady() override { invalidateCount(); }
+  void onTagsChanged() override { invalidateCount(); }
+  void onCurrentFolderChanged() override { invalidateCount(); }
+  void onFoldersChanged() override { invalidateCount(); }
 };
 
+// "Duplicate Names": the presets whose name occurs more than once. The count takes the names
+// that repeat within the query's directory and counts every preset of the library with such a
+// name; the list takes the names that repeat in the whole library and lists their presets
+// within the directory. Junk-marked presets are always included.
 class PresetDoubleNameFolder final : public PresetFolderWithCountInName {
  public:
-  PresetDoubleNameFolder() : PresetFolderWithCountInName("Duplicate Names") {}
+  PresetDoubleNameFolder() : PresetFolderWithCountInName("Duplicate Names") { draggable = false; }
   const char* className() const override { return "PresetDoubleNameFolder"; }
+  std::string iconName() const override { return "BrowserIcon-SearchFolder"; }
+  std::uint64_t presetCount(const PresetFolderQuery& query) const override;
+  std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
+  void attachToTree() override;
+  void onDatabaseReady() override { invalidateCount(); }
+  // A renamed preset (field 4, the name) may make or end a duplicate.
+  void onMetaDataChanged(int field) override {
+    if (field == 4) invalidateCount();
+  }
+  void onCurrentFolderChanged() override { invalidateCount(); }
+  void onFoldersChanged() override { invalidateCount(); }
+  void refreshCounts() override { invalidateCount(); }
 };
+
+// The statements of "Duplicate Names" (a directory filter as makePathGlobFilter writes it).
+std::string makeDuplicateNamesCountQuery(const std::optional<std::filesystem::path>& folder);
+// The condition of "[no Tags]".
+inline constexpr std::string_view kUntaggedCondition =
+    "p.presetID NOT IN (SELECT DISTINCT m.presetID FROM tagMap m WHERE m.tagID > 19999 )";
 
 // The name of a favourite mark: "Junk" (0), "Favourite <n>" (1 to 98), "None" (-1), else "?".
 std::string favouriteMarkName(int mark);

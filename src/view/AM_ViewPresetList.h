@@ -46,9 +46,11 @@ class AM_ViewPresetList {
   const std::string& presetListName() const { return mName; }
   std::int32_t presetListKind() const { return mKind; }
 
-  // Loads the next (previous) preset of the list's current folder.
-  virtual void selectNextPreset() = 0;
-  virtual void selectPreviousPreset() = 0;
+  // Loads the next (previous) preset of the list's current folder, or of the folders after
+  // (before) it; the index of the loaded preset in the folder on show, -1 when none was loaded
+  // there by a plain step (nothing loaded, or a wrap to another end of the tree).
+  virtual std::int32_t selectNextPreset() = 0;
+  virtual std::int32_t selectPreviousPreset() = 0;
   // Reads the current folder again (true keeps the position).
   virtual void refreshPresetList(bool keepPosition) = 0;
   // The browser's ShowJunk and ShowEmptyFolders preferences, the tag inspector, and the database

@@ -19,8 +19,8 @@ namespace {
 // The browser's list "Presets" as far as the information line uses it.
 struct FakePresetList : AM_ViewPresetList {
   FakePresetList() : AM_ViewPresetList("Presets", kKindMain) {}
-  void selectNextPreset() override {}
-  void selectPreviousPreset() override {}
+  std::int32_t selectNextPreset() override { return -1; }
+  std::int32_t selectPreviousPreset() override { return -1; }
   void refreshPresetList(bool) override {}
   void appendPresetBrowserPreferences(std::vector<const AM_ViewPreferenceDescription*>&) override {}
   std::vector<FolderPreset> currentFolderPresets() const override { return presets; }

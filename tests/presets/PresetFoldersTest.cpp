@@ -48,26 +48,26 @@ TEST_F(PresetFoldersTest, SampleTaxonomyWithGroupsShown) {
   PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
     PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
       PresetVirtualFolder "Bass" drag icon=BrowserIcon-TagsFolder
-        PresetTagFolder "Bass" drag tag=20000
-        PresetTagFolder "Sub" drag tag=20001
-        PresetTagFolder "Acid" drag tag=20002
+        PresetTagFolder "Bass" drag icon=BrowserIcon-TagsFolder tag=20000
+        PresetTagFolder "Sub" drag icon=BrowserIcon-TagsFolder tag=20001
+        PresetTagFolder "Acid" drag icon=BrowserIcon-TagsFolder tag=20002
       PresetVirtualFolder "Lead" drag icon=BrowserIcon-TagsFolder
-        PresetTagFolder "Lead" drag tag=30000
-        PresetTagFolder "Mono" drag tag=30001
-        PresetTagFolder "Sync" drag tag=30002
+        PresetTagFolder "Lead" drag icon=BrowserIcon-TagsFolder tag=30000
+        PresetTagFolder "Mono" drag icon=BrowserIcon-TagsFolder tag=30001
+        PresetTagFolder "Sync" drag icon=BrowserIcon-TagsFolder tag=30002
       PresetVirtualFolder "Pad" drag icon=BrowserIcon-TagsFolder
-        PresetTagFolder "Pad" drag tag=40000
-        PresetTagFolder "Soft" drag tag=40001
+        PresetTagFolder "Pad" drag icon=BrowserIcon-TagsFolder tag=40000
+        PresetTagFolder "Soft" drag icon=BrowserIcon-TagsFolder tag=40001
     PresetVirtualFolder "Features" collapsed icon=BrowserIcon-TagsFolder
-      PresetTagFolder "Arp" drag tag=50000
-      PresetTagFolder "Mono" drag tag=50001
-      PresetTagFolder "Chords" drag tag=50002
+      PresetTagFolder "Arp" drag icon=BrowserIcon-TagsFolder tag=50000
+      PresetTagFolder "Mono" drag icon=BrowserIcon-TagsFolder tag=50001
+      PresetTagFolder "Chords" drag icon=BrowserIcon-TagsFolder tag=50002
     PresetVirtualFolder "Character" collapsed drag icon=BrowserIcon-TagsFolder
-      PresetTagFolder "Warm" drag tag=60000
-      PresetTagFolder "Bright" drag tag=60001
-    PresetUntaggedFolder "[no Tags]"
+      PresetTagFolder "Warm" drag icon=BrowserIcon-TagsFolder tag=60000
+      PresetTagFolder "Bright" drag icon=BrowserIcon-TagsFolder tag=60001
+    PresetUntaggedFolder "[no Tags]" icon=BrowserIcon-UntaggedFolder
   PresetAuthorParentFolder "Author" collapsed icon=BrowserIcon-AuthorFolder
-  PresetDoubleNameFolder "Duplicate Names"
+  PresetDoubleNameFolder "Duplicate Names" icon=BrowserIcon-SearchFolder
 )");
 }
 
@@ -87,12 +87,12 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   PresetFavouriteFolder "Junk" collapsed drag icon=JunkIcon mark=0
   PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
     PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
-      PresetTagFolder "Low End" drag tag=20000
-      PresetTagFolder "Acid" drag tag=20001
-      PresetTagFolder "Mono" drag tag=30000
+      PresetTagFolder "Low End" drag icon=BrowserIcon-TagsFolder tag=20000
+      PresetTagFolder "Acid" drag icon=BrowserIcon-TagsFolder tag=20001
+      PresetTagFolder "Mono" drag icon=BrowserIcon-TagsFolder tag=30000
     PresetVirtualFolder "Character" collapsed drag icon=BrowserIcon-TagsFolder
-      PresetTagFolder "Warm" drag tag=40000
-    PresetUntaggedFolder "[no Tags]"
+      PresetTagFolder "Warm" drag icon=BrowserIcon-TagsFolder tag=40000
+    PresetUntaggedFolder "[no Tags]" icon=BrowserIcon-UntaggedFolder
   PresetAuthorParentFolder "Author" collapsed icon=BrowserIcon-AuthorFolder
 )"},
       // Only the marks: no "Tags" folder.
@@ -108,7 +108,7 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   PresetFavouriteFolder "Junk" collapsed drag icon=JunkIcon mark=0
   PresetVirtualFolder "Tags" collapsed icon=BrowserIcon-TagsFolder
     PresetVirtualFolder "Categories" collapsed icon=BrowserIcon-TagsFolder
-    PresetUntaggedFolder "[no Tags]"
+    PresetUntaggedFolder "[no Tags]" icon=BrowserIcon-UntaggedFolder
   PresetAuthorParentFolder "Author" collapsed icon=BrowserIcon-AuthorFolder
 )"},
   };
@@ -124,8 +124,9 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   const auto asTag = makeTagGroupFolder(*handle(), "Mood", 7, true);
   ASSERT_NE(asTag, nullptr);
   EXPECT_EQ(dumpFolderTree(*asTag),
-            "PresetTagFolder \"Mood\" drag tag=7\n  PresetTagFolder \"Calm\" drag tag=10000\n"
-            "  PresetTagFolder \"Dark\" drag tag=10001\n");
+            "PresetTagFolder \"Mood\" drag icon=BrowserIcon-TagsFolder tag=7\n"
+            "  PresetTagFolder \"Calm\" drag icon=BrowserIcon-TagsFolder tag=10000\n"
+            "  PresetTagFolder \"Dark\" drag icon=BrowserIcon-TagsFolder tag=10001\n");
   EXPECT_EQ(favouriteMarkName(98), "Favourite 98");
   EXPECT_EQ(favouriteMarkName(99), "?");
   EXPECT_EQ(favouriteMarkName(-1), "None");

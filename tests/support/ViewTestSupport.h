@@ -277,8 +277,14 @@ class TestPresetList : public trx_test::NullPresetList,
     editor.addTimerTask(this);
   }
   ~TestPresetList() override { editor().removeTimerTask(this); }
-  void selectNextPreset() override { calls.push_back("next"); }
-  void selectPreviousPreset() override { calls.push_back("previous"); }
+  std::int32_t selectNextPreset() override {
+    calls.push_back("next");
+    return -1;
+  }
+  std::int32_t selectPreviousPreset() override {
+    calls.push_back("previous");
+    return -1;
+  }
   void refreshPresetList(bool) override { calls.push_back("refresh"); }
   void notifyDatabaseState() override { calls.push_back("state"); }
   void pollDatabaseChanges() override { calls.push_back("poll"); }

@@ -43,6 +43,7 @@
 #include "AM_PresetManager.h"
 #include "GuiPresetList.h"
 #include "GuiPresetEdits.h"
+#include "GuiPresetStep.h"
 #include "ModulePresetList.h"
 #include "GuiTrace.h"
 #include "ParameterInfo.h"
@@ -1124,6 +1125,14 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          d.mViewMan->onTimer();
          return true;
        }},
+      {"next", "",
+       "the \"Presets\" list loads its next preset, on into the following folders (the trace "
+       "says \"next INDEX FILE FOLDER\")",
+       0, 0, [](D& d, C c) { return d.stepPreset(c, true); }},
+      {"previous", "",
+       "the \"Presets\" list loads its previous preset, back into the folders before (the "
+       "trace says \"previous INDEX FILE FOLDER\")",
+       0, 0, [](D& d, C c) { return d.stepPreset(c, false); }},
       {"answer", "TEXT", "the button the next dialog box gets (traced with the box)", 1, 1,
        [](D& d, C c) {
          d.mDialogs->queueAnswer(c.args[0]);
@@ -1172,6 +1181,16 @@ bool GuiDriver::savePreset(GuiDriver& d, const Call& c) {
   }
   d.mTrace->line("save " + name + " saved " + list->currentPresetName() +
                  list->currentExtension());
+  return true;
+}
+
+bool GuiDriver::stepPreset(const Call& c, bool forward) {
+  ModulePresetList* list = libraryList();
+  if (!list)
+    return c.fail(std::string(forward ? "next" : "previous") +
+                  " needs --data (the \"Presets\" list on the library)");
+  stepOnPresetList(*list, forward, [this] { mViewMan->onTimer(); }, *mTrace);
+  mViewMan->onTimer();
   return true;
 }
 

@@ -53,6 +53,11 @@
 //                          product's list and readers: the state goes to setStateInfo); the
 //                          trace and the log get "preset loaded PATH" or "preset not loaded
 //                          PATH"
+//   next / previous        that list loads its next (previous) preset, on into the folders
+//                          after (before) the one on show, once a running scan has ended; the
+//                          trace gets "next INDEX FILE FOLDER" ("previous ..."): the index the
+//                          list answered (-1: a wrap or nothing loaded), the current preset's
+//                          file name and the folder on show
 //   dropfolder SOURCE TARGET  that list's folder at the tree path SOURCE dragged out as a folder
 //                          and dropped on the folder at TARGET ("\\" the root) through the
 //                          list's drop: the trace gets the feedback, the dialogs, "drop taken"
@@ -200,6 +205,8 @@ class GuiDriver {
   // "save NAME": the "Presets" list saves the engine's state as that preset; the trace tells
   // how it ended.
   static bool savePreset(GuiDriver& driver, const Call& call);
+  // "next" / "previous": the "Presets" list steps to the next or previous preset, traced.
+  bool stepPreset(const Call& call, bool forward);
   // The drag commands (and the fake list's folder and library); they check their own counts.
   static bool runDragCommand(GuiDriver& driver, const Call& call);
   bool setUp(std::string& error);

@@ -59,9 +59,15 @@ void GuiPresetList::record(const std::string& call) {
   if (mTrace) mTrace->line("list " + presetListName() + " " + call);
 }
 
-void GuiPresetList::selectNextPreset() { record("selectNextPreset"); }
+std::int32_t GuiPresetList::selectNextPreset() {
+  record("selectNextPreset");
+  return -1;
+}
 
-void GuiPresetList::selectPreviousPreset() { record("selectPreviousPreset"); }
+std::int32_t GuiPresetList::selectPreviousPreset() {
+  record("selectPreviousPreset");
+  return -1;
+}
 
 void GuiPresetList::refreshPresetList(bool keepPosition) {
   record(keepPosition ? "refreshPresetList 1" : "refreshPresetList 0");

@@ -34,8 +34,8 @@ class GuiPresetList final : public PresetListController,
   // Installs the factory of these lists into the process-wide preset manager.
   static void install(GuiTrace* trace);
 
-  void selectNextPreset() override;
-  void selectPreviousPreset() override;
+  std::int32_t selectNextPreset() override;
+  std::int32_t selectPreviousPreset() override;
   void refreshPresetList(bool keepPosition) override;
   void setCurrentPreset(const std::string& name, const std::string& extension,
                         std::int64_t presetId) override;
