@@ -72,8 +72,9 @@ TEST_F(PresetStepDriver, StepsCrossFoldersAndWrap) {
                        "previous 1 B.qvp \\Local\\Bass",
                        "previous 0 A.qvp \\Local\\Bass",
                        // Before the start: the last preset of the whole tree, here the last of
-                       // "[no Tags]", which holds every preset of this untagged library.
-                       "previous -1 Soft.qvp \\Tags\\[no Tags]",
+                       // "[no Author]" (the tree's last folder with presets), which holds every
+                       // preset of this library without authors.
+                       "previous -1 Soft.qvp \\Author\\[no Author]",
                        // Past the end: back to the first preset of "Local".
                        "next -1 A.qvp \\Local\\Bass",
                    }));
