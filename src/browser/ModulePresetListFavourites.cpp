@@ -41,14 +41,6 @@ bool isNotMacSideFile(const fs::path& path) {
   return !AM_Presets::narrowPath(path.filename()).starts_with("._");
 }
 
-// The folder a drag of this list's folder tree brings; null for anything else.
-PresetFolder* draggedTreeFolder(const AM_Clipboard::Item& item, const ModulePresetList& list) {
-  const auto* folderItem = dynamic_cast<const PresetFolderItem*>(&item);
-  if (!folderItem || !folderItem->promiser || folderItem->promiser->ownerList() != &list)
-    return nullptr;
-  return folderItem->promiser;
-}
-
 // A folder only this drag's file is written into: made with mode 0700, so no other user or
 // instance writes, reads or removes what is in it; removed with everything in it when the
 // drag item goes.
@@ -209,7 +201,7 @@ AM_DragDrop::Response ModulePresetList::favouritesDropResponse(AM_DragDrop::Sess
         const std::size_t count = countKnownItems(folders->files, isNotMacSideFile);
         return count > 0 ? markAs(std::int32_t(count)) : response;
       }
-      PresetFolder* dragged = draggedTreeFolder(*folders, *this);
+      PresetFolder* dragged = draggedTreeFolder(*folders);
       if (!dragged || dragged == &target) return response;
       if (const auto* other = dynamic_cast<const PresetFavouriteFolder*>(dragged)) {
         session.itemCount = 1;
@@ -314,7 +306,7 @@ bool ModulePresetList::performFavouritesDrop(AM_DragDrop::Session& session, Pres
   if (AM_Clipboard::Item* presets = favouritesDropItem(session, dragDataType())) {
     if (!presets->promised) paths = presets->files;
   } else if (AM_Clipboard::Item* folders = favouritesDropItem(session, AM_Clipboard::kFolder)) {
-    paths = folders->promised ? collectSelectedPresetPaths(draggedTreeFolder(*folders, *this))
+    paths = folders->promised ? collectSelectedPresetPaths(draggedTreeFolder(*folders))
                               : folders->files;
   }
   if (paths.empty()) return false;
