@@ -83,7 +83,10 @@ char32_t foldCase(char32_t c) {
   return char32_t(utf8proc_tolower(utf8proc_int32_t(c)));
 }
 
-int compareKeys(const std::u32string& a, const std::u32string& b) {
+// Fold is applied to each character that is not part of a digit run; a key folded beforehand
+// compares with an identity fold, which gives the same result.
+template <class Fold>
+int compareKeysWith(std::u32string_view a, std::u32string_view b, Fold fold) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (isDigit(a[i]) && isDigit(b[j])) {
@@ -103,7 +106,7 @@ int compareKeys(const std::u32string& a, const std::u32string& b) {
       j = endB;
       continue;
     }
-    const char32_t ca = foldCase(a[i]), cb = foldCase(b[j]);
+    const char32_t ca = fold(a[i]), cb = fold(b[j]);
     if (ca != cb) return ca < cb ? -1 : 1;
     ++i;
     ++j;
@@ -111,6 +114,10 @@ int compareKeys(const std::u32string& a, const std::u32string& b) {
   const std::size_t restA = a.size() - i, restB = b.size() - j;
   if (restA == restB) return 0;
   return restA < restB ? -1 : 1;
+}
+
+int compareKeys(std::u32string_view a, std::u32string_view b) {
+  return compareKeysWith(a, b, foldCase);
 }
 
 bool hasHiddenName(const fs::path& entry) {
@@ -399,6 +406,16 @@ std::size_t countVisibleFiles(const fs::path& folder) {
 
 int compareNamesLogically(std::string_view first, std::string_view second) {
   return compareKeys(decodeUtf8Leniently(first), decodeUtf8Leniently(second));
+}
+
+std::u32string logicalNameKey(std::string_view name) {
+  std::u32string key = decodeUtf8Leniently(name);
+  for (char32_t& c : key) c = foldCase(c);  // case folding never makes or unmakes a digit
+  return key;
+}
+
+int compareLogicalNameKeys(std::u32string_view first, std::u32string_view second) {
+  return compareKeysWith(first, second, [](char32_t c) { return c; });
 }
 
 int compareWideNamesLogically(std::u16string_view first, std::u16string_view second) {

@@ -70,10 +70,10 @@ std::string makeFilteredPresetListQuery(std::string_view condition, bool include
 
 std::string makeFilteredPresetCountQuery(std::string_view condition, bool includeJunk,
                                          const std::optional<std::filesystem::path>& folder) {
-  // Counts presets, not joined rows: a preset with both a junk and a favourite row is one.
-  return filteredQuery("SELECT COUNT(DISTINCT p.presetID) " + std::string(kMarkJoin) +
-                           " AND m.tagID < 10000",
-                       condition, includeJunk, folder);
+  // Counts the presets' own rows: joining their marks would make a row per mark to take apart
+  // again, and a preset with both a junk and a favourite row is still one.
+  return filteredQuery("SELECT COUNT(p.presetID) FROM main.presets p", condition, includeJunk,
+                       folder);
 }
 
 std::string makeDuplicateNamesQuery(const std::optional<std::filesystem::path>& folder) {

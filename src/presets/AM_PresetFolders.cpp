@@ -54,11 +54,22 @@ PresetListController* PresetFolder::ownerList() const {
 }
 
 void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& records) {
-  std::sort(records.begin(), records.end(), [](const auto& first, const auto& second) {
-    const int order = AM_STD::compareNamesLogically(first->name, second->name);
+  struct Keyed {
+    std::u32string key;
+    std::unique_ptr<PresetListItem::Data> record;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(records.size());
+  for (auto& record : records)
+    keyed.push_back({AM_STD::logicalNameKey(record->name), std::move(record)});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& first, const Keyed& second) {
+    const int order = AM_STD::compareLogicalNameKeys(first.key, second.key);
     if (order != 0) return order < 0;
-    return first->id != second->id ? first->id < second->id : first->mark < second->mark;
+    const auto& a = *first.record;
+    const auto& b = *second.record;
+    return a.id != b.id ? a.id < b.id : a.mark < b.mark;
   });
+  for (std::size_t i = 0; i < keyed.size(); ++i) records[i] = std::move(keyed[i].record);
   std::erase_if(records, [previous = std::optional<std::int64_t>()](const auto& record) mutable {
     const bool repeated = previous == record->id;
     previous = record->id;

@@ -523,11 +523,18 @@ TEST(NaturalOrder, ComparesNumbersByValueAndLettersWithoutCase) {
       {"\xc3\x84pfel", "\xc3\xa4pfel", 0},  // Ä and ä
       {"\xff", "\xfe", 1},                  // undecodable bytes stay distinct
       {"abc\xff", "abc", 1},
+      {"\xc3\x89tude", "Zebra", 1},  // É folds to é, after every ASCII letter
+      {"\xe2\x84\xaa" "9", "k10", -1},  // the Kelvin sign folds to k; the digits still compare
+      {"Pad 10", "pad 2", 1},
   };
   const auto sign = [](int v) { return (v > 0) - (v < 0); };
   for (const auto& c : cases) {
     EXPECT_EQ(sign(compareNamesLogically(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
     EXPECT_EQ(sign(compareNamesLogically(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+    // Keys made once give the same order as comparing the names each time.
+    const std::u32string keyA = logicalNameKey(c.a), keyB = logicalNameKey(c.b);
+    EXPECT_EQ(sign(compareLogicalNameKeys(keyA, keyB)), c.sign) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(compareLogicalNameKeys(keyB, keyA)), -c.sign) << c.b << " vs " << c.a;
   }
   EXPECT_LT(compareWideNamesLogically(u"file2", u"file10"), 0);
   EXPECT_EQ(compareWideNamesLogically(u"\U0001F600 B", u"\U0001F600 b"), 0);

@@ -35,8 +35,7 @@ TEST(BrowserQueryTexts, StatementsReadAsTheFoldersExpect) {
        "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN "
        "main.tagMap m ON m.presetID = p.presetID  AND m.tagID < 10000;"},
       {makeFilteredPresetCountQuery("p.bank = ?1", false, widePath("\\Local")),
-       "SELECT COUNT(DISTINCT p.presetID) FROM main.presets p LEFT JOIN main.tagMap m ON "
-       "m.presetID = p.presetID  AND m.tagID < 10000 WHERE p.bank = ?1 AND (p.path GLOB "
+       "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.bank = ?1 AND (p.path GLOB "
        "'\\Local\\*' OR p.path = '\\Local') AND " + notJunk + ";"},
       {makeDuplicateNamesQuery(widePath("\\Local")),
        "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM presets p LEFT JOIN tagMap m "

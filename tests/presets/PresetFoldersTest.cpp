@@ -132,6 +132,41 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   EXPECT_EQ(favouriteMarkName(-1), "None");
 }
 
+// Every library folder lists its rows in this order: names in natural order, equal names (the
+// same name in two folders) by preset ID, and one row per preset, the one of its lowest mark.
+TEST(PresetRecordOrder, NamesNaturallyThenPresetIDOneRowPerPreset) {
+  struct Row {
+    std::int64_t id;
+    std::string name;
+    int mark;
+    bool operator==(const Row&) const = default;
+  };
+  const std::vector<Row> rows = {
+      {5, "Pad 2", -1},          {3, "pad 10", -1},       {9, "Pad 1", -1},
+      {7, "Pad 1", 2},           {7, "Pad 1", 1},         {6, "\xc3\xa9tude", -1},
+      {4, "\xc3\x89tude", -1}, {2, "Etude 2", -1},      {8, "Zebra", -1},
+      {1, "Pad 01", -1},
+  };
+  std::vector<std::unique_ptr<PresetListItem::Data>> records;
+  for (const Row& row : rows) {
+    records.push_back(std::make_unique<PresetListItem::Data>());
+    records.back()->id = row.id;
+    records.back()->name = row.name;
+    records.back()->mark = row.mark;
+  }
+  orderPresetRecords(records);
+  std::vector<Row> ordered;
+  for (const auto& record : records) ordered.push_back({record->id, record->name, record->mark});
+  const std::vector<Row> expected = {
+      {2, "Etude 2", -1}, {1, "Pad 01", -1}, {7, "Pad 1", 1},
+      {9, "Pad 1", -1},   {5, "Pad 2", -1},  {3, "pad 10", -1},
+      {8, "Zebra", -1},   {4, "\xc3\x89tude", -1}, {6, "\xc3\xa9tude", -1},
+  };
+  ASSERT_EQ(ordered.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(ordered[i] == expected[i]) << i << ": " << ordered[i].id << " " << ordered[i].name;
+}
+
 }  // namespace
 
 }  // namespace
