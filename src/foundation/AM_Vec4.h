@@ -151,6 +151,30 @@ inline std::uint32_t packBytesTruncated(AM_Vec4 a) {
   const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(limited), _mm_setzero_si128());
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
+// The four pixels of 16 bytes (any address) as four float lanes each, lane 0 the low byte.
+inline void unpackPixels(AM_Vec4i inBytes, AM_Vec4 outPixels[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_unpacklo_epi8(inBytes.v, zero);
+  const __m128i hi = _mm_unpackhi_epi8(inBytes.v, zero);
+  outPixels[0] = AM_Vec4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
+  outPixels[1] = AM_Vec4(_mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
+  outPixels[2] = AM_Vec4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
+  outPixels[3] = AM_Vec4(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
+}
+// Four pixels packed as packBytesTruncated packs one, pixel 0 in the low four bytes.
+inline AM_Vec4i packPixelsTruncated(AM_Vec4 a, AM_Vec4 b, AM_Vec4 c, AM_Vec4 d) {
+  const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+  auto word = [&](AM_Vec4 x) { return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(x.v, zero), top)); };
+  return AM_Vec4i(
+      _mm_packus_epi16(_mm_packs_epi32(word(a), word(b)), _mm_packs_epi32(word(c), word(d))));
+}
+// Every pixel's colour bytes (the low three) limited to its alpha byte (the high one).
+inline AM_Vec4i colourWithinAlpha(AM_Vec4i inPixels) {
+  __m128i alpha = _mm_and_si128(inPixels.v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  alpha = _mm_or_si128(alpha, _mm_srli_epi32(alpha, 8));
+  alpha = _mm_or_si128(alpha, _mm_srli_epi32(alpha, 16));
+  return AM_Vec4i(_mm_min_epu8(inPixels.v, alpha));
+}
 
 #else
 
@@ -305,6 +329,27 @@ inline std::uint32_t packBytesTruncated(AM_Vec4 a) {
   for (int i = 0; i < 4; ++i) {
     const float v = a.v[i] > 0.0f ? (a.v[i] < 255.0f ? a.v[i] : 255.0f) : 0.0f;
     out |= static_cast<std::uint32_t>(v) << (8 * i);
+  }
+  return out;
+}
+inline void unpackPixels(AM_Vec4i inBytes, AM_Vec4 outPixels[4]) {
+  for (int i = 0; i < 4; ++i) outPixels[i] = unpackBytes(static_cast<std::uint32_t>(inBytes.v[i]));
+}
+inline AM_Vec4i packPixelsTruncated(AM_Vec4 a, AM_Vec4 b, AM_Vec4 c, AM_Vec4 d) {
+  return AM_Vec4i(
+      static_cast<int32_t>(packBytesTruncated(a)), static_cast<int32_t>(packBytesTruncated(b)),
+      static_cast<int32_t>(packBytesTruncated(c)), static_cast<int32_t>(packBytesTruncated(d)));
+}
+inline AM_Vec4i colourWithinAlpha(AM_Vec4i inPixels) {
+  AM_Vec4i out;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint32_t word = static_cast<std::uint32_t>(inPixels.v[i]), a = word >> 24;
+    std::uint32_t limited = word & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const std::uint32_t c = (word >> shift) & 255u;
+      limited |= (c < a ? c : a) << shift;
+    }
+    out.v[i] = static_cast<int32_t>(limited);
   }
   return out;
 }

@@ -146,6 +146,53 @@ auto smoothStep(float k0, float dk) {
   };
 }
 
+// runPass with smoothStep, four pixels packed at once: four rows side by side in the sideways
+// passes, four neighbouring columns (read and written as 16 bytes) in the vertical ones. Every
+// pixel takes the same steps as in smoothStep, in the same order; rows and columns short of four
+// go through runPass.
+void smoothPass(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
+                Pass pass, float k0, float dk) {
+  const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
+  if (pass == Pass::kRightward || pass == Pass::kLeftward) {
+    const bool right = pass == Pass::kRightward;
+    const std::ptrdiff_t advance = right ? 4 : -4;
+    const std::int32_t whole = height / 4 * 4;
+    for (std::int32_t y = 0; y < whole; y += 4) {
+      AM_Vec4 running[4];
+      std::uint8_t* p = buffer + y * row + (right ? 0 : std::ptrdiff_t(width - 1) * 4);
+      for (std::int32_t i = 0; i < width; ++i, p += advance) {
+        const AM_Vec4 k(k0 + float(i) * dk);
+        for (std::int32_t r = 0; r < 4; ++r)
+          running[r] += (unpackBytes(loadPixel(p + r * row)) - running[r]) * k;
+        std::uint32_t words[4];
+        storeBytes(
+            colourWithinAlpha(packPixelsTruncated(running[0], running[1], running[2], running[3])),
+            words);
+        for (std::int32_t r = 0; r < 4; ++r) storePixel(p + r * row, words[r]);
+      }
+    }
+    if (whole < height)
+      runPass(buffer + whole * row, width, stride, height - whole, pass, smoothStep(k0, dk));
+    return;
+  }
+  const std::int32_t whole = width / 4 * 4;
+  std::vector<AM_Vec4> running(static_cast<std::size_t>(whole));
+  for (std::int32_t i = 0; i < height; ++i) {
+    std::uint8_t* p = buffer + (pass == Pass::kDownward ? i : height - 1 - i) * row;
+    const AM_Vec4 k(k0 + float(i) * dk);
+    for (std::int32_t x = 0; x < whole; x += 4, p += 16) {
+      AM_Vec4 pixels[4];
+      unpackPixels(loadBytes(p), pixels);
+      AM_Vec4* r = running.data() + x;
+      for (std::int32_t j = 0; j < 4; ++j) r[j] += (pixels[j] - r[j]) * k;
+      storeBytes(colourWithinAlpha(packPixelsTruncated(r[0], r[1], r[2], r[3])), p);
+    }
+  }
+  if (whole < width)
+    runPass(buffer + std::ptrdiff_t(whole) * 4, width - whole, stride, height, pass,
+            smoothStep(k0, dk));
+}
+
 // y = byte x (1 - s) - s x y on blue, green and red; alpha stays, and the colours, which ring
 // above and below the edges, stay within it.
 auto ringStep(float s) {
@@ -254,7 +301,7 @@ void AM_Context::smearGraded(float rightStart, float leftStart, float downStart,
     // The factor runs from 1 - start towards 1 - end over the pass's pixels.
     const float k0 = 1.0f - g.start;
     const float dk = ((1.0f - g.end) - (1.0f - g.start)) / float(g.length);
-    runPass(mBuffer, mWidth, mStride, mHeight, g.pass, smoothStep(k0, dk));
+    smoothPass(mBuffer, mWidth, mStride, mHeight, g.pass, k0, dk);
   }
 }
 
@@ -264,12 +311,12 @@ void AM_Context::softenBothWays(float strength, float direction) {
   std::int32_t m = truncToInt(double(direction) * 3.0);
   if (m == 3) m = 2;
   if (m == 0 || m == 2) {
-    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kRightward, smoothStep(k, 0.0f));
-    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kLeftward, smoothStep(k, 0.0f));
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kRightward, k, 0.0f);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kLeftward, k, 0.0f);
   }
   if (m == 0 || m == 1) {
-    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kDownward, smoothStep(k, 0.0f));
-    runPass(mBuffer, mWidth, mStride, mHeight, Pass::kUpward, smoothStep(k, 0.0f));
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kDownward, k, 0.0f);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kUpward, k, 0.0f);
   }
 }
 

@@ -3,6 +3,7 @@
 // repeatable seeded noise and the hue changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -205,6 +206,50 @@ TEST(Filters, RowPassesTreatEveryRowAsIfAlone) {
     EXPECT_EQ(std::vector<std::uint8_t>(all.begin() + 13 * 4 * y, all.begin() + 13 * 4 * (y + 1)),
               expected)
         << "row " << y;
+  }
+}
+
+TEST(Filters, EveryLineIsSmearedAsIfAlone) {
+  // Lines are smeared four at a time and the ones left over one by one: each row (each column)
+  // of a smeared 7 x 7 picture, whose rows are padded to 9 pixels, equals that line smeared as
+  // a picture of its own. A negative strength overshoots, so colours are also clipped to alpha.
+  struct Case {
+    bool rows;
+    float start, end;  // of both passes along the lines
+  };
+  const Case cases[] = {{true, -0.5f, 0.3f}, {false, 0.6f, 0.1f}, {false, -0.5f, 0.3f}};
+  constexpr int kSize = 7, kStride = 9;
+  std::mt19937 random(11u);
+  PaddedContext whole(kSize, kStride, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int a = int(random() % 256u);
+      setPixel(whole, x, y, {int(random() % unsigned(a + 1)), a / 2, a, a});
+    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows ? "rows" : "columns");
+    const auto smear = [&c](AM_Context& context) {
+      if (c.rows)
+        context.smearGraded(c.start, c.start, 0, 0, c.end, c.end, 0, 0);
+      else
+        context.smearGraded(0, 0, c.start, c.start, 0, 0, c.end, c.end);
+    };
+    PaddedContext copy(kSize, kStride, kSize);
+    std::copy(whole.mPixels.begin(), whole.mPixels.end(), copy.mPixels.begin());
+    smear(copy);
+    for (int x = kSize; x < kStride; ++x)
+      EXPECT_EQ(pixelAt(copy, x, 3), (Pixel{171, 171, 171, 171}));
+    for (int line = 0; line < kSize; ++line) {
+      AM_MemoryContext alone(c.rows ? kSize : 1, c.rows ? 1 : kSize);
+      for (int i = 0; i < kSize; ++i)
+        setPixel(alone, c.rows ? i : 0, c.rows ? 0 : i,
+                 c.rows ? pixelAt(whole, i, line) : pixelAt(whole, line, i));
+      smear(alone);
+      for (int i = 0; i < kSize; ++i)
+        EXPECT_EQ(c.rows ? pixelAt(copy, i, line) : pixelAt(copy, line, i),
+                  c.rows ? pixelAt(alone, i, 0) : pixelAt(alone, 0, i))
+            << "line " << line << " pixel " << i;
+    }
   }
 }
 
