@@ -286,6 +286,15 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // 6 or 1, a scan is marked as running, or another process owns the library. SQLite and
   // thread errors throw.
   bool startRescan(bool verbose, bool slowScan, int mode);
+  // Installs (AM_PresetDatabaseInstall.cpp). [editor] An install writes into the library's
+  // folders: scan flag 2 and status 2, published; the scan-running mark holds scans and the
+  // flag check off meanwhile. False (nothing changed) unless the library is ready and owned by
+  // this process; SQLite errors throw.
+  bool beginInstallUpdate();
+  // [editor] The install has ended: scan flag 0, status 6, published, mark off, folder cache
+  // rebuilt, and every listener told about the installed content. SQLite errors throw (the
+  // status is set back to ready all the same).
+  void endInstallUpdate();
   // [scan thread] Ends a scan told to stop: scan flag 3, status 6, scan-running mark off.
   // Always false. Throws when the flag cannot be written (nothing else changes then).
   bool markScanAborted();

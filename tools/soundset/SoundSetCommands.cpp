@@ -11,6 +11,10 @@
 #include <thread>
 
 #include "AM_ArchiveJobService.h"
+#include "AM_InstallJob.h"
+#include "AM_PresetDatabase.h"
+#include "AM_PresetDatabaseImpl.h"
+#include "ArchiveLibraryBridge.h"
 #include "AM_ArchiveProgress.h"
 #include "AM_FileArchiveDir.h"
 #include "AM_FileArchiveZip.h"
@@ -378,6 +382,81 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
                                    folder.string(), context->errors);
   };
   return runJob(context, "unpack-archive", body, out);
+}
+
+int installArchiveInto(const fs::path& archive, const fs::path& dataFolder, std::FILE* out) {
+  if (!AM_STD::isValidDataFolder(dataFolder, u"Trommelux")) {
+    print(out, fmt::format("error: {} is not a Trommelux.data folder (with its Data entry)\n",
+                           dataFolder.string()));
+    return 2;
+  }
+  DataFolderLocation location(fs::absolute(dataFolder));
+  AM_Platform::installPluginLocation(&location);
+  struct Uninstall {
+    ~Uninstall() { AM_Platform::installPluginLocation(nullptr); }
+  } uninstall;
+
+  // The "Presets" library as the instrument opens it: its file in the data folder's database
+  // folder, the shared and the user's preset folders as its roots, the tag list in Scripts.
+  const auto databaseFolder = SFindDirectory(14, 1, kMaker, kProduct, kProduct, 0);
+  const auto local = SFindDirectory(AM_STD::kFolderPresets, 1, kMaker, kProduct, kProduct, 0);
+  const auto user = SFindDirectory(AM_STD::kFolderPresets, 0, kMaker, kProduct, kProduct, 0);
+  if (!databaseFolder || !local || !user) {
+    print(out, "error: the preset folders of the data folder cannot be made\n");
+    return 2;
+  }
+  const fs::path scripts = fs::absolute(dataFolder) / "Scripts";
+  AM_Presets::Database database(*databaseFolder / "Trommelux_Presets.presetsdb");
+  database.addRoot("\\Local", *local);
+  database.addRoot("\\User", *user);
+  AM_Presets::Database::Impl& library = database.impl();
+  library.setUp(scripts / "Trommelux_Presets.tags", scripts / "Trommelux.nksmap", false, false,
+                false);
+  const auto settle = [&library] {
+    while (library.scanRunning() || library.hasScanThread() ||
+           library.publishedStatus() != library.status()) {
+      library.onTimer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  settle();
+  if (library.status() != AM_Presets::kStatusReady) {
+    print(out, fmt::format("error: the preset library is not ready (status {})\n",
+                           library.status()));
+    return 2;
+  }
+
+  auto context = std::make_shared<InstallThreadContext>();
+  context->makerName = kMaker;
+  context->productFolderName = kProduct;
+  context->productName = kProduct;
+  context->conflictDecision = InstallThreadContext::kBackUp;
+  auto progress = std::make_shared<SharedProgress>();
+  AM_TimerLoop loop;
+  TerminalBar bar(stderr);
+  try {
+    JobService service(loop);
+    startInstallJob(service, std::make_shared<ArchiveLibraryBridge>(library), {archive}, context,
+                    progress);
+    while (loop.tick() > 0) {
+      bar.draw(*progress);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  } catch (const std::exception& e) {
+    bar.end();
+    print(out, fmt::format("error: the install could not start - {}\n", e.what()));
+    return 2;
+  }
+  bar.end();
+  settle();
+  print(out, progress->currentMessage() + "\n");
+  if (context->backupFlag) print(out, "Some modified files were found and have been backed up.\n");
+  if (context->errorCount > 0) {
+    print(out, fmt::format("{} errors during install, first error: {}\n", context->errorCount,
+                           context->firstError));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace soundset

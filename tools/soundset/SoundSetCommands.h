@@ -10,6 +10,10 @@
 //   folder;
 //                              names with an element beginning with "." are left out, and a
 //                              link that leads outside the folder is refused with a message
+//   install ARCHIVE --data DATAFOLDER
+//                              installs the sound set into the data folder's content folders
+//                              and its "Presets" library (as the editor's drop does, edited
+//                              files backed up); exit 1 when errors were counted
 //   unpack ARCHIVE FOLDER      every entry below FOLDER, which is made (with its parents) when
 //                              it does not exist; nothing is written outside it and no
 //                              existing file is replaced; nothing at all when the entries would
@@ -34,5 +38,7 @@ int packFolder(const std::filesystem::path& folder, const std::filesystem::path&
                std::FILE* out);
 int unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
                   std::FILE* out);
+int installArchiveInto(const std::filesystem::path& archive,
+                       const std::filesystem::path& dataFolder, std::FILE* out);
 
 }  // namespace soundset

@@ -15,12 +15,14 @@ constexpr const char* kUsage =
     "       trommelux-soundset plan ARCHIVE DATAFOLDER\n"
     "       trommelux-soundset pack FOLDER ARCHIVE\n"
     "       trommelux-soundset unpack ARCHIVE FOLDER\n"
+    "       trommelux-soundset install ARCHIVE --data DATAFOLDER\n"
     "Looks into, checks, plans and makes sound-set archives with the instrument's own code.\n"
     "  list     entries with size, compressed size and CRC-32, then the description\n"
     "  verify   checks the description (config.json); status 1 when it finds errors\n"
     "  plan     where an install into the data folder would put each entry (dry run)\n"
     "  pack     a new archive of the folder; names with a part beginning with \".\" left out\n"
     "  unpack   every entry below FOLDER; nothing outside it, no existing file replaced\n"
+    "  install  into the data folder and its preset library, edited files backed up\n"
     "pack and unpack show a progress bar on a terminal.\n"
     "ARCHIVE is a folder or a .zip, .qorv-soundset or .qorv-locale file.\n"
     "Exit status: 0 done, 1 the command found problems, 2 it could not run.\n";
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && command == "verify") return soundset::verifyArchive(first, stdout);
     if (argc == 4 && command == "plan") return soundset::planInstallInto(first, argv[3], stdout);
     if (argc == 4 && command == "pack") return soundset::packFolder(first, argv[3], stdout);
+    if (argc == 5 && command == "install" && std::strcmp(argv[3], "--data") == 0)
+      return soundset::installArchiveInto(first, argv[4], stdout);
     if (argc == 4 && command == "unpack") return soundset::unpackArchive(first, argv[3], stdout);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error: %s\n", e.what());

@@ -1,0 +1,50 @@
+// The preset library during a sound-set install, through the bridge the install job uses: busy
+// with an update scan's flag and status while the job runs (also across the library's timer
+// steps), the job's files put into the library, ready and told afterwards.
+#include <gtest/gtest.h>
+
+#include "../presets/LibraryTestSupport.h"
+#include "ArchiveLibraryBridge.h"
+
+namespace archive_library_bridge_test_cpp {
+namespace {
+
+class ArchiveLibraryBridgeTest : public trx_test::LibraryTest {};
+
+TEST_F(ArchiveLibraryBridgeTest, TheLibraryIsBusyDuringTheInstallAndReadyAfterIt) {
+  AM_Presets::Database::Impl& library = setUpLibrary();
+  trx_test::RecordingList list;
+  AM_TimerLoop timer;
+  handle()->addListener(&list, timer);
+  ArchiveLibraryBridge bridge(library);
+
+  bridge.markBusy();
+  EXPECT_EQ(outside("SELECT scan FROM globals;"), 2);
+  for (int i = 0; i < 3; ++i) library.onTimer();  // the flag is ours, not another owner's
+  EXPECT_EQ(library.status(), AM_Presets::kStatusWalking);
+  EXPECT_EQ(library.publishedStatus(), AM_Presets::kStatusWalking);
+  EXPECT_FALSE(library.startRescan(false, false, 0));  // the scanner stands aside
+  EXPECT_THROW(bridge.markBusy(), std::runtime_error);
+
+  const auto preset = writePreset(user() / "Installed" / "A.qvp", "Author: Set");
+  std::vector<std::pair<int, int>> steps;
+  bridge.applyFileChanges({}, {preset},
+                          [&](int last, int current) { steps.emplace_back(last, current); });
+  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 0}}));
+
+  list.calls.clear();
+  bridge.markReady();
+  EXPECT_EQ(outside("SELECT scan FROM globals;"), 0);
+  EXPECT_EQ(library.status(), AM_Presets::kStatusReady);
+  EXPECT_EQ(outside("SELECT count(*) FROM presets WHERE name='A';"), 1);
+  EXPECT_EQ(list.count("state 6"), 1u);
+  EXPECT_EQ(list.count("installed"), 1u);
+  library.onTimer();
+  EXPECT_EQ(library.status(), AM_Presets::kStatusReady);
+  bridge.markBusy();  // ready again for the next install
+  bridge.markReady();
+  handle()->removeListener(&list);
+}
+
+}  // namespace
+}  // namespace archive_library_bridge_test_cpp
