@@ -6,11 +6,11 @@
 #include "AM_ChangedParameterSet.h"
 #include "AM_DebugLog.h"
 #include "AM_EditorControlTypes.h"
+#include "AM_EditorDropSession.h"
 #include "AM_FolderService.h"
 #include "AM_String.h"
 #include "AM_View_Interface.h"
 #include "AM_WindowsWindow.h"
-#include "AM_EditorDropSession.h"
 
 AM_PluginEditor::AM_PluginEditor(AM_View_Interface& viewInterface, AM_ChangedParameterSet* changed)
     : mViewInterface(viewInterface), mChanged(changed) {}
