@@ -37,6 +37,14 @@ struct RecordingDropClient : AM_EditorDropClient {
   void dropLeave() override { ++leaves; }
 };
 
+std::string sourceScript() {
+  const char* tools = std::getenv("TRX_XDND_TOOLS");
+  return ((tools ? std::filesystem::path(tools)
+                 : std::filesystem::path(__FILE__).parent_path() / "xdnd") /
+          "gtk_drag_source.py")
+      .string();
+}
+
 struct DropCase {
   const char* name;
   int fileCount;
@@ -69,11 +77,7 @@ TEST(EditorDropTarget, GtkSourceDragsFilesOntoTheWindow) {
       {"200 long names", 200, 1400, "copy", AM_DragDrop::kEffectCopy, AM_DragDrop::kEffectCopy,
        true},
   };
-  const char* tools = std::getenv("TRX_XDND_TOOLS");
-  const std::string script = ((tools ? std::filesystem::path(tools)
-                                     : std::filesystem::path(__FILE__).parent_path() / "xdnd") /
-                              "gtk_drag_source.py")
-                                 .string();
+  const std::string script = sourceScript();
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
     PrivateXServer server;
@@ -117,6 +121,42 @@ TEST(EditorDropTarget, GtkSourceDragsFilesOntoTheWindow) {
         << source.output();
     window.setDropClient(nullptr);
   }
+}
+
+// The source goes away in the middle of the drag: the editor ends the drag on its own.
+TEST(EditorDropTarget, ASourceThatVanishesEndsTheDrag) {
+  PrivateXServer server;
+  ASSERT_TRUE(server.running());
+  XTestHost host(8, 8);
+  RecordingClient windowClient;
+  RecordingDropClient client;
+  AM_WindowsWindow window(600, 400, DefaultRootWindow(host.display()), &windowClient);
+  ASSERT_TRUE(window.isOpen());
+  window.setDropClient(&client);
+  auto source = std::make_unique<ChildProgram>(
+      std::vector<std::string>{"/usr/bin/python3", sourceScript(), "900", "100", "copy"},
+      "/tmp/a.qvp\n");
+  ASSERT_TRUE(pumpUntil(window, [&] {
+    source->poll();
+    return source->output().find("ready") != std::string::npos;
+  }));
+  ChildProgram pointer({"xdotool", "mousemove", "1000",  "200", "sleep",     "0.2", "mousedown",
+                        "1",       "mousemove", "980",   "210", "sleep",     "0.2", "mousemove",
+                        "300",     "220",       "sleep", "0.3", "mousemove", "310", "230"});
+  ASSERT_TRUE(runWhilePumping(window, pointer));
+  ASSERT_TRUE(pumpUntil(window, [&] { return client.overs > 0; }));
+  EXPECT_TRUE(window.dropDragActive());
+  ::kill(source->pid(), SIGKILL);
+  source.reset();
+  EXPECT_TRUE(pumpUntil(window, [&] {
+    window.timerStep();
+    return !window.dropDragActive();
+  }));
+  EXPECT_EQ(client.enters, 1);
+  EXPECT_EQ(client.drops, 0);
+  EXPECT_EQ(client.leaves, 1);
+  runXdotool({"mouseup", "1"});
+  window.setDropClient(nullptr);
 }
 
 }  // namespace
