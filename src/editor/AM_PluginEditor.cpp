@@ -6,6 +6,7 @@
 #include "AM_ChangedParameterSet.h"
 #include "AM_DebugLog.h"
 #include "AM_EditorControlTypes.h"
+#include "AM_EditorDropSession.h"
 #include "AM_FolderService.h"
 #include "AM_String.h"
 #include "AM_View_Interface.h"
@@ -54,6 +55,8 @@ bool AM_PluginEditor::open(AM_XWindowId parent, const ProcessDescription& descri
     if (mAskHost && mHostResize) mHostResize(width, height);
   });
   mViewMan->attachWindow(mWindow.get());
+  mDropSession = std::make_unique<AM_EditorDropSession>(*mViewMan);
+  mWindow->setDropClient(mDropSession.get());
   mWindow->setBeforeShown([this] { drainChangedParameters(); });
   // Marks made before or while the editor loaded stay: the first step pushes them again, so a
   // change that raced the loading is never lost.
@@ -69,6 +72,7 @@ void AM_PluginEditor::close() {
     mViewMan->attachWindow(nullptr);
     mWindow.reset();
   }
+  mDropSession.reset();
   mViewMan->beforeDelete();
   mViewMan.reset();
   // The preset lists the editor made go with it, after the controls that used them.

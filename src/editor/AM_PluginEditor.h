@@ -37,6 +37,7 @@
 
 class AM_AGG_ViewMan;
 class AM_ChangedParameterSet;
+class AM_EditorDropSession;
 class AM_View_Interface;
 class AM_WindowsWindow;
 struct ProcessDescription;
@@ -99,6 +100,8 @@ class AM_PluginEditor final : public AM_EditorPump {
   AM_ChangedParameterSet* mChanged;
   std::unique_ptr<AM_AGG_ViewMan> mViewMan;
   std::unique_ptr<AM_WindowsWindow> mWindow;
+  // Files dragged onto the window from other applications, to the view manager's receivers.
+  std::unique_ptr<AM_EditorDropSession> mDropSession;
   std::function<void(std::int32_t, std::int32_t)> mHostResize;
   bool mAskHost = true;  // false while a size the host gave is applied
   AM_Rect mEditorRect{0.0f, 0.0f, float(kDefaultWidth), float(kDefaultHeight)};

@@ -9,6 +9,7 @@
 #include "AM_EditorKeys.h"
 #include "AM_EditorWindowClient.h"
 #include "AM_XConnection.h"
+#include "AM_XDndTarget.h"
 #include "AM_XImagePresenter.h"
 
 namespace {
@@ -63,6 +64,9 @@ class AM_WindowsWindow::Events final : public AM_XEventTarget {
         break;
       case LeaveNotify:
         if (event.xcrossing.detail != NotifyInferior) mWindow.onLeave(event.xcrossing.mode);
+        break;
+      case ClientMessage:
+        if (mWindow.mDndTarget) mWindow.mDndTarget->handleClientMessage(event.xclient);
         break;
       case UnmapNotify:
       case DestroyNotify:
@@ -142,6 +146,7 @@ AM_WindowsWindow::~AM_WindowsWindow() { close(); }
 
 void AM_WindowsWindow::close() {
   if (!mWindow) return;
+  mDndTarget.reset();
   {
     AM_XConnection::Call call(*mConnection);
     // Popups left open by mistake go quiet with the window.
@@ -161,6 +166,14 @@ void AM_WindowsWindow::close() {
   mConnection = nullptr;
 }
 
+void AM_WindowsWindow::setDropClient(AM_EditorDropClient* client) {
+  mDndTarget.reset();
+  if (client && mWindow)
+    mDndTarget = std::make_unique<AM_XDndTarget>(*mConnection, Window(mWindow), this, *client);
+}
+
+bool AM_WindowsWindow::dropDragActive() const { return mDndTarget && mDndTarget->dragActive(); }
+
 int AM_WindowsWindow::connectionFd() const { return mConnection ? mConnection->fd() : -1; }
 
 std::int32_t AM_WindowsWindow::openWindowCount() { return AM_XConnection::userCount(); }
@@ -179,6 +192,7 @@ void AM_WindowsWindow::processEvents() {
 
 void AM_WindowsWindow::timerStep() {
   if (!mWindow || !mClient) return;
+  if (mDndTarget) mDndTarget->step(AM_EditorDrive::nowNs());
   if (++mStepsSinceViewableCheck >= kViewableCheckSteps) {
     mStepsSinceViewableCheck = 0;
     refreshViewable();

@@ -34,8 +34,10 @@
 #include "AM_EditorTypes.h"
 #include "AM_WindowSurface.h"
 
+class AM_EditorDropClient;
 class AM_EditorWindowClient;
 class AM_XConnection;
+class AM_XDndTarget;
 class AM_XImagePresenter;
 
 class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
@@ -96,6 +98,11 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   bool copyTextToClipboard(const std::string& utf8);
   // The clipboard's text, "" when there is none or its owner does not answer within a second.
   std::string pasteTextFromClipboard();
+  // Drags of other applications over the window (X drag and drop) reach the client; null:
+  // the window takes no drops. The client outlives the window or is set to null first.
+  void setDropClient(AM_EditorDropClient* client);
+  // An outside drag is over the window now.
+  bool dropDragActive() const;
   // The work area of the screen (the root window's _NET_WORKAREA, else the whole screen).
   AM_WorkArea getWorkArea();
   // Pointer position and modifier flags now (the X counterpart of asking the keyboard state).
@@ -138,6 +145,7 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   std::function<void(std::int32_t, std::int32_t)> mHostResize;
   std::unique_ptr<Events> mEvents;
   std::unique_ptr<AM_XImagePresenter> mPresenter;
+  std::unique_ptr<AM_XDndTarget> mDndTarget;
   // The input method's context of this window (null: none).
   void* mInputContext = nullptr;
   // This window took the process's press guard and has not given it back yet.
