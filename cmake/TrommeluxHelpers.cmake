@@ -18,15 +18,16 @@ set(TROMMELUX_LIBRARY_FLAGS $<$<NOT:$<CONFIG:Debug>>:-fno-semantic-interposition
 # hits for a clone in any folder, and sanitizer reports still name the source file and line.
 # Turn the options off to compile every file on its own (scripts/check-unity-off builds so: it
 # shows a missing include that a batch hides; "--names" finds clashing names). Not batched: the
-# sound modules (the oscillator block's sources have compile options of their own, per file and
-# per instruction set), the editor (Xlib's macros, None among them, break the next file's headers)
-# and the VST 3 wrapper (its files use the interface's namespace, whose names clash with ours).
+# oscillator kernel's files (compile options of their own, per file and per instruction set: a
+# library names them NO_UNITY) and the VST 3 wrapper (its files use the interface's namespace,
+# whose names clash with ours). The editor's X11 files batch apart from the rest of it (Xlib's
+# macros, None among them, break the other files' headers: UNITY_APART).
 # The controls name their tables of ports, colours and graphics after the control
 # (kKnobPorts, kLabelColourNames) for this.
 option(TROMMELUX_UNITY_LIBS "Compile the files of a library in unity batches" ON)
 option(TROMMELUX_UNITY_TESTS "Compile the test files of an executable in unity batches" ON)
-set(TROMMELUX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
-set(TROMMELUX_UNITY_EXCLUDE "/src/(modules|editor|formats/vst3)/")
+set(TROMMELUX_UNITY_BATCH 32 CACHE STRING "Files per unity batch")
+set(TROMMELUX_UNITY_EXCLUDE "/src/formats/vst3/")
 
 # Precompiled headers: the standard headers that most files include (and GoogleTest for the
 # tests), parsed once per build instead of once per batch. A precompiled header is only valid
@@ -123,25 +124,48 @@ if(TROMMELUX_PCH)
   cmake_language(DEFER CALL trx_library_pch)
 endif()
 
-# trx_add_library(<name> SOURCES ... [DEPS ...])
+# trx_add_library(<name> SOURCES ... [NO_UNITY ...] [UNITY_APART ...] [DEPS ...])
 # One static library per subsystem folder; its public headers live beside the sources.
+# NO_UNITY names sources (also listed in SOURCES) that are compiled on their own: files with
+# compile options of their own, which a batch would not carry. UNITY_APART names sources batched
+# only among themselves: files whose system headers define macros that break the other files'
+# headers (Xlib's None, Bool, Status).
 function(trx_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;NO_UNITY;UNITY_APART" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(TROMMELUX_UNITY_LIBS)
+    foreach(kind IN ITEMS NO_UNITY UNITY_APART)
+      set(${kind})
+      foreach(source IN LISTS ARG_${kind})
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND ${kind} "${path}")
+      endforeach()
+    endforeach()
     set(batched)
+    set(apart)
     foreach(source IN LISTS sources)
       get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-      if(path MATCHES "\\.cpp$" AND NOT path MATCHES "${TROMMELUX_UNITY_EXCLUDE}")
+      if(NOT path MATCHES "\\.cpp$" OR path MATCHES "${TROMMELUX_UNITY_EXCLUDE}")
+        continue()
+      endif()
+      if(path IN_LIST UNITY_APART)
+        list(APPEND apart ${source})
+      elseif(NOT path IN_LIST NO_UNITY)
         list(APPEND batched ${source})
       endif()
     endforeach()
-    list(LENGTH batched batched_count)
-    if(batched_count GREATER 1)
-      list(REMOVE_ITEM sources ${batched})
-      trx_unity_batches(${name} batches ${batched})
-      list(APPEND sources ${batches})
-    endif()
+    foreach(group IN ITEMS batched apart)
+      list(LENGTH ${group} count)
+      if(count GREATER 1)
+        list(REMOVE_ITEM sources ${${group}})
+        set(batch_name ${name})
+        if(group STREQUAL "apart")
+          set(batch_name ${name}_apart)
+        endif()
+        trx_unity_batches(${batch_name} batches ${${group}})
+        list(APPEND sources ${batches})
+      endif()
+    endforeach()
   endif()
   if(TROMMELUX_PCH AND NOT TARGET trx_library_pch)
     add_library(trx_library_pch OBJECT "${CMAKE_BINARY_DIR}/trx_pch/empty.cpp")

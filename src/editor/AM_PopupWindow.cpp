@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::int32_t kMaxSide = 32767;
+constexpr std::int32_t kMaxPopupSide = 32767;
 // Another client's grab (a host menu closing) may hold the pointer for a moment.
 constexpr int kGrabAttempts = 20;
 constexpr auto kGrabPause = std::chrono::milliseconds(5);
@@ -95,7 +95,8 @@ AM_PopupWindow::~AM_PopupWindow() {
 bool AM_PopupWindow::open(std::int32_t screenX, std::int32_t screenY, std::int32_t width,
                           std::int32_t height) {
   AM_XConnection* connection = mOwner.connection();
-  if (!connection || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+  if (!connection || width < 1 || height < 1 || width > kMaxPopupSide || height > kMaxPopupSide)
+    return false;
   AM_XConnection::Call call(*connection);
   Display* display = call.display();
   if (connection->broken()) return false;
@@ -189,7 +190,7 @@ AM_OffscreenPopup::~AM_OffscreenPopup() = default;
 
 bool AM_OffscreenPopup::open(std::int32_t x, std::int32_t y, std::int32_t width,
                              std::int32_t height) {
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+  if (width < 1 || height < 1 || width > kMaxPopupSide || height > kMaxPopupSide) return false;
   mContext = std::make_unique<AM_AGG_Context>(width, height);
   mX = x;
   mY = y;

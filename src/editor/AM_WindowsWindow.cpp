@@ -20,11 +20,11 @@ std::atomic<std::int32_t> gButtonPressGuard{0};
 std::atomic<std::int32_t> gMouseMoveGuard{0};
 // A move with a button held runs the periodic step when more than this passed since the last.
 constexpr std::int64_t kDragStepThresholdNs = 0;
-constexpr std::int32_t kMaxSide = 32767;
+constexpr std::int32_t kMaxWindowSide = 32767;
 constexpr std::int32_t kPasteTimeoutMs = 1000;
 
 bool validSize(std::int32_t width, std::int32_t height) {
-  return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
+  return width >= 1 && height >= 1 && width <= kMaxWindowSide && height <= kMaxWindowSide;
 }
 
 }  // namespace

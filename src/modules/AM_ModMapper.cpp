@@ -22,7 +22,7 @@ namespace PA = AM_ParameterAccess;
 namespace {
 
 constexpr std::uint32_t kStepsType = 0x904;  // a data block of the step values
-constexpr ParameterSpec kRows[AM_ModMapper::kParameterCount] = {
+constexpr ParameterSpec kModMapperRows[AM_ModMapper::kParameterCount] = {
     {"Mode", "Mode", k_int, 0.f, 3.f, 3.f, 0x0},
     {"MSrc", "MSrc", k_int, 0.f, 0.f, 0.f, 0x10},
     {"Stps", "Steps", kStepsType, 0.f, 512.f, 1.f, 0x80},
@@ -30,7 +30,7 @@ constexpr ParameterSpec kRows[AM_ModMapper::kParameterCount] = {
     {"Num", "Number", k_int, 0.f, 17.f, 17.f, 0x80},
 };
 
-const ValueName kModeNames[4] = {{"Key"}, {"Map Smooth"}, {"Map Quantise"}, {"Increment"}};
+const ValueName kModMapperModeNames[4] = {{"Key"}, {"Map Smooth"}, {"Map Quantise"}, {"Increment"}};
 const ValueName kNumberNames[AM_ModMapper::kNumbers] = {
     {"2"},  {"3"},  {"4"},  {"5"},  {"6"},  {"7"},  {"8"},  {"9"},  {"10"},
     {"11"}, {"12"}, {"16"}, {"24"}, {"32"}, {"48"}, {"64"}, {"96"}, {"128"}};
@@ -64,12 +64,12 @@ std::int32_t AM_ModMapper::stepCount(std::int32_t number) {
 
 std::optional<ParameterInfo> AM_ModMapper::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
-  return staticParameterTable<kRows>()[localIndex];
+  return staticParameterTable<kModMapperRows>()[localIndex];
 }
 
 std::int32_t AM_ModMapper::getValueNames(std::int32_t localIndex, ValueNameView& names) {
   names = ValueNameView();
-  if (localIndex == kMode) names = ValueNameView(kModeNames);
+  if (localIndex == kMode) names = ValueNameView(kModMapperModeNames);
   if (localIndex == kNumber) names = ValueNameView(kNumberNames);
   return names.count();
 }

@@ -18,7 +18,7 @@ namespace PA = AM_ParameterAccess;
 
 namespace {
 
-constexpr ParameterSpec kRows[AM_Oscilloscope::kParameterCount] = {
+constexpr ParameterSpec kScopeRows[AM_Oscilloscope::kParameterCount] = {
     {"Mode", "Mode", k_int, 0.f, 1.f, 0.f, k_broadcastChange},
     {"frq", "Frequency", k_float, -8.f, 8.f, -5.f, k_fractional},
     {"scl", "Scale", k_float, -5.f, 5.f, 1.f, k_fractional},
@@ -32,9 +32,9 @@ constexpr ParameterSpec kRows[AM_Oscilloscope::kParameterCount] = {
     {"Mod", "ModSource", k_int, 0.f, 0.f, 0.f, k_modSource},
 };
 
-const ValueName kModeNames[2] = {{"Continuous"}, {"Buffered"}};
+const ValueName kScopeModeNames[2] = {{"Continuous"}, {"Buffered"}};
 
-const ParameterInfo* table() { return staticParameterTable<kRows>(); }
+const ParameterInfo* scopeTable() { return staticParameterTable<kScopeRows>(); }
 
 constexpr std::uint8_t kFlat = 127;
 
@@ -55,18 +55,18 @@ AM_Oscilloscope::AM_Oscilloscope(AM_AudioMan* engine, const char* name)
   mParameterCount = kParameterCount;
   mChannelCount = 2;
   setMessageMask(messageMask() | k_typeAudioModule | k_typeGateChain);
-  (void)table();
+  (void)scopeTable();
 }
 
 AM_Oscilloscope::~AM_Oscilloscope() = default;
 
 std::optional<ParameterInfo> AM_Oscilloscope::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
-  return table()[localIndex];
+  return scopeTable()[localIndex];
 }
 
 std::int32_t AM_Oscilloscope::getValueNames(std::int32_t localIndex, ValueNameView& names) {
-  names = localIndex == kMode ? ValueNameView(kModeNames) : ValueNameView();
+  names = localIndex == kMode ? ValueNameView(kScopeModeNames) : ValueNameView();
   return names.count();
 }
 

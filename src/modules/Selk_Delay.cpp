@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::uint32_t kDelayFlags = k_fractional | k_smooth | k_automatable | k_modTarget;
 
-constexpr ParameterSpec kRows[Selk_Delay::kParameterCount] = {
+constexpr ParameterSpec kDelayRows[Selk_Delay::kParameterCount] = {
     {"LDel", "Left Delay", k_float, 1.f, 16.f, 2.f, kDelayFlags},
     {"CDel", "Center Delay", k_float, 1.f, 16.f, 4.f, kDelayFlags},
     {"RDel", "Right Delay", k_float, 1.f, 16.f, 4.f, kDelayFlags},
@@ -38,10 +38,10 @@ constexpr ParameterSpec kRows[Selk_Delay::kParameterCount] = {
 // "Difus" came with a later revision of the module: published after the others.
 constexpr std::uint32_t kDiffuseRevision = 1700;
 
-const ParameterInfo* table() {
+const ParameterInfo* delayTable() {
   static const auto rows = [] {
-    std::array<ParameterInfo, std::size(kRows)> built;
-    for (std::size_t k = 0; k < built.size(); ++k) built[k] = parameterInfoFrom(kRows[k]);
+    std::array<ParameterInfo, std::size(kDelayRows)> built;
+    for (std::size_t k = 0; k < built.size(); ++k) built[k] = parameterInfoFrom(kDelayRows[k]);
     built[Selk_Delay::kDiffuse].revision = kDiffuseRevision;
     return built;
   }();
@@ -98,7 +98,7 @@ Selk_Delay::Selk_Delay(AM_AudioMan* engine, const char* name) : AM_AudioObject(e
   mParameterCount = kParameterCount;
   mChannelCount = 2;
   setMessageMask(messageMask() | k_typeAudioModule | k_typeBypassable);
-  (void)table();
+  (void)delayTable();
 }
 
 Selk_Delay::~Selk_Delay() {
@@ -146,7 +146,7 @@ void Selk_Delay::replaceRings(std::int32_t capacity) {
 
 std::optional<ParameterInfo> Selk_Delay::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
-  return table()[localIndex];
+  return delayTable()[localIndex];
 }
 
 void* Selk_Delay::getParameterPointer(std::int32_t localIndex) {

@@ -20,7 +20,7 @@ namespace {
 // The flag of the label's text chunk.
 constexpr std::uint32_t kLabelChunk = 0x8000000;
 
-constexpr ParameterSpec kRows[Vendrak_ADSR::kParameterCount] = {
+constexpr ParameterSpec kAdsrRows[Vendrak_ADSR::kParameterCount] = {
     {"Atk", "Attack", k_float, 0.f, 100.f, 1.f, 0xf},
     {"Dec", "Decay", k_float, 0.f, 100.f, 50.f, 0xf},
     {"Sus", "Sustain", k_float, 0.f, 100.f, 100.f, 0xf},
@@ -92,7 +92,7 @@ Vendrak_ADSR::~Vendrak_ADSR() = default;
 std::optional<ParameterInfo> Vendrak_ADSR::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
   // Both envelopes share the table and hand out copies.
-  ParameterInfo record = staticParameterTable<kRows>()[localIndex];
+  ParameterInfo record = staticParameterTable<kAdsrRows>()[localIndex];
   // The rate may also follow the envelope's own output.
   if (localIndex == kRateModSource) record.extFlags |= k_extOwnSources;
   if (localIndex == kTrigger && !mTriggerNames.empty())

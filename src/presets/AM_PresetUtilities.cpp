@@ -24,7 +24,7 @@ constexpr std::uint64_t kCommitPauseNanoseconds = 100000000ull;
 std::atomic<MetaCommentBackup::RemoveFile> gRemoveFile{nullptr};
 std::atomic<std::uint64_t> gCommitPause{0};
 
-std::string_view trimmed(std::string_view piece) {
+std::string_view trimmedPiece(std::string_view piece) {
   const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   while (!piece.empty() && space(piece.front())) piece.remove_prefix(1);
   while (!piece.empty() && space(piece.back())) piece.remove_suffix(1);
@@ -84,7 +84,7 @@ std::vector<std::string> splitByRegex(std::string_view text, std::string_view ex
   if (text.empty()) return pieces;
   std::size_t rest = 0;
   const auto cut = [&](std::size_t at, std::size_t length) {
-    pieces.emplace_back(trimmed(text.substr(rest, at - rest)));
+    pieces.emplace_back(trimmedPiece(text.substr(rest, at - rest)));
     rest = at + length;
   };
   if (const std::optional<CharacterClass> set = simpleClass(expression)) {
@@ -97,7 +97,7 @@ std::vector<std::string> splitByRegex(std::string_view text, std::string_view ex
     for (Iterator match(text.begin(), text.end(), pattern), end; match != end; ++match)
       cut(std::size_t(match->position()), std::size_t(match->length()));
   }
-  if (rest < text.size()) pieces.emplace_back(trimmed(text.substr(rest)));
+  if (rest < text.size()) pieces.emplace_back(trimmedPiece(text.substr(rest)));
   return pieces;
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 // Five records; the module declares four.
-constexpr ParameterSpec kRows[5] = {
+constexpr ParameterSpec kLagRows[5] = {
     {"Input", "Input", k_int, 0.f, 0.f, 0.f, k_automatable},
     {"Input2", "Input2", k_int, 0.f, 0.f, 0.f, k_automatable},
     {"Attack", "Attack", k_float, 0.f, 10.f, 0.f, 0xf},
@@ -15,21 +15,21 @@ constexpr ParameterSpec kRows[5] = {
     {"Label", "Label", k_chunkText, 0.f, 32.f, 0.f, 0x8000000},
 };
 
-const ParameterInfo* table() { return VendrakOsc::records<kRows>(); }
+const ParameterInfo* lagTable() { return VendrakOsc::records<kLagRows>(); }
 
 }  // namespace
 
 Vendrak_Lag::Vendrak_Lag(AM_AudioMan* engine, const char* name, Vendrak_Osc* block,
                          std::int32_t lagIndex)
     : Vendrak_OscFront(engine, name, block, lagIndex, kParameterCount, "Lag %d") {
-  (void)table();
+  (void)lagTable();
 }
 
 Vendrak_Lag::~Vendrak_Lag() = default;
 
 std::optional<ParameterInfo> Vendrak_Lag::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex > kLabel) return std::nullopt;
-  const ParameterInfo& stored = table()[localIndex];
+  const ParameterInfo& stored = lagTable()[localIndex];
   return localIndex <= kInput2 ? patchSelector(stored, localIndex) : stored;
 }
 

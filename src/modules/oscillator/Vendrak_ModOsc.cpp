@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t kKnob = 0xf;  // fine steps, smoothed, automatable, MIDI-learnable
 
 // The patch selectors hold maximum 0 here; getParameterInfo publishes the block's range.
-constexpr ParameterSpec kRows[Vendrak_ModOsc::kParameterCount] = {
+constexpr ParameterSpec kModOscRows[Vendrak_ModOsc::kParameterCount] = {
     {"TMode", "TuneModus", k_int, 0.f, 4.f, 0.f, 0},
     {"Tune", "Tune", k_float, 0.f, 24.f, 0.f, kKnob},
     {"FineTy", "FineTuneType", k_int, 0.f, 3.f, 0.f, 0},
@@ -38,7 +38,7 @@ constexpr ParameterSpec kRows[Vendrak_ModOsc::kParameterCount] = {
     {"Label", "Label", k_chunkText, 0.f, 32.f, 0.f, 0x8000000},
 };
 
-const ParameterInfo* table() { return VendrakOsc::records<kRows>(); }
+const ParameterInfo* modOscTable() { return VendrakOsc::records<kModOscRows>(); }
 
 // The lists hold one name more for "TMode" and "FineTy" than is published.
 constexpr ValueName kTuneModes[5] = {
@@ -52,7 +52,7 @@ constexpr ValueName kWaves[9] = {{"Same"},    {"Saw"},   {"Square"}, {"Impulse"}
                                  {"HalfSaw"}, {"Res I"}, {"Res II"}, {"Res III"}};
 constexpr ValueName kFractals[4] = {{"off"}, {"Saw"}, {"Tri"}, {"Max"}};
 
-bool isPatchSelector(std::int32_t k) {
+bool isModOscPatchSelector(std::int32_t k) {
   return k == Vendrak_ModOsc::kPMSrc || k == Vendrak_ModOsc::kFMSrc || k == Vendrak_ModOsc::kVMSc ||
          k == Vendrak_ModOsc::kPDSrc || k == Vendrak_ModOsc::kFSrc;
 }
@@ -66,7 +66,7 @@ ValueNameView first(const ValueName* list, std::int32_t count) {
 Vendrak_ModOsc::Vendrak_ModOsc(AM_AudioMan* engine, const char* name, Vendrak_Osc* block,
                                std::int32_t lane)
     : Vendrak_OscFront(engine, name, block, lane, kParameterCount, "OSC %d") {
-  (void)table();
+  (void)modOscTable();
 }
 
 Vendrak_ModOsc::~Vendrak_ModOsc() = default;
@@ -85,8 +85,8 @@ void Vendrak_ModOsc::receive(AM_Object* sender, std::int32_t code, std::int32_t 
 
 std::optional<ParameterInfo> Vendrak_ModOsc::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
-  const ParameterInfo& stored = table()[localIndex];
-  return isPatchSelector(localIndex) ? patchSelector(stored, localIndex) : stored;
+  const ParameterInfo& stored = modOscTable()[localIndex];
+  return isModOscPatchSelector(localIndex) ? patchSelector(stored, localIndex) : stored;
 }
 
 std::int32_t Vendrak_ModOsc::getValueNames(std::int32_t localIndex, ValueNameView& names) {
@@ -116,7 +116,7 @@ std::int32_t Vendrak_ModOsc::getValueNames(std::int32_t localIndex, ValueNameVie
       names = ValueNameView(kFractals);
       break;
     default:
-      if (isPatchSelector(localIndex)) return patchNames(names);
+      if (isModOscPatchSelector(localIndex)) return patchNames(names);
       names = ValueNameView();
       break;
   }

@@ -21,7 +21,7 @@ AM_STD::RealtimeLog& rtlog() { return AM_STD::RealtimeLog::shared(); }
 
 constexpr std::uint32_t kSelector = k_automatable;
 
-constexpr ParameterSpec kRows[Vendrak_Osc::kParameterCount] = {
+constexpr ParameterSpec kOscRows[Vendrak_Osc::kParameterCount] = {
     {"KeySrc", "key source", k_int, 0.f, 0.f, 0.f, 0x20110},
     {"VtoS", "Vibrato Src", k_int, 0.f, 0.f, 0.f, 0x800110},
     {"VtoD", "Vibrato", k_float, 0.f, 100.f, 0.f, 0xf},
@@ -61,7 +61,7 @@ constexpr ParameterSpec kRows[Vendrak_Osc::kParameterCount] = {
     {"Cmap", "WireColorMap", k_chunkText, 0.f, 2048.f, 0.f, 0x8000000},
 };
 
-const ParameterInfo* table() { return VendrakOsc::records<kRows>(); }
+const ParameterInfo* oscTable() { return VendrakOsc::records<kOscRows>(); }
 
 constexpr ValueName kLinkNames[3] = {{"Cutoff"}, {"Offset"}, {"Spread"}};
 // The third name is not published: the tables' ranges reach tap map 1 only.
@@ -69,7 +69,7 @@ constexpr ValueName kMapNames[3] = {{"Cosine"}, {"TapMap1"}, {"TapMap2"}};
 // The names of the quality settings, kept with the tables but not published.
 [[maybe_unused]] constexpr ValueName kQualityNames[2] = {{"Good"}, {"High"}};
 
-bool isPatchSelector(std::int32_t k) {
+bool isOscPatchSelector(std::int32_t k) {
   switch (k) {
     case Vendrak_Osc::kQtz1S:
     case Vendrak_Osc::kOutSrc1:
@@ -103,7 +103,7 @@ Vendrak_Osc::Vendrak_Osc(AM_AudioMan* engine)
   offerModSources(2);
   // The process-wide tables are built here, never first on the audio thread.
   (void)VendrakOsc::cosineTable();
-  (void)table();
+  (void)oscTable();
   for (auto& phase : mFreePhase) phase.store(0.f, std::memory_order_relaxed);
   for (std::int32_t k = 0; k < kUserPoints; ++k) {
     mUserCutoff[k].store(6.f * float(k), std::memory_order_relaxed);
@@ -121,11 +121,11 @@ std::int32_t Vendrak_Osc::getParameterStructSize() {
 
 std::optional<ParameterInfo> Vendrak_Osc::getParameterInfo(std::int32_t localIndex) {
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
-  return table()[localIndex];
+  return oscTable()[localIndex];
 }
 
 std::int32_t Vendrak_Osc::getValueNames(std::int32_t localIndex, ValueNameView& names) {
-  if (isPatchSelector(localIndex)) {
+  if (isOscPatchSelector(localIndex)) {
     names = ValueNameView(VendrakOsc::patchSourceNames()[0].text, sizeof(ValueName),
                           VendrakOsc::kPatchSourceCount);
   } else if (localIndex == kFiltLk) {

@@ -18,7 +18,7 @@ using namespace VendrakOsc;
 namespace {
 
 // x - floor(x) in [0, 1); 0 for what is no number.
-double fraction(double x) {
+double pathFraction(double x) {
   if (!std::isfinite(x)) return 0.0;
   const double f = x - std::floor(x);
   return f >= 1.0 ? 0.0 : f;
@@ -59,7 +59,7 @@ void Vendrak_OscRenderer::setUpSequencer() {
       const SequencerOutput& out = mOutputs[i];
       const double span = beatsPerUnit * double(out.length);
       v.seqPhase[i] = span > 0.0 && std::isfinite(position)
-                          ? fraction(mClockStep * out.speed * position / span) * out.length
+                          ? pathFraction(mClockStep * out.speed * position / span) * out.length
                           : 0.0;
     }
     v.snapshotPhase = 0.0;
@@ -88,7 +88,7 @@ void Vendrak_OscRenderer::stepSequencer() {
     // The free morph: SnMD snapshots per 8 beats.
     const double advance = 16.0 / double(mRate) * mTempo * double(mP.seqMorphDepth) / 480.0;
     const double eighths = (v.snapshotPhase + advance) / 8.0;
-    v.snapshotPhase = (eighths >= 0.0 && eighths < 1.0 ? eighths : fraction(eighths)) * 8.0;
+    v.snapshotPhase = (eighths >= 0.0 && eighths < 1.0 ? eighths : pathFraction(eighths)) * 8.0;
   }
   // The snapshots and their blend, worked out when an output reaches a new step.
   std::int32_t a = 0, b = 0;
@@ -100,7 +100,7 @@ void Vendrak_OscRenderer::stepSequencer() {
     const SequencerOutput& out = mOutputs[i];
     double phase = v.seqPhase[i] + mClockStep * out.speed;
     if (!(phase >= 0.0 && phase < double(out.length)))
-      phase = fraction(phase / double(out.length)) * double(out.length);
+      phase = pathFraction(phase / double(out.length)) * double(out.length);
     v.seqPhase[i] = phase;
     const std::int32_t index =
         std::clamp(out.start + std::int32_t(phase), out.start, out.start + out.length - 1);

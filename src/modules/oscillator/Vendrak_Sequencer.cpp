@@ -13,7 +13,7 @@ namespace PA = AM_ParameterAccess;
 
 namespace {
 
-constexpr ParameterSpec kRows[11] = {
+constexpr ParameterSpec kSequencerRows[11] = {
     {"Time", "Time", k_int, 0.f, 2.f, 0.f, k_automatable},
     {"Div", "Divide", k_float, 1.f, 16.f, 1.f, 0x7},
     {"gate", "Gate/Trigger", k_int, 0.f, 2.f, 2.f, k_automatable},
@@ -33,7 +33,7 @@ constexpr ParameterSpec kTemplates[2] = {
     {"SV", "Seq Value", k_float, -100.f, 100.f, 0.f, 0},
 };
 
-const ParameterInfo* table() { return VendrakOsc::records<kRows>(); }
+const ParameterInfo* sequencerTable() { return VendrakOsc::records<kSequencerRows>(); }
 const ParameterInfo& meterTemplate() { return VendrakOsc::records<kTemplates>()[0]; }
 const ParameterInfo& valueTemplate() { return VendrakOsc::records<kTemplates>()[1]; }
 
@@ -59,7 +59,7 @@ std::optional<ParameterInfo> Vendrak_Sequencer::getParameterInfo(std::int32_t lo
   if (localIndex < 0 || localIndex >= kParameterCount) return std::nullopt;
   ParameterInfo r;
   if (localIndex <= kSnpM) {
-    r = table()[localIndex];
+    r = sequencerTable()[localIndex];
     if (localIndex == kSnMS) return patchSelector(r, localIndex);
   } else if (localIndex < kFirstLight) {
     r = named(meterTemplate(), "SVM%d", localIndex - kFirstDisplay + 1);
