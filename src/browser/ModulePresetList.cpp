@@ -28,10 +28,6 @@ namespace {
 constexpr const char* kCoreModule = "PCore";
 constexpr const char* kRootTreePath = "\\";
 
-// Bound to a directory (the root, file-system and database folders), unlike the virtual folders.
-bool isDirectoryBound(const PresetFolder* folder) {
-  return folder && (folder->isDirectoryFolder() || dynamic_cast<const PresetFileFolder*>(folder));
-}
 
 // The folder lies in the ancestor or is it.
 bool liesWithin(const PresetFolder* folder, const PresetFolder* ancestor) {

@@ -29,10 +29,6 @@ bool isFileFolder(const PresetFolder* folder) {
   return dynamic_cast<const PresetFileFolder*>(folder) != nullptr;
 }
 
-// Bound to a directory (the root, file-system and database folders), unlike the virtual folders.
-bool isDirectoryBound(const PresetFolder* folder) {
-  return folder && (folder->isDirectoryFolder() || isFileFolder(folder));
-}
 
 // The folder after the folder's whole branch: the next sibling of it or of its nearest ancestor
 // that has one.

@@ -36,6 +36,10 @@ std::string firstAlternative(const AM_Tags::Tag& tag) {
 
 // ---- PresetFolder
 
+bool isDirectoryBound(const PresetFolder* folder) {
+  return folder && (folder->isDirectoryFolder() || dynamic_cast<const PresetFileFolder*>(folder));
+}
+
 PresetFolder::~PresetFolder() {
   // Children are taken apart level by level, so that a deep chain never recurses.
   std::vector<std::unique_ptr<PresetFolder>> pending = std::move(mChildren);

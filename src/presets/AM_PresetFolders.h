@@ -195,6 +195,9 @@ class PresetFolder {
   int mDepth = 0;
 };
 
+// Bound to a directory (the root, file-system and database folders), unlike the virtual folders.
+bool isDirectoryBound(const PresetFolder* folder);
+
 // The base of the folders that show their preset count after the name: "Bass (12)", and
 // "Bass (*)" until the first count.
 class PresetFolderWithCountInName : public PresetFolder {
