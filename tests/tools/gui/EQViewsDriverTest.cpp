@@ -24,11 +24,7 @@ class EQViewsDriver : public trx_gui_test::DriverFolderTest {
   EQViewsDriver() : DriverFolderTest("eq-views") {}
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme) {
-    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", theme, fixtureFolder() / "eq-views.txt");
-    std::ofstream(mFolder / "eq.script") << script;
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "700x137", fixtureFolder() / "eq-views.params", mFolder / "setup.txt",
-        mFolder / "eq.script", {"--log", (mFolder / "log").string()}));
+    return trx_gui_test::runThemedFixture(mFolder, "eq-views", context, "700x137", script, theme);
   }
 };
 

@@ -83,6 +83,21 @@ inline void writeThemedSetup(const std::filesystem::path& out, const std::string
   setup << trx_test::readFileText(fixture);
 }
 
+// Runs the driver on the fixture "<name>.params" with "<name>.txt" under a theme's palette and
+// the script (written to the folder as "<name>.script"), at the window size; the debug log goes
+// to folder/log and the host-call trace to folder/trace.
+inline trx_test::CommandResult runThemedFixture(const std::filesystem::path& folder,
+                                                const std::string& name, const std::string& context,
+                                                const std::string& size, const std::string& script,
+                                                const std::string& theme) {
+  writeThemedSetup(folder / "setup.txt", theme, fixtureFolder() / (name + ".txt"));
+  std::ofstream(folder / (name + ".script")) << script;
+  return runDriver(fixtureArguments(
+      context, size, fixtureFolder() / (name + ".params"), folder / "setup.txt",
+      folder / (name + ".script"),
+      {"--log", (folder / "log").string(), "--trace", (folder / "trace").string()}));
+}
+
 // A context to draw in and the differing pixels allowed at scale 1 and 2: the memory context
 // draws pixel for pixel the same in every build, AGG's shapes and text may differ by rounding.
 struct GoldenCase {

@@ -95,12 +95,8 @@ class LiveDisplaysDriver : public trx_gui_test::DriverFolderTest {
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme = "Dark") {
-    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", theme,
-                                   fixtureFolder() / "live-displays.txt");
-    std::ofstream(mFolder / "displays.script") << script;
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "560x250", fixtureFolder() / "live-displays.params", mFolder / "setup.txt",
-        mFolder / "displays.script", {"--log", (mFolder / "log").string()}));
+    return trx_gui_test::runThemedFixture(mFolder, "live-displays", context, "560x250", script,
+                                          theme);
   }
 };
 

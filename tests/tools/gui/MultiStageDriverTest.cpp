@@ -57,14 +57,10 @@ class MultiStageDriver : public trx_gui_test::DriverFolderTest {
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme = "Dark") {
-    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", theme,
-                                   fixtureFolder() / "multi-stage.txt");
-    std::ofstream(mFolder / "envelopes.script") << script;
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "460x150", fixtureFolder() / "multi-stage.params", mFolder / "setup.txt",
-        mFolder / "envelopes.script",
-        {"--log", (mFolder / "log").string(), "--trace", (mFolder / "trace").string()}));
+    return trx_gui_test::runThemedFixture(mFolder, "multi-stage", context, "460x150", script,
+                                          theme);
   }
+
   std::vector<std::string> traceLines() {
     return trx_gui_test::traceLinesOutsideWindow(mFolder / "trace");
   }

@@ -34,13 +34,10 @@ class SplineEQDriver : public trx_gui_test::DriverFolderTest {
   SplineEQDriver() : DriverFolderTest("spline-eq") {}
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               const std::string& theme = "Dark") {
-    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", theme, fixtureFolder() / "spline-eq.txt");
-    std::ofstream(mFolder / "eq.script") << kSettings << script;
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "470x135", fixtureFolder() / "spline-eq.params", mFolder / "setup.txt",
-        mFolder / "eq.script",
-        {"--log", (mFolder / "log").string(), "--trace", (mFolder / "trace").string()}));
+    return trx_gui_test::runThemedFixture(mFolder, "spline-eq", context, "470x135",
+                                          kSettings + script, theme);
   }
+
   std::vector<std::string> traceLines() {
     return trx_gui_test::traceLinesOutsideWindow(mFolder / "trace");
   }
