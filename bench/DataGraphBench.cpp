@@ -181,7 +181,11 @@ void editorTickWith20Displays(benchmark::State& state) {
   panel.setScale(scale);
   AM_View_DataGraph::setGraphMode(mode);
   AM_View_MultiDataGraph::setGraphMode(mode);
+  // The first step makes every display's images: not what a running editor pays each step.
   int t = 0;
+  panel.fillBlocks(++t);
+  panel.viewMan->onTimer();
+  panel.viewMan->drawDirty();
   for (auto _ : state) {
     state.PauseTiming();
     panel.fillBlocks(++t);
@@ -189,6 +193,9 @@ void editorTickWith20Displays(benchmark::State& state) {
     panel.viewMan->onTimer();
     panel.viewMan->drawDirty();
   }
+  // Nothing in the editor may have put the displays back into another mode.
+  if (AM_View_DataGraph::graphMode() != mode || AM_View_MultiDataGraph::graphMode() != mode)
+    return state.SkipWithError("the displays left the mode under test");
   state.counters["scale"] = scale;
   state.SetLabel(AM_GraphModes::kNames[mode]);
 }
