@@ -10,6 +10,7 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_PathGeometry.h"
+#include "AM_Vec4Pixels.h"
 
 namespace {
 
@@ -362,14 +363,17 @@ void AM_Context::compositeInto(AM_Context* destination, const AM_Rect& rect, std
   // 1:1 "normal": the premultiplied over of every shared pixel. A source colour above its alpha
   // (a layer from outside the filters) is held to it, so that the sum stays within a byte
   // instead of wrapping round to a dark one. The same arithmetic on all four bytes (the alpha
-  // byte is its own limit) lets the compiler work on a pixel at once.
+  // byte is its own limit): four pixels at once, the row's last few one by one.
   const std::int32_t firstX = std::max(left, ox);
   const std::int32_t endX = std::min<std::int64_t>(right, std::int64_t(ox) + mWidth);
   if (firstX >= endX) return;
   for (std::int32_t y = std::max(top, oy); y < bottom && y - oy < mHeight; ++y) {
     const std::uint8_t* s4 = mBuffer + (std::size_t(y - oy) * mStride + (firstX - ox)) * 4;
     std::uint8_t* d4 = pixel(firstX, y);
-    for (std::int32_t x = firstX; x < endX; ++x, s4 += 4, d4 += 4) {
+    std::int32_t x = firstX;
+    for (; x + 4 <= endX; x += 4, s4 += 16, d4 += 16)
+      storeBytes(overPixels(loadBytes(d4), loadBytes(s4)), d4);
+    for (; x < endX; ++x, s4 += 4, d4 += 4) {
       const int alpha = s4[3], keep = 255 - alpha;
       for (int i = 0; i < 4; ++i)
         d4[i] = std::uint8_t(((d4[i] * keep + 127) >> 8) + std::min<int>(s4[i], alpha));

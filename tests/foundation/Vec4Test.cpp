@@ -2,10 +2,11 @@
 // rounding rules that signal and pixel code rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "AM_Vec4.h"
+#include "AM_Vec4Pixels.h"
 
 namespace vec4_test_cpp {
 namespace {
@@ -145,6 +146,30 @@ TEST(Vec4, PixelBytesScaleUnpackAndPackExactly) {
   EXPECT_EQ(packBytesTruncated(AM_Vec4(std::numeric_limits<float>::infinity(), 254.99f, 0.5f,
                                        -std::numeric_limits<float>::infinity())),
             0x0000FEFFu);
+}
+
+// Every source alpha against every source and destination byte, colours above the alpha too.
+TEST(Vec4, OverPixelsMatchesTheByteFormulaEverywhere) {
+  std::uint8_t source[16], destination[16], out[16];
+  for (int a = 0; a < 256; ++a)
+    for (int s = 0; s < 256; ++s) {
+      for (int p = 0; p < 4; ++p) {
+        source[4 * p] = std::uint8_t(s);
+        source[4 * p + 1] = std::uint8_t(255 - s);
+        source[4 * p + 2] = std::uint8_t(s ^ 0x5A);
+        source[4 * p + 3] = std::uint8_t(a);
+      }
+      for (int base = 0; base < 256; base += 16) {
+        for (int i = 0; i < 16; ++i) destination[i] = std::uint8_t(base + i);
+        storeBytes(overPixels(loadBytes(destination), loadBytes(source)), out);
+        for (int i = 0; i < 16; ++i) {
+          const int expected =
+              ((destination[i] * (255 - a) + 127) >> 8) + std::min<int>(source[i], a);
+          ASSERT_EQ(out[i], expected) << "alpha " << a << " source " << int(source[i])
+                                      << " destination " << int(destination[i]);
+        }
+      }
+    }
 }
 
 }  // namespace
