@@ -261,19 +261,23 @@ void AM_View_MultiDataGraph::renderFrame() {
     return;
   }
   multiModes().read(mViewMan);
-  applyAfterglow(image);
+  // A new frame is drawn on a cleared image: an afterglow worked out first would be thrown away.
+  if (keepsFrame()) applyAfterglow(image);
   drawCurves(image);
   mImage.applyMask(mViewMan, getGraphic(kAlphaMaskGraphic), mBounds.width, mBounds.height);
 }
 
+bool AM_View_MultiDataGraph::keepsFrame() const {
+  return mBlock && mBlock[60] != 0 && mLastFrameValid &&
+         readField<std::int32_t>(mBlock + 64) == mLastFrame;
+}
+
 bool AM_View_MultiDataGraph::drawCurves(AM_Context* image) {
   if (!mPorts[kRenderDataPort].parameter || !mBlock) return false;
-  const bool frameValid = mBlock[60] != 0;
-  const std::int32_t frame = readField<std::int32_t>(mBlock + 64);
   // An unchanged frame keeps its picture; the afterglow goes on working on it.
-  if (frameValid && mLastFrameValid && frame == mLastFrame) return false;
-  mLastFrame = frame;
-  mLastFrameValid = frameValid;
+  if (keepsFrame()) return false;
+  mLastFrame = readField<std::int32_t>(mBlock + 64);
+  mLastFrameValid = mBlock[60] != 0;
   image->clear();
   image->setOrigin(0.0f, 0.0f);
   const std::uint32_t declared = readField<std::uint32_t>(mBlock + 8);

@@ -97,6 +97,9 @@ class AM_View_MultiDataGraph : public AM_View_FontControl {
  private:
   const unsigned char* liveBlock(std::int32_t port, std::size_t& size) const;
   void applyAfterglow(AM_Context* image);
+  // The block's frame is the one drawn last (valid both times, the same number): its picture
+  // stays and decays; any other frame is drawn afresh on a cleared image.
+  bool keepsFrame() const;
   void drawCurve(AM_Context* image, std::int32_t mode, std::int32_t count);
 
   std::int32_t mRedrawCountdown = 0, mRedrawPeriod = 1, mRenderDivider = 0;

@@ -274,6 +274,17 @@ TEST(MultiDataGraph, ARepeatedFrameNumberKeepsTheImageDecayingInGlow) {
   desk.load(b);
   desk.m->renderFrame();  // a new frame: drawn afresh
   EXPECT_GT(desk.imageSum(), decayed);
+  // Afresh means nothing of the afterglow is left: byte for byte what a plot that never drew
+  // before shows for that frame.
+  PlotDesk fresh;
+  fresh.load(b);
+  fresh.m->renderFrame();
+  const AM_Context* seen = desk.m->offscreen();
+  const AM_Context* alone = fresh.m->offscreen();
+  ASSERT_TRUE(seen && alone && alone->buffer());
+  const std::size_t bytes = std::size_t(seen->stride()) * std::size_t(seen->height()) * 4;
+  ASSERT_EQ(std::size_t(alone->stride()) * std::size_t(alone->height()) * 4, bytes);
+  EXPECT_EQ(std::memcmp(seen->buffer(), alone->buffer(), bytes), 0);
   AM_View_MultiDataGraph::setGraphMode(saved);
 }
 
