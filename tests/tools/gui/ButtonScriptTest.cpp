@@ -172,11 +172,7 @@ TEST_F(ButtonScripts, TheLatencyBoxComesUpOverTheMessagePageAndItsOkButtonCloses
               std::string::npos);
     // The message page stays under the box.
     EXPECT_NE(box.find("'Button On-Off' 'link'"), std::string::npos);
-    const auto compared =
-        trx_test::runCommand({"compare", "-metric", "AE", (mFolder / "box.png").string(),
-                              (goldenFolder() / c.golden).string(), "null:"});
-    ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
-    EXPECT_LE(std::stol(compared.output), c.tolerance);
+    trx_test::expectGolden(mFolder / "box.png", goldenFolder() / c.golden, c.tolerance);
     // The click answered the box: hidden at once, gone at the step after the release.
     EXPECT_NE(readFileText(mFolder / "closed.tree")
                   .find("'ModalMessageBlockerPane' 0.00 0.00 600.00 400.00 mask=1 visible=0"),
@@ -238,11 +234,7 @@ TEST_F(ButtonScripts, PanelsEqualTheirPicturesAtScaleOneAndTwo) {
          (fixtures / (std::string(c.panel) + ".txt")).string(), "--script",
          (mFolder / "panel.script").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    const auto compared =
-        trx_test::runCommand({"compare", "-metric", "AE", (mFolder / name).string(),
-                              (goldenFolder() / name).string(), "null:"});
-    ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
-    EXPECT_LE(std::stol(compared.output), c.tolerance) << "the picture is " << (mFolder / name);
+    trx_test::expectGolden(mFolder / name, goldenFolder() / name, c.tolerance);
   }
 }
 

@@ -382,10 +382,8 @@ TEST_F(MainSetup, ThePreferencesPagesFirstPictureIsItsSettledOne) {
   open("load " + (scripts() / "PreferencesMenu.txt").string() +
        " editRootControl\nshow preferencesPane\ntick\npng " + first.string() +
        "\nhide preferencesList\nshow preferencesList\ntick\npng " + again.string() + "\n");
-  const auto compared =
-      trx_test::runCommand({"compare", "-metric", "AE", first.string(), again.string(), "null:"});
-  ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
-  EXPECT_EQ(std::stol(compared.output), 0) << "the pictures are " << first << " and " << again;
+  EXPECT_EQ(trx_test::differingPixels(first, again), 0)
+      << "the pictures are " << first << " and " << again;
 }
 
 TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
@@ -486,14 +484,7 @@ TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtEveryScale) {
       const std::string golden = std::string("main-setup-") + theme + "-" + c.size + ".png";
       SCOPED_TRACE(golden);
       const fs::path png = mFolder / (std::string(theme) + "-" + c.size + ".png");
-      const auto result = trx_test::runCommand(
-          {"compare", "-metric", "AE", png.string(), (goldenFolder() / golden).string(), "null:"});
-      ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.output;
-      const long differing = std::stol(result.output);
-      if (differing > c.tolerance)
-        fs::copy_file(png, fs::temp_directory_path() / ("trx-" + golden),
-                      fs::copy_options::overwrite_existing);
-      EXPECT_LE(differing, c.tolerance) << "the picture is in /tmp/trx-" << golden;
+      trx_test::expectGolden(png, goldenFolder() / golden, c.tolerance);
     }
   }
 }
