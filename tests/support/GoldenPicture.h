@@ -5,6 +5,7 @@
 // golden after a wanted change).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -12,15 +13,25 @@
 
 namespace trx_test {
 
+// The count compare prints: a whole number, or from a million pixels on one in exponent form
+// ("2.88e+06"); -1 for anything else (a message).
+inline long parseDifferingPixels(const std::string& output) {
+  std::size_t used = 0;
+  double count = -1;
+  try {
+    count = std::stod(output, &used);
+  } catch (...) {
+    return -1;
+  }
+  if (output.find_first_not_of(" \n", used) != std::string::npos || !(count >= 0)) return -1;
+  return std::lround(count);
+}
+
 // The pixels in which two pictures differ; -1 when compare cannot tell.
 inline long differingPixels(const std::filesystem::path& a, const std::filesystem::path& b) {
   const auto result = runCommand({"compare", "-metric", "AE", a.string(), b.string(), "null:"});
   if (result.exitCode != 0 && result.exitCode != 1) return -1;
-  try {
-    return std::stol(result.output);
-  } catch (...) {
-    return -1;
-  }
+  return parseDifferingPixels(result.output);
 }
 
 // Expects the picture to differ from the golden one in at most `tolerance` pixels.

@@ -172,11 +172,7 @@ TEST_F(ButtonScripts, TheLatencyBoxComesUpOverTheMessagePageAndItsOkButtonCloses
               std::string::npos);
     // The message page stays under the box.
     EXPECT_NE(box.find("'Button On-Off' 'link'"), std::string::npos);
-    const auto compared =
-        trx_test::runCommand({"compare", "-metric", "AE", (mFolder / "box.png").string(),
-                              (goldenFolder() / c.golden).string(), "null:"});
-    ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
-    EXPECT_LE(std::stol(compared.output), c.tolerance);
+    trx_test::expectGolden(mFolder / "box.png", goldenFolder() / c.golden, c.tolerance);
     // The click answered the box: hidden at once, gone at the step after the release.
     EXPECT_NE(readFileText(mFolder / "closed.tree")
                   .find("'ModalMessageBlockerPane' 0.00 0.00 600.00 400.00 mask=1 visible=0"),
@@ -209,40 +205,32 @@ TEST_F(ButtonScripts, PanelsEqualTheirPicturesAtScaleOneAndTwo) {
   // slider, fader box, layer selector, button, button group), and the panel of display controls
   // (parameter display, information line, value display, text field, header, spacer). The memory
   // context draws the same pixels in every build; AGG's text may differ by rounding within 100
-  // pixels.
+  // pixels. One run per panel and context draws scale 1, then scale 2 after the size change.
   struct Case {
     const char* panel;
     const char* size;
     const char* context;
-    int scale;
     long tolerance;
   };
   const Case cases[] = {
-      {"buttons-panel", "200x120", "memory", 1, 0},  {"buttons-panel", "200x120", "memory", 2, 0},
-      {"buttons-panel", "200x120", "agg", 1, 100},   {"buttons-panel", "200x120", "agg", 2, 100},
-      {"controls-panel", "320x160", "memory", 1, 0}, {"controls-panel", "320x160", "memory", 2, 0},
-      {"controls-panel", "320x160", "agg", 1, 100},  {"controls-panel", "320x160", "agg", 2, 100},
-      {"display-panel", "320x160", "memory", 1, 0},  {"display-panel", "320x160", "memory", 2, 0},
-      {"display-panel", "320x160", "agg", 1, 100},   {"display-panel", "320x160", "agg", 2, 100},
+      {"buttons-panel", "200x120", "memory", 0},  {"buttons-panel", "200x120", "agg", 100},
+      {"controls-panel", "320x160", "memory", 0}, {"controls-panel", "320x160", "agg", 100},
+      {"display-panel", "320x160", "memory", 0},  {"display-panel", "320x160", "agg", 100},
   };
   const fs::path fixtures = trx_test::testPath("TRX_GUI_FIXTURES");
   for (const Case& c : cases) {
-    const std::string name =
-        std::string(c.panel) + "-" + c.context + "-" + std::to_string(c.scale) + ".png";
+    const std::string name = std::string(c.panel) + "-" + c.context;
     SCOPED_TRACE(name);
     std::ofstream(mFolder / "panel.script")
-        << "scale " << c.scale << "\ntick\npng " << name << "\n";
+        << "scale 1\ntick\npng " << name << "-1.png\nscale 2\ntick\npng " << name << "-2.png\n";
     const auto result = trx_test::runCommand(
         {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", c.context, "--size", c.size,
          "--params", (fixtures / (std::string(c.panel) + ".params")).string(), "--setup",
          (fixtures / (std::string(c.panel) + ".txt")).string(), "--script",
          (mFolder / "panel.script").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    const auto compared =
-        trx_test::runCommand({"compare", "-metric", "AE", (mFolder / name).string(),
-                              (goldenFolder() / name).string(), "null:"});
-    ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
-    EXPECT_LE(std::stol(compared.output), c.tolerance) << "the picture is " << (mFolder / name);
+    trx_gui_test::expectGoldenAtBothScales(mFolder, name, name,
+                                           {c.context, c.tolerance, c.tolerance});
   }
 }
 

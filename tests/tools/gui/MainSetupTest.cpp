@@ -382,10 +382,8 @@ TEST_F(MainSetup, ThePreferencesPagesFirstPictureIsItsSettledOne) {
   open("load " + (scripts() / "PreferencesMenu.txt").string() +
        " editRootControl\nshow preferencesPane\ntick\npng " + first.string() +
        "\nhide preferencesList\nshow preferencesList\ntick\npng " + again.string() + "\n");
-  const auto compared =
-      trx_test::runCommand({"compare", "-metric", "AE", first.string(), again.string(), "null:"});
-  ASSERT_TRUE(compared.exitCode == 0 || compared.exitCode == 1) << compared.output;
-  EXPECT_EQ(std::stol(compared.output), 0) << "the pictures are " << first << " and " << again;
+  EXPECT_EQ(trx_test::differingPixels(first, again), 0)
+      << "the pictures are " << first << " and " << again;
 }
 
 TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
@@ -466,33 +464,28 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
 
 TEST_F(MainSetup, BothThemesDrawAsTheirGoldenPicturesAtEveryScale) {
   // AGG's antialiased edges and text may differ by rounding between builds; a control drawn
-  // wrong or moved differs by hundreds of pixels.
+  // wrong or moved differs by hundreds of pixels. One editor per theme draws every scale in
+  // turn, the fresh editor's 100 % first: a size change that leaves anything of the last size
+  // behind shows in the next picture.
   struct Case {
-    const char* theme;
     const char* scale;
-    const char* golden;
-    long tolerance;  // grows with the picture's area
-  } cases[] = {{"Dark", "0.7", "main-setup-dark-70.png", 300},
-               {"Dark", "1", "main-setup-dark-100.png", 400},
-               {"Dark", "1.5", "main-setup-dark-150.png", 900},
-               {"Dark", "2", "main-setup-dark-200.png", 1600},
-               {"Light", "0.7", "main-setup-light-70.png", 300},
-               {"Light", "1", "main-setup-light-100.png", 400},
-               {"Light", "1.5", "main-setup-light-150.png", 900},
-               {"Light", "2", "main-setup-light-200.png", 1600}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.golden);
-    chooseTheme(c.theme);
-    const fs::path png = mFolder / c.golden;
-    open(std::string("scale ") + c.scale + "\npng " + png.string() + "\n");
-    const auto result = trx_test::runCommand(
-        {"compare", "-metric", "AE", png.string(), (goldenFolder() / c.golden).string(), "null:"});
-    ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result.output;
-    const long differing = std::stol(result.output);
-    if (differing > c.tolerance)
-      fs::copy_file(png, fs::temp_directory_path() / ("trx-" + std::string(c.golden)),
-                    fs::copy_options::overwrite_existing);
-    EXPECT_LE(differing, c.tolerance) << "the picture is in /tmp/trx-" << c.golden;
+    const char* size;  // the golden picture's name part
+    long tolerance;    // grows with the picture's area
+  } cases[] = {{"1", "100", 400}, {"0.7", "70", 300}, {"1.5", "150", 900}, {"2", "200", 1600}};
+  for (const char* theme : {"dark", "light"}) {
+    SCOPED_TRACE(theme);
+    chooseTheme(theme == std::string("dark") ? "Dark" : "Light");
+    std::string script;
+    for (const Case& c : cases)
+      script += std::string("scale ") + c.scale + "\npng " +
+                (mFolder / (std::string(theme) + "-" + c.size + ".png")).string() + "\n";
+    open(script);
+    for (const Case& c : cases) {
+      const std::string golden = std::string("main-setup-") + theme + "-" + c.size + ".png";
+      SCOPED_TRACE(golden);
+      const fs::path png = mFolder / (std::string(theme) + "-" + c.size + ".png");
+      trx_test::expectGolden(png, goldenFolder() / golden, c.tolerance);
+    }
   }
 }
 
@@ -512,9 +505,12 @@ TEST_F(MainSetup, ControlsFollowValuesSetOnTheEngineSide) {
       {"Delay1_FeedB", "Delay1:FeedB", "", "wheel", 70, 70.01f, 80},
       {"main_Delay1", "main:#Delay1", "", "click", 0, 1, 1},
   };
+  // One editor takes every case, each on its own control and port: every value is set before
+  // the editor's first step, then the gestures follow one another.
   const fs::path tree = mFolder / "main.tree";
   open("", {"--tree", tree.string()});
   const auto controls = boundControls(readFile(tree));
+  std::string sets, gestures;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     const BoundControl* bound = nullptr;
@@ -524,15 +520,19 @@ TEST_F(MainSetup, ControlsFollowValuesSetOnTheEngineSide) {
     ASSERT_EQ(bound->port, c.port);
     const std::string at = std::to_string(int(bound->x + bound->w / 2)) + " " +
                            std::to_string(int(bound->y + bound->h / 2));
-    std::string script = "set " + std::string(c.port) + " " + std::to_string(c.set) + "\ntick\n";
-    if (*c.page) script += std::string("layer ") + c.page + "\n";
-    script +=
+    sets += "set " + std::string(c.port) + " " + std::to_string(c.set) + "\n";
+    if (*c.page) gestures += std::string("layer ") + c.page + "\n";
+    gestures +=
         std::string(c.gesture) + " " + at + (std::string(c.gesture) == "wheel" ? " 1\n" : "\n");
-    const fs::path trace = mFolder / "follow.trace";
-    open(script, {"--trace", trace.string()});
+  }
+  const fs::path trace = mFolder / "follow.trace";
+  open(sets + "tick\n" + gestures, {"--trace", trace.string()});
+  const std::vector<std::string> traced = lines(readFile(trace));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
     // A knob's turn may first send the value it starts from; where it ends tells.
     std::vector<float> sent;
-    for (const std::string& line : lines(readFile(trace))) {
+    for (const std::string& line : traced) {
       std::istringstream in(line);
       std::string word, index, port;
       float value = 0;

@@ -17,8 +17,8 @@ namespace {
 namespace {
 
 namespace fs = std::filesystem;
-using trx_gui_test::fixtureFolder;
 using trx_gui_test::fileLines;
+using trx_gui_test::fixtureFolder;
 
 class PlayingControls : public trx_gui_test::DriverFolderTest {
  protected:
@@ -61,10 +61,7 @@ TEST_F(PlayingControls, APanelOfThePlayingControlsEqualsItsGoldenPictures) {
     if (std::getenv("TRX_UPDATE_GOLDEN"))
       fs::copy_file(mFolder / png, golden, fs::copy_options::overwrite_existing);
     // Antialiasing may differ by build type in a handful of edge pixels.
-    const auto compare = trx_test::runCommand(
-        {"compare", "-metric", "AE", (mFolder / png).string(), golden.string(), "null:"});
-    ASSERT_TRUE(compare.exitCode == 0 || compare.exitCode == 1) << compare.output;
-    EXPECT_LE(std::stol(compare.output), 20) << compare.output;
+    trx_test::expectGolden(mFolder / png, golden, 20);
   }
 }
 
