@@ -37,7 +37,12 @@
 class AM_EditorDropClient;
 class AM_EditorWindowClient;
 class AM_XConnection;
+class AM_XDndSource;
 class AM_XDndTarget;
+class AM_DragOut;
+namespace AM_Clipboard {
+class Initiator;
+}
 class AM_XImagePresenter;
 
 class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
@@ -103,6 +108,12 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   void setDropClient(AM_EditorDropClient* client);
   // An outside drag is over the window now.
   bool dropDragActive() const;
+  // A drag of the editor's own items leaves the window: its files go to other applications
+  // by X drag and drop while the button is held; the initiator hears the end (AM_DragOut).
+  // False, and the initiator hears a refusal, when the drag has no files or cannot start.
+  bool startDragOut(AM_Clipboard::Initiator& initiator);
+  // A drag out of the window runs now.
+  bool dragOutActive() const;
   // The work area of the screen (the root window's _NET_WORKAREA, else the whole screen).
   AM_WorkArea getWorkArea();
   // Pointer position and modifier flags now (the X counterpart of asking the keyboard state).
@@ -146,6 +157,8 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   std::unique_ptr<Events> mEvents;
   std::unique_ptr<AM_XImagePresenter> mPresenter;
   std::unique_ptr<AM_XDndTarget> mDndTarget;
+  std::unique_ptr<AM_XDndSource> mDndSource;
+  std::unique_ptr<AM_DragOut> mDragOut;
   // The input method's context of this window (null: none).
   void* mInputContext = nullptr;
   // This window took the process's press guard and has not given it back yet.

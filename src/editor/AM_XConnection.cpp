@@ -185,6 +185,11 @@ void AM_XConnection::addTarget(Window window, AM_XEventTarget* target, const voi
   mRoutes[window] = Route{target, queue};
 }
 
+bool AM_XConnection::hasTarget(Window window) {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  return mRoutes.count(window) != 0;
+}
+
 void AM_XConnection::removeTarget(Window window) {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   auto found = mRoutes.find(window);

@@ -90,6 +90,8 @@ class AM_XConnection {
   void addTarget(Window window, AM_XEventTarget* target, const void* queue);
   // Forgets the window and drops its queued events.
   void removeTarget(Window window);
+  // Whether the window's events go to a target of ours.
+  bool hasTarget(Window window);
   // Forgets every window of the queue (an editor window and the popups it still has).
   void removeQueue(const void* queue);
   // Reads every event the server has sent (inside a Call).
