@@ -406,6 +406,15 @@ std::string AM_WindowsWindow::pasteTextFromClipboard() {
   return mWindow ? mConnection->clipboardText(kPasteTimeoutMs) : std::string();
 }
 
+bool AM_WindowsWindow::copyFilesToClipboard(const std::vector<std::filesystem::path>& paths) {
+  return mWindow && mConnection->setClipboardFiles(paths);
+}
+
+std::vector<std::filesystem::path> AM_WindowsWindow::pasteFilesFromClipboard() {
+  if (!mWindow) return {};
+  return mConnection->clipboardFiles(kPasteTimeoutMs);
+}
+
 AM_WorkArea AM_WindowsWindow::getWorkArea() {
   return mWindow ? mConnection->workArea() : AM_WorkArea{};
 }

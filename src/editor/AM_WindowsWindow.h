@@ -26,9 +26,11 @@
 // different hosts' threads may live in one process: the connection serialises their X calls
 // and each window's events reach it on its own driver's thread.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AM_EditorDrive.h"
 #include "AM_EditorTypes.h"
@@ -103,6 +105,10 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   bool copyTextToClipboard(const std::string& utf8);
   // The clipboard's text, "" when there is none or its owner does not answer within a second.
   std::string pasteTextFromClipboard();
+  // Files through the clipboard as file managers pass them (see AM_XConnection); none when
+  // the clipboard holds no local files or its owner does not answer within a second.
+  bool copyFilesToClipboard(const std::vector<std::filesystem::path>& absolutePaths);
+  std::vector<std::filesystem::path> pasteFilesFromClipboard();
   // Drags of other applications over the window (X drag and drop) reach the client; null:
   // the window takes no drops. The client outlives the window or is set to null first.
   void setDropClient(AM_EditorDropClient* client);

@@ -240,6 +240,7 @@ void AM_XConnection::route(XEvent& event) {
                event.xselectionclear.selection == atom("CLIPBOARD")) {
       mOwnsClipboard = false;
       mClipboardText.clear();
+      mClipboardUris.clear();
     }
     return;  // stray answers of an earlier paste end here too
   }

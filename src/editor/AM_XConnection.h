@@ -29,9 +29,11 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "AM_EditorTypes.h"
 
@@ -106,6 +108,14 @@ class AM_XConnection {
   // The CLIPBOARD's text as UTF-8 ("" when there is none or the owner does not answer within
   // timeoutMs per step).
   std::string clipboardText(std::int32_t timeoutMs);
+  // Makes the files (absolute paths) the CLIPBOARD's content, as file managers pass them:
+  // "text/uri-list", "x-special/gnome-copied-files" (a copy), and as text their paths one a
+  // line; false as for a text.
+  bool setClipboardFiles(const std::vector<std::filesystem::path>& absolutePaths);
+  // The CLIPBOARD's files as local paths in order: its "text/uri-list", else its
+  // "x-special/gnome-copied-files" (copied or cut); none when it holds no local files or the
+  // owner does not answer within timeoutMs per step.
+  std::vector<std::filesystem::path> clipboardFiles(std::int32_t timeoutMs);
 
   // The root window's _NET_WORKAREA (of the current desktop), else the screen.
   AM_WorkArea workArea();
@@ -133,6 +143,9 @@ class AM_XConnection {
   template <class Predicate>
   bool waitForClipboardEvent(Predicate accept, XEvent& out, std::int32_t timeoutMs);
   bool readPasteProperty(std::string& out, std::int32_t timeoutMs);
+  // Asks the CLIPBOARD's owner for the target into out.
+  enum class Conversion { kDone, kNotOffered, kFailed };
+  Conversion convertClipboard(Atom target, std::string& out, std::int32_t timeoutMs);
   Time serverTime();
 
   friend int onXError(Display*, XErrorEvent*);
@@ -165,6 +178,8 @@ class AM_XConnection {
   // The hidden window that owns CLIPBOARD and receives pasted text.
   Window mClipboardWindow = 0;
   std::string mClipboardText;
+  // The owned clipboard's files as a "text/uri-list" (empty: it holds a text).
+  std::string mClipboardUris;
   bool mOwnsClipboard = false;
   Time mOwnedSince = CurrentTime;
 };
