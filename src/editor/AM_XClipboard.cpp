@@ -122,14 +122,7 @@ bool AM_XConnection::setClipboardText(const std::string& utf8) {
 }
 
 void AM_XConnection::serveSelectionRequest(const XSelectionRequestEvent& request) {
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.display = mDisplay;
-  reply.xselection.requestor = request.requestor;
-  reply.xselection.selection = request.selection;
-  reply.xselection.target = request.target;
-  reply.xselection.property = None;
-  reply.xselection.time = request.time;
+  XEvent reply = selectionReply(request);
 
   const bool current =
       request.time == CurrentTime || mOwnedSince == CurrentTime || request.time >= mOwnedSince;

@@ -96,6 +96,11 @@ class AM_XConnection {
   bool hasTarget(Window window);
   // Forgets every window of the queue (an editor window and the popups it still has).
   void removeQueue(const void* queue);
+  // Sends a client message of format 32 about `about` (the protocol's data words) to `to`, and
+  // flushes (inside a Call).
+  void sendClientMessage(Window to, Window about, const char* type, const long (&data)[5]);
+  // The answer to a selection request that refuses it; serving sets its property.
+  static XEvent selectionReply(const XSelectionRequestEvent& request);
   // Reads every event the server has sent (inside a Call).
   void readEvents();
   // [editor] Hands the queued events of one queue to their targets, in order; consecutive moves

@@ -193,19 +193,8 @@ Window AM_XDndSource::findTarget(int rootX, int rootY, Window& sendTo, long& ver
 
 void AM_XDndSource::send(const char* type, long l1, long l2, long l3, long l4) {
   if (!mSendTo) return;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.display = mConnection.display();
-  event.xclient.window = mTarget;
-  event.xclient.message_type = mConnection.atom(type);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = long(mOwner);
-  event.xclient.data.l[1] = l1;
-  event.xclient.data.l[2] = l2;
-  event.xclient.data.l[3] = l3;
-  event.xclient.data.l[4] = l4;
-  XSendEvent(mConnection.display(), mSendTo, False, NoEventMask, &event);
-  XFlush(mConnection.display());
+  // The message names the target even when its proxy receives it.
+  mConnection.sendClientMessage(mSendTo, mTarget, type, {long(mOwner), l1, l2, l3, l4});
 }
 
 void AM_XDndSource::pointerMoved(int rootX, int rootY, unsigned state, Time time) {
@@ -353,14 +342,7 @@ void AM_XDndSource::end(std::int32_t effect) {
 
 void AM_XDndSource::serveRequest(const XSelectionRequestEvent& request) {
   Display* display = mConnection.display();
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.display = display;
-  reply.xselection.requestor = request.requestor;
-  reply.xselection.selection = request.selection;
-  reply.xselection.target = request.target;
-  reply.xselection.property = None;
-  reply.xselection.time = request.time;
+  XEvent reply = AM_XConnection::selectionReply(request);
   const Atom property = request.property != None ? request.property : request.target;
   const Atom uriList = mConnection.atom("text/uri-list");
   // The list is offered while the drag runs and until its target finished reading.
