@@ -4,40 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "AM_PrivateFolder.h"
+#include "ScopedEnv.h"
 
 namespace private_folder_test_cpp {
 namespace {
 
 namespace fs = std::filesystem;
 using AM_Platform::PrivateFolder;
-
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : mName(name) {
-    if (const char* old = std::getenv(name)) mOld = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (mOld)
-      ::setenv(mName, mOld->c_str(), 1);
-    else
-      ::unsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  std::optional<std::string> mOld;
-};
+using trx_test::ScopedEnv;
 
 fs::path scratch(const char* name) {
   const fs::path path =

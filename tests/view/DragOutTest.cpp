@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <optional>
-
 #include "AM_DragDrop.h"
 #include "AM_DragOut.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 
 namespace drag_out_test_cpp {
@@ -64,24 +62,6 @@ AM_Clipboard::Item* promisedItem(PresetPromise& promise) {
   return item;
 }
 
-// Sets XDG_RUNTIME_DIR for the scope.
-class RuntimeFolder {
- public:
-  explicit RuntimeFolder(const fs::path& path) {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) mOld = old;
-    ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    if (mOld)
-      ::setenv("XDG_RUNTIME_DIR", mOld->c_str(), 1);
-    else
-      ::unsetenv("XDG_RUNTIME_DIR");
-  }
-
- private:
-  std::optional<std::string> mOld;
-};
-
 TEST(DragOut, FilesGoOutInOrderAndOnlyAMoveOfThemIsTheInitiatorsItemsMoved) {
   const struct {
     const char* name;
@@ -115,7 +95,7 @@ TEST(DragOut, FilesGoOutInOrderAndOnlyAMoveOfThemIsTheInitiatorsItemsMoved) {
 
 TEST(DragOut, PromisedFilesAreWrittenIntoAPrivateFolderThatGoesWithTheDrag) {
   TempFolder runtime("drag-out-runtime");
-  RuntimeFolder env(runtime.root());
+  trx_test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.root().c_str());
   PresetPromise promise;
   Source source;
   source.items = {fileItem({"/p/A.qvp"}), promisedItem(promise), promisedItem(promise)};
@@ -157,7 +137,7 @@ TEST(DragOut, WithoutAPromisesFolderPromisedItemsCarryNothing) {
   while (deep.string().size() + 201 < 4080) deep /= std::string(200, 'd');
   deep /= std::string(4080 - deep.string().size() - 1, 'd');
   fs::create_directories(deep);
-  RuntimeFolder env(deep);
+  trx_test::ScopedEnv env("XDG_RUNTIME_DIR", deep.c_str());
   PresetPromise promise;
   Source source;
   auto* broken = new AM_Clipboard::Item(AM_Clipboard::Item::kFiles, 0);
