@@ -14,6 +14,7 @@
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetVocabulary.h"
+#include "AM_PrivateFolder.h"
 #include "ModulePresetList.h"
 #include "PresetFolderTransfer.h"
 
@@ -41,31 +42,28 @@ bool isNotMacSideFile(const fs::path& path) {
   return !AM_Presets::narrowPath(path.filename()).starts_with("._");
 }
 
-// A folder only this drag's file is written into: made with mode 0700, so no other user or
-// instance writes, reads or removes what is in it; removed with everything in it when the
-// drag item goes.
+// A folder only this drag's file is written into (private to this process), removed with
+// everything in it when the drag item goes.
 class PrivatePromiseFolder {
  public:
   static std::shared_ptr<PrivatePromiseFolder> make(std::string& error) {
     std::error_code code;
-    fs::path base = fs::temp_directory_path(code);
-    if (code) base = "/tmp";
-    std::string pattern = AM_Presets::narrowPath(base / "com.Qorv.clipboard-promises.XXXXXX");
-    if (!::mkdtemp(pattern.data())) {
-      error = fmt::format("ERROR: Can't create temp file {} - {}", pattern, std::strerror(errno));
+    std::unique_ptr<AM_Platform::PrivateFolder> folder =
+        AM_Platform::PrivateFolder::make("com.Qorv.clipboard-promises", code);
+    if (!folder) {
+      error = fmt::format("ERROR: Can't create temp file {} - {}",
+                          AM_Presets::narrowPath(AM_Platform::PrivateFolder::baseFolder()),
+                          code.message());
       return nullptr;
     }
-    return std::shared_ptr<PrivatePromiseFolder>(new PrivatePromiseFolder(pattern));
+    return std::shared_ptr<PrivatePromiseFolder>(new PrivatePromiseFolder(std::move(folder)));
   }
-  ~PrivatePromiseFolder() {
-    std::error_code ignored;
-    fs::remove_all(mPath, ignored);
-  }
-  const fs::path& path() const { return mPath; }
+  const fs::path& path() const { return mFolder->path(); }
 
  private:
-  explicit PrivatePromiseFolder(fs::path path) : mPath(std::move(path)) {}
-  fs::path mPath;
+  explicit PrivatePromiseFolder(std::unique_ptr<AM_Platform::PrivateFolder> folder)
+      : mFolder(std::move(folder)) {}
+  std::unique_ptr<AM_Platform::PrivateFolder> mFolder;
 };
 
 // The promised favourites file of a mark folder (one mark) or of "Favourites" (all marks),

@@ -414,6 +414,14 @@ bool AM_AGG_ViewMan::pasteFromClipboard(std::string& out) {
   return !out.empty();
 }
 
+bool AM_AGG_ViewMan::copyFilesToClipboard(const std::vector<std::filesystem::path>& paths) {
+  return mWindow && mWindow->copyFilesToClipboard(paths);
+}
+
+std::vector<std::filesystem::path> AM_AGG_ViewMan::pasteFilesFromClipboard() {
+  return mWindow ? mWindow->pasteFilesFromClipboard() : std::vector<std::filesystem::path>();
+}
+
 bool AM_AGG_ViewMan::getWorkArea(AM_Rect& area) const {
   if (!mWindow) return false;
   const AM_WorkArea work = mWindow->getWorkArea();

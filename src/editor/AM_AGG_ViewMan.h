@@ -153,6 +153,8 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // Through the window's CLIPBOARD selection; false / nothing without a window.
   bool copyToClipboard(const char* text) override;
   bool pasteFromClipboard(std::string& out) override;
+  bool copyFilesToClipboard(const std::vector<std::filesystem::path>& paths) override;
+  std::vector<std::filesystem::path> pasteFilesFromClipboard() override;
   bool getWorkArea(AM_Rect& area) const override;
 
   // The monotonic clock in nanoseconds (tests hand in their own).

@@ -57,6 +57,9 @@ bool AM_PluginEditor::open(AM_XWindowId parent, const ProcessDescription& descri
   mViewMan->attachWindow(mWindow.get());
   mDropSession = std::make_unique<AM_EditorDropSession>(*mViewMan);
   mWindow->setDropClient(mDropSession.get());
+  mViewMan->setDragOutStarter([this](AM_Clipboard::Initiator& initiator) {
+    return mWindow && mWindow->startDragOut(initiator);
+  });
   mWindow->setBeforeShown([this] { drainChangedParameters(); });
   // Marks made before or while the editor loaded stay: the first step pushes them again, so a
   // change that raced the loading is never lost.

@@ -1,14 +1,17 @@
 #include "AM_WindowsWindow.h"
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <cmath>
 
 #include "AM_DebugLog.h"
+#include "AM_DragOut.h"
 #include "AM_EditorKeys.h"
 #include "AM_EditorWindowClient.h"
 #include "AM_XConnection.h"
+#include "AM_XDndSource.h"
 #include "AM_XDndTarget.h"
 #include "AM_XImagePresenter.h"
 
@@ -33,6 +36,7 @@ class AM_WindowsWindow::Events final : public AM_XEventTarget {
  public:
   explicit Events(AM_WindowsWindow& window) : mWindow(window) {}
   void handleXEvent(const XEvent& event) override {
+    if (dragOutEvent(event)) return;
     switch (event.type) {
       case ButtonPress:
         mWindow.onButtonPress(float(event.xbutton.x), float(event.xbutton.y),
@@ -79,6 +83,29 @@ class AM_WindowsWindow::Events final : public AM_XEventTarget {
   }
 
  private:
+  // While a drag out runs it owns the pointer: moves go to it alone, Escape cancels it, and
+  // the release ends it before the client hears the release.
+  bool dragOutEvent(const XEvent& event) {
+    AM_XDndSource* source = mWindow.mDndSource.get();
+    if (!source || !source->active()) return false;
+    switch (event.type) {
+      case MotionNotify:
+        source->pointerMoved(event.xmotion.x_root, event.xmotion.y_root, event.xmotion.state,
+                             event.xmotion.time);
+        return true;
+      case ButtonRelease:
+        source->pointerReleased(event.xbutton.x_root, event.xbutton.y_root, event.xbutton.state,
+                                event.xbutton.time);
+        return false;
+      case KeyPress:
+        if (mWindow.mConnection->keysymOf(event.xkey) != XK_Escape) return false;
+        source->cancel();
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // The key as typed text for the client; true when the client (or the input method) took it.
   bool textKey(const XKeyEvent& event) {
     if (!mWindow.mClient) return false;
@@ -147,6 +174,9 @@ AM_WindowsWindow::~AM_WindowsWindow() { close(); }
 void AM_WindowsWindow::close() {
   if (!mWindow) return;
   mDndTarget.reset();
+  // A drag out still running ends as cancelled, its files' folder with it.
+  mDndSource.reset();
+  mDragOut.reset();
   {
     AM_XConnection::Call call(*mConnection);
     // Popups left open by mistake go quiet with the window.
@@ -174,6 +204,26 @@ void AM_WindowsWindow::setDropClient(AM_EditorDropClient* client) {
 
 bool AM_WindowsWindow::dropDragActive() const { return mDndTarget && mDndTarget->dragActive(); }
 
+bool AM_WindowsWindow::startDragOut(AM_Clipboard::Initiator& initiator) {
+  if (!mWindow || dragOutActive()) return false;
+  auto drag = std::make_unique<AM_DragOut>(initiator);
+  if (drag->paths().empty()) {
+    AM_STD::debugPrintf("Editor: a drag out of the editor without files");
+    return false;
+  }
+  if (!mDndSource)
+    mDndSource = std::make_unique<AM_XDndSource>(*mConnection, Window(mWindow), this);
+  const bool started = mDndSource->start(
+      drag->paths(), drag->allowedEffects(), [this](std::int32_t effect, bool droppedHere) {
+        const std::unique_ptr<AM_DragOut> ended = std::move(mDragOut);
+        if (ended) ended->finish(effect, droppedHere);
+      });
+  if (started) mDragOut = std::move(drag);
+  return started;
+}
+
+bool AM_WindowsWindow::dragOutActive() const { return mDndSource && mDndSource->active(); }
+
 int AM_WindowsWindow::connectionFd() const { return mConnection ? mConnection->fd() : -1; }
 
 std::int32_t AM_WindowsWindow::openWindowCount() { return AM_XConnection::userCount(); }
@@ -193,6 +243,7 @@ void AM_WindowsWindow::processEvents() {
 void AM_WindowsWindow::timerStep() {
   if (!mWindow || !mClient) return;
   if (mDndTarget) mDndTarget->step(AM_EditorDrive::nowNs());
+  if (mDndSource) mDndSource->step(AM_EditorDrive::nowNs());
   if (++mStepsSinceViewableCheck >= kViewableCheckSteps) {
     mStepsSinceViewableCheck = 0;
     refreshViewable();
@@ -353,6 +404,15 @@ bool AM_WindowsWindow::copyTextToClipboard(const std::string& utf8) {
 
 std::string AM_WindowsWindow::pasteTextFromClipboard() {
   return mWindow ? mConnection->clipboardText(kPasteTimeoutMs) : std::string();
+}
+
+bool AM_WindowsWindow::copyFilesToClipboard(const std::vector<std::filesystem::path>& paths) {
+  return mWindow && mConnection->setClipboardFiles(paths);
+}
+
+std::vector<std::filesystem::path> AM_WindowsWindow::pasteFilesFromClipboard() {
+  if (!mWindow) return {};
+  return mConnection->clipboardFiles(kPasteTimeoutMs);
 }
 
 AM_WorkArea AM_WindowsWindow::getWorkArea() {

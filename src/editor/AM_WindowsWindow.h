@@ -26,9 +26,11 @@
 // different hosts' threads may live in one process: the connection serialises their X calls
 // and each window's events reach it on its own driver's thread.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AM_EditorDrive.h"
 #include "AM_EditorTypes.h"
@@ -37,7 +39,12 @@
 class AM_EditorDropClient;
 class AM_EditorWindowClient;
 class AM_XConnection;
+class AM_XDndSource;
 class AM_XDndTarget;
+class AM_DragOut;
+namespace AM_Clipboard {
+class Initiator;
+}
 class AM_XImagePresenter;
 
 class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
@@ -98,11 +105,21 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   bool copyTextToClipboard(const std::string& utf8);
   // The clipboard's text, "" when there is none or its owner does not answer within a second.
   std::string pasteTextFromClipboard();
+  // Files through the clipboard as file managers pass them (see AM_XConnection); none when
+  // the clipboard holds no local files or its owner does not answer within a second.
+  bool copyFilesToClipboard(const std::vector<std::filesystem::path>& absolutePaths);
+  std::vector<std::filesystem::path> pasteFilesFromClipboard();
   // Drags of other applications over the window (X drag and drop) reach the client; null:
   // the window takes no drops. The client outlives the window or is set to null first.
   void setDropClient(AM_EditorDropClient* client);
   // An outside drag is over the window now.
   bool dropDragActive() const;
+  // A drag of the editor's own items leaves the window: its files go to other applications
+  // by X drag and drop while the button is held; the initiator hears the end (AM_DragOut).
+  // False, and the initiator hears a refusal, when the drag has no files or cannot start.
+  bool startDragOut(AM_Clipboard::Initiator& initiator);
+  // A drag out of the window runs now.
+  bool dragOutActive() const;
   // The work area of the screen (the root window's _NET_WORKAREA, else the whole screen).
   AM_WorkArea getWorkArea();
   // Pointer position and modifier flags now (the X counterpart of asking the keyboard state).
@@ -146,6 +163,8 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   std::unique_ptr<Events> mEvents;
   std::unique_ptr<AM_XImagePresenter> mPresenter;
   std::unique_ptr<AM_XDndTarget> mDndTarget;
+  std::unique_ptr<AM_XDndSource> mDndSource;
+  std::unique_ptr<AM_DragOut> mDragOut;
   // The input method's context of this window (null: none).
   void* mInputContext = nullptr;
   // This window took the process's press guard and has not given it back yet.

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "AM_DebugLog.h"
+#include "AM_UriList.h"
 #include "AM_XConnection.h"
 
 namespace {
@@ -41,6 +42,19 @@ void trimPartialCharacter(std::string& text) {
                              : (lead >> 3) == 30 ? 4
                                                  : 1;
   if (length > back + 1) text.resize(end - 1 - back);
+}
+
+// The "x-special/gnome-copied-files" form of a uri-list: "copy", then the URIs, one a line.
+std::string gnomeCopiedFiles(const std::string& uriList) {
+  std::string out = "copy";
+  std::size_t at = 0;
+  while (at < uriList.size()) {
+    const std::size_t end = std::min(uriList.find("\r\n", at), uriList.size());
+    out += '\n';
+    out.append(uriList, at, end - at);
+    at = end + 2;
+  }
+  return out;
 }
 
 }  // namespace
@@ -101,20 +115,14 @@ bool AM_XConnection::setClipboardText(const std::string& utf8) {
     return false;
   }
   mClipboardText = utf8;
+  mClipboardUris.clear();
   mOwnsClipboard = true;
   mOwnedSince = time;
   return true;
 }
 
 void AM_XConnection::serveSelectionRequest(const XSelectionRequestEvent& request) {
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.display = mDisplay;
-  reply.xselection.requestor = request.requestor;
-  reply.xselection.selection = request.selection;
-  reply.xselection.target = request.target;
-  reply.xselection.property = None;
-  reply.xselection.time = request.time;
+  XEvent reply = selectionReply(request);
 
   const bool current =
       request.time == CurrentTime || mOwnedSince == CurrentTime || request.time >= mOwnedSince;
@@ -122,10 +130,20 @@ void AM_XConnection::serveSelectionRequest(const XSelectionRequestEvent& request
     // Old clients name no property: the target's name is used then.
     const Atom property = request.property != None ? request.property : request.target;
     const Atom utf8 = atom("UTF8_STRING");
+    const Atom uriList = atom("text/uri-list");
+    const Atom copiedFiles = atom("x-special/gnome-copied-files");
     if (request.target == atom("TARGETS")) {
-      const Atom targets[] = {atom("TARGETS"), atom("TIMESTAMP"), utf8};
+      const Atom targets[] = {atom("TARGETS"), atom("TIMESTAMP"), utf8, uriList, copiedFiles};
       XChangeProperty(mDisplay, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(targets), 3);
+                      reinterpret_cast<const unsigned char*>(targets),
+                      mClipboardUris.empty() ? 3 : 5);
+      reply.xselection.property = property;
+    } else if (!mClipboardUris.empty() &&
+               (request.target == uriList || request.target == copiedFiles)) {
+      const std::string files =
+          request.target == uriList ? mClipboardUris : gnomeCopiedFiles(mClipboardUris);
+      XChangeProperty(mDisplay, request.requestor, property, request.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(files.data()), int(files.size()));
       reply.xselection.property = property;
     } else if (request.target == atom("TIMESTAMP")) {
       const long stamp = long(mOwnedSince);
@@ -195,23 +213,11 @@ std::string AM_XConnection::clipboardText(std::int32_t timeoutMs) {
   if (owner == None) return {};
   if (owner == mClipboardWindow && mOwnsClipboard) return mClipboardText;
 
-  const Atom paste = atom("TRX_PASTE");
   for (const Atom target : {atom("UTF8_STRING"), Atom(XA_STRING)}) {
-    XDeleteProperty(mDisplay, mClipboardWindow, paste);
-    XConvertSelection(mDisplay, clipboard, target, paste, mClipboardWindow, CurrentTime);
-    XEvent event;
-    const bool answered = waitForClipboardEvent(
-        [clipboard](const XEvent& e) {
-          return e.type == SelectionNotify && e.xselection.selection == clipboard;
-        },
-        event, timeoutMs);
-    if (!answered) {
-      AM_STD::debugPrintf("Editor: the clipboard's owner did not answer");
-      return {};
-    }
-    if (event.xselection.property == None) continue;  // this form is not offered
     std::string text;
-    if (!readPasteProperty(text, timeoutMs)) return {};
+    const Conversion conversion = convertClipboard(target, text, timeoutMs);
+    if (conversion == Conversion::kNotOffered) continue;
+    if (conversion == Conversion::kFailed) return {};
     if (target == XA_STRING) text = latin1ToUtf8(text);
     if (text.size() >= kMaxClipboardBytes) {
       text.resize(kMaxClipboardBytes);
@@ -220,4 +226,62 @@ std::string AM_XConnection::clipboardText(std::int32_t timeoutMs) {
     return text;
   }
   return {};
+}
+
+AM_XConnection::Conversion AM_XConnection::convertClipboard(Atom target, std::string& out,
+                                                            std::int32_t timeoutMs) {
+  const Atom clipboard = atom("CLIPBOARD");
+  const Atom paste = atom("TRX_PASTE");
+  XDeleteProperty(mDisplay, mClipboardWindow, paste);
+  XConvertSelection(mDisplay, clipboard, target, paste, mClipboardWindow, CurrentTime);
+  XEvent event;
+  const bool answered = waitForClipboardEvent(
+      [clipboard](const XEvent& e) {
+        return e.type == SelectionNotify && e.xselection.selection == clipboard;
+      },
+      event, timeoutMs);
+  if (!answered) {
+    AM_STD::debugPrintf("Editor: the clipboard's owner did not answer");
+    return Conversion::kFailed;
+  }
+  if (event.xselection.property == None) return Conversion::kNotOffered;
+  return readPasteProperty(out, timeoutMs) ? Conversion::kDone : Conversion::kFailed;
+}
+
+bool AM_XConnection::setClipboardFiles(const std::vector<std::filesystem::path>& absolutePaths) {
+  std::string text;
+  for (const std::filesystem::path& path : absolutePaths) {
+    if (!text.empty()) text += '\n';
+    text += path.string();
+  }
+  std::string uris = AM_Platform::uriListFromPaths(absolutePaths);
+  // The escaped list is the largest form offered: it must fit where the text has to.
+  if (uris.size() > kMaxClipboardBytes) {
+    AM_STD::debugPrintf("Editor: a clipboard list of %d files is too large", absolutePaths.size());
+    return false;
+  }
+  Call call(*this, false);
+  if (absolutePaths.empty() || !setClipboardText(text)) return false;
+  mClipboardUris = std::move(uris);
+  return true;
+}
+
+std::vector<std::filesystem::path> AM_XConnection::clipboardFiles(std::int32_t timeoutMs) {
+  Call call(*this, false);
+  if (!mDisplay || broken()) return {};
+  const Window owner = XGetSelectionOwner(mDisplay, atom("CLIPBOARD"));
+  if (owner == None) return {};
+  const std::string host = AM_Platform::localHostName();
+  if (owner == mClipboardWindow && mOwnsClipboard)
+    return AM_Platform::pathsFromUriList(mClipboardUris, host).paths;
+  std::string list;
+  Conversion conversion = convertClipboard(atom("text/uri-list"), list, timeoutMs);
+  if (conversion == Conversion::kNotOffered) {
+    conversion = convertClipboard(atom("x-special/gnome-copied-files"), list, timeoutMs);
+    // Its first line says "copy" or "cut"; the URIs follow, one a line.
+    const std::size_t end = list.find('\n');
+    list.erase(0, end == std::string::npos ? list.size() : end + 1);
+  }
+  if (conversion != Conversion::kDone) return {};
+  return AM_Platform::pathsFromUriList(list, host).paths;
 }

@@ -185,6 +185,36 @@ void AM_XConnection::addTarget(Window window, AM_XEventTarget* target, const voi
   mRoutes[window] = Route{target, queue};
 }
 
+void AM_XConnection::sendClientMessage(Window to, Window about, const char* type,
+                                       const long (&data)[5]) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = mDisplay;
+  event.xclient.window = about;
+  event.xclient.message_type = atom(type);
+  event.xclient.format = 32;
+  for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
+  XSendEvent(mDisplay, to, False, NoEventMask, &event);
+  XFlush(mDisplay);
+}
+
+XEvent AM_XConnection::selectionReply(const XSelectionRequestEvent& request) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = request.display;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.property = None;
+  reply.xselection.time = request.time;
+  return reply;
+}
+
+bool AM_XConnection::hasTarget(Window window) {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  return mRoutes.count(window) != 0;
+}
+
 void AM_XConnection::removeTarget(Window window) {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   auto found = mRoutes.find(window);
@@ -235,6 +265,7 @@ void AM_XConnection::route(XEvent& event) {
                event.xselectionclear.selection == atom("CLIPBOARD")) {
       mOwnsClipboard = false;
       mClipboardText.clear();
+      mClipboardUris.clear();
     }
     return;  // stray answers of an earlier paste end here too
   }

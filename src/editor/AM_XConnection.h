@@ -29,9 +29,11 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "AM_EditorTypes.h"
 
@@ -90,8 +92,15 @@ class AM_XConnection {
   void addTarget(Window window, AM_XEventTarget* target, const void* queue);
   // Forgets the window and drops its queued events.
   void removeTarget(Window window);
+  // Whether the window's events go to a target of ours.
+  bool hasTarget(Window window);
   // Forgets every window of the queue (an editor window and the popups it still has).
   void removeQueue(const void* queue);
+  // Sends a client message of format 32 about `about` (the protocol's data words) to `to`, and
+  // flushes (inside a Call).
+  void sendClientMessage(Window to, Window about, const char* type, const long (&data)[5]);
+  // The answer to a selection request that refuses it; serving sets its property.
+  static XEvent selectionReply(const XSelectionRequestEvent& request);
   // Reads every event the server has sent (inside a Call).
   void readEvents();
   // [editor] Hands the queued events of one queue to their targets, in order; consecutive moves
@@ -104,6 +113,14 @@ class AM_XConnection {
   // The CLIPBOARD's text as UTF-8 ("" when there is none or the owner does not answer within
   // timeoutMs per step).
   std::string clipboardText(std::int32_t timeoutMs);
+  // Makes the files (absolute paths) the CLIPBOARD's content, as file managers pass them:
+  // "text/uri-list", "x-special/gnome-copied-files" (a copy), and as text their paths one a
+  // line; false as for a text.
+  bool setClipboardFiles(const std::vector<std::filesystem::path>& absolutePaths);
+  // The CLIPBOARD's files as local paths in order: its "text/uri-list", else its
+  // "x-special/gnome-copied-files" (copied or cut); none when it holds no local files or the
+  // owner does not answer within timeoutMs per step.
+  std::vector<std::filesystem::path> clipboardFiles(std::int32_t timeoutMs);
 
   // The root window's _NET_WORKAREA (of the current desktop), else the screen.
   AM_WorkArea workArea();
@@ -131,6 +148,9 @@ class AM_XConnection {
   template <class Predicate>
   bool waitForClipboardEvent(Predicate accept, XEvent& out, std::int32_t timeoutMs);
   bool readPasteProperty(std::string& out, std::int32_t timeoutMs);
+  // Asks the CLIPBOARD's owner for the target into out.
+  enum class Conversion { kDone, kNotOffered, kFailed };
+  Conversion convertClipboard(Atom target, std::string& out, std::int32_t timeoutMs);
   Time serverTime();
 
   friend int onXError(Display*, XErrorEvent*);
@@ -163,6 +183,8 @@ class AM_XConnection {
   // The hidden window that owns CLIPBOARD and receives pasted text.
   Window mClipboardWindow = 0;
   std::string mClipboardText;
+  // The owned clipboard's files as a "text/uri-list" (empty: it holds a text).
+  std::string mClipboardUris;
   bool mOwnsClipboard = false;
   Time mOwnedSince = CurrentTime;
 };

@@ -178,19 +178,7 @@ void AM_XDndTarget::performDrop() {
 
 void AM_XDndTarget::sendToSource(const char* type, long l1, long l2, long l3, long l4) {
   if (!mSource) return;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.display = mConnection.display();
-  event.xclient.window = mSource;
-  event.xclient.message_type = mConnection.atom(type);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = long(mWindow);
-  event.xclient.data.l[1] = l1;
-  event.xclient.data.l[2] = l2;
-  event.xclient.data.l[3] = l3;
-  event.xclient.data.l[4] = l4;
-  XSendEvent(mConnection.display(), mSource, False, NoEventMask, &event);
-  XFlush(mConnection.display());
+  mConnection.sendClientMessage(mSource, mSource, type, {long(mWindow), l1, l2, l3, l4});
 }
 
 void AM_XDndTarget::endDrag() {

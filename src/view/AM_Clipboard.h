@@ -87,6 +87,12 @@ class Initiator {
   virtual void transferFinished(bool dropped) = 0;
   // Whether the initiator still offers the items (a source that went away answers false).
   virtual bool isValid() const = 0;
+  // The drop effects (AM_DragDrop's bits) the items may be given with; copy in the base.
+  virtual std::int32_t allowedEffects() const { return 1; }
+  // A drag out of the editor ended in a move of these files by its receiver (droppedHere: the
+  // drop landed on an editor window); nothing in the base.
+  virtual void itemsMoved(const std::vector<std::filesystem::path>& /*paths*/,
+                          bool /*droppedHere*/) {}
 };
 
 }  // namespace AM_Clipboard

@@ -529,6 +529,11 @@ class AM_ViewMan : public AM_Object,
   virtual std::int32_t askPresetExists(const std::string& name);
   virtual bool copyToClipboard(const char* /*text*/) { return false; }
   virtual bool pasteFromClipboard(std::string& /*out*/) { return false; }
+  // Files through the platform's clipboard (absolute paths; false / none without one).
+  virtual bool copyFilesToClipboard(const std::vector<std::filesystem::path>& /*paths*/) {
+    return false;
+  }
+  virtual std::vector<std::filesystem::path> pasteFilesFromClipboard() { return {}; }
   // The platform's end of its edit field: commit or cancel (abortTextInput here).
   virtual void textEntryEscape();
   virtual void textEntryEnter();
