@@ -340,6 +340,150 @@ TEST_F(TreeView, ASecondViewOfAModuleListReusesIt) {
   bench.viewInterface.list = list.get();
 }
 
+// Drops need the main list's library ready: Local/Bass, Local/Keys, Local/Leads, Local/Pads, User
+// and the parent "Bank", in a view three rows high.
+class TreeViewDrops : public trx_test::LibraryTest {
+ protected:
+  TreeViewDrops() {
+    for (const char* name : {"Bass/A.qvp", "Keys/K.qvp", "Leads/L.qvp", "Pads/P.qvp"})
+      writePreset(local() / name, "Bank:\n'Drums'\n");
+    setUpLibrary(true);
+    AM_Platform::installDialogProvider(&dialogs);
+    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
+    PresetFolder& root = list->createRootFolder();
+    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+    root.addChild(std::make_unique<PresetBankParentFolder>());
+    list->setLibrary(mLibrary);
+    mLibrary->addListener(list.get(), *bench.viewMan);
+    list->onDatabaseReady(mLibrary.get(), false);
+    bench.viewInterface.list = list.get();
+    bench.parse("CONTROL type='PresetManager' name='Tree' bounds='0 0 200 48' parent='root'\n");
+    tree = dynamic_cast<AM_View_PresetManager*>(bench.find("Tree"));
+    tree->setClock([this] { return clock; });
+  }
+  ~TreeViewDrops() override {
+    if (list) mLibrary->removeListener(list.get());
+    list.reset();
+    AM_Platform::installDialogProvider(nullptr);
+  }
+  PresetFolder* folder(const std::string& treePath) {
+    return list->rootFolder()->findFolderByTreePath(AM_Presets::widePath(treePath), false);
+  }
+  // A drag of preset files that allows copying, moving and the own effect A, at y in the view.
+  static AM_DragDrop::Session presetDrag(const std::vector<fs::path>& files, float y) {
+    AM_DragDrop::Session session;
+    auto item = std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, 3);
+    item->files = files;
+    session.items.push_back(std::move(item));
+    session.recountItems();
+    session.sourceEffects =
+        AM_DragDrop::kEffectCopy | AM_DragDrop::kEffectMove | AM_DragDrop::kEffectOwnA;
+    session.point = {50.0f, y};
+    return session;
+  }
+  std::string bankOf(const char* name) {
+    std::string bank =
+        mainShell(std::string("SELECT bank FROM presets WHERE name = '") + name + "';");
+    while (!bank.empty() && bank.back() == '\n') bank.pop_back();
+    return bank;
+  }
+
+  AM_Platform::ScriptedDialogProvider dialogs;
+  Bench bench{{.width = 400, .height = 300, .product = "TrxTreeDrops",
+               .registerTypes = &registerTypes}};
+  std::unique_ptr<ModulePresetList> list;
+  AM_View_PresetManager* tree = nullptr;
+  std::int64_t clock = 1'000'000'000;
+};
+
+TEST_F(TreeViewDrops, DragsAtTheEdgesScrollOneRowPerTenthOfASecond) {
+  // Local, its four folders, User, Bank, Drums, [no Bank].
+  tree->draw(&bench.screen);
+  ASSERT_EQ(tree->rowTotal(), 9);
+  ASSERT_EQ(tree->visibleRows(), 3);
+  const fs::path a = local() / "Bass/A.qvp";
+  // At the top with firstRow 0 the folder under the point answers.
+  auto top = presetDrag({a}, 5.0f);
+  EXPECT_NE(tree->dragOver(top), 0);
+  EXPECT_EQ(tree->autoScrollMode(), 0);
+  EXPECT_EQ(tree->dropTarget(), folder("\\Local"));
+
+  // At the bottom: "Not Allowed", and the rows move up one per 0.1 s until the last one shows
+  // (the first step at once: no press in this view started the clock).
+  auto bottom = presetDrag({a}, 48.0f - 5.0f);
+  EXPECT_EQ(bench.viewMan->dragOver(bottom), 0);
+  EXPECT_EQ(bottom.response.text, "Not Allowed");
+  EXPECT_EQ(tree->autoScrollMode(), 2);
+  const std::pair<std::int64_t, std::int32_t> steps[] = {
+      {0, 1},           {50'000'000, 1},  {50'000'000, 1},  {1, 2},
+      {200'000'000, 3}, {200'000'000, 4}, {200'000'000, 5}, {200'000'000, 6}, {200'000'000, 6}};
+  for (const auto& [advance, firstRow] : steps) {
+    clock += advance;
+    tree->timer();
+    EXPECT_EQ(tree->firstRow(), firstRow) << "after " << clock;
+  }
+  // At the top with firstRow >= 1: "Not Allowed", and back down one row per step.
+  top = presetDrag({a}, 5.0f);
+  EXPECT_EQ(tree->dragOver(top), 0);
+  EXPECT_EQ(tree->autoScrollMode(), 1);
+  clock += 100'000'001;
+  tree->timer();
+  EXPECT_EQ(tree->firstRow(), 5);
+  // Over the middle, scrolling stops; leaving clears the drop target too.
+  auto middle = presetDrag({a}, 24.0f);
+  tree->dragOver(middle);
+  EXPECT_EQ(tree->autoScrollMode(), 0);
+  clock += 500'000'000;
+  tree->timer();
+  EXPECT_EQ(tree->firstRow(), 5);
+  tree->dragLeave(middle);
+  EXPECT_EQ(tree->dropTarget(), nullptr);
+  EXPECT_EQ(tree->autoScrollMode(), 0);
+}
+
+TEST_F(TreeViewDrops, ADropThatAsksForANameKeepsItWhenTheEntryIsCancelled) {
+  folder("\\Local")->setExpanded(false);
+  folder("\\Bank")->setExpanded(false);
+  tree->draw(&bench.screen);
+  ASSERT_EQ(tree->folderAtPoint({50.0f, 40.0f}), folder("\\Bank"));
+  const fs::path a = local() / "Bass/A.qvp", k = local() / "Keys/K.qvp";
+  auto drag = presetDrag({a, k}, 40.0f);
+  ASSERT_NE(bench.viewMan->dragOver(drag), 0);
+  ASSERT_NE(bench.viewMan->dragDrop(drag), nullptr);
+  auto& parent = static_cast<PresetMetaParentFolder&>(*folder("\\Bank"));
+  EXPECT_EQ(parent.droppedPresets, (std::vector<fs::path>{a, k}));
+  ASSERT_EQ(bench.viewMan->textEntryOwner(), tree) << "the new bank's name is asked for";
+  EXPECT_STREQ(tree->entryText(), "new");
+  bench.viewMan->setTextEntryText("Organs");
+  bench.viewMan->abortTextInput(false);
+  EXPECT_EQ(bankOf("A"), "Drums") << "a cancelled entry calls no action";
+  EXPECT_EQ(parent.droppedPresets, (std::vector<fs::path>{a, k})) << "the drop stays";
+
+  auto again = presetDrag({a, k}, 40.0f);
+  ASSERT_NE(bench.viewMan->dragOver(again), 0);
+  ASSERT_NE(bench.viewMan->dragDrop(again), nullptr);
+  bench.viewMan->setTextEntryText("Organs");
+  bench.viewMan->abortTextInput(true);
+  EXPECT_EQ(bankOf("A"), "Organs");
+  EXPECT_EQ(bankOf("K"), "Organs");
+  EXPECT_EQ(bankOf("L"), "Drums");
+}
+
+TEST_F(TreeViewDrops, NothingIsTakenWhileTheLibraryIsBusy) {
+  tree->draw(&bench.screen);
+  const fs::path a = local() / "Bass/A.qvp";
+  const std::string before = mainShell("SELECT name, bank FROM presets ORDER BY name;");
+  list->setLibrary(nullptr);  // the main list without a ready library
+  auto drag = presetDrag({a}, 40.0f);
+  EXPECT_EQ(tree->dragOver(drag), 0);
+  EXPECT_EQ(drag.response.text, "Not Allowed");
+  EXPECT_FALSE(tree->performDrop(drag));
+  EXPECT_EQ(bench.viewMan->textEntryOwner(), nullptr);
+  list->setLibrary(mLibrary);
+  EXPECT_EQ(mainShell("SELECT name, bank FROM presets ORDER BY name;"), before);
+}
+
 TEST(LogFormatOneString, ReplacesEveryPlaceholder) {
   trx_test::LogCapture log;
   logFormatOneString("a '{}' b {}", "x{}");
