@@ -30,14 +30,14 @@ namespace {
 
 const std::uint32_t kPresetPortTypes[] = {k_chunkText, k_chunk};
 const ParameterPortDescription kPresetManagerPorts[] = {{0, "MPreset", 2, kPresetPortTypes}};
-const char kPresetManagerColourNames[6][32] = {"PresetManagerBackground", "Text", "HiliteBack",
-                                               "HiliteText", "ScrollBorder", "ScrollBar"};
+const char kPresetManagerColourNames[6][32] = {
+    "PresetManagerBackground", "Text", "HiliteBack", "HiliteText", "ScrollBorder", "ScrollBar"};
 const char kPresetManagerGraphicNames[1][32] = {"PresetManagerBackground"};
 
 enum Slot { kBackground = 0, kText = 1, kHiliteBack = 2, kHiliteText = 3, kBorder = 4, kBar = 5 };
 
-const char* const kExpansionTexts[] = {"none",      "top level only", "one down",
-                                       "two down",  "three down",     "all levels"};
+const char* const kExpansionTexts[] = {"none",     "top level only", "one down",
+                                       "two down", "three down",     "all levels"};
 
 // The list's messages that repeat its folder and preset notices.
 constexpr std::int32_t kNoticeCodes[] = {PresetListMessage::kFolderTree,
@@ -677,7 +677,8 @@ void AM_View_PresetManager::buildFolderMenu(const AM_Point& point, std::uint32_t
   const auto enabledIf = [](bool on) { return on ? 0u : AM_ViewMenuItem::kDisabled; };
   const bool consolidate = mList && mList->preferences().consolidateLibrary.value();
   v.beginMenu(this, point, 0);
-  if (!consolidate || !control) v.addMenuItem(0, menuId(kRefresh), "Refresh", 0, enabledIf(idle), 0);
+  if (!consolidate || !control)
+    v.addMenuItem(0, menuId(kRefresh), "Refresh", 0, enabledIf(idle), 0);
   if (consolidate && control)
     v.addMenuItem(0, menuId(kConsolidate), "Consolidate Library", 0, enabledIf(idle), 0);
   v.addMenuItem(0, menuId(kCreate), "Create New...", 0,
@@ -686,16 +687,13 @@ void AM_View_PresetManager::buildFolderMenu(const AM_Point& point, std::uint32_t
                 enabledIf(folder && folder->canRename() && idle), 0);
   const bool onDisk = dynamic_cast<PresetFileFolder*>(folder) != nullptr;
   if (!control)
-    v.addMenuItem(0, menuId(kOpenInExplorer), "Open in Explorer", 0, enabledIf(onDisk && idle),
-                  0);
+    v.addMenuItem(0, menuId(kOpenInExplorer), "Open in Explorer", 0, enabledIf(onDisk && idle), 0);
   else
-    v.addMenuItem(0, menuId(kShowInExplorer), "Show in Explorer", 0, enabledIf(onDisk && idle),
-                  0);
+    v.addMenuItem(0, menuId(kShowInExplorer), "Show in Explorer", 0, enabledIf(onDisk && idle), 0);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   std::optional<std::string> deleteLabel = folder ? folder->deleteActionLabel() : std::nullopt;
   v.addMenuItem(0, menuId(kDelete), deleteLabel ? deleteLabel->c_str() : "Move to Recycle Bin", 0,
-                enabledIf(folder && folder->canDelete() && idle) | AM_ViewMenuItem::kCopiedText,
-                0);
+                enabledIf(folder && folder->canDelete() && idle) | AM_ViewMenuItem::kCopiedText, 0);
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t sub = v.addSubMenu(0, "On Open Expand to", 0, false);
   const int level = mList ? mList->folderExpansionLevel() : 1;
@@ -776,8 +774,8 @@ bool AM_View_PresetManager::performEditMenuCommand(const AM_Point& point, std::i
       break;
     default:
       if (command >= kExpandFirst && command < kExpandFirst + 6) {
-        mViewMan->setPreference("PresetManager", "Folder Expansion Level", item->text.c_str(), 0,
-                                1, true);
+        mViewMan->setPreference("PresetManager", "Folder Expansion Level", item->text.c_str(), 0, 1,
+                                true);
         break;
       }
       return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);

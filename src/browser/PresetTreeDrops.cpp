@@ -27,8 +27,8 @@ bool bringsFiles(const AM_DragDrop::Session& session) {
 
 }  // namespace
 
-AM_DragDrop::Response treeFolderDropResponse(ModulePresetList& list,
-                                             AM_DragDrop::Session& session, PresetFolder& folder) {
+AM_DragDrop::Response treeFolderDropResponse(ModulePresetList& list, AM_DragDrop::Session& session,
+                                             PresetFolder& folder) {
   if (auto* tag = dynamic_cast<PresetTagFolder*>(&folder))
     return list.tagFolderDropResponse(session, *tag);
   if (dynamic_cast<PresetUntaggedFolder*>(&folder)) return list.untaggedFolderDropResponse(session);
@@ -49,8 +49,8 @@ bool performTreeFolderDrop(ModulePresetList& list, AM_DragDrop::Session& session
   return !list.dropOnFolder(session, folder).empty();
 }
 
-void performTreeFolderAction(ModulePresetList& list, PresetFolder& folder,
-                             const std::string& label, const std::vector<std::string>& arguments) {
+void performTreeFolderAction(ModulePresetList& list, PresetFolder& folder, const std::string& label,
+                             const std::vector<std::string>& arguments) {
   if (auto* parent = dynamic_cast<PresetMetaParentFolder*>(&folder); parent && !arguments.empty()) {
     list.performMetaParentAction(*parent, label, arguments);
     return;

@@ -19,14 +19,14 @@
 class ModulePresetList;
 class PresetFolder;
 
-AM_DragDrop::Response treeFolderDropResponse(ModulePresetList& list,
-                                             AM_DragDrop::Session& session, PresetFolder& folder);
+AM_DragDrop::Response treeFolderDropResponse(ModulePresetList& list, AM_DragDrop::Session& session,
+                                             PresetFolder& folder);
 // True when the drop was taken.
 bool performTreeFolderDrop(ModulePresetList& list, AM_DragDrop::Session& session,
                            PresetFolder& folder);
 // A menu action (or the name asked for after a drop, in arguments) of the folder.
-void performTreeFolderAction(ModulePresetList& list, PresetFolder& folder,
-                             const std::string& label, const std::vector<std::string>& arguments);
+void performTreeFolderAction(ModulePresetList& list, PresetFolder& folder, const std::string& label,
+                             const std::vector<std::string>& arguments);
 // The items a drag of the folder out of the tree carries for the modifier code (0 plain, 1
 // Shift, 2 Shift with Alt).
 void addFolderTreeClipboardItems(ModulePresetList& list, PresetFolder& folder,

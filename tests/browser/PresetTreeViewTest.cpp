@@ -96,8 +96,8 @@ class TreeView : public ::testing::Test {
 
   trx_test::TempFolder disk{"tree-view"};
   AM_Platform::ScriptedDialogProvider dialogs;
-  Bench bench{{.width = 400, .height = 300, .product = "TrxTreeView",
-               .registerTypes = &registerTypes}};
+  Bench bench{
+      {.width = 400, .height = 300, .product = "TrxTreeView", .registerTypes = &registerTypes}};
   std::unique_ptr<ModulePresetList> list;
   AM_View_PresetManager* tree = nullptr;
   std::int64_t clock = 1'000'000'000;
@@ -171,8 +171,8 @@ TEST_F(TreeView, ClicksToggleInTheTriangleZoneAndSelectBeyondIt) {
        "Factory| Bass| Keys| Pads", "Keys"},
       {"opening keeps it too", 1, 20.0f, "Keys", "Factory| Bass|  Deep|  Soft", "Keys"},
       {"the name selects", 1, 28.0f, "Keys", "Factory| Bass|  Deep|  Soft", "Bass"},
-      {"a folder without children only collapses", 3, 32.0f, "Bass",
-       "Factory| Bass|  Deep|  Soft", "Bass"},
+      {"a folder without children only collapses", 3, 32.0f, "Bass", "Factory| Bass|  Deep|  Soft",
+       "Bass"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,14 +282,12 @@ TEST_F(TreeView, MenuEntriesFollowControlAndThePreference) {
   const Texts plain{"Refresh", "Create New...", "Rename ...", "Open in Explorer",
                     "Move to Recycle Bin"};
   EXPECT_EQ(entries(0), plain);
-  EXPECT_EQ(entries(kControl),
-            (Texts{"Refresh", "Create New...", "Rename ...", "Show in Explorer",
-                   "Move to Recycle Bin"}));
+  EXPECT_EQ(entries(kControl), (Texts{"Refresh", "Create New...", "Rename ...", "Show in Explorer",
+                                      "Move to Recycle Bin"}));
   list->preferences().consolidateLibrary.set(true);
   EXPECT_EQ(entries(0), plain);
-  EXPECT_EQ(entries(kControl),
-            (Texts{"Consolidate Library", "Create New...", "Rename ...", "Show in Explorer",
-                   "Move to Recycle Bin"}));
+  EXPECT_EQ(entries(kControl), (Texts{"Consolidate Library", "Create New...", "Rename ...",
+                                      "Show in Explorer", "Move to Recycle Bin"}));
   EXPECT_EQ(tree->menuFolder(), nullptr) << "the frame goes with the menu";
 }
 
@@ -390,8 +388,8 @@ class TreeViewDrops : public trx_test::LibraryTest {
   }
 
   AM_Platform::ScriptedDialogProvider dialogs;
-  Bench bench{{.width = 400, .height = 300, .product = "TrxTreeDrops",
-               .registerTypes = &registerTypes}};
+  Bench bench{
+      {.width = 400, .height = 300, .product = "TrxTreeDrops", .registerTypes = &registerTypes}};
   std::unique_ptr<ModulePresetList> list;
   AM_View_PresetManager* tree = nullptr;
   std::int64_t clock = 1'000'000'000;
@@ -416,8 +414,8 @@ TEST_F(TreeViewDrops, DragsAtTheEdgesScrollOneRowPerTenthOfASecond) {
   EXPECT_EQ(bottom.response.text, "Not Allowed");
   EXPECT_EQ(tree->autoScrollMode(), 2);
   const std::pair<std::int64_t, std::int32_t> steps[] = {
-      {0, 1},           {50'000'000, 1},  {50'000'000, 1},  {1, 2},
-      {200'000'000, 3}, {200'000'000, 4}, {200'000'000, 5}, {200'000'000, 6}, {200'000'000, 6}};
+      {0, 1},           {50'000'000, 1},  {50'000'000, 1},  {1, 2},          {200'000'000, 3},
+      {200'000'000, 4}, {200'000'000, 5}, {200'000'000, 6}, {200'000'000, 6}};
   for (const auto& [advance, firstRow] : steps) {
     clock += advance;
     tree->timer();
