@@ -192,6 +192,64 @@ TEST_F(TreeView, ClicksToggleInTheTriangleZoneAndSelectBeyondIt) {
   EXPECT_EQ(tree->dragModifierCode(), 2);
 }
 
+TEST_F(TreeView, ADragOutCarriesThePressedFolderAsItsModifiersAsk) {
+  open({"\\Factory", "\\Factory\\Bass"});
+  drawn();
+  struct Case {
+    std::uint32_t modifiers;
+    std::int32_t code;
+    bool promised;  // a zip written where it is dropped; else the directory itself
+  };
+  for (const Case& c : {Case{0, 0, false}, Case{kShift, 1, false}, Case{kShift | kAlt, 2, true}}) {
+    SCOPED_TRACE(c.code);
+    // Soft, depth 3, row 3: its name from 44 on.
+    ASSERT_TRUE(tree->mouseDown(rowPoint(3, 50.0f), c.modifiers));
+    EXPECT_EQ(tree->dragModifierCode(), c.code);
+    EXPECT_EQ(tree->allowedDropEffects(), 54);
+    std::vector<AM_Clipboard::Item*> items;
+    tree->collectItems(items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->promised, c.promised);
+    if (!c.promised)
+      EXPECT_EQ(items[0]->files, (std::vector<fs::path>{disk.root() / "Factory/Bass/Soft"}));
+    // Where the drag image's name starts: depth x indent + text offset, the row's middle.
+    const auto* at = items[0]->userData<std::vector<AM_Point>>("PathItemPositions");
+    ASSERT_NE(at, nullptr);
+    ASSERT_EQ(at->size(), 1u);
+    EXPECT_FLOAT_EQ(at->front().x, 3 * 16.0f + 12.0f);
+    EXPECT_FLOAT_EQ(at->front().y, 3 * 16.0f + 8.0f);
+    tree->transferFinished(false);
+  }
+  // The library reports ready: the pressed folder is forgotten, nothing is offered any more.
+  tree->receive(nullptr, PresetListMessage::kLibraryReady, 0, nullptr);
+  EXPECT_EQ(tree->allowedDropEffects(), 4);
+  std::vector<AM_Clipboard::Item*> none;
+  tree->collectItems(none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(TreeView, MessagesOfTheModuleNameMoveTheSelection) {
+  open({"\\Factory", "\\Factory\\Bass"});
+  list->selectFolder(folder("\\Factory\\Bass"));
+  std::string other = "Osc1", own = "Presets";
+  tree->receive(nullptr, 111, 0, other.data());
+  EXPECT_EQ(list->selectedFolder(), folder("\\Factory\\Bass")) << "another list's message";
+  tree->receive(nullptr, 111, 0, own.data());
+  EXPECT_EQ(list->selectedFolder(), folder("\\Factory"));
+  tree->receive(nullptr, 112, 0, own.data());
+  EXPECT_EQ(list->selectedFolder(), list->rootFolder());
+  tree->receive(nullptr, 111, 0, own.data());
+  EXPECT_EQ(list->selectedFolder(), list->rootFolder()) << "the root has no parent to go to";
+  // 117 keeps the current folder in view.
+  folder("\\Factory\\Bass\\Deep")->setExpanded(true);
+  list->showFolder(folder("\\Factory\\Strings"), 1);
+  tree->receive(nullptr, 117, 0, nullptr);
+  EXPECT_EQ(tree->firstRow(), 4) << "Strings, row 7, ends the four rows";
+  list->showFolder(folder("\\Factory"), 1);
+  tree->receive(nullptr, 117, 0, nullptr);
+  EXPECT_EQ(tree->firstRow(), 0);
+}
+
 TEST_F(TreeView, TextEntriesCreateAndRenameThroughTheListsChecks) {
   open({"\\Factory"});
   drawn();
