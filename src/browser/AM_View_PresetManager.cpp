@@ -116,6 +116,18 @@ std::int64_t AM_View_PresetManager::now() const {
       .count();
 }
 
+PresetFolder* AM_View_PresetManager::folderAtTreePath(
+    const std::optional<fs::path>& treePath) const {
+  PresetFolder* root = mList && treePath ? mList->rootFolder() : nullptr;
+  if (!root) return nullptr;
+  if (*treePath == root->treePath()) return root;
+  return root->findFolderByTreePath(*treePath, false);
+}
+
+PresetFolder* AM_View_PresetManager::pressedFolder() const {
+  return folderAtTreePath(mPressedPath);
+}
+
 // ---- Library tests
 
 bool AM_View_PresetManager::libraryUsable() const {
@@ -222,6 +234,7 @@ void AM_View_PresetManager::receive(AM_Object* sender, std::int32_t code, std::i
       break;
     case PresetListMessage::kLibraryReady:
       mPressedFolder = nullptr;
+      mPressedPath.reset();
       if (!mList) return;
       if ((getFlags() & kFlagEditable) == 0) scrollToCurrentFolder();
       invalidate();
@@ -420,6 +433,7 @@ bool AM_View_PresetManager::clickRow(const AM_Point& point, std::uint32_t modifi
     if (!mList->currentFolder()) return false;
   }
   mPressedFolder = mList->currentFolder();
+  mPressedPath = mPressedFolder->treePath();
   if ((mList->library() && mList->databaseState() != AM_Presets::kStatusReady) ||
       !mPressedFolder->canDrag(modifiers)) {
     invalidate();
@@ -554,13 +568,14 @@ bool AM_View_PresetManager::performDrop(AM_DragDrop::Session& session) {
 
 void AM_View_PresetManager::collectItems(std::vector<AM_Clipboard::Item*>& out) {
   mDragItems.clear();
-  if (!mPressedFolder || !mList) return;
-  addFolderTreeClipboardItems(*mList, *mPressedFolder, mDragItems, mDragModifierCode);
+  PresetFolder* pressed = pressedFolder();
+  if (!pressed) return;
+  addFolderTreeClipboardItems(*mList, *pressed, mDragItems, mDragModifierCode);
   if (mDragItems.empty()) return;
   const std::vector<Row> all = rows();
   std::int32_t depth = 0, index = std::int32_t(all.size());
   for (std::size_t i = 0; i < all.size(); ++i)
-    if (all[i].folder == mPressedFolder) {
+    if (all[i].folder == pressed) {
       depth = all[i].depth;
       index = std::int32_t(i);
       break;
@@ -578,7 +593,8 @@ void AM_View_PresetManager::transferFinished(bool /*dropped*/) {
 }
 
 std::int32_t AM_View_PresetManager::allowedDropEffects() const {
-  return mPressedFolder ? mPressedFolder->kindCode(mDragModifierCode != 0) : 4;
+  const PresetFolder* pressed = pressedFolder();
+  return pressed ? pressed->kindCode(mDragModifierCode != 0) : 4;
 }
 
 // ---- Timer
@@ -670,6 +686,7 @@ void AM_View_PresetManager::buildFolderMenu(const AM_Point& point, std::uint32_t
                                             PresetFolder* folder) {
   if (!mViewMan) return;
   mMenuFolder = folder;
+  mMenuPath = folder ? std::optional<fs::path>(folder->treePath()) : std::nullopt;
   invalidate();
   AM_ViewMan& v = *mViewMan;
   const bool control = modifierHeld(modifiers, AM_Modifier::kControl);
@@ -732,10 +749,13 @@ void AM_View_PresetManager::openInExplorer(PresetFolder& folder, bool reveal) {
 bool AM_View_PresetManager::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                    std::int32_t chosen,
                                                    const AM_ViewMenuItem* item) {
-  PresetFolder* folder = mMenuFolder;
+  // The tree may have been rebuilt while the menu was open: its folder is looked up again.
+  PresetFolder* folder = folderAtTreePath(mMenuPath);
+  const bool folderGone = mMenuPath && !folder;
   mMenuFolder = nullptr;
+  mMenuPath.reset();
   invalidate();
-  if (chosen == 0 || !item) return true;
+  if (chosen == 0 || !item || folderGone) return true;
   const auto id = std::uint32_t(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag || (id & 0xFFFFu) != 5u || !mList)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);

@@ -116,7 +116,7 @@ class AM_View_PresetManager : public AM_ViewControl,
   void collectItems(std::vector<AM_Clipboard::Item*>& out) override;
   std::string dragImageName() override { return {}; }
   void transferFinished(bool dropped) override;
-  bool isValid() const override { return mPressedFolder != nullptr; }
+  bool isValid() const override { return pressedFolder() != nullptr; }
   // The drop effects the pressed folder allows with the press's modifiers (4 without one).
   std::int32_t allowedDropEffects() const;
   // The items of the last collectItems (kept for the transfer).
@@ -131,7 +131,8 @@ class AM_View_PresetManager : public AM_ViewControl,
   std::int32_t visibleRows() const { return mVisibleRows; }
   std::int32_t autoScrollMode() const { return mAutoScrollMode; }
   std::int32_t dragModifierCode() const { return mDragModifierCode; }
-  PresetFolder* pressedFolder() const { return mPressedFolder; }
+  // The folder of the last press, looked up again (null once it has gone).
+  PresetFolder* pressedFolder() const;
   PresetFolder* dropTarget() const { return mDropTarget; }
   PresetFolder* menuFolder() const { return mMenuFolder; }
   const std::filesystem::path& editPath() const { return mEditPath; }
@@ -157,6 +158,8 @@ class AM_View_PresetManager : public AM_ViewControl,
   void openInExplorer(PresetFolder& folder, bool reveal);
   void stepAutoScroll();
   std::int64_t now() const;
+  // The folder at the tree path now; null when the list's tree no longer holds one.
+  PresetFolder* folderAtTreePath(const std::optional<std::filesystem::path>& treePath) const;
 
   ModulePresetList* mList = nullptr;
   bool mListNoticePending = false;
@@ -175,8 +178,11 @@ class AM_View_PresetManager : public AM_ViewControl,
   std::string mModuleName;
   std::filesystem::path mEditPath;
   PresetFolder* mDropTarget = nullptr;
+  // The tree may be rebuilt while a menu is open or a drag is pending: the pressed and the menu's
+  // folder are kept by tree path and looked up when used; the pointers only mark rows.
   PresetFolder* mPressedFolder = nullptr;
   PresetFolder* mMenuFolder = nullptr;
+  std::optional<std::filesystem::path> mPressedPath, mMenuPath;
   bool mDragging = false;
   float mRowIndent = 16.0f;
   float mTextOffset = 12.0f;

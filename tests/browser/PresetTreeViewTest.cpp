@@ -373,6 +373,21 @@ TEST_F(TreeView, OpenInExplorerOpensOnlyAFolderThatIsThere) {
   fs::permissions(disk.root() / "Factory/Keys", fs::perms::owner_all);
   openRow(2, 0, "Open in Explorer");
   EXPECT_EQ(opener.shownFolders().size(), 1u);
+  // The tree is read again while the menu is open and its folder is gone from it: the entry
+  // chosen afterwards finds no folder and does nothing (it must not reach the deleted one).
+  fs::remove_all(disk.root() / "Factory/Keys");
+  list->rebuildFolderTree();
+  drawn();
+  tree->mouseDown(rowPoint(2, 40.0f), kContext);  // Pads
+  const AM_ViewMenuItem* entry = nullptr;
+  for (std::int32_t i = 1; i <= bench.viewMan->menuItemCount(); ++i)
+    if (bench.viewMan->menuItem(i)->text == "Open in Explorer") entry = bench.viewMan->menuItem(i);
+  ASSERT_NE(entry, nullptr);
+  fs::remove_all(disk.root() / "Factory/Pads");
+  list->rebuildFolderTree();
+  tree->performEditMenuCommand({}, 0, 1, entry);
+  bench.viewMan->endMenu();
+  EXPECT_EQ(opener.shownFolders().size(), 1u);
 }
 
 TEST_F(TreeView, ASecondViewOfAModuleListReusesIt) {
