@@ -1050,7 +1050,8 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        0,
        [](D& d, C c) {
          ModulePresetList* list = d.libraryList();
-         if (!list) return c.fail("waitlibrary needs --data (the \"Presets\" list on the library)");
+         if (!list)
+           return c.fail("waitlibrary needs --data (the \"Presets\" list on the library)");
          waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
          d.mViewMan->onTimer();
          return true;
