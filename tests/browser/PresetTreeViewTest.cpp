@@ -541,6 +541,24 @@ TEST_F(TreeViewDrops, ADropThatAsksForANameKeepsItWhenTheEntryIsCancelled) {
   EXPECT_EQ(bankOf("L"), "Drums");
 }
 
+TEST_F(TreeViewDrops, ATagFolderUnderTheDropTagsThePresets) {
+  // "Warm" (10000, the first tag of the group "Character") as a top folder, shown as row 3.
+  list->rootFolder()->addChild(std::make_unique<PresetTagFolder>("Warm", 10000));
+  folder("\\Local")->setExpanded(false);
+  folder("\\Bank")->setExpanded(false);
+  tree->setFirstRow(1);
+  tree->draw(&bench.screen);
+  ASSERT_EQ(tree->folderAtPoint({50.0f, 40.0f}), folder("\\Warm"));
+  auto drag = presetDrag({local() / "Bass/A.qvp"}, 40.0f);
+  ASSERT_NE(bench.viewMan->dragOver(drag), 0);
+  EXPECT_EQ(drag.response.text, "Change Tag To %1") << "the drag allows the own effect A";
+  EXPECT_EQ(drag.response.detail, "Warm");
+  ASSERT_NE(bench.viewMan->dragDrop(drag), nullptr);
+  EXPECT_EQ(mainShell("SELECT tagID FROM tagMap JOIN presets ON presets.presetID = tagMap.presetID "
+                      "WHERE presets.name = 'A';"),
+            "10000\n");
+}
+
 TEST_F(TreeViewDrops, NothingIsTakenWhileTheLibraryIsBusy) {
   tree->draw(&bench.screen);
   const fs::path a = local() / "Bass/A.qvp";
