@@ -481,6 +481,11 @@ class ModulePresetList final : public PresetListController,
   // The current preset's author into the core's "MetaA" after an author edit.
   void writeMetaAuthor();
 
+  // ---- The folder tree view's requests (AM_View_PresetManager)
+  // Drawn folders whose count is unknown: the next timer steps count them.
+  void invalidateFolderCounts() { mFolderCounts.invalidate(); }
+  // ---- end of the folder tree view's requests
+
  private:
   // The readers behind loadFile (ModulePresetListLoad.cpp).
   bool loadPresetByExtension(const std::filesystem::path& path);

@@ -16,6 +16,7 @@
 
 #include "AM_AGG_Context.h"
 #include "AM_AGG_ViewMan.h"
+#include "AM_BrowserControls.h"
 #include "AM_DebugLog.h"
 #include "AM_DragDrop.h"
 #include "AM_EditorControlTypes.h"
@@ -517,6 +518,7 @@ bool GuiDriver::setUpSupport(std::string& error) {
 
 bool GuiDriver::setUp(std::string& error) {
   registerEditorControlTypes();
+  registerBrowserControlTypes();
   mTrace = std::make_unique<GuiTrace>();
   if (!mOptions.traceFile.empty() && !mTrace->open(mOptions.traceFile)) {
     error = mOptions.traceFile + ": cannot be written";
@@ -1042,6 +1044,17 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          ModulePresetList* list = d.libraryList();
          if (!list) return c.fail("folders needs --data (the \"Presets\" list on the library)");
          return d.writeText(c.resolve(c.args[0]), dumpPresetListFolders(*list), c.error);
+       }},
+      {"waitlibrary", "",
+       "timer steps until the \"Presets\" list's library has ended its scan (at most 30 s)", 0,
+       0,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list)
+           return c.fail("waitlibrary needs --data (the \"Presets\" list on the library)");
+         waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
+         d.mViewMan->onTimer();
+         return true;
        }},
       {"loadpreset", "PATH",
        "the \"Presets\" list loads the preset file (with --data, the product's list and "

@@ -1,0 +1,74 @@
+// The folder tree view driven through trommelux-gui as a program over the product's library: a
+// three-level tree with folder icons, a count and the scroll bar, opened and chosen by clicks,
+// drawn in both themes' palettes against committed pictures at scale 1 and 2.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GuiDriverTestSupport.h"
+
+namespace preset_tree_driver_test_cpp {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PresetTreeDriver : public trx_gui_test::DriverFolderTest {
+ protected:
+  PresetTreeDriver() : DriverFolderTest("preset-tree") {
+    fs::create_directories(mFolder / "data/Scripts");
+    const fs::path local = mFolder / "root/plugins/Trommelux.data/Presets/Trommelux";
+    for (const char* file :
+         {"Bass/Deep/Sub/One.qvp", "Bass/Deep/Two.qvp", "Bass/Soft/Three.qvp", "Keys/Four.qvp"}) {
+      fs::create_directories((local / file).parent_path());
+      std::ofstream(local / file, std::ios::binary) << "#AM=Trommelux\n#cm=main\n";
+    }
+  }
+  trx_test::CommandResult run(const std::string& context, const std::string& theme,
+                              const std::string& script) {
+    // The editor's own setup of the data folder is the themed fixture.
+    const fs::path setup = mFolder / "data/Scripts/Trommelux.txt";
+    trx_gui_test::writeThemedSetup(setup, theme, trx_gui_test::fixtureFolder() / "preset-tree.txt");
+    std::ofstream(mFolder / "tree.script") << script;
+    return trx_gui_test::runDriver(
+        {"--context", context, "--engine", "--size", "240x172", "--setup", setup.string(),
+         "--script", (mFolder / "tree.script").string(), "--root", (mFolder / "root").string(),
+         "--data", (mFolder / "data").string(), "--log", (mFolder / "log").string()});
+  }
+};
+
+TEST_F(PresetTreeDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
+  // Bass opened by its triangle (depth 2: x 4 + 16 .. 4 + 28), Deep below it chosen by its name.
+  const std::string script =
+      "waitlibrary\n"
+      "click 24 28\n"
+      "tick\n"
+      "click 60 44\n"
+      "tick 4\n"
+      "png " +
+      (mFolder / "tree-1.png").string() +
+      "\n"
+      "scale 2\n"
+      "tick\n"
+      "png " +
+      (mFolder / "tree-2.png").string() + "\n";
+  using Case = trx_gui_test::GoldenCase;
+  for (const char* theme : {"Dark", "Light"}) {
+    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
+      SCOPED_TRACE(std::string(theme) + " " + c.context);
+      const auto result = run(c.context, theme, script);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      const std::string log = trx_test::readFileText(mFolder / "log");
+      EXPECT_EQ(log.find("Installation Issue"), std::string::npos) << log;
+      std::string golden = "preset-tree-" + std::string(c.context) + "-" + theme;
+      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      trx_gui_test::expectGoldenAtBothScales(mFolder, "tree", golden, c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace preset_tree_driver_test_cpp
