@@ -53,6 +53,8 @@ struct PackJobCounts {
   int files = 0;    // files written (unpack) or added (pack)
   int folders = 0;  // folders made or added
   std::vector<std::string> errors;  // one line per failure, as logged
+  int commits = 0;                  // pack: commits before the archive's close
+  std::size_t mostHeldViews = 0;    // pack: the most source files held for one commit
 };
 
 // The packs hold at most this many source views before they commit the archive.
