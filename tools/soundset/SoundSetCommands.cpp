@@ -312,8 +312,9 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
     context->errors = int(counts.errors.size()) + (unpacked || !counts.errors.empty() ? 0 : 1);
     if (context->isCancelled()) return;
     if (counts.files + counts.folders == 0 && !counts.errors.empty()) {
-      const std::string first = errorLine(counts.errors.front());
-      context->summary = "error: nothing unpacked: " + first.substr(std::string("error: ").size());
+      std::string first = errorLine(counts.errors.front()).substr(std::string("error: ").size());
+      if (first.rfind("unpack failed, ", 0) == 0) first.erase(0, std::string("unpack failed, ").size());
+      context->summary = "error: nothing unpacked: " + first;
       return;
     }
     for (const auto& line : counts.errors) context->summary += errorLine(line);
