@@ -2,8 +2,6 @@
 // rest of the bytes) or a folder tree (the rest read as lines "path=content", with "\n" inside
 // content written as "\x01"). The job must end with one report whose answer matches its errors,
 // write its log beside the source and nothing else, and never pack.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,29 +15,18 @@
 #include "AM_PluginDefinition.h"
 #include "AM_VerifyJob.h"
 #include "ArchiveVerifyBridge.h"
+#include "FuzzFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& workFolder() {
-  static const fs::path folder = [] {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path path = base / ("trx-fuzz-verify-" + std::to_string(::getpid()));
-    fs::create_directories(path);
-    static const PluginDefinition table[AM_PluginDefinitions::kRows] = {
-        {0, fourCharCode("KqTx"), 2, "Trommelux", fourCharCode("KqMf"), "Qorv", 0, 2, 1, 1200,
-         600},
-        {1, fourCharCode("KqVd"), 2, "Vendrak", fourCharCode("KqMf"), "Qorv", 0, 2, 1, 1200, 600}};
-    AM_PluginDefinitions::install(table);
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(workFolder(), ignored);
-    });
-    return path;
-  }();
-  return folder;
+// The product table the checks look products up in: an instrument and an effect.
+void installProducts() {
+  static const PluginDefinition table[AM_PluginDefinitions::kRows] = {
+      {0, fourCharCode("KqTx"), 2, "Trommelux", fourCharCode("KqMf"), "Qorv", 0, 2, 1, 1200, 600},
+      {1, fourCharCode("KqVd"), 2, "Vendrak", fourCharCode("KqMf"), "Qorv", 0, 2, 1, 1200, 600}};
+  AM_PluginDefinitions::install(table);
 }
 
 void writeBytes(const fs::path& path, std::string_view bytes) {
@@ -78,7 +65,9 @@ void makeTree(const fs::path& folder, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const fs::path root = workFolder() / "sets";
+  static const bool installed = (installProducts(), true);
+  (void)installed;
+  const fs::path root = fuzzFolder() / "sets";
   std::error_code ec;
   fs::remove_all(root, ec);
   fs::create_directories(root);

@@ -90,6 +90,37 @@ class Failures {
   bool mResult = true;
 };
 
+// Asks about an existing target (once per job); a skipped one is reported. True to replace it.
+bool mayReplace(PackThreadContext& context, const fs::path& target, const char* verb,
+                Failures& failures, Progress& progress) {
+  if (replaces(decide(context, target))) return true;
+  failures.add(fmt::format("ERROR: pack failed, destination archive '{}' already exists.",
+                           pathText(target)));
+  progress.addMessage(fmt::format("{} '{}' aborted", verb, packStem(target)));
+  return false;
+}
+
+// Moves the replaced target to the Trash and gives made its name. When the move fails, made is
+// removed and the target stays; when the rename fails, both stay (the old one in the Trash).
+bool takePlace(const fs::path& made, const fs::path& target, const char* job, bool quiet,
+               Failures& failures) {
+  std::error_code ec;
+  if (!quiet) logLine(fmt::format("pack: '{}' already exists, will remove.", pathText(target)));
+  if (!AM_STD::moveToRecycleBin(target)) {
+    fs::remove_all(made, ec);
+    failures.add(fmt::format("ERROR: {} failed, '{}' could not be moved to the Trash.", job,
+                             pathText(target)));
+    return false;
+  }
+  fs::rename(made, target, ec);
+  if (ec) {
+    failures.add(fmt::format("ERROR: {} failed, '{}' could not be renamed to '{}' - {}.", job,
+                             pathText(made), pathText(target), ec.message()));
+    return false;
+  }
+  return true;
+}
+
 // Unpacks the entries of an opened reader into folder, which exists. False on any failure.
 bool unpackEntries(Reader& reader, const fs::path& source, const fs::path& folder, bool quiet,
                    Progress& progress, const PackThreadContext& context, Failures& failures,
@@ -177,12 +208,7 @@ bool unpack(const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
       continue;
     }
     const bool replacing = somethingAt(target);
-    if (replacing && !replaces(decide(context, target))) {
-      failures.add(fmt::format("ERROR: pack failed, destination archive '{}' already exists.",
-                               pathText(target)));
-      progress.addMessage(fmt::format("unpacking '{}' aborted", packStem(target)));
-      continue;
-    }
+    if (replacing && !mayReplace(context, target, "unpacking", failures, progress)) continue;
     auto reader = createReader(source);
     if (!reader) {
       failures.add(
@@ -226,19 +252,7 @@ bool unpack(const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
                                  pathText(source), pathText(target)));
         continue;
       }
-      if (!quiet) logLine(fmt::format("pack: '{}' already exists, will remove.", pathText(target)));
-      if (!AM_STD::moveToRecycleBin(target)) {
-        fs::remove_all(folder, ec);
-        failures.add(fmt::format("ERROR: unpack failed, '{}' could not be moved to the Trash.",
-                                 pathText(target)));
-        continue;
-      }
-      fs::rename(folder, target, ec);
-      if (ec) {
-        failures.add(fmt::format("ERROR: unpack failed, '{}' could not be renamed to '{}' - {}.",
-                                 pathText(folder), pathText(target), ec.message()));
-        continue;
-      }
+      if (!takePlace(folder, target, "unpack", quiet, failures)) continue;
     }
     if (!whole && context.isCancelled()) continue;
     progress.addMessage(fmt::format("soundset '{}' unpacked", packStem(source)));
@@ -310,12 +324,7 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
       continue;
     }
     const bool replacing = somethingAt(archive);
-    if (replacing && !replaces(decide(context, archive))) {
-      failures.add(fmt::format("ERROR: pack failed, destination archive '{}' already exists.",
-                               pathText(archive)));
-      progress.addMessage(fmt::format("packing '{}' aborted", packStem(archive)));
-      continue;
-    }
+    if (replacing && !mayReplace(context, archive, "packing", failures, progress)) continue;
     // A replaced archive stays until its successor is written.
     const fs::path written = replacing ? stagingPath(archive, writer->extension().string())
                                        : archive;
@@ -414,19 +423,7 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
     }
     views.clear();
     if (!failed && replacing) {
-      if (!quiet) logLine(fmt::format("pack: '{}' already exists, will remove.", pathText(archive)));
-      if (!AM_STD::moveToRecycleBin(archive)) {
-        fs::remove(written, ec);
-        failures.add(fmt::format("ERROR: pack failed, '{}' could not be moved to the Trash.",
-                                 pathText(archive)));
-        continue;
-      }
-      fs::rename(written, archive, ec);
-      if (ec) {
-        failures.add(fmt::format("ERROR: pack failed, '{}' could not be renamed to '{}' - {}.",
-                                 pathText(written), pathText(archive), ec.message()));
-        continue;
-      }
+      if (!takePlace(written, archive, "pack", quiet, failures)) continue;
     }
     if (failed) continue;
     if (!quiet) logLine(fmt::format("soundset '{}' packed.", pathText(archive)));
