@@ -1,0 +1,10 @@
+#include "AM_BrowserControls.h"
+
+#include "AM_View_PresetSelector.h"
+
+std::span<const AM_ControlRegistration> browserControlRows() {
+  static const AM_ControlRegistration rows[] = {controlRow<AM_View_PresetSelector>()};
+  return rows;
+}
+
+void registerBrowserControlTypes() { registerControlRows(browserControlRows()); }
