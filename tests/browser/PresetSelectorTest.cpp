@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,7 +28,19 @@ void addPresetParameters(view_test::TestProvider& p, std::int32_t m) {
   p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
   p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);
   p.addParameter(m, "DFold", "shown folder", k_chunkText, 0, 256, 0);
+  const std::int32_t format = p.addParameter(m, "PForm", "PatchFormat", k_int, 0, 2, 1);
+  p.setValueNames(format, {"native", "qvp", "qvp extended"});
 }
+
+// The view interface finds the test's list by its name, as the editor's does.
+struct ListInterface : view_test::TestInterface {
+  using view_test::TestInterface::TestInterface;
+  AM_ViewPresetList* findPresetList(const char* name) const override {
+    if (shown && shown->presetListName() == name) return shown;
+    return view_test::TestInterface::findPresetList(name);
+  }
+  AM_ViewPresetList* shown = nullptr;
+};
 
 constexpr std::uint32_t kShift = 1, kRight = 2, kAlt = 8;
 
@@ -47,7 +60,9 @@ class SelectorTest : public trx_test::LibraryTest {
     mLibrary->addListener(list.get(), *bench.viewMan);
     list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\Local\\Bass", false), 1);
     selector = std::make_unique<AM_View_PresetSelector>(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
-    selector->setList(list.get());
+    bench.viewInterface.shown = list.get();
+    selector->bindList("Presets");
+    EXPECT_EQ(selector->list(), list.get());
     selector->layout().arrange(std::int32_t(list->items().size()), {0, 0, 400, 160});
   }
   ~SelectorTest() override {
@@ -87,7 +102,7 @@ class SelectorTest : public trx_test::LibraryTest {
   }
   const PresetListItem* item(int index) { return &list->items()[std::size_t(index)]; }
 
-  trx_test::EditorBench<trx_test::BoxRecordingViewMan> bench{
+  trx_test::EditorBench<trx_test::BoxRecordingViewMan, ListInterface> bench{
       {.product = "TrxSelector", .module = "PCore", .build = addPresetParameters}};
   std::unique_ptr<ModulePresetList> list;
   std::unique_ptr<AM_View_PresetSelector> selector;
@@ -217,6 +232,104 @@ TEST_F(SelectorTest, TheRenameEntryStartsWithTheFirst62BytesOfALongName) {
   bench.viewMan->abortTextInput(false);
   selector->startRename(local() / "Bass" / (accented + ".qvp"));
   EXPECT_EQ(std::string(AM_View_PresetSelector::renameBuffer()), std::string(61, 'a'));
+}
+
+// What the menu offers by library state, scan flag and the press, and the format conversion.
+TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
+  const char* markEntries[] = {"Mark as Favourite 1", "Mark as Favourite 8", "Mark as Junk"};
+  // Presets of "Local" are copied into "User" ("Always Save Into User Folder" is on); with no
+  // preset the entry keeps its plain name.
+  const char* itemEntries[] = {"Rename...", "Copy to User Folder", "Move to Recycle Bin"};
+  struct Case {
+    int scanFlag;
+    bool onItem;
+    bool marks, items;
+  };
+  const Case cases[] = {
+      {0, true, true, true},   {1, true, false, false}, {2, true, false, false},
+      {3, true, true, true},   {0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scan flag " << c.scanFlag << (c.onItem ? " on a row" : " on empty space"));
+    outsideExec("UPDATE globals SET scan=" + std::to_string(c.scanFlag) + ";");
+    AM_Menu::Menu menu;
+    selector->buildContextMenu(menu, c.onItem ? item(0) : nullptr);
+    for (const char* text : markEntries)
+      if (AM_Menu::Action* entry = action(menu, text)) EXPECT_EQ(entry->isEnabled(), c.marks) << text;
+    for (const char* text : itemEntries) {
+      const std::string shown = !c.onItem && text == itemEntries[1] ? "Duplicate" : text;
+      if (AM_Menu::Action* entry = action(menu, shown)) EXPECT_EQ(entry->isEnabled(), c.items) << text;
+    }
+    // Nine tags in the first group: marks 1 to 8 and no ninth.
+    for (std::size_t i = 0; i < menu.size(); ++i)
+      if (auto* each = dynamic_cast<AM_Menu::Action*>(menu.itemAt(i)))
+        EXPECT_NE(each->text(), "Mark as Favourite 9");
+  }
+  outsideExec("UPDATE globals SET scan=0;");
+
+  // "Convert to native" only for a ".qvp" preset; another format converts to any format.
+  writePreset(local() / "Bass" / "F.fxp", "");
+  std::ofstream(local() / "Bass" / "F.fxp", std::ios::binary | std::ios::trunc) << "CcnK";
+  list->registerDroppedPaths({local() / "Bass" / "F.fxp"});
+  list->refreshPresetList(true);
+  const PresetListItem* fxp = list->itemAtPath(local() / "Bass" / "F.fxp");
+  struct Format {
+    int format;
+    const char* entry;
+    bool qvp, fxp;
+  };
+  for (const Format f : {Format{0, "Convert to native", true, false}, Format{1, "Convert to qvp", true, true}}) {
+    bench.viewInterface.setPresetFormat(f.format);
+    AM_Menu::Menu qvpMenu;
+    selector->buildContextMenu(qvpMenu, list->itemAtPath(path("B")));
+    if (AM_Menu::Action* entry = action(qvpMenu, f.entry)) EXPECT_EQ(entry->isEnabled(), f.qvp);
+    if (fxp) {
+      AM_Menu::Menu fxpMenu;
+      selector->buildContextMenu(fxpMenu, fxp);
+      if (AM_Menu::Action* entry = action(fxpMenu, f.entry)) EXPECT_EQ(entry->isEnabled(), f.fxp);
+    } else {
+      ADD_FAILURE() << "the .fxp preset is not listed";
+    }
+  }
+}
+
+TEST_F(SelectorTest, KeysWheelAndTheLibraryStateGuardTheRows) {
+  selector->mouseDown(row(1), 0);
+  ASSERT_EQ(list->currentPresetName(), "B");
+  // Down and up step through the list; left and right need two columns.
+  EXPECT_TRUE(selector->handleKey(31, 0));
+  EXPECT_EQ(list->currentPresetName(), "C");
+  EXPECT_TRUE(selector->handleKey(30, 0));
+  EXPECT_EQ(list->currentPresetName(), "B");
+  EXPECT_FALSE(selector->handleKey(29, 0));
+  EXPECT_EQ(list->currentPresetName(), "B");
+  // Two columns of 10 visible rows: right from B (index 1) is past the five presets.
+  selector->layout().columns = 2;
+  selector->layout().arrange(5, {0, 0, 400, 160});
+  EXPECT_FALSE(selector->handleKey(29, 0));
+  EXPECT_FALSE(selector->handleKey(13, 0));
+  // The wheel never scrolls above the first row.
+  selector->layout().offset = 0;
+  selector->mouseWheel(3, 0);
+  EXPECT_EQ(selector->layout().offset, 0);
+  selector->mouseWheel(-2, 0);
+  EXPECT_EQ(selector->layout().offset, 2);
+}
+
+TEST_F(SelectorTest, AnotherModulesPresetsAreNotAllowed) {
+  AM_DragDrop::Session session;
+  auto foreign = std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, list->dragDataType());
+  foreign->files.push_back(path("A"));
+  foreign->setUserData("ShortModuleType", std::string("Arp"));
+  session.items.push_back(std::move(foreign));
+  EXPECT_EQ(selector->dragOver(session), 0);
+  EXPECT_EQ(session.response.text, "Not Allowed");
+  EXPECT_EQ(selector->drop(session), nullptr);
+  // The same files from this list are answered by the folder on show.
+  session.items[0]->setUserData("ShortModuleType", list->shortName());
+  session.sourceEffects = AM_DragDrop::kEffectCopy;
+  selector->dragOver(session);
+  EXPECT_NE(session.response.text, "Not Allowed");
 }
 
 }  // namespace
