@@ -173,11 +173,19 @@ void AM_View_PresetSelector::draw(AM_Context* context) {
   }
   std::vector<PresetSelectorLayout::Cell> cells;
   mLayout.arrange(itemCount(), b, &cells);
+  // The selection looked up once per draw, not once per row: it may hold the whole folder.
+  std::unordered_set<std::string> selection;
+  if (!cells.empty()) {
+    selection.reserve(mList->selection().size());
+    for (const fs::path& path : mList->selection()) selection.insert(path.native());
+  }
   for (const PresetSelectorLayout::Cell& cell : cells) {
+    const PresetListItem& item = mList->items()[std::size_t(cell.index)];
     const AM_Rect clip = mLayout.horizontal()
                              ? AM_Rect{cell.x, cell.y, cell.width, b.height}
                              : AM_Rect{cell.x + 16.0f, cell.y, cell.width - 16.0f, 16.0f};
-    drawRow(context, mList->items()[std::size_t(cell.index)], cell.x, cell.y, cell.width, clip);
+    drawRow(context, item, selection.count(item.fullPath().native()) != 0, cell.x, cell.y, cell.width,
+            clip);
   }
   if (mLayout.step > 0.0f || mLayout.bar.width > 0.0f) {
     if (AM_Colour* border = mColourSlots[kScrollBorder]) {
@@ -191,10 +199,10 @@ void AM_View_PresetSelector::draw(AM_Context* context) {
   }
 }
 
-void AM_View_PresetSelector::drawRow(AM_Context* context, const PresetListItem& item, float x,
-                                     float y, float width, const AM_Rect& clip) {
+void AM_View_PresetSelector::drawRow(AM_Context* context, const PresetListItem& item,
+                                     bool selected, float x, float y, float width,
+                                     const AM_Rect& clip) {
   const int mark = item.data() ? item.data()->mark : -1;
-  const bool selected = mList->isSelected(&item);
   auto slot = [this](std::int32_t index) { return mColourSlots[index]; };
   AM_Colour* back = nullptr;
   if (selected) {

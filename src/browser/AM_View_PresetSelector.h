@@ -128,8 +128,8 @@ class AM_View_PresetSelector : public AM_ViewControl,
   const PresetListItem* itemAt(std::int32_t index) const;
   // Selection entries that name items of the list.
   std::int32_t selectedItemCount() const;
-  void drawRow(AM_Context* context, const PresetListItem& item, float x, float y, float width,
-               const AM_Rect& clip);
+  void drawRow(AM_Context* context, const PresetListItem& item, bool selected, float x, float y,
+               float width, const AM_Rect& clip);
   void selectionChanged();
   void renameFinished(bool accepted);
   void tellSaver(const std::string& name);
