@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_LibraryPaths.h"
 #include "AM_Modifiers.h"
@@ -471,6 +473,58 @@ void AM_View_PresetSelector::receive(AM_Object* sender, std::int32_t code, std::
       break;
   }
   AM_ViewControl::receive(sender, code, argument, data);
+}
+
+// ---- Description lines
+
+void AM_View_PresetSelector::outputProperties(std::string* out) {
+  if (!out) return;
+  AM_ViewControl::outputProperties(out);
+  const char* name = getName();
+  auto line = [&](const char* key, const std::string& value) {
+    *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='%s'", name, key,
+                           value.c_str());
+  };
+  line("labeltext", mLabelText);
+  line("mLabelTextAlignment", std::to_string(mTextAlignment));
+  line("mLabelTextVAlignment", std::to_string(mTextVAlignment));
+  line("mLabelTextSize", AM_STD::format("%.2f", mTextSize));
+  line("mLabelTextVOffset", AM_STD::format("%.2f", mLayout.textOffset));
+  *out += AM_STD::format("\nPROPERTY control='%s' name='Columns' id='1' value='%d'", name,
+                         mLayout.columns);
+  const char* type = mLayout.scrollType == PresetSelectorLayout::kHorizontal ? "horizontal"
+                     : mLayout.scrollType == PresetSelectorLayout::kAuto     ? "auto"
+                                                                             : "vertical";
+  *out += AM_STD::format("\nPROPERTY control='%s' name='ScrollType' id='1' value='%s'", name, type);
+}
+
+void AM_View_PresetSelector::readExtraProperty(const char* name, std::int32_t id, const char* value) {
+  AM_ViewControl::readExtraProperty(name, id, value);
+  if (!name || !value) return;
+  const std::string key = name;
+  char* end = nullptr;
+  if (key == "Columns") {
+    const long columns = std::strtol(value, &end, 10);
+    if (end != value) mLayout.columns = std::int32_t(std::clamp(columns, 1L, 10L));
+  } else if (key == "labeltext") {
+    mLabelText = value;
+  } else if (key == "mLabelTextAlignment" || key == "mLabelTextVAlignment") {
+    const long number = std::strtol(value, &end, 10);
+    if (end != value) (key == "mLabelTextAlignment" ? mTextAlignment : mTextVAlignment) = std::int32_t(number);
+  } else if (key == "mLabelTextSize" || key == "mLabelTextVOffset") {
+    const float number = std::strtof(value, &end);
+    if (end != value && std::isfinite(number))
+      (key == "mLabelTextSize" ? mTextSize : mLayout.textOffset) = number;
+  } else if (key == "ScrollType") {
+    const std::string type = value;
+    if (type == "horizontal") mLayout.scrollType = PresetSelectorLayout::kHorizontal;
+    else if (type == "vertical") mLayout.scrollType = PresetSelectorLayout::kVertical;
+    else if (type == "auto") mLayout.scrollType = PresetSelectorLayout::kAuto;
+  } else {
+    return;
+  }
+  mLayout.followScrollType();
+  invalidate();
 }
 
 // ---- Renaming in place

@@ -81,6 +81,10 @@ class AM_View_PresetSelector : public AM_ViewControl,
   bool mouseWheel(float amount, std::uint32_t modifiers) override;
   bool handleKey(std::int32_t key, std::uint32_t modifiers) override;
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
+  // The description's PROPERTY lines: "labeltext", the text look, "Columns" (1 to 10) and
+  // "ScrollType" ("vertical", "horizontal", "auto").
+  void outputProperties(std::string* out) override;
+  void readExtraProperty(const char* name, std::int32_t id, const char* value) override;
 
   // Scrolls so that the list's current preset (or the preset at the path) can be seen; redraws.
   void makeCurrentPresetVisible();

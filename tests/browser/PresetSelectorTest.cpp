@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../presets/LibraryTestSupport.h"
+#include "AM_BrowserControls.h"
 #include "AM_Menu.h"
 #include "AM_RecycleBin.h"
 #include "AM_View_PresetSelector.h"
@@ -330,6 +331,31 @@ TEST_F(SelectorTest, AnotherModulesPresetsAreNotAllowed) {
   session.sourceEffects = AM_DragDrop::kEffectCopy;
   selector->dragOver(session);
   EXPECT_NE(session.response.text, "Not Allowed");
+}
+
+// A description sets the columns and the scroll type; writing it back keeps them.
+TEST(PresetSelectorDescription, PropertiesAreReadAndWrittenBack) {
+  trx_test::EditorBench<> bench({.registerTypes = &registerBrowserControlTypes});
+  bench.parse(
+      "CONTROL type='PresetSelector' name='Sel' bounds='0 0 400 100' parent='root'\n"
+      "PROPERTY control='Sel' name='Columns' id='1' value='3'\n"
+      "PROPERTY control='Sel' name='ScrollType' id='1' value='auto'\n"
+      "PROPERTY control='Sel' name='mLabelTextSize' id='0' value='13.5'\n"
+      "PROPERTY control='Sel' name='Columns' id='1' value='40'\n");
+  auto* selector = dynamic_cast<AM_View_PresetSelector*>(bench.find("Sel"));
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->layout().columns, 10) << "at most 10 columns";
+  EXPECT_TRUE(selector->layout().horizontal()) << "auto with several columns";
+  std::string lines;
+  selector->outputProperties(&lines);
+  for (const char* line : {"name='Columns' id='1' value='10'", "name='ScrollType' id='1' value='auto'",
+                           "name='mLabelTextSize' id='0' value='13.50'",
+                           "name='mLabelTextVOffset' id='0' value='-2.00'"})
+    EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
+  selector->readExtraProperty("Columns", 1, "1");
+  EXPECT_FALSE(selector->layout().horizontal());
+  selector->readExtraProperty("ScrollType", 1, "sideways");
+  EXPECT_EQ(selector->layout().scrollType, PresetSelectorLayout::kAuto);
 }
 
 }  // namespace
