@@ -14,6 +14,7 @@
 #include "../presets/LibraryTestSupport.h"
 #include "AM_BrowserControls.h"
 #include "AM_Menu.h"
+#include "AM_MemoryContext.h"
 #include "AM_RecycleBin.h"
 #include "AM_View_PresetSelector.h"
 #include "BoxRecordingViewMan.h"
@@ -331,6 +332,30 @@ TEST_F(SelectorTest, AnotherModulesPresetsAreNotAllowed) {
   session.sourceEffects = AM_DragDrop::kEffectCopy;
   selector->dragOver(session);
   EXPECT_NE(session.response.text, "Not Allowed");
+}
+
+// Records the texts drawn.
+class TextRecordingContext : public AM_MemoryContext {
+ public:
+  using AM_MemoryContext::AM_MemoryContext;
+  void drawText(const char* text, const AM_Rect&, std::int32_t, bool) override {
+    drawn.emplace_back(text ? text : "");
+  }
+  std::vector<std::string> drawn;
+};
+
+TEST_F(SelectorTest, TheRowsOrTheEmptyFolderAreDrawn) {
+  TextRecordingContext context(400, 160);
+  selector->layout().offset = 2;
+  selector->draw(&context);
+  EXPECT_EQ(context.drawn, (std::vector<std::string>{"A", "B", "C", "D", "E"}))
+      << "five presets fit: the offset goes back to the top";
+  EXPECT_EQ(selector->layout().offset, 0);
+  list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\User", false), 1);
+  context.drawn.clear();
+  selector->draw(&context);
+  EXPECT_EQ(context.drawn, std::vector<std::string>{"folder empty"});
+  EXPECT_FALSE(selector->handleKey(29, 0));
 }
 
 // A description sets the columns and the scroll type; writing it back keeps them.
