@@ -1,10 +1,12 @@
 #include "AM_BrowserControls.h"
 
 #include "AM_View_PresetManager.h"
+#include "AM_View_PresetSelector.h"
 
 std::span<const AM_ControlRegistration> browserControlRows() {
   static const AM_ControlRegistration rows[] = {
       controlRow<AM_View_PresetManager>(),
+      controlRow<AM_View_PresetSelector>(),
   };
   return rows;
 }

@@ -215,6 +215,18 @@ class ModulePresetList final : public PresetListController,
   bool isTagInspectorShown() const;
   void toggleTagInspector() override;
 
+  // ---- The preset selector's calls (ModulePresetListSelector.cpp)
+  // The selection becomes the paths, in order; message 126 tells the views.
+  void setSelection(std::vector<std::filesystem::path> paths);
+  // Moves the presets' files to the recycle bin. When one is missing nothing is moved (the user
+  // is told and the list refreshes): false. A library row goes only with a file that went to
+  // the bin; a file the bin refused keeps its row. True when every file went.
+  bool recyclePresets(const std::vector<std::filesystem::path>& paths);
+  // The favourite marks offered: the tag count of the library's first tag group less one (the
+  // junk mark); 0 without a library.
+  int favouriteMarkCount() const;
+  // ---- end of the preset selector's calls
+
   // ---- Saving (ModulePresetListSave.cpp)
   // Saves the instrument's (a module list: the module's) state as a preset file. overwriteSilently
   // replaces an existing file without the "Preset exists" question; keepCurrent leaves the

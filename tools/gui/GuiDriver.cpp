@@ -39,6 +39,7 @@
 #include "GuiFavourites.h"
 #include "GuiFolderCommands.h"
 #include "GuiFolderDrop.h"
+#include "GuiSelectorCommands.h"
 #include "GuiParameterSource.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetManager.h"
@@ -1169,6 +1170,31 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
       {"dragover", "X Y [MODS]", "the drag moves", 0, kAnyCount, &D::runDragCommand},
       {"drop", "X Y", "the drop there (\"drop taken\" or \"drop refused\")", 0, kAnyCount,
        &D::runDragCommand},
+      {"selector", "NAME", "the preset selector NAME shows the \"Presets\" list (needs --data)", 1,
+       1,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!list) return c.fail("selector needs --data (the \"Presets\" list on the library)");
+         AM_ViewControl* control = d.findControl(c.args[0].c_str(), c.error);
+         return control && showListInSelector(control, *list, c.error);
+       }},
+      {"dragout", "X Y [MODS] [DIR]",
+       "a press on the preset selector there, then the items a drag out of it carries (\"dragout "
+       "item\", \"dragout file PATH\"; with DIR what a promised item writes there: \"dragout "
+       "wrote PATH\")",
+       2, 4,
+       [](D& d, C c) {
+         AM_Point at{0.0f, 0.0f};
+         std::uint32_t modifiers = 0;
+         if (!c.point(0, at) || !c.modifiersAt(2, modifiers)) return c.wrong();
+         const fs::path directory = c.n() > 3 ? c.resolve(c.args[3]) : fs::path();
+         return traceDragOut(*d.mViewMan, at, modifiers, directory, *d.mTrace, c.error);
+       }},
+      {"clipboarddump", "", "the clipboard's text as the trace line \"clipboard TEXT\"", 0, 0,
+       [](D& d, C) {
+         traceClipboardText(d.mAnswers->clipboard, *d.mTrace);
+         return true;
+       }},
       {"clock", "MS, MS from 0 to 1000000000", "advances the information lines' clock", 1, 1,
        [](D& d, C c) {
          float ms = 0.0f;

@@ -1,0 +1,82 @@
+// trommelux-gui with a preset selector on the product's "Presets" list over the real preset
+// library: clicks on its rows, the items a drag out of it carries (the files of the selection,
+// or with Shift+Alt one promised "Presets.zip" written where it is dropped), and the clipboard
+// dump.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GuiDriverTestSupport.h"
+#include "RunCommand.h"
+
+namespace preset_selector_driver_test_cpp {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PresetSelectorDriver : public trx_gui_test::DriverFolderTest {
+ protected:
+  PresetSelectorDriver() : DriverFolderTest("selector-driver") {
+    fs::create_directories(mFolder / "data" / "Scripts");
+    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
+        << "CONTROL type='Pane' name='Host' parent='root'\n"
+           "CONTROL type='PresetSelector' name='Sel' bounds='0 0 300 160' parent='root'\n";
+    fs::create_directories(local() / "Bass");
+    for (const char* file : {"Bass/Acid.qvp", "Bass/Deep.qvp", "Bass/Sub.qvp"})
+      std::ofstream(local() / file, std::ios::binary) << "#AM=Trommelux\n" << file << "\n";
+    fs::create_directories(mFolder / "drop");
+  }
+  fs::path local() const { return mFolder / "root/plugins/Trommelux.data/Presets/Trommelux"; }
+  void run(const std::string& script) {
+    std::ofstream(mFolder / "sel.script") << script;
+    const auto result = trx_test::runCommand(
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
+         (mFolder / "data/Scripts/main.txt").string(), "--script",
+         (mFolder / "sel.script").string(), "--data", (mFolder / "data").string(), "--root",
+         (mFolder / "root").string(), "--trace", (mFolder / "sel.trace").string(), "--log",
+         (mFolder / "sel.log").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    for (const std::string& line : trx_gui_test::fileLines(mFolder / "sel.trace"))
+      if (line.rfind("dragout", 0) == 0 || line.rfind("clipboard", 0) == 0) trace.push_back(line);
+  }
+  std::vector<std::string> trace;
+};
+
+TEST_F(PresetSelectorDriver, ADragOutCarriesTheSelectionOrAPromisedZip) {
+  const std::string drop = (mFolder / "drop").string();
+  run("tick 4\n"
+      "selector Sel\n"
+      "folder \\Local\\Bass\n"
+      "tick\n"
+      "click 40 8\n"
+      "click 40 24 alt\n"
+      "dragout 40 8\n"
+      "dragout 40 24 shift+alt " + drop + "\n"
+      "dragout 40 150\n"
+      "clipboard '#pgm Deep Bass'\n"
+      "clipboarddump\n");
+  const std::string acid = (local() / "Bass/Acid.qvp").string();
+  const std::string deep = (local() / "Bass/Deep.qvp").string();
+  const std::vector<std::string> expected = {
+      "dragout item kind=1 type=3 module=main",
+      "dragout file " + acid,
+      "dragout file " + deep,
+      "dragout item kind=1 type=2 promised Presets.zip",
+      "dragout wrote " + (mFolder / "drop/Presets.zip").string(),
+      "dragout none",
+      "clipboard #pgm Deep Bass",
+  };
+  EXPECT_EQ(trace, expected);
+  const trx_test::CommandResult listed =
+      trx_test::runCommand({"unzip", "-l", (mFolder / "drop/Presets.zip").string()});
+  EXPECT_NE(listed.output.find("Acid.qvp"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("Deep.qvp"), std::string::npos) << listed.output;
+  EXPECT_EQ(listed.output.find("Sub.qvp"), std::string::npos) << listed.output;
+}
+
+}  // namespace
+}  // namespace preset_selector_driver_test_cpp
