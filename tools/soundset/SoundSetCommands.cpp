@@ -20,6 +20,7 @@
 #include "AM_FileArchiveZip.h"
 #include "AM_FolderService.h"
 #include "AM_InstallPlan.h"
+#include "AM_PackJobs.h"
 #include "AM_PluginLocation.h"
 #include "AM_SoundSetConfig.h"
 #include "AM_SoundSetReceipt.h"
@@ -239,149 +240,87 @@ int planInstallInto(const fs::path& archive, const fs::path& dataFolder, std::FI
   return 0;
 }
 
+// The pack and unpack jobs' failure lines as the tool prints them.
+std::string errorLine(const std::string& line) {
+  constexpr std::string_view kLogged = "ERROR: ";
+  return "error: " + (line.rfind(kLogged, 0) == 0 ? line.substr(kLogged.size()) : line) + "\n";
+}
+
 int packFolder(const fs::path& folder, const fs::path& archive, std::FILE* out) {
   if (classifyPath(folder) != kKindFolder) {
     print(out, fmt::format("error: {} is not a folder\n", folder.string()));
     return 2;
   }
-  auto writer = createWriter(classifyPath(archive));
-  if (!writer) {
+  const int kind = classifyPath(archive);
+  if (kind != kKindZip && kind != kKindSoundSet && kind != kKindLocale) {
     print(out, fmt::format("error: {} needs the extension .zip, .qorv-soundset or .qorv-locale\n",
                            archive.string()));
     return 2;
   }
+  // An existing archive is never replaced: the job skips it.
   auto context = std::make_shared<ToolJobContext>();
-  auto body = [&](const std::shared_ptr<Progress>& progress,
-                  const std::shared_ptr<ThreadContext>&) {
-    DIR::Reader reader;
-    reader.open(folder, false, keepEverything());
-    if (!writer->create(archive)) {
-      context->errors = 1;
-      context->summary = fmt::format("error: {} could not be created\n", archive.string());
-      return;
+  context->conflictDecision = PackThreadContext::kSkip;
+  const fs::path target = archive.parent_path().empty() ? fs::path(".") : archive.parent_path();
+  auto body = [&, context](const std::shared_ptr<Progress>& progress,
+                           const std::shared_ptr<ThreadContext>&) {
+    PackJobCounts counts;
+    const bool packed = pack(kind, {{folder, target, archive}}, true, *progress, *context, &counts);
+    if (context->isCancelled()) return;
+    // Lines of the job's log ("ERROR: ...") mean no archive; the others name entries left out.
+    bool archiveMade = true;
+    for (const auto& line : counts.errors) {
+      if (line.rfind("ERROR: ", 0) == 0) archiveMade = false;
+      context->summary += line.find("ERROR: pack failed, destination archive") == 0
+                              ? fmt::format("error: {} could not be created - it already exists\n",
+                                            archive.string())
+                              : errorLine(line);
     }
-    auto& zipWriter = static_cast<ZIP::Writer&>(*writer);
-    const int total = int(reader.entries().size());
-    progress->setTotal(total);
-    int added = 0, step = 0;
-    for (const auto& entry : reader.entries()) {
-      if (context->isCancelled()) break;
-      progress->setCurrent(++step);
-      progress->setFraction(5.f * float(step) / float(std::max(total, 1)));
-      if (isHiddenEntryName(entry.name.native())) continue;
-      const std::string name = AM_STD::pathToUtf8(entry.name);
-      if (reader.leadsOutside(entry)) {
-        std::error_code ec;
-        std::fprintf(stderr, "error: %s is a link to %s, outside the folder; left out\n",
-                     name.c_str(), fs::read_symlink(reader.baseFolder() / entry.name, ec).c_str());
-        ++context->errors;
-        continue;
-      }
-      const bool ok = entry.isFolder
-                          ? writer->addDirectory(entry.name)
-                          : writer->addFile(entry.name, reader.baseFolder() / entry.name, false);
-      context->errors += ok ? 0 : 1;
-      added += ok ? 1 : 0;
-    }
-    if (context->isCancelled()) {
-      zipWriter.discard();
-      return;
-    }
-    progress->addMessage("writing " + AM_STD::pathToUtf8(archive.filename()));
-    zipWriter.setWriteCallbacks(
-        [&](double done) { progress->setFraction(5.f + 95.f * float(done)); },
-        [&] { return context->isCancelled(); });
-    if (!writer->close()) {
-      zipWriter.discard();
-      if (context->isCancelled()) return;  // the job reports "cancelled", nothing else
-      context->errors += 1;
-      std::error_code ec;
-      context->summary =
-          fs::symlink_status(archive, ec).type() != fs::file_type::not_found
-              ? fmt::format("error: {} appeared while it was packed and is left as it is\n",
-                            archive.string())
-              : fmt::format("error: {} could not be written\n", archive.string());
-      return;
-    }
-    context->summary = fmt::format("packed {} entries into {}, {} errors\n", added,
-                                   archive.string(), context->errors);
+    context->errors = int(counts.errors.size()) + (packed || !counts.errors.empty() ? 0 : 1);
+    context->summary +=
+        archiveMade ? fmt::format("packed {} entries into {}, {} errors\n",
+                                  counts.files + counts.folders, archive.string(), context->errors)
+                    : fmt::format("{} errors\n", context->errors);
   };
-  return runJob(context, "pack-archive", body, out);
+  return runJob(context, kPackThreadName, body, out);
 }
 
 int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* out) {
-  const auto reader = openArchive(archive, out);
-  if (!reader) return 2;
+  if (!openArchive(archive, out)) return 2;
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    print(out, fmt::format("error: nothing unpacked: {} is not a folder\n", folder.string()));
+    return 1;
+  }
   auto context = std::make_shared<ToolJobContext>();
-  auto body = [&](const std::shared_ptr<Progress>& progress,
-                  const std::shared_ptr<ThreadContext>& job) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-      context->errors = 1;
-      context->summary =
-          fmt::format("error: nothing unpacked: {} is not a folder\n", folder.string());
+  context->conflictDecision = PackThreadContext::kSkip;
+  if (fs::exists(status)) {
+    if (fs::is_empty(folder, ec)) {
+      fs::remove(folder, ec);  // made again by the job
+    } else if (askYesNo(fmt::format("'{}' is not empty. Unpack into it anyway?", folder.string()))) {
+      // The folder is replaced; the old one goes to the Trash once the new one is whole.
+      context->conflictDecision = PackThreadContext::kReplace;
+    } else {
+      print(out, "nothing unpacked\n");
+      return 1;
+    }
+  }
+  auto body = [&, context](const std::shared_ptr<Progress>& progress,
+                           const std::shared_ptr<ThreadContext>&) {
+    PackJobCounts counts;
+    const bool unpacked = unpack({{archive, folder, {}}}, true, *progress, *context, &counts);
+    context->errors = int(counts.errors.size()) + (unpacked || !counts.errors.empty() ? 0 : 1);
+    if (context->isCancelled()) return;
+    if (counts.files + counts.folders == 0 && !counts.errors.empty()) {
+      const std::string first = errorLine(counts.errors.front());
+      context->summary = "error: nothing unpacked: " + first.substr(std::string("error: ").size());
       return;
     }
-    if (fs::exists(status) && !fs::is_empty(folder, ec)) {
-      bool proceed = false;
-      job->runOnGuiThread([&] {
-        proceed =
-            askYesNo(fmt::format("'{}' is not empty. Unpack into it anyway?", folder.string()));
-      });
-      if (!proceed) {
-        context->errors = 1;
-        context->summary = "nothing unpacked\n";
-        return;
-      }
-    }
-    // Nothing is written when the whole archive would not fit.
-    if (const auto refused = checkUnpackRoom(*reader, folder)) {
-      context->errors = 1;
-      context->summary = fmt::format("error: nothing unpacked: {}\n", *refused);
-      return;
-    }
-    // Made with its parents, like mkdir -p.
-    fs::create_directories(folder, ec);
-    if (ec) {
-      context->errors = 1;
-      context->summary = fmt::format("error: nothing unpacked: cannot make the folder {} - {}\n",
-                                     folder.string(), ec.message());
-      return;
-    }
-    std::uint64_t totalBytes = 0, doneBytes = 0;
-    for (const auto& entry : reader->entries()) totalBytes += entry.size;
-    progress->setTotal(int(reader->entries().size()));
-    int number = 0, written = 0;
-    for (const auto& entry : reader->entries()) {
-      if (job->isCancelled()) break;
-      progress->setCurrent(++number);
-      const std::string name = AM_STD::pathToUtf8(entry.name);
-      const auto target = confinedTarget(folder, name);
-      if (!target) {  // the reader lists no such name; a second lock on the same door
-        ++context->errors;
-        continue;
-      }
-      if (entry.isFolder) {
-        fs::create_directories(*target, ec);
-        context->errors += ec ? 1 : 0;
-        continue;
-      }
-      progress->addMessage(name);
-      fs::create_directories(target->parent_path(), ec);
-      if (reader->extractEntry(name, *target)) {
-        ++written;
-      } else {
-        ++context->errors;
-        std::fprintf(stderr, "error: %s - %s\n", name.c_str(), reader->lastError().c_str());
-      }
-      doneBytes += entry.size;
-      progress->setFraction(totalBytes ? 100.f * float(doneBytes) / float(totalBytes) : 100.f);
-    }
-    context->summary = fmt::format("unpacked {} files into {}, {} errors\n", written,
-                                   folder.string(), context->errors);
+    for (const auto& line : counts.errors) context->summary += errorLine(line);
+    context->summary += fmt::format("unpacked {} files into {}, {} errors\n", counts.files,
+                                    folder.string(), context->errors);
   };
-  return runJob(context, "unpack-archive", body, out);
+  return runJob(context, kUnpackThreadName, body, out);
 }
 
 int installArchiveInto(const fs::path& archive, const fs::path& dataFolder, std::FILE* out) {

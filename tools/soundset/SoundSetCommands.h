@@ -15,12 +15,14 @@
 //                              and its "Presets" library (as the editor's drop does, edited
 //                              files backed up); exit 1 when errors were counted
 //   unpack ARCHIVE FOLDER      every entry below FOLDER, which is made (with its parents) when
-//                              it does not exist; nothing is written outside it and no
-//                              existing file is replaced; nothing at all when the entries would
-//                              not fit (AM_FileArchive::checkUnpackRoom)
+//                              it does not exist; nothing is written outside it; a FOLDER that
+//                              is not empty is replaced only when the user says so, and then
+//                              moves to the Trash once the new one is whole; nothing at all
+//                              when the entries would not fit (AM_FileArchive::checkUnpackRoom)
 //
-// pack and unpack run as archive jobs on a worker thread; the calling thread is the job's
-// "editor": it answers questions and draws a progress bar on a terminal.
+// pack and unpack run the instrument's pack and unpack jobs (AM_PackJobs.h) on a worker thread;
+// the calling thread is the job's "editor": it answers questions and draws a progress bar on a
+// terminal.
 //
 // Thread: the calling thread only (the jobs' bodies run on their workers).
 #include <cstdio>

@@ -1,0 +1,463 @@
+#include "AM_PackJobs.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "AM_ArchiveProgress.h"
+#include "AM_Dialog.h"
+#include "AM_FileArchiveDir.h"
+#include "AM_FileArchiveZip.h"
+#include "AM_FilesystemSupport.h"
+#include "AM_String.h"
+#include "AM_ThreadName.h"
+
+namespace AM_FileArchive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string pathText(const fs::path& path) { return AM_STD::pathToUtf8(path); }
+std::string packStem(const fs::path& path) { return pathText(path.stem()); }
+
+// One trailing separator removed: "Sets/Strings/" names the folder "Sets/Strings".
+fs::path withoutTrailingSeparator(fs::path path) {
+  std::string value = path.string();
+  if (value.size() > 1 && (value.back() == '/' || value.back() == '\\')) {
+    value.pop_back();
+    return fs::path(value);
+  }
+  return path;
+}
+
+bool somethingAt(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// True when one path is the other or lies inside it, compared after resolving what exists.
+bool overlaps(const fs::path& first, const fs::path& second) {
+  std::error_code ec;
+  const fs::path a = fs::weakly_canonical(fs::absolute(first, ec), ec);
+  const fs::path b = fs::weakly_canonical(fs::absolute(second, ec), ec);
+  const auto inside = [](const fs::path& inner, const fs::path& outer) {
+    auto o = outer.begin();
+    auto i = inner.begin();
+    for (; o != outer.end(); ++o, ++i) {
+      if (o->empty()) continue;  // a trailing separator
+      if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+  };
+  return inside(a, b) || inside(b, a);
+}
+
+// Asks once per job; a question nobody will answer counts as "Skip".
+int decide(PackThreadContext& context, const fs::path& conflicting) {
+  if (context.conflictDecision == PackThreadContext::kAsk &&
+      !context.runOnGuiThread([&context, conflicting] { askReplaceOrSkip(context, conflicting); }))
+    context.conflictDecision = PackThreadContext::kSkip;
+  return context.conflictDecision;
+}
+
+bool replaces(int decision) {
+  return decision == PackThreadContext::kReplace ||
+         decision == PackThreadContext::kDeleteAndReplace;
+}
+
+// A free name beside path for work in progress, hidden so that no browser lists it meanwhile.
+fs::path stagingPath(const fs::path& path, const std::string& extension) {
+  return AM_STD::makeUniqueNumberedPath(path.parent_path(), "." + pathText(path.filename()) + " new ",
+                                        AM_STD::kNoNameLimit, extension);
+}
+
+class Failures {
+ public:
+  explicit Failures(PackJobCounts* counts) : mCounts(counts) {}
+  void add(const std::string& line) {
+    logLine(line);
+    mResult = false;
+    if (mCounts) mCounts->errors.push_back(line);
+  }
+  void fail() { mResult = false; }
+  bool result() const { return mResult; }
+
+ private:
+  PackJobCounts* mCounts;
+  bool mResult = true;
+};
+
+// Unpacks the entries of an opened reader into folder, which exists. False on any failure.
+bool unpackEntries(Reader& reader, const fs::path& source, const fs::path& folder, bool quiet,
+                   Progress& progress, const PackThreadContext& context, Failures& failures,
+                   PackJobCounts* counts) {
+  bool whole = true;
+  const auto& entries = reader.entries();
+  const std::size_t count = entries.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (context.isCancelled()) return false;
+    const auto& entry = entries[k];
+    const std::string name = pathText(entry.name);
+    const auto target = confinedTarget(folder, name);
+    if (!target) {  // the readers list no such name; a second lock on the same door
+      failures.add(fmt::format("ERROR: could not copy file {}:{} - unsafe name.", pathText(source),
+                               name));
+      whole = false;
+      continue;
+    }
+    std::error_code ec;
+    // Archives from other tools often list no folders: a file's folders are made inside the
+    // target, and a folder met again (made for an earlier file) is no failure.
+    if (entry.isFolder) {
+      fs::create_directories(*target, ec);
+      if (ec || !fs::is_directory(*target)) {
+        failures.add(fmt::format("ERROR: could not create directory {}:{} - {}.", pathText(source),
+                                 pathText(*target), ec ? ec.message() : "not a folder"));
+        whole = false;
+      } else if (counts) {
+        ++counts->folders;
+      }
+    } else {
+      fs::create_directories(target->parent_path(), ec);
+      if (!ec && reader.extractEntry(name, *target)) {
+        if (!quiet) logLine(fmt::format("unpack: copied archive file {} to {}.", name, pathText(*target)));
+        if (counts) ++counts->files;
+      } else {
+        failures.add(fmt::format("ERROR: could not copy file {}:{} to {}. {}", pathText(source), name,
+                                 pathText(*target), ec ? ec.message() : reader.lastError()));
+        whole = false;
+      }
+    }
+    progress.setFraction(float(double(k + 1) / double(count) * 100.0));
+  }
+  return whole;
+}
+
+}  // namespace
+
+bool ensureFolder(const fs::path& path) {
+  try {
+    if (!fs::exists(path)) fs::create_directories(path);
+    return fs::is_directory(path);
+  } catch (const std::exception& e) {
+    logLine(fmt::format("Error: exception for desintation dir {} - {}", pathText(path), e.what()));
+    return false;
+  }
+}
+
+void askReplaceOrSkip(PackThreadContext& context, const fs::path& conflicting) {
+  const std::string answer =
+      AM_STD::runDialog(fmt::format("'{}' already exist in the location.", pathText(conflicting)),
+                        "What to do?", {"Replace", "Skip"}, 2);
+  context.conflictDecision =
+      answer == "Replace" ? PackThreadContext::kReplace : PackThreadContext::kSkip;
+}
+
+bool unpack(const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
+            PackThreadContext& context, PackJobCounts* counts) {
+  Failures failures(counts);
+  progress.setTotal(int(pairs.size()));
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (context.isCancelled()) {
+      failures.fail();
+      break;
+    }
+    const fs::path& source = pairs[i].source;
+    const fs::path& target = pairs[i].target;
+    progress.setCurrent(int(i + 1));
+    progress.addMessage(fmt::format("preparing unpacking '{}'", packStem(source)));
+    if (overlaps(source, target)) {
+      failures.add(fmt::format("ERROR: unpack failed, destination '{}' is the source '{}' or "
+                               "lies in it.",
+                               pathText(target), pathText(source)));
+      progress.addMessage(fmt::format("unpacking '{}' aborted", packStem(target)));
+      continue;
+    }
+    const bool replacing = somethingAt(target);
+    if (replacing && !replaces(decide(context, target))) {
+      failures.add(fmt::format("ERROR: pack failed, destination archive '{}' already exists.",
+                               pathText(target)));
+      progress.addMessage(fmt::format("unpacking '{}' aborted", packStem(target)));
+      continue;
+    }
+    auto reader = createReader(source);
+    if (!reader) {
+      failures.add(
+          fmt::format("ERROR: unpack failed, source path '{}' has no reader.", pathText(source)));
+      continue;
+    }
+    if (!reader->open(source, false, keepEverything())) {
+      failures.add(fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.",
+                               pathText(source)));
+      continue;
+    }
+    // Nothing is written when the whole archive would not fit.
+    if (const auto refused = checkUnpackRoom(*reader, target)) {
+      failures.add(fmt::format("ERROR: unpack failed, {}.", *refused));
+      continue;
+    }
+    // A replaced target stays until its successor is whole: the entries go to a new folder
+    // beside it, which takes its place at the end.
+    fs::path folder = target;
+    std::error_code ec;
+    try {
+      if (replacing) folder = stagingPath(target, "");
+      if (fs::create_directories(folder) && !quiet)
+        logLine(fmt::format("unpack: created path '{}'.", pathText(folder)));
+      if (!fs::is_directory(folder)) throw std::runtime_error("not a folder");
+    } catch (const std::exception& e) {
+      failures.add(fmt::format(
+          "ERROR: unpack failed, can't create destination directories for path {}. {}",
+          pathText(target), e.what()));
+      continue;
+    }
+    progress.addMessage(fmt::format("unpacking '{}'", packStem(source)));
+    logLine(fmt::format("unpacking '{}' into '{}'.", pathText(source), pathText(target)));
+    const bool whole =
+        unpackEntries(*reader, source, folder, quiet, progress, context, failures, counts);
+    reader->close();
+    if (replacing) {
+      if (!whole) {
+        fs::remove_all(folder, ec);
+        failures.add(fmt::format("ERROR: unpack of '{}' incomplete; '{}' is left as it was.",
+                                 pathText(source), pathText(target)));
+        continue;
+      }
+      if (!quiet) logLine(fmt::format("pack: '{}' already exists, will remove.", pathText(target)));
+      if (!AM_STD::moveToRecycleBin(target)) {
+        fs::remove_all(folder, ec);
+        failures.add(fmt::format("ERROR: unpack failed, '{}' could not be moved to the Trash.",
+                                 pathText(target)));
+        continue;
+      }
+      fs::rename(folder, target, ec);
+      if (ec) {
+        failures.add(fmt::format("ERROR: unpack failed, '{}' could not be renamed to '{}' - {}.",
+                                 pathText(folder), pathText(target), ec.message()));
+        continue;
+      }
+    }
+    if (!whole && context.isCancelled()) continue;
+    progress.addMessage(fmt::format("soundset '{}' unpacked", packStem(source)));
+  }
+  return failures.result();
+}
+
+bool unpackArchives(const std::vector<fs::path>& sources,
+                    const std::optional<fs::path>& destination, bool quiet, Progress& progress,
+                    PackThreadContext& context, PackJobCounts* counts) {
+  if (destination && !ensureFolder(*destination)) return false;
+  std::vector<WorkPair> pairs;
+  for (const auto& given : sources) {
+    const fs::path source = withoutTrailingSeparator(given);
+    fs::path stripped = source;
+    stripped.replace_extension();
+    const fs::path target = destination ? *destination / stripped.stem()
+                                        : fs::path(stripped).replace_extension();
+    pairs.push_back({source, target, {}});
+  }
+  return unpack(pairs, quiet, progress, context, counts);
+}
+
+bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
+          PackThreadContext& context, PackJobCounts* counts) {
+  // After a verify on the same worker the thread now packs.
+  AM_STD::setThreadName(AM_STD::currentThreadId(), kPackThreadName);
+  Failures failures(counts);
+  progress.setTotal(int(pairs.size()));
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (context.isCancelled()) {
+      failures.fail();
+      break;
+    }
+    const fs::path source = withoutTrailingSeparator(pairs[i].source);
+    const fs::path& targetFolder = pairs[i].target;
+    progress.setCurrent(int(i + 1));
+    auto writer = createWriter(kind);
+    auto* zipWriter = dynamic_cast<ZIP::Writer*>(writer.get());
+    if (!zipWriter) {
+      failures.add(fmt::format("ERROR: pack failed, no writer of kind {}.", kind));
+      continue;
+    }
+    fs::path archive = pairs[i].archive;
+    if (archive.empty()) {
+      archive = targetFolder / (classifyPath(source) == kKindFolder ? source.filename()
+                                                                    : source.stem());
+      archive += writer->extension();
+    }
+    progress.addMessage(fmt::format("preparing packing '{}'", packStem(archive)));
+    auto reader = createReader(source);
+    if (!reader) {
+      failures.add(fmt::format(
+          "ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
+          pathText(source)));
+      continue;
+    }
+    const fs::path archiveFolder = archive.parent_path().empty() ? "." : archive.parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(archiveFolder, ec)) {
+      failures.add(fmt::format("ERROR: pack failed, destination dir '{}' doesn't exists.",
+                               pathText(archiveFolder)));
+      continue;
+    }
+    logLine(fmt::format("packing '{}' into '{}'", pathText(source), pathText(archive)));
+    if (!reader->open(source, false, keepEverything())) {
+      failures.add(fmt::format("ERROR: pack failed, could not load source file list for '{}'.",
+                               pathText(source)));
+      continue;
+    }
+    const bool replacing = somethingAt(archive);
+    if (replacing && !replaces(decide(context, archive))) {
+      failures.add(fmt::format("ERROR: pack failed, destination archive '{}' already exists.",
+                               pathText(archive)));
+      progress.addMessage(fmt::format("packing '{}' aborted", packStem(archive)));
+      continue;
+    }
+    // A replaced archive stays until its successor is written.
+    const fs::path written = replacing ? stagingPath(archive, writer->extension().string())
+                                       : archive;
+    if (!writer->create(written)) {
+      failures.add(fmt::format("ERROR: pack failed, writer could not create archive at '{}'.",
+                               pathText(archive)));
+      continue;
+    }
+    zipWriter->setWriteCallbacks({}, [&context] { return context.isCancelled(); });
+    progress.addMessage(fmt::format("packing '{}'", packStem(archive)));
+
+    auto* folderReader = dynamic_cast<DIR::Reader*>(reader.get());
+    std::vector<AM_FileView> views;  // alive until the next commit
+    std::size_t held = 0;
+    bool failed = false;
+    try {
+      const auto& entries = reader->entries();
+      const std::size_t count = entries.size();
+      for (std::size_t k = 0; k < count; ++k) {
+        if (context.isCancelled()) throw std::runtime_error("cancelled");
+        const auto& entry = entries[k];
+        const std::string name = pathText(entry.name);
+        if (isHiddenEntryName(name)) continue;
+        if (folderReader && folderReader->leadsOutside(entry)) {
+          std::error_code linkError;
+          failures.add(fmt::format("{} is a link to {}, outside the folder; left out", name,
+                                   pathText(fs::read_symlink(folderReader->baseFolder() / entry.name,
+                                                         linkError))));
+          continue;
+        }
+        if (entry.isFolder) {
+          if (!writer->addDirectory(entry.name)) {
+            logLine(fmt::format("Error: could not add dir '{}' to archive '{}'.", name,
+                                pathText(archive)));
+            throw std::runtime_error(
+                fmt::format("could not add dir '{}' to archive '{}'.", name, pathText(archive)));
+          }
+          if (!quiet) logLine(fmt::format("pack: adding dir '{}' to archive.", name));
+          if (counts) ++counts->folders;
+        } else {
+          bool added = false;
+          if (folderReader) {
+            // Read when the archive is written: nothing is mapped meanwhile.
+            added = writer->addFile(entry.name, folderReader->baseFolder() / entry.name, false);
+          } else {
+            auto view = reader->readEntry(name);
+            if (!view) {
+              logLine(fmt::format("Error: could not get file '{}' in archive '{}'.", name,
+                                  pathText(archive)));
+              throw std::runtime_error(fmt::format("could not get file '{}' in archive '{}'.",
+                                                   name, pathText(archive)));
+            }
+            views.push_back(std::move(*view));
+            added = writer->addView(entry.name, views.back(), false);
+          }
+          if (!added) {
+            logLine(fmt::format("Error: could not write file '{}' to archive '{}'.", name,
+                                pathText(archive)));
+            throw std::runtime_error(fmt::format("could not write file '{}' to archive '{}'.",
+                                                 name, pathText(archive)));
+          }
+          if (!quiet) logLine(fmt::format("pack: adding file '{}' to archive.", name));
+          if (counts) ++counts->files;
+          ++held;
+          if (counts) counts->mostHeldViews = std::max(counts->mostHeldViews, held);
+          if (held == kMaxHeldPackViews) {
+            if (!writer->commit())
+              throw std::runtime_error(
+                  fmt::format("could not write archive '{}'", pathText(archive)));
+            if (counts) ++counts->commits;
+            views.clear();
+            held = 0;
+          }
+        }
+        progress.setFraction(float(double(k + 1) / double(count) * 100.0));
+      }
+      if (!writer->close()) {
+        throw std::runtime_error(
+            somethingAt(written) ? fmt::format("'{}' appeared while it was packed and is left as it is",
+                                          pathText(written))
+                            : fmt::format("'{}' could not be written", pathText(written)));
+      }
+    } catch (const std::exception& e) {
+      failed = true;
+      zipWriter->discard();
+      if (context.isCancelled())
+        failures.fail();
+      else
+        failures.add(fmt::format("ERROR: pack failed, {}.", e.what()));
+    }
+    views.clear();
+    if (!failed && replacing) {
+      if (!quiet) logLine(fmt::format("pack: '{}' already exists, will remove.", pathText(archive)));
+      if (!AM_STD::moveToRecycleBin(archive)) {
+        fs::remove(written, ec);
+        failures.add(fmt::format("ERROR: pack failed, '{}' could not be moved to the Trash.",
+                                 pathText(archive)));
+        continue;
+      }
+      fs::rename(written, archive, ec);
+      if (ec) {
+        failures.add(fmt::format("ERROR: pack failed, '{}' could not be renamed to '{}' - {}.",
+                                 pathText(written), pathText(archive), ec.message()));
+        continue;
+      }
+    }
+    if (failed) continue;
+    if (!quiet) logLine(fmt::format("soundset '{}' packed.", pathText(archive)));
+    progress.addMessage(fmt::format("soundset '{}' packed", packStem(archive)));
+  }
+  return failures.result();
+}
+
+bool packFolders(int kind, const std::vector<fs::path>& sources,
+                 const std::optional<fs::path>& destination, bool quiet, Progress& progress,
+                 PackThreadContext& context, PackJobCounts* counts) {
+  if (destination && !ensureFolder(*destination)) return false;
+  std::vector<WorkPair> pairs;
+  for (const auto& given : sources) {
+    const fs::path source = withoutTrailingSeparator(given);
+    const fs::path parent = source.parent_path().empty() ? fs::path(".") : source.parent_path();
+    pairs.push_back(
+        {source, withoutTrailingSeparator(destination ? *destination : parent), {}});
+  }
+  return pack(kind, pairs, quiet, progress, context, counts);
+}
+
+JobBody unpackJobBody(std::vector<fs::path> sources, std::optional<fs::path> destination) {
+  return [sources = std::move(sources), destination = std::move(destination)](
+             const std::shared_ptr<Progress>& progress,
+             const std::shared_ptr<ThreadContext>& context) {
+    unpackArchives(sources, destination, true, *progress,
+                   static_cast<PackThreadContext&>(*context));
+  };
+}
+
+std::thread startUnpackThread(const std::vector<fs::path>& sources,
+                              const std::optional<fs::path>& destination,
+                              std::shared_ptr<Progress> progress,
+                              std::shared_ptr<PackThreadContext> context) {
+  return startJobThread(std::move(context), std::move(progress), kUnpackThreadName,
+                        unpackJobBody(sources, destination));
+}
+
+}  // namespace AM_FileArchive

@@ -1,0 +1,192 @@
+// The pack and unpack jobs run on the test's thread (no question is asked: the decision is set
+// beforehand), against real folders, zips made by Python and Info-ZIP's unzip and diff.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "AM_ArchiveProgress.h"
+#include "AM_FileArchive.h"
+#include "AM_PackJobs.h"
+#include "AM_RecycleBin.h"
+#include "ArchiveTestSupport.h"
+#include "LogCapture.h"
+
+namespace pack_jobs_test_cpp {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace AM_FileArchive;
+
+bool contains(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+class PackJobsTest : public testing::Test {
+ protected:
+  PackJobsTest() { AM_Platform::installRecycleBin(&mTrash); }
+  ~PackJobsTest() override { AM_Platform::installRecycleBin(nullptr); }
+
+  // A set with hidden files, an empty file and an empty folder.
+  fs::path makeSet(const std::string& name) {
+    const fs::path set = mTemp / name;
+    trx_test::writeFile(set / "config.json", R"({"type": "qorv-soundset", "title": "S"})");
+    trx_test::writeFile(set / "Presets/Trommelux/Bass/A.qvp", "alpha");
+    trx_test::writeFile(set / "Presets/Trommelux/Bass/Init.qvp", "");
+    trx_test::writeFile(set / "Modules/Filters/F.qvm", "filter");
+    fs::create_directories(set / "Presets/Trommelux/Empty");
+    trx_test::writeFile(set / ".DS_Store", "finder");
+    trx_test::writeFile(set / ".git/config", "[core]");
+    trx_test::writeFile(set / "Presets/.cache", "cache");
+    return set;
+  }
+
+  std::shared_ptr<PackThreadContext> decided(int decision) {
+    auto context = std::make_shared<PackThreadContext>();
+    context->conflictDecision = decision;
+    return context;
+  }
+
+  trx_test::LogCapture mLog;
+  trx_test::TempFolder mTemp{"pack-jobs"};
+  AM_Platform::FreedesktopTrash mTrash{mTemp / "Trash"};
+  SharedProgress mProgress;
+};
+
+TEST_F(PackJobsTest, APackedSetListsFoldersFirstWithoutHiddenNamesAndUnpacksToTheSameTree) {
+  const fs::path set = makeSet("Strings");
+  auto context = decided(PackThreadContext::kSkip);
+  ASSERT_TRUE(packFolders(kKindSoundSet, {set.string() + "/"}, std::nullopt, true, mProgress,
+                          *context))
+      << mLog.text();
+  const fs::path archive = mTemp / "Strings.qorv-soundset";
+  ASSERT_TRUE(fs::is_regular_file(archive));
+  EXPECT_EQ(mProgress.currentMessage(), "soundset 'Strings' packed");
+
+  const auto listing = trx_test::runCommand({"unzip", "-Z1", archive.string()});
+  ASSERT_EQ(listing.exitCode, 0) << listing.output;
+  EXPECT_FALSE(contains(listing.output, ".DS_Store")) << listing.output;
+  EXPECT_FALSE(contains(listing.output, ".git")) << listing.output;
+  EXPECT_FALSE(contains(listing.output, ".cache")) << listing.output;
+  // Every folder is listed before anything inside it.
+  std::vector<std::string> names;
+  std::istringstream lines(listing.output);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto slash = names[i].rfind('/', names[i].size() - 2);
+    if (slash == std::string::npos) continue;
+    const std::string parent = names[i].substr(0, slash + 1);
+    const auto at = std::find(names.begin(), names.end(), parent);
+    ASSERT_NE(at, names.end()) << parent;
+    EXPECT_LT(at - names.begin(), std::ptrdiff_t(i)) << names[i];
+  }
+  // unzip -l agrees that the empty file is a file of 0 bytes, not a folder.
+  const auto sizes = trx_test::runCommand({"unzip", "-l", archive.string()});
+  EXPECT_TRUE(contains(sizes.output, "Presets/Trommelux/Bass/Init.qvp\n")) << sizes.output;
+  EXPECT_TRUE(contains(sizes.output, "Presets/Trommelux/Empty/\n")) << sizes.output;
+
+  const fs::path out = mTemp / "out";
+  ASSERT_TRUE(unpackArchives({archive}, out, true, mProgress, *context)) << mLog.text();
+  EXPECT_EQ(mProgress.currentMessage(), "soundset 'Strings' unpacked");
+  const auto diff = trx_test::runCommand(
+      {"diff", "-r", "-x", ".DS_Store", "-x", ".git", "-x", ".cache", set.string(),
+       (out / "Strings").string()});
+  EXPECT_EQ(diff.exitCode, 0) << diff.output;
+  EXPECT_TRUE(fs::is_regular_file(out / "Strings/Presets/Trommelux/Bass/Init.qvp"));
+  EXPECT_TRUE(fs::is_directory(out / "Strings/Presets/Trommelux/Empty"));
+}
+
+// Where an unpack puts its folder, and zips of other tools that list no folders.
+TEST_F(PackJobsTest, UnpackTargetsLieBesideTheSourceOrInTheDestination) {
+  const std::vector<std::pair<std::string, std::string>> entries{
+      {"config.json", "{}"}, {"Presets/Trommelux/Deep/A.qvp", "a"}, {"Docs/Empty.txt", ""}};
+  trx_test::makeZip(mTemp / "Strings.qorv-soundset", entries);
+  trx_test::makeZip(mTemp / "Strings.Pads.zip", entries);
+  fs::create_directories(mTemp / "two");
+  trx_test::makeZip(mTemp / "two/Keys.qorv-soundset", entries);
+  const struct {
+    fs::path source;
+    std::optional<fs::path> destination;
+    fs::path made;
+  } cases[] = {
+      {mTemp / "Strings.qorv-soundset", std::nullopt, mTemp / "Strings"},
+      {mTemp / "Strings.Pads.zip", mTemp / "new/deeper", mTemp / "new/deeper/Strings"},
+      {mTemp / "two/Keys.qorv-soundset", std::nullopt, mTemp / "two/Keys"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    auto context = decided(PackThreadContext::kSkip);
+    PackJobCounts counts;
+    EXPECT_TRUE(unpackArchives({c.source}, c.destination, true, mProgress, *context, &counts))
+        << mLog.text();
+    EXPECT_EQ(trx_test::readFile(c.made / "Presets/Trommelux/Deep/A.qvp"), "a");
+    EXPECT_TRUE(fs::is_regular_file(c.made / "Docs/Empty.txt"));
+    EXPECT_EQ(counts.files, 3);
+    EXPECT_TRUE(counts.errors.empty());
+  }
+}
+
+TEST_F(PackJobsTest, AnUnpackIntoItsOwnSourceIsRefused) {
+  // A folder source without an extension names itself as its target.
+  const fs::path set = makeSet("Plain");
+  const auto before = trx_test::listTree(set);
+  auto context = decided(PackThreadContext::kReplace);
+  PackJobCounts counts;
+  EXPECT_FALSE(unpackArchives({set}, std::nullopt, true, mProgress, *context, &counts));
+  EXPECT_EQ(trx_test::listTree(set), before);
+  ASSERT_EQ(counts.errors.size(), 1u);
+  EXPECT_TRUE(contains(counts.errors[0], "is the source")) << counts.errors[0];
+  EXPECT_FALSE(fs::exists(mTemp / "Trash/files"));
+}
+
+TEST_F(PackJobsTest, TwoHundredFiftyFilesCommitEveryHundredAndHoldNoMore) {
+  const fs::path set = mTemp / "Many";
+  for (int i = 0; i < 250; ++i)
+    trx_test::writeFile(set / "Presets/Trommelux/Bulk" / ("P" + std::to_string(i) + ".qvp"),
+                        std::string(100, char('a' + i % 26)));
+  // From a zip source the views are held in memory until a commit.
+  trx_test::makeInfoZip(mTemp / "Many.zip", set);
+  auto context = decided(PackThreadContext::kSkip);
+  PackJobCounts counts;
+  // No target folder yet: refused, nothing made.
+  EXPECT_FALSE(pack(kKindZip, {{mTemp / "Many.zip", mTemp / "out", mTemp / "out/Many.zip"}}, true,
+                    mProgress, *context, &counts));
+  EXPECT_FALSE(fs::exists(mTemp / "out"));
+  fs::create_directories(mTemp / "out");
+  counts = {};
+  ASSERT_TRUE(pack(kKindZip, {{mTemp / "Many.zip", mTemp / "out", {}}}, true, mProgress, *context,
+                   &counts))
+      << mLog.text();
+  EXPECT_EQ(counts.commits, 2);
+  EXPECT_EQ(counts.mostHeldViews, kMaxHeldPackViews);
+  EXPECT_EQ(counts.files, 250);
+  EXPECT_EQ(trx_test::runCommand({"unzip", "-tq", (mTemp / "out/Many.zip").string()}).exitCode, 0);
+}
+
+// A pack that fails while adding entries leaves no archive; the next source is still packed.
+TEST_F(PackJobsTest, AFailedPackLeavesNoArchiveAndGoesOn) {
+  trx_test::makeZip(mTemp / "Broken.zip", {{"A.qvp", std::string(5000, 'a')}});
+  {  // damage the deflated bytes: the entry can no longer be read
+    std::fstream file(mTemp / "Broken.zip", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(40);
+    file.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+  }
+  const fs::path good = makeSet("Good");
+  fs::create_directories(mTemp / "out");
+  auto context = decided(PackThreadContext::kSkip);
+  PackJobCounts counts;
+  EXPECT_FALSE(packFolders(kKindZip, {mTemp / "Broken.zip", mTemp / "missing", good}, mTemp / "out",
+                           true, mProgress, *context, &counts));
+  EXPECT_FALSE(fs::exists(mTemp / "out/Broken.zip"));
+  EXPECT_TRUE(fs::is_regular_file(mTemp / "out/Good.zip"));
+  ASSERT_EQ(counts.errors.size(), 2u) << mLog.text();
+  EXPECT_TRUE(contains(counts.errors[0], "ERROR: pack failed, could not get file 'A.qvp'"))
+      << counts.errors[0];
+  EXPECT_TRUE(contains(counts.errors[1], "has not archive format")) << counts.errors[1];
+  for (const auto& entry : fs::directory_iterator(mTemp / "out"))
+    EXPECT_EQ(entry.path().filename(), "Good.zip");
+}
+
+}  // namespace
+}  // namespace pack_jobs_test_cpp
