@@ -14,13 +14,16 @@
 #include "AM_FilesystemSupport.h"
 #include "AM_FolderService.h"
 #include "AM_InstallJob.h"
+#include "AM_PackJobs.h"
 #include "AM_PreferenceFile.h"
 #include "AM_PresetFolders.h"
 #include "AM_RootView.h"
 #include "AM_SoundSetConfig.h"
+#include "AM_VerifyJob.h"
 #include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "ArchiveLibraryBridge.h"
+#include "ArchiveVerifyBridge.h"
 #include "ModulePresetList.h"
 
 namespace fs = std::filesystem;
@@ -242,6 +245,8 @@ bool AM_ArchiveReceiver::isCompatible(const AM_FileArchive::Reader& reader) {
     const std::string* mainProduct =
         reader.userData<std::string>(AM_FileArchive::ConfigKey::kMainProduct);
     if (!mainProduct) {
+      // The product's NKS previews come as an archive without a description of their own.
+      if (AM_FileArchive::isNksPreviewsArchive(reader, productName)) return true;
       AM_FileArchive::logLine(fmt::format("ERROR: soundset '{}' hasn't required key '{}'.",
                                           soundSet, AM_FileArchive::ConfigKey::kMainProduct));
       return false;
@@ -348,7 +353,14 @@ void* AM_ArchiveReceiver::drop(AM_DragDrop::Session& session) {
     AM_FileArchive::logLine("ERROR: on drop archive rejected.");
     return nullptr;
   }
-  if (session.isPaste()) return startPaste(session);
+  if (session.isPaste()) {
+    try {
+      return startPaste(session);
+    } catch (const std::exception& e) {
+      AM_FileArchive::logLine(fmt::format("ERROR: the job could not start - {}", e.what()));
+      return nullptr;
+    }
+  }
   const std::vector<fs::path> paths = droppedSoundSets(session);
   if (paths.empty()) return nullptr;
   return startInstall(paths) ? this : nullptr;
@@ -400,9 +412,43 @@ bool AM_ArchiveReceiver::startInstall(const std::vector<fs::path>& sources) {
 }
 
 void* AM_ArchiveReceiver::startPaste(const AM_DragDrop::Session& session) {
-  (void)session;
-  AM_FileArchive::logLine("ERROR: on drop paste of sound sets is not supported.");
-  return nullptr;
+  const auto announce = [this](const std::shared_ptr<AM_FileArchive::Progress>& progress) {
+    announceProgress(progress);
+  };
+  const auto progress = std::make_shared<AM_FileArchive::SharedProgress>();
+  if (mFolders) {
+    const AM_Clipboard::Item* folders =
+        session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kFolder);
+    if (!folders) {
+      AM_FileArchive::logLine("ERROR[pack]: no folders in clipboard.");
+      return nullptr;
+    }
+    if (folders->files.empty()) {
+      AM_FileArchive::logLine("ERROR[pack]: folder list empty.");
+      return this;
+    }
+    auto context = std::make_shared<AM_FileArchive::VerifyThreadContext>();
+    context->conflictDecision = AM_FileArchive::PackThreadContext::kAsk;
+    const ProductIdentity product = mViewMan.productIdentity();
+    context->makerName = product.makerName;
+    context->productName = product.productName;
+    context->pluginName = product.productName;
+    context->presets = std::make_shared<ArchiveVerifyBridge>();
+    mJobs.start(context, progress, AM_FileArchive::kVerifyThreadName,
+                AM_FileArchive::verifyAndPackJobBody(folders->files), announce);
+    return this;
+  }
+  const AM_Clipboard::Item* archives =
+      session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kSoundSet);
+  if (!archives) {
+    AM_FileArchive::logLine("ERROR[unpack]: no archive in clipboard.");
+    return nullptr;
+  }
+  auto context = std::make_shared<AM_FileArchive::PackThreadContext>();
+  context->conflictDecision = AM_FileArchive::PackThreadContext::kAsk;
+  mJobs.start(context, progress, AM_FileArchive::kUnpackThreadName,
+              AM_FileArchive::unpackJobBody(archives->files, std::nullopt), announce);
+  return this;
 }
 
 // ---- The job's end

@@ -2,6 +2,7 @@
 // made by python3 zipfile): the compatibility rules, the drop descriptions of drags built here,
 // a drop that installs (library busy meanwhile, ready after, message 73 per module, the backup
 // box and its "Show..."), a mixed drag, and "Install Soundset..." with a scripted dialog.
+#include "AM_PluginDefinition.h"
 #include "ArchiveReceiverBench.h"
 #include "FileText.h"
 
@@ -81,6 +82,14 @@ TEST_F(ArchiveReceiverTest, CompatibilityFollowsTheProductAndRefusesMistypedValu
     EXPECT_EQ(receiver.name(), "Set");
     EXPECT_TRUE(logged(c.logged)) << mLog.text();
     if (!c.passes) EXPECT_TRUE(logged("does not conform to plugin.")) << mLog.text();
+  }
+
+  // The product's NKS previews come without a description; another product's do not pass.
+  describeProduct("Trommelux", "Trommelux", 0x10500);
+  for (const char* name : {"Trommelux_NKS_Previews.zip", "Vendrak_NKS_Previews.zip"}) {
+    trx_test::makeZip(temp / name, {{".previews/Pad.nksf.ogg", "ogg"}});
+    AM_ArchiveReceiver receiver(*bench.viewMan);
+    EXPECT_EQ(receiver.checkArchives({temp / name}), name[0] == 'T') << name;
   }
 }
 
@@ -264,6 +273,62 @@ TEST_F(ArchiveReceiverTest, InstallSoundsetFromTheFileDialog) {
   AM_ViewArchiveReceiver::installSoundsetViaFileDialog(*bench.viewMan);
   EXPECT_EQ(bench.viewMan->dropReceiver(), nullptr);
   EXPECT_EQ(dialogs.unexpectedRequests(), 0u);
+}
+
+TEST_F(ArchiveReceiverTest, APasteVerifiesAndPacksFoldersAndUnpacksArchives) {
+  static const PluginDefinition table[AM_PluginDefinitions::kRows] = {
+      {0, fourCharCode("KqTx"), 2, "Trommelux", fourCharCode("KqMf"), "Qorv", 0, 2, 1, 1200, 600}};
+  AM_PluginDefinitions::install(table);
+  struct Uninstall {
+    ~Uninstall() { AM_PluginDefinitions::install(nullptr); }
+  } uninstall;
+  describeProduct("Trommelux", "Trommelux", 0x10500);
+  const std::string pad =
+      "/*@Meta\n\nAuthor:\n'Ann'\n\nBank:\n'Factory'\n\n*/\n#AM=Trommelux\n"
+      "#cm=main\nPCore=1\n";
+  const fs::path keys = soundSetFolder("Keys", {{"Presets/Trommelux/Soft/Pad.qvp", pad}},
+                                       R"(, "manufacturer": "Qorv", "min_product_version": "1.0.0",
+                                          "author": "Ann", "copyright": "c", "description": "d",
+                                          "revision": 1)");
+
+  AM_DragDrop::Session pack = session({{kFolders, {keys}}}, true);
+  bench.viewMan->chooseDropReceiver(pack);
+  bench.viewMan->dragOver(pack);
+  EXPECT_EQ(pack.response.text, "pack '%1'");
+  ASSERT_NE(bench.viewMan->dragDrop(pack), nullptr);
+  EXPECT_EQ(heard.count("62 0"), 1u);
+  tickUntil([&] { return !bench.viewMan->dropReceiver(); });
+  const fs::path archive = temp / "Keys.qorv-soundset";
+  ASSERT_TRUE(fs::exists(archive)) << mLog.text();
+  EXPECT_NE(trx_test::readFile(temp / "Keys.qorv-soundset-log.txt").find("passed."),
+            std::string::npos);
+
+  // Unpacked beside itself, where the folder still is: the question is asked on the editor's
+  // timer step and "Skip" leaves the folder alone.
+  trx_test::writeFile(keys / "Presets/Trommelux/Soft/Pad.qvp", "mine");
+  dialogs.queueButton(1);  // "Skip"
+  AM_DragDrop::Session unpack = session({{kArchives, {archive}}}, true);
+  bench.viewMan->chooseDropReceiver(unpack);
+  bench.viewMan->dragOver(unpack);
+  EXPECT_EQ(unpack.response.text, "unpack '%1'");
+  ASSERT_NE(bench.viewMan->dragDrop(unpack), nullptr);
+  tickUntil([&] { return !bench.viewMan->dropReceiver(); });
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].buttons, (std::vector<std::string>{"Replace", "Skip"}));
+  EXPECT_EQ(trx_test::readFile(keys / "Presets/Trommelux/Soft/Pad.qvp"), "mine");
+
+  fs::remove_all(keys);
+  bench.viewMan->chooseDropReceiver(unpack);
+  ASSERT_NE(bench.viewMan->dragDrop(unpack), nullptr);
+  tickUntil([&] { return !bench.viewMan->dropReceiver(); });
+  EXPECT_EQ(trx_test::readFile(keys / "Presets/Trommelux/Soft/Pad.qvp"), pad);
+
+  // An empty folder list: nothing to pack, and said so.
+  AM_DragDrop::Session empty = session({{kFolders, {}}}, true);
+  bench.viewMan->chooseDropReceiver(empty);
+  mLog.clear();
+  EXPECT_NE(bench.viewMan->dragDrop(empty), nullptr);
+  EXPECT_TRUE(logged("ERROR[pack]: folder list empty.")) << mLog.text();
 }
 
 }  // namespace
