@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AM_ArchiveProgress.h"
+#include "AM_FileArchive.h"
 #include "AM_PackJobs.h"
 #include "AM_PluginDefinition.h"
 #include "AM_VerifyJob.h"
@@ -43,10 +44,12 @@ fs::path benchRoot() {
   return root;
 }
 
+// Holds its own copy: the function's static may be gone when this runs at exit.
 struct Cleanup {
+  fs::path root = benchRoot();
   ~Cleanup() {
     std::error_code ec;
-    fs::remove_all(benchRoot(), ec);
+    fs::remove_all(root, ec);
   }
 } gCleanup;
 

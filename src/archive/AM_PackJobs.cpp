@@ -379,6 +379,12 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
           }
           if (!quiet) logLine(fmt::format("pack: adding file '{}' to archive.", name));
           if (counts) ++counts->files;
+          // Only views hold bytes until the archive is written; a folder's files are read one
+          // at a time then. A commit rewrites the archive so far, so it is paid only for views.
+          if (folderReader) {
+            progress.setFraction(float(double(k + 1) / double(count) * 100.0));
+            continue;
+          }
           ++held;
           if (counts) counts->mostHeldViews = std::max(counts->mostHeldViews, held);
           if (held == kMaxHeldPackViews) {

@@ -54,10 +54,12 @@ struct PackJobCounts {
   int folders = 0;  // folders made or added
   std::vector<std::string> errors;  // one line per failure, as logged
   int commits = 0;                  // pack: commits before the archive's close
-  std::size_t mostHeldViews = 0;    // pack: the most source files held for one commit
+  std::size_t mostHeldViews = 0;    // pack: the most entries' bytes held for one commit
 };
 
-// The packs hold at most this many source views before they commit the archive.
+// A pack from an archive holds at most this many entries' bytes before it commits the archive
+// (each commit rewrites what was written so far). A pack from a folder holds none: its files
+// are read one at a time when the archive is written, with no commit on the way.
 inline constexpr std::size_t kMaxHeldPackViews = 100;
 
 // [any] Makes the path with its parents when it does not exist; true when it then is a folder.
