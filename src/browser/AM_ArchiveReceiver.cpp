@@ -168,8 +168,13 @@ void AM_ArchiveReceiver::dragEnter(AM_DragDrop::Session& session) {
   mChecked.clear();
   // Both kinds are checked: a drop installs every dragged set, so each must pass.
   bool passed = true;
-  if (archives) passed = checkArchives(archives->files);
-  if (passed && folders) passed = checkSoundsetFolders(folders->files);
+  try {
+    if (archives) passed = checkArchives(archives->files);
+    if (passed && folders) passed = checkSoundsetFolders(folders->files);
+  } catch (const std::exception& e) {  // a folder that cannot be examined
+    AM_FileArchive::logLine(fmt::format("ERROR: sound sets could not be checked - {}", e.what()));
+    passed = false;
+  }
   mFolders = folders && !archives;
   mRejected = !passed;
   if (!passed) return;
@@ -177,24 +182,29 @@ void AM_ArchiveReceiver::dragEnter(AM_DragDrop::Session& session) {
   if (archives) mChecked.insert(mChecked.end(), archives->files.begin(), archives->files.end());
 }
 
-bool AM_ArchiveReceiver::checkArchives(const std::vector<fs::path>& paths) {
-  for (const fs::path& path : paths) {
-    std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(path);
-    if (!reader) {
-      AM_FileArchive::logLine(fmt::format("ERROR: no reader for path '{}'", path.string()));
-      return false;
-    }
-    if (!reader->open(path, false, AM_FileArchive::keepEverything())) {
-      AM_FileArchive::logLine(fmt::format("ERROR: reader could not open path '{}'", path.string()));
-      return false;
-    }
-    setNameFromReader(*reader);
-    if (!isCompatible(*reader)) {
-      AM_FileArchive::logLine(
-          fmt::format("ERROR: archive '{}' does not conform to plugin.", path.string()));
-      return false;
-    }
+bool AM_ArchiveReceiver::checkSoundSet(const fs::path& path, const char* noReader,
+                                       const char* notOpened) {
+  std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(path);
+  if (!reader) {
+    AM_FileArchive::logLine(fmt::format(fmt::runtime(noReader), path.string()));
+    return false;
   }
+  if (!reader->open(path, false, AM_FileArchive::keepEverything())) {
+    AM_FileArchive::logLine(fmt::format(fmt::runtime(notOpened), path.string()));
+    return false;
+  }
+  setNameFromReader(*reader);
+  if (isCompatible(*reader)) return true;
+  AM_FileArchive::logLine(
+      fmt::format("ERROR: archive '{}' does not conform to plugin.", path.string()));
+  return false;
+}
+
+bool AM_ArchiveReceiver::checkArchives(const std::vector<fs::path>& paths) {
+  for (const fs::path& path : paths)
+    if (!checkSoundSet(path, "ERROR: no reader for path '{}'",
+                       "ERROR: reader could not open path '{}'"))
+      return false;
   return true;
 }
 
@@ -205,22 +215,9 @@ bool AM_ArchiveReceiver::checkSoundsetFolders(const std::vector<fs::path>& paths
       AM_FileArchive::logLine(fmt::format("ERROR: path '{}' is not an archive.", path.string()));
       return false;
     }
-    std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(path);
-    if (!reader) {
-      AM_FileArchive::logLine(
-          fmt::format("ERROR: could not create reader for archive '{}'.", path.string()));
+    if (!checkSoundSet(path, "ERROR: could not create reader for archive '{}'.",
+                       "ERROR: could not load archive '{}'."))
       return false;
-    }
-    if (!reader->open(path, false, AM_FileArchive::keepEverything())) {
-      AM_FileArchive::logLine(fmt::format("ERROR: could not load archive '{}'.", path.string()));
-      return false;
-    }
-    setNameFromReader(*reader);
-    if (!isCompatible(*reader)) {
-      AM_FileArchive::logLine(
-          fmt::format("ERROR: archive '{}' does not conform to plugin.", path.string()));
-      return false;
-    }
   }
   return true;
 }

@@ -101,6 +101,9 @@ class AM_ArchiveReceiver final : public AM_ViewArchiveReceiver, public AM_TimerC
   // evaluation passed.
   std::vector<std::filesystem::path> droppedSoundSets(AM_DragDrop::Session& session);
   void* startPaste(const AM_DragDrop::Session& session);
+  // One sound set opened and checked; the texts log a missing reader and a failed open.
+  bool checkSoundSet(const std::filesystem::path& path, const char* noReader,
+                     const char* notOpened);
   void announceProgress(const std::shared_ptr<AM_FileArchive::Progress>& progress);
 
   AM_ViewMan& mViewMan;

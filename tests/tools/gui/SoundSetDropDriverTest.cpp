@@ -66,12 +66,12 @@ TEST_F(SoundSetDropDriver, ADroppedSoundSetIsInstalledIntoTheLibrary) {
   soundSet("Strings", "Trommelux");
   soundSet("Alien", "Other");
   const auto result =
-      run("tick 4\n"
+      run("waitjobs\n"  // the library's first scan
           "dragfiles 10 10 Alien.qorv-soundset 7\ndrop 10 10\n"
           "dragfiles 10 10 Strings.qorv-soundset 7\ndrop 10 10\nwaitjobs\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(dropLines(), (std::vector<std::string>{
-                             "dragfeedback 0 'Alien' not compatible", "drop refused",
+                             "jobs done", "dragfeedback 0 'Alien' not compatible", "drop refused",
                              "dragfeedback 2 install 'Strings'", "drop taken", "jobs done"}));
   EXPECT_TRUE(fs::exists(data() / "UserPresets/Trommelux/Strings/Pad.qvp"));
   EXPECT_TRUE(fs::exists(data() / "Modules/Filters/Ladder.qvp"));
