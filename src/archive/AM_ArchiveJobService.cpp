@@ -45,7 +45,9 @@ class AbandonedContexts {
       }
       kept = int(mContexts.size());
     }
-    for (auto& context : ended) context->join();  // outside the lock: the worker may be ending
+    // Outside the lock: the worker may be ending, and the end step may take a while. The end
+    // step runs finish as well, so what a job holds (an install's busy library) is let go.
+    for (auto& context : ended) context->serviceStep();
     return kept;
   }
 

@@ -10,8 +10,8 @@
 //
 // When the service goes away while its job still runs (the receiver is replaced, the editor
 // closes), the context is abandoned (questions are no longer asked) and kept process-wide until
-// its worker ends; it is then joined and released on a timer step or, at the latest, when the
-// process ends. A context therefore never dies on its own worker thread.
+// its worker ends; it is then joined, finished and released on a timer step or, at the latest,
+// joined when the process ends. A context therefore never dies on its own worker thread.
 //
 // The timer host must outlive the service.
 // Thread: [editor] for everything but the job's body.
@@ -53,8 +53,8 @@ class JobService final : public AM_TimerClient {
   // earlier services whose workers have ended. False when nothing is left to do.
   bool timerTask() override;
 
-  // [editor] Joins and releases every kept context whose job has ended; answers how many are
-  // still kept.
+  // [editor] Joins, finishes and releases every kept context whose job has ended; answers how
+  // many are still kept.
   static int reapAbandoned();
 
  private:

@@ -264,6 +264,7 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, bool quiet, Progress
       std::optional<fs::path> backupFolder;
       if (backupsRoot && decision == InstallThreadContext::kBackUp && differing != 0)
         backupFolder = makeBackupFolder(*backupsRoot, "install", title);
+      if (backupFolder) context.backupFolders.push_back(*backupFolder);
       executeInstallPlan(plans[i], backupFolder, reader, decision, quiet, context, progress);
       const std::int64_t finished = nowSeconds();
       const unsigned* minVersion = reader.userData<unsigned>(ConfigKey::kMinProductVersion);

@@ -71,6 +71,10 @@ class Session : public AM_UserDataMixIn {
   std::uint32_t modifiers = 0;               // keys held (editor modifier bits)
   std::string sourceIdentity;                // empty: the source names none
   std::int32_t effect = 0;                   // the effect chosen last
+  // Bit 0 (kFromClipboard): the items come from the clipboard, a paste rather than a drop.
+  static constexpr std::uint32_t kFromClipboard = 1;
+  std::uint32_t flags = 0;
+  bool isPaste() const { return (flags & kFromClipboard) != 0; }
 };
 
 // The effect for a receiver that supports these effects, from what the source allows and the

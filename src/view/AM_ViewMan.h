@@ -696,6 +696,9 @@ class AM_ViewMan : public AM_Object,
   // goes to a new archive receiver (when a factory is registered); any other drag has none.
   void chooseDropReceiver(AM_DragDrop::Session& session);
   AM_ViewArchiveReceiver* dropReceiver() const { return mInput.dropReceiver(); }
+  // Makes the receiver the current one (the help menu's install makes its own); the previous
+  // one is destroyed. Null leaves none.
+  void setDropReceiver(std::unique_ptr<AM_ViewArchiveReceiver> receiver);
   // True while the archive receiver's install, pack or verify job runs.
   bool isArchiveOperationRunning() const;
   // False only when the list "Presets" reports its database ready.

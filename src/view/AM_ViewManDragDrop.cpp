@@ -70,8 +70,18 @@ void AM_ViewMan::chooseDropReceiver(AM_DragDrop::Session& session) {
   if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) receiver->dragEnter(session);
 }
 
+void AM_ViewMan::setDropReceiver(std::unique_ptr<AM_ViewArchiveReceiver> receiver) {
+  mInput.setDropReceiver(std::move(receiver));
+}
+
 std::int32_t AM_ViewMan::dragOver(AM_DragDrop::Session& session) {
-  if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) return receiver->dragOver(session);
+  if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) {
+    // Its texts reach the information lines as a control's do.
+    session.resetResponse();
+    session.response.kind = receiver->dragOver(session);
+    announceDragHint(*this, &session.response);
+    return session.response.kind;
+  }
   AM_ViewControl* control =
       mRoot ? mRoot->getControlInPoint(toGui(session.point), false, nullptr) : nullptr;
   auto* target = dynamic_cast<AM_DragDrop::Receiver*>(control);
@@ -95,7 +105,10 @@ std::int32_t AM_ViewMan::dragOver(AM_DragDrop::Session& session) {
 }
 
 void* AM_ViewMan::dragDrop(AM_DragDrop::Session& session) {
-  if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) return receiver->drop(session);
+  if (AM_ViewArchiveReceiver* receiver = mInput.dropReceiver()) {
+    announceDragHint(*this, nullptr);
+    return receiver->drop(session);
+  }
   AM_ViewControl* control =
       mRoot ? mRoot->getControlInPoint(toGui(session.point), false, nullptr) : nullptr;
   auto* target = dynamic_cast<AM_DragDrop::Receiver*>(control);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "GuiFolderDrop.h"
 #include "GuiSelectorCommands.h"
 #include "GuiParameterSource.h"
+#include "AM_ArchiveReceiver.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetManager.h"
 #include "GuiPresetList.h"
@@ -534,6 +536,8 @@ bool GuiDriver::setUp(std::string& error) {
     GuiPresetList::install(mTrace.get());
   else if (auto* manager = dynamic_cast<AM_PresetManagerImpl*>(&AM_PresetManager::instance()))
     ModulePresetList::install(*manager);
+  // ... and takes sound sets dropped on it or picked with "Install Soundset...".
+  if (!mOptions.dataDir.empty()) registerArchiveReceiver();
   mOpener = std::make_unique<GuiTracingOpener>(mTrace.get());
   AM_ViewOpener::install(mOpener.get());
   if (!mOptions.paramsFile.empty()) {
@@ -899,6 +903,22 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          if (c.n() == 1 && (!parseNumber(c.args[0], count) || count < 0.0f || count > 1e6f))
            return c.wrong();
          for (std::int32_t i = 0; i < std::int32_t(count); ++i) d.mViewMan->onTimer();
+         return true;
+       }},
+      {"waitjobs", "", "timer steps, 25 ms apart, until no sound-set job runs and the library is "
+       "ready (at most 60 s): \"jobs done\" or \"jobs still running\"", 0, 0,
+       [](D& d, C) {
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         const auto busy = [&d] {
+           return d.mViewMan->isArchiveOperationRunning() ||
+                  AM_ArchiveReceiver::isLeftJobRunning() ||
+                  (d.libraryList() && d.mViewMan->isPresetDatabaseBusy());
+         };
+         while (busy() && std::chrono::steady_clock::now() < deadline) {
+           d.mViewMan->onTimer();
+           std::this_thread::sleep_for(std::chrono::milliseconds(25));
+         }
+         d.mTrace->line(busy() ? "jobs still running" : "jobs done");
          return true;
        }},
       {"set", "MODULE:PARAM VALUE",

@@ -32,6 +32,9 @@
 //   show NAME / hide NAME  the control's setVisible on all layers
 //   png FILE / tree FILE   the picture (the dirty regions drawn first) or the tree dump
 //   tick [N]               N timer steps (1 without N)
+//   waitjobs               timer steps, 25 ms apart, until the sound-set job a drop or paste
+//                          started (with --data) has ended and the library is ready again, at
+//                          most 60 s; the trace gets "jobs done" or "jobs still running"
 //   set MODULE:PARAM VALUE an engine-side change, delivered to the editor as a format layer does
 //   chunk MODULE:PARAM HEXBYTES|@FILE  a chunk parameter's bytes set as the engine sets them
 //                          (hex pairs, or a file's bytes; zero-filled to the chunk's size, more
