@@ -13,7 +13,7 @@ void* pasteFiles(AM_ViewMan& viewMan, const AM_Point& point) {
   if (session.items.empty()) return nullptr;
   session.recountItems();
   session.sourceEffects = AM_DragDrop::kEffectCopy;
-  session.setUserData(kPasteKey, true);
+  session.flags |= AM_DragDrop::Session::kFromClipboard;
   session.point = point;
   viewMan.chooseDropReceiver(session);
   void* result = nullptr;

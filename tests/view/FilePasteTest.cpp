@@ -30,8 +30,7 @@ class PasteReceiver : public AM_DragDrop::Receiver {
   std::vector<std::string> heard;
   void dragEnter(AM_DragDrop::Session&) override { heard.push_back("enter"); }
   std::int32_t dragOver(AM_DragDrop::Session& session) override {
-    const bool* paste = session.userData<bool>(AM_FilePaste::kPasteKey);
-    heard.push_back(std::string("over") + (paste && *paste ? " paste" : "") + " effects " +
+    heard.push_back(std::string("over") + (session.isPaste() ? " paste" : "") + " effects " +
                     std::to_string(session.sourceEffects) + " items " +
                     std::to_string(session.itemCount));
     return answer;
