@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AM_LibraryPaths.h"
+#include "AM_PresetBrowserQueries.h"
 #include "AM_PresetFolders.h"
 #include "EditorTestSupport.h"
 #include "LibraryTestSupport.h"
@@ -134,6 +135,18 @@ TEST_F(TagFoldersTest, TheDuplicateCountStatementIsTheOneTheShellAnswers) {
   EXPECT_EQ(
       mainShell("SELECT COUNT(*) FROM presets p WHERE " + std::string(kUntaggedCondition) + ";"),
       "3\n");
+}
+
+TEST_F(TagFoldersTest, ListsJoinTheMarkOfAPresetFromAnIndex) {
+  // A row look-up per tag of each preset made the lists of a large library slow.
+  for (const std::string& sql :
+       {makePresetListQuery(kSub, false, std::nullopt),
+        makeFilteredPresetListQuery(kUntaggedCondition, false, widePath("\\Local")),
+        makeDuplicateNamesQuery(std::nullopt)}) {
+    SCOPED_TRACE(sql);
+    const std::string plan = mainShell("EXPLAIN QUERY PLAN " + sql);
+    EXPECT_NE(plan.find("COVERING INDEX idpt (presetID=? AND tagID"), std::string::npos) << plan;
+  }
 }
 
 TEST_F(TagFoldersTest, ALibraryThatIsNotUsableGivesNothing) {
