@@ -82,6 +82,6 @@ std::string makeDuplicateNamesQuery(const std::optional<std::filesystem::path>& 
       "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE ";
   if (folder) sql += makePathGlobFilter(*folder, "p.path") + " AND ";
   // No ORDER BY: the folder puts the records in natural order, and a sort here doubled the
-  // time of a list of tens of thousands.
+  // statement's time for tens of thousands of presets.
   return sql + "p.name IN (SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1)";
 }

@@ -52,9 +52,9 @@ const char kPresetTagsSql[] = "SELECT tagID FROM main.tagMap WHERE presetID=? OR
 // preset IDs beside the tag IDs: a search's tag filters then read the index alone, which halves
 // them. idn serves the lookup of a file's row (its name compared without regard to letter case,
 // which idx cannot serve): without it every file event and every imported favourite read the
-// whole table. idpt holds each preset's tags beside its ID: the lists join a preset's mark and
-// "[no Tags]" asks for its tags from the index alone, without a row look-up per tag. Libraries
-// made before them get them at their next set-up; older versions open a library with them.
+// whole table. idpt holds each preset's tags beside its ID: the lists join a preset's mark from
+// the index alone, without a row look-up per tag. Libraries made before them get them at their
+// next set-up; older versions open a library with them.
 const struct {
   const char* name;
   const char* create;

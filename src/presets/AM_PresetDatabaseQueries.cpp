@@ -213,8 +213,8 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
   AM_Sqlite::Statement query(mConnection, sql.c_str());
   bindTexts(query, values);
   PresetList list;
-  // A list holds many presets per folder: each folder's two paths are converted once (the
-  // conversions were most of the time spent on a row).
+  // A list holds many presets per folder: each folder's two paths are converted once (per
+  // row they were a large part of the time of a long list).
   struct Folder {
     fs::path source, directory;
   };
