@@ -35,5 +35,5 @@ std::string makeFilteredPresetCountQuery(std::string_view condition, bool includ
                                          const std::optional<std::filesystem::path>& folder);
 
 // The presets whose name (with its letter case) occurs more than once in the whole library,
-// listed within the folder, ordered by name without case.
+// listed within the folder, in no particular order.
 std::string makeDuplicateNamesQuery(const std::optional<std::filesystem::path>& folder);

@@ -28,7 +28,7 @@ const char kCreatePresetTables[] =
     "UNIQUE INDEX idi ON presets(presetID);CREATE INDEX idb ON presets(bank);CREATE INDEX idx ON "
     "presets(name, format, path);CREATE INDEX idp ON tagMap(presetID);CREATE INDEX idt ON "
     "tagMap(tagID);CREATE INDEX idtp ON tagMap(tagID, presetID);CREATE INDEX idn ON "
-    "presets(path, format, name COLLATE NOCASE);";
+    "presets(path, format, name COLLATE NOCASE);CREATE INDEX idpt ON tagMap(presetID, tagID);";
 
 const char kCreateGlobals[] =
     "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
@@ -52,7 +52,9 @@ const char kPresetTagsSql[] = "SELECT tagID FROM main.tagMap WHERE presetID=? OR
 // preset IDs beside the tag IDs: a search's tag filters then read the index alone, which halves
 // them. idn serves the lookup of a file's row (its name compared without regard to letter case,
 // which idx cannot serve): without it every file event and every imported favourite read the
-// whole table. Libraries made before them get them at their next set-up.
+// whole table. idpt holds each preset's tags beside its ID: the lists join a preset's mark from
+// the index alone, without a row look-up per tag. Libraries made before them get them at their
+// next set-up; older versions open a library with them.
 const struct {
   const char* name;
   const char* create;
@@ -63,6 +65,7 @@ const struct {
     {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
     {"idtp", "CREATE INDEX idtp ON tagMap(tagID, presetID);"},
     {"idn", "CREATE INDEX idn ON presets(path, format, name COLLATE NOCASE);"},
+    {"idpt", "CREATE INDEX idpt ON tagMap(presetID, tagID);"},
 };
 
 std::atomic<std::uint64_t> gScanStartNanoseconds{0};

@@ -5,6 +5,7 @@
 // Values always reach SQL as bound parameters; only column names of the fixed field table and
 // statements built by the program are spliced into SQL texts.
 #include <algorithm>
+#include <unordered_map>
 
 #include "AM_DebugLog.h"
 #include "AM_LibraryPaths.h"
@@ -212,14 +213,25 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
   AM_Sqlite::Statement query(mConnection, sql.c_str());
   bindTexts(query, values);
   PresetList list;
+  // A list holds many presets per folder: each folder's two paths are converted once (per
+  // row they were a large part of the time of a long list).
+  struct Folder {
+    fs::path source, directory;
+  };
+  std::unordered_map<std::string, Folder> folders;
   while (query.next()) {
     auto data = std::make_unique<PresetListItem::Data>();
     data->id = query.getInt64(0);
     data->name = query.getString(1);
-    data->sourcePath = widePath(query.getString(2));
+    auto [folder, added] = folders.try_emplace(query.getString(2));
+    if (added) {
+      folder->second.source = widePath(folder->first);
+      folder->second.directory = toFileSystemPath(folder->second.source);
+    }
+    data->sourcePath = folder->second.source;
     data->extension = extensionOfFormat(int(query.getInt64(3)));
     data->mark = query.isNull(4) ? -1 : int(query.getInt64(4));
-    data->directoryPath = toFileSystemPath(data->sourcePath);
+    data->directoryPath = folder->second.directory;
     list.push_back(std::move(data));
   }
   if (order)

@@ -74,10 +74,14 @@ void PresetUntaggedFolder::attachToTree() {
 // ---- PresetDoubleNameFolder
 
 std::string makeDuplicateNamesCountQuery(const std::optional<std::filesystem::path>& folder) {
-  std::string sql =
-      "SELECT COUNT(p.presetID) FROM presets p WHERE p.name IN (SELECT p.name FROM presets p ";
-  if (folder) sql += "WHERE " + makePathGlobFilter(*folder, "p.path") + " ";
-  return sql + "GROUP BY p.name HAVING COUNT(*) > 1);";
+  // Over the whole library the presets of the repeated names are the sum of their groups: one
+  // pass over the name index, where the membership test looked each name up again.
+  if (!folder)
+    return "SELECT COALESCE(SUM(n), 0) FROM (SELECT COUNT(*) AS n FROM presets GROUP BY name "
+           "HAVING n > 1);";
+  return "SELECT COUNT(p.presetID) FROM presets p WHERE p.name IN (SELECT p.name FROM presets p "
+         "WHERE " +
+         makePathGlobFilter(*folder, "p.path") + " GROUP BY p.name HAVING COUNT(*) > 1);";
 }
 
 std::uint64_t PresetDoubleNameFolder::presetCount(const PresetFolderQuery& query) const {

@@ -41,7 +41,7 @@ TEST(BrowserQueryTexts, StatementsReadAsTheFoldersExpect) {
        "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM presets p LEFT JOIN tagMap m "
        "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE (p.path GLOB '\\Local\\*' OR p.path "
        "= '\\Local') AND p.name IN (SELECT name FROM presets GROUP BY name HAVING COUNT(name) > "
-       "1) ORDER BY p.name COLLATE NOCASE"},
+       "1)"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.sql, c.expected);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AM_LibraryPaths.h"
+#include "AM_PresetBrowserQueries.h"
 #include "AM_PresetFolders.h"
 #include "EditorTestSupport.h"
 #include "LibraryTestSupport.h"
@@ -126,14 +127,30 @@ TEST_F(TagFoldersTest, TheDuplicateCountStatementIsTheOneTheShellAnswers) {
             "WHERE (p.path GLOB '\\Local\\*' OR p.path = '\\Local') GROUP BY p.name HAVING "
             "COUNT(*) > 1);");
   EXPECT_EQ(makeDuplicateNamesCountQuery(std::nullopt),
-            "SELECT COUNT(p.presetID) FROM presets p WHERE p.name IN (SELECT p.name FROM presets p "
-            "GROUP BY p.name HAVING COUNT(*) > 1);");
+            "SELECT COALESCE(SUM(n), 0) FROM (SELECT COUNT(*) AS n FROM presets GROUP BY name "
+            "HAVING n > 1);");
   for (const std::optional<fs::path>& directory : {std::optional<fs::path>(), std::optional(local)})
     EXPECT_EQ(mainShell(makeDuplicateNamesCountQuery(directory)),
               std::to_string(doubles->presetCount({false, directory})) + "\n");
   EXPECT_EQ(
       mainShell("SELECT COUNT(*) FROM presets p WHERE " + std::string(kUntaggedCondition) + ";"),
       "3\n");
+  // No name repeats: a count of 0, not an empty answer.
+  outsideExec("DELETE FROM presets WHERE name IN ('Pad', 'Lead');");
+  EXPECT_EQ(mainShell(makeDuplicateNamesCountQuery(std::nullopt)), "0\n");
+  EXPECT_EQ(doubles->presetCount({true, std::nullopt}), 0u);
+}
+
+TEST_F(TagFoldersTest, ListsJoinTheMarkOfAPresetFromAnIndex) {
+  // A row look-up per tag of each preset made the lists of a large library slow.
+  for (const std::string& sql :
+       {makePresetListQuery(kSub, false, std::nullopt),
+        makeFilteredPresetListQuery(kUntaggedCondition, false, widePath("\\Local")),
+        makeDuplicateNamesQuery(std::nullopt)}) {
+    SCOPED_TRACE(sql);
+    const std::string plan = mainShell("EXPLAIN QUERY PLAN " + sql);
+    EXPECT_NE(plan.find("COVERING INDEX idpt (presetID=? AND tagID"), std::string::npos) << plan;
+  }
 }
 
 TEST_F(TagFoldersTest, ALibraryThatIsNotUsableGivesNothing) {
