@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,6 +16,9 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_View_PresetSaver.h"
 #include "EditorBench.h"
+#include "ModulePresetList.h"
+#include "TempDataFolder.h"
+#include "TempFolder.h"
 #include "ParameterInfo.h"
 
 namespace preset_saver_test_cpp {
@@ -227,6 +232,73 @@ TEST_F(PresetSaverTest, ClipboardTextsWithoutAPresetStateChangeNothing) {
   EXPECT_TRUE(s->loadStateFromSystemClipboard());
   ASSERT_EQ(bench.viewInterface.handed.size(), 1u);
   EXPECT_EQ(bench.viewInterface.handed[0].second, "#AM=Klemmbau\nOsc1:Wave=3\n");
+}
+
+
+// A module list made by the real list factory in a temporary data folder, and dropped files.
+class PresetSaverDropTest : public ::testing::Test {
+ protected:
+  PresetSaverDropTest()
+      : bench({.product = "Trommelux",
+               .module = "PCore",
+               .registerTypes = &AM_View_PresetSaver::addCreators,
+               .build = [this](auto& p, std::int32_t) {
+                 const std::int32_t m = p.addModule("LFO1");
+                 name = p.addParameter(m, "MPreset", "LFO1", k_chunkText, 0, 64, 0);
+                 p.setAliases(name, {"LFO1", "MPreset"});
+               }}) {
+    ModulePresetList::install(view_test::TestPresetLists::manager());
+    bench.parse(
+        "CONTROL type='PresetSaver' name='S' bounds='10 10 120 16' parent='root'\n"
+        "PARAMETER control='S' port='MPreset' module='LFO1' parameter='MPreset'\n");
+    saver = dynamic_cast<AM_View_PresetSaver*>(bench.find("S"));
+  }
+  ~PresetSaverDropTest() override { view_test::TestPresetLists::manager().setListFactory({}); }
+
+  std::unique_ptr<AM_DragDrop::Session> session(std::vector<std::filesystem::path> files,
+                                                const std::string& type) {
+    auto s = std::make_unique<AM_DragDrop::Session>();
+    auto item = std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles,
+                                                     AM_Clipboard::kModulePreset);
+    item->files = std::move(files);
+    item->setUserData("ShortModuleType", type);
+    s->items.push_back(std::move(item));
+    s->recountItems();
+    return s;
+  }
+
+  trx_test::TempDataFolder data;
+  trx_test::TempFolder temp;
+  std::int32_t name = -1;
+  trx_test::EditorBench<MenuViewMan, StateInterface> bench;
+  AM_View_PresetSaver* saver = nullptr;
+};
+
+TEST_F(PresetSaverDropTest, OneModulePresetOfTheTypeWithoutItsDigitIsLoaded) {
+  ASSERT_NE(saver, nullptr);
+  ASSERT_NE(saver->presetList(), nullptr);
+  const std::filesystem::path slow = temp / "Slow Wobble.qvp", other = temp / "Other.qvp";
+  std::ofstream(slow) << "#AM=Trommelux\n#cm=LFO\nRate=1\n";
+  std::ofstream(other) << "#AM=Trommelux\n#cm=LFO\nRate=2\n";
+  const struct {
+    std::vector<std::filesystem::path> files;
+    std::string type;
+    std::int32_t kind;
+  } cases[] = {
+      {{slow}, "LFO", 1},
+      {{slow}, "Osc", 0},          // another module's preset
+      {{slow, other}, "LFO", 0},   // several files
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.size());
+    const auto s = session(c.files, c.type);
+    EXPECT_EQ(saver->dragOver(*s), c.kind);
+    EXPECT_EQ(s->response.text, c.kind ? "Load LFO1 Preset %1" : "Not Allowed");
+    EXPECT_EQ(saver->drop(*s) != nullptr, c.kind == 1);
+  }
+  ASSERT_EQ(bench.viewInterface.handed.size(), 1u);
+  EXPECT_EQ(bench.viewInterface.handed[0].second, "#AM=Trommelux\n#cm=LFO\nRate=1\n");
+  EXPECT_EQ(saver->shownName(), "Slow Wobble");
 }
 
 }  // namespace
