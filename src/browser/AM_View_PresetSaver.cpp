@@ -208,7 +208,8 @@ std::optional<AM_View_PresetSaver::ClipboardState> AM_View_PresetSaver::parseCli
   std::string_view name = text.substr(0, lineEnd);
   if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
   ClipboardState result;
-  result.name = AM_STD::truncateUtf8(name, kMaxClipboardName + 1);
+  // A grapheme is a few code points at most: the normalising cut sees a bounded start only.
+  result.name = AM_STD::truncateUtf8(name.substr(0, 4 * kMaxClipboardName), kMaxClipboardName + 1);
   result.state = text.substr(lineEnd + 1);
   // The shape every preset text has; the engine's reader checks the rest as it does for files.
   if (result.state.empty() || result.state.size() > PresetFileReaders::kMaxStateSize)
