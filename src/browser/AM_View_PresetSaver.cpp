@@ -302,11 +302,6 @@ bool AM_View_PresetSaver::showModuleMenu(const AM_Point& point) {
     v.addMenuItem(0, commandId(kPaste), "Paste", 0, canPaste() ? 0 : AM_ViewMenuItem::kDisabled,
                   0);
   }
-  const ParameterInfo* name = boundParameter(kPresetNamePort);
-  if (listKind() != AM_ViewPresetList::kKindTuning && mCanSave && name) {
-    const std::string text = std::string("Save ") + name->longName + " Settings";
-    v.addMenuItem(0, commandId(kSaveSettings), text.c_str(), 0, 0, 0);
-  }
   if (auto* list = dynamic_cast<ModulePresetList*>(presetList())) {
     list->refreshPresetList(true);
     if (!list->items().empty()) {
@@ -357,11 +352,6 @@ bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   const std::int32_t command = std::int32_t(item->value >> 16);
   switch (command) {
-    case kSaveSettings:
-      if (auto* list = dynamic_cast<ModulePresetList*>(presetList()))
-        if (list->databaseState() == AM_ViewPresetList::kDatabaseReady)
-          list->savePreset(list->currentPresetName());
-      return true;
     case kLoadItem:
       if (auto* list = dynamic_cast<ModulePresetList*>(presetList())) {
         const auto* chosenItem = item->dataPointer<const PresetListItem>();

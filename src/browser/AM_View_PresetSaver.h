@@ -11,8 +11,8 @@
 // the current name and step through the list. In the product "Klemmbau" the menu also copies the
 // whole state to the system clipboard as "#pgm=<name>\n<state>" and loads such a text back.
 // A module's saver: its context menu copies and pastes the module's settings through a clipboard
-// shared by every editor of the process (pasting only on savers of the same module type), reveals
-// its folder and loads one of its presets. A dropped preset file of the list's kind is loaded.
+// shared by every editor of the process (pasting only on savers of the same module type) and
+// loads one of its presets. A dropped preset file of the list's kind is loaded.
 //
 // Clipboard text is outside input: only a text with the "#pgm=" header line whose state has the
 // shape of a preset text (not empty, no larger than a preset state may be, an "#AM=" product
@@ -122,5 +122,4 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
   float mVerticalOffset = -2.0f;
   std::int32_t mFormatValue = 1;
   bool mCanCopyPaste = true;
-  bool mCanSave = true;
 };

@@ -156,7 +156,6 @@ TEST_F(PresetSaverTest, ACopyPastesOnSaversOfTheSameModuleTypeOnly) {
   EXPECT_EQ(bench.viewMan->shownItem("Paste")->flags & AM_ViewMenuItem::kDisabled, 0u);
   rightClick(osc);
   EXPECT_NE(bench.viewMan->shownItem("Paste")->flags & AM_ViewMenuItem::kDisabled, 0u);
-  EXPECT_TRUE(bench.viewMan->shownItem("Save Osc1 Settings"));
 
   // Pasting where it is not offered changes nothing.
   osc->paste(AM_View_PresetSaver::kPaste);
