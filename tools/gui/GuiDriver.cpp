@@ -1016,6 +1016,7 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          d.mAnswers->clipboard = c.args[0];
          return true;
        }},
+      {"clipdump", "FILE", "the clipboard's text written to the file", 1, 1, &D::dumpClipboard},
       {"menu", "CHOICE (an item path, a unique prefix of its text, #N or none)",
        "the answer of the next pop-up (the log lists every menu's items)", 1, 1,
        [](D& d, C c) {
@@ -1340,6 +1341,13 @@ bool GuiDriver::dumpChunk(GuiDriver& d, const Call& c) {
   std::ofstream out(c.resolve(c.args[1]), std::ios::binary | std::ios::trunc);
   out.write(bytes, std::streamsize(size));
   if (!out) return c.fail(c.args[1] + ": cannot be written");
+  return true;
+}
+
+bool GuiDriver::dumpClipboard(GuiDriver& d, const Call& c) {
+  std::ofstream out(c.resolve(c.args[0]), std::ios::binary | std::ios::trunc);
+  out << d.mAnswers->clipboard;
+  if (!out) return c.fail(c.args[0] + ": cannot be written");
   return true;
 }
 

@@ -194,6 +194,8 @@ class GuiDriver {
   static bool setChunk(GuiDriver& driver, const Call& call);
   // A chunk parameter's current bytes into a file (what an editor sent, for the checks).
   static bool dumpChunk(GuiDriver& driver, const Call& call);
+  // The clipboard's text, as a copy left it, into a file.
+  static bool dumpClipboard(GuiDriver& driver, const Call& call);
   // The chunk parameter the call's first argument names (MODULE:PARAM); null when it names none
   // (the call has failed then).
   static const ParameterInfo* chunkParameter(GuiDriver& driver, const Call& call);

@@ -1,0 +1,304 @@
+// The preset saver on a real editor: the name it writes to "MPreset" and shows, the process-wide
+// preset clipboard between savers of the same and of other module types, the main list's format
+// menu, and the settings text on the system clipboard, which is outside input: only a "#pgm="
+// text with a preset state is loaded.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AM_ViewMenuItem.h"
+#include "AM_View_PresetSaver.h"
+#include "EditorBench.h"
+#include "ModulePresetList.h"
+#include "TempDataFolder.h"
+#include "TempFolder.h"
+#include "ParameterInfo.h"
+
+namespace preset_saver_test_cpp {
+namespace {
+
+// Pop-ups are recorded and answered with the queued choice (a command id; none: nothing
+// chosen); the system clipboard is a text in memory.
+class MenuViewMan : public AM_OffscreenViewMan {
+ public:
+  using AM_OffscreenViewMan::AM_OffscreenViewMan;
+  bool showMenu() override {
+    std::vector<AM_ViewMenuItem> items;
+    for (std::int32_t i = 1; i <= menuItemCount(); ++i) items.push_back(*menuItem(i));
+    shown.push_back(items);
+    std::int32_t chosen = 0;
+    if (!choices.empty()) {
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].value == choices.front()) chosen = std::int32_t(i) + 1;
+      choices.pop_front();
+    }
+    return closeMenu(chosen);
+  }
+  const AM_ViewMenuItem* shownItem(const std::string& text) const {
+    for (const AM_ViewMenuItem& item : shown.back())
+      if (item.text == text) return &item;
+    return nullptr;
+  }
+  bool copyToClipboard(const char* text) override {
+    clipboard = text ? text : "";
+    return true;
+  }
+  bool pasteFromClipboard(std::string& out) override {
+    out = clipboard;
+    return true;
+  }
+  std::string clipboard;
+  std::deque<std::uint64_t> choices;
+  std::vector<std::vector<AM_ViewMenuItem>> shown;
+};
+
+// The engine's side: one state per list name, the states handed to it.
+class StateInterface : public view_test::TestInterface {
+ public:
+  using TestInterface::TestInterface;
+  std::string getStateInfo(const char* module) override { return states[module]; }
+  void setStateInfo(const void* data, std::int32_t size, const char* module) override {
+    const std::string bytes(static_cast<const char*>(data), std::size_t(size));
+    handed.emplace_back(module, bytes);
+    states[module] = bytes;
+  }
+  std::map<std::string, std::string> states;
+  std::vector<std::pair<std::string, std::string>> handed;
+};
+
+constexpr std::uint64_t id(std::int32_t command) {
+  return AM_View_PresetSaver::commandId(command);
+}
+
+class PresetSaverTest : public ::testing::Test {
+ protected:
+  PresetSaverTest()
+      : bench({.product = "Klemmbau",
+               .module = "PCore",
+               .registerTypes = &AM_View_PresetSaver::addCreators,
+               .build = [this](auto& p, std::int32_t core) {
+                 file = p.addParameter(core, "PFile", "preset file", k_chunkText, 0, 256, 0);
+                 format = p.addParameter(core, "PForm", "preset format", k_int, 0, 2, 1);
+                 p.setValueNames(format, {"native", "qvp", "qvp extended"});
+                 for (const char* module : {"LFO 1", "LFO 2", "Osc1"}) {
+                   const std::int32_t m = p.addModule(module);
+                   names[module] = p.addParameter(m, "MPreset", module, k_chunkText, 0, 64, 0);
+                 }
+               }}) {}
+
+  AM_View_PresetSaver* saver(const std::string& name, const char* module = nullptr) {
+    std::string text = "CONTROL type='PresetSaver' name='" + name +
+                       "' bounds='10 10 120 16' parent='root'\n";
+    if (module)
+      text += "PARAMETER control='" + name + "' port='MPreset' module='" + module +
+              "' parameter='MPreset'\n";
+    bench.parse(text);
+    return dynamic_cast<AM_View_PresetSaver*>(bench.find(name.c_str()));
+  }
+  std::string parameterText(std::int32_t index) {
+    return static_cast<const char*>(bench.viewInterface.getParameterValuePointer(index));
+  }
+  // A right click on the saver, choosing the entry with that id (0: none).
+  void rightClick(AM_View_PresetSaver* s, std::uint64_t choose = 0) {
+    if (choose) bench.viewMan->choices.push_back(choose);
+    s->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
+  }
+
+  std::int32_t file = -1, format = -1;
+  std::map<std::string, std::int32_t> names;
+  trx_test::EditorBench<MenuViewMan, StateInterface> bench;
+};
+
+TEST_F(PresetSaverTest, NamesGoToTheParameterCutAtCharactersAndShowNoneWhileEmpty) {
+  AM_View_PresetSaver* s = saver("Osc", "Osc1");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->listName(), "Osc1");
+  EXPECT_EQ(s->listKind(), 2);
+  const std::string euro = "\xE2\x82\xAC";  // three bytes, one character
+  const struct {
+    std::string name, sent;
+  } cases[] = {
+      {std::string(100, 'a'), std::string(63, 'a')},
+      {std::string(62, 'a') + euro, std::string(62, 'a')},  // a cut would split the character
+      {std::string(60, 'a') + euro + "b", std::string(60, 'a') + euro},
+      {"Bass", "Bass"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(s->setName(c.name));
+    EXPECT_EQ(parameterText(names["Osc1"]), c.sent);
+    EXPECT_EQ(s->displayedName(), c.sent);
+  }
+  ASSERT_TRUE(s->setName(""));
+  EXPECT_EQ(s->displayedName(), "none");
+
+  AM_View_PresetSaver* unbound = saver("Main");
+  EXPECT_FALSE(unbound->setName("Bass"));
+  EXPECT_EQ(unbound->listKind(), 0);
+}
+
+TEST_F(PresetSaverTest, ACopyPastesOnSaversOfTheSameModuleTypeOnly) {
+  AM_View_PresetSaver* lfo1 = saver("L1", "LFO 1");
+  AM_View_PresetSaver* lfo2 = saver("L2", "LFO 2");
+  AM_View_PresetSaver* osc = saver("O", "Osc1");
+  bench.viewInterface.states = {{"LFO 1", "#AM=Klemmbau\nLFO:Rate=3\n"}, {"LFO 2", "other"}};
+  lfo1->setName("Wobble");
+
+  rightClick(lfo1, id(AM_View_PresetSaver::kCopy));
+  rightClick(lfo2);
+  EXPECT_EQ(bench.viewMan->shownItem("Paste")->flags & AM_ViewMenuItem::kDisabled, 0u);
+  rightClick(osc);
+  EXPECT_NE(bench.viewMan->shownItem("Paste")->flags & AM_ViewMenuItem::kDisabled, 0u);
+
+  // Pasting where it is not offered changes nothing.
+  osc->paste(AM_View_PresetSaver::kPaste);
+  EXPECT_TRUE(bench.viewInterface.handed.empty());
+  rightClick(lfo2, id(AM_View_PresetSaver::kPaste));
+  ASSERT_EQ(bench.viewInterface.handed.size(), 1u);
+  EXPECT_EQ(bench.viewInterface.handed[0].first, "LFO 2");
+  EXPECT_EQ(bench.viewInterface.handed[0].second, "#AM=Klemmbau\nLFO:Rate=3\n");
+  EXPECT_EQ(parameterText(names["LFO 2"]), "Wobble");
+  EXPECT_EQ(lfo2->shownName(), "Wobble");
+}
+
+TEST_F(PresetSaverTest, TheMainSaversFormatMenuSetsTheFormat) {
+  AM_View_PresetSaver* s = saver("Main");
+  rightClick(s, id(AM_View_PresetSaver::kFirstFormat + 2));
+  EXPECT_EQ(bench.value(format), 2.0f);
+  EXPECT_EQ(bench.viewInterface.getPresetFormat(), 2);
+
+  rightClick(s, id(AM_View_PresetSaver::kFirstFormat + 1));
+  const std::vector<AM_ViewMenuItem>& menu = bench.viewMan->shown.back();
+  ASSERT_GE(menu.size(), 3u);
+  const char* texts[] = {"native", "qvp", "qvp extended"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(menu[i].text, texts[i]);
+    EXPECT_EQ(menu[i].value, (std::uint64_t(20 + i) << 16) | 5);
+    EXPECT_EQ((menu[i].flags & AM_ViewMenuItem::kChecked) != 0, i == 2);
+  }
+  EXPECT_EQ(bench.value(format), 1.0f);
+  EXPECT_EQ(bench.viewInterface.getPresetFormat(), 1);
+  EXPECT_EQ(s->formatValue(), 1);
+}
+
+TEST_F(PresetSaverTest, SettingsCopiedToTheSystemClipboardLoadBackByteIdentical) {
+  AM_View_PresetSaver* s = saver("Main");
+  const std::string state = "#AM=Klemmbau\r\nOsc1:Wave=3\n$$$$\x7F=+/Zm9v\xC3\xA9\n\n";
+  bench.viewInterface.states["Klemmbau"] = state;
+  bench.viewInterface.setStringParameter(bench.viewInterface.getParameterInfo(file, false),
+                                         "Fat Bass.qvp");
+
+  rightClick(s, id(AM_View_PresetSaver::kCopyToSystemClipboard));
+  EXPECT_EQ(bench.viewMan->clipboard, "#pgm=Fat Bass\n" + state);
+  bench.viewInterface.states["Klemmbau"] = "#AM=Klemmbau\nsomething else\n";
+  rightClick(s, id(AM_View_PresetSaver::kLoadFromSystemClipboard));
+  ASSERT_EQ(bench.viewInterface.handed.size(), 1u);
+  EXPECT_EQ(bench.viewInterface.handed[0].first, "Klemmbau");
+  EXPECT_EQ(bench.viewInterface.handed[0].second, state);
+
+  // Raw bytes after a NUL would come back cut: such a state is not put on the clipboard.
+  bench.viewInterface.states["Klemmbau"] = std::string("#AM=Klemmbau\n\0raw", 18);
+  rightClick(s, id(AM_View_PresetSaver::kCopyToSystemClipboard));
+  EXPECT_EQ(bench.viewMan->clipboard, "#pgm=Fat Bass\n" + state);
+}
+
+TEST_F(PresetSaverTest, ClipboardTextsWithoutAPresetStateChangeNothing) {
+  AM_View_PresetSaver* s = saver("Main");
+  const std::string refused[] = {
+      "",
+      "#AM=Klemmbau\nOsc1:Wave=3\n",          // a state without the header line
+      "#pgm=Name",                            // a header and nothing more
+      "#pgm=Name\n",                          // an empty state
+      "#pgm=Name\nOsc1:Wave=3\n",             // no product line
+      "#pgm=Name\n" + std::string(1 << 20, 'x'),  // a megabyte of no preset
+      "#PGM=Name\n#AM=Klemmbau\n",
+  };
+  for (const std::string& text : refused) {
+    SCOPED_TRACE(text.substr(0, 40));
+    bench.viewMan->clipboard = text;
+    EXPECT_FALSE(s->loadStateFromSystemClipboard());
+  }
+  EXPECT_TRUE(bench.viewInterface.handed.empty());
+
+  bench.viewMan->clipboard = "#pgm=Pad\r\n#AM=Klemmbau\nOsc1:Wave=3\n";
+  EXPECT_TRUE(s->loadStateFromSystemClipboard());
+  ASSERT_EQ(bench.viewInterface.handed.size(), 1u);
+  EXPECT_EQ(bench.viewInterface.handed[0].second, "#AM=Klemmbau\nOsc1:Wave=3\n");
+}
+
+
+// A module list made by the real list factory in a temporary data folder, and dropped files.
+class PresetSaverDropTest : public ::testing::Test {
+ protected:
+  PresetSaverDropTest()
+      : bench({.product = "Trommelux",
+               .module = "PCore",
+               .registerTypes = &AM_View_PresetSaver::addCreators,
+               .build = [this](auto& p, std::int32_t) {
+                 const std::int32_t m = p.addModule("LFO1");
+                 name = p.addParameter(m, "MPreset", "LFO1", k_chunkText, 0, 64, 0);
+                 p.setAliases(name, {"LFO1", "MPreset"});
+               }}) {
+    ModulePresetList::install(view_test::TestPresetLists::manager());
+    bench.parse(
+        "CONTROL type='PresetSaver' name='S' bounds='10 10 120 16' parent='root'\n"
+        "PARAMETER control='S' port='MPreset' module='LFO1' parameter='MPreset'\n");
+    saver = dynamic_cast<AM_View_PresetSaver*>(bench.find("S"));
+  }
+  ~PresetSaverDropTest() override { view_test::TestPresetLists::manager().setListFactory({}); }
+
+  std::unique_ptr<AM_DragDrop::Session> session(std::vector<std::filesystem::path> files,
+                                                const std::string& type) {
+    auto s = std::make_unique<AM_DragDrop::Session>();
+    auto item = std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles,
+                                                     AM_Clipboard::kModulePreset);
+    item->files = std::move(files);
+    item->setUserData("ShortModuleType", type);
+    s->items.push_back(std::move(item));
+    s->recountItems();
+    return s;
+  }
+
+  trx_test::TempDataFolder data;
+  trx_test::TempFolder temp;
+  std::int32_t name = -1;
+  trx_test::EditorBench<MenuViewMan, StateInterface> bench;
+  AM_View_PresetSaver* saver = nullptr;
+};
+
+TEST_F(PresetSaverDropTest, OneModulePresetOfTheTypeWithoutItsDigitIsLoaded) {
+  ASSERT_NE(saver, nullptr);
+  ASSERT_NE(saver->presetList(), nullptr);
+  const std::filesystem::path slow = temp / "Slow Wobble.qvp", other = temp / "Other.qvp";
+  std::ofstream(slow) << "#AM=Trommelux\n#cm=LFO\nRate=1\n";
+  std::ofstream(other) << "#AM=Trommelux\n#cm=LFO\nRate=2\n";
+  const struct {
+    std::vector<std::filesystem::path> files;
+    std::string type;
+    std::int32_t kind;
+  } cases[] = {
+      {{slow}, "LFO", 1},
+      {{slow}, "Osc", 0},          // another module's preset
+      {{slow, other}, "LFO", 0},   // several files
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.size());
+    const auto s = session(c.files, c.type);
+    EXPECT_EQ(saver->dragOver(*s), c.kind);
+    EXPECT_EQ(s->response.text, c.kind ? "Load LFO1 Preset %1" : "Not Allowed");
+    EXPECT_EQ(saver->drop(*s) != nullptr, c.kind == 1);
+  }
+  ASSERT_EQ(bench.viewInterface.handed.size(), 1u);
+  EXPECT_EQ(bench.viewInterface.handed[0].second, "#AM=Trommelux\n#cm=LFO\nRate=1\n");
+  EXPECT_EQ(saver->shownName(), "Slow Wobble");
+}
+
+}  // namespace
+}  // namespace preset_saver_test_cpp
