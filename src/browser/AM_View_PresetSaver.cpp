@@ -64,11 +64,6 @@ const AM_ControlTraits AM_View_PresetSaver::kTraits{.typeName = "PresetSaver",
                                                      .colourSlots = kSaverColourNames,
                                                      .graphicSlots = kSaverGraphicNames};
 
-void AM_View_PresetSaver::addCreators() {
-  const AM_ControlRegistration row[] = {controlRow<AM_View_PresetSaver>()};
-  registerControlRows(row);
-}
-
 AM_View_PresetSaver::AM_View_PresetSaver(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);

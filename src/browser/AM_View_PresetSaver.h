@@ -34,8 +34,6 @@ class AM_ViewPresetList;
 class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver {
  public:
   static const AM_ControlTraits kTraits;
-  // Registers the type with the controls registrar.
-  static void addCreators();
 
   // The context menu's commands: (command << 16) | kOwnTag.
   static constexpr std::int32_t kOwnTag = 5;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "AM_BrowserControls.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_PresetSaver.h"
 #include "EditorBench.h"
@@ -82,7 +83,7 @@ class PresetSaverTest : public ::testing::Test {
   PresetSaverTest()
       : bench({.product = "Klemmbau",
                .module = "PCore",
-               .registerTypes = &AM_View_PresetSaver::addCreators,
+               .registerTypes = &registerBrowserControlTypes,
                .build = [this](auto& p, std::int32_t core) {
                  file = p.addParameter(core, "PFile", "preset file", k_chunkText, 0, 256, 0);
                  format = p.addParameter(core, "PForm", "preset format", k_int, 0, 2, 1);
@@ -240,7 +241,7 @@ class PresetSaverDropTest : public ::testing::Test {
   PresetSaverDropTest()
       : bench({.product = "Trommelux",
                .module = "PCore",
-               .registerTypes = &AM_View_PresetSaver::addCreators,
+               .registerTypes = &registerBrowserControlTypes,
                .build = [this](auto& p, std::int32_t) {
                  const std::int32_t m = p.addModule("LFO1");
                  name = p.addParameter(m, "MPreset", "LFO1", k_chunkText, 0, 64, 0);

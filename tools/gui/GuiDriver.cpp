@@ -1211,11 +1211,6 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          const fs::path directory = c.n() > 3 ? c.resolve(c.args[3]) : fs::path();
          return traceDragOut(*d.mViewMan, at, modifiers, directory, *d.mTrace, c.error);
        }},
-      {"clipboarddump", "", "the clipboard's text as the trace line \"clipboard TEXT\"", 0, 0,
-       [](D& d, C) {
-         traceClipboardText(d.mAnswers->clipboard, *d.mTrace);
-         return true;
-       }},
       {"clock", "MS, MS from 0 to 1000000000", "advances the information lines' clock", 1, 1,
        [](D& d, C c) {
          float ms = 0.0f;

@@ -65,16 +65,3 @@ bool traceDragOut(AM_ViewMan& viewMan, const AM_Point& at, std::uint32_t modifie
   viewMan.handleMouseUp(at, modifiers);
   return true;
 }
-
-void traceClipboardText(const std::string& text, GuiTrace& trace) {
-  std::string escaped;
-  for (const char c : text) {
-    if (c == '\n')
-      escaped += "\\n";
-    else if (c == '\\')
-      escaped += "\\\\";
-    else
-      escaped += c;
-  }
-  trace.line("clipboard " + escaped);
-}

@@ -1,10 +1,9 @@
 #pragma once
-// trommelux-gui's commands for the preset selector and the clipboard: a selector of the setup
+// trommelux-gui's commands for the preset selector: a selector of the setup
 // shown on the "Presets" list ("selector NAME"), the items a drag out of the control under a
 // point carries ("dragout X Y [MODS] [DIR]": a press there, then one "dragout item ..." line per
 // item, a "dragout file PATH" line per file, and, with DIR, what a promised item writes into DIR
-// as "dragout wrote PATH"), and the clipboard's text as one trace line ("clipboard TEXT", line
-// breaks and backslashes escaped).
+// as "dragout wrote PATH").
 //
 // Thread: the driver's one thread.
 #include <cstdint>
@@ -24,4 +23,3 @@ bool showListInSelector(AM_ViewControl* control, ModulePresetList& list, std::st
 // released afterwards. False with an error when no preset selector is under the point.
 bool traceDragOut(AM_ViewMan& viewMan, const AM_Point& at, std::uint32_t modifiers,
                   const std::filesystem::path& directory, GuiTrace& trace, std::string& error);
-void traceClipboardText(const std::string& text, GuiTrace& trace);

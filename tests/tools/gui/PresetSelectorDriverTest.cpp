@@ -41,7 +41,7 @@ class PresetSelectorDriver : public trx_gui_test::DriverFolderTest {
          (mFolder / "sel.log").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     for (const std::string& line : trx_gui_test::fileLines(mFolder / "sel.trace"))
-      if (line.rfind("dragout", 0) == 0 || line.rfind("clipboard", 0) == 0) trace.push_back(line);
+      if (line.rfind("dragout", 0) == 0) trace.push_back(line);
   }
   std::vector<std::string> trace;
 };
@@ -56,9 +56,7 @@ TEST_F(PresetSelectorDriver, ADragOutCarriesTheSelectionOrAPromisedZip) {
       "click 40 24 alt\n"
       "dragout 40 8\n"
       "dragout 40 24 shift+alt " + drop + "\n"
-      "dragout 40 150\n"
-      "clipboard '#pgm Deep Bass'\n"
-      "clipboarddump\n");
+      "dragout 40 150\n");
   const std::string acid = (local() / "Bass/Acid.qvp").string();
   const std::string deep = (local() / "Bass/Deep.qvp").string();
   const std::vector<std::string> expected = {
@@ -68,7 +66,6 @@ TEST_F(PresetSelectorDriver, ADragOutCarriesTheSelectionOrAPromisedZip) {
       "dragout item kind=1 type=2 promised Presets.zip",
       "dragout wrote " + (mFolder / "drop/Presets.zip").string(),
       "dragout none",
-      "clipboard #pgm Deep Bass",
   };
   EXPECT_EQ(trace, expected);
   const trx_test::CommandResult listed =
