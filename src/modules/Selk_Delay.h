@@ -15,8 +15,9 @@
 // kSlowestWholeTempo and the wow's swing, at the doubled rate, rounded up to a power of two
 // (2,097,152 floats, 8 MiB, at 44.1 and 48 kHz; 32 MiB at 192 kHz). It is allocated on the
 // host's thread when the engine engages and when its sample rate changes, never on the audio
-// thread. Below that tempo a tap that still fits the ring keeps its time and a longer one is
-// held at the ring's length. The data block holds the resampler and filter states, the taps in
+// thread, zero and with every page resident, so the audio thread faults none in. Below that
+// tempo a tap that still fits the ring keeps its time and a longer one is held at the ring's
+// length. The data block holds the resampler and filter states, the taps in
 // use and the wow phase.
 //
 // Units: tap times in sixteenth notes (parameters) and in samples at twice the rate (data
@@ -65,7 +66,7 @@ class Selk_Delay : public AM_AudioObject {
   // One instance's delay ring: capacity (mask + 1, a power of two) samples at twice the rate.
   struct Ring {
     std::int32_t mask = 0;
-    float* samples = nullptr;  // tracked allocation
+    float* samples = nullptr;  // mapped zero and resident; null when the system had no memory
   };
 
   // One instance's state.

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "EffectTestEngine.h"
 #include "Selk_Delay.h"
@@ -201,6 +205,41 @@ TEST(Delay, ARateChangeKeepsNoSoundOfTheOldRing) {
   // A rate the engine does not render at changes nothing.
   EXPECT_FALSE(f.engine->setSampleRate(1e12));
   EXPECT_EQ(f.engine->getProcessInfo()->sampleRate, 96000.f);
+}
+
+// The pages of [data, data + bytes) that are not in memory (a touch would fault them in).
+std::size_t pagesNotResident(const void* data, std::size_t bytes) {
+  const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data) / page * page;
+  const std::size_t length = reinterpret_cast<std::uintptr_t>(data) + bytes - start;
+  std::vector<unsigned char> resident((length + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(start), length, resident.data()) != 0) return resident.size();
+  return std::size_t(std::count_if(resident.begin(), resident.end(),
+                                   [](unsigned char r) { return (r & 1) == 0; }));
+}
+
+TEST(Delay, EveryRingIsZeroAndInMemoryBeforeTheFirstChunk) {
+  // The audio thread writes the ring from its first chunk on: a page it touched first would be
+  // a page fault (the kernel finding and zeroing memory) in the middle of a block. Rings at
+  // engage (44.1 kHz) and after rate changes (other sizes), before anything renders, and the
+  // one that replaces them when the rate changes back.
+  for (const float rate : {44100.f, 96000.f, 192000.f}) {
+    EffectFixture f(delayFactory());
+    f.start(rate);
+    auto* delay = static_cast<Selk_Delay*>(f.engine->module);
+    for (const float next : {rate, rate == 44100.f ? 192000.f : 44100.f}) {
+      ASSERT_TRUE(f.engine->setSampleRate(next));
+      const Selk_Delay::Ring* ring = delay->state()->ring;
+      ASSERT_NE(ring, nullptr);
+      const std::int32_t capacity = Selk_Delay::ringCapacity(next);
+      ASSERT_EQ(ring->mask + 1, capacity) << next;
+      EXPECT_EQ(pagesNotResident(ring->samples, sizeof(float) * std::size_t(capacity)), 0u)
+          << rate << " then " << next << " Hz";
+      EXPECT_TRUE(std::all_of(ring->samples, ring->samples + capacity,
+                              [](float v) { return v == 0.f; }))
+          << next;
+    }
+  }
 }
 
 TEST(Delay, ATapTimeChangeGlidesOverOneChunk) {
