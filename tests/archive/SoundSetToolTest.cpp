@@ -3,6 +3,7 @@
 
 #include "AM_FileArchiveZip.h"
 #include "ArchiveTestSupport.h"
+#include "PresetFileFixtures.h"
 #include "TestPaths.h"
 
 namespace sound_set_tool_test_cpp {
@@ -29,11 +30,13 @@ class SoundSetToolTest : public testing::Test {
       "manufacturer": "Qorv", "main_product": "Trommelux", "sub_product": "Trommelux",
       "min_product_version": "1.2.3", "title": "Tool Set", "revision": 4})");
     for (int i = 0; i < 40; ++i)
-      trx_test::writeFile(mSet / "Presets/Trommelux/Bass" / ("B" + std::to_string(i) + ".qvp"),
-                          std::string(std::size_t(1000 + i * 100), char('a' + i % 26)));
-    trx_test::writeFile(mSet / "Modules/Filters/F.qvm", "filter");
+      trx_test::writeFile(
+          mSet / "Presets/Trommelux/Bass" / ("B" + std::to_string(i) + ".qvp"),
+          trx_test::nativePresetFile(
+              "Trommelux", "main",
+              "PCore=" + std::string(std::size_t(10 + i), char('0' + i % 10)) + "\n"));
     // An empty file and an empty folder: both must come back as what they are.
-    trx_test::writeFile(mSet / "Presets/Trommelux/Bass/Init.qvp", "");
+    trx_test::writeFile(mSet / "Tunefiles/Empty.tun", "");
     fs::create_directories(mSet / "Presets/Trommelux/Empty");
   }
   TempFolder mTemp{"tool"};
@@ -50,25 +53,25 @@ TEST_F(SoundSetToolTest, PackListVerifyAndUnpackRoundTrip) {
   const auto list = tool({"list", archive.string()});
   ASSERT_EQ(list.exitCode, 0) << list.output;
   EXPECT_TRUE(contains(list.output, "Presets/Trommelux/Bass/B7.qvp")) << list.output;
-  EXPECT_TRUE(contains(list.output, " Presets/Trommelux/Bass/Init.qvp\n")) << list.output;
+  EXPECT_TRUE(contains(list.output, " Tunefiles/Empty.tun\n")) << list.output;
   EXPECT_TRUE(contains(list.output, " Presets/Trommelux/Empty/\n")) << list.output;
   // Info-ZIP agrees: a file entry and a folder entry.
   const auto infoZip = trx_test::runCommand({"unzip", "-Z1", archive.string()});
-  EXPECT_TRUE(contains(infoZip.output, "Presets/Trommelux/Bass/Init.qvp\n")) << infoZip.output;
+  EXPECT_TRUE(contains(infoZip.output, "Tunefiles/Empty.tun\n")) << infoZip.output;
   EXPECT_TRUE(contains(infoZip.output, "Presets/Trommelux/Empty/\n")) << infoZip.output;
   EXPECT_TRUE(contains(list.output, "title: Tool Set"));
   EXPECT_TRUE(contains(list.output, "min_product_version: 1.2.3 (66051)"));
 
   const auto verify = tool({"verify", archive.string()});
   EXPECT_EQ(verify.exitCode, 0) << verify.output;
-  EXPECT_TRUE(contains(verify.output, "0 errors"));
+  EXPECT_TRUE(contains(verify.output, "passed.\n")) << verify.output;
 
   const fs::path unpacked = mTemp / "unpacked";
   const auto unpack = tool({"unpack", archive.string(), unpacked.string()});
   ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
   const auto diff = trx_test::runCommand({"diff", "-r", mSet.string(), unpacked.string()});
   EXPECT_EQ(diff.exitCode, 0) << diff.output;
-  EXPECT_TRUE(fs::is_regular_file(unpacked / "Presets/Trommelux/Bass/Init.qvp"));
+  EXPECT_TRUE(fs::is_regular_file(unpacked / "Tunefiles/Empty.tun"));
   EXPECT_TRUE(fs::is_directory(unpacked / "Presets/Trommelux/Empty"));
 
   // Into a folder that is not empty: the question is asked and, without an answer, declined.
@@ -272,7 +275,56 @@ TEST_F(SoundSetToolTest, VerifyReportsABrokenDescription) {
     EXPECT_TRUE(contains(verify.output, line)) << line << "\n" << verify.output;
 }
 
+// verify runs the instrument's verify job over the set with the product's plug-in table: the
+// presets themselves are judged, not only the description.
+TEST_F(SoundSetToolTest, VerifyJudgesThePresetsOfASet) {
+  const std::string noSubProduct = R"({"type": "qorv-soundset", "manufacturer": "Qorv",
+      "main_product": "Trommelux", "min_product_version": "1.2.3", "title": "Tool Set"})";
+  const struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // written over the fixture
+    int exitCode;
+    std::string line;  // a line of the output
+  } cases[] = {
+      {"passes", {}, 0, ""},  // "verify for path <set> passed."
+      {"duplicate name",
+       {{"Presets/Trommelux/Lead/x.qvp", trx_test::nativePresetFile("Trommelux")},
+        {"Presets/Trommelux/Pad/x.qvp", trx_test::nativePresetFile("Trommelux")}},
+       1,
+       "error: preset name 'x' is not unique, appears 2 times.\n"},
+      {"other product",
+       {{"Presets/Trommelux/Lead/Odd.qvp", trx_test::nativePresetFile("Vendrak")}},
+       1,
+       "error: 'Presets/Trommelux/Lead/Odd.qvp' wrong product name, found: 'Vendrak' expected: "
+       "'Trommelux'\n"},
+      {"filler bytes",
+       {{"Presets/Trommelux/Lead/Noise.qvp", std::string(3000, 'a')}},
+       1,
+       "error: 'Presets/Trommelux/Lead/Noise.qvp' wrong module name, found: ''"},
+      {"modules without sub_product",
+       {{"config.json", noSubProduct},
+        {"Modules/Filters/F.qvm", trx_test::nativePresetFile("Trommelux", "Filter")}},
+       1,
+       "error: soundset has no key 'sub_product'.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path set = mTemp / c.name;
+    fs::copy(mSet, set, fs::copy_options::recursive);
+    for (const auto& [path, bytes] : c.files) trx_test::writeFile(set / path, bytes);
+    const auto verify = tool({"verify", set.string()});
+    EXPECT_EQ(verify.exitCode, c.exitCode) << verify.output;
+    const std::string line =
+        c.line.empty() ? "verify for path " + set.string() + " passed.\n" : c.line;
+    EXPECT_TRUE(contains(verify.output, line)) << line << "\n" << verify.output;
+    EXPECT_FALSE(fs::exists(set.string() + ".qorv-soundset-log.txt"));
+  }
+}
+
 TEST_F(SoundSetToolTest, PlanIsADryRunIntoADataFolder) {
+  trx_test::writeFile(mSet / "Modules/Filters/F.qvm",
+                      trx_test::nativePresetFile("Trommelux", "Filter"));
+  trx_test::writeFile(mSet / "Presets/Trommelux/Bass/Init.qvp", "");
   const fs::path data = mTemp / "plugins" / "Trommelux.data";
   fs::create_directories(data / "Data");
   const auto before = trx_test::listTree(data);
@@ -280,10 +332,11 @@ TEST_F(SoundSetToolTest, PlanIsADryRunIntoADataFolder) {
   ASSERT_EQ(plan.exitCode, 0) << plan.output;
   EXPECT_TRUE(contains(plan.output, "new       Presets/Trommelux/Bass/B3.qvp -> " + data.string()))
       << plan.output;
-  // 40 presets, the empty Init.qvp and the module; five folders, the empty one among them.
+  // 40 presets, the empty Init.qvp, the module and the empty tunefile; six folders, the empty one
+  // among them.
   EXPECT_TRUE(contains(plan.output, "new       Presets/Trommelux/Bass/Init.qvp -> "))
       << plan.output;
-  EXPECT_TRUE(contains(plan.output, "to write: 42, differing: 0, identical: 0, new folders: 5"))
+  EXPECT_TRUE(contains(plan.output, "to write: 43, differing: 0, identical: 0, new folders: 6"))
       << plan.output;
   EXPECT_TRUE(contains(plan.output, "modules: Filters"));
   EXPECT_EQ(trx_test::listTree(data), before);  // nothing written

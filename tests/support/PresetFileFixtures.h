@@ -1,8 +1,10 @@
 #pragma once
-// Test support: the bytes of the host-format preset files a preset list loads, built around a
-// state from the formats' published layouts (integers of the program and AAX headers big-endian,
-// those of the VST 3 preset file little-endian).
+// Test support: the bytes of the preset files a preset list loads: the instrument's own text
+// presets, and the host-format files built around a state from the formats' published layouts
+// (integers of the program and AAX headers big-endian, those of the VST 3 preset file
+// little-endian).
 //
+//   writeFile(dir / "Pad.qvp", nativePresetFile("Trommelux"));
 //   writeFile(dir / "Pad.fxp", fxpFile(state));
 //   writeFile(dir / "Pad.vstpreset", vstPresetFile(vstComponentState(state, true)));
 #include <cstdint>
@@ -10,6 +12,16 @@
 #include <vector>
 
 namespace trx_test {
+
+// A preset of the instrument: the meta comment with its author and bank, the identity lines of
+// product and module, then the values.
+inline std::string nativePresetFile(const std::string& product, const std::string& module = "main",
+                                    const std::string& values = "PCore=1\n",
+                                    const std::string& author = "Ann",
+                                    const std::string& bank = "Factory") {
+  return "/*@Meta\n\nAuthor:\n'" + author + "'\n\nBank:\n'" + bank + "'\n\n*/\n#AM=" + product +
+         "\n#cm=" + module + "\n" + values;
+}
 
 inline void appendBigEndian(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += char((value >> shift) & 0xFF);

@@ -11,21 +11,24 @@
 #include <thread>
 
 #include "AM_ArchiveJobService.h"
-#include "AM_InstallJob.h"
-#include "AM_PresetDatabase.h"
-#include "AM_PresetDatabaseImpl.h"
-#include "ArchiveLibraryBridge.h"
 #include "AM_ArchiveProgress.h"
 #include "AM_FileArchiveDir.h"
 #include "AM_FileArchiveZip.h"
 #include "AM_FolderService.h"
+#include "AM_InstallJob.h"
 #include "AM_InstallPlan.h"
 #include "AM_PackJobs.h"
 #include "AM_PluginLocation.h"
+#include "AM_PresetDatabase.h"
+#include "AM_PresetDatabaseImpl.h"
 #include "AM_SoundSetConfig.h"
 #include "AM_SoundSetReceipt.h"
 #include "AM_String.h"
 #include "AM_TimerLoop.h"
+#include "AM_VerifyJob.h"
+#include "ArchiveLibraryBridge.h"
+#include "ArchiveVerifyBridge.h"
+#include "Trommelux_AudioMan.h"
 
 namespace fs = std::filesystem;
 using namespace AM_FileArchive;
@@ -74,6 +77,15 @@ class ToolJobContext final : public PackThreadContext {
   std::string summary;
 };
 
+// The verify job's context for a terminal: the findings are printed by the calling thread, so
+// finish writes no log beside the source and opens nothing on a desktop.
+class ToolVerifyContext final : public VerifyThreadContext {
+ public:
+  void finish() override {}
+  int errors = 0;
+  std::string summary;
+};
+
 // A bar on a terminal, nothing otherwise.
 class TerminalBar {
  public:
@@ -99,8 +111,9 @@ class TerminalBar {
 };
 
 // Runs a job on its worker while this thread services it every 25 ms; Ctrl-C cancels it.
-int runJob(const std::shared_ptr<ToolJobContext>& context, const std::string& threadName,
-           JobBody body, std::FILE* out) {
+template <class Context>
+int runJob(const std::shared_ptr<Context>& context, const std::string& threadName, JobBody body,
+           std::FILE* out) {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   struct sigaction previous {};
@@ -181,14 +194,31 @@ int listArchive(const fs::path& archive, std::FILE* out) {
 }
 
 int verifyArchive(const fs::path& archive, std::FILE* out) {
-  const auto reader = openArchive(archive, out);
-  if (!reader) return 2;
-  ConfigReport report;
-  reader->verifyConfig(report);
-  for (const auto& note : report.notes) print(out, "note: " + note + "\n");
-  for (const auto& error : report.errors) print(out, "error: " + error + "\n");
-  print(out, fmt::format("{} errors\n", report.errors.size()));
-  return report.errors.empty() ? 0 : 1;
+  if (!openArchive(archive, out)) return 2;
+  // The preset checks look products up in the plug-in table, as the instrument does.
+  Trommelux::installDefinitionTable();
+  auto context = std::make_shared<ToolVerifyContext>();
+  context->makerName = kMaker;
+  context->productName = kProduct;
+  context->pluginName = kProduct;
+  context->verifyOnly = 1;
+  context->presets = std::make_shared<ArchiveVerifyBridge>();
+  auto body = [&, context](const std::shared_ptr<Progress>& progress,
+                           const std::shared_ptr<ThreadContext>&) {
+    verify({archive}, true, *progress, *context);
+    if (context->isCancelled()) return;
+    for (const auto& report : context->reports) {
+      for (const auto& note : report.notes) context->summary += "note: " + note + "\n";
+      for (const auto& error : report.errors) context->summary += "error: " + error + "\n";
+      const std::string path = AM_STD::pathToUtf8(report.path);
+      context->summary += report.errors.empty()
+                              ? fmt::format("verify for path {} passed.\n", path)
+                              : fmt::format("verify for path {} reported {} problem(s).\n", path,
+                                            report.errors.size());
+      context->errors += int(report.errors.size());
+    }
+  };
+  return runJob(context, kVerifyThreadName, body, out);
 }
 
 int planInstallInto(const fs::path& archive, const fs::path& dataFolder, std::FILE* out) {
@@ -297,7 +327,8 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
   if (fs::exists(status)) {
     if (fs::is_empty(folder, ec)) {
       fs::remove(folder, ec);  // made again by the job
-    } else if (askYesNo(fmt::format("'{}' is not empty. Unpack into it anyway?", folder.string()))) {
+    } else if (askYesNo(
+                   fmt::format("'{}' is not empty. Unpack into it anyway?", folder.string()))) {
       // The folder is replaced; the old one goes to the Trash once the new one is whole.
       context->conflictDecision = PackThreadContext::kReplace;
     } else {
@@ -313,7 +344,8 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
     if (context->isCancelled()) return;
     if (counts.files + counts.folders == 0 && !counts.errors.empty()) {
       std::string first = errorLine(counts.errors.front()).substr(std::string("error: ").size());
-      if (first.rfind("unpack failed, ", 0) == 0) first.erase(0, std::string("unpack failed, ").size());
+      if (first.rfind("unpack failed, ", 0) == 0)
+        first.erase(0, std::string("unpack failed, ").size());
       context->summary = "error: nothing unpacked: " + first;
       return;
     }
@@ -361,8 +393,8 @@ int installArchiveInto(const fs::path& archive, const fs::path& dataFolder, std:
   };
   settle();
   if (library.status() != AM_Presets::kStatusReady) {
-    print(out, fmt::format("error: the preset library is not ready (status {})\n",
-                           library.status()));
+    print(out,
+          fmt::format("error: the preset library is not ready (status {})\n", library.status()));
     return 2;
   }
 

@@ -3,7 +3,9 @@
 // command line with the same code the instrument uses.
 //
 //   list ARCHIVE               entries with size, compressed size and CRC-32, then the description
-//   verify ARCHIVE             the description check; exit 1 when it finds errors
+//   verify ARCHIVE             the instrument's verify job (description, layout, presets, NKS
+//                              files), without the pack that follows it in the editor; the
+//                              findings are printed; exit 1 when it finds errors
 //   plan ARCHIVE DATAFOLDER    where an install into the product data folder would put each entry
 //                              (dry run: nothing is written)
 //   pack FOLDER ARCHIVE        a new zip archive (.zip, .qorv-soundset, .qorv-locale) of the
@@ -20,9 +22,9 @@
 //                              moves to the Trash once the new one is whole; nothing at all
 //                              when the entries would not fit (AM_FileArchive::checkUnpackRoom)
 //
-// pack and unpack run the instrument's pack and unpack jobs (AM_PackJobs.h) on a worker thread;
-// the calling thread is the job's "editor": it answers questions and draws a progress bar on a
-// terminal.
+// verify, pack and unpack run the instrument's verify, pack and unpack jobs (AM_VerifyJob.h,
+// AM_PackJobs.h) on a worker thread; the calling thread is the job's "editor": it answers
+// questions and draws a progress bar on a terminal.
 //
 // Thread: the calling thread only (the jobs' bodies run on their workers).
 #include <cstdio>

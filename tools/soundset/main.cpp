@@ -18,7 +18,7 @@ constexpr const char* kUsage =
     "       trommelux-soundset install ARCHIVE --data DATAFOLDER\n"
     "Looks into, checks, plans and makes sound-set archives with the instrument's own code.\n"
     "  list     entries with size, compressed size and CRC-32, then the description\n"
-    "  verify   checks the description (config.json); status 1 when it finds errors\n"
+    "  verify   checks the description, the layout and every preset; status 1 on errors\n"
     "  plan     where an install into the data folder would put each entry (dry run)\n"
     "  pack     a new archive of the folder; names with a part beginning with \".\" left out\n"
     "  unpack   every entry below FOLDER; nothing outside it, no existing file replaced\n"
