@@ -210,6 +210,18 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
 }
 
 void AM_ViewMan::handleMouseDrag(const AM_Point& windowPoint, std::uint32_t modifiers) {
+  // A running drag of a control's items has the pointer; a pending one sees the move after
+  // the press's control did.
+  if (mOwnDrag.state() == AM_ViewDragSession::State::kRunning) {
+    stepOwnDrag(windowPoint, modifiers);
+    return;
+  }
+  struct PendingStep {
+    AM_ViewMan& viewMan;
+    const AM_Point& point;
+    std::uint32_t modifiers;
+    ~PendingStep() { viewMan.stepOwnDrag(point, modifiers); }
+  } pending{*this, windowPoint, modifiers};
   if (mInput.isDragSelecting()) {
     const AM_Point point = toGui(windowPoint);
     AM_ViewControl* hit = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
@@ -239,6 +251,7 @@ void AM_ViewMan::handleMouseDrag(const AM_Point& windowPoint, std::uint32_t modi
 }
 
 void AM_ViewMan::handleMouseUp(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
+  if (releaseOwnDrag(windowPoint)) return;
   if (!mInput.isTracking()) {
     mInput.setBusy(false);
     AM_STD::debugPrintf("MouseUp Without Tracking\n");
@@ -254,6 +267,7 @@ void AM_ViewMan::handleMouseUp(const AM_Point& windowPoint, std::uint32_t /*modi
 }
 
 void AM_ViewMan::endPointerGestures() {
+  cancelDrag();
   if (mInput.isTracking()) {
     AM_STD::debugPrintf("the press ended without its release");
     if (AM_ViewControl* focus = mInput.focus())
