@@ -120,6 +120,7 @@ bool AM_ViewMan::queryCursorAt(const AM_Point& windowPoint, std::uint32_t /*modi
 }
 
 bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modifiers) {
+  cancelDrag();  // a press of its own: any earlier drag is over
   mInput.countMouseDown();
   if (mInput.isBlocked()) return false;
   if (mInput.isBusy()) {
@@ -210,18 +211,11 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
 }
 
 void AM_ViewMan::handleMouseDrag(const AM_Point& windowPoint, std::uint32_t modifiers) {
-  // A running drag of a control's items has the pointer; a pending one sees the move after
-  // the press's control did.
+  // A running drag of a control's items has the pointer.
   if (mOwnDrag.state() == AM_ViewDragSession::State::kRunning) {
     stepOwnDrag(windowPoint, modifiers);
     return;
   }
-  struct PendingStep {
-    AM_ViewMan& viewMan;
-    const AM_Point& point;
-    std::uint32_t modifiers;
-    ~PendingStep() { viewMan.stepOwnDrag(point, modifiers); }
-  } pending{*this, windowPoint, modifiers};
   if (mInput.isDragSelecting()) {
     const AM_Point point = toGui(windowPoint);
     AM_ViewControl* hit = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
@@ -248,6 +242,8 @@ void AM_ViewMan::handleMouseDrag(const AM_Point& windowPoint, std::uint32_t modi
   const AM_Point point = toGui(windowPoint);
   mInput.notePoint(point);
   if (AM_ViewControl* focus = mInput.focus()) focus->handleMouseDrag(point, mInput.lastModifiers());
+  // A pending drag of the press's items sees the move after the control did.
+  stepOwnDrag(windowPoint, modifiers);
 }
 
 void AM_ViewMan::handleMouseUp(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
