@@ -107,6 +107,7 @@ AM_View_PresetManager::AM_View_PresetManager(AM_ViewMan* viewMan, const AM_Rect&
 AM_View_PresetManager::~AM_View_PresetManager() {
   // A text entry still open writes into the buffer that goes with this control.
   if (mViewMan && mViewMan->textEntryOwner() == this) mViewMan->forgetTextEntryOwner();
+  if (mViewMan) mViewMan->cancelDrag(this);
 }
 
 std::int64_t AM_View_PresetManager::now() const {
@@ -443,6 +444,8 @@ bool AM_View_PresetManager::clickRow(const AM_Point& point, std::uint32_t modifi
   const bool alt = modifierHeld(modifiers, AM_Modifier::kAlt);
   mDragModifierCode = shift ? (alt ? 2 : 1) : 0;
   mAutoScrollClock = now();
+  // Moved far enough, the press drags the folder (in the editor, or out of it).
+  if (mViewMan) mViewMan->beginDrag(this, point);
   invalidate();
   return true;
 }
@@ -567,11 +570,11 @@ bool AM_View_PresetManager::performDrop(AM_DragDrop::Session& session) {
 }
 
 void AM_View_PresetManager::collectItems(std::vector<AM_Clipboard::Item*>& out) {
-  mDragItems.clear();
   PresetFolder* pressed = pressedFolder();
   if (!pressed) return;
-  addFolderTreeClipboardItems(*mList, *pressed, mDragItems, mDragModifierCode);
-  if (mDragItems.empty()) return;
+  std::vector<std::unique_ptr<AM_Clipboard::Item>> items;
+  addFolderTreeClipboardItems(*mList, *pressed, items, mDragModifierCode);
+  if (items.empty()) return;
   const std::vector<Row> all = rows();
   std::int32_t depth = 0, index = std::int32_t(all.size());
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -583,14 +586,14 @@ void AM_View_PresetManager::collectItems(std::vector<AM_Clipboard::Item*>& out) 
   const std::int32_t k = std::clamp(index - mFirstRow, 0, std::max(mVisibleRows, 0));
   const AM_Point at{float(depth) * mRowIndent + mTextOffset + mBounds.x,
                     float(k) * kRowHeight + mBounds.y + 8.0f};
-  mDragItems.back()->setUserData("PathItemPositions", std::vector<AM_Point>{at});
-  for (const auto& item : mDragItems) out.push_back(item.get());
+  items.back()->setUserData("PathItemPositions", std::vector<AM_Point>{at});
+  // The items become the caller's (the drag's), as every initiator hands them over.
+  for (std::unique_ptr<AM_Clipboard::Item>& item : items) out.push_back(item.release());
 }
 
-void AM_View_PresetManager::transferFinished(bool /*dropped*/) {
-  mDragItems.clear();
-  mDragging = false;
-}
+void AM_View_PresetManager::transferStarted() { mDragging = true; }
+
+void AM_View_PresetManager::transferFinished(bool /*dropped*/) { mDragging = false; }
 
 std::int32_t AM_View_PresetManager::allowedDropEffects() const {
   const PresetFolder* pressed = pressedFolder();

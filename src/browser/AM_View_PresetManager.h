@@ -115,12 +115,12 @@ class AM_View_PresetManager : public AM_ViewControl,
   // ---- AM_Clipboard::Initiator: a drag of the pressed folder out of the view.
   void collectItems(std::vector<AM_Clipboard::Item*>& out) override;
   std::string dragImageName() override { return {}; }
+  // Folder counts wait while the drag runs.
+  void transferStarted() override;
   void transferFinished(bool dropped) override;
   bool isValid() const override { return pressedFolder() != nullptr; }
   // The drop effects the pressed folder allows with the press's modifiers (4 without one).
   std::int32_t allowedDropEffects() const;
-  // The items of the last collectItems (kept for the transfer).
-  const std::vector<std::unique_ptr<AM_Clipboard::Item>>& dragItems() const { return mDragItems; }
 
   // ---- State, for the editor's tools and tests
   ModulePresetList* list() const { return mList; }
@@ -191,6 +191,5 @@ class AM_View_PresetManager : public AM_ViewControl,
   std::int32_t mDragModifierCode = 0;
   std::string mPendingActionLabel;
   char mEntryText[kTextLimit] = {};
-  std::vector<std::unique_ptr<AM_Clipboard::Item>> mDragItems;
   Clock mClock;
 };

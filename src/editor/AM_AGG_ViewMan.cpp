@@ -189,33 +189,27 @@ bool AM_AGG_ViewMan::handleMouseDown(const AM_Point& point, std::uint32_t modifi
   return AM_ViewMan::handleMouseDown(point, modifiers);
 }
 
-bool AM_AGG_ViewMan::mouseDragOrDragOut(const AM_Point& point) {
-  bool draggedOut = false;
-  if (mDragSource) {
-    const AM_Point q = toGuiUnits(point);
-    const AM_RootView* root = getRootView();
-    const AM_Rect* bounds = root ? root->getBounds() : nullptr;
-    const bool inside = bounds && q.x >= bounds->x && q.x <= bounds->x + bounds->width &&
-                        q.y >= bounds->y && q.y <= bounds->y + bounds->height;
-    const bool early =
-        now() - mDragStartTime < kDragOutNanoseconds ||
-        std::fabs(q.x - mDragStart.x) + std::fabs(q.y - mDragStart.y) < kDragOutDistance;
-    if (!(inside && early) && mDragState == 1) {
-      // The drag leaves the editor: whoever carries it owns the pointer until the drop.
-      AM_Clipboard::Initiator* source = mDragSource;
-      mDragState = 0;
-      if (mDragOutStarter)
-        draggedOut = mDragOutStarter(*source);
-      else
-        AM_STD::debugPrintf("drag out of the editor: no drag source side");
-    }
+bool AM_AGG_ViewMan::dragThresholdPassed(const AM_Point& from, const AM_Point& to) const {
+  return now() - mDragStartTime >= kDragOutNanoseconds && AM_ViewMan::dragThresholdPassed(from, to);
+}
+
+bool AM_AGG_ViewMan::startDragOut(AM_Clipboard::Initiator& initiator) {
+  if (!mDragOutStarter) {
+    AM_STD::debugPrintf("drag out of the editor: no drag source side");
+    return false;
   }
-  return draggedOut;
+  mDraggedOut = mDragOutStarter(initiator);
+  return mDraggedOut;
+}
+
+bool AM_AGG_ViewMan::mouseDragOrDragOut(const AM_Point& point) {
+  mDraggedOut = false;
+  AM_ViewMan::handleMouseDrag(point, getLastModifiers());
+  return mDraggedOut;
 }
 
 void AM_AGG_ViewMan::handleMouseDrag(const AM_Point& point, std::uint32_t modifiers) {
   if (formDrag(point)) return;
-  mouseDragOrDragOut(point);
   AM_ViewMan::handleMouseDrag(point, modifiers);
 }
 
@@ -232,13 +226,11 @@ void AM_AGG_ViewMan::endPointerGestures() {
 }
 
 void AM_AGG_ViewMan::beginDragSession(AM_Clipboard::Initiator* source) {
-  mDragSource = source;
-  mDragState = source ? 1 : 0;
+  beginDrag(source, mDragStart);
 }
 
 void AM_AGG_ViewMan::resetDragSession() {
-  mDragSource = nullptr;
-  mDragState = 0;
+  cancelDrag();
   mDropEffect = 0;
 }
 
@@ -438,9 +430,7 @@ bool AM_AGG_ViewMan::editorMouseDown(float x, float y, std::int32_t flags) {
 
 bool AM_AGG_ViewMan::editorMouseDrag(float x, float y) {
   if (formDrag(AM_Point{x, y})) return false;
-  const bool draggedOut = mouseDragOrDragOut(AM_Point{x, y});
-  AM_ViewMan::handleMouseDrag(AM_Point{x, y}, getLastModifiers());
-  return draggedOut;
+  return mouseDragOrDragOut(AM_Point{x, y});
 }
 
 void AM_AGG_ViewMan::editorMouseMove(float x, float y) { handleMouseMove(AM_Point{x, y}, 0); }

@@ -44,10 +44,10 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // Two presses at the same window position at most this far apart make a double click (X has
   // no system setting for it).
   static constexpr std::int64_t kDoubleClickNanoseconds = 400'000'000;
-  // A drag of the editor's own items leaves the editor once it lasted this long or moved this
-  // far (GUI units, |dx| + |dy|), or left the root view.
+  // A drag of the editor's own items starts once it lasted this long and moved this far (GUI
+  // units, |dx| + |dy|), and leaves the editor when it leaves the root view.
   static constexpr std::int64_t kDragOutNanoseconds = 250'000'000;
-  static constexpr float kDragOutDistance = 10.0f;
+  static constexpr float kDragOutDistance = kDragDistance;
   // Timer steps from an exposure of the window to the full redraw.
   static constexpr std::int32_t kRedrawCountdown = 10;
   // Drop effects: copy, move, link and the two of our own.
@@ -86,14 +86,20 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // A press at the last press's position within the double-click time is a double click (and
   // does not become the last press); any other press is a mouse-down.
   bool handleMouseDown(const AM_Point& point, std::uint32_t modifiers) override;
-  // mouseDragOrDragOut, then the framework's drag.
+  // The framework's drag (a control's pending drag may start or leave the editor there).
   void handleMouseDrag(const AM_Point& point, std::uint32_t modifiers = 0) override;
   // The framework's mouse-up, then the drag of own items ends.
   void handleMouseUp(const AM_Point& point, std::uint32_t modifiers = 0) override;
   // The framework's, and a press in an edit field or a drag of own items ends with it.
   void endPointerGestures() override;
-  // True when the move started the drag of the pending own items out of the editor.
+  // The framework's drag with the last modifiers; true when it started the drag of the pending
+  // own items out of the editor.
   bool mouseDragOrDragOut(const AM_Point& point);
+  // Inside the root view a drag of own items starts once it lasted kDragOutNanoseconds and
+  // moved kDragDistance.
+  bool dragThresholdPassed(const AM_Point& from, const AM_Point& to) const override;
+  // Through the drag-out starter.
+  bool startDragOut(AM_Clipboard::Initiator& initiator) override;
 
   // Skipped when re-entered; the redraw countdown (a full redraw when it passes 2), then the
   // framework's step.
@@ -101,11 +107,11 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   std::int32_t redrawCountdown() const { return mRedrawCountdown; }
   void platformSlot() override {}
 
-  // A control starts dragging its items: they go out of the editor when the drag leaves it.
+  // A control starts dragging its items from the last press (beginDrag at that press).
   void beginDragSession(AM_Clipboard::Initiator* source);
   // Ends the drag of own items (mouse-up, or the drag ran).
   void resetDragSession();
-  std::int32_t dragState() const { return mDragState; }
+  std::int32_t dragState() const { return std::int32_t(AM_ViewMan::dragState()); }
   // Who carries a drag out of the editor (the window's drag-source side); it answers whether
   // the drag ran. Without one a drag out starts nothing.
   void setDragOutStarter(std::function<bool(AM_Clipboard::Initiator&)> starter) {
@@ -239,8 +245,7 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   AM_Point mLastClick{0.0f, 0.0f};
   AM_Point mDragStart{0.0f, 0.0f};
   std::int64_t mDragStartTime = 0;
-  std::int32_t mDragState = 0;
-  AM_Clipboard::Initiator* mDragSource = nullptr;
+  bool mDraggedOut = false;
   std::function<bool(AM_Clipboard::Initiator&)> mDragOutStarter;
   std::int32_t mDropEffect = 0;
   std::function<std::int64_t()> mClock;

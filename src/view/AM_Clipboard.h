@@ -77,7 +77,7 @@ class Promiser {
 class Initiator {
  public:
   virtual ~Initiator() = default;
-  // The items to transfer, appended to out.
+  // The items to transfer, appended to out; they become the caller's (it deletes them).
   virtual void collectItems(std::vector<Item*>& out) = 0;
   // The picture shown while dragging (a graphic name; empty: none).
   virtual std::string dragImageName() = 0;

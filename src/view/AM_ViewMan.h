@@ -53,6 +53,7 @@
 #include "AM_IPreferencesStorage.h"
 #include "AM_Object.h"
 #include "AM_ViewControl.h"
+#include "AM_ViewDragSession.h"
 #include "AM_ViewDrawPass.h"
 #include "AM_ViewImageLoader.h"
 #include "AM_ViewInputRouter.h"
@@ -557,6 +558,27 @@ class AM_ViewMan : public AM_Object,
   virtual std::pair<std::int32_t, std::int32_t> getDropEffectNone() const { return {0, 0}; }
   virtual void setDragSource(void* /*source*/) {}
   virtual void clearDragSource() {}
+  // A control's drag of its own items. Called from the mouseDown that took a press (point: the
+  // press, GUI units): the press may become a drag of initiator's items. Once the pointer moved
+  // past dragThresholdPassed, the press ends (the control gets its mouseUp) and the drag runs
+  // inside the editor: the receivers under the pointer get enter, over and leave, the release
+  // drops there, and the initiator hears transferFinished(dropped). A pointer that leaves the
+  // root view (pending or running) hands the initiator to startDragOut. The drag ends with the
+  // release, endPointerGestures or the next beginDrag; below the threshold nothing starts. The
+  // initiator must outlive the press; a control that goes away calls cancelDrag.
+  // Thread: [editor] only.
+  void beginDrag(AM_Clipboard::Initiator* initiator, const AM_Point& point);
+  // Ends the drag of this initiator (any, with null) without a drop.
+  void cancelDrag(AM_Clipboard::Initiator* initiator = nullptr);
+  // The running drag inside the editor (null: none, or still a press).
+  const AM_DragDrop::Session* dragSession() const { return mOwnDrag.session(); }
+  AM_ViewDragSession::State dragState() const { return mOwnDrag.state(); }
+  // The drag distance: |dx| + |dy| in GUI units.
+  static constexpr float kDragDistance = 10.0f;
+  // Whether a press at from moved to to far (and long) enough to start a drag.
+  virtual bool dragThresholdPassed(const AM_Point& from, const AM_Point& to) const;
+  // The platform carries the drag out of the editor; true when it runs. Nothing in the base.
+  virtual bool startDragOut(AM_Clipboard::Initiator& /*initiator*/) { return false; }
   virtual void unregisterViewsPreferenceListeners();
 
   // --- AM_View_PreferenceListener -----------------------------------------------------------
@@ -860,6 +882,7 @@ class AM_ViewMan : public AM_Object,
   std::chrono::steady_clock::time_point mStartTime = std::chrono::steady_clock::now();
   AM_ViewTimer mTimer;        // part: the timer step, its clients and chain
   AM_ViewInputRouter mInput;  // part: what input routing keeps between events
+  AM_ViewDragSession mOwnDrag;  // part: a control's drag of its own items
   AM_ViewDrawPass mDrawing;   // part: dirty regions, overlays, clip, modal rectangle, gamma
   bool mDatabaseReady = false;
   AM_ViewUndoHistory mUndo;
@@ -897,6 +920,12 @@ class AM_ViewMan : public AM_Object,
   // Input routing helpers (AM_ViewManInput.cpp).
   // Window to GUI coordinates, rounded.
   AM_Point toGui(const AM_Point& point) const;
+  // The own drag's step for a move (true: the move went to the running drag, not the press) and
+  // its end at the release (true: the release was the drop's).
+  bool stepOwnDrag(const AM_Point& windowPoint, std::uint32_t modifiers);
+  bool releaseOwnDrag(const AM_Point& windowPoint);
+  // Ends the press as a release at the last position would (no drop).
+  void endPress();
   void rememberParameter(AM_ViewControl* control);
   // Clears the list and lets the root view rebuild it (with clearFirst every mark first).
   void rebuildSelection(AM_ViewControl* newlySelected, bool clearFirst);

@@ -4,6 +4,7 @@
 // A drag of sound sets (a sound-set package, or folders that each hold a "config.json") goes to
 // the archive receiver as a whole; any other drag goes to the control under the pointer that is
 // an AM_DragDrop::Receiver, which is told when the pointer enters and leaves it.
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 #include "AM_ViewPresetList.h"
+#include "AM_RootView.h"
 #include "AM_View_Interface.h"
 
 namespace {
@@ -170,4 +172,86 @@ void* AM_ViewMan::presetModuleTagData() const {
 const ProductMenu* AM_ViewMan::findInstanceEntry(const char* menuKey) {
   if (!mViewInterface || !menuKey) return nullptr;
   return mViewInterface->findProductMenu(menuKey, mProcessDescription.productName);
+}
+
+// --- a control's drag of its own items --------------------------------------------------------
+
+void AM_ViewMan::beginDrag(AM_Clipboard::Initiator* initiator, const AM_Point& point) {
+  cancelDrag();
+  if (initiator && initiator->isValid()) mOwnDrag.begin(initiator, point);
+}
+
+void AM_ViewMan::cancelDrag(AM_Clipboard::Initiator* initiator) {
+  if (mOwnDrag.state() == AM_ViewDragSession::State::kNone) return;
+  if (initiator && mOwnDrag.initiator() != initiator) return;
+  AM_Clipboard::Initiator* source = mOwnDrag.initiator();
+  const bool running = mOwnDrag.state() == AM_ViewDragSession::State::kRunning;
+  if (running) dragLeave(*mOwnDrag.session());
+  mOwnDrag.end();
+  if (running && initiator == nullptr) source->transferFinished(false);
+}
+
+bool AM_ViewMan::dragThresholdPassed(const AM_Point& from, const AM_Point& to) const {
+  return std::fabs(to.x - from.x) + std::fabs(to.y - from.y) >= kDragDistance;
+}
+
+void AM_ViewMan::endPress() {
+  if (!mInput.isTracking()) return;
+  if (AM_ViewControl* focus = mInput.focus())
+    focus->handleMouseUp(mInput.lastPoint(), mInput.lastModifiers());
+  commitUndo();
+  mInput.setTracking(false);
+  mInput.setBusy(false);
+}
+
+bool AM_ViewMan::stepOwnDrag(const AM_Point& windowPoint, std::uint32_t modifiers) {
+  const AM_ViewDragSession::State state = mOwnDrag.state();
+  if (state == AM_ViewDragSession::State::kNone) return false;
+  const AM_Point point = toGui(windowPoint);
+  const AM_Rect* bounds = mRoot ? mRoot->getBounds() : nullptr;
+  const bool inside = bounds && point.x >= bounds->x && point.x <= bounds->x + bounds->width &&
+                      point.y >= bounds->y && point.y <= bounds->y + bounds->height;
+  if (!inside) {
+    // The drag leaves the editor: the platform's drag carries the initiator from here on (it
+    // collects the items again, and tells the initiator how the drag ended).
+    AM_Clipboard::Initiator* source = mOwnDrag.initiator();
+    if (state == AM_ViewDragSession::State::kRunning) dragLeave(*mOwnDrag.session());
+    mOwnDrag.end();
+    if (state == AM_ViewDragSession::State::kRunning) source->transferFinished(false);
+    if (!startDragOut(*source)) AM_STD::debugPrintf("drag out of the editor: not started");
+    return state == AM_ViewDragSession::State::kRunning;
+  }
+  if (state == AM_ViewDragSession::State::kPending) {
+    if (!dragThresholdPassed(mOwnDrag.press(), point)) return false;
+    if (!mOwnDrag.initiator()->isValid()) {
+      mOwnDrag.end();
+      return false;
+    }
+    endPress();
+    mOwnDrag.run(modifiers);
+    chooseDropReceiver(*mOwnDrag.session());
+  }
+  AM_DragDrop::Session& session = *mOwnDrag.session();
+  session.point = windowPoint;
+  session.modifiers = modifiers;
+  session.effect = 0;  // a receiver that chooses sets it again
+  if (dragOver(session) != 0 && session.effect == 0)
+    session.effect = AM_DragDrop::pickDropEffect(session.sourceEffects, false);
+  return true;
+}
+
+bool AM_ViewMan::releaseOwnDrag(const AM_Point& windowPoint) {
+  if (mOwnDrag.state() != AM_ViewDragSession::State::kRunning) {
+    mOwnDrag.end();
+    return false;
+  }
+  AM_DragDrop::Session& session = *mOwnDrag.session();
+  session.point = windowPoint;
+  // Only where the last position was answered (the receiver may not support the effect).
+  const bool dropped = session.effect != 0 && dragOver(session) != 0 && dragDrop(session) != nullptr;
+  if (!dropped) dragLeave(session);
+  AM_Clipboard::Initiator* source = mOwnDrag.initiator();
+  mOwnDrag.end();
+  source->transferFinished(dropped);
+  return true;
 }

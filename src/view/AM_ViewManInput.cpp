@@ -120,6 +120,7 @@ bool AM_ViewMan::queryCursorAt(const AM_Point& windowPoint, std::uint32_t /*modi
 }
 
 bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modifiers) {
+  cancelDrag();  // a press of its own: any earlier drag is over
   mInput.countMouseDown();
   if (mInput.isBlocked()) return false;
   if (mInput.isBusy()) {
@@ -210,6 +211,11 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
 }
 
 void AM_ViewMan::handleMouseDrag(const AM_Point& windowPoint, std::uint32_t modifiers) {
+  // A running drag of a control's items has the pointer.
+  if (mOwnDrag.state() == AM_ViewDragSession::State::kRunning) {
+    stepOwnDrag(windowPoint, modifiers);
+    return;
+  }
   if (mInput.isDragSelecting()) {
     const AM_Point point = toGui(windowPoint);
     AM_ViewControl* hit = mRoot ? mRoot->getControlInPoint(point, false, nullptr) : nullptr;
@@ -236,9 +242,12 @@ void AM_ViewMan::handleMouseDrag(const AM_Point& windowPoint, std::uint32_t modi
   const AM_Point point = toGui(windowPoint);
   mInput.notePoint(point);
   if (AM_ViewControl* focus = mInput.focus()) focus->handleMouseDrag(point, mInput.lastModifiers());
+  // A pending drag of the press's items sees the move after the control did.
+  stepOwnDrag(windowPoint, modifiers);
 }
 
 void AM_ViewMan::handleMouseUp(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
+  if (releaseOwnDrag(windowPoint)) return;
   if (!mInput.isTracking()) {
     mInput.setBusy(false);
     AM_STD::debugPrintf("MouseUp Without Tracking\n");
@@ -254,6 +263,7 @@ void AM_ViewMan::handleMouseUp(const AM_Point& windowPoint, std::uint32_t /*modi
 }
 
 void AM_ViewMan::endPointerGestures() {
+  cancelDrag();
   if (mInput.isTracking()) {
     AM_STD::debugPrintf("the press ended without its release");
     if (AM_ViewControl* focus = mInput.focus())

@@ -208,6 +208,8 @@ TEST_F(TreeView, ADragOutCarriesThePressedFolderAsItsModifiersAsk) {
     EXPECT_EQ(tree->allowedDropEffects(), 54);
     std::vector<AM_Clipboard::Item*> items;
     tree->collectItems(items);
+    // The items are the caller's.
+    std::vector<std::unique_ptr<AM_Clipboard::Item>> owned(items.begin(), items.end());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->promised, c.promised);
     if (!c.promised)
@@ -226,6 +228,88 @@ TEST_F(TreeView, ADragOutCarriesThePressedFolderAsItsModifiersAsk) {
   std::vector<AM_Clipboard::Item*> none;
   tree->collectItems(none);
   EXPECT_TRUE(none.empty());
+}
+
+// Takes drops at the right of the tree and records what reached it.
+class Bin : public AM_ViewControl, public AM_DragDrop::Receiver {
+ public:
+  using AM_ViewControl::AM_ViewControl;
+  const char* getTypeName() const override { return "Bin"; }
+  void dragEnter(AM_DragDrop::Session&) override { calls.push_back("enter"); }
+  std::int32_t dragOver(AM_DragDrop::Session&) override {
+    if (calls.empty() || calls.back() != "over") calls.push_back("over");
+    return 1;
+  }
+  void dragLeave(AM_DragDrop::Session&) override { calls.push_back("leave"); }
+  void* drop(AM_DragDrop::Session& session) override {
+    calls.push_back("drop");
+    for (const auto& item : session.items) dropped.insert(dropped.end(), item->files.begin(),
+                                                          item->files.end());
+    return this;
+  }
+  Texts calls;
+  std::vector<fs::path> dropped;
+};
+
+TEST_F(TreeView, APressOnARowMovedPastTheDragDistanceDragsItsFolder) {
+  open({"\\Factory", "\\Factory\\Bass"});
+  drawn();
+  struct Case {
+    std::uint32_t modifiers;
+    bool promised;
+  };
+  for (const Case& c : {Case{0, false}, Case{kShift, false}, Case{kShift | kAlt, true}}) {
+    SCOPED_TRACE(c.modifiers);
+    // Soft, row 3.
+    ASSERT_TRUE(bench.viewMan->handleMouseDown(rowPoint(3, 50.0f), c.modifiers));
+    // 9 units (|dx| + |dy|): still a press.
+    bench.viewMan->handleMouseDrag({55.0f, 3 * 16.0f + 12.0f}, c.modifiers);
+    EXPECT_EQ(bench.viewMan->dragSession(), nullptr);
+    bench.viewMan->handleMouseDrag({56.0f, 3 * 16.0f + 12.0f}, c.modifiers);
+    const AM_DragDrop::Session* session = bench.viewMan->dragSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->items.size(), 1u);
+    EXPECT_EQ(session->items[0]->promised, c.promised);
+    if (!c.promised) {
+      EXPECT_EQ(session->items[0]->files,
+                (std::vector<fs::path>{disk.root() / "Factory/Bass/Soft"}));
+    }
+    // Released over no receiver: nothing dropped, the drag is over.
+    bench.viewMan->handleMouseUp({56.0f, 3 * 16.0f + 12.0f}, c.modifiers);
+    EXPECT_EQ(bench.viewMan->dragSession(), nullptr);
+  }
+  // A release below the distance was a click: the next far move starts nothing.
+  ASSERT_TRUE(bench.viewMan->handleMouseDown(rowPoint(3, 50.0f), 0));
+  bench.viewMan->handleMouseUp(rowPoint(3, 52.0f), 0);
+  bench.viewMan->handleMouseDrag({150.0f, 150.0f}, 0);
+  EXPECT_EQ(bench.viewMan->dragSession(), nullptr);
+}
+
+TEST_F(TreeView, ADraggedFolderDropsOnAnotherReceiverOfTheEditor) {
+  open({"\\Factory", "\\Factory\\Bass"});
+  drawn();
+  auto* bin = new Bin(bench.viewMan.get(), AM_Rect{250, 100, 50, 50});
+  bin->setName("Bin");
+  bench.viewMan->getRootView()->addChild(bin, AM_ViewControl::kAllLayers, false);
+  bin->setVisible(true, AM_ViewControl::kAllLayers, false);
+  bin->setFlags(bin->getFlags() & ~AM_ViewControl::kFlagEditable);
+
+  // A drag cut off over the receiver (the pointer was taken) drops nothing.
+  ASSERT_TRUE(bench.viewMan->handleMouseDown(rowPoint(3, 50.0f), 0));
+  bench.viewMan->handleMouseDrag({270.0f, 120.0f}, 0);
+  bench.viewMan->endPointerGestures();
+  EXPECT_EQ(bin->calls, (Texts{"enter", "over", "leave"}));
+  EXPECT_EQ(bench.viewMan->dragSession(), nullptr);
+
+  bin->calls.clear();
+  ASSERT_TRUE(bench.viewMan->handleMouseDown(rowPoint(3, 50.0f), 0));
+  bench.viewMan->handleMouseDrag({150.0f, 120.0f}, 0);  // over the root view only
+  bench.viewMan->handleMouseDrag({270.0f, 120.0f}, 0);
+  bench.viewMan->handleMouseDrag({280.0f, 130.0f}, 0);
+  bench.viewMan->handleMouseUp({280.0f, 130.0f}, 0);
+  EXPECT_EQ(bin->calls, (Texts{"enter", "over", "drop"}));
+  EXPECT_EQ(bin->dropped, (std::vector<fs::path>{disk.root() / "Factory/Bass/Soft"}));
+  EXPECT_EQ(bench.viewMan->dragSession(), nullptr);
 }
 
 TEST_F(TreeView, MessagesOfTheModuleNameMoveTheSelection) {

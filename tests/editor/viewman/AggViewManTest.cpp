@@ -111,13 +111,14 @@ TEST(AggViewMan, DragOfOwnItemsLeavesTheEditorPastItsThresholds) {
     std::int64_t afterMs;
     float x, y;  // the move, from a press at 100, 100
     bool startsDrag;
+    bool inside = false;  // the drag runs inside the editor instead
   };
   const Case cases[] = {
-      // Inside the root view it takes both: 0.25 s and 10 units.
+      // Inside the root view it takes both, 0.25 s and 10 units, and stays inside.
       {"9 units within the time", true, 100, 105, 96, false},
       {"10 units within the time", true, 100, 105, 95, false},
       {"a long drag of 9 units", true, 900, 91, 100, false},
-      {"10 units at the time", true, 250, 105, 95, true},
+      {"10 units at the time", true, 250, 105, 95, false, true},
       {"10 units just under the time", true, 249, 105, 95, false},
       {"out of the root view at once", true, 10, 401, 100, true},
       {"on the root view's edge", true, 10, 400, 100, false},
@@ -136,6 +137,14 @@ TEST(AggViewMan, DragOfOwnItemsLeavesTheEditorPastItsThresholds) {
     if (c.session) desk.viewMan->beginDragSession(&source);
     desk.clock += c.afterMs * kMs;
     EXPECT_EQ(desk.viewMan->editorMouseDrag(c.x, c.y), c.startsDrag) << c.name;
+    EXPECT_EQ(desk.viewMan->dragSession() != nullptr, c.inside) << c.name;
+    if (c.inside) {
+      // Leaving the root view later hands the running drag to the drag out.
+      desk.clock += 10 * kMs;
+      EXPECT_TRUE(desk.viewMan->editorMouseDrag(500, 100)) << c.name;
+      EXPECT_EQ(started, 1) << c.name;
+      started = 0;
+    }
     // The drag runs once; later moves of the same press start nothing.
     if (c.startsDrag) {
       desk.clock += 1000 * kMs;
