@@ -81,6 +81,7 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewMan* viewMan, const AM_Rec
 }
 
 AM_View_PresetSelector::~AM_View_PresetSelector() {
+  if (mViewMan) mViewMan->cancelDrag(this);
   // An open rename entry ends before the control goes; its end then finds nothing to do.
   if (mViewMan && mViewMan->textEntryOwner() == this) {
     mMenuTarget.clear();
@@ -353,6 +354,8 @@ bool AM_View_PresetSelector::mouseDown(const AM_Point& p, std::uint32_t modifier
   if (now && mList->isSelected(now) && libraryReady()) {
     mPressFlags = modifiers;
     mDragArmed = true;
+    // Moved far enough, the press drags the selection (in the editor, or out of it).
+    if (mViewMan) mViewMan->beginDrag(this, p);
     return true;
   }
   return false;

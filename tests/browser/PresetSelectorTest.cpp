@@ -152,6 +152,22 @@ TEST_F(SelectorTest, ClicksLoadAndShiftAndAltClicksShapeTheSelection) {
   EXPECT_TRUE(list->selection().empty());
 }
 
+TEST_F(SelectorTest, APressOnTheSelectionMovedPastTheDragDistanceDragsIt) {
+  list->setSelection(paths({"B", "E"}));
+  ASSERT_TRUE(selector->mouseDown(row(4), 0));
+  // 9 units (|dx| + |dy|): still a press; 10: a drag of the selected files.
+  bench.viewMan->handleMouseDrag({49.0f, row(4).y}, 0);
+  EXPECT_EQ(bench.viewMan->dragSession(), nullptr);
+  bench.viewMan->handleMouseDrag({50.0f, row(4).y}, 0);
+  const AM_DragDrop::Session* session = bench.viewMan->dragSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_EQ(session->items.size(), 1u);
+  EXPECT_EQ(session->items[0]->files, paths({"B", "E"}));
+  // Released over no receiver: nothing dropped, the drag is over.
+  bench.viewMan->handleMouseUp({50.0f, row(4).y}, 0);
+  EXPECT_EQ(bench.viewMan->dragSession(), nullptr);
+}
+
 TEST_F(SelectorTest, MenuActionsActOnTheTargetsOfTheMomentTheMenuOpened) {
   list->setSelection(paths({"A", "B", "C"}));
   // On a selected row: the whole selection; on another row: that row alone.
