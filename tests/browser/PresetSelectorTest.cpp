@@ -19,6 +19,7 @@
 #include "AM_View_PresetSelector.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "InChildProcess.h"
 #include "ModulePresetList.h"
 
 namespace preset_selector_test_cpp {
@@ -372,6 +373,45 @@ TEST_F(SelectorTest, TheRowsOrTheEmptyFolderAreDrawn) {
   selector->draw(&context);
   EXPECT_EQ(context.drawn, std::vector<std::string>{"folder empty"});
   EXPECT_FALSE(selector->handleKey(29, 0));
+}
+
+// A library that another process owns (state 4) or whose rows it replaces (state 5) shows only
+// "updating database..." instead of the rows it cannot trust. The second process opens the
+// library beside this one, which holds the lock; a ready library draws the rows again.
+TEST_F(SelectorTest, WhileAnotherProcessHoldsTheLibraryOnlyUpdatingIsDrawn) {
+  const struct {
+    int scanFlag;
+    int status;
+  } cases[] = {{0, AM_Presets::kStatusOtherOwner}, {1, AM_Presets::kStatusReplacing}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    outsideExec("UPDATE globals SET scan=" + std::to_string(c.scanFlag) + ";");
+    EXPECT_EQ(trx_test::runInChild([&] {
+                auto other = std::make_shared<AM_Presets::Database>(databasePath());
+                other->addRoot("\\Local", local());
+                other->addRoot("\\User", user());
+                other->impl().setUp(tagList(), nksMap(), false, false, false);
+                other->impl().publishStatus();
+                if (other->impl().publishedStatus() != c.status) return false;
+                ModulePresetList otherList(*bench.viewMan, "Trommelux", "Presets", "main", 0);
+                PresetFolder& root = otherList.createRootFolder();
+                root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+                otherList.setLibrary(other);
+                otherList.showFolder(root.findFolderByTreePath(L"\\Local\\Bass", false), 1);
+                bench.viewInterface.shown = &otherList;
+                AM_View_PresetSelector shown(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
+                shown.bindList("Presets");
+                TextRecordingContext context(400, 160);
+                shown.draw(&context);
+                return shown.list() == &otherList &&
+                       context.drawn == std::vector<std::string>{"updating database..."};
+              }),
+              trx_test::ChildOutcome::Passed);
+  }
+  outsideExec("UPDATE globals SET scan=0;");
+  TextRecordingContext context(400, 160);
+  selector->draw(&context);
+  EXPECT_EQ(context.drawn.size(), 5u);
 }
 
 // A description sets the columns and the scroll type; writing it back keeps them.
