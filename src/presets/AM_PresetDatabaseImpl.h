@@ -345,6 +345,11 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   SearchResult countAndListSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,
                                   const std::optional<std::filesystem::path>& folderFilter,
                                   bool showJunk);
+  // How a search's statements read its folder (PathAccess): a scan once the folder (the folder
+  // filter, else the search's own folder) holds a fifth of the library or more. Two counts, the
+  // library's and the folder's up to that fifth, both from indexes without reading a row.
+  PathAccess searchPathAccess(const SearchQuery& query,
+                              const std::optional<std::filesystem::path>& folderFilter);
   std::vector<std::string> queryStrings(const std::string& sql);
   // The refusal of a search text (logged), or nothing.
   std::optional<std::string> refusedSearch(const SearchQuery& query);

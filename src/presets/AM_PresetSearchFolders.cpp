@@ -80,7 +80,8 @@ std::uint64_t PresetSearchItemFolder::presetCount(const PresetFolderQuery& query
       throw std::runtime_error(*malformed);
     const AM_Presets::BoundSql sql = mSearch->query.countSql(
         library->impl().taxonomy(), owner ? owner->selectedFolderTag() : std::nullopt,
-        query.directoryFilter, query.showJunk);
+        query.directoryFilter, query.showJunk,
+        library->impl().searchPathAccess(mSearch->query, query.directoryFilter));
     const std::int32_t count = library->impl().queryIntBound(sql.text, sql.values);
     return count > 0 ? std::uint64_t(count) : 0;
   } catch (const std::exception& e) {
@@ -99,7 +100,8 @@ std::vector<PresetListItem> PresetSearchItemFolder::presets(const PresetFolderQu
       throw std::runtime_error(*malformed);
     const AM_Presets::BoundSql sql = mSearch->query.listSql(
         library->impl().taxonomy(), owner ? owner->selectedFolderTag() : std::nullopt,
-        query.directoryFilter, query.showJunk);
+        query.directoryFilter, query.showJunk,
+        library->impl().searchPathAccess(mSearch->query, query.directoryFilter));
     records = library->impl().queryPresetListBound(sql.text, sql.values, nullptr);
   } catch (const std::exception& e) {
     AM_STD::debugPrintf("PresetSearch getPresets error:%s", e.what());

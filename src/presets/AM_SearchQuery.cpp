@@ -124,7 +124,9 @@ enum class Statement { count, list };
 
 BoundSql buildSql(const SearchQuery& query, Statement kind, const AM_Tags::Description& taxonomy,
                   std::optional<std::int64_t> folderTag,
-                  const std::optional<std::filesystem::path>& folderFilter, bool showJunk) {
+                  const std::optional<std::filesystem::path>& folderFilter, bool showJunk,
+                  PathAccess access) {
+  const bool scan = access == PathAccess::scan;
   BoundSql sql;
   std::string& text = sql.text;
   bool needAnd = false;
@@ -133,7 +135,7 @@ BoundSql buildSql(const SearchQuery& query, Statement kind, const AM_Tags::Descr
              : "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
                "JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE";
   if (folderFilter) {
-    text += " " + boundFolderFilter(*folderFilter, "path", sql.values);
+    text += " " + boundFolderFilter(*folderFilter, scan ? "+path" : "path", sql.values);
     needAnd = true;
   }
   query.tagSql(taxonomy, folderTag, needAnd, text);
@@ -170,7 +172,8 @@ BoundSql buildSql(const SearchQuery& query, Statement kind, const AM_Tags::Descr
   }
   if (!query.searchPath.empty()) {
     if (needAnd) text += " AND";
-    text += " " + boundFolderFilter(widePath(query.searchPath), "p.path", sql.values);
+    text += " " +
+            boundFolderFilter(widePath(query.searchPath), scan ? "+p.path" : "p.path", sql.values);
     needAnd = true;
   }
   if (!needAnd) text += " 1";  // no condition: every preset
@@ -454,15 +457,15 @@ void SearchQuery::tagSql(const AM_Tags::Description& taxonomy,
 BoundSql SearchQuery::countSql(const AM_Tags::Description& taxonomy,
                                std::optional<std::int64_t> folderTag,
                                const std::optional<std::filesystem::path>& folderFilter,
-                               bool showJunk) const {
-  return buildSql(*this, Statement::count, taxonomy, folderTag, folderFilter, showJunk);
+                               bool showJunk, PathAccess access) const {
+  return buildSql(*this, Statement::count, taxonomy, folderTag, folderFilter, showJunk, access);
 }
 
 BoundSql SearchQuery::listSql(const AM_Tags::Description& taxonomy,
                               std::optional<std::int64_t> folderTag,
                               const std::optional<std::filesystem::path>& folderFilter,
-                              bool showJunk) const {
-  return buildSql(*this, Statement::list, taxonomy, folderTag, folderFilter, showJunk);
+                              bool showJunk, PathAccess access) const {
+  return buildSql(*this, Statement::list, taxonomy, folderTag, folderFilter, showJunk, access);
 }
 
 // ---- Helpers

@@ -47,6 +47,13 @@ struct BoundSql {
   std::vector<std::string> values;
 };
 
+// How a statement reads the database folders it is confined to. index: through the path index,
+// a range over the folder's entries and a row look-up per preset, which is fast for a small
+// folder. scan: a pass over every row with the path test as one more condition (the path column
+// is written "+path", which SQLite cannot match to an index); a folder holding a large share of
+// the library is read about twice as fast so. Both forms find the same rows.
+enum class PathAccess { index, scan };
+
 // Field codes of the search text.
 enum SearchField : int {
   kSearchAnyField = 1,
@@ -77,11 +84,14 @@ struct SearchQuery {
   // The count and the list statement. folderFilter: the database folder the search runs in (the
   // folder and everything below it); showJunk: junk-marked presets are shown. The list's rows:
   // presetID, name, database path, format and a favourite or junk tagID (NULL when none), one
-  // row per such tag, ordered by name.
+  // row per such tag, ordered by name. access: how the folder filter and the search's own
+  // folder are read (PathAccess).
   BoundSql countSql(const AM_Tags::Description& taxonomy, std::optional<std::int64_t> folderTag,
-                    const std::optional<std::filesystem::path>& folderFilter, bool showJunk) const;
+                    const std::optional<std::filesystem::path>& folderFilter, bool showJunk,
+                    PathAccess access = PathAccess::index) const;
   BoundSql listSql(const AM_Tags::Description& taxonomy, std::optional<std::int64_t> folderTag,
-                   const std::optional<std::filesystem::path>& folderFilter, bool showJunk) const;
+                   const std::optional<std::filesystem::path>& folderFilter, bool showJunk,
+                   PathAccess access = PathAccess::index) const;
 
   // Adds a tag to the included tags by the rules of its group (AM_SearchInput.cpp): the other
   // tag of a pair, or a sub-group's own-name tag against its other tags, leaves the lists.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AM_SearchQuery.h"
+#include "AM_Sqlite.h"
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
 
@@ -323,6 +324,113 @@ TEST_F(SearchStatementTest, TagFoldersAndPathsNarrowTheSearch) {
   SearchQuery stored;
   stored.searchPath = "\\User";
   EXPECT_EQ(find(stored), (Values{keysName, padName}));
+}
+
+// The two ways of reading a folder find the same presets, in the same order, for texts whose
+// characters mean something to LIKE, GLOB or SQL; the plan shows which way ran.
+TEST_F(SearchStatementTest, IndexAndScanFormsFindTheSameRows) {
+  add("50%_off", "\\Local\\[B]*", "O'Neil", "", "");
+  add("CAFE\xcc\x81 Bass", "\\Local\\Bass\\Sub", "ann", "", "");
+  using AM_Presets::PathAccess;
+  // The plan's details of the statement with its values bound, so that SQLite sees the GLOB
+  // pattern's prefix as it does when the statement runs.
+  const auto plan = [&](const AM_Presets::BoundSql& sql) {
+    AM_Sqlite::Statement statement(library().connection(),
+                                   ("EXPLAIN QUERY PLAN " + sql.text).c_str());
+    for (std::size_t i = 0; i < sql.values.size(); ++i)
+      statement.bindText(int(i) + 1, sql.values[i]);
+    std::string details;
+    while (statement.next()) details += statement.getString(3) + "\n";
+    return details;
+  };
+  const auto names = [&](const AM_Presets::BoundSql& sql) {
+    Values found;
+    for (const auto& entry : library().queryPresetListBound(sql.text, sql.values, nullptr))
+      found.push_back(entry->name);
+    return found;
+  };
+  const char* const texts[] = {
+      "",        "%",         "_",    "100%",   "bass_",           "BASS",
+      kComposed, kDecomposed, "it's", "o'neil", "\"' OR 1=1 --\"", "name=*_*",
+      "50\\%"};
+  const std::optional<std::filesystem::path> folders[] = {
+      std::nullopt,
+      AM_Presets::widePath("\\"),
+      AM_Presets::widePath("\\Local"),
+      AM_Presets::widePath("\\Local\\Bass"),
+      AM_Presets::widePath("\\Local\\[B]*"),
+      AM_Presets::widePath("\\local"),
+  };
+  const std::string searchPaths[] = {"", "\\Local\\Bass", "\\User"};
+  for (const char* text : texts)
+    for (const auto& folder : folders)
+      for (const std::string& searchPath : searchPaths)
+        for (const bool showJunk : {false, true}) {
+          SearchQuery query;
+          query.searchString = text;
+          query.searchPath = searchPath;
+          const std::string where = std::string(text) + " in " +
+                                    (folder ? AM_Presets::narrowPath(*folder) : "-") + " / " +
+                                    searchPath + (showJunk ? " junk shown" : "");
+          const auto& taxonomy = library().taxonomy();
+          const auto countIndex =
+              query.countSql(taxonomy, std::nullopt, folder, showJunk, PathAccess::index);
+          const auto countScan =
+              query.countSql(taxonomy, std::nullopt, folder, showJunk, PathAccess::scan);
+          const auto listIndex =
+              query.listSql(taxonomy, std::nullopt, folder, showJunk, PathAccess::index);
+          const auto listScan =
+              query.listSql(taxonomy, std::nullopt, folder, showJunk, PathAccess::scan);
+          EXPECT_EQ(countScan.values, countIndex.values) << where;
+          EXPECT_EQ(library().queryIntBound(countScan.text, countScan.values),
+                    library().queryIntBound(countIndex.text, countIndex.values))
+              << where;
+          EXPECT_EQ(names(listScan), names(listIndex)) << where;
+          if (!folder && searchPath.empty()) continue;
+          // The index form searches a range of the path index; the scan form reads every row
+          // (or every entry of an index that holds the columns it needs) and searches no range.
+          for (const auto* sql : {&countIndex, &listIndex})
+            EXPECT_NE(plan(*sql).find("INDEX idn (path"), std::string::npos) << where << plan(*sql);
+          for (const auto* sql : {&countScan, &listScan}) {
+            EXPECT_EQ(plan(*sql).find("SEARCH p "), std::string::npos) << where << plan(*sql);
+            EXPECT_NE(plan(*sql).find("SCAN p"), std::string::npos) << where << plan(*sql);
+          }
+        }
+  // Spot checks that the forms are not both wrong alike.
+  SearchQuery percent;
+  percent.searchString = "%";
+  const auto sql = percent.listSql(library().taxonomy(), std::nullopt,
+                                   AM_Presets::widePath("\\Local"), true, PathAccess::scan);
+  EXPECT_EQ(names(sql), (Values{"50%_off", "Bright Lead"}));
+}
+
+// The library reads a folder holding more than a fifth of its presets by a scan, a smaller one
+// (or one of the two folders being small) through the index.
+TEST_F(SearchStatementTest, AFoldersShareOfTheLibraryChoosesTheForm) {
+  using AM_Presets::PathAccess;
+  const struct {
+    const char* folder;  // nullptr: none
+    std::string searchPath;
+    PathAccess access;
+  } cases[] = {
+      {nullptr, "", PathAccess::index},
+      {"\\", "", PathAccess::scan},
+      {"\\Local", "", PathAccess::scan},
+      {"\\Local\\Lead", "", PathAccess::index},  // one of five presets
+      {"\\None", "", PathAccess::index},
+      {nullptr, "\\User", PathAccess::scan},
+      {"\\", "\\Local\\Lead", PathAccess::index},
+      {"\\Local\\Lead", "\\", PathAccess::index},
+      {"\\", "\\Local\\Bass", PathAccess::scan},
+  };
+  for (const auto& c : cases) {
+    SearchQuery query;
+    query.searchPath = c.searchPath;
+    std::optional<std::filesystem::path> folder;
+    if (c.folder) folder = AM_Presets::widePath(c.folder);
+    EXPECT_EQ(library().searchPathAccess(query, folder), c.access)
+        << (c.folder ? c.folder : "-") << " / " << c.searchPath;
+  }
 }
 
 }  // namespace
