@@ -154,8 +154,15 @@ TEST_F(SelectorTest, ClicksLoadAndShiftAndAltClicksShapeTheSelection) {
 }
 
 TEST_F(SelectorTest, APressOnTheSelectionMovedPastTheDragDistanceDragsIt) {
+  // The press goes through the view manager, as a window's does: a selector on the root view.
+  auto* placed = new AM_View_PresetSelector(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
+  bench.viewMan->getRootView()->addChild(placed, AM_ViewControl::kAllLayers, false);
+  placed->setVisible(true, AM_ViewControl::kAllLayers, false);
+  placed->setFlags(placed->getFlags() & ~AM_ViewControl::kFlagEditable);
+  placed->bindList("Presets");
+  placed->layout().arrange(std::int32_t(list->items().size()), {0, 0, 400, 160});
   list->setSelection(paths({"B", "E"}));
-  ASSERT_TRUE(selector->mouseDown(row(4), 0));
+  ASSERT_TRUE(bench.viewMan->handleMouseDown(row(4), 0));
   // 9 units (|dx| + |dy|): still a press; 10: a drag of the selected files.
   bench.viewMan->handleMouseDrag({49.0f, row(4).y}, 0);
   EXPECT_EQ(bench.viewMan->dragSession(), nullptr);
