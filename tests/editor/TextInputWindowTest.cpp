@@ -2,12 +2,18 @@
 // (non-ASCII included, through the input method), and text copied to and pasted from the
 // CLIPBOARD selection as xclip sees it.
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "AM_AGG_TextForm.h"
 #include "AM_AGG_ViewMan.h"
 #include "AM_ViewMessages.h"
 #include "WindowBench.h"
 #include "XTestHost.h"
+
+// After our headers: Xlib's macros would rename their enumerators.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace text_input_window_test_cpp {
 namespace {
@@ -31,6 +37,33 @@ class Owner : public AM_ViewControl {
   char buffer[256] = "";
   std::vector<std::int32_t> ends;
 };
+
+// Gives each keysym an empty keycode of its own on the test's server, so that xdotool types it
+// with that key: otherwise it maps a key for each character and puts the map back at once, and a
+// window slowed by a loaded machine reads the keys after the map went back.
+bool mapToSpareKeys(std::initializer_list<KeySym> symbols) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  int low = 0, high = 0;
+  XDisplayKeycodes(display, &low, &high);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(display, KeyCode(low), high - low + 1, &perCode);
+  auto next = symbols.begin();
+  for (int code = high; code >= low && next != symbols.end(); --code) {
+    const KeySym* row = map + std::size_t(code - low) * std::size_t(perCode);
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i) empty = empty && row[i] == NoSymbol;
+    if (!empty) continue;
+    std::vector<KeySym> mapped(std::size_t(perCode), NoSymbol);
+    for (KeySym& symbol : mapped) symbol = *next;
+    XChangeKeyboardMapping(display, code, perCode, mapped.data(), 1);
+    ++next;
+  }
+  XFree(map);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return next == symbols.end();
+}
 
 // The window bench with an owner control of 200 x 24 at (20, 20).
 struct TextDesk : WindowBench {
@@ -63,8 +96,8 @@ TEST(EditorTextInputWindow, TypedKeysReachTheFieldAsUtf8) {
   ASSERT_TRUE(desk.ready());
   std::strcpy(desk.owner->buffer, "old");
   ASSERT_TRUE(desk.viewMan->requestTextInput(desk.owner, desk.owner->buffer, 256, nullptr));
-  // Characters the keyboard has no key for are mapped by xdotool for a moment: the window reads
-  // the keys while it types.
+  // Characters the keyboard has no key for get keys of their own first.
+  ASSERT_TRUE(mapToSpareKeys({XK_eacute, XK_EuroSign}));
   ChildProgram typist({"xdotool", "type", "--delay", "50", "Ab é€"});
   ASSERT_TRUE(runWhilePumping(*desk.window, typist));
   ASSERT_TRUE(desk.waitForFieldText("Ab é€")) << desk.viewMan->textForm()->field(0).text();
