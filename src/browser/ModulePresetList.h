@@ -499,6 +499,9 @@ class ModulePresetList final : public PresetListController,
   // ---- end of the folder tree view's requests
 
  private:
+  // After a file went to the Trash: its library row goes too (a failing delete is logged; the
+  // next scan drops the row), and it is no longer the current preset.
+  void forgetRecycledPreset(AM_Presets::Database::Impl* impl, const std::filesystem::path& path);
   // The readers behind loadFile (ModulePresetListLoad.cpp).
   bool loadPresetByExtension(const std::filesystem::path& path);
   bool loadModulePreset(const std::filesystem::path& path);

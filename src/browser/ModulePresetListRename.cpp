@@ -223,22 +223,26 @@ bool ModulePresetList::deletePath(const fs::path& path) {
     }
   } else {
     if (!AM_STD::moveToRecycleBin(path)) return false;
-    if (impl) {
-      try {
-        if (const std::optional<std::int64_t> id = impl->presetIDForFile(path)) {
-          if (mCurrentPresetId == id) mCurrentPresetId.reset();
-          impl->removePreset(*id, false);
-        }
-      } catch (const std::exception& e) {
-        // The file is in the bin; the next scan drops its row.
-        AM_STD::debugPrintf("could not delete preset '%s', error: %s\n",
-                            AM_Presets::narrowPath(path).c_str(), e.what());
-      }
-    }
+    forgetRecycledPreset(impl, path);
   }
   notifyUpdatesEnd();
   notifyDatabaseState();
   return true;
+}
+
+void ModulePresetList::forgetRecycledPreset(AM_Presets::Database::Impl* impl,
+                                            const fs::path& path) {
+  if (!impl) return;
+  try {
+    if (const std::optional<std::int64_t> id = impl->presetIDForFile(path)) {
+      if (mCurrentPresetId == id) mCurrentPresetId.reset();
+      impl->removePreset(*id, false);
+    }
+  } catch (const std::exception& e) {
+    // The file is in the bin; the next scan drops its row.
+    AM_STD::debugPrintf("could not delete preset '%s', error: %s\n",
+                        AM_Presets::narrowPath(path).c_str(), e.what());
+  }
 }
 
 bool ModulePresetList::forgetVanishedPaths(const std::vector<fs::path>& paths, int source) {

@@ -30,17 +30,7 @@ bool ModulePresetList::recyclePresets(const std::vector<fs::path>& paths) {
       all = false;
       continue;
     }
-    if (!impl) continue;
-    try {
-      if (const std::optional<std::int64_t> id = impl->presetIDForFile(path)) {
-        if (mCurrentPresetId == id) mCurrentPresetId.reset();
-        impl->removePreset(*id, false);
-      }
-    } catch (const std::exception& e) {
-      // The file is in the bin; the next scan drops its row.
-      AM_STD::debugPrintf("could not delete preset '%s', error: %s\n",
-                          AM_Presets::narrowPath(path).c_str(), e.what());
-    }
+    forgetRecycledPreset(impl, path);
   }
   notifyUpdatesEnd();
   notifyDatabaseState();
