@@ -97,7 +97,9 @@ class SelectorTest : public trx_test::LibraryTest {
   }
   void run(AM_Menu::Menu& menu, const std::string& text) {
     number(menu);
-    if (AM_Menu::Action* chosen = action(menu, text)) EXPECT_TRUE(chosen->performCommand(chosen->id()));
+    if (AM_Menu::Action* chosen = action(menu, text)) {
+      EXPECT_TRUE(chosen->performCommand(chosen->id()));
+    }
   }
   std::int64_t markOf(const fs::path& file) {
     const std::optional<std::int64_t> id = library().presetIDForFile(file);
@@ -184,7 +186,9 @@ TEST_F(SelectorTest, MenuActionsActOnTheTargetsOfTheMomentTheMenuOpened) {
   selector->buildContextMenu(onOther, item(3));
   selector->buildContextMenu(onNothing, nullptr);
   for (const char* text : {"Rename...", "Move to Recycle Bin", "Mark as Favourite 1", "Mark as Junk"})
-    if (AM_Menu::Action* entry = action(onNothing, text)) EXPECT_FALSE(entry->isEnabled()) << text;
+    if (AM_Menu::Action* entry = action(onNothing, text)) {
+      EXPECT_FALSE(entry->isEnabled()) << text;
+    }
   EXPECT_TRUE(action(onNothing, "Deselect")->isEnabled());
 
   // The list refills (a new file arrived) before the action runs: the paths still count.
@@ -281,15 +285,20 @@ TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
     AM_Menu::Menu menu;
     selector->buildContextMenu(menu, c.onItem ? item(0) : nullptr);
     for (const char* text : markEntries)
-      if (AM_Menu::Action* entry = action(menu, text)) EXPECT_EQ(entry->isEnabled(), c.marks) << text;
+      if (AM_Menu::Action* entry = action(menu, text)) {
+        EXPECT_EQ(entry->isEnabled(), c.marks) << text;
+      }
     for (const char* text : itemEntries) {
       const std::string shown = !c.onItem && text == itemEntries[1] ? "Duplicate" : text;
-      if (AM_Menu::Action* entry = action(menu, shown)) EXPECT_EQ(entry->isEnabled(), c.items) << text;
+      if (AM_Menu::Action* entry = action(menu, shown)) {
+        EXPECT_EQ(entry->isEnabled(), c.items) << text;
+      }
     }
     // Nine tags in the first group: marks 1 to 8 and no ninth.
     for (std::size_t i = 0; i < menu.size(); ++i)
-      if (auto* each = dynamic_cast<AM_Menu::Action*>(menu.itemAt(i)))
+      if (auto* each = dynamic_cast<AM_Menu::Action*>(menu.itemAt(i))) {
         EXPECT_NE(each->text(), "Mark as Favourite 9");
+      }
   }
   outsideExec("UPDATE globals SET scan=0;");
 
@@ -308,11 +317,15 @@ TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
     bench.viewInterface.setPresetFormat(f.format);
     AM_Menu::Menu qvpMenu;
     selector->buildContextMenu(qvpMenu, list->itemAtPath(path("B")));
-    if (AM_Menu::Action* entry = action(qvpMenu, f.entry)) EXPECT_EQ(entry->isEnabled(), f.qvp);
+    if (AM_Menu::Action* entry = action(qvpMenu, f.entry)) {
+      EXPECT_EQ(entry->isEnabled(), f.qvp);
+    }
     if (fxp) {
       AM_Menu::Menu fxpMenu;
       selector->buildContextMenu(fxpMenu, fxp);
-      if (AM_Menu::Action* entry = action(fxpMenu, f.entry)) EXPECT_EQ(entry->isEnabled(), f.fxp);
+      if (AM_Menu::Action* entry = action(fxpMenu, f.entry)) {
+        EXPECT_EQ(entry->isEnabled(), f.fxp);
+      }
     } else {
       ADD_FAILURE() << "the .fxp preset is not listed";
     }
