@@ -531,19 +531,7 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   float lastN = r->stepRate == sampleRate ? r->stepTime : std::numeric_limits<float>::quiet_NaN();
   double q = r->stepFactor;
   bool ended = false;
-  // A held key whose sustain level was reached (no fall or rise, no loop, nothing modulating the
-  // level): each step would give the level and the gain back to the bit, so the output is one
-  // value and the steps are left out. A change of "Sus" or of the gain moves the level off its
-  // target and the steps take over again.
-  const bool resting = r->stage == kSustainStage && fallRise == 0.f && tr.mode != kLoopMode &&
-                       levelSource == 0 && level == sustain && level > 0.f && level <= 100.f &&
-                       gain > 0.f && gain == vg * 0.01f;
-  if (resting) {
-    latest = gain * level;
-    const AM_Vec4 held(latest);
-    for (std::int32_t u = 0; u < span.count(); ++u) held.store(output + first + 4 * u);
-  }
-  for (std::int32_t u = 0; u < (resting ? 0 : span.count()); ++u) {
+  for (std::int32_t u = 0; u < span.count(); ++u) {
     const std::int32_t stage = r->stage;
     if (stage >= kIdle) {
       // The release ended inside the call: silence for the rest, the state stays as it was.
@@ -610,11 +598,6 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
     level = levels[3];
     gain = gains[3];
     latest = values4[3];
-    // A sustain level stalls a few of its last bits short of the target (each step rounds back
-    // to where it was); within a millionth of it the level counts as there, so that a held key
-    // can rest (below).
-    if (stage == kSustainStage && fallRise == 0.f && std::fabs(level - target) <= target * 0x1p-20f)
-      level = target;
 
     if (lower >= level || (level >= upper && stage != kDecayStage && stage != kReleaseStage)) {
       lower = 0.f;

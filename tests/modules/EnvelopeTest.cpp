@@ -400,47 +400,6 @@ TEST(Envelope, GateEventsOfEveryKind) {
   EXPECT_EQ(e->voiceState(0)->stage, Env::kReleaseStage);
 }
 
-TEST(Envelope, AHeldSustainStaysPutAndFollowsChangesWhileHeld) {
-  // A key held at its sustain level gives one value per call; a change of the level or of the
-  // gain while it rests must move the output to the new level, and the release must still fall.
-  struct Case {
-    const char* what;
-    std::int32_t parameter;
-    float value;
-    float expected;  // the output once the change has settled
-  };
-  const float velocity = 100.f / 127.f;
-  const Case cases[] = {
-      {"Sus 60 -> 30", Env::kSustain, 30.f, 0.3f},
-      {"Vel 0 -> 50", Env::kVelocity, 50.f, 0.6f * (0.5f * velocity + 0.5f)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ModuleRig rig(envelope());
-    rig.engine.start();
-    Env* e = env(rig);
-    rig.engine.set(e, Env::kDecay, 10.f);  // 20 ms to 1 %: exactly on 60 well within 0.5 s
-    rig.engine.set(e, Env::kSustain, 60.f);
-    rig.engine.noteOn(0, 60, 100);
-    rig.engine.render(24000);
-    ASSERT_EQ(e->voiceState(0)->stage, Env::kSustainStage);
-    ASSERT_EQ(e->voiceState(0)->level, 60.f) << "the level reached its target exactly";
-    const std::vector<float>& t = rig.engine.trace(0);
-    for (std::size_t i = t.size() - 2000; i < t.size(); ++i) ASSERT_EQ(t[i], t.back()) << i;
-    EXPECT_NEAR(t.back(), 0.6f, 1e-6f);
-
-    rig.engine.set(e, c.parameter, c.value);
-    rig.engine.render(24000);
-    EXPECT_NEAR(rig.engine.trace(0).back(), c.expected, 1e-6f);
-    EXPECT_EQ(e->voiceState(0)->stage, Env::kSustainStage);
-
-    rig.engine.noteOff(48000, 60);
-    rig.engine.render(48000);
-    EXPECT_EQ(rig.engine.trace(0).back(), 0.f);
-    EXPECT_EQ(rig.engine.voices()->voice(0).playing, 0) << "the release ended the voice";
-  }
-}
-
 TEST(Envelope, AContinuousRetriggerKeepsTheLevel) {
   // Mono with "ContinuousEnv": a new note on the sounding voice arrives as gate 3. The first
   // such steal after a reset still starts afresh; the ones after it continue.
