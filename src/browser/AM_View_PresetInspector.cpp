@@ -845,6 +845,11 @@ void AM_View_PresetInspector::addTagToPreset(std::int64_t tagID) {
   if (!list || !list->currentPresetId()) return;
   mTagEditInProgress = true;
   list->setCategoryTags(*list->currentPresetId(), tagID, 2);
+  tagEditEnded(tagID);
+}
+
+void AM_View_PresetInspector::tagEditEnded(std::int64_t tagID) {
+  // The next layout pass writes the tag's group text to its port; the echo refreshes the pane.
   mTagEditInProgress = false;
   mRefreshPending = true;
   mPendingTagWrite = tagID;
@@ -862,10 +867,7 @@ void AM_View_PresetInspector::removeTagFromPreset(std::int64_t tagID) {
   list->writeMetaParamForTag(tagID);
   for (AM_Presets::DatabaseUpdatesDelegate* listener : impl.listeners())
     listener->databaseTagsChanged(list->library().get());
-  mTagEditInProgress = false;
-  mRefreshPending = true;
-  mPendingTagWrite = tagID;
-  invalidate();
+  tagEditEnded(tagID);
 }
 
 void AM_View_PresetInspector::writeTagGroupText(std::int64_t tagID) {

@@ -216,6 +216,7 @@ class AM_View_PresetInspector : public AM_ViewControl,
   void addTagMenuItems(AM_Menu::Menu& menu, const AM_Tags::TagGroup& group, bool alternativeNames,
                        const PresetMetaData* meta, bool ready);
   void textEntryEnded(std::intptr_t field);
+  void tagEditEnded(std::int64_t tagID);
 
   AM_Rect mContentRect;
   AM_View_ScrollBar mScrollBar;

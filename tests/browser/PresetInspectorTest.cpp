@@ -27,6 +27,7 @@
 #include "EditorBench.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
+#include "ShownListInterface.h"
 #include "ParameterInfo.h"
 
 namespace preset_inspector_test_cpp {
@@ -55,15 +56,7 @@ void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
   for (const char* name : kCoreTexts) p.addParameter(m, name, name, k_chunkText, 0, 1024, 0);
 }
 
-// The view interface finds the test's list by its name, as the editor's does.
-struct ListInterface : view_test::TestInterface {
-  using view_test::TestInterface::TestInterface;
-  AM_ViewPresetList* findPresetList(const char* name) const override {
-    if (shown && shown->presetListName() == name) return shown;
-    return view_test::TestInterface::findPresetList(name);
-  }
-  AM_ViewPresetList* shown = nullptr;
-};
+using ListInterface = trx_test::ShownListInterface;
 
 // A control that records the messages broadcast to the editor's controls.
 class Listener : public AM_ViewControl {
