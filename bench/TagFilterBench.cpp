@@ -9,54 +9,37 @@
 // Goal: each under 5 ms.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "AM_AGG_Context.h"
-#include "AM_PresetDatabaseImpl.h"
 #include "AM_StateButton.h"
 #include "AM_View_TagFilter.h"
-#include "EditorBench.h"
 #include "ModulePresetList.h"
-#include "PresetBenchLibrary.h"
-#include "QuietLog.h"
-
-namespace fs = std::filesystem;
+#include "PresetBenchList.h"
+#include "ShownListInterface.h"
 
 namespace {
 
-// The view interface finds the bench's list "Presets" as the editor's does.
-struct ListInterface : view_test::TestInterface {
-  using view_test::TestInterface::TestInterface;
-  AM_ViewPresetList* findPresetList(const char* name) const override {
-    if (shown && shown->presetListName() == name) return shown;
-    return view_test::TestInterface::findPresetList(name);
-  }
-  AM_ViewPresetList* shown = nullptr;
-};
+using ListInterface = trx_test::ShownListInterface<view_test::TestInterface>;
 
-struct Fixture {
-  QuietLog quiet;
-  fs::path root = benchLibraryFolder("trx-tag-filter-bench");
-  std::shared_ptr<AM_Presets::Database> database;
-  trx_test::EditorBench<AM_OffscreenViewMan, ListInterface> editor{
-      {.width = 300, .height = 600, .product = "TrxTagFilterBench", .module = "PCore"}};
+// The product's tag list as text.
+std::string productTagList() {
+  std::ifstream in(TRX_PRODUCT_TAG_LIST);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Fixture : BenchPresetList<ListInterface> {
   AM_AGG_Context context{300, 600};
-  std::unique_ptr<ModulePresetList> list;
   std::unique_ptr<AM_View_TagFilter> filter;
 
-  Fixture() {
-    fs::create_directories(root / "Local");
-    fs::copy_file(TRX_PRODUCT_TAG_LIST, root / "Trommelux_Presets.tags");
-    std::ofstream(root / "Bench.nksmap") << "Synth\nNKSVersion=1.5\n";
-    database = std::make_shared<AM_Presets::Database>(root / "Trommelux_Presets.presetsdb");
-    database->addRoot("\\Local", root / "Local");
-    database->impl().setUp(root / "Trommelux_Presets.tags", root / "Bench.nksmap", false, false, false);
-    database->impl().abortScanAndWait();
-    list = std::make_unique<ModulePresetList>(*editor.viewMan, "Bench", "Presets", "main", 0);
-    list->setLibrary(database);
+  Fixture()
+      : BenchPresetList("trx-tag-filter-bench",
+                        {.width = 300, .height = 600, .product = "TrxTagFilterBench", .module = "PCore"},
+                        productTagList()) {
+    attachList();
     editor.viewInterface.shown = list.get();
     editor.viewMan->setDrawContext(&context);
     filter = std::make_unique<AM_View_TagFilter>(editor.viewMan.get(), AM_Rect{0, 0, 300, 600});
@@ -65,10 +48,6 @@ struct Fixture {
     filter.reset();
     editor.viewMan->setDrawContext(nullptr);
     editor.viewInterface.shown = nullptr;
-    list.reset();
-    database.reset();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 };
 

@@ -21,6 +21,7 @@
 #include "EditorBench.h"
 #include "InChildProcess.h"
 #include "ModulePresetList.h"
+#include "ShownListInterface.h"
 
 namespace preset_selector_test_cpp {
 namespace {
@@ -35,15 +36,7 @@ void addPresetParameters(view_test::TestProvider& p, std::int32_t m) {
   p.setValueNames(format, {"native", "qvp", "qvp extended"});
 }
 
-// The view interface finds the test's list by its name, as the editor's does.
-struct ListInterface : view_test::TestInterface {
-  using view_test::TestInterface::TestInterface;
-  AM_ViewPresetList* findPresetList(const char* name) const override {
-    if (shown && shown->presetListName() == name) return shown;
-    return view_test::TestInterface::findPresetList(name);
-  }
-  AM_ViewPresetList* shown = nullptr;
-};
+using ListInterface = trx_test::ShownListInterface<view_test::TestInterface>;
 
 constexpr std::uint32_t kShift = 1, kRight = 2, kAlt = 8;
 

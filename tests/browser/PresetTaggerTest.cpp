@@ -19,6 +19,7 @@
 #include "EditorBench.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
+#include "ShownListInterface.h"
 #include "ParameterInfo.h"
 
 namespace preset_tagger_test_cpp {
@@ -50,15 +51,7 @@ void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
     p.addParameter(m, name, name, k_chunkText, 0, 256, 0);
 }
 
-// The view interface finds the test's list by its name, as the editor's does.
-struct ListInterface : trx_test::EchoStateInterface {
-  using trx_test::EchoStateInterface::EchoStateInterface;
-  AM_ViewPresetList* findPresetList(const char* name) const override {
-    if (shown && shown->presetListName() == name) return shown;
-    return trx_test::EchoStateInterface::findPresetList(name);
-  }
-  AM_ViewPresetList* shown = nullptr;
-};
+using ListInterface = trx_test::ShownListInterface<trx_test::EchoStateInterface>;
 
 // A ready library with the presets One and Two, One current, and a tagger of 200 x 100 bound to
 // the core's meta text of the parameter.

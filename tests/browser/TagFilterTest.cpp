@@ -19,6 +19,7 @@
 #include "EchoStateInterface.h"
 #include "EditorBench.h"
 #include "ModulePresetList.h"
+#include "ShownListInterface.h"
 
 namespace tag_filter_test_cpp {
 namespace {
@@ -39,14 +40,7 @@ constexpr char kHiddenGroups[] =
 constexpr std::int64_t kBass = 3, kLead = 4, kPad = 5;
 constexpr std::uint32_t kAlt = 8;
 
-struct ListInterface : trx_test::EchoStateInterface {
-  using trx_test::EchoStateInterface::EchoStateInterface;
-  AM_ViewPresetList* findPresetList(const char* name) const override {
-    if (shown && shown->presetListName() == name) return shown;
-    return trx_test::EchoStateInterface::findPresetList(name);
-  }
-  AM_ViewPresetList* shown = nullptr;
-};
+using ListInterface = trx_test::ShownListInterface<trx_test::EchoStateInterface>;
 
 struct Recorder : AM_TagFilterDelegate {
   void tagFilterChanged(const IDs& tags, const IDs& groups) override {
@@ -265,6 +259,31 @@ TEST_F(TagFilterTest, ClosingSectionsPullsTheScrollOffsetBack) {
   filter->drawInRect(&context, {0, 0, 216, 60}, true, true, false);
   EXPECT_LT(filter->contentHeight(), content);
   EXPECT_FLOAT_EQ(filter->scrollOffset(), std::max(0.0f, filter->contentHeight() - 55.0f));
+}
+
+TEST_F(TagFilterTest, HostileLookPropertiesBuildAndDrawWithoutHarm) {
+  // Out-of-range and non-finite look values as a damaged GUI description carries them, on a
+  // pane that builds its sections from a real taxonomy.
+  bench.parse(
+      "CONTROL type='TagFilter' name='G' bounds='0 0 216 300' parent='root'\n"
+      "PROPERTY control='G' name='layout line height' id='0' value='nan'\n"
+      "PROPERTY control='G' name='tag item spacing' id='0' value='-1e38'\n"
+      "PROPERTY control='G' name='tag item height' id='0' value='1e30'\n"
+      "PROPERTY control='G' name='tag text marginH' id='0' value='inf'\n"
+      "PROPERTY control='G' name='tag font size' id='0' value='-inf'\n"
+      "PROPERTY control='G' name='tag separator line align' id='0' value='99'\n"
+      "PROPERTY control='G' name='header triangle position' id='0' value='-2147483648'\n");
+  auto* hostile = dynamic_cast<AM_View_TagFilter*>(bench.find("G"));
+  ASSERT_NE(hostile, nullptr);
+  hostile->receive(nullptr, 74, 0, nullptr);
+  hostile->layoutPass();
+  ASSERT_NE(hostile->categoryFlow(), nullptr);
+  hostile->receive(nullptr, 196, std::int32_t(kBass), nullptr);
+  hostile->layoutPass();
+  AM_MemoryContext context(216, 300);
+  hostile->drawInRect(&context, {0, 0, 216, 300}, true, true, false);
+  hostile->mouseWheel(-3.0f, 0);
+  hostile->drawInRect(&context, {0, 0, 216, 300}, true, true, false);
 }
 
 class HiddenGroupsFilterTest : public TagFilterTest {
