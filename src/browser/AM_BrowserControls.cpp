@@ -4,6 +4,8 @@
 #include "AM_View_PresetManager.h"
 #include "AM_View_PresetSaver.h"
 #include "AM_View_PresetSelector.h"
+#include "AM_View_PresetTagger.h"
+#include "AM_View_TagFilter.h"
 
 std::span<const AM_ControlRegistration> browserControlRows() {
   static const AM_ControlRegistration rows[] = {
@@ -11,6 +13,8 @@ std::span<const AM_ControlRegistration> browserControlRows() {
       controlRow<AM_View_PresetSelector>(),
       controlRow<AM_View_PresetSaver>(),
       controlRow<AM_View_PresetInspector>(),
+      controlRow<AM_View_PresetTagger>(),
+      controlRow<AM_View_TagFilter>(),
   };
   return rows;
 }

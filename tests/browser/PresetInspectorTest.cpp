@@ -56,7 +56,7 @@ void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
   for (const char* name : kCoreTexts) p.addParameter(m, name, name, k_chunkText, 0, 1024, 0);
 }
 
-using ListInterface = trx_test::ShownListInterface;
+using ListInterface = trx_test::ShownListInterface<>;
 
 // A control that records the messages broadcast to the editor's controls.
 class Listener : public AM_ViewControl {

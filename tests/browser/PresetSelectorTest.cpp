@@ -36,7 +36,7 @@ void addPresetParameters(view_test::TestProvider& p, std::int32_t m) {
   p.setValueNames(format, {"native", "qvp", "qvp extended"});
 }
 
-using ListInterface = trx_test::ShownListInterface;
+using ListInterface = trx_test::ShownListInterface<>;
 
 constexpr std::uint32_t kShift = 1, kRight = 2, kAlt = 8;
 
