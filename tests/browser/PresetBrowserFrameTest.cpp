@@ -30,6 +30,7 @@
 #include "AM_View_TextInput.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "MainListFixture.h"
 #include "ModulePresetList.h"
 
 namespace preset_browser_frame_test_cpp {
@@ -37,25 +38,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void addPresetParameters(view_test::TestProvider& p, std::int32_t m) {
-  p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
-  p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);
-  p.addParameter(m, "DFold", "shown folder", k_chunkText, 0, 256, 0);
-}
-
 void registerFrameTypes() {
   registerStandardControlTypes();
   registerBrowserControlTypes();
 }
 
-struct ListInterface : view_test::TestInterface {
-  using view_test::TestInterface::TestInterface;
-  AM_ViewPresetList* findPresetList(const char* name) const override {
-    if (shown && shown->presetListName() == name) return shown;
-    return view_test::TestInterface::findPresetList(name);
-  }
-  AM_ViewPresetList* shown = nullptr;
-};
+using trx_test::addPresetParameters;
+using trx_test::ListInterface;
 
 // The tag filter pane as the frame sees it: its selections, and the sub-categories it is asked
 // to open (message 196).
@@ -126,14 +115,8 @@ class FrameTest : public trx_test::LibraryTest {
     for (const char* file : {"Bass/A.qvp", "Bass/B.qvp", "Bass/C.qvp", "Pads/Soft.qvp"})
       writePreset(local() / file, "Author:\n'Someone'\n");
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    list->setMaxNameLength(64);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    root.addChild(makeSearchFolder(library().searchLists()->history(), true));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeMainList(*bench.viewMan, local(), user(), mLibrary);
+    list->rootFolder()->addChild(makeSearchFolder(library().searchLists()->history(), true));
     bench.viewInterface.shown = list.get();
     bench.parse(kFrameSetup);
     frame = dynamic_cast<AM_View_PresetBrowser*>(bench.find("Browser"));
