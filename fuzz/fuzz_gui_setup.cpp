@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AM_BrowserControls.h"
 #include "AM_StandardControls.h"
 #include "ViewTestSupport.h"
 
@@ -37,7 +38,8 @@ const char kFixture[] =
     "CONTROL type='Header' name='H1' parent='St1'\n"
     "CONTROL type='Layout-Spacer' name='Sp1' parent='St1'\n"
     "CONTROL type='StateButton' name='SB1' parent='P1'\n"
-    "CONTROL type='InfoDisplay' name='I1' parent='root'\n";
+    "CONTROL type='InfoDisplay' name='I1' parent='root'\n"
+    "CONTROL type='PresetBrowser' name='PB1' bounds='0 0 300 200' parent='root'\n";
 
 std::string writeTree(view_test::Editor& editor) {
   std::string out;
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   // Before the editors are made: their vocabulary takes the creators registered by then.
   registerStandardControlTypes();
+  registerBrowserControlTypes();
   std::string written;
   {
     view_test::Editor editor(800, 600);
