@@ -39,7 +39,8 @@ const char kFixture[] =
     "CONTROL type='Layout-Spacer' name='Sp1' parent='St1'\n"
     "CONTROL type='StateButton' name='SB1' parent='P1'\n"
     "CONTROL type='InfoDisplay' name='I1' parent='root'\n"
-    "CONTROL type='PresetInspector' name='In1' bounds='400 0 200 300' parent='root'\n";
+    "CONTROL type='PresetInspector' name='In1' bounds='400 0 200 300' parent='root'\n"
+    "CONTROL type='PresetBrowser' name='PB1' bounds='0 0 300 200' parent='root'\n";
 
 std::string writeTree(view_test::Editor& editor) {
   std::string out;

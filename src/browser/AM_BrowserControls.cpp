@@ -1,6 +1,7 @@
 #include "AM_BrowserControls.h"
 
 #include "AM_View_PresetInspector.h"
+#include "AM_View_PresetBrowser.h"
 #include "AM_View_PresetManager.h"
 #include "AM_View_PresetSaver.h"
 #include "AM_View_PresetSelector.h"
@@ -15,6 +16,7 @@ std::span<const AM_ControlRegistration> browserControlRows() {
       controlRow<AM_View_PresetInspector>(),
       controlRow<AM_View_PresetTagger>(),
       controlRow<AM_View_TagFilter>(),
+      controlRow<AM_View_PresetBrowser>(),
   };
   return rows;
 }

@@ -20,23 +20,16 @@
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "InChildProcess.h"
+#include "MainListFixture.h"
 #include "ModulePresetList.h"
-#include "ShownListInterface.h"
 
 namespace preset_selector_test_cpp {
 namespace {
 
 namespace fs = std::filesystem;
 
-void addPresetParameters(view_test::TestProvider& p, std::int32_t m) {
-  p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
-  p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);
-  p.addParameter(m, "DFold", "shown folder", k_chunkText, 0, 256, 0);
-  const std::int32_t format = p.addParameter(m, "PForm", "PatchFormat", k_int, 0, 2, 1);
-  p.setValueNames(format, {"native", "qvp", "qvp extended"});
-}
-
-using ListInterface = trx_test::ShownListInterface<>;
+using trx_test::addPresetParameters;
+using trx_test::ListInterface;
 
 constexpr std::uint32_t kShift = 1, kRight = 2, kAlt = 8;
 
@@ -47,13 +40,7 @@ class SelectorTest : public trx_test::LibraryTest {
     for (const char* name : {"A", "B", "C", "D", "E"})
       writePreset(local() / "Bass" / (std::string(name) + ".qvp"), "Author:\n'Someone'\n");
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    list->setMaxNameLength(64);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeMainList(*bench.viewMan, local(), user(), mLibrary);
     list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\Local\\Bass", false), 1);
     selector = std::make_unique<AM_View_PresetSelector>(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
     bench.viewInterface.shown = list.get();
