@@ -1,7 +1,7 @@
 #pragma once
 // AM_TagFilterSelection: what the browser frame (AM_View_PresetBrowser) reads and writes of the
 // tag filter pane it finds among its children: the two selections (tags included one by one,
-// groups included as a whole) and the listener told when the user changes them. The tag filter
+// groups included as a whole) and the delegate told when the user changes them. The tag filter
 // control implements it; a frame whose "_TagFilterView" child does not is a frame without a tag
 // filter.
 //
@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <vector>
 
-class AM_TagFilterSelectionListener {
+// Told when the user changes the filter's selections (each sorted ascending).
+class AM_TagFilterDelegate {
  public:
-  virtual ~AM_TagFilterSelectionListener() = default;
-  // The user changed the filter's selections (each sorted ascending).
-  virtual void tagsChanged(const std::vector<std::int64_t>& includedTags,
-                           const std::vector<std::int64_t>& allInGroup) = 0;
+  virtual ~AM_TagFilterDelegate() = default;
+  virtual void tagFilterChanged(const std::vector<std::int64_t>& selectedTags,
+                                const std::vector<std::int64_t>& selectedSubGroups) = 0;
 };
 
 class AM_TagFilterSelection {
@@ -31,5 +31,5 @@ class AM_TagFilterSelection {
   virtual void setSelections(const std::vector<std::int64_t>& includedTags,
                              const std::vector<std::int64_t>& allInGroup) = 0;
   // Not owned; null: nobody listens.
-  virtual void setSelectionListener(AM_TagFilterSelectionListener* listener) = 0;
+  virtual void setSelectionListener(AM_TagFilterDelegate* listener) = 0;
 };

@@ -652,8 +652,8 @@ void AM_View_PresetBrowser::enterSearchMode() {
   updateSearchText();
 }
 
-void AM_View_PresetBrowser::tagsChanged(const std::vector<std::int64_t>& includedTags,
-                                        const std::vector<std::int64_t>& allInGroup) {
+void AM_View_PresetBrowser::tagFilterChanged(const std::vector<std::int64_t>& includedTags,
+                                             const std::vector<std::int64_t>& allInGroup) {
   ModulePresetList* list = mainList();
   if (!list) return;
   if (!mCurrentSearch) {

@@ -61,7 +61,7 @@ class Control;
 }
 
 class AM_View_PresetBrowser : public AM_ViewControl,
-                              public AM_TagFilterSelectionListener,
+                              public AM_TagFilterDelegate,
                               public AM_TextInputDelegate,
                               public AM_View_MenuDelegate,
                               public AM_View_ProgressDelegate {
@@ -95,8 +95,8 @@ class AM_View_PresetBrowser : public AM_ViewControl,
   AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The tag filter's selection changed.
-  void tagsChanged(const std::vector<std::int64_t>& includedTags,
-                   const std::vector<std::int64_t>& allInGroup) override;
+  void tagFilterChanged(const std::vector<std::int64_t>& includedTags,
+                        const std::vector<std::int64_t>& allInGroup) override;
   // The search field's entry ended; cancelled entries end with endFlag set.
   void textChanged(AM_View_TextInput* input, const std::string& text, bool endFlag);
   void textInputFinished(AM_View_TextInput* control, const char* text, bool cancelled) override {

@@ -28,13 +28,13 @@
 
 namespace {
 
-const std::uint32_t kMetaTextTypes[] = {k_chunkText};
+const std::uint32_t kInspectorTextTypes[] = {k_chunkText};
 const ParameterPortDescription kInspectorPorts[] = {
-    {0, "Name", 1, kMetaTextTypes},        {1, "Path", 1, kMetaTextTypes},
-    {2, "Author", 1, kMetaTextTypes},      {3, "Description", 1, kMetaTextTypes},
-    {4, "Usage", 1, kMetaTextTypes},       {5, "Category", 1, kMetaTextTypes},
-    {6, "Features", 1, kMetaTextTypes},    {7, "Character", 1, kMetaTextTypes},
-    {8, "Bank", 1, kMetaTextTypes}};
+    {0, "Name", 1, kInspectorTextTypes},     {1, "Path", 1, kInspectorTextTypes},
+    {2, "Author", 1, kInspectorTextTypes},   {3, "Description", 1, kInspectorTextTypes},
+    {4, "Usage", 1, kInspectorTextTypes},    {5, "Category", 1, kInspectorTextTypes},
+    {6, "Features", 1, kInspectorTextTypes}, {7, "Character", 1, kInspectorTextTypes},
+    {8, "Bank", 1, kInspectorTextTypes}};
 const char kInspectorColourNames[18][32] = {
     "Background",        "Frame",          "Header Background",    "Header Text",
     "Header Frame",      "Header Line",    "Tag Background",       "Tag Frame",
@@ -43,7 +43,7 @@ const char kInspectorColourNames[18][32] = {
     "Scrollbar Frame",   "Scrollbar Handle"};
 const char kInspectorGraphicNames[3][32] = {"Background", "Triangle Open", "Triangle Closed"};
 const char kLineAlignNames[3][32] = {"left", "center", "right"};
-const char kTriangleNames[3][32] = {"none", "left", "right"};
+const char kInspectorTriangleNames[3][32] = {"none", "left", "right"};
 
 constexpr const char* kCategories = "Categories";
 constexpr const char* kFeatures = "Features";
@@ -126,8 +126,8 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_ViewMan* viewMan, const AM_R
   *p++ = P::makeFloat("tag separator line size", &mTagSeparatorLineSize, 0, 99, 1, 1);
   *p++ = P::makeInt("tag separator line align", &mTagSeparatorAlign, 0, 2, 0, kLineAlignNames, 3);
   *p++ = P::makeInt("header alignment", &mHeaderAlignment, 0, 2, 0, kLineAlignNames, 3);
-  *p++ = P::makeInt("header triangle position", &mHeaderTrianglePosition, 0, 2, 0, kTriangleNames,
-                    3);
+  *p++ = P::makeInt("header triangle position", &mHeaderTrianglePosition, 0, 2, 0,
+                    kInspectorTriangleNames, 3);
   *p++ = P::makeFloat("header font size", &mHeaderFontSize, 0, 99, 10, 1);
   *p++ = P::makeFloat("header font v offset", &mHeaderFontOffset, -50, 50, -2, 1);
   *p++ = P::makeFloat("header line size", &mHeaderLineSize, 0, 99, 1, 1);
@@ -517,7 +517,7 @@ void AM_View_PresetInspector::refresh() {
       mUseTagBackground = true;
     else
       showMeta = false;
-    if (mPathLine) mPathLine->setText(AM_Presets::narrowPath(entry->sourcePath).c_str());
+    if (mPathLine) mPathLine->setText(AM_Presets::narrowPath(entry->sourcePath()).c_str());
   } else {
     if (mNameLine) mNameLine->setText(list->currentPresetName().c_str());
     if (mPathLine) mPathLine->setText("[Loaded]");

@@ -21,8 +21,8 @@ namespace {
 
 const char kTaggerColourNames[5][32] = {"Background", "Border", "Text", "BackSelect",
                                         "TextSelect"};
-const std::uint32_t kMetaTextTypes[] = {k_chunkText};
-const ParameterPortDescription kTaggerPorts[] = {{0, "meta text", 1, kMetaTextTypes}};
+const std::uint32_t kTaggerTextTypes[] = {k_chunkText};
+const ParameterPortDescription kTaggerPorts[] = {{0, "meta text", 1, kTaggerTextTypes}};
 
 constexpr std::int32_t kMetaTextPort = 0;
 

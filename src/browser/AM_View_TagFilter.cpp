@@ -29,7 +29,7 @@ const char kFilterColourNames[24][32] = {
 const char kFilterGraphicNames[6][32] = {"Background", "Tag Background Off", "Tag Background On",
                                          "Tag Delete", "Triangle Open", "Triangle Closed"};
 const char kAlignNames[3][32] = {"left", "center", "right"};
-const char kTriangleNames[3][32] = {"none", "left", "right"};
+const char kTagFilterTriangleNames[3][32] = {"none", "left", "right"};
 
 // View messages the pane answers.
 constexpr std::int32_t kRefreshCategories = 45;
@@ -63,6 +63,7 @@ const AM_ControlTraits AM_View_TagFilter::kTraits{.typeName = "TagFilter",
 AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  AM_LayoutPass::addClient(mViewMan, this);
   AM_View_Property* p = mProperties;
   *p++ = AM_View_Property::makeFloat("layout line height", &mLineHeight, 0, 99, 16, 1);
   *p++ = AM_View_Property::makeFloat("tag item spacing", &mItemSpacing, 0, 99, 4, 1);
@@ -76,7 +77,7 @@ AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
                                    kAlignNames, 3);
   *p++ = AM_View_Property::makeInt("header alignment", &mHeaderAlignment, 0, 2, 0, kAlignNames, 3);
   *p++ = AM_View_Property::makeInt("header triangle position", &mHeaderTrianglePosition, 0, 2, 0,
-                                   kTriangleNames, 3);
+                                   kTagFilterTriangleNames, 3);
   *p++ = AM_View_Property::makeFloat("header font size", &mHeaderFontSize, 0, 99, 10, 1);
   *p++ = AM_View_Property::makeFloat("header font v offset", &mHeaderFontVOffset, -50, 50, -2, 1);
   *p++ = AM_View_Property::makeFloat("header line size", &mHeaderLineSize, 0, 99, 1, 1);
@@ -85,7 +86,7 @@ AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
   setUpScrollGeometry();
 }
 
-AM_View_TagFilter::~AM_View_TagFilter() = default;
+AM_View_TagFilter::~AM_View_TagFilter() { AM_LayoutPass::removeClient(mViewMan, this); }
 
 AM_View_Property* AM_View_TagFilter::propertyAt(std::int32_t index) {
   return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
@@ -505,6 +506,16 @@ void AM_View_TagFilter::relayoutAndRedraw() {
 
 void AM_View_TagFilter::tellDelegate() {
   if (delegate) delegate->tagFilterChanged(selectedTags, selectedSubGroups);
+}
+
+void AM_View_TagFilter::setSelections(const std::vector<std::int64_t>& includedTags,
+                                      const std::vector<std::int64_t>& allInGroup) {
+  selectedTags = includedTags;
+  selectedSubGroups = allInGroup;
+  std::sort(selectedTags.begin(), selectedTags.end());
+  std::sort(selectedSubGroups.begin(), selectedSubGroups.end());
+  applySelection();
+  invalidate();
 }
 
 void AM_View_TagFilter::layoutPass() {

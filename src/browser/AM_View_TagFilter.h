@@ -14,7 +14,8 @@
 // outside and call applySelection. The content scrolls in a 16 px strip at the right edge.
 //
 // Pending work (a new selection, the sub-category row, the first build once a drawing context
-// exists) is kept in flags and done in layoutPass, which runs before the pane draws.
+// exists) is kept in flags and done in layoutPass: by the view manager's layout pass before each
+// drawing (AM_LayoutClient.h), and again before the pane draws, where it finds nothing left.
 //
 // Thread: [editor].
 #include <cstdint>
@@ -24,10 +25,12 @@
 
 #include "AM_ControlTraits.h"
 #include "AM_Layout.h"
+#include "AM_LayoutClient.h"
+#include "AM_TagFilterSelection.h"
+#include "AM_ViewControl.h"
 #include "AM_View_ControlDelegates.h"
 #include "AM_View_Header.h"
 #include "AM_View_ScrollBar.h"
-#include "AM_ViewControl.h"
 
 namespace AM_Layout {
 class Spacer;
@@ -41,18 +44,14 @@ struct TagGroup;
 }  // namespace AM_Tags
 
 // What the tag filter tells its owner after the user changed the selection.
-class AM_TagFilterDelegate {
- public:
-  virtual ~AM_TagFilterDelegate() = default;
-  virtual void tagFilterChanged(const std::vector<std::int64_t>& selectedTags,
-                                const std::vector<std::int64_t>& selectedSubGroups) = 0;
-};
 
 class AM_View_TagFilter : public AM_ViewControl,
                           public AM_Layout::ResizeSetable,
                           public AM_View_MouseDelegate,
                           public AM_View_MenuDelegate,
-                          public AM_EnflateListener {
+                          public AM_EnflateListener,
+                          public AM_LayoutClient,
+                          public AM_TagFilterSelection {
  public:
   static const AM_ControlTraits kTraits;
 
@@ -89,12 +88,20 @@ class AM_View_TagFilter : public AM_ViewControl,
   std::optional<std::int64_t> openSubGroup;
   AM_TagFilterDelegate* delegate = nullptr;  // not owned
 
+  // The selections as the browser frame reads and sets them.
+  std::vector<std::int64_t> includedTags() const override { return selectedTags; }
+  std::vector<std::int64_t> allInGroupGroups() const override { return selectedSubGroups; }
+  void setSelections(const std::vector<std::int64_t>& includedTags,
+                     const std::vector<std::int64_t>& allInGroup) override;
+  void setSelectionListener(AM_TagFilterDelegate* listener) override { delegate = listener; }
+
   // Button states from the selection, then the sub-category states and rows.
   void applySelection();
   // Builds the sections anew (nothing without a "Presets" list with a taxonomy).
   void rebuild();
   // The pending work: a changed selection, or the first build once drawing can measure.
   void layoutPass();
+  void onLayout() override { layoutPass(); }
 
   // The buttons of a row (in order), and the rows themselves; null before a build or without
   // the section.

@@ -27,6 +27,7 @@
 #include "AM_View_Label.h"
 #include "AM_View_PresetBrowser.h"
 #include "AM_View_PresetSelector.h"
+#include "AM_View_TagFilter.h"
 #include "AM_View_TextInput.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
@@ -63,7 +64,7 @@ class StandInTagFilter final : public AM_ViewControl, public AM_TagFilterSelecti
     included = tags;
     groups = all;
   }
-  void setSelectionListener(AM_TagFilterSelectionListener* l) override { listener = l; }
+  void setSelectionListener(AM_TagFilterDelegate* l) override { listener = l; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
     if (code == AM_View_PresetBrowser::kOpenSubGroup)
       opened.push_back(std::to_string(argument) + " " +
@@ -71,7 +72,7 @@ class StandInTagFilter final : public AM_ViewControl, public AM_TagFilterSelecti
     AM_ViewControl::receive(sender, code, argument, data);
   }
   std::vector<std::int64_t> included, groups;
-  AM_TagFilterSelectionListener* listener = nullptr;
+  AM_TagFilterDelegate* listener = nullptr;
   std::vector<std::string> opened;
 };
 const AM_ControlTraits StandInTagFilter::kTraits{.typeName = "TagFilter"};
@@ -357,12 +358,12 @@ TEST_F(FrameTest, ASearchFolderOpenedByTheUserIsFollowedAndItsNextEditStartsANew
   EXPECT_EQ(filter->opened[0].substr(filter->opened[0].find(' ') + 1), "main");
 
   // The next change of the tags starts a new entry with the search's text.
-  filter->listener->tagsChanged({}, {});
+  filter->listener->tagFilterChanged({}, {});
   EXPECT_NE(frame->currentSearch(), made);
   EXPECT_FALSE(frame->searchAdopted());
   EXPECT_EQ(mainShell("SELECT count(*) FROM searchHistory;"), "2\n");
   // A further change edits that entry in place.
-  filter->listener->tagsChanged({sub}, {});
+  filter->listener->tagFilterChanged({sub}, {});
   EXPECT_EQ(mainShell("SELECT count(*) FROM searchHistory;"), "2\n");
 
   // Another folder on show clears the search and the filter; of the two equal entries the older
@@ -371,6 +372,32 @@ TEST_F(FrameTest, ASearchFolderOpenedByTheUserIsFollowedAndItsNextEditStartsANew
   EXPECT_FALSE(frame->currentSearch());
   EXPECT_TRUE(filter->included.empty());
   EXPECT_EQ(mainShell("SELECT count(*) FROM searchHistory;"), "1\n");
+}
+
+// The product's tag filter in the frame's place for it: the frame listens to it, a followed
+// search shows its tags there, and leaving the search clears them.
+TEST_F(FrameTest, TheRealTagFilterIsBoundAndFollowsTheSearch) {
+  ASSERT_TRUE(frame);
+  filter->setName("stand-in put aside");
+  bench.parse(
+      "CONTROL type='TagFilter' name='_TagFilterView' bounds='0 0 100 80' "
+      "parent='_TagFilterFrameStack'\n");
+  auto* real = get<AM_View_TagFilter>("_TagFilterView");
+  ASSERT_TRUE(real);
+  setupLoaded();
+  EXPECT_EQ(real->delegate, frame);
+
+  const std::int64_t sub = subGroupTag("Bass");
+  const std::shared_ptr<AM_Presets::SearchItem> made =
+      library().searchLists()->history()->add("", {sub}, {}, std::string(), std::nullopt);
+  ASSERT_TRUE(made && folderOf(made));
+  list->showFolder(folderOf(made), 1);
+  EXPECT_EQ(real->includedTags(), std::vector<std::int64_t>{sub});
+  // A change the user makes in the filter reaches the frame's search.
+  real->delegate->tagFilterChanged({}, {});
+  EXPECT_FALSE(frame->searchAdopted());
+  list->showFolder(folder(L"\\Local\\Pads"), 1);
+  EXPECT_TRUE(real->includedTags().empty());
 }
 
 TEST_F(FrameTest, RestoreGoesBackToThePresetCurrentWhenTheFrameWasLastShown) {
@@ -453,7 +480,7 @@ TEST(PresetBrowserFrame, AFrameWithoutChildrenOrListIgnoresEverything) {
   for (std::int32_t code :
        {45, 70, 71, 72, 74, 113, 114, 115, 116, 118, 120, 121, 122, 123, 124, 125, 195})
     bench.rootView()->send(0, code, 2, const_cast<char*>("main"));
-  frame->tagsChanged({1}, {2});
+  frame->tagFilterChanged({1}, {2});
   frame->textChanged(nullptr, "x", false);
   EXPECT_FALSE(frame->mouseDown({10, 10}, 2));
   frame->timer();
