@@ -207,7 +207,7 @@ class InspectorTest : public trx_test::LibraryTest {
 TEST_F(InspectorTest, ShowsTheCurrentPresetTheSelectionOrWhatWasLoaded) {
   open();
   const std::string onePath =
-      AM_Presets::narrowPath(library().presetEntry(idOf("One"))->sourcePath);
+      AM_Presets::narrowPath(library().presetEntry(idOf("One"))->sourcePath());
   ASSERT_FALSE(onePath.empty());
   struct Case {
     const char* what;
