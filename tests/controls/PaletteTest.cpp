@@ -11,8 +11,10 @@
 
 #include "AM_PluginDefinition.h"
 #include "AM_StandardControls.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_View_Palette.h"
 #include "EditorBench.h"
+#include "InputTestSupport.h"
 #include "LogCapture.h"
 
 namespace palette_test_cpp {
@@ -171,6 +173,36 @@ TEST(Palette, PalettesAndClientsTieOnceAndForgetEachOther) {
   d.p->unlinkFromTree();
   delete d.p;
   EXPECT_EQ(many[1]->palette(), nullptr);
+}
+
+TEST(Palette, TheDesignMenuListsClientsAndTiesTheChosenOne) {
+  trx_test::EditorBench<input_test::RecordingViewMan> e(
+      {.width = 400, .height = 200, .registerTypes = &registerStandardControlTypes});
+  auto* a = new FakeClient(e.viewMan.get(), "A");
+  auto* b = new FakeClient(e.viewMan.get(), "B");
+  e.viewMan->getRootView()->addChild(a, AM_ViewControl::kAllLayers, false);
+  e.viewMan->getRootView()->addChild(b, AM_ViewControl::kAllLayers, false);
+  e.parse(
+      "CONTROL type='Palette' name='P' bounds='0 0 24 103' parent='root'\n"
+      "PROPERTY control='P' name='client' id='0' value='A'\n");
+  auto* p = dynamic_cast<AM_View_Palette*>(e.find("P"));
+  ASSERT_NE(p, nullptr);
+  trx_test::LogCapture log;
+  p->buildEditMenu({5, 5}, true);
+  EXPECT_TRUE(log.contains("found 2 Palettes"));
+  const std::int32_t itemA = e.viewMan->itemIndex("A"), itemB = e.viewMan->itemIndex("B");
+  ASSERT_NE(itemA, 0);
+  ASSERT_NE(itemB, 0);
+  EXPECT_TRUE(e.viewMan->shownMenus.back()[itemA].flags & AM_ViewMenuItem::kChecked);
+  EXPECT_FALSE(e.viewMan->shownMenus.back()[itemB].flags & AM_ViewMenuItem::kChecked);
+  // Choosing B ties it; choosing A unties it.
+  for (std::int32_t item : {itemB, itemA}) {
+    e.viewMan->menuChoices.push_back(item);
+    p->buildEditMenu({5, 5}, true);
+  }
+  EXPECT_TRUE(p->isClientConnected(b));
+  EXPECT_FALSE(p->isClientConnected(a));
+  EXPECT_EQ(a->palette(), nullptr);
 }
 
 }  // namespace
