@@ -14,10 +14,13 @@
 #include <string>
 
 #include "AM_CurveControls.h"
+#include "AM_PluginDefinition.h"
 #include "AM_StandardControls.h"
 #include "AM_View_GenericEQ.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_MultiStage.h"
+#include "AM_SplineWaveEditor.h"
+#include "AM_UnorderedSplineEditor.h"
 #include "AM_View_SplineEQ.h"
 #include "QuietLog.h"
 #include "ViewTestSupport.h"
@@ -255,10 +258,59 @@ void splineEqFullDraw(benchmark::State& state) {
   state.counters["scale"] = scale;
 }
 
+// The spline editors full: the ordered editor with all 1,024 segments of its container, the
+// free editor with all 256 knots and its handles shown, a full draw each at scale 1 and 2.
+void orderedSplineFullDraw(benchmark::State& state) {
+  QuietLog quiet;
+  CurvePanel panel([](view_test::TestProvider&, std::int32_t) {},
+                   "CONTROL type='SplineWave' name='S' bounds='10 10 520 200' parent='root'\n");
+  auto* spline = dynamic_cast<AM_SplineWaveEditor*>(panel.editor);
+  if (!spline) return state.SkipWithError("no spline editor");
+  SplineSegment wave;
+  wave.x3 = 0.25f;
+  wave.c1y = 1.0f;
+  wave.type = SplineSegment::kFree;
+  while (spline->curves().segmentsUsed() < 1024) spline->curves().insertSegments(wave);
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  for (auto _ : state) {
+    panel.editor->invalidate();
+    panel.viewMan->drawDirty();
+  }
+  state.counters["scale"] = scale;
+}
+
+void freeSplineFullDraw(benchmark::State& state) {
+  QuietLog quiet;
+  CurvePanel panel([](view_test::TestProvider&, std::int32_t) {},
+                   "CONTROL type='UnoSplineWave' name='S' bounds='10 10 520 200' parent='root'\n");
+  auto* spline = dynamic_cast<AM_UnorderedSplineEditor*>(panel.editor);
+  if (!spline) return state.SkipWithError("no free spline editor");
+  for (std::int32_t i = 0; spline->knots().count < SplineKnotList::kCapacity; ++i) {
+    SplineKnot k;
+    k.x = float(i % 251) / 251.0f;
+    k.y = float(i % 7) / 7.0f;
+    k.inX = k.outX = 0.3f;
+    k.inY = k.outY = 0.6f;
+    k.selected = 1;
+    spline->knots().addKnot(k);
+  }
+  spline->paletteEntryClicked(std::int32_t(fourCharCode("HS  ")), true);
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  for (auto _ : state) {
+    panel.editor->invalidate();
+    panel.viewMan->drawDirty();
+  }
+  state.counters["scale"] = scale;
+}
+
 }  // namespace
 
 BENCHMARK(stepEditorDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiStageDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(genericEQFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineEqFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(orderedSplineFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(freeSplineFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

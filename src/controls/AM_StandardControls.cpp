@@ -27,6 +27,7 @@
 #include "AM_View_PreferencesMenu.h"
 #include "AM_View_Radio.h"
 #include "AM_View_RadiusDial.h"
+#include "AM_View_Palette.h"
 #include "AM_View_RangeSlider.h"
 #include "AM_View_Rec_Knob.h"
 #include "AM_View_Slider.h"
@@ -54,7 +55,7 @@ std::span<const AM_ControlRegistration> standardControlRows() {
       controlRow<AM_View_Header>(),          controlRow<AM_View_EditMenus>(),
       controlRow<AM_View_ColourView>(),      controlRow<AM_View_PreferencesMenu>(),
       controlRow<AM_View_MidiLearnPane>(),   controlRow<AM_Layout::Spacer>(),
-      controlRow<AM_StateButton::Control>(),
+      controlRow<AM_StateButton::Control>(), controlRow<AM_View_Palette>(),
   };
   return rows;
 }
