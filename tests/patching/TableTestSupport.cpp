@@ -1,8 +1,10 @@
 #include "TableTestSupport.h"
 
-#include <array>
+#include <cstdio>
 
 #include "AM_ControlTraits.h"
+#include "AM_ViewMan.h"
+#include "AM_View_ControlsRegistrar.h"
 
 namespace table_test {
 namespace {
@@ -22,7 +24,10 @@ class DeleteRow : public AbstractTriggerColumnInteraction {
 class NoteDrag : public DragIntValueInteraction {
  public:
   NoteDrag() : DragIntValueInteraction(nullptr, 0.25f, 0, 127) {}
-  std::int32_t getValue(std::int32_t row) override { return t()->notes.at(std::size_t(row)); }
+  // The add row (after the data rows) shows 0.
+  std::int32_t getValue(std::int32_t row) override {
+    return row < t()->getRowCount() ? t()->notes.at(std::size_t(row)) : 0;
+  }
   void setValue(std::int32_t row, std::int32_t v) override { t()->notes.at(std::size_t(row)) = v; }
   void onDoubleClick(const AM_Point&, std::uint32_t) override { ++t()->doubleClicks; }
 
@@ -33,6 +38,7 @@ class NoteDrag : public DragIntValueInteraction {
 class DepthDrag : public DragFloatValueInteraction {
  public:
   DepthDrag() : DragFloatValueInteraction(nullptr, 0.25f, 0) {}
+  bool isCellEmpty(std::int32_t row) override { return row >= t()->getRowCount(); }
   float getValue(std::int32_t row) override { return t()->depths.at(std::size_t(row)); }
   void setValue(std::int32_t row, float v) override { t()->depths.at(std::size_t(row)) = v; }
   float getMinimum(std::int32_t) override { return -1.0f; }
@@ -87,9 +93,13 @@ void TestTable::setRows(std::int32_t count) {
   depths.assign(std::size_t(count), 0.0f);
 }
 
-void registerTestTable() {
-  static const std::array rows{controlRow<TestTable>()};
-  registerControlRows(rows);
+void registerTestTable(AM_ViewMan& viewMan) {
+  ControlTypeInfo record;
+  std::snprintf(record.typeName, sizeof record.typeName, "%s", TestTable::kTraits.typeName);
+  record.defaultWidth = 300;
+  record.defaultHeight = 300;
+  record.creator = &makeControl<TestTable>;
+  viewMan.getRegistrar()->registerControlType(record, std::int32_t(sizeof(TestTable)));
 }
 
 }  // namespace table_test

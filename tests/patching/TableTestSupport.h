@@ -27,7 +27,7 @@ class TestTable : public AM_View_AbstractTableControl {
   std::int32_t doubleClicks = 0;
 };
 
-// Registers "TestTable" with the controls registrar.
-void registerTestTable();
+// Makes "TestTable" a type the view manager's descriptions can create.
+void registerTestTable(AM_ViewMan& viewMan);
 
 }  // namespace table_test
