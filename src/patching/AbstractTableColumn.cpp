@@ -32,6 +32,10 @@ void AM_ViewControl_Element::addGraphicSlot(const char* name, std::int32_t* inde
   mGraphicSlots.push_back(slot);
 }
 
+void AM_ViewControl_Element::renameProperty(std::int32_t index, const char* name) {
+  if (AM_View_Property* p = propertyAt(index)) copyName(p->name, name);
+}
+
 void AM_ViewControl_Element::addColourSlot(const char* name, std::int32_t* index) {
   AM_ElementSlot slot;
   copyName(slot.name, name);

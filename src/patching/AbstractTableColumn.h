@@ -45,6 +45,8 @@ class AM_ViewControl_Element : public iView_PropertyInterface {
 
  protected:
   void addGraphicSlot(const char* name, std::int32_t* index);
+  // Gives property index another name (a table that names its look properties its own way).
+  void renameProperty(std::int32_t index, const char* name);
   void addColourSlot(const char* name, std::int32_t* index);
 
   std::vector<AM_View_Property> mProperties;

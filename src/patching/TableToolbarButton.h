@@ -36,6 +36,11 @@ class TableToolbarButton : public AM_ViewControl_Element {
   std::string getWidthPropertyName() const { return "width" + mName; }
   std::string getOffsetXPropertyName() const { return "offsetX" + mName; }
   AbstractTriggerColumnInteraction* getInteraction() const { return mInteraction; }
+  // The width and offset properties under names of the concrete table's choosing.
+  void namePropertiesAs(const char* widthName, const char* offsetName) {
+    renameProperty(0, widthName);
+    renameProperty(1, offsetName);
+  }
 
  protected:
   std::string mName;

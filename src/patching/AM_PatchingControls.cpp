@@ -1,0 +1,10 @@
+#include "AM_PatchingControls.h"
+
+#include "AM_View_MidiAssignMenu.h"
+
+std::span<const AM_ControlRegistration> patchingControlRows() {
+  static const AM_ControlRegistration rows[] = {controlRow<AM_View_MidiAssignMenu>()};
+  return rows;
+}
+
+void registerPatchingControlTypes() { registerControlRows(patchingControlRows()); }
