@@ -13,6 +13,7 @@
 #include "AM_Graphic.h"
 #include "AM_ViewMan.h"
 
+namespace abstract_table_control_cpp {
 namespace {
 
 constexpr char kFixedColourNames[AM_View_AbstractTableControl::kFixedColourCount][32] = {
@@ -40,6 +41,9 @@ void clampProperty(AM_View_Property& p) {
 }
 
 }  // namespace
+}  // namespace abstract_table_control_cpp
+
+using namespace abstract_table_control_cpp;
 
 AM_View_AbstractTableControl::AM_View_AbstractTableControl(
     AM_ViewMan* viewMan, const AM_Rect& bounds, const char* typeName,

@@ -15,6 +15,7 @@
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
+namespace midi_assign_menu_cpp {
 namespace {
 
 constexpr std::int32_t kModeCount = 15;
@@ -173,6 +174,9 @@ std::vector<TableToolbarButton*> midiButtons() {
 }
 
 }  // namespace
+}  // namespace midi_assign_menu_cpp
+
+using namespace midi_assign_menu_cpp;
 
 const AM_ControlTraits AM_View_MidiAssignMenu::kTraits{.typeName = "MidiAssignMenu",
                                                        .inTimerChain = true};

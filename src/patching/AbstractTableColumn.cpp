@@ -10,6 +10,7 @@
 #include "AM_Graphic.h"
 #include "AM_View_AbstractTableControl.h"
 
+namespace abstract_table_column_cpp {
 namespace {
 
 void copyName(char (&to)[32], const char* from) {
@@ -17,6 +18,9 @@ void copyName(char (&to)[32], const char* from) {
 }
 
 }  // namespace
+}  // namespace abstract_table_column_cpp
+
+using namespace abstract_table_column_cpp;
 
 // --- element ------------------------------------------------------------------------------------
 
