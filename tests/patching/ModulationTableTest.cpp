@@ -154,5 +154,62 @@ TEST(ModulationTable, HostileSourceNamesAreRefusedWithoutOverflow) {
   EXPECT_TRUE(log.contains("that's suboptimal"));
 }
 
+// Five modules, each with a selector set to LFO1; two linked tables of one row each.
+struct ChainIndices {
+  std::vector<std::int32_t> selectors;  // filled by the bench's builder, before the bench
+};
+
+struct ChainDesk : ChainIndices, trx_test::EditorBench<input_test::RecordingViewMan> {
+  ChainDesk()
+      : EditorBench({.width = 700, .height = 500,
+                     .product = "ModChain",
+                     .module = nullptr,
+                     .registerTypes = &registerPatchingControlTypes,
+                     .build = [this](view_test::TestProvider& p, std::int32_t) {
+                       for (int m = 0; m < 5; ++m) {
+                         const std::int32_t module = p.addModule(("Mod" + std::to_string(m)).c_str());
+                         const std::int32_t s =
+                             p.addParameter(module, "Src", "Source", k_int, 0, 46, 1, k_modSource);
+                         p.setValueNames(s, sourceNames());
+                         selectors.push_back(s);
+                       }
+                     }}) {
+    editRoot->setEditable(false);
+    parse("CONTROL type='ModulationTable' name='A' bounds='0 0 430 12' parent='root'\n"
+          "CONTROL type='ModulationTable' name='B' bounds='0 200 430 12' parent='root'\n"
+          "PROPERTY control='A' name='maxDisplayedRows' id='1' value='1'\n"
+          "PROPERTY control='B' name='maxDisplayedRows' id='1' value='1'\n"
+          "PROPERTY control='A' name='watchedModSource' id='1' value='LFO1'\n"
+          "PROPERTY control='B' name='masterTable' id='1' value='A'\n");
+    a = dynamic_cast<Table*>(find("A"));
+    b = dynamic_cast<Table*>(find("B"));
+  }
+  Table* a = nullptr;
+  Table* b = nullptr;
+};
+
+TEST(ModulationTable, DeletingTheOnlyRowOfTheLastPageShowsTheNewLastPage) {
+  ChainDesk desk;
+  ASSERT_TRUE(desk.a && desk.b);
+  ASSERT_EQ(desk.b->masterTable(), desk.a);
+  EXPECT_EQ(desk.b->watchedSource(), 1);
+  desk.b->updateRows();
+  ASSERT_EQ(desk.a->getRowCount(), 5);
+  ASSERT_EQ(desk.b->getRowCount(), 5);
+  // Five rows, one per table: pages 0 to 3; on the last one B shows row 4 alone.
+  desk.a->setPage(3);
+  ASSERT_EQ(desk.a->getPage(), 3);
+  EXPECT_EQ(desk.b->getRowIndex(0), 4);
+  const AbstractTableColumn* del = desk.b->columns()[Table::kDelete];
+  desk.b->mouseDown({desk.b->bounds().x + del->getX() + 2.0f,
+                     desk.b->bounds().y + desk.b->headerOffsetY() + 2.0f},
+                    0);
+  desk.b->mouseUp({}, 0);
+  EXPECT_EQ(desk.provider.value(desk.selectors[4]), 0.0f);
+  EXPECT_EQ(desk.a->getRowCount(), 4);
+  EXPECT_EQ(desk.a->getPage(), 2);
+  EXPECT_EQ(desk.b->getRowIndex(0), 3);
+}
+
 }  // namespace
 }  // namespace modulation_table_test_cpp
