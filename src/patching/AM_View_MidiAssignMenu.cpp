@@ -135,14 +135,6 @@ class DeleteCell : public AbstractTriggerColumnInteraction {
   }
 };
 
-class AddRow : public AbstractTriggerColumnInteraction {
- public:
-  bool onMouseDown(const AM_Point&, std::uint32_t, std::int32_t) override {
-    mTable->setAddRowShown(true);
-    return true;
-  }
-};
-
 class DeleteAll : public AbstractTriggerColumnInteraction {
  public:
   bool onMouseDown(const AM_Point&, std::uint32_t, std::int32_t) override {
@@ -166,7 +158,7 @@ std::vector<AbstractTableColumn*> midiColumns() {
 }
 
 std::vector<TableToolbarButton*> midiButtons() {
-  auto* add = new TableToolbarAddRowButton("Add", new AddRow);
+  auto* add = new TableToolbarAddRowButton("Add", new ShowAddRowInteraction);
   add->namePropertiesAs("widthAddButton", "offsetXAddButton");
   auto* all = new TableToolbarDeleteAllButton("Delete All", new DeleteAll, true);
   all->namePropertiesAs("widthDeleteAll", "offsetXDeleteAll");

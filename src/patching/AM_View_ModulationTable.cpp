@@ -114,14 +114,6 @@ class DeleteSelector : public AbstractTriggerColumnInteraction {
   }
 };
 
-class ModAddRow : public AbstractTriggerColumnInteraction {
- public:
-  bool onMouseDown(const AM_Point&, std::uint32_t, std::int32_t) override {
-    mTable->setAddRowShown(true);
-    return true;
-  }
-};
-
 std::vector<AbstractTableColumn*> modulationColumns() {
   auto* depth = new GenericTableColumn_FloatValueSlider("Mod Depth", ModTable::kDepth, new DragDepth(1));
   auto* number =
@@ -141,7 +133,7 @@ const AM_ControlTraits AM_View_ModulationTable::kTraits{.typeName = "ModulationT
 
 AM_View_ModulationTable::AM_View_ModulationTable(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_AbstractTableControl(viewMan, bounds, kTraits.typeName, modulationColumns(),
-                                   {new TableToolbarButton("Add", new ModAddRow)}) {
+                                   {new TableToolbarButton("Add", new ShowAddRowInteraction)}) {
   setInTimerChain(true);
   std::vector<ModulationTableRow> all;
   parseParameterList(&all);

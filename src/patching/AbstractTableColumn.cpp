@@ -71,6 +71,12 @@ void AbstractTableColumnInteraction::doubleClick(const AM_Point& point, std::uin
   onDoubleClick(point, modifiers);
 }
 
+bool ShowAddRowInteraction::onMouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/,
+                                        std::int32_t /*row*/) {
+  if (mTable) mTable->setAddRowShown(true);
+  return true;
+}
+
 bool DragIntValueInteraction::onMouseDrag(const AM_Point& /*point*/, const AM_Point& movement) {
   const float steps = mSensitivity * movement.y;
   if (!(std::fabs(steps) >= 1.0f)) return false;

@@ -98,6 +98,12 @@ class AbstractTriggerColumnInteraction : public AbstractTableColumnInteraction {
   bool isActive() const override { return false; }
 };
 
+// The "Add" button's action: shows the table's add row.
+class ShowAddRowInteraction : public AbstractTriggerColumnInteraction {
+ public:
+  bool onMouseDown(const AM_Point& point, std::uint32_t modifiers, std::int32_t row) override;
+};
+
 class IntValueInteraction : public AbstractTableColumnInteraction {
  public:
   using AbstractTableColumnInteraction::AbstractTableColumnInteraction;
