@@ -2,11 +2,13 @@
 // byte) under a root that already holds one control of every registered type, fixture colours,
 // a gradient and graphics, over a small parameter table; then the tree is written, read into a
 // fresh editor and written again, as saving and reloading a layout does. The standard controls
-// take part (the view tests' stand-ins keep the names they stand in for), and the browser's.
+// take part (the view tests' stand-ins keep the names they stand in for), the browser's and the
+// patching tables.
 #include <cstdint>
 #include <string>
 
 #include "AM_BrowserControls.h"
+#include "AM_PatchingControls.h"
 #include "AM_StandardControls.h"
 #include "ViewTestSupport.h"
 
@@ -67,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Before the editors are made: their vocabulary takes the creators registered by then.
   registerStandardControlTypes();
   registerBrowserControlTypes();
+  registerPatchingControlTypes();
   std::string written;
   {
     view_test::Editor editor(800, 600);
