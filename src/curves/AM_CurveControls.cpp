@@ -11,6 +11,7 @@
 #include "AM_View_SegmentEnvelope.h"
 #include "AM_View_SegmentSelector.h"
 #include "AM_View_SplineEQ.h"
+#include "AM_ViewPrimitive.h"
 
 std::span<const AM_ControlRegistration> curveControlRows() {
   static const AM_ControlRegistration rows[] = {
@@ -20,6 +21,7 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_View_GenericEQ_View>(),  controlRow<AM_View_EQ6_View>(),
       controlRow<AM_View_EQView>(),          controlRow<AM_View_DataGraph>(),
       controlRow<AM_View_MultiDataGraph>(),  controlRow<AM_View_GraphicsPlotter>(),
+      controlRow<AM_ViewPrimitive>(),
   };
   return rows;
 }
