@@ -63,8 +63,8 @@ bool AM_ViewLight::performEditMenuCommand(const AM_Point& point, std::int32_t ow
                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
   // Item 5 of the scene objects' own menus (high word 50 and up) and of the design group has
   // nothing to do for a light.
-  if ((chosen & 0xFFFF) == 5 && ((ownerTag == 0 && (chosen >> 16) >= 50) ||
-                                 ownerTag == AM_ViewMenuItem::kDesignOwnerTag))
+  if ((chosen & 0xFFFF) == 5 &&
+      ((ownerTag == 0 && (chosen >> 16) >= 50) || ownerTag == AM_ViewMenuItem::kDesignOwnerTag))
     return true;
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
@@ -123,8 +123,8 @@ bool AM_ViewLight::illuminate(AM_Context& context, const AM_IViewPrimitive* lit,
   return intensity != 0.0f;
 }
 
-bool AM_ViewLight::illuminateHard(AM_Context& context, const AM_IViewPrimitive* lit,
-                                  AM_Vec3 point, AM_Vec3& direction, float& intensity) {
+bool AM_ViewLight::illuminateHard(AM_Context& context, const AM_IViewPrimitive* lit, AM_Vec3 point,
+                                  AM_Vec3& direction, float& intensity) {
   const AM_Vec3 light = position();
   const AM_Vec3 d = point - light;
   const float distanceSquared = lengthSquared(d);
@@ -136,8 +136,8 @@ bool AM_ViewLight::illuminateHard(AM_Context& context, const AM_IViewPrimitive* 
   return true;
 }
 
-bool AM_ViewLight::illuminateArea(AM_Context& context, const AM_IViewPrimitive* lit,
-                                  AM_Vec3 point, AM_Vec3& direction, float& intensity) {
+bool AM_ViewLight::illuminateArea(AM_Context& context, const AM_IViewPrimitive* lit, AM_Vec3 point,
+                                  AM_Vec3& direction, float& intensity) {
   static constexpr AM_Vec3 kCorners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
   const AM_Vec3 light = position();
   const float spread = mSize * mSize;

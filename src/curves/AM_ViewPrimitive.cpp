@@ -71,8 +71,7 @@ AM_ViewPrimitive::AM_ViewPrimitive(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mProperties[10] = P::makeFloat("extent1", &mExtent1, 0.1f, 1, 0.5f, 0.01f);
   mProperties[11] = P::makeFloat("extent2", &mExtent2, 0.1f, 1, 0.4f, 0.01f);
   mProperties[12] = P::makeBool("parent bounds", &mParentBounds, true);
-  mProperties[13] =
-      P::makeFloat("anisotropy_density", &mAnisotropyDensity, 0.1f, 4, 1, 0.01f);
+  mProperties[13] = P::makeFloat("anisotropy_density", &mAnisotropyDensity, 0.1f, 4, 1, 0.01f);
   mProperties[14] = P::makeFloat("anisotropy_height", &mAnisotropyHeight, 0, 2, 1, 0.01f);
 }
 
@@ -91,8 +90,8 @@ bool AM_ViewPrimitive::performEditMenuCommand(const AM_Point& point, std::int32_
                                               std::int32_t chosen, const AM_ViewMenuItem* item) {
   // Item 5 of the scene objects' own menus (high word 50 and up) and of the design group has
   // nothing to do for a primitive.
-  if ((chosen & 0xFFFF) == 5 && ((ownerTag == 0 && (chosen >> 16) >= 50) ||
-                                 ownerTag == AM_ViewMenuItem::kDesignOwnerTag))
+  if ((chosen & 0xFFFF) == 5 &&
+      ((ownerTag == 0 && (chosen >> 16) >= 50) || ownerTag == AM_ViewMenuItem::kDesignOwnerTag))
     return true;
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
@@ -211,8 +210,7 @@ bool AM_ViewPrimitive::rayTestCylinder(AM_Vec3 o, AM_Vec3 d, AM_RayResult& resul
   if (horizontalDistanceSquared(p1, c) < a * a && d.z < 0.0f) {
     result.point = p1;
     result.normal = {0.0f, 0.0f, 1.0f};
-    if (s < t1 && result.clearance != 0.0f)
-      result.clearance = std::sqrt(lengthSquared(p1 - c)) - a;
+    if (s < t1 && result.clearance != 0.0f) result.clearance = std::sqrt(lengthSquared(p1 - c)) - a;
     return true;
   }
   if (horizontalDistanceSquared(p2, c) < a * a && d.z > 0.0f) {
@@ -318,8 +316,7 @@ bool AM_ViewPrimitive::rayTestBox(AM_Vec3 o, AM_Vec3 d, AM_RayResult& result) co
   return false;
 }
 
-AM_Vec3 AM_ViewPrimitive::shade(AM_Context& context, AM_Vec3 view, AM_Vec3 point,
-                                AM_Vec3 normal) {
+AM_Vec3 AM_ViewPrimitive::shade(AM_Context& context, AM_Vec3 view, AM_Vec3 point, AM_Vec3 normal) {
   const float* ambient = mColours[kAmbient];
   const float* diffuse = mColours[kDiffuse];
   const float* specular = mColours[kSpecular];
@@ -342,8 +339,7 @@ AM_Vec3 AM_ViewPrimitive::shade(AM_Context& context, AM_Vec3 view, AM_Vec3 point
     if (q > 0.0f) {
       const float e = light->softnessFactor() * mExponentFactor;
       const float f = light->specularity() * std::pow(q, e) * k * specular[3];
-      c = c +
-          AM_Vec3{f * col[0] * specular[0], f * col[1] * specular[1], f * col[2] * specular[2]};
+      c = c + AM_Vec3{f * col[0] * specular[0], f * col[1] * specular[1], f * col[2] * specular[2]};
     }
   }
   return c;

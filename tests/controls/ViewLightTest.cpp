@@ -39,9 +39,15 @@ Answer ask(AM_ViewLight& light, AM_Context& context, Mode mode, AM_Vec3 point,
   float intensity = 0.0f;
   bool on = false;
   switch (mode) {
-    case Mode::kIlluminate: on = light.illuminate(context, lit, point, direction, intensity); break;
-    case Mode::kHard: on = light.illuminateHard(context, lit, point, direction, intensity); break;
-    case Mode::kArea: on = light.illuminateArea(context, lit, point, direction, intensity); break;
+    case Mode::kIlluminate:
+      on = light.illuminate(context, lit, point, direction, intensity);
+      break;
+    case Mode::kHard:
+      on = light.illuminateHard(context, lit, point, direction, intensity);
+      break;
+    case Mode::kArea:
+      on = light.illuminateArea(context, lit, point, direction, intensity);
+      break;
   }
   EXPECT_TRUE(std::isfinite(direction.x) && std::isfinite(direction.y) &&
               std::isfinite(direction.z) && std::isfinite(intensity));
@@ -84,9 +90,9 @@ TEST_F(ViewLight, WithoutOccludersHardAndAreaGiveBrightnessAndSoftFallsForLargeS
     const char* brightness;
     float hardAndArea, illuminate;
   } cases[] = {
-      {"1", "1", 1.0f, 1.0f},             // size 1 is the hard light itself
-      {"2", "2.5", 2.5f, 2.5f},           // soft, size^2 4 <= 1000
-      {"31.6", "1", 1.0f, 1.0f},          // 998.56 <= 1000
+      {"1", "1", 1.0f, 1.0f},     // size 1 is the hard light itself
+      {"2", "2.5", 2.5f, 2.5f},   // soft, size^2 4 <= 1000
+      {"31.6", "1", 1.0f, 1.0f},  // 998.56 <= 1000
       {"40", "1", 1.0f, (1000.0f / 1600.0f + 1.0f) * 0.5f},
       {"100", "3", 3.0f, (0.1f + 1.0f) * 3.0f * 0.5f},
   };
