@@ -93,8 +93,9 @@ bool AM_ViewLight::illuminate(AM_Context& context, const AM_IViewPrimitive* lit,
   const AM_Vec3 light = position();
   const AM_Vec3 d = point - light;
   const float distanceSquared = lengthSquared(d);
-  // A point at the light itself has no direction to be lit from.
-  if (!(distanceSquared > 0.0f)) return false;
+  // A point at the light itself has no direction to be lit from (nor has one at no finite
+  // distance).
+  if (!(distanceSquared > 0.0f) || std::isinf(distanceSquared)) return false;
   const AM_Vec3 toPoint = normalised(d);
   // The closest pass of a ray towards the point by a primitive in front of it, and how far from
   // the light that primitive lies.
@@ -128,7 +129,7 @@ bool AM_ViewLight::illuminateHard(AM_Context& context, const AM_IViewPrimitive* 
   const AM_Vec3 light = position();
   const AM_Vec3 d = point - light;
   const float distanceSquared = lengthSquared(d);
-  if (!(distanceSquared > 0.0f)) return false;
+  if (!(distanceSquared > 0.0f) || std::isinf(distanceSquared)) return false;
   const AM_Vec3 toPoint = normalised(d);
   if (blocked(context, lit, light, toPoint, distanceSquared)) return false;
   direction = toPoint;
@@ -147,7 +148,7 @@ bool AM_ViewLight::illuminateArea(AM_Context& context, const AM_IViewPrimitive* 
     const AM_Vec3 sample = light + corner * spread;
     const AM_Vec3 d = point - sample;
     const float distanceSquared = lengthSquared(d);
-    if (!(distanceSquared > 0.0f)) continue;
+    if (!(distanceSquared > 0.0f) || std::isinf(distanceSquared)) continue;
     const AM_Vec3 toPoint = normalised(d);
     if (blocked(context, lit, sample, toPoint, distanceSquared)) continue;
     sum += mBrightness;

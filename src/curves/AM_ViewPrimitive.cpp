@@ -41,8 +41,23 @@ AM_Vec3 meetPlane(AM_Vec3 o, AM_Vec3 d, float level, float& parameter) {
   return o;
 }
 
+// A colour channel as a byte; a channel that is not a number (from a hostile look property)
+// is black.
 std::uint8_t toByte(float v) {
-  return std::uint8_t(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return std::uint8_t(std::floor(v * 255.0f + 0.5f));
+}
+
+// The pixels [first, end) of a context side of that many pixels that the control range
+// [low, high] covers at the scale and origin.
+void pixelSpan(float low, float high, float scale, float origin, std::int32_t pixels,
+               std::int32_t& first, std::int32_t& end) {
+  const double a = std::floor(double(low) * scale + origin);
+  const double b = std::ceil(double(high) * scale + origin) + 1.0;
+  first = a > 0.0 ? (a < double(pixels) ? std::int32_t(a) : pixels) : 0;
+  end = b > 0.0 ? (b < double(pixels) ? std::int32_t(b) : pixels) : 0;
+  if (std::isnan(a) || std::isnan(b)) first = end = 0;
 }
 
 }  // namespace
@@ -355,9 +370,19 @@ void AM_ViewPrimitive::render(AM_Context* context) {
   const float ox = context->originX(), oy = context->originY();
   std::uint8_t* pixels = context->buffer();
   const std::int32_t stride = context->stride();
-  for (std::int32_t i = 0; i < context->height(); ++i) {
+  // Only the pixels over the shape's extent can be hit: the others are not cast.
+  AM_Vec3 low = mBoxMin, high = mBoxMax;
+  if (mBaseShape != kBox) {
+    const float r = (mBaseShape == kCylinder ? mExtent2 : mRadius) * mWidth;
+    low = mCentre - AM_Vec3{r, r, 0.0f};
+    high = mCentre + AM_Vec3{r, r, 0.0f};
+  }
+  std::int32_t firstColumn, endColumn, firstRow, endRow;
+  pixelSpan(low.x, high.x, scale, ox, context->width(), firstColumn, endColumn);
+  pixelSpan(low.y, high.y, scale, oy, context->height(), firstRow, endRow);
+  for (std::int32_t i = firstRow; i < endRow; ++i) {
     std::uint8_t* row = pixels + std::size_t(i) * std::size_t(stride) * 4;
-    for (std::int32_t j = 0; j < context->width(); ++j) {
+    for (std::int32_t j = firstColumn; j < endColumn; ++j) {
       // The ray through the pixel's position in control coordinates.
       const AM_Vec3 origin{(float(j) - ox) / scale, (float(i) - oy) / scale, kCameraDepth};
       AM_RayResult hit;

@@ -197,6 +197,33 @@ TEST(ViewPrimitive, TheLaterOfTwoOverlappingPrimitivesWins) {
   EXPECT_EQ(s.pixel(130, 60), 0xFF0000FFu);
 }
 
+TEST(ViewPrimitive, LookPropertiesOutOfAnyRangeDrawWithoutFault) {
+  // GUI descriptions set look properties without a range check: infinite and NaN geometry,
+  // brightness and sizes must still give bytes (the sanitizers check every conversion).
+  Scene s;
+  s.draw(
+      "CONTROL type='ViewPrimitive' name='Huge' bounds='10 10 100 50' parent='S'\n"
+      "PROPERTY control='Huge' name='baseShape' id='0' value='0'\n"
+      "PROPERTY control='Huge' name='radius' id='0' value='1e30'\n"
+      "CONTROL type='ViewPrimitive' name='Nan' bounds='10 10 100 50' parent='S'\n"
+      "PROPERTY control='Nan' name='baseShape' id='0' value='1'\n"
+      "PROPERTY control='Nan' name='extrusion' id='0' value='nan'\n"
+      "PROPERTY control='Nan' name='extent2' id='0' value='-inf'\n"
+      "CONTROL type='ViewPrimitive' name='Flat' bounds='10 10 0 0' parent='S'\n"
+      "PROPERTY control='Flat' name='baseShape' id='0' value='2'\n"
+      "PROPERTY control='Flat' name='bevel' id='0' value='inf'\n"
+      "PROPERTY control='Flat' name='capStyle' id='0' value='1'\n"
+      "PROPERTY control='Flat' name='anisotropy_density' id='0' value='1e38'\n"
+      "CONTROL type='ViewLight' name='Far' bounds='0 0 10 10' parent='S'\n"
+      "PROPERTY control='Far' name='x' id='0' value='1e20'\n"
+      "PROPERTY control='Far' name='size' id='0' value='-5'\n"
+      "CONTROL type='ViewLight' name='Odd' bounds='0 0 10 10' parent='S'\n"
+      "PROPERTY control='Odd' name='brightness' id='0' value='nan'\n"
+      "PROPERTY control='Odd' name='softness' id='0' value='-1e9'\n"
+      "PROPERTY control='Odd' name='size' id='0' value='0'\n");
+  EXPECT_EQ(s.pixel(190, 90) >> 24, 0xFFu);  // the scene was drawn, opaque
+}
+
 TEST(ViewPrimitive, AContextWithoutAPixelBufferIsLeftAlone) {
   Scene s;
   AM_ViewPrimitive* p = shape(s, "Ball", 0);
