@@ -5,8 +5,8 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_SceneControl.h"
 #include "AM_ViewMan.h"
-#include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 
 namespace {
@@ -54,18 +54,11 @@ AM_View_Property* AM_ViewLight::propertyAt(std::int32_t index) {
   return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
-const AM_Rect& AM_ViewLight::getDrawBounds() const {
-  const AM_ViewControl* parent = parentControl();
-  return parent ? *parent->getBounds() : mBounds;
-}
+const AM_Rect& AM_ViewLight::getDrawBounds() const { return AM_SceneControl::coveredArea(*this); }
 
 bool AM_ViewLight::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
-  // Item 5 of the scene objects' own menus (high word 50 and up) and of the design group has
-  // nothing to do for a light.
-  if ((chosen & 0xFFFF) == 5 &&
-      ((ownerTag == 0 && (chosen >> 16) >= 50) || ownerTag == AM_ViewMenuItem::kDesignOwnerTag))
-    return true;
+  if (AM_SceneControl::takesWithoutAction(ownerTag, chosen)) return true;
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 

@@ -7,8 +7,8 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_SceneControl.h"
 #include "AM_ViewMan.h"
-#include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 
 namespace {
@@ -95,19 +95,14 @@ AM_View_Property* AM_ViewPrimitive::propertyAt(std::int32_t index) {
 }
 
 const AM_Rect& AM_ViewPrimitive::getDrawBounds() const {
-  const AM_ViewControl* parent = parentControl();
-  return parent ? *parent->getBounds() : mBounds;
+  return AM_SceneControl::coveredArea(*this);
 }
 
 bool AM_ViewPrimitive::mouseWheel(float /*amount*/, std::uint32_t /*modifiers*/) { return false; }
 
 bool AM_ViewPrimitive::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                               std::int32_t chosen, const AM_ViewMenuItem* item) {
-  // Item 5 of the scene objects' own menus (high word 50 and up) and of the design group has
-  // nothing to do for a primitive.
-  if ((chosen & 0xFFFF) == 5 &&
-      ((ownerTag == 0 && (chosen >> 16) >= 50) || ownerTag == AM_ViewMenuItem::kDesignOwnerTag))
-    return true;
+  if (AM_SceneControl::takesWithoutAction(ownerTag, chosen)) return true;
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
