@@ -35,6 +35,7 @@
 #include "AM_View_TextInput.h"
 #include "AM_View_ValueDisplay.h"
 #include "AM_View_XY.h"
+#include "AM_ViewLight.h"
 
 std::span<const AM_ControlRegistration> standardControlRows() {
   static const AM_ControlRegistration rows[] = {
@@ -55,7 +56,7 @@ std::span<const AM_ControlRegistration> standardControlRows() {
       controlRow<AM_View_Header>(),          controlRow<AM_View_EditMenus>(),
       controlRow<AM_View_ColourView>(),      controlRow<AM_View_PreferencesMenu>(),
       controlRow<AM_View_MidiLearnPane>(),   controlRow<AM_Layout::Spacer>(),
-      controlRow<AM_StateButton::Control>(), controlRow<AM_View_Palette>(),
+      controlRow<AM_StateButton::Control>(), controlRow<AM_View_Palette>(), controlRow<AM_ViewLight>(),
   };
   return rows;
 }

@@ -13,6 +13,7 @@
 #include "AM_View_SplineEQ.h"
 #include "AM_SplineWaveEditor.h"
 #include "AM_UnorderedSplineEditor.h"
+#include "AM_ViewPrimitive.h"
 
 std::span<const AM_ControlRegistration> curveControlRows() {
   static const AM_ControlRegistration rows[] = {
@@ -23,6 +24,7 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_View_EQView>(),          controlRow<AM_View_DataGraph>(),
       controlRow<AM_View_MultiDataGraph>(),  controlRow<AM_View_GraphicsPlotter>(),
       controlRow<AM_SplineWaveEditor>(),     controlRow<AM_UnorderedSplineEditor>(),
+      controlRow<AM_ViewPrimitive>(),
   };
   return rows;
 }
