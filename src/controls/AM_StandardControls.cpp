@@ -32,6 +32,7 @@
 #include "AM_View_Slider.h"
 #include "AM_View_SnapshotDial.h"
 #include "AM_View_TextInput.h"
+#include "AM_View_TreeGraph.h"
 #include "AM_View_ValueDisplay.h"
 #include "AM_View_XY.h"
 
@@ -54,7 +55,7 @@ std::span<const AM_ControlRegistration> standardControlRows() {
       controlRow<AM_View_Header>(),          controlRow<AM_View_EditMenus>(),
       controlRow<AM_View_ColourView>(),      controlRow<AM_View_PreferencesMenu>(),
       controlRow<AM_View_MidiLearnPane>(),   controlRow<AM_Layout::Spacer>(),
-      controlRow<AM_StateButton::Control>(),
+      controlRow<AM_StateButton::Control>(), controlRow<AM_View_TreeGraph>(),
   };
   return rows;
 }
