@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
@@ -86,14 +87,17 @@ void AM_View_Multipoint::setParameterValue(std::int32_t port, void* value) {
   if (port < 0 || port >= mPortCount) return;
   const ParameterInfo* parameter = mPorts[port].parameter;
   if (port == kCurve || port == kWavetables) {
-    void* own = port == kCurve ? static_cast<void*>(&mCurves) : static_cast<void*>(&mTables);
-    if (value == own) return;
+    std::vector<unsigned char>& buffer = port == kCurve ? mCurveSend : mTableSend;
+    if (value == static_cast<void*>(buffer.data())) return;
     if (!parameter || !value) {
       AM_STD::debugPrintf(
           "AM_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL");
       return;
     }
     const std::size_t size = AM_CurveParts::blockSize(parameter);
+    // Bytes beyond the layout go back as they came.
+    const auto* bytes = static_cast<const unsigned char*>(value);
+    buffer.assign(bytes, bytes + size);
     if (port == kCurve) {
       // A parameter without the count (8192 bytes) keeps the editor's own.
       std::memcpy(&mCurves, value, std::min<std::size_t>(size, sizeof mCurves));
@@ -133,13 +137,23 @@ void AM_View_Multipoint::recountSelection() {
   }
 }
 
+void AM_View_Multipoint::sendBlock(std::int32_t port, const void* layout, std::size_t bytes) {
+  if (!mPorts[port].parameter) return;
+  // The receiver reads the parameter's whole size, which may differ from the layout's.
+  std::vector<unsigned char>& buffer = port == kCurve ? mCurveSend : mTableSend;
+  const std::size_t size = AM_CurveParts::blockSize(mPorts[port].parameter);
+  buffer.resize(std::max(size, bytes));
+  std::memcpy(buffer.data(), layout, std::min(size, bytes));
+  setValue(port, buffer.data());
+}
+
 void AM_View_Multipoint::sendCurves() {
-  if (mPorts[kCurve].parameter) setValue(kCurve, &mCurves);
+  sendBlock(kCurve, &mCurves, sizeof mCurves);
   invalidate();
 }
 
 void AM_View_Multipoint::sendTables() {
-  if (mPorts[kWavetables].parameter) setValue(kWavetables, &mTables);
+  sendBlock(kWavetables, &mTables, sizeof mTables);
   invalidate();
 }
 

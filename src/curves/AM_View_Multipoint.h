@@ -19,7 +19,9 @@
 // The waveset clipboard and the 256-value render buffer are shared by every multi-point editor.
 //
 // Thread: [editor].
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "AM_MultipointWaves.h"
 #include "AM_ViewControl.h"
@@ -107,6 +109,7 @@ class AM_View_Multipoint : public AM_ViewControl {
   static void resetSharedState();
 
  private:
+  void sendBlock(std::int32_t port, const void* layout, std::size_t bytes);
   void sendCurves();
   void sendTables();
   void tellClientAll();
@@ -132,6 +135,9 @@ class AM_View_Multipoint : public AM_ViewControl {
   void drawTables(AM_Context* context, std::int32_t wave, float fraction);
 
   MultipointCurves mCurves;
+  // What goes to the parameters: the layout, then whatever a larger parameter holds beyond it.
+  std::vector<unsigned char> mCurveSend;
+  std::vector<unsigned char> mTableSend;
   MultipointTables mTables;
   AM_Rect mArea{0, 0, 0, 0};
   AM_Point mPress{0, 0};

@@ -244,7 +244,12 @@ TEST(Multipoint, BlocksFromOutsideAreHeldToTheLayout) {
     EXPECT_EQ(desk.p->tables().w[0][0], 1.0f);
     const std::size_t inRange = std::min<std::size_t>(table.size() / 4, 16 * 128);
     EXPECT_EQ(desk.p->tables().w[15][127], inRange == 16 * 128 ? 1.0f : 0.0f);
-    desk.rootView();
+    // Edits send the parameter's whole size: the layout, then the bytes beyond it as they came.
+    desk.p->copyWave(1, 2);
+    desk.setNumber(desk.mode, 2);
+    desk.p->copyWave(1, 2);
+    const auto* held = static_cast<const char*>(desk.provider.valuePointer(desk.table));
+    for (std::size_t i = 8192; i < table.size(); i += 1000) EXPECT_EQ(held[i], table[i]) << i;
   }
 }
 
