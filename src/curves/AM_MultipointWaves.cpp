@@ -54,7 +54,9 @@ void mpRestorePeak(float* v, float oldPeak) {
   const float newPeak = mpPeakOf(v);
   if (!(newPeak > 0.0f)) return;
   const float gain = oldPeak / newPeak;
-  for (std::int32_t i = 0; i < MultipointTables::kSamples; ++i) v[i] *= gain;
+  // Rounding may carry a peak of 1 a hair past it.
+  for (std::int32_t i = 0; i < MultipointTables::kSamples; ++i)
+    v[i] = std::clamp(v[i] * gain, -1.0f, 1.0f);
 }
 
 // Two passes of a three-tap filter around the ring of samples.
@@ -245,7 +247,7 @@ void maximize(float* samples) {
   if (!(hi - lo > 0.0f)) return;
   const float mid = (lo + hi) / 2.0f, gain = 2.0f / (hi - lo);
   for (std::int32_t i = 0; i < MultipointTables::kSamples; ++i)
-    samples[i] = (samples[i] - mid) * gain;
+    samples[i] = std::clamp((samples[i] - mid) * gain, -1.0f, 1.0f);
 }
 
 void moveWave(Curves& c, std::int32_t from, std::int32_t to) {
