@@ -21,6 +21,7 @@
 #include "AM_View_MultiStage.h"
 #include "AM_SplineWaveEditor.h"
 #include "AM_UnorderedSplineEditor.h"
+#include "AM_View_Multipoint.h"
 #include "AM_View_SplineEQ.h"
 #include "QuietLog.h"
 #include "ViewTestSupport.h"
@@ -300,6 +301,35 @@ void freeSplineFullDraw(benchmark::State& state) {
   panel.setScale(scale);
   for (auto _ : state) {
     panel.editor->invalidate();
+
+// The multi-point wave editor (520 x 200, curves, every colour slot set): an Alt-click with the
+// context button inserts a point into all 16 waves, sends the block and redraws. The set goes
+// back to 4 points between iterations, outside the timing.
+void multipointInsert(benchmark::State& state) {
+  QuietLog quiet;
+  CurvePanel panel(
+      [](view_test::TestProvider& p, std::int32_t m) {
+        p.addParameter(m, "Crv", "Curve", 0x204, 0, 8196, 0, k_notifyModule);
+      },
+      "CONTROL type='MultiPoint' name='S' bounds='10 10 520 200' parent='root'\n"
+      "PROPERTY control='S' name='colours' id='0' value='b'\n"
+      "PROPERTY control='S' name='colours' id='2' value='d'\n"
+      "PROPERTY control='S' name='colours' id='3' value='l'\n"
+      "PROPERTY control='S' name='colours' id='6' value='l'\n"
+      "PROPERTY control='S' name='colours' id='7' value='f'\n"
+      "PARAMETER control='S' port='Curve' module='MMap1' parameter='Crv'\n");
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  MultipointCurves start;
+  AM_MultipointWaves::initialise(start);
+  auto* block = static_cast<MultipointCurves*>(panel.provider.valuePointer(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    *block = start;
+    panel.vi.extern_setParameter(0, block, false);
+    panel.viewMan->drawDirty();
+    state.ResumeTiming();
+    panel.viewMan->handleMouseDown({300, 60}, 2 | 8);
     panel.viewMan->drawDirty();
   }
   state.counters["scale"] = scale;
@@ -313,4 +343,5 @@ BENCHMARK(genericEQFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineEqFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(orderedSplineFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(freeSplineFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(multipointInsert)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

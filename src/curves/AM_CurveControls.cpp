@@ -6,6 +6,8 @@
 #include "AM_View_GenericStep.h"
 #include "AM_View_GraphicsPlotter.h"
 #include "AM_View_MultiDataGraph.h"
+#include "AM_View_MultiOrder.h"
+#include "AM_View_Multipoint.h"
 #include "AM_View_MultiStage.h"
 #include "AM_View_Scale4.h"
 #include "AM_View_SegmentEnvelope.h"
@@ -25,6 +27,7 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_View_MultiDataGraph>(),  controlRow<AM_View_GraphicsPlotter>(),
       controlRow<AM_SplineWaveEditor>(),     controlRow<AM_UnorderedSplineEditor>(),
       controlRow<AM_ViewPrimitive>(),
+      controlRow<AM_View_Multipoint>(),      controlRow<AM_View_MultiOrder>(),
   };
   return rows;
 }
