@@ -301,6 +301,10 @@ void freeSplineFullDraw(benchmark::State& state) {
   panel.setScale(scale);
   for (auto _ : state) {
     panel.editor->invalidate();
+    panel.viewMan->drawDirty();
+  }
+  state.counters["scale"] = scale;
+}
 
 // The multi-point wave editor (520 x 200, curves, every colour slot set): an Alt-click with the
 // context button inserts a point into all 16 waves, sends the block and redraws. The set goes
