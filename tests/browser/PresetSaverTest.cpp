@@ -106,6 +106,13 @@ class PresetSaverTest : public ::testing::Test {
                    const std::int32_t m = p.addModule(module);
                    names[module] = p.addParameter(m, "MPreset", module, k_chunkText, 0, 64, 0);
                  }
+                 // Two tuning modules, one with its tuning table.
+                 for (const char* module : {"Tuner", "Plain"}) {
+                   const std::int32_t m = p.addModule(module);
+                   p.addParameter(m, "MPreset", "Tuning", k_chunkText, 0, 64, 0);
+                   if (std::string(module) == "Tuner")
+                     table = p.addParameter(m, "MTunT", "tuning table", k_chunk, 0, 4096, 0);
+                 }
                }}) {}
 
   AM_View_PresetSaver* saver(const std::string& name, const char* module = nullptr) {
@@ -126,7 +133,7 @@ class PresetSaverTest : public ::testing::Test {
     s->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
   }
 
-  std::int32_t file = -1, format = -1;
+  std::int32_t file = -1, format = -1, table = -1;
   std::map<std::string, std::int32_t> names;
   trx_test::EditorBench<MenuViewMan, StateInterface> bench;
 };
@@ -201,6 +208,26 @@ TEST_F(PresetSaverTest, TheMainSaversFormatMenuSetsTheFormat) {
   EXPECT_EQ(bench.value(format), 1.0f);
   EXPECT_EQ(bench.viewInterface.getPresetFormat(), 1);
   EXPECT_EQ(s->formatValue(), 1);
+}
+
+// A tuning saver binds "Lockable" to its module's tuning table, written back with the control;
+// a module without one leaves the port unbound.
+TEST_F(PresetSaverTest, ATuningSaverBindsItsModulesTuningTable) {
+  AM_View_PresetSaver* tuner = saver("T", "Tuner");
+  AM_View_PresetSaver* plain = saver("P", "Plain");
+  ASSERT_TRUE(tuner && plain);
+  EXPECT_EQ(tuner->listKind(), 4);
+  ASSERT_NE(tuner->getParamInfo(2), nullptr);
+  EXPECT_EQ(tuner->getParamInfo(2)->ParamID, table);
+  EXPECT_EQ(plain->getParamInfo(2), nullptr);
+  std::string lines;
+  tuner->writeSetupLines(&lines);
+  EXPECT_NE(lines.find("PARAMETER control='T' port='Lockable' module='Tuner' parameter='MTunT'"),
+            std::string::npos)
+      << lines;
+  // The tuning saver's menu offers no settings save.
+  rightClick(tuner);
+  EXPECT_EQ(bench.viewMan->shownItem("Save Tuning Settings"), nullptr);
 }
 
 // With a "TagPane" in the editor the format menu opens and closes it; tagging needs a ready
