@@ -156,7 +156,8 @@ bool AM_View_PresetSelector::showCurrentPresetInBrowser() {
   const auto [current, index] = mList->findCurrentPresetIndex();
   (void)index;
   if (!current || !current->data() || current->data()->sourcePath().empty()) return false;
-  PresetFolder* folder = mList->rootFolder()->findFolderByTreePath(current->data()->sourcePath(), true);
+  PresetFolder* folder =
+      mList->rootFolder()->findFolderByTreePath(current->data()->sourcePath(), true);
   if (!folder) return false;
   mList->showFolder(folder, 1);
   mLayout.visibleRows = mLayout.horizontal() ? mLayout.horizontalRows(itemCount(), mBounds.height)
