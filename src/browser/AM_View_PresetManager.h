@@ -110,6 +110,7 @@ class AM_View_PresetManager : public AM_ViewControl,
     attachToPresetList();
     invalidate();
   }
+  void setModuleName(const std::string& name) { mModuleName = name; }
 
   // ---- AM_DragDrop::Receiver: the answer of the folder under the point; a drop runs there.
   std::int32_t dragOver(AM_DragDrop::Session& session) override;

@@ -16,7 +16,9 @@
 #include "AM_Menu.h"
 #include "AM_MemoryContext.h"
 #include "AM_RecycleBin.h"
+#include "AM_View_PresetSaver.h"
 #include "AM_View_PresetSelector.h"
+#include "AM_ViewMenuItem.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "InChildProcess.h"
@@ -28,7 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using trx_test::addPresetParameters;
+// The main list's parameters and a saver's name parameter of 8 bytes.
+void addPresetParameters(view_test::TestProvider& p, std::int32_t m) {
+  trx_test::addPresetParameters(p, m);
+  p.addParameter(m, "MPreset", "Presets", k_chunkText, 0, 8, 0);
+}
 using trx_test::ListInterface;
 
 constexpr std::uint32_t kShift = 1, kRight = 2, kAlt = 8;
@@ -88,7 +94,10 @@ class SelectorTest : public trx_test::LibraryTest {
   const PresetListItem* item(int index) { return &list->items()[std::size_t(index)]; }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan, ListInterface> bench{
-      {.product = "TrxSelector", .module = "PCore", .build = addPresetParameters}};
+      {.product = "TrxSelector",
+       .module = "PCore",
+       .registerTypes = &registerBrowserControlTypes,
+       .build = addPresetParameters}};
   std::unique_ptr<ModulePresetList> list;
   std::unique_ptr<AM_View_PresetSelector> selector;
 };
@@ -312,6 +321,58 @@ TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
   }
 }
 
+// Shown among the favourites, the current preset's own folder is one menu step away; on a
+// folder of the disk the step is disabled.
+TEST_F(SelectorTest, ShowInBrowserShowsTheCurrentPresetsFolder) {
+  PresetFolder* favourites =
+      list->rootFolder()->addChild(std::make_unique<PresetFavouriteFolder>("Favourites 1", 1));
+  PresetFolder* bass = list->currentFolder();
+  selector->mouseDown(row(3), 0);
+  ASSERT_EQ(list->currentPresetName(), "D");
+  list->setFavouriteMark({list->itemAtPath(path("B")), list->itemAtPath(path("D"))}, 1);
+  list->showFolder(favourites, 1);
+  ASSERT_EQ(list->items().size(), 2u);
+  const auto showInBrowser = [&](AM_Menu::Menu& menu) {
+    AM_Menu::Action* reveal = action(menu, "Show in Explorer");
+    AM_Menu::Action* alternative = reveal ? reveal->alternative() : nullptr;
+    EXPECT_TRUE(alternative && alternative->text() == "Show in Browser");
+    return alternative;
+  };
+  AM_Menu::Menu onBass;
+  list->showFolder(bass, 1);
+  selector->buildContextMenu(onBass, item(3));
+  if (AM_Menu::Action* alternative = showInBrowser(onBass)) EXPECT_FALSE(alternative->isEnabled());
+
+  list->showFolder(favourites, 1);
+  list->setSelection(paths({"D"}));
+  AM_Menu::Menu menu;
+  selector->buildContextMenu(menu, item(1));
+  AM_Menu::Action* alternative = showInBrowser(menu);
+  ASSERT_NE(alternative, nullptr);
+  EXPECT_TRUE(alternative->isEnabled());
+  number(menu);
+  EXPECT_TRUE(menu.performCommand(alternative->id()));
+  EXPECT_EQ(list->currentFolder(), bass);
+  EXPECT_EQ(list->items().size(), 5u);
+  EXPECT_EQ(list->currentPresetName(), "D");
+}
+
+// The selector hands each preset it loads, by click or key, to the saver attached to it.
+TEST_F(SelectorTest, LoadedNamesGoToTheAttachedSaver) {
+  bench.parse(
+      "CONTROL type='PresetSaver' name='Saver' bounds='0 0 50 16' parent='root'\n"
+      "PARAMETER control='Saver' port='MPreset' module='PCore' parameter='MPreset'\n");
+  auto* saver = dynamic_cast<AM_View_PresetSaver*>(bench.find("Saver"));
+  ASSERT_NE(saver, nullptr);
+  selector->attachSaver("Presets", saver);
+  EXPECT_EQ(selector->attachedSaver(), saver);
+  EXPECT_EQ(selector->list(), list.get());
+  selector->mouseDown(row(1), 0);
+  EXPECT_EQ(saver->shownName(), "B");
+  EXPECT_TRUE(selector->handleKey(31, 0));
+  EXPECT_EQ(saver->shownName(), "C");
+}
+
 TEST_F(SelectorTest, KeysWheelAndTheLibraryStateGuardTheRows) {
   selector->mouseDown(row(1), 0);
   ASSERT_EQ(list->currentPresetName(), "B");
@@ -437,6 +498,64 @@ TEST(PresetSelectorDescription, PropertiesAreReadAndWrittenBack) {
   EXPECT_FALSE(selector->layout().horizontal());
   selector->readExtraProperty("ScrollType", 1, "sideways");
   EXPECT_EQ(selector->layout().scrollType, PresetSelectorLayout::kAuto);
+}
+
+// Design mode: the edit menu sets 1 to 4 columns (checked as they stand); a clone takes the text
+// look but arranges its rows afresh; the look properties name the columns and the scroll type.
+TEST(PresetSelectorDescription, EditMenuCloneAndLookProperties) {
+  trx_test::EditorBench<> bench({.registerTypes = &registerBrowserControlTypes});
+  bench.parse(
+      "CONTROL type='PresetSelector' name='Sel' bounds='0 0 400 100' parent='root'\n"
+      "PROPERTY control='Sel' name='ScrollType' id='1' value='auto'\n"
+      "PROPERTY control='Sel' name='mLabelTextSize' id='0' value='13.5'\n"
+      "PROPERTY control='Sel' name='mLabelTextAlignment' id='0' value='2'\n");
+  auto* selector = dynamic_cast<AM_View_PresetSelector*>(bench.find("Sel"));
+  ASSERT_NE(selector, nullptr);
+  AM_ViewMan& v = *bench.viewMan;
+  const auto columnItems = [&] {
+    v.beginMenu(selector, {5, 5}, AM_ViewMenuItem::kDesignOwnerTag);
+    selector->buildEditMenu({5, 5}, false);
+    std::vector<std::pair<std::string, bool>> items;
+    for (std::int32_t i = 1; i <= v.menuItemCount(); ++i)
+      if (const AM_ViewMenuItem* item = v.menuItem(i);
+          std::uint64_t(std::uint32_t(item->value)) == ((std::uint64_t(items.size() + 1) << 16) | 5))
+        items.emplace_back(item->text, (item->flags & AM_ViewMenuItem::kChecked) != 0);
+    return items;
+  };
+  using Items = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(columnItems(), (Items{{"1 Column", true}, {"2 Cols", false}, {"3 Cols", false}, {"4 Cols", false}}));
+  const AM_ViewMenuItem three = *v.menuItem([&] {
+    for (std::int32_t i = 1; i <= v.menuItemCount(); ++i)
+      if (v.menuItem(i)->text == std::string("3 Cols")) return i;
+    return 0;
+  }());
+  v.endMenu();
+  EXPECT_TRUE(selector->performEditMenuCommand({5, 5}, AM_ViewMenuItem::kDesignOwnerTag, 1, &three));
+  EXPECT_EQ(selector->layout().columns, 3);
+  EXPECT_TRUE(selector->layout().horizontal()) << "auto with three columns";
+  EXPECT_EQ(columnItems()[2], (std::pair<std::string, bool>{"3 Cols", true}));
+  v.endMenu();
+
+  AM_ViewControl* copy = selector->clone(false, nullptr, 0.0f, 110.0f);
+  auto* clone = dynamic_cast<AM_View_PresetSelector*>(copy);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->textSize(), 13.5f);
+  EXPECT_EQ(clone->textAlignment(), 2);
+  EXPECT_EQ(clone->layout().columns, 1);
+  EXPECT_EQ(clone->layout().scrollType, PresetSelectorLayout::kVertical);
+  EXPECT_FALSE(clone->layout().horizontal());
+
+  // The look properties: "Columns", "ScrollType" by name, then the resize properties.
+  ASSERT_EQ(selector->propertyCount(), 6);
+  EXPECT_STREQ(selector->propertyAt(0)->name, "Columns");
+  EXPECT_STREQ(selector->propertyAt(1)->name, "ScrollType");
+  EXPECT_STREQ(selector->propertyAt(2)->name, "Resize Type H");
+  AM_View_Property::Property_string(*selector, "ScrollType", "vertical");
+  AM_View_Property::Property_string(*selector, "Columns", "2");
+  AM_MemoryContext context(400, 100);
+  selector->draw(&context);
+  EXPECT_EQ(selector->layout().columns, 2);
+  EXPECT_FALSE(selector->layout().horizontal());
 }
 
 }  // namespace
