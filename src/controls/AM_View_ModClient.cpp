@@ -1,5 +1,6 @@
 #include "AM_View_ModClient.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -49,13 +50,18 @@ void AM_View_ModClient::copySpotTo(AM_View_ModClient* other) const {
 
 // --- message 29 -----------------------------------------------------------------------------
 
-void AM_View_ModClient::stopShowing() {
+void AM_View_ModClient::stopShowing(bool redraw) {
   if (mRegistry) mRegistry->removeModClient(this);
   mDepth = nullptr;
   mAssigner = nullptr;
   mRegistry = nullptr;
   mSpotDragging = false;
-  invalidate();
+  if (redraw) invalidate();
+}
+
+void AM_View_ModClient::forgetAssigner(bool redraw) {
+  mRegistry = nullptr;
+  stopShowing(redraw);
 }
 
 void AM_View_ModClient::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
@@ -70,10 +76,13 @@ void AM_View_ModClient::receive(AM_Object* sender, std::int32_t code, std::int32
       invalidate();
       debugPrintf("Knob %s will now show %s", getName(), depth->longName);
       auto* registry = dynamic_cast<AM_View_ModClientRegistry*>(sender);
-      // Clients beyond the table show the depth but the timer does not refresh them.
-      if (registry && registry != mRegistry &&
-          registry->modClientCount() < AM_View_ModClientRegistry::kMaxClients) {
-        registry->addModClient(this);
+      // Clients beyond the table show the depth but the timer does not refresh them; the
+      // assigner still tells them when it goes.
+      if (registry && registry != mRegistry) {
+        if (registry->modClientCount() < AM_View_ModClientRegistry::kMaxClients)
+          registry->addModClient(this);
+        else
+          registry->addShownModClient(this);
         mRegistry = registry;
       }
     } else if (mDepth && !depth) {
@@ -92,16 +101,31 @@ void AM_View_ModClient::receive(AM_Object* sender, std::int32_t code, std::int32
 
 bool AM_View_ModClient::spotActive() const { return mDepth && isVisible(false); }
 
+namespace {
+
+// A spot setting within its property's range: description lines are read without a range check,
+// and a stray value (nan, 1e39) must neither overflow the whole-pixel test nor draw a huge circle.
+float spotSetting(float value, float minimum, float maximum, float fallback) {
+  return std::isfinite(value) ? std::clamp(value, minimum, maximum) : fallback;
+}
+
+}  // namespace
+
 AM_Point AM_View_ModClient::matrixSpotCentre() const {
-  return {mBounds.x + mBounds.width * mSpotX / 100.0f,
-          mBounds.y + mBounds.height * mSpotY / 100.0f};
+  return {mBounds.x + mBounds.width * spotSetting(mSpotX, 0.0f, 100.0f, 90.0f) / 100.0f,
+          mBounds.y + mBounds.height * spotSetting(mSpotY, 0.0f, 100.0f, 10.0f) / 100.0f};
 }
 
 bool AM_View_ModClient::isInMatrixSpot(const AM_Point& point) const {
   const AM_Point centre = matrixSpotCentre();
-  const auto dx = std::int64_t(point.x - centre.x);
-  const auto dy = std::int64_t(point.y - centre.y);
-  const auto limit = std::int64_t(mSpotActive * mSpotActive);
+  const float fx = point.x - centre.x, fy = point.y - centre.y;
+  // Far away (or no number at all): outside, before the whole-pixel arithmetic.
+  constexpr float kFar = 1.0e6f;
+  if (!(std::fabs(fx) < kFar) || !(std::fabs(fy) < kFar)) return false;
+  const auto dx = std::int64_t(fx);
+  const auto dy = std::int64_t(fy);
+  const float active = spotSetting(mSpotActive, 5.0f, 50.0f, 10.0f);
+  const auto limit = std::int64_t(active * active);
   return dx * dx + dy * dy < limit;
 }
 
@@ -116,6 +140,11 @@ AM_ViewControl* AM_View_ModClient::getControlInPoint(const AM_Point& point, bool
 bool AM_View_ModClient::beginMatrixDrag(const AM_Point& point, std::uint32_t modifiers) {
   if (!spotActive() || !isInMatrixSpot(point)) return false;
   mSpotDragging = true;
+  mDragRecorded = false;
+  // The host hears the whole drag as one edit of the depth; the control's release lets go.
+  if (AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+      provider && isAutomatable(*mDepth))
+    provider->holdParameterEdit(this, AM_View_Interface::kPressGesture, mDepth->ParamID);
   mSpotDrag.press(point);
   mSpotDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
   return true;
@@ -132,7 +161,11 @@ float AM_View_ModClient::currentDepth() const {
 
 void AM_View_ModClient::setDepthValue(float value, const char* undoLabel) {
   if (mViewMan) {
-    mViewMan->pushUndo(new AM_ViewControl_ParameterUndo(mViewMan, undoLabel, mDepth, this));
+    // Records of one parameter in one group undo in the order they came, so a drag keeps only
+    // its first (the value before the drag).
+    if (!mSpotDragging || !mDragRecorded)
+      mViewMan->pushUndo(new AM_ViewControl_ParameterUndo(mViewMan, undoLabel, mDepth, this));
+    mDragRecorded = mSpotDragging;
     if (AM_View_Interface* provider = mViewMan->getViewInterface())
       provider->view_setParameter(mDepth->ParamID, &value);
   }
@@ -144,9 +177,9 @@ void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
     debugPrintf("AM_View_ModClient::MC_adjustMatrixParameter /w nullptr");
     return;
   }
-  // The parameter layer limits the depth to its range.
-  setDepthValue(currentDepth() + delta * AM_ValueDrag::fineFactor(mSpotDrag.fine()),
-                "Change Mod Depth");
+  // Held in the depth's range here: the parameter layer passes a value on as it comes.
+  const float wanted = currentDepth() + delta * AM_ValueDrag::fineFactor(mSpotDrag.fine());
+  setDepthValue(std::clamp(wanted, mDepth->minValue, mDepth->maxValue), "Change Mod Depth");
 }
 
 bool AM_View_ModClient::wheelMatrixDepth(float delta, std::uint32_t modifiers) {
@@ -197,7 +230,8 @@ AM_Colour* AM_View_ModClient::ringInnerColour() {
 void AM_View_ModClient::drawMatrixSpot(AM_Context* context) {
   if (!context || !spotActive()) return;
   context->setPaintColour(ringOuterColour());
-  context->fillCircle(matrixSpotCentre(), mBounds.width * mSpotRadius / 100.0f);
+  context->fillCircle(matrixSpotCentre(),
+                     mBounds.width * spotSetting(mSpotRadius, 4.0f, 30.0f, 8.0f) / 100.0f);
 }
 
 void AM_View_ModClient::drawTopOverlay(AM_Context* context) {
@@ -255,6 +289,35 @@ class EditorParameters : public AM_IParameterProvider {
 
 }  // namespace
 
+void AM_View_ModClient::resetMatrixSlot(AM_ViewMan* viewMan, const char* matrixName,
+                                        std::int32_t slot, bool reveal) {
+  AM_View_Interface* iface = viewMan ? viewMan->getViewInterface() : nullptr;
+  if (!iface) return;
+  EditorParameters parameters(*iface);
+  ModMatrixSlots slots(&parameters, matrixName, viewMan);
+  if (!slots.isValid()) return;
+  slots.resetSlot(slot);
+  if (!reveal) return;
+  if (const ParameterInfo* dest = slots.fieldParameter(ModMatrixSlots::kDest, slot))
+    revealControlsBoundTo(viewMan, dest->ParamID);
+}
+
+void AM_View_ModClient::revealControlsBoundTo(AM_ViewMan* viewMan, std::int32_t parameterIndex) {
+  std::vector<AM_ViewControl*> stack;
+  if (AM_ViewControl* root = viewMan ? viewMan->getRoot() : nullptr) stack.push_back(root);
+  while (!stack.empty()) {
+    AM_ViewControl* c = stack.back();
+    stack.pop_back();
+    for (std::int32_t p = 0; p < c->getNumPorts(); ++p)
+      if (const ParameterInfo* info = c->getParamInfo(p); info && info->ParamID == parameterIndex) {
+        c->revealSelf();
+        break;
+      }
+    if (AM_ViewControl* next = c->nextControl()) stack.push_back(next);
+    if (AM_ViewControl* child = c->firstChildControl()) stack.push_back(child);
+  }
+}
+
 bool AM_View_ModClient::buildModulationMenu(AM_Menu::Menu& menu, const ParameterInfo* parameter) {
   if (!parameter || !mViewMan || !mViewMan->getViewInterface()) return false;
   AM_ViewMan* viewMan = mViewMan;
@@ -269,29 +332,8 @@ bool AM_View_ModClient::buildModulationMenu(AM_Menu::Menu& menu, const Parameter
                              a.matrix->moduleName() + ":" + std::to_string(a.slot + 1) + ")";
     const std::string matrixName = a.matrix->moduleName();
     const std::int32_t slot = a.slot;
-    const ParameterInfo* dest = a.matrix->fieldParameter(ModMatrixSlots::kDest, slot);
-    const std::int32_t destIndex = dest ? dest->ParamID : -1;
-    sub->addAction(text, [this, viewMan, matrixName, slot, destIndex] {
-      AM_View_Interface* iface = viewMan->getViewInterface();
-      if (!iface) return;
-      EditorParameters parameters(*iface);
-      ModMatrixSlots slots(&parameters, matrixName.c_str(), viewMan);
-      if (slots.isValid()) slots.resetSlot(slot);
-      if (!mRegistry || !mRegistry->showsMatrix() || destIndex < 0) return;
-      // The assigner shows its matrix: reveal the controls bound to the slot's destination.
-      std::vector<AM_ViewControl*> stack;
-      if (AM_ViewControl* root = viewMan->getRoot()) stack.push_back(root);
-      while (!stack.empty()) {
-        AM_ViewControl* c = stack.back();
-        stack.pop_back();
-        for (std::int32_t p = 0; p < c->getNumPorts(); ++p)
-          if (const ParameterInfo* info = c->getParamInfo(p); info && info->ParamID == destIndex) {
-            c->revealSelf();
-            break;
-          }
-        if (AM_ViewControl* next = c->nextControl()) stack.push_back(next);
-        if (AM_ViewControl* child = c->firstChildControl()) stack.push_back(child);
-      }
+    sub->addAction(text, [this, viewMan, matrixName, slot] {
+      resetMatrixSlot(viewMan, matrixName.c_str(), slot, mRegistry && mRegistry->showsMatrix());
     });
   }
   return sub->size() > 0;

@@ -42,6 +42,9 @@ class AM_View_ModClientRegistry {
   virtual std::int32_t modClientCount() const = 0;
   // Appends the client (the caller checks the count first).
   virtual void addModClient(AM_View_ModClient* client) = 0;
+  // A client beyond the table: it shows the depth, is not refreshed, but must hear when the
+  // assigner goes (forgetAssigner).
+  virtual void addShownModClient(AM_View_ModClient* /*client*/) {}
   // Takes the client out of the table (a client that goes, or stops showing).
   virtual void removeModClient(AM_View_ModClient* client) = 0;
   // Whether the assigner reveals the controls of its matrix destinations.
@@ -79,7 +82,8 @@ class AM_View_ModClient : public AM_ViewControl {
   // A drag while the spot is dragged: the depth follows (previous y - new y).
   void matrixDragTo(const AM_Point& point);
   void endMatrixDrag() { mSpotDragging = false; }
-  // Adds delta (x 0.01 when fine) to the shown depth with a "Change Mod Depth" undo record.
+  // Adds delta (x 0.01 when fine) to the shown depth with a "Change Mod Depth" undo record (one
+  // per spot drag); the sum is held in the depth parameter's range.
   void MC_adjustMatrixParameter(float delta);
   bool resetMatrixDepth(const AM_Point& point);
   bool wheelMatrixDepth(float delta, std::uint32_t modifiers);
@@ -89,6 +93,17 @@ class AM_View_ModClient : public AM_ViewControl {
   bool buildModulationMenu(AM_Menu::Menu& menu, const ParameterInfo* parameter);
   // Appends the four spot properties to out; answers 4.
   std::int32_t getMatrixSpotProperties(AM_View_Property* out);
+
+  // The assigner goes: stop showing its depth without calling back into it; redraw unless
+  // the whole tree goes.
+  void forgetAssigner(bool redraw);
+  // Resets the slot's fields of the matrix module to their defaults, one "Change Parameter"
+  // undo record each, as a user change; then, with reveal, shows the controls bound to the
+  // slot's "Dest" parameter.
+  static void resetMatrixSlot(AM_ViewMan* viewMan, const char* matrixName, std::int32_t slot,
+                              bool reveal);
+  // Every control of the tree with a port bound to the parameter reveals itself in its panes.
+  static void revealControlsBoundTo(AM_ViewMan* viewMan, std::int32_t parameterIndex);
 
   const ParameterInfo* shownDepth() const { return mDepth; }
   AM_Object* assigner() const { return mAssigner; }
@@ -109,7 +124,7 @@ class AM_View_ModClient : public AM_ViewControl {
  private:
   AM_Colour* assignerColour(const char* slot) const;
   AM_Colour* namedBeamColour();
-  void stopShowing();
+  void stopShowing(bool redraw = true);
   void setDepthValue(float value, const char* undoLabel);
 
   const ParameterInfo* mDepth = nullptr;
@@ -121,6 +136,8 @@ class AM_View_ModClient : public AM_ViewControl {
   float mSpotActive = 10.0f;
   float mLastDepth = 0.0f;
   bool mSpotDragging = false;
+  // A drag is one undo step: its first change records the depth before it.
+  bool mDragRecorded = false;
   // The depth drag: each step up adds to the depth (fine with shift, also for the wheel).
   AM_ValueDrag mSpotDrag;
   AM_View_Property mSpotProperties[kSpotPropertyCount];

@@ -741,6 +741,8 @@ class AM_ViewMan : public AM_Object,
   // length), as the platform's edit field does before it ends the entry.
   std::int32_t textEntryState() const { return mTextEntryState; }
   AM_ViewControl* textEntryOwner() const { return mTextEntryOwner; }
+  // The whole tree is being deleted: a control going must not touch the others' geometry.
+  bool isTreeDying() const { return mTreeDying; }
   bool setTextEntryText(const char* text);
   // The platform showed its one-line edit field (keys go to handleTextInputKey).
   void setTextEntryOpen() { mTextEntryState = 1; }

@@ -26,6 +26,7 @@
 #include "AM_Format.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
+#include "AM_PatchingControls.h"
 #include "AM_PreferenceDefaults.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
@@ -559,6 +560,7 @@ bool GuiDriver::setUpSupport(std::string& error) {
 bool GuiDriver::setUp(std::string& error) {
   registerEditorControlTypes();
   registerBrowserControlTypes();
+  registerPatchingControlTypes();
   mTrace = std::make_unique<GuiTrace>();
   if (!mOptions.traceFile.empty() && !mTrace->open(mOptions.traceFile)) {
     error = mOptions.traceFile + ": cannot be written";
