@@ -67,6 +67,20 @@ std::int32_t truncatedValue(AM_View_Interface& editor, const ParameterInfo* p) {
   return std::int32_t(v);
 }
 
+// Calls visit(row, d1, d2) for each matrix row, in module order, whose "Source" is the source
+// and that has a destination above 0 (d1, d2 its truncated "Dest1" and "Dest2"). The module
+// count is read again after each row.
+template <class Visit>
+void forEachRowOfSource(AM_View_Interface& editor, std::int32_t source, Visit&& visit) {
+  for (std::int32_t id = 0; id < editor.getNumModuleInfos(); ++id) {
+    MatrixRow row;
+    if (!readMatrixRow(editor, id, row)) continue;
+    const std::int32_t d1 = truncatedValue(editor, row.dest1);
+    const std::int32_t d2 = truncatedValue(editor, row.dest2);
+    if ((d1 > 0 || d2 > 0) && truncatedValue(editor, row.source) == source) visit(row, d1, d2);
+  }
+}
+
 void writeValue(AM_View_Interface& editor, const ParameterInfo* p, float value) {
   if (p) editor.view_setParameter(p->ParamID, &value);
 }
@@ -182,22 +196,17 @@ void AM_View_ModAssigner::announceAssignments() {
   mActive = true;
   AM_View_Interface* iface = editor();
   if (!iface) return;
-  const std::int32_t source = resolveSourceIndex();
-  for (std::int32_t id = 0; id < iface->getNumModuleInfos(); ++id) {
-    MatrixRow row;
-    if (!readMatrixRow(*iface, id, row)) continue;
-    const std::int32_t d1 = truncatedValue(*iface, row.dest1),
-                       d2 = truncatedValue(*iface, row.dest2);
-    if ((d1 <= 0 && d2 <= 0) || truncatedValue(*iface, row.source) != source) continue;
-    const std::pair<std::int32_t, const ParameterInfo*> slots[] = {{d1, row.depth1},
-                                                                   {d2, row.depth2}};
-    for (const auto& [dest, depth] : slots) {
-      if (dest <= 0 || !depth) continue;
-      debugPrintf("sending %s to %s", mModSource, parameterLongName(*depth).c_str());
-      send(AM_ViewMessage::kGroupControls, AM_View_ModClient::kShowModulationDepth, dest,
-           const_cast<ParameterInfo*>(depth));
-    }
-  }
+  forEachRowOfSource(
+      *iface, resolveSourceIndex(), [&](const MatrixRow& row, std::int32_t d1, std::int32_t d2) {
+        const std::pair<std::int32_t, const ParameterInfo*> slots[] = {{d1, row.depth1},
+                                                                       {d2, row.depth2}};
+        for (const auto& [dest, depth] : slots) {
+          if (dest <= 0 || !depth) continue;
+          debugPrintf("sending %s to %s", mModSource, parameterLongName(*depth).c_str());
+          send(AM_ViewMessage::kGroupControls, AM_View_ModClient::kShowModulationDepth, dest,
+               const_cast<ParameterInfo*>(depth));
+        }
+      });
 }
 
 const ParameterInfo* AM_View_ModAssigner::findMatrixSlot() {
@@ -244,17 +253,12 @@ const ParameterInfo* AM_View_ModAssigner::findMatrixSlot() {
 std::int32_t AM_View_ModAssigner::assignmentFingerprint() {
   AM_View_Interface* iface = editor();
   if (!iface) return 0;
-  const std::int32_t source = resolveSourceIndex();
   std::uint32_t print = 0;
-  for (std::int32_t id = 0; id < iface->getNumModuleInfos(); ++id) {
-    MatrixRow row;
-    if (!readMatrixRow(*iface, id, row)) continue;
-    const std::int32_t d1 = truncatedValue(*iface, row.dest1),
-                       d2 = truncatedValue(*iface, row.dest2);
-    if ((d1 <= 0 && d2 <= 0) || truncatedValue(*iface, row.source) != source) continue;
-    // Wrapping 32-bit arithmetic.
-    print = print * 2045010153u + std::uint32_t(d1) * 1012051u + std::uint32_t(d2);
-  }
+  forEachRowOfSource(
+      *iface, resolveSourceIndex(), [&print](const MatrixRow&, std::int32_t d1, std::int32_t d2) {
+        // Wrapping 32-bit arithmetic.
+        print = print * 2045010153u + std::uint32_t(d1) * 1012051u + std::uint32_t(d2);
+      });
   return std::int32_t(print);
 }
 
@@ -581,15 +585,10 @@ void AM_View_ModAssigner::readTextProperty(const char* name, std::int32_t /*id*/
 }
 
 void AM_View_ModAssigner::copyPropertiesTo(AM_ViewControl* other) {
+  // The look properties are copied with the control's look; the font and the source are not
+  // among them.
   auto* copy = dynamic_cast<AM_View_ModAssigner*>(other);
   if (!copy) return;
-  copy->setAlignment(alignment());
-  copy->setVAlignment(vAlignment());
-  copy->setFontSize(getFontSize());
-  copy->setVOffset(vOffset());
   copy->setFont(font());
-  copy->mShowMatrix = mShowMatrix;
-  copy->mMouseOverAlign = mMouseOverAlign;
-  std::memcpy(copy->mDisplayText, mDisplayText, sizeof mDisplayText);
   copy->setModSource(mModSource);
 }

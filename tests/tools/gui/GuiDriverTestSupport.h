@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,27 @@ inline void expectGoldenAtBothScales(const std::filesystem::path& folder,
     const std::string suffix = "-" + std::to_string(scale) + ".png";
     trx_test::expectGolden(folder / (picture + suffix), goldenFolder() / (golden + suffix),
                            scale == 1 ? c.tolerance1 : c.tolerance2);
+  }
+}
+
+// Runs the script over the fixture "<name>" in the palettes of both themes ("Dark", "Light"),
+// with the memory context (pixel-exact) and AGG (60 and 240 pixels may differ at scale 1 and 2),
+// and expects the pictures "<name>-1.png" and "<name>-2.png" the script writes to equal the
+// goldens "<name>-<context>-<theme>-1.png" and "-2.png" (lower case); each run's debug log is
+// handed to check.
+template <class CheckLog>
+void expectThemedGoldens(const std::filesystem::path& folder, const std::string& name,
+                         const std::string& size, const std::string& script, CheckLog&& check) {
+  for (const char* theme : {"Dark", "Light"}) {
+    for (const GoldenCase& c : {GoldenCase{"memory", 0, 0}, GoldenCase{"agg", 60, 240}}) {
+      SCOPED_TRACE(std::string(theme) + " " + c.context);
+      const auto result = runThemedFixture(folder, name, c.context, size, script, theme);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      check(trx_test::readFileText(folder / "log"));
+      std::string golden = name + "-" + c.context + "-" + theme;
+      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      expectGoldenAtBothScales(folder, name, golden, c);
+    }
   }
 }
 
