@@ -90,8 +90,8 @@ void AM_View_ModClient::receive(AM_Object* sender, std::int32_t code, std::int32
       stopShowing();
     }
   } else if (code == AM_ViewMessage::kControlRemoved && sender && sender == mAssigner) {
-    // The assigner goes: its table goes with it.
-    mRegistry = nullptr;
+    // The assigner is put aside (a deleted control kept for undo): leave its table while it
+    // still stands. One that is destroyed has already let go of its clients.
     stopShowing();
   }
   AM_ViewControl::receive(sender, code, argument, data);

@@ -197,6 +197,28 @@ TEST(ModAssigner, ADropOnASourceSelectorSetsItAndLeavesTheMatrix) {
   EXPECT_EQ(d.value(d.src), 1.0f);
 }
 
+TEST(ModAssigner, TheBeamIsDrawnFromTheHandleToThePointerOnlyWhileDragging) {
+  MatrixDesk d;
+  AM_Colour green(nullptr, "ModColour", 0x00FF00FFu);
+  d.assigner->setColour(&green, AM_View_ModAssigner::kModColour);
+  d.assigner->setColour(&green, AM_View_ModAssigner::kBeamHighlight);
+  // From the handle's middle (42, 16) to (142, 116): the beam passes (92, 66).
+  d.desk.viewMan->handleMouseDown({42, 16}, 0);
+  d.desk.viewMan->handleMouseDrag({142, 116});
+  EXPECT_EQ(d.assigner->dragTarget(), d.cutKnob);
+  const AM_Rect& beam = d.assigner->beamRect();
+  EXPECT_TRUE(beam.x <= 39 && beam.y <= 10 && beam.x + beam.width >= 158 &&
+              beam.y + beam.height >= 151)
+      << beam.x << " " << beam.y << " " << beam.width << " " << beam.height;
+  d.desk.viewMan->redrawAll();
+  EXPECT_EQ(knob_test::green(knob_test::pixel(d.desk.screen, 92, 66)), 255);
+  d.desk.viewMan->handleMouseUp({142, 116});
+  d.desk.viewMan->redrawAll();
+  EXPECT_NE(knob_test::green(knob_test::pixel(d.desk.screen, 92, 66)), 255);
+  d.assigner->setColour(nullptr, AM_View_ModAssigner::kModColour);
+  d.assigner->setColour(nullptr, AM_View_ModAssigner::kBeamHighlight);
+}
+
 TEST(ModAssigner, AnnouncingShowsDepthsAndADestChangedElsewhereIsAnnouncedWithinOneTick) {
   MatrixDesk d;
   d.set(d.mm1, {1, 0, 1, 0, 0.25f, 0});  // LFO1 -> Cut
@@ -377,6 +399,23 @@ TEST(ModAssigner, EitherSideMayGoFirst) {
     d.value(d.mm1.depth2) = 0.75f;
     d.assigner->timer();
     d.desk.viewMan->redrawAll();
+  }
+  // An assigner put aside (deleted in design mode, kept for undo) announces its disposal: the
+  // knobs leave it, then go before it.
+  {
+    MatrixDesk d;
+    d.set(d.mm1, {1, 0, 1, 2, 0.25f, 0.5f});
+    d.assigner->announceAssignments();
+    AM_ViewControl* a = d.assigner;
+    a->unlinkFromTree();
+    a->setDisposed(true, false);
+    a->receive(nullptr, AM_ViewMessage::kAnnounceDisposal, 0, nullptr);
+    EXPECT_TRUE(d.assigner->clients().empty());
+    EXPECT_EQ(d.cutKnob->shownDepth(), nullptr);
+    AM_ViewControl* k = d.cutKnob;
+    k->unlinkFromTree();
+    delete k;
+    delete a;
   }
 }
 
