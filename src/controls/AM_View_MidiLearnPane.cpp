@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_ViewMan.h"
@@ -14,6 +15,7 @@
 #include "AM_View_ModalMessageBox.h"
 #include "MidiAssignMap.h"
 
+namespace midi_learn_pane_cpp {
 namespace {
 
 constexpr std::int32_t kMidiAssignChanged = 191;
@@ -62,6 +64,9 @@ std::int32_t pixels(float units, float scale) {
 }
 
 }  // namespace
+}  // namespace midi_learn_pane_cpp
+
+using namespace midi_learn_pane_cpp;
 
 const AM_ControlTraits AM_View_MidiLearnPane::kTraits = midiLearnPaneTraits();
 
@@ -293,44 +298,83 @@ bool AM_View_MidiLearnPane::mouseWheel(float amount, std::uint32_t modifiers) {
 
 // --- drawing ----------------------------------------------------------------------------------
 
+std::vector<AM_Rect> AM_View_MidiLearnPane::passThroughRects() const {
+  std::vector<AM_Rect> out;
+  for (AM_ViewControl* candidate : mCandidates)
+    if (isThroughSelector(candidate)) {
+      const AM_Rect& r = *candidate->getBounds();
+      out.push_back(AM_Rect{r.x - mBounds.x, r.y - mBounds.y, r.width, r.height});
+    }
+  return out;
+}
+
 void AM_View_MidiLearnPane::prepareOverlay(AM_Context* context) {
   const float scale = context->getScale();
   const std::int32_t w = pixels(mBounds.width, scale), h = pixels(mBounds.height, scale);
+  AM_Colour* background = getColour(kBackground);
+  std::uint8_t colour[4] = {};
+  background->premultipliedBGRA8(colour);
   if (!mRemakeOverlay && mOverlay && w == mOverlayWidth && h == mOverlayHeight &&
       mClickThroughAlpha == mOverlayAlpha)
     return;
   mRemakeOverlay = false;
+  // A remake asked for after input that moved nothing the image shows would draw the same image:
+  // the rack's units and the selectors usually stay where they were.
+  std::vector<AM_Rect> masked =
+      mClickThroughAlpha < 1.0f ? passThroughRects() : std::vector<AM_Rect>{};
+  const bool same =
+      mOverlay && w == mOverlayWidth && h == mOverlayHeight &&
+      mClickThroughAlpha == mOverlayAlpha && std::memcmp(colour, mOverlayColour, 4) == 0 &&
+      std::equal(masked.begin(), masked.end(), mMaskedRects.begin(), mMaskedRects.end(),
+                 [](const AM_Rect& a, const AM_Rect& b) {
+                   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+                 });
+  if (same) return;
   mOverlayWidth = w;
   mOverlayHeight = h;
   mOverlayAlpha = mClickThroughAlpha;
-  delete mOverlay;
-  delete mMask;
-  mOverlay = mMask = nullptr;
+  std::memcpy(mOverlayColour, colour, 4);
+  mMaskedRects = std::move(masked);
   mOverlayMasked = false;
-  if (w <= 0 || h <= 0 || !mViewMan) return;
+  if (w <= 0 || h <= 0 || !mViewMan) {
+    delete mOverlay;
+    delete mMask;
+    mOverlay = mMask = nullptr;
+    return;
+  }
   ++mOverlayRemakes;
-  mOverlay = mViewMan->createOffscreenContext(w, h);
-  mMask = mViewMan->createOffscreenContext(w, h);
-  if (!mOverlay || !mMask) return;
+  // The two images are kept from one remake to the next: new buffers of this size cost more
+  // than the drawing into them.
+  for (AM_Context** c : {&mOverlay, &mMask}) {
+    if (!*c)
+      *c = mViewMan->createOffscreenContext(w, h);
+    else if ((*c)->width() != w || (*c)->height() != h)
+      (*c)->resize(w, h);
+  }
+  if (!mOverlay || !mMask || mOverlay->width() != w || mMask->width() != w) {
+    delete mOverlay;
+    delete mMask;
+    mOverlay = mMask = nullptr;
+    return;
+  }
   const AM_Rect whole{0.0f, 0.0f, mBounds.width, mBounds.height};
   for (AM_Context* c : {mOverlay, mMask}) {
     c->setScale(scale);
     c->setOrigin(0.0f, 0.0f);
     c->setClip(whole);
-    c->clear();
   }
-  mOverlay->setPaintColour(getColour(kBackground));
+  mOverlay->clear();
+  mOverlay->setPaintColour(background);
   mOverlay->fillRect(whole);
   if (mClickThroughAlpha >= 1.0f) return;
+  // The mask: white, grey (g, g, g) over the pass-through selectors, alpha from its brightness,
+  // smoothed; the overlay's bytes are scaled by the mask's alpha.
+  mMask->clear();
   mMask->setPaintRGBA(1.0f, 1.0f, 1.0f, 1.0f);
   mMask->fillRect(whole);
   const auto grey = float(std::int32_t(mClickThroughAlpha * 255.0f)) / 255.0f;
   mMask->setPaintRGBA(grey, grey, grey, 1.0f);
-  for (AM_ViewControl* candidate : mCandidates) {
-    if (!isThroughSelector(candidate)) continue;
-    const AM_Rect& r = *candidate->getBounds();
-    mMask->fillRect(AM_Rect{r.x - mBounds.x, r.y - mBounds.y, r.width, r.height});
-  }
+  for (const AM_Rect& r : mMaskedRects) mMask->fillRect(r);
   mMask->alphaFromBlue();
   mMask->smear(0.2f, 0.2f, 0.2f, 0.2f);
   mOverlay->maskWith(mMask, 1.0f, false);

@@ -89,6 +89,8 @@ class AM_View_MidiLearnPane : public AM_View_Pane, private AM_View_ClientWatcher
   void clientGone(const AM_ViewControl* control) override;
   // Makes the overlay image (and its mask below 1) when its size or alpha changed.
   void prepareOverlay(AM_Context* context);
+  // The pass-through selectors among the candidates, relative to the pane.
+  std::vector<AM_Rect> passThroughRects() const;
   void reloadAssigns(std::int32_t changeCount);
   void stopLearning();
   bool learnFrom(AM_ViewControl* control, const AM_Point& point);
@@ -109,6 +111,8 @@ class AM_View_MidiLearnPane : public AM_View_Pane, private AM_View_ClientWatcher
   std::int32_t mOverlayWidth = 0;
   std::int32_t mOverlayHeight = 0;
   float mOverlayAlpha = -1.0f;
+  std::uint8_t mOverlayColour[4] = {};
+  std::vector<AM_Rect> mMaskedRects;
   bool mRemakeOverlay = true;
   bool mOverlayMasked = false;
   std::int32_t mOverlayRemakes = 0;

@@ -355,5 +355,30 @@ TEST(MidiLearnPane, TheOverlayIsFainterOverPassThroughSelectorsBelowAlphaOne) {
   }
 }
 
+TEST(MidiLearnPane, TheMaskFollowsAMovedSelectorAndOnlyThen) {
+  RoutingDesk d(true);
+  d.bench.draw();
+  d.bench.draw();
+  const std::int32_t remakes = d.learn->overlayRemakes();
+  const std::uint32_t clear = d.bench.pixel(100, 8) & 0xff;
+  // The assigns changed but nothing moved: the same picture, not made again.
+  d.learn->receive(nullptr, 191, 0, nullptr);
+  for (int i = 0; i < AM_View_MidiLearnPane::kAssignChangedTicks; ++i) {
+    d.learn->timer();
+    d.bench.draw();
+  }
+  EXPECT_EQ(d.learn->overlayRemakes(), remakes);
+  // The selector moved down (as a rack scrolls): the faint part follows it.
+  AM_ViewControl* tabs = d.find("Tabs");
+  tabs->setBoundsDirect(AM_Rect{0, 200, 200, 16});
+  d.learn->receive(nullptr, 191, 0, nullptr);
+  d.learn->timer();
+  d.bench.draw();
+  EXPECT_EQ(d.learn->overlayRemakes(), remakes + 1);
+  EXPECT_NEAR(double(d.bench.pixel(100, 208) & 0xff), double(clear), 3.0);
+  // Where it was the overlay is whole again (the smoothing may take a step off near the top).
+  EXPECT_GE(d.bench.pixel(100, 8) & 0xff, 0xf8u);
+}
+
 }  // namespace
 }  // namespace midi_learn_pane_test_cpp
