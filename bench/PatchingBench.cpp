@@ -9,8 +9,6 @@
 //    worst step ("worst_ms"). Goal: under 1 ms.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "EditorBench.h"
 #include "MidiAssignMap.h"
 #include "QuietLog.h"
+#include "WorstStep.h"
 
 namespace {
 
@@ -153,11 +152,7 @@ void idleTick(benchmark::State& state) {
   Panel panel(float(state.range(0)), 600);
   double worst = 0.0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    panel.e->viewMan->onTimer();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    worst = std::max(worst, ms);
+    timeWorstStep(worst, [&] { panel.e->viewMan->onTimer(); });
   }
   state.counters["worst_ms"] = worst;
   state.SetLabel(state.range(0) == 1 ? "scale 1" : "scale 2");

@@ -372,7 +372,9 @@ void AM_View_MidiLearnPane::prepareOverlay(AM_Context* context) {
   mMask->clear();
   mMask->setPaintRGBA(1.0f, 1.0f, 1.0f, 1.0f);
   mMask->fillRect(whole);
-  const auto grey = float(std::int32_t(mClickThroughAlpha * 255.0f)) / 255.0f;
+  // A description may hold any finite number.
+  const float alpha = std::clamp(mClickThroughAlpha, 0.0f, 1.0f);
+  const auto grey = float(std::int32_t(alpha * 255.0f)) / 255.0f;
   mMask->setPaintRGBA(grey, grey, grey, 1.0f);
   for (const AM_Rect& r : mMaskedRects) mMask->fillRect(r);
   mMask->alphaFromBlue();

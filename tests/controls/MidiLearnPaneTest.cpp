@@ -24,6 +24,19 @@ using slider_test::Bench;
 
 namespace {
 
+// The description lines of a pane "Pages" with three layers and its selector "Tabs" (200 x 16
+// at the top), which lets learn clicks through when asked.
+std::string pagesAndTabs(bool through) {
+  return std::string(
+             "CONTROL type='Pane' name='Pages' bounds='0 20 200 100' parent='root'\n"
+             "PROPERTY control='Pages' name='layer' id='0' value='A'\n"
+             "PROPERTY control='Pages' name='layer' id='1' value='B'\n"
+             "PROPERTY control='Pages' name='layer' id='2' value='C'\n"
+             "CONTROL type='LayerSelector' name='Tabs' bounds='0 0 200 16' parent='root'\n"
+             "PROPERTY control='Tabs' name='clientpane' id='0' value='Pages'\n") +
+         (through ? "PROPERTY control='Tabs' name='throughMidiLearn' id='0' value='yes'\n" : "");
+}
+
 // A pane "Pages" with three layers and its selector "Tabs" (200 x 16 at the top), a knob below
 // them, and the learn pane "MidiLearnPane" over the whole editor, made from description lines.
 struct LearnDesk {
@@ -37,14 +50,7 @@ struct LearnDesk {
     cut = bench.add("Cut", k_float, 0, 100, 50);
     bench.start();
     const std::string text =
-        std::string(
-            "CONTROL type='Pane' name='Pages' bounds='0 20 200 100' parent='root'\n"
-            "PROPERTY control='Pages' name='layer' id='0' value='A'\n"
-            "PROPERTY control='Pages' name='layer' id='1' value='B'\n"
-            "PROPERTY control='Pages' name='layer' id='2' value='C'\n"
-            "CONTROL type='LayerSelector' name='Tabs' bounds='0 0 200 16' parent='root'\n"
-            "PROPERTY control='Tabs' name='clientpane' id='0' value='Pages'\n") +
-        (through ? "PROPERTY control='Tabs' name='throughMidiLearn' id='0' value='yes'\n" : "") +
+        pagesAndTabs(through) +
         "CONTROL type='Knob' name='K' bounds='250 20 48 48' parent='root'\n"
         "PARAMETER control='K' port='Knob Value' module='Mod' parameter='Cut'\n"
         "CONTROL type='MidiLearnPane' name='MidiLearnPane' bounds='0 0 400 300' parent='root'\n";
@@ -127,14 +133,7 @@ struct RoutingDesk {
     midiC = bench.provider.addParameter(core, "MidiC", "MIDI Learn Cmd", k_chunk, 0, 32, 0);
     bench.start();
     const std::string text =
-        std::string(
-            "CONTROL type='Pane' name='Pages' bounds='0 20 200 100' parent='root'\n"
-            "PROPERTY control='Pages' name='layer' id='0' value='A'\n"
-            "PROPERTY control='Pages' name='layer' id='1' value='B'\n"
-            "PROPERTY control='Pages' name='layer' id='2' value='C'\n"
-            "CONTROL type='LayerSelector' name='Tabs' bounds='0 0 200 16' parent='root'\n"
-            "PROPERTY control='Tabs' name='clientpane' id='0' value='Pages'\n") +
-        (through ? "PROPERTY control='Tabs' name='throughMidiLearn' id='0' value='yes'\n" : "") +
+        pagesAndTabs(through) +
         "CONTROL type='Knob' name='K' bounds='250 20 48 48' parent='root'\n"
         "PARAMETER control='K' port='Knob Value' module='Mod' parameter='Cut'\n"
         "CONTROL type='MultiXY' name='Pad' bounds='250 80 60 60' parent='root'\n"
@@ -352,6 +351,22 @@ TEST(MidiLearnPane, TheOverlayIsFainterOverPassThroughSelectorsBelowAlphaOne) {
     const std::int32_t remakes = d.learn->overlayRemakes();
     d.bench.draw();
     EXPECT_EQ(d.learn->overlayRemakes(), remakes);
+  }
+}
+
+TEST(MidiLearnPane, OutOfRangeAlphasOfADescriptionDrawAsTheirNearestEnd) {
+  const struct {
+    const char* alpha;
+    bool masked;
+  } cases[] = {{"-1e30", true}, {"-0.5", true}, {"1e30", false}, {"7", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    RoutingDesk d(true, c.alpha);
+    d.bench.draw();
+    d.bench.draw();
+    EXPECT_EQ(d.learn->overlayIsMasked(), c.masked);
+    // Away from the selector the overlay is whole either way.
+    EXPECT_EQ(d.bench.pixel(100, 250), d.bench.colourPixel("white"));
   }
 }
 
