@@ -6,8 +6,6 @@
 // the 25 ms period at worst.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +18,7 @@
 #include "AM_View_Rack.h"
 #include "EditorBench.h"
 #include "QuietLog.h"
+#include "WorstStep.h"
 
 namespace {
 
@@ -126,11 +125,7 @@ void controlsTick(benchmark::State& state) {
     state.PauseTiming();
     panel.engineStep();
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    panel.e->viewMan->onTimer();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    worst = std::max(worst, ms);
+    timeWorstStep(worst, [&] { panel.e->viewMan->onTimer(); });
   }
   state.counters["worst_ms"] = worst;
   state.SetLabel(scale == 1 ? "scale 1" : "scale 2");

@@ -238,6 +238,9 @@ class TestInterface : public AM_View_Interface {
     }
     const float number = value && !chunk ? *static_cast<float*>(value) : 0.0f;
     sent.emplace_back(index, number);
+    if (chunk && value && record->maxValue > 0.0f && record->maxValue < 65536.0f)
+      sentChunks.emplace_back(index, std::string(static_cast<const char*>(value),
+                                                 std::size_t(record->maxValue)));
     if (record && (record->flags & k_automatable) && !chunk)
       notifyHostInEdit(index, [&] {
         char text[64];
@@ -262,6 +265,8 @@ class TestInterface : public AM_View_Interface {
   std::function<const ProductMenu*(const char*, const char*)> productMenus;
   TestInterCom* interCom = nullptr;
   std::vector<std::pair<std::int32_t, float>> sent;
+  // The bytes of every chunk sent, as the parameter's size holds them.
+  std::vector<std::pair<std::int32_t, std::string>> sentChunks;
   std::vector<std::pair<std::int32_t, bool>> edits;
   std::vector<std::string> host;
   std::string state;

@@ -396,6 +396,12 @@ class GuiViewInterface final : public AM_View_Interface {
       const auto* text = static_cast<const char*>(value);
       mTrace->line(AM_STD::format("view_setParameter %d %s \"%s\"", index, name.c_str(),
                                   std::string(text, ::strnlen(text, std::size_t(size))).c_str()));
+    } else if (name == "PCore:MidiC" && truncToIntSafe(record->maxValue) >= 8) {
+      // A MIDI-learn command is traced as its parameter and command.
+      std::int32_t block[2] = {};
+      std::memcpy(block, value, sizeof block);
+      mTrace->line(AM_STD::format("view_setParameter %d %s %d %d", index, name.c_str(), block[0],
+                                  block[1]));
     } else if (valueKind(record->valueType) == k_chunk)
       mTrace->line(AM_STD::format("view_setParameter %d %s %d", index, name.c_str(),
                                   truncToIntSafe(record->maxValue)));

@@ -3,7 +3,8 @@
 // editor, in order, so that tests and benchmarks read it with a line split:
 //
 //   view_setParameter INDEX MODULE:SHORT VALUE   a value sent to the parameters (a chunk as its
-//                                                byte count)
+//                                                byte count; a MIDI-learn command to
+//                                                PCore:MidiC as PARAMETER COMMAND)
 //   edit begin|end INDEX                         a host edit gesture: an automatable parameter's
 //                                                values lie between its begin and end
 //   intercom ADDRESSEES SUBJECT BODY             a message of the editor to the engine

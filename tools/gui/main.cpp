@@ -51,7 +51,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                         listed under "Script commands" below
   --design              the design byte: setups load editable, the editor is in edit mode
   --trace FILE          one line per call that leaves the editor, in order:
-                          view_setParameter INDEX MODULE:SHORT VALUE   (a chunk: its size)
+                          view_setParameter INDEX MODULE:SHORT VALUE   (a chunk: its size; a
+                          MIDI-learn command to PCore:MidiC: PARAMETER COMMAND)
                           edit begin|end INDEX
                           intercom ADDRESSEES SUBJECT BODY
                           list NAME CALL
