@@ -334,6 +334,18 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   PresetList queryPresetListBound(const std::string& sql, const std::vector<std::string>& values,
                                   const PresetOrder& order);
   std::int32_t queryIntBound(const std::string& sql, const std::vector<std::string>& values);
+  // The presets within the folder (the whole library without one) whose tags pass the test
+  // (given them in ascending order), each once, with its lowest mark (a tag below
+  // kFirstMetaTagID; -1 for none), unsorted. One pass over the presets and the tag index side
+  // by side, without a look-up per preset: for sets that hold a large share of the library,
+  // which the look-ups of a join make slow.
+  using TagSetTest = std::function<bool(const std::vector<std::int64_t>& tags)>;
+  PresetList listPresetsByTags(const TagSetTest& passes,
+                               const std::optional<std::filesystem::path>& folder);
+  // Whether the folder (no folder: the whole library) and the presets with the tag (when
+  // given) each hold at least 1/fraction of the library's presets. Index-only counts.
+  bool holdsShareOfLibrary(const std::optional<std::filesystem::path>& folder,
+                           std::optional<std::int64_t> tagID, int fraction);
   // A search's count and list in this library (AM_SearchQuery.h); a statement SQLite refuses,
   // and a search text that is refused (too long, nested too deep), is logged and finds nothing.
   std::int32_t countSearch(const SearchQuery& query, std::optional<std::int64_t> folderTag,

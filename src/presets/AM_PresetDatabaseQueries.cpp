@@ -29,6 +29,33 @@ struct HolderUse {
   AM_Sqlite::Statement& operator*() { return *holder.statement; }
 };
 
+// The locations of a list's records: a list holds many presets per folder, so each folder's
+// paths are converted once and shared by its records. Rows mostly come folder by folder, so the
+// last folder is looked at first.
+class FolderLocations {
+ public:
+  explicit FolderLocations(const Database::Impl& library) : mLibrary(library) {}
+  std::shared_ptr<const PresetListItem::Location> of(std::string_view folder) {
+    if (mLast && folder == mLastFolder) return mLast;
+    mLastFolder.assign(folder);
+    auto [at, added] = mFolders.try_emplace(mLastFolder);
+    if (added) {
+      fs::path source = widePath(mLastFolder);
+      fs::path directory = mLibrary.toFileSystemPath(source);
+      at->second = std::make_shared<const PresetListItem::Location>(
+          PresetListItem::Location{std::move(source), std::move(directory)});
+    }
+    mLast = at->second;
+    return mLast;
+  }
+
+ private:
+  const Database::Impl& mLibrary;
+  std::unordered_map<std::string, std::shared_ptr<const PresetListItem::Location>> mFolders;
+  std::string mLastFolder;
+  std::shared_ptr<const PresetListItem::Location> mLast;
+};
+
 void bindTexts(AM_Sqlite::Statement& statement, const std::vector<std::string>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) statement.bindText(int(i) + 1, values[i]);
 }
@@ -214,36 +241,82 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
   AM_Sqlite::Statement query(mConnection, sql.c_str());
   bindTexts(query, values);
   PresetList list;
-  // A list holds many presets per folder: each folder's paths are converted once and shared by
-  // its records. The rows mostly come folder by folder, so the last folder is looked at first.
-  std::unordered_map<std::string, std::shared_ptr<const PresetListItem::Location>> folders;
-  std::string lastFolder;
-  std::shared_ptr<const PresetListItem::Location> lastLocation;
-  while (query.next()) {
-    auto data = std::make_unique<PresetListItem::Data>();
-    data->id = query.getInt64(0);
-    data->name = query.getString(1);
-    const std::string_view folder = query.getText(2);
-    if (!lastLocation || folder != lastFolder) {
-      lastFolder.assign(folder);
-      auto [at, added] = folders.try_emplace(lastFolder);
-      if (added) {
-        fs::path source = widePath(lastFolder);
-        fs::path directory = toFileSystemPath(source);
-        at->second = std::make_shared<const PresetListItem::Location>(
-            PresetListItem::Location{std::move(source), std::move(directory)});
-      }
-      lastLocation = at->second;
+  FolderLocations locations(*this);
+  {
+    const AM_Sqlite::ConnectionHold hold(mConnection);
+    while (query.next()) {
+      auto data = std::make_unique<PresetListItem::Data>();
+      data->id = query.getInt64(0);
+      data->name = query.getString(1);
+      data->location = locations.of(query.getText(2));
+      data->extension = extensionOfFormat(int(query.getInt64(3)));
+      data->mark = query.isNull(4) ? -1 : int(query.getInt64(4));
+      list.push_back(std::move(data));
     }
-    data->location = lastLocation;
-    data->extension = extensionOfFormat(int(query.getInt64(3)));
-    data->mark = query.isNull(4) ? -1 : int(query.getInt64(4));
-    list.push_back(std::move(data));
   }
   if (order)
     std::sort(list.begin(), list.end(),
               [&order](const auto& first, const auto& second) { return order(*first, *second); });
   return list;
+}
+
+PresetList Database::Impl::listPresetsByTags(const TagSetTest& passes,
+                                             const std::optional<fs::path>& folder) {
+  // Ordered by presetID and then the tag (a text sorts after every integer), each preset's tags
+  // come in ascending order just before its own row, so it is judged before its texts are
+  // read. Both sides already lie in that order (the tag index idpt, the table by its row ID):
+  // SQLite merges them without a sort. The folder test reads each row rather than the path
+  // index, whose order would have to be sorted again.
+  std::string sql =
+      "SELECT presetID, tagID, NULL, NULL, NULL FROM main.tagMap UNION ALL SELECT presetID, '', "
+      "name, path, format FROM main.presets NOT INDEXED";
+  std::vector<std::string> values;
+  if (folder) sql += " WHERE " + boundFolderFilter(*folder, "path", values);
+  sql += " ORDER BY 1, 2;";
+  AM_Sqlite::Statement query(mConnection, sql.c_str());
+  bindTexts(query, values);
+  PresetList list;
+  FolderLocations locations(*this);
+  std::vector<std::int64_t> tags;
+  std::int64_t tagsOf = 0;
+  const AM_Sqlite::ConnectionHold hold(mConnection);
+  while (query.next()) {
+    const std::int64_t id = query.getInt64(0);
+    if (id != tagsOf) {
+      tags.clear();
+      tagsOf = id;
+    }
+    if (sqlite3_column_type(query.get(), 1) == SQLITE_INTEGER) {
+      tags.push_back(query.getInt64(1));
+      continue;
+    }
+    if (!passes(tags)) continue;
+    auto data = std::make_unique<PresetListItem::Data>();
+    data->id = id;
+    data->name = query.getString(2);
+    data->location = locations.of(query.getText(3));
+    data->extension = extensionOfFormat(int(query.getInt64(4)));
+    if (!tags.empty() && tags.front() < kFirstMetaTagID) data->mark = int(tags.front());
+    list.push_back(std::move(data));
+  }
+  return list;
+}
+
+bool Database::Impl::holdsShareOfLibrary(const std::optional<fs::path>& folder,
+                                         std::optional<std::int64_t> tagID, int fraction) {
+  // Index-only counts, each stopped once it passes the share.
+  const std::int32_t share = queryIntBound("SELECT COUNT(*) FROM main.presets;", {}) / fraction;
+  const auto reaches = [&](const std::string& rows, const std::vector<std::string>& values) {
+    return queryIntBound("SELECT COUNT(*) FROM (" + rows + " LIMIT " + std::to_string(share) +
+                             ");",
+                         values) >= share;
+  };
+  if (tagID && !reaches("SELECT 1 FROM main.tagMap WHERE tagID=" + std::to_string(*tagID), {}))
+    return false;
+  if (!folder) return true;
+  std::vector<std::string> values;
+  const std::string condition = boundFolderFilter(*folder, "path", values);
+  return reaches("SELECT 1 FROM main.presets WHERE " + condition, values);
 }
 
 std::int32_t Database::Impl::queryIntBound(const std::string& sql,

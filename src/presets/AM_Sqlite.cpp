@@ -292,6 +292,13 @@ ExclusiveUse::ExclusiveUse(const Database& database, std::uint64_t budgetNanosec
 
 ExclusiveUse::~ExclusiveUse() { sqlite3_mutex_leave(mMutex); }
 
+ConnectionHold::ConnectionHold(const Database& database)
+    : mMutex(sqlite3_db_mutex(database.get())) {
+  sqlite3_mutex_enter(mMutex);
+}
+
+ConnectionHold::~ConnectionHold() { sqlite3_mutex_leave(mMutex); }
+
 void execAlone(const Database& database, const char* sql, std::uint64_t budgetNanoseconds) {
   const ExclusiveUse use(database, budgetNanoseconds);
   exec(database, sql);

@@ -224,6 +224,23 @@ class ExclusiveUse {
   sqlite3_mutex* mMutex = nullptr;
 };
 
+// Keeps the connection's mutex for a scope, for a reader of many rows: in serialized mode every
+// step and every column read locks it, and taken again by the thread that holds it the (recursive)
+// mutex costs a counter instead of an atomic operation. Other threads' calls on the connection
+// wait until the scope ends, as they would for the running statement anyway (ExclusiveUse waits
+// for it): hold it only around a statement's own steps and reads, never while waiting for
+// anything else.
+class ConnectionHold {
+ public:
+  explicit ConnectionHold(const Database& database);
+  ~ConnectionHold();
+  ConnectionHold(const ConnectionHold&) = delete;
+  ConnectionHold& operator=(const ConnectionHold&) = delete;
+
+ private:
+  sqlite3_mutex* mMutex = nullptr;
+};
+
 // Runs SQL without results in an ExclusiveUse of the connection, so that it commits at once.
 // Throws the SQLite error, or exceptions::busy when the budget ran out.
 void execAlone(const Database& database, const char* sql, std::uint64_t budgetNanoseconds);

@@ -132,6 +132,15 @@ TEST_F(TagFoldersTest, TheDuplicateCountStatementIsTheOneTheShellAnswers) {
   for (const std::optional<fs::path>& directory : {std::optional<fs::path>(), std::optional(local)})
     EXPECT_EQ(mainShell(makeDuplicateNamesCountQuery(directory)),
               std::to_string(doubles->presetCount({false, directory})) + "\n");
+  // A folder holding a large share of the library is counted by a scan of the names: the same
+  // number, also where no name repeats within the folder or where it holds nothing.
+  for (const char* directory : {"\\", "\\Local", "\\Local\\Bass", "\\User", "\\None"}) {
+    SCOPED_TRACE(directory);
+    const fs::path folder = widePath(directory);
+    EXPECT_EQ(mainShell(makeDuplicateNamesCountScanQuery(folder)),
+              mainShell(makeDuplicateNamesCountQuery(folder)));
+  }
+  EXPECT_EQ(mainShell(makeDuplicateNamesCountScanQuery(local)), "2\n");
   EXPECT_EQ(
       mainShell("SELECT COUNT(*) FROM presets p WHERE " + std::string(kUntaggedCondition) + ";"),
       "3\n");
@@ -151,6 +160,89 @@ TEST_F(TagFoldersTest, ListsJoinTheMarkOfAPresetFromAnIndex) {
     const std::string plan = mainShell("EXPLAIN QUERY PLAN " + sql);
     EXPECT_NE(plan.find("COVERING INDEX idpt (presetID=? AND tagID"), std::string::npos) << plan;
   }
+}
+
+// A tag folder or "[no Tags]" holding a large share of the library reads presets and tags in one
+// pass instead of running its statement: both must give the same records, marks included.
+TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
+  const struct {
+    const char* name;
+    const char* folder;
+    std::vector<std::int64_t> tags;
+  } more[] = {
+      {"Two Marks", "\\User", {5, 3, kWarm}},  // the lowest mark is shown
+      {"Junk Fav", "\\Local\\Bass", {4, 0, kSub}},
+      {"Junk Only", "\\User", {0}},
+      {"Star", "\\Local\\A*", {kSub}},
+      {"Quote", "\\Local\\O'Neil", {kCold, 7}},
+      {"Bracket", "\\Local\\[x]", {kMono, kSub}},
+  };
+  for (const auto& row : more) {
+    const std::int64_t id = insertRow(row.name, row.folder);
+    for (const std::int64_t tag : row.tags)
+      outsideExec("INSERT INTO tagMap(presetID, tagID) VALUES (" + std::to_string(id) + ", " +
+                  std::to_string(tag) + ");");
+  }
+  // Tag rows of a preset that is gone list nothing.
+  outsideExec("INSERT INTO tagMap(presetID, tagID) VALUES (999, 2), (999, " +
+              std::to_string(kSub) + ");");
+  const auto marked = [](const std::vector<PresetListItem>& items) {
+    Texts texts;
+    for (const PresetListItem& item : items)
+      texts.push_back(item.data()->name + " " + AM_Presets::narrowPath(item.data()->sourcePath()) +
+                      " " + std::to_string(item.data()->mark));
+    return texts;
+  };
+  const auto records = [&marked](const std::vector<PresetListItem>& items) {
+    Texts texts = marked(items);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      texts[i] = std::to_string(items[i].data()->id) + " " + texts[i];
+    return texts;
+  };
+  const auto statementList = [&](const std::string& sql) {
+    AM_Presets::PresetList list = library().queryPresetList(sql, nullptr);
+    orderPresetRecords(list);
+    return records(makePresetListItems(std::move(list), nullptr, {}));
+  };
+  for (const char* directory : {"", "\\Local", "\\Local\\Bass", "\\Local\\A*", "\\Local\\O'Neil",
+                                "\\Local\\[x]", "\\"}) {
+    for (const bool showJunk : {false, true}) {
+      const std::optional<fs::path> filter =
+          *directory ? std::optional(widePath(directory)) : std::nullopt;
+      SCOPED_TRACE(std::string(directory) + (showJunk ? ", junk shown" : ", junk hidden"));
+      const PresetFolderQuery query{showJunk, filter};
+      EXPECT_EQ(records(sub->presets(query)),
+                statementList(makePresetListQuery(kSub, showJunk, filter)));
+      EXPECT_EQ(records(untagged->presets(query)),
+                statementList(makeFilteredPresetListQuery(kUntaggedCondition, showJunk, filter)));
+    }
+  }
+  // The one pass does run here: "[no Tags]" and the tag Sub each hold a fifth of the library.
+  EXPECT_TRUE(library().holdsShareOfLibrary(std::nullopt, kSub, 5));
+  EXPECT_EQ(marked(untagged->presets({true, std::nullopt})),
+            (Texts{"Junk Only \\User 0", "Keys \\User -1", "Pad \\Local\\Bass 2 -1",
+                   "pad \\User 3", "Quote \\Local\\O'Neil 7", "Two Marks \\User 3"}));
+}
+
+TEST_F(TagFoldersTest, TheShareOfTheLibraryIsCountedPerFolderAndTag) {
+  // Six presets: a share of 1/3 is two presets; Bass holds two, "Bass 2" one, User three.
+  const struct {
+    const char* what;
+    std::optional<fs::path> folder;
+    std::optional<std::int64_t> tag;
+    bool holds;
+  } cases[] = {
+      {"the library", std::nullopt, std::nullopt, true},
+      {"a folder of two", widePath("\\Local\\Bass"), std::nullopt, true},
+      {"a folder of one", widePath("\\Local\\Bass 2"), std::nullopt, false},
+      {"a folder of none", widePath("\\Nowhere"), std::nullopt, false},
+      {"a tag of two", std::nullopt, kSub, true},
+      {"a tag of one", std::nullopt, kMono, false},
+      {"a tag of two in a folder of one", widePath("\\Local\\Bass 2"), kSub, false},
+      {"the root", widePath("\\"), kSub, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(library().holdsShareOfLibrary(c.folder, c.tag, 3), c.holds) << c.what;
 }
 
 TEST_F(TagFoldersTest, ALibraryThatIsNotUsableGivesNothing) {
