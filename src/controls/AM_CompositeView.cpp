@@ -43,15 +43,6 @@ constexpr std::int32_t kCompositeEditCopied = 5;
 float sCompositeClipboard[AM_Graphic::kAdjustmentCount] = {};
 bool sCompositeClipboardFilled = false;
 
-// Whether the graphic is in the tree (its lists and sub-graphics) that starts at first.
-bool compositeGraphicListed(const AM_Graphic* first, const AM_Graphic* graphic) {
-  for (const AM_Graphic* g = first; g; g = g->nextGraphic()) {
-    if (g == graphic) return true;
-    if (compositeGraphicListed(g->firstSubGraphic(), graphic)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 const std::array<AM_CompositeView::AdjustmentRange, 6> AM_CompositeView::kAdjustmentRanges{{
@@ -88,7 +79,8 @@ void AM_CompositeView::clearCopiedAdjustments() {
 
 AM_Graphic* AM_CompositeView::currentGraphic() const {
   if (!mCurrent || !mViewMan) return nullptr;
-  return compositeGraphicListed(mViewMan->getGraphics(), mCurrent) ? mCurrent : nullptr;
+  AM_Graphic* first = mViewMan->getGraphics();
+  return first && first->listsGraphic(mCurrent) ? mCurrent : nullptr;
 }
 
 void AM_CompositeView::setCurrentGraphic(AM_Graphic* graphic) {
@@ -255,7 +247,8 @@ bool AM_CompositeView::performEditMenuCommand(const AM_Point& point, std::int32_
   if (command.kind == AM_MenuCommand::kSetGraphic) {
     auto* graphic = item->dataPointer<AM_Graphic>();
     // The menu's graphic may have gone with a skin switch while the menu was open.
-    if (!compositeGraphicListed(mViewMan->getGraphics(), graphic)) return true;
+    AM_Graphic* first = mViewMan->getGraphics();
+    if (!first || !first->listsGraphic(graphic)) return true;
     AM_STD::debugPrintf("setting EditGraphic: %s", graphic->getName());
     setCurrentGraphic(graphic);
     return true;

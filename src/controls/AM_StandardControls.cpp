@@ -34,6 +34,7 @@
 #include "AM_View_RangeSlider.h"
 #include "AM_View_Rec_Knob.h"
 #include "AM_View_Shadow.h"
+#include "AM_View_ShapeView.h"
 #include "AM_View_Slider.h"
 #include "AM_View_SnapshotDial.h"
 #include "AM_View_StandardFilter.h"
@@ -66,7 +67,7 @@ std::span<const AM_ControlRegistration> standardControlRows() {
       controlRow<AM_ViewLight>(),                controlRow<AM_View_TreeGraph>(),
       controlRow<AM_CompositeView>(),        controlRow<AM_View_StandardFilter>(),
       controlRow<AM_View_BumpFilter>(),      controlRow<AM_View_Shadow>(),
-      controlRow<AM_View_PNoise>(),
+      controlRow<AM_View_PNoise>(),         controlRow<AM_View_ShapeView>(),
   };
   return rows;
 }
