@@ -46,6 +46,12 @@ constexpr char kShapeColourSlotNames[12][32] = {"colour 1", "colour 2",  "colour
 constexpr std::uint32_t kShapeGridRGBA = 0xffffff40u;
 constexpr std::uint32_t kShapeTextRGBA = 0xffffffc0u;
 
+// The offscreen picture's side in pixels; 0 for a side no context can have (hostile bounds).
+std::int32_t shapeViewPixels(float units, float scale) {
+  const float v = units * scale;
+  return v >= 1.0f && v <= float(AM_Context::kMaxSide) ? std::int32_t(v) : 0;
+}
+
 }  // namespace
 
 const AM_ControlTraits AM_View_ShapeView::kTraits{.typeName = "ShapeEditView",
@@ -83,10 +89,12 @@ void AM_View_ShapeView::boundsChanged() {
   layOut();
   if (!mViewMan) return;
   const float scale = mViewMan->getScale();
-  const auto w = std::int32_t(mBounds.width * scale), h = std::int32_t(mBounds.height * scale);
+  const std::int32_t w = shapeViewPixels(mBounds.width, scale);
+  const std::int32_t h = shapeViewPixels(mBounds.height, scale);
+  if (w == 0 || h == 0 || !AM_Context::acceptsSize(w, h)) return;
   if (mOffscreen)
     mOffscreen->resize(w, h);
-  else if (w > 0 && h > 0)
+  else
     mOffscreen = mViewMan->createOffscreenContext(w, h);
 }
 
@@ -315,9 +323,11 @@ void AM_View_ShapeView::draw(AM_Context* context) {
   if (!mPreferNative) {
     if (!mOffscreen) boundsChanged();
     c = mOffscreen;
+    const std::int32_t w = shapeViewPixels(mBounds.width, scale);
+    const std::int32_t h = shapeViewPixels(mBounds.height, scale);
+    if (w == 0 || h == 0) c = nullptr;
     if (c) {
-      const auto w = std::int32_t(mBounds.width * scale), h = std::int32_t(mBounds.height * scale);
-      if (c->width() != w || c->height() != h) c->resize(w, h);
+      if (c->width() != w || c->height() != h) boundsChanged();
       c->setScale(scale);
       c->setOrigin(-mBounds.x, -mBounds.y);
       c->setClip(mBounds);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,9 @@
 #include "AM_View_Pane.h"
 #include "AM_View_Shadow.h"
 #include "AM_View_StandardFilter.h"
+#include "AM_RootView.h"
 #include "EditorBench.h"
+#include "TestPaths.h"
 
 namespace image_filter_controls_test_cpp {
 namespace {
@@ -307,6 +311,46 @@ TEST(ImageFilterControls, TheEffectNameTablesEndWithAnEmptyEntry) {
   EXPECT_STREQ(effectParameterNames[kEffectParameterCount], "");
   EXPECT_STREQ(geometryValueNames[kGeometryValueCount - 1], "height");
   EXPECT_STREQ(geometryValueNames[kGeometryValueCount], "");
+}
+
+}  // namespace
+}  // namespace image_filter_controls_test_cpp
+
+namespace image_filter_controls_test_cpp {
+namespace {
+
+// The corpus's hostile filter lines (with a composite view and shape labs, one too small for its
+// strip) read, drawn in both modes, written and read again.
+TEST(ImageFilterControls, HostileCorpusLinesAreReadDrawnAndWrittenBack) {
+  std::ifstream in(std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) +
+                       "/image_filters_hostile.txt",
+                   std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str().substr(1);  // the first byte picks editable
+  std::string written;
+  {
+    trx_test::EditorBench<> e({.width = 400,
+                               .height = 300,
+                               .product = "FilterCorpus",
+                               .registerTypes = &registerStandardControlTypes});
+    e.editRoot->setEditable(false);
+    e.parse(text, true);
+    e.editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    e.viewMan->redrawAll();
+    e.editRoot->setEditable(true);
+    e.viewMan->redrawAll();
+    if (AM_ViewControl* first = e.rootView()->firstChildControl()) first->writeSetupTree(&written);
+  }
+  EXPECT_NE(written.find("type='Shadow'"), std::string::npos);
+  trx_test::EditorBench<> again({.width = 400,
+                                 .height = 300,
+                                 .product = "FilterCorpus",
+                                 .registerTypes = &registerStandardControlTypes});
+  again.parse(written, true);
+  again.editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+  again.viewMan->redrawAll();
 }
 
 }  // namespace
