@@ -11,7 +11,6 @@
 #include "AM_PngGraphic.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
-#include "AM_View_ITextControl.h"
 #include "AM_View_Slider.h"
 
 namespace {
@@ -128,13 +127,9 @@ void AM_CompositeView::updateLinkedControls() {
 }
 
 void AM_CompositeView::showGraphicName() {
-  AM_ViewControl* child = firstChildControl();
-  if (!child || !child->getTypeName() || std::strcmp(child->getTypeName(), "Label") != 0) return;
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    AM_Graphic* graphic = currentGraphic();
-    text->setControlText(graphic ? graphic->getName() : "");
-    child->invalidate();
-  }
+  AM_Graphic* graphic = currentGraphic();
+  setCaptionText(graphic ? graphic->getName() : "");
+  if (AM_ViewControl* child = firstChildControl()) child->invalidate();
 }
 
 void AM_CompositeView::adjustmentsChanged(AM_Graphic* graphic) {

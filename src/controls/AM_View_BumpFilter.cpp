@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "AM_Context.h"
-#include "AM_DebugLog.h"
 #include "AM_ViewMessages.h"
 
 namespace {
@@ -32,6 +31,16 @@ std::int32_t bumpAmount(double d, float strength) {
   return k > 0.0 ? std::int32_t(k * 255.0) : 0;  // NaN strengths add nothing
 }
 
+// Blends the amount a of white (lit) or black (shaded) into one premultiplied pixel.
+void embossPixel(std::uint8_t* px, std::int32_t a, bool lit) {
+  const std::int32_t keep = 255 - a;
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t c = (keep * px[k] + 127) >> 8;
+    px[k] = std::uint8_t(lit ? a + c : c);
+  }
+  px[3] = std::uint8_t(a + ((keep * px[3] + 127) >> 8));
+}
+
 }  // namespace
 
 const AM_ControlTraits AM_View_BumpFilter::kTraits{.typeName = "BumpFilter",
@@ -52,14 +61,8 @@ AM_View_Property* AM_View_BumpFilter::propertyAt(std::int32_t index) {
 }
 
 void AM_View_BumpFilter::applyFilter(AM_Context* drawn) {
-  AM_Context* t = targetFor(drawn, false);
-  if (!t || !t->buffer()) {
-    AM_STD::debugPrintf("Bump on NULL");
-    return;
-  }
-  AM_STD::debugPrintf("start bump");
-  applyBump(t);
-  AM_STD::debugPrintf("finish bump");
+  runOnTarget(targetFor(drawn, false), "Bump on NULL", "start bump", "finish bump",
+              [this](AM_Context* t) { applyBump(t); });
 }
 
 void AM_View_BumpFilter::applyBump(AM_Context* target) {
@@ -68,8 +71,21 @@ void AM_View_BumpFilter::applyBump(AM_Context* target) {
   const std::size_t stride = std::size_t(target->stride()) * 4;
   std::uint8_t* pixels = target->buffer();
   const double l = 1.0 / std::sqrt(2.0);
+  // Where all nine heights are equal every triangle faces straight up: d = 0.
+  const std::int32_t flatAmount = bumpAmount(0.0, mHighLight);
   for (std::int32_t y = 0; y < h; ++y) {
     for (std::int32_t x = 0; x < w; ++x) {
+      std::uint8_t* px = pixels + std::size_t(y) * stride + std::size_t(x) * 4;
+      if (x > 0 && y > 0 && x + 1 < w && y + 1 < h) {
+        const std::uint8_t* up = px - stride;
+        const std::uint8_t* down = px + stride;
+        const std::uint8_t z = px[3];
+        if (up[-1] == z && up[3] == z && up[7] == z && px[-1] == z && px[7] == z &&
+            down[-1] == z && down[3] == z && down[7] == z) {
+          embossPixel(px, flatAmount, true);
+          continue;
+        }
+      }
       BumpVec p[9];
       for (int i = 0; i < 9; ++i) {
         const int dx = i % 3 - 1, dy = i / 3 - 1;
@@ -90,15 +106,8 @@ void AM_View_BumpFilter::applyBump(AM_Context* target) {
       }
       n = bumpNormalised(n);
       const double d = -l * n.x - l * n.y;
-      std::uint8_t* px = pixels + std::size_t(y) * stride + std::size_t(x) * 4;
       const bool lit = d >= 0.0;
-      const std::int32_t a = lit ? bumpAmount(d, mHighLight) : bumpAmount(-d, mShade);
-      const std::int32_t keep = 255 - a;
-      for (int k = 0; k < 3; ++k) {
-        const std::int32_t c = (keep * px[k] + 127) >> 8;
-        px[k] = std::uint8_t(lit ? a + c : c);
-      }
-      px[3] = std::uint8_t(a + ((keep * px[3] + 127) >> 8));
+      embossPixel(px, lit ? bumpAmount(d, mHighLight) : bumpAmount(-d, mShade), lit);
     }
   }
 }

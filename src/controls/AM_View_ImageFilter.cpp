@@ -4,6 +4,7 @@
 
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
+#include "AM_DebugLog.h"
 
 AM_View_ImageFilter::AM_View_ImageFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {}
@@ -12,6 +13,10 @@ const AM_Rect& AM_View_ImageFilter::getDrawBounds() const {
   const AM_ViewControl* parent = parentControl();
   return parent ? parent->bounds() : mBounds;
 }
+
+bool AM_View_ImageFilter::hasPixels(const AM_Context* target) { return target->buffer() != nullptr; }
+
+void AM_View_ImageFilter::logFilterLine(const char* line) { AM_STD::debugPrintf("%s", line); }
 
 bool AM_View_ImageFilter::filtersNow() const {
   return isVisible(true) && !(getFlags() & kFlagEditable);

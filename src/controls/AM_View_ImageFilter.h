@@ -33,6 +33,21 @@ class AM_View_ImageFilter : public AM_ViewControl {
   // The context the effect works on: the drawn-into context when it holds the parent's whole
   // picture (withDrawnContext), else the parent's offscreen context; null when none.
   AM_Context* targetFor(AM_Context* drawn, bool withDrawnContext);
+  // Runs effect on the target when it has pixels, between the start and finish log lines; logs
+  // the missing-target line otherwise.
+  template <class Effect>
+  void runOnTarget(AM_Context* target, const char* missing, const char* start, const char* finish,
+                   Effect effect) {
+    if (!target || !hasPixels(target)) {
+      logFilterLine(missing);
+      return;
+    }
+    logFilterLine(start);
+    effect(target);
+    logFilterLine(finish);
+  }
+  static bool hasPixels(const AM_Context* target);
+  static void logFilterLine(const char* line);
   // The rectangle whose meeting with the dirty one lets the effect run.
   virtual const AM_Rect& filterBounds() const { return getDrawBounds(); }
   // Changes the pixels of the drawn-into context (the class picks its target).

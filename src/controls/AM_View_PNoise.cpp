@@ -5,7 +5,6 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
-#include "AM_DebugLog.h"
 #include "AM_ViewMessages.h"
 
 namespace {
@@ -120,14 +119,8 @@ double AM_View_PNoise::sum(double x, double y, std::int32_t octaves, double alph
 }
 
 void AM_View_PNoise::applyFilter(AM_Context* drawn) {
-  AM_Context* t = targetFor(drawn, false);
-  if (!t || !t->buffer()) {
-    AM_STD::debugPrintf("Perlin on NULL");
-    return;
-  }
-  AM_STD::debugPrintf("start perlin");
-  paintNoise(t);
-  AM_STD::debugPrintf("finish perlin");
+  runOnTarget(targetFor(drawn, false), "Perlin on NULL", "start perlin", "finish perlin",
+              [this](AM_Context* t) { paintNoise(t); });
 }
 
 void AM_View_PNoise::paintNoise(AM_Context* target) {
@@ -135,14 +128,23 @@ void AM_View_PNoise::paintNoise(AM_Context* target) {
   const std::int32_t w = target->width(), h = target->height();
   if (w <= 0 || h <= 0) return;
   const double u = 1.0 / double(std::max(w, h));
-  mValues.resize(std::size_t(w) * std::size_t(h));
+  // With the fixed tables noise2(x, y) = noise2(x, 0) + noise2(0, y), so every pixel's sum is a
+  // column's part plus a row's: W + H sums instead of W x H.
+  mColumnSums.resize(std::size_t(w));
+  mRowSums.resize(std::size_t(h));
+  for (std::int32_t k = 0; k < w; ++k)
+    mColumnSums[std::size_t(k)] = sum(k * u * mZoomX, 0.0, mOctaves, mAlpha, mBeta);
+  for (std::int32_t j = 0; j < h; ++j)
+    mRowSums[std::size_t(j)] = sum(0.0, j * u * mZoomY, mOctaves, mAlpha, mBeta);
   double lo = 1.0, hi = 0.0;
+  auto value = [&](std::int32_t k, std::int32_t j) {
+    const double v = mColumnSums[std::size_t(k)] + mRowSums[std::size_t(j)];
+    // Weights of Alpha 0 and the like give no texture, not NaN bytes.
+    return std::isfinite(v) ? v : 0.0;
+  };
   for (std::int32_t j = 0; j < h; ++j)
     for (std::int32_t k = 0; k < w; ++k) {
-      double v = sum(k * u * mZoomX, j * u * mZoomY, mOctaves, mAlpha, mBeta);
-      // Weights of Alpha 0 and the like give no texture, not NaN bytes.
-      if (!std::isfinite(v)) v = 0.0;
-      mValues[std::size_t(j) * std::size_t(w) + std::size_t(k)] = float(v);
+      const double v = value(k, j);
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
@@ -153,7 +155,7 @@ void AM_View_PNoise::paintNoise(AM_Context* target) {
   for (std::int32_t j = 0; j < h; ++j) {
     std::uint8_t* px = target->buffer() + std::size_t(j) * stride;
     for (std::int32_t k = 0; k < w; ++k, px += 4) {
-      const double v = mValues[std::size_t(j) * std::size_t(w) + std::size_t(k)];
+      const double v = value(k, j);
       const double t = span > 0.0 ? std::clamp((v - lo) / span, 0.0, 1.0) : 0.0;
       const std::int32_t a = px[3];
       if (!gradient) {

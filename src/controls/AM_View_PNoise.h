@@ -51,5 +51,7 @@ class AM_View_PNoise : public AM_View_ImageFilter {
   float mZoomX = 1.0f;
   float mZoomY = 1.0f;
   AM_View_Property mProperties[kPropertyCount];
-  std::vector<float> mValues;  // one drawing's values, kept to spare the allocation
+  // One drawing's column and row parts of the sums, kept to spare the allocations.
+  std::vector<double> mColumnSums;
+  std::vector<double> mRowSums;
 };

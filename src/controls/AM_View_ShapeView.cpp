@@ -15,7 +15,6 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ColourView.h"
-#include "AM_View_ITextControl.h"
 
 namespace {
 
@@ -57,13 +56,11 @@ std::int32_t shapeViewPixels(float units, float scale) {
 const AM_ControlTraits AM_View_ShapeView::kTraits{.typeName = "ShapeEditView",
                                                   .ports = kShapeViewPorts,
                                                   .colourSlots = kShapeViewColourNames,
-                                                  .graphicSlots = kShapeViewGraphicNames,
-                                                  .naming = AM_ControlNaming::kUnnamed};
+                                                  .graphicSlots = kShapeViewGraphicNames};
 
 AM_View_ShapeView::AM_View_ShapeView(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
-  nameAfterInstance("ShapeView");
   layOut();
 }
 
@@ -135,13 +132,9 @@ void AM_View_ShapeView::setParameterValue(std::int32_t port, void* value) {
 }
 
 void AM_View_ShapeView::showName() {
-  AM_ViewControl* child = firstChildControl();
-  if (!child || !child->getTypeName() || std::strcmp(child->getTypeName(), "Label") != 0) return;
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    AM_Shape* shape = selectedShape();
-    text->setControlText(shape ? shape->getName() : "shape lab");
-    child->invalidate();
-  }
+  AM_Shape* shape = selectedShape();
+  setCaptionText(shape ? shape->getName() : "shape lab");
+  if (AM_ViewControl* child = firstChildControl()) child->invalidate();
 }
 
 void AM_View_ShapeView::selectShape(AM_Shape* shape) {

@@ -40,12 +40,11 @@ AM_View_Property* AM_View_StandardFilter::propertyAt(std::int32_t index) {
 }
 
 void AM_View_StandardFilter::applyFilter(AM_Context* drawn) {
-  AM_Context* t = targetFor(drawn, true);
-  if (!t || !t->buffer()) {
-    AM_STD::debugPrintf("Standard on NULL");
-    return;
-  }
-  AM_STD::debugPrintf("start standard");
+  runOnTarget(targetFor(drawn, true), "Standard on NULL", "start standard", "finish standard",
+              [this](AM_Context* t) { applyStandard(t); });
+}
+
+void AM_View_StandardFilter::applyStandard(AM_Context* t) {
   if (mBrightness != 0.0f || mContrast != 0.0f) t->adjustContrast(mBrightness, mContrast);
   if (mGamma != 1.0f) t->applyGamma(mGamma);
   if (mGauss > 1.0f) t->gaussianBlur(mGauss);
@@ -65,5 +64,4 @@ void AM_View_StandardFilter::applyFilter(AM_Context* drawn) {
     t->setCompositeMode(saved);
   }
   if (mAlpha < 1.0f) t->fade(mAlpha);
-  AM_STD::debugPrintf("finish standard");
 }

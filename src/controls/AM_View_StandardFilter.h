@@ -30,6 +30,9 @@ class AM_View_StandardFilter : public AM_View_ImageFilter {
   void applyFilter(AM_Context* drawn) override;
 
  private:
+  // The adjustments in their order on a target with pixels.
+  void applyStandard(AM_Context* t);
+
   float mBrightness = 0.0f;
   float mContrast = 0.0f;
   float mGamma = 1.0f;

@@ -73,10 +73,6 @@ TEST(ShapeView, LaysOutThreePreviewsAndTheParameterStrip) {
   l.lab->boundsChanged();
   EXPECT_EQ(l.lab->mainBox().width, 50.0f);
   EXPECT_EQ(l.lab->oneBox().x, 2.0f * 125.0f);
-  AM_ViewControl* fresh = l.v.createControl("ShapeEditView", nullptr);
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(std::string(fresh->getName()).rfind("ShapeView ", 0), 0u) << fresh->getName();
-  delete fresh;
 }
 
 TEST(ShapeView, AStripPressPicksTheCellsParameter) {
