@@ -1,9 +1,11 @@
 #include "AM_StandardControls.h"
 
+#include "AM_CompositeView.h"
 #include "AM_ControlTraits.h"
 #include "AM_LayoutSpacer.h"
 #include "AM_StateButton.h"
 #include "AM_View_Button.h"
+#include "AM_View_BumpFilter.h"
 #include "AM_View_ColourView.h"
 #include "AM_View_ControlLink.h"
 #include "AM_View_Display.h"
@@ -24,14 +26,18 @@
 #include "AM_View_Meter.h"
 #include "AM_View_MidiLearnPane.h"
 #include "AM_View_MultiXY.h"
+#include "AM_View_PNoise.h"
 #include "AM_View_PreferencesMenu.h"
 #include "AM_View_Radio.h"
 #include "AM_View_RadiusDial.h"
 #include "AM_View_Palette.h"
 #include "AM_View_RangeSlider.h"
 #include "AM_View_Rec_Knob.h"
+#include "AM_View_Shadow.h"
+#include "AM_View_ShapeView.h"
 #include "AM_View_Slider.h"
 #include "AM_View_SnapshotDial.h"
+#include "AM_View_StandardFilter.h"
 #include "AM_View_TextInput.h"
 #include "AM_View_TreeGraph.h"
 #include "AM_View_ValueDisplay.h"
@@ -59,6 +65,9 @@ std::span<const AM_ControlRegistration> standardControlRows() {
       controlRow<AM_View_MidiLearnPane>(),   controlRow<AM_Layout::Spacer>(),
       controlRow<AM_StateButton::Control>(), controlRow<AM_View_Palette>(),
       controlRow<AM_ViewLight>(),                controlRow<AM_View_TreeGraph>(),
+      controlRow<AM_CompositeView>(),        controlRow<AM_View_StandardFilter>(),
+      controlRow<AM_View_BumpFilter>(),      controlRow<AM_View_Shadow>(),
+      controlRow<AM_View_PNoise>(),         controlRow<AM_View_ShapeView>(),
   };
   return rows;
 }

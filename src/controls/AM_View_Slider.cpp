@@ -158,6 +158,15 @@ float AM_View_Slider::clampToRange(float v) const {
   return v > mMaxValue ? mMaxValue : v;
 }
 
+void AM_View_Slider::setRange(float minimum, float maximum, float defaultValue) {
+  if (!(minimum <= maximum)) return;
+  mMinValue = minimum;
+  mMaxValue = maximum;
+  mDefaultValue = clampToRange(defaultValue);
+  mValue = clampToRange(mValue);
+  invalidate();
+}
+
 void AM_View_Slider::setValueTo(float v) {
   mScratch = v;
   setValue(kValuePort, &mScratch);

@@ -89,6 +89,9 @@ class AM_View_Slider : public AM_View_ModClient {
   const AM_Rect& handleRect() const { return mHandleRect; }
   const SliderSnapPoints& snapPoints() const { return mSnapPoints; }
   const LayerSelectionExtension& paneSwitch() const { return mPaneSwitch; }
+  // The value range and the double-click default (a design tool's linked slider); the value
+  // keeps within the new range.
+  void setRange(float minimum, float maximum, float defaultValue);
   // The track: the bounds less the insets.
   AM_Rect trackRect() const;
 

@@ -81,6 +81,16 @@ void AM_Graphic::retain() {
   for (AM_Graphic* child = firstSubGraphic(); child; child = child->nextGraphic()) child->retain();
 }
 
+bool AM_Graphic::listsGraphic(const AM_Graphic* graphic) const {
+  if (!graphic) return false;
+  for (const AM_Graphic* g = this; g; g = g->nextGraphic()) {
+    if (g == graphic) return true;
+    if (const AM_Graphic* child = g->firstSubGraphic())
+      if (child->listsGraphic(graphic)) return true;
+  }
+  return false;
+}
+
 AM_Graphic* AM_Graphic::find(const char* name, std::int32_t themeId) {
   if (!name) return nullptr;
   // Later graphics of a list are walked in a loop; only sub-graphics recurse.

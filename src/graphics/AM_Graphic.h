@@ -81,6 +81,9 @@ class AM_Graphic : public AM_GuiObject {
   // The first graphic, depth first (this one, its children, then the later graphics of its list),
   // with that name and that theme id; null when none.
   virtual AM_Graphic* find(const char* name, std::int32_t themeId);
+  // Whether the graphic is this one, a later one of its list or a sub-graphic of those (a tool
+  // that keeps a graphic it does not own asks the list before using it).
+  bool listsGraphic(const AM_Graphic* graphic) const;
   virtual const char* getTypeName() const { return "no type"; }
   virtual std::int32_t getKind() const { return mKind; }
   virtual float getWidth() { return mWidth; }
