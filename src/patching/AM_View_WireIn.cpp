@@ -1,12 +1,15 @@
 #include "AM_View_WireIn.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "AM_Colour.h"
 #include "AM_DebugLog.h"
 #include "AM_KeyValueMap.h"
+#include "AM_MemoryContext.h"
 #include "AM_PathGeometry.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
@@ -105,6 +108,9 @@ AM_View_WireIn::~AM_View_WireIn() {
   if (mColourBuffer.empty() && !mSequenceBuffer.empty())
     AM_STD::debugPrintf("ALERT! Wire missmatch! 2 - %s", getName());
   if (mViewMan) mViewMan->removeOverlay(this);
+  // No job may run on this jack's image once it is gone: queued ones go, a running one ends.
+  purgeWirePaintJobs(this);
+  killWirePaintWorker();
 }
 
 // --- ports -------------------------------------------------------------------------------------
@@ -349,6 +355,7 @@ void AM_View_WireIn::receive(AM_Object* sender, std::int32_t code, std::int32_t 
       return;
     }
     case kStopPainter:
+      killWirePaintWorker();
       return;
     default:
       return;
@@ -550,6 +557,10 @@ void AM_View_WireIn::drawAsOverlay(AM_Context* context, const AM_Rect& dirty) {
   if (!findDirtyRange(dirty, mPath.data(), mPathCount, first, last)) return;
   if (mSource) {
     if (!isVisible(true) || !mSource->isVisible(true)) return;
+    if (WireLook::isNatural() && mSequenced && !mBeingDragged) {
+      drawCachedImage(*context, dirty);
+      return;
+    }
   } else if (!sNewCableFromInput || !isVisible(true)) {
     return;
   }
@@ -560,6 +571,105 @@ void AM_View_WireIn::timer() {
   if (mTextsChanged && !mSequenceBuffer.empty()) {
     mTextsChanged = false;
     reSequenceWires();
+  }
+  if (WireLook::isNatural()) refreshRenderedCables();
+}
+
+// --- the rendered cable ------------------------------------------------------------------------
+
+namespace {
+// The scratch context every editor copies rendered cables through (editor thread only).
+std::unique_ptr<AM_MemoryContext>& wireScratch() {
+  static std::unique_ptr<AM_MemoryContext> scratch;
+  return scratch;
+}
+}  // namespace
+
+void AM_View_WireIn::queuePaintJob() {
+  if (!mSource || mPathCount < 2) return;
+  PaintWireJob job;
+  job.owner = this;
+  job.image = &mImage;
+  job.count = std::min<std::int32_t>(mPathCount, PaintWireJob::kMaxPoints);
+  std::copy_n(mPath.begin(), job.count, job.points.begin());
+  job.colour = cableColour();
+  job.rect = mPaintBounds;
+  job.thickness = WireLook::thickness(WireLook::weight());
+  AM_Context* screen = mViewMan ? mViewMan->getDrawContext() : nullptr;
+  job.scale = screen ? screen->getScale() : 1.0f;
+  WireLook::lookCopy(job.look);
+  setPaintBusy(true);
+  queueWirePaintJob(job);
+}
+
+void AM_View_WireIn::setPaintBusy(bool busy) {
+  std::lock_guard lock(mImage.mutex);
+  mImage.busy = busy;
+}
+
+bool AM_View_WireIn::isPaintBusy() {
+  std::lock_guard lock(mImage.mutex);
+  return mImage.busy;
+}
+
+bool AM_View_WireIn::isImageShown() {
+  std::lock_guard lock(mImage.mutex);
+  return mImage.shown;
+}
+
+void AM_View_WireIn::paintCableImage(AM_Context& context) {
+  paintWireUsingFillPath(context, mPath.data(), mPathCount, cableColour(), true,
+                         WireLook::thickness(WireLook::weight()));
+}
+
+bool AM_View_WireIn::drawCachedImage(AM_Context& context, const AM_Rect& dirty) {
+  const float s = context.getScale() > 0.0f ? context.getScale() : 1.0f;
+  const AM_Rect r = mPaintBounds;
+  const std::int32_t width = truncToInt(std::ceil(double(r.width) * s));
+  const std::int32_t height = truncToInt(std::ceil(double(r.height) * s));
+  std::unique_ptr<AM_MemoryContext>& scratch = wireScratch();
+  if (scratch && (scratch->width() != width || scratch->height() != height)) scratch.reset();
+  {
+    std::unique_lock lock(mImage.mutex);
+    // An image of another scale or place (the editor was zoomed, a jack moved) is no image.
+    const bool ready = mImage.data.isCompressed() && !mImage.busy && mImage.scale == s &&
+                       mImage.rect.x == r.x && mImage.rect.y == r.y &&
+                       mImage.rect.width == r.width && mImage.rect.height == r.height;
+    if (ready && width > 0 && height > 0 && AM_Context::acceptsSize(width, height)) {
+      if (!scratch) scratch = std::make_unique<AM_MemoryContext>(width, height);
+      scratch->clear();
+      std::uint8_t* pixels = scratch->buffer();
+      const std::size_t stride = std::size_t(scratch->stride());
+      for (const auto& run : mImage.data.runs()) {
+        if (run->y < 0 || run->y >= height) continue;
+        for (std::int32_t j = 0; j < run->length; ++j) {
+          const std::int32_t x = run->x + j;
+          if (x < 0 || x >= width) continue;
+          std::uint8_t* out = pixels + (std::size_t(run->y) * stride + std::size_t(x)) * 4;
+          const std::uint8_t* in = run->data.get() + std::size_t(j) * 4;
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+          out[3] = in[3];
+        }
+      }
+      mImage.shown = true;
+      lock.unlock();
+      scratch->compositeInto(&context, {r.x * s, r.y * s, float(width), float(height)}, 0);
+      return true;
+    }
+  }
+  drawWire(context, dirty, mPath.data(), mPathCount, cableColour());
+  queuePaintJob();
+  return false;
+}
+
+void AM_View_WireIn::refreshRenderedCables() {
+  for (const TableEntry& entry : mTable) {
+    AM_View_WireIn* w = entry.jack;
+    if (!w || !w->mSource || !w->isVisible(true) || !w->mSource->isVisible(true)) continue;
+    if (!w->mSequenced || w->mBeingDragged || w->isImageShown() || w->isPaintBusy()) continue;
+    if (mViewMan) mViewMan->invalidateRect(w->mPaintBounds);
   }
 }
 

@@ -31,6 +31,7 @@
 
 #include "AM_ViewControl.h"
 #include "WireDrawing.h"
+#include "WirePaintWorker.h"
 #include "WirePath.h"
 
 class AM_KeyValueMap;
@@ -108,6 +109,14 @@ class AM_View_WireIn : public AM_ViewControl {
     return mPath.data();
   }
 
+  // The lit cable: a job for the painter (nothing without a source jack or a path), the busy
+  // flag under the image's mutex, the fill the painter uses.
+  void queuePaintJob();
+  void setPaintBusy(bool busy);
+  bool isPaintBusy();
+  bool isImageShown();
+  void paintCableImage(AM_Context& context);
+
   // What the gestures, the boss and tests read and set.
   std::int32_t currentValue() const { return mValue; }
   AM_View_WireOut* sourceJack() const { return mSource; }
@@ -155,6 +164,10 @@ class AM_View_WireIn : public AM_ViewControl {
   WireRGBA cableColour() const;
   void setPathFromEnds(AM_Point start, AM_Point end);
   void updatePaintBounds();
+  // Copies the rendered cable to the context; false (flat fill drawn, job queued) while none is
+  // ready.
+  bool drawCachedImage(AM_Context& context, const AM_Rect& dirty);
+  void refreshRenderedCables();
   void forget(const AM_Object* gone);
   // The boss's part.
   void buildWireTable();
@@ -162,7 +175,6 @@ class AM_View_WireIn : public AM_ViewControl {
   void sequenceTextArrived(const char* text);
   void colourTextArrived(const char* text);
   void sendText(std::int32_t port, const std::string& text);
-  void queuePaintJob() {}
 
   std::vector<std::string> mSourceNames;
   bool mHasSourceNames = false;
@@ -189,6 +201,7 @@ class AM_View_WireIn : public AM_ViewControl {
   std::vector<char> mColourBuffer;
   std::unique_ptr<AM_KeyValueMap> mColourMap;
   std::int32_t mWriteDepth = 0;
+  WireCableImage mImage;
   AM_View_Property mProperties[WireLook::kPropertyCount];
 };
 

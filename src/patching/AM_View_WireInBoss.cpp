@@ -119,6 +119,12 @@ void AM_View_WireIn::colourTextArrived(const char* text) {
   std::fill(mColourBuffer.begin(), mColourBuffer.end(), '\0');
   if (arrived.empty()) return;
   std::memcpy(mColourBuffer.data(), arrived.data(), arrived.size());
+  // Colours may change now: queued renderings of this editor's cables are stale.
+  dropWirePaintJobs([this](const void* owner) {
+    for (const TableEntry& entry : mTable)
+      if (entry.jack == owner) return true;
+    return false;
+  });
   if (mColourMap) mColourMap->fromString(arrived);
   if (sGestureRunning) return;
   if (!same) mTextsChanged = true;
