@@ -292,6 +292,25 @@ TEST(WireBoss, OverlongAndUnterminatedTextsFromAPresetStayInTheirBuffers) {
   EXPECT_LT(desk.text(desk.colours).size(), 2048u);
 }
 
+TEST(WireBoss, MegabyteTextsAreReadOnceAndRefusedBeyondTenThousandCharacters) {
+  trx_test::LogCapture log;
+  const std::string flt = keyOf("FltSource", "Flt"), osc = keyOf("OscSource", "Osc");
+  WireDesk desk(true, true, float(1 << 20));
+  desk.setupLoaded();
+  desk.hostSets(desk.osc, 1);
+  desk.hostSets(desk.flt, 1);
+  std::string pairs, colours;
+  while (pairs.size() < (1u << 20) - 8) pairs += flt + ">" + osc + ":";
+  while (colours.size() < (1u << 20) - 16) colours += "k" + std::to_string(colours.size()) + ">1:";
+  desk.hostSetsText(desk.sequence, pairs);
+  desk.ticks(1);
+  EXPECT_TRUE(log.contains("AM_View_WireIn::reSequenceWires exceeds max length of 10kB"));
+  EXPECT_EQ(desk.fltIn->stackedOn(), nullptr);  // colours applied, stacking not
+  desk.hostSetsText(desk.colours, colours);
+  desk.ticks(1);
+  EXPECT_EQ(desk.oscIn->colourMap()->size(), 128);
+}
+
 TEST(WireBoss, OrphansOfAnUnpluggedChainGoInOneUndoStep) {
   trx_test::LogCapture log;
   WireDesk desk;

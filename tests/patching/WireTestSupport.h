@@ -5,6 +5,8 @@
 // Env1, Env2 - no jack stands for Env2); module "PCore" holds the texts "WireSequence" and
 // "WireColorMap" (2,048 bytes each). With boss = true "OscIn" binds them (the description's
 // boss); otherwise the first jack given a colour adopts them.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "AM_PatchingControls.h"
@@ -49,12 +51,13 @@ struct WireLookReset {
 
 struct WireDesk : WireLookReset, WireIndices,
                   trx_test::EditorBench<input_test::RecordingViewMan> {
-  explicit WireDesk(bool boss = true, bool texts = true)
+  // textSize: the maximum (bytes) of the two text parameters.
+  explicit WireDesk(bool boss = true, bool texts = true, float textSize = 2048)
       : EditorBench({.width = 400, .height = 320,
                      .product = "WireDesk",
                      .module = "Osc",
                      .registerTypes = &registerPatchingControlTypes,
-                     .build = [this, texts](view_test::TestProvider& p, std::int32_t m) {
+                     .build = [this, texts, textSize](view_test::TestProvider& p, std::int32_t m) {
                        const std::vector<std::string> names{"none", "LFO1", "LFO2", "Env1", "Env2"};
                        osc = p.addParameter(m, "Src", "OscSource", k_int, 0, 4, 0, k_modSource);
                        p.setValueNames(osc, names);
@@ -66,8 +69,8 @@ struct WireDesk : WireLookReset, WireIndices,
                        p.setValueNames(amp, names);
                        if (!texts) return;
                        const std::int32_t core = p.addModule("PCore");
-                       sequence = p.addParameter(core, "WSeq", "WireSequence", k_chunkText, 0, 2048, 0);
-                       colours = p.addParameter(core, "Cmap", "WireColorMap", k_chunkText, 0, 2048, 0);
+                       sequence = p.addParameter(core, "WSeq", "WireSequence", k_chunkText, 0, textSize, 0);
+                       colours = p.addParameter(core, "Cmap", "WireColorMap", k_chunkText, 0, textSize, 0);
                      }}) {
     editRoot->setEditable(false);
     parse(wireDescription(boss && texts));
@@ -88,13 +91,14 @@ struct WireDesk : WireLookReset, WireIndices,
   }
   void hostSetsText(std::int32_t index, const std::string& text) {
     std::string padded = text;
-    padded.resize(std::max<std::size_t>(text.size() + 1, 2048), '\0');
+    padded.resize(std::max<std::size_t>(text.size() + 1, std::size_t(1) << 20), '\0');
     provider.setChunk(index, padded.data());
     viewInterface.extern_setParameter(index, provider.valuePointer(index), false);
   }
   std::string text(std::int32_t index) {
     const char* chunk = static_cast<const char*>(provider.valuePointer(index));
-    return std::string(chunk, strnlen(chunk, 2048));
+    const ParameterInfo* record = viewInterface.getParameterInfo(index, false);
+    return std::string(chunk, strnlen(chunk, std::size_t(record->maxValue)));
   }
   void ticks(int n) {
     for (int i = 0; i < n; ++i)
