@@ -9,7 +9,6 @@
 #include "AM_Colour.h"
 #include "AM_DebugLog.h"
 #include "AM_KeyValueMap.h"
-#include "AM_MemoryContext.h"
 #include "AM_PathGeometry.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
@@ -394,11 +393,16 @@ void AM_View_WireIn::handleSetupComplete() {
   // The boss may have handled its own setup before this jack did: its map then already names
   // this jack's colour, which a fresh colour of the counter would hide.
   const AM_KeyValueMap* map = mColourMap ? mColourMap.get() : (mBoss ? mBoss->mColourMap.get() : nullptr);
+  mColourProvisional = false;
   if (map && mKey[0] && map->contains(mKey)) {
     setProperty("WireColor", 0, map->get(mKey).c_str());
   } else {
     ++sColourCounter;
-    applyColourIndex(wireColourMod(sColourCounter));
+    // Once the boss has sequenced this jack, its colour map records the new colour.
+    if (mBoss && mSequenced)
+      setProperty("WireColor", 0, std::to_string(wireColourMod(sColourCounter)).c_str());
+    else
+      applyColourIndex(wireColourMod(sColourCounter));
   }
   bool transparencyFound = false;
   readWirePreferences(transparencyFound);
@@ -577,14 +581,6 @@ void AM_View_WireIn::timer() {
 
 // --- the rendered cable ------------------------------------------------------------------------
 
-namespace {
-// The scratch context every editor copies rendered cables through (editor thread only).
-std::unique_ptr<AM_MemoryContext>& wireScratch() {
-  static std::unique_ptr<AM_MemoryContext> scratch;
-  return scratch;
-}
-}  // namespace
-
 void AM_View_WireIn::queuePaintJob() {
   if (!mSource || mPathCount < 2) return;
   PaintWireJob job;
@@ -598,18 +594,7 @@ void AM_View_WireIn::queuePaintJob() {
   AM_Context* screen = mViewMan ? mViewMan->getDrawContext() : nullptr;
   job.scale = screen ? screen->getScale() : 1.0f;
   WireLook::lookCopy(job.look);
-  setPaintBusy(true);
   queueWirePaintJob(job);
-}
-
-void AM_View_WireIn::setPaintBusy(bool busy) {
-  std::lock_guard lock(mImage.mutex);
-  mImage.busy = busy;
-}
-
-bool AM_View_WireIn::isPaintBusy() {
-  std::lock_guard lock(mImage.mutex);
-  return mImage.busy;
 }
 
 bool AM_View_WireIn::isImageShown() {
@@ -625,37 +610,42 @@ void AM_View_WireIn::paintCableImage(AM_Context& context) {
 bool AM_View_WireIn::drawCachedImage(AM_Context& context, const AM_Rect& dirty) {
   const float s = context.getScale() > 0.0f ? context.getScale() : 1.0f;
   const AM_Rect r = mPaintBounds;
-  const std::int32_t width = truncToInt(std::ceil(double(r.width) * s));
-  const std::int32_t height = truncToInt(std::ceil(double(r.height) * s));
-  std::unique_ptr<AM_MemoryContext>& scratch = wireScratch();
-  if (scratch && (scratch->width() != width || scratch->height() != height)) scratch.reset();
+  std::uint8_t* target = context.buffer();
   {
     std::unique_lock lock(mImage.mutex);
     // An image of another scale or place (the editor was zoomed, a jack moved) is no image.
-    const bool ready = mImage.data.isCompressed() && !mImage.busy && mImage.scale == s &&
-                       mImage.rect.x == r.x && mImage.rect.y == r.y &&
+    const bool ready = target && mImage.data.isCompressed() && !mImage.busy() &&
+                       mImage.scale == s && mImage.rect.x == r.x && mImage.rect.y == r.y &&
                        mImage.rect.width == r.width && mImage.rect.height == r.height;
-    if (ready && width > 0 && height > 0 && AM_Context::acceptsSize(width, height)) {
-      if (!scratch) scratch = std::make_unique<AM_MemoryContext>(width, height);
-      scratch->clear();
-      std::uint8_t* pixels = scratch->buffer();
-      const std::size_t stride = std::size_t(scratch->stride());
+    if (ready) {
+      // The runs go straight onto the target, over what is there, inside its clip: pixels the
+      // cable does not cover stay exactly as they are.
+      const AM_Rect clip = context.getClip();
+      const std::int32_t left = std::max(0, truncToInt(std::floor(double(clip.x) * s)));
+      const std::int32_t top = std::max(0, truncToInt(std::floor(double(clip.y) * s)));
+      const std::int32_t right =
+          std::min(context.width(), truncToInt(std::ceil((double(clip.x) + clip.width) * s)));
+      const std::int32_t bottom =
+          std::min(context.height(), truncToInt(std::ceil((double(clip.y) + clip.height) * s)));
+      const std::int32_t ox = truncToInt(std::floor(double(context.originX()) + r.x * s));
+      const std::int32_t oy = truncToInt(std::floor(double(context.originY()) + r.y * s));
+      const std::size_t stride = std::size_t(context.stride());
       for (const auto& run : mImage.data.runs()) {
-        if (run->y < 0 || run->y >= height) continue;
+        const std::int32_t y = oy + run->y;
+        if (y < top || y >= bottom) continue;
         for (std::int32_t j = 0; j < run->length; ++j) {
-          const std::int32_t x = run->x + j;
-          if (x < 0 || x >= width) continue;
-          std::uint8_t* out = pixels + (std::size_t(run->y) * stride + std::size_t(x)) * 4;
+          const std::int32_t x = ox + run->x + j;
+          if (x < left || x >= right) continue;
+          std::uint8_t* out = target + (std::size_t(y) * stride + std::size_t(x)) * 4;
           const std::uint8_t* in = run->data.get() + std::size_t(j) * 4;
-          out[0] = in[2];
-          out[1] = in[1];
-          out[2] = in[0];
-          out[3] = in[3];
+          const int alpha = in[3], keep = 255 - alpha;
+          const std::uint8_t bgra[4] = {in[2], in[1], in[0], in[3]};
+          for (int k = 0; k < 4; ++k)
+            out[k] = std::uint8_t(std::min(255, std::min<int>(bgra[k], alpha) +
+                                                    (out[k] * keep + 127) / 255));
         }
       }
       mImage.shown = true;
-      lock.unlock();
-      scratch->compositeInto(&context, {r.x * s, r.y * s, float(width), float(height)}, 0);
       return true;
     }
   }
@@ -683,4 +673,22 @@ void AM_View_WireIn::getPreferenceDescriptions(
     std::vector<const AM_ViewPreferenceDescription*>& out) {
   out.push_back(&kWirePreferences[0]);
   out.push_back(&kWirePreferences[1]);
+}
+
+bool AM_View_WireIn::wantsPreference(const char* key) {
+  return key && (std::strcmp(key, "WireWeight") == 0 || std::strcmp(key, "WireTransparency") == 0);
+}
+
+void AM_View_WireIn::preferenceChanged(const char* key, const char* value) {
+  if (!wantsPreference(key)) return;
+  const bool weight = std::strcmp(key, "WireWeight") == 0;
+  const std::int32_t index =
+      weight ? WireLook::weightIndex(value) : WireLook::transparencyIndex(value);
+  if (index < 0) return;
+  if (weight)
+    WireLook::setWeight(index);
+  else
+    WireLook::setTransparency(index);
+  if (WireLook::isNatural() && mSequenced) queuePaintJob();
+  invalidatePath();
 }

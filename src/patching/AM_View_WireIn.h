@@ -88,6 +88,9 @@ class AM_View_WireIn : public AM_ViewControl {
   std::int32_t propertyCount() const override { return WireLook::kPropertyCount; }
   AM_View_Property* propertyAt(std::int32_t index) override;
   void getPreferenceDescriptions(std::vector<const AM_ViewPreferenceDescription*>& out) override;
+  // "WireWeight" and "WireTransparency" set elsewhere (the preferences page, another editor).
+  bool wantsPreference(const char* key) override;
+  void preferenceChanged(const char* key, const char* value) override;
 
   // The boss's part (AM_View_WireInBoss.cpp).
   void writeWireTexts(AM_View_WireIn* changed);
@@ -109,11 +112,10 @@ class AM_View_WireIn : public AM_ViewControl {
     return mPath.data();
   }
 
-  // The lit cable: a job for the painter (nothing without a source jack or a path), the busy
-  // flag under the image's mutex, the fill the painter uses.
+  // The lit cable: a job for the painter (nothing without a source jack or a path), whether one
+  // is queued or running, the fill the painter uses.
   void queuePaintJob();
-  void setPaintBusy(bool busy);
-  bool isPaintBusy();
+  bool isPaintBusy() const { return mImage.busy(); }
   bool isImageShown();
   void paintCableImage(AM_Context& context);
 
@@ -164,7 +166,7 @@ class AM_View_WireIn : public AM_ViewControl {
   WireRGBA cableColour() const;
   void setPathFromEnds(AM_Point start, AM_Point end);
   void updatePaintBounds();
-  // Copies the rendered cable to the context; false (flat fill drawn, job queued) while none is
+  // Lays the rendered cable over the context; false (flat fill drawn, job queued) while none is
   // ready.
   bool drawCachedImage(AM_Context& context, const AM_Rect& dirty);
   void refreshRenderedCables();
@@ -195,6 +197,8 @@ class AM_View_WireIn : public AM_ViewControl {
   bool mBeingDragged = false;
   bool mSequenced = false;
   bool mTextsChanged = false;
+  // The colour is the provisional one of a new jack, until the setup message gives it its own.
+  bool mColourProvisional = true;
   // The boss's state.
   std::vector<TableEntry> mTable;
   std::vector<char> mSequenceBuffer;

@@ -240,7 +240,8 @@ void AM_View_WireIn::reSequenceWires() {
   }
   for (const TableEntry& entry : mTable) {
     AM_View_WireIn* w = entry.jack;
-    if (w && !(mColourMap && mColourMap->contains(w->mKey)))
+    // A jack still on its provisional colour records its own at its setup message.
+    if (w && !w->mColourProvisional && !(mColourMap && mColourMap->contains(w->mKey)))
       w->setProperty("WireColor", 0, std::to_string(w->mColourIndex).c_str());
   }
 }

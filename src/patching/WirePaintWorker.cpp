@@ -74,7 +74,7 @@ void runWirePaintJob(const PaintWireJob& job) {
     job.image->scale = s;
     job.image->rect = job.rect;
   }
-  job.image->busy = false;
+  job.image->pending.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void queueWirePaintJob(const PaintWireJob& job) {
@@ -84,11 +84,14 @@ void queueWirePaintJob(const PaintWireJob& job) {
     AM_STD::debugPrintf("start new WireCacheUpdater thread");
     q.worker = std::make_unique<std::jthread>(WireCacheUpdater{});
   }
+  bool replaced = false;
   for (auto it = q.jobs.begin(); it != q.jobs.end(); ++it)
     if (it->owner == job.owner) {
       q.jobs.erase(it);
+      replaced = true;
       break;
     }
+  if (!replaced && job.image) job.image->pending.fetch_add(1, std::memory_order_acq_rel);
   q.jobs.push_back(job);
   q.wake.notify_one();
 }
@@ -104,11 +107,9 @@ void dropWirePaintJobs(const std::function<bool(const void* owner)>& dropped) {
       return true;
     });
   }
-  // Their cables are no longer waited for: they draw flat and ask again (never both locks).
-  for (WireCableImage* image : idle) {
-    std::lock_guard lock(image->mutex);
-    image->busy = false;
-  }
+  // Their cables are no longer waited for: they draw flat and ask again.
+  for (WireCableImage* image : idle)
+    if (image) image->pending.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void purgeWirePaintJobs(const void* owner) {

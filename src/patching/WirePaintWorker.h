@@ -8,7 +8,7 @@
 //
 //   WireCableImage image;                       // a member of the jack
 //   queueWirePaintJob(job);                     // editor thread: starts the worker when needed
-//   ... std::lock_guard lock(image.mutex); if (image.data.isCompressed() && !image.busy) ...
+//   ... std::lock_guard lock(image.mutex); if (image.data.isCompressed() && !image.busy()) ...
 //   purgeWirePaintJobs(&jack);                  // the jack goes: its queued jobs go first
 //   killWirePaintWorker();                      // stops and joins the worker
 //
@@ -17,12 +17,13 @@
 // job starts it again. It never touches a view manager: it makes its contexts itself.
 //
 // Locks: the queue mutex guards the queue and the worker's handle and is never held while a job
-// runs; each image's mutex guards its pixels, its busy and shown flags and its scale. No thread
-// holds both at once.
+// runs; each image's mutex guards its pixels, its shown flag, scale and rectangle (its count of
+// pending jobs is atomic). No thread holds both mutexes at once.
 //
 // Thread: queueing, purging, killing [editor] (any editor of the process); the job runs on the
 // worker.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -35,8 +36,10 @@
 struct WireCableImage {
   std::mutex mutex;
   AM_ViewCompressedImageData data;
-  // A job for this image is queued or running.
-  bool busy = false;
+  // Jobs for this image queued or running (busy while above 0). A count, not a flag: a job that
+  // ends while a newer one waits must not make the image look finished.
+  std::atomic<std::int32_t> pending{0};
+  bool busy() const { return pending.load(std::memory_order_acquire) > 0; }
   // The image was copied to the screen since it was rendered.
   bool shown = false;
   // The context scale it was rendered at (pixels per editor unit) and its rectangle.
@@ -69,5 +72,6 @@ void purgeWirePaintJobs(const void* owner);
 void killWirePaintWorker();
 bool isWirePaintWorkerRunning();
 std::int32_t wirePaintQueueSize();
-// The job's work, on whichever thread calls it: render, compress into the image, clear busy.
+// The job's work, on whichever thread calls it: render, compress into the image, count the job
+// done.
 void runWirePaintJob(const PaintWireJob& job);
