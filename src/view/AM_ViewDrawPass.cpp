@@ -241,7 +241,8 @@ void AM_ViewDrawPass::drawPart(AM_Context& context, AM_ViewControl& root, const 
   context.setClip(part);
   const bool overlaysShown = mOverlaySuspendCount <= 0 && mOverlays;
   auto touches = [&](AM_ViewControl* overlay) {
-    return meetsOrTouches(overlay->bounds(), part) ||
+    // An overlay may draw beyond its bounds (a patch cable between two jacks).
+    return meetsOrTouches(overlay->getDrawBounds(), part) ||
            (overlay->getFlags() & AM_ViewControl::kFlagEditable);
   };
   bool covered = false;
@@ -324,7 +325,7 @@ bool AM_ViewDrawPass::overlaysCoverRect(const AM_Rect& rect) const {
   if (!mOverlays || mOverlaySuspendCount > 0) return false;
   for (std::int32_t i = 0; i < kOverlayCapacity && mOverlays[i]; ++i) {
     AM_ViewControl* overlay = mOverlays[i];
-    const bool meets = meetsOrTouches(overlay->bounds(), rect) ||
+    const bool meets = meetsOrTouches(overlay->getDrawBounds(), rect) ||
                        (overlay->getFlags() & AM_ViewControl::kFlagEditable);
     if (meets && overlay->coversRect(rect)) return true;
   }

@@ -31,12 +31,14 @@
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewMessages.h"
 #include "AM_ViewOpener.h"
 #include "AM_ViewPresetList.h"
 #include "AM_ViewTreeDump.h"
 #include "AM_View_InfoDisplay.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
+#include "AM_View_WireIn.h"
 #include "GuiDialogs.h"
 #include "GuiFavourites.h"
 #include "GuiFolderCommands.h"
@@ -964,6 +966,37 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
            std::this_thread::sleep_for(std::chrono::milliseconds(25));
          }
          d.mTrace->line(busy() ? "jobs still running" : "jobs done");
+         return true;
+       }},
+      {"message", "N, N from 0 to 100000", "view message N to every control of the editor (74: "
+       "the setup is loaded, as the editor's start-up sends it; 101: the cable preferences "
+       "changed, as the cable menus send it)", 1, 1,
+       [](D& d, C c) {
+         float code = 0.0f;
+         if (!parseNumber(c.args[0], code) || code < 0.0f || code > 100000.0f) return c.wrong();
+         // The start-up hands its open count along; receivers may read it.
+         std::int32_t openCount = 1;
+         if (AM_ViewControl* root = d.mViewMan->getRoot())
+           root->send(0, std::int32_t(code), 0, &openCount);
+         return true;
+       }},
+      {"waitcables", "", "timer steps, 25 ms apart, until no patch cable waits for its lit "
+       "picture (at most 10 s): \"cables done\" or \"cables still waiting\"", 0, 0,
+       [](D& d, C) {
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         const auto waiting = [&d] {
+           std::vector<AM_ViewControl*> jacks;
+           if (AM_ViewControl* root = d.mViewMan->getRoot()) root->collectByTypeName(jacks, "Wire In");
+           for (AM_ViewControl* jack : jacks)
+             if (auto* in = dynamic_cast<AM_View_WireIn*>(jack); in && in->isPaintBusy()) return true;
+           return false;
+         };
+         while (waiting() && std::chrono::steady_clock::now() < deadline) {
+           d.mViewMan->onTimer();
+           std::this_thread::sleep_for(std::chrono::milliseconds(25));
+         }
+         d.mViewMan->onTimer();
+         d.mTrace->line(waiting() ? "cables still waiting" : "cables done");
          return true;
        }},
       {"set", "MODULE:PARAM VALUE",
