@@ -1,5 +1,6 @@
 #include "AM_BrowserControls.h"
 
+#include "AM_View_PresetBar.h"
 #include "AM_View_PresetManager.h"
 #include "AM_View_PresetSaver.h"
 #include "AM_View_PresetSelector.h"
@@ -9,6 +10,7 @@ std::span<const AM_ControlRegistration> browserControlRows() {
       controlRow<AM_View_PresetManager>(),
       controlRow<AM_View_PresetSelector>(),
       controlRow<AM_View_PresetSaver>(),
+      controlRow<AM_View_PresetBar>(),
   };
   return rows;
 }

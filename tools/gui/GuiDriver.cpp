@@ -946,6 +946,15 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
       {"dump", "MODULE:PARAM FILE",
        "a chunk's current bytes (its whole size, as the engine holds them) written to the file", 2,
        2, &D::dumpChunk},
+      {"state", "FILE", "the engine's whole state text (as a preset saves it) written to the file",
+       1, 1,
+       [](D& d, C c) {
+         if (!d.mInterface) return c.fail("state needs an engine");
+         std::ofstream out(c.resolve(c.args[0]), std::ios::binary | std::ios::trunc);
+         out << d.mInterface->getStateInfo("Presets");
+         if (!out) return c.fail(c.args[0] + ": cannot be written");
+         return true;
+       }},
       {"control", "NAME [PORT] VALUE", "a user's change: the control's setValue (PORT 0 without)",
        2, 3, &D::setControl},
       {"down", "X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15",
