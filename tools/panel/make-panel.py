@@ -561,6 +561,9 @@ def browser_view(s):
     for i, role in enumerate(['Back', 'AreaEdge']):
         s.prop('Browser', 'colours', i, role)
     s.prop('Browser', 'layer', 0, 'Layer 1')
+    # Hidden when the editor opens, and kept so by the panel's own walks over its children: only
+    # the bar's button shows it.
+    s.prop('Browser', 'hideOnInit', 0, 'YES')
     for ctype, name, x, y, w, h, roles in BROWSER_VIEWS:
         s.control(ctype, name, x, y, w, h, 'Browser')
         for i, role in enumerate(roles):

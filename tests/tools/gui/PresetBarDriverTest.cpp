@@ -25,20 +25,22 @@ constexpr const char* kBrowser = "1160 12";
 
 class PresetBarDriver : public trx_gui_test::DriverFolderTest {
  protected:
-  PresetBarDriver() : DriverFolderTest("bar-driver") {
+  PresetBarDriver() : DriverFolderTest("bar-driver") { install(root()); }
+  void install(const fs::path& at) {
     const auto installed = trx_test::runCommand(
-        {trx_test::testPath("TRX_INSTALL_DATA"), (root() / "plugins").string()});
+        {trx_test::testPath("TRX_INSTALL_DATA"), (at / "plugins").string()});
     EXPECT_EQ(installed.exitCode, 0) << installed.output;
   }
   fs::path root() const { return mFolder / "root"; }
-  fs::path data() const { return root() / "plugins" / "Trommelux.data"; }
-  fs::path factory() const { return data() / "Presets" / "Trommelux"; }
-  // Runs the script on the installed panel; the trace's lines come back.
-  std::vector<std::string> run(const std::string& script) {
+  static fs::path data(const fs::path& at) { return at / "plugins" / "Trommelux.data"; }
+  fs::path factory() const { return data(root()) / "Presets" / "Trommelux"; }
+  // Runs the script on the panel installed under `at`; the trace's lines come back.
+  std::vector<std::string> run(const std::string& script) { return run(root(), script); }
+  std::vector<std::string> run(const fs::path& at, const std::string& script) {
     std::ofstream(mFolder / "bar.script") << script;
     const trx_test::CommandResult result = trx_test::runCommand(
         {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--data",
-         data().string(), "--root", root().string(), "--script", (mFolder / "bar.script").string(),
+         data(at).string(), "--root", at.string(), "--script", (mFolder / "bar.script").string(),
          "--trace", (mFolder / "bar.trace").string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return trx_gui_test::fileLines(mFolder / "bar.trace");
@@ -55,21 +57,22 @@ TEST_F(PresetBarDriver, NextLoadsTheNextFactoryPresetAsItsFileDoes) {
   const auto found = std::find_if(trace.begin(), trace.end(),
                                   [](const std::string& line) { return line.starts_with("next "); });
   ASSERT_NE(found, trace.end());
-  // Kept: the trace is read again below.
-  const std::string line = *found;
-  const std::string* step = &line;
+  const std::string line = *found;  // kept: the trace is read again below
   // "next INDEX FILE TREEPATH": the file the bar had loaded.
-  const std::size_t file = step->find(' ', 5) + 1;
-  const std::size_t folder = step->find(" \\", file);
-  ASSERT_NE(folder, std::string::npos) << *step;
-  const std::string name = step->substr(file, folder - file);
-  const std::string tree = step->substr(folder + 2);
-  ASSERT_TRUE(fs::exists(factory() / tree.substr(tree.find('\\') + 1) / name)) << *step;
+  const std::size_t file = line.find(' ', 5) + 1;
+  const std::size_t folder = line.find(" \\", file);
+  ASSERT_NE(folder, std::string::npos) << line;
+  const std::string name = line.substr(file, folder - file);
+  const std::string tree = line.substr(folder + 2);
+  ASSERT_TRUE(fs::exists(factory() / tree.substr(tree.find('\\') + 1) / name)) << line;
 
-  // The file loaded by the list in a fresh editor (the driver's step from no current preset,
-  // which the trace showed is this file).
-  trace = run("waitlibrary\nnext\nstate file.state\n");
-  EXPECT_NE(std::find(trace.begin(), trace.end(), *step), trace.end());
+  // The file loaded by the list in a fresh editor on a fresh install (the first run stored the
+  // user's preferences, which an engine starts with), by the driver's step from no current
+  // preset, which the trace showed is this file.
+  const fs::path fresh = mFolder / "fresh";
+  install(fresh);
+  trace = run(fresh, "waitlibrary\nnext\nstate file.state\n");
+  EXPECT_NE(std::find(trace.begin(), trace.end(), line), trace.end());
   EXPECT_NE(text("bar.state"), text("before.state"));
   EXPECT_EQ(text("bar.state"), text("file.state"));
 }
