@@ -20,10 +20,11 @@
 
 #include "AM_ControlTraits.h"
 #include "AM_ViewControl.h"
+#include "AM_View_IValueText.h"
 
 class ModulePresetList;
 
-class AM_View_PresetBar : public AM_ViewControl {
+class AM_View_PresetBar : public AM_ViewControl, public AM_View_IValueText {
  public:
   static const AM_ControlTraits kTraits;
   // Colour slots.
@@ -53,6 +54,8 @@ class AM_View_PresetBar : public AM_ViewControl {
   ModulePresetList* list() const;
   // The name shown: the current preset's, with the edited mark.
   std::string shownName() const;
+  // The shown name (the tree dump writes it).
+  std::string shownValueText() const override { return shownName(); }
   // The sound was edited since the current preset was loaded.
   bool edited() const;
   // The current preset carries a favourite mark (1 and up).

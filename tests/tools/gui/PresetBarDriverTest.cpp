@@ -1,12 +1,15 @@
 // The instrument's panel as installed, over the product engine and its factory library, driven by
 // trommelux-gui: the preset bar's next button loads the next factory preset, and the engine's
-// state is then what the list's load of that file gives in a fresh editor; the browser button opens the browser over the
-// panel and closes it again with every control as it was.
+// state is then what the list's load of that file gives in a fresh editor; the browser button opens
+// the browser over the panel and closes it again with every control as it was; a preset saved from
+// the editor is listed at once and named by the bar; a tag's folder in the browser lists exactly
+// the presets that carry the tag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +30,8 @@ class PresetBarDriver : public trx_gui_test::DriverFolderTest {
  protected:
   PresetBarDriver() : DriverFolderTest("bar-driver") { install(root()); }
   void install(const fs::path& at) {
-    const auto installed = trx_test::runCommand(
-        {trx_test::testPath("TRX_INSTALL_DATA"), (at / "plugins").string()});
+    const auto installed =
+        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), (at / "plugins").string()});
     EXPECT_EQ(installed.exitCode, 0) << installed.output;
   }
   fs::path root() const { return mFolder / "root"; }
@@ -52,10 +55,10 @@ TEST_F(PresetBarDriver, NextLoadsTheNextFactoryPresetAsItsFileDoes) {
   // From no current preset, next is the first preset of the first folder; the driver's own step
   // names it.
   std::vector<std::string> trace = run("waitlibrary\nstate before.state\nclick " +
-                                       std::string(kNext) +
-                                       "\nstate bar.state\nprevious\nnext\n");
-  const auto found = std::find_if(trace.begin(), trace.end(),
-                                  [](const std::string& line) { return line.starts_with("next "); });
+                                       std::string(kNext) + "\nstate bar.state\nprevious\nnext\n");
+  const auto found = std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
+    return line.starts_with("next ");
+  });
   ASSERT_NE(found, trace.end());
   const std::string line = *found;  // kept: the trace is read again below
   // "next INDEX FILE TREEPATH": the file the bar had loaded.
@@ -89,6 +92,60 @@ TEST_F(PresetBarDriver, TheBrowserOpensOverThePanelAndClosesLeavingItAsItWas) {
   EXPECT_TRUE(shown(open, "Browser"));
   EXPECT_TRUE(shown(open, "BrowserPresets"));
   EXPECT_EQ(text("again.tree"), closed);
+}
+
+TEST_F(PresetBarDriver, APresetSavedFromTheEditorIsListedAndNamedByTheBar) {
+  const std::vector<std::string> trace = run("waitlibrary\nclick " + std::string(kNext) +
+                                             "\nsave 'My Pad'\npresets\ntree saved.tree\n");
+  const auto saved = std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
+    return line.starts_with("save My Pad ");
+  });
+  ASSERT_NE(saved, trace.end());
+  EXPECT_EQ(*saved, "save My Pad saved My Pad.qvp");
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "preset My Pad"), trace.end());
+  bool written = false;
+  for (const auto& entry : fs::recursive_directory_iterator(data(root())))
+    written = written || entry.path().filename() == "My Pad.qvp";
+  EXPECT_TRUE(written);
+  // A save makes the file the current preset: the bar names it, with no edited mark.
+  const std::string tree = text("saved.tree");
+  const std::size_t bar = tree.find("'PresetBar' 'PresetBar'");
+  ASSERT_NE(bar, std::string::npos) << tree;
+  EXPECT_NE(tree.find(" value='My Pad'\n", bar), std::string::npos)
+      << tree.substr(bar, tree.find('\n', bar) - bar);
+}
+
+// The factory presets whose "Categories" meta text names the tag ("Bass:Acid").
+std::set<std::string> presetsTagged(const fs::path& folder, const std::string& tag) {
+  std::set<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() != ".qvp") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line) && line != "Categories:") {
+    }
+    if (!std::getline(in, line)) continue;
+    // 'A:B, C:D'
+    const std::string list = ", " + line.substr(1, line.size() - 2) + ",";
+    if (list.find(", " + tag + ",") != std::string::npos) out.insert(entry.path().stem().string());
+  }
+  return out;
+}
+
+TEST_F(PresetBarDriver, ATagsFolderListsExactlyThePresetsWithTheTag) {
+  for (const char* tag : {"Bass:Acid", "Pad:Sweep", "Keys:Bell"}) {
+    SCOPED_TRACE(tag);
+    std::string path = std::string("\\Tags\\Categories\\") + tag;
+    path.replace(path.find(':'), 1, "\\");
+    const std::set<std::string> expected = presetsTagged(factory(), tag);
+    ASSERT_FALSE(expected.empty());
+    const std::vector<std::string> trace =
+        run("waitlibrary\nclick " + std::string(kBrowser) + "\nfolder " + path + "\npresets\n");
+    std::set<std::string> listed;
+    for (const std::string& line : trace)
+      if (line.starts_with("preset ")) listed.insert(line.substr(7));
+    EXPECT_EQ(listed, expected);
+  }
 }
 
 }  // namespace
