@@ -20,7 +20,8 @@
 //   flags      the editing flags word, lower-case hexadecimal without prefix
 //   port       one field per bound port in port order: the module's name and the parameter's
 //              short name of the parameter the port shows
-//   text       for controls that show a text (labels), the text in single quotes
+//   text       for controls that show a text (labels, buttons, state buttons' captions), the
+//              text in single quotes
 //   value      for controls that show their parameter's value as a text (readouts, choices)
 //              or the current preset's name (the preset bar),
 //              that text in single quotes

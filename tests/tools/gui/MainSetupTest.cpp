@@ -106,22 +106,56 @@ class MainSetup : public testing::Test {
   // Opens the editor over the engine and runs the script; answers the log. Each run has a fresh
   // support folder, so that no skin remembered by an earlier run is chosen.
   std::string open(const std::string& script, std::vector<std::string> more = {}) {
-    const fs::path scriptFile = mFolder / "steps.script";
+    const Start start = runEditor(mFolder, script, std::move(more));
+    EXPECT_EQ(start.exitCode, 0) << start.output;
+    mOutput = start.output;
+    return start.log;
+  }
+  // The shipped data folder's first start, in the dark theme it chooses, with its tree dump:
+  // made once and shared by the cases that judge that very start (an editor start over the
+  // engine is seconds of work under the sanitizers).
+  struct Start {
+    int exitCode = -1;
+    std::string output, log, tree;
+  };
+  const Start& shippedStart() {
+    static const Start start = [] {
+      const fs::path folder =
+          fs::temp_directory_path() / ("trx-main-shipped-" + std::to_string(::getpid()));
+      fs::create_directories(folder);
+      Start made;
+      const auto installed =
+          trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), folder.string()});
+      if (installed.exitCode != 0) {
+        made.output = installed.output;
+      } else {
+        made = runEditor(folder, "", {"--tree", (folder / "main.tree").string()});
+        made.tree = readFile(folder / "main.tree");
+      }
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+      return made;
+    }();
+    EXPECT_EQ(start.exitCode, 0) << start.output;
+    mOutput = start.output;
+    return start;
+  }
+  static Start runEditor(const fs::path& folder, const std::string& script,
+                         std::vector<std::string> more) {
+    const fs::path scriptFile = folder / "steps.script";
     std::ofstream(scriptFile) << script;
-    const fs::path log = mFolder / "editor.log";
+    const fs::path log = folder / "editor.log";
     std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
                                           "--engine",
                                           "--data",
-                                          (mFolder / "Trommelux.data").string(),
+                                          (folder / "Trommelux.data").string(),
                                           "--script",
                                           scriptFile.string(),
                                           "--log",
                                           log.string()};
     arguments.insert(arguments.end(), more.begin(), more.end());
     const auto result = trx_test::runCommand(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    mOutput = result.output;
-    return readFile(log);
+    return {result.exitCode, result.output, readFile(log), {}};
   }
   // The editor's part of the start-up log has no warning about the setup, and the tree shows
   // the 1200 x 624 panel (the preset bar over the areas) with every bound control inside it and
@@ -166,14 +200,23 @@ class MainSetup : public testing::Test {
 }  // namespace
 
 TEST_F(MainSetup, EachThemeOpensWithoutAWarningAndShowsEveryAutomatableParameter) {
+  // The dark theme is the shipped default.
   for (const char* theme : {"Dark", "Light"}) {
     SCOPED_TRACE(theme);
-    chooseTheme(theme);
-    const fs::path tree = mFolder / "main.tree";
-    const std::string log = open("", {"--tree", tree.string()});
+    std::string log, dump;
+    if (theme == std::string("Dark")) {
+      const Start& start = shippedStart();
+      log = start.log;
+      dump = start.tree;
+    } else {
+      chooseTheme(theme);
+      const fs::path tree = mFolder / "main.tree";
+      log = open("", {"--tree", tree.string()});
+      dump = readFile(tree);
+    }
     EXPECT_NE(log.find(std::string("/Scripts/Trommelux") + theme + ".txt"), std::string::npos)
         << log;
-    expectCleanAndTidy(log, readFile(tree));
+    expectCleanAndTidy(log, dump);
   }
 }
 
@@ -249,8 +292,7 @@ TEST_F(MainSetup, ThePanelLoadsInDesignModeAndSavesBackByteForByte) {
 TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {
   // A control moved in design mode under the light theme and saved: both themes then open with
   // the moved control and otherwise the shipped layout, and the panel holds no theme's colour.
-  const fs::path shipped = mFolder / "shipped.tree";
-  open("", {"--tree", shipped.string()});
+  const std::string shipped = shippedStart().tree;
   chooseTheme("Light");
   // The knob at (30, 184) selected, three pixels right and one down.
   const std::string log =
@@ -274,7 +316,7 @@ TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {
   }
   EXPECT_EQ(trees["Dark"], trees["Light"]);
   // Exactly one control moved, by (3, 1).
-  const auto before = boundControls(readFile(shipped)), after = boundControls(trees["Dark"]);
+  const auto before = boundControls(shipped), after = boundControls(trees["Dark"]);
   ASSERT_EQ(before.size(), after.size());
   int moved = 0;
   for (std::size_t i = 0; i < before.size(); ++i) {
@@ -426,9 +468,7 @@ TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
 }
 
 TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto controls = boundControls(readFile(tree));
+  const auto controls = boundControls(shippedStart().tree);
   ASSERT_GT(controls.size(), 140u);
   // One script over every control, in order: its page shown, then a wheel up and down on a
   // knob or switch (one of the two moves it, also at an end of its range), a click on a button
@@ -515,9 +555,7 @@ TEST_F(MainSetup, ControlsFollowValuesSetOnTheEngineSide) {
   };
   // One editor takes every case, each on its own control and port: every value is set before
   // the editor's first step, then the gestures follow one another.
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto controls = boundControls(readFile(tree));
+  const auto controls = boundControls(shippedStart().tree);
   std::string sets, gestures;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
