@@ -203,7 +203,7 @@ LINKS = {  # name: default value; None: written only when set
     'Display': [('FontSize', None), ('Drag Mode', None)],
     'PresetBar': [('BrowserPane', None)],
     # (name, default, id): a link line with another id than 0
-    'PresetSelector': [('labeltext', None), ('mLabelTextAlignment', '0'),
+    'PresetSelector': [('Columns', '1'), ('labeltext', None), ('mLabelTextAlignment', '0'),
                        ('mLabelTextVAlignment', '1'), ('mLabelTextSize', '11.00'),
                        ('mLabelTextVOffset', '-2.00'), ('Columns', '1', 1),
                        ('ScrollType', 'vertical', 1)],
@@ -574,6 +574,7 @@ def browser_view(s):
             for prop, value in [('labelTextAlignment', 0), ('labelTextVAlignment', 1),
                                 ('labelTextSize', '11.00'), ('labelTextVOffset', '-2.00')]:
                 s.prop(name, prop, 0, value)
+    # Written twice by the list: its property page's line (id 0) and its own (id 1).
     s.prop('BrowserPresets', 'Columns', 1, 3)
 
 
