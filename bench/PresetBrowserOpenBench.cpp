@@ -17,6 +17,7 @@
 
 #include "AM_BrowserControls.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "AM_StandardControls.h"
 #include "AM_View_PresetBar.h"
 #include "BenchEnv.h"
 #include "ModulePresetList.h"
@@ -28,7 +29,11 @@ namespace {
 
 constexpr int kBanks = 9, kFactoryPresets = 53, kSteps = 10;
 
-void registerTypes() { registerBrowserControlTypes(); }
+// The browser pane is a standard "Pane".
+void registerTypes() {
+  registerStandardControlTypes();
+  registerBrowserControlTypes();
+}
 
 struct Fixture : BenchPresetList<BenchListInterface> {
   std::size_t count = envOr("TRX_BENCH_PRESETS", 10000);

@@ -360,15 +360,16 @@ class GuiViewInterface final : public AM_View_Interface {
     size = std::int32_t(mStateText.size());
     return mStateText.empty() ? nullptr : mStateText.data();
   }
-  // A state handed to the engine: its module and size in the trace, its text in the log.
+  // A state handed to the engine: its module and size in the trace, its text in the log; over
+  // the engine the engine reads it, as the plug-ins' editors hand a loaded preset on.
   void setStateInfo(const void* data, std::int32_t size, const char* moduleName) override {
     const std::string module = moduleName ? moduleName : "";
     mTrace->line(AM_STD::format("setStateInfo %s %d", module.c_str(), size));
-    if (data && size > 0)
-      AM_STD::debugPrintf("setStateInfo %s: %s", module.c_str(),
-                          std::string(static_cast<const char*>(data),
-                                      strnlen(static_cast<const char*>(data), std::size_t(size)))
-                              .c_str());
+    if (!data || size <= 0) return;
+    const auto* text = static_cast<const char*>(data);
+    AM_STD::debugPrintf("setStateInfo %s: %s", module.c_str(),
+                        std::string(text, strnlen(text, std::size_t(size))).c_str());
+    if (mSource) mSource->loadState(text, size);
   }
 
  private:

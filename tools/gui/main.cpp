@@ -55,7 +55,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           edit begin|end INDEX
                           intercom ADDRESSEES SUBJECT BODY
                           list NAME CALL
-                          setStateInfo MODULE BYTES   (the state's text goes to the log)
+                          setStateInfo MODULE BYTES   (the state's text goes to the log,
+                                                        and to the engine with --engine)
                           open address|folder|document TEXT   (what the desktop would be
                                                                 asked to open; never opened)
                           window WxH   (the window size a new scale asks the host for)

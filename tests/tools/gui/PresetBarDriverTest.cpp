@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,27 @@ TEST_F(PresetBarDriver, NextLoadsTheNextFactoryPresetAsItsFileDoes) {
   EXPECT_NE(std::find(trace.begin(), trace.end(), line), trace.end());
   EXPECT_NE(text("bar.state"), text("before.state"));
   EXPECT_EQ(text("bar.state"), text("file.state"));
+  // The sound is the file's: its meta block and every parameter value it stores are the
+  // engine's now.
+  const std::string stored =
+      trx_test::readFileText(factory() / tree.substr(tree.find('\\') + 1) / name);
+  const std::string state = text("bar.state");
+  ASSERT_TRUE(stored.starts_with("/*@Meta")) << stored.substr(0, 200);
+  const std::size_t metaEnd = stored.find("*/") + 2;
+  EXPECT_EQ(state.substr(0, metaEnd), stored.substr(0, metaEnd));
+  // Parameter lines (the packed section's lines are longer); the editor's open flag and the
+  // controller that the user's "Control B Default" sets are not the preset's.
+  const std::regex value("^([A-Za-z][A-Za-z0-9_]{0,11})=-?[0-9][0-9.]*$");
+  std::istringstream lines(stored);
+  int values = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    if (!std::regex_match(line, parts, value) || parts[1] == "UI_op" || parts[1] == "CtrlB")
+      continue;
+    ++values;
+    EXPECT_NE(state.find("\n" + line + "\n"), std::string::npos) << line;
+  }
+  EXPECT_GT(values, 50);
 }
 
 TEST_F(PresetBarDriver, TheBrowserOpensOverThePanelAndClosesLeavingItAsItWas) {
