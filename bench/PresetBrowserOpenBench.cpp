@@ -1,5 +1,6 @@
 // The browser opened from the preset bar over a library of 53 factory presets in nine banks and
-// a user folder of 10,000 presets (TRX_BENCH_PRESETS changes that), shown in the preset list:
+// 10,000 of the user's (TRX_BENCH_PRESETS changes that) beside them, the user's shown in the
+// preset list:
 //
 //   OpenAndStep/1, /2   one open: the bar's button shows the browser pane (folder tree and preset
 //                       list over a 1200 x 600 panel), then ten editor timer steps (each with its
@@ -45,7 +46,6 @@ struct Fixture : BenchPresetList<BenchListInterface> {
                          .module = "PCore", .registerTypes = &registerTypes}) {
     for (int b = 0; b < kBanks; ++b)
       fs::create_directories(root / "Local" / "Factory" / ("Bank " + std::to_string(b)));
-    fs::create_directories(root / "Local" / "User");
     {
       const AM_Sqlite::Database& connection = database->impl().connection();
       AM_Sqlite::TransactionGuard transaction(connection);
@@ -55,7 +55,7 @@ struct Fixture : BenchPresetList<BenchListInterface> {
         rows.addPreset(++id, "Factory " + std::to_string(i),
                        "\\Local\\Factory\\Bank " + std::to_string(i % kBanks), "Qorv", "", "");
       for (std::size_t i = 0; i < count; ++i) {
-        rows.addPreset(++id, "Mine " + std::to_string(i), "\\Local\\User", "Me", "", "");
+        rows.addPreset(++id, "Mine " + std::to_string(i), "\\Local", "Me", "", "");
         if (i % 10 == 0) rows.addTag(id, std::int64_t(1 + (i / 10) % 8));
       }
       transaction.end();
@@ -64,7 +64,8 @@ struct Fixture : BenchPresetList<BenchListInterface> {
     database->impl().onTimer();
     editor.viewInterface.list = list.get();
     list->rebuildFolderTree();
-    list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\Local\\User", false), 0);
+    list->setShowJunk(true);
+    list->showFolder(local, 0);
     editor.parse(
         "CONTROL type='PresetBar' name='Bar' bounds='0 0 1200 24' parent='root'\n"
         "CONTROL type='Pane' name='Browser' bounds='0 24 1200 600' parent='root'\n"
