@@ -94,7 +94,11 @@ bool AM_View_PresetBar::edited() const {
 std::string AM_View_PresetBar::shownName() const {
   const ModulePresetList* presets = list();
   if (!presets) return {};
-  return presets->currentPresetName() + (edited() ? kEditedMark : "");
+  // No preset yet ("..."): the sound is the one the engine names "initialize" to hosts, and so
+  // does the bar, whichever host or format the editor runs in.
+  std::string name = presets->currentPresetName();
+  if (name == "...") name = kUnnamed;
+  return name + (edited() ? kEditedMark : "");
 }
 
 bool AM_View_PresetBar::favourite() const {

@@ -33,6 +33,8 @@ class AM_View_PresetBar : public AM_ViewControl, public AM_View_IValueText {
   enum class Part { kNone, kPrevious, kNext, kName, kFavourite, kBrowser };
   // The edited mark after the name.
   static constexpr const char* kEditedMark = " *";
+  // The name shown while no preset is current.
+  static constexpr const char* kUnnamed = "initialize";
 
   AM_View_PresetBar(AM_ViewMan* viewMan, const AM_Rect& bounds);
   const char* getTypeName() const override { return kTraits.typeName; }
