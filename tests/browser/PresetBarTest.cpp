@@ -108,6 +108,8 @@ class PresetBarTest : public trx_test::LibraryTest {
 
 TEST_F(PresetBarTest, NextAndPreviousLoadTheFolderAndTheEditedMarkLastsUntilTheNextLoad) {
   ASSERT_TRUE(bar);
+  // No preset yet: the name hosts see for the unnamed sound.
+  EXPECT_EQ(bar->shownName(), "initialize");
   const std::string beta = stateOfFile("Beta");
   ASSERT_NE(beta.find("PCore:Name=Beta"), std::string::npos) << beta;
   ASSERT_TRUE(list->loadPresetItem(list->items()[0]));
