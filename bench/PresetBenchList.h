@@ -17,6 +17,16 @@
 #include "PresetBenchLibrary.h"
 #include "QuietLog.h"
 
+// A bench editor's view interface that keeps one list under its name.
+class BenchListInterface : public view_test::TestInterface {
+ public:
+  using TestInterface::TestInterface;
+  AM_ViewPresetList* findPresetList(const char* name) const override {
+    return list && name && list->presetListName() == name ? list : nullptr;
+  }
+  ModulePresetList* list = nullptr;
+};
+
 template <class Interface = view_test::TestInterface>
 struct BenchPresetList {
   BenchPresetList(const std::string& prefix, const trx_test::BenchOptions& options,

@@ -16,28 +16,19 @@
 #include "AM_View_PresetManager.h"
 #include "EditorBench.h"
 #include "ModulePresetList.h"
+#include "PresetBenchList.h"
 #include "QuietLog.h"
 
 namespace {
 
 const char* kVera = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
 
-// The bench editor's view interface keeps the one list under its name.
-class ListInterface : public view_test::TestInterface {
- public:
-  using TestInterface::TestInterface;
-  AM_ViewPresetList* findPresetList(const char* name) const override {
-    return list && name && list->presetListName() == name ? list : nullptr;
-  }
-  ModulePresetList* list = nullptr;
-};
-
 void registerTypes() { registerBrowserControlTypes(); }
 
 void DrawTree(benchmark::State& state) {
   const float scale = float(state.range(0));
   QuietLog quiet;
-  trx_test::EditorBench<AM_OffscreenViewMan, ListInterface> editor(
+  trx_test::EditorBench<AM_OffscreenViewMan, BenchListInterface> editor(
       {.width = 400, .height = 500, .product = "TrxTreeBench", .registerTypes = &registerTypes});
   auto list = std::make_unique<ModulePresetList>(*editor.viewMan, "Bench", "Presets", "main", 0);
   PresetFolder& root = list->createRootFolder();

@@ -1,5 +1,6 @@
 #include "AM_BrowserControls.h"
 
+#include "AM_View_PresetBar.h"
 #include "AM_View_PresetInspector.h"
 #include "AM_View_PresetBrowser.h"
 #include "AM_View_PresetManager.h"
@@ -17,6 +18,7 @@ std::span<const AM_ControlRegistration> browserControlRows() {
       controlRow<AM_View_PresetTagger>(),
       controlRow<AM_View_TagFilter>(),
       controlRow<AM_View_PresetBrowser>(),
+      controlRow<AM_View_PresetBar>(),
   };
   return rows;
 }

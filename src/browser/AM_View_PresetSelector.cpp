@@ -15,6 +15,7 @@
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetVocabulary.h"
 #include "AM_RootView.h"
 #include "AM_ViewInputRouter.h"
 #include "AM_ViewMan.h"
@@ -150,6 +151,12 @@ void AM_View_PresetSelector::bindList(const std::string& name) {
   invalidate();
 }
 
+void AM_View_PresetSelector::visibilityOwn(bool visible, std::uint32_t layerMask,
+                                           bool withSiblings) {
+  AM_ViewControl::visibilityOwn(visible, layerMask, withSiblings);
+  if (visible && mListName.empty()) bindList(std::string(AM_PresetVocabulary::kPresets));
+}
+
 bool AM_View_PresetSelector::libraryUsable() const {
   if (!mList || !mList->library()) return true;
   const int status = mList->library()->impl().publishedStatus();
@@ -170,14 +177,19 @@ const PresetListItem* AM_View_PresetSelector::itemAt(std::int32_t index) const {
   return &mList->items()[std::size_t(index)];
 }
 
-std::int32_t AM_View_PresetSelector::selectedItemCount() const {
-  if (!mList || mList->selection().empty()) return 0;
+std::vector<fs::path> AM_View_PresetSelector::selectedItemPaths() const {
+  std::vector<fs::path> paths;
+  if (!mList || mList->selection().empty()) return paths;
   std::unordered_set<std::string> shown;
   shown.reserve(mList->items().size());
   for (const PresetListItem& item : mList->items()) shown.insert(item.fullPath().native());
-  std::int32_t count = 0;
-  for (const fs::path& path : mList->selection()) count += shown.count(path.native()) ? 1 : 0;
-  return count;
+  for (const fs::path& path : mList->selection())
+    if (shown.count(path.native())) paths.push_back(path);
+  return paths;
+}
+
+std::int32_t AM_View_PresetSelector::selectedItemCount() const {
+  return std::int32_t(selectedItemPaths().size());
 }
 
 // ---- Drawing
@@ -438,8 +450,9 @@ bool AM_View_PresetSelector::mouseWheel(float amount, std::uint32_t /*modifiers*
 
 // ---- Keys
 
-bool AM_View_PresetSelector::handleKey(std::int32_t key, std::uint32_t /*modifiers*/) {
+bool AM_View_PresetSelector::handleKey(std::int32_t key, std::uint32_t modifiers) {
   if (!mList || !libraryUsable()) return false;
+  if (key == 'C' && modifiers == modifierBit(AM_Modifier::kControl)) return copyToClipboard();
   using Keys = AM_ViewInputRouter;
   if (key == Keys::kKeyUp || key == Keys::kKeyDown) {
     if (key == Keys::kKeyUp)
@@ -467,6 +480,20 @@ bool AM_View_PresetSelector::handleKey(std::int32_t key, std::uint32_t /*modifie
   if (target >= (mLayout.columns + mLayout.offset) * g) ++mLayout.offset;
   tellSaver(mList->currentPresetName());
   invalidate();
+  return true;
+}
+
+bool AM_View_PresetSelector::copyToClipboard() {
+  if (!mViewMan) return false;
+  // The selected presets in selection order, else the current one: the files themselves, so
+  // that a file manager or another editor pastes copies of them.
+  std::vector<fs::path> paths = selectedItemPaths();
+  if (paths.empty())
+    if (const PresetListItem* current = mList->findCurrentPresetIndex().first)
+      paths.push_back(current->fullPath());
+  if (paths.empty()) return false;
+  if (!mViewMan->copyFilesToClipboard(paths))
+    AM_STD::debugPrintf("ERROR: %zu presets could not be put on the clipboard", paths.size());
   return true;
 }
 

@@ -65,6 +65,7 @@ class AM_View_PresetSelector : public AM_ViewControl,
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   // Shows the list of that name (a list made already); redraws.
   void bindList(const std::string& name);
+
   ModulePresetList* list() const { return mList; }
   // Shows this list (a saver attaching, a list the caller holds); redraws.
   void setList(ModulePresetList* list) {
@@ -127,6 +128,10 @@ class AM_View_PresetSelector : public AM_ViewControl,
   // The rename buffer (what the entry edits).
   static char* renameBuffer();
 
+  // Control+C: the selected presets' files (the current preset's without a selection) go to the
+  // desktop's clipboard. False when there is nothing to copy.
+  bool copyToClipboard();
+
   // ---- Dragging out: the items a drag of the selection carries.
   void collectItems(std::vector<AM_Clipboard::Item*>& out) override;
   // The items for a drag started with these modifier flags (Shift+Alt: one promised zip).
@@ -147,6 +152,10 @@ class AM_View_PresetSelector : public AM_ViewControl,
   void dragLeave(AM_DragDrop::Session& session) override;
   void* drop(AM_DragDrop::Session& session) override;
 
+ protected:
+  // Shown without a bound parameter (the browser's selector), it shows the main list "Presets".
+  void visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings) override;
+
  private:
   class ZipItem;
   friend class ZipItem;
@@ -155,7 +164,8 @@ class AM_View_PresetSelector : public AM_ViewControl,
   bool libraryReady() const;
   std::int32_t itemCount() const;
   const PresetListItem* itemAt(std::int32_t index) const;
-  // Selection entries that name items of the list.
+  // Selection entries that name items of the list (in selection order), and their count.
+  std::vector<std::filesystem::path> selectedItemPaths() const;
   std::int32_t selectedItemCount() const;
   void drawRow(AM_Context* context, const PresetListItem& item, bool selected, float x, float y,
                float width, const AM_Rect& clip);

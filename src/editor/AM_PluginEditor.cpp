@@ -32,6 +32,7 @@ bool AM_PluginEditor::open(AM_XWindowId parent, const ProcessDescription& descri
                            const std::optional<std::filesystem::path>& dataFolder) {
   if (mViewMan) return false;
   registerEditorControlTypes();
+  installEditorServices();
   // The view manager attaches the view interface as it is made.
   mViewMan = std::make_unique<AM_AGG_ViewMan>(&mViewInterface, parent);
   mViewMan->setProcessDescription(description);

@@ -110,6 +110,7 @@ class AM_PresetManagerImpl final : public AM_PresetManager {
   ~AM_PresetManagerImpl() override;
 
   void setListFactory(PresetListFactory factory) { mFactory = std::move(factory); }
+  bool hasListFactory() const { return bool(mFactory); }
   std::unique_ptr<PresetListController> createPresetList(AM_Presets::EditorServices& editor,
                                                          const std::string& moduleName,
                                                          const std::string& shortModuleName,

@@ -5,7 +5,9 @@
 // point would go: to the archive receiver for sound sets, else to the receiving control under
 // the point, which answers whether it takes them before it gets them.
 //
-//   void* taken = AM_FilePaste::pasteFiles(viewMan, viewMan.getMousePosition());
+//   void* taken = AM_FilePaste::pasteFiles(viewMan, windowPoint);
+//
+// Control+V in the editor pastes at the pointer's last window point (AM_ViewMan::handleKeyEvent).
 //
 // Thread: [editor].
 #include "AM_GraphicsTypes.h"

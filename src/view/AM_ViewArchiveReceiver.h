@@ -24,6 +24,7 @@ class AM_ViewArchiveReceiver : public AM_DragDrop::Receiver {
 
   // The process-wide factory (an empty one: no receiver, sound sets are dropped like files).
   static void setFactory(Factory factory) { factory_() = std::move(factory); }
+  static bool hasFactory() { return bool(factory_()); }
   static std::unique_ptr<AM_ViewArchiveReceiver> make(AM_ViewMan& viewMan) {
     return factory_() ? factory_()(viewMan) : nullptr;
   }

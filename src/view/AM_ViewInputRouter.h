@@ -85,6 +85,10 @@ class AM_ViewInputRouter {
   // click or wheel event.
   void notePoint(const AM_Point& point) { mLastPoint = point; }
   AM_Point lastPoint() const { return mLastPoint; }
+  // Where the pointer was last seen over the window (window pixels: moves and presses); where
+  // pasted files go.
+  void notePointer(const AM_Point& windowPoint) { mPointer = windowPoint; }
+  AM_Point pointer() const { return mPointer; }
   void noteModifiers(std::uint32_t modifiers) { mLastModifiers = modifiers; }
   std::uint32_t lastModifiers() const { return mLastModifiers; }
   void countMouseDown() { ++mMouseDownCount; }
@@ -160,6 +164,7 @@ class AM_ViewInputRouter {
   bool mDragSelect = false;
   bool mDragSelectValue = true;
   AM_Point mLastPoint{0.0f, 0.0f};
+  AM_Point mPointer{0.0f, 0.0f};
   std::uint32_t mLastModifiers = 0;
   std::int64_t mMouseDownCount = 0;
   bool mCloneWithAlt = false;

@@ -235,7 +235,8 @@ class AM_ViewMan : public AM_Object,
   virtual void requestTimerChainRebuild() { mTimer.requestChainRebuild(); }
   // A key (ASCII, 8 backspace, 9 tab, 13 Enter, 27 escape, 28-31 left, right, up, down): undo
   // and redo with alt, focus movement with the arrows in the normal editor, the design keys in a
-  // design editor. True when the key was used.
+  // design editor; Control+V, when the focused control leaves it, pastes the clipboard's files at
+  // the pointer (AM_FilePaste). True when the key was used.
   virtual bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers);
   // While an entry is open: Enter commits, escape cancels.
   virtual bool handleTextInputKey(std::int32_t key, std::uint32_t modifiers);
@@ -774,6 +775,9 @@ class AM_ViewMan : public AM_Object,
 
   // The undo history as it stands: committed groups, how many are done, the pending group.
   std::int32_t undoHistoryLength() const { return mUndo.length(); }
+  // Grows with every parameter gesture, undo and redo of this editor: what the preset bar's
+  // edited mark compares with its value when a preset was loaded.
+  std::uint64_t soundEditCount() const { return mSoundEdits; }
   std::int32_t undoDoneCount() const { return mUndo.doneCount(); }
   AM_UndoObject* pendingUndo() const { return mUndo.pending(); }
   AM_UndoObject* undoHistory() const { return mUndo.groups(); }
@@ -880,6 +884,7 @@ class AM_ViewMan : public AM_Object,
   std::int32_t mPendingSkin = -1;
   std::int32_t mEditorOpenCount = 0;
   float mScale = 1.0f, mInverseScale = 1.0f;
+  std::uint64_t mSoundEdits = 0;
   bool mImageLoaderWanted = false;
   bool mImageLoaderPreference = true;
   std::int32_t mLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};

@@ -14,6 +14,7 @@
 
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
+#include "AM_FilePaste.h"
 #include "AM_Modifiers.h"
 #include "AM_RootView.h"
 #include "AM_UndoObject.h"
@@ -128,6 +129,7 @@ bool AM_ViewMan::handleMouseDown(const AM_Point& windowPoint, std::uint32_t modi
     return false;
   }
   const auto busy = mInput.busyScope();
+  mInput.notePointer(windowPoint);
   const AM_Point point = toGui(windowPoint);
   mInput.notePoint(point);
   mInput.noteModifiers(modifiers);
@@ -332,6 +334,7 @@ bool AM_ViewMan::handleScrollWheel(const AM_Point& windowPoint, float delta,
 
 void AM_ViewMan::handleMouseMove(const AM_Point& windowPoint, std::uint32_t /*modifiers*/) {
   if (mInput.isBlocked()) return;
+  mInput.notePointer(windowPoint);
   const AM_Point point = toGui(windowPoint);
   mInput.releaseWheel();
   if (mDrawing.insideModalRect(point)) return;
@@ -363,8 +366,13 @@ bool AM_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers) {
   }
   if (!mDesignEnabled) {
     AM_ViewControl* focus = mInput.focus();
+    if (focus && focus->handleKeyIfEnabled(key, modifiers)) return true;
+    // Files on the desktop's clipboard go where a drop at the pointer would go (a preset list,
+    // the sound-set receiver); a clipboard without files leaves the key to the host.
+    if (key == 'V' && modifiers == modifierBit(AM_Modifier::kControl) &&
+        AM_FilePaste::pasteFiles(*this, mInput.pointer()))
+      return true;
     if (!focus) return forwardKeyToFallback(key, modifiers);
-    if (focus->handleKeyIfEnabled(key, modifiers)) return true;
     if (key >= AM_ViewInputRouter::kKeyLeft && key <= AM_ViewInputRouter::kKeyDown)
       return navigateFocus(key, modifiers);
     mInput.resetNavigation();

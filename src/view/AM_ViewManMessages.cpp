@@ -71,6 +71,10 @@ const std::int32_t AM_ViewMan::kCommandCount = std::int32_t(std::size(AM_ViewMan
 void AM_ViewMan::receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) {
   switch (code) {
     case AM_ViewMessage::kRefreshParameters:
+      // A preset list's news that the presets it lists changed (0 with the list's name: files
+      // the library added, changed or lost) leaves every parameter as it was; pushing them all
+      // again would redraw the whole panel on each library change. A load (1) refreshes.
+      if (argument == 0 && data) return;
       requestParameterRefresh();
       return;
     case AM_ViewMessage::kToolKey: {

@@ -15,10 +15,12 @@ void AM_ViewMan::pushParameterUndo(AM_ViewControl* control, std::int32_t port, c
   if (!control || port < 0 || port >= control->getNumPorts()) return;
   const ParameterPort* p = control->getPort(port);
   if (!p || !p->parameter) return;
+  ++mSoundEdits;
   pushUndo(new AM_ViewControl_ParameterUndo(this, label, p->parameter, control));
 }
 
 void AM_ViewMan::pushParameterUndo(const ParameterInfo& record) {
+  ++mSoundEdits;
   pushUndo(new AM_ViewControl_ParameterUndo(this, "Change Parameter", &record, nullptr));
 }
 
@@ -44,6 +46,7 @@ bool AM_ViewMan::replayUndo(bool forward) {
   if (mMoveUndoOpen) commitUndo();
   AM_UndoObject* target = mUndo.nextToReplay(forward);
   if (target) {
+    ++mSoundEdits;
     // Clones follow their prototype's edits only for single records.
     const bool follow = mPrototypeFollow;
     if (target->hasChildRecords()) mPrototypeFollow = false;

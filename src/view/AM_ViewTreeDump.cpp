@@ -22,7 +22,8 @@
 //              short name of the parameter the port shows
 //   text       for controls that show a text (labels, buttons, state buttons' captions), the
 //              text in single quotes
-//   value      for controls that show their parameter's value as a text (readouts, choices),
+//   value      for controls that show their parameter's value as a text (readouts, choices)
+//              or the current preset's name (the preset bar),
 //              that text in single quotes
 //
 // Example:

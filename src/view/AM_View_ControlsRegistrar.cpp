@@ -116,6 +116,7 @@ const ControlTypeVocabularyRow kControlTypeVocabulary[kControlTypeVocabularySize
     {"StateButton", 26, 12, 0},
     {"SegmentEnvelope", 256, 64, kCentredBelow},
     {"SegmentSelector", 256, 64, kCentredBelow},
+    {"PresetBar", 400, 24, 0},
 };
 
 AM_View_ControlsRegistrar* AM_View_ControlsRegistrar::getInstance() {

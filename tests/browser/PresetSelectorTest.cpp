@@ -341,7 +341,9 @@ TEST_F(SelectorTest, ShowInBrowserShowsTheCurrentPresetsFolder) {
   AM_Menu::Menu onBass;
   list->showFolder(bass, 1);
   selector->buildContextMenu(onBass, item(3));
-  if (AM_Menu::Action* alternative = showInBrowser(onBass)) EXPECT_FALSE(alternative->isEnabled());
+  if (AM_Menu::Action* alternative = showInBrowser(onBass)) {
+    EXPECT_FALSE(alternative->isEnabled());
+  }
 
   list->showFolder(favourites, 1);
   list->setSelection(paths({"D"}));
@@ -394,6 +396,29 @@ TEST_F(SelectorTest, KeysWheelAndTheLibraryStateGuardTheRows) {
   EXPECT_EQ(selector->layout().offset, 0);
   selector->mouseWheel(-2, 0);
   EXPECT_EQ(selector->layout().offset, 2);
+}
+
+// Control+C puts the selected presets' files on the desktop's clipboard in selection order,
+// skipping entries the folder on show does not list; without a selection the current preset's.
+TEST_F(SelectorTest, ControlCCopiesTheSelectedPresetFiles) {
+  constexpr std::uint32_t kControl = 4;
+  auto& clipboard = bench.viewMan->clipboard;
+  selector->mouseDown(row(1), 0);
+  list->setSelection({path("D"), local() / "Elsewhere" / "X.qvp", path("B")});
+  EXPECT_TRUE(selector->handleKey('C', kControl));
+  EXPECT_EQ(clipboard, paths({"D", "B"}));
+  // F2 arrives as a lower-case 'c', and a plain C is no copy.
+  clipboard.clear();
+  EXPECT_FALSE(selector->handleKey('c', kControl));
+  EXPECT_FALSE(selector->handleKey('C', 0));
+  EXPECT_TRUE(clipboard.empty());
+  list->setSelection({});
+  EXPECT_TRUE(selector->handleKey('C', kControl));
+  EXPECT_EQ(clipboard, paths({"B"}));
+  // An empty folder has nothing to copy: the clipboard keeps what it held.
+  list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\User", false), 1);
+  EXPECT_FALSE(selector->handleKey('C', kControl));
+  EXPECT_EQ(clipboard, paths({"B"}));
 }
 
 TEST_F(SelectorTest, AnotherModulesPresetsAreNotAllowed) {

@@ -3,11 +3,18 @@
 #include <thread>
 
 #include "AM_AGG_ViewMan.h"
+#include "AM_ArchiveReceiver.h"
 #include "AM_ChangedParameterSet.h"
 #include "AM_PluginEditor.h"
+#include "AM_PresetManager.h"
+#include "AM_ViewArchiveReceiver.h"
+#include "AM_View_PresetManager.h"
+#include "AM_View_PresetSaver.h"
+#include "AM_View_PresetSelector.h"
 #include "AM_WindowsWindow.h"
 #include "ParameterPort.h"
 #include "PluginEditorTestSupport.h"
+#include "ModulePresetList.h"
 #include "ProcessDescription.h"
 #include "TempFolder.h"
 #include "TempHome.h"
@@ -227,6 +234,53 @@ TEST(PluginEditor, WithoutTheGuiDescriptionTheFallbackPaneOpens) {
     desk.editor.drive().timerTick();
     desk.editor.close();
   }
+}
+
+// The plug-in's own editor knows the preset browser's views, makes the browser's preset lists
+// and hands sound sets to the archive receiver, as the headless driver's editor does; a list
+// factory or receiver a host program set before is kept.
+TEST(PluginEditor, TheBrowsersViewsListsAndSoundSetReceiverAreThere) {
+  TRX_REQUIRE_DISPLAY();
+  auto& manager = dynamic_cast<AM_PresetManagerImpl&>(AM_PresetManager::instance());
+  manager.setListFactory({});
+  registerArchiveReceiver(false);
+  Desk desk;
+  const std::string setup = std::string(kMainSetup) +
+                            "CONTROL type='PresetManager' name='Tree' bounds='40 10 120 200' "
+                            "parent='Main'\n"
+                            "CONTROL type='PresetSelector' name='Rows' bounds='170 10 200 200' "
+                            "parent='Main'\n"
+                            "CONTROL type='PresetSaver' name='Saver' bounds='380 10 120 16' "
+                            "parent='Main'\n";
+  ASSERT_TRUE(desk.editor.open(AM_XWindowId(desk.host.parent()), trommelux(),
+                               desk.dataFolder(setup.c_str())));
+  AM_ViewControl* root = desk.editor.viewMan()->getRoot();
+  EXPECT_NE(dynamic_cast<AM_View_PresetManager*>(AM_ViewControl::findControlByName(root, "Tree")),
+            nullptr);
+  EXPECT_NE(dynamic_cast<AM_View_PresetSelector*>(AM_ViewControl::findControlByName(root, "Rows")),
+            nullptr);
+  EXPECT_NE(dynamic_cast<AM_View_PresetSaver*>(AM_ViewControl::findControlByName(root, "Saver")),
+            nullptr);
+  EXPECT_NE(dynamic_cast<ModulePresetList*>(desk.viewInterface.createPresetList(
+                "Osc1", "Osc", AM_ViewPresetList::kKindModule, 64)),
+            nullptr);
+  std::unique_ptr<AM_ViewArchiveReceiver> receiver =
+      AM_ViewArchiveReceiver::make(*desk.editor.viewMan());
+  EXPECT_NE(dynamic_cast<AM_ArchiveReceiver*>(receiver.get()), nullptr);
+  EXPECT_TRUE(AM_ViewArchiveReceiver::hasSoundsetInstaller());
+  receiver.reset();
+  desk.editor.close();
+
+  // A host program's own lists stay its own.
+  view_test::TestPresetLists own;
+  ASSERT_TRUE(desk.editor.open(AM_XWindowId(desk.host.parent()), trommelux(),
+                               desk.dataFolder(setup.c_str())));
+  AM_ViewPresetList* list =
+      desk.viewInterface.createPresetList("Osc1", "Osc", AM_ViewPresetList::kKindModule, 64);
+  EXPECT_NE(list, nullptr);
+  EXPECT_EQ(dynamic_cast<ModulePresetList*>(list), nullptr);
+  desk.editor.close();
+  registerArchiveReceiver(false);
 }
 
 TEST(PluginEditor, ResizeAsksTheHostOnlyWhenTold) {

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,24 @@ inline int openDescriptorCount() {
     ::closedir(dir);
   }
   return count - 3;  // ".", ".." and the directory's own descriptor
+}
+
+// What this process's open descriptors point to (paths, "socket:[...]", "anon_inode:inotify"),
+// without the one that reads them.
+inline std::multiset<std::string> openDescriptorTargets() {
+  std::multiset<std::string> out;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return out;
+  const std::string own = std::to_string(::dirfd(dir));
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || name == own) continue;
+    char target[4096];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target);
+    if (length > 0) out.emplace(target, std::size_t(length));
+  }
+  ::closedir(dir);
+  return out;
 }
 
 class XTestHost {

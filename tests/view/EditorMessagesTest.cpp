@@ -58,8 +58,21 @@ TEST(EditorMessages, ObjectMessagesRefreshProbeAndTypeKeys) {
   // "@^u": alt and shift with 'u' is undo.
   d.viewMan->receive(nullptr, AM_ViewMessage::kToolKey, 0, const_cast<char*>("@^u"));
   EXPECT_FLOAT_EQ(d.find("A")->bounds().x, 10.0f);
-  d.viewMan->receive(nullptr, AM_ViewMessage::kRefreshParameters, 0, nullptr);
-  EXPECT_TRUE(d.viewMan->isParameterRefreshRequested());
+  // A plain request and a preset list's load refresh every parameter; the list's news that its
+  // presets changed does not.
+  const struct {
+    std::int32_t argument;
+    const char* list;
+    bool refreshed;
+  } refreshes[] = {{0, nullptr, true}, {1, "Presets", true}, {0, "Presets", false}};
+  for (const auto& r : refreshes) {
+    SCOPED_TRACE(testing::Message() << r.argument << " " << (r.list ? r.list : "-"));
+    d.viewMan->onTimer();  // takes any request
+    ASSERT_FALSE(d.viewMan->isParameterRefreshRequested());
+    d.viewMan->receive(nullptr, AM_ViewMessage::kRefreshParameters, r.argument,
+                       const_cast<char*>(r.list));
+    EXPECT_EQ(d.viewMan->isParameterRefreshRequested(), r.refreshed);
+  }
   std::int32_t probe = 0;
   d.viewMan->receive(nullptr, AM_ViewMessage::kProbe, 0, &probe);
   EXPECT_EQ(probe, 1);

@@ -2,6 +2,7 @@
 // a paste that only copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "AM_DragDrop.h"
@@ -115,6 +116,48 @@ TEST(FilePaste, PastedFilesReachTheReceiverADropThereWouldReach) {
     }
   }
   AM_ViewArchiveReceiver::setFactory({});
+}
+
+// Control+V pastes where the pointer was last seen over the window, in window pixels also when
+// the editor is scaled; other keys, and a clipboard without files, leave the key alone.
+TEST(FilePaste, ControlVPastesAtThePointer) {
+  trx_test::TempFolder folder("paste-key");
+  trx_test::writeFile(folder / "Pad.qvp", "#AM=PasteDesk\n#cm=main\nPCore:PVol=0.2\n");
+  trx_test::EditorBench<PastingViewMan> bench({.product = "PasteDesk"});
+  auto* bin = new Bin(bench.viewMan.get(), {100, 100, 50, 50});
+  bench.viewMan->getRootView()->addChild(bin, AM_ViewControl::kAllLayers, false);
+  bin->setFlags(0);
+  constexpr std::uint32_t kControl = 4, kShift = 1;
+  const struct {
+    const char* name;
+    float scale;
+    AM_Point pointer;  // window pixels
+    std::int32_t key;
+    std::uint32_t modifiers;
+    bool filesOnClipboard;
+    bool pasted;
+  } cases[] = {
+      {"over the bin", 1.0f, {120, 120}, 'V', kControl, true, true},
+      {"over the bin at 200 %", 2.0f, {240, 240}, 'V', kControl, true, true},
+      {"beside the bin at 200 % (editor units would hit it)", 2.0f, {120, 120}, 'V', kControl,
+       true, false},
+      {"a plain V", 1.0f, {120, 120}, 'V', 0, true, false},
+      {"Shift+Control+V", 1.0f, {120, 120}, 'V', kControl | kShift, true, false},
+      {"Control+C", 1.0f, {120, 120}, 'C', kControl, true, false},
+      {"no files on the clipboard", 1.0f, {120, 120}, 'V', kControl, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench.viewMan->setScale(c.scale);
+    bin->heard.clear();
+    bench.viewMan->clipboard.clear();
+    if (c.filesOnClipboard) bench.viewMan->clipboard = {folder / "Pad.qvp"};
+    bench.viewMan->handleMouseMove(c.pointer, 0);
+    EXPECT_EQ(bench.viewMan->handleKeyEvent(c.key, c.modifiers), c.pasted);
+    const bool dropped =
+        std::find(bin->heard.begin(), bin->heard.end(), "drop") != bin->heard.end();
+    EXPECT_EQ(dropped, c.pasted);
+  }
 }
 
 }  // namespace

@@ -363,15 +363,16 @@ class GuiViewInterface final : public AM_View_Interface {
     size = std::int32_t(mStateText.size());
     return mStateText.empty() ? nullptr : mStateText.data();
   }
-  // A state handed to the engine: its module and size in the trace, its text in the log.
+  // A state handed to the engine: its module and size in the trace, its text in the log; over
+  // the engine the engine reads it, as the plug-ins' editors hand a loaded preset on.
   void setStateInfo(const void* data, std::int32_t size, const char* moduleName) override {
     const std::string module = moduleName ? moduleName : "";
     mTrace->line(AM_STD::format("setStateInfo %s %d", module.c_str(), size));
-    if (data && size > 0)
-      AM_STD::debugPrintf("setStateInfo %s: %s", module.c_str(),
-                          std::string(static_cast<const char*>(data),
-                                      strnlen(static_cast<const char*>(data), std::size_t(size)))
-                              .c_str());
+    if (!data || size <= 0) return;
+    const auto* text = static_cast<const char*>(data);
+    AM_STD::debugPrintf("setStateInfo %s: %s", module.c_str(),
+                        std::string(text, strnlen(text, std::size_t(size))).c_str());
+    if (mSource) mSource->loadState(text, size);
   }
 
  private:
@@ -1024,6 +1025,15 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
       {"dump", "MODULE:PARAM FILE",
        "a chunk's current bytes (its whole size, as the engine holds them) written to the file", 2,
        2, &D::dumpChunk},
+      {"state", "FILE", "the engine's whole state text (as a preset saves it) written to the file",
+       1, 1,
+       [](D& d, C c) {
+         if (!d.mInterface) return c.fail("state needs an engine");
+         std::ofstream out(c.resolve(c.args[0]), std::ios::binary | std::ios::trunc);
+         out << d.mInterface->getStateInfo("Presets");
+         if (!out) return c.fail(c.args[0] + ": cannot be written");
+         return true;
+       }},
       {"control", "NAME [PORT] VALUE", "a user's change: the control's setValue (PORT 0 without)",
        2, 3, &D::setControl},
       {"down", "X Y [MODS], MODS: shift, context, ctrl, alt joined by + or 0-15",

@@ -53,7 +53,8 @@
 //   folders FILE           that list's current preset, shown and selected folder, library status
 //                          and folder tree (tree paths, "open", counts) written to the file
 //   loadpreset PATH        the "Presets" list loads the preset file (with --data, the
-//                          product's list and readers: the state goes to setStateInfo); the
+//                          product's list and readers: the state goes to setStateInfo, and
+//                          with --engine the engine reads it as the plug-ins' do); the
 //                          trace and the log get "preset loaded PATH" or "preset not loaded
 //                          PATH"
 //   next / previous        that list loads its next (previous) preset, on into the folders

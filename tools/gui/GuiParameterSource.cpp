@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "AM_DebugLog.h"
 #include "AM_FileView.h"
 #include "AM_InterComObject.h"
 #include "HostSession.h"
@@ -292,6 +293,15 @@ ProcessDescription GuiEngineSource::processDescription() {
 void GuiEngineSource::postEngineMessage(const char* addressees, const char* subject,
                                         const char* body) {
   mSession->engine().messageToInterCom(addressees, subject, body);
+}
+
+bool GuiEngineSource::loadState(const char* text, std::int32_t size) {
+  if (!text || size <= 0) return false;
+  std::string error;
+  const bool loaded =
+      mSession->loadStateText(std::string(text, strnlen(text, std::size_t(size))), error);
+  if (!loaded) AM_STD::debugPrintf("the engine did not take the state: %s", error.c_str());
+  return loaded;
 }
 
 std::string GuiEngineSource::stateText() {

@@ -42,6 +42,9 @@ class GuiParameterSource : public AM_IParameterProvider {
   virtual void postEngineMessage(const char* addressees, const char* subject, const char* body) = 0;
   // The engine's state text, as a preset saves it; empty for a source without an engine.
   virtual std::string stateText() { return {}; }
+  // A state the editor hands on (a preset's whole file), read by the engine as a host's
+  // program change reads it; false for a source without an engine or a refused text.
+  virtual bool loadState(const char* /*text*/, std::int32_t /*size*/) { return false; }
 };
 
 class GuiParamsFile final : public GuiParameterSource {
@@ -106,6 +109,7 @@ class GuiEngineSource final : public GuiParameterSource {
   ProcessDescription processDescription() override;
   void postEngineMessage(const char* addressees, const char* subject, const char* body) override;
   std::string stateText() override;
+  bool loadState(const char* text, std::int32_t size) override;
 
  private:
   std::unique_ptr<HostSession> mSession;

@@ -56,7 +56,8 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
                           edit begin|end INDEX
                           intercom ADDRESSEES SUBJECT BODY
                           list NAME CALL
-                          setStateInfo MODULE BYTES   (the state's text goes to the log)
+                          setStateInfo MODULE BYTES   (the state's text goes to the log,
+                                                        and to the engine with --engine)
                           open address|folder|document TEXT   (what the desktop would be
                                                                 asked to open; never opened)
                           window WxH   (the window size a new scale asks the host for)
@@ -73,7 +74,8 @@ siblings), starting at the root control:
 indent: two blanks per level; type: the type name in single quotes, - without one (the root
 view); name in single quotes; absolute bounds with two decimals; the layer mask and the editing
 flags in lower-case hexadecimal; one port field per bound port; text only for labels;
-value only for readouts and choices (the text they show for their value).
+value only for readouts, choices and the preset bar (the text they show: the value, the
+preset's name).
 
 Script commands (events are in window coordinates; MODS: shift, context, ctrl, alt joined by
 "+", or the modifier word 0-15; png draws the waiting regions first; a failing command ends the

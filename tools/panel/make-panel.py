@@ -23,6 +23,7 @@ import os
 import sys
 
 WIDTH, HEIGHT = 1200, 600
+BAR_H = 24        # the preset bar across the top; the areas lie below it
 TITLE_H = 22      # an area's title strip
 TABS_H = 18       # the page selector of a paged area
 CELL_W, CELL_H = 60, 80
@@ -184,6 +185,9 @@ SLOTS = {  # name: number of slots, filled with the default where not set
     'Display': [('colours', ['none'] * 4), ('graphics', ['none'] * 2)],
     'GSwitch': [('colours', ['none'] * 2), ('graphics', ['none'])],
     'GenericStep': [('colours', ['none'] * 8), ('graphics', ['none'])],
+    'PresetBar': [('colours', ['none'] * 5)],
+    'PresetManager': [('colours', ['none'] * 6), ('graphics', ['none'])],
+    'PresetSelector': [('colours', ['none'] * 14), ('graphics', ['none'] * 10)],
 }
 AFTER_BINDING = {
     'Rotary Switch': [('constSteps', 0, '1'), ('stepSize', 0, '40'), ('angleValue1', 0, '0.00'),
@@ -197,6 +201,12 @@ LINKS = {  # name: default value; None: written only when set
     'Rotary Switch': [('stepSize', '40')],
     'ValueDisplay': [('FontSize', None), ('Decimal Places', None), ('Text Format', None)],
     'Display': [('FontSize', None), ('Drag Mode', None)],
+    'PresetBar': [('BrowserPane', None)],
+    # (name, default, id): a link line with another id than 0
+    'PresetSelector': [('Columns', '1'), ('labeltext', None), ('mLabelTextAlignment', '0'),
+                       ('mLabelTextVAlignment', '1'), ('mLabelTextSize', '11.00'),
+                       ('mLabelTextVOffset', '-2.00'), ('Columns', '1', 1),
+                       ('ScrollType', 'vertical', 1)],
 }
 # Controls that bind themselves when made (the writer saves those bindings too).
 OWN_BINDINGS = {'GSwitch': [('File', 'PCore', 'GFile'), ('Scale', 'PCore', 'GScale')]}
@@ -321,7 +331,7 @@ class Setup:
         c = self.by_name[ctl]
         if any(slot == name for slot, _ in SLOTS.get(c.type, [])):
             c.props[(name, ident)] = str(value)
-        elif any(link == name for link, _ in LINKS.get(c.type, [])):
+        elif any(link == name for link, *_ in LINKS.get(c.type, [])):
             c.links[name] = str(value)
         else:
             c.extra.append((name, ident, str(value)))
@@ -366,10 +376,11 @@ class Setup:
                     line(n, i, v)
         out.append(BANNER.format(TITLES['properties']))
         for c in self.controls:
-            for n, default in LINKS.get(c.type, []):
+            for n, default, *ident in LINKS.get(c.type, []):
                 v = c.links.get(n, default)
                 if v is not None:
-                    out.append(f"\nPROPERTY control='{c.name}' name='{n}' id='0' value='{v}'")
+                    out.append(f"\nPROPERTY control='{c.name}' name='{n}' "
+                               f"id='{ident[0] if ident else 0}' value='{v}'")
         out.append(f"\n\nV_PROPERTY name='ObjectInstance' id='0' value='{len(self.controls)}'")
 
 
@@ -521,6 +532,52 @@ def area(s, name, title, x, y, w, h, columns, pages):
                 cell(s, kind, module, param, caption, cx, cy, parent, mask)
 
 
+# The preset bar and the browser it opens over the areas: (type, name, x, y, w, h, colour roles)
+# in the browser pane's coordinates. The folder tree comes first: it takes the main list when the
+# pane is first shown, and so does the preset list beside it.
+BAR_ROLES = ['Band', 'AreaEdge', 'Caption', 'TabHilite', 'Value']
+BROWSER_VIEWS = [
+    ('PresetManager', 'BrowserFolders', 8, 8, 300, HEIGHT - 20,
+     ['Area', 'Caption', 'TabHilite', 'ButtonTextOn', 'AreaEdge', 'Cap']),
+    ('PresetSelector', 'BrowserPresets', 316, 8, WIDTH - 328, HEIGHT - 20,
+     ['Area', 'Caption', 'TabHilite', 'ButtonTextOn', 'AreaEdge', 'Cap', 'Value', 'ButtonTextOn',
+      'Area', 'TabHilite', 'Track', 'ButtonTextOn', 'Area', 'TabHilite']),
+]
+
+
+def preset_bar(s):
+    """The bar across the panel's top: steps, the current preset's name, its favourite mark and
+    the browser button, which opens the browser pane."""
+    s.control('PresetBar', 'PresetBar', 0, 0, WIDTH, BAR_H, 'Panel')
+    for i, role in enumerate(BAR_ROLES):
+        s.prop('PresetBar', 'colours', i, role)
+    s.prop('PresetBar', 'BrowserPane', 0, 'Browser')
+
+
+def browser_view(s):
+    """The browser over the areas (hidden until the bar opens it): the folder tree and the
+    presets of the folder chosen there."""
+    s.control('Pane', 'Browser', 0, BAR_H, WIDTH, HEIGHT, 'Panel')
+    for i, role in enumerate(['Back', 'AreaEdge']):
+        s.prop('Browser', 'colours', i, role)
+    s.prop('Browser', 'layer', 0, 'Layer 1')
+    # Hidden when the editor opens, and kept so by the panel's own walks over its children: only
+    # the bar's button shows it.
+    s.prop('Browser', 'hideOnInit', 0, 'YES')
+    for ctype, name, x, y, w, h, roles in BROWSER_VIEWS:
+        s.control(ctype, name, x, y, w, h, 'Browser')
+        for i, role in enumerate(roles):
+            s.prop(name, 'colours', i, role)
+        # The views' label text starts as their first name; named here, it stays as written.
+        s.prop(name, 'labeltext', 0, name)
+        if ctype == 'PresetManager':
+            for prop, value in [('labelTextAlignment', 0), ('labelTextVAlignment', 1),
+                                ('labelTextSize', '11.00'), ('labelTextVOffset', '-2.00')]:
+                s.prop(name, prop, 0, value)
+    # Written twice by the list: its property page's line (id 0) and its own (id 1).
+    s.prop('BrowserPresets', 'Columns', 1, 3)
+
+
 def palette_lines(theme=None):
     """The palette's lines for a theme; without one, the roles alone with a stand-in value (the
     design tools' declarations, which the theme's palette then sets)."""
@@ -554,16 +611,18 @@ def panel_setup():
     out.append(BANNER.format(TITLES['graphics']))
     graphics(out)
     s = Setup()
-    s.control('Pane', 'Panel', 0, 0, WIDTH, HEIGHT, 'root')
+    s.control('Pane', 'Panel', 0, 0, WIDTH, HEIGHT + BAR_H, 'root')
     s.prop('Panel', 'colours', 0, 'Back')
     s.prop('Panel', 'layer', 0, 'Layer 1')
-    for a in AREAS:
-        area(s, *a)
+    for name, title, x, y, *rest in AREAS:
+        area(s, name, title, x, y + BAR_H, *rest)
     # The look switch (themes with "make default", window sizes, gamma) in the master's title.
     master = s.by_name['Master']
     s.control('GSwitch', 'Look', master.bounds[2] - 22, 3, 16, 16, 'Master')
     s.prop('Look', 'colours', 1, 'AreaEdge')
     s.prop('Look', 'graphics', 0, 'LookIcon')
+    preset_bar(s)
+    browser_view(s)
     s.write(out)
     return out
 

@@ -158,7 +158,8 @@ class MainSetup : public testing::Test {
     return {result.exitCode, result.output, readFile(log), {}};
   }
   // The editor's part of the start-up log has no warning about the setup, and the tree shows
-  // the 1200 x 600 panel with every bound control inside it and none over another of its page.
+  // the 1200 x 624 panel (the preset bar over the areas) with every bound control inside it and
+  // none over another of its page.
   void expectCleanAndTidy(const std::string& log, const std::string& dump) {
     // The engine's own start-up lines are not the editor's business; every line the loading,
     // the controls and the parameter check write about the setup is.
@@ -173,7 +174,7 @@ class MainSetup : public testing::Test {
       EXPECT_EQ(editor.find(bad), std::string::npos) << bad << "\n" << editor;
       EXPECT_EQ(mOutput.find(bad), std::string::npos) << bad << "\n" << mOutput;
     }
-    EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 600.00 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 624.00 "), std::string::npos) << dump;
     const auto controls = boundControls(dump);
     ASSERT_GT(controls.size(), 140u);
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -182,7 +183,7 @@ class MainSetup : public testing::Test {
       EXPECT_GE(a.x, 0);
       EXPECT_GE(a.y, 0);
       EXPECT_LE(a.x + a.w, 1200);
-      EXPECT_LE(a.y + a.h, 600);
+      EXPECT_LE(a.y + a.h, 624);
       for (std::size_t j = i + 1; j < controls.size(); ++j) {
         const BoundControl& b = controls[j];
         if (a.pagedPane == b.pagedPane && !(a.mask & b.mask)) continue;
@@ -293,9 +294,9 @@ TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {
   // the moved control and otherwise the shipped layout, and the panel holds no theme's colour.
   const std::string shipped = shippedStart().tree;
   chooseTheme("Light");
-  // The knob at (30, 160) selected, three pixels right and one down.
+  // The knob at (30, 184) selected, three pixels right and one down.
   const std::string log =
-      open("click 30 160\nkey 29\nkey 29\nkey 29\nkey 31\nclick 600 590\nsave\n", {"--design"});
+      open("click 30 184\nkey 29\nkey 29\nkey 29\nkey 31\nclick 600 614\nsave\n", {"--design"});
   ASSERT_NE(log.find("saving to " + (scripts() / "TrommeluxPanel.txt").string()), std::string::npos)
       << log;
   const std::string panel = readFile(scripts() / "TrommeluxPanel.txt");
@@ -334,10 +335,10 @@ TEST_F(MainSetup, TheLookMenuChecksTheThemeShown) {
   auto checked = [](const std::string& log, const char* theme) {
     return log.find(std::string(" ") + theme + " [x]\n") != std::string::npos;
   };
-  std::string log = open("menu none\nclick 1184 13\n");
+  std::string log = open("menu none\nclick 1184 37\n");
   EXPECT_TRUE(checked(log, "Dark")) << log;
   EXPECT_FALSE(checked(log, "Light")) << log;
-  log = open("menu Light\nclick 1184 13\ntick 2\nmenu none\nclick 1184 13\n");
+  log = open("menu Light\nclick 1184 37\ntick 2\nmenu none\nclick 1184 37\n");
   EXPECT_TRUE(checked(log, "Light")) << log;
 }
 
@@ -348,7 +349,7 @@ TEST_F(MainSetup, TheDesignToolsOpenOnTheirKeysAndFollowTheSelectedControl) {
   struct Case {
     const char* at;  // a point on the control
     int graphics, colours;
-  } cases[] = {{"150 154", 3, 0}, {"990 359", 4, 5}};
+  } cases[] = {{"150 178", 3, 0}, {"990 383", 4, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
     const fs::path before = mFolder / "before.tree", after = mFolder / "after.tree";
@@ -383,7 +384,7 @@ TEST_F(MainSetup, TheLookSwitchChangesTheThemeAndRemembersItAsTheDefault) {
   const fs::path support = mFolder / "support";
   fs::create_directories(support);
   auto look = [](const char* choice) {  // the answer goes first: the click opens the menu
-    return std::string("menu ") + choice + "\nclick 1184 13\ntick 2\n";
+    return std::string("menu ") + choice + "\nclick 1184 37\ntick 2\n";
   };
   std::string log = open(look("Light"), {"--support", support.string()});
   const std::string light = "LOADING " + (scripts() / "TrommeluxLight.txt").string();

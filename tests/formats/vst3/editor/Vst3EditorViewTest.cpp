@@ -2,6 +2,10 @@
 // from the host's run loop, values both ways, mouse and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,7 +32,12 @@ TEST(Vst3EditorView, AttachedTheEditorOpensAndRunsFromTheHostsRunLoopUntilRemove
   TRX_REQUIRE_DISPLAY();
   EditorDesk desk;
   const std::int32_t windows = AM_WindowsWindow::openWindowCount();
-  const int descriptors = trx_test::openDescriptorCount();
+  const std::multiset<std::string> descriptors = trx_test::openDescriptorTargets();
+  // The product's preset library, once the first editor opened it, stays open for the process
+  // (every later editor shares it): its files in the data folder and its folder watcher are all
+  // a closed editor may leave, and only the first time.
+  std::multiset<std::string> afterFirst;
+  const std::string data = desk.env.folder.dataFolder().string() + "/";
   // Twice: a removed view attaches again as the first time.
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -80,7 +89,17 @@ TEST(Vst3EditorView, AttachedTheEditorOpensAndRunsFromTheHostsRunLoopUntilRemove
     EXPECT_EQ(desk.frame.loop.refs, 1u);
     EXPECT_TRUE(childWindows(desk.host->display(), desk.host->parent()).empty());
     EXPECT_EQ(AM_WindowsWindow::openWindowCount(), windows);
-    EXPECT_EQ(trx_test::openDescriptorCount(), descriptors);
+    const std::multiset<std::string> open = trx_test::openDescriptorTargets();
+    if (round == 0) {
+      std::vector<std::string> added;
+      std::set_difference(open.begin(), open.end(), descriptors.begin(), descriptors.end(),
+                          std::back_inserter(added));
+      for (const std::string& target : added)
+        EXPECT_TRUE(target.starts_with(data) || target == "anon_inode:inotify") << target;
+      afterFirst = open;
+    } else {
+      EXPECT_EQ(open, afterFirst);
+    }
   }
   // A frame without a run loop: the editor opens all the same.
   TestFrame bare(false);
