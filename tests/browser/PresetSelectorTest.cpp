@@ -341,7 +341,9 @@ TEST_F(SelectorTest, ShowInBrowserShowsTheCurrentPresetsFolder) {
   AM_Menu::Menu onBass;
   list->showFolder(bass, 1);
   selector->buildContextMenu(onBass, item(3));
-  if (AM_Menu::Action* alternative = showInBrowser(onBass)) EXPECT_FALSE(alternative->isEnabled());
+  if (AM_Menu::Action* alternative = showInBrowser(onBass)) {
+    EXPECT_FALSE(alternative->isEnabled());
+  }
 
   list->showFolder(favourites, 1);
   list->setSelection(paths({"D"}));
