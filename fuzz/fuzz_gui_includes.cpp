@@ -11,6 +11,7 @@
 
 #include "AM_StandardControls.h"
 #include "FuzzFolder.h"
+#include "EditorBench.h"
 #include "ViewTestSupport.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "AM_BrowserControls.h"
 #include "AM_PatchingControls.h"
 #include "AM_StandardControls.h"
+#include "EditorBench.h"
 #include "ViewTestSupport.h"
 
 namespace {

@@ -53,6 +53,14 @@ const T* dataOf(const AM_StateButton::Control& button, const char* key) {
   return button.userData<T>(key);
 }
 
+// The pane's own sections and buttons are made, not read from a GUI description: they take
+// presses as a musician's clicks (never as design gestures) and are not written into a setup.
+template <class T>
+T* filterPart(T* made) {
+  made->setFlags(made->getFlags() & ~AM_ViewControl::kFlagEditable);
+  return made;
+}
+
 }  // namespace
 
 const AM_ControlTraits AM_View_TagFilter::kTraits{.typeName = "TagFilter",
@@ -163,8 +171,8 @@ void AM_View_TagFilter::setUpScrollGeometry() {
 }
 
 AM_View_Header* AM_View_TagFilter::makeHeader(const AM_Tags::TagGroup& group) {
-  auto* header = new AM_View_Header(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width,
-                                               mLineHeight});
+  auto* header = filterPart(new AM_View_Header(
+      mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLineHeight}));
   header->setText(inCapitals(group.displayName.empty() ? group.name : group.displayName).c_str());
   header->setColour(getColour(kHeaderBackground), kHeaderSlotBackground);
   header->setColour(getColour(kHeaderText), kHeaderSlotText);
@@ -183,7 +191,8 @@ AM_View_Header* AM_View_TagFilter::makeHeader(const AM_Tags::TagGroup& group) {
 }
 
 AM_Layout::LineFlow* AM_View_TagFilter::makeRow(const std::string& name, bool pairs) {
-  auto* row = new AM_Layout::LineFlow(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0});
+  auto* row = filterPart(
+      new AM_Layout::LineFlow(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
   row->setNameFromString(name + "-LineFlow");
   row->setItemSpacing(mItemSpacing);
   row->setLineHeight(mItemHeight + mItemSpacing);
@@ -194,9 +203,12 @@ AM_Layout::LineFlow* AM_View_TagFilter::makeRow(const std::string& name, bool pa
 }
 
 AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
-  auto* spacer = new AM_Layout::Spacer(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width,
-                                                  mLineHeight});
-  spacer->setColour(getColour(kSeparatorLine), 0);
+  auto* spacer = filterPart(new AM_Layout::Spacer(
+      mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLineHeight}));
+  // A line of the separator's thickness across the row's gap; the spacer's background stays
+  // clear (its slot 0 would fill the whole gap).
+  spacer->setColour(nullptr, 0);
+  spacer->setColour(getColour(kSeparatorLine), 1);
   spacer->setLineSize(mSeparatorLineSize);
   spacer->setVisible(true, kAllLayers, false);
   return spacer;
@@ -205,7 +217,7 @@ AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
 AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
                                                           const std::string& label, ItemType type,
                                                           bool categoryLooks) {
-  auto* button = new AM_StateButton::Control(mViewMan, {0, 0, 0, mItemHeight});
+  auto* button = filterPart(new AM_StateButton::Control(mViewMan, {0, 0, 0, mItemHeight}));
   button->setUserData("Type", std::int32_t(type));
   if (type != CategoryItem) button->setUserData("TagID", tagID);
   auto look = [&](std::int32_t state, Colour background, Colour frame, Colour text) {
@@ -253,7 +265,8 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
 }
 
 AM_StateButton::Control* AM_View_TagFilter::makeDeleteButton(std::int64_t tagID) {
-  auto* button = new AM_StateButton::Control(mViewMan, {0, 0, mItemHeight, mItemHeight});
+  auto* button =
+      filterPart(new AM_StateButton::Control(mViewMan, {0, 0, mItemHeight, mItemHeight}));
   button->setUserData("Type", std::int32_t(DeleteItem));
   button->setUserData("TagID", tagID);
   std::vector<AM_Colour*>& colours = button->states[0].colours;
@@ -296,7 +309,8 @@ void AM_View_TagFilter::addPlainSection(const AM_Tags::TagGroup& group, int name
 void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
-  auto* stack = new AM_Layout::Stack(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0});
+  auto* stack = filterPart(
+      new AM_Layout::Stack(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
   stack->setFitToContent(true);
   stack->setVisible(true, kAllLayers, false);
   mFlatCategoryFlow = makeRow("Categories", group.mode == 1);
@@ -314,7 +328,8 @@ void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
 void AM_View_TagFilter::addHierarchicalCategories(const AM_Tags::TagGroup& group) {
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
-  auto* stack = new AM_Layout::Stack(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0});
+  auto* stack = filterPart(
+      new AM_Layout::Stack(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
   stack->setFitToContent(true);
   stack->setVisible(true, kAllLayers, false);
   mCategoryFlow = makeRow("Categories", group.mode == 1);
@@ -351,7 +366,7 @@ void AM_View_TagFilter::rebuild() {
   mSubCategorySeparator = mSelectedTagsSeparator = nullptr;
   mFeaturesSection = mCharacterSection = mFavouritesSection = nullptr;
   setUpScrollGeometry();
-  auto* root = new AM_Layout::Stack(mViewMan, mContentRect);
+  auto* root = filterPart(new AM_Layout::Stack(mViewMan, mContentRect));
   root->setSpacing(mLineHeight);
   root->setFitToContent(true);
   root->setAlign(AM_Layout::kMin);

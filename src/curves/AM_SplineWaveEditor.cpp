@@ -91,10 +91,13 @@ AM_Point AM_SplineWaveEditor::screenToCurve(const AM_Point& p, float length) con
   return {x, 1.0f - (p.y - a.y) / a.height};
 }
 
-SplineSegment AM_SplineWaveEditor::onScreen(const SplineSegment& s) const {
+SplineSegment AM_SplineWaveEditor::onScreen(const SplineSegment& s, float length) const {
   SplineSegment w = s;
-  const AM_Point p0 = curveToScreen({s.x0, s.y0}, 0), c1 = curveToScreen({s.c1x, s.c1y}, 0);
-  const AM_Point c2 = curveToScreen({s.c2x, s.c2y}, 0), p3 = curveToScreen({s.x3, s.y3}, 0);
+  if (length == 0.0f) length = mWork->getCurveLength(mCurve);
+  const AM_Point p0 = curveToScreen({s.x0, s.y0}, length);
+  const AM_Point c1 = curveToScreen({s.c1x, s.c1y}, length);
+  const AM_Point c2 = curveToScreen({s.c2x, s.c2y}, length);
+  const AM_Point p3 = curveToScreen({s.x3, s.y3}, length);
   w.setCubic({p0, c1, c2, p3});
   return w;
 }
@@ -104,10 +107,11 @@ std::int32_t AM_SplineWaveEditor::hitTest(const AM_Point& point) {
   AM_STD::debugPrintf("rectWithPoints.pointInside(inPoint)");
   const std::int32_t first = mWork->getCurve(mCurve), count = mWork->getNumSegments(mCurve);
   if (first < 0 || first + count > mWork->segmentsUsed()) return kNone;
+  const float length = mWork->getCurveLength(mCurve);
   float best = 10.0f;
   std::int32_t mode = kNone;
   for (std::int32_t i = first; i < first + count; ++i) {
-    const SplineSegment w = onScreen(mWork->segments[i]);
+    const SplineSegment w = onScreen(mWork->segments[i], length);
     const auto consider = [&](AM_Point p, std::int32_t candidate, bool tiesWin) {
       const float d = distance(p, point);
       if (d < best || (tiesWin && d == best)) best = d, mode = candidate, mHitSegment = i;
@@ -259,14 +263,17 @@ void AM_SplineWaveEditor::drawCurve(std::uint32_t curve, AM_Context* context) {
   const std::int32_t first = mWork->getCurve(curve), count = mWork->getNumSegments(curve);
   if (first < 0 || first + count > mWork->segmentsUsed()) return;
   const AM_Rect area = curveArea();
+  const float length = mWork->getCurveLength(mCurve);
   for (std::int32_t i = first; i < first + count; ++i)
-    SplineDrawing::strokeSegment(context, onScreen(mWork->segments[i]), area, mLineWidth, mScratch);
+    SplineDrawing::strokeSegment(context, onScreen(mWork->segments[i], length), area, mLineWidth,
+                                 mScratch);
 }
 
 void AM_SplineWaveEditor::drawPoints(std::uint32_t curve, AM_Context* context) {
   const std::int32_t first = mWork->getCurve(curve), count = mWork->getNumSegments(curve);
   if (first < 0 || first + count > mWork->segmentsUsed() || !mViewMan) return;
   const AM_Rect area = curveArea();
+  const float length = mWork->getCurveLength(mCurve);
   AM_Colour* selectedDot = getColour(kDotSelect);
   if (!selectedDot) selectedDot = mViewMan->findColour("orange");
   AM_Colour* dot = getColour(kDot);
@@ -277,7 +284,7 @@ void AM_SplineWaveEditor::drawPoints(std::uint32_t curve, AM_Context* context) {
   };
   for (std::int32_t i = first; i < first + count; ++i) {
     const SplineSegment& s = mWork->segments[i];
-    const SplineSegment w = onScreen(s);
+    const SplineSegment w = onScreen(s, length);
     if (!SplineDrawing::meetsArea(w, area)) continue;
     if (w.rule() == SplineSegment::kFree) {
       context->drawLine({w.x0, w.y0}, {w.c1x, w.c1y}, mLineWidth / 2.0f);

@@ -55,8 +55,9 @@ class AM_SplineWaveEditor : public AM_ViewControl {
   std::int32_t hitSegment() const { return mHitSegment; }
 
  private:
-  // A segment of the work container in window coordinates.
-  SplineSegment onScreen(const SplineSegment& s) const;
+  // A segment of the work container in window coordinates; `length` is the curve's length (0:
+  // looked up, a walk over the container, so loops over many segments pass it once).
+  SplineSegment onScreen(const SplineSegment& s, float length = 0.0f) const;
   void deleteSelectedPoints();
 
   SplineSegment mTemplate;

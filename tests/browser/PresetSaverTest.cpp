@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AM_BrowserControls.h"
+#include "AM_FileManager.h"
 #include "AM_StandardControls.h"
 #include "AM_View_ITextControl.h"
 #include "AM_View_PresetManager.h"
@@ -391,6 +392,43 @@ TEST_F(PresetSaverDropTest, TheModuleMenuFollowsItsSwitchesAndSavesThroughTheDia
   saver->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
   const MenuViewMan::Dialog expected{"LFO1", "Slow", 64};
   EXPECT_EQ(bench.viewMan->dialogs, std::vector<MenuViewMan::Dialog>{expected});
+}
+
+// "Show in Explorer" goes to the desktop's file manager: the preset last loaded while its file is
+// in the module's list, else the module's preset folder; with the folder gone, nothing.
+TEST_F(PresetSaverDropTest, ShowInExplorerRevealsTheLoadedPresetOrTheModuleFolder) {
+  ASSERT_NE(saver, nullptr);
+  auto* list = dynamic_cast<ModulePresetList*>(saver->presetList());
+  ASSERT_NE(list, nullptr);
+  ASSERT_FALSE(list->domainFileFolders().empty());
+  const std::filesystem::path folder = list->domainFileFolders().front()->fileSystemPath();
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Slow Wobble.qvp") << "#AM=Trommelux\n#cm=LFO\nRate=1\n";
+  AM_Platform::FakeFileManager opener;
+  AM_Platform::installFileManager(&opener);
+  const auto show = [&] {
+    bench.viewMan->choices.push_back(id(AM_View_PresetSaver::kShowInFolder));
+    saver->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
+  };
+  const struct {
+    const char* loaded;
+    bool removeFolder;
+    std::vector<std::filesystem::path> shown;
+  } steps[] = {
+      {"", false, {folder}},
+      {"Slow Wobble", false, {folder, folder / "Slow Wobble.qvp"}},
+      {"Not There", false, {folder, folder / "Slow Wobble.qvp", folder}},
+      {"Slow Wobble", true, {folder, folder / "Slow Wobble.qvp", folder}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.loaded);
+    if (step.removeFolder) std::filesystem::remove_all(folder);
+    saver->setName(step.loaded);
+    show();
+    EXPECT_EQ(opener.shownItems(), step.shown);
+  }
+  EXPECT_TRUE(opener.shownFolders().empty());
+  AM_Platform::installFileManager(nullptr);
 }
 
 // Savers of two modules beside the browser's folder tree, module selector, type label and pane:

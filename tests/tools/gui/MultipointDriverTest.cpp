@@ -1,9 +1,10 @@
 // The multi-point wave editor and its order strip driven through trommelux-gui as a program: a
 // curve set (bent segments, a morph toward the next wave, a selected point) and a sample set,
-// each with its strip settled and its miniatures loaded, drawn against committed pictures at
-// scale 1 and 2.
+// each with its strip settled and its miniatures loaded, drawn in both themes' palettes against
+// committed pictures at scale 1 and 2.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -56,12 +57,14 @@ std::vector<float> sampleSet() {
 class MultipointDriver : public trx_gui_test::DriverFolderTest {
  protected:
   MultipointDriver() : DriverFolderTest("multipoint") {}
-  trx_test::CommandResult run(const std::string& context, const std::string& script) {
+  trx_test::CommandResult run(const std::string& context, const std::string& script,
+                              const std::string& theme) {
     std::ofstream(mFolder / "waves.script") << script;
+    trx_gui_test::writeThemedSetup(mFolder / "multipoint.txt", theme,
+                                   fixtureFolder() / "multipoint.txt");
     return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "460x150", fixtureFolder() / "multipoint.params",
-        fixtureFolder() / "multipoint.txt", mFolder / "waves.script",
-        {"--log", (mFolder / "log").string()}));
+        context, "460x150", fixtureFolder() / "multipoint.params", mFolder / "multipoint.txt",
+        mFolder / "waves.script", {"--log", (mFolder / "log").string()}));
   }
 };
 
@@ -85,12 +88,15 @@ TEST_F(MultipointDriver, CurvesSamplesAndStripsEqualTheirGoldenPictures) {
                              "tick\n"
                              "png multipoint-2.png\n";
   using Case = trx_gui_test::GoldenCase;
-  for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-    SCOPED_TRACE(c.context);
-    const auto result = run(c.context, script);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    trx_gui_test::expectGoldenAtBothScales(mFolder, "multipoint",
-                                           "multipoint-" + std::string(c.context), c);
+  for (const char* theme : {"Dark", "Light"}) {
+    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
+      SCOPED_TRACE(std::string(theme) + " " + c.context);
+      const auto result = run(c.context, script, theme);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      std::string golden = "multipoint-" + std::string(c.context) + "-" + theme;
+      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      trx_gui_test::expectGoldenAtBothScales(mFolder, "multipoint", golden, c);
+    }
   }
 }
 
