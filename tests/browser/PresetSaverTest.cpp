@@ -133,15 +133,15 @@ TEST_F(PresetSaverTest, NamesGoToTheParameterCutAtCharactersAndShowNoneWhileEmpt
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(s->setName(c.name));
+    ASSERT_TRUE(s->setPresetName(c.name));
     EXPECT_EQ(parameterText(names["Osc1"]), c.sent);
     EXPECT_EQ(s->displayedName(), c.sent);
   }
-  ASSERT_TRUE(s->setName(""));
+  ASSERT_TRUE(s->setPresetName(""));
   EXPECT_EQ(s->displayedName(), "none");
 
   AM_View_PresetSaver* unbound = saver("Main");
-  EXPECT_FALSE(unbound->setName("Bass"));
+  EXPECT_FALSE(unbound->setPresetName("Bass"));
   EXPECT_EQ(unbound->listKind(), 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(PresetSaverTest, ACopyPastesOnSaversOfTheSameModuleTypeOnly) {
   AM_View_PresetSaver* lfo2 = saver("L2", "LFO 2");
   AM_View_PresetSaver* osc = saver("O", "Osc1");
   bench.viewInterface.states = {{"LFO 1", "#AM=Klemmbau\nLFO:Rate=3\n"}, {"LFO 2", "other"}};
-  lfo1->setName("Wobble");
+  lfo1->setPresetName("Wobble");
 
   rightClick(lfo1, id(AM_View_PresetSaver::kCopy));
   rightClick(lfo2);
