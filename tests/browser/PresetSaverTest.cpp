@@ -37,7 +37,8 @@ class MenuViewMan : public AM_OffscreenViewMan {
     std::int32_t chosen = 0;
     if (!choices.empty()) {
       for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].value == choices.front()) chosen = std::int32_t(i) + 1;
+        if (items[i].value >= 0 && std::uint64_t(items[i].value) == choices.front())
+          chosen = std::int32_t(i) + 1;
       choices.pop_front();
     }
     return closeMenu(chosen);

@@ -107,7 +107,7 @@ TEST(Undo, ArrowMovesAndAClickAreOneStep) {
   d.click(210, 210);
   EXPECT_EQ(d.viewMan->undoHistoryLength(), 1);
   // Alt+u undoes, Alt+r redoes, in either case (the windows' key tables pass upper case).
-  for (const auto [undoKey, redoKey] : {std::pair{'u', 'r'}, std::pair{'U', 'R'}}) {
+  for (const auto& [undoKey, redoKey] : {std::pair{'u', 'r'}, std::pair{'U', 'R'}}) {
     EXPECT_TRUE(d.viewMan->handleKeyEvent(undoKey, 8));
     EXPECT_FLOAT_EQ(d.find("A")->bounds().x, 10.0f) << undoKey;
     EXPECT_TRUE(d.viewMan->handleKeyEvent(redoKey, 8));
