@@ -14,10 +14,14 @@
 #include <string>
 
 #include "AM_CurveControls.h"
+#include "AM_PluginDefinition.h"
 #include "AM_StandardControls.h"
 #include "AM_View_GenericEQ.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_MultiStage.h"
+#include "AM_SplineWaveEditor.h"
+#include "AM_UnorderedSplineEditor.h"
+#include "AM_View_Multipoint.h"
 #include "AM_View_SplineEQ.h"
 #include "QuietLog.h"
 #include "ViewTestSupport.h"
@@ -255,10 +259,93 @@ void splineEqFullDraw(benchmark::State& state) {
   state.counters["scale"] = scale;
 }
 
+// The spline editors full: the ordered editor with all 1,024 segments of its container, the
+// free editor with all 256 knots and its handles shown, a full draw each at scale 1 and 2.
+void orderedSplineFullDraw(benchmark::State& state) {
+  QuietLog quiet;
+  CurvePanel panel([](view_test::TestProvider&, std::int32_t) {},
+                   "CONTROL type='SplineWave' name='S' bounds='10 10 520 200' parent='root'\n");
+  auto* spline = dynamic_cast<AM_SplineWaveEditor*>(panel.editor);
+  if (!spline) return state.SkipWithError("no spline editor");
+  SplineSegment wave;
+  wave.x3 = 0.25f;
+  wave.c1y = 1.0f;
+  wave.type = SplineSegment::kFree;
+  while (spline->curves().segmentsUsed() < 1024) spline->curves().insertSegments(wave);
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  for (auto _ : state) {
+    panel.editor->invalidate();
+    panel.viewMan->drawDirty();
+  }
+  state.counters["scale"] = scale;
+}
+
+void freeSplineFullDraw(benchmark::State& state) {
+  QuietLog quiet;
+  CurvePanel panel([](view_test::TestProvider&, std::int32_t) {},
+                   "CONTROL type='UnoSplineWave' name='S' bounds='10 10 520 200' parent='root'\n");
+  auto* spline = dynamic_cast<AM_UnorderedSplineEditor*>(panel.editor);
+  if (!spline) return state.SkipWithError("no free spline editor");
+  for (std::int32_t i = 0; spline->knots().count < SplineKnotList::kCapacity; ++i) {
+    SplineKnot k;
+    k.x = float(i % 251) / 251.0f;
+    k.y = float(i % 7) / 7.0f;
+    k.inX = k.outX = 0.3f;
+    k.inY = k.outY = 0.6f;
+    k.selected = 1;
+    spline->knots().addKnot(k);
+  }
+  spline->paletteEntryClicked(std::int32_t(fourCharCode("HS  ")), true);
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  for (auto _ : state) {
+    panel.editor->invalidate();
+    panel.viewMan->drawDirty();
+  }
+  state.counters["scale"] = scale;
+}
+
+// The multi-point wave editor (520 x 200, curves, every colour slot set): an Alt-click with the
+// context button inserts a point into all 16 waves, sends the block and redraws. The set goes
+// back to 4 points between iterations, outside the timing.
+void multipointInsert(benchmark::State& state) {
+  QuietLog quiet;
+  CurvePanel panel(
+      [](view_test::TestProvider& p, std::int32_t m) {
+        p.addParameter(m, "Crv", "Curve", 0x204, 0, 8196, 0, k_notifyModule);
+      },
+      "CONTROL type='MultiPoint' name='S' bounds='10 10 520 200' parent='root'\n"
+      "PROPERTY control='S' name='colours' id='0' value='b'\n"
+      "PROPERTY control='S' name='colours' id='2' value='d'\n"
+      "PROPERTY control='S' name='colours' id='3' value='l'\n"
+      "PROPERTY control='S' name='colours' id='6' value='l'\n"
+      "PROPERTY control='S' name='colours' id='7' value='f'\n"
+      "PARAMETER control='S' port='Curve' module='MMap1' parameter='Crv'\n");
+  const float scale = float(state.range(0));
+  panel.setScale(scale);
+  MultipointCurves start;
+  AM_MultipointWaves::initialise(start);
+  auto* block = static_cast<MultipointCurves*>(panel.provider.valuePointer(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    *block = start;
+    panel.vi.extern_setParameter(0, block, false);
+    panel.viewMan->drawDirty();
+    state.ResumeTiming();
+    panel.viewMan->handleMouseDown({300, 60}, 2 | 8);
+    panel.viewMan->drawDirty();
+  }
+  state.counters["scale"] = scale;
+}
+
 }  // namespace
 
 BENCHMARK(stepEditorDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiStageDragEvent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(genericEQFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineEqFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(orderedSplineFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(freeSplineFullDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(multipointInsert)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

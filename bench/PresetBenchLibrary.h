@@ -13,10 +13,12 @@
 #include "AM_PresetDatabaseImpl.h"
 #include "PresetBenchTags.h"
 
-// The library in the folder (benchLibraryFolder), which the caller removes.
-inline std::unique_ptr<AM_Presets::Database> openBenchLibrary(const std::filesystem::path& root) {
+// The library in the folder (benchLibraryFolder), which the caller removes; its taxonomy from
+// the tag list given (the benchmarks' own by default).
+inline std::unique_ptr<AM_Presets::Database> openBenchLibrary(
+    const std::filesystem::path& root, const std::string& tagList = kPresetBenchTagList) {
   std::filesystem::create_directories(root / "Local");
-  std::ofstream(root / "Bench_Presets.tags") << kPresetBenchTagList;
+  std::ofstream(root / "Bench_Presets.tags") << tagList;
   std::ofstream(root / "Bench.nksmap") << "Synth\nNKSVersion=1.5\n";
   auto database = std::make_unique<AM_Presets::Database>(root / "Bench_Presets.presetsdb");
   database->addRoot("\\Local", root / "Local");

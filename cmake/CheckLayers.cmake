@@ -34,6 +34,7 @@ set(layer_rules
   "view=platform foundation params graphics presets engine archive"
   "controls=platform foundation params graphics presets engine archive view"
   "browser=platform foundation params graphics presets engine archive view controls"
+  "patching=platform foundation params graphics presets engine archive view controls"
   "curves=platform foundation params dsp graphics presets engine archive view controls"
   "formats=platform foundation params script dsp nks engine modules product sdk graphics presets archive view controls curves editor"
 )
@@ -124,9 +125,9 @@ foreach(file IN LISTS files)
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(graphics_base AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
-    elseif(layer MATCHES "^(view|controls|browser|curves)$" AND target MATCHES "^graphics/agg")
+    elseif(layer MATCHES "^(view|controls|browser|curves|patching)$" AND target MATCHES "^graphics/agg")
       list(APPEND errors "src/${file} includes ${name} of graphics/agg")
-    elseif(layer MATCHES "^(view|controls|browser|curves)$" AND target_layer STREQUAL "engine" AND
+    elseif(layer MATCHES "^(view|controls|browser|curves|patching)$" AND target_layer STREQUAL "engine" AND
            NOT target MATCHES "^engine/(base|preferences|parameters|intercom|midi)$")
       list(APPEND errors "src/${file} includes ${name} of ${target}")
     elseif(engine_part AND target_layer STREQUAL "engine")

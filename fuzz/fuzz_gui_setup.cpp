@@ -2,10 +2,13 @@
 // byte) under a root that already holds one control of every registered type, fixture colours,
 // a gradient and graphics, over a small parameter table; then the tree is written, read into a
 // fresh editor and written again, as saving and reloading a layout does. The standard controls
-// take part (the view tests' stand-ins keep the names they stand in for).
+// take part (the view tests' stand-ins keep the names they stand in for), the browser's and the
+// patching tables.
 #include <cstdint>
 #include <string>
 
+#include "AM_BrowserControls.h"
+#include "AM_PatchingControls.h"
 #include "AM_StandardControls.h"
 #include "ViewTestSupport.h"
 
@@ -37,7 +40,9 @@ const char kFixture[] =
     "CONTROL type='Header' name='H1' parent='St1'\n"
     "CONTROL type='Layout-Spacer' name='Sp1' parent='St1'\n"
     "CONTROL type='StateButton' name='SB1' parent='P1'\n"
-    "CONTROL type='InfoDisplay' name='I1' parent='root'\n";
+    "CONTROL type='InfoDisplay' name='I1' parent='root'\n"
+    "CONTROL type='PresetInspector' name='In1' bounds='400 0 200 300' parent='root'\n"
+    "CONTROL type='PresetBrowser' name='PB1' bounds='0 0 300 200' parent='root'\n";
 
 std::string writeTree(view_test::Editor& editor) {
   std::string out;
@@ -63,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   // Before the editors are made: their vocabulary takes the creators registered by then.
   registerStandardControlTypes();
+  registerBrowserControlTypes();
+  registerPatchingControlTypes();
   std::string written;
   {
     view_test::Editor editor(800, 600);

@@ -70,8 +70,9 @@ bool replaces(int decision) {
 
 // A free name beside path for work in progress, hidden so that no browser lists it meanwhile.
 fs::path stagingPath(const fs::path& path, const std::string& extension) {
-  return AM_STD::makeUniqueNumberedPath(path.parent_path(), "." + pathText(path.filename()) + " new ",
-                                        AM_STD::kNoNameLimit, extension);
+  const std::string prefix = fmt::format(".{} new ", pathText(path.filename()));
+  return AM_STD::makeUniqueNumberedPath(path.parent_path(), prefix, AM_STD::kNoNameLimit,
+                                        extension);
 }
 
 class Failures {

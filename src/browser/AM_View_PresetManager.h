@@ -104,6 +104,13 @@ class AM_View_PresetManager : public AM_ViewControl,
   void scrollToCurrentFolder();
   // Finds the list named moduleName (none: the control shows nothing).
   void attachToPresetList();
+  // Shows the list of that name (looked up again) and redraws.
+  void showList(const std::string& name) {
+    mModuleName = name;
+    attachToPresetList();
+    invalidate();
+  }
+  void setModuleName(const std::string& name) { mModuleName = name; }
 
   // ---- AM_DragDrop::Receiver: the answer of the folder under the point; a drop runs there.
   std::int32_t dragOver(AM_DragDrop::Session& session) override;

@@ -9,9 +9,14 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_FilesystemSupport.h"
 #include "AM_Graphic.h"
 #include "AM_Modifiers.h"
 #include "AM_PresetFileTypes.h"
+#include "AM_RootView.h"
+#include "AM_View_ITextControl.h"
+#include "AM_View_PresetManager.h"
+#include "AM_View_PresetSelector.h"
 #include "AM_TextUtils.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMan.h"
@@ -36,6 +41,7 @@ const ParameterPortDescription kSaverPorts[] = {{0, "MPreset", 1, kPresetNameTyp
 
 constexpr std::int32_t kPresetNamePort = 0;
 constexpr std::int32_t kFormatPort = 1;
+constexpr std::int32_t kLockablePort = 2;
 
 // The process-wide preset clipboard: one module's settings at a time, made by the first copy and
 // kept for the process's life (editors come and go; the copy stays pasteable).
@@ -67,6 +73,42 @@ const AM_ControlTraits AM_View_PresetSaver::kTraits{.typeName = "PresetSaver",
 AM_View_PresetSaver::AM_View_PresetSaver(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  mProperties[0] = AM_View_Property::makeBool("openBrowserOption", &mOpenBrowserOption, true);
+  mProperties[1] = AM_View_Property::makeBool("canCopyPaste", &mCanCopyPaste, true);
+  mProperties[2] = AM_View_Property::makeBool("canSave", &mCanSave, true);
+}
+
+AM_View_Property* AM_View_PresetSaver::propertyAt(std::int32_t index) {
+  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
+}
+
+AM_ViewControl* AM_View_PresetSaver::clientPane() const {
+  if (mClientPaneName.empty() || !mViewMan) return nullptr;
+  return findControlByName(mViewMan->getRoot(), mClientPaneName.c_str());
+}
+
+void AM_View_PresetSaver::setClientPane(AM_ViewControl* pane) {
+  mClientPaneName = pane ? pane->getName() : "";
+}
+
+void AM_View_PresetSaver::outputProperties(std::string* out) {
+  if (!out) return;
+  AM_ViewControl::outputProperties(out);
+  if (AM_ViewControl* pane = clientPane())
+    *out += AM_STD::format("\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", getName(),
+                           pane->getName());
+}
+
+void AM_View_PresetSaver::readExtraProperty(const char* name, std::int32_t id, const char* value) {
+  AM_ViewControl::readExtraProperty(name, id, value);
+  // The pane may be described after the saver: it is looked up by name when a click needs it.
+  if (name && std::strcmp(name, "clientpane") == 0) mClientPaneName = value ? value : "";
+}
+
+void AM_View_PresetSaver::updatePresetTypeLabel() {
+  if (!mViewMan) return;
+  if (auto* label = dynamic_cast<AM_View_ITextControl*>(findControlByName(mViewMan->getRoot(), "_PresetType")))
+    label->setControlText(mListName.c_str());
 }
 
 // --- binding --------------------------------------------------------------------------------
@@ -103,9 +145,27 @@ void AM_View_PresetSaver::connectParameterPort(std::int32_t port, const Paramete
       vi->ensureTuningPresetList(tuningName, parameter);
       mListName = tuningName;
       mModuleType = tuningName;
+      bindTuningTable(parameter);
     }
+    updatePresetTypeLabel();
   }
   AM_ViewControl::connectParameterPort(port, parameter);
+}
+
+void AM_View_PresetSaver::bindTuningTable(const ParameterInfo* tuning) {
+  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  if (!vi || !tuning) return;
+  const AM_ModuleDescription* module = vi->getModuleInfo(tuning->moduleID);
+  const std::string moduleName =
+      module ? std::string(module->idText, strnlen(module->idText, sizeof module->idText)) : "";
+  const ParameterInfo* table =
+      moduleName.empty() ? nullptr : vi->findParameter(moduleName.c_str(), "MTunT");
+  if (!table) {
+    AM_STD::debugPrintf("NO TUNINGTBALE FOUND - %s", moduleName.c_str());
+    return;
+  }
+  // Bound, the port is written back as a PARAMETER line of the control.
+  connectParameterPort(kLockablePort, table);
 }
 
 void AM_View_PresetSaver::setParameterValue(std::int32_t port, void* value) {
@@ -279,6 +339,17 @@ bool AM_View_PresetSaver::showFormatMenu(const AM_Point& point) {
     v.addMenuItem(0, commandId(kFirstFormat + value - minimum), text, 0,
                   AM_ViewMenuItem::checkedIf(value == vi->getPresetFormat()), 0);
   }
+  if (AM_ViewControl* tagPane = findControlByName(v.getRoot(), "TagPane")) {
+    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    if (!tagPane->isVisible(false)) {
+      AM_ViewPresetList* list = presetList();
+      const bool ready = list && list->databaseState() == AM_ViewPresetList::kDatabaseReady;
+      v.addMenuItem(0, commandId(kTagThisPatch), "Tag this Patch", 0,
+                    ready ? 0 : AM_ViewMenuItem::kDisabled, 0);
+    } else {
+      v.addMenuItem(0, commandId(kCloseTags), "Close Tags", 0, 0, 0);
+    }
+  }
   if (std::strcmp(v.getProcessDescription().productName, kClipboardProduct) == 0) {
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     v.addMenuItem(0, commandId(kCopyToSystemClipboard), "Copy current settings to clipboard", 0,
@@ -297,6 +368,11 @@ bool AM_View_PresetSaver::showModuleMenu(const AM_Point& point) {
     v.addMenuItem(0, commandId(kPaste), "Paste", 0, canPaste() ? 0 : AM_ViewMenuItem::kDisabled,
                   0);
   }
+  if (listKind() != AM_ViewPresetList::kKindTuning && mCanSave)
+    if (const ParameterInfo* name = boundParameter(kPresetNamePort))
+      v.addMenuItem(0, commandId(kSaveSettings),
+                    AM_STD::format("Save %s Settings", name->longName).c_str(), 0, 0, 0);
+  if (!mListName.empty()) v.addMenuItem(0, commandId(kShowInFolder), "Show in Explorer", 0, 0, 0);
   if (auto* list = dynamic_cast<ModulePresetList*>(presetList())) {
     list->refreshPresetList(true);
     if (!list->items().empty()) {
@@ -305,6 +381,10 @@ bool AM_View_PresetSaver::showModuleMenu(const AM_Point& point) {
         v.addMenuItem(0, commandId(kLoadItem), item.shownName().c_str(), 0, 0,
                       AM_ViewMenuItem::dataOf(&item));
     }
+  }
+  if (boundParameter(kLockablePort)) {
+    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    buildParameterMenu(0);
   }
   return v.showMenu();
 }
@@ -322,10 +402,85 @@ bool AM_View_PresetSaver::mouseDown(const AM_Point& point, std::uint32_t modifie
         list->selectPreviousPreset();
       else if (modifierHeld(modifiers, AM_Modifier::kShift))
         list->selectNextPreset();
+    } else if (!modifierHeld(modifiers, AM_Modifier::kAlt)) {
+      openMainSaveDialog();
     }
     return true;
   }
+  if (!contextClick && mOpenBrowserOption && findControlByName(mViewMan->getRoot(), "_PresetFolders")) {
+    openBrowser();
+    return true;
+  }
   return showModuleMenu(point);
+}
+
+void AM_View_PresetSaver::openMainSaveDialog() {
+  AM_View_Interface* vi = mViewMan->getViewInterface();
+  auto* list = vi ? dynamic_cast<ModulePresetList*>(vi->findPresetList("Presets")) : nullptr;
+  if (!list || list->databaseState() != AM_ViewPresetList::kDatabaseReady) return;
+  mViewMan->openSavePresetDialog("Presets", list->proposeSaveName(list->currentPresetName()).c_str(),
+                                 std::int32_t(std::clamp<std::int64_t>(list->maxNameLength(), 0, 1024)));
+}
+
+void AM_View_PresetSaver::saveModuleSettings() {
+  const ParameterInfo* parameter = boundParameter(kPresetNamePort);
+  AM_View_Interface* vi = mViewMan->getViewInterface();
+  if (!parameter || !vi) return;
+  auto* list = dynamic_cast<ModulePresetList*>(vi->findPresetList(parameter->longName));
+  if (!list) return;
+  mViewMan->openSavePresetDialog(parameter->longName, list->proposeSaveName(mShownName).c_str(),
+                                 std::int32_t(textCapacity(parameter)));
+}
+
+void AM_View_PresetSaver::openBrowser() {
+  AM_ViewControl* root = mViewMan->getRoot();
+  const ParameterInfo* parameter = boundParameter(kPresetNamePort);
+  const std::string name = listKind() == AM_ViewPresetList::kKindTuning || !parameter
+                               ? mListName
+                               : std::string(parameter->longName);
+  if (auto* folders = dynamic_cast<AM_View_PresetManager*>(findControlByName(root, "_PresetFolders"))) {
+    folders->setModuleName(name);
+    folders->attachToPresetList();
+    folders->invalidate();
+  }
+  bool wasAttached = false;
+  if (auto* selector = dynamic_cast<AM_View_PresetSelector*>(findControlByName(root, "_ModulePresets"))) {
+    wasAttached = selector->attachedSaver() == this;
+    selector->attachSaver(name, this);
+  }
+  updatePresetTypeLabel();
+  if (AM_ViewControl* pane = clientPane()) {
+    // A second click on the saver whose presets are on show closes the pane; another saver's
+    // click switches the lists and keeps it open.
+    if (!pane->isVisible(false))
+      pane->setVisible(true, AM_ViewControl::kAllLayers, false);
+    else if (wasAttached)
+      pane->setVisible(false, AM_ViewControl::kAllLayers, false);
+    root->invalidate();
+  }
+}
+
+void AM_View_PresetSaver::revealPresetFolder() {
+  auto* list = dynamic_cast<ModulePresetList*>(presetList());
+  if (mListName.empty() || !list) return;
+  // The preset last loaded, when the list holds it; else the module's preset folder.
+  if (!mShownName.empty()) {
+    const PresetListItem* found = nullptr;
+    for (const PresetListItem& item : list->items())
+      if (item.data() && item.data()->name == mShownName) found = &item;
+    std::error_code error;
+    if (found && std::filesystem::exists(found->fullPath(), error)) {
+      AM_STD::revealInExplorer(found->fullPath());
+      return;
+    }
+  }
+  for (const PresetFileFolder* folder : list->domainFileFolders()) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder->fileSystemPath(), error)) {
+      AM_STD::revealInExplorer(folder->fileSystemPath());
+      return;
+    }
+  }
 }
 
 void AM_View_PresetSaver::chooseFormat(std::int32_t offset) {
@@ -358,6 +513,19 @@ bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int
           const std::string name = chosenItem->data()->name;
           if (list->loadPresetItem(*chosenItem)) setPresetName(name);
         }
+      }
+      return true;
+    case kSaveSettings:
+      saveModuleSettings();
+      return true;
+    case kShowInFolder:
+      revealPresetFolder();
+      return true;
+    case kTagThisPatch:
+    case kCloseTags:
+      if (AM_ViewControl* tagPane = findControlByName(mViewMan->getRoot(), "TagPane")) {
+        tagPane->setVisible(command == kTagThisPatch, AM_ViewControl::kAllLayers, false);
+        mViewMan->getRoot()->invalidate();
       }
       return true;
     case kCopy:

@@ -10,9 +10,16 @@
 // "Format" port's parameter, "PForm" of "PCore" when the port is unbound); Alt-clicks save under
 // the current name and step through the list. In the product "Klemmbau" the menu also copies the
 // whole state to the system clipboard as "#pgm=<name>\n<state>" and loads such a text back.
-// A module's saver: its context menu copies and pastes the module's settings through a clipboard
-// shared by every editor of the process (pasting only on savers of the same module type) and
-// loads one of its presets. A dropped preset file of the list's kind is loaded.
+// A left click on the main list's saver opens the "Save Preset" dialog.
+// A module's saver: a left click opens the browser on the module's presets (the folder tree
+// "_PresetFolders" and the selector "_ModulePresets" take the module's list, the label
+// "_PresetType" its name, and the client pane is shown, or hidden on a second click of the same
+// saver). Its context menu copies and pastes the module's settings through a clipboard shared by
+// every editor of the process (pasting only on savers of the same module type), saves them as a
+// preset through the save dialog, reveals the module's preset folder and loads one of its
+// presets. A saver bound to the "Tuning" parameter binds its port "Lockable" to the module's
+// tuning table parameter "MTunT", whose menu it shows too. A dropped preset file of the list's
+// kind is loaded.
 //
 // Clipboard text is outside input: only a text with the "#pgm=" header line whose state has the
 // shape of a preset text (not empty, no larger than a preset state may be, an "#AM=" product
@@ -43,6 +50,8 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
     kLoadItem = 3,
     kCopy = 4,
     kPaste = 5,
+    kTagThisPatch = 6,
+    kCloseTags = 7,
     kCopyToSystemClipboard = 8,
     kLoadFromSystemClipboard = 9,
     kFirstFormat = 20,
@@ -86,6 +95,11 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
   std::string displayedName() const { return mShownName.empty() ? "none" : mShownName; }
   std::int32_t formatValue() const { return mFormatValue; }
   AM_ViewPresetList* presetList() const;
+  // The label "_PresetType" shows listName.
+  void updatePresetTypeLabel();
+  // The pane a left click shows and hides (property "clientpane"); null: none.
+  AM_ViewControl* clientPane() const;
+  void setClientPane(AM_ViewControl* pane);
 
   // --- AM_ViewControl ------------------------------------------------------------------------
   const char* getTypeName() const override { return kTraits.typeName; }
@@ -95,6 +109,12 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
+  // "clientpane" is written and read as a PROPERTY line; the look properties are the three
+  // switches "openBrowserOption", "canCopyPaste" and "canSave".
+  void outputProperties(std::string* out) override;
+  void readExtraProperty(const char* name, std::int32_t id, const char* value) override;
+  std::int32_t propertyCount() const override { return kPropertyCount; }
+  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // --- AM_DragDrop::Receiver -----------------------------------------------------------------
   std::int32_t dragOver(AM_DragDrop::Session& session) override;
@@ -108,6 +128,14 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
   bool showModuleMenu(const AM_Point& point);
   void chooseFormat(std::int32_t offset);
   void revealPresetFolder();
+  // The main list's left click: the save dialog for "Presets" when its library is ready.
+  void openMainSaveDialog();
+  // "Save %s Settings": the save dialog for the module's list.
+  void saveModuleSettings();
+  // A module saver's left click with "_PresetFolders" present and the option on.
+  void openBrowser();
+  // The tuning list's "MTunT" binding.
+  void bindTuningTable(const ParameterInfo* tuning);
   // The dropped item this saver would load, or null.
   const AM_Clipboard::Item* droppedPresets(const AM_DragDrop::Session& session) const;
 
@@ -119,5 +147,11 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
   float mFontSize = 9.0f;
   float mVerticalOffset = -2.0f;
   std::int32_t mFormatValue = 1;
+  bool mOpenBrowserOption = true;
   bool mCanCopyPaste = true;
+  bool mCanSave = true;
+  // Found by name when needed: the pane may go before the saver.
+  std::string mClientPaneName;
+  static constexpr std::int32_t kPropertyCount = 3;
+  AM_View_Property mProperties[kPropertyCount];
 };

@@ -12,13 +12,17 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_LibraryPaths.h"
+#include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_RootView.h"
 #include "AM_ViewInputRouter.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
+#include "AM_TextUtils.h"
 #include "AM_View_Interface.h"
+#include "AM_View_PresetSaver.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "PresetZipExport.h"
@@ -78,6 +82,11 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewMan* viewMan, const AM_Rec
   setup(kTraits);
   if (!mColourSlots[kText] && mViewMan) mColourSlots[kText] = mViewMan->findColour("black");
   mLabelText = getName();
+  static const char kScrollTypeNames[3][32] = {"vertical", "horizontal", "auto"};
+  mProperties[0] = AM_View_Property::makeInt("Columns", &mLayout.columns, 1, 10, 1);
+  mProperties[1] =
+      AM_View_Property::makeInt("ScrollType", &mLayout.scrollType, 0, 2, 0, kScrollTypeNames, 3);
+  fillResizeProperties(&mProperties[2]);
 }
 
 AM_View_PresetSelector::~AM_View_PresetSelector() {
@@ -110,6 +119,26 @@ void AM_View_PresetSelector::connectParameterPort(std::int32_t port, const Param
     bindList(mListName);
   }
   AM_ViewControl::connectParameterPort(port, parameter);
+}
+
+void AM_View_PresetSelector::attachSaver(const std::string& listName, AM_View_PresetSaver* saver) {
+  mSaverName = saver ? saver->getName() : "";
+  bindList(listName);
+}
+
+AM_View_PresetSaver* AM_View_PresetSelector::attachedSaver() const {
+  if (mSaverName.empty() || !mViewMan) return nullptr;
+  return dynamic_cast<AM_View_PresetSaver*>(
+      findControlByName(mViewMan->getRoot(), mSaverName.c_str()));
+}
+
+void AM_View_PresetSelector::tellSaver(const std::string& name) {
+  AM_View_PresetSaver* saver = attachedSaver();
+  if (!saver || !mList) return;
+  const std::int64_t length = mList->maxNameLength();
+  saver->setName(length > 0 && std::int64_t(name.size()) >= length
+                     ? AM_STD::truncateUtf8(name, std::size_t(length))
+                     : name);
 }
 
 void AM_View_PresetSelector::bindList(const std::string& name) {
@@ -154,6 +183,9 @@ std::int32_t AM_View_PresetSelector::selectedItemCount() const {
 // ---- Drawing
 
 void AM_View_PresetSelector::draw(AM_Context* context) {
+  // The look properties write columns and scroll type directly.
+  mLayout.columns = std::clamp(mLayout.columns, 1, 10);
+  mLayout.followScrollType();
   if (!mList || !context) return;
   const AM_Rect& b = mBounds;
   context->setFontSize(mTextSize);
@@ -317,7 +349,8 @@ bool AM_View_PresetSelector::mouseDown(const AM_Point& p, std::uint32_t modifier
     if (mList->isSelected(item) && selectedItemCount() > 1) {
       invalidate();
     } else {
-      mList->loadPresetItem(*item);
+      const std::string name = item->data() ? item->data()->name : std::string();
+      if (mList->loadPresetItem(*item)) tellSaver(name);
       invalidate();
     }
   } else if (shift) {
@@ -418,6 +451,7 @@ bool AM_View_PresetSelector::handleKey(std::int32_t key, std::uint32_t /*modifie
     else
       mLayout.visibleRows = std::int32_t(mBounds.height * 0.0625f);
     makeCurrentPresetVisible();
+    tellSaver(mList->currentPresetName());
     return true;
   }
   if (key != Keys::kKeyLeft && key != Keys::kKeyRight) return false;
@@ -431,6 +465,7 @@ bool AM_View_PresetSelector::handleKey(std::int32_t key, std::uint32_t /*modifie
   mList->loadPresetItem(*item);
   if (target < mLayout.offset * g) mLayout.offset = std::max(mLayout.offset - 1, 0);
   if (target >= (mLayout.columns + mLayout.offset) * g) ++mLayout.offset;
+  tellSaver(mList->currentPresetName());
   invalidate();
   return true;
 }
@@ -528,6 +563,65 @@ void AM_View_PresetSelector::readExtraProperty(const char* name, std::int32_t id
   }
   mLayout.followScrollType();
   invalidate();
+}
+
+void AM_View_PresetSelector::setProperty(const char* name, std::int32_t id, const char* value) {
+  if (name && (std::strcmp(name, "Columns") == 0 || std::strcmp(name, "ScrollType") == 0)) {
+    readExtraProperty(name, id, value);
+    return;
+  }
+  AM_ViewControl::setProperty(name, id, value);
+}
+
+// ---- Design mode
+
+bool AM_View_PresetSelector::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  AM_ViewMan& v = *mViewMan;
+  if (open) {
+    v.beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
+    v.addMenuItem(0, 0, getName(), 0, 0, 0);
+  }
+  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  static const char* const kColumnTexts[] = {"1 Column", "2 Cols", "3 Cols", "4 Cols"};
+  for (std::int32_t n = 1; n <= 4; ++n)
+    v.addMenuItem(0, AM_MenuCommand::own(n), kColumnTexts[n - 1], 0,
+                  AM_ViewMenuItem::checkedIf(mLayout.columns == n), 0);
+  AM_ViewControl::buildEditMenu(point, false);
+  return open ? v.showMenu() : true;
+}
+
+bool AM_View_PresetSelector::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                                    std::int32_t chosen,
+                                                    const AM_ViewMenuItem* item) {
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && chosen != 0 && item) {
+    const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
+    if (command.kind == AM_MenuCommand::kOwn && command.argument >= 1 && command.argument <= 4) {
+      mLayout.columns = command.argument;
+      mLayout.followScrollType();
+      invalidate();
+      return true;
+    }
+  }
+  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+}
+
+void AM_View_PresetSelector::copyPropertiesTo(AM_ViewControl* other) {
+  auto* copy = dynamic_cast<AM_View_PresetSelector*>(other);
+  if (!copy) return;
+  copy->mTextSize = mTextSize;
+  copy->mTextAlignment = mTextAlignment;
+  copy->mTextVAlignment = mTextVAlignment;
+  copy->mLayout.textOffset = mLayout.textOffset;
+  // The copy arranges its rows afresh: one vertical column, whatever the look properties held.
+  copy->mLayout.columns = 1;
+  copy->mLayout.scrollType = PresetSelectorLayout::kVertical;
+  copy->mLayout.followScrollType();
+  copy->invalidate();
+}
+
+AM_View_Property* AM_View_PresetSelector::propertyAt(std::int32_t index) {
+  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 // ---- Renaming in place

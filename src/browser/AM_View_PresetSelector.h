@@ -31,6 +31,7 @@
 #include "AM_ViewControl.h"
 #include "PresetSelectorLayout.h"
 
+class AM_View_PresetSaver;
 class ModulePresetList;
 class PresetListItem;
 namespace AM_Menu {
@@ -70,6 +71,11 @@ class AM_View_PresetSelector : public AM_ViewControl,
     mList = list;
     invalidate();
   }
+  // A saver shows its module's list here: the selector takes that list and hands the name of
+  // each preset it loads to the saver (found by its name, so a saver that goes leaves nothing
+  // behind).
+  void attachSaver(const std::string& listName, AM_View_PresetSaver* saver);
+  AM_View_PresetSaver* attachedSaver() const;
   PresetSelectorLayout& layout() { return mLayout; }
   const PresetSelectorLayout& layout() const { return mLayout; }
 
@@ -85,6 +91,21 @@ class AM_View_PresetSelector : public AM_ViewControl,
   // "ScrollType" ("vertical", "horizontal", "auto").
   void outputProperties(std::string* out) override;
   void readExtraProperty(const char* name, std::int32_t id, const char* value) override;
+  // "Columns" and "ScrollType" are read by the rules above also where they come as look
+  // properties (a column count is kept within 1 to 10).
+  void setProperty(const char* name, std::int32_t id, const char* value) override;
+  // Design mode: the edit menu offers 1 to 4 columns; a clone takes the text look (not the
+  // columns, the scroll type or the label text); the look properties are "Columns" (1 to 10),
+  // "ScrollType" and the four resize properties.
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  void copyPropertiesTo(AM_ViewControl* other) override;
+  std::int32_t propertyCount() const override { return kPropertyCount; }
+  AM_View_Property* propertyAt(std::int32_t index) override;
+  float textSize() const { return mTextSize; }
+  std::int32_t textAlignment() const { return mTextAlignment; }
+  std::int32_t textVAlignment() const { return mTextVAlignment; }
 
   // Scrolls so that the list's current preset (or the preset at the path) can be seen; redraws.
   void makeCurrentPresetVisible();
@@ -97,6 +118,10 @@ class AM_View_PresetSelector : public AM_ViewControl,
   bool showContextMenu(const AM_Point& point, std::uint32_t modifiers, const PresetListItem* item);
   // The menu as showContextMenu builds it (tests read its entries and run its actions).
   void buildContextMenu(AM_Menu::Menu& menu, const PresetListItem* item);
+  // "Show in Explorer" held with its modifier: the file-system folder of the current preset
+  // goes on show (when the folder on show is none, e.g. a search or favourites) and the views
+  // scroll to it. False when nothing was shown.
+  bool showCurrentPresetInBrowser();
   // Starts the in-place entry of a new name for the preset at the path.
   bool startRename(const std::filesystem::path& preset);
   // The rename buffer (what the entry edits).
@@ -136,13 +161,18 @@ class AM_View_PresetSelector : public AM_ViewControl,
                float width, const AM_Rect& clip);
   void selectionChanged();
   void renameFinished(bool accepted);
+  // The attached saver gets the name, cut below the list's name length.
   void tellSaver(const std::string& name);
   bool pressOnBar(const AM_Point& point);
   AM_DragDrop::Response dropResponse(AM_DragDrop::Session& session);
   const AM_Clipboard::Item* listFilesItem(const AM_DragDrop::Session& session) const;
 
+  static constexpr std::int32_t kPropertyCount = 2 + AM_Layout::ResizeSetable::kPropertyCount;
+
   ModulePresetList* mList = nullptr;
   std::string mListName = "Presets";
+  std::string mSaverName;  // the attached saver's control name (empty: none)
+  AM_View_Property mProperties[kPropertyCount];
   std::string mLabelText;
   std::int32_t mTextAlignment = 0;
   std::int32_t mTextVAlignment = 1;

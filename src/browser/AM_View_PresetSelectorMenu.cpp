@@ -9,6 +9,7 @@
 #include "AM_FilesystemSupport.h"
 #include "AM_Menu.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "AM_RootView.h"
 #include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "AM_View_PresetSelector.h"
@@ -123,9 +124,13 @@ void AM_View_PresetSelector::buildContextMenu(AM_Menu::Menu& menu, const PresetL
   menu.addAction(list->canDuplicateInPlace(targetItems) ? "Duplicate" : "Copy to User Folder",
                  [list, targets] { list->duplicatePresets(resolveTargets(*list, targets)); })
       ->setEnabled(itemsOn);
-  menu.addAction("Show in Explorer", [pressed] {
+  AM_Menu::Action* reveal = menu.addAction("Show in Explorer", [pressed] {
     if (!pressed.empty()) AM_STD::revealInExplorer(pressed);
   });
+  // Where a search or the favourites are on show, the preset's own folder is one step away.
+  PresetFolder* shown = list->currentFolder();
+  reveal->addAlternative("Show in Browser", [self] { self->showCurrentPresetInBrowser(); })
+      ->setEnabled((!shown || !dynamic_cast<PresetFileFolder*>(shown)) && selected == 1);
   if (list->moduleName() == "Presets" && mViewMan && mViewMan->getViewInterface()) {
     AM_View_Interface* provider = mViewMan->getViewInterface();
     if (const ParameterInfo* format = provider->findParameter("PCore", "PForm")) {
@@ -144,4 +149,22 @@ void AM_View_PresetSelector::buildContextMenu(AM_Menu::Menu& menu, const PresetL
   menu.addSeparator();
   menu.addAction("Move to Recycle Bin", [list, targets] { list->recyclePresets(targets); })
       ->setEnabled(itemsOn);
+}
+
+bool AM_View_PresetSelector::showCurrentPresetInBrowser() {
+  if (!mList || !mList->rootFolder()) return false;
+  const auto [current, index] = mList->findCurrentPresetIndex();
+  (void)index;
+  if (!current || !current->data() || current->data()->sourcePath().empty()) return false;
+  PresetFolder* folder =
+      mList->rootFolder()->findFolderByTreePath(current->data()->sourcePath(), true);
+  if (!folder) return false;
+  mList->showFolder(folder, 1);
+  mLayout.visibleRows = mLayout.horizontal() ? mLayout.horizontalRows(itemCount(), mBounds.height)
+                                             : std::int32_t(mBounds.height * 0.0625f);
+  makeCurrentPresetVisible();
+  invalidate();
+  // The folder tree scrolls to the folder now on show.
+  if (AM_RootView* root = mViewMan ? mViewMan->getRootView() : nullptr) root->send(0, 117, 0, this);
+  return true;
 }

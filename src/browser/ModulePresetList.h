@@ -94,6 +94,8 @@ class ModulePresetList final : public PresetListController,
   void sendDirectoryToAudioMan();
   void broadcastPresetsChanged(bool loaded);
   void captureRevertSnapshot();
+  // The browser was hidden: "RESTORE" has nothing to go back to until it is shown again.
+  void dropRevertSnapshot() { mRevertSnapshot.reset(); }
   const PresetRevertSnapshot* revertSnapshot() const { return mRevertSnapshot.get(); }
   const std::optional<std::int64_t>& currentPresetId() const { return mCurrentPresetId; }
   const std::filesystem::path& currentPresetFolderPath() const { return mCurrentPresetFolderPath; }

@@ -114,7 +114,7 @@ bool ModulePresetList::convertPresets(const std::vector<const PresetListItem*>& 
       const PresetListItem::Data* data = item.data();
       if (!data || data->id != id) continue;
       auto* folder = dynamic_cast<PresetFileFolder*>(
-          rootFolder() ? rootFolder()->findFolderByDirectory(data->directoryPath) : nullptr);
+          rootFolder() ? rootFolder()->findFolderByDirectory(data->directoryPath()) : nullptr);
       if (!folder) folder = dynamic_cast<PresetFileFolder*>(item.folder());
       if (!folder) return std::nullopt;
       return Source{data->name, item.fullPath(), folder};
@@ -277,8 +277,8 @@ void ModulePresetList::rewriteMetaCommentOfPreset(std::int64_t presetId) {
   AM_Presets::Database::Impl* impl = usableLibrary();
   if (!impl || !impl->taxonomyLoaded()) return;
   const std::unique_ptr<PresetListItem::Data> entry = impl->presetEntry(presetId);
-  if (!entry || entry->extension != ".qvp" || entry->directoryPath.empty()) return;
-  fs::path path = entry->directoryPath;
+  if (!entry || entry->extension != ".qvp" || entry->directoryPath().empty()) return;
+  fs::path path = entry->directoryPath();
   path /= AM_Presets::widePath(entry->name + entry->extension);
   if (const std::unique_ptr<PresetMetaData> meta = impl->presetMetaData(presetId))
     rewritePresetMetaComment(path, *meta, impl->taxonomy());

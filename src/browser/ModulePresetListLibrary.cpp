@@ -343,7 +343,7 @@ void ModulePresetList::consolidatePresets(const std::vector<PresetFolder*>& fold
     const std::unique_ptr<PresetListItem::Data> entry = impl.presetEntry(id);
     const std::unique_ptr<PresetMetaData> meta = impl.presetMetaData(id);
     if (!entry || !meta || !impl.taxonomyLoaded()) continue;
-    fs::path file = entry->directoryPath / AM_Presets::widePath(entry->name);
+    fs::path file = entry->directoryPath() / AM_Presets::widePath(entry->name);
     file += AM_Presets::widePath(entry->extension);
     rewritePresetMetaComment(file, *meta, impl.taxonomy());
   }

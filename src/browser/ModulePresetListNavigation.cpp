@@ -169,7 +169,7 @@ const PresetListItem* ModulePresetList::lastPresetOfTree(bool inFileFoldersOnly)
 const PresetListItem* ModulePresetList::findItemByPath(const fs::path& path) const {
   for (const PresetListItem& item : mItems)
     if (const PresetListItem::Data* data = item.data();
-        data && sameFileName(*data, path) && data->directoryPath == path.parent_path())
+        data && sameFileName(*data, path) && data->directoryPath() == path.parent_path())
       return &item;
   return nullptr;
 }

@@ -95,11 +95,11 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
   if (!data) return false;
   // The item may be rebuilt below: keep what is needed of it.
   const fs::path oldPath = item.fullPath();
-  const fs::path newPath = data->directoryPath / AM_Presets::widePath(cleaned + data->extension);
+  const fs::path newPath = data->directoryPath() / AM_Presets::widePath(cleaned + data->extension);
   const std::string oldName = data->name;
   const std::string extension = data->extension;
   const fs::path folderTreePath = item.folder() ? item.folder()->treePath() : fs::path();
-  const std::string shownDirectory = AM_Presets::narrowPath(data->directoryPath);
+  const std::string shownDirectory = AM_Presets::narrowPath(data->directoryPath());
   if (!checkFileExists(oldPath, true)) return false;
   if (newPath == oldPath) return false;
 
@@ -319,7 +319,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
   std::vector<Source> sources;
   for (const PresetListItem* item : items)
     if (const PresetListItem::Data* data = item ? item->data() : nullptr)
-      sources.push_back({item->fullPath(), data->directoryPath, data->name, data->extension,
+      sources.push_back({item->fullPath(), data->directoryPath(), data->name, data->extension,
                          canDuplicateInPlace({item})});
 
   std::vector<fs::path> targets;

@@ -27,13 +27,16 @@
 #include "AM_View_PreferencesMenu.h"
 #include "AM_View_Radio.h"
 #include "AM_View_RadiusDial.h"
+#include "AM_View_Palette.h"
 #include "AM_View_RangeSlider.h"
 #include "AM_View_Rec_Knob.h"
 #include "AM_View_Slider.h"
 #include "AM_View_SnapshotDial.h"
 #include "AM_View_TextInput.h"
+#include "AM_View_TreeGraph.h"
 #include "AM_View_ValueDisplay.h"
 #include "AM_View_XY.h"
+#include "AM_ViewLight.h"
 
 std::span<const AM_ControlRegistration> standardControlRows() {
   static const AM_ControlRegistration rows[] = {
@@ -54,7 +57,8 @@ std::span<const AM_ControlRegistration> standardControlRows() {
       controlRow<AM_View_Header>(),          controlRow<AM_View_EditMenus>(),
       controlRow<AM_View_ColourView>(),      controlRow<AM_View_PreferencesMenu>(),
       controlRow<AM_View_MidiLearnPane>(),   controlRow<AM_Layout::Spacer>(),
-      controlRow<AM_StateButton::Control>(),
+      controlRow<AM_StateButton::Control>(), controlRow<AM_View_Palette>(),
+      controlRow<AM_ViewLight>(),                controlRow<AM_View_TreeGraph>(),
   };
   return rows;
 }

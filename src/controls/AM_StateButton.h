@@ -23,6 +23,7 @@
 #include "AM_Layout.h"
 #include "AM_View_ControlDelegates.h"
 #include "AM_View_FontControl.h"
+#include "AM_View_ITextControl.h"
 
 class AM_Colour;
 class AM_Graphic;
@@ -46,7 +47,8 @@ struct State {
 
 class Control : public AM_View_FontControl,
                 public AM_UserDataMixIn,
-                public AM_Layout::ResizeSetable {
+                public AM_Layout::ResizeSetable,
+                public AM_View_ITextControl {
  public:
   static constexpr std::int32_t kGraphicFills = 0;
   static constexpr std::int32_t kGraphicIcon = 1;
@@ -67,6 +69,11 @@ class Control : public AM_View_FontControl,
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;
+
+  // The caption is the button's text (the tree dump shows it as a label's).
+  void setControlText(const char* text) override { caption = text ? text : ""; }
+  const char* getControlText() const override { return caption.c_str(); }
+  void setControlFontSize(float size) override { setFontSize(size); }
 
   AM_View_MenuDelegate* menuDelegate = nullptr;          // not owned
   AM_View_MouseDelegate* mouseDelegate = nullptr;        // not owned

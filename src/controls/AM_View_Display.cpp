@@ -735,6 +735,10 @@ const ParameterInfo* AM_View_Display::findModulationTargetPort(std::int32_t kind
 
 // --- drawing -----------------------------------------------------------------------------------
 
+std::string AM_View_Display::shownValueText() const {
+  return const_cast<AM_View_Display*>(this)->getParamInfo(0) ? valueText(mValue) : std::string();
+}
+
 void AM_View_Display::draw(AM_Context* context) {
   if (!context) return;
   const ParameterInfo* p = parameter();

@@ -22,11 +22,12 @@
 
 #include "AM_MenuCommand.h"
 #include "AM_View_FontControl.h"
+#include "AM_View_IValueText.h"
 
 struct ProductMenu;
 class AM_View_Pane;
 
-class AM_View_Display : public AM_View_FontControl {
+class AM_View_Display : public AM_View_FontControl, public AM_View_IValueText {
  public:
   static constexpr std::int32_t kDragAuto = 0;
   static constexpr std::int32_t kDragForce = 1;
@@ -70,6 +71,8 @@ class AM_View_Display : public AM_View_FontControl {
   // The text drawn for a value: its value name, its menu item, "module: parameter" for a
   // destination ("none" for -1); empty when there is none.
   std::string valueText(float value) const;
+  // The text of the current value (empty while unbound).
+  std::string shownValueText() const override;
   // Fills the info record 0 with the port-0 parameter and the current value and publishes it.
   void postParameterInfo();
   float value() const { return mValue; }

@@ -145,6 +145,16 @@ void AM_View_Label::setText(const char* text) {
   textChanged();
 }
 
+void AM_View_Label::setLongText(const std::string& text) {
+  const auto needed = std::int32_t(std::min<std::size_t>(text.size() + 1, 1u << 24));
+  setCapacity(std::max(needed, kShortCapacity + 1));
+  const std::size_t room = std::size_t(std::min(mCapacity, mLongTextSize));
+  const std::size_t length = std::min(text.size(), room - 1);
+  std::memcpy(mLongText, text.data(), length);
+  mLongText[length] = '\0';
+  textChanged();
+}
+
 void AM_View_Label::setWrapMode(bool on, float lineHeight) {
   mWrapMode = on;
   mLineHeight = lineHeight;

@@ -84,6 +84,12 @@ class AM_View_Label : public AM_ViewControl,
   std::int32_t textCapacity() const { return mCapacity; }
   float desiredHeight() const { return mDesiredHeight; }
   const std::vector<std::string>& wrappedLines() const { return mLines; }
+  // Breaks the shown text into the display lines of wrap mode, measured in the context at the
+  // label's font size (wrappedLines).
+  void wrapTextLines(AM_Context* context);
+  // A text of any length kept in the long text (a pane that fills the label from a meta text
+  // longer than the 254 characters of setText).
+  void setLongText(const std::string& text);
   // The text as the last drawing showed it in one line (after "..." cuts); empty before.
   const std::string& lastDrawnText() const { return mLastDrawn; }
   bool isMetaDisplay() const { return mMetaDisplay; }
@@ -154,7 +160,6 @@ class AM_View_Label : public AM_ViewControl,
   static bool readMenuBlock(const std::uint8_t* block, std::int32_t size,
                             std::vector<std::string>* entries);
   void answerMenu(std::int32_t entry);
-  void wrapTextLines(AM_Context* context);
   void drawOneLine(AM_Context* context, const char* text, const AM_Rect& rect);
   float drawWrapped(AM_Context* context, const char* text, const AM_Rect& textRect);
   // The display text cut behind "..." until it fits the limit (pixels).

@@ -7,12 +7,16 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_ValueToStringObject.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
+#include "ParameterPort.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ const std::uint32_t kPortTypes[] = {k_meter, k_float};
 const ParameterPortDescription kValueDisplayPorts[1] = {{0, "meter / parameter", 2, kPortTypes}};
 const char kValueDisplayColourNames[3][32] = {"Background", "Border", "Text"};
 const char kValueDisplayGraphicNames[2][32] = {"DisplayBackground", "DisplayValue"};
-const char kFormatNames[2][32] = {"None", "Seconds"};
+const char kFormatNames[3][32] = {"None", "Seconds", "Parameter"};
 enum : std::int32_t { kValueDisplayBackground = 0, kValueDisplayBorder = 1, kValueDisplayText = 2 };
 enum : std::int32_t { kValueDisplayGraphicBackground = 0, kValueDisplayGraphicValue = 1 };
 
@@ -46,7 +50,14 @@ AM_View_ValueDisplay::AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& b
   setup(kTraits);
   mProperties[0] =
       AM_View_Property::makeInt("Decimal Places", &mDecimalPlaces, 0, kMaxDecimalPlaces, 0);
-  mProperties[1] = AM_View_Property::makeInt("Text Format", &mTextFormat, 0, 1, 0, kFormatNames, 2);
+  mProperties[1] = AM_View_Property::makeInt("Text Format", &mTextFormat, 0, kFormatParameter, 0,
+                                             kFormatNames, 3);
+}
+
+AM_View_ValueDisplay::~AM_View_ValueDisplay() {
+  // An entry still open on the buffer ends before it goes, and sets nothing: the editor closes.
+  mClosing = true;
+  if (mViewMan && mViewMan->textEntryOwner() == this) mViewMan->abortTextInput(false);
 }
 
 AM_View_Property* AM_View_ValueDisplay::ownPropertyAt(std::int32_t index) {
@@ -80,7 +91,18 @@ void AM_View_ValueDisplay::timer() {
 }
 
 std::string AM_View_ValueDisplay::valueText() const {
-  if (!const_cast<AM_View_ValueDisplay*>(this)->getParamInfo(0)) return {};
+  auto* self = const_cast<AM_View_ValueDisplay*>(this);
+  const ParameterInfo* parameter = self->getParamInfo(0);
+  if (!parameter) return {};
+  if (mTextFormat == kFormatParameter) {
+    const ParameterPort* port = self->getPort(0);
+    AM_ValueToStringObject* formatter =
+        port && port->valueToString ? port->valueToString
+                                    : (mViewMan ? mViewMan->findValueToString("generic") : nullptr);
+    char text[AM_ValueToStringObject::kTextSize] = {};
+    if (formatter) formatter->formatValue(mViewMan, parameter, &mValue, text);
+    return text;
+  }
   // A description may ask for any count: the text keeps to what a float can show.
   const std::int32_t places = std::clamp(mDecimalPlaces, 0, kMaxDecimalPlaces);
   const bool seconds = mTextFormat == kFormatSeconds;
@@ -116,4 +138,70 @@ void AM_View_ValueDisplay::draw(AM_Context* context) {
   if (getParamInfo(0))
     context->drawText(valueText().c_str(), b, alignment(),
                       vAlignment() == AM_FontControl::kAlignCenter);
+}
+
+// --- typed values -------------------------------------------------------------------------------
+
+float AM_View_ValueDisplay::nearestWithSameText(AM_ValueToStringObject& formatter,
+                                                const ParameterInfo& parameter, float typed) {
+  // A value is sent rounded to hundredths, and a law such as the envelope's cube may move the
+  // rounded value's text off the typed one ("1 s" would read "1000ms"): of the hundredths next
+  // to the typed value, the nearest whose text reads as the typed value's does.
+  char wanted[AM_ValueToStringObject::kTextSize] = {};
+  formatter.formatValue(mViewMan, &parameter, &typed, wanted);
+  const double hundredths = std::round(double(typed) * 100.0);
+  for (const double step : {0.0, -1.0, 1.0, -2.0, 2.0}) {
+    const float candidate =
+        std::clamp(float((hundredths + step) / 100.0), parameter.minValue, parameter.maxValue);
+    char text[AM_ValueToStringObject::kTextSize] = {};
+    formatter.formatValue(mViewMan, &parameter, &candidate, text);
+    if (std::strcmp(text, wanted) == 0) return candidate;
+  }
+  return typed;
+}
+
+bool AM_View_ValueDisplay::takesTypedValue(const ParameterInfo* parameter) {
+  return parameter && getParamInfo(0) == parameter && mTextFormat == kFormatParameter &&
+         valueKind(parameter->valueType) == k_float && parameter->minValue < parameter->maxValue;
+}
+
+bool AM_View_ValueDisplay::beginTypedValue() {
+  const ParameterInfo* parameter = getParamInfo(0);
+  if (!mViewMan || !takesTypedValue(parameter)) return false;
+  // The entry starts from what the display shows now, selected for typing over.
+  if (const float* held = heldValue(mViewMan, parameter)) mValue = *held;
+  AM_STD::copyTextToField(mEntry, sizeof mEntry, valueText().c_str());
+  return mViewMan->requestTextInput(this, mEntry, kEntryRoom, this);
+}
+
+void AM_View_ValueDisplay::mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) {
+  if (!beginTypedValue()) AM_View_FontControl::mouseDoubleClick(point, modifiers);
+}
+
+void AM_View_ValueDisplay::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
+                                   void* data) {
+  if (code != AM_ViewMessage::kTextInputFinished || data != this) {
+    AM_View_FontControl::receive(sender, code, argument, data);
+    return;
+  }
+  const ParameterInfo* parameter = getParamInfo(0);
+  if (mClosing || argument == 0 || !parameter || !takesTypedValue(parameter)) return;
+  mEntry[kEntryRoom - 1] = 0;
+  const ParameterPort* port = getPort(0);
+  AM_ValueToStringObject* formatter =
+      port && port->valueToString ? port->valueToString : mViewMan->findValueToString("generic");
+  float typed = 0.0f;
+  if (!formatter || !formatter->parseValue(mViewMan, parameter, mEntry, typed)) {
+    // Nothing changes; the information line says why.
+    showParameterInfo(*parameter, "not a value");
+    return;
+  }
+  typed = std::clamp(typed, parameter->minValue, parameter->maxValue);
+  // One change and one undo step; the view interface gives a value no gesture holds an edit of
+  // its own.
+  mViewMan->pushParameterUndo(this, 0, "Change Parameter");
+  changeValue(0, nearestWithSameText(*formatter, *parameter, typed));
+  mViewMan->commitUndo();
+  if (const float* held = heldValue(mViewMan, parameter)) mValue = *held;
+  invalidate();
 }

@@ -1,8 +1,15 @@
 #pragma once
 // AM_View_ValueDisplay ("ValueDisplay"): the current value of one parameter or meter as a number
-// ("0.25", "120ms") or, with a "DisplayValue" graphic, as the frame of that graphic the value
-// selects. It polls the value on the editor's timer and redraws only when it changed; it never
-// changes the parameter.
+// ("0.25", "120ms"), as the text of its port's value-to-string object with the parameter's unit
+// (text format "Parameter": "2.50s", "440Hz"), or, with a "DisplayValue" graphic, as the frame of
+// that graphic the value selects. It polls the value on the editor's timer and redraws only when
+// it changed, so it shows the exact value while another control drags it.
+//
+// In the "Parameter" format it is also where a value is typed: a double click (or "Enter
+// Value..." in the parameter menu of any control on the same continuous parameter) opens the
+// text entry over it with the shown text; Enter reads the text through the port's formatter
+// ("2.5 s", "2.5", "160ms") and sets the value, limited to the range, as one change (one host
+// edit); Escape, a text the formatter does not read, or the editor closing changes nothing.
 //
 //   CONTROL type='ValueDisplay' name='Delay Time' bounds='10 10 64 12' parent='Main'
 //   PARAMETER control='Delay Time' port='meter / parameter' module='Delay' parameter='Time'
@@ -14,16 +21,23 @@
 #include <string>
 
 #include "AM_View_FontControl.h"
+#include "AM_View_IValueText.h"
 
-class AM_View_ValueDisplay : public AM_View_FontControl {
+class AM_ValueToStringObject;
+
+class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueText {
  public:
   static constexpr std::int32_t kFormatNone = 0;
   static constexpr std::int32_t kFormatSeconds = 1;
+  static constexpr std::int32_t kFormatParameter = 2;
+  // The typed text's room (NUL included).
+  static constexpr std::int32_t kEntryRoom = 64;
   static constexpr std::int32_t kMaxDecimalPlaces = 10;
 
   static const AM_ControlTraits kTraits;
 
   AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  ~AM_View_ValueDisplay() override;
 
   const char* getTypeName() const override { return kTraits.typeName; }
   // Port 0 bound: the parameter's range and default are taken, the shown value becomes the
@@ -34,9 +48,18 @@ class AM_View_ValueDisplay : public AM_View_FontControl {
   // NaN) is stored and redrawn.
   void timer() override;
   void draw(AM_Context* context) override;
+  void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
+  // Message 67 of its own entry: the typed value read and set (see above).
+  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
+
+  // AM_View_IValueText: a bound continuous parameter in the "Parameter" format.
+  bool takesTypedValue(const ParameterInfo* parameter) override;
+  bool beginTypedValue() override;
+  std::string shownValueText() const override { return valueText(); }
 
   // The shown value's text: empty while unbound; "%.<places>f", or in seconds format "s" and
-  // below 1 "ms" with the value times 1000.
+  // below 1 "ms" with the value times 1000, or in parameter format the port's formatter's text
+  // ("generic" without one).
   std::string valueText() const;
   // The frame position of the "DisplayValue" graphic: (value - minimum) / range, 0 for an empty
   // range.
@@ -51,6 +74,10 @@ class AM_View_ValueDisplay : public AM_View_FontControl {
   void readTextProperty(const char* name, std::int32_t id, const char* value) override;
 
  private:
+  // The value to send for a typed one (see the .cpp).
+  float nearestWithSameText(AM_ValueToStringObject& formatter, const ParameterInfo& parameter,
+                            float typed);
+
   float mMinimum = 0.0f;
   float mMaximum = 1.0f;
   float mDefault = 0.0f;
@@ -58,4 +85,7 @@ class AM_View_ValueDisplay : public AM_View_FontControl {
   std::int32_t mDecimalPlaces = 0;
   std::int32_t mTextFormat = kFormatNone;
   AM_View_Property mProperties[2];
+  // The text entry's buffer while it is open (the view manager writes into it).
+  char mEntry[kEntryRoom] = {};
+  bool mClosing = false;
 };

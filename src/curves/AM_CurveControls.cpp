@@ -6,11 +6,16 @@
 #include "AM_View_GenericStep.h"
 #include "AM_View_GraphicsPlotter.h"
 #include "AM_View_MultiDataGraph.h"
+#include "AM_View_MultiOrder.h"
+#include "AM_View_Multipoint.h"
 #include "AM_View_MultiStage.h"
 #include "AM_View_Scale4.h"
 #include "AM_View_SegmentEnvelope.h"
 #include "AM_View_SegmentSelector.h"
 #include "AM_View_SplineEQ.h"
+#include "AM_SplineWaveEditor.h"
+#include "AM_UnorderedSplineEditor.h"
+#include "AM_ViewPrimitive.h"
 
 std::span<const AM_ControlRegistration> curveControlRows() {
   static const AM_ControlRegistration rows[] = {
@@ -20,6 +25,9 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_View_GenericEQ_View>(),  controlRow<AM_View_EQ6_View>(),
       controlRow<AM_View_EQView>(),          controlRow<AM_View_DataGraph>(),
       controlRow<AM_View_MultiDataGraph>(),  controlRow<AM_View_GraphicsPlotter>(),
+      controlRow<AM_SplineWaveEditor>(),     controlRow<AM_UnorderedSplineEditor>(),
+      controlRow<AM_ViewPrimitive>(),
+      controlRow<AM_View_Multipoint>(),      controlRow<AM_View_MultiOrder>(),
   };
   return rows;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "AM_DebugLog.h"
 #include "AM_FastPitch.h"
 #include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"

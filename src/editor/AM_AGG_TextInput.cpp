@@ -271,7 +271,7 @@ bool AM_AGG_ViewMan::typeText(const char* utf8) {
 
 // --- Save Preset --------------------------------------------------------------------------------
 
-void AM_AGG_ViewMan::openSavePresetDialog(const char* moduleName, const char* initialName,
+bool AM_AGG_ViewMan::openSavePresetDialog(const char* moduleName, const char* initialName,
                                           std::int32_t maxNameLength) {
   if (mTextForm) abortTextInput(false);
   closeSaveForm();
@@ -330,6 +330,7 @@ void AM_AGG_ViewMan::openSavePresetDialog(const char* moduleName, const char* in
   mSaveForm->setFocus(0);
   setModalState(true);
   showForm(mSaveForm.get());
+  return true;
 }
 
 void AM_AGG_ViewMan::closeSaveForm() {

@@ -188,8 +188,8 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // The "Save Preset" form for the module's preset list ("Presets" when none is named): name
   // (initialName, "untitled" when empty; at most maxNameLength - 1 bytes are saved), author,
   // description and usage from the core's "MetaA" and the two parameters after it.
-  void openSavePresetDialog(const char* moduleName, const char* initialName,
-                            std::int32_t maxNameLength);
+  bool openSavePresetDialog(const char* moduleName, const char* initialName,
+                            std::int32_t maxNameLength) override;
   // The open input or form (null: none).
   AM_AGG_TextForm* textForm() const { return mTextForm.get(); }
   AM_AGG_TextForm* savePresetForm() const { return mSaveForm.get(); }

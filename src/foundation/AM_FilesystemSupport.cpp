@@ -8,6 +8,7 @@
 #include <climits>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
 #include "AM_DebugLog.h"
 #include "AM_FileManager.h"
@@ -408,14 +409,83 @@ int compareNamesLogically(std::string_view first, std::string_view second) {
   return compareKeys(decodeUtf8Leniently(first), decodeUtf8Leniently(second));
 }
 
-std::u32string logicalNameKey(std::string_view name) {
-  std::u32string key = decodeUtf8Leniently(name);
-  for (char32_t& c : key) c = foldCase(c);  // case folding never makes or unmakes a digit
+namespace {
+
+// Code points as UTF-8 (surrogates too: the lenient decoding makes them of bad bytes); the
+// bytes compare as the code points do.
+void appendNameKeyCodePoint(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// A run's length in bytes that compare as the lengths do: one byte below 0xF0, else 0xF0 and
+// four bytes, most significant first.
+void appendNameKeyRunLength(std::string& out, std::size_t length) {
+  if (length < 0xF0) {
+    out += char(length);
+    return;
+  }
+  const auto value = std::uint32_t(std::min<std::size_t>(length, 0xFFFFFFFFu));
+  out += char(0xF0);
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((value >> shift) & 0xFF);
+}
+
+template <class Text>
+std::string nameKeyOf(const Text& text, std::size_t sizeHint) {
+  const auto at = [&text](std::size_t i) {
+    return char32_t(std::make_unsigned_t<typename Text::value_type>(text[i]));
+  };
+  std::string key;
+  key.reserve(sizeHint + 2);
+  for (std::size_t i = 0; i < text.size();) {
+    if (!isDigit(at(i))) {
+      // Case folding never makes or unmakes a digit.
+      appendNameKeyCodePoint(key, foldCase(at(i)));
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && isDigit(at(end))) ++end;
+    while (i + 1 < end && at(i) == U'0') ++i;
+    key += '0';
+    appendNameKeyRunLength(key, end - i);
+    for (; i < end; ++i) key += char(at(i));
+  }
   return key;
 }
 
-int compareLogicalNameKeys(std::u32string_view first, std::u32string_view second) {
-  return compareKeysWith(first, second, [](char32_t c) { return c; });
+}  // namespace
+
+// The key is bytes that compare with memcmp as the names compare logically. A character is its
+// folded code point in UTF-8. A digit run is the byte '0' (against any other character it
+// orders as every digit does, since no other character lies among the digits), the count of
+// its digits without leading zeros, then those digits: a longer run is the larger number,
+// equal lengths compare digit by digit, and "02" and "2" give one key. Reading a key from its
+// start, a '0' always opens a run, so two keys that agree up to a byte hold the same parts up
+// to there and the first different byte decides as the comparison of the names would.
+std::string logicalNameKey(std::string_view name) {
+  // Most names are ASCII: their bytes are their code points, no decoding needed.
+  if (std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; }))
+    return nameKeyOf(name, name.size());
+  return nameKeyOf(decodeUtf8Leniently(name), name.size());
+}
+
+int compareLogicalNameKeys(std::string_view first, std::string_view second) {
+  const int order = first.compare(second);
+  return (order > 0) - (order < 0);
 }
 
 int compareWideNamesLogically(std::u16string_view first, std::u16string_view second) {

@@ -123,10 +123,11 @@ std::size_t countVisibleFiles(const std::filesystem::path& folder);
 // failing, so any name of the file system can be sorted.
 int compareNamesLogically(std::string_view first, std::string_view second);
 // [any] The key of a name in that order, for sorting many names: each name is decoded and
-// case-folded once instead of on every comparison. compareLogicalNameKeys on two keys gives
-// what compareNamesLogically gives on their names.
-std::u32string logicalNameKey(std::string_view name);
-int compareLogicalNameKeys(std::u32string_view first, std::u32string_view second);
+// case-folded once instead of on every comparison, and keys compare byte for byte (as
+// std::string does). compareLogicalNameKeys on two keys gives what compareNamesLogically gives
+// on their names.
+std::string logicalNameKey(std::string_view name);
+int compareLogicalNameKeys(std::string_view first, std::string_view second);
 // [any] The same order for UTF-16 texts; an unpaired surrogate counts as a character of its own.
 int compareWideNamesLogically(std::u16string_view first, std::u16string_view second);
 

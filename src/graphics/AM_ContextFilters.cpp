@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "AM_Context.h"
+#include "AM_SmoothPassWide.h"
 #include "AM_UnpremultiplyTable.h"
 #include "AM_Vec4.h"
+#include "AM_VectorLevel.h"
 
 namespace {
 
@@ -146,14 +148,35 @@ auto smoothStep(float k0, float dk) {
   };
 }
 
+// Whether the smoothing passes may take the AVX2 form (the same bytes, twice as wide).
+bool wideSmoothing() { return AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2; }
+
 // runPass with smoothStep, four pixels packed at once: four rows side by side in the sideways
 // passes, four neighbouring columns (read and written as 16 bytes) in the vertical ones. Every
 // pixel takes the same steps as in smoothStep, in the same order; rows and columns short of four
 // go through runPass.
 void smoothPass(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
-                Pass pass, float k0, float dk) {
+                Pass pass, float k0, float dk, bool wide) {
   const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
-  if (pass == Pass::kRightward || pass == Pass::kLeftward) {
+  const bool sideways = pass == Pass::kRightward || pass == Pass::kLeftward;
+  if (wide) {
+    // The wide pass does whole groups of eight lines; the rest goes the baseline's way.
+    using Direction = AM_SmoothPassWide::Direction;
+    const Direction direction = pass == Pass::kRightward  ? Direction::kRightward
+                                : pass == Pass::kLeftward ? Direction::kLeftward
+                                : pass == Pass::kDownward ? Direction::kDownward
+                                                          : Direction::kUpward;
+    const std::int32_t done =
+        AM_SmoothPassWide::run(buffer, width, stride, height, direction, k0, dk);
+    if (sideways ? done >= height : done >= width) return;
+    if (sideways)
+      smoothPass(buffer + done * row, width, stride, height - done, pass, k0, dk, false);
+    else
+      smoothPass(buffer + std::ptrdiff_t(done) * 4, width - done, stride, height, pass, k0, dk,
+                 false);
+    return;
+  }
+  if (sideways) {
     const bool right = pass == Pass::kRightward;
     const std::ptrdiff_t advance = right ? 4 : -4;
     const std::int32_t whole = height / 4 * 4;
@@ -292,6 +315,7 @@ void AM_Context::smearGraded(float rightStart, float leftStart, float downStart,
     float start, end;
     std::int32_t length;
   };
+  const bool wide = wideSmoothing();
   const Graded passes[] = {{Pass::kRightward, rightStart, rightEnd, mWidth},
                            {Pass::kLeftward, leftStart, leftEnd, mWidth},
                            {Pass::kDownward, downStart, downEnd, mHeight},
@@ -301,22 +325,23 @@ void AM_Context::smearGraded(float rightStart, float leftStart, float downStart,
     // The factor runs from 1 - start towards 1 - end over the pass's pixels.
     const float k0 = 1.0f - g.start;
     const float dk = ((1.0f - g.end) - (1.0f - g.start)) / float(g.length);
-    smoothPass(mBuffer, mWidth, mStride, mHeight, g.pass, k0, dk);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, g.pass, k0, dk, wide);
   }
 }
 
 void AM_Context::softenBothWays(float strength, float direction) {
   if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
   const float k = 1.0f - strength;
+  const bool wide = wideSmoothing();
   std::int32_t m = truncToInt(double(direction) * 3.0);
   if (m == 3) m = 2;
   if (m == 0 || m == 2) {
-    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kRightward, k, 0.0f);
-    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kLeftward, k, 0.0f);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kRightward, k, 0.0f, wide);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kLeftward, k, 0.0f, wide);
   }
   if (m == 0 || m == 1) {
-    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kDownward, k, 0.0f);
-    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kUpward, k, 0.0f);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kDownward, k, 0.0f, wide);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kUpward, k, 0.0f, wide);
   }
 }
 

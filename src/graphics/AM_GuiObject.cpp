@@ -12,7 +12,7 @@ AM_GuiObject::AM_GuiObject(AM_IGraphicsRegistry* registry, std::int32_t instance
 
 void AM_GuiObject::setName(const char* name) {
   std::memset(mName, 0, sizeof mName);
-  if (name) std::strncpy(mName, name, sizeof mName - 1);
+  if (name) std::memcpy(mName, name, strnlen(name, sizeof mName - 1));
 }
 
 void AM_GuiObject::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,

@@ -219,17 +219,17 @@ FavouritesImportResult Database::Impl::importFavourites(
       markOf.bindInt64(1, *presetID);
       markOf.bindInt64(2, favourites->tags.front().tagID);
       markOf.bindInt64(3, favourites->tags.back().tagID);
-      const std::optional<std::int64_t> mark =
-          markOf.next() ? std::optional<std::int64_t>(markOf.getInt64(0)) : std::nullopt;
+      const bool marked = markOf.next();
+      const std::int64_t mark = marked ? markOf.getInt64(0) : 0;
       markOf.reset();
-      if (mark == target) {
+      if (marked && mark == target) {
         ++result.unchanged;
         continue;
       }
-      AM_Sqlite::Statement& write = mark ? change : add;
-      write.bindInt64(1, mark ? target : *presetID);
-      write.bindInt64(2, mark ? *presetID : target);
-      if (mark) write.bindInt64(3, *mark);
+      AM_Sqlite::Statement& write = marked ? change : add;
+      write.bindInt64(1, marked ? target : *presetID);
+      write.bindInt64(2, marked ? *presetID : target);
+      if (marked) write.bindInt64(3, mark);
       if (const int step = write.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
       write.reset();
       ++result.changed;

@@ -232,6 +232,11 @@ void AM_FilesystemObserver::translate(std::vector<Call>& calls, bool& inconclusi
 
 std::size_t AM_FilesystemObserver::waitingCount() const { return mWaiting.size(); }
 
+bool AM_FilesystemObserver::holdsUntoldChanges() const {
+  std::lock_guard lock(mMutex);
+  return !mWaiting.empty() || !mUnwritten.empty() || !mMovedAway.empty();
+}
+
 bool AM_FilesystemObserver::deliver(std::uint64_t budgetNanoseconds) {
   const std::uint64_t start = monotonicNanoseconds();
   std::vector<Call> calls;

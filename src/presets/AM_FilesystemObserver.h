@@ -84,6 +84,9 @@ class AM_FilesystemObserver {
   bool deliver(std::uint64_t budgetNanoseconds = kUnlimited);
   // Calls read from the system but not told yet.
   std::size_t waitingCount() const;
+  // True while a change is still to be told: read and not told yet, a created file not yet
+  // written, or a rename whose other half may still come. [the delivery's thread]
+  bool holdsUntoldChanges() const;
 
   static constexpr std::uint64_t kUnlimited = ~std::uint64_t(0);
   std::size_t watchedCount() const;

@@ -231,6 +231,11 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   void attachFilesystemObserver(std::unique_ptr<AM_Platform::FolderWatcher> watcher);
   bool hasFilesystemObserver() const { return mObserver != nullptr; }
   std::size_t watchedFolderCount() const;
+  // True while a file event is still to be applied: one the observer has not told yet, or the
+  // row of a removed file waiting for its file to come back. [the editor's thread]
+  bool fileEventsWaiting() const {
+    return !mPendingRemovals.empty() || (mObserver && mObserver->holdsUntoldChanges());
+  }
 
   // True when this process holds the lock file; the second form takes it when it is free
   // (never for a read-only library).

@@ -132,10 +132,11 @@ std::unique_ptr<PresetListItem::Data> Database::Impl::presetEntry(std::int64_t p
   mListEntry.cursor = 0;
   data->id = mListEntry.nextInt64();
   data->name = mListEntry.nextText();
-  data->sourcePath = widePath(mListEntry.nextText());
+  fs::path source = widePath(mListEntry.nextText());
   data->extension = extensionOfFormat(int(mListEntry.nextInt64()));
   data->mark = (*use).isNull(mListEntry.cursor) ? -1 : int(mListEntry.nextInt64());
-  data->directoryPath = toFileSystemPath(data->sourcePath);
+  fs::path directory = toFileSystemPath(source);
+  data->setPaths(std::move(source), std::move(directory));
   return data;
 }
 
@@ -213,25 +214,30 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
   AM_Sqlite::Statement query(mConnection, sql.c_str());
   bindTexts(query, values);
   PresetList list;
-  // A list holds many presets per folder: each folder's two paths are converted once (per
-  // row they were a large part of the time of a long list).
-  struct Folder {
-    fs::path source, directory;
-  };
-  std::unordered_map<std::string, Folder> folders;
+  // A list holds many presets per folder: each folder's paths are converted once and shared by
+  // its records. The rows mostly come folder by folder, so the last folder is looked at first.
+  std::unordered_map<std::string, std::shared_ptr<const PresetListItem::Location>> folders;
+  std::string lastFolder;
+  std::shared_ptr<const PresetListItem::Location> lastLocation;
   while (query.next()) {
     auto data = std::make_unique<PresetListItem::Data>();
     data->id = query.getInt64(0);
     data->name = query.getString(1);
-    auto [folder, added] = folders.try_emplace(query.getString(2));
-    if (added) {
-      folder->second.source = widePath(folder->first);
-      folder->second.directory = toFileSystemPath(folder->second.source);
+    const std::string_view folder = query.getText(2);
+    if (!lastLocation || folder != lastFolder) {
+      lastFolder.assign(folder);
+      auto [at, added] = folders.try_emplace(lastFolder);
+      if (added) {
+        fs::path source = widePath(lastFolder);
+        fs::path directory = toFileSystemPath(source);
+        at->second = std::make_shared<const PresetListItem::Location>(
+            PresetListItem::Location{std::move(source), std::move(directory)});
+      }
+      lastLocation = at->second;
     }
-    data->sourcePath = folder->second.source;
+    data->location = lastLocation;
     data->extension = extensionOfFormat(int(query.getInt64(3)));
     data->mark = query.isNull(4) ? -1 : int(query.getInt64(4));
-    data->directoryPath = folder->second.directory;
     list.push_back(std::move(data));
   }
   if (order)

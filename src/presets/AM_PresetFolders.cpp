@@ -59,7 +59,7 @@ PresetListController* PresetFolder::ownerList() const {
 
 void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& records) {
   struct Keyed {
-    std::u32string key;
+    std::string key;
     std::unique_ptr<PresetListItem::Data> record;
   };
   std::vector<Keyed> keyed;

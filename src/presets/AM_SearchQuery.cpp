@@ -139,7 +139,7 @@ BoundSql buildSql(const SearchQuery& query, Statement kind, const AM_Tags::Descr
     needAnd = true;
   }
   query.tagSql(taxonomy, folderTag, needAnd, text);
-  if (!query.tagsExcluded.empty() || !showJunk) {
+  const auto appendExclusions = [&] {
     if (needAnd) text += " AND";
     text += kind == Statement::count
                 ? " p.presetID NOT IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE "
@@ -154,7 +154,12 @@ BoundSql buildSql(const SearchQuery& query, Statement kind, const AM_Tags::Descr
     }
     text += kind == Statement::count ? ")" : " GROUP BY tm.presetID)";
     needAnd = true;
-  }
+  };
+  // SQLite tests a row's conditions in their order. Excluded tags may remove many rows before
+  // the text tests; the junk rule alone removes few, and its look-up per row is then cheaper
+  // after the text tests, which reject most rows (a fifth of a search's time on a large folder).
+  const bool junkRuleOnly = query.tagsExcluded.empty() && !showJunk;
+  if (!query.tagsExcluded.empty()) appendExclusions();
   if (!query.searchString.empty()) {
     const std::vector<std::string> tokens = tokenizeSearchText(query.searchString);
     if (!tokens.empty()) {
@@ -170,6 +175,7 @@ BoundSql buildSql(const SearchQuery& query, Statement kind, const AM_Tags::Descr
       needAnd = true;
     }
   }
+  if (junkRuleOnly) appendExclusions();
   if (!query.searchPath.empty()) {
     if (needAnd) text += " AND";
     text += " " +

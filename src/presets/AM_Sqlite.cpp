@@ -145,6 +145,13 @@ std::string Statement::getString(int column) const {
   return text ? std::string(text, std::size_t(length)) : std::string();
 }
 
+std::string_view Statement::getText(int column) const {
+  if (sqlite3_column_type(get(), column) == SQLITE_NULL) return {};
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get(), column));
+  const int length = sqlite3_column_bytes(get(), column);
+  return text ? std::string_view(text, std::size_t(length)) : std::string_view();
+}
+
 std::int64_t Statement::getInt64(int column) const {
   return isNull(column) ? 0 : sqlite3_column_int64(get(), column);
 }

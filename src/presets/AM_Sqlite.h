@@ -134,6 +134,8 @@ class Statement {
 
   // Columns count from 0. A text column's bytes ("" for SQL NULL, embedded zero bytes kept).
   std::string getString(int column) const;
+  // The same bytes without a copy: valid until the statement steps, resets or is finalized.
+  std::string_view getText(int column) const;
   // An integer column (SQL NULL reads as 0).
   std::int64_t getInt64(int column) const;
   bool isNull(int column) const;

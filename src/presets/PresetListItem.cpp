@@ -8,6 +8,27 @@
 #include "AM_LibraryPaths.h"
 #include "AM_String.h"
 
+namespace {
+
+const std::filesystem::path& noListItemPath() {
+  static const std::filesystem::path kEmpty;
+  return kEmpty;
+}
+
+}  // namespace
+
+const std::filesystem::path& PresetListItem::Data::directoryPath() const {
+  return location ? location->directoryPath : noListItemPath();
+}
+
+const std::filesystem::path& PresetListItem::Data::sourcePath() const {
+  return location ? location->sourcePath : noListItemPath();
+}
+
+void PresetListItem::Data::setPaths(std::filesystem::path source, std::filesystem::path directory) {
+  location = std::make_shared<const Location>(Location{std::move(source), std::move(directory)});
+}
+
 const std::u16string& PresetListItem::Data::wideName() const {
   if (!mWideName) mWideName = AM_STD::utf8ToWide(name);
   return *mWideName;
@@ -24,8 +45,7 @@ PresetListItem::PresetListItem(std::int64_t id, const std::filesystem::path& fil
   mData->id = id;
   mData->name = AM_Presets::narrowPath(file.stem());
   mData->extension = AM_Presets::narrowPath(file.extension());
-  mData->directoryPath = file.parent_path();
-  mData->sourcePath = libraryPath;
+  mData->setPaths(libraryPath, file.parent_path());
   makeDisplayName();
 }
 
@@ -77,7 +97,7 @@ std::string PresetListItem::shownName() const {
 
 std::filesystem::path PresetListItem::fullPath() const {
   if (!mData) return {};
-  return mData->directoryPath / AM_Presets::widePath(mData->name + mData->extension);
+  return mData->directoryPath() / AM_Presets::widePath(mData->name + mData->extension);
 }
 
 std::vector<PresetListItem> makePresetListItems(

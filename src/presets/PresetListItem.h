@@ -2,13 +2,14 @@
 // One preset in a list of the preset browser: the record the library's list queries or a
 // directory listing made (its row ID, name and format, the folder it lies in as a database
 // path and as a file-system path, its favourite or junk mark), the name shown for it and the
-// folder whose listing made it.
+// folder whose listing made it. The records of one list share one Location per folder.
 //
 //   std::vector<PresetListItem> items = makePresetListItems(std::move(records), &folder, {});
 //   items[0].shownName();   // "Pad (VST3)" for Pad.vstpreset, "Pad" for Pad.qvp
 //
 // Thread: a plain value with one owner; Data::wideName() caches on first use, so one thread at
-// a time. The folder is not owned: it is valid while the tree that made the item stands.
+// a time. A Location never changes once made, so records on other threads may share it. The
+// folder is not owned: it is valid while the tree that made the item stands.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,15 +22,25 @@ class PresetFolder;
 
 class PresetListItem {
  public:
-  struct Data {
-    std::int64_t id = 0;                  // presets.presetID, or the index in a directory listing
-    std::string name;                     // UTF-8
-    std::string extension;                // with its dot; empty for an unknown format
-    std::filesystem::path directoryPath;  // file-system folder; empty outside every root
+  // The folder a preset lies in. A list of tens of thousands of presets holds a few hundred
+  // folders: one shared record per folder instead of two path copies per preset.
+  struct Location {
     std::filesystem::path sourcePath;     // database folder
-    int mark = -1;                        // tagID of the favourite or junk mark; -1 none
-    std::u16string displayText;           // left empty by the library
+    std::filesystem::path directoryPath;  // file-system folder; empty outside every root
+  };
 
+  struct Data {
+    std::int64_t id = 0;                       // presets.presetID, or the index in a listing
+    std::string name;                          // UTF-8
+    std::string extension;                     // with its dot; empty for an unknown format
+    std::shared_ptr<const Location> location;  // null: both paths empty
+    int mark = -1;                             // tagID of the favourite or junk mark; -1 none
+    std::u16string displayText;                // left empty by the library
+
+    const std::filesystem::path& directoryPath() const;
+    const std::filesystem::path& sourcePath() const;
+    // Gives the record a location of its own.
+    void setPaths(std::filesystem::path source, std::filesystem::path directory);
     // The name as wide text, converted once; lists sorted by name compare these.
     const std::u16string& wideName() const;
 

@@ -51,6 +51,8 @@ struct AM_MenuCommand {
     // The look menus.
     kAntialiasing = 30,
     kGamma = 31,  // argument: the gamma step
+    // The parameter menu's "Enter Value...": data: the parameter.
+    kEnterValue = 32,
   };
 
   std::int32_t kind = kNone;  // the low 16 bits: a Kind, or a kind this build does not know

@@ -1,7 +1,11 @@
 #include "AM_ValueToStringObject.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
 
 #include "AM_FieldText.h"
 #include "AM_Format.h"
@@ -86,6 +90,56 @@ void AM_ValueToStringObject::formatGeneric(AM_ViewMan* viewMan, const ParameterI
 void AM_ValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
                                          const void* value, char (&out)[kTextSize]) {
   formatGeneric(viewMan, record, value, out);
+}
+
+namespace {
+
+bool isTypedBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The typed unit without blanks and in lower case (ASCII; other bytes never match a unit).
+std::string typedUnitKey(std::string_view unit) {
+  std::string key;
+  for (char c : unit)
+    if (!isTypedBlank(c)) key += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return key;
+}
+
+}  // namespace
+
+bool AM_ValueToStringObject::parseWithUnits(const ParameterInfo* record, const char* text,
+                                            std::initializer_list<TypedUnit> units, double& out) {
+  if (!record || !text || typeOf(*record) > k_meta) return false;
+  std::string_view rest(text);
+  while (!rest.empty() && isTypedBlank(rest.front())) rest.remove_prefix(1);
+  // from_chars takes a minus but no plus; "+3" is what a bipolar readout may show.
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  if (rest.empty() || rest.front() == '-' || rest.front() == '+') return false;
+  double number = 0.0;
+  const auto [end, error] =
+      std::from_chars(rest.data(), rest.data() + rest.size(), number, std::chars_format::fixed);
+  if (error != std::errc() || !std::isfinite(number)) return false;
+  const std::string key = typedUnitKey(rest.substr(std::size_t(end - rest.data())));
+  for (const TypedUnit& unit : units) {
+    if (key != unit.unit) continue;
+    const double result = (negative ? -number : number) * unit.scale;
+    // Every value is a float in the end.
+    if (!(std::fabs(result) <= double(std::numeric_limits<float>::max()))) return false;
+    out = result;
+    return true;
+  }
+  return false;
+}
+
+bool AM_ValueToStringObject::parseValue(AM_ViewMan* /*viewMan*/, const ParameterInfo* record,
+                                        const char* text, float& value) {
+  double number = 0.0;
+  if (!parseWithUnits(record, text, {{"", 1.0}}, number)) return false;
+  value = float(number);
+  return true;
 }
 
 namespace {
@@ -231,6 +285,120 @@ void AM_EmptyValueToStringObject::formatValue(AM_ViewMan* /*viewMan*/, const Par
   if (record) out[0] = 0;
 }
 
+// --- typed values -------------------------------------------------------------------------------
+
+#define TRX_TYPED_UNITS(kind, ...)                                                  \
+  bool kind::parseValue(AM_ViewMan*, const ParameterInfo* record, const char* text, \
+                        float& value) {                                             \
+    double number = 0.0;                                                            \
+    if (!parseWithUnits(record, text, {__VA_ARGS__}, number)) return false;         \
+    value = float(number);                                                          \
+    return true;                                                                    \
+  }
+TRX_TYPED_UNITS(AM_RatioValueToStringObject, {"", 1.0}, {":1", 1.0})
+TRX_TYPED_UNITS(AM_HertzValueToStringObject, {"", 1.0}, {"hz", 1.0}, {"khz", 1000.0})
+TRX_TYPED_UNITS(AM_MsecValueToStringObject, {"", 1.0}, {"ms", 1.0}, {"s", 1000.0})
+TRX_TYPED_UNITS(AM_PercentValueToStringObject, {"", 1.0}, {"%", 1.0})
+TRX_TYPED_UNITS(AM_DBValueToStringObject, {"", 1.0}, {"db", 1.0})
+TRX_TYPED_UNITS(AM_IpsValueToStringObject, {"", 1.0}, {"ips", 1.0})
+TRX_TYPED_UNITS(AM_SemitonesValueToStringObject, {"", 1.0}, {"st", 1.0}, {"semi", 1.0},
+                {"semitones", 1.0})
+TRX_TYPED_UNITS(AM_CentsValueToStringObject, {"", 1.0}, {"ct", 1.0}, {"cent", 1.0}, {"cents", 1.0})
+TRX_TYPED_UNITS(AM_SixteenthsValueToStringObject, {"", 1.0}, {"/16", 1.0}, {"/8", 2.0}, {"/4", 4.0},
+                {"/2", 8.0}, {"/1", 16.0})
+#undef TRX_TYPED_UNITS
+
+bool AM_BtnValueToStringObject::parseValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                           const char* text, float& value) {
+  if (record && text && typeOf(*record) == k_int) {
+    const std::string key = typedUnitKey(text);
+    if (key == typedUnitKey(mOffText) || key == typedUnitKey(mOnText)) {
+      value = key == typedUnitKey(mOnText) ? 1.0f : 0.0f;
+      return true;
+    }
+  }
+  return AM_ValueToStringObject::parseValue(viewMan, record, text, value);
+}
+
+namespace {
+
+// Whole values of a pitch-like unit without decimals, others with two.
+void formatPitchUnit(char (&out)[32], float value, const char* unit) {
+  const std::int32_t r = rounded(value);
+  if (std::fabs(double(value) - r) < 0.005)
+    AM_STD::sprintf(out, "%d%s", r, unit);
+  else
+    AM_STD::sprintf(out, "%.2f%s", double(value), unit);
+}
+
+}  // namespace
+
+void AM_SemitonesValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                                  const void* value, char (&out)[kTextSize]) {
+  formatNumber(viewMan, record, value, out, [&](float v, bool) { formatPitchUnit(out, v, "st"); });
+}
+
+void AM_CentsValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                              const void* value, char (&out)[kTextSize]) {
+  formatNumber(viewMan, record, value, out, [&](float v, bool) { formatPitchUnit(out, v, "ct"); });
+}
+
+double AM_EnvelopeTimeValueToStringObject::secondsOf(double value) {
+  const double x = value * 0.01;
+  return 20.0 * x * x * x;
+}
+
+double AM_EnvelopeTimeValueToStringObject::valueOfSeconds(double seconds) {
+  return 100.0 * std::cbrt(seconds / 20.0);
+}
+
+void AM_EnvelopeTimeValueToStringObject::formatValue(AM_ViewMan* viewMan,
+                                                     const ParameterInfo* record, const void* value,
+                                                     char (&out)[kTextSize]) {
+  formatNumber(viewMan, record, value, out, [&](float v, bool) {
+    formatWithThousands(out, float(secondsOf(v) * 1000.0), false, 1.0f, "ms", "s");
+  });
+}
+
+bool AM_EnvelopeTimeValueToStringObject::parseValue(AM_ViewMan*, const ParameterInfo* record,
+                                                    const char* text, float& value) {
+  double seconds = 0.0;
+  if (!parseWithUnits(record, text, {{"", 1.0}, {"s", 1.0}, {"ms", 0.001}}, seconds)) return false;
+  value = float(valueOfSeconds(seconds));
+  return true;
+}
+
+double AM_PitchHertzValueToStringObject::hertzOf(double value) {
+  return 440.0 * std::exp2((value - 81.0) / 12.0);
+}
+
+double AM_PitchHertzValueToStringObject::valueOfHertz(double hertz) {
+  return 81.0 + 12.0 * std::log2(hertz / 440.0);
+}
+
+void AM_PitchHertzValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                                   const void* value, char (&out)[kTextSize]) {
+  formatNumber(viewMan, record, value, out, [&](float v, bool) {
+    formatWithThousands(out, float(hertzOf(v)), false, 10.0f, "Hz", "kHz");
+  });
+}
+
+bool AM_PitchHertzValueToStringObject::parseValue(AM_ViewMan*, const ParameterInfo* record,
+                                                  const char* text, float& value) {
+  double hertz = 0.0;
+  // No pitch has a frequency of 0 Hz or below.
+  if (!parseWithUnits(record, text, {{"", 1.0}, {"hz", 1.0}, {"khz", 1000.0}}, hertz) ||
+      !(hertz > 0.0))
+    return false;
+  value = float(valueOfHertz(hertz));
+  return true;
+}
+
+void AM_SixteenthsValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                                   const void* value, char (&out)[kTextSize]) {
+  formatNumber(viewMan, record, value, out, [&](float v, bool) { formatPitchUnit(out, v, "/16"); });
+}
+
 void AM_ValueToStringObject::registerAll(AM_ViewMan* viewMan) {
   if (!viewMan) return;
   AM_ValueToStringObject* kinds[] = {
@@ -247,6 +415,11 @@ void AM_ValueToStringObject::registerAll(AM_ViewMan* viewMan) {
       new AM_EmptyValueToStringObject,
       new AM_BtnValueToStringObject("onetwo", "1", "2"),
       new AM_BtnValueToStringObject("bipolarUnipolar", "Bipolar", "Unipolar"),
+      new AM_SemitonesValueToStringObject,
+      new AM_CentsValueToStringObject,
+      new AM_EnvelopeTimeValueToStringObject,
+      new AM_PitchHertzValueToStringObject,
+      new AM_SixteenthsValueToStringObject,
   };
   for (AM_ValueToStringObject* kind : kinds)
     if (!viewMan->registerValueToString(kind)) delete kind;

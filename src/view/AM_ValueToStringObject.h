@@ -18,9 +18,17 @@
 // The kinds "percent", "mix" and "balance" print more decimals while the focus control was pressed
 // with shift (its stored modifiers have bit 0).
 //
+// Each kind also reads a typed text back (parseValue): "2.5 s", "440Hz", "-6 dB", or a bare
+// number in the kind's plain unit; the unit is one the kind writes (case and blanks do not
+// matter), so a text in another unit is refused rather than misread.
+//
+//   float value = 0;
+//   if (hertz->parseValue(viewMan, record, "1.2 kHz", value)) ...   // value 1200
+//
 // Thread: [editor]. The objects are shared by every editor of the process, which all run on the
 // host's user-interface thread; they keep no state of a call.
 #include <cstdint>
+#include <initializer_list>
 
 #include "AM_Object.h"
 
@@ -47,11 +55,17 @@ class AM_ValueToStringObject : public AM_Tree {
   // Writes the text of the value (a float; for a chunk its bytes, which no kind reads).
   virtual void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                            char (&out)[kTextSize]);
+  // The value a typed text stands for: a number (a point as the decimal mark in every locale)
+  // and, after optional blanks, one of the kind's units or none. False, with the value untouched,
+  // for any other text, a number that is not finite, a null record or text, or a record of a
+  // value type the kind does not show as a number. The value is not clamped to the range.
+  virtual bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                          float& value);
 
   // The generic rules, which every kind falls back to.
   static void formatGeneric(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                             char (&out)[kTextSize]);
-  // Makes the thirteen kinds in their registration order and hands each to the view manager's
+  // Makes the eighteen kinds in their registration order and hands each to the view manager's
   // registerValueToString (objects it refuses are deleted).
   static void registerAll(AM_ViewMan* viewMan);
 
@@ -60,6 +74,15 @@ class AM_ValueToStringObject : public AM_Tree {
   static float valueOf(const void* value);
   // Whether the formatter should print fine (the focus control's stored modifiers have shift).
   static bool isFine(AM_ViewMan* viewMan);
+  // One unit a kind reads, and what one of it is in the parameter's plain values.
+  struct TypedUnit {
+    const char* unit;  // lower case, no blanks; "" for a bare number
+    double scale;
+  };
+  // A number followed by one of the units (compared without case and blanks), times the unit's
+  // scale; false for any other text. Records of types above 2 are refused.
+  static bool parseWithUnits(const ParameterInfo* record, const char* text,
+                             std::initializer_list<TypedUnit> units, double& out);
 
  private:
   char mName[kTextSize] = {};
@@ -70,6 +93,8 @@ class AM_RatioValueToStringObject : public AM_ValueToStringObject {
   AM_RatioValueToStringObject() : AM_ValueToStringObject("ratio") {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
 };
 
 class AM_HertzValueToStringObject : public AM_ValueToStringObject {
@@ -77,6 +102,8 @@ class AM_HertzValueToStringObject : public AM_ValueToStringObject {
   AM_HertzValueToStringObject() : AM_ValueToStringObject("hertz") {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
 };
 
 class AM_MsecValueToStringObject : public AM_ValueToStringObject {
@@ -84,6 +111,8 @@ class AM_MsecValueToStringObject : public AM_ValueToStringObject {
   AM_MsecValueToStringObject() : AM_ValueToStringObject("msec") {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
 };
 
 class AM_PercentValueToStringObject : public AM_ValueToStringObject {
@@ -91,6 +120,8 @@ class AM_PercentValueToStringObject : public AM_ValueToStringObject {
   AM_PercentValueToStringObject() : AM_ValueToStringObject("percent") {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
 };
 
 class AM_MixValueToStringObject : public AM_ValueToStringObject {
@@ -112,6 +143,8 @@ class AM_DBValueToStringObject : public AM_ValueToStringObject {
   AM_DBValueToStringObject() : AM_ValueToStringObject("dbval") {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
 };
 
 class AM_IpsValueToStringObject : public AM_ValueToStringObject {
@@ -119,6 +152,8 @@ class AM_IpsValueToStringObject : public AM_ValueToStringObject {
   AM_IpsValueToStringObject() : AM_ValueToStringObject("ips") {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
 };
 
 // Two texts for integer values: the first for values up to 0 (truncated), the second above.
@@ -128,6 +163,8 @@ class AM_BtnValueToStringObject : public AM_ValueToStringObject {
       : AM_ValueToStringObject(name), mOffText(offText), mOnText(onText) {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
 
  private:
   const char* mOffText;  // static texts
@@ -140,4 +177,64 @@ class AM_EmptyValueToStringObject : public AM_ValueToStringObject {
   AM_EmptyValueToStringObject() : AM_ValueToStringObject("empty") {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
+};
+
+// Semitones ("7st", "-0.50st"): whole values without decimals, others with two.
+class AM_SemitonesValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_SemitonesValueToStringObject() : AM_ValueToStringObject("semitones") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
+};
+
+// Cents ("-12ct", "3.25ct"), written as semitones are.
+class AM_CentsValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_CentsValueToStringObject() : AM_ValueToStringObject("cents") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
+};
+
+// A segment time of 0..100 whose time is 20 s x (value / 100)^3, as the envelopes run their
+// stages: written as "msec" writes milliseconds (20 -> "160ms", 50 -> "2.50s"); a bare typed
+// number is seconds.
+class AM_EnvelopeTimeValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_EnvelopeTimeValueToStringObject() : AM_ValueToStringObject("envtime") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
+  // The time in seconds of a value, and the value of a time.
+  static double secondsOf(double value);
+  static double valueOfSeconds(double seconds);
+};
+
+// A pitch in semitones whose frequency is 440 Hz x 2^((value - 81) / 12), as the filter's cutoff
+// is tuned (0 -> "4.09Hz"), written as "hertz" writes hertz.
+class AM_PitchHertzValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_PitchHertzValueToStringObject() : AM_ValueToStringObject("pitchhz") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
+  static double hertzOf(double value);
+  static double valueOfHertz(double hertz);
+};
+
+// A time in sixteenth notes, as a division of the bar at the host's tempo: "3/16" ("2.50/16"
+// between whole sixteenths); "1/8", "1/4", "1/2" and "1/1" are read as their sixteenths, a bare
+// number as sixteenths.
+class AM_SixteenthsValueToStringObject : public AM_ValueToStringObject {
+ public:
+  AM_SixteenthsValueToStringObject() : AM_ValueToStringObject("sixteenths") {}
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
 };

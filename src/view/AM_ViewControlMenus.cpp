@@ -16,9 +16,11 @@
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
+#include "AM_View_IValueText.h"
 #include "AM_View_Interface.h"
 #include "MidiAssignMap.h"
 #include "ParameterInfo.h"
+#include "ParameterPort.h"
 
 namespace {
 
@@ -46,6 +48,18 @@ bool allowsSource(const ParameterInfo& p, std::int32_t source) {
   if (!p.hasAllowedSources) return true;
   return source >= 0 && source < 128 &&
          ((p.allowedSources[source / 32] >> (source % 32)) & 1u) != 0;
+}
+
+// The control that takes a typed value of the parameter (a readout bound to it), or null.
+AM_View_IValueText* typedValueTaker(const AM_ViewMan* viewMan, const ParameterInfo* p) {
+  AM_View_Interface* provider = menusProviderOf(viewMan);
+  if (!provider || !p) return nullptr;
+  for (std::int32_t slot = 0; slot < AM_View_Interface::kConnectionsPerParameter; ++slot) {
+    const ParameterPort* port = provider->connectionSlot(p->ParamID, slot);
+    auto* typed = port ? dynamic_cast<AM_View_IValueText*>(port->control) : nullptr;
+    if (typed && typed->takesTypedValue(p)) return typed;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -144,6 +158,15 @@ AM_ViewControl* AM_ViewControl::buildParameterMenu(std::int32_t submenu) {
 
 AM_ViewControl* AM_ViewControl::buildParameterMenuItems(std::int32_t submenu) {
   if (!mViewMan) return nullptr;
+  // A value typed into the parameter's readout, first: what a musician looks for.
+  for (std::int32_t i = 0; i < kMenuParameters; ++i) {
+    const ParameterInfo* p = mMenuParameters[i];
+    if (!typedValueTaker(mViewMan, p)) continue;
+    mViewMan->addMenuItem(submenu, AM_MenuCommand::kEnterValue, "Enter Value...", 0, 0,
+                          AM_ViewMenuItem::dataOf(p));
+    mViewMan->addMenuItem(submenu, 0, "-", 0, kMenusSeparator, 0);
+    break;
+  }
   // The lock item.
   bool lockable = false, locked = false;
   for (std::int32_t i = 0; i < kMenuParameters; ++i) {
@@ -265,6 +288,12 @@ bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
       if (p && provider) provider->view_setParameter(p->ParamID, &v);
       return false;
     }
+    case AM_MenuCommand::kEnterValue:
+      // Found again: the menu may have outlived the readout it was built with.
+      if (AM_View_IValueText* typed =
+              typedValueTaker(mViewMan, item.dataPointer<const ParameterInfo>()))
+        typed->beginTypedValue();
+      return true;
     case AM_MenuCommand::kMidiLearn:
       if (mViewMan) mViewMan->midiLearnParameter(item.dataPointer<const ParameterInfo>());
       return true;

@@ -13,6 +13,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
 #include "AM_Layout.h"
+#include "AM_LayoutClient.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
 #include "AM_ValueToStringObject.h"
@@ -126,6 +127,7 @@ AM_ViewMan::~AM_ViewMan() {
   mTimer.clearClients();
   mMessageBoxes.clear();
   mLayoutClients.clear();
+  AM_LayoutPass::forget(this);
   gDestructing.fetch_sub(1);
 }
 

@@ -538,7 +538,13 @@ class AM_ViewMan : public AM_Object,
   // The platform's end of its edit field: commit or cancel (abortTextInput here).
   virtual void textEntryEscape();
   virtual void textEntryEnter();
-  virtual bool reservedSlot9() { return false; }
+  // The "Save Preset" dialog for the preset list of that name: name (initialName, saved with at
+  // most maxNameLength - 1 bytes), author and meta fields; it saves through the list. False
+  // where no dialog can be shown (nothing then happens).
+  virtual bool openSavePresetDialog(const char* /*moduleName*/, const char* /*initialName*/,
+                                    std::int32_t /*maxNameLength*/) {
+    return false;
+  }
   // Drag and drop (AM_ViewManDragDrop.cpp); the platform's drop target calls these with its
   // session. Files of a known kind (the preset library's typing for this instance), grouped by
   // product, module type and kind: one clipboard item per group with "DropSource", "Product" and

@@ -2,9 +2,13 @@
 // overlay list, the drawing clip and the modal rectangle, and draws): the editor's draw into its
 // window's context, the interface scale, the graphics gamma as a preference, announced page names
 // and the value-info records.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
@@ -12,6 +16,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_LayoutClient.h"
 #include "AM_PreferencesView.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
@@ -46,6 +51,7 @@ double AM_ViewMan::elapsedMilliseconds() const {
 bool AM_ViewMan::drawDirty(const AM_Rect* rect) {
   AM_Context* context = getDrawContext();
   if (!context || !mRoot || !mDrawing.isOpen()) return false;
+  AM_LayoutPass::run(this);
   if (mFirstDraw) AM_STD::debugPrintf("time since ViewMan started %f", elapsedMilliseconds());
   const char* antialiasing = peekPreference("AllViews", "Text Antialiasing");
   context->setOutlineText(!antialiasing || std::strcmp(antialiasing, "YES") == 0);
@@ -65,6 +71,68 @@ bool AM_ViewMan::redrawAll() {
   if (!mRoot) return false;
   const AM_Rect all = mRoot->bounds();
   return drawDirty(&all);
+}
+
+// --- the layout pass ---------------------------------------------------------------------------
+
+namespace {
+
+// The clients of every view manager of the process, in the order added. Editors of several
+// instances may live on different threads of a host: the lists are changed under the lock, and a
+// pass calls its clients outside it.
+struct LayoutClients {
+  std::mutex mutex;
+  std::map<const AM_ViewMan*, std::vector<AM_LayoutClient*>> lists;
+};
+
+LayoutClients& layoutClients() {
+  static LayoutClients clients;
+  return clients;
+}
+
+bool isLayoutClient(const AM_ViewMan* viewMan, AM_LayoutClient* client) {
+  LayoutClients& all = layoutClients();
+  std::lock_guard<std::mutex> guard(all.mutex);
+  const auto list = all.lists.find(viewMan);
+  return list != all.lists.end() &&
+         std::find(list->second.begin(), list->second.end(), client) != list->second.end();
+}
+
+}  // namespace
+
+void AM_LayoutPass::addClient(const AM_ViewMan* viewMan, AM_LayoutClient* client) {
+  if (!viewMan || !client) return;
+  LayoutClients& all = layoutClients();
+  std::lock_guard<std::mutex> guard(all.mutex);
+  std::vector<AM_LayoutClient*>& list = all.lists[viewMan];
+  if (std::find(list.begin(), list.end(), client) == list.end()) list.push_back(client);
+}
+
+void AM_LayoutPass::removeClient(const AM_ViewMan* viewMan, AM_LayoutClient* client) {
+  LayoutClients& all = layoutClients();
+  std::lock_guard<std::mutex> guard(all.mutex);
+  const auto list = all.lists.find(viewMan);
+  if (list == all.lists.end()) return;
+  std::erase(list->second, client);
+  if (list->second.empty()) all.lists.erase(list);
+}
+
+void AM_LayoutPass::forget(const AM_ViewMan* viewMan) {
+  LayoutClients& all = layoutClients();
+  std::lock_guard<std::mutex> guard(all.mutex);
+  all.lists.erase(viewMan);
+}
+
+void AM_LayoutPass::run(const AM_ViewMan* viewMan) {
+  std::vector<AM_LayoutClient*> clients;
+  {
+    LayoutClients& all = layoutClients();
+    std::lock_guard<std::mutex> guard(all.mutex);
+    if (const auto list = all.lists.find(viewMan); list != all.lists.end()) clients = list->second;
+  }
+  // A client may remove clients (its own controls come and go): one that left is skipped.
+  for (AM_LayoutClient* client : clients)
+    if (isLayoutClient(viewMan, client)) client->onLayout();
 }
 
 // --- overlays ---------------------------------------------------------------------------------

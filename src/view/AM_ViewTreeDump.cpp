@@ -6,7 +6,8 @@
 // siblings), starting at the root control; each line ends with a line feed:
 //
 //   <indent><type> <name> <x> <y> <width> <height> mask=<hex> visible=<0|1>
-//   layers=<current>/<count> flags=<hex>[ port=<Module>:<Parameter>]...[ text=<text>]
+//   layers=<current>/<count> flags=<hex>[ port=<Module>:<Parameter>]...[ text=<text>][
+//   value=<text>]
 //
 //   indent     two blanks per level below the root control
 //   type       the registered type name in single quotes ('Pane', 'Button On-Off'); - for a
@@ -19,7 +20,10 @@
 //   flags      the editing flags word, lower-case hexadecimal without prefix
 //   port       one field per bound port in port order: the module's name and the parameter's
 //              short name of the parameter the port shows
-//   text       for controls that show a text (labels), the text in single quotes
+//   text       for controls that show a text (labels, buttons, state buttons' captions), the
+//              text in single quotes
+//   value      for controls that show their parameter's value as a text (readouts, choices),
+//              that text in single quotes
 //
 // Example:
 //
@@ -35,6 +39,7 @@
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
 #include "AM_View_ITextControl.h"
+#include "AM_View_IValueText.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
@@ -68,6 +73,8 @@ void dumpLine(std::string& out, AM_ViewControl* control, std::int32_t depth) {
     const char* shown = text->getControlText();
     out += AM_STD::format(" text='%s'", shown ? shown : "");
   }
+  if (auto* typed = dynamic_cast<AM_View_IValueText*>(control))
+    out += AM_STD::format(" value='%s'", typed->shownValueText().c_str());
   out += '\n';
 }
 

@@ -19,6 +19,7 @@
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
+#include "AM_SceneObjects.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Pane.h"
@@ -50,10 +51,13 @@ void AM_View_Pane::drawOffscreen(AM_Context* window, const AM_Rect& dirty, bool 
     ++effects;
     const char* type = child->getTypeName();
     if (!(mask & AM_ViewMessage::kKindLightOrPrimitive) || !type) continue;
-    if (std::strcmp(type, "ViewLight") == 0)
+    if (std::strcmp(type, "ViewLight") == 0) {
       AM_STD::debugPrintf("%s adds Light %s", getName(), child->getName());
-    else if (std::strcmp(type, "ViewPrimitive") == 0)
+      own->addLight(dynamic_cast<AM_IViewLight*>(child));
+    } else if (std::strcmp(type, "ViewPrimitive") == 0) {
       AM_STD::debugPrintf("%s adds Primitive %s", getName(), child->getName());
+      own->addPrimitive(dynamic_cast<AM_IViewPrimitive*>(child));
+    }
   }
   if (!mFiltersOnBackground && content) draw(window);
   // A valid cache is reused: the children are not drawn again.

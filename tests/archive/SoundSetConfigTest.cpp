@@ -93,7 +93,9 @@ TEST_F(SoundSetConfigTest, VersionsArePackedOrLeftUnset) {
     const auto* stored = reader.userData<unsigned int>("min_product_version");
     EXPECT_EQ(stored ? std::optional<unsigned int>(*stored) : std::nullopt, c.stored);
     EXPECT_EQ(mLog.contains("min_product_version"), *c.logged != 0) << mLog.text();
-    if (*c.logged) EXPECT_TRUE(mLog.contains(c.logged));
+    if (*c.logged) {
+      EXPECT_TRUE(mLog.contains(c.logged));
+    }
   }
 }
 

@@ -81,7 +81,9 @@ TEST_F(ArchiveReceiverTest, CompatibilityFollowsTheProductAndRefusesMistypedValu
     EXPECT_EQ(receiver.checkSoundsetFolders({set}), c.passes);
     EXPECT_EQ(receiver.name(), "Set");
     EXPECT_TRUE(logged(c.logged)) << mLog.text();
-    if (!c.passes) EXPECT_TRUE(logged("does not conform to plugin.")) << mLog.text();
+    if (!c.passes) {
+      EXPECT_TRUE(logged("does not conform to plugin.")) << mLog.text();
+    }
   }
 
   // The product's NKS previews come without a description; another product's do not pass.

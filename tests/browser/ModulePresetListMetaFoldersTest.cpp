@@ -212,7 +212,9 @@ TEST_F(MetaFoldersTest, ADropOnAParentWaitsForTheNewValuesName) {
     } else {
       EXPECT_EQ(messages.size(), before);
     }
-    if (c.assigned) EXPECT_EQ(field("author", "A"), std::string(c.name) + "\n");
+    if (c.assigned) {
+      EXPECT_EQ(field("author", "A"), std::string(c.name) + "\n");
+    }
   }
   EXPECT_EQ(field("author", "C"), "Newcomer\n");
   EXPECT_NE(readFileText(a).find("Author:\n'Newcomer'"), std::string::npos);

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "AM_BrowserControls.h"
+#include "AM_StandardControls.h"
+#include "AM_View_ITextControl.h"
+#include "AM_View_PresetManager.h"
+#include "AM_View_PresetSelector.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_PresetSaver.h"
 #include "EditorBench.h"
@@ -56,6 +60,16 @@ class MenuViewMan : public AM_OffscreenViewMan {
     out = clipboard;
     return true;
   }
+  bool openSavePresetDialog(const char* module, const char* name, std::int32_t length) override {
+    dialogs.push_back({module, name, length});
+    return true;
+  }
+  struct Dialog {
+    std::string module, name;
+    std::int32_t length;
+    bool operator==(const Dialog&) const = default;
+  };
+  std::vector<Dialog> dialogs;
   std::string clipboard;
   std::deque<std::uint64_t> choices;
   std::vector<std::vector<AM_ViewMenuItem>> shown;
@@ -93,6 +107,13 @@ class PresetSaverTest : public ::testing::Test {
                    const std::int32_t m = p.addModule(module);
                    names[module] = p.addParameter(m, "MPreset", module, k_chunkText, 0, 64, 0);
                  }
+                 // Two tuning modules, one with its tuning table.
+                 for (const char* module : {"Tuner", "Plain"}) {
+                   const std::int32_t m = p.addModule(module);
+                   p.addParameter(m, "MPreset", "Tuning", k_chunkText, 0, 64, 0);
+                   if (std::string(module) == "Tuner")
+                     table = p.addParameter(m, "MTunT", "tuning table", k_chunk, 0, 4096, 0);
+                 }
                }}) {}
 
   AM_View_PresetSaver* saver(const std::string& name, const char* module = nullptr) {
@@ -113,7 +134,7 @@ class PresetSaverTest : public ::testing::Test {
     s->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
   }
 
-  std::int32_t file = -1, format = -1;
+  std::int32_t file = -1, format = -1, table = -1;
   std::map<std::string, std::int32_t> names;
   trx_test::EditorBench<MenuViewMan, StateInterface> bench;
 };
@@ -188,6 +209,46 @@ TEST_F(PresetSaverTest, TheMainSaversFormatMenuSetsTheFormat) {
   EXPECT_EQ(bench.value(format), 1.0f);
   EXPECT_EQ(bench.viewInterface.getPresetFormat(), 1);
   EXPECT_EQ(s->formatValue(), 1);
+}
+
+// A tuning saver binds "Lockable" to its module's tuning table, written back with the control;
+// a module without one leaves the port unbound.
+TEST_F(PresetSaverTest, ATuningSaverBindsItsModulesTuningTable) {
+  AM_View_PresetSaver* tuner = saver("T", "Tuner");
+  AM_View_PresetSaver* plain = saver("P", "Plain");
+  ASSERT_TRUE(tuner && plain);
+  EXPECT_EQ(tuner->listKind(), 4);
+  ASSERT_NE(tuner->getParamInfo(2), nullptr);
+  EXPECT_EQ(tuner->getParamInfo(2)->ParamID, table);
+  EXPECT_EQ(plain->getParamInfo(2), nullptr);
+  std::string lines;
+  tuner->writeSetupLines(&lines);
+  EXPECT_NE(lines.find("PARAMETER control='T' port='Lockable' module='Tuner' parameter='MTunT'"),
+            std::string::npos)
+      << lines;
+  // The tuning saver's menu offers no settings save.
+  rightClick(tuner);
+  EXPECT_EQ(bench.viewMan->shownItem("Save Tuning Settings"), nullptr);
+}
+
+// With a "TagPane" in the editor the format menu opens and closes it; tagging needs a ready
+// library, which this editor has not.
+TEST_F(PresetSaverTest, TheFormatMenuOpensAndClosesTheTagPane) {
+  AM_View_PresetSaver* s = saver("Main");
+  rightClick(s);
+  EXPECT_EQ(bench.viewMan->shownItem("Tag this Patch"), nullptr) << "no tag pane, no entry";
+  bench.parse("CONTROL type='Pane' name='TagPane' bounds='0 40 100 100' parent='root'\n");
+  AM_ViewControl* pane = bench.find("TagPane");
+  ASSERT_NE(pane, nullptr);
+  rightClick(s, id(AM_View_PresetSaver::kCloseTags));
+  EXPECT_EQ(bench.viewMan->shownItem("Tag this Patch"), nullptr);
+  EXPECT_FALSE(pane->isVisible(false));
+  rightClick(s);
+  const AM_ViewMenuItem* tag = bench.viewMan->shownItem("Tag this Patch");
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->value, id(AM_View_PresetSaver::kTagThisPatch));
+  EXPECT_NE(tag->flags & AM_ViewMenuItem::kDisabled, 0u);
+  EXPECT_EQ(bench.viewMan->shownItem("Close Tags"), nullptr);
 }
 
 TEST_F(PresetSaverTest, SettingsCopiedToTheSystemClipboardLoadBackByteIdentical) {
@@ -300,6 +361,124 @@ TEST_F(PresetSaverDropTest, OneModulePresetOfTheTypeWithoutItsDigitIsLoaded) {
   ASSERT_EQ(bench.viewInterface.handed.size(), 1u);
   EXPECT_EQ(bench.viewInterface.handed[0].second, "#AM=Trommelux\n#cm=LFO\nRate=1\n");
   EXPECT_EQ(saver->shownName(), "Slow Wobble");
+}
+
+
+// The module saver's menu by its switches; "Save LFO1 Settings" opens the save dialog for the
+// module's list with the list's proposal and the parameter's length.
+TEST_F(PresetSaverDropTest, TheModuleMenuFollowsItsSwitchesAndSavesThroughTheDialog) {
+  ASSERT_NE(saver, nullptr);
+  const struct {
+    const char* copyPaste;
+    const char* save;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"YES", "YES", {"Copy", "Paste", "Save LFO1 Settings", "Show in Explorer"}},
+      {"NO", "YES", {"Save LFO1 Settings", "Show in Explorer"}},
+      {"YES", "NO", {"Copy", "Paste", "Show in Explorer"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.copyPaste) + c.save);
+    AM_View_Property::Property_string(*saver, "canCopyPaste", c.copyPaste);
+    AM_View_Property::Property_string(*saver, "canSave", c.save);
+    saver->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
+    std::vector<std::string> texts;
+    for (const AM_ViewMenuItem& item : bench.viewMan->shown.back()) texts.push_back(item.text);
+    EXPECT_EQ(texts, c.texts);
+  }
+  AM_View_Property::Property_string(*saver, "canSave", "YES");
+  saver->setName("Slow");
+  bench.viewMan->choices.push_back(id(AM_View_PresetSaver::kSaveSettings));
+  saver->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
+  const MenuViewMan::Dialog expected{"LFO1", "Slow", 64};
+  EXPECT_EQ(bench.viewMan->dialogs, std::vector<MenuViewMan::Dialog>{expected});
+}
+
+// Savers of two modules beside the browser's folder tree, module selector, type label and pane:
+// a click shows its module's presets and the pane, a second click on the same saver hides the
+// pane, another saver's click switches the lists and keeps the pane; the selector hands the
+// names of the presets it loads to the saver that attached it.
+void registerBrowserAndLabels() {
+  registerStandardControlTypes();
+  registerBrowserControlTypes();
+}
+
+class SaverBrowserTest : public ::testing::Test {
+ protected:
+  SaverBrowserTest()
+      : bench({.product = "Trommelux",
+               .module = "PCore",
+               .registerTypes = &registerBrowserAndLabels,
+               .build = [](auto& p, std::int32_t) {
+                 for (const char* module : {"LFO1", "Osc1"}) {
+                   const std::int32_t m = p.addModule(module);
+                   const std::int32_t n = p.addParameter(m, "MPreset", module, k_chunkText, 0, 64, 0);
+                   p.setAliases(n, {module, "MPreset"});
+                 }
+               }}) {
+    ModulePresetList::install(view_test::TestPresetLists::manager());
+    bench.parse(
+        "CONTROL type='PresetManager' name='_PresetFolders' bounds='0 40 100 100' parent='root'\n"
+        "CONTROL type='Label' name='_PresetType' bounds='0 30 100 10' parent='root'\n"
+        "CONTROL type='Pane' name='Browser' bounds='100 40 200 100' parent='root'\n"
+        "CONTROL type='PresetSelector' name='_ModulePresets' bounds='0 0 200 100' parent='Browser'\n"
+        "CONTROL type='PresetSaver' name='L' bounds='0 0 50 16' parent='root'\n"
+        "PARAMETER control='L' port='MPreset' module='LFO1' parameter='MPreset'\n"
+        "PROPERTY control='L' name='clientpane' id='1' value='Browser'\n"
+        "CONTROL type='PresetSaver' name='O' bounds='50 0 50 16' parent='root'\n"
+        "PARAMETER control='O' port='MPreset' module='Osc1' parameter='MPreset'\n"
+        "PROPERTY control='O' name='clientpane' id='1' value='Browser'\n");
+    lfo = dynamic_cast<AM_View_PresetSaver*>(bench.find("L"));
+    osc = dynamic_cast<AM_View_PresetSaver*>(bench.find("O"));
+    folders = dynamic_cast<AM_View_PresetManager*>(bench.find("_PresetFolders"));
+    selector = dynamic_cast<AM_View_PresetSelector*>(bench.find("_ModulePresets"));
+    label = dynamic_cast<AM_View_ITextControl*>(bench.find("_PresetType"));
+    pane = bench.find("Browser");
+    pane->setVisible(false, AM_ViewControl::kAllLayers, false);
+  }
+  ~SaverBrowserTest() override { view_test::TestPresetLists::manager().setListFactory({}); }
+
+  trx_test::TempDataFolder data;
+  trx_test::EditorBench<MenuViewMan, StateInterface> bench;
+  AM_View_PresetSaver *lfo = nullptr, *osc = nullptr;
+  AM_View_PresetManager* folders = nullptr;
+  AM_View_PresetSelector* selector = nullptr;
+  AM_View_ITextControl* label = nullptr;
+  AM_ViewControl* pane = nullptr;
+};
+
+TEST_F(SaverBrowserTest, AClickShowsTheModulesPresetsAndTogglesThePane) {
+  ASSERT_TRUE(lfo && osc && folders && selector && label && pane)
+      << !!lfo << !!osc << !!folders << !!selector << !!label << !!pane;
+  const struct {
+    AM_View_PresetSaver* clicked;
+    const char* list;
+    bool paneVisible;
+  } clicks[] = {
+      {lfo, "LFO1", true},   // opens
+      {lfo, "LFO1", false},  // the same saver again: closes
+      {lfo, "LFO1", true},
+      {osc, "Osc1", true},   // another module: switches, stays open
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(std::string(c.clicked->getName()) + " " + std::to_string(c.paneVisible));
+    EXPECT_TRUE(c.clicked->mouseDown({5, 5}, 0));
+    EXPECT_EQ(folders->moduleName(), c.list);
+    ASSERT_NE(selector->list(), nullptr);
+    EXPECT_EQ(selector->list()->moduleName(), c.list);
+    EXPECT_EQ(selector->attachedSaver(), c.clicked);
+    EXPECT_STREQ(label->getControlText(), c.list);
+    EXPECT_EQ(pane->isVisible(false), c.paneVisible);
+    EXPECT_TRUE(bench.viewMan->shown.empty()) << "a left click opens no menu";
+  }
+  // Without the option the left click is the menu's.
+  AM_View_Property::Property_string(*osc, "openBrowserOption", "NO");
+  osc->mouseDown({55, 5}, 0);
+  EXPECT_EQ(bench.viewMan->shown.size(), 1u);
+  std::string lines;
+  lfo->outputProperties(&lines);
+  EXPECT_NE(lines.find("PROPERTY control='L' name='clientpane' id='1' value='Browser'"), std::string::npos)
+      << lines;
 }
 
 }  // namespace

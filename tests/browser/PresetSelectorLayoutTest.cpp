@@ -52,9 +52,10 @@ TEST(PresetSelectorLayout, RowsBarsAndHitsFollowTheLayoutTable) {
     EXPECT_EQ(layout.hit(c.point, c.n, bounds), c.hit);
     // Every drawn cell lies where the hit test finds its preset.
     for (const PresetSelectorLayout::Cell& cell : cells)
-      if (cell.y + 2.0f >= 0.0f && cell.y + 10.0f < c.height)
+      if (cell.y + 2.0f >= 0.0f && cell.y + 10.0f < c.height) {
         EXPECT_EQ(layout.hit({cell.x + 20.0f, cell.y + 10.0f}, c.n, bounds), cell.index)
             << "cell " << cell.index;
+      }
   }
 }
 

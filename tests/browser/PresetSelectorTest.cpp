@@ -16,10 +16,13 @@
 #include "AM_Menu.h"
 #include "AM_MemoryContext.h"
 #include "AM_RecycleBin.h"
+#include "AM_View_PresetSaver.h"
 #include "AM_View_PresetSelector.h"
+#include "AM_ViewMenuItem.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "InChildProcess.h"
+#include "MainListFixture.h"
 #include "ModulePresetList.h"
 
 namespace preset_selector_test_cpp {
@@ -27,23 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The main list's parameters and a saver's name parameter of 8 bytes.
 void addPresetParameters(view_test::TestProvider& p, std::int32_t m) {
-  p.addParameter(m, "PFile", "preset file", k_chunkText, 0, 256, 0);
-  p.addParameter(m, "PFold", "preset folder", k_chunkText, 0, 256, 0);
-  p.addParameter(m, "DFold", "shown folder", k_chunkText, 0, 256, 0);
-  const std::int32_t format = p.addParameter(m, "PForm", "PatchFormat", k_int, 0, 2, 1);
-  p.setValueNames(format, {"native", "qvp", "qvp extended"});
+  trx_test::addPresetParameters(p, m);
+  p.addParameter(m, "MPreset", "Presets", k_chunkText, 0, 8, 0);
 }
-
-// The view interface finds the test's list by its name, as the editor's does.
-struct ListInterface : view_test::TestInterface {
-  using view_test::TestInterface::TestInterface;
-  AM_ViewPresetList* findPresetList(const char* name) const override {
-    if (shown && shown->presetListName() == name) return shown;
-    return view_test::TestInterface::findPresetList(name);
-  }
-  AM_ViewPresetList* shown = nullptr;
-};
+using trx_test::ListInterface;
 
 constexpr std::uint32_t kShift = 1, kRight = 2, kAlt = 8;
 
@@ -54,13 +46,7 @@ class SelectorTest : public trx_test::LibraryTest {
     for (const char* name : {"A", "B", "C", "D", "E"})
       writePreset(local() / "Bass" / (std::string(name) + ".qvp"), "Author:\n'Someone'\n");
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    list->setMaxNameLength(64);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeMainList(*bench.viewMan, local(), user(), mLibrary);
     list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\Local\\Bass", false), 1);
     selector = std::make_unique<AM_View_PresetSelector>(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
     bench.viewInterface.shown = list.get();
@@ -97,7 +83,9 @@ class SelectorTest : public trx_test::LibraryTest {
   }
   void run(AM_Menu::Menu& menu, const std::string& text) {
     number(menu);
-    if (AM_Menu::Action* chosen = action(menu, text)) EXPECT_TRUE(chosen->performCommand(chosen->id()));
+    if (AM_Menu::Action* chosen = action(menu, text)) {
+      EXPECT_TRUE(chosen->performCommand(chosen->id()));
+    }
   }
   std::int64_t markOf(const fs::path& file) {
     const std::optional<std::int64_t> id = library().presetIDForFile(file);
@@ -106,7 +94,10 @@ class SelectorTest : public trx_test::LibraryTest {
   const PresetListItem* item(int index) { return &list->items()[std::size_t(index)]; }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan, ListInterface> bench{
-      {.product = "TrxSelector", .module = "PCore", .build = addPresetParameters}};
+      {.product = "TrxSelector",
+       .module = "PCore",
+       .registerTypes = &registerBrowserControlTypes,
+       .build = addPresetParameters}};
   std::unique_ptr<ModulePresetList> list;
   std::unique_ptr<AM_View_PresetSelector> selector;
 };
@@ -184,7 +175,9 @@ TEST_F(SelectorTest, MenuActionsActOnTheTargetsOfTheMomentTheMenuOpened) {
   selector->buildContextMenu(onOther, item(3));
   selector->buildContextMenu(onNothing, nullptr);
   for (const char* text : {"Rename...", "Move to Recycle Bin", "Mark as Favourite 1", "Mark as Junk"})
-    if (AM_Menu::Action* entry = action(onNothing, text)) EXPECT_FALSE(entry->isEnabled()) << text;
+    if (AM_Menu::Action* entry = action(onNothing, text)) {
+      EXPECT_FALSE(entry->isEnabled()) << text;
+    }
   EXPECT_TRUE(action(onNothing, "Deselect")->isEnabled());
 
   // The list refills (a new file arrived) before the action runs: the paths still count.
@@ -281,15 +274,20 @@ TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
     AM_Menu::Menu menu;
     selector->buildContextMenu(menu, c.onItem ? item(0) : nullptr);
     for (const char* text : markEntries)
-      if (AM_Menu::Action* entry = action(menu, text)) EXPECT_EQ(entry->isEnabled(), c.marks) << text;
+      if (AM_Menu::Action* entry = action(menu, text)) {
+        EXPECT_EQ(entry->isEnabled(), c.marks) << text;
+      }
     for (const char* text : itemEntries) {
       const std::string shown = !c.onItem && text == itemEntries[1] ? "Duplicate" : text;
-      if (AM_Menu::Action* entry = action(menu, shown)) EXPECT_EQ(entry->isEnabled(), c.items) << text;
+      if (AM_Menu::Action* entry = action(menu, shown)) {
+        EXPECT_EQ(entry->isEnabled(), c.items) << text;
+      }
     }
     // Nine tags in the first group: marks 1 to 8 and no ninth.
     for (std::size_t i = 0; i < menu.size(); ++i)
-      if (auto* each = dynamic_cast<AM_Menu::Action*>(menu.itemAt(i)))
+      if (auto* each = dynamic_cast<AM_Menu::Action*>(menu.itemAt(i))) {
         EXPECT_NE(each->text(), "Mark as Favourite 9");
+      }
   }
   outsideExec("UPDATE globals SET scan=0;");
 
@@ -308,15 +306,71 @@ TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
     bench.viewInterface.setPresetFormat(f.format);
     AM_Menu::Menu qvpMenu;
     selector->buildContextMenu(qvpMenu, list->itemAtPath(path("B")));
-    if (AM_Menu::Action* entry = action(qvpMenu, f.entry)) EXPECT_EQ(entry->isEnabled(), f.qvp);
+    if (AM_Menu::Action* entry = action(qvpMenu, f.entry)) {
+      EXPECT_EQ(entry->isEnabled(), f.qvp);
+    }
     if (fxp) {
       AM_Menu::Menu fxpMenu;
       selector->buildContextMenu(fxpMenu, fxp);
-      if (AM_Menu::Action* entry = action(fxpMenu, f.entry)) EXPECT_EQ(entry->isEnabled(), f.fxp);
+      if (AM_Menu::Action* entry = action(fxpMenu, f.entry)) {
+        EXPECT_EQ(entry->isEnabled(), f.fxp);
+      }
     } else {
       ADD_FAILURE() << "the .fxp preset is not listed";
     }
   }
+}
+
+// Shown among the favourites, the current preset's own folder is one menu step away; on a
+// folder of the disk the step is disabled.
+TEST_F(SelectorTest, ShowInBrowserShowsTheCurrentPresetsFolder) {
+  PresetFolder* favourites =
+      list->rootFolder()->addChild(std::make_unique<PresetFavouriteFolder>("Favourites 1", 1));
+  PresetFolder* bass = list->currentFolder();
+  selector->mouseDown(row(3), 0);
+  ASSERT_EQ(list->currentPresetName(), "D");
+  list->setFavouriteMark({list->itemAtPath(path("B")), list->itemAtPath(path("D"))}, 1);
+  list->showFolder(favourites, 1);
+  ASSERT_EQ(list->items().size(), 2u);
+  const auto showInBrowser = [&](AM_Menu::Menu& menu) {
+    AM_Menu::Action* reveal = action(menu, "Show in Explorer");
+    AM_Menu::Action* alternative = reveal ? reveal->alternative() : nullptr;
+    EXPECT_TRUE(alternative && alternative->text() == "Show in Browser");
+    return alternative;
+  };
+  AM_Menu::Menu onBass;
+  list->showFolder(bass, 1);
+  selector->buildContextMenu(onBass, item(3));
+  if (AM_Menu::Action* alternative = showInBrowser(onBass)) EXPECT_FALSE(alternative->isEnabled());
+
+  list->showFolder(favourites, 1);
+  list->setSelection(paths({"D"}));
+  AM_Menu::Menu menu;
+  selector->buildContextMenu(menu, item(1));
+  AM_Menu::Action* alternative = showInBrowser(menu);
+  ASSERT_NE(alternative, nullptr);
+  EXPECT_TRUE(alternative->isEnabled());
+  number(menu);
+  EXPECT_TRUE(menu.performCommand(alternative->id()));
+  EXPECT_EQ(list->currentFolder(), bass);
+  EXPECT_EQ(list->items().size(), 5u);
+  EXPECT_EQ(list->currentPresetName(), "D");
+}
+
+// The selector hands each preset it loads, by click or key, to the saver attached to it.
+TEST_F(SelectorTest, LoadedNamesGoToTheAttachedSaver) {
+  bench.parse(
+      "CONTROL type='PresetSaver' name='Saver' bounds='0 0 50 16' parent='root'\n"
+      "PARAMETER control='Saver' port='MPreset' module='PCore' parameter='MPreset'\n");
+  auto* saver = dynamic_cast<AM_View_PresetSaver*>(bench.find("Saver"));
+  ASSERT_NE(saver, nullptr);
+  selector->attachSaver("Presets", saver);
+  EXPECT_EQ(selector->attachedSaver(), saver);
+  EXPECT_EQ(selector->list(), list.get());
+  selector->mouseDown(row(1), 0);
+  EXPECT_EQ(saver->shownName(), "B");
+  EXPECT_TRUE(selector->handleKey(31, 0));
+  EXPECT_EQ(saver->shownName(), "C");
 }
 
 TEST_F(SelectorTest, KeysWheelAndTheLibraryStateGuardTheRows) {
@@ -444,6 +498,64 @@ TEST(PresetSelectorDescription, PropertiesAreReadAndWrittenBack) {
   EXPECT_FALSE(selector->layout().horizontal());
   selector->readExtraProperty("ScrollType", 1, "sideways");
   EXPECT_EQ(selector->layout().scrollType, PresetSelectorLayout::kAuto);
+}
+
+// Design mode: the edit menu sets 1 to 4 columns (checked as they stand); a clone takes the text
+// look but arranges its rows afresh; the look properties name the columns and the scroll type.
+TEST(PresetSelectorDescription, EditMenuCloneAndLookProperties) {
+  trx_test::EditorBench<> bench({.registerTypes = &registerBrowserControlTypes});
+  bench.parse(
+      "CONTROL type='PresetSelector' name='Sel' bounds='0 0 400 100' parent='root'\n"
+      "PROPERTY control='Sel' name='ScrollType' id='1' value='auto'\n"
+      "PROPERTY control='Sel' name='mLabelTextSize' id='0' value='13.5'\n"
+      "PROPERTY control='Sel' name='mLabelTextAlignment' id='0' value='2'\n");
+  auto* selector = dynamic_cast<AM_View_PresetSelector*>(bench.find("Sel"));
+  ASSERT_NE(selector, nullptr);
+  AM_ViewMan& v = *bench.viewMan;
+  const auto columnItems = [&] {
+    v.beginMenu(selector, {5, 5}, AM_ViewMenuItem::kDesignOwnerTag);
+    selector->buildEditMenu({5, 5}, false);
+    std::vector<std::pair<std::string, bool>> items;
+    for (std::int32_t i = 1; i <= v.menuItemCount(); ++i)
+      if (const AM_ViewMenuItem* item = v.menuItem(i);
+          std::uint64_t(std::uint32_t(item->value)) == ((std::uint64_t(items.size() + 1) << 16) | 5))
+        items.emplace_back(item->text, (item->flags & AM_ViewMenuItem::kChecked) != 0);
+    return items;
+  };
+  using Items = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(columnItems(), (Items{{"1 Column", true}, {"2 Cols", false}, {"3 Cols", false}, {"4 Cols", false}}));
+  const AM_ViewMenuItem three = *v.menuItem([&] {
+    for (std::int32_t i = 1; i <= v.menuItemCount(); ++i)
+      if (v.menuItem(i)->text == std::string("3 Cols")) return i;
+    return 0;
+  }());
+  v.endMenu();
+  EXPECT_TRUE(selector->performEditMenuCommand({5, 5}, AM_ViewMenuItem::kDesignOwnerTag, 1, &three));
+  EXPECT_EQ(selector->layout().columns, 3);
+  EXPECT_TRUE(selector->layout().horizontal()) << "auto with three columns";
+  EXPECT_EQ(columnItems()[2], (std::pair<std::string, bool>{"3 Cols", true}));
+  v.endMenu();
+
+  AM_ViewControl* copy = selector->clone(false, nullptr, 0.0f, 110.0f);
+  auto* clone = dynamic_cast<AM_View_PresetSelector*>(copy);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->textSize(), 13.5f);
+  EXPECT_EQ(clone->textAlignment(), 2);
+  EXPECT_EQ(clone->layout().columns, 1);
+  EXPECT_EQ(clone->layout().scrollType, PresetSelectorLayout::kVertical);
+  EXPECT_FALSE(clone->layout().horizontal());
+
+  // The look properties: "Columns", "ScrollType" by name, then the resize properties.
+  ASSERT_EQ(selector->propertyCount(), 6);
+  EXPECT_STREQ(selector->propertyAt(0)->name, "Columns");
+  EXPECT_STREQ(selector->propertyAt(1)->name, "ScrollType");
+  EXPECT_STREQ(selector->propertyAt(2)->name, "Resize Type H");
+  AM_View_Property::Property_string(*selector, "ScrollType", "vertical");
+  AM_View_Property::Property_string(*selector, "Columns", "2");
+  AM_MemoryContext context(400, 100);
+  selector->draw(&context);
+  EXPECT_EQ(selector->layout().columns, 2);
+  EXPECT_FALSE(selector->layout().horizontal());
 }
 
 }  // namespace

@@ -212,8 +212,9 @@ TEST_F(TreeView, ADragOutCarriesThePressedFolderAsItsModifiersAsk) {
     std::vector<std::unique_ptr<AM_Clipboard::Item>> owned(items.begin(), items.end());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->promised, c.promised);
-    if (!c.promised)
+    if (!c.promised) {
       EXPECT_EQ(items[0]->files, (std::vector<fs::path>{disk.root() / "Factory/Bass/Soft"}));
+    }
     // Where the drag image's name starts: depth x indent + text offset, the row's middle.
     const auto* at = items[0]->userData<std::vector<AM_Point>>("PathItemPositions");
     ASSERT_NE(at, nullptr);

@@ -79,7 +79,9 @@ TEST(ControlList, EachRowMakesAControlWithItsDeclaredPortsAndSlots) {
       EXPECT_STREQ(c->getGraphicSlotName(i), traits.graphicSlots[std::size_t(i)]);
 
     // A variant's creator may add to the class (a collapsible pane ticks with the timer).
-    if (type == traits.typeName) EXPECT_EQ(c->isInTimerChain(), traits.inTimerChain);
+    if (type == traits.typeName) {
+      EXPECT_EQ(c->isInTimerChain(), traits.inTimerChain);
+    }
     EXPECT_EQ(c->wantsWheelGesture(), traits.takesWheelGestures);
     EXPECT_EQ(c->isContainer(), traits.container);
     EXPECT_EQ(c->getClassMask() & traits.messageFlags, traits.messageFlags);

@@ -100,7 +100,9 @@ TEST(Display, ContextClickListsValuesOnlyForShortRanges) {
     EXPECT_TRUE(d->mouseDown({20, 15}, 2));
     ASSERT_TRUE(f.e.viewMan->isMenuOpen());
     EXPECT_EQ(f.item("39") != 0, c.items) << c.maximum << c.iterate;
-    if (c.items) EXPECT_TRUE(f.ticked("5"));
+    if (c.items) {
+      EXPECT_TRUE(f.ticked("5"));
+    }
     f.e.viewMan->closeMenu(0);
   }
 }

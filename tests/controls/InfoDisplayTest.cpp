@@ -164,7 +164,9 @@ TEST(InfoDisplay, InfoReportsAfterAPresetChangeAndByTheMask) {
     while (info->hoverCountdown() > 0) info->timer();
     e.viewMan->setStateRecordFlag(s.record, 1);  // reaches the line through the listener chain
     EXPECT_EQ(info->mode() == AM_View_InfoDisplay::Mode::kHover, s.shown) << s.record << s.mask;
-    if (s.shown) EXPECT_EQ(info->shownRecord(), s.record);
+    if (s.shown) {
+      EXPECT_EQ(info->shownRecord(), s.record);
+    }
   }
   // 100 ticks later the line is idle again.
   info->setInfoMask(0xFFFF);

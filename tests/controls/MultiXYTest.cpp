@@ -129,8 +129,9 @@ TEST(MultiXY, FineDragMovesHundredthsNormalDragWholeNumbers) {
   d.p->mouseUp({c.x + 3 + 12, c.y + 2}, 0);
   ASSERT_FALSE(d.e.viewInterface.sent.empty());
   for (const auto& sent : d.e.viewInterface.sent)
-    if (sent.first == d.x[0] || sent.first == d.y[0])
+    if (sent.first == d.x[0] || sent.first == d.y[0]) {
       EXPECT_EQ(sent.second, std::round(sent.second)) << sent.first;
+    }
   EXPECT_FLOAT_EQ(d.v(d.x[0]), 10.0f);  // 12 px of 120 over a range of 100
   EXPECT_FLOAT_EQ(d.v(d.y[0]), 0.0f);
   // Dragged beyond the pad: clamped to the range.

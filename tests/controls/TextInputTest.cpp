@@ -194,7 +194,9 @@ TEST(TextInput, AlignmentItemsOfTheDesignMenu) {
   const AM_ViewMenuItem* right = nullptr;
   for (std::int32_t i = 1; i <= e.viewMan->menuItemCount(); ++i) {
     const AM_ViewMenuItem* item = e.viewMan->menuItem(i);
-    if (item->text == "align center") EXPECT_TRUE(item->flags & AM_ViewMenuItem::kChecked);
+    if (item->text == "align center") {
+      EXPECT_TRUE(item->flags & AM_ViewMenuItem::kChecked);
+    }
     if (item->text == "align right") right = item;
   }
   ASSERT_NE(right, nullptr);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "AM_View_ValueDisplay.h"
 #include "DisplayControlsTestSupport.h"
@@ -186,6 +188,144 @@ TEST(ValueDisplay, DescriptionLinesSetItsLook) {
   // Any other format name is the plain number format.
   b.e.parse("PROPERTY control='VD' name='Text Format' id='0' value='Minutes'\n");
   EXPECT_EQ(vd->valueText(), "0.50");
+}
+
+// An envelope's release on a readout in the parameter's own unit, as the panel binds it.
+struct Typed {
+  display_test::Editor e;
+  std::int32_t parameter = -1;
+  AM_View_ValueDisplay* display = nullptr;
+
+  Typed() {
+    parameter =
+        e.provider.addParameter(e.module, "Rel", "Release", k_float, 0, 100, 20, k_automatable);
+    e.viewInterface.attachViewMan(e.viewMan.get());
+    e.parse(
+        "CONTROL type='ValueDisplay' name='VD' bounds='10 10 56 12' parent='root'\n"
+        "PARAMETER control='VD' port='meter / parameter' module='Mod' parameter='Rel' "
+        "valuestring='envtime'\n"
+        "PROPERTY control='VD' name='Text Format' id='0' value='Parameter'\n");
+    display = dynamic_cast<AM_View_ValueDisplay*>(e.find("VD"));
+  }
+  float value() { return e.provider.value(parameter); }
+  // What the host heard, in order.
+  const std::vector<std::string>& host() const { return e.viewInterface.host; }
+};
+
+TEST(ValueDisplay, ATypedValueIsReadInItsUnitAndSetAsOneHostEdit) {
+  struct Case {
+    const char* typed;
+    bool sets;
+    float value;  // the parameter's value after Enter
+  };
+  const Case cases[] = {
+      {"2.5 s", true, 50.0f},  {"2.5", true, 50.0f},     {"160ms", false, 20.0f},  // unchanged
+      {"40 s", true, 100.0f},  {"-3 s", true, 0.0f},  // limited to the range
+      {"0.02 s", true, 10.0f}, {"2.5 Hz", false, 20.0f}, {"loud", false, 20.0f},
+      {"", false, 20.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Typed t;
+    ASSERT_NE(t.display, nullptr);
+    EXPECT_EQ(t.display->valueText(), "160ms");
+    t.display->mouseDoubleClick({20, 15}, 0);
+    ASSERT_EQ(t.e.viewMan->textEntryOwner(), t.display);
+    t.e.viewMan->setTextEntryText(c.typed);
+    t.e.viewMan->textEntryEnter();
+    EXPECT_EQ(t.e.viewMan->textEntryOwner(), nullptr);
+    EXPECT_NEAR(t.value(), c.value, 0.01f);
+    if (c.sets) {
+      // Begin, the one value, end: one step of the host's automation.
+      ASSERT_EQ(t.host().size(), 3u);
+      EXPECT_EQ(t.host()[0], "begin " + std::to_string(t.parameter));
+      EXPECT_EQ(t.host()[1].rfind("set " + std::to_string(t.parameter) + " ", 0), 0u);
+      EXPECT_EQ(t.host()[2], "end " + std::to_string(t.parameter));
+      EXPECT_FALSE(t.e.viewInterface.isParameterEditOpen(t.parameter));
+      // One undo step takes it back.
+      ASSERT_TRUE(t.e.viewMan->undo());
+      EXPECT_NEAR(t.value(), 20.0f, 0.01f);
+    } else {
+      EXPECT_TRUE(t.host().empty());
+    }
+  }
+}
+
+TEST(ValueDisplay, ATypedCopyOfTheShownTextKeepsThatText) {
+  // Through the cube of the envelope times and the exponential of the filter's cutoff, across
+  // the range: the shown text typed in again gives a value that shows the same.
+  struct Case {
+    const char* kind;
+    float maximum, step;
+  };
+  for (const Case& c : {Case{"envtime", 100, 0.37f}, Case{"pitchhz", 150, 0.53f}}) {
+    SCOPED_TRACE(c.kind);
+    display_test::Editor e;
+    const std::int32_t parameter =
+        e.provider.addParameter(e.module, "P", "P", k_float, 0, c.maximum, 0, k_automatable);
+    e.viewInterface.attachViewMan(e.viewMan.get());
+    e.parse(std::string("CONTROL type='ValueDisplay' name='VD' bounds='10 10 56 12' parent='root'\n"
+                        "PARAMETER control='VD' port='meter / parameter' module='Mod' "
+                        "parameter='P' valuestring='") +
+            c.kind + "'\nPROPERTY control='VD' name='Text Format' id='0' value='Parameter'\n");
+    auto* display = dynamic_cast<AM_View_ValueDisplay*>(e.find("VD"));
+    ASSERT_NE(display, nullptr);
+    for (float v = 0; v <= c.maximum; v += c.step) {
+      e.provider.value(parameter) = v;
+      display->timer();
+      const std::string shown = display->valueText();
+      // Another value stands before the typed one replaces it.
+      e.provider.value(parameter) = c.maximum - v;
+      display->mouseDoubleClick({20, 15}, 0);
+      ASSERT_TRUE(e.viewMan->setTextEntryText(shown.c_str()));
+      e.viewMan->textEntryEnter();
+      display->timer();
+      // Where the text's steps are finer than the value's hundredths (the cutoff's top octave
+      // reads in 10 Hz steps, a hundredth there is 11 Hz), the nearest hundredth.
+      if (display->valueText() != shown) {
+        EXPECT_NEAR(e.provider.value(parameter), v, 0.0101f) << shown;
+        EXPECT_GT(v, 140.0f) << shown;
+      }
+    }
+  }
+}
+
+TEST(ValueDisplay, EscapeOrAClosingEditorSetsNothing) {
+  Typed t;
+  t.display->mouseDoubleClick({20, 15}, 0);
+  t.e.viewMan->setTextEntryText("9 s");
+  t.e.viewMan->textEntryEscape();
+  EXPECT_EQ(t.value(), 20.0f);
+  EXPECT_TRUE(t.host().empty());
+  // The display goes (the editor closes) while its entry is open: the entry ends first.
+  t.display->mouseDoubleClick({20, 15}, 0);
+  t.e.viewMan->setTextEntryText("9 s");
+  t.e.viewMan->deleteSubtree(t.display);
+  EXPECT_EQ(t.e.viewMan->textEntryOwner(), nullptr);
+  EXPECT_FALSE(t.e.viewMan->setTextEntryText("late"));
+  t.e.viewMan->textEntryEnter();
+  EXPECT_EQ(t.value(), 20.0f);
+  EXPECT_TRUE(t.host().empty());
+}
+
+TEST(ValueDisplay, OnlyAParameterReadoutTakesTypedValues) {
+  // A number or seconds readout and a meter keep their double click as it was: no entry.
+  Bound plain(k_float, 0, 10, 1);
+  plain.display->mouseDoubleClick({20, 15}, 0);
+  EXPECT_EQ(plain.e.viewMan->textEntryOwner(), nullptr);
+  Bound meter(k_meter, 0, 10, 1);
+  meter.display->setTextFormat(AM_View_ValueDisplay::kFormatParameter);
+  meter.display->mouseDoubleClick({20, 15}, 0);
+  EXPECT_EQ(meter.e.viewMan->textEntryOwner(), nullptr);
+  EXPECT_FALSE(meter.display->takesTypedValue(meter.display->getParamInfo(0)));
+  // The parameter readout takes its own parameter only.
+  Typed t;
+  EXPECT_TRUE(t.display->takesTypedValue(t.display->getParamInfo(0)));
+  EXPECT_FALSE(t.display->takesTypedValue(plain.display->getParamInfo(0)));
+  // A second entry does not open over one that is open.
+  t.display->mouseDoubleClick({20, 15}, 0);
+  EXPECT_FALSE(t.display->beginTypedValue());
+  t.e.viewMan->textEntryEscape();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct EQParams {
   bool bindMode = true;
   float modeDefault = 4;  // "LP-BP-BP-HP" (the mode parameter runs 1 .. 6)
   bool second = false;    // a second view "B" bound to nothing
-  std::string colours;    // PROPERTY lines of "E"'s colour slots
+  std::string colours{};  // PROPERTY lines of "E"'s colour slots
 };
 
 // Filled by the bench's builder, so a base declared before the bench.

@@ -783,7 +783,9 @@ TEST(MultiStage, ADragEventsRedrawIsTheWholeEditorsPicture) {
     for (std::size_t i = 0; i < drawn.size(); i += 4)
       differing += std::memcmp(&drawn[i], &whole[i], 4) != 0;
     EXPECT_EQ(differing, 0u);
-    if (step.shows) EXPECT_NE(whole, before) << "the step shows nothing";
+    if (step.shows) {
+      EXPECT_NE(whole, before) << "the step shows nothing";
+    }
     before = whole;
   }
 }

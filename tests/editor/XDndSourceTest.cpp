@@ -209,7 +209,9 @@ TEST(EditorDragOut, AGtkTargetReceivesTheDraggedFiles) {
     }
     EXPECT_EQ(linesStarting(out, "uri "), expected);
     EXPECT_EQ(source.movedCalls, c.moved ? 1 : 0);
-    if (c.moved) EXPECT_EQ(source.moved, c.files);
+    if (c.moved) {
+      EXPECT_EQ(source.moved, c.files);
+    }
     EXPECT_EQ(source.finished, std::vector<std::string>{"dropped"});
   }
 }

@@ -71,13 +71,17 @@ TEST(ChangedParameterSet, SizingAgainStaysWithinTheFirstStorage) {
     set.markAll();
     EXPECT_EQ(set.resize(c.again), c.accepted) << c.first << " -> " << c.again;
     ASSERT_EQ(set.size(), c.size) << c.first << " -> " << c.again;
-    if (c.accepted) EXPECT_TRUE(set.empty()) << "sizing clears";
+    if (c.accepted) {
+      EXPECT_TRUE(set.empty()) << "sizing clears";
+    }
     set.drain([](std::int32_t) {});
     set.markAll();
     set.mark(c.size);  // just past the end: refused
     const auto out = drained(set);
     ASSERT_EQ(static_cast<std::int32_t>(out.size()), c.size);
-    if (c.size > 0) EXPECT_EQ(out.back(), c.size - 1);
+    if (c.size > 0) {
+      EXPECT_EQ(out.back(), c.size - 1);
+    }
   }
 }
 

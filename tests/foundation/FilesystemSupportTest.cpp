@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -526,19 +528,49 @@ TEST(NaturalOrder, ComparesNumbersByValueAndLettersWithoutCase) {
       {"\xc3\x89tude", "Zebra", 1},  // É folds to é, after every ASCII letter
       {"\xe2\x84\xaa" "9", "k10", -1},  // the Kelvin sign folds to k; the digits still compare
       {"Pad 10", "pad 2", 1},
+      // A digit against characters just below and above the digits, and against letters.
+      {"a-", "a1", -1},
+      {"a:", "a9", 1},
+      {"a/b", "a0b", -1},
+      {"a\xc3\xa9", "a7", 1},
+      {"7", "", 1},
+      {std::string(300, '9'), std::string(239, '9'), 1},
+      {"x" + std::string(240, '1') + "a", "x" + std::string(240, '1') + "b", -1},
+      {"x00" + std::string(239, '5'), "x" + std::string(239, '5'), 0},
   };
   const auto sign = [](int v) { return (v > 0) - (v < 0); };
   for (const auto& c : cases) {
     EXPECT_EQ(sign(compareNamesLogically(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
     EXPECT_EQ(sign(compareNamesLogically(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
     // Keys made once give the same order as comparing the names each time.
-    const std::u32string keyA = logicalNameKey(c.a), keyB = logicalNameKey(c.b);
+    const std::string keyA = logicalNameKey(c.a), keyB = logicalNameKey(c.b);
     EXPECT_EQ(sign(compareLogicalNameKeys(keyA, keyB)), c.sign) << c.a << " vs " << c.b;
     EXPECT_EQ(sign(compareLogicalNameKeys(keyB, keyA)), -c.sign) << c.b << " vs " << c.a;
   }
   EXPECT_LT(compareWideNamesLogically(u"file2", u"file10"), 0);
   EXPECT_EQ(compareWideNamesLogically(u"\U0001F600 B", u"\U0001F600 b"), 0);
   EXPECT_NE(compareWideNamesLogically(std::u16string(1, char16_t(0xD800)), u"x"), 0);
+}
+
+// Keys are compared as bytes: random names of digits, leading zeros, letters of both cases,
+// characters beside the digits, accents and bad bytes must order as the names do.
+TEST(NaturalOrder, KeysOrderRandomNamesAsTheNames) {
+  const char* const pieces[] = {"0", "00", "1", "9",        "10",       "a",    "A",
+                                " ", "/",  ":", "\xc3\xa9", "\xc3\x89", "\xff", "\xe2\x84\xaa"};
+  std::mt19937 random(66);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1), length(0, 6);
+  const auto name = [&] {
+    std::string text;
+    for (std::size_t n = length(random); n > 0; --n) text += pieces[piece(random)];
+    return text;
+  };
+  const auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string a = name(), b = name();
+    ASSERT_EQ(sign(compareLogicalNameKeys(logicalNameKey(a), logicalNameKey(b))),
+              sign(compareNamesLogically(a, b)))
+        << "'" << a << "' vs '" << b << "'";
+  }
 }
 
 // ---- texts ----

@@ -13,7 +13,9 @@
 
 #include "AM_MemoryContext.h"
 #include "AM_UnpremultiplyTable.h"
+#include "AM_VectorLevel.h"
 #include "GraphicsTestSupport.h"
+#include "ScopedEnv.h"
 
 namespace filters_test_cpp {
 namespace {
@@ -251,6 +253,60 @@ TEST(Filters, EveryLineIsSmearedAsIfAlone) {
             << "line " << line << " pixel " << i;
     }
   }
+}
+
+TEST(Filters, WideAndBaselineSmoothingGiveTheSameBytes) {
+  // The AVX2 passes take eight lines at a time and hand the rest to the baseline, and skip lines
+  // at rest over zero bytes: pictures with whole groups, leftovers both ways and fewer than
+  // eight lines, random words (colours above alpha too) dense or sparse among zero bytes, padded
+  // rows that must stay as they were, and strengths that overshoot or are NaN.
+  if (AM_Platform::vectorLevel() != AM_Platform::VectorLevel::kAvx2)
+    GTEST_SKIP() << "no AVX2 on this processor";
+  struct Size {
+    int width, stride, height;
+  };
+  const Size sizes[] = {{8, 8, 8}, {19, 23, 17}, {40, 40, 3}, {5, 7, 30}, {64, 64, 64}};
+  struct Strengths {
+    float start[4], end[4];
+  };
+  const Strengths strengths[] = {
+      {{0.2f, 0.2f, 0.8f, 0.8f}, {0.2f, 0.2f, 0.1f, 0.1f}},
+      {{0.1f, 0.1f, 0.2f, 0.2f}, {0.2f, 0.2f, 0.8f, 0.8f}},
+      {{-0.5f, 0.6f, -0.5f, 0.6f}, {0.3f, 0.1f, 0.3f, 0.1f}},
+      {{kNaN, 0, 0, 0.5f}, {0.5f, 0, 0, kNaN}},
+      // One pass alone: a pair of passes could undo a fault that moves pixels.
+      {{0.3f, 0, 0, 0}, {0.6f, 0, 0, 0}},
+      {{0, 0, 0, 0.3f}, {0, 0, 0, 0.1f}},
+  };
+  std::mt19937 random(72u);
+  for (const Size& size : sizes)
+    for (const unsigned sparse : {1u, 40u}) {
+      PaddedContext picture(size.width, size.stride, size.height);
+      for (std::size_t i = 0; i < picture.mPixels.size(); i += 4) {
+        const bool set = random() % sparse == 0;
+        for (std::size_t b = 0; b < 4; ++b)
+          picture.mPixels[i + b] = set ? std::uint8_t(random()) : 0;
+      }
+      const auto run = [&](const char* level, const std::function<void(AM_Context&)>& filter) {
+        const trx_test::ScopedEnv choice("TROMMELUX_SIMD", level);
+        PaddedContext copy(size.width, size.stride, size.height);
+        std::copy(picture.mPixels.begin(), picture.mPixels.end(), copy.mPixels.begin());
+        filter(copy);
+        return copy.mPixels;
+      };
+      const auto compare = [&](const std::function<void(AM_Context&)>& filter) {
+        const std::vector<std::uint8_t> wide = run(nullptr, filter);
+        EXPECT_EQ(wide, run("sse2", filter));
+        EXPECT_NE(wide, picture.mPixels);
+      };
+      SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", 1 in " << sparse);
+      for (const Strengths& g : strengths)
+        compare([&g](AM_Context& c) {
+          c.smearGraded(g.start[0], g.start[1], g.start[2], g.start[3], g.end[0], g.end[1],
+                        g.end[2], g.end[3]);
+        });
+      compare([](AM_Context& c) { c.softenBothWays(0.7f, 0.0f); });
+    }
 }
 
 TEST(Filters, SoftenBothWaysChoosesItsAxesByDirection) {

@@ -82,17 +82,18 @@ class FolderMovesTest : public trx_test::LibraryTest {
   }
 
   // Ticks the editor's timer until the library has followed the disk: no scan, nothing pending,
-  // and at least the wait of a removed file's row past.
+  // no file event left to apply (a removed file's row waits a second for its file to come
+  // back), on two timer steps in a row.
   void settle() {
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::seconds(30);
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int quietSteps = 0;;) {
       mTimer.tick();
       const bool quiet = !library().scanRunning() && !library().hasScanThread() &&
                          !library().rescanPending() &&
-                         library().publishedStatus() == library().status();
-      if (quiet && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500))
-        return;
+                         library().publishedStatus() == library().status() &&
+                         !library().fileEventsWaiting();
+      quietSteps = quiet ? quietSteps + 1 : 0;
+      if (quietSteps == 2) return;
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the library did not settle";
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

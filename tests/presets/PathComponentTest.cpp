@@ -57,7 +57,9 @@ TEST(PathComponent, JoinsOnlyElementsThatStayInTheirFolder) {
   for (const auto& c : cases) {
     const std::optional<fs::path> joined = childPathInside(target, c.element);
     EXPECT_EQ(joined.has_value(), c.accepted) << c.element;
-    if (joined) EXPECT_EQ(joined->parent_path(), target);
+    if (joined) {
+      EXPECT_EQ(joined->parent_path(), target);
+    }
   }
   EXPECT_EQ(childPathInside(target, safePathComponent("../../evil")),
             target / "_. .. evil");

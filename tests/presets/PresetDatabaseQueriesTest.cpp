@@ -60,8 +60,8 @@ TEST_F(PresetDatabaseQueriesTest, ListEntriesCarryFormatFoldersAndMark) {
   EXPECT_EQ(entry->id, marked);
   EXPECT_EQ(entry->name, "Deep");
   EXPECT_EQ(entry->extension, ".qvp");
-  EXPECT_EQ(entry->sourcePath, widePath("\\Local\\Bass"));
-  EXPECT_EQ(entry->directoryPath, local() / "Bass");
+  EXPECT_EQ(entry->sourcePath(), widePath("\\Local\\Bass"));
+  EXPECT_EQ(entry->directoryPath(), local() / "Bass");
   EXPECT_EQ(entry->mark, 3);
   EXPECT_EQ(entry->wideName(), u"Deep");
 
@@ -69,7 +69,7 @@ TEST_F(PresetDatabaseQueriesTest, ListEntriesCarryFormatFoldersAndMark) {
   ASSERT_NE(odd, nullptr);
   EXPECT_EQ(odd->extension, "") << "a format outside 1..7";
   EXPECT_EQ(odd->mark, -1);
-  EXPECT_EQ(odd->directoryPath, user());
+  EXPECT_EQ(odd->directoryPath(), user());
   EXPECT_EQ(library().presetEntry(12345), nullptr);
 
   EXPECT_EQ(library().tagsInRange(marked), 3);
@@ -151,6 +151,34 @@ TEST_F(PresetDatabaseQueriesTest, ListQueriesBindTheirValuesAndSortWhenAsked) {
   countAndLog("  ", "broken", "SELECT COUNT(*) FROM missing;", library().connection());
   EXPECT_TRUE(log.contains("  presets:4"));
   EXPECT_TRUE(log.contains("counting broken failed with error:SQL logic error."));
+}
+
+// Rows of one folder share their folder's paths; rows whose folders alternate, and a row
+// outside every root, still each carry their own folder.
+TEST_F(PresetDatabaseQueriesTest, ListRecordsKeepTheirFoldersInAnyRowOrder) {
+  const struct {
+    const char* name;
+    const char* folder;
+    fs::path directory;
+  } rows[] = {
+      {"a", "\\Local\\Bass", local() / "Bass"},
+      {"b", "\\User", user()},
+      {"c", "\\Local\\Bass", local() / "Bass"},
+      {"d", "\\Local\\Bass 2", local() / "Bass 2"},
+      {"e", "\\Nowhere", fs::path()},
+      {"f", "\\User", user()},
+      {"g", "\\Local\\Bass 2", local() / "Bass 2"},
+  };
+  for (const auto& row : rows) insertRow(row.name, row.folder);
+  const auto list = library().queryPresetList(
+      "SELECT p.presetID, p.name, p.path, p.format, NULL FROM main.presets p ORDER BY p.name;",
+      nullptr);
+  ASSERT_EQ(list.size(), std::size(rows));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i]->name, rows[i].name);
+    EXPECT_EQ(list[i]->sourcePath(), widePath(rows[i].folder)) << rows[i].name;
+    EXPECT_EQ(list[i]->directoryPath(), rows[i].directory) << rows[i].name;
+  }
 }
 
 TEST_F(PresetDatabaseQueriesTest, TagTableLookupsByNameAndByAlternativeName) {

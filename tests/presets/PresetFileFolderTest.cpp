@@ -85,7 +85,7 @@ TEST_F(PresetFileFolderTest, ListsTheFilesItsListKindTakes) {
     EXPECT_EQ(folder.children().size(), 1u) << "Folder.qvp is a sub-folder";
     for (const PresetListItem& item : folder.presets({})) {
       EXPECT_EQ(item.folder(), &folder);
-      EXPECT_EQ(item.data()->sourcePath, folder.treePath());
+      EXPECT_EQ(item.data()->sourcePath(), folder.treePath());
       EXPECT_EQ(item.data()->mark, -1);
     }
   }

@@ -34,7 +34,7 @@ constexpr std::int64_t kWarm = 10000, kCold = 10001, kSub = 30001, kMono = 40001
 Texts entries(const std::vector<PresetListItem>& items) {
   Texts names;
   for (const PresetListItem& item : items)
-    names.push_back(item.data()->name + " " + AM_Presets::narrowPath(item.data()->sourcePath));
+    names.push_back(item.data()->name + " " + AM_Presets::narrowPath(item.data()->sourcePath()));
   return names;
 }
 

@@ -154,10 +154,10 @@ TEST_F(SearchStatementTest, StatementsAreExactSql) {
   SearchQuery query;
   query.searchString = "deep";
   const auto count = query.countSql(library().taxonomy(), std::nullopt, std::nullopt, false);
-  EXPECT_EQ(count.text,
-            "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID NOT IN (SELECT "
-            "DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID=0) AND (" +
-                any(1) + " );");
+  // The junk rule alone follows the text tests, which reject most rows first.
+  EXPECT_EQ(count.text, "SELECT COUNT(p.presetID) FROM main.presets p WHERE (" + any(1) +
+                            " ) AND p.presetID NOT IN (SELECT DISTINCT(tm.presetID) FROM "
+                            "main.tagMap tm WHERE tm.tagID=0);");
   EXPECT_EQ(count.values, Values{"%deep%"});
 
   query.tagsExcluded = {5, 7};
@@ -221,6 +221,8 @@ TEST_F(SearchStatementTest, TextSearchesFindTheirPresets) {
     EXPECT_EQ(findText(c.text), expected) << c.text;
   }
   EXPECT_EQ(findText("ann", false), Values{"Deep Bass"});  // the junk-marked pad is hidden
+  // The junk rule binds the whole text, also one of alternatives.
+  EXPECT_EQ(findText("bright OR ann", false), (Values{"Bright Lead", "Deep Bass"}));
 }
 
 // A preset with two marks is two rows of the list and one preset of the count; presets of one

@@ -79,9 +79,11 @@ TEST_F(SqliteTest, GetStringKeepsEveryByteAndReadsNullAsEmpty) {
   AM_Sqlite::Statement query(db, "SELECT a, b FROM t ORDER BY rowid;");
   ASSERT_EQ(query.step(), SQLITE_ROW);
   EXPECT_EQ(query.getString(0), "zero\0byte"s);
+  EXPECT_EQ(query.getText(0), std::string_view("zero\0byte"s));
   EXPECT_EQ(query.getInt64(1), 1ll << 40);
   ASSERT_EQ(query.step(), SQLITE_ROW);
   EXPECT_EQ(query.getString(0), "");
+  EXPECT_EQ(query.getText(0), std::string_view());
   EXPECT_EQ(query.getInt64(1), 0);
   EXPECT_TRUE(query.isNull(1));
   EXPECT_EQ(query.step(), SQLITE_DONE);

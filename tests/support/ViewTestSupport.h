@@ -92,6 +92,11 @@ class TestProvider : public AM_IParameterProvider {
     }
     r.hasAliases = 1;
   }
+  // A modulation-source selector's companion: the short name of its depth parameter.
+  void setDepthName(std::int32_t index, const char* shortName) {
+    ParameterInfo& r = mRecords[std::size_t(index)];
+    std::snprintf(r.depthName, sizeof r.depthName, "%s", shortName);
+  }
   // Names the parameter's values by the product menu of that key (at most 16 bytes kept).
   void setMenuKey(std::int32_t index, const std::string& key) {
     ParameterInfo& r = mRecords[std::size_t(index)];

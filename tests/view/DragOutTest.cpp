@@ -87,7 +87,9 @@ TEST(DragOut, FilesGoOutInOrderAndOnlyAMoveOfThemIsTheInitiatorsItemsMoved) {
     drag.finish(c.performed, c.here);
     drag.finish(AM_DragDrop::kEffectMove, false);  // only the first end counts
     EXPECT_EQ(source.movedCalls, c.moved ? 1 : 0);
-    if (c.moved) EXPECT_EQ(source.moved, drag.paths());
+    if (c.moved) {
+      EXPECT_EQ(source.moved, drag.paths());
+    }
     EXPECT_EQ(source.movedHere, c.moved && c.here);
     EXPECT_EQ(source.finished, std::vector<std::string>{c.finished});
   }

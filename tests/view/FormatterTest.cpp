@@ -2,6 +2,8 @@
 // fine mode, modulation-source assignments, and their process-wide registration.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "AM_ValueToStringObject.h"
 #include "EditorBench.h"
 #include "LogCapture.h"
@@ -82,6 +84,18 @@ TEST(Formatters, EveryKindFormatsItsValues) {
       {"generic", k_target, float(target), false, "Mod: A target whose long name i"},
       {"generic", k_target, 99.0f, false, "untouched"},
       {"generic", k_target, -7.0f, false, "untouched"},
+      {"semitones", k_float, 7.0f, false, "7st"},
+      {"semitones", k_float, -0.5f, false, "-0.50st"},
+      {"cents", k_float, -12.0f, false, "-12ct"},
+      {"envtime", k_float, 20.0f, false, "160ms"},
+      {"envtime", k_float, 50.0f, false, "2.50s"},
+      {"envtime", k_float, 100.0f, false, "20.00s"},
+      {"envtime", k_float, 0.0f, false, "0.00ms"},
+      {"pitchhz", k_float, 81.0f, false, "440Hz"},
+      {"pitchhz", k_float, 0.0f, false, "4.09Hz"},
+      {"pitchhz", k_float, 150.0f, false, "23.68kHz"},
+      {"sixteenths", k_float, 3.0f, false, "3/16"},
+      {"sixteenths", k_float, 2.5f, false, "2.50/16"},
       {"hertz", k_chunk, 3.0f, false, "unknown value"},
       {"percent", k_meter, 3.0f, false, "unknown value"},
   };
@@ -113,10 +127,11 @@ TEST(Formatters, TheKindsAreRegisteredOnceInTheirOrder) {
     names.push_back(f->getName());
   EXPECT_EQ(names, (std::vector<std::string>{"generic", "ratio", "hertz", "msec", "percent", "mix",
                                              "balance", "dbval", "ips", "onoff", "empty", "onetwo",
-                                             "bipolarUnipolar"}));
+                                             "bipolarUnipolar", "semitones", "cents", "envtime",
+                                             "pitchhz", "sixteenths"}));
   log.clear();
   Editor second;  // registers the same kinds again
-  EXPECT_EQ(view_test::countOf(log.text(), "warning: ValueToStringObject already registered"), 13);
+  EXPECT_EQ(view_test::countOf(log.text(), "warning: ValueToStringObject already registered"), 18);
   EXPECT_EQ(second.viewMan->findValueToString("nope"), nullptr);
   EXPECT_TRUE(log.contains("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: nope"));
   // A PARAMETER line's formatter survives the binding of a continuous parameter; an unknown name
@@ -132,6 +147,110 @@ TEST(Formatters, TheKindsAreRegisteredOnceInTheirOrder) {
   EXPECT_STREQ(second.find("A")->getPort(0)->valueToString->getName(), "hertz");
   EXPECT_STREQ(second.find("B")->getPort(0)->valueToString->getName(), "generic");
   EXPECT_TRUE(second.viewInterface.isParameterConnected(cut));
+}
+
+TEST(Formatters, TypedTextsAreReadInTheKindsOwnUnits) {
+  Editor e;
+  struct Case {
+    const char* kind;
+    const char* text;
+    bool read;
+    float value;
+  };
+  const Case cases[] = {
+      {"envtime", "2.5 s", true, 50.0f},
+      {"envtime", "2.5", true, 50.0f},  // a bare number is seconds
+      {"envtime", "160ms", true, 20.0f},
+      {"envtime", "  0.16 S  ", true, 20.0f},
+      {"envtime", "2.5 Hz", false, 0.0f},
+      {"envtime", "2.5 s s", false, 0.0f},
+      {"hertz", "440 Hz", true, 440.0f},
+      {"hertz", "1.2kHz", true, 1200.0f},
+      {"hertz", "440 dB", false, 0.0f},
+      {"pitchhz", "440 Hz", true, 81.0f},
+      {"pitchhz", "0 Hz", false, 0.0f},  // no pitch sounds at 0 Hz
+      {"pitchhz", "-5 Hz", false, 0.0f},
+      {"dbval", "-6 dB", true, -6.0f},
+      {"dbval", "+6dB", true, 6.0f},
+      {"dbval", "--6 dB", false, 0.0f},
+      {"msec", "1.5 s", true, 1500.0f},
+      {"msec", "12", true, 12.0f},
+      {"percent", "12.5 %", true, 12.5f},
+      {"semitones", "-7 st", true, -7.0f},
+      {"cents", "25 cents", true, 25.0f},
+      {"sixteenths", "3/16", true, 3.0f},
+      {"sixteenths", "1/4", true, 4.0f},
+      {"sixteenths", "1/3", false, 0.0f},
+      {"onoff", "On", true, 1.0f},  // read as k_int below
+      {"generic", "0.25", true, 0.25f},
+      {"generic", "0.25 Hz", false, 0.0f},
+      {"generic", "", false, 0.0f},
+      {"generic", "abc", false, 0.0f},
+      {"generic", "nan", false, 0.0f},
+      {"generic", "1e999", false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " '" + c.text + "'");
+    AM_ValueToStringObject* formatter = e.viewMan->findValueToString(c.kind);
+    ASSERT_NE(formatter, nullptr);
+    ParameterInfo record;
+    makeParameterInfo(record, "X", "X", std::string(c.kind) == "onoff" ? k_int : k_float, -100, 200,
+                      0, "");
+    float value = -1234.0f;
+    EXPECT_EQ(formatter->parseValue(e.viewMan.get(), &record, c.text, value), c.read);
+    if (c.read) {
+      EXPECT_NEAR(value, c.value, 1e-3f);
+    } else {
+      EXPECT_EQ(value, -1234.0f) << "a refused text leaves the value";
+    }
+  }
+  // No record, no text, and a kind that shows no number read nothing.
+  float value = 0.0f;
+  ParameterInfo chunk;
+  makeParameterInfo(chunk, "C", "C", k_chunk, 0, 32, 0, "");
+  AM_ValueToStringObject* hertz = e.viewMan->findValueToString("hertz");
+  EXPECT_FALSE(hertz->parseValue(e.viewMan.get(), nullptr, "1", value));
+  EXPECT_FALSE(hertz->parseValue(e.viewMan.get(), &chunk, "1", value));
+  EXPECT_FALSE(hertz->parseValue(e.viewMan.get(), &chunk, nullptr, value));
+  // A megabyte of typed blanks or digits is read once through, and refused when it is no value.
+  ParameterInfo record;
+  makeParameterInfo(record, "X", "X", k_float, 0, 100, 0, "");
+  const std::string blanks = std::string(1 << 20, ' ') + "5 Hz";
+  EXPECT_TRUE(hertz->parseValue(e.viewMan.get(), &record, blanks.c_str(), value));
+  EXPECT_EQ(value, 5.0f);
+  const std::string digits(1 << 20, '9');
+  EXPECT_FALSE(hertz->parseValue(e.viewMan.get(), &record, digits.c_str(), value));
+}
+
+TEST(Formatters, EveryShownTextReadsBackToAValueThatShowsTheSame) {
+  // What a musician copies from a readout and types in again lands on a value with that text.
+  // (The cube and exponential laws may land a float's rounding below a tier's edge, "100Hz"
+  // reading back as "100.0Hz": the readout picks among the neighbouring values, and its test
+  // sweeps those kinds.)
+  Editor e;
+  struct Range {
+    const char* kind;
+    float minimum, maximum;
+  };
+  const Range ranges[] = {{"hertz", 0, 20000},   {"msec", 0, 5000},      {"percent", -100, 100},
+                          {"dbval", -48, 48},    {"semitones", -24, 24}, {"cents", -100, 100},
+                          {"sixteenths", 1, 16}, {"generic", -5, 5}};
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.kind);
+    AM_ValueToStringObject* formatter = e.viewMan->findValueToString(r.kind);
+    ParameterInfo record;
+    makeParameterInfo(record, "X", "X", k_float, r.minimum, r.maximum, r.minimum, "");
+    for (int step = 0; step <= 1000; ++step) {
+      const float v = r.minimum + (r.maximum - r.minimum) * float(step) / 1000.0f;
+      char shown[32] = {};
+      formatter->formatValue(e.viewMan.get(), &record, &v, shown);
+      float read = 0.0f;
+      ASSERT_TRUE(formatter->parseValue(e.viewMan.get(), &record, shown, read)) << shown;
+      char again[32] = {};
+      formatter->formatValue(e.viewMan.get(), &record, &read, again);
+      ASSERT_STREQ(again, shown) << v;
+    }
+  }
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ TEST(SetupWriterPart, ASubtreeFileIsNamedAfterTheSetupAndItsControl) {
     SCOPED_TRACE(c.setup.substr(0, 40) + " / " + (c.name ? c.name : "(null)"));
     const fs::path target = AM_ViewSetupWriter::subtreeTarget(c.setup, c.name);
     EXPECT_EQ(target.string(), c.expected);
-    if (!c.expected.empty()) EXPECT_LE(target.string().size(), 511u);
+    if (!c.expected.empty()) {
+      EXPECT_LE(target.string().size(), 511u);
+    }
   }
 }
 

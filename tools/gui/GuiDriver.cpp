@@ -182,6 +182,40 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
   }
   // The window's edit field: shown over the owner, answered by text, enter and escape.
   void textEntryShown() override { setTextEntryOpen(); }
+  // The "Save Preset" dialog as one edit field over the name ("save dialog LIST 'NAME' LIMIT"),
+  // answered by text, enter and escape: a committed name that is not blank is saved through the
+  // list, as the window's form saves it.
+  bool openSavePresetDialog(const char* moduleName, const char* initialName,
+                            std::int32_t maxNameLength) override {
+    if (textEntryState() != 0) abortTextInput(false);
+    mSaveModule = moduleName && *moduleName ? moduleName : "Presets";
+    mSaveName.assign(std::size_t(std::clamp(maxNameLength, 2, 1024)), '\0');
+    const std::string start = initialName && *initialName ? initialName : "untitled";
+    std::memcpy(mSaveName.data(), start.data(), AM_STD::utf8CutLength(start, mSaveName.size() - 1));
+    AM_STD::debugPrintf("save dialog %s '%s' %d", mSaveModule.c_str(), mSaveName.data(),
+                        maxNameLength);
+    mSaveOpen = requestTextInput(nullptr, mSaveName.data(), std::int32_t(mSaveName.size()), nullptr);
+    return mSaveOpen;
+  }
+  void abortTextInput(bool commit) override {
+    const bool saving = mSaveOpen && textEntryOwner() == nullptr;
+    GuiAnswering::abortTextInput(commit);
+    if (!saving) return;
+    mSaveOpen = false;
+    // The field holds bytes; a name is whole characters.
+    const std::string_view typed(mSaveName.data());
+    const std::string name(typed.substr(0, AM_STD::utf8CutLength(typed, typed.size())));
+    if (!commit || name.find_first_not_of(' ') == std::string::npos) return;
+    AM_View_Interface* viewInterface = getViewInterface();
+    AM_ViewPresetList* list =
+        viewInterface ? viewInterface->findPresetList(mSaveModule.c_str()) : nullptr;
+    if (!list) {
+      AM_STD::debugPrintf("Save Preset: no preset list %s", mSaveModule.c_str());
+      return;
+    }
+    AM_STD::debugPrintf("save dialog %s saved '%s': %s", mSaveModule.c_str(), name.c_str(),
+                        list->savePreset(name) ? "yes" : "no");
+  }
   AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override {
     if (!mAgg) return AM_OffscreenViewMan::createOffscreenContext(width, height);
     return new AM_AGG_Context(width > 0 ? width : 0, height > 0 ? height : 0);
@@ -197,6 +231,9 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
 
  private:
   bool mAgg;
+  bool mSaveOpen = false;
+  std::string mSaveModule;
+  std::vector<char> mSaveName;
 };
 
 // The editor's own view manager without a window (--viewman agg): it draws into its window

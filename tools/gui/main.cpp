@@ -67,11 +67,12 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
 Tree dump: one line per control, depth first (a control, its children, its following
 siblings), starting at the root control:
 
-  <indent><type> <name> <x> <y> <w> <h> mask=<hex> visible=<0|1> layers=<current>/<count> flags=<hex>[ port=<Module>:<Parameter>]...[ text=<text>]
+  <indent><type> <name> <x> <y> <w> <h> mask=<hex> visible=<0|1> layers=<current>/<count> flags=<hex>[ port=<Module>:<Parameter>]...[ text=<text>][ value=<text>]
 
 indent: two blanks per level; type: the type name in single quotes, - without one (the root
 view); name in single quotes; absolute bounds with two decimals; the layer mask and the editing
-flags in lower-case hexadecimal; one port field per bound port; text only for labels.
+flags in lower-case hexadecimal; one port field per bound port; text only for labels;
+value only for readouts and choices (the text they show for their value).
 
 Script commands (events are in window coordinates; MODS: shift, context, ctrl, alt joined by
 "+", or the modifier word 0-15; png draws the waiting regions first; a failing command ends the

@@ -195,18 +195,14 @@ LINKS = {  # name: default value; None: written only when set
     'LayerSelector': [('clientpane', None)],
     'Knob': [('pointerNeedsRotation', 'NO'), ('backgroundNeedsValue', 'NO')],
     'Rotary Switch': [('stepSize', '40')],
-    'ValueDisplay': [('FontSize', None), ('Decimal Places', None)],
+    'ValueDisplay': [('FontSize', None), ('Decimal Places', None), ('Text Format', None)],
     'Display': [('FontSize', None), ('Drag Mode', None)],
 }
 # Controls that bind themselves when made (the writer saves those bindings too).
 OWN_BINDINGS = {'GSwitch': [('File', 'PCore', 'GFile'), ('Scale', 'PCore', 'GScale')]}
 BINDING_SUFFIX = {'Knob': " valuestring='generic'", 'ValueDisplay': " valuestring='generic'"}
-# Knobs whose whole range spans a few units show their value with two decimals, the others
-# (percentages, milliseconds, semitones) as whole numbers.
-# The engine marks these as modulation-source selectors: their displays answer a drag with the
-# source menu (the display takes that mode itself when it is bound, and so writes it).
-SOURCE_SELECTORS = {('MMap1', 'MSrc'), ('ENV1', 'RMSrc'), ('ENV1', 'LMSrc'), ('ENV2', 'RMSrc'),
-                    ('ENV2', 'LMSrc'), ('LFO1', 'DMS1'), ('LFO1', 'FMS1')}
+# Knobs without a unit whose whole range spans a few units show their value with two decimals,
+# the others as whole numbers.
 FINE_VALUES = {'Attack', 'Release', 'FDpt', 'FMD1', 'FVal', 'Rate', 'SnMo'}
 
 
@@ -217,6 +213,7 @@ class Control:
         self.props = {}   # (name, id): value
         self.extra = []   # (name, id, value) not in the type's slots, in order
         self.binding = None
+        self.valuestring = None  # the binding's formatter; None: the type's default
         self.more_bindings = []  # further (port, module, parameter), in port order
         self.links = {}
 
@@ -360,8 +357,10 @@ class Setup:
                 line(n, i, v)
             for port, module, param in ([c.binding] if c.binding else []) + c.more_bindings + \
                     OWN_BINDINGS.get(c.type, []):
+                suffix = (f" valuestring='{c.valuestring}'" if c.valuestring
+                          else BINDING_SUFFIX.get(c.type, ''))
                 out.append(f"\nPARAMETER control='{c.name}' port='{port}' module='{module}' "
-                           f"parameter='{param}'{BINDING_SUFFIX.get(c.type, '')}")
+                           f"parameter='{param}'{suffix}")
             if c.binding:
                 for n, i, v in AFTER_BINDING.get(c.type, []):
                     line(n, i, v)
@@ -386,8 +385,8 @@ def label(s, name, text, x, y, w, h, parent, colour, mask=None, size=None, font=
 
 
 def cell(s, kind, module, param, caption, x, y, parent, mask):
-    """A control over its caption; knobs and switches also show their value below the caption
-    (a number, or the switch position's name)."""
+    """A control over its caption: a knob shows its value with its unit below the caption, a
+    choice (a switch's named values) is a value display that opens the menu of its names."""
     name = f"{module}_{param}".replace('#', '')
     if kind == 'B':
         bx = x + (CELL_W - BUTTON_W) // 2
@@ -396,28 +395,71 @@ def cell(s, kind, module, param, caption, x, y, parent, mask):
             s.prop(name, 'colours', i, col)
         # The button shows its value's name; its caption goes below as for a knob.
         c.binding = ('Button Value', module, param)
+    elif kind == 'S':
+        choice_display(s, name, module, param, x, y, parent, mask)
     else:
         kx = x + (CELL_W - KNOB) // 2
-        ctype = 'Knob' if kind == 'K' else 'Rotary Switch'
-        c = s.control(ctype, name, kx, y + 2, KNOB, KNOB, parent, mask)
+        c = s.control('Knob', name, kx, y + 2, KNOB, KNOB, parent, mask)
         s.prop(name, 'graphics', 0, 'KnobTrack')
-        s.prop(name, 'graphics', 1, 'KnobArc' if kind == 'K' else 'SwitchArc')
+        s.prop(name, 'graphics', 1, 'KnobArc')
         s.prop(name, 'graphics', 2, 'KnobCap')
         c.binding = ('Knob Value', module, param)
-        readout = name + '_V'
-        if kind == 'K':
-            v = s.control('ValueDisplay', readout, x + 2, y + 58, CELL_W - 4, 12, parent, mask)
-            v.binding = ('meter / parameter', module, param)
-            if param in FINE_VALUES:
-                s.prop(readout, 'Decimal Places', 0, 2)
-        else:
-            v = s.control('Display', readout, x + 2, y + 58, CELL_W - 4, 12, parent, mask)
-            v.binding = ('integer', module, param)
-            if (module, param) in SOURCE_SELECTORS:
-                s.prop(readout, 'Drag Mode', 0, 'force menu')
-        s.prop(readout, 'colours', 2, 'Readout')
-        s.prop(readout, 'FontSize', 0, '10.00')
+        unit_readout(s, name + '_V', module, param, x, y + 58, parent, mask)
     label(s, name + '_L', caption, x, y + 44, CELL_W, 14, parent, 'Caption', mask)
+
+
+# The formatter of each knob's readout: the parameter's unit (see the value-to-string kinds of
+# the editor). Knobs not listed read as plain numbers (a depth whose unit its mode chooses).
+UNITS = {
+    'Tune': 'semitones', 'Fine': 'cents', 'Phase': 'percent', 'Vol': 'percent',
+    'PDVal': 'percent', 'PMDpt': 'percent', 'VMDpt': 'percent', 'PDDpt': 'percent',
+    'Gain12': 'percent', 'Gain34': 'percent',
+    'VtoD': 'cents',  # a depth of 100 bends by a semitone at the LFO's peak
+    'Cutoff': 'pitchhz', 'Res': 'percent', 'KeyFol': 'percent', 'ResDpt': 'percent',
+    'FMDpt1': 'semitones', 'FMDpt2': 'semitones',
+    'Atk': 'envtime', 'Dec': 'envtime', 'Rel': 'envtime', 'Sus': 'percent', 'FR': 'percent',
+    'Vel': 'percent', 'RMod': 'percent', 'LMod': 'percent',
+    'Sym': 'percent', 'Phse': 'percent', 'Dly': 'percent', 'DMD1': 'percent',
+    'FTun': 'cents', 'Porta': 'percent', 'Porta2': 'percent', 'PRange': 'percent',
+    'PanDpt': 'percent', 'CcOp': 'percent',
+    'FeedB': 'percent', 'Dry': 'percent', 'Wow': 'percent', 'SVol': 'percent',
+    'CVol': 'percent', 'HP': 'percent', 'LP': 'percent',
+    'LDel': 'sixteenths', 'CDel': 'sixteenths', 'RDel': 'sixteenths',
+}
+# Per module where one short name means another thing: the filter's FMDpt is its input gain.
+MODULE_UNITS = {('Filt1', 'FMDpt'): 'dbval'}
+
+
+def unit_readout(s, name, module, param, x, y, parent, mask):
+    """A knob's readout: its value through the parameter's formatter, with its unit; a double
+    click types a value into it."""
+    v = s.control('ValueDisplay', name, x + 2, y, CELL_W - 4, 12, parent, mask)
+    v.binding = ('meter / parameter', module, param)
+    kind = MODULE_UNITS.get((module, param), UNITS.get(param))
+    if kind:
+        v.valuestring = kind
+        s.prop(name, 'Text Format', 0, 'Parameter')
+    elif param in FINE_VALUES:
+        s.prop(name, 'Decimal Places', 0, 2)
+    s.prop(name, 'colours', 2, 'Readout')
+    s.prop(name, 'FontSize', 0, '10.00')
+
+
+CHOICE_H = 18  # a choice's box, in the knob's place
+
+
+def choice_display(s, name, module, param, x, y, parent, mask):
+    """A choice parameter as a value display: its value's name in a box; a click opens the menu
+    of its names (source selectors get the source menu)."""
+    d = s.control('Display', name, x + 2, y + 2 + (KNOB - CHOICE_H) // 2, CELL_W - 4, CHOICE_H,
+                  parent, mask)
+    d.binding = ('integer', module, param)
+    # No dimmed text for the first value: a choice's first name ("1/16", "Gate") is as much a
+    # choice as the others.
+    for i, col in enumerate(['AreaLow', 'AreaEdge', 'Readout', 'none']):
+        s.prop(name, 'colours', i, col)
+    s.prop(name, 'FontSize', 0, '10.00')
+    s.prop(name, 'Drag Mode', 0, 'force menu')
 
 
 def step_editor(s, module, param, caption, x, y, w, parent, mask):

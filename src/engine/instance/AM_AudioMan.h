@@ -159,6 +159,8 @@ class AM_AudioMan : public AM_Object,
   // product's hooks, so the timer has to stop while the product is still whole. An engine that is
   // not deleted with delete (a member, a local) is shut down by its owner before it goes.
   static void operator delete(AM_AudioMan* engine, std::destroying_delete_t);
+  // The plain allocation, named beside the deletes that free it.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
   // Frees the memory of an engine whose constructor failed.
   static void operator delete(void* memory) { ::operator delete(memory); }
 

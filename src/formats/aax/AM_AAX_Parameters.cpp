@@ -574,7 +574,7 @@ AAX_Result AM_AAX_Parameters::GetCustomData(AAX_CTypeID id, std::uint32_t size, 
                             std::int32_t(size), std::int32_t(bytes));
         return AAX_ERROR_NULL_OBJECT;
       }
-      if (bytes > 0) std::memcpy(data, from, bytes);
+      if (bytes > 0 && from) std::memcpy(data, from, bytes);
       *written = bytes;
       return AAX_SUCCESS;
     };

@@ -12,6 +12,7 @@
 #include "AM_Polyphase.h"
 #include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
+#include "AM_Vec4.h"
 #include "Vendrak_Osc.h"
 #include "Vendrak_OscFilter.h"
 #include "Vendrak_OscRenderer.h"
@@ -222,13 +223,19 @@ void Vendrak_OscRenderer::writeControlOutputs() {
     const float from = mResetChunk ? target : v.lastCv[k];
     if (float* row = mSpan.row(mP.firstModSlot + k)) {
       const float rise = target - from;
+      // Four values at a time (a span holds four per unit), the last one overwritten below.
       if (rise == 0.f) {
         // A level line: every step adds a zero of the rise's sign, so each value is from + rise.
-        const float level = from + rise;
-        for (std::int32_t i = 0; i + 1 < controls; ++i) row[i] = level;
+        const AM_Vec4 level(from + rise);
+        for (std::int32_t i = 0; i < controls; i += 4) level.storeUnaligned(row + i);
       } else {
-        for (std::int32_t i = 0; i + 1 < controls; ++i)
-          row[i] = from + rise * float(i + 1) / float(controls);
+        const AM_Vec4 start(from);
+        const AM_Vec4 slope(rise);
+        const AM_Vec4 length{float(controls)};
+        for (std::int32_t i = 0; i < controls; i += 4) {
+          const AM_Vec4 step(float(i + 1), float(i + 2), float(i + 3), float(i + 4));
+          (start + slope * step / length).storeUnaligned(row + i);
+        }
       }
       row[controls - 1] = target;  // exactly, whatever the line's rounding
     }

@@ -256,7 +256,8 @@ class Vendrak_OscRenderer {
   // Sequencer.
   const SequencerOutput* mOutputs = nullptr;
   std::int32_t mOutputCount = 0;
-  double mClockStep = 0.0;  // steps per unit
+  double mClockStep = 0.0;     // steps per unit
+  double mMorphAdvance = 0.0;  // the free morph's snapshot phase per unit
   bool mFreshGate[4] = {false, false, false, false};
   float mSeqValue[4][4] = {};  // per unit, the active outputs' values after the unit's step
 

@@ -48,6 +48,8 @@ void Vendrak_OscRenderer::setUpSequencer() {
       mClockStep = 16.0 * period * rate;
       break;  // a step per second
   }
+  // The free morph's advance per unit: SnMD snapshots per 8 beats.
+  mMorphAdvance = 16.0 / double(mRate) * mTempo * double(mP.seqMorphDepth) / 480.0;
 
   if (!mResetChunk) return;
   if (mP.seqSync == 1) {
@@ -83,11 +85,12 @@ double Vendrak_OscRenderer::snapshotPosition() const {
 
 void Vendrak_OscRenderer::stepSequencer() {
   Vendrak_OscVoice& v = mVoice;
-  const double position = snapshotPosition();
-  if (mP.snapshotSource == kNone) {
-    // The free morph: SnMD snapshots per 8 beats.
-    const double advance = 16.0 / double(mRate) * mTempo * double(mP.seqMorphDepth) / 480.0;
-    const double eighths = (v.snapshotPhase + advance) / 8.0;
+  // The position before this unit's advance; worked out only when an output reaches a new step.
+  const bool freeMorph = mP.snapshotSource == kNone;
+  const double sourcePosition = freeMorph ? 0.0 : snapshotPosition();
+  const double phaseBefore = v.snapshotPhase;
+  if (freeMorph) {
+    const double eighths = (v.snapshotPhase + mMorphAdvance) / 8.0;
     v.snapshotPhase = (eighths >= 0.0 && eighths < 1.0 ? eighths : pathFraction(eighths)) * 8.0;
   }
   // The snapshots and their blend, worked out when an output reaches a new step.
@@ -106,6 +109,8 @@ void Vendrak_OscRenderer::stepSequencer() {
         std::clamp(out.start + std::int32_t(phase), out.start, out.start + out.length - 1);
     if (index == v.seqLastStep[i]) continue;
     if (!blendKnown) {
+      const double position =
+          freeMorph ? double(mP.seqMorph) + 32.0 + phaseBefore : sourcePosition;
       const double at = std::isfinite(position) ? position : 0.0;
       const double whole = std::floor(at);
       a = snapshotOf(whole);

@@ -298,7 +298,9 @@ TEST(AggViewMan, ImageFoldersGiveGraphicsAndFrameGraphics) {
             "star png 6\n"
             "top png 0\n");
   for (AM_Graphic* g = desk.viewMan->getGraphics(); g; g = g->nextGraphic()) {
-    if (before.find(g->getName()) == std::string::npos) EXPECT_EQ(g->themeId(), 3);
+    if (before.find(g->getName()) == std::string::npos) {
+      EXPECT_EQ(g->themeId(), 3);
+    }
   }
   // A folder that cannot be listed adds nothing.
   desk.viewMan->scanImageFolders(dir.root() / "missing", 0);

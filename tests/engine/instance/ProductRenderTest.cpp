@@ -70,7 +70,9 @@ TEST(ProductRendering, AnOutputLevelChangeGlidesFrameByFrame) {
   for (std::size_t i = 0; i < a.left.size(); ++i) {
     if (std::fabs(a.left[i]) < 0.01f) continue;
     const double r = double(b.left[i]) / double(a.left[i]);
-    if (i < 8 * 64) ASSERT_EQ(r, 1.0) << i;
+    if (i < 8 * 64) {
+      ASSERT_EQ(r, 1.0) << i;
+    }
     ASSERT_LE(r, previous + 1e-6) << i;
     ASSERT_LT(previous - r, 1e-3) << i;
     if (firstLower == 0 && r < 1.0 - 1e-6) firstLower = i;

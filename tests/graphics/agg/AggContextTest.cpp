@@ -180,8 +180,12 @@ TEST(AggContext, PresentRectClampsToThePixelMap) {
       EXPECT_EQ(surface.copies[0].destination, c.destination);
     }
     for (const char* line : c.logged) EXPECT_TRUE(log.contains(line)) << line;
-    if (c.logged.empty()) EXPECT_FALSE(log.contains("ALERT")) << log.text();
-    if (c.logged.empty()) EXPECT_FALSE(log.contains(kWarning));
+    if (c.logged.empty()) {
+      EXPECT_FALSE(log.contains("ALERT")) << log.text();
+    }
+    if (c.logged.empty()) {
+      EXPECT_FALSE(log.contains(kWarning));
+    }
   }
 }
 

@@ -40,6 +40,8 @@ struct BoundControl {
   bool visible = false;
   unsigned mask = 0;
   std::string pagedPane;  // the nearest paged pane above it, when any
+  std::string value;      // the text a readout or a choice shows for its value
+  bool hasValue = false;
 };
 
 // The quoted field that starts at `at`; `at` moves behind it.
@@ -72,6 +74,11 @@ std::vector<BoundControl> boundControls(const std::string& tree) {
     const std::size_t port = line.find(" port=");
     if (port == std::string::npos) continue;
     c.port = line.substr(port + 6, line.find(' ', port + 6) - port - 6);
+    const std::size_t value = line.find(" value='");
+    if (value != std::string::npos) {
+      c.hasValue = true;
+      c.value = line.substr(value + 8, line.rfind('\'') - value - 8);
+    }
     out.push_back(c);
   }
   return out;
@@ -99,22 +106,56 @@ class MainSetup : public testing::Test {
   // Opens the editor over the engine and runs the script; answers the log. Each run has a fresh
   // support folder, so that no skin remembered by an earlier run is chosen.
   std::string open(const std::string& script, std::vector<std::string> more = {}) {
-    const fs::path scriptFile = mFolder / "steps.script";
+    const Start start = runEditor(mFolder, script, std::move(more));
+    EXPECT_EQ(start.exitCode, 0) << start.output;
+    mOutput = start.output;
+    return start.log;
+  }
+  // The shipped data folder's first start, in the dark theme it chooses, with its tree dump:
+  // made once and shared by the cases that judge that very start (an editor start over the
+  // engine is seconds of work under the sanitizers).
+  struct Start {
+    int exitCode = -1;
+    std::string output, log, tree;
+  };
+  const Start& shippedStart() {
+    static const Start start = [] {
+      const fs::path folder =
+          fs::temp_directory_path() / ("trx-main-shipped-" + std::to_string(::getpid()));
+      fs::create_directories(folder);
+      Start made;
+      const auto installed =
+          trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), folder.string()});
+      if (installed.exitCode != 0) {
+        made.output = installed.output;
+      } else {
+        made = runEditor(folder, "", {"--tree", (folder / "main.tree").string()});
+        made.tree = readFile(folder / "main.tree");
+      }
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+      return made;
+    }();
+    EXPECT_EQ(start.exitCode, 0) << start.output;
+    mOutput = start.output;
+    return start;
+  }
+  static Start runEditor(const fs::path& folder, const std::string& script,
+                         std::vector<std::string> more) {
+    const fs::path scriptFile = folder / "steps.script";
     std::ofstream(scriptFile) << script;
-    const fs::path log = mFolder / "editor.log";
+    const fs::path log = folder / "editor.log";
     std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
                                           "--engine",
                                           "--data",
-                                          (mFolder / "Trommelux.data").string(),
+                                          (folder / "Trommelux.data").string(),
                                           "--script",
                                           scriptFile.string(),
                                           "--log",
                                           log.string()};
     arguments.insert(arguments.end(), more.begin(), more.end());
     const auto result = trx_test::runCommand(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    mOutput = result.output;
-    return readFile(log);
+    return {result.exitCode, result.output, readFile(log), {}};
   }
   // The editor's part of the start-up log has no warning about the setup, and the tree shows
   // the 1200 x 600 panel with every bound control inside it and none over another of its page.
@@ -158,14 +199,23 @@ class MainSetup : public testing::Test {
 }  // namespace
 
 TEST_F(MainSetup, EachThemeOpensWithoutAWarningAndShowsEveryAutomatableParameter) {
+  // The dark theme is the shipped default.
   for (const char* theme : {"Dark", "Light"}) {
     SCOPED_TRACE(theme);
-    chooseTheme(theme);
-    const fs::path tree = mFolder / "main.tree";
-    const std::string log = open("", {"--tree", tree.string()});
+    std::string log, dump;
+    if (theme == std::string("Dark")) {
+      const Start& start = shippedStart();
+      log = start.log;
+      dump = start.tree;
+    } else {
+      chooseTheme(theme);
+      const fs::path tree = mFolder / "main.tree";
+      log = open("", {"--tree", tree.string()});
+      dump = readFile(tree);
+    }
     EXPECT_NE(log.find(std::string("/Scripts/Trommelux") + theme + ".txt"), std::string::npos)
         << log;
-    expectCleanAndTidy(log, readFile(tree));
+    expectCleanAndTidy(log, dump);
   }
 }
 
@@ -241,8 +291,7 @@ TEST_F(MainSetup, ThePanelLoadsInDesignModeAndSavesBackByteForByte) {
 TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {
   // A control moved in design mode under the light theme and saved: both themes then open with
   // the moved control and otherwise the shipped layout, and the panel holds no theme's colour.
-  const fs::path shipped = mFolder / "shipped.tree";
-  open("", {"--tree", shipped.string()});
+  const std::string shipped = shippedStart().tree;
   chooseTheme("Light");
   // The knob at (30, 160) selected, three pixels right and one down.
   const std::string log =
@@ -266,7 +315,7 @@ TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {
   }
   EXPECT_EQ(trees["Dark"], trees["Light"]);
   // Exactly one control moved, by (3, 1).
-  const auto before = boundControls(readFile(shipped)), after = boundControls(trees["Dark"]);
+  const auto before = boundControls(shipped), after = boundControls(trees["Dark"]);
   ASSERT_EQ(before.size(), after.size());
   int moved = 0;
   for (std::size_t i = 0; i < before.size(); ++i) {
@@ -299,7 +348,7 @@ TEST_F(MainSetup, TheDesignToolsOpenOnTheirKeysAndFollowTheSelectedControl) {
   struct Case {
     const char* at;  // a point on the control
     int graphics, colours;
-  } cases[] = {{"30 160", 3, 0}, {"990 359", 4, 5}};
+  } cases[] = {{"150 154", 3, 0}, {"990 359", 4, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
     const fs::path before = mFolder / "before.tree", after = mFolder / "after.tree";
@@ -418,9 +467,7 @@ TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
 }
 
 TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto controls = boundControls(readFile(tree));
+  const auto controls = boundControls(shippedStart().tree);
   ASSERT_GT(controls.size(), 140u);
   // One script over every control, in order: its page shown, then a wheel up and down on a
   // knob or switch (one of the two moves it, also at an end of its range), a click on a button
@@ -507,9 +554,7 @@ TEST_F(MainSetup, ControlsFollowValuesSetOnTheEngineSide) {
   };
   // One editor takes every case, each on its own control and port: every value is set before
   // the editor's first step, then the gestures follow one another.
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto controls = boundControls(readFile(tree));
+  const auto controls = boundControls(shippedStart().tree);
   std::string sets, gestures;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -544,6 +589,191 @@ TEST_F(MainSetup, ControlsFollowValuesSetOnTheEngineSide) {
     EXPECT_LE(sent.back(), c.high);
     for (float value : sent) EXPECT_GE(value, c.set) << "a turn up started below the set value";
   }
+}
+
+// Where a control of the tree is: "X Y" of its centre.
+std::string centreOf(const std::vector<BoundControl>& controls, const std::string& name) {
+  for (const BoundControl& c : controls)
+    if (c.name == name)
+      return std::to_string(int(c.x + c.w / 2)) + " " + std::to_string(int(c.y + c.h / 2));
+  ADD_FAILURE() << "no control " << name;
+  return "0 0";
+}
+
+const BoundControl* findBound(const std::vector<BoundControl>& controls, const std::string& name) {
+  for (const BoundControl& c : controls)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// The trace's lines about one parameter, in order: "begin", "value V", "end" (its index found
+// from its values; none without one).
+std::vector<std::string> traceOf(const std::string& trace, const std::string& port) {
+  std::string index;
+  for (const std::string& line : lines(trace)) {
+    std::istringstream in(line);
+    std::string word, a, b;
+    if (in >> word >> a >> b && word == "view_setParameter" && b == port) index = a;
+  }
+  std::vector<std::string> out;
+  for (const std::string& line : lines(trace)) {
+    std::istringstream in(line);
+    std::string word, a, b, value;
+    in >> word >> a >> b >> value;
+    if (word == "view_setParameter" && b == port) out.push_back("value " + value);
+    if (word == "edit" && !index.empty() && b == index) out.push_back(a);
+  }
+  return out;
+}
+
+TEST_F(MainSetup, ATypedValueSetsItsParameterInItsUnitAsOneEdit) {
+  const fs::path tree = mFolder / "main.tree";
+  open("", {"--tree", tree.string()});
+  const auto before = boundControls(readFile(tree));
+  // Envelope 1's release through a double click on its readout, envelope 2's through its knob's
+  // menu; an attack typed and then cancelled; a decay typed in a unit it does not have.
+  const std::string script =
+      "dblclick " + centreOf(before, "ENV1_Rel_V") + "\ntext '2.5 s'\nenter\n" +
+      "menu 'Enter Value...'\nclick " + centreOf(before, "ENV2_Rel") + " context\n" +
+      "text '1 s'\nenter\n" + "dblclick " + centreOf(before, "ENV1_Atk_V") +
+      "\ntext '9 s'\nescape\n" + "dblclick " + centreOf(before, "ENV1_Dec_V") +
+      "\ntext '3 Hz'\nenter\ntick\ntree " + (mFolder / "typed.tree").string() + "\n";
+  const fs::path trace = mFolder / "typed.trace";
+  open(script, {"--trace", trace.string()});
+  const std::string traced = readFile(trace);
+  const auto after = boundControls(readFile(mFolder / "typed.tree"));
+  // One edit each, around the one value whose text reads as typed.
+  EXPECT_EQ(traceOf(traced, "ENV1:Rel"), (std::vector<std::string>{"begin", "value 50", "end"}))
+      << traced;
+  const auto release2 = traceOf(traced, "ENV2:Rel");
+  ASSERT_EQ(release2.size(), 3u) << traced;
+  EXPECT_EQ(release2[0], "begin");
+  EXPECT_EQ(release2[2], "end");
+  EXPECT_EQ(findBound(after, "ENV1_Rel_V")->value, "2.50s");
+  EXPECT_EQ(findBound(after, "ENV2_Rel_V")->value, "1.00s");
+  // Escape and a text in another unit change nothing.
+  EXPECT_TRUE(traceOf(traced, "ENV1:Atk").empty()) << traced;
+  EXPECT_TRUE(traceOf(traced, "ENV1:Dec").empty()) << traced;
+  EXPECT_EQ(findBound(after, "ENV1_Atk_V")->value, findBound(before, "ENV1_Atk_V")->value);
+  EXPECT_EQ(findBound(after, "ENV1_Dec_V")->value, findBound(before, "ENV1_Dec_V")->value);
+}
+
+TEST_F(MainSetup, ClosingTheEditorWithATypedValueOpenLeavesNoEditOpen) {
+  const fs::path tree = mFolder / "main.tree";
+  open("", {"--tree", tree.string()});
+  const auto controls = boundControls(readFile(tree));
+  const fs::path trace = mFolder / "close.trace";
+  open("dblclick " + centreOf(controls, "ENV1_Rel_V") + "\ntext '2.5 s'\nclose\n",
+       {"--trace", trace.string()});
+  // Nothing was sent, so no edit began.
+  EXPECT_EQ(readFile(trace).find("edit begin"), std::string::npos) << readFile(trace);
+  EXPECT_TRUE(traceOf(readFile(trace), "ENV1:Rel").empty());
+}
+
+TEST_F(MainSetup, ASourceSelectorsMenuSetsTheChosenSource) {
+  const fs::path tree = mFolder / "main.tree";
+  open("", {"--tree", tree.string()});
+  const auto controls = boundControls(readFile(tree));
+  const BoundControl* selector = findBound(controls, "ENV1_RMSrc");
+  ASSERT_NE(selector, nullptr);
+  ASSERT_EQ(selector->type, "Display");
+  // A click opens the menu of the sources' names: the log lists it.
+  const std::string log = open("menu none\nclick " + centreOf(controls, "ENV1_RMSrc") + "\n");
+  // Its sources' names come first, then the parameter menu of every control ("Lock" ...).
+  std::vector<std::string> names;
+  for (const std::string& line : lines(log)) {
+    std::istringstream in(line);
+    std::string word, text;
+    int index = 0;
+    if (!(in >> word >> index) || word != "menu") continue;
+    std::getline(in >> std::ws, text);
+    if (text == "Lock") break;
+    const bool checked = text.size() > 4 && text.compare(text.size() - 4, 4, " [x]") == 0;
+    if (text != "-" && !checked) names.push_back(text);
+  }
+  ASSERT_GE(names.size(), 2u) << log;
+  // The last source of the menu, chosen by its name, is what the display shows then.
+  const std::string chosen = names.back();
+  const fs::path trace = mFolder / "source.trace";
+  open("menu '" + chosen + "'\nclick " + centreOf(controls, "ENV1_RMSrc") + "\ntick\ntree " +
+           (mFolder / "chosen.tree").string() + "\n",
+       {"--trace", trace.string()});
+  const auto sent = traceOf(readFile(trace), "ENV1:RMSrc");
+  ASSERT_EQ(sent.size(), 3u) << readFile(trace);
+  EXPECT_EQ(sent[0], "begin");
+  EXPECT_EQ(sent[2], "end");
+  const auto after = boundControls(readFile(mFolder / "chosen.tree"));
+  EXPECT_EQ(findBound(after, "ENV1_RMSrc")->value, chosen);
+}
+
+TEST_F(MainSetup, EveryReadoutOfAParameterWithAUnitShowsIt) {
+  const fs::path tree = mFolder / "main.tree";
+  open("", {"--tree", tree.string()});
+  const auto controls = boundControls(readFile(tree));
+  // The parameters whose values have no unit of their own: depths in units that a mode chooses,
+  // counts and positions.
+  const std::set<std::string> unitless = {"FVal", "FDpt", "FMDpt", "Qtz1", "Attack", "Release",
+                                          "Rate", "FMD1", "Div",   "SnMo", "SnMD"};
+  const std::set<std::string> units = {"%", "Hz", "kHz", "ms", "s", "dB", "st", "ct", "/16"};
+  int readouts = 0, choices = 0;
+  for (const BoundControl& c : controls) {
+    SCOPED_TRACE(c.name + " " + c.port + " '" + c.value + "'");
+    if (c.type == "Knob") {
+      // Every knob has a readout below it on the same parameter.
+      const BoundControl* readout = findBound(controls, c.name + "_V");
+      ASSERT_NE(readout, nullptr);
+      EXPECT_EQ(readout->port, c.port);
+      ASSERT_TRUE(readout->hasValue);
+      const std::string shortName = c.port.substr(c.port.find(':') + 1);
+      const bool isFilterGain = c.port == "Filt1:FMDpt";
+      // The unit follows the number ("2.50s", "-12ct", "3/16").
+      const std::size_t end = readout->value.find_first_not_of("+-0123456789.");
+      ASSERT_NE(end, 0u);
+      const std::string unit = end == std::string::npos ? "" : readout->value.substr(end);
+      if (unitless.count(shortName) && !isFilterGain) {
+        EXPECT_EQ(unit, "");
+      } else {
+        EXPECT_EQ(units.count(unit), 1u);
+      }
+      ++readouts;
+    } else if (c.type == "Display") {
+      // A choice shows a name or a number, never a knob.
+      EXPECT_TRUE(c.hasValue);
+      EXPECT_FALSE(c.value.empty());
+      ++choices;
+    } else {
+      EXPECT_NE(c.type, "Rotary Switch") << "a choice drawn as a knob";
+    }
+  }
+  EXPECT_GT(readouts, 0);
+  EXPECT_GT(choices, 0);
+}
+
+TEST_F(MainSetup, WhileAKnobIsDraggedItsReadoutShowsTheExactValue) {
+  const fs::path tree = mFolder / "main.tree";
+  open("", {"--tree", tree.string()});
+  const auto before = boundControls(readFile(tree));
+  const BoundControl* knob = findBound(before, "Filt1_Cutoff");
+  ASSERT_NE(knob, nullptr);
+  const int x = int(knob->x + knob->w / 2), y = int(knob->y + knob->h / 2);
+  // Mid-drag (the button still held), after the editor's next step.
+  const fs::path trace = mFolder / "drag.trace";
+  const std::string at = std::to_string(x) + " ";
+  open("down " + at + std::to_string(y) + "\ndrag " + at + std::to_string(y + 37) +
+           "\ntick\ntree " + (mFolder / "drag.tree").string() + "\n",
+       {"--trace", trace.string()});
+  const auto sent = traceOf(readFile(trace), "Filt1:Cutoff");
+  ASSERT_FALSE(sent.empty()) << readFile(trace);
+  std::string last;  // the last value sent (its edit is still open)
+  for (const std::string& line : sent)
+    if (line.rfind("value ", 0) == 0) last = line.substr(6);
+  const std::string shown =
+      findBound(boundControls(readFile(mFolder / "drag.tree")), "Filt1_Cutoff_V")->value;
+  EXPECT_NE(shown, findBound(before, "Filt1_Cutoff_V")->value);
+  // The same value set on the engine's side reads the same on a fresh editor.
+  open("set Filt1:Cutoff " + last + "\ntick\ntree " + (mFolder / "set.tree").string() + "\n");
+  EXPECT_EQ(shown,
+            findBound(boundControls(readFile(mFolder / "set.tree")), "Filt1_Cutoff_V")->value);
 }
 
 }  // namespace

@@ -55,14 +55,16 @@ class PresetSelectorPicture : public trx_gui_test::DriverFolderTest {
     return {};
   }
   trx_test::CommandResult run(const std::string& context, const std::string& theme,
-                              const std::string& script) {
+                              const std::string& script,
+                              const std::string& fixture = "preset-selector",
+                              const std::string& size = "240x172") {
     // The data folder's own setup is the themed fixture; given again with --setup it would
     // load a second selector, without the list, over the first.
     trx_gui_test::writeThemedSetup(mFolder / "data/Scripts/Trommelux.txt", theme,
-                                   trx_gui_test::fixtureFolder() / "preset-selector.txt");
+                                   trx_gui_test::fixtureFolder() / (fixture + ".txt"));
     std::ofstream(mFolder / "sel.script") << script;
     return trx_gui_test::runDriver(
-        {"--context", context, "--engine", "--size", "240x172", "--script", (mFolder / "sel.script").string(), "--root", (mFolder / "root").string(),
+        {"--context", context, "--engine", "--size", size, "--script", (mFolder / "sel.script").string(), "--root", (mFolder / "root").string(),
          "--data", (mFolder / "data").string(), "--log", (mFolder / "log").string()});
   }
 };
@@ -99,6 +101,23 @@ TEST_F(PresetSelectorPicture, MarkedJunkAndSelectedRowsDrawAsTheirGoldenPictures
       EXPECT_EQ(log.find("Installation Issue"), std::string::npos) << log;
       trx_gui_test::expectGoldenAtBothScales(mFolder, "sel",
                                              goldenName("preset-selector", c.context, theme), c);
+    }
+  }
+}
+
+// The browser frame over the same library: the folder tree and the preset list side by side in
+// their columns, "DIRECTORY" on, the selected folder's path and the indicator's "ready".
+TEST_F(PresetSelectorPicture, TheBrowserFrameDrawsAsItsGoldenPictures) {
+  const std::string script =
+      "waitlibrary\nselector _PresetSelectorView\nfolder \\Local\\Bass\ntick 2\n" +
+      picturesAtBothScales(mFolder, "frame");
+  for (const char* theme : {"Dark", "Light"}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(theme) + " " + c.context);
+      const auto result = run(c.context, theme, script, "preset-frame", "320x200");
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      trx_gui_test::expectGoldenAtBothScales(mFolder, "frame",
+                                             goldenName("preset-frame", c.context, theme), c);
     }
   }
 }

@@ -1,7 +1,7 @@
 // trommelux-gui with a preset selector on the product's "Presets" list over the real preset
 // library: clicks on its rows, the items a drag out of it carries (the files of the selection,
 // or with Shift+Alt one promised "Presets.zip" written where it is dropped), and the clipboard
-// dump.
+// dump; the main saver's click opens the save dialog, scripted as an edit field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +24,8 @@ class PresetSelectorDriver : public trx_gui_test::DriverFolderTest {
     fs::create_directories(mFolder / "data" / "Scripts");
     std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
         << "CONTROL type='Pane' name='Host' parent='root'\n"
-           "CONTROL type='PresetSelector' name='Sel' bounds='0 0 300 160' parent='root'\n";
+           "CONTROL type='PresetSelector' name='Sel' bounds='0 0 300 160' parent='root'\n"
+           "CONTROL type='PresetSaver' name='Save' bounds='0 170 100 16' parent='root'\n";
     fs::create_directories(local() / "Bass");
     for (const char* file : {"Bass/Acid.qvp", "Bass/Deep.qvp", "Bass/Sub.qvp"})
       std::ofstream(local() / file, std::ios::binary) << "#AM=Trommelux\n" << file << "\n";
@@ -73,6 +74,32 @@ TEST_F(PresetSelectorDriver, ADragOutCarriesTheSelectionOrAPromisedZip) {
   EXPECT_NE(listed.output.find("Acid.qvp"), std::string::npos) << listed.output;
   EXPECT_NE(listed.output.find("Deep.qvp"), std::string::npos) << listed.output;
   EXPECT_EQ(listed.output.find("Sub.qvp"), std::string::npos) << listed.output;
+}
+
+// The main list's saver opens the save dialog once the library is ready: a committed name is
+// saved as a preset file, a cancelled one writes nothing.
+TEST_F(PresetSelectorDriver, TheMainSaverSavesThroughTheDialog) {
+  run("tick 4\n"
+      "waitlibrary\n"
+      "click 20 175\n"
+      "text MyPad\n"
+      "enter\n"
+      "tick\n"
+      "click 20 175\n"
+      "text NotKept\n"
+      "escape\n");
+  const std::vector<std::string> log = trx_gui_test::fileLines(mFolder / "sel.log");
+  const auto logged = [&](const std::string& start) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& line) { return line.find(start) != std::string::npos; });
+  };
+  EXPECT_EQ(logged("save dialog Presets '"), 2);
+  EXPECT_EQ(logged("save dialog Presets saved 'MyPad': yes"), 1);
+  std::vector<std::string> written;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mFolder / "root"))
+    if (entry.path().extension() == ".qvp" && entry.path().parent_path().filename() != "Bass")
+      written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"MyPad.qvp"});
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+#include "AM_View_Palette.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "AM_Colour.h"
+#include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
+#include "AM_DebugLog.h"
+#include "AM_Format.h"
+#include "AM_Graphic.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
+#include "AM_View_ControlsRegistrar.h"
+
+namespace {
+
+const char kPaletteColourNames[4][32] = {"Background", "Border", "Highlite", "Text"};
+const char kPaletteGraphicNames[3][32] = {"PaletteBackground", "PaletteMin", "PaletteMax"};
+constexpr std::uint32_t kPaletteClientCommand = 16;
+constexpr float kLabelSize = 8.0f;
+
+std::uint32_t low32(const void* p) { return std::uint32_t(reinterpret_cast<std::uintptr_t>(p)); }
+
+}  // namespace
+
+iPaletteClient::~iPaletteClient() {
+  if (mPalette) mPalette->connectClient(this, false);
+}
+
+const AM_ControlTraits AM_View_Palette::kTraits{.typeName = "Palette",
+                                                .colourSlots = kPaletteColourNames,
+                                                .graphicSlots = kPaletteGraphicNames};
+
+AM_View_Palette::AM_View_Palette(AM_ViewMan* viewMan, const AM_Rect& bounds)
+    : AM_ViewControl(viewMan, bounds) {
+  setup(kTraits);
+  mProperties[0] = AM_View_Property::makeBool("Vertical", &mVertical, true);
+}
+
+AM_View_Palette::~AM_View_Palette() {
+  for (iPaletteClient*& slot : mClients)
+    if (slot) forgetClient(slot);
+}
+
+AM_View_Property* AM_View_Palette::propertyAt(std::int32_t index) {
+  return index == 0 ? &mProperties[0] : nullptr;
+}
+
+// --- ties ---------------------------------------------------------------------------------------
+
+void AM_View_Palette::forgetClient(iPaletteClient*& slot) {
+  iPaletteClient* gone = slot;
+  slot = nullptr;
+  AM_STD::debugPrintf("disConnect!");
+  if (gone->palette() == this) {
+    AM_STD::debugPrintf("Palette %X -> NULL", low32(this));
+    gone->setPalette(nullptr);
+  }
+}
+
+bool AM_View_Palette::isClientConnected(const iPaletteClient* client) const {
+  if (!client) return false;
+  for (const iPaletteClient* slot : mClients)
+    if (slot == client) return true;
+  return false;
+}
+
+void AM_View_Palette::connectClient(iPaletteClient* client, bool connect) {
+  if (!client) return;
+  for (iPaletteClient*& slot : mClients)
+    if (slot == client) forgetClient(slot);
+  if (!connect) return;
+  for (iPaletteClient*& slot : mClients) {
+    if (slot) continue;
+    AM_STD::debugPrintf("inConnect! %X", low32(this));
+    AM_View_Palette* previous = client->palette();
+    if (previous && previous != this) {
+      AM_STD::debugPrintf("disconnecting");
+      previous->connectClient(client, false);
+    }
+    AM_STD::debugPrintf("Palette %X", low32(this));
+    client->setPalette(this);
+    slot = client;
+    return;
+  }
+}
+
+// --- cells --------------------------------------------------------------------------------------
+
+void AM_View_Palette::rebuildEntries() {
+  if (iPaletteClient* shown = mClients[0]) {
+    mEntryCount = 0;
+    AM_Rect cell = mBounds;
+    if (mVertical)
+      cell.height = mBounds.width;
+    else
+      cell.width = mBounds.height;
+    const PaletteEntry* entries = shown->getPaletteEntries();
+    for (const PaletteEntry* e = entries; e && e->identifier != 0; ++e) {
+      if (!e->shown) continue;
+      mEntries[mEntryCount] = {*e, cell};
+      if (++mEntryCount == kMaxEntries) break;
+      if (mVertical)
+        cell.y += mBounds.width;
+      else
+        cell.x += mBounds.height;
+    }
+  }
+  invalidate();
+}
+
+bool AM_View_Palette::mouseDown(const AM_Point& point, std::uint32_t) {
+  iPaletteClient* shown = mClients[0];
+  if (!shown) return false;
+  for (std::int32_t i = 0; i < mEntryCount; ++i) {
+    const Cell& c = mEntries[i];
+    const bool inside = point.x >= c.cell.x && point.x <= c.cell.x + c.cell.width &&
+                        point.y >= c.cell.y && point.y <= c.cell.y + c.cell.height;
+    if (inside && (c.entry.kind == PaletteEntry::kToggle || c.entry.kind == PaletteEntry::kGroup))
+      shown->paletteEntryClicked(c.entry.identifier, !c.entry.on);
+  }
+  return true;
+}
+
+void AM_View_Palette::draw(AM_Context* context) {
+  if (!context) return;
+  rebuildEntries();
+  if (AM_Graphic* background = getGraphic(0)) background->paint(context, mBounds, 1.0f);
+  paintBackdrop(context, mBounds, getColour(0), getColour(1), 1.0f);
+  AM_Colour* highlite = getColour(2);
+  AM_Colour* text = getColour(3);
+  for (std::int32_t i = 0; i < mEntryCount; ++i) {
+    const Cell& c = mEntries[i];
+    if (c.entry.on && highlite) {
+      context->setPaintColour(highlite);
+      context->fillRect(c.cell);
+    }
+    if (text) {
+      context->setPaintColour(text);
+      context->setFontSize(kLabelSize);
+      char label[33] = {};
+      std::memcpy(label, c.entry.label, sizeof c.entry.label);  // a full label has no end mark
+      context->drawText(label, c.cell, AM_Context::kAlignCentre, true);
+    }
+  }
+}
+
+// --- design mode --------------------------------------------------------------------------------
+
+bool AM_View_Palette::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  AM_ViewMan& v = *mViewMan;
+  beginDesignMenu(point, open);
+  const std::int32_t clients = v.addSubMenu(0, "Palette Clients", 0, false);
+  std::int32_t visited = 0, found = 0;
+  std::vector<AM_ViewControl*> walk{v.getRoot()};
+  while (!walk.empty()) {
+    AM_ViewControl* control = walk.back();
+    walk.pop_back();
+    if (!control) continue;
+    ++visited;
+    if (AM_ViewControl* sibling = control->nextControl()) walk.push_back(sibling);
+    if (AM_ViewControl* child = control->firstChildControl()) walk.push_back(child);
+    if (control->getFlags() & kFlagDisposed) continue;
+    iPaletteClient* client = dynamic_cast<iPaletteClient*>(control);
+    if (!client || clients < 0) continue;
+    ++found;
+    const std::uint32_t checked = isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0;
+    v.addMenuItem(clients, kPaletteClientCommand, control->getName(), 0, checked,
+                  std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
+  }
+  AM_STD::debugPrintf("Palette_MenuMaker visitied %d controls, found %d Palettes", visited, found);
+  return open ? v.showMenu() : true;
+}
+
+bool AM_View_Palette::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
+  const bool tie = item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
+                   (std::uint32_t(item->value) & 0xFFFFu) == kPaletteClientCommand;
+  if (!tie) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  AM_ViewControl* control = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
+  if (iPaletteClient* client = dynamic_cast<iPaletteClient*>(control))
+    connectClient(client, !isClientConnected(client));
+  return true;
+}
+
+void AM_View_Palette::outputProperties(std::string* out) {
+  AM_ViewControl::outputProperties(out);
+  if (!out) return;
+  for (std::int32_t slot = 0; slot < kMaxClients; ++slot) {
+    const AM_ViewControl* tied = dynamic_cast<const AM_ViewControl*>(mClients[slot]);
+    if (!tied) continue;
+    AM_STD::debugPrintf("Name %d %s", slot, tied->getName());
+    out->append(AM_STD::format("\nPROPERTY control='%s' name='client' id='%d' value='%s'",
+                               getName(), slot, tied->getName()));
+  }
+}
+
+void AM_View_Palette::setProperty(const char* name, std::int32_t id, const char* value) {
+  const bool clientLine = name && value && mViewMan && std::strcmp(name, "client") == 0;
+  AM_ViewControl* named = clientLine ? findControlByName(mViewMan->getRoot(), value) : nullptr;
+  if (!named) {
+    AM_ViewControl::setProperty(name, id, value);
+    return;
+  }
+  iPaletteClient* client = dynamic_cast<iPaletteClient*>(named);
+  if (client)
+    connectClient(client, true);
+  else
+    AM_STD::debugPrintf(
+        "NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );");
+}

@@ -1,0 +1,104 @@
+#pragma once
+// AM_View_Palette ("Palette"): a strip of square tool cells whose entries come from another
+// control, its client (iPaletteClient). The palette draws the first client's entries as cells,
+// fills those that are on with "Highlite", and forwards a click on a clickable cell (kind 1, a
+// toggle, or 2, one of a group) to the client, which changes its state and asks the palette to
+// rebuild. Up to eight clients can be tied to a palette; only the first is shown.
+//
+//   CONTROL type='Palette' name='Tools' bounds='0 0 24 103' parent='root'
+//   PROPERTY control='Tools' name='client' id='0' value='Wave'
+//
+// A client is tied to at most one palette; ties are made in design mode ("Palette Clients") or
+// by the "client" lines above, and forgotten when either side goes.
+//
+// Thread: [editor].
+#include <cstdint>
+
+#include "AM_ViewControl.h"
+
+class AM_View_Palette;
+
+// One cell's entry, owned by the client; the palette copies it whole. The second label, the
+// second flag and the user value are the client's own and pass through the palette unread.
+struct PaletteEntry {
+  static constexpr std::int32_t kToggle = 1;
+  static constexpr std::int32_t kGroup = 2;
+
+  std::int32_t identifier = 0;  // 0 ends a client's array
+  char label[32] = {};
+  char secondLabel[32] = {};
+  std::uint8_t shown = 0;
+  std::uint8_t secondFlag = 0;
+  std::uint8_t on = 0;
+  std::int32_t kind = 0;
+  std::uint64_t userValue = 0;
+};
+
+// The side of a control whose tools a palette shows.
+class iPaletteClient {
+ public:
+  // Unties itself from its palette.
+  virtual ~iPaletteClient();
+  // The entries, ended by one with identifier 0; the client may refresh their states first.
+  virtual const PaletteEntry* getPaletteEntries() = 0;
+  // The user clicked the entry; newState is the inverse of its on state.
+  virtual void paletteEntryClicked(std::int32_t identifier, bool newState) = 0;
+
+  AM_View_Palette* palette() const { return mPalette; }
+  void setPalette(AM_View_Palette* palette) { mPalette = palette; }
+
+ private:
+  AM_View_Palette* mPalette = nullptr;
+};
+
+class AM_View_Palette : public AM_ViewControl {
+ public:
+  static constexpr std::int32_t kMaxClients = 8;
+  static constexpr std::int32_t kMaxEntries = 16;
+
+  static const AM_ControlTraits kTraits;
+
+  AM_View_Palette(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  // Its clients forget it.
+  ~AM_View_Palette() override;
+
+  const char* getTypeName() const override { return kTraits.typeName; }
+  bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  // Wheel events stop here.
+  bool mouseWheel(float, std::uint32_t) override { return false; }
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  void draw(AM_Context* context) override;
+  // The base's lines, then one "client" line per tied client.
+  void outputProperties(std::string* out) override;
+  void setProperty(const char* name, std::int32_t id, const char* value) override;
+  std::int32_t propertyCount() const override { return 1; }
+  AM_View_Property* propertyAt(std::int32_t index) override;
+
+  // Unties the client everywhere here; with connect, ties it to the first free slot (untying it
+  // from another palette first). With all slots taken the client stays untied.
+  virtual void connectClient(iPaletteClient* client, bool connect);
+  virtual bool isClientConnected(const iPaletteClient* client) const;
+  // Copies the first client's shown entries into cells (at most 16) and repaints; without a
+  // first client the last cells stay.
+  virtual void rebuildEntries();
+
+  std::int32_t entryCount() const { return mEntryCount; }
+  const PaletteEntry& entry(std::int32_t i) const { return mEntries[i].entry; }
+  const AM_Rect& cell(std::int32_t i) const { return mEntries[i].cell; }
+  iPaletteClient* client(std::int32_t slot) const { return mClients[slot]; }
+
+ private:
+  struct Cell {
+    PaletteEntry entry;
+    AM_Rect cell;
+  };
+  void forgetClient(iPaletteClient*& slot);
+
+  bool mVertical = true;
+  iPaletteClient* mClients[kMaxClients] = {};
+  Cell mEntries[kMaxEntries];
+  std::int32_t mEntryCount = 0;
+  AM_View_Property mProperties[1];
+};

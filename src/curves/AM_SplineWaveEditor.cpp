@@ -1,0 +1,291 @@
+#include "AM_SplineWaveEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "AM_Colour.h"
+#include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
+#include "AM_CurveParts.h"
+#include "AM_DebugLog.h"
+#include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
+#include "AM_Modifiers.h"
+#include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
+#include "SplineDrawing.h"
+
+namespace {
+
+const std::uint32_t kBlockTypes[] = {4};
+const std::uint32_t kFloatTypes[] = {0};
+const ParameterPortDescription kSplinePorts[] = {{0, "Spline", 1, kBlockTypes},
+                                                 {1, "ZoomX", 1, kFloatTypes}};
+const char kSplineColourNames[8][32] = {"Background", "Border", "Grid",       "Loop",
+                                        "Line",       "Dot",    "LineSelect", "DotSelect"};
+const char kSplineGraphicNames[1][32] = {"GSwitchBackground"};
+enum Slot { kBackground, kBorder, kGrid, kLoop, kLine, kDot, kLineSelect, kDotSelect };
+constexpr std::int32_t kDesignAcknowledged = 16;
+
+float distance(const AM_Point& a, const AM_Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+bool grownContains(const AM_Rect& r, float by, const AM_Point& p) {
+  return p.x >= r.x - by && p.x <= r.x + r.width + by && p.y >= r.y - by &&
+         p.y <= r.y + r.height + by;
+}
+
+}  // namespace
+
+void logSplineSolverSelfTest(const SplineSegment& s) {
+  for (float x : {0.0f, 0.1f, 0.5f, 0.7f, 0.999f}) {
+    const float t = s.findTForX(x, 0.0f);
+    AM_STD::debugPrintf("testT %f in %d", double(t), SplineSegment::lastEvaluationCount());
+  }
+  float t = 0.0f;
+  for (int i = 0; i < 100; ++i) {
+    const float x = float(i) / 99.0f, from = t;
+    t = s.findTForX(x, t);
+    AM_STD::debugPrintf("X %f -> %f in %d, from %f", double(x), double(t),
+                        SplineSegment::lastEvaluationCount(), double(from));
+  }
+}
+
+const AM_ControlTraits AM_SplineWaveEditor::kTraits{.typeName = "SplineWave",
+                                                    .ports = kSplinePorts,
+                                                    .colourSlots = kSplineColourNames,
+                                                    .graphicSlots = kSplineGraphicNames};
+
+AM_SplineWaveEditor::AM_SplineWaveEditor(AM_ViewMan* viewMan, const AM_Rect& bounds)
+    : AM_ViewControl(viewMan, bounds),
+      mWork(std::make_unique<SplineContainer>()),
+      mAtMouseDown(std::make_unique<SplineContainer>()) {
+  setup(kTraits);
+  mTemplate.x3 = 1.0f;
+  mTemplate.c1y = mTemplate.c2y = 1.0f;
+  mTemplate.type = SplineSegment::kFree;
+  mWork->insertCurve(mTemplate);
+  for (int i = 0; i < 3; ++i) mWork->insertSegments(mTemplate);
+  mAtMouseDown->copyFrom(*mWork);
+  logSplineSolverSelfTest(mTemplate);
+}
+
+// --- geometry -----------------------------------------------------------------------------------
+
+AM_Rect AM_SplineWaveEditor::curveArea() const {
+  const AM_Rect& b = mBounds;
+  return {b.x + 10.0f, b.y + 10.0f, b.width - 20.0f, b.height - 20.0f - mBottomMargin - 10.0f};
+}
+
+AM_Point AM_SplineWaveEditor::curveToScreen(const AM_Point& p, float length) const {
+  if (length == 0.0f) length = mWork->getCurveLength(mCurve);
+  const AM_Rect a = curveArea();
+  const float x = (p.x / length - mZoomStart) * (a.width / (mZoomEnd - mZoomStart)) + a.x;
+  return {x, (1.0f - p.y) * a.height + a.y};
+}
+
+AM_Point AM_SplineWaveEditor::screenToCurve(const AM_Point& p, float length) const {
+  if (length == 0.0f) length = mWork->getCurveLength(mCurve);
+  const AM_Rect a = curveArea();
+  const float x = ((p.x - a.x) / a.width * (mZoomEnd - mZoomStart) + mZoomStart) * length;
+  return {x, 1.0f - (p.y - a.y) / a.height};
+}
+
+SplineSegment AM_SplineWaveEditor::onScreen(const SplineSegment& s) const {
+  SplineSegment w = s;
+  const AM_Point p0 = curveToScreen({s.x0, s.y0}, 0), c1 = curveToScreen({s.c1x, s.c1y}, 0);
+  const AM_Point c2 = curveToScreen({s.c2x, s.c2y}, 0), p3 = curveToScreen({s.x3, s.y3}, 0);
+  w.setCubic({p0, c1, c2, p3});
+  return w;
+}
+
+std::int32_t AM_SplineWaveEditor::hitTest(const AM_Point& point) {
+  if (!grownContains(curveArea(), 5.0f, point)) return kNone;
+  AM_STD::debugPrintf("rectWithPoints.pointInside(inPoint)");
+  const std::int32_t first = mWork->getCurve(mCurve), count = mWork->getNumSegments(mCurve);
+  if (first < 0 || first + count > mWork->segmentsUsed()) return kNone;
+  float best = 10.0f;
+  std::int32_t mode = kNone;
+  for (std::int32_t i = first; i < first + count; ++i) {
+    const SplineSegment w = onScreen(mWork->segments[i]);
+    const auto consider = [&](AM_Point p, std::int32_t candidate, bool tiesWin) {
+      const float d = distance(p, point);
+      if (d < best || (tiesWin && d == best)) best = d, mode = candidate, mHitSegment = i;
+    };
+    consider({w.x0, w.y0}, kFirstPoint, false);
+    consider({w.x3, w.y3}, kPoint, false);
+    if (w.rule() == SplineSegment::kFree) {
+      consider({w.c1x, w.c1y}, kFirstControl, true);
+      consider({w.c2x, w.c2y}, kSecondControl, true);
+    }
+  }
+  // An inner start point is the end point of the segment before.
+  if (mode == kFirstPoint && mHitSegment != first) mode = kPoint, --mHitSegment;
+  AM_STD::debugPrintf("nextDraggingMode %d", mode);
+  return mode;
+}
+
+// --- mouse --------------------------------------------------------------------------------------
+
+bool AM_SplineWaveEditor::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
+    if (!mViewMan) return false;
+    mViewMan->beginMenu(this, point, 0);
+    if (mWork->anySelected(mCurve))
+      mViewMan->addMenuItem(0, AM_MenuCommand::own(kDeleteSelected), "delete selected", 0, 0, 0);
+    return mViewMan->showMenu();
+  }
+  const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
+  mDragMode = hitTest(point);
+  if (mDragMode == kNone) return true;
+  SplineContainer& c = *mWork;
+  const std::int32_t first = c.getCurve(mCurve);
+  const std::int32_t point0 = mHitSegment - first;  // the hit segment's number in the curve
+  if (mDragMode == kFirstPoint || mDragMode == kPoint) {
+    const std::int32_t p = mDragMode == kFirstPoint ? 0 : point0 + 1;
+    const bool selected = c.isPointSelected(mCurve, p);
+    if (selected && shift) {
+      c.selectPoint(mCurve, p, false);
+    } else if (!selected) {
+      if (!shift) c.clearSelection(mCurve);
+      c.selectPoint(mCurve, p, true);
+    }
+  } else if (!shift) {
+    c.clearSelection(mCurve);
+  }
+  const std::int32_t count = c.getNumSegments(mCurve);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint8_t bits = mAtMouseDown->segments[first + i].selection;
+    if (bits & SplineSegment::kStartSelected) AM_STD::debugPrintf("Seg %d - start", i);
+    if (bits & SplineSegment::kEndSelected) AM_STD::debugPrintf("Seg %d - end", i);
+  }
+  mDragOrigin = screenToCurve(point, 0);
+  mAtMouseDown->copyFrom(c);
+  invalidate();
+  return true;
+}
+
+void AM_SplineWaveEditor::mouseDrag(const AM_Point& point, std::uint32_t) {
+  SplineContainer& c = *mWork;
+  const std::int32_t first = c.getCurve(mCurve);
+  if (first < 0) return;
+  switch (mDragMode) {
+    case kFirstPoint: {
+      SplineSegment s = mAtMouseDown->segments[first];
+      if (s.x0 != 0.0f) AM_STD::debugPrintf("dragStartPoint work.x != 0.f");
+      const AM_Point at = screenToCurve(point, 0);
+      AM_STD::debugPrintf("inCurve.y %f", double(at.y));
+      s.moveStartPoint({0.0f, std::clamp(at.y, 0.0f, 1.0f)});
+      c.segments[first] = s;
+      break;
+    }
+    case kPoint: {
+      c.copyFrom(*mAtMouseDown);
+      // Measured against the mouse-down curve's length, which every drag step starts from.
+      const AM_Point at = screenToCurve(point, 0);
+      const float dx = at.x - mDragOrigin.x, dy = at.y - mDragOrigin.y;
+      if (dx != 0.0f || dy != 0.0f) moveSelectedPoints(dx, dy);
+      break;
+    }
+    case kFirstControl:
+    case kSecondControl: {
+      SplineSegment& s = c.segments[mHitSegment];
+      const AM_Point at = screenToCurve(point, 0);
+      const float x = std::clamp(at.x, s.x0, s.x3), y = std::clamp(at.y, 0.0f, 1.0f);
+      if (mDragMode == kFirstControl)
+        s.c1x = x, s.c1y = y;
+      else
+        s.c2x = x, s.c2y = y;
+      break;
+    }
+    default:
+      return;
+  }
+  invalidate();
+}
+
+void AM_SplineWaveEditor::moveSelectedPoints(float dx, float dy) {
+  mWork->moveSelectedPoints(mCurve, dx, dy);
+}
+
+void AM_SplineWaveEditor::deleteSelectedPoints() {
+  SplineContainer& c = *mWork;
+  // A refused point stays and the scan moves on; after a removal the same number names the
+  // next point.
+  for (std::int32_t p = 0; p <= c.getNumSegments(mCurve);) {
+    if (c.isPointSelected(mCurve, p) && c.removePoint(mCurve, p)) continue;
+    ++p;
+  }
+  invalidate();
+}
+
+bool AM_SplineWaveEditor::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
+  if (!item) return true;
+  if (AM_CurveParts::ownCommand(ownerTag, item) == kDeleteSelected) {
+    deleteSelectedPoints();
+    return true;
+  }
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && item->value == kDesignAcknowledged)
+    return true;
+  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+}
+
+bool AM_SplineWaveEditor::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  beginDesignMenu(point, open);
+  return open ? mViewMan->showMenu() : true;
+}
+
+// --- drawing ------------------------------------------------------------------------------------
+
+void AM_SplineWaveEditor::draw(AM_Context* context) {
+  if (!context) return;
+  if (AM_Graphic* g = getGraphic(0)) g->paint(context, mBounds, 1.0f);
+  paintBackdrop(context, mBounds, getColour(kBackground), getColour(kBorder), 1.0f);
+  if (AM_Colour* line = getColour(kLine))
+    context->setPaintColour(line);
+  else
+    context->setPaintRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+  drawCurve(mCurve, context);
+  if (AM_Colour* dot = getColour(kDot))
+    context->setPaintColour(dot);
+  else
+    context->setPaintRGBA(0.0f, 1.0f, 0.0f, 1.0f);
+  drawPoints(mCurve, context);
+}
+
+void AM_SplineWaveEditor::drawCurve(std::uint32_t curve, AM_Context* context) {
+  const std::int32_t first = mWork->getCurve(curve), count = mWork->getNumSegments(curve);
+  if (first < 0 || first + count > mWork->segmentsUsed()) return;
+  const AM_Rect area = curveArea();
+  for (std::int32_t i = first; i < first + count; ++i)
+    SplineDrawing::strokeSegment(context, onScreen(mWork->segments[i]), area, mLineWidth, mScratch);
+}
+
+void AM_SplineWaveEditor::drawPoints(std::uint32_t curve, AM_Context* context) {
+  const std::int32_t first = mWork->getCurve(curve), count = mWork->getNumSegments(curve);
+  if (first < 0 || first + count > mWork->segmentsUsed() || !mViewMan) return;
+  const AM_Rect area = curveArea();
+  AM_Colour* selectedDot = getColour(kDotSelect);
+  if (!selectedDot) selectedDot = mViewMan->findColour("orange");
+  AM_Colour* dot = getColour(kDot);
+  if (!dot) dot = mViewMan->findColour("green");
+  const auto drawDot = [&](float x, float y, bool selected) {
+    if (AM_Colour* c = selected ? selectedDot : dot) context->setPaintColour(c);
+    context->fillCircle({x, y}, mDotRadius);
+  };
+  for (std::int32_t i = first; i < first + count; ++i) {
+    const SplineSegment& s = mWork->segments[i];
+    const SplineSegment w = onScreen(s);
+    if (!SplineDrawing::meetsArea(w, area)) continue;
+    if (w.rule() == SplineSegment::kFree) {
+      context->drawLine({w.x0, w.y0}, {w.c1x, w.c1y}, mLineWidth / 2.0f);
+      context->drawLine({w.c2x, w.c2y}, {w.x3, w.y3}, mLineWidth / 2.0f);
+      context->strokeCircle({w.c1x, w.c1y}, mDotRadius, 1.0f);
+      context->strokeCircle({w.c2x, w.c2y}, mDotRadius, 1.0f);
+    }
+    drawDot(w.x0, w.y0, s.selection & SplineSegment::kStartSelected);
+    if (s.isEndOfCurve()) drawDot(w.x3, w.y3, s.selection & SplineSegment::kEndSelected);
+  }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// AM_SplineWaveEditor ("SplineWave"): shows curve 0 of a SplineContainer and lets the user
+// select, drag and delete its points and drag the controls of its free segments. Points may be
+// dragged past their neighbours (the curve re-sorts itself) and out of the curve (deleted); the
+// first point stays at x = 0 and the last at the curve's length. A new editor holds four equal
+// humps over x = 0..4.
+//
+//   CONTROL type='SplineWave' name='Spline' bounds='10 10 256 64' parent='root'
+//
+// The curve lives in the control only: the ports "Spline" and "ZoomX" are declared for
+// descriptions that bind them, and nothing is exchanged through them.
+//
+// Thread: [editor].
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AM_ViewControl.h"
+#include "SplineContainer.h"
+
+class AM_SplineWaveEditor : public AM_ViewControl {
+ public:
+  // Drag modes.
+  enum : std::int32_t { kNone, kFirstPoint, kPoint, kFirstControl, kSecondControl };
+  // The context menu's command.
+  static constexpr std::int32_t kDeleteSelected = 0;
+
+  static const AM_ControlTraits kTraits;
+
+  AM_SplineWaveEditor(AM_ViewMan* viewMan, const AM_Rect& bounds);
+
+  const char* getTypeName() const override { return kTraits.typeName; }
+  bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
+  bool mouseWheel(float, std::uint32_t) override { return false; }
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  void draw(AM_Context* context) override;
+
+  virtual void moveSelectedPoints(float dx, float dy);
+  // The drag mode a press at the window point starts; sets the hit segment.
+  virtual std::int32_t hitTest(const AM_Point& point);
+  // The bounds less 10 on the left, top and right and 40 at the bottom (the bottom margin).
+  virtual AM_Rect curveArea() const;
+  // Curve units (x along the curve of the given length, 0: the curve's own; y 0..1 upwards) to
+  // window coordinates, and back.
+  virtual AM_Point curveToScreen(const AM_Point& p, float length) const;
+  virtual AM_Point screenToCurve(const AM_Point& p, float length) const;
+  virtual void drawCurve(std::uint32_t curve, AM_Context* context);
+  virtual void drawPoints(std::uint32_t curve, AM_Context* context);
+
+  SplineContainer& curves() { return *mWork; }
+  std::int32_t dragMode() const { return mDragMode; }
+  std::int32_t hitSegment() const { return mHitSegment; }
+
+ private:
+  // A segment of the work container in window coordinates.
+  SplineSegment onScreen(const SplineSegment& s) const;
+  void deleteSelectedPoints();
+
+  SplineSegment mTemplate;
+  std::unique_ptr<SplineContainer> mWork;
+  std::unique_ptr<SplineContainer> mAtMouseDown;
+  float mLineWidth = 3.0f;
+  float mDotRadius = 4.0f;
+  float mBottomMargin = 20.0f;
+  float mZoomStart = 0.0f, mZoomEnd = 1.0f;
+  std::uint32_t mCurve = 0;
+  AM_Point mDragOrigin{0.0f, 0.0f};
+  std::int32_t mDragMode = kNone;
+  std::int32_t mHitSegment = 0;
+  std::vector<AM_Point> mScratch;
+};
+
+// The t-for-x solver's start-up self-test on a segment, written to the debug log.
+void logSplineSolverSelfTest(const SplineSegment& segment);

@@ -1,0 +1,112 @@
+#pragma once
+// AM_UnorderedSplineEditor ("UnoSplineWave"): edits a curve through free knots (SplineKnotList).
+// The user adds knots from the context menu, drags knots and their handles, selects knots with
+// a rubber band (shift adds, control removes, both toggle) and shapes a whole segment with a
+// tool: Cut (adds a knot where the segment is clicked, keeping its shape), Vertical, L, S,
+// Quadric and Cubic. The tools and the handle display ("HS") can also be chosen on a tool
+// palette (AM_View_Palette) tied to the editor; a range slider tied to it, or the wheel, zooms
+// the view horizontally.
+//
+//   CONTROL type='UnoSplineWave' name='Free' bounds='10 10 256 64' parent='root'
+//   CONTROL type='Palette' name='Tools' bounds='270 10 24 103' parent='root'
+//   PROPERTY control='Tools' name='client' id='0' value='Free'
+//
+// The knots live in the control only: the ports "Spline" and "ZoomX" are declared for
+// descriptions that bind them, and nothing is exchanged through them.
+//
+// Thread: [editor].
+#include <cstdint>
+#include <vector>
+
+#include "AM_ViewControl.h"
+#include "AM_View_Palette.h"
+#include "AM_View_RangeSlider.h"
+#include "SplineKnotList.h"
+
+class AM_UnorderedSplineEditor : public AM_ViewControl,
+                                 public iRangeSliderClient,
+                                 public iPaletteClient {
+ public:
+  enum Tool : std::int32_t { kCut = 5, kVertical, kL, kS, kQuadric, kCubic, kHandles };
+  enum Drag : std::int32_t { kNone, kKnot, kInHandle, kOutHandle, kSegmentTool, kRubberBand };
+  enum Band : std::int32_t { kBandSelect = 12, kBandToggle = 13, kBandDeselect = 14 };
+  // The context menu's own commands (the tools use their own numbers).
+  static constexpr std::int32_t kNewPoint = 0;
+  static constexpr std::int32_t kDeleteSelected = 1;
+
+  static const AM_ControlTraits kTraits;
+
+  AM_UnorderedSplineEditor(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  // Unties it from its palette and its range slider.
+  ~AM_UnorderedSplineEditor() override;
+
+  const char* getTypeName() const override { return kTraits.typeName; }
+  bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
+  bool mouseWheel(float amount, std::uint32_t modifiers) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  void draw(AM_Context* context) override;
+  std::int32_t propertyCount() const override { return 2; }
+  AM_View_Property* propertyAt(std::int32_t index) override;
+
+  // iRangeSliderClient: the whole curve is 0..1; the window at least 0.01 wide.
+  float getRangeMaximum() override { return 1.0f; }
+  float getMinimumSpan() override { return 0.01f; }
+  void rangeChanged(float low, float high) override;
+  // iPaletteClient: "Cut ", "L", "S", "Q" (one of a group) and "HS  " (the handles, a toggle).
+  const PaletteEntry* getPaletteEntries() override;
+  void paletteEntryClicked(std::int32_t identifier, bool newState) override;
+
+  virtual void moveSelectedKnots(float dx, float dy);
+  virtual void applySegmentTool(std::int32_t a, std::int32_t b);
+  virtual void dragSegmentTool(float dx, float dy, std::int32_t a, std::int32_t b);
+  virtual void updatePaletteStates();
+  virtual std::int32_t hitTest(const AM_Point& point);
+  // The bounds inset by 10.
+  virtual AM_Rect curveArea() const;
+  // The cubic from knot a to knot b, in curve units or window coordinates.
+  virtual AM_CubicSegment segmentBetweenKnots(std::int32_t a, std::int32_t b, bool window) const;
+  virtual AM_Point handlePosition(std::int32_t knot, bool outgoing) const;
+  virtual void setHandleFromPoint(const AM_Point& point, std::int32_t knot, bool outgoing);
+  virtual AM_Point curveToScreen(const AM_Point& p, float length) const;
+  virtual AM_Point screenToCurve(const AM_Point& p, float length) const;
+
+  SplineKnotList& knots() { return mKnots; }
+  std::int32_t tool() const { return mTool; }
+  bool handlesShown() const { return mHandlesShown; }
+  float zoomStart() const { return mZoomStart; }
+  float zoomEnd() const { return mZoomEnd; }
+  std::int32_t dragMode() const { return mDragMode; }
+  std::int32_t hoverA() const { return mHoverA; }
+  std::int32_t hoverB() const { return mHoverB; }
+  float hoverT() const { return mHoverT; }
+
+ private:
+  void drawCurve(AM_Context* context);
+  void drawKnots(AM_Context* context);
+  void addKnotAt(const AM_Point& curvePoint);
+  AM_Colour* colourOr(std::int32_t slot, const char* fallback);
+
+  SplineKnotList mKnots;
+  SplineKnotList mAtMouseDown;
+  float mLineWidth = 3.0f;
+  float mDotRadius = 4.0f;
+  float mZoomStart = 0.0f, mZoomEnd = 1.0f;
+  bool mHandlesShown = false;
+  std::int32_t mTool = kL;
+  std::int32_t mBandMode = kBandSelect;
+  std::int32_t mHandleFilter = 1;
+  AM_Point mDownWindow{0, 0}, mDownCurve{0, 0}, mMouse{0, 0};
+  std::int32_t mDragMode = kNone;
+  std::int32_t mHitKnot = -1;
+  std::int32_t mHoverA = -1, mHoverB = -1;
+  float mHoverT = 0.0f;
+  AM_Point mQuadricControl{0, 0};
+  PaletteEntry mEntries[6];
+  AM_View_Property mProperties[2];
+  std::vector<SplineKnot> mSorted;
+  std::vector<AM_Point> mScratch;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// What the scene objects of a pane (lights and lit primitives) share as controls: the area a
+// change of one repaints, and the menu item they take without action.
+//
+// Thread: [editor].
+#include <cstdint>
+
+#include "AM_ViewControl.h"
+#include "AM_ViewMenuItem.h"
+
+namespace AM_SceneControl {
+
+// The whole scene: a light or primitive changes the shading and shadows of its neighbours.
+inline const AM_Rect& coveredArea(const AM_ViewControl& control) {
+  const AM_ViewControl* parent = control.parentControl();
+  return parent ? *parent->getBounds() : *control.getBounds();
+}
+
+// Item 5 of a scene object's own menus (high word 50 and up) and of the design group has nothing
+// to do for it: taken, and nothing happens.
+inline bool takesWithoutAction(std::int32_t ownerTag, std::int32_t chosen) {
+  return (chosen & 0xFFFF) == 5 &&
+         ((ownerTag == 0 && (chosen >> 16) >= 50) || ownerTag == AM_ViewMenuItem::kDesignOwnerTag);
+}
+
+}  // namespace AM_SceneControl
