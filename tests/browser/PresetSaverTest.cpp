@@ -387,7 +387,7 @@ TEST_F(PresetSaverDropTest, TheModuleMenuFollowsItsSwitchesAndSavesThroughTheDia
     EXPECT_EQ(texts, c.texts);
   }
   AM_View_Property::Property_string(*saver, "canSave", "YES");
-  saver->setName("Slow");
+  saver->setPresetName("Slow");
   bench.viewMan->choices.push_back(id(AM_View_PresetSaver::kSaveSettings));
   saver->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
   const MenuViewMan::Dialog expected{"LFO1", "Slow", 64};
