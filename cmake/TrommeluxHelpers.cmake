@@ -1,6 +1,13 @@
 # Shared helpers for the per-subsystem CMakeLists files.
 
 set(TROMMELUX_WARNINGS -Wall -Wextra)
+# A plug-in names every library it needs (-Wl,--no-undefined), except under clang's sanitizers:
+# clang links their runtime into programs only, and a plug-in takes its symbols from the host
+# that loads it (GCC's plug-ins link the runtime's shared library themselves).
+set(TROMMELUX_NO_UNDEFINED -Wl,--no-undefined)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (TROMMELUX_SANITIZE OR TROMMELUX_TSAN OR TROMMELUX_FUZZ))
+  set(TROMMELUX_NO_UNDEFINED)
+endif()
 # The libraries are position-independent (they end up inside the plug-ins), and GCC then assumes
 # that any function with external linkage may be replaced at load time: it inlines none that is
 # not declared inline, not even a small helper called from its own file. Nothing is ever replaced

@@ -96,7 +96,6 @@ class AM_XDndSource final : public AM_XEventTarget {
   std::string mList;
   std::int32_t mAllowed = 0;
   std::vector<Transfer> mTransfers;
-  Time mSelectionTime = CurrentTime;
   Cursor mCursors[4] = {0, 0, 0, 0};  // refused, move, copy, link
   Cursor mCursorShown = 0;
 

@@ -42,7 +42,8 @@ class MenuViewMan : public AM_OffscreenViewMan {
     std::int32_t chosen = 0;
     if (!choices.empty()) {
       for (std::size_t i = 0; i < items.size(); ++i)
-        if (std::size_t(items[i].value) == choices.front()) chosen = std::int32_t(i) + 1;
+        if (items[i].value >= 0 && std::uint64_t(items[i].value) == choices.front())
+          chosen = std::int32_t(i) + 1;
       choices.pop_front();
     }
     return closeMenu(chosen);
@@ -155,15 +156,15 @@ TEST_F(PresetSaverTest, NamesGoToTheParameterCutAtCharactersAndShowNoneWhileEmpt
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(s->setName(c.name));
+    ASSERT_TRUE(s->setPresetName(c.name));
     EXPECT_EQ(parameterText(names["Osc1"]), c.sent);
     EXPECT_EQ(s->displayedName(), c.sent);
   }
-  ASSERT_TRUE(s->setName(""));
+  ASSERT_TRUE(s->setPresetName(""));
   EXPECT_EQ(s->displayedName(), "none");
 
   AM_View_PresetSaver* unbound = saver("Main");
-  EXPECT_FALSE(unbound->setName("Bass"));
+  EXPECT_FALSE(unbound->setPresetName("Bass"));
   EXPECT_EQ(unbound->listKind(), 0);
 }
 
@@ -172,7 +173,7 @@ TEST_F(PresetSaverTest, ACopyPastesOnSaversOfTheSameModuleTypeOnly) {
   AM_View_PresetSaver* lfo2 = saver("L2", "LFO 2");
   AM_View_PresetSaver* osc = saver("O", "Osc1");
   bench.viewInterface.states = {{"LFO 1", "#AM=Klemmbau\nLFO:Rate=3\n"}, {"LFO 2", "other"}};
-  lfo1->setName("Wobble");
+  lfo1->setPresetName("Wobble");
 
   rightClick(lfo1, id(AM_View_PresetSaver::kCopy));
   rightClick(lfo2);
@@ -387,7 +388,7 @@ TEST_F(PresetSaverDropTest, TheModuleMenuFollowsItsSwitchesAndSavesThroughTheDia
     EXPECT_EQ(texts, c.texts);
   }
   AM_View_Property::Property_string(*saver, "canSave", "YES");
-  saver->setName("Slow");
+  saver->setPresetName("Slow");
   bench.viewMan->choices.push_back(id(AM_View_PresetSaver::kSaveSettings));
   saver->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
   const MenuViewMan::Dialog expected{"LFO1", "Slow", 64};

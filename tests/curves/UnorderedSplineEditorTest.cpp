@@ -186,9 +186,11 @@ TEST(UnorderedSplineEditor, ThePaletteShowsFiveToolsAndHSTogglesTheHandles) {
   }
   d.viewMan->redrawAll();
   // The editor going unties it from the palette and the slider.
+  // The palette's view of the editor is its client base, taken while the editor lives.
+  iPaletteClient* const client = d.f;
   d.f->unlinkFromTree();
   delete d.f;
-  EXPECT_FALSE(d.palette->isClientConnected(reinterpret_cast<iPaletteClient*>(d.f)));
+  EXPECT_FALSE(d.palette->isClientConnected(client));
   d.palette->rebuildEntries();
 }
 

@@ -102,7 +102,12 @@ class CircuitEngine : public AM_AudioMan {
   }
 
   // Numbers, sizes and sets up the tree with the engine's own engage steps (its process block
-  // holds the render buffers).
+  // holds the render buffers). It hides the engine's virtual engage() on purpose: the tests call
+  // this one, and the engine's own calls keep reaching its own.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   void engage(float sampleRate = 48000.f) {
     mEngagePhase = kEngaging;
     buildProcessRecords();
@@ -121,6 +126,9 @@ class CircuitEngine : public AM_AudioMan {
     mRootEntry.mode = 2;
     mEngagePhase = kEngaged;
   }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
   // [audio] One control tick of the root.
   void tick() { mMain->controlTick(&mRootEntry, mProcessInfo); }

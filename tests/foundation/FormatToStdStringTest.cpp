@@ -12,8 +12,12 @@ namespace {
 
 TEST(FormatToStdString, FormatsAnyLengthWithTheCLibrarysConversions) {
   EXPECT_EQ(formatToStdString("plain"), "plain");
-  const std::string empty;  // not a literal: the compiler would warn of a zero-length format
+  // An empty format on purpose: GCC warns of a zero-length literal, clang of any non-literal.
+  const std::string empty;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
   EXPECT_EQ(formatToStdString(empty.c_str()), "");
+#pragma GCC diagnostic pop
   EXPECT_EQ(formatToStdString("%05.1f|%-4d|%x|%zu", 3.14159, 7, 255u, std::size_t(12)),
             "003.1|7   |ff|12");
   // Far beyond the first guess (twice the format's length and 50): grown to the exact length.

@@ -32,7 +32,7 @@ class Local : public Interface {
   uint32 release() override { return 1; }
 };
 
-class Application : public Local<IHostApplication> {
+class Application final : public Local<IHostApplication> {
  public:
   tresult getName(String128 name) override {
     toUtf16(name, 128, "trommelux-host");
@@ -44,7 +44,7 @@ class Application : public Local<IHostApplication> {
   }
 };
 
-class Stream : public Local<IBStream> {
+class Stream final : public Local<IBStream> {
  public:
   tresult read(void* buffer, int32 n, int32* got) override {
     const std::size_t take = std::min<std::size_t>(bytes.size() - position, std::size_t(std::max(n, 0)));
@@ -67,7 +67,7 @@ class Stream : public Local<IBStream> {
   std::size_t position = 0;
 };
 
-class Queue : public Local<IParamValueQueue> {
+class Queue final : public Local<IParamValueQueue> {
  public:
   explicit Queue(ParamID inId) : id(inId) {}
   ParamID getParameterId() override { return id; }
@@ -87,7 +87,7 @@ class Queue : public Local<IParamValueQueue> {
   std::vector<std::pair<int32, ParamValue>> points;
 };
 
-class Changes : public Local<IParameterChanges> {
+class Changes final : public Local<IParameterChanges> {
  public:
   int32 getParameterCount() override { return int32(queues.size()); }
   IParamValueQueue* getParameterData(int32 i) override {
@@ -102,7 +102,7 @@ class Changes : public Local<IParameterChanges> {
   std::deque<Queue> queues;
 };
 
-class Events : public Local<IEventList> {
+class Events final : public Local<IEventList> {
  public:
   int32 getEventCount() override { return int32(list.size()); }
   tresult getEvent(int32 i, Event& e) override {

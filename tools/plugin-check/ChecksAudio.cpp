@@ -15,8 +15,9 @@
 
 #include "AllocationDetector.h"
 #include "Checks.h"
+#include "SanitizerBuild.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TRX_CHECK_ASAN
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -40,7 +41,7 @@ std::int32_t entriesIn(const char* folder) {
 // Live heap bytes under the address sanitizer (which keeps freed memory in quarantine, so the
 // resident size says little), else the resident size.
 std::int64_t memoryInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if TRX_CHECK_ASAN
   return std::int64_t(__sanitizer_get_current_allocated_bytes());
 #else
   std::ifstream statm("/proc/self/statm");

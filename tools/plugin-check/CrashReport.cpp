@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "AllocationDetector.h"
+#include "SanitizerBuild.h"
 
 extern "C" void __sanitizer_set_death_callback(void (*)()) __attribute__((weak));
 
@@ -130,7 +131,7 @@ void installCrashReport() {
   action.sa_handler = &onCrash;
   action.sa_flags = SA_ONSTACK | SA_RESETHAND;
   ::sigemptyset(&action.sa_mask);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if TRX_CHECK_ASAN || TRX_CHECK_TSAN
   // The sanitizer reports faults itself, then aborts.
   for (int sig : {SIGABRT, SIGILL})
 #else

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -164,7 +165,10 @@ class Vst2Instance : public Instance {
       midi[k].midiData[0] = char(block.notes[k].status);
       midi[k].midiData[1] = char(block.notes[k].data1);
       midi[k].midiData[2] = char(block.notes[k].data2);
-      list->events[k] = reinterpret_cast<VstEvent*>(&midi[k]);
+      // The record declares two slots; the list's others follow in the same bytes.
+      VstEvent* const event = reinterpret_cast<VstEvent*>(&midi[k]);
+      std::memcpy(listBytes.data() + offsetof(VstEvents, events) + k * sizeof event, &event,
+                  sizeof event);
     }
     // The format has no bus records, and no VST2 host calls the plug-in without buffers: a block
     // that asks for none, or for missing channel pointers, gets the channel arrays as any block

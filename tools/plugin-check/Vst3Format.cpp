@@ -103,7 +103,7 @@ class RecordingHandler : public vst3host::ComponentHandler {
 // The host's frame around an editor view, which is also its run loop: the view's timers and
 // descriptor handlers are served by the host's loop on its user-interface thread, and a resize
 // request resizes the host's window.
-class HostFrame : public vst3::IPlugFrame, public vst3::IRunLoop {
+class HostFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
  public:
   HostFrame(EditorHost& host, unsigned long parent) : mHost(host), mParent(parent) {}
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override {

@@ -137,8 +137,10 @@ void AM_VST_base::ArrangementDeleter::operator()(VstSpeakerArrangement* arrangem
 
 AM_VST_base::Arrangement AM_VST_base::makeArrangement(std::int32_t type, std::int32_t channels) {
   channels = std::max(channels, 0);
-  auto* record =
-      static_cast<VstSpeakerArrangement*>(std::calloc(1, speakerArrangementSize(channels)));
+  // Never below the declared record (eight speakers): writing a field through a record of
+  // fewer bytes than its type is undefined, whatever numChannels says.
+  auto* record = static_cast<VstSpeakerArrangement*>(std::calloc(
+      1, std::max(sizeof(VstSpeakerArrangement), speakerArrangementSize(channels))));
   if (!record) return nullptr;
   record->type = type;
   record->numChannels = channels;

@@ -30,8 +30,14 @@
 
 #if VENDRAK_OSC_LANES == 8
 #include <immintrin.h>
+// Every function of the kernel, templates and lambdas too, is compiled for AVX2 with FMA; the
+// caller checks the processor first. Clang ignores GCC's target pragma and has a form of its own.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 #endif
 
 namespace {
@@ -802,5 +808,9 @@ template <std::int32_t kOs>
 }  // namespace
 
 #if VENDRAK_OSC_LANES == 8
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif

@@ -74,7 +74,7 @@ class MemoryStream : public HostObject<vst3::IBStream> {
   std::size_t position = 0;
 };
 
-class ParamQueue : public HostObject<vst3::IParamValueQueue> {
+class ParamQueue final : public HostObject<vst3::IParamValueQueue> {
  public:
   explicit ParamQueue(vst3::ParamID inId) : id(inId) {}
   vst3::ParamID getParameterId() override { return id; }

@@ -463,11 +463,11 @@ TEST(CircuitObject, BypassCrossfadesLinearlyToDryAndReversesMidFade) {
   engine.chunk();
   EXPECT_EQ(engine.channel(0)[63], 1.f);
 
-  const std::int32_t fade = std::int32_t(0.1854f * 48000.f);  // 8899 samples
+  constexpr std::int32_t fade = std::int32_t(0.1854f * 48000.f);  // 8899 samples
   const std::int32_t bypass = bypassIndex(engine, engine.main(), 0);
   engine.setParameterValue(bypass, 0.f, false);
   // 1 - 0.75 w: w runs from 0 to 1 over the fade, then the dry 0.25 stays.
-  auto expectedAt = [fade](std::int32_t t) {
+  auto expectedAt = [](std::int32_t t) {
     return t >= fade ? 0.25f : 1.f - 0.75f * float(t) / float(fade);
   };
   std::int32_t t = 0;

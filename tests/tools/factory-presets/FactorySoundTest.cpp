@@ -334,7 +334,13 @@ const std::vector<Heard>& soundTable() {
   return table;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// GCC names the sanitizers with macros, clang (before 17) only through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TRX_SOUNDS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(TRX_SOUNDS_SANITIZED)
 #define TRX_SKIP_SANITIZED() \
   GTEST_SKIP() << "the sound table is judged in builds without sanitizers (scripts/check-sounds)"
 #else

@@ -29,7 +29,9 @@ namespace {
 // (E25); a text sets a thousandth of its value (F31); each instance starts at other values (F34);
 // the first instance installs a signal handler in the host's process (I39, whatever ran before it).
 // TRX_BROKEN_STALE: after a chunk load getParameter still reports the values from before (E27).
+#ifdef TRX_BROKEN_HIDDEN
 std::atomic<int> gInstances{0};
+#endif
 
 // TRX_BROKEN_SLOW_LOAD: no fault, only slow: each instance takes a tenth of a second to make, as
 // on a loaded machine (J40 must not call it hung).
