@@ -424,7 +424,7 @@ TEST_F(PresetSaverDropTest, ShowInExplorerRevealsTheLoadedPresetOrTheModuleFolde
   for (const auto& step : steps) {
     SCOPED_TRACE(step.loaded);
     if (step.removeFolder) std::filesystem::remove_all(folder);
-    saver->setName(step.loaded);
+    saver->setPresetName(step.loaded);
     show();
     EXPECT_EQ(opener.shownItems(), step.shown);
   }
