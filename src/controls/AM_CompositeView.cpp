@@ -298,6 +298,10 @@ void AM_CompositeView::draw(AM_Context* context) {
   AM_Graphic* graphic = currentGraphic();
   if (!graphic) return;
   const float gw = graphic->getWidth(), gh = graphic->getHeight();
-  if (!(gw > 0.0f) || !(gh > 0.0f)) return;
+  // A vector shape that was never given a size has none of its own: it fills the view.
+  if (!(gw > 0.0f) || !(gh > 0.0f)) {
+    graphic->paint(context, mBounds, mPaintValue);
+    return;
+  }
   graphic->paint(context, fittedRect(gw, gh), mPaintValue);
 }

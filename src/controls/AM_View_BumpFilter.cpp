@@ -73,15 +73,26 @@ void AM_View_BumpFilter::applyBump(AM_Context* target) {
   const double l = 1.0 / std::sqrt(2.0);
   // Where all nine heights are equal every triangle faces straight up: d = 0.
   const std::int32_t flatAmount = bumpAmount(0.0, mHighLight);
+  // The heights are the alphas before the pass: read from the picture as it is being embossed,
+  // each shaded pixel's raised alpha made a new edge below and to the right, and the shade ran
+  // on to the picture's border.
+  if (w <= 0 || h <= 0) return;
+  mHeights.resize(std::size_t(w) * std::size_t(h));
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x)
+      mHeights[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+          pixels[std::size_t(y) * stride + std::size_t(x) * 4 + 3];
+  const std::size_t row = std::size_t(w);
   for (std::int32_t y = 0; y < h; ++y) {
     for (std::int32_t x = 0; x < w; ++x) {
       std::uint8_t* px = pixels + std::size_t(y) * stride + std::size_t(x) * 4;
+      const std::uint8_t* height = mHeights.data() + std::size_t(y) * row + std::size_t(x);
       if (x > 0 && y > 0 && x + 1 < w && y + 1 < h) {
-        const std::uint8_t* up = px - stride;
-        const std::uint8_t* down = px + stride;
-        const std::uint8_t z = px[3];
-        if (up[-1] == z && up[3] == z && up[7] == z && px[-1] == z && px[7] == z &&
-            down[-1] == z && down[3] == z && down[7] == z) {
+        const std::uint8_t* up = height - row;
+        const std::uint8_t* down = height + row;
+        const std::uint8_t z = height[0];
+        if (up[-1] == z && up[0] == z && up[1] == z && height[-1] == z && height[1] == z &&
+            down[-1] == z && down[0] == z && down[1] == z) {
           embossPixel(px, flatAmount, true);
           continue;
         }
@@ -92,7 +103,7 @@ void AM_View_BumpFilter::applyBump(AM_Context* target) {
         const std::int32_t sx = x + dx, sy = y + dy;
         const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
         const double z =
-            inside ? pixels[std::size_t(sy) * stride + std::size_t(sx) * 4 + 3] / 255.0 : 0.0;
+            inside ? mHeights[std::size_t(sy) * row + std::size_t(sx)] / 255.0 : 0.0;
         p[i] = {double(dx), double(dy), z};
       }
       BumpVec n{0.0, 0.0, 0.0};

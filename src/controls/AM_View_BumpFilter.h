@@ -2,14 +2,15 @@
 // AM_View_BumpFilter ("BumpFilter"): embosses the parent pane's picture from its alpha channel.
 // Each pixel's surface normal is the sum of the eight triangle normals of its 3 x 3 alpha
 // heights; lit from the upper left, faces towards the light are brightened by "highLight", faces
-// away darkened by "shade". Pixels are changed in place, row by row from the top, so a pixel's
-// upper and left neighbours are read as already embossed. See AM_View_ImageFilter.h.
+// away darkened by "shade". The heights are the alphas before the pass (a copy kept between
+// drawings), so the emboss stays at the edges. See AM_View_ImageFilter.h.
 //
 //   CONTROL type='BumpFilter' name='Emboss' bounds='0 0 128 32' parent='Body'
 //   PROPERTY control='Emboss' name='shade' id='0' value='2.00'
 //
 // Thread: [editor].
 #include <cstdint>
+#include <vector>
 
 #include "AM_View_ImageFilter.h"
 #include "iView_PropertyInterface.h"
@@ -35,5 +36,6 @@ class AM_View_BumpFilter : public AM_View_ImageFilter {
  private:
   float mHighLight = 1.0f;
   float mShade = 1.0f;
+  std::vector<std::uint8_t> mHeights;
   AM_View_Property mProperties[kPropertyCount];
 };

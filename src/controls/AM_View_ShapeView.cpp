@@ -322,8 +322,10 @@ void AM_View_ShapeView::draw(AM_Context* context) {
     if (c) {
       if (c->width() != w || c->height() != h) boundsChanged();
       c->setScale(scale);
-      c->setOrigin(-mBounds.x, -mBounds.y);
-      c->setClip(mBounds);
+      // The origin is in pixels, the clip in the picture's own units: the whole picture,
+      // wherever the lab sits and at any scale.
+      c->setOrigin(-mBounds.x * scale, -mBounds.y * scale);
+      c->setClip({0.0f, 0.0f, mBounds.width, mBounds.height});
       c->clear();
     }
   }

@@ -232,6 +232,13 @@ TEST(ImageFilterControls, BumpLightsTheUpperLeftEdgesAndShadesTheLowerRight) {
   for (int y = 0; y < 18; ++y)
     for (int x = 0; x < 20; ++x)
       for (int i = 0; i < 3; ++i) ASSERT_LE(at(block.context, x, y)[i], at(block.context, x, y)[3]);
+  // The emboss stays at the edges: what lies more than a pixel outside the block keeps its
+  // alpha 0 (a shaded edge must not become an edge for the rows below).
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (x < 5 || x > 14 || y < 5 || y > 12) {
+        ASSERT_EQ(at(block.context, x, y)[3], 0) << x << "," << y;
+      }
   // The pane's own picture is embossed too.
   EXPECT_NE(desk.bytes(), FilterDesk().bytes());
 }
