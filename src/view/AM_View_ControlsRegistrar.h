@@ -8,7 +8,7 @@
 //    (a list of controlRow entries, AM_ControlTraits.h; this library's list is in
 //    AM_ViewControlTypes.cpp, the standard controls' in src/controls/AM_StandardControls.cpp);
 //  - the registrar (AM_View_ControlsRegistrar), which every view manager's registerVocabulary
-//    fills from the fixed list of the product's 85 type names (kControlTypeVocabulary), taking
+//    fills from the fixed list of the product's 84 type names (kControlTypeVocabulary), taking
 //    the creator of each name from the creator table. A name without a creator is skipped, so the
 //    registrar's order (what the design menu lists) stays the fixed order as libraries arrive.
 //
@@ -48,7 +48,7 @@ struct ControlTypeVocabularyRow {
   float defaultWidth, defaultHeight;
   std::uint32_t flags;  // 0x1700 centred below, 0x1100 left-aligned below, 0 none
 };
-inline constexpr std::int32_t kControlTypeVocabularySize = 85;
+inline constexpr std::int32_t kControlTypeVocabularySize = 84;
 extern const ControlTypeVocabularyRow kControlTypeVocabulary[kControlTypeVocabularySize];
 
 class AM_View_ControlsRegistrar {
