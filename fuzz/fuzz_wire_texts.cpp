@@ -1,5 +1,6 @@
 // Fuzzes the patch cables' texts as presets and host state hand them to an editor: random
-// "WireSequence" and "WireColorMap" values (0 to 4 KB, cut by the engine to their 2,048 bytes)
+// "WireSequence" and "WireColorMap" values (up to megabytes from a hostile state, cut by the
+// engine to their 2,048 bytes)
 // into an editor with a wire boss and six input jacks, before and after the setup message,
 // outside and inside a wiring gesture, then the boss's own writing and a redraw in a random
 // cable weight.
@@ -33,7 +34,7 @@ const char kMoreJacks[] =
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static QuietOutput quiet;
   AM_Platform::installDebugOutput(&quiet);
-  if (size < 7 || size > 8192 + 7) return 0;
+  if (size < 7 || size > (std::size_t(4) << 20)) return 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 7, size - 7);
   const std::size_t split = rest.find('\n');
   const std::string sequence = rest.substr(0, split);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "AM_DebugLog.h"
@@ -244,7 +245,9 @@ void maximize(float* samples) {
     lo = std::min(lo, samples[i]);
     hi = std::max(hi, samples[i]);
   }
-  if (!(hi - lo > 0.0f)) return;
+  // A range below the smallest normal float would make the gain infinite and the samples NaN:
+  // such a wave is flat for every purpose.
+  if (!(hi - lo >= std::numeric_limits<float>::min())) return;
   const float mid = (lo + hi) / 2.0f, gain = 2.0f / (hi - lo);
   for (std::int32_t i = 0; i < MultipointTables::kSamples; ++i)
     samples[i] = std::clamp((samples[i] - mid) * gain, -1.0f, 1.0f);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,15 @@ TEST(MultipointWaves, PointCommandsAndTableCommands) {
     W::maximize(v);
     EXPECT_NEAR(v[5], -1.0f, 1e-6);
     EXPECT_NEAR(v[127], 1.0f, 1e-6);
+    // A flat wave, and one whose range is a single subnormal step (its gain would be infinite),
+    // stay as they are.
+    for (float step : {0.0f, std::numeric_limits<float>::denorm_min(), 1e-39f}) {
+      float w[128] = {};
+      w[1] = step;
+      W::maximize(w);
+      EXPECT_EQ(w[0], 0.0f) << step;
+      EXPECT_EQ(w[1], step) << step;
+    }
   }
   {  // "blur" and "sharpen" keep the peak
     for (auto op : {&W::blur, &W::sharpen}) {
