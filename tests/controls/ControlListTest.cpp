@@ -26,6 +26,16 @@ std::vector<AM_ControlRegistration> allRows() {
   return rows;
 }
 
+// Branches that each add a type to the fixed list meet at a merge: a name listed twice would
+// appear twice in the design menu, and a size above the rows would leave an unnamed row.
+TEST(ControlList, TheVocabularyNamesEachTypeOnce) {
+  std::set<std::string> names;
+  for (const ControlTypeVocabularyRow& v : kControlTypeVocabulary) {
+    ASSERT_NE(v.typeName, nullptr);
+    EXPECT_TRUE(names.insert(v.typeName).second) << v.typeName << " listed twice";
+  }
+}
+
 TEST(ControlList, EveryRowIsAVocabularyTypeListedOnceWithItsCreator) {
   Desk desk;
   std::set<std::string> seen;
