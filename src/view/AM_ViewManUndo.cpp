@@ -8,6 +8,7 @@
 #include "AM_UndoObject.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
+#include "AM_View_Interface.h"
 
 void AM_ViewMan::pushUndo(AM_UndoObject* record) { mUndo.push(record); }
 
@@ -20,8 +21,13 @@ void AM_ViewMan::pushParameterUndo(AM_ViewControl* control, std::int32_t port, c
 }
 
 void AM_ViewMan::pushParameterUndo(const ParameterInfo& record) {
+  // The step lives on in the history, the caller's record often not (a copy on its stack): the
+  // step keeps the editor's own record of that parameter.
+  AM_View_Interface* provider = getViewInterface();
+  const ParameterInfo* own = provider ? provider->getParameterInfo(record.ParamID, false) : nullptr;
+  if (!own) return;
   ++mSoundEdits;
-  pushUndo(new AM_ViewControl_ParameterUndo(this, "Change Parameter", &record, nullptr));
+  pushUndo(new AM_ViewControl_ParameterUndo(this, "Change Parameter", own, nullptr));
 }
 
 void AM_ViewMan::commitUndo() {

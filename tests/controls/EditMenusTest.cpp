@@ -46,9 +46,11 @@ TEST(EditMenus, IntegerFieldsFollowClicksDragsWheelsAndNameMenus) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    // The target outlives the editor, as a control's own field does: a wheel turn's step is
+    // only closed (and the target read) when the editor closes.
+    std::int32_t target = row.start;
     Bench b;
     auto* client = b.desk.add("client", {200, 200, 40, 40});
-    std::int32_t target = row.start;
     AM_View_EditMenus* field = b.field("*i*Field", {20, 20, 64, 12});
     field->editInteger(client, "Caption", &target, row.names, row.minimum, row.maximum);
     EXPECT_EQ(b.caption(field), "Caption");

@@ -140,11 +140,12 @@ TEST(ValueDisplay, FirstFrameShowsTheHeldValueNotTheDefault) {
     ASSERT_EQ(context.texts.size(), 1u);
     EXPECT_EQ(context.texts[0].text, c.text);
   }
-  // An editor that holds no value (no engine behind it) shows the default.
-  display_test::Editor e;
-  auto* unheld = e.add<AM_View_ValueDisplay>({0, 0, 64, 12});
+  // An editor that holds no value (no engine behind it) shows the default. The record outlives
+  // the editor, as the engine's records do: the closing editor unhooks its ports from them.
   ParameterInfo record;
   makeParameterInfo(record, "Sus", "Sustain", k_float, 0, 10, 4, "");
+  display_test::Editor e;
+  auto* unheld = e.add<AM_View_ValueDisplay>({0, 0, 64, 12});
   unheld->connectParameterPort(0, &record);
   EXPECT_EQ(unheld->valueText(), "4");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "AM_MemoryRecord.h"
@@ -237,6 +238,29 @@ TEST(Undo, ASkinSwitchOrTreeDeletionFlushesRecordsOfItsControls) {
   d.viewMan->deleteSubtree(k);
   EXPECT_EQ(d.viewMan->undoHistoryLength(), 0);
   EXPECT_FALSE(d.viewMan->undo());
+}
+
+// Code that resets a parameter for the user (a matrix slot's fields) pushes a copy of its record
+// that is gone before the step is committed; the step still knows its parameter.
+TEST(Undo, AParameterStepOutlivesTheRecordItWasPushedWith) {
+  Desk d;
+  auto copy = std::make_unique<ParameterInfo>(*d.viewInterface.getParameterInfo(3, false));
+  d.viewMan->pushParameterUndo(*copy);
+  copy.reset();
+  float changed = 80.0f;
+  d.viewInterface.view_setParameter(3, &changed);
+  d.viewMan->commitUndo();
+  ASSERT_EQ(d.viewMan->undoHistoryLength(), 1);
+  ASSERT_TRUE(d.viewMan->undo());
+  EXPECT_FLOAT_EQ(d.value(3), 50.0f);
+  ASSERT_TRUE(d.viewMan->redo());
+  EXPECT_FLOAT_EQ(d.value(3), 80.0f);
+
+  // A record of no parameter of this editor leaves no step.
+  ParameterInfo stranger = *d.viewInterface.getParameterInfo(3, false);
+  stranger.ParamID = 4000;
+  d.viewMan->pushParameterUndo(stranger);
+  EXPECT_EQ(d.viewMan->pendingUndo(), nullptr);
 }
 
 }  // namespace

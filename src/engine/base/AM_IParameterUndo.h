@@ -9,6 +9,7 @@
 class AM_IParameterUndo {
  public:
   virtual ~AM_IParameterUndo() = default;
-  // Pushes a "Change Parameter" step that restores the parameter's current value.
+  // Pushes a "Change Parameter" step that restores the parameter's current value. The record
+  // names the parameter (by its ParamID) and need not outlive the call.
   virtual void pushParameterUndo(const ParameterInfo& record) = 0;
 };
