@@ -101,7 +101,6 @@ const ControlTypeVocabularyRow kControlTypeVocabulary[kControlTypeVocabularySize
     {"MidiAssignMenu", 430, 12, kLeftBelow},
     {"PreferencesMenu", 430, 12, kLeftBelow},
     {"ModulationTable", 430, 12, kLeftBelow},
-    {"ModAssigner", 64, 12, 0},
     {"GraphicControl", 128, 128, kCentredBelow},
     {"TreeGraph", 24, 24, kCentredBelow},
     {"NodeView", 240, 240, kCentredBelow},
