@@ -182,7 +182,7 @@ void AM_View_PresetSaver::setParameterValue(std::int32_t port, void* value) {
   AM_ViewControl::setParameterValue(port, value);
 }
 
-bool AM_View_PresetSaver::setName(const std::string& name) {
+bool AM_View_PresetSaver::sendName(const std::string& name) {
   const ParameterInfo* parameter = boundParameter(kPresetNamePort);
   const std::size_t capacity = textCapacity(parameter);
   if (capacity == 0) return false;
@@ -248,7 +248,7 @@ void AM_View_PresetSaver::paste(std::int32_t /*command*/) {
   vi->setStateInfo(clipboard.state.data(), std::int32_t(clipboard.state.size()),
                    mListName.c_str());
   if (undo->end()) mViewMan->pushUndo(undo.release());
-  setName(clipboard.presetName);
+  sendName(clipboard.presetName);
   vi->refreshAllParameters();
 }
 
@@ -511,7 +511,7 @@ bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int
                                         [&](const PresetListItem& i) { return &i == chosenItem; });
         if (listed && chosenItem->data()) {
           const std::string name = chosenItem->data()->name;
-          if (list->loadPresetItem(*chosenItem)) setName(name);
+          if (list->loadPresetItem(*chosenItem)) sendName(name);
         }
       }
       return true;
@@ -598,6 +598,6 @@ void* AM_View_PresetSaver::drop(AM_DragDrop::Session& session) {
   const std::size_t capacity = textCapacity(boundParameter(kPresetNamePort));
   std::string name = stemOf(path);
   if (capacity > 0 && name.size() >= capacity) name = AM_STD::truncateUtf8(name, capacity);
-  setName(name);
+  sendName(name);
   return this;
 }

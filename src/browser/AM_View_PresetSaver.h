@@ -70,7 +70,7 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
 
   // Sends the name (cut below the parameter's maximum length at a grapheme boundary) to the
   // "MPreset" parameter; its echo sets the shown name. False without a bound "MPreset" port.
-  bool setName(const std::string& name);
+  bool sendName(const std::string& name);
   // 0 main list ("MPreset" unbound or the list "Presets"), 4 the tuning list, else 2.
   virtual std::int32_t listKind() const;
   virtual void copy(std::int32_t command);

@@ -137,7 +137,7 @@ void AM_View_PresetSelector::tellSaver(const std::string& name) {
   AM_View_PresetSaver* saver = attachedSaver();
   if (!saver || !mList) return;
   const std::int64_t length = mList->maxNameLength();
-  saver->setName(length > 0 && std::int64_t(name.size()) >= length
+  saver->sendName(length > 0 && std::int64_t(name.size()) >= length
                      ? AM_STD::truncateUtf8(name, std::size_t(length))
                      : name);
 }

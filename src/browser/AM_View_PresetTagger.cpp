@@ -194,7 +194,7 @@ std::string AM_View_PresetTagger::subTagLabel(std::int32_t subGroup, std::int32_
 
 // --- selection ------------------------------------------------------------------------------
 
-bool AM_View_PresetTagger::isSelected(std::int64_t tagID) const {
+bool AM_View_PresetTagger::isTagSelected(std::int64_t tagID) const {
   return std::find(mSelectedTags.begin(), mSelectedTags.end(), tagID) != mSelectedTags.end();
 }
 
@@ -296,7 +296,7 @@ void AM_View_PresetTagger::clickLeftCell(std::int32_t index) {
   if (mGroupedMode)
     if (const AM_Tags::TagGroup* active = activeSubGroupRecord())
       for (std::size_t t = 1; t < active->tags.size(); ++t) specific.push_back(active->tags[t].tagID);
-  if (!isSelected(tagID)) {
+  if (!isTagSelected(tagID)) {
     bool tookSpecific = false;
     for (std::int64_t each : specific)
       if (takeOut(each)) {
@@ -323,9 +323,9 @@ void AM_View_PresetTagger::clickRightCell(std::int32_t row) {
   const AM_Tags::TagGroup* active = activeSubGroupRecord();
   if (!active || std::size_t(row) + 1 >= active->tags.size()) return;
   const std::int64_t general = active->tags.front().tagID;
-  const bool generalWasSelected = isSelected(general);
+  const bool generalWasSelected = isTagSelected(general);
   const std::int64_t tagID = active->tags[std::size_t(row) + 1].tagID;
-  if (!isSelected(tagID)) {
+  if (!isTagSelected(tagID)) {
     mSelectedTags.push_back(tagID);
     // A specific tag replaces the sub-group's general one.
     if (generalWasSelected && takeOut(general) && currentPreset()) removeTag(general);
@@ -336,7 +336,7 @@ void AM_View_PresetTagger::clickRightCell(std::int32_t row) {
   takeOut(tagID);
   fullyRemoveTag(tagID);
   for (std::size_t t = 1; t < active->tags.size(); ++t)
-    if (isSelected(active->tags[t].tagID)) return;
+    if (isTagSelected(active->tags[t].tagID)) return;
   // The last specific tag went: the sub-group is tagged as a whole again.
   mSelectedTags.push_back(general);
   sortSelection();
@@ -391,9 +391,9 @@ void AM_View_PresetTagger::draw(AM_Context* context) {
   };
   const std::int32_t cells = cellCount();
   for (std::int32_t i = 0; i < cells; ++i) {
-    bool selected = isSelected(cellTagID(i));
+    bool selected = isTagSelected(cellTagID(i));
     if (mGroupedMode && std::size_t(i) < subs.size())
-      for (const AM_Tags::Tag& tag : subs[std::size_t(i)]->tags) selected = selected || isSelected(tag.tagID);
+      for (const AM_Tags::Tag& tag : subs[std::size_t(i)]->tags) selected = selected || isTagSelected(tag.tagID);
     const AM_Rect r = cellRect(0, i);
     paintCell(r, cellLabel(i), selected);
     // The first selected cell becomes the active sub-group after a group change.
@@ -410,7 +410,7 @@ void AM_View_PresetTagger::draw(AM_Context* context) {
   if (const AM_Tags::TagGroup* active = activeSubGroupRecord())
     for (std::int32_t t = 0; std::size_t(t) + 1 < active->tags.size(); ++t)
       paintCell(cellRect(1, t), subTagLabel(mActiveSubGroup, t),
-                isSelected(active->tags[std::size_t(t) + 1].tagID));
+                isTagSelected(active->tags[std::size_t(t) + 1].tagID));
 }
 
 void AM_View_PresetTagger::setVisible(bool visible, std::uint32_t layerMask, bool withSiblings) {

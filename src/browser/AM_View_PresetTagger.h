@@ -90,7 +90,7 @@ class AM_View_PresetTagger : public AM_View_FontControl {
   std::int32_t ownCellCount() const;
   // The tags of the active sub-group (none when inactive or out of range).
   const AM_Tags::TagGroup* activeSubGroupRecord() const;
-  bool isSelected(std::int64_t tagID) const;
+  bool isTagSelected(std::int64_t tagID) const;
   bool takeOut(std::int64_t tagID);
   void sortSelection();
   // Library actions on the current preset (none: nothing).

@@ -186,7 +186,7 @@ class ModulePresetList final : public PresetListController,
   // The clipboard type of this list's presets (AM_Clipboard::Type).
   std::int32_t dragDataType() const;
   // Every path of the item fits this product and module; else a "Drag & Drop Error" box.
-  bool checkDroppedPresetFiles(const AM_Clipboard::Item& item) const;
+  bool checkDroppedPresetItem(const AM_Clipboard::Item& item) const;
   // A drop of files, folders or zip files onto a folder bound to a directory: what it would do
   // ("Copy To %1", "Move To %1", "Unpack In %1", "Duplicate", "Not Allowed"), and doing it.
   AM_DragDrop::Response fileFolderDropResponse(AM_DragDrop::Session& session,

@@ -111,7 +111,7 @@ std::int32_t ModulePresetList::dragDataType() const {
   }
 }
 
-bool ModulePresetList::checkDroppedPresetFiles(const AM_Clipboard::Item& item) const {
+bool ModulePresetList::checkDroppedPresetItem(const AM_Clipboard::Item& item) const {
   for (const fs::path& path : item.files) {
     const int code = checkPresetFileCompatibility(path, productName(), shortName()).code;
     if (code == kPresetFits || code == kAcceptedOtherFile) continue;
@@ -247,12 +247,12 @@ bool ModulePresetList::performFileFolderDrop(AM_DragDrop::Session& session,
       const std::vector<fs::path> written = AM_Clipboard::promisedPathsFor(*presets, directory);
       registerUnpackedFiles(written, dropSourcesOf(*presets, written));
     } else if (presets) {
-      if (session.sourceIdentity.empty() && !checkDroppedPresetFiles(*presets)) return false;
+      if (session.sourceIdentity.empty() && !checkDroppedPresetItem(*presets)) return false;
       paths.insert(paths.end(), presets->files.begin(), presets->files.end());
       handled = presets;
     }
     if (hostPresets) {
-      if (!checkDroppedPresetFiles(*hostPresets)) return false;
+      if (!checkDroppedPresetItem(*hostPresets)) return false;
       paths.insert(paths.end(), hostPresets->files.begin(), hostPresets->files.end());
       handled = hostPresets;
     }

@@ -302,7 +302,7 @@ std::string AM_View_MidiAssignMenu::parameterText(std::int32_t row) {
 
 // --- messages -------------------------------------------------------------------------------------
 
-void AM_View_MidiAssignMenu::send(const char* subject, const std::string& body) {
+void AM_View_MidiAssignMenu::post(const char* subject, const std::string& body) {
   if (AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr)
     iface->messageToInterCom("Preferences", subject, body.c_str());
 }
@@ -317,7 +317,7 @@ std::string AM_View_MidiAssignMenu::assignLine(const MidiAssign& assign) {
 void AM_View_MidiAssignMenu::sendChanged(std::int32_t row) {
   const std::optional<MidiAssign> a = assignOfRow(row);
   if (!a || row >= getRowCount()) return;
-  send("SINGLE_MIDI_ASSIGN_CHANGED", std::to_string(row) + "->" + assignLine(*a));
+  post("SINGLE_MIDI_ASSIGN_CHANGED", std::to_string(row) + "->" + assignLine(*a));
 }
 
 void AM_View_MidiAssignMenu::receiveCom(const char* subject, const char* body) {
@@ -373,7 +373,7 @@ void AM_View_MidiAssignMenu::deleteRow(std::int32_t row) {
   }
   // The last row goes at once; the engine's answer reloads the real list.
   if (MidiAssignMap* m = map()) m->removeAssignAt(m->assignCount() - 1);
-  send("SINGLE_MIDI_ASSIGN_DELETED", std::to_string(row));
+  post("SINGLE_MIDI_ASSIGN_DELETED", std::to_string(row));
   selectRow(-1, false, false);
 }
 
@@ -465,7 +465,7 @@ bool AM_View_MidiAssignMenu::performEditMenuCommand(const AM_Point& point, std::
     a->valueMode = command == kLastClicked ? kModeSelected : kModeFineSelected;
     if (addRow) {
       a->parameter = 0;
-      send("ADD_MIDI_ASSIGN", assignLine(*a));
+      post("ADD_MIDI_ASSIGN", assignLine(*a));
       mNew = *a;
       mNew.valueMode = 1;
       setAddRowShown(false);
@@ -476,7 +476,7 @@ bool AM_View_MidiAssignMenu::performEditMenuCommand(const AM_Point& point, std::
     a->parameter = std::int32_t(command >> 16);
     if (addRow) {
       mNew = *a;
-      send("ADD_MIDI_ASSIGN", assignLine(*a));
+      post("ADD_MIDI_ASSIGN", assignLine(*a));
       setAddRowShown(false);
     } else {
       if (a->valueMode == kModeSelected || a->valueMode == kModeFineSelected) a->valueMode = 1;

@@ -70,7 +70,7 @@ class AM_View_MidiAssignMenu : public AM_View_AbstractTableControl {
 
  private:
   MidiAssignMap* map();
-  void send(const char* subject, const std::string& body);
+  void post(const char* subject, const std::string& body);
   std::string assignLine(const MidiAssign& assign);
   void sendChanged(std::int32_t row);
   void reloadFor(std::int32_t changeCount);

@@ -155,15 +155,15 @@ TEST_F(PresetSaverTest, NamesGoToTheParameterCutAtCharactersAndShowNoneWhileEmpt
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(s->setName(c.name));
+    ASSERT_TRUE(s->sendName(c.name));
     EXPECT_EQ(parameterText(names["Osc1"]), c.sent);
     EXPECT_EQ(s->displayedName(), c.sent);
   }
-  ASSERT_TRUE(s->setName(""));
+  ASSERT_TRUE(s->sendName(""));
   EXPECT_EQ(s->displayedName(), "none");
 
   AM_View_PresetSaver* unbound = saver("Main");
-  EXPECT_FALSE(unbound->setName("Bass"));
+  EXPECT_FALSE(unbound->sendName("Bass"));
   EXPECT_EQ(unbound->listKind(), 0);
 }
 
@@ -172,7 +172,7 @@ TEST_F(PresetSaverTest, ACopyPastesOnSaversOfTheSameModuleTypeOnly) {
   AM_View_PresetSaver* lfo2 = saver("L2", "LFO 2");
   AM_View_PresetSaver* osc = saver("O", "Osc1");
   bench.viewInterface.states = {{"LFO 1", "#AM=Klemmbau\nLFO:Rate=3\n"}, {"LFO 2", "other"}};
-  lfo1->setName("Wobble");
+  lfo1->sendName("Wobble");
 
   rightClick(lfo1, id(AM_View_PresetSaver::kCopy));
   rightClick(lfo2);
@@ -387,7 +387,7 @@ TEST_F(PresetSaverDropTest, TheModuleMenuFollowsItsSwitchesAndSavesThroughTheDia
     EXPECT_EQ(texts, c.texts);
   }
   AM_View_Property::Property_string(*saver, "canSave", "YES");
-  saver->setName("Slow");
+  saver->sendName("Slow");
   bench.viewMan->choices.push_back(id(AM_View_PresetSaver::kSaveSettings));
   saver->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
   const MenuViewMan::Dialog expected{"LFO1", "Slow", 64};
@@ -423,7 +423,7 @@ TEST_F(PresetSaverDropTest, ShowInExplorerRevealsTheLoadedPresetOrTheModuleFolde
   for (const auto& step : steps) {
     SCOPED_TRACE(step.loaded);
     if (step.removeFolder) std::filesystem::remove_all(folder);
-    saver->setName(step.loaded);
+    saver->sendName(step.loaded);
     show();
     EXPECT_EQ(opener.shownItems(), step.shown);
   }
