@@ -156,9 +156,12 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
                               bool verticalCentre) {
   if (!text || !mBuffer) return;
   const double dx = double(rect.x) - mBounds.x, dy = double(rect.y) - mBounds.y;
+  // The clip has no origin, the text's rectangle is relative to it: a control drawing from its
+  // own corner would otherwise lose the lines near its top or left edge in a partial redraw.
+  const double clipX = dx + mOriginX / double(mScale), clipY = dy + mOriginY / double(mScale);
   const AM_Rect& c = mClip;
-  if (!(dx <= double(c.x) + c.width && dx + rect.width >= c.x)) return;
-  if (!(dy <= double(c.y) + c.height && dy + rect.height >= c.y)) return;
+  if (!(clipX <= double(c.x) + c.width && clipX + rect.width >= c.x)) return;
+  if (!(clipY <= double(c.y) + c.height && clipY + rect.height >= c.y)) return;
   Agg& agg = *mAgg;
   agg.fontTransform.reset();
   setDeviceClip(mClip);

@@ -87,6 +87,35 @@ TEST_F(AggText, BaselineOneSizeBelowTheTopOrHalfASizeBelowTheMiddle) {
   }
 }
 
+TEST_F(AggText, TextRelativeToAnOriginIsDrawnWhereTheClipMeetsItsPlace) {
+  // A control drawing from its own corner (the origin) under a redraw clip of just its area: the
+  // clip has no origin, so a line at the control's top lies inside it only once the origin counts.
+  struct Case {
+    float scale, originX, originY;
+    AM_Rect clip;
+  };
+  const Case cases[] = {
+      {1, 10, 40, {9, 39, 150, 30}},   // the clip starts a unit above the control
+      {2, 10, 40, {9, 39, 150, 30}},   // at scale 2 the origin is in pixels, the clip in units
+      {1, 120, 4, {119, 3, 70, 20}},   // the control far right: the clip starts past the text's x
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    AM_AGG_Context context(int(200 * c.scale), int(80 * c.scale));
+    context.setScale(c.scale);
+    context.setFont(&mVera);
+    context.setFontSize(10);
+    context.setPaintRGBA(1, 1, 1, 1);
+    context.setOrigin(c.originX * c.scale, c.originY * c.scale);
+    context.setClip(c.clip);
+    context.drawText("Channel", {1, 1, 60, 12}, 0, true);
+    const Ink ink = inkOf(context);
+    ASSERT_TRUE(ink.any());
+    EXPECT_GE(ink.top, int(c.clip.y * c.scale));
+    EXPECT_GE(ink.left, int((c.originX + 1) * c.scale) - 1);
+  }
+}
+
 TEST_F(AggText, TheFallbackChainOfFonts) {
   trx_test::TempFolder folder("agg-fonts");
   const std::filesystem::path withVera = folder / "with";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,44 @@ class ModAssignerDriver : public trx_gui_test::DriverFolderTest {
     return trx_gui_test::runThemedFixture(mFolder, "mod-assigner", context, "200x120", script,
                                           theme);
   }
+  // The slider's panel over the knob panel's parameters (the same filter and matrix rows).
+  trx_test::CommandResult runSlider(const std::string& script) {
+    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", "Dark",
+                                   trx_gui_test::fixtureFolder() / "mod-slider.txt");
+    std::ofstream(mFolder / "slider.script") << script;
+    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        "memory", "200x120", trx_gui_test::fixtureFolder() / "mod-assigner.params",
+        mFolder / "setup.txt", mFolder / "slider.script",
+        {"--log", (mFolder / "log").string(), "--trace", (mFolder / "trace").string()}));
+  }
   std::vector<std::string> traceLines() {
     return trx_gui_test::traceLinesOutsideWindow(mFolder / "trace");
   }
 };
+
+// What reached the host of MM1's Depth1 (parameter 7): its values and its edits, in order.
+std::vector<std::string> depthLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> depth;
+  for (const std::string& line : lines)
+    if (line.rfind("view_setParameter 7 ", 0) == 0 || line == "edit begin 7" ||
+        line == "edit end 7")
+      depth.push_back(line);
+  return depth;
+}
+
+// Two spot drags and an undo: 20 px up with Shift (+0.1 per 10 px), then 25 px and 80 px up
+// without (+1 per px, past the top of -50 .. 50), and the undo of the last drag as one step.
+const std::vector<std::string> kSpotDragDepths = {"edit begin 7",
+                                                  "view_setParameter 7 MM1:Depth1 0.1",
+                                                  "view_setParameter 7 MM1:Depth1 0.2",
+                                                  "edit end 7",
+                                                  "edit begin 7",
+                                                  "view_setParameter 7 MM1:Depth1 25.2",
+                                                  "view_setParameter 7 MM1:Depth1 50",
+                                                  "edit end 7",
+                                                  "edit begin 7",
+                                                  "view_setParameter 7 MM1:Depth1 0.2",
+                                                  "edit end 7"};
 
 // Parameter indices of the fixture: Cut 1; MM1 Source 4, Via 5, Dest1 6, Depth1 7.
 constexpr const char* kDropAndDrag =
@@ -65,29 +100,42 @@ TEST_F(ModAssignerDriver, ADropRoutesTheSourceAndTheSpotDragSendsTheDepthInOneEd
   EXPECT_FALSE(has("view_setParameter 20 MM2:Source 1"));
   // What the spot drags sent of the depth, in order: each drag inside an edit of its own, the
   // plain one held at the range's top, its undo back to 0.2 in one step.
-  std::vector<std::string> depth;
-  for (const std::string& line : lines)
-    if (line.rfind("view_setParameter 7 ", 0) == 0 || line == "edit begin 7" ||
-        line == "edit end 7")
-      depth.push_back(line);
+  const std::vector<std::string> depth = depthLines(lines);
   const auto first = std::find(depth.begin(), depth.end(), "view_setParameter 7 MM1:Depth1 0.1");
   ASSERT_NE(first, depth.end()) << result.output;
-  const std::vector<std::string> expected = {"edit begin 7",
-                                             "view_setParameter 7 MM1:Depth1 0.1",
-                                             "view_setParameter 7 MM1:Depth1 0.2",
-                                             "edit end 7",
-                                             "edit begin 7",
-                                             "view_setParameter 7 MM1:Depth1 25.2",
-                                             "view_setParameter 7 MM1:Depth1 50",
-                                             "edit end 7",
-                                             "edit begin 7",
-                                             "view_setParameter 7 MM1:Depth1 0.2",
-                                             "edit end 7"};
-  ASSERT_GE(depth.end() - first, long(expected.size()) + 1);
-  EXPECT_EQ(std::vector<std::string>(first - 1, first - 1 + long(expected.size())), expected);
+  ASSERT_GE(depth.end() - first, long(kSpotDragDepths.size()) + 1);
+  EXPECT_EQ(std::vector<std::string>(first - 1, first - 1 + long(kSpotDragDepths.size())),
+            kSpotDragDepths);
   // The knob's menu reset the destination: Dest1 back to 0, Depth1 to 0.
   EXPECT_TRUE(has("view_setParameter 6 MM1:Dest1 0"));
   EXPECT_TRUE(has("view_setParameter 7 MM1:Depth1 0"));
+}
+
+TEST_F(ModAssignerDriver, ASliderTakesTheDropAndItsSpotDragIsOneClampedEdit) {
+  // The handle dropped on the slider's middle; its spot (160, 100) then dragged as the knob's:
+  // 10 px up twice with Shift, then 25 and 80 px up without, and that drag undone.
+  const auto result = runSlider(
+      "down 60 20\ndrag 100 40\ndrag 160 60\nup 160 60\n"
+      "down 160 100 shift\ndrag 160 90\ndrag 160 80\nup 160 80\n"
+      "down 160 100\ndrag 160 75\ndrag 160 20\nup 160 20\n"
+      "key u alt\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::vector<std::string> lines = traceLines();
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("view_setParameter 4 MM1:Source 1")) << result.output;
+  EXPECT_TRUE(has("view_setParameter 6 MM1:Dest1 1"));
+  // The drop starts the row at depth 0; then the drags and the undo as on the knob.
+  std::vector<std::string> expected = {"edit begin 7", "view_setParameter 7 MM1:Depth1 0",
+                                       "edit end 7"};
+  expected.insert(expected.end(), kSpotDragDepths.begin(), kSpotDragDepths.end());
+  EXPECT_EQ(depthLines(lines), expected) << result.output;
+  // The spot's drags move the depth, never the slider's own value.
+  const auto top = std::find(lines.begin(), lines.end(), "view_setParameter 7 MM1:Depth1 50");
+  ASSERT_NE(top, lines.end());
+  for (auto line = lines.begin(); line != top; ++line)
+    EXPECT_NE(line->rfind("view_setParameter 1 ", 0), 0u) << *line;
 }
 
 TEST_F(ModAssignerDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
