@@ -8,6 +8,7 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_MidiAssignNews.h"
 #include "AM_ViewMan.h"
 #include "AM_View_Button.h"
 #include "AM_View_ControlLink.h"
@@ -172,15 +173,9 @@ void AM_View_MidiLearnPane::receive(AM_Object* sender, std::int32_t code, std::i
 void AM_View_MidiLearnPane::receiveCom(const char* subject, const char* body) {
   AM_STD::debugPrintf("AM_View_MidiLearnPane::receiveCom: %s %s", subject ? subject : "",
                       body ? body : "");
-  if (!subject || std::strcmp(subject, "MIDI_ASSIGN_MAP_CHANGED") != 0) return;
-  char* end = nullptr;
-  const long count = body ? std::strtol(body, &end, 10) : 0;
-  if (!body || end == body) {
-    AM_STD::debugPrintf("format error.. will not do anything");
-    return;
-  }
-  if (std::int32_t(count) == mLastChangeCount) return;
-  reloadAssigns(std::int32_t(count));
+  const std::optional<std::int32_t> count = midiAssignMapChangeCount(subject, body);
+  if (!count || *count == mLastChangeCount) return;
+  reloadAssigns(*count);
   stopLearning();
 }
 

@@ -8,6 +8,7 @@
 
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_MidiAssignNews.h"
 #include "AM_ModuleDescription.h"
 #include "AM_PreferencesView.h"
 #include "AM_ViewMan.h"
@@ -323,14 +324,8 @@ void AM_View_MidiAssignMenu::sendChanged(std::int32_t row) {
 void AM_View_MidiAssignMenu::receiveCom(const char* subject, const char* body) {
   AM_STD::debugPrintf("AM_View_MidiAssignMenu::receiveCom: %s %s", subject ? subject : "",
                       body ? body : "");
-  if (!subject || std::strcmp(subject, "MIDI_ASSIGN_MAP_CHANGED") != 0) return;
-  char* end = nullptr;
-  const long count = body ? std::strtol(body, &end, 10) : 0;
-  if (!body || end == body) {
-    AM_STD::debugPrintf("format error.. will not do anything");
-    return;
-  }
-  reloadFor(std::int32_t(count));
+  if (const std::optional<std::int32_t> count = midiAssignMapChangeCount(subject, body))
+    reloadFor(*count);
 }
 
 void AM_View_MidiAssignMenu::reloadFor(std::int32_t changeCount) {
