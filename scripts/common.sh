@@ -42,7 +42,6 @@ trx_cache_counts() {
     $1=="cache_miss"{m+=$2}
     END{printf "%d %d\n", h, m}'
 }
-trx_cache_start=$(trx_cache_counts)
 trx_stage() {
   local name=$1 start status=0
   shift
@@ -59,7 +58,7 @@ trx_stage_report() {
   printf '   %s\n' "${trx_stages[@]}"
   local now
   now=$(trx_cache_counts)
-  set -- $trx_cache_start $now
+  set -- ${trx_cache_start:-$now} $now
   echo "   compiler cache: $(($3 - $1)) hits, $(($4 - $2)) misses"
 }
 

@@ -88,14 +88,37 @@ class MainSetup : public testing::Test {
  protected:
   MainSetup() : mFolder(fs::temp_directory_path() / ("trx-main-" + std::to_string(::getpid()))) {
     fs::create_directories(mFolder);
-    // The data folder as users get it: installed, with the editor's fonts.
-    const auto installed =
-        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
-    EXPECT_EQ(installed.exitCode, 0) << installed.output;
+    install(mFolder);
   }
   ~MainSetup() override {
     std::error_code ignored;
     fs::remove_all(mFolder, ignored);
+  }
+  // The data folder as users get it: installed, with the editor's fonts. The install script runs
+  // once per suite; each case gets a copy of what it installed (a case changes its folder).
+  static void SetUpTestSuite() {
+    sInstalled = fs::temp_directory_path() / ("trx-main-installed-" + std::to_string(::getpid()));
+    std::error_code ignored;
+    fs::remove_all(sInstalled, ignored);
+    fs::create_directories(sInstalled);
+    const auto installed =
+        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), sInstalled.string()});
+    sInstallOutput = installed.exitCode == 0 ? "" : installed.output + "\n";
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(sInstalled, ignored);
+  }
+  // Puts a fresh copy of the installed data folder at folder/Trommelux.data, replacing any there.
+  static bool install(const fs::path& folder) {
+    EXPECT_EQ(sInstallOutput, "") << "the data folder's install failed";
+    if (!sInstallOutput.empty()) return false;
+    const fs::path target = folder / "Trommelux.data";
+    std::error_code error;
+    fs::remove_all(target, error);
+    fs::copy(sInstalled / "Trommelux.data", target, fs::copy_options::recursive, error);
+    EXPECT_FALSE(error) << error.message();
+    return !error;
   }
   fs::path scripts() const { return mFolder / "Trommelux.data" / "Scripts"; }
   // Makes a theme the default skin, as the editor's "make default" writes it.
@@ -124,10 +147,8 @@ class MainSetup : public testing::Test {
           fs::temp_directory_path() / ("trx-main-shipped-" + std::to_string(::getpid()));
       fs::create_directories(folder);
       Start made;
-      const auto installed =
-          trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), folder.string()});
-      if (installed.exitCode != 0) {
-        made.output = installed.output;
+      if (!install(folder)) {
+        made.output = "no data folder installed";
       } else {
         made = runEditor(folder, "", {"--tree", (folder / "main.tree").string()});
         made.tree = readFile(folder / "main.tree");
@@ -195,6 +216,8 @@ class MainSetup : public testing::Test {
   }
   fs::path mFolder;
   std::string mOutput;
+  static inline fs::path sInstalled;
+  static inline std::string sInstallOutput;
 };
 
 }  // namespace
@@ -451,10 +474,7 @@ TEST_F(MainSetup, AThemeWhoseFileIsMissingGivesWayToTheDefaultLook) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.removed);
-    fs::remove_all(mFolder / "Trommelux.data");
-    const auto installed =
-        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
-    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    ASSERT_TRUE(install(mFolder));
     if (*c.defaultSkin) std::ofstream(scripts() / "Trommeluxdefault.txt") << c.defaultSkin;
     ASSERT_TRUE(fs::remove(scripts() / c.removed));
     const fs::path tree = mFolder / "main.tree";
