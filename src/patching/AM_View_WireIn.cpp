@@ -107,6 +107,11 @@ AM_View_WireIn::~AM_View_WireIn() {
   if (mColourBuffer.empty() && !mSequenceBuffer.empty())
     AM_STD::debugPrintf("ALERT! Wire missmatch! 2 - %s", getName());
   if (mViewMan) mViewMan->removeOverlay(this);
+  if (sLastMenuJack == this) sLastMenuJack = nullptr;
+  if (mBeingDragged || (sCloning && mSource)) {
+    // Gone in the middle of its own gesture (the editor closed): the next one starts clean.
+    sGestureRunning = sCloning = sNewCableFromInput = false;
+  }
   // No job may run on this jack's image once it is gone: queued ones go, a running one ends.
   purgeWirePaintJobs(this);
   killWirePaintWorker();
