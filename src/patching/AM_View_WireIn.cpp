@@ -558,6 +558,13 @@ void AM_View_WireIn::boundsChanged() {
   if (mPathCount <= 0) mPaintBounds = mBounds;
 }
 
+void AM_View_WireIn::writeSetupLines(std::string* out) {
+  AM_Colour* cable = mColourSlots ? mColourSlots[kWire] : nullptr;
+  if (mColourSlots) mColourSlots[kWire] = nullptr;
+  AM_ViewControl::writeSetupLines(out);
+  if (mColourSlots) mColourSlots[kWire] = cable;
+}
+
 void AM_View_WireIn::draw(AM_Context* context) { drawJackFace(*this, context, kRing, kInner); }
 
 void AM_View_WireIn::drawAsOverlay(AM_Context* context, const AM_Rect& dirty) {

@@ -96,6 +96,8 @@ class AM_View_WireIn : public AM_ViewControl {
   // without a modulation menu); the jack becomes the last menu jack.
   void buildSourceMenu(std::int32_t submenu);
   void timer() override;
+  // The "Wire" slot is written as none: a cable's colour is the patch's, not the setup's.
+  void writeSetupLines(std::string* out) override;
   void draw(AM_Context* context) override;
   void drawAsOverlay(AM_Context* context, const AM_Rect& dirty) override;
   const AM_Rect& getDrawBounds() const override { return mPaintBounds; }

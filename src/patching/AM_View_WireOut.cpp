@@ -188,6 +188,13 @@ bool AM_View_WireOut::performEditMenuCommand(const AM_Point& point, std::int32_t
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
+void AM_View_WireOut::writeSetupLines(std::string* out) {
+  AM_Colour* cable = mColourSlots ? mColourSlots[kWire] : nullptr;
+  if (mColourSlots) mColourSlots[kWire] = nullptr;
+  AM_ViewControl::writeSetupLines(out);
+  if (mColourSlots) mColourSlots[kWire] = cable;
+}
+
 void AM_View_WireOut::draw(AM_Context* context) { drawJackFace(*this, context, kRing, kInner); }
 
 void AM_View_WireOut::drawAsOverlay(AM_Context* context, const AM_Rect& dirty) {

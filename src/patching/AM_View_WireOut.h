@@ -12,6 +12,7 @@
 // Thread: [editor].
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "AM_ViewControl.h"
 #include "WireDrawing.h"
@@ -42,6 +43,8 @@ class AM_View_WireOut : public AM_ViewControl {
   bool buildEditMenu(const AM_Point& point, bool open) override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
+  // The "Wire" slot is written as none: a cable's colour is the patch's, not the setup's.
+  void writeSetupLines(std::string* out) override;
   void draw(AM_Context* context) override;
   // The dragged cable (the overlay drawing).
   void drawAsOverlay(AM_Context* context, const AM_Rect& dirty) override;
