@@ -149,6 +149,35 @@ TEST_F(PatchCables, ADrawnCableSetsTheSelectorInOneEditAndTheSoundFollowsThePatc
   EXPECT_FALSE(drawn == old) << "the cable changed nothing that sounds";
 }
 
+TEST_F(PatchCables, AnEditorClosedMidDragEndsTheCableAsItsReleaseInsideAnEdit) {
+  const auto page = patchPage();
+  const Box& white = page.at("Wire@White");
+  const Box& out2 = page.at("Jack_PhsIV_OutSrc2");
+  for (const char* end : {"close", "lost\nclose"}) {
+    SCOPED_TRACE(end);
+    run(std::string(kShowPatchPage) + "down " + centre(white) + "\ndrag 300 200\ndrag " +
+        centre(out2) + "\n" + end + "\n");
+    std::vector<std::string> calls;
+    std::string index;
+    for (const std::string& line : fileLines(mFolder / "trace.txt")) {
+      if (line.find(" PhsIV:OutSrc2 ") != std::string::npos) {
+        index = line.substr(18, line.find(' ', 18) - 18);
+        calls.push_back("set " + line.substr(line.rfind(' ') + 1));
+      } else if (!index.empty() && line == "edit end " + index) {
+        calls.push_back("end");
+      } else if (line.rfind("edit begin ", 0) == 0) {
+        calls.push_back(line);
+      }
+    }
+    ASSERT_FALSE(index.empty());
+    // The edit of the selector opened right before its value and closed after it.
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 3], "edit begin " + index);
+    EXPECT_EQ(calls[calls.size() - 2], "set 3");
+    EXPECT_EQ(calls.back(), "end");
+  }
+}
+
 TEST_F(PatchCables, APlugPulledOutOnEmptySpaceUnplugsTheSelector) {
   const auto page = patchPage();
   const Box& out1 = page.at("Jack_PhsIV_OutSrc1");
