@@ -139,6 +139,9 @@ void AM_View_WireIn::endPlugGesture(const AM_Point& point) {
       // The source connects the jack under the pointer (this one again, for a click).
       source->releaseDrag(target);
     }
+    // The source's release ends its own part; this gesture goes on until its end below, as one
+    // undo step (stacked plugs following this one apply "WireUp!" too).
+    sGestureRunning = !sCloning;
     if (sCloning) {
       sCloning = false;
       return;
@@ -302,11 +305,7 @@ bool AM_View_WireIn::performJackCommand(const AM_ViewMenuItem& item) {
 
 bool AM_View_WireIn::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  if (open) {
-    mViewMan->beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
-    mViewMan->addMenuItem(0, 0, getName(), 0, 0, 0);
-  }
-  AM_ViewControl::buildEditMenu(point, false);
+  beginDesignMenu(point, open);
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   if (mSource)
     mViewMan->addMenuItem(0, AM_MenuCommand::own(kCreateClones), "Create WireSource clones", 0, 0,

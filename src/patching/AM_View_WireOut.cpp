@@ -155,11 +155,7 @@ AM_Rect AM_View_WireOut::moveAllRect() const {
 
 bool AM_View_WireOut::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  if (open) {
-    mViewMan->beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
-    mViewMan->addMenuItem(0, 0, getName(), 0, 0, 0);
-  }
-  AM_ViewControl::buildEditMenu(point, false);
+  beginDesignMenu(point, open);
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const AM_View_WireIn* last = AM_View_WireIn::sLastMenuJack;
   if (last && last->getViewMan() == mViewMan && last->sourceMenu() == nullptr) {

@@ -133,6 +133,34 @@ TEST(WireGestures, DragsConnectMoveStackCloneAndUnplugCables) {
   }
 }
 
+TEST(WireGestures, PlugsStackedOnAMovedPlugFollowItInOneUndoStep) {
+  struct Case {
+    const char* what;
+    AM_Point to;
+    Values after;
+    const char* fltStackedOn;
+  };
+  const Case cases[] = {{"onto another input", kAmp, {0, 1, 1}, "AmpIn"},
+                        {"pulled out", kEmpty, {0, 0, 0}, "-"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WireDesk d;
+    set(d, {1, 0, 0});
+    d.setupLoaded();
+    drag(d, kFlt, kOsc);  // FltIn's plug stacked on OscIn's
+    ASSERT_EQ(d.fltIn->stackedOn(), d.oscIn);
+    d.viewInterface.host.clear();
+    drag(d, kOsc, c.to);
+    EXPECT_EQ(values(d), c.after);
+    EXPECT_EQ(d.fltIn->stackedOn() ? d.fltIn->stackedOn()->getName() : "-",
+              std::string(c.fltStackedOn));
+    expectEveryValueInsideAnEdit(d.viewInterface.host);
+    expectGestureOver(d);
+    EXPECT_TRUE(d.viewMan->undo());
+    EXPECT_EQ(values(d), (Values{1, 1, 0}));
+  }
+}
+
 TEST(WireGestures, TheSourcesCablesUnplugEachWithItsOwnUndoRecord) {
   WireDesk d;
   set(d, {1, 1, 1});
