@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -147,6 +148,46 @@ TEST_F(PatchCables, ADrawnCableSetsTheSelectorInOneEditAndTheSoundFollowsThePatc
   ASSERT_GT(drawn.size(), 44u);
   EXPECT_TRUE(drawn == direct) << "the drawn cable does not sound as the selector set directly";
   EXPECT_FALSE(drawn == old) << "the cable changed nothing that sounds";
+}
+
+TEST_F(PatchCables, EveryJackReachesItsSourceOrItsSelector) {
+  const auto page = patchPage();
+  std::vector<std::string> outputs, inputs;
+  for (const auto& [name, box] : page) {
+    if (name.rfind("Wire@", 0) == 0) outputs.push_back(name);
+    if (name.rfind("Jack_", 0) == 0 && name.compare(name.size() - 2, 2, "_L") != 0)
+      inputs.push_back(name);
+  }
+  ASSERT_GE(outputs.size(), 40u);
+  ASSERT_GE(inputs.size(), 40u);
+  // Every source onto Out 2, then White onto every selector's jack.
+  const std::string out2 = centre(page.at("Jack_PhsIV_OutSrc2"));
+  std::string script = kShowPatchPage;
+  for (const std::string& name : outputs)
+    script += "down " + centre(page.at(name)) + "\ndrag 300 200\nup " + out2 + "\n";
+  for (const std::string& name : inputs)
+    script += "down " + centre(page.at("Wire@White")) + "\ndrag 300 200\nup " +
+              centre(page.at(name)) + "\n";
+  run(script);
+  std::set<std::string> sourceValues, whitePorts;
+  for (const std::string& line : fileLines(mFolder / "trace.txt")) {
+    std::istringstream in(line);
+    std::string word, index, port, value;
+    in >> word >> index >> port >> value;
+    if (word != "view_setParameter") continue;
+    if (port == "PhsIV:OutSrc2") sourceValues.insert(value);
+    if (value == "3") whitePorts.insert(port);
+  }
+  // A jack named after no source of the block, or bound to no selector, sets nothing.
+  sourceValues.erase("0");
+  EXPECT_EQ(sourceValues.size(), outputs.size());
+  std::set<std::string> selectors;
+  for (const std::string& name : inputs) {
+    std::string port = name.substr(5);
+    port[port.find('_')] = ':';
+    selectors.insert(port);
+  }
+  EXPECT_EQ(whitePorts, selectors);
 }
 
 TEST_F(PatchCables, AnEditorClosedMidDragEndsTheCableAsItsReleaseInsideAnEdit) {
