@@ -107,6 +107,11 @@ AM_View_WireIn::~AM_View_WireIn() {
   if (mColourBuffer.empty() && !mSequenceBuffer.empty())
     AM_STD::debugPrintf("ALERT! Wire missmatch! 2 - %s", getName());
   if (mViewMan) mViewMan->removeOverlay(this);
+  if (sLastMenuJack == this) sLastMenuJack = nullptr;
+  if (mBeingDragged || (sCloning && mSource)) {
+    // Gone in the middle of its own gesture (the editor closed): the next one starts clean.
+    sGestureRunning = sCloning = sNewCableFromInput = false;
+  }
   // No job may run on this jack's image once it is gone: queued ones go, a running one ends.
   purgeWirePaintJobs(this);
   killWirePaintWorker();
@@ -551,6 +556,13 @@ void AM_View_WireIn::updatePaintBounds() {
 void AM_View_WireIn::boundsChanged() {
   updatePath(true);
   if (mPathCount <= 0) mPaintBounds = mBounds;
+}
+
+void AM_View_WireIn::writeSetupLines(std::string* out) {
+  AM_Colour* cable = mColourSlots ? mColourSlots[kWire] : nullptr;
+  if (mColourSlots) mColourSlots[kWire] = nullptr;
+  AM_ViewControl::writeSetupLines(out);
+  if (mColourSlots) mColourSlots[kWire] = cable;
 }
 
 void AM_View_WireIn::draw(AM_Context* context) { drawJackFace(*this, context, kRing, kInner); }

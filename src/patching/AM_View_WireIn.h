@@ -25,6 +25,7 @@
 // Thread: [editor]; the colour counter and the look are shared by every editor of the process.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,26 @@ class AM_View_WireIn : public AM_ViewControl {
   // "WireUp!" (select the source named by the text after its fifth character) and "WireColor"
   // (colour index; without a value the boss forgets the cable's colour), after the base.
   void setProperty(const char* name, std::int32_t id, const char* value) override;
+  // The gestures (AM_View_WireInGestures.cpp): a left press drags a new cable out of an
+  // unconnected jack or the plug of a connected one (with Shift: a second cable from the same
+  // source); a click on a plug recolours its cable; a right press opens the jack's menu; a double
+  // click unplugs.
+  bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
+  // The design menu adds "Create WireSource clones" while the jack has a source jack.
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  // Source items (kind 23), cable weights ((50 + i) << 16 | 5) and transparencies
+  // ((60 + j) << 16 | 5) of the jack's menu; the clones of the design menu.
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  // The source items of the jack's menu (none without a selector, or for 22 or more values
+  // without a modulation menu); the jack becomes the last menu jack.
+  void buildSourceMenu(std::int32_t submenu);
   void timer() override;
+  // The "Wire" slot is written as none: a cable's colour is the patch's, not the setup's.
+  void writeSetupLines(std::string* out) override;
   void draw(AM_Context* context) override;
   void drawAsOverlay(AM_Context* context, const AM_Rect& dirty) override;
   const AM_Rect& getDrawBounds() const override { return mPaintBounds; }
@@ -152,6 +172,16 @@ class AM_View_WireIn : public AM_ViewControl {
   // draw theirs).
   static bool sNewCableFromInput;
   static std::int32_t sColourCounter;
+  // Process-wide: the gesture of a Shift press belongs to the source jack.
+  static bool sCloning;
+  // Process-wide: the input jack whose menu was opened last (output jacks' design menus offer
+  // its source names); null once it is gone.
+  static AM_View_WireIn* sLastMenuJack;
+  // The milliseconds a click is timed with (a steady clock; tests and the driver set their own).
+  static void setClock(std::function<double()> clock);
+  static double nowMs();
+  // A click on a connected plug shorter than this recolours its cable.
+  static constexpr double kRecolourClickMs = 250.0;
 
  private:
   void resolveSource(float value);
@@ -165,6 +195,12 @@ class AM_View_WireIn : public AM_ViewControl {
   AM_Colour* namedWireColour(std::int32_t index) const;
   WireRGBA cableColour() const;
   void setPathFromEnds(AM_Point start, AM_Point end);
+  void showJackMenu(const AM_Point& point);
+  bool performJackCommand(const AM_ViewMenuItem& item);
+  void createSourceClones();
+  // Port 0 to 0 without an undo record, the colour entry removed.
+  void unplug();
+  void endPlugGesture(const AM_Point& point);
   void updatePaintBounds();
   // Lays the rendered cable over the context; false (flat fill drawn, job queued) while none is
   // ready.
@@ -195,6 +231,7 @@ class AM_View_WireIn : public AM_ViewControl {
   bool mPending = false;
   bool mPlugDragged = false;
   bool mBeingDragged = false;
+  double mDownMs = 0.0;
   bool mSequenced = false;
   bool mTextsChanged = false;
   // The colour is the provisional one of a new jack, until the setup message gives it its own.

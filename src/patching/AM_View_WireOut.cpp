@@ -1,5 +1,7 @@
 #include "AM_View_WireOut.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -8,12 +10,25 @@
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
 #include "AM_ModuleDescription.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
+#include "AM_View_WireIn.h"
+#include "ParameterInfo.h"
 
 namespace {
 const char kWireOutColourNames[3][32] = {"Ring", "Inner", "Wire"};
 const char kWireGraphicNames[1][32] = {"WirePlug"};
+// The design item that names the jack after a source.
+constexpr std::int32_t kNameAfterSource = 1;
+
+AM_Point wireJackCentre(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
+
+AM_ViewControl* wireControlAt(AM_ViewMan* viewMan, const AM_Point& point) {
+  AM_ViewControl* root = viewMan ? viewMan->getRoot() : nullptr;
+  return root ? root->getControlInPoint(point, false, nullptr) : nullptr;
+}
 }  // namespace
 
 const AM_ControlTraits AM_View_WireOut::kTraits{.typeName = "Wire Out",
@@ -62,6 +77,120 @@ void AM_View_WireOut::reassignPorts(std::int32_t moduleIndex, bool withSiblings)
   setCaptionText(module->idText);
 }
 
+// --- gestures ----------------------------------------------------------------------------------
+
+bool AM_View_WireOut::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
+  if (!mViewMan) return false;
+  AM_View_WireIn::sGestureRunning = true;
+  mDragStart = wireJackCentre(mBounds);
+  mDragEnd = point;
+  if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
+    // Every cable of this source follows the pointer as one straight line.
+    std::int32_t count = 0;
+    send(0, AM_View_WireIn::kCountWires, 0, &count);
+    AM_STD::debugPrintf("numWires: %d", count);
+    mMoveAll = true;
+    updatePaintBounds();
+    mViewMan->setOverlay(this, true, 0);
+    mViewMan->invalidateRect(mPaintBounds);
+    return true;
+  }
+  const std::int32_t index = ++AM_View_WireIn::sColourCounter % AM_View_WireIn::kColourCount;
+  mDragColourIndex = index < 0 ? index + AM_View_WireIn::kColourCount : index;
+  char name[16];
+  std::snprintf(name, sizeof name, "WireC%d", mDragColourIndex + 1);
+  AM_Colour* colour = mViewMan->findColour(name);
+  setWireColour(colour && std::strcmp(colour->getName(), name) == 0 ? colour : nullptr);
+  updateDragPath(true);
+  mViewMan->setOverlay(this, true, 0);
+  return true;
+}
+
+void AM_View_WireOut::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
+  if (!mViewMan || !AM_View_WireIn::sGestureRunning) return;
+  if (mMoveAll) {
+    mViewMan->invalidateRect(moveAllRect());
+    mDragEnd = point;
+    updatePaintBounds();
+    mViewMan->invalidateRect(moveAllRect());
+    return;
+  }
+  updateDragPath(false);
+  mDragEnd = point;
+  updateDragPath(true);
+}
+
+void AM_View_WireOut::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/) {
+  if (!mViewMan || !AM_View_WireIn::sGestureRunning) return;
+  mDragEnd = point;
+  releaseDrag(wireControlAt(mViewMan, point));
+}
+
+void AM_View_WireOut::releaseDrag(AM_ViewControl* target) {
+  if (mMoveAll) {
+    if (mViewMan) mViewMan->invalidateRect(moveAllRect());
+    auto* to = dynamic_cast<AM_View_WireOut*>(target);
+    // Each input jack of this source moves to the jack named, or unplugs without one.
+    send(0, AM_View_WireIn::kMoveAll, 0, to ? const_cast<char*>(to->getName()) : nullptr);
+  } else {
+    updateDragPath(true);
+    if (auto* in = dynamic_cast<AM_View_WireIn*>(target)) {
+      in->setProperty("WireUp!", 0, getName());
+      in->setProperty("WireColor", 0, std::to_string(mDragColourIndex).c_str());
+    }
+  }
+  AM_View_WireIn::sGestureRunning = false;
+  if (mViewMan) mViewMan->removeOverlay(this);
+  mMoveAll = false;
+  clearDragPath();
+}
+
+AM_Rect AM_View_WireOut::moveAllRect() const {
+  const float left = std::min(mDragStart.x, mDragEnd.x), top = std::min(mDragStart.y, mDragEnd.y);
+  return {left - 8.0f, top - 8.0f, std::fabs(mDragEnd.x - mDragStart.x) + 16.0f,
+          std::fabs(mDragEnd.y - mDragStart.y) + 16.0f};
+}
+
+// --- the design menu ---------------------------------------------------------------------------
+
+bool AM_View_WireOut::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  beginDesignMenu(point, open);
+  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const AM_View_WireIn* last = AM_View_WireIn::sLastMenuJack;
+  if (last && last->getViewMan() == mViewMan && last->sourceMenu() == nullptr) {
+    const std::vector<std::string>& names = last->sourceNames();
+    for (const std::string& name : names) {
+      const std::string control = "Wire@" + name;
+      if (findControlByName(mViewMan->getRoot(), control.c_str())) {
+        AM_STD::debugPrintf("%s already exists", control.c_str());
+        continue;
+      }
+      mViewMan->addMenuItem(0, AM_MenuCommand::own(kNameAfterSource), name.c_str(), 0, 0, 0);
+    }
+  }
+  return open ? mViewMan->showMenu() : true;
+}
+
+bool AM_View_WireOut::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
+  if (chosen != 0 && item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
+      std::uint32_t(item->value) == AM_MenuCommand::own(kNameAfterSource)) {
+    const std::string name = "Wire@" + item->text;
+    setName(name.c_str());
+    AM_STD::debugPrintf("renamed to %s", getName());
+    return true;
+  }
+  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+}
+
+void AM_View_WireOut::writeSetupLines(std::string* out) {
+  AM_Colour* cable = mColourSlots ? mColourSlots[kWire] : nullptr;
+  if (mColourSlots) mColourSlots[kWire] = nullptr;
+  AM_ViewControl::writeSetupLines(out);
+  if (mColourSlots) mColourSlots[kWire] = cable;
+}
+
 void AM_View_WireOut::draw(AM_Context* context) { drawJackFace(*this, context, kRing, kInner); }
 
 void AM_View_WireOut::drawAsOverlay(AM_Context* context, const AM_Rect& dirty) {
@@ -91,5 +220,8 @@ void AM_View_WireOut::clearDragPath() {
 }
 
 void AM_View_WireOut::updatePaintBounds() {
-  mPaintBounds = mDragCount > 0 ? pathBounds(mDragPath.data(), mDragCount) : mBounds;
+  if (mMoveAll)
+    mPaintBounds = moveAllRect();
+  else
+    mPaintBounds = mDragCount > 0 ? pathBounds(mDragPath.data(), mDragCount) : mBounds;
 }

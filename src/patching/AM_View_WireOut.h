@@ -12,6 +12,7 @@
 // Thread: [editor].
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "AM_ViewControl.h"
 #include "WireDrawing.h"
@@ -30,6 +31,20 @@ class AM_View_WireOut : public AM_ViewControl {
   // The base rebinding, then a jack with a prototype takes the prototype's first five
   // characters followed by the module's name as its name and the module's name as its caption.
   void reassignPorts(std::int32_t moduleIndex, bool withSiblings) override;
+  // The gestures: a left press drags a new cable out of the jack, a right press all its cables at
+  // once (released on another output jack they move there, elsewhere they are unplugged).
+  bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
+  void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
+  // The end of a drag of this jack, the control under the pointer being target (null: none): an
+  // input jack is connected to this source; the drag path goes.
+  void releaseDrag(AM_ViewControl* target);
+  // The design menu names the jack after a source of the last menu jack (item 0x10005).
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
+  // The "Wire" slot is written as none: a cable's colour is the patch's, not the setup's.
+  void writeSetupLines(std::string* out) override;
   void draw(AM_Context* context) override;
   // The dragged cable (the overlay drawing).
   void drawAsOverlay(AM_Context* context, const AM_Rect& dirty) override;
@@ -51,6 +66,7 @@ class AM_View_WireOut : public AM_ViewControl {
   }
   void clearDragPath();
   void setMoveAll(bool on) { mMoveAll = on; }
+  bool isMovingAll() const { return mMoveAll; }
   std::int32_t dragColourIndex() const { return mDragColourIndex; }
   void setDragColourIndex(std::int32_t index) { mDragColourIndex = index; }
   std::int32_t dragPathCount() const { return mDragCount; }
@@ -58,6 +74,7 @@ class AM_View_WireOut : public AM_ViewControl {
 
  private:
   void updatePaintBounds();
+  AM_Rect moveAllRect() const;
 
   AM_Point mDragStart{0.0f, 0.0f};
   AM_Point mDragEnd{0.0f, 0.0f};

@@ -2,7 +2,7 @@
 // A patch of three sources and three inputs for the cable tests: output jacks "Wire@LFO1",
 // "Wire@LFO2", "Wire@Env1" in a row at the top; input jacks "OscIn", "FltIn", "AmpIn" below,
 // bound to the selectors "Src" of modules "Osc", "Flt", "Amp" (values 0..4: none, LFO1, LFO2,
-// Env1, Env2 - no jack stands for Env2); module "PCore" holds the texts "WireSequence" and
+// Env1, Env2 - no jack stands for Env2; automatable, so the host hears them inside edits); module "PCore" holds the texts "WireSequence" and
 // "WireColorMap" (2,048 bytes each). With boss = true "OscIn" binds them (the description's
 // boss); otherwise the first jack given a colour adopts them.
 #include <algorithm>
@@ -40,11 +40,15 @@ inline std::string wireDescription(bool boss) {
   return d;
 }
 
+inline constexpr std::uint32_t kSelector = k_modSource | k_automatable;
+
 struct WireLookReset {
   WireLookReset() {
     WireLook::reset();
     AM_View_WireIn::sGestureRunning = false;
     AM_View_WireIn::sColourCounter = 0;
+    AM_View_WireIn::sCloning = false;
+    AM_View_WireIn::sNewCableFromInput = false;
   }
   ~WireLookReset() { WireLook::reset(); }
 };
@@ -59,13 +63,13 @@ struct WireDesk : WireLookReset, WireIndices,
                      .registerTypes = &registerPatchingControlTypes,
                      .build = [this, texts, textSize](view_test::TestProvider& p, std::int32_t m) {
                        const std::vector<std::string> names{"none", "LFO1", "LFO2", "Env1", "Env2"};
-                       osc = p.addParameter(m, "Src", "OscSource", k_int, 0, 4, 0, k_modSource);
+                       osc = p.addParameter(m, "Src", "OscSource", k_int, 0, 4, 0, kSelector);
                        p.setValueNames(osc, names);
                        flt = p.addParameter(p.addModule("Flt"), "Src", "FltSource", k_int, 0, 4, 0,
-                                            k_modSource);
+                                            kSelector);
                        p.setValueNames(flt, names);
                        amp = p.addParameter(p.addModule("Amp"), "Src", "AmpSource", k_int, 0, 4, 0,
-                                            k_modSource);
+                                            kSelector);
                        p.setValueNames(amp, names);
                        if (!texts) return;
                        const std::int32_t core = p.addModule("PCore");

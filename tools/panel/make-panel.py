@@ -54,6 +54,46 @@ ENV = lambda m: [
     ('K', m, 'RMod', 'Rate Mod'), ('S', m, 'LMSrc', 'Level Src'), ('K', m, 'LMod', 'Level Mod'),
 ]
 
+# The oscillator block's patch bus as cables: an output jack per source the block computes (named
+# "Wire@" + the source's value name), an input jack per patch selector. A cable is the selector's
+# value; the first input jack also keeps the stacked plugs and cable colours (the texts WSeq and
+# Cmap of the block). The selectors the other pages show no choice for are on the utility page,
+# so that every one is reachable by its menu as well.
+PATCH_SOURCES = [
+    'Current', 'Pink', 'White', 'Osc1 raw wave', 'Osc2 raw wave', 'Osc1', 'Osc2', 'Lowpass1',
+    'Highpass1', 'Multiple1', 'Multiple2', 'Inverter1', 'Rectifier1', 'Lag1A', 'Lag1B', 'Seq4',
+    'Seq8', 'Seq12', 'Seq16', 'ADSR1', 'ADSR2', 'ModWheel', 'PitchWheel', 'Velocity', 'Key1',
+    'Pressure', 'Breath', 'Gate', 'XPress', 'BP1', 'LP6_1', 'LP12_1', 'LP18_1', 'LFO1 Tri',
+    'Quantiser1', 'S&H1', 'LFO1 Sqr', 'LFO1 Rnd', 'Map1', 'Key2', 'Random', 'Alternate',
+    'StackIndex',
+]
+PATCH_INPUTS = [  # (module, parameter, caption)
+    *[(m, p, f'{m} {c}') for m in ('Osc1', 'Osc2')
+      for p, c in (('PMSrc', 'PM'), ('FMSrc', 'FM'), ('VMSc', 'Vol'), ('PDSrc', 'PD'),
+                   ('FSrc', 'Fractal'))],
+    *[(m, p, f'{n} {c}') for m, n in (('Multi1', 'M1'), ('Multi2', 'M2'))
+      for p, c in (('In1A', 'In 1'), ('In1B', 'In 2'), ('InRM', 'Ring'), ('In2A', 'In 3'),
+                   ('In2B', 'In 4'))],
+    ('Filt1', 'FMSrc', 'Filter In'), ('Filt1', 'FBSrc', 'Filter In B'),
+    ('Filt1', 'FMSrc1', 'Filter Mod 1'), ('Filt1', 'FMSrc2', 'Filter Mod 2'),
+    ('Filt1', 'ResSrc', 'Filter Res'), ('Lag1', 'Input', 'Lag In'), ('Lag1', 'Input2', 'Lag In 2'),
+    ('PhsIV', 'OutSrc1', 'Out 1'), ('PhsIV', 'Out1B', 'Out 1B'), ('PhsIV', 'OutSrc2', 'Out 2'),
+    ('PhsIV', 'Out2B', 'Out 2B'), ('PhsIV', 'CVSrc1', 'CV 1'), ('PhsIV', 'CVSrc2', 'CV 2'),
+    ('PhsIV', 'Qtz1S', 'Quantiser'), ('PhsIV', 'InvSrc1', 'Inverter 1'),
+    ('PhsIV', 'InvSrc2', 'Inverter 2'), ('PhsIV', 'RecSrc1', 'Rectifier 1'),
+    ('PhsIV', 'RecSrc2', 'Rectifier 2'), ('PhsIV', 'SHSrc1', 'S&H In'),
+    ('PhsIV', 'SHTrg1', 'S&H Trigger'), ('Seq1', 'SnMS', 'Seq Morph'),
+]
+UTILITY = [
+    ('S', 'PhsIV', 'InvSrc1', 'Inv 1'), ('S', 'PhsIV', 'InvSrc2', 'Inv 2'),
+    ('S', 'PhsIV', 'RecSrc1', 'Rect 1'), ('S', 'PhsIV', 'RecSrc2', 'Rect 2'),
+    ('S', 'PhsIV', 'SHSrc1', 'S&H In'), ('S', 'PhsIV', 'SHTrg1', 'S&H Trig'),
+]
+PATCH_BAY = 'patch bay'  # a page of jacks instead of cells
+PATCH_COLUMNS = 5
+JACK = 12
+JACK_ROW = 13
+
 # (name, title, x, y, w, h, columns, pages); pages: [(page title, controls)].
 AREAS = [
     ('Osc', 'OSCILLATORS', 0, 0, 480, 300, 8, [
@@ -70,6 +110,8 @@ AREAS = [
             ('K', 'Lag1', 'Attack', 'Lag Up'), ('K', 'Lag1', 'Release', 'Lag Down'),
         ]),
         ('Multiples', MULTI('Multi1', 'M1') + MULTI('Multi2', 'M2')),
+        ('Utility', UTILITY),
+        ('Patch', PATCH_BAY),
     ]),
     ('Filter', 'FILTER', 480, 0, 240, 300, 4, [('', [
         ('K', 'Filt1', 'Cutoff', 'Cutoff'), ('K', 'Filt1', 'Res', 'Resonance'),
@@ -188,6 +230,8 @@ SLOTS = {  # name: number of slots, filled with the default where not set
     'PresetBar': [('colours', ['none'] * 5)],
     'PresetManager': [('colours', ['none'] * 6), ('graphics', ['none'])],
     'PresetSelector': [('colours', ['none'] * 14), ('graphics', ['none'] * 10)],
+    'Wire Out': [('colours', ['none'] * 3), ('graphics', ['none'])],
+    'Wire In': [('colours', ['none'] * 4), ('graphics', ['none'])],
 }
 AFTER_BINDING = {
     'Rotary Switch': [('constSteps', 0, '1'), ('stepSize', 0, '40'), ('angleValue1', 0, '0.00'),
@@ -195,7 +239,7 @@ AFTER_BINDING = {
 }
 LINKS = {  # name: default value; None: written only when set
     'Pane': [('BlendMode', 'normal'), ('Radius', '12.00'), ('isAboveOverlays', 'NO')],
-    'Label': [('FontSize', None)],
+    'Label': [('FontSize', None), ('FontAlignment', None)],
     'LayerSelector': [('clientpane', None)],
     'Knob': [('pointerNeedsRotation', 'NO'), ('backgroundNeedsValue', 'NO')],
     'Rotary Switch': [('stepSize', '40')],
@@ -512,6 +556,9 @@ def area(s, name, title, x, y, w, h, columns, pages):
     inner_w = w - 4
     left = (inner_w - columns * CELL_W) // 2
     for p, (_, controls) in enumerate(pages):
+        if controls == PATCH_BAY:
+            patch_bay(s, parent, (1 << p) if paged else None, inner_w, top)
+            continue
         # A step editor starts a row of its own and fills it.
         slots, slot = [], 0
         for kind, *_ in controls:
@@ -530,6 +577,44 @@ def area(s, name, title, x, y, w, h, columns, pages):
                 step_editor(s, module, param, caption, cx, cy, columns * CELL_W, parent, mask)
             else:
                 cell(s, kind, module, param, caption, cx, cy, parent, mask)
+
+
+def jack_label(s, name, text, x, y, cell_w, parent, mask):
+    """A jack's name beside it, flush left."""
+    label(s, name, text, x + JACK + 3, y, cell_w - JACK - 4, JACK, parent, 'Caption', mask)
+    s.prop(name, 'FontAlignment', 0, 'left')
+
+
+def patch_bay(s, parent, mask, w, top):
+    """The patch bus's jacks in two grids over their names: the sources above, the selectors
+    below, so that the cables hang between them."""
+    cell_w = (w - 8) // PATCH_COLUMNS
+
+    def grid(items, y0):
+        for i, item in enumerate(items):
+            x = 4 + (i % PATCH_COLUMNS) * cell_w
+            y = y0 + (i // PATCH_COLUMNS) * JACK_ROW
+            yield item, x, y
+        return
+
+    y = top + 4
+    for source, x, jy in grid(PATCH_SOURCES, y):
+        name = 'Wire@' + source
+        s.control('Wire Out', name, x, jy, JACK, JACK, parent, mask)
+        for i, role in enumerate(['Track', 'AreaEdge']):
+            s.prop(name, 'colours', i, role)
+        jack_label(s, 'Src_' + source.replace(' ', '_').replace('&', ''), source, x, jy,
+                   cell_w, parent, mask)
+    y += -(-len(PATCH_SOURCES) // PATCH_COLUMNS) * JACK_ROW + 8
+    for n, ((module, param, caption), x, jy) in enumerate(grid(PATCH_INPUTS, y)):
+        name = f'Jack_{module}_{param}'
+        c = s.control('Wire In', name, x, jy, JACK, JACK, parent, mask)
+        for i, role in enumerate(['Cap', 'Value']):
+            s.prop(name, 'colours', i, role)
+        c.binding = ('Wire Param', module, param)
+        if n == 0:
+            c.more_bindings = [('WireSeqText', 'PhsIV', 'WSeq'), ('WireColourText', 'PhsIV', 'Cmap')]
+        jack_label(s, name + '_L', caption, x, jy, cell_w, parent, mask)
 
 
 # The preset bar and the browser it opens over the areas: (type, name, x, y, w, h, colour roles)

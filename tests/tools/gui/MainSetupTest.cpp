@@ -494,8 +494,12 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   // knob or switch (one of the two moves it, also at an end of its range), a click on a button
   // or the step editor.
   std::string script;
+  // A patch jack takes no wheel: its cable is drawn (the cable session's test).
+  auto turned = [](const BoundControl& c) {
+    return c.port.rfind("PCore:", 0) != 0 && c.type != "Wire In";
+  };
   for (const BoundControl& c : controls) {
-    if (c.port.rfind("PCore:", 0) == 0) continue;  // the look switch: the editor's own state
+    if (!turned(c)) continue;  // the look switch: the editor's own state
     if (!c.visible) {
       ASSERT_FALSE(c.pagedPane.empty()) << c.name << " is hidden and on no page";
       script += "layer " + c.pagedPane + " " + std::to_string(__builtin_ctz(c.mask)) + "\n";
@@ -517,15 +521,16 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
     std::istringstream in(line);
     std::string word, index, port;
     in >> word >> index >> port;
-    // The editor's own state in the core module (such as its open count) is no control's.
-    if (port.rfind("PCore:", 0) == 0) continue;
+    // The editor's own state in the core module (such as its open count) is no control's, nor
+    // are the cables' stacking and colour texts, which the cables' jacks write themselves.
+    if (port.rfind("PCore:", 0) == 0 || port == "PhsIV:WSeq" || port == "PhsIV:Cmap") continue;
     if (runs.empty() || runs.back() != port) runs.push_back(port);
   }
   // A control and the value display beside it share a parameter: one run for both (a display
   // that is only a readout sends nothing, one that steps the value sends the same port).
   std::vector<std::string> expected;
   for (const BoundControl& c : controls)
-    if (c.port.rfind("PCore:", 0) != 0 && (expected.empty() || expected.back() != c.port))
+    if (turned(c) && (expected.empty() || expected.back() != c.port))
       expected.push_back(c.port);
   EXPECT_EQ(runs, expected);
 }
