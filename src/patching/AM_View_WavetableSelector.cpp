@@ -9,7 +9,6 @@
 #include "AM_DebugLog.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_FolderService.h"
-#include "AM_Graphic.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
@@ -64,6 +63,13 @@ bool lexicallyInside(const fs::path& path, const fs::path& folder) {
     if (p == normal.end() || *p != *b) return false;
   }
   return true;
+}
+
+// The bytes of a data-block parameter's value (its maximum); none for a maximum that is no size.
+std::size_t blockSize(const ParameterInfo& parameter) {
+  const float size = parameter.maxValue;
+  if (!(size >= 1.0f)) return 0;
+  return std::size_t(std::min(size, float(1 << 24)));
 }
 
 }  // namespace
@@ -127,12 +133,10 @@ void AM_View_WavetableSelector::setCurrentPath(std::string path) {
 
 void AM_View_WavetableSelector::setParameterValue(std::int32_t port, void* value) {
   AM_View_FontControl::setParameterValue(port, value);
-  if (port != kFilePort || !value) return;
   const ParameterInfo* parameter = getParamInfo(kFilePort);
-  const std::size_t size =
-      parameter && parameter->maxValue > 0.0f ? std::size_t(parameter->maxValue)
-                                              : WavetableFileRecord::kSize;
-  mRecord = WavetableFileRecord::fromBytes(value, size);
+  if (port != kFilePort || !value || !parameter) return;
+  // The block holds the parameter's size, which may be smaller than a record.
+  mRecord = WavetableFileRecord::fromBytes(value, blockSize(*parameter));
   const WaveTableTree& root = tree();
   if (mRecord.kind() == WavetableFileRecord::kFormula)
     setCurrentPath("");
@@ -149,10 +153,7 @@ void AM_View_WavetableSelector::setRecordOnPort(const WavetableFileRecord& recor
     return;
   }
   // The receiver reads the parameter's whole size, which may differ from the record's.
-  const std::size_t size = parameter->maxValue > 0.0f && parameter->maxValue < 1e6f
-                               ? std::size_t(parameter->maxValue)
-                               : WavetableFileRecord::kSize;
-  mSendBuffer.assign(std::max(size, WavetableFileRecord::kSize), 0);
+  mSendBuffer.assign(std::max(blockSize(*parameter), WavetableFileRecord::kSize), 0);
   std::memcpy(mSendBuffer.data(), record.bytes().data(), WavetableFileRecord::kSize);
   setValue(kFilePort, mSendBuffer.data());
   invalidate();
@@ -441,16 +442,8 @@ bool AM_View_WavetableSelector::removeLastCharacter(std::string& text) {
 
 void AM_View_WavetableSelector::draw(AM_Context* context) {
   selectFont(context);
+  paintDisplayBox(context, kBackgroundGraphic, kBackground, kBorder);
   const AM_Rect& b = mBounds;
-  if (AM_Graphic* graphic = getGraphic(kBackgroundGraphic)) graphic->paint(context, b, 1.0f);
-  if (AM_Colour* fill = getColour(kBackground)) {
-    context->setPaintColour(fill);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect({b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
-  }
   AM_Colour* text = getColour(kText);
   if (!text) return;
   updateDisplayTexts();

@@ -35,13 +35,14 @@ struct Indices {
 struct SelectorDesk : trx_test::TempDataFolder,
                       Indices,
                       trx_test::EditorBench<input_test::RecordingViewMan> {
-  SelectorDesk()
+  explicit SelectorDesk(float blockBytes = 624)
       : EditorBench({.width = 400, .height = 200,
                      .product = "Trommelux",
                      .module = "Osc1",
                      .registerTypes = &registerPatchingControlTypes,
-                     .build = [this](view_test::TestProvider& p, std::int32_t osc) {
-                       file = p.addParameter(osc, "WFile", "Wavetable File", k_chunk, 0, 624, 0);
+                     .build = [this, blockBytes](view_test::TestProvider& p, std::int32_t osc) {
+                       file = p.addParameter(osc, "WFile", "Wavetable File", k_chunk, 0,
+                                             blockBytes, 0);
                        status = p.addParameter(osc, "WStat", "Wavetable Status", k_meter, 0, 1, 0);
                      }}) {
     WaveTableTree::forgetProcessState();
@@ -311,6 +312,23 @@ TEST(WavetableSelector, ALargeLibraryListsFoldersAboveAndOneFoldersFilesBelow) {
   EXPECT_FALSE(desk.selector().folderBrowsing());
 }
 
+// The engine's verdict on a load comes back with the status: once it reaches 1, the selector
+// reads the record again (the engine may have changed its source).
+TEST(WavetableSelector, TheEndOfALoadReadsTheEnginesRecordAgain) {
+  SelectorDesk desk;
+  desk.add("a.wav");
+  desk.receive(SelectorDesk::fileRecord("a.wav", Record::kPicked));
+  const Record notFound = SelectorDesk::fileRecord("a.wav", Record::kNotFound);
+  desk.provider.setChunk(desk.file, reinterpret_cast<const char*>(notFound.bytes().data()));
+  for (const float progress : {0.5f, 1.0f}) {
+    SCOPED_TRACE(progress);
+    desk.provider.setParameterValue(desk.status, progress, false);
+    desk.selector().timer();
+    desk.selector().updateDisplayTexts();
+    EXPECT_EQ(desk.selector().statusLine(), progress < 1.0f ? "Wavetables" : "File Not Found");
+  }
+}
+
 TEST(WavetableSelector, HostileRecordsAreReadWithinTheirBounds) {
   SelectorDesk desk;
   desk.add("a.wav");
@@ -326,6 +344,23 @@ TEST(WavetableSelector, HostileRecordsAreReadWithinTheirBounds) {
     EXPECT_LE(desk.selector().fileLine().size(), Selector::kMaxLineLength);
     EXPECT_LE(desk.selector().currentPath().size(), Selector::kMaxPathLength);
     desk.popup();
+  }
+}
+
+// A data-block parameter smaller than a record (a product that cut it, or no size at all):
+// the selector reads and sends only the parameter's bytes.
+TEST(WavetableSelector, ABlockSmallerThanARecordIsReadAndSentWithinItsSize) {
+  for (const float bytes : {0.0f, 1.0f, 100.0f}) {
+    SCOPED_TRACE(bytes);
+    SelectorDesk desk(bytes);
+    desk.add("a.wav");
+    desk.selector().setParameterValue(Selector::kFilePort, desk.provider.valuePointer(desk.file));
+    desk.popup("a.wav");
+    if (bytes < 1.0f) continue;
+    ASSERT_FALSE(desk.viewInterface.sentChunks.empty());
+    const std::string expected(reinterpret_cast<const char*>(Record::forFile("a.wav").bytes().data()),
+                               std::size_t(bytes));
+    EXPECT_EQ(desk.viewInterface.sentChunks.back().second, expected);
   }
 }
 

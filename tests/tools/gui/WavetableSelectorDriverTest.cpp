@@ -1,7 +1,7 @@
 // The wavetable selector in trommelux-gui over a "Wavetables" folder of its --data folder: the
 // pictures of a picked file with a name too long for the control, nothing loaded and a formula,
-// in both themes at 100 % and 200 %; what the menu lists and the record the engine gets; the two
-// halves of a large library.
+// in both themes at 100 % and 200 %; what the menu lists and the record the engine gets; a step
+// button; the two halves of a large library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +95,22 @@ TEST_F(WavetableSelectorDriver, TheMenuListsTheLibraryAndThePickReachesTheEngine
   const auto trace = trx_gui_test::traceLinesOutsideWindow(mFolder / "trace");
   EXPECT_NE(std::find(trace.begin(), trace.end(), "view_setParameter 0 Osc1:WFile 624"),
             trace.end());
+}
+
+// A button reaches the selector through its listener port: a click that turns it on (value 1)
+// steps once, past the last file to the first; the click that turns it off (value 0) does not.
+TEST_F(WavetableSelectorDriver, TheNextButtonStepsThroughTheLibraryAndWrapsAround) {
+  for (const char* f : {"Alpha.wav", "Factory/Saw.wav", "Factory/Square.wav"}) add(f);
+  std::string script = "menu Factory/Saw.wav\nclick 50 30\ntick\n";
+  for (int press = 0; press < 4; ++press)
+    script += "click 220 30\ntick\ndump Osc1:WFile step" + std::to_string(press) + ".bin\n";
+  const auto result = run(script);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const char* lands[] = {"Factory/Square.wav", "Factory/Square.wav", "Alpha.wav", "Alpha.wav"};
+  for (int press = 0; press < 4; ++press)
+    EXPECT_EQ(trx_test::readFileText(mFolder / ("step" + std::to_string(press) + ".bin")),
+              record(lands[press], 2, 0))
+        << press;
 }
 
 TEST_F(WavetableSelectorDriver, ALargeLibraryListsFoldersFromTheUpperHalfAndFilesFromTheLower) {
