@@ -3,6 +3,7 @@
 #include "AM_View_MidiAssignMenu.h"
 #include "AM_View_ModAssigner.h"
 #include "AM_View_ModulationTable.h"
+#include "AM_View_WavetableSelector.h"
 #include "AM_View_WireIn.h"
 #include "AM_View_WireOut.h"
 
@@ -11,7 +12,8 @@ std::span<const AM_ControlRegistration> patchingControlRows() {
                                                 controlRow<AM_View_ModAssigner>(),
                                                 controlRow<AM_View_ModulationTable>(),
                                                 controlRow<AM_View_WireOut>(),
-                                                controlRow<AM_View_WireIn>()};
+                                                controlRow<AM_View_WireIn>(),
+                                                controlRow<AM_View_WavetableSelector>()};
   return rows;
 }
 

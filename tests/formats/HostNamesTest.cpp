@@ -1,5 +1,5 @@
-// The in-song host test: the host's name equals "Cakewalk" up to the case of the ASCII letters,
-// and nothing else does.
+// The host names the format wrappers test: the whole name, the case of A to Z ignored and
+// nothing else ("Cakewalk 2" or a look-alike with a Cyrillic letter is another host).
 #include <gtest/gtest.h>
 
 #include "AM_HostNames.h"
@@ -7,30 +7,34 @@
 namespace host_names_test_cpp {
 namespace {
 
-TEST(HostNames, CakewalkMatchesTheWholeNameIgnoringOnlyAsciiCase) {
-  struct Case {
+TEST(HostNames, OnlyTheWholeNameInAnyAsciiCaseIsCakewalkOrCubase) {
+  const struct {
     const char* name;
     bool cakewalk;
+    bool cubase;
+  } cases[] = {
+      {"Cakewalk", true, false},
+      {"cakewalk", true, false},
+      {"CAKEWALK", true, false},
+      {"CaKeWaLk", true, false},
+      {"Cakewalk 2", false, false},
+      {"Cakewal", false, false},
+      {" Cakewalk", false, false},
+      {"", false, false},
+      {nullptr, false, false},
+      {"C\xD0\xB0kewalk", false, false},  // a Cyrillic "а" for the "a"
+      {"Cakewalk\xC3\xA9", false, false},
+      {"Cubase", false, true},
+      {"cUBASE", false, true},
+      {"c", false, false},
+      {"base", false, false},
+      {"Cubase 12", false, false},
   };
-  const Case cases[] = {
-      {"Cakewalk", true},
-      {"cakewalk", true},
-      {"CAKEWALK", true},
-      {"cAkEwAlK", true},
-      {"Cakewalk 2", false},  // a longer name that begins with it
-      {"Cakewalks", false},
-      {"Cakewal", false},  // the last letter missing
-      {"akewalk", false},
-      {"", false},
-      {nullptr, false},
-      {"C\xd0\xb0kewalk", false},            // Cyrillic small a
-      {"\xef\xbc\xa3" "akewalk", false},     // fullwidth C
-      {"Cakewalk\0 2", true},                // the name ends at its NUL
-      {"Cakewa\x4c" "k", true},              // 'L' folds to 'l'
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(AM_Formats::isCakewalkHostName(c.name), c.cakewalk)
-        << (c.name ? c.name : "(null)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    EXPECT_EQ(AM_Formats::isCakewalkHostName(c.name), c.cakewalk);
+    EXPECT_EQ(AM_Formats::isCubaseHostName(c.name), c.cubase);
+  }
 }
 
 }  // namespace

@@ -512,6 +512,24 @@ std::string dumpPresetListFolders(const ModulePresetList& list) {
 
 }  // namespace
 
+bool GuiDriver::linkDataFolderPart(const fs::path& dataFolder, const char* name,
+                                   std::string& error) {
+  // The product's own folders of --data are read where they are (a link, as a user keeps a
+  // large library on another disk); everything the editor writes stays in the root.
+  std::error_code failure;
+  const fs::path source = fs::absolute(fs::path(mOptions.dataDir) / name, failure);
+  if (failure || !fs::is_directory(source, failure)) return true;
+  const fs::path link = dataFolder / name;
+  if (fs::is_symlink(link, failure)) fs::remove(link, failure);
+  if (fs::exists(fs::symlink_status(link, failure))) return true;  // the root's own folder
+  fs::create_directory_symlink(source, link, failure);
+  if (failure) {
+    error = link.string() + ": " + failure.message();
+    return false;
+  }
+  return true;
+}
+
 bool GuiDriver::setUpSupport(std::string& error) {
   if (!mOptions.rootDir.empty()) {
     // A folder the caller keeps: a later editor finds what an earlier one left (its preset
@@ -542,6 +560,7 @@ bool GuiDriver::setUpSupport(std::string& error) {
     error = mOptions.supportDir + ": " + failure.message();
     return false;
   }
+  if (!linkDataFolderPart(dataFolder, "Wavetables", error)) return false;
   // Nothing of the user's own folders (key store, Desktop log) is read or written.
   ::setenv("HOME", mTempRoot.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");

@@ -217,6 +217,9 @@ class GuiDriver {
   static bool runDragCommand(GuiDriver& driver, const Call& call);
   bool setUp(std::string& error);
   // The data folder of the folder service (temporary, its "Support" maybe a link to --support).
+  // Links the folder name of --data (when it has one) into the driver's data folder.
+  bool linkDataFolderPart(const std::filesystem::path& dataFolder, const char* name,
+                          std::string& error);
   bool setUpSupport(std::string& error);
   AM_ViewControl* findControl(const char* name, std::string& error);
   // One script line's command (the tokens after the command name), through the command table;

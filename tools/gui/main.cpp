@@ -38,7 +38,9 @@ constexpr const char* kHelp = R"(usage: trommelux-gui [options]
   --engine              parameters of the product engine, engaged as the render host does
   --data DIR            DIR/Scripts, DIR/Images and DIR/Fonts are the editor's folders, and the
                         editor starts as in a host: the main setup (or the message page), the
-                        user's themes (in the support folder's "Themes") and preferences
+                        user's themes (in the support folder's "Themes") and preferences;
+                        DIR/Wavetables, when there is one, is the product's "Wavetables" folder
+                        (linked into the data folder under --root, which keeps what is written)
   --support DIR         with --data: the support folder (preferences, the default look, themes),
                         both the data folder's and the user's settings folder; a temporary one
                         that is removed at the end without it
