@@ -176,15 +176,6 @@ void AM_Tree::moveToFront() {
   }
 }
 
-void AM_Tree::moveToEndOf(AM_Tree* parent) {
-  if (parent == nullptr || parent == this) return;
-  unlinkFromSiblings();
-  mPrevious = nullptr;
-  mNext = nullptr;
-  mParent = nullptr;
-  parent->appendChild(this);
-}
-
 // ---------------------------------------------------------------------------------------------
 // AM_ObjectHost
 

@@ -111,9 +111,6 @@ class AM_Tree : public AM_Object {
   AM_Tree* moveBefore(AM_Tree* target);
   // Makes this node the first of its list; the other nodes keep their order.
   void moveToFront();
-  // Moves this node (with its subtree) out of its list to the end of the parent's children. The
-  // parent must not lie in this node's subtree.
-  void moveToEndOf(AM_Tree* parent);
 
   AM_Tree* previousSibling() const { return mPrevious; }
   AM_Tree* nextSibling() const { return mNext; }

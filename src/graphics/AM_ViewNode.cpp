@@ -30,7 +30,24 @@ AM_ViewNode* AM_ViewNode::firstChildNode() const {
 
 AM_ViewNode* AM_ViewNode::nextNode() const { return dynamic_cast<AM_ViewNode*>(nextSibling()); }
 
-void AM_ViewNode::moveIntoFolder(AM_ViewNode* folder) { moveToEndOf(folder); }
+void AM_ViewNode::moveIntoFolder(AM_ViewNode* folder) {
+  if (!folder || folder == this) return;
+  // The links of the list it leaves are mended here; every neighbour of a node tree is a node.
+  auto* previous = dynamic_cast<AM_ViewNode*>(mPrevious);
+  auto* next = dynamic_cast<AM_ViewNode*>(mNext);
+  auto* parentNode = dynamic_cast<AM_ViewNode*>(mParent);
+  if ((mPrevious && !previous) || (mNext && !next) || (mParent && !parentNode)) return;
+  if (previous) {
+    previous->mNext = mNext;
+  } else if (parentNode) {
+    parentNode->mFirstChild = mNext;
+  }
+  if (next) next->mPrevious = mPrevious;
+  mPrevious = nullptr;
+  mNext = nullptr;
+  mParent = nullptr;
+  folder->appendChild(this);
+}
 
 void AM_ViewNode::moveBehind(AM_ViewNode* target) {
   if (!target || target == this) return;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "EditMenusTestSupport.h"
 #include "GraphicEffectProperty.h"
 #include "LogCapture.h"
+#include "TestPaths.h"
 
 namespace graphic_control_test_cpp {
 namespace {
@@ -297,7 +300,7 @@ TEST(GraphicControl, ADestroyedSelectedLayerLeavesNoCellsBehind) {
   const AM_Point glow = e.bottomCell(3);
   // The layer leaves the stack and is freed, as a layer of a stack a skin switch frees.
   auto* bin = new AM_View_StackFolder();
-  gone->moveToEndOf(bin);
+  gone->moveIntoFolder(bin);
   delete bin;
   e.drag(glow, 0, -5);
   e.v.handleScrollWheel(glow, 1.0f, 0);
@@ -380,6 +383,70 @@ TEST(GraphicControl, ALayerHiddenInTheNodeViewRedrawsTheEditor) {
   e.v.handleMouseUp(eye, 0);
   EXPECT_TRUE(e.stack()->root()->firstChildElement()->isHidden());
   EXPECT_TRUE(log.contains("AM_ViewGraphicControl::StackHasChanged()"));
+}
+
+// The corpus's hostile lines (nonsense bounds and blend modes, client names of no node view, a
+// stack showing itself, names far over 31 bytes), then a megabyte client name and layer name:
+// read, drawn with the stack edited, written and read again.
+TEST(GraphicControl, HostileCorpusLinesAreReadDrawnAndWrittenBack) {
+  std::ifstream in(std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) +
+                       "/layered_editor_hostile.txt",
+                   std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string huge(1 << 20, 'n');
+  const std::string text = buffer.str().substr(1) +  // the first byte picks editable
+                           "PROPERTY control='Editor' name='clientNodeView' id='1' value='" +
+                           huge + "'\nGR_PROPERTY graphic='Layered' name='Name' id='3' value='" +
+                           huge + "'\n";
+  std::string written;
+  {
+    trx_test::EditorBench<> e({.width = 400,
+                               .height = 300,
+                               .product = "LayerCorpus",
+                               .registerTypes = &registerStandardControlTypes});
+    e.editRoot->setEditable(false);
+    e.parse(text, true);
+    auto* lab = dynamic_cast<AM_ViewGraphicControl*>(e.find("Lab"));
+    auto* editor = dynamic_cast<AM_ViewGraphicControl*>(e.find("Editor"));
+    ASSERT_NE(lab, nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->clientNodeView(), nullptr);
+    EXPECT_EQ(editor->blendMode(), -1);
+    ASSERT_NE(lab->clientNodeView(), nullptr);
+    EXPECT_EQ(std::string(lab->clientNodeView()->getName()), "List");
+    auto* stack = dynamic_cast<AM_View_StackGraphic*>(e.viewMan->findGraphic("Layered"));
+    ASSERT_NE(stack, nullptr);
+    for (AM_ViewGraphicControl* c : {lab, editor}) c->setEditedStack(stack);
+    e.editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    e.viewMan->redrawAll();
+    e.viewMan->handleScrollWheel({20, 140}, 1.0f, 0);
+    // The list renames its first layer (outside design mode: not the control itself).
+    AM_ViewControl* list = lab->clientNodeView();
+    list->setFlags(list->getFlags() & ~AM_ViewControl::kFlagEditable);
+    e.viewMan->handleMouseDoubleClick({300, 60}, 0);
+    EXPECT_TRUE(lab->clientNodeView()->isRenamePending());
+    e.viewMan->setTextEntryText(huge.c_str());
+    e.viewMan->abortTextInput(true);
+    EXPECT_EQ(std::string(stack->root()->firstChildElement()->getName()), huge.substr(0, 31));
+    e.viewMan->redrawAll();
+    if (AM_ViewControl* first = e.rootView()->firstChildControl()) first->writeSetupTree(&written);
+    if (AM_ViewControl* first = e.rootView()->firstChildControl())
+      first->writeSetupLinksTree(&written);
+  }
+  EXPECT_NE(written.find("name='clientNodeView' id='1' value='List'"), std::string::npos)
+      << written.substr(0, 2000);
+  EXPECT_NE(written.find("name='blendMode' id='0' value='overlay'"), std::string::npos);
+  trx_test::EditorBench<> again({.width = 400,
+                                 .height = 300,
+                                 .product = "LayerCorpus",
+                                 .registerTypes = &registerStandardControlTypes});
+  again.parse(written, true);
+  auto* lab = dynamic_cast<AM_ViewGraphicControl*>(again.find("Lab"));
+  ASSERT_NE(lab, nullptr);
+  ASSERT_NE(lab->clientNodeView(), nullptr);
+  EXPECT_EQ(lab->blendMode(), 4);
 }
 
 TEST(GraphicEffectProperty, AddScaledStepsEachKindWithinItsRange) {
