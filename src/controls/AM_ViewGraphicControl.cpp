@@ -49,6 +49,22 @@ void forEachEditedLayer(AM_View_StackElement* first, Visit visit) {
   }
 }
 
+// One step of a drag or the wheel on a cell: the look property as an effect property handle.
+void stepCell(AM_View_Property& p, float x) {
+  if (p.kind != AM_View_Property::kFloat && p.kind != AM_View_Property::kInt &&
+      p.kind != AM_View_Property::kBool)
+    return;
+  // A bool is one byte holding 0 or 1, as the handle's flag.
+  static_assert(sizeof(bool) == sizeof(std::uint8_t));
+  GraphicEffectProperty handle;
+  handle.kind = p.kind == AM_View_Property::kBool ? GraphicEffectProperty::kFlag : p.kind;
+  handle.target = p.value;
+  handle.minimum = p.minimum;
+  handle.maximum = p.maximum;
+  handle.scale = p.step;
+  handle.addScaled(x);
+}
+
 // The value text of a strip cell.
 std::string cellValueText(const AM_View_Property& p) {
   if (!p.value) return "n/a";
@@ -315,7 +331,7 @@ void AM_ViewGraphicControl::mouseDrag(const AM_Point& point, std::uint32_t /*mod
     case kDragBottomCell:
       // The selection may have changed since the press: the cell is looked up again.
       if (AM_View_Property* cell = bottomCell(mPressedBottom)) {
-        GraphicEffectProperty::addScaled(*cell, g);
+        stepCell(*cell, g);
         if (mBottomLayer) mBottomLayer->notifyChanged();
       }
       invalidate();
@@ -344,7 +360,7 @@ void AM_ViewGraphicControl::mouseDrag(const AM_Point& point, std::uint32_t /*mod
           resizeSelected(0.0f, g, false);
           break;
         case 4:
-          GraphicEffectProperty::addScaled(mTop[4], g);
+          stepCell(mTop[4], g);
           break;
         default:
           break;
@@ -361,9 +377,9 @@ bool AM_ViewGraphicControl::mouseWheel(float amount, std::uint32_t /*modifiers*/
   const std::int32_t top = cellAt(topStripRect(), kTopCells, p);
   const std::int32_t bottom = top < 0 ? cellAt(bottomStripRect(), bottomCellCount(), p) : -1;
   if (top >= 0) {
-    GraphicEffectProperty::addScaled(mTop[std::size_t(top)], amount);
+    stepCell(mTop[std::size_t(top)], amount);
   } else if (AM_View_Property* cell = bottomCell(bottom)) {
-    GraphicEffectProperty::addScaled(*cell, amount);
+    stepCell(*cell, amount);
     if (mBottomLayer) mBottomLayer->notifyChanged();
   } else {
     const PreviewSetting& s = kPreviewTable[std::size_t(mWheelTarget)];
@@ -534,29 +550,9 @@ void AM_ViewGraphicControl::boundsChanged() {
   invalidate();
 }
 
-void AM_ViewGraphicControl::drawTopStrip(AM_Context* context) {
-  buildTopStrip();
-  const AM_Rect strip = topStripRect();
-  const float cw = strip.width / float(kTopCells);
-  context->setPaintRGBA32(kStripBackRGBA);
-  context->fillRect(strip);
-  context->setFontSize(kStripFontSize);
-  for (std::int32_t i = 0; i < kTopCells; ++i) {
-    const AM_Rect cell{strip.x + cw * float(i), strip.y, cw, strip.height};
-    context->setPaintRGBA32(kStripGridRGBA);
-    context->strokeRect(cell, 1.0f);
-    context->setPaintRGBA32(kStripTextRGBA);
-    const AM_View_Property& p = mTop[std::size_t(i)];
-    context->drawText(p.name, {cell.x, cell.y, cell.width, 20.0f}, AM_Context::kAlignCentre, true);
-    context->drawText(cellValueText(p).c_str(), {cell.x, cell.y + 20.0f, cell.width, 20.0f},
-                      AM_Context::kAlignCentre, true);
-  }
-}
-
-void AM_ViewGraphicControl::drawBottomStrip(AM_Context* context) {
-  const std::int32_t count = bottomCellCount();
+void AM_ViewGraphicControl::drawStrip(AM_Context* context, const AM_Rect& strip,
+                                      const AM_View_Property* cells, std::int32_t count) {
   if (count <= 0) return;
-  const AM_Rect strip = bottomStripRect();
   const float cw = strip.width / float(count);
   context->setPaintRGBA32(kStripBackRGBA);
   context->fillRect(strip);
@@ -566,11 +562,21 @@ void AM_ViewGraphicControl::drawBottomStrip(AM_Context* context) {
     context->setPaintRGBA32(kStripGridRGBA);
     context->strokeRect(cell, 1.0f);
     context->setPaintRGBA32(kStripTextRGBA);
-    const AM_View_Property& p = mBottom[std::size_t(i)];
-    context->drawText(p.name, {cell.x, cell.y, cell.width, 20.0f}, AM_Context::kAlignCentre, true);
-    context->drawText(cellValueText(p).c_str(), {cell.x, cell.y + 20.0f, cell.width, 20.0f},
+    context->drawText(cells[i].name, {cell.x, cell.y, cell.width, 20.0f}, AM_Context::kAlignCentre,
+                      true);
+    context->drawText(cellValueText(cells[i]).c_str(), {cell.x, cell.y + 20.0f, cell.width, 20.0f},
                       AM_Context::kAlignCentre, true);
   }
+}
+
+void AM_ViewGraphicControl::drawTopStrip(AM_Context* context) {
+  buildTopStrip();
+  drawStrip(context, topStripRect(), mTop.data(), kTopCells);
+}
+
+void AM_ViewGraphicControl::drawBottomStrip(AM_Context* context) {
+  const std::int32_t count = bottomCellCount();
+  drawStrip(context, bottomStripRect(), mBottom.data(), count);
 }
 
 void AM_ViewGraphicControl::draw(AM_Context* context) {

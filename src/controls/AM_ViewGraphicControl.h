@@ -125,6 +125,9 @@ class AM_ViewGraphicControl : public AM_ViewControl,
   void showStackInClient();
   // The edited stack's layers stop telling this control of their changes.
   void releaseLayers();
+  // A strip of cells: each its name over its value.
+  static void drawStrip(AM_Context* context, const AM_Rect& strip, const AM_View_Property* cells,
+                        std::int32_t count);
   // The offscreen picture's size in pixels at the editor's scale (0 when no context can have it).
   bool offscreenSize(std::int32_t& w, std::int32_t& h) const;
 

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr char kNodeViewColourNames[][32] = {"BackGround", "Border", "Text", "Cell back",
-                                             "Cell selected"};
-
 // The listed nodes below first and its later siblings, depth first; a folder lists its children
 // while the view is hierarchical, the folder is open and the depth limit is not reached.
 template <class Visit>
@@ -68,7 +65,7 @@ std::int32_t countNodeChildren(const AM_ViewNode* node) {
 }  // namespace
 
 const AM_ControlTraits AM_View_NodeView::kTraits{.typeName = "NodeView",
-                                                 .colourSlots = kNodeViewColourNames};
+                                                 .colourSlots = kTreeViewColourNames};
 
 AM_View_NodeView::AM_View_NodeView(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -375,16 +372,8 @@ void AM_View_NodeView::setPaintText(AM_Context* context) {
 void AM_View_NodeView::drawRow(AM_Context* context, AM_ViewNode* n, std::int32_t depth,
                                const AM_Rect& row) {
   const float rh = float(mRowHeight);
-  if (AM_Colour* cell = mColourSlots[n->isSelected() ? kColourCellSelected : kColourCellBack]) {
-    context->setPaintColour(cell);
-    context->fillRect(row);
-  }
-  if (AM_Colour* border = mColourSlots[kColourBorder]) {
-    context->setPaintColour(border);
-    context->drawLine({row.x, row.y + 0.5f}, {row.x + row.width, row.y + 0.5f}, 1.0f);
-    context->setPaintRGBA32(0x000000FF);
-    context->drawLine({row.x, row.y + rh - 0.5f}, {row.x + row.width, row.y + rh - 0.5f}, 1.0f);
-  }
+  drawTreeRowCell(context, mColourSlots[n->isSelected() ? kColourCellSelected : kColourCellBack],
+                  mColourSlots[kColourBorder], row);
   AM_Rect r{row.x + 1.0f, row.y + 1.0f, row.width - 2.0f, row.height - 2.0f};
   if (AM_Graphic* eye = mViewMan->findGraphic(n->isHidden() ? "empty" : "eye")) {
     const float gh = eye->getHeight();
@@ -464,11 +453,6 @@ void AM_View_NodeView::draw(AM_Context* context) {
     drawRow(context, n, depth, {b.x + 1.0f, b.y + header + float(shown) * rh, b.width - 2.0f, rh});
     return true;
   });
-  if (mPaintMode == k_TreeViewPaintMode_Move && mDragged) {
-    context->setPaintRGBA32(0xFFFFFF40);
-    context->fillRect({b.x, mDropY - rh * 0.5f, b.width, rh});
-    const float line = b.y + header + rh * std::round((mDropY - b.y - header) / rh);
-    context->setPaintRGBA32(0x000000FF);
-    context->drawLine({b.x, line}, {b.x + b.width, line}, 2.0f);
-  }
+  if (mPaintMode == k_TreeViewPaintMode_Move && mDragged)
+    drawTreeDropMark(context, b, header, rh, mDropY);
 }

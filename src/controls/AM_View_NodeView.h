@@ -22,23 +22,14 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_TreeViewRows.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewNode.h"
 
-class AM_View_NodeView : public AM_ViewControl, private AM_ViewNodeWatcher {
+class AM_View_NodeView : public AM_ViewControl,
+                         public AM_TreeViewModes,
+                         private AM_ViewNodeWatcher {
  public:
-  // What a press started; a drag over more rows does the same to them.
-  static constexpr std::int32_t k_TreeViewPaintMode_Hide = 0;
-  static constexpr std::int32_t k_TreeViewPaintMode_Show = 1;
-  static constexpr std::int32_t k_TreeViewPaintMode_Select = 2;
-  static constexpr std::int32_t k_TreeViewPaintMode_Deselect = 3;
-  static constexpr std::int32_t k_TreeViewPaintMode_Move = 4;
-  // Colour slots.
-  static constexpr std::int32_t kColourBackground = 0;
-  static constexpr std::int32_t kColourBorder = 1;
-  static constexpr std::int32_t kColourText = 2;
-  static constexpr std::int32_t kColourCellBack = 3;
-  static constexpr std::int32_t kColourCellSelected = 4;
   // Folders deeper than this below the listed root do not list their children.
   static constexpr std::int32_t kMaxListedDepth = 9;
   static constexpr std::int32_t kRenameBytes = 32;

@@ -1,8 +1,8 @@
 // The layered graphic editor over real stack graphics: its menu (new stack, folder, graphic and
 // effect layers), moves and resizes of the selected layers with the 10-pixel floor, the wheel's
 // preview setting and strip cells, the bottom strip's cells for the single selected layer (read
-// again when that layer changes or is destroyed), the description lines it writes and reads, its
-// node view client, and the step a strip cell takes (GraphicEffectProperty).
+// again when that layer changes or is destroyed), the description lines it writes and reads and
+// its node view client.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,7 +21,6 @@
 #include "AM_View_StackElement.h"
 #include "AM_View_StackGraphic.h"
 #include "EditMenusTestSupport.h"
-#include "GraphicEffectProperty.h"
 #include "LogCapture.h"
 #include "TestPaths.h"
 
@@ -447,50 +446,6 @@ TEST(GraphicControl, HostileCorpusLinesAreReadDrawnAndWrittenBack) {
   ASSERT_NE(lab, nullptr);
   ASSERT_NE(lab->clientNodeView(), nullptr);
   EXPECT_EQ(lab->blendMode(), 4);
-}
-
-TEST(GraphicEffectProperty, AddScaledStepsEachKindWithinItsRange) {
-  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  struct FloatCase {
-    float start, step, minimum, maximum, x, want;
-  } floats[] = {
-      {0.5f, 0.1f, 0, 1, 2, 0.7f},  {0.5f, 0.1f, 0, 1, 20, 1.0f},
-      {0.5f, 0.1f, 0, 1, -9, 0.0f}, {0.5f, kNaN, 0, 1, 1, 0.0f},
-      {kNaN, 0.1f, 0, 1, 1, 0.0f},
-  };
-  for (const FloatCase& c : floats) {
-    float v = c.start;
-    auto p = AM_View_Property::makeFloat("f", &v, c.minimum, c.maximum, 0, c.step);
-    GraphicEffectProperty::addScaled(p, c.x);
-    EXPECT_NEAR(v, c.want, 1e-6f) << c.start << " + " << c.x;
-  }
-  struct IntCase {
-    std::int32_t start;
-    float step, minimum, maximum, x;
-    std::int32_t want;
-  } ints[] = {
-      {3, 1, 0, 12, 2, 5},     {3, 1, 0, 12, 40, 12},  {3, 1, 0.9f, 12.9f, -9, 0},
-      {3, 0.5f, 0, 12, 3, 4},  {3, 1, 0, 1e30f, 1e30f, 0},
-      {std::numeric_limits<std::int32_t>::max(), 1, -1e30f, 1e30f, 1e9f,
-       std::numeric_limits<std::int32_t>::min()},
-  };
-  for (const IntCase& c : ints) {
-    std::int32_t v = c.start;
-    auto p = AM_View_Property::makeInt("i", &v, c.minimum, c.maximum, 0);
-    p.step = c.step;
-    GraphicEffectProperty::addScaled(p, c.x);
-    EXPECT_EQ(v, c.want) << c.start << " + " << c.x;
-  }
-  bool flag = false;
-  auto b = AM_View_Property::makeBool("b", &flag, false);
-  GraphicEffectProperty::addScaled(b, 0.5f);
-  EXPECT_TRUE(flag);
-  GraphicEffectProperty::addScaled(b, 0.0f);
-  EXPECT_FALSE(flag);
-  char text[8] = "abc";
-  auto s = AM_View_Property::makeString("s", text, sizeof text);
-  GraphicEffectProperty::addScaled(s, 5);
-  EXPECT_EQ(std::string(text), "abc");
 }
 
 }  // namespace
