@@ -26,6 +26,7 @@
 #include "AM_View_Meter.h"
 #include "AM_View_MidiLearnPane.h"
 #include "AM_View_MultiXY.h"
+#include "AM_View_NodeView.h"
 #include "AM_View_PNoise.h"
 #include "AM_View_PreferencesMenu.h"
 #include "AM_View_Radio.h"
@@ -42,6 +43,7 @@
 #include "AM_View_TreeGraph.h"
 #include "AM_View_ValueDisplay.h"
 #include "AM_View_XY.h"
+#include "AM_ViewGraphicControl.h"
 #include "AM_ViewLight.h"
 
 std::span<const AM_ControlRegistration> standardControlRows() {
@@ -68,6 +70,7 @@ std::span<const AM_ControlRegistration> standardControlRows() {
       controlRow<AM_CompositeView>(),        controlRow<AM_View_StandardFilter>(),
       controlRow<AM_View_BumpFilter>(),      controlRow<AM_View_Shadow>(),
       controlRow<AM_View_PNoise>(),         controlRow<AM_View_ShapeView>(),
+      controlRow<AM_View_NodeView>(),       controlRow<AM_ViewGraphicControl>(),
   };
   return rows;
 }

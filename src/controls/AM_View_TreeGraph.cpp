@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr char kTreeGraphColourNames[][32] = {"BackGround", "Border", "Text", "Cell back",
-                                              "Cell selected"};
-
 // Controls that talk to the engine's live data (bits 0x1C000 of the mask) are named in blue.
 constexpr std::uint32_t kTreeLiveDataMask = 0x1C000;
 constexpr std::uint32_t kTreeLiveDataTextRGBA = 0x004000FF;
@@ -55,7 +52,7 @@ const char* treeRowCaption(AM_ViewControl* c) {
 }  // namespace
 
 const AM_ControlTraits AM_View_TreeGraph::kTraits{.typeName = "TreeGraph",
-                                                  .colourSlots = kTreeGraphColourNames};
+                                                  .colourSlots = kTreeViewColourNames};
 
 AM_View_TreeGraph::AM_View_TreeGraph(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -264,17 +261,8 @@ void AM_View_TreeGraph::mouseUp(const AM_Point& point, std::uint32_t /*modifiers
 
 void AM_View_TreeGraph::drawRow(AM_Context* context, AM_ViewControl* c, const AM_Rect& row) {
   const float rh = float(mRowHeight);
-  AM_Colour* cell = mColourSlots[c->isSelected() ? kColourCellSelected : kColourCellBack];
-  if (cell) {
-    context->setPaintColour(cell);
-    context->fillRect(row);
-  }
-  if (AM_Colour* border = mColourSlots[kColourBorder]) {
-    context->setPaintColour(border);
-    context->drawLine({row.x, row.y + 0.5f}, {row.x + row.width, row.y + 0.5f}, 1.0f);
-    context->setPaintRGBA32(0x000000FF);
-    context->drawLine({row.x, row.y + rh - 0.5f}, {row.x + row.width, row.y + rh - 0.5f}, 1.0f);
-  }
+  drawTreeRowCell(context, mColourSlots[c->isSelected() ? kColourCellSelected : kColourCellBack],
+                  mColourSlots[kColourBorder], row);
   AM_Rect r{row.x + 1.0f, row.y + 1.0f, row.width - 2.0f, row.height - 2.0f};
   AM_Graphic* eye = mViewMan->findGraphic(treeRowHidden(c) ? "empty" : "eye");
   if (eye) {
@@ -366,11 +354,6 @@ void AM_View_TreeGraph::draw(AM_Context* context) {
     if (!c) break;
     drawRow(context, c, {b.x + 1.0f, b.y + header + float(i) * rh, b.width - 2.0f, rh});
   }
-  if (mPaintMode == k_TreeViewPaintMode_Move && mDragged) {
-    context->setPaintRGBA32(0xFFFFFF40);
-    context->fillRect({b.x, mDropY - rh * 0.5f, b.width, rh});
-    const float line = b.y + header + rh * std::round((mDropY - b.y - header) / rh);
-    context->setPaintRGBA32(0x000000FF);
-    context->drawLine({b.x, line}, {b.x + b.width, line}, 2.0f);
-  }
+  if (mPaintMode == k_TreeViewPaintMode_Move && mDragged)
+    drawTreeDropMark(context, b, header, rh, mDropY);
 }

@@ -20,24 +20,14 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_TreeViewRows.h"
 #include "AM_ViewControl.h"
 #include "AM_View_IEditField.h"
 
-class AM_View_TreeGraph : public AM_ViewControl, private AM_View_ClientWatcher {
+class AM_View_TreeGraph : public AM_ViewControl,
+                          public AM_TreeViewModes,
+                          private AM_View_ClientWatcher {
  public:
-  // What a press started; a drag over more rows does the same to them.
-  static constexpr std::int32_t k_TreeViewPaintMode_Hide = 0;
-  static constexpr std::int32_t k_TreeViewPaintMode_Show = 1;
-  static constexpr std::int32_t k_TreeViewPaintMode_Select = 2;
-  static constexpr std::int32_t k_TreeViewPaintMode_Deselect = 3;
-  static constexpr std::int32_t k_TreeViewPaintMode_Move = 4;
-  // Colour slots.
-  static constexpr std::int32_t kColourBackground = 0;
-  static constexpr std::int32_t kColourBorder = 1;
-  static constexpr std::int32_t kColourText = 2;
-  static constexpr std::int32_t kColourCellBack = 3;
-  static constexpr std::int32_t kColourCellSelected = 4;
-
   static const AM_ControlTraits kTraits;
 
   AM_View_TreeGraph(AM_ViewMan* viewMan, const AM_Rect& bounds);

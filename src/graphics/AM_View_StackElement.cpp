@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AM_BlendModes.h"
+#include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_IGraphicsRegistry.h"
@@ -49,8 +50,7 @@ AM_View_StackElement* AM_View_StackElement::nextElement() const {
 }
 
 void AM_View_StackElement::setName(const char* name) {
-  std::memset(mName, 0, sizeof mName);
-  if (name) std::memcpy(mName, name, strnlen(name, sizeof mName - 1));
+  AM_STD::copyTextToField(mName, sizeof mName, name);
 }
 
 void AM_View_StackElement::notifyChanged() {

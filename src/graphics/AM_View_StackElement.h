@@ -18,7 +18,7 @@
 #include <string>
 
 #include "AM_GraphicsTypes.h"
-#include "AM_Object.h"
+#include "AM_ViewNode.h"
 #include "iView_PropertyInterface.h"
 
 class AM_Context;
@@ -34,7 +34,8 @@ class iView_StackController {
   virtual void stackElementBoundsChanged(AM_View_StackElement* element, const AM_Rect& bounds) = 0;
 };
 
-class AM_View_StackElement : public AM_Tree, public iView_PropertyInterface {
+// The node operations (AM_ViewNode) let the node tree view list and edit the layers.
+class AM_View_StackElement : public AM_ViewNode, public iView_PropertyInterface {
  public:
   static constexpr std::int32_t kLayerProperties = 3;
 
@@ -46,33 +47,35 @@ class AM_View_StackElement : public AM_Tree, public iView_PropertyInterface {
   std::int32_t propertyCount() const override { return kLayerProperties; }
   AM_View_Property* propertyAt(std::int32_t index) override;
 
-  virtual bool isSelected() const { return mSelected; }
+  bool isSelected() const override { return mSelected; }
   // Selecting first deselects every selected ancestor and every descendant (not the siblings).
-  virtual void setSelected(bool selected);
+  void setSelected(bool selected) override;
   // Deselects this layer, its descendants and its later siblings with theirs.
   virtual void deselectTree();
-  virtual bool isHidden() const { return mHidden; }
+  bool isHidden() const override { return mHidden; }
   // A hidden layer, with everything in it, is not rendered.
-  virtual void setHidden(bool hidden);
+  void setHidden(bool hidden) override;
   virtual AM_Rect getBounds() const { return mBounds; }
+  AM_Rect nodeBounds() const override { return getBounds(); }
   void setBounds(const AM_Rect& bounds) { mBounds = bounds; }
-  virtual bool isFolder() const { return false; }
+  bool isFolder() const override { return false; }
   virtual bool isImage() const { return false; }
   virtual std::int32_t getFolderState() const { return 0; }
   virtual void setFolderState(std::int32_t /*state*/) {}
-  virtual void notifyChanged();
-  // At most 31 characters are kept.
-  virtual void setName(const char* name);
+  void notifyChanged() override;
+  // At most 31 bytes are kept, cut where no UTF-8 character is split.
+  void setName(const char* name) override;
   // Width and height stay at least 1; the controller is told. A folder moves and resizes its
   // layers instead of itself.
-  virtual void moveBy(float dx, float dy);
-  virtual void resizeBy(float dw, float dh);
+  void moveBy(float dx, float dy) override;
+  void resizeBy(float dw, float dh) override;
   // Renders the later siblings (the last one first), then this layer unless it is hidden.
   void render(AM_Context* target, float value);
   // Folders make (and size) their contexts for a stack of width x height units at a scale.
   virtual void prepare(std::int32_t /*width*/, std::int32_t /*height*/, float /*scale*/,
                        AM_IGraphicsRegistry* /*registry*/) {}
   virtual void setController(iView_StackController* controller) { mController = controller; }
+  iView_StackController* controller() const { return mController; }
   // The layer's lines with that id: its kind line, its parent line, its bounds and its look
   // properties that differ from their defaults.
   virtual void writeLines(std::string& out, const char* stackName, std::int32_t id);
@@ -117,6 +120,9 @@ class AM_View_StackFolder : public AM_View_StackElement {
   ~AM_View_StackFolder() override;
 
   bool isFolder() const override { return true; }
+  // Folder state 1 is a closed folder in the node tree view, 0 an open one.
+  bool isCollapsed() const override { return mState == 1; }
+  void setCollapsed(bool collapsed) override { mState = collapsed ? 1 : 0; }
   std::int32_t getFolderState() const override { return mState; }
   void setFolderState(std::int32_t state) override { mState = state; }
   void moveBy(float dx, float dy) override;

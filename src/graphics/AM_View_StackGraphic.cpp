@@ -167,6 +167,11 @@ void AM_View_StackGraphic::prepareAt(const AM_Rect& rect, float scale) {
                [&](AM_View_StackElement* e) { e->prepare(width, height, scale, registry()); });
 }
 
+AM_View_StackFolder* AM_View_StackGraphic::ensureRoot() {
+  if (!mRoot) mRoot = new AM_View_StackFolder();
+  return mRoot;
+}
+
 AM_View_StackElement* AM_View_StackGraphic::getSelectedElement() {
   AM_View_StackElement* selected = nullptr;
   std::int32_t count = 0;

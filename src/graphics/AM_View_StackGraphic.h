@@ -82,6 +82,8 @@ class AM_View_StackGraphic : public AM_Graphic {
   void setProperty(const char* name, std::int32_t id, const char* value) override;
 
   AM_View_StackFolder* root() const { return mRoot; }
+  // The root folder, made first when the stack has none.
+  AM_View_StackFolder* ensureRoot();
   const AM_Rect& preparedSize() const { return mPrepared; }
   float preparedScale() const { return mPreparedScale; }
 

@@ -114,5 +114,65 @@ TEST_F(GraphicsLabDriver, TheEditedToolsDrawAsTheirGoldenPicturesInBothThemes) {
       });
 }
 
+// The layered graphic editor edits the stack "LabLayers" (chosen from its menu) that its node
+// view lists: rows 0 LabBox, 1 Glows, 2 LabTint, 3 LabStar.
+constexpr const char* kLayerSetUp =
+    "message 74\n"
+    "tick\n"
+    "menu 'LabLayers'\n"
+    "click 160 150 context\n"
+    "tick\n";
+
+// The star's row selects it alone, a drag over the picture moves it, the block's eye hides the
+// block and the first cell of the bottom strip (Opacity) is dragged 20 down.
+constexpr const char* kLayerGestures =
+    "click 400 174\n"
+    "down 200 140\n"
+    "drag 185 150\n"
+    "drag 170 160\n"
+    "up 170 160\n"
+    "click 295 54\n"
+    "down 12 270\n"
+    "drag 12 280\n"
+    "drag 12 290\n"
+    "up 12 290\n"
+    "tick\n";
+
+class LayerLabDriver : public GraphicsLabDriver {};
+
+TEST_F(LayerLabDriver, TheEditorAndItsNodeViewShowEachEdit) {
+  const std::string script = std::string(kLayerSetUp) + "png before.png\n" + kLayerGestures +
+                             "png after.png\n";
+  const auto result =
+      trx_gui_test::runThemedFixture(mFolder, "layer-lab", "memory", "480x300", script, "Dark");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string log = trx_test::readFileText(mFolder / "log");
+  EXPECT_NE(log.find("GraphicControl::draw took"), std::string::npos) << log;
+  EXPECT_NE(log.find("TOUCH LabStar"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WOOOPS"), std::string::npos) << log;
+  // The editor's picture (the star moved, the block hidden, the strip), and the node view's rows
+  // (the star's selected, the block's eye).
+  EXPECT_GT(differingIn("before.png", "after.png", 10, 50, 260, 200), 200);
+  EXPECT_GT(differingIn("before.png", "after.png", 10, 250, 260, 40), 20);
+  EXPECT_GT(differingIn("before.png", "after.png", 280, 34, 190, 40), 20);
+  EXPECT_GT(differingIn("before.png", "after.png", 280, 154, 190, 40), 20);
+  // The folder's row is as it was.
+  EXPECT_EQ(differingIn("before.png", "after.png", 280, 74, 190, 40), 0);
+}
+
+TEST_F(LayerLabDriver, TheEditedLayersDrawAsTheirGoldenPicturesInBothThemes) {
+  const std::string script = std::string(kLayerSetUp) + kLayerGestures +
+                             "png layer-lab-1.png\n"
+                             "scale 2\n"
+                             "tick\n"
+                             "png layer-lab-2.png\n";
+  trx_gui_test::expectThemedGoldens(
+      mFolder, "layer-lab", "480x300", script, [](const std::string& log) {
+        EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+        EXPECT_EQ(log.find("WOOOPS"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Woops"), std::string::npos) << log;
+      });
+}
+
 }  // namespace
 }  // namespace graphics_lab_driver_test_cpp
