@@ -7,6 +7,9 @@
 //  - idleTick: one editor timer step with the learn pane shown over 64 knobs, the MIDI table and
 //    a modulation table watching a source of two selectors, nothing changing; the mean and the
 //    worst step ("worst_ms"). Goal: under 1 ms.
+//  - assignerTick: one editor timer step with a modulation assigner active over a matrix of 32
+//    rows that route its source to 64 knobs, each showing its depth (spot and ring), nothing
+//    changing; the mean and the worst step. Goal: under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,7 +19,9 @@
 #include "AM_PatchingControls.h"
 #include "AM_PreferencesView.h"
 #include "AM_StandardControls.h"
+#include "AM_View_Knob.h"
 #include "AM_View_MidiLearnPane.h"
+#include "AM_View_ModAssigner.h"
 #include "EditorBench.h"
 #include "MidiAssignMap.h"
 #include "QuietLog.h"
@@ -158,9 +163,101 @@ void idleTick(benchmark::State& state) {
   state.SetLabel(state.range(0) == 1 ? "scale 1" : "scale 2");
 }
 
+// 64 knobs on modulation targets, 32 matrix rows "MM1".."MM32" each routing LFO1 to two of
+// them, and the assigner "A" of LFO1 clicked active: every knob shows its depth.
+struct AssignerPanel {
+  static constexpr int kKnobs = 64;
+  std::unique_ptr<trx_test::EditorBench<>> e;
+  AM_View_ModAssigner* assigner = nullptr;
+  int spotted = 0;
+
+  explicit AssignerPanel(float scale) {
+    registerStandardControlTypes();
+    registerPatchingControlTypes();
+    e = std::make_unique<trx_test::EditorBench<>>(trx_test::BenchOptions{
+        .width = 1200, .height = 600, .product = "AssignBench", .standIns = false,
+        .attach = false});
+    auto& p = e->provider;
+    // Destination 0 is a free one: the first parameter is no target.
+    p.addParameter(e->module, "Vol", "Volume", k_float, 0, 1, 0.5f);
+    std::vector<std::int32_t> targets;
+    for (int i = 0; i < kKnobs; ++i)
+      targets.push_back(p.addParameter(e->module, ("T" + std::to_string(i)).c_str(),
+                                       ("Target " + std::to_string(i)).c_str(), k_float, 0, 1,
+                                       0.5f, k_automatable | k_modTarget));
+    const std::int32_t source = p.addParameter(e->module, "Src", "Source", k_int, 0, 3, 0, k_modSource);
+    p.setValueNames(source, {"none", "LFO1", "LFO2", "LFO3"});
+    struct Routing {
+      std::int32_t field;
+      float value;
+    };
+    std::vector<Routing> routings;
+    for (int row = 0; row < kKnobs / 2; ++row) {
+      const std::int32_t m = p.addModule(("MM" + std::to_string(row + 1)).c_str());
+      routings.push_back({p.addParameter(m, "Source", "Source", k_int, 0, 3, 0), 1.0f});
+      p.addParameter(m, "Via", "Via", k_int, 0, 3, 0);
+      for (int slot = 0; slot < 2; ++slot) {
+        const std::string n = std::to_string(slot + 1);
+        routings.push_back({p.addParameter(m, ("Dest" + n).c_str(), ("Dest " + n).c_str(), k_int,
+                                           -1, 4000, 0),
+                            float(targets[std::size_t(row * 2 + slot)])});
+        routings.push_back({p.addParameter(m, ("Depth" + n).c_str(), ("Depth " + n).c_str(),
+                                           k_float, -1, 1, 0, k_automatable),
+                            0.25f});
+      }
+    }
+    e->attach();
+    for (const Routing& r : routings) p.value(r.field) = r.value;
+
+    std::string text = "COLOUR name='defaultBackground' rgba='202830ff'\n"
+                       "CONTROL type='ModAssigner' name='A' bounds='10 10 64 12' parent='root'\n";
+    for (int i = 0; i < kKnobs; ++i) {
+      const std::string name = "k" + std::to_string(i);
+      text += "CONTROL type='Knob' name='" + name + "' bounds='" + std::to_string((i % 16) * 70) +
+              " " + std::to_string(60 + (i / 16) * 70) + " 48 48' parent='root'\nPARAMETER control='" +
+              name + "' port='Knob Value' module='Mod' parameter='T" + std::to_string(i) + "'\n";
+    }
+    e->parse(text);
+    assigner = dynamic_cast<AM_View_ModAssigner*>(e->find("A"));
+    if (!assigner) return;
+    assigner->setModSource("LFO1");
+    e->screen.resize(std::int32_t(1200 * scale), std::int32_t(600 * scale));
+    e->viewMan->setScale(scale);
+    e->editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    e->editRoot->setEditable(false);
+    e->viewMan->requestTimerChainRebuild();
+    // A click on the handle makes the assigner active and announce its destinations.
+    const AM_Point handle{40 * scale, 16 * scale};  // window pixels
+    e->viewMan->handleMouseDown(handle, 0);
+    e->viewMan->handleMouseUp(handle);
+    for (int i = 0; i < 60; ++i) e->viewMan->onTimer();
+    for (int i = 0; i < kKnobs; ++i)
+      if (auto* knob = dynamic_cast<AM_View_Knob*>(e->find(("k" + std::to_string(i)).c_str())))
+        spotted += knob->shownDepth() != nullptr;
+    e->viewMan->redrawAll();
+  }
+};
+
+void assignerTick(benchmark::State& state) {
+  QuietLog quiet;
+  AssignerPanel panel(float(state.range(0)));
+  if (!panel.assigner || !panel.assigner->isActive() || panel.spotted != AssignerPanel::kKnobs) {
+    state.SkipWithError("the assigner is not active over every knob");
+    return;
+  }
+  double worst = 0.0;
+  for (auto _ : state) {
+    timeWorstStep(worst, [&] { panel.e->viewMan->onTimer(); });
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["spotted"] = panel.spotted;
+  state.SetLabel(state.range(0) == 1 ? "scale 1" : "scale 2");
+}
+
 }  // namespace
 
 BENCHMARK(learnOverlay)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(midiTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(idleTick)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(assignerTick)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK_MAIN();

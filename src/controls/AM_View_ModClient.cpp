@@ -150,6 +150,11 @@ bool AM_View_ModClient::beginMatrixDrag(const AM_Point& point, std::uint32_t mod
   return true;
 }
 
+bool AM_View_ModClient::pressLeavesPortsAlone(const AM_Point& point, std::uint32_t /*modifiers*/) {
+  // Derived controls start their press with beginMatrixDrag, which takes exactly these.
+  return spotActive() && isInMatrixSpot(point);
+}
+
 void AM_View_ModClient::matrixDragTo(const AM_Point& point) {
   MC_adjustMatrixParameter(mSpotDrag.step(point));
 }

@@ -78,6 +78,8 @@ class AM_View_ModClient : public AM_ViewControl {
   // The spot routines (see the class comment).
   bool isInMatrixSpot(const AM_Point& point) const;
   bool beginMatrixDrag(const AM_Point& point, std::uint32_t modifiers);
+  // A press that beginMatrixDrag takes edits the depth, not the control's own parameters.
+  bool pressLeavesPortsAlone(const AM_Point& point, std::uint32_t modifiers) override;
   bool isMatrixDragging() const { return mSpotDragging; }
   // A drag while the spot is dragged: the depth follows (previous y - new y).
   void matrixDragTo(const AM_Point& point);

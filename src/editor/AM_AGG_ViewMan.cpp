@@ -370,8 +370,26 @@ AM_OffscreenPopup* AM_AGG_ViewMan::offscreenPopup() const {
 
 void AM_AGG_ViewMan::menuPointer(AM_PopupListener::Pointer kind, std::int32_t x, std::int32_t y) {
   if (!mMenuSession || mMenuSession->done) return;
-  mMenuSession->popupPointer(kind, x, y, 1, 0);
+  const AM_EditorMenu& menu = mMenuSession->menu;
+  const bool outside = x < 0 || y < 0 || float(x) >= menu.width() || float(y) >= menu.height();
+  if (kind == AM_PopupListener::Pointer::Press && outside) {
+    mMenuSession->surface->close();
+    mMenuSession->popupDismissed();
+  } else {
+    mMenuSession->popupPointer(kind, x, y, 1, 0);
+  }
   // Outside any popup's event dispatch: the owner gets the choice now.
+  if (mMenuSession->done) finishMenu();
+}
+
+void AM_AGG_ViewMan::menuKey(std::int32_t code) {
+  if (!mMenuSession || mMenuSession->done) return;
+  if (code == 27) {
+    mMenuSession->surface->close();
+    mMenuSession->popupDismissed();
+  } else {
+    mMenuSession->popupKey(code, 0, 0);
+  }
   if (mMenuSession->done) finishMenu();
 }
 

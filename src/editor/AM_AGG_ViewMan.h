@@ -143,9 +143,13 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // The open pop-up menu (null: none) and its offscreen picture (null: none, or in a window).
   const AM_EditorMenu* openMenu() const;
   AM_OffscreenPopup* offscreenPopup() const;
-  // A pointer event for the open pop-up, in its pixels (what its window would report); a choice
-  // reaches the owner at once. Not from inside a popup's own event dispatch.
+  // A pointer event for the open pop-up, in its pixels (what its window would report): a press
+  // outside it closes it with no choice, as the popup window's grab does; a choice reaches the
+  // owner at once. Not from inside a popup's own event dispatch.
   void menuPointer(AM_PopupListener::Pointer kind, std::int32_t x, std::int32_t y);
+  // A key for the open pop-up (editor key codes): Escape (27) closes it with no choice, as the
+  // popup window does; the others go to the menu.
+  void menuKey(std::int32_t code);
 
   // The message the preset name display hears (the text as its data).
   static constexpr std::int32_t kMessagePresetName = 63;

@@ -231,6 +231,12 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // the press opens host edits and parameter undo records for the bound ports and asks mouseDown.
   // True when the control takes the gesture; the release closes what the press opened.
   virtual bool handleMouseDown(const AM_Point& point, std::uint32_t modifiers);
+  // True when the press at the point starts a gesture that edits no bound port (a matrix spot's
+  // drag edits a depth and records it itself): handleMouseDown then holds no host edit and
+  // pushes no undo record for the ports, so undoing the gesture writes nothing of theirs.
+  virtual bool pressLeavesPortsAlone(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
+    return false;
+  }
   virtual void handleMouseDrag(const AM_Point& point, std::uint32_t modifiers);
   virtual void handleMouseUp(const AM_Point& point, std::uint32_t modifiers);
   virtual void handleDoubleClick(const AM_Point& point, std::uint32_t modifiers);

@@ -32,7 +32,8 @@ bool AM_ViewControl::handleMouseDown(const AM_Point& point, std::uint32_t modifi
 
   mGestureActive = 1;
   AM_View_Interface* provider = gestureProviderOf(mViewMan);
-  for (std::int32_t i = 0; i < mPortCount; ++i) {
+  const bool portsEdited = !(mEnabled && pressLeavesPortsAlone(point, modifiers));
+  for (std::int32_t i = 0; portsEdited && i < mPortCount; ++i) {
     const ParameterInfo* parameter = mPorts[i].parameter;
     if (!parameter) continue;
     if (isAutomatable(*parameter) && provider)

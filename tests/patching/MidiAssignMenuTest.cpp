@@ -3,14 +3,20 @@
 // show, the parameter menu's module order, reloads once per change count.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "AM_PatchingControls.h"
+#include "AM_PreferencesAudio.h"
 #include "AM_PreferencesView.h"
 #include "AM_View_MidiAssignMenu.h"
 #include "EditorBench.h"
+#include "FileText.h"
 #include "InputTestSupport.h"
+#include "LogCapture.h"
 #include "MidiAssignMap.h"
+#include "ProductIdentity.h"
+#include "TempDataFolder.h"
 
 namespace midi_assign_menu_test_cpp {
 namespace {
@@ -23,9 +29,11 @@ class MidiViewMan : public input_test::RecordingViewMan {
   using RecordingViewMan::RecordingViewMan;
   bool loadMidiAssignFile() override {
     ++loads;
-    return true;
+    return readsFile ? RecordingViewMan::loadMidiAssignFile() : true;
   }
   int loads = 0;
+  // The editor's copy is read from the assign file, as the product's editor reads it.
+  bool readsFile = false;
 };
 
 struct Indices {
@@ -191,6 +199,60 @@ TEST(MidiAssignMenu, OneChangeCountReloadsOnceByMessageOrTimer) {
   // The timer sees the process's count again: one more reload, then none.
   for (int i = 0; i < 60; ++i) desk.table->timer();
   EXPECT_EQ(desk.viewMan->loads, 3);
+}
+
+// The add row against the engine's side of the assigns: 1,023 assigns added one by one through
+// the table fill the map; the 1,024th is refused (logged), and the file and the table keep every
+// earlier assign.
+TEST(MidiAssignMenu, TheAddRowFillsTheMapTo1023AndThe1024thIsRefusedLosingNothing) {
+  // The editor's and the engine's Support folder, where the assign file lives.
+  trx_test::TempDataFolder data("MidiDesk");
+  trx_test::LogCapture log;
+  MidiDesk desk;
+  desk.viewMan->readsFile = true;
+  const ProcessDescription& d = desk.viewMan->getProcessDescription();
+  AM_PreferencesAudio engine(
+      makeProductIdentity(d.productName, d.maker, d.productName, d.productName, true));
+  engine.setMidiAssignMap(std::make_unique<MidiAssignMap>());
+  // The table's message handed to the engine, the engine's news back to the table.
+  const auto add = [&] {
+    // Shown, the add row is scrolled to.
+    desk.table->setAddRowShown(true);
+    desk.viewMan->menuChoices.push_back(desk.viewMan->itemIndex("Shape"));
+    const std::int32_t addRow = desk.table->getRowCount() - desk.table->firstShownRow();
+    desk.table->mouseDown(desk.cell(Table::kParameter, addRow), 0);
+    desk.table->mouseUp({}, 0);
+    ASSERT_EQ(desk.interCom.sent.size(), 1u);
+    const std::string message = desk.interCom.sent.back();
+    desk.interCom.sent.clear();
+    const std::size_t subject = message.find("\\#"), body = message.find("\\+");
+    ASSERT_TRUE(subject != std::string::npos && body != std::string::npos) << message;
+    EXPECT_EQ(message.substr(subject + 2, body - subject - 2), "ADD_MIDI_ASSIGN");
+    engine.receiveCom("ADD_MIDI_ASSIGN", message.c_str() + body + 2, nullptr, &desk.viewInterface);
+    desk.table->receiveCom("MIDI_ASSIGN_MAP_CHANGED",
+                           std::to_string(MidiAssignMap::writeCount()).c_str());
+  };
+  // The menu's items are known once it has been shown.
+  desk.table->setAddRowShown(true);
+  desk.table->mouseDown(desk.cell(Table::kParameter, 0), 0);
+  desk.table->mouseUp({}, 0);
+  ASSERT_GT(desk.viewMan->itemIndex("Shape"), 0);
+  for (int i = 0; i < MidiAssignMap::kMaxAssigns; ++i) {
+    add();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(engine.midiAssignMap()->assignCount(), 1023);
+  ASSERT_TRUE(engine.midiAssignFilePath().has_value());
+  EXPECT_EQ(desk.table->getRowCount(), 1023);
+  const std::string full = trx_test::readFileText(*engine.midiAssignFilePath());
+  EXPECT_FALSE(log.contains("too many midi assigns"));
+
+  add();
+  EXPECT_TRUE(log.contains("error: too many midi assigns. cannot set any more!"));
+  EXPECT_EQ(engine.midiAssignMap()->assignCount(), 1023);
+  EXPECT_EQ(trx_test::readFileText(*engine.midiAssignFilePath()), full);
+  EXPECT_EQ(desk.table->getRowCount(), 1023);
+  EXPECT_EQ(desk.map().assignAt(1022)->parameter, desk.osc2Shape);
 }
 
 }  // namespace

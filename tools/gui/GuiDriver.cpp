@@ -48,6 +48,7 @@
 #include "AM_ArchiveReceiver.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetManager.h"
+#include "GuiPopupMenu.h"
 #include "GuiPresetList.h"
 #include "GuiPresetEdits.h"
 #include "GuiPresetStep.h"
@@ -164,24 +165,60 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
  public:
   GuiViewMan(AM_View_Interface* viewInterface, AM_Context* screen, bool agg, GuiAnswers& answers)
       : GuiAnswering(answers, viewInterface, screen), mAgg(agg) {}
+  ~GuiViewMan() override { mPopup.reset(); }
+  // An answer given before the menu opened picks at once; without one the menu stays open as
+  // the editor's pop-up, at the last press, until a press, a key or "menu" answers it.
   bool showMenu() override {
-    const std::vector<std::string> paths = listMenuItems(*this);
-    std::string choice = "none";
-    if (!answers.menuAnswers.empty()) {
-      choice = answers.menuAnswers.front();
-      answers.menuAnswers.pop_front();
+    mPopup.reset();
+    mPaths = listMenuItems(*this);
+    if (answers.menuAnswers.empty()) {
+      std::vector<AM_ViewMenuItem> items;
+      for (std::int32_t i = 0; i <= menuItemCount(); ++i)
+        if (const AM_ViewMenuItem* item = menuItem(i)) items.push_back(*item);
+      const std::unique_ptr<AM_Context> measure(createOffscreenContext(1, 1));
+      mPopup = std::make_unique<GuiPopupMenu>(std::move(items), mPressModifiers,
+                                              std::int32_t(std::lround(mPress.x)),
+                                              std::int32_t(std::lround(mPress.y)), *measure);
+      return false;
     }
+    const std::string choice = answers.menuAnswers.front();
+    answers.menuAnswers.pop_front();
+    return pick(choice);
+  }
+  // Answers the menu with a choice (an item path, a unique prefix, #N or none; one that names
+  // no single item sets answers.menuError and chooses none); closeMenu's answer.
+  bool pick(const std::string& choice) {
+    mPopup.reset();
     std::int32_t chosen = 0;
     if (choice != "none") {
-      chosen = resolveMenuChoice(*this, choice, paths);
+      chosen = resolveMenuChoice(*this, choice, mPaths);
       if (chosen <= 0) {
         answers.menuError = "menu choice '" + choice + "' names no single item";
         chosen = 0;
       }
     }
-    AM_STD::debugPrintf("menu chosen %d %s", chosen,
-                        chosen ? paths[std::size_t(chosen)].c_str() : "none");
-    return closeMenu(chosen);
+    return finish(chosen);
+  }
+  // Where the last press was (window pixels) and its modifiers: an unanswered menu opens there,
+  // showing the alternatives of the held modifiers.
+  void notePress(const AM_Point& windowPoint, std::uint32_t modifiers) {
+    mPress = windowPoint;
+    mPressModifiers = modifiers;
+  }
+  bool hasPopup() const { return mPopup != nullptr; }
+  // A pointer event or a key (window pixels) for the open menu; it closes with the choice, or
+  // with none for a press outside it or Escape.
+  void popupPointer(AM_PopupListener::Pointer kind, const AM_Point& at) {
+    const std::unique_ptr<AM_Context> measure(createOffscreenContext(1, 1));
+    follow(mPopup->pointer(kind, at.x, at.y, *measure));
+  }
+  void popupKey(std::int32_t code) {
+    const std::unique_ptr<AM_Context> measure(createOffscreenContext(1, 1));
+    follow(mPopup->key(code, *measure));
+  }
+  // The open menu over the picture, drawn by the picture's back end.
+  void drawPopupOver(AM_Context& picture) {
+    if (mPopup) mPopup->drawOver(picture, std::unique_ptr<AM_Context>(createOffscreenContext(1, 1)));
   }
   // The window's edit field: shown over the owner, answered by text, enter and escape.
   void textEntryShown() override { setTextEntryOpen(); }
@@ -223,6 +260,10 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
     if (!mAgg) return AM_OffscreenViewMan::createOffscreenContext(width, height);
     return new AM_AGG_Context(width > 0 ? width : 0, height > 0 ? height : 0);
   }
+  void beforeDelete() override {
+    mPopup.reset();
+    GuiAnswering::beforeDelete();
+  }
   void setScale(float scale) override {
     if (scale > 0.0f && std::isfinite(scale))
       if (AM_ViewControl* root = getRoot())
@@ -233,7 +274,23 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
   }
 
  private:
+  void follow(GuiPopupMenu::Outcome outcome) {
+    if (outcome == GuiPopupMenu::Outcome::Open) return;
+    const std::int32_t chosen = outcome == GuiPopupMenu::Outcome::Chosen ? mPopup->chosen() : 0;
+    mPopup.reset();
+    finish(chosen);
+  }
+  bool finish(std::int32_t chosen) {
+    AM_STD::debugPrintf("menu chosen %d %s", chosen,
+                        chosen ? mPaths[std::size_t(chosen)].c_str() : "none");
+    return isMenuOpen() && closeMenu(chosen);
+  }
+
   bool mAgg;
+  std::vector<std::string> mPaths;
+  std::unique_ptr<GuiPopupMenu> mPopup;
+  AM_Point mPress{0.0f, 0.0f};
+  std::uint32_t mPressModifiers = 0;
   bool mSaveOpen = false;
   std::string mSaveModule;
   std::vector<char> mSaveName;
@@ -728,23 +785,19 @@ bool GuiDriver::writePng(const fs::path& file, std::string& error) {
   // The picture of the window: what the drawing pass drew, the waiting regions drawn first.
   mViewMan->drawDirty(nullptr);
   std::string reason;
-  AM_OffscreenPopup* popup = mAggViewMan ? mAggViewMan->offscreenPopup() : nullptr;
-  if (popup) {
-    // The open pop-up at its place over the editor's picture, which is drawn again afterwards.
-    const AM_PixelMap* from = popup->context().pixelMap();
-    const AM_PixelMap* to = mAggViewMan->windowContext().pixelMap();
-    if (from && to)
-      for (std::int32_t y = 0; y < from->height(); ++y) {
-        const std::int32_t ty = popup->y() + y;
-        const std::int32_t x0 = std::max(popup->x(), 0);
-        const std::int32_t x1 = std::min(popup->x() + from->width(), to->width());
-        if (ty < 0 || ty >= to->height() || x1 <= x0) continue;
-        std::memcpy(to->row(ty) + std::size_t(x0) * 4,
-                    from->row(y) + std::size_t(x0 - popup->x()) * 4, std::size_t(x1 - x0) * 4);
-      }
+  // The open pop-up at its place over the editor's picture, which is drawn again afterwards.
+  bool popupShown = false;
+  if (mAggViewMan) {
+    if (AM_OffscreenPopup* popup = mAggViewMan->offscreenPopup()) {
+      GuiPopupMenu::copyOver(*mScreenContext, popup->context(), popup->x(), popup->y());
+      popupShown = true;
+    }
+  } else if (auto* viewMan = static_cast<GuiViewMan*>(mViewMan.get()); viewMan->hasPopup()) {
+    viewMan->drawPopupOver(*mScreenContext);
+    popupShown = true;
   }
   const bool written = ::writePng(*mScreenContext, file, reason);
-  if (popup) mViewMan->invalidateRect(nullptr);
+  if (popupShown) mViewMan->invalidateRect(nullptr);
   if (!written) {
     error = file.string() + ": " + reason;
     return false;
@@ -1099,6 +1152,7 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          std::int32_t key = 0;
          std::uint32_t modifiers = 0;
          if (!parseKey(c.args[0], key) || !c.modifiersAt(1, modifiers)) return c.wrong();
+         if (d.popupTakesKey(key)) return true;
          d.mViewMan->handleKeyEvent(key, modifiers);
          return true;
        }},
@@ -1130,6 +1184,9 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          // The open pop-up (the editor's own) is answered now; any other, when it opens.
          if (d.mAggViewMan && d.mAggViewMan->openMenu())
            return d.mAggViewMan->pick(c.args[0]) || true;
+         if (auto* viewMan = dynamic_cast<GuiViewMan*>(d.mViewMan.get());
+             viewMan && viewMan->hasPopup())
+           return viewMan->pick(c.args[0]) || true;
          d.mAnswers->menuAnswers.push_back(c.args[0]);
          return true;
        }},
@@ -1475,10 +1532,41 @@ bool GuiDriver::setControl(GuiDriver& d, const Call& c) {
   return true;
 }
 
+bool GuiDriver::popupTakesPointer(AM_PopupListener::Pointer kind, const AM_Point& at) {
+  if (mAggViewMan) {
+    const AM_OffscreenPopup* popup = mAggViewMan->offscreenPopup();
+    if (!popup) return false;
+    mAggViewMan->menuPointer(kind, std::int32_t(std::floor(at.x)) - popup->x(),
+                             std::int32_t(std::floor(at.y)) - popup->y());
+    return true;
+  }
+  auto* viewMan = static_cast<GuiViewMan*>(mViewMan.get());
+  if (!viewMan->hasPopup()) return false;
+  viewMan->popupPointer(kind, at);
+  return true;
+}
+
+bool GuiDriver::popupTakesKey(std::int32_t key) {
+  if (mAggViewMan) {
+    if (!mAggViewMan->offscreenPopup()) return false;
+    mAggViewMan->menuKey(key);
+    return true;
+  }
+  auto* viewMan = static_cast<GuiViewMan*>(mViewMan.get());
+  if (!viewMan->hasPopup()) return false;
+  viewMan->popupKey(key);
+  return true;
+}
+
 bool GuiDriver::pressEvent(GuiDriver& d, const Call& c) {
   AM_Point at{0.0f, 0.0f};
   std::uint32_t modifiers = 0;
   if (!c.point(0, at) || !c.modifiersAt(2, modifiers)) return c.wrong();
+  if (d.popupTakesPointer(AM_PopupListener::Pointer::Press, at)) {
+    if (c.command != "down") d.popupTakesPointer(AM_PopupListener::Pointer::Release, at);
+    return true;
+  }
+  if (!d.mAggViewMan) static_cast<GuiViewMan*>(d.mViewMan.get())->notePress(at, modifiers);
   if (c.command == "dblclick") {
     d.mViewMan->handleMouseDoubleClick(at, modifiers);
     return true;
@@ -1495,6 +1583,10 @@ bool GuiDriver::pressEvent(GuiDriver& d, const Call& c) {
 bool GuiDriver::pointerEvent(GuiDriver& d, const Call& c) {
   AM_Point at{0.0f, 0.0f};
   if (!c.point(0, at)) return c.wrong();
+  if (d.popupTakesPointer(c.command == "up" ? AM_PopupListener::Pointer::Release
+                                            : AM_PopupListener::Pointer::Motion,
+                          at))
+    return true;
   if (c.command == "drag") {
     d.mViewMan->handleMouseDrag(at);
   } else if (c.command == "move") {

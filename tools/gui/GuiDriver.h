@@ -12,10 +12,17 @@
 // or in the folder --support names. Its "Presets" list is then the product's (ModulePresetList) on
 // the preset library of the data folder; without one a fake list stands in (GuiPresetList.h).
 //
+// Pop-up menus: a menu no "menu" line answered before it opened stays open as the editor's own
+// pop-up (AM_EditorMenu) at the last press and shows in the picture at its place, a submenu in
+// place of its parent level as the editor shows it. While it is open it holds the pointer and
+// the keys as its window would: a release on a row chooses it (a submenu's row opens that
+// level), moves highlight rows, a press outside it or Escape closes it with no choice; "menu"
+// answers it by the item's text or path.
+//
 // With GuiOptions::aggViewMan (--viewman agg) the view manager is the editor's own (AGG, no
-// window): its pop-up menus open offscreen at the last press and show in the picture at their
-// place, "menu" given while one is open clicks the chosen item's row (a submenu's row first),
-// and "text", "enter" and "escape" act on its edit field or text box as typed keys.
+// window): its pop-ups open offscreen, "menu" given while one is open clicks the chosen item's
+// row (a submenu's row first), and "text", "enter" and "escape" act on its edit field or text
+// box as typed keys.
 //
 //   GuiOptions options;
 //   options.setupFile = "panel.txt";
@@ -99,10 +106,11 @@
 //   text STRING            the text of the open text entry (cut to its length)
 //   enter / escape         ends the open text entry: committed / cancelled
 //   clipboard TEXT         the clipboard's text (the editor reads and writes it)
-//   menu CHOICE            answers the next pop-up menu: an item path "Parameters/OSC1/Cutoff",
-//                          a unique prefix of an item's text, #N (the item index) or none; the
-//                          log lists the items of every menu shown ("menu N PATH") and the choice
-//                          ("menu chosen N PATH"); without an answer a menu closes with none
+//   menu CHOICE            answers the open pop-up menu, else the next one: an item path
+//                          "Parameters/OSC1/Cutoff", a unique prefix of an item's text, #N (the
+//                          item index) or none; the log lists the items of every menu shown
+//                          ("menu N PATH") and the choice ("menu chosen N PATH"); without an
+//                          answer a menu stays open (above)
 //
 // With --design (GuiOptions::design) the process description's design byte is set: setups load
 // editable and the editor is in edit mode.
@@ -115,6 +123,8 @@
 #include <vector>
 
 #include "AM_ArchiveProgress.h"
+#include "AM_GraphicsTypes.h"
+#include "AM_PopupWindow.h"
 #include "AM_PluginLocation.h"
 
 class AM_Context;
@@ -203,6 +213,10 @@ class GuiDriver {
   static bool setControl(GuiDriver& driver, const Call& call);
   static bool pressEvent(GuiDriver& driver, const Call& call);
   static bool pointerEvent(GuiDriver& driver, const Call& call);
+  // While a pop-up menu is open it holds the pointer and the keys, as its window would: the
+  // event (window pixels) goes to it and true is answered; false without an open menu.
+  bool popupTakesPointer(AM_PopupListener::Pointer kind, const AM_Point& at);
+  bool popupTakesKey(std::int32_t key);
   static bool typeText(GuiDriver& driver, const Call& call);
   static bool endText(GuiDriver& driver, const Call& call);
   static bool reportProgress(GuiDriver& driver, const Call& call);

@@ -138,6 +138,29 @@ TEST_F(ModAssignerDriver, ASliderTakesTheDropAndItsSpotDragIsOneClampedEdit) {
     EXPECT_NE(line->rfind("view_setParameter 1 ", 0), 0u) << *line;
 }
 
+// The press on the spot starts an edit of the depth only: the knob's own parameter (the cutoff,
+// 1) gets no edit and no undo record, so undoing the drag writes the depth back and nothing else.
+TEST_F(ModAssignerDriver, ASpotDragAndItsUndoLeaveTheKnobsOwnParameterAlone) {
+  const auto result = run("memory",
+                          "down 60 20\ndrag 50 40\ndrag 44 74\nup 44 74\n"
+                          "down 63 55\ndrag 63 45\nup 63 45\n"
+                          "key u alt\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::vector<std::string> lines = traceLines();
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.rfind("view_setParameter 1 ", 0), 0u) << line;
+    EXPECT_NE(line, "edit begin 1");
+  }
+  // The drop's depth, the drag's one edit (10 px up: +10), its undo.
+  const std::vector<std::string> drag = {"edit begin 7", "view_setParameter 7 MM1:Depth1 10",
+                                         "edit end 7"};
+  const auto dragged = std::search(lines.begin(), lines.end(), drag.begin(), drag.end());
+  ASSERT_NE(dragged, lines.end()) << result.output;
+  const std::vector<std::string> undone(dragged + long(drag.size()), lines.end());
+  EXPECT_EQ(undone, (std::vector<std::string>{"edit begin 7", "view_setParameter 7 MM1:Depth1 0",
+                                              "edit end 7"}));
+}
+
 TEST_F(ModAssignerDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
   // LFO 1 routed to the cutoff at a depth of 30 %; the handle clicked (active) and hovered.
   const std::string script =

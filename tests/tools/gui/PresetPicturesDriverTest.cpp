@@ -1,13 +1,18 @@
 // The preset selector and the preset saver as a musician sees them, drawn by trommelux-gui in
 // both themes' palettes against committed pictures at scale 1 and 2: the selector over the
 // product's library with a favourite, a later favourite mark (its colours, no icon), a junk row,
-// a selected row and the scroll bar; the saver with an empty name ("none") and a named preset.
+// a selected row and the scroll bar; the saver with an empty name ("none") and a named preset;
+// the selector's and the savers' menus open over them; a menu item picked by its place in the
+// picture.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GuiDriverTestSupport.h"
 
@@ -122,6 +127,53 @@ TEST_F(PresetSelectorPicture, TheBrowserFrameDrawsAsItsGoldenPictures) {
   }
 }
 
+// The selector's menus open over it, drawn where the press opened them: the context menu of a
+// row (marks with their icons, the junk filter, the actions) and, in design mode, the edit menu
+// with its "Colours" submenu opened by a click on that row of the picture.
+TEST_F(PresetSelectorPicture, TheContextAndEditMenusDrawAsTheirGoldenPictures) {
+  const std::string start = "waitlibrary\nselector Sel\nfolder \\Local\\Bass\ntick\n";
+  const struct {
+    const char* picture;
+    bool design;
+    std::string script;
+  } menus[] = {
+      {"preset-selector-menu", false,
+       start + "click 60 28 context\npng menu-1.png\nkey 27\nscale 2\ntick\n"
+               "click 120 56 context\npng menu-2.png\n"},
+      // The edit menu's rows from its top (y 0): the name 20, a separator 7, four column rows,
+      // "Parameters", "Graphics", then "Colours" at 147 .. 167.
+      {"preset-selector-edit-menu", true,
+       start + "click 60 28 context\nclick 100 185\npng menu-1.png\nkey 27\nscale 2\ntick\n"
+               "click 120 56 context\nclick 160 213\npng menu-2.png\n"},
+  };
+  // Room beside the selector for the menus (the data folder's setup sets the window's size).
+  const std::string room = "CONTROL type='Pane' name='Room' bounds='240 0 200 560' parent='root'\n";
+  for (const auto& menu : menus) {
+    for (const char* theme : {"Dark", "Light"}) {
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(menu.picture) + " " + theme + " " + c.context);
+        trx_gui_test::writeThemedSetup(mFolder / "data/Scripts/Trommelux.txt", theme,
+                                       trx_gui_test::fixtureFolder() / "preset-selector.txt");
+        std::ofstream(mFolder / "data/Scripts/Trommelux.txt", std::ios::app) << room;
+        std::ofstream(mFolder / "sel.script") << menu.script;
+        std::vector<std::string> arguments = {
+            "--context", c.context, "--engine", "--size", "440x560", "--script",
+            (mFolder / "sel.script").string(), "--root", (mFolder / "root").string(), "--data",
+            (mFolder / "data").string(), "--log", (mFolder / "log").string()};
+        if (menu.design) arguments.push_back("--design");
+        const auto result = trx_gui_test::runDriver(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const std::string log = trx_test::readFileText(mFolder / "log");
+        EXPECT_NE(log.find(menu.design ? "menu 3 1 Column [x]" : "menu 17 Mark as Junk"),
+                  std::string::npos)
+            << log;
+        trx_gui_test::expectGoldenAtBothScales(mFolder, "menu",
+                                               goldenName(menu.picture, c.context, theme), c);
+      }
+    }
+  }
+}
+
 class PresetSaverPicture : public trx_gui_test::DriverFolderTest {
  protected:
   PresetSaverPicture() : DriverFolderTest("saver-picture") {}
@@ -140,6 +192,87 @@ TEST_F(PresetSaverPicture, EmptyAndNamedSaversDrawAsTheirGoldenPictures) {
       trx_gui_test::expectGoldenAtBothScales(mFolder, "saver",
                                              goldenName("preset-saver", c.context, theme), c);
     }
+  }
+}
+
+// The savers' menus open below the press: a module's ("Copy", "Paste", "Save Oscillator
+// Settings", "Show in Explorer"), a tuning saver's with the "Lockable" table's parameter items,
+// and the main list's format menu with "Tag this Patch" while the tag pane is hidden and "Close
+// Tags" while it shows.
+TEST_F(PresetSaverPicture, TheModuleTuningAndFormatMenusDrawAsTheirGoldenPictures) {
+  const struct {
+    const char* picture;
+    std::string script;
+    const char* listed;
+  } menus[] = {
+      {"saver-module-menu", "click 20 16 context\n", "Save Oscillator Settings"},
+      {"saver-tuning-menu", "click 140 16 context\n", "Lock"},
+      {"saver-tag-menu", "hide TagPane\nclick 270 16 context\n", "Tag this Patch (disabled)"},
+      {"saver-close-tags-menu", "click 270 16 context\n", "Close Tags"},
+  };
+  for (const auto& menu : menus) {
+    // The same press at scale 2 lands at twice the pixels.
+    std::string again = menu.script;
+    for (const auto& [one, two] : {std::pair{"20 16", "40 32"}, std::pair{"140 16", "280 32"},
+                                   std::pair{"270 16", "540 32"}})
+      if (const std::size_t at = again.find(one); at != std::string::npos)
+        again.replace(at, std::strlen(one), two);
+    const std::string script = menu.script + "png menu-1.png\nkey 27\nscale 2\ntick\n" + again +
+                               "png menu-2.png\n";
+    for (const char* theme : {"Dark", "Light"}) {
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(menu.picture) + " " + theme + " " + c.context);
+        const auto result = trx_gui_test::runThemedFixture(mFolder, "saver-menus", c.context,
+                                                           "480x200", script, theme);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const std::string log = trx_test::readFileText(mFolder / "log");
+        EXPECT_NE(log.find(std::string(" ") + menu.listed + "\n"), std::string::npos) << log;
+        trx_gui_test::expectGoldenAtBothScales(mFolder, "menu",
+                                               goldenName(menu.picture, c.context, theme), c);
+      }
+    }
+  }
+}
+
+// A click on a row of the pictured menu chooses that row's item, for both view managers: the
+// module saver's "Copy" row (the second menu then offers "Paste"); a press outside the menu
+// closes it with no choice and reaches nothing below it (the main saver's menu does not open);
+// Escape closes it with no choice.
+TEST_F(PresetSaverPicture, AMenuItemIsPickedByItsPlaceInThePicture) {
+  // The module saver's menu opens at the press; its rows are 20 px high from there: "Copy" is
+  // 16 .. 36 below a press at y 16. Each press lands elsewhere: the editor's view manager takes
+  // a second press at the same place as a double click.
+  const std::string script =
+      "click 20 16 context\nclick 60 26\n"
+      "click 21 17 context\nclick 270 16 context\n"
+      "click 22 18 context\nkey 27\n"
+      "click 23 19 context\n";
+  const struct {
+    const char* context;
+    std::vector<std::string> more;
+  } cases[] = {{"memory", {}}, {"agg", {}}, {"agg", {"--viewman", "agg"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.context) + (c.more.empty() ? "" : " viewman agg"));
+    trx_gui_test::writeThemedSetup(mFolder / "setup.txt", "Dark",
+                                   trx_gui_test::fixtureFolder() / "saver-menus.txt");
+    std::ofstream(mFolder / "pick.script") << script;
+    std::vector<std::string> more = c.more;
+    more.insert(more.end(), {"--log", (mFolder / "log").string()});
+    const auto result = trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        c.context, "480x200", trx_gui_test::fixtureFolder() / "saver-menus.params",
+        mFolder / "setup.txt", mFolder / "pick.script", more));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::vector<std::string> pastes;
+    bool formatMenu = false;
+    for (const std::string& line : trx_gui_test::fileLines(mFolder / "log")) {
+      if (line.rfind("menu 2 Paste", 0) == 0) pastes.push_back(line);
+      formatMenu = formatMenu || line.find("Tag this Patch") != std::string::npos ||
+                   line.find("Close Tags") != std::string::npos;
+    }
+    // Four menus: before the copy, then three with the copy to paste.
+    EXPECT_EQ(pastes, (std::vector<std::string>{"menu 2 Paste (disabled)", "menu 2 Paste",
+                                                "menu 2 Paste", "menu 2 Paste"}));
+    EXPECT_FALSE(formatMenu);
   }
 }
 
