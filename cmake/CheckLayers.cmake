@@ -27,7 +27,7 @@ set(layer_rules
   "nks=platform foundation params"
   "presets=platform foundation nks"
   "graphics=platform foundation"
-  "editor=platform foundation params nks presets graphics archive view controls browser curves"
+  "editor=platform foundation params nks presets graphics archive view controls browser curves patching"
   "modules=platform foundation params script dsp nks engine"
   "product=platform foundation params script dsp nks engine modules"
   "sdk=platform foundation"
@@ -36,7 +36,7 @@ set(layer_rules
   "browser=platform foundation params graphics presets engine archive view controls"
   "patching=platform foundation params graphics presets engine archive view controls"
   "curves=platform foundation params dsp graphics presets engine archive view controls"
-  "formats=platform foundation params script dsp nks engine modules product sdk graphics presets archive view controls browser curves editor"
+  "formats=platform foundation params script dsp nks engine modules product sdk graphics presets archive view controls browser curves patching editor"
 )
 set(engine_header_rules
   "base="

@@ -3,6 +3,7 @@
 #include "AM_ArchiveReceiver.h"
 #include "AM_BrowserControls.h"
 #include "AM_CurveControls.h"
+#include "AM_PatchingControls.h"
 #include "AM_PresetManager.h"
 #include "AM_StandardControls.h"
 #include "AM_ViewArchiveReceiver.h"
@@ -13,6 +14,7 @@ void registerEditorControlTypes() {
   registerStandardControlTypes();
   registerCurveControlTypes();
   registerBrowserControlTypes();
+  registerPatchingControlTypes();
 }
 
 void installEditorServices() {

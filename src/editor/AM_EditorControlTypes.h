@@ -1,7 +1,8 @@
 #pragma once
 
 // Every control type of the GUI libraries, registered once before an editor reads its GUI
-// description: the standard controls, the curve editors and the preset browser's views. The
+// description: the standard controls, the curve editors, the preset browser's views and the
+// patching controls (modulation assigners, MIDI and modulation tables, patch cables). The
 // formats call it when they open an editor; calling it again is harmless.
 void registerEditorControlTypes();
 
