@@ -158,8 +158,8 @@ class MainSetup : public testing::Test {
     return {result.exitCode, result.output, readFile(log), {}};
   }
   // The editor's part of the start-up log has no warning about the setup, and the tree shows
-  // the 1200 x 624 panel (the preset bar over the areas) with every bound control inside it and
-  // none over another of its page.
+  // the 1200 x 684 panel (the preset bar over the areas, the keyboard strip under them) with every
+  // bound control inside it and none over another of its page.
   void expectCleanAndTidy(const std::string& log, const std::string& dump) {
     // The engine's own start-up lines are not the editor's business; every line the loading,
     // the controls and the parameter check write about the setup is.
@@ -174,7 +174,7 @@ class MainSetup : public testing::Test {
       EXPECT_EQ(editor.find(bad), std::string::npos) << bad << "\n" << editor;
       EXPECT_EQ(mOutput.find(bad), std::string::npos) << bad << "\n" << mOutput;
     }
-    EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 624.00 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 684.00 "), std::string::npos) << dump;
     const auto controls = boundControls(dump);
     ASSERT_GT(controls.size(), 140u);
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -183,7 +183,7 @@ class MainSetup : public testing::Test {
       EXPECT_GE(a.x, 0);
       EXPECT_GE(a.y, 0);
       EXPECT_LE(a.x + a.w, 1200);
-      EXPECT_LE(a.y + a.h, 624);
+      EXPECT_LE(a.y + a.h, 684);
       for (std::size_t j = i + 1; j < controls.size(); ++j) {
         const BoundControl& b = controls[j];
         if (a.pagedPane == b.pagedPane && !(a.mask & b.mask)) continue;
@@ -476,6 +476,7 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   std::string script;
   for (const BoundControl& c : controls) {
     if (c.port.rfind("PCore:", 0) == 0) continue;  // the look switch: the editor's own state
+    if (c.type == "Keyboard") continue;  // it plays notes (MainPanelPlaying)
     if (!c.visible) {
       ASSERT_FALSE(c.pagedPane.empty()) << c.name << " is hidden and on no page";
       script += "layer " + c.pagedPane + " " + std::to_string(__builtin_ctz(c.mask)) + "\n";
@@ -505,7 +506,8 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   // that is only a readout sends nothing, one that steps the value sends the same port).
   std::vector<std::string> expected;
   for (const BoundControl& c : controls)
-    if (c.port.rfind("PCore:", 0) != 0 && (expected.empty() || expected.back() != c.port))
+    if (c.port.rfind("PCore:", 0) != 0 && c.type != "Keyboard" &&
+        (expected.empty() || expected.back() != c.port))
       expected.push_back(c.port);
   EXPECT_EQ(runs, expected);
 }
