@@ -42,7 +42,7 @@ struct Fixture : BenchPresetList<BenchListInterface> {
 
   Fixture()
       : BenchPresetList("trx-browser-open-bench",
-                        {.width = 1200, .height = 624, .product = "TrxBrowserOpenBench",
+                        {.width = 1200, .height = 684, .product = "TrxBrowserOpenBench",
                          .module = "PCore", .registerTypes = &registerTypes}) {
     for (int b = 0; b < kBanks; ++b)
       fs::create_directories(root / "Local" / "Factory" / ("Bank " + std::to_string(b)));

@@ -177,8 +177,11 @@ void AM_View_KeyboardBase::releaseHeld() {
 void AM_View_KeyboardBase::playNote(std::int32_t note, float velocity) {
   if (note < 0 || note > 127) return;
   velocity = std::clamp(velocity, 0.0f, 127.0f);
-  if (isPressed(note))
-    velocity = 0.0f;  // a click on a sounding key releases it
+  // A click on a sounding key releases it: one the engine reports, or the keyboard's own held
+  // note (an engine that publishes no held keys would otherwise keep it sounding for good).
+  const bool ownHeld = mInternalVel > 0.5f && truncToInt(mInternalKey) == note;
+  if (isPressed(note) || ownHeld)
+    velocity = 0.0f;
   else if (mInternalVel > 0.5f)
     releaseHeld();
   float key = float(note);

@@ -89,8 +89,9 @@ class AM_View_KeyboardBase : public AM_ViewControl {
   void countKeys();
   // Releases the held note: port 2 with the held key, port 3 with 0.
   void releaseHeld();
-  // A click's note: a sounding key gets velocity 0, a held note is released first, then port 2
-  // takes the note and port 3 the velocity (held to 0..127).
+  // A click's note: a sounding key (the engine's, or the held note itself) gets velocity 0, a
+  // held note is released first, then port 2 takes the note and port 3 the velocity (held to
+  // 0..127).
   void playNote(std::int32_t note, float velocity);
   // Stores the mirror of ports 0-3.
   void storeMirror(std::int32_t port, const void* value);

@@ -28,10 +28,10 @@ constexpr ParameterSpec kSymmetryRows[AM_Lfo::kExtendedParameterCount] = {
     {"Polar", "Polarity", k_int, 0.f, 1.f, 0.f, 0x0},
     {"Swing", "Swing", k_float, 0.f, 100.f, 0.f, 0xf},
     {"Dly", "Delay", k_float, 0.f, 100.f, 0.f, 0xf},
-    {"DMS1", "DepthMod Src1", k_int, 0.f, 0.f, 0.f, 0x60014},
+    {"DMS1", "DepthMod Src1", k_int, 0.f, 0.f, 0.f, 0x60014, "DMD1"},
     {"DMD1", "DepthMod Dpt1", k_float, 0.f, 100.f, 0.f, 0xf},
     {"Rate", "Rate", k_float, -5.f, 5.f, 0.f, 0xf},
-    {"FMS1", "FreqMod Src1", k_int, 0.f, 0.f, 0.f, 0x14},
+    {"FMS1", "FreqMod Src1", k_int, 0.f, 0.f, 0.f, 0x14, "FMD1"},
     {"FMD1", "FreqMod Dpt", k_float, -5.f, 5.f, 0.f, 0xf},
 };
 

@@ -62,6 +62,7 @@ ParameterInfo parameterInfoFrom(const ParameterSpec& spec) {
   makeParameterInfo(record, spec.shortName, spec.longName, spec.valueType, spec.minValue,
                     spec.maxValue, spec.defaultValue, "");
   record.flags = spec.flags;
+  if (spec.depthName) AM_STD::copyTextToField(record.depthName, sizeof record.depthName, spec.depthName);
   checkParameterInfo(record);
   return record;
 }

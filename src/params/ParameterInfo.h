@@ -173,6 +173,9 @@ struct ParameterSpec {
   float maxValue;
   float defaultValue;
   std::uint32_t flags;
+  // A modulation source selector: the short name of the depth parameter of its module that
+  // scales it (controls bound to that depth take a dropped source through the selector).
+  const char* depthName = nullptr;
 };
 
 // The checked record of a table row: makeParameterInfo without unit text, then the row's flags.

@@ -379,7 +379,9 @@ void AM_View_ModAssigner::mouseUp(const AM_Point& /*point*/, std::uint32_t /*mod
   mDragging = false;
   mViewMan->setOverlay(this, false);
   mViewMan->invalidateRect(mBeamRect);
-  dropOnTarget();
+  // A drag cut off (the window closes, the pointer was taken) drops nothing: the user never let
+  // go over the target.
+  if (!mViewMan->isCuttingOffGestures()) dropOnTarget();
   clearDrag();
   announceAssignments();
 }

@@ -256,8 +256,13 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // not negative) or of the name.
   virtual bool acceptsModulationSource(std::int32_t kind, const char* name, std::int32_t hint);
   virtual bool acceptsModulationTarget(std::int32_t kind, const char* name, std::int32_t hint);
-  // The first port whose parameter selects sources takes the source's index.
+  // The first port whose parameter selects sources takes the source's index. A port bound to a
+  // depth stands for the selector naming it as its depth (ParameterInfo::depthName), so a depth
+  // knob takes a source dropped on it.
   virtual bool dropModulationSource(std::int32_t kind, const char* name, std::int32_t hint);
+  // The modulation source selector of the depth's module whose depth it is; null when none.
+  const ParameterInfo* sourceSelectorOfDepth(const ParameterInfo& depth) const;
+  const ParameterInfo* sourceSelectorOfPort(std::int32_t port) const;
   // The parameter of the first modulation-target port that allows the source (any for an unknown
   // source); null when none.
   virtual const ParameterInfo* findModulationTargetPort(std::int32_t kind, const char* name,

@@ -336,14 +336,35 @@ std::int32_t AM_ViewControl::modulationSourceIndex(const char* name, std::int32_
   return provider->getModulatorIndex(name, hint >= 0 ? &hint : nullptr);
 }
 
+const ParameterInfo* AM_ViewControl::sourceSelectorOfDepth(const ParameterInfo& depth) const {
+  if (depth.valueType != k_float || !depth.shortName[0]) return nullptr;
+  AM_View_Interface* provider = menusProviderOf(mViewMan);
+  if (!provider) return nullptr;
+  const std::int32_t count = provider->getNumAllParameters();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const ParameterInfo* p = provider->getParameterInfo(i, false);
+    if (p && p->moduleID == depth.moduleID && isModSource(*p) &&
+        std::strncmp(p->depthName, depth.shortName, sizeof p->depthName) == 0)
+      return p;
+  }
+  return nullptr;
+}
+
+// The port's parameter when it selects sources, else the selector whose depth it is.
+const ParameterInfo* AM_ViewControl::sourceSelectorOfPort(std::int32_t port) const {
+  const ParameterInfo* p = port >= 0 && port < mPortCount ? mPorts[port].parameter : nullptr;
+  if (!p) return nullptr;
+  return isModSource(*p) ? p : sourceSelectorOfDepth(*p);
+}
+
 bool AM_ViewControl::acceptsModulationSource(std::int32_t kind, const char* name,
                                              std::int32_t hint) {
   if (kind != 0) return false;
   const std::int32_t source = modulationSourceIndex(name, hint);
   if (source < 0) return false;
   for (std::int32_t i = 0; i < mPortCount; ++i) {
-    const ParameterInfo* p = mPorts[i].parameter;
-    if (p && isModSource(*p) && allowsSource(*p, source)) return true;
+    const ParameterInfo* p = sourceSelectorOfPort(i);
+    if (p && allowsSource(*p, source)) return true;
   }
   return false;
 }
@@ -366,7 +387,11 @@ bool AM_ViewControl::dropModulationSource(std::int32_t kind, const char* name, s
   if (source < 0) return false;
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* p = mPorts[i].parameter;
-    if (!p || !allowsSource(*p, source)) continue;
+    if (!p) continue;
+    // A depth whose selector is not on this control: the source goes to that selector.
+    if (!isModSource(*p))
+      if (const ParameterInfo* selector = sourceSelectorOfDepth(*p)) p = selector;
+    if (!allowsSource(*p, source)) continue;
     if (isModSource(*p)) {
       float value = float(source);
       if (AM_View_Interface* provider = menusProviderOf(mViewMan))

@@ -216,6 +216,9 @@ class AM_ViewMan : public AM_Object,
   // press ends as a release at the last position would end it, the wheel gesture ends, their
   // undo group is committed and their host edits close.
   virtual void endPointerGestures();
+  // While endPointerGestures releases a press: the pointer was never let go where it is, so a
+  // control whose release completes an action (a drop) leaves it undone.
+  bool isCuttingOffGestures() const { return mCuttingOffGestures; }
   virtual std::uint64_t getCreatorCookie() const { return mCreatorCookie; }
   // The control keeps the wheel for 20 timer steps.
   virtual void captureScrollWheel(AM_ViewControl* control);
@@ -855,6 +858,7 @@ class AM_ViewMan : public AM_Object,
   bool mBeingDeleted = false;
   bool mMoveUndoOpen = false;
   bool mWheelUndoOpen = false;
+  bool mCuttingOffGestures = false;
   std::vector<void*> mLayoutClients;
   void* mDragSource = nullptr;
   AM_View_Interface* mViewInterface;

@@ -268,8 +268,11 @@ void AM_ViewMan::endPointerGestures() {
   cancelDrag();
   if (mInput.isTracking()) {
     AM_STD::debugPrintf("the press ended without its release");
-    if (AM_ViewControl* focus = mInput.focus())
+    if (AM_ViewControl* focus = mInput.focus()) {
+      mCuttingOffGestures = true;
       focus->handleMouseUp(mInput.lastPoint(), mInput.lastModifiers());
+      mCuttingOffGestures = false;
+    }
     commitUndo();
     mInput.setTracking(false);
     mInput.endDragSelect();

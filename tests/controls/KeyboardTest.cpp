@@ -165,6 +165,15 @@ TEST(Keyboard, ClicksPlayReleaseAndStayInTheVelocityRange) {
   EXPECT_TRUE(velocities.count(1));    // the bottom of a white key
 }
 
+TEST(Keyboard, AClickOnItsOwnHeldKeyReleasesItWithoutTheEnginesReport) {
+  // An engine that reports no held keys: the second click on the held key lets it go, a third
+  // plays it again.
+  Keys d("Keyboard");
+  const AM_Point a{21, 90};  // note 38
+  for (int i = 0; i < 3; ++i) d.k->mouseDown(a, 0);
+  EXPECT_EQ(d.trace(), (std::vector<std::string>{"n38", "v14", "n38", "v0", "n38", "v14"}));
+}
+
 TEST(KeyboardV2, DragGlidesAndMouseUpReleasesByControlMode) {
   Keys d("KeyboardV2");
   ASSERT_NE(d.v2(), nullptr);

@@ -52,6 +52,7 @@
 #include "GuiPresetList.h"
 #include "GuiPresetEdits.h"
 #include "GuiPresetStep.h"
+#include "GuiRender.h"
 #include "ModulePresetList.h"
 #include "GuiTrace.h"
 #include "ParameterInfo.h"
@@ -1105,6 +1106,22 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          out << d.mInterface->getStateInfo("Presets");
          if (!out) return c.fail(c.args[0] + ": cannot be written");
          return true;
+       }},
+      {"render", "FILE SECONDS [NOTES], SECONDS 0.01-60, NOTES start:key:velocity:length,...",
+       "what the engine plays (held notes, the editor's changes, the list's notes) into a "
+       "stereo float WAV file",
+       2, 3,
+       [](D& d, C c) {
+         if (!d.mSource) return c.fail("render needs --engine");
+         return renderToWav(*d.mSource, c.resolve(c.args[0]), c.args[1], c.n() > 2 ? c.args[2] : "",
+                            c.error);
+       }},
+      {"midi", "HEXBYTES, a status byte 80-EF and up to two data bytes",
+       "one MIDI message to the engine, taken in one rendered block (a tick shows its effect)", 1,
+       1,
+       [](D& d, C c) {
+         if (!d.mSource) return c.fail("midi needs --engine");
+         return sendMidiToEngine(*d.mSource, c.args[0], c.error);
        }},
       {"control", "NAME [PORT] VALUE", "a user's change: the control's setValue (PORT 0 without)",
        2, 3, &D::setControl},

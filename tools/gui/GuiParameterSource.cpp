@@ -310,3 +310,9 @@ std::string GuiEngineSource::stateText() {
   if (!state || length <= 0) return {};
   return std::string(state->data(), std::min(std::size_t(length), state->size()));
 }
+
+bool GuiEngineSource::render(const HostEvents& events, double tailSeconds, std::vector<float>& left,
+                             std::vector<float>& right) {
+  mSession->render(events, tailSeconds, left, right);
+  return true;
+}

@@ -29,6 +29,7 @@
 #include "ProcessDescription.h"
 
 class HostSession;
+struct HostEvents;
 
 class GuiParameterSource : public AM_IParameterProvider {
  public:
@@ -45,6 +46,13 @@ class GuiParameterSource : public AM_IParameterProvider {
   // A state the editor hands on (a preset's whole file), read by the engine as a host's
   // program change reads it; false for a source without an engine or a refused text.
   virtual bool loadState(const char* /*text*/, std::int32_t /*size*/) { return false; }
+  // Renders the events and `tailSeconds` after the last one at 48 kHz as a host does (the
+  // engine's held notes and settings go on from the last render); false without an engine.
+  virtual bool render(const HostEvents& /*events*/, double /*tailSeconds*/,
+                      std::vector<float>& /*left*/, std::vector<float>& /*right*/) {
+    return false;
+  }
+  virtual double sampleRate() const { return 48000.0; }
 };
 
 class GuiParamsFile final : public GuiParameterSource {
@@ -110,6 +118,8 @@ class GuiEngineSource final : public GuiParameterSource {
   void postEngineMessage(const char* addressees, const char* subject, const char* body) override;
   std::string stateText() override;
   bool loadState(const char* text, std::int32_t size) override;
+  bool render(const HostEvents& events, double tailSeconds, std::vector<float>& left,
+              std::vector<float>& right) override;
 
  private:
   std::unique_ptr<HostSession> mSession;

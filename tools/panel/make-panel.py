@@ -30,6 +30,7 @@ CELL_W, CELL_H = 60, 80
 KNOB = 40         # knob and switch size
 BUTTON_W, BUTTON_H = 48, 20
 STEPS_H = 68      # the step editor's height
+KEYS_H = 60       # the strip under the areas: the learn switch and the on-screen keyboard
 
 # Control kinds: K knob, S rotary switch (named values), B on/off button, G step editor (a
 # whole row: the steps block, with its mapper's playing step and step count).
@@ -177,6 +178,8 @@ PALETTE = [
     ('TabHilite', 'e8c36aff', 'c98a12ff'), ('TabText', 'b8bcc6ff', '3a3f4aff'),
     ('Readout', '8fb8d8ff', '2a5f8aff'), ('Band', '30343cff', 'eceef2ff'),
     ('Rule', '5a5442ff', 'd8c8a4ff'),
+    ('LearnVeil', '0a0c10a0', 'f4f5f7a0'), ('KeyWhite', 'e4e6eaff', 'ffffffff'),
+    ('KeyEdge', '16181cff', '5a606cff'),
 ]
 THEMES = ('dark', 'light')
 # Gradient stops: the role is an element of the named colour at the location (an area's
@@ -232,6 +235,10 @@ SLOTS = {  # name: number of slots, filled with the default where not set
     'PresetSelector': [('colours', ['none'] * 14), ('graphics', ['none'] * 10)],
     'Wire Out': [('colours', ['none'] * 3), ('graphics', ['none'])],
     'Wire In': [('colours', ['none'] * 4), ('graphics', ['none'])],
+    'Keyboard': [('colours', ['none'] * 3), ('graphics', ['none'] * 16)],
+    'ModAssigner': [('colours', ['none', 'black', 'none', 'none', 'none']),
+                    ('graphics', ['none'] * 3)],
+    'MidiLearnPane': [('colours', ['none'] * 4), ('graphics', ['none'])],
 }
 AFTER_BINDING = {
     'Rotary Switch': [('constSteps', 0, '1'), ('stepSize', 0, '40'), ('angleValue1', 0, '0.00'),
@@ -246,6 +253,10 @@ LINKS = {  # name: default value; None: written only when set
     'ValueDisplay': [('FontSize', None), ('Decimal Places', None), ('Text Format', None)],
     'Display': [('FontSize', None), ('Drag Mode', None)],
     'PresetBar': [('BrowserPane', None)],
+    'Button On-Off': [('clientpane', None, 1)],
+    'ModAssigner': [('Display Text', ''), ('ModSource', None)],
+    'MidiLearnPane': [('BlendMode', 'normal'), ('Radius', '12.00'), ('isAboveOverlays', 'NO'),
+                      ('clickThroughAlpha', '0.50')],
     # (name, default, id): a link line with another id than 0
     'PresetSelector': [('Columns', '1'), ('labeltext', None), ('mLabelTextAlignment', '0'),
                        ('mLabelTextVAlignment', '1'), ('mLabelTextSize', '11.00'),
@@ -663,6 +674,53 @@ def browser_view(s):
     s.prop('BrowserPresets', 'Columns', 1, 3)
 
 
+# The modulation sources' handles: (area, source as the source selectors name it, the grid
+# cell it takes or None for the right of the title strip). Dragged onto a source selector or
+# onto a depth knob, a handle sets that selector to its source.
+MOD_HANDLES = [('Env1', 'Env1', None), ('Env2', 'Env2', None), ('LFO', 'LFO1 Tri', None),
+               ('MMap', 'MMap1', (1, 1))]  # the mapper's title has no room
+HANDLE_W, HANDLE_H = 40, 14
+
+
+def mod_handles(s):
+    for area_name, source, cell_at in MOD_HANDLES:
+        area_w = s.by_name[area_name].bounds[2]
+        name = area_name + '_Mod'
+        x, y = area_w - HANDLE_W - 8, (TITLE_H - HANDLE_H) // 2
+        if cell_at:
+            columns = next(a[6] for a in AREAS if a[0] == area_name)
+            col, row = cell_at
+            x = (area_w - columns * CELL_W) // 2 + col * CELL_W + (CELL_W - HANDLE_W) // 2
+            y = TITLE_H + 6 + row * CELL_H + (KNOB - HANDLE_H) // 2
+        s.control('ModAssigner', name, x, y, HANDLE_W, HANDLE_H, area_name)
+        for i, role in enumerate(['AreaLow', 'Caption', 'Title', 'Value', 'Title']):
+            s.prop(name, 'colours', i, role)
+        s.prop(name, 'Display Text', 0, 'MOD')
+        s.prop(name, 'ModSource', 0, source)
+
+
+def learn_and_keys(s):
+    """The strip under the areas: the switch that lays the MIDI-learn veil over the areas (the
+    strip stays usable while learning, so the switch ends it), then the keyboard, which plays
+    the engine's voices."""
+    top = BAR_H + HEIGHT
+    s.control('MidiLearnPane', 'LearnVeil', 0, BAR_H, WIDTH, HEIGHT, 'Panel')
+    s.prop('LearnVeil', 'colours', 0, 'LearnVeil')
+    s.prop('LearnVeil', 'layer', 0, 'Layer 1')
+    s.prop('LearnVeil', 'hideOnInit', 0, 'YES')
+    s.control('Button On-Off', 'LearnSwitch', (90 - BUTTON_W) // 2, top + 10, BUTTON_W, BUTTON_H,
+              'Panel')
+    for i, role in enumerate(['ButtonOff', 'AreaEdge', 'ButtonText', 'ButtonOn', 'ButtonTextOn']):
+        s.prop('LearnSwitch', 'colours', i, role)
+    s.prop('LearnSwitch', 'clientpane', 1, 'LearnVeil')
+    label(s, 'LearnSwitch_L', 'MIDI LEARN', 0, top + 34, 90, 14, 'Panel', 'Caption')
+    k = s.control('Keyboard', 'Keys', 96, top + 2, WIDTH - 100, KEYS_H - 6, 'Panel')
+    for i, role in enumerate(['KeyWhite', 'KeyEdge', 'Value']):
+        s.prop('Keys', 'colours', i, role)
+    k.binding = ('InternalKey', 'VCC', 'RNote')
+    k.more_bindings = [('InternalVel', 'VCC', 'RVel'), ('KeyPressed', 'VCC', 'KeyP')]
+
+
 def palette_lines(theme=None):
     """The palette's lines for a theme; without one, the roles alone with a stand-in value (the
     design tools' declarations, which the theme's palette then sets)."""
@@ -696,7 +754,7 @@ def panel_setup():
     out.append(BANNER.format(TITLES['graphics']))
     graphics(out)
     s = Setup()
-    s.control('Pane', 'Panel', 0, 0, WIDTH, HEIGHT + BAR_H, 'root')
+    s.control('Pane', 'Panel', 0, 0, WIDTH, HEIGHT + BAR_H + KEYS_H, 'root')
     s.prop('Panel', 'colours', 0, 'Back')
     s.prop('Panel', 'layer', 0, 'Layer 1')
     for name, title, x, y, *rest in AREAS:
@@ -706,6 +764,8 @@ def panel_setup():
     s.control('GSwitch', 'Look', master.bounds[2] - 22, 3, 16, 16, 'Master')
     s.prop('Look', 'colours', 1, 'AreaEdge')
     s.prop('Look', 'graphics', 0, 'LookIcon')
+    mod_handles(s)
+    learn_and_keys(s)
     preset_bar(s)
     browser_view(s)
     s.write(out)

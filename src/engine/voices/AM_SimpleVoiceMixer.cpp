@@ -20,9 +20,9 @@ constexpr ParameterSpec kRows[AM_SimpleVoiceMixer::kParameterCount] = {
     {"Vol", "Volume", k_float, 0.f, 100.f, 30.f, 0xF},
     {"Gate", "Gate", k_int, 0.f, 0.f, 0.f, 0x10110},
     {"VCA", "VCA", k_int, 0.f, 0.f, 0.f, 0x500010},
-    {"ModSrc", "Modulation", k_int, 0.f, 0.f, 0.f, 0x10},
+    {"ModSrc", "Modulation", k_int, 0.f, 0.f, 0.f, 0x10, "ModDpt"},
     {"ModDpt", "ModDepth", k_float, -100.f, 100.f, 0.f, 0xF},
-    {"PanSrc", "PanModulation", k_int, 0.f, 0.f, 0.f, 0x10},
+    {"PanSrc", "PanModulation", k_int, 0.f, 0.f, 0.f, 0x10, "PanDpt"},
     {"PanDpt", "PanModDepth", k_float, -100.f, 100.f, 0.f, 0xF},
     {"AttS", "AttackSmooth", k_int, 0.f, 1.f, 1.f, 0},
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiDriverTestSupport.h"
 #include "RunCommand.h"
 #include "TestPaths.h"
 
@@ -22,48 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The trace's host edits and values (the other calls, a window size, are not the point here).
-std::vector<std::string> hostLines(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("edit ", 0) == 0 || line.rfind("view_setParameter ", 0) == 0)
-      out.push_back(line);
-  return out;
-}
-
-// The trace broken where the host would not have it: a value outside its parameter's edit, an
-// edit begun twice, ended without having begun, ended with no value in it, or left open.
-std::string bracketFaults(const std::vector<std::string>& trace) {
-  std::map<int, int> open;  // parameter -> values inside its edit
-  std::string faults;
-  for (const std::string& line : trace) {
-    std::istringstream words(line);
-    std::string first, second;
-    words >> first >> second;
-    if (first == "edit") {
-      int index = -1;
-      words >> index;
-      if (second == "begin") {
-        if (open.count(index)) faults += "begun twice: " + line + "\n";
-        open[index] = 0;
-      } else if (!open.count(index)) {
-        faults += "ended unbegun: " + line + "\n";
-      } else {
-        if (open[index] == 0) faults += "ended empty: " + line + "\n";
-        open.erase(index);
-      }
-    } else if (first == "view_setParameter") {
-      const int index = std::stoi(second);
-      if (!open.count(index))
-        faults += "outside an edit: " + line + "\n";
-      else
-        ++open[index];
-    }
-  }
-  for (const auto& [index, values] : open) faults += "left open: " + std::to_string(index) + "\n";
-  return faults;
-}
+using trx_gui_test::bracketFaults;
+using trx_gui_test::hostLines;
 
 class GestureTrace : public testing::Test {
  protected:

@@ -179,8 +179,8 @@ class MainSetup : public testing::Test {
     return {result.exitCode, result.output, readFile(log), {}};
   }
   // The editor's part of the start-up log has no warning about the setup, and the tree shows
-  // the 1200 x 624 panel (the preset bar over the areas) with every bound control inside it and
-  // none over another of its page.
+  // the 1200 x 684 panel (the preset bar over the areas, the keyboard strip under them) with every
+  // bound control inside it and none over another of its page.
   void expectCleanAndTidy(const std::string& log, const std::string& dump) {
     // The engine's own start-up lines are not the editor's business; every line the loading,
     // the controls and the parameter check write about the setup is.
@@ -195,7 +195,7 @@ class MainSetup : public testing::Test {
       EXPECT_EQ(editor.find(bad), std::string::npos) << bad << "\n" << editor;
       EXPECT_EQ(mOutput.find(bad), std::string::npos) << bad << "\n" << mOutput;
     }
-    EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 624.00 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("'Pane' 'Panel' 0.00 0.00 1200.00 684.00 "), std::string::npos) << dump;
     const auto controls = boundControls(dump);
     ASSERT_GT(controls.size(), 140u);
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -204,7 +204,7 @@ class MainSetup : public testing::Test {
       EXPECT_GE(a.x, 0);
       EXPECT_GE(a.y, 0);
       EXPECT_LE(a.x + a.w, 1200);
-      EXPECT_LE(a.y + a.h, 624);
+      EXPECT_LE(a.y + a.h, 684);
       for (std::size_t j = i + 1; j < controls.size(); ++j) {
         const BoundControl& b = controls[j];
         if (a.pagedPane == b.pagedPane && !(a.mask & b.mask)) continue;
@@ -494,12 +494,13 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   // knob or switch (one of the two moves it, also at an end of its range), a click on a button
   // or the step editor.
   std::string script;
-  // A patch jack takes no wheel: its cable is drawn (the cable session's test).
+  // A patch jack takes no wheel: its cable is drawn (the cable session's test); the keyboard
+  // plays notes (MainPanelPlaying).
   auto turned = [](const BoundControl& c) {
-    return c.port.rfind("PCore:", 0) != 0 && c.type != "Wire In";
+    return c.port.rfind("PCore:", 0) != 0 && c.type != "Wire In" && c.type != "Keyboard";
   };
   for (const BoundControl& c : controls) {
-    if (!turned(c)) continue;  // the look switch: the editor's own state
+    if (!turned(c)) continue;  // the look switch, jacks and keyboard: not turned
     if (!c.visible) {
       ASSERT_FALSE(c.pagedPane.empty()) << c.name << " is hidden and on no page";
       script += "layer " + c.pagedPane + " " + std::to_string(__builtin_ctz(c.mask)) + "\n";

@@ -1,0 +1,386 @@
+// The instrument's main panel played through trommelux-gui over the product engine, as a musician
+// plays it: learning a MIDI controller on the panel's controls and moving them with it, routing a
+// modulation source by dragging its handle onto a control (heard in a render), playing the
+// on-screen keyboard (its pitch in a render), and dropping a sound set onto the panel. What the
+// host hears of these gestures is read from the trace, also when the window closes mid-drag.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GuiDriverTestSupport.h"
+#include "HostAudioAnalysis.h"
+
+namespace main_panel_playing_test_cpp {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  std::string at() const {
+    return std::to_string(int(x + w / 2)) + " " + std::to_string(int(y + h / 2));
+  }
+};
+
+// One control of the tree dump: its type, bounds, bound ports and shown value.
+struct Shown {
+  std::string type;
+  Rect bounds;
+  std::vector<std::string> ports;
+  std::string value;
+  bool visible = false;
+};
+
+std::string quotedAt(const std::string& line, std::size_t& at) {
+  const std::size_t open = line.find('\'', at);
+  const std::size_t close = line.find('\'', open + 1);
+  at = close + 1;
+  return line.substr(open + 1, close - open - 1);
+}
+
+// The tree dump's controls by name, in dump order.
+std::vector<std::pair<std::string, Shown>> treeControls(const fs::path& tree) {
+  std::vector<std::pair<std::string, Shown>> out;
+  for (const std::string& line : trx_gui_test::fileLines(tree)) {
+    if (line.find('\'') == std::string::npos) continue;
+    std::size_t at = 0;
+    Shown c;
+    c.type = quotedAt(line, at);
+    const std::string name = quotedAt(line, at);
+    std::istringstream numbers(line.substr(at));
+    numbers >> c.bounds.x >> c.bounds.y >> c.bounds.w >> c.bounds.h;
+    c.visible = line.find(" visible=1 ") != std::string::npos;
+    for (std::size_t p = line.find(" port="); p != std::string::npos;
+         p = line.find(" port=", p + 1)) {
+      const std::size_t end = line.find(' ', p + 6);
+      c.ports.push_back(line.substr(p + 6, end == std::string::npos ? end : end - p - 6));
+    }
+    if (const std::size_t v = line.find(" value='"); v != std::string::npos)
+      c.value = line.substr(v + 8, line.rfind('\'') - v - 8);
+    out.emplace_back(name, c);
+  }
+  return out;
+}
+
+// The RMS of 10 ms windows every 5 ms, from `from` to `to` seconds.
+std::vector<double> levelCurve(const std::vector<float>& signal, double rate, double from,
+                               double to) {
+  std::vector<double> out;
+  const auto window = std::size_t(rate * 0.01), hop = std::size_t(rate * 0.005);
+  for (auto at = std::size_t(rate * from); at + window <= std::size_t(rate * to); at += hop)
+    out.push_back(trx_test::rmsOf(signal, at, window));
+  return out;
+}
+
+// The period in seconds at which a level curve (5 ms steps) repeats: the shortest lag from 40 ms
+// to 1 s whose autocorrelation peaks within 80 % of the highest (a multiple of the period
+// correlates as well).
+double repeatPeriod(const std::vector<double>& curve) {
+  double mean = 0;
+  for (double v : curve) mean += v;
+  mean /= double(curve.size());
+  std::vector<double> score(std::min<std::size_t>(202, curve.size() / 2), 0.0);
+  for (std::size_t lag = 8; lag < score.size(); ++lag) {
+    double sum = 0;
+    for (std::size_t i = 0; i + lag < curve.size(); ++i)
+      sum += (curve[i] - mean) * (curve[i + lag] - mean);
+    score[lag] = sum / double(curve.size() - lag);
+  }
+  const double highest = *std::max_element(score.begin(), score.end());
+  for (std::size_t lag = 9; lag + 1 < score.size(); ++lag)
+    if (score[lag] >= 0.8 * highest && score[lag] >= score[lag - 1] && score[lag] >= score[lag + 1])
+      return double(lag) * 0.005;
+  return 0.0;
+}
+
+class MainPanelPlaying : public trx_gui_test::DriverFolderTest {
+ protected:
+  MainPanelPlaying() : DriverFolderTest("panel-playing") {
+    const auto installed =
+        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
+    EXPECT_EQ(installed.exitCode, 0) << installed.output;
+  }
+  // Opens the shipped panel over the engine, runs the script and ends with a tree dump; answers
+  // the trace's lines (the window's own left out).
+  // A script that closes the editor ends without the dump.
+  std::vector<std::string> run(const std::string& script) {
+    std::ofstream(mFolder / "steps.script") << script;
+    std::vector<std::string> arguments = {"--engine",
+                                          "--data",
+                                          (mFolder / "Trommelux.data").string(),
+                                          "--script",
+                                          (mFolder / "steps.script").string(),
+                                          "--trace",
+                                          (mFolder / "steps.trace").string(),
+                                          "--log",
+                                          (mFolder / "steps.log").string()};
+    const bool closes = script.find("close\n") != std::string::npos;
+    if (!closes) arguments.insert(arguments.end(), {"--tree", (mFolder / "steps.tree").string()});
+    const auto result = trx_gui_test::runDriver(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    if (closes) return trx_gui_test::traceLinesOutsideWindow(mFolder / "steps.trace");
+    mControls.clear();
+    for (auto& [name, shown] : treeControls(mFolder / "steps.tree")) mControls[name] = shown;
+    return trx_gui_test::traceLinesOutsideWindow(mFolder / "steps.trace");
+  }
+  // The control as the last run's tree showed it (the start's layout before any run).
+  const Shown& control(const std::string& name) {
+    if (mControls.empty()) run("");
+    EXPECT_TRUE(mControls.count(name)) << name;
+    return mControls[name];
+  }
+  std::string at(const std::string& name) { return control(name).bounds.at(); }
+  trx_test::StereoFile wav(const std::string& name) {
+    trx_test::StereoFile file;
+    EXPECT_TRUE(trx_test::readStereoWav((mFolder / name).string(), file)) << name;
+    return file;
+  }
+  // Trace lines that write the parameter (its "MODULE:SHORT" field).
+  static std::vector<std::string> writesOf(const std::vector<std::string>& trace,
+                                           const std::string& port) {
+    std::vector<std::string> out;
+    for (const std::string& line : trace)
+      if (line.rfind("view_setParameter ", 0) == 0 &&
+          line.find(" " + port + " ") != std::string::npos)
+        out.push_back(line.substr(line.find(port)));
+    return out;
+  }
+  std::map<std::string, Shown> mControls;
+};
+
+// --- MIDI learn ----------------------------------------------------------------------------------
+
+TEST_F(MainPanelPlaying, EveryLearnableControlLearnsThroughTheVeil) {
+  // The learn switch lays the veil over the areas; a click on each bound control of the shown
+  // pages writes one learn command (the core's "MidiC": PARAMETER 1), and the switch ends
+  // learning again and takes the veil away.
+  run("");
+  const std::map<std::string, Shown> start = mControls;
+  std::string script = "click " + at("LearnSwitch") + "\ntick\n";
+  std::size_t clicks = 0;
+  for (const auto& [name, c] : start) {
+    // Readouts share their knob's parameter; the keyboard plays; the step editor's block is no
+    // controller's (a click on it stops learning, as on the empty panel).
+    if (!c.visible || c.ports.empty() || c.type == "Keyboard" || c.type == "ValueDisplay" ||
+        c.type == "GenericStep")
+      continue;
+    if (c.ports[0].rfind("PCore:", 0) == 0) continue;  // the look switch: the editor's state
+    script += "click " + c.bounds.at() + "\n";
+    ++clicks;
+  }
+  script += "click " + at("LearnSwitch") + "\n";
+  const auto learns = writesOf(run(script), "PCore:MidiC");
+  ASSERT_GT(clicks, 60u);
+  ASSERT_EQ(learns.size(), clicks + 1) << testing::PrintToString(learns);
+  std::set<int> learnt;  // each control its own parameter
+  for (std::size_t i = 0; i < clicks; ++i) {
+    std::istringstream words(learns[i]);
+    std::string port;
+    int parameter = -1, command = -1;
+    words >> port >> parameter >> command;
+    EXPECT_GE(parameter, 0) << learns[i];
+    EXPECT_EQ(command, 1) << learns[i];
+    learnt.insert(parameter);
+  }
+  EXPECT_EQ(learnt.size(), clicks);
+  EXPECT_EQ(learns.back(), "PCore:MidiC -1 1");  // the switch stops learning
+  EXPECT_FALSE(control("LearnVeil").visible);
+}
+
+TEST_F(MainPanelPlaying, ALearntControllerMovesTheControlAndStaysAfterLearning) {
+  // Learnt through the veil on the envelope's release knob, and through the learn item of the
+  // filter cutoff's menu: controller 74 then moves the parameter to both ends of its range (the
+  // readout follows at the next timer step), and the assignment holds once learning ended.
+  struct Case {
+    const char* what;
+    std::string learn, end;
+    const char* readout;
+    const char* atMax;
+    const char* atZero;
+  } cases[] = {
+      {"the veil", "click " + at("LearnSwitch") + "\nclick " + at("ENV1_Rel") + "\n",
+       "click " + at("LearnSwitch") + "\n", "ENV1_Rel_V", "20.00s", "0.00ms"},
+      {"the knob's menu", "menu MidiLearn\nclick " + at("Filt1_Cutoff") + " context\n", "",
+       "Filt1_Cutoff_V", "23.68kHz", "4.09Hz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto learns = writesOf(run(c.learn + "tick\nmidi b04a7f\ntick 2\ntree max.tree\n" +
+                                     "midi b04a00\ntick 2\ntree zero.tree\n" + c.end +
+                                     "tick\nmidi b04a7f\ntick 2\n"),
+                                 "PCore:MidiC");
+    ASSERT_FALSE(learns.empty());
+    for (const auto& [tree, expected] :
+         {std::pair{"max.tree", c.atMax}, std::pair{"zero.tree", c.atZero}})
+      for (const auto& [name, shown] : treeControls(mFolder / tree)) {
+        if (name == c.readout) EXPECT_EQ(shown.value, expected) << tree;
+      }
+    EXPECT_EQ(control(c.readout).value, c.atMax) << "after learning ended";
+  }
+}
+
+// --- modulation assignment -------------------------------------------------------------------------
+
+TEST_F(MainPanelPlaying, AHandleDroppedOnAControlSetsItsSourceAsOneEdit) {
+  // A handle dropped on a depth knob sets the source selector of that depth, on a source
+  // selector sets it, and on a control without a source sends nothing.
+  struct Case {
+    const char* handle;
+    const char* target;
+    std::vector<std::string> writes;  // of every parameter but the core's
+  } cases[] = {
+      {"LFO_Mod", "ENV1_LMod", {"ENV1:LMSrc 15"}},
+      {"Env2_Mod", "LFO1_FMD1", {"LFO1:FMS1 14"}},
+      {"MMap_Mod", "ENV2_RMSrc", {"ENV2:RMSrc 19"}},
+      {"Env1_Mod", "ENV1_Atk", {}},
+      {"LFO_Mod", "Filt1_Cutoff", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.handle) + " on " + c.target);
+    const std::string from = at(c.handle), to = at(c.target);
+    const auto trace = run("down " + from + "\ndrag 600 360\ndrag " + to + "\nup " + to + "\n");
+    std::vector<std::string> host;
+    for (const std::string& line : trx_gui_test::hostLines(mFolder / "steps.trace"))
+      if (line.find(" PCore:") == std::string::npos) host.push_back(line);
+    EXPECT_EQ(trx_gui_test::bracketFaults(host), "");
+    std::vector<std::string> writes;
+    for (const std::string& line : host)
+      if (line.rfind("view_setParameter ", 0) == 0)
+        writes.push_back(line.substr(line.find(' ', 18) + 1));
+    EXPECT_EQ(writes, c.writes);
+  }
+}
+
+TEST_F(MainPanelPlaying, TheLfoDroppedOnTheLevelModKnobMovesTheLevelAtTheLfoRate) {
+  // The envelope's level modulation at full depth and the LFO synced to quarter notes: a held
+  // note sounds steady before the handle's drop and after it rises and falls with the LFO, twice
+  // as often once the LFO's rate knob is an octave up.
+  const std::string handle = at("LFO_Mod"), knob = at("ENV1_LMod");
+  std::vector<double> periods;
+  for (const char* rate : {"0", "1"}) {
+    SCOPED_TRACE(rate);
+    run(std::string("tick\nset ENV1:LMod 100\nset LFO1:Sync 4\nset LFO1:Rate ") + rate +
+        "\ntick\nrender before.wav 2 0:57:100:1.9\ndown " + handle + "\ndrag " + knob +
+        "\nup " + knob + "\ntick\nrender after.wav 2 0:57:100:1.9\n");
+    const auto before = wav("before.wav"), after = wav("after.wav");
+    const auto steady = levelCurve(before.left, before.rate, 0.3, 1.8);
+    const auto moving = levelCurve(after.left, after.rate, 0.3, 1.8);
+    const auto [steadyLow, steadyHigh] = std::minmax_element(steady.begin(), steady.end());
+    const auto [low, high] = std::minmax_element(moving.begin(), moving.end());
+    ASSERT_GT(*steadyLow, 0.001);
+    EXPECT_LT(*steadyHigh / *steadyLow, 1.6);
+    EXPECT_GT(*high / std::max(*low, 1e-9), 3.0);
+    periods.push_back(repeatPeriod(moving));
+  }
+  ASSERT_GT(periods[0], 0.08);
+  EXPECT_NEAR(periods[1], periods[0] / 2, periods[0] * 0.06) << periods[0];
+}
+
+// --- the keyboard ----------------------------------------------------------------------------------
+
+TEST_F(MainPanelPlaying, AKeyOfTheKeyboardPlaysItsPitchUntilClickedAgain) {
+  // The keyboard's keys from C (36) up across its width; a click low on a white key plays that
+  // key: A 69 is its 20th white key, C 60 its 15th. The built-in sound transposes by an octave
+  // down ("Transpose" -12): A 69 sounds at 220 Hz.
+  const Rect keys = control("Keys").bounds;
+  const float white = keys.w / 36.0f;
+  auto keyAt = [&](int whiteIndex) {
+    return std::to_string(int(keys.x + white * (float(whiteIndex) + 0.5f))) + " " +
+           std::to_string(int(keys.y + keys.h * 0.8f));
+  };
+  struct Case {
+    int whiteIndex;
+    double hz;
+  } cases[] = {{19, 220.0}, {14, 130.81}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hz);
+    const auto trace = run("tick\nclick " + keyAt(c.whiteIndex) +
+                           "\ntick\nrender held.wav 1\nclick " + keyAt(c.whiteIndex) +
+                           "\ntick\nrender released.wav 2\n");
+    const auto notes = writesOf(trace, "VCC:RNote");
+    ASSERT_FALSE(notes.empty());
+    const auto held = wav("held.wav"), released = wav("released.wav");
+    const trx_test::Spectrum spectrum(held.left, std::size_t(held.rate * 0.5), held.rate);
+    const double pitch = spectrum.lowestStrongPeak(0.2);
+    EXPECT_NEAR(1200.0 * std::log2(pitch / c.hz), 0.0, 10.0) << pitch << " Hz";
+    // Clicked again, the key lets go: the release dies away within the second render.
+    EXPECT_LT(trx_test::rmsOf(released.left, std::size_t(released.rate * 1.5),
+                              std::size_t(released.rate * 0.5)),
+              trx_test::rmsOf(held.left, std::size_t(held.rate * 0.5),
+                              std::size_t(held.rate * 0.4)) *
+                  0.05);
+  }
+}
+
+// --- sound sets ------------------------------------------------------------------------------------
+
+TEST_F(MainPanelPlaying, ASoundSetDroppedOnThePanelInstallsAndListsItsPresets) {
+  // A sound set of the product (a zip as python3 zipfile writes it, holding a factory preset
+  // under a new name) dropped on a knob of the panel: installed through the archive jobs, its
+  // folder is shown in the library with its preset, which loads.
+  const fs::path factory = mFolder / "Trommelux.data" / "Presets" / "Trommelux";
+  fs::path preset;
+  for (const auto& entry : fs::recursive_directory_iterator(factory))
+    if (entry.path().extension() == ".qvp") {
+      preset = entry.path();
+      break;
+    }
+  ASSERT_FALSE(preset.empty());
+  const fs::path archive = mFolder / "Strings.qorv-soundset";
+  const auto zipped = trx_test::runPython(
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    z.writestr('config.json', '{\"type\": \"qorv-soundset\", \"main_product\": "
+      "\"Trommelux\", \"title\": \"Strings\", \"sub_product\": [\"Trommelux\"]}')\n"
+      "    z.write(sys.argv[2], 'Presets/Trommelux/Strings/Silk Pad.qvp')\n",
+      {archive.string(), preset.string()});
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.output;
+  const auto trace =
+      run("waitjobs\ndragfiles " + at("ENV1_Atk") + " " + archive.string() + " 7\ndrop " +
+          at("ENV1_Atk") + "\nwaitjobs\npresets\n");
+  std::vector<std::string> lines;
+  for (const std::string& line : trace)
+    if (line.starts_with("drag") || line.starts_with("drop") || line.starts_with("jobs") ||
+        line.starts_with("shown") || line.starts_with("preset "))
+      lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"jobs done", "dragfeedback 2 install 'Strings'",
+                                             "drop taken", "jobs done", "preset Silk Pad"}))
+      << testing::PrintToString(trace);
+}
+
+// --- what the host hears ---------------------------------------------------------------------------
+
+TEST_F(MainPanelPlaying, GesturesCutOffByTheClosingWindowLeaveNoEditOpen) {
+  struct Case {
+    const char* what;
+    std::string script;
+    bool sends;
+  } cases[] = {
+      {"a knob's drag", "down " + at("ENV1_LMod") + "\ndrag 210 500\nclose\n", true},
+      {"a handle's drag over a depth knob", "down " + at("LFO_Mod") + "\ndrag " +
+                                                at("ENV1_LMod") + "\nclose\n",
+       false},
+      {"a key held on the keyboard", "click " + at("Keys") + "\nclose\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(c.script);
+    std::vector<std::string> host;
+    for (const std::string& line : trx_gui_test::hostLines(mFolder / "steps.trace"))
+      if (line.find(" PCore:") == std::string::npos && line.find(" VCC:R") == std::string::npos)
+        host.push_back(line);
+    EXPECT_EQ(trx_gui_test::bracketFaults(host), "");
+    EXPECT_EQ(!host.empty(), c.sends) << testing::PrintToString(host);
+  }
+}
+
+}  // namespace
+}  // namespace main_panel_playing_test_cpp
