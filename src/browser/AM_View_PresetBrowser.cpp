@@ -339,6 +339,7 @@ void AM_View_PresetBrowser::visibilityOwn(bool visible, std::uint32_t layerMask,
       updateRestoreLabel();
     } else {
       list->dropRevertSnapshot();
+      updateRestoreLabel();
     }
   }
 }
@@ -375,8 +376,9 @@ void AM_View_PresetBrowser::updateRestoreLabel() {
   ModulePresetList* list = mainList();
   auto* label = child<AM_View_Label>(kRestoreLabel);
   if (!list || !label) return;
-  if (const PresetRevertSnapshot* snapshot = list->revertSnapshot())
-    showLabelText(label, snapshot->name);
+  // Without a snapshot (the frame hidden) there is nothing to restore: no name.
+  const PresetRevertSnapshot* snapshot = list->revertSnapshot();
+  showLabelText(label, snapshot ? snapshot->name : std::string());
 }
 
 void AM_View_PresetBrowser::updateJunkButton() {

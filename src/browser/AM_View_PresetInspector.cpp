@@ -23,6 +23,7 @@
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Label.h"
+#include "MadeContentScope.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 
@@ -322,6 +323,7 @@ void AM_View_PresetInspector::keepLookInRange() {
 }
 
 void AM_View_PresetInspector::buildLayout() {
+  const MadeContentScope unnumbered(mViewMan);
   ModulePresetList* list = presetsList();
   if (!list || !mViewMan) return;
   keepLookInRange();
@@ -335,6 +337,9 @@ void AM_View_PresetInspector::buildLayout() {
 
   mStack = new AM_Layout::Stack(mViewMan, mContentRect);
   mStack->setFlags(mStack->getFlags() & ~kFlagEditable);
+  // The pane's content is made, not read: a setup is written without it (immutable: the writer
+  // skips the stack with everything in it; the pane makes it again when the setup loads).
+  mStack->setMarks(mStack->isMarked(), true, false);
   mStack->setSpacing(0.0f);
   mStack->setColour(nullptr, 0);
   mStack->setColour(nullptr, 1);
@@ -383,6 +388,7 @@ void AM_View_PresetInspector::layoutContent(AM_Context* context) {
 }
 
 void AM_View_PresetInspector::addSpacer() {
+  const MadeContentScope unnumbered(mViewMan);
   auto* spacer = new AM_Layout::Spacer(mViewMan, elementBounds());
   spacer->setResizeTypeH(AM_Layout::kFlexible);
   spacer->setColour(nullptr, 1);
@@ -391,6 +397,7 @@ void AM_View_PresetInspector::addSpacer() {
 
 AM_View_Label* AM_View_PresetInspector::makeLineLabel(const char* name, const char* text,
                                                       std::int32_t colour) {
+  const MadeContentScope unnumbered(mViewMan);
   auto* label = new AM_View_Label(mViewMan, elementBounds());
   label->setName(name);
   label->setTextFromOwner(true);
@@ -405,6 +412,7 @@ AM_View_Label* AM_View_PresetInspector::makeLineLabel(const char* name, const ch
 }
 
 AM_View_Header* AM_View_PresetInspector::makeSectionHeader(const std::string& title) {
+  const MadeContentScope unnumbered(mViewMan);
   auto* header = new AM_View_Header(mViewMan, elementBounds());
   header->setText(upperAscii(title).c_str());
   header->setColourByName(getColour(kHeaderBackground), "Background");
@@ -423,6 +431,7 @@ AM_View_Header* AM_View_PresetInspector::makeSectionHeader(const std::string& ti
 }
 
 AM_View_Header* AM_View_PresetInspector::makeTextSection(const char* title) {
+  const MadeContentScope unnumbered(mViewMan);
   AM_View_Header* header = makeSectionHeader(title);
   auto* label = new AM_View_Label(mViewMan, elementBounds());
   label->setName(title);
@@ -441,6 +450,7 @@ AM_View_Header* AM_View_PresetInspector::makeTextSection(const char* title) {
 }
 
 AM_View_Header* AM_View_PresetInspector::makeTagSection(const AM_Tags::TagGroup& group) {
+  const MadeContentScope unnumbered(mViewMan);
   AM_View_Header* header = makeSectionHeader(group.displayName);
   auto* flow = new AM_Layout::LineFlow(
       mViewMan, {mBounds.x, mBounds.y, mContentRect.width, 0.0f});
@@ -461,6 +471,7 @@ AM_View_Header* AM_View_PresetInspector::makeTagSection(const AM_Tags::TagGroup&
 AM_StateButton::Control* AM_View_PresetInspector::makeTagItem(std::int64_t tagID,
                                                               std::int64_t groupID,
                                                               const std::string& text) {
+  const MadeContentScope unnumbered(mViewMan);
   auto* item = new AM_StateButton::Control(mViewMan, elementBounds());
   item->setFlags(item->getFlags() & ~kFlagEditable);
   item->setUserData("TagID", tagID);

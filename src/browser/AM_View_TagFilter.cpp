@@ -15,6 +15,7 @@
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
+#include "MadeContentScope.h"
 #include "ModulePresetList.h"
 
 namespace {
@@ -54,10 +55,12 @@ const T* dataOf(const AM_StateButton::Control& button, const char* key) {
 }
 
 // The pane's own sections and buttons are made, not read from a GUI description: they take
-// presses as a musician's clicks (never as design gestures) and are not written into a setup.
+// presses as a musician's clicks (never as design gestures) and are not written into a setup
+// (immutable: the writer skips them; the pane makes them again when the setup loads).
 template <class T>
 T* filterPart(T* made) {
   made->setFlags(made->getFlags() & ~AM_ViewControl::kFlagEditable);
+  made->setMarks(made->isMarked(), true, false);
   return made;
 }
 
@@ -171,6 +174,7 @@ void AM_View_TagFilter::setUpScrollGeometry() {
 }
 
 AM_View_Header* AM_View_TagFilter::makeHeader(const AM_Tags::TagGroup& group) {
+  const MadeContentScope unnumbered(mViewMan);
   auto* header = filterPart(new AM_View_Header(
       mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLineHeight}));
   header->setText(inCapitals(group.displayName.empty() ? group.name : group.displayName).c_str());
@@ -191,6 +195,7 @@ AM_View_Header* AM_View_TagFilter::makeHeader(const AM_Tags::TagGroup& group) {
 }
 
 AM_Layout::LineFlow* AM_View_TagFilter::makeRow(const std::string& name, bool pairs) {
+  const MadeContentScope unnumbered(mViewMan);
   auto* row = filterPart(
       new AM_Layout::LineFlow(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
   row->setNameFromString(name + "-LineFlow");
@@ -203,6 +208,7 @@ AM_Layout::LineFlow* AM_View_TagFilter::makeRow(const std::string& name, bool pa
 }
 
 AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
+  const MadeContentScope unnumbered(mViewMan);
   auto* spacer = filterPart(new AM_Layout::Spacer(
       mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLineHeight}));
   // A line of the separator's thickness across the row's gap; the spacer's background stays
@@ -217,6 +223,7 @@ AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
 AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
                                                           const std::string& label, ItemType type,
                                                           bool categoryLooks) {
+  const MadeContentScope unnumbered(mViewMan);
   auto* button = filterPart(new AM_StateButton::Control(mViewMan, {0, 0, 0, mItemHeight}));
   button->setUserData("Type", std::int32_t(type));
   if (type != CategoryItem) button->setUserData("TagID", tagID);
@@ -265,6 +272,7 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
 }
 
 AM_StateButton::Control* AM_View_TagFilter::makeDeleteButton(std::int64_t tagID) {
+  const MadeContentScope unnumbered(mViewMan);
   auto* button =
       filterPart(new AM_StateButton::Control(mViewMan, {0, 0, mItemHeight, mItemHeight}));
   button->setUserData("Type", std::int32_t(DeleteItem));
@@ -307,6 +315,7 @@ void AM_View_TagFilter::addPlainSection(const AM_Tags::TagGroup& group, int name
 }
 
 void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
+  const MadeContentScope unnumbered(mViewMan);
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
   auto* stack = filterPart(
@@ -326,6 +335,7 @@ void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
 }
 
 void AM_View_TagFilter::addHierarchicalCategories(const AM_Tags::TagGroup& group) {
+  const MadeContentScope unnumbered(mViewMan);
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
   auto* stack = filterPart(
@@ -354,6 +364,7 @@ void AM_View_TagFilter::addHierarchicalCategories(const AM_Tags::TagGroup& group
 }
 
 void AM_View_TagFilter::rebuild() {
+  const MadeContentScope unnumbered(mViewMan);
   const AM_Tags::Description* tags = taxonomy();
   if (!tags) return;
   while (AM_ViewControl* child = firstChildControl()) {

@@ -44,6 +44,8 @@ bool isPlainSubtreeFileName(const char* name) {
 // a second save must not reorder the file.
 void writeLinksInTreeOrder(AM_ViewControl* first, std::string& out) {
   for (AM_ViewControl* node = first; node; node = node->nextControl()) {
+    // As for the controls' lines: an immutable control and everything in it are not written.
+    if (!node->isMutable()) continue;
     const std::uint32_t flags = node->getFlags();
     if ((flags & AM_ViewControl::kFlagEditable) && !(flags & AM_ViewControl::kFlagDisposed))
       node->outputProperties(&out);

@@ -418,6 +418,9 @@ TEST_F(FrameTest, RestoreGoesBackToThePresetCurrentWhenTheFrameWasLastShown) {
   EXPECT_EQ(get<AM_View_Button>("_RestoreButton")->getControlText(), std::string("RESTORE"));
   bench.viewMan->dispatchCommand(0x72657350 /* 'resP' */, nullptr, nullptr);
   EXPECT_EQ(list->currentPresetName(), "B");
+  // Hidden, the frame has nothing to restore and names nothing.
+  frame->setVisible(false, AM_ViewControl::kAllLayers, false);
+  EXPECT_EQ(get<AM_View_Label>("_RestoreLabel")->getText(), std::string());
 }
 
 TEST_F(FrameTest, TheViewAndPathMenusActOnTheMainList) {

@@ -349,6 +349,7 @@ def graphics(out):
         colour_lines(name, colours)
         for key, value in params:
             out.append(f"\nGR_PROPERTY graphic='{name}' name='{key}' id='0' value='{value:.2f}'")
+    browser_graphics(out, head, colour_lines)
     sizes = area_sizes()
     for w, h in sizes:
         head(area_stack(w, h), 8, 'stack')
@@ -628,17 +629,8 @@ def patch_bay(s, parent, mask, w, top):
         jack_label(s, name + '_L', caption, x, jy, cell_w, parent, mask)
 
 
-# The preset bar and the browser it opens over the areas: (type, name, x, y, w, h, colour roles)
-# in the browser pane's coordinates. The folder tree comes first: it takes the main list when the
-# pane is first shown, and so does the preset list beside it.
+# The preset bar and the browser it opens over the areas.
 BAR_ROLES = ['Band', 'AreaEdge', 'Caption', 'TabHilite', 'Value']
-BROWSER_VIEWS = [
-    ('PresetManager', 'BrowserFolders', 8, 8, 300, HEIGHT - 20,
-     ['Area', 'Caption', 'TabHilite', 'ButtonTextOn', 'AreaEdge', 'Cap']),
-    ('PresetSelector', 'BrowserPresets', 316, 8, WIDTH - 328, HEIGHT - 20,
-     ['Area', 'Caption', 'TabHilite', 'ButtonTextOn', 'AreaEdge', 'Cap', 'Value', 'ButtonTextOn',
-      'Area', 'TabHilite', 'Track', 'ButtonTextOn', 'Area', 'TabHilite']),
-]
 
 
 def preset_bar(s):
@@ -650,9 +642,94 @@ def preset_bar(s):
     s.prop('PresetBar', 'BrowserPane', 0, 'Browser')
 
 
+# The browser's frame lays its three pane stacks out in columns of a 16-pixel row grid: the folder
+# side (the folder tree, or the tag filter while searching), the preset list over three columns
+# and the inspector with the category tagger under it. The frame's own placement below, computed
+# as the frame computes it, gives every pane its final size in the file, so that the first
+# picture after opening is the settled one. Under the frame a row of the mode buttons, the search
+# field, the selected folder's path, "RESTORE" and the library's indicator.
+FRAME_COLUMNS, FRAME_SPACING, FRAME_MARGIN, FRAME_ROW = 5, 8, 8, 16
+BROWSER_ROW_H = 16
+FRAME_H = HEIGHT - BROWSER_ROW_H - 12
+TAGGER_H = 176
+# What the browser's control types write, in the writer's order (see SLOTS, LINKS).
+BROWSER_SLOTS = {
+    'PresetBrowser': [('colours', ['none']), ('graphics', ['none'] * 10)],
+    'Layout-Stack': [('colours', ['none'] * 2), ('graphics', ['none'])],
+    'TagFilter': [('colours', ['none'] * 24), ('graphics', ['none'] * 6)],
+    'PresetInspector': [('colours', ['none'] * 18), ('graphics', ['none'] * 3)],
+    'PresetTagger': [('colours', ['none'] * 5)],
+    'TextInput': [('colours', ['none', 'none', 'black', 'none', 'none', 'none', 'none']),
+                  ('graphics', ['none'] * 2)],
+    'StateButton': [],
+    'PresetSaver': [('colours', ['none'] * 5), ('graphics', ['none'] * 2)],
+}
+BROWSER_LINKS = {
+    'PresetBrowser': [('columns', '1'), ('spacing', '0.00'), ('margin H', '0.00'),
+                      ('margin V', '0.00')],
+    'Layout-Stack': [('align (non orientation)', 'center'), ('Resize Type H', None),
+                     ('Resize Type V', None)],
+    'TagFilter': [('tag font size', '9.00')],
+    'PresetInspector': [('tag font size', '9.00')],
+    'TextInput': [('empty string replace', '')],
+    # The frame gives its buttons their commands; the writer saves them with id 1.
+    'Button On-Off': LINKS.get('Button On-Off', []) + [('ActionID', None, 1)],
+}
+SLOTS.update(BROWSER_SLOTS)
+LINKS.update(BROWSER_LINKS)
+# The frame's commands, as it sets them on its buttons (four characters as one number, written
+# in hexadecimal).
+FRAME_COMMANDS = {'_DirectoryButton': 'pbSD', '_SearchButton': 'pbSS', '_RestoreButton': 'resP'}
+# Colour roles of the browser's panes, by slot.
+MANAGER_ROLES = ['Area', 'Caption', 'TabHilite', 'ButtonTextOn', 'AreaEdge', 'Cap']
+SELECTOR_ROLES = ['Area', 'Caption', 'TabHilite', 'ButtonTextOn', 'AreaEdge', 'Cap', 'Value',
+                  'ButtonTextOn', 'Area', 'TabHilite', 'Track', 'ButtonTextOn', 'Area', 'TabHilite']
+INSPECTOR_ROLES = {0: 'Area', 2: 'TitleBack', 3: 'Title', 5: 'Rule', 6: 'TabHilite',
+                   7: 'AreaEdge', 8: 'ButtonTextOn', 9: 'Back', 10: 'Title', 11: 'Area',
+                   12: 'Value', 13: 'Area', 14: 'Caption', 15: 'Area', 16: 'AreaEdge',
+                   17: 'Track'}
+TAGGER_ROLES = ['ButtonOff', 'Area', 'ButtonText', 'ButtonOn', 'ButtonTextOn']
+FILTER_ROLES = ['Area', 'AreaEdge', 'TitleBack', 'Title', 'AreaEdge', 'Rule', 'Rule', 'ButtonOff',
+                'AreaEdge', 'ButtonText', 'ButtonOn', 'ButtonOn', 'ButtonTextOn', 'TabBack',
+                'Rule', 'Caption', 'Area', 'AreaEdge', 'Track', 'Band', 'Caption', 'AreaEdge',
+                'TabHilite', 'Readout']
+SAVER_ROLES = ['AreaLow', 'AreaEdge', 'Caption']
+BROWSER_BUTTON_ROLES = ['ButtonOff', 'AreaEdge', 'ButtonText', 'ButtonOn', 'ButtonTextOn']
+INSPECTOR_PORTS = [('Author', 'MetaA'), ('Description', 'MetaD'), ('Usage', 'MetaH'),
+                   ('Category', 'MetaCat'), ('Features', 'MetaF'), ('Character', 'MetaCha'),
+                   ('Bank', 'MetaB')]
+
+
+# The library indicator's two looks (the frame's graphic slots 2 and 6): a quiet bar while the
+# library answers, a lit one while it scans.
+INDICATOR_LOOKS = [('LibraryReady', 2, 'Track'), ('LibraryBusy', 6, 'TabHilite')]
+
+
+def browser_graphics(out, head, colour_lines):
+    for name, _, role in INDICATOR_LOOKS:
+        head(name, 0, 'rounded rect')
+        colour_lines(name, [role] * 2)
+        for key, value in (('border', 0), ('radius', 0.3)):
+            out.append(f"\nGR_PROPERTY graphic='{name}' name='{key}' id='0' value='{value:.2f}'")
+
+
+def frame_columns():
+    """The frame's columns as it places them: (x, width) of the folder side, the list and the
+    inspector, and the stacks' height."""
+    rows = round((FRAME_H - 2 * FRAME_MARGIN) / FRAME_ROW)
+    column = (WIDTH - ((FRAME_COLUMNS - 1) * FRAME_SPACING + 2 * FRAME_MARGIN)) / FRAME_COLUMNS
+    x, out = FRAME_MARGIN, []
+    for n in (1, FRAME_COLUMNS - 2, 1):
+        width = int((n - 1) * FRAME_SPACING + n * column)
+        out.append((x, width))
+        x += width + FRAME_SPACING
+    return out, rows * FRAME_ROW
+
+
 def browser_view(s):
-    """The browser over the areas (hidden until the bar opens it): the folder tree and the
-    presets of the folder chosen there."""
+    """The browser over the areas (hidden until the bar opens it): the browser's frame with the
+    folder tree, the tag filter, the preset list, the inspector and the tagger, and its row of
+    buttons, search field and state."""
     s.control('Pane', 'Browser', 0, BAR_H, WIDTH, HEIGHT, 'Panel')
     for i, role in enumerate(['Back', 'AreaEdge']):
         s.prop('Browser', 'colours', i, role)
@@ -660,18 +737,82 @@ def browser_view(s):
     # Hidden when the editor opens, and kept so by the panel's own walks over its children: only
     # the bar's button shows it.
     s.prop('Browser', 'hideOnInit', 0, 'YES')
-    for ctype, name, x, y, w, h, roles in BROWSER_VIEWS:
-        s.control(ctype, name, x, y, w, h, 'Browser')
-        for i, role in enumerate(roles):
+    frame = 'BrowserFrame'
+    s.control('PresetBrowser', frame, 0, 0, WIDTH, FRAME_H, 'Browser')
+    s.prop(frame, 'colours', 0, 'Back')
+    for name, slot, _ in INDICATOR_LOOKS:
+        s.prop(frame, 'graphics', slot, name)
+    for prop, value in [('columns', FRAME_COLUMNS), ('spacing', f'{FRAME_SPACING:.2f}'),
+                        ('margin H', f'{FRAME_MARGIN:.2f}'), ('margin V', f'{FRAME_MARGIN:.2f}')]:
+        s.prop(frame, prop, 0, value)
+    (folders, presets, inspector), height = frame_columns()
+
+    def stack(name, x, width, parent, flexible=False):
+        s.control('Layout-Stack', name, x, FRAME_MARGIN if parent == frame else 0, width, height,
+                  parent)
+        if flexible:
+            for axis in 'HV':
+                s.prop(name, f'Resize Type {axis}', 0, 'Flexible')
+
+    def coloured(ctype, name, x, y, w, h, parent, roles):
+        s.control(ctype, name, x, y, w, h, parent)
+        for i, role in (roles.items() if isinstance(roles, dict) else enumerate(roles)):
             s.prop(name, 'colours', i, role)
-        # The views' label text starts as their first name; named here, it stays as written.
-        s.prop(name, 'labeltext', 0, name)
-        if ctype == 'PresetManager':
-            for prop, value in [('labelTextAlignment', 0), ('labelTextVAlignment', 1),
-                                ('labelTextSize', '11.00'), ('labelTextVOffset', '-2.00')]:
-                s.prop(name, prop, 0, value)
-    # Written twice by the list: its property page's line (id 0) and its own (id 1).
-    s.prop('BrowserPresets', 'Columns', 1, 3)
+        return s.by_name[name]
+
+    stack('_PresetManagerStack', folders[0], folders[1], frame)
+    stack('_PresetManagerFrameStack', 0, folders[1], '_PresetManagerStack', True)
+    coloured('PresetManager', '_PresetManagerView', 0, 0, folders[1], height,
+             '_PresetManagerFrameStack', MANAGER_ROLES)
+    # The views' label text starts as their first name; named here, it stays as written.
+    s.prop('_PresetManagerView', 'labeltext', 0, '_PresetManagerView')
+    for prop, value in [('labelTextAlignment', 0), ('labelTextVAlignment', 1),
+                        ('labelTextSize', '11.00'), ('labelTextVOffset', '-2.00')]:
+        s.prop('_PresetManagerView', prop, 0, value)
+    stack('_TagFilterFrameStack', 0, folders[1], '_PresetManagerStack', True)
+    coloured('TagFilter', '_TagFilterView 1', 0, 0, folders[1], height, '_TagFilterFrameStack',
+             FILTER_ROLES)
+    stack('_PresetSelectorStack', presets[0], presets[1], frame)
+    coloured('PresetSelector', '_PresetSelectorView', 0, 0, presets[1], height,
+             '_PresetSelectorStack', SELECTOR_ROLES)
+    s.prop('_PresetSelectorView', 'labeltext', 0, '_PresetSelectorView')
+    # The list's columns are the frame's: written twice, its property page's line (id 0) and its
+    # own (id 1).
+    s.prop('_PresetSelectorView', 'Columns', 1, FRAME_COLUMNS - 2)
+    stack('_PresetInspectorStack', inspector[0], inspector[1], frame)
+    view = coloured('PresetInspector', '_PresetInspectorView', 0, 0, inspector[1],
+                    height - TAGGER_H, '_PresetInspectorStack', INSPECTOR_ROLES)
+    view.binding = (INSPECTOR_PORTS[0][0], 'PCore', INSPECTOR_PORTS[0][1])
+    view.more_bindings = [(port, 'PCore', param) for port, param in INSPECTOR_PORTS[1:]]
+    tagger = coloured('PresetTagger', '_PresetTagger', 0, height - TAGGER_H, inspector[1],
+                      TAGGER_H, '_PresetInspectorStack', TAGGER_ROLES)
+    tagger.binding = ('meta text', 'PCore', 'MetaCat')
+
+    y = FRAME_H + 4
+    x = FRAME_MARGIN
+
+    def button(name, x, width):
+        coloured('Button On-Off', name, x, y, width, BROWSER_ROW_H, 'Browser', BROWSER_BUTTON_ROLES)
+        command = FRAME_COMMANDS[name]
+        s.prop(name, 'ActionID', 1, f"{int.from_bytes(command.encode('ascii'), 'big'):x}")
+
+    for name, width in [('_DirectoryButton', 80), ('_SearchButton', 64)]:
+        button(name, x, width)
+        x += width + 4
+    coloured('TextInput', '_SearchTextInput', x, y, 240, BROWSER_ROW_H, 'Browser',
+             ['AreaLow', 'Area', 'Caption', 'AreaEdge', 'Track', 'Track', 'Value'])
+    x += 244
+    # The main list's saver: the current preset's name; a click opens the "Save Preset" dialog.
+    coloured('PresetSaver', 'BrowserSaver', x, y, 180, BROWSER_ROW_H, 'Browser', SAVER_ROLES)
+    x += 184
+    # The path of the folder selected in the tree; the root's at first.
+    label(s, '_DisplayPathLabel', '\\', x, y, 264, BROWSER_ROW_H, 'Browser', 'Caption')
+    x = WIDTH - FRAME_MARGIN - 48
+    s.control('StateButton', '_DatabaseUpdateIndicator', x, y, 48, BROWSER_ROW_H, 'Browser')
+    x -= 4 + 200
+    label(s, '_RestoreLabel', '', x, y, 200, BROWSER_ROW_H, 'Browser', 'Caption')
+    x -= 4 + 80
+    button('_RestoreButton', x, 80)
 
 
 # The modulation sources' handles: (area, source as the source selectors name it, the grid

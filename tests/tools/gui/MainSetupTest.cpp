@@ -40,6 +40,7 @@ struct BoundControl {
   bool visible = false;
   unsigned mask = 0;
   std::string pagedPane;  // the nearest paged pane above it, when any
+  std::string overlay;    // the hidden pane shown over the panel (the browser) it is in, if any
   std::string value;      // the text a readout or a choice shows for its value
   bool hasValue = false;
 };
@@ -55,9 +56,11 @@ std::string quoted(const std::string& line, std::size_t& at) {
 std::vector<BoundControl> boundControls(const std::string& tree) {
   std::vector<BoundControl> out;
   std::vector<std::pair<std::size_t, std::string>> paged;  // indent, name of paged panes above
+  std::vector<std::pair<std::size_t, std::string>> hidden;  // indent, name of hidden panes above
   for (const std::string& line : lines(tree)) {
     const std::size_t indent = line.find_first_not_of(' ');
     while (!paged.empty() && paged.back().first >= indent) paged.pop_back();
+    while (!hidden.empty() && hidden.back().first >= indent) hidden.pop_back();
     std::size_t at = indent;
     if (line[at] != '\'') continue;  // the root view
     BoundControl c;
@@ -71,6 +74,8 @@ std::vector<BoundControl> boundControls(const std::string& tree) {
       std::sscanf(line.c_str() + layers, " layers=%d/%d", &current, &count);
     if (!paged.empty()) c.pagedPane = paged.back().second;
     if (c.type == "Pane" && count > 1) paged.emplace_back(indent, c.name);
+    if (!hidden.empty()) c.overlay = hidden.front().second;
+    if (c.type == "Pane" && !c.visible) hidden.emplace_back(indent, c.name);
     const std::size_t port = line.find(" port=");
     if (port == std::string::npos) continue;
     c.port = line.substr(port + 6, line.find(' ', port + 6) - port - 6);
@@ -208,6 +213,8 @@ class MainSetup : public testing::Test {
       for (std::size_t j = i + 1; j < controls.size(); ++j) {
         const BoundControl& b = controls[j];
         if (a.pagedPane == b.pagedPane && !(a.mask & b.mask)) continue;
+        // A pane that opens over the panel (the browser) is a page of its own.
+        if (a.overlay != b.overlay) continue;
         const bool apart =
             a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
         EXPECT_TRUE(apart) << b.name;
@@ -310,6 +317,25 @@ TEST_F(MainSetup, ThePanelLoadsInDesignModeAndSavesBackByteForByte) {
       EXPECT_EQ(readFile(scripts() / palette), readFile(dataFolder() / "Scripts" / palette))
           << palette;
   }
+}
+
+TEST_F(MainSetup, APanelSavedAfterTheBrowserMadeItsContentGivesBackItsBytes) {
+  // The browser's tag filter and inspector make their sections and buttons themselves once the
+  // library is ready and a preset is loaded: a save writes none of them, and the count of the
+  // setup's controls ("ObjectInstance") stays the panel's own.
+  const fs::path panel = scripts() / "TrommeluxPanel.txt";
+  const std::string shipped = readFile(dataFolder() / "Scripts" / "TrommeluxPanel.txt");
+  const fs::path preset = mFolder / "Trommelux.data" / "Presets" / "Trommelux" / "Basses" /
+                          "Acid Line.qvp";
+  ASSERT_TRUE(fs::exists(preset));
+  open("waitlibrary\nloadpreset '" + preset.string() + "'\ntree " + (mFolder / "used.tree").string() +
+           "\nsave\n",
+       {"--design"});
+  EXPECT_NE(readFile(mFolder / "used.tree").find("text='Glide'"), std::string::npos)
+      << "the tag filter made no buttons";
+  const std::string saved = readFile(panel);
+  EXPECT_TRUE(saved == shipped.substr(shipped.find('\n') + 1));
+  EXPECT_EQ(saved.find("name='StateButton "), std::string::npos);
 }
 
 TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {

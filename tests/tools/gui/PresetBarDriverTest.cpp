@@ -3,7 +3,9 @@
 // state is then what the list's load of that file gives in a fresh editor; the browser button opens
 // the browser over the panel and closes it again with every control as it was; a preset saved from
 // the editor is listed at once and named by the bar; a tag's folder in the browser lists exactly
-// the presets that carry the tag.
+// the presets that carry the tag. The browser's frame in the panel: a preset chosen in its list
+// sounds as its file does, a tag chosen in its search lists exactly the presets with the tag, and
+// its pictures in both themes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +29,9 @@ namespace fs = std::filesystem;
 // at the right end.
 constexpr const char* kNext = "36 12";
 constexpr const char* kBrowser = "1160 12";
+// The browser's "SEARCH" button, and the preset list's rows (16 pixels from y 32).
+constexpr const char* kSearch = "124 608";
+std::string listRow(int row) { return "300 " + std::to_string(40 + 16 * row); }
 
 class PresetBarDriver : public trx_gui_test::DriverFolderTest {
  protected:
@@ -44,14 +49,36 @@ class PresetBarDriver : public trx_gui_test::DriverFolderTest {
   std::vector<std::string> run(const fs::path& at, const std::string& script) {
     std::ofstream(mFolder / "bar.script") << script;
     const trx_test::CommandResult result = trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--data",
+        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", mContext, "--engine", "--data",
          data(at).string(), "--root", at.string(), "--script", (mFolder / "bar.script").string(),
          "--trace", (mFolder / "bar.trace").string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return trx_gui_test::fileLines(mFolder / "bar.trace");
   }
   std::string text(const char* name) { return trx_test::readFileText(mFolder / name); }
+  // Renders two notes through the engine after loading a state text or a preset file.
+  std::string render(const char* option, const fs::path& file, const char* wav) {
+    const trx_test::CommandResult result = trx_test::runCommand(
+        {trx_test::testPath("TRX_HOST_PROGRAM"), "-q", option, file.string(), "--notes",
+         "0:57:110:0.6,0.2:64:90:0.4", "--tail", "0.5", "-o", (mFolder / wav).string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return text(wav);
+  }
+  // The drawing context of the runs: "memory" (no text) or "agg" (what the plug-ins draw with).
+  std::string mContext = "memory";
+  // Makes a theme ("Dark", "Light") the default skin of the install under `at`, as the look
+  // menu's "make default" does.
+  static void chooseTheme(const fs::path& at, const std::string& theme) {
+    std::ofstream(data(at) / "Scripts" / "Trommeluxdefault.txt")
+        << "INCLUDE filename='Trommelux" << theme << ".txt'\n";
+  }
 };
+
+// The text of the tree dump's line for the named control, or "".
+std::string treeLine(const std::string& tree, const std::string& type, const std::string& name) {
+  const std::size_t at = tree.find("'" + type + "' '" + name + "'");
+  return at == std::string::npos ? "" : tree.substr(at, tree.find('\n', at) - at);
+}
 
 TEST_F(PresetBarDriver, NextLoadsTheNextFactoryPresetAsItsFileDoes) {
   // From no current preset, next is the first preset of the first folder; the driver's own step
@@ -103,18 +130,43 @@ TEST_F(PresetBarDriver, NextLoadsTheNextFactoryPresetAsItsFileDoes) {
   EXPECT_GT(values, 50);
 }
 
+// The tree dump without the browser pane's content (the lines indented below its own line).
+std::string withoutBrowserContent(const std::string& tree) {
+  std::string out;
+  std::size_t below = std::string::npos;  // the browser pane's indent while inside it
+  std::istringstream in(tree);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t indent = line.find_first_not_of(' ');
+    if (below != std::string::npos && indent > below) continue;
+    below = line.find("'Pane' 'Browser' ") == indent ? indent : std::string::npos;
+    out += line + "\n";
+  }
+  return out;
+}
+
 TEST_F(PresetBarDriver, TheBrowserOpensOverThePanelAndClosesLeavingItAsItWas) {
+  // The panel's controls are as they were after the browser closed (its own panes are laid out
+  // once shown); opened again, it shows its panes again.
   run("waitlibrary\ntree closed.tree\nclick " + std::string(kBrowser) + "\ntree open.tree\nclick " +
-      kBrowser + "\ntree again.tree\n");
+      kBrowser + "\ntree again.tree\nclick " + kBrowser + "\ntree reopened.tree\n");
   const std::string closed = text("closed.tree"), open = text("open.tree");
+  const std::string reopened = text("reopened.tree");
   auto shown = [](const std::string& tree, const std::string& name) {
     const std::size_t at = tree.find("'" + name + "'");
     return at != std::string::npos && tree.find(" visible=1 ", at) < tree.find('\n', at);
   };
   EXPECT_FALSE(shown(closed, "Browser"));
-  EXPECT_TRUE(shown(open, "Browser"));
-  EXPECT_TRUE(shown(open, "BrowserPresets"));
-  EXPECT_EQ(text("again.tree"), closed);
+  for (const std::string* tree : {&open, &reopened}) {
+    EXPECT_TRUE(shown(*tree, "Browser"));
+    for (const char* pane : {"BrowserFrame", "_PresetManagerStack", "_PresetManagerView",
+                             "_PresetSelectorStack", "_PresetSelectorView",
+                             "_PresetInspectorStack", "_PresetInspectorView", "_PresetTagger"})
+      EXPECT_TRUE(shown(*tree, pane)) << pane;
+    // The tag filter waits for "SEARCH".
+    EXPECT_FALSE(shown(*tree, "_TagFilterFrameStack"));
+  }
+  EXPECT_FALSE(shown(text("again.tree"), "Browser"));
+  EXPECT_EQ(withoutBrowserContent(text("again.tree")), withoutBrowserContent(closed));
 }
 
 TEST_F(PresetBarDriver, APresetSavedFromTheEditorIsListedAndNamedByTheBar) {
@@ -138,14 +190,16 @@ TEST_F(PresetBarDriver, APresetSavedFromTheEditorIsListedAndNamedByTheBar) {
       << tree.substr(bar, tree.find('\n', bar) - bar);
 }
 
-// The factory presets whose "Categories" meta text names the tag ("Bass:Acid").
-std::set<std::string> presetsTagged(const fs::path& folder, const std::string& tag) {
+// The factory presets whose meta text of the group ("Categories", "Features") names the tag
+// ("Bass:Acid", "Glide").
+std::set<std::string> presetsTagged(const fs::path& folder, const std::string& group,
+                                    const std::string& tag) {
   std::set<std::string> out;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.path().extension() != ".qvp") continue;
     std::ifstream in(entry.path());
     std::string line;
-    while (std::getline(in, line) && line != "Categories:") {
+    while (std::getline(in, line) && line != group + ":") {
     }
     if (!std::getline(in, line)) continue;
     // 'A:B, C:D'
@@ -160,7 +214,7 @@ TEST_F(PresetBarDriver, ATagsFolderListsExactlyThePresetsWithTheTag) {
     SCOPED_TRACE(tag);
     std::string path = std::string("\\Tags\\Categories\\") + tag;
     path.replace(path.find(':'), 1, "\\");
-    const std::set<std::string> expected = presetsTagged(factory(), tag);
+    const std::set<std::string> expected = presetsTagged(factory(), "Categories", tag);
     ASSERT_FALSE(expected.empty());
     const std::vector<std::string> trace =
         run("waitlibrary\nclick " + std::string(kBrowser) + "\nfolder " + path + "\npresets\n");
@@ -168,6 +222,90 @@ TEST_F(PresetBarDriver, ATagsFolderListsExactlyThePresetsWithTheTag) {
     for (const std::string& line : trace)
       if (line.starts_with("preset ")) listed.insert(line.substr(7));
     EXPECT_EQ(listed, expected);
+  }
+}
+
+TEST_F(PresetBarDriver, APresetChosenInTheBrowsersListSoundsAsItsFile) {
+  // A bank shown in the folder tree, its third preset clicked in the list: the bar names it, and
+  // the engine's state then renders exactly as the preset's file loaded on its own.
+  std::vector<std::string> trace =
+      run("waitlibrary\nclick " + std::string(kBrowser) + "\nfolder \\Local\\Pads\npresets\n" +
+          "state before.state\nclick " + listRow(2) + "\nstate chosen.state\ntree chosen.tree\n");
+  std::vector<std::string> listed;
+  for (const std::string& line : trace)
+    if (line.starts_with("preset ")) listed.push_back(line.substr(7));
+  ASSERT_GE(listed.size(), 3u);
+  const std::string name = listed[2];
+  const fs::path file = factory() / "Pads" / (name + ".qvp");
+  ASSERT_TRUE(fs::exists(file)) << file;
+  EXPECT_NE(treeLine(text("chosen.tree"), "PresetBar", "PresetBar").find(" value='" + name + "'"),
+            std::string::npos)
+      << name;
+  EXPECT_NE(text("chosen.state"), text("before.state"));
+  const std::string chosen = render("--state", mFolder / "chosen.state", "chosen.wav");
+  ASSERT_GT(chosen.size(), 10000u);
+  EXPECT_TRUE(chosen == render("--preset", file, "file.wav"))
+      << "the chosen preset does not sound as its file";
+  EXPECT_FALSE(chosen == render("--state", mFolder / "before.state", "before.wav"));
+}
+
+TEST_F(PresetBarDriver, ATagChosenInTheBrowsersSearchListsExactlyThePresetsWithIt) {
+  // "SEARCH" shows the tag filter in place of the folder tree; a click on a tag's button starts
+  // the search, whose results the list shows.
+  run("waitlibrary\nclick " + std::string(kBrowser) + "\nclick " + kSearch +
+      "\ntree search.tree\n");
+  const std::string tree = text("search.tree");
+  ASSERT_NE(treeLine(tree, "TagFilter", "_TagFilterView 1").find(" visible=1 "), std::string::npos)
+      << tree;
+  struct Case {
+    const char* group;
+    const char* tag;
+  } cases[] = {{"Features", "Glide"}, {"Character", "Dark"}, {"Features", "Sequenced"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    // The tag's button: "'StateButton' 'NAME' X Y W H ... text='TAG'".
+    const std::regex button("'StateButton' '[^']*' ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) [^\\n]*"
+                            "text='" + std::string(c.tag) + "'");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(tree, found, button)) << tree;
+    const int x = int(std::stof(found[1]) + std::stof(found[3]) / 2);
+    const int y = int(std::stof(found[2]) + std::stof(found[4]) / 2);
+    const std::set<std::string> expected = presetsTagged(factory(), c.group, c.tag);
+    ASSERT_FALSE(expected.empty());
+    const std::vector<std::string> trace =
+        run("waitlibrary\nclick " + std::string(kBrowser) + "\nclick " + kSearch + "\nclick " +
+            std::to_string(x) + " " + std::to_string(y) + "\npresets\n");
+    std::set<std::string> listed;
+    for (const std::string& line : trace)
+      if (line.starts_with("preset ")) listed.insert(line.substr(7));
+    EXPECT_EQ(listed, expected);
+  }
+}
+
+TEST_F(PresetBarDriver, TheOpenBrowserDrawsAsItsGoldenPicturesInBothThemes) {
+  // After the next button, so that the list, the inspector and the tagger show a preset. AGG's
+  // antialiased edges and text may differ by rounding between builds; a pane drawn wrong or
+  // moved differs by thousands of pixels. The closed pane is the main setup's pictures.
+  mContext = "agg";
+  struct Theme {
+    const char* file;  // the palette's file name part
+    const char* name;  // the golden pictures' name part
+  };
+  for (const Theme& theme : {Theme{"Dark", "dark"}, Theme{"Light", "light"}}) {
+    SCOPED_TRACE(theme.name);
+    // A fresh install each: an editor remembers the skin it last showed in the user's settings.
+    const fs::path at = mFolder / theme.name;
+    install(at);
+    chooseTheme(at, theme.file);
+    const std::string picture = (mFolder / "open").string();
+    run(at, "waitlibrary\nclick " + std::string(kNext) + "\nclick " + kBrowser + "\npng " +
+                picture + "-1.png\nscale 2\npng " + picture + "-2.png\n");
+    const std::string golden = std::string("preset-browser-open-") + theme.name;
+    for (int scale : {1, 2}) {
+      const std::string suffix = "-" + std::to_string(scale) + ".png";
+      trx_test::expectGolden(picture + suffix, trx_gui_test::goldenFolder() / (golden + suffix),
+                             scale == 1 ? 400 : 1600);
+    }
   }
 }
 
