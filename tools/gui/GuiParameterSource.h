@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,18 @@ class GuiParameterSource : public AM_IParameterProvider {
   // A state the editor hands on (a preset's whole file), read by the engine as a host's
   // program change reads it; false for a source without an engine or a refused text.
   virtual bool loadState(const char* /*text*/, std::int32_t /*size*/) { return false; }
+  // Renders a note list (HostEvents.h: "start:key:velocity:length,...") and `seconds` after its
+  // last event, appending the left output to `left`; `step` runs after every 25 ms of audio or
+  // less (the editor's timer step, as a host's UI thread runs beside its audio thread). False
+  // with a reason for a source without an engine or a malformed list.
+  virtual bool play(const std::string& /*notes*/, double /*seconds*/,
+                    const std::function<void()>& /*step*/, std::vector<float>& /*left*/,
+                    std::string& error) {
+    error = "play needs the engine (--engine)";
+    return false;
+  }
+  // The engine's sample rate; 0 without one.
+  virtual double sampleRate() const { return 0.0; }
 };
 
 class GuiParamsFile final : public GuiParameterSource {
@@ -110,6 +123,11 @@ class GuiEngineSource final : public GuiParameterSource {
   void postEngineMessage(const char* addressees, const char* subject, const char* body) override;
   std::string stateText() override;
   bool loadState(const char* text, std::int32_t size) override;
+  bool play(const std::string& notes, double seconds, const std::function<void()>& step,
+            std::vector<float>& left, std::string& error) override;
+  double sampleRate() const override;
+  // The render host's session over the engine (the benches and thread tests drive it).
+  HostSession& session() { return *mSession; }
 
  private:
   std::unique_ptr<HostSession> mSession;
