@@ -11,21 +11,21 @@
 
 namespace {
 
-constexpr std::uint32_t kLevelTypes[] = {k_float};
-const ParameterPortDescription kAdsrPorts[] = {{0, "Attack", 1, kLevelTypes},
-                                               {1, "Decay", 1, kLevelTypes},
-                                               {2, "Sustain", 1, kLevelTypes},
-                                               {3, "Release", 1, kLevelTypes},
-                                               {4, "FallRise", 1, kLevelTypes}};
+constexpr std::uint32_t kAdsrValueTypes[] = {k_float};
+const ParameterPortDescription kAdsrPorts[] = {{0, "Attack", 1, kAdsrValueTypes},
+                                               {1, "Decay", 1, kAdsrValueTypes},
+                                               {2, "Sustain", 1, kAdsrValueTypes},
+                                               {3, "Release", 1, kAdsrValueTypes},
+                                               {4, "FallRise", 1, kAdsrValueTypes}};
 const char kAdsrColours[][32] = {"Background", "Border", "Line", "Fill", "Handle",
                                  "HandleSelected"};
 
 // Points per drawn stage: enough for a smooth bend at 200 %.
-constexpr std::int32_t kStagePoints = 24;
+constexpr std::int32_t kAdsrStagePoints = 24;
 
 // The bend of a stage drawn from 0 to 1 over t in 0 .. 1: an exponential approach, as the
 // envelope's segments run (fast at first, slowing towards the target).
-float approach(float t) {
+float adsrApproach(float t) {
   constexpr float k = 4.0f;
   return (1.0f - std::exp(-k * t)) / (1.0f - std::exp(-k));
 }
@@ -165,9 +165,9 @@ std::int32_t AM_View_AdsrEnvelope::curvePoints(AM_Point* out, std::int32_t capac
     if (n < capacity) out[n++] = p;
   };
   const auto stage = [&](AM_Point from, AM_Point to) {
-    for (std::int32_t i = 1; i <= kStagePoints; ++i) {
-      const float t = float(i) / float(kStagePoints);
-      add({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * approach(t)});
+    for (std::int32_t i = 1; i <= kAdsrStagePoints; ++i) {
+      const float t = float(i) / float(kAdsrStagePoints);
+      add({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * adsrApproach(t)});
     }
   };
   add(start);
@@ -187,8 +187,8 @@ void AM_View_AdsrEnvelope::draw(AM_Context* context) {
     context->setPaintColour(background);
     context->fillRect(b);
   }
-  AM_Point points[4 * kStagePoints + 3];
-  const std::int32_t n = curvePoints(points, 4 * kStagePoints + 1);
+  AM_Point points[4 * kAdsrStagePoints + 3];
+  const std::int32_t n = curvePoints(points, 4 * kAdsrStagePoints + 1);
   if (AM_Colour* fill = getColour(kFill)) {
     // The area under the curve, closed along the floor.
     const float bottom = inner().y + inner().height;

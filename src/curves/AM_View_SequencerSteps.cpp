@@ -9,27 +9,27 @@
 
 namespace {
 
-constexpr std::uint32_t kStepsTypes[] = {0x904};
-constexpr std::uint32_t kValueTypes[] = {k_float};
+constexpr std::uint32_t kSequencerBlockTypes[] = {0x904};
+constexpr std::uint32_t kSequencerValueTypes[] = {k_float};
 
 // The step editor's six ports, then the morph, the snapshots' steps and the lights.
 const std::array<ParameterPortDescription, AM_View_SequencerSteps::kPortTotal> kSequencerPorts =
     [] {
       using S = AM_View_SequencerSteps;
       std::array<ParameterPortDescription, S::kPortTotal> ports{};
-      const ParameterPortDescription editor[] = {{0, "Steps", 1, kStepsTypes},
+      const ParameterPortDescription editor[] = {{0, "Steps", 1, kSequencerBlockTypes},
                                                  {1, "Meter", 1, AM_CurveParts::kMeterTypes},
                                                  {2, "NumSteps", 1, AM_CurveParts::kIntTypes},
                                                  {3, "StepMode", 1, AM_CurveParts::kIntTypes},
                                                  {4, "WaveMode", 1, AM_CurveParts::kMeterTypes},
                                                  {5, "WaveVal", 1, AM_CurveParts::kMeterTypes}};
       for (std::int32_t i = 0; i < S::kMorphPort; ++i) ports[std::size_t(i)] = editor[i];
-      ports[S::kMorphPort] = {S::kMorphPort, "Morph", 1, kValueTypes};
+      ports[S::kMorphPort] = {S::kMorphPort, "Morph", 1, kSequencerValueTypes};
       for (std::int32_t s = 0; s < S::kSnapshots; ++s)
         for (std::int32_t t = 0; t < S::kStepsPerSnapshot; ++t) {
           const std::int32_t port = S::stepPort(s, t);
           auto& d = ports[std::size_t(port)];
-          d = {port, "", 1, kValueTypes};
+          d = {port, "", 1, kSequencerValueTypes};
           std::snprintf(d.name, sizeof d.name, "V%d_%d", s + 1, t + 1);
         }
       for (std::int32_t t = 0; t < S::kStepsPerSnapshot; ++t) {
@@ -42,7 +42,7 @@ const std::array<ParameterPortDescription, AM_View_SequencerSteps::kPortTotal> k
     }();
 
 // A step parameter's value (-100 .. 100) as the editor's row holds it (-1 .. 1), and back.
-constexpr float kStepScale = 100.0f;
+constexpr float kSequencerStepScale = 100.0f;
 
 }  // namespace
 
@@ -66,7 +66,7 @@ void AM_View_SequencerSteps::showSnapshot(std::int32_t snapshot) {
   mSnapshot = snapshot;
   float row[kStepsPerSnapshot];
   for (std::int32_t t = 0; t < kStepsPerSnapshot; ++t)
-    row[t] = getValue(stepPort(snapshot, t)) / kStepScale;
+    row[t] = getValue(stepPort(snapshot, t)) / kSequencerStepScale;
   showSteps(row, kStepsPerSnapshot);
 }
 
@@ -96,7 +96,7 @@ void AM_View_SequencerSteps::setValue(std::int32_t port, void* value) {
   for (std::int32_t t = 0; t < kStepsPerSnapshot; ++t) {
     float v = row[t];
     if (!std::isfinite(v)) v = 0.0f;
-    changeValue(stepPort(mSnapshot, t), std::round(v * kStepScale * 100.0f) / 100.0f);
+    changeValue(stepPort(mSnapshot, t), std::round(v * kSequencerStepScale * 100.0f) / 100.0f);
   }
   mSending = false;
   showSnapshot(mSnapshot);
