@@ -4,21 +4,37 @@
 // full redraw of the main setup at 100 % and 200 %, with the spans of earlier frames kept and
 // without them. The data folder is installed once into a
 // temporary folder by scripts/install-data (fonts included).
+//
+// With notes playing (an audio thread renders a chord in 25 ms slices paced to the clock, as a
+// host's audio thread would, the sequencer's output on the oscillator's volume): the editor's
+// timer step with every live display running (the scope, the sequencer's and the mapper's lit
+// steps, the envelope editors) at 100 % and 200 %, its slowest step against the 25 ms period;
+// and the audio thread's CPU time per second of audio with the editor open and ticking against
+// the engine alone (no editor: the displays' engine side rests).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "AM_AGG_Context.h"
+#include "AM_DebugLog.h"
 #include "AM_ViewMan.h"
 #include "GuiDriver.h"
+#include "GuiParameterSource.h"
+#include "HostSession.h"
 #include "QuietLog.h"
+#include "WorstStep.h"
 
 extern char** environ;
 
@@ -132,11 +148,11 @@ BENCHMARK(openEditorLater)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The editor over the engine with the main setup at the scale given in percent, drawn once;
 // null (the benchmark skipped) when it cannot be opened.
-std::unique_ptr<GuiDriver> openAtScale(benchmark::State& state) {
+std::unique_ptr<GuiDriver> openAtScale(benchmark::State& state, std::int64_t percent) {
   if (!dataFolderReady(state)) return nullptr;
   GuiOptions options = editorOptions(dataFolder().parent_path() / "redraw");
   const fs::path script = dataFolder().parent_path() / "scale.script";
-  std::ofstream(script) << "scale " << double(state.range(0)) / 100.0 << "\n";
+  std::ofstream(script) << "scale " << double(percent) / 100.0 << "\n";
   options.scriptFile = script.string();
   auto driver = std::make_unique<GuiDriver>(options);
   std::string error;
@@ -152,7 +168,7 @@ std::unique_ptr<GuiDriver> openAtScale(benchmark::State& state) {
 // as they are (the context blends the spans of rings and texts it drew before).
 void redrawMainSetup(benchmark::State& state) {
   QuietLog quiet;
-  const std::unique_ptr<GuiDriver> driver = openAtScale(state);
+  const std::unique_ptr<GuiDriver> driver = openAtScale(state, state.range(0));
   if (!driver) return;
   for (auto _ : state) driver->drawFrame(true);
   state.SetLabel(std::to_string(state.range(0)) + " %");
@@ -163,7 +179,7 @@ BENCHMARK(redrawMainSetup)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 // every ring and text is rasterised.
 void redrawMainSetupUncached(benchmark::State& state) {
   QuietLog quiet;
-  const std::unique_ptr<GuiDriver> driver = openAtScale(state);
+  const std::unique_ptr<GuiDriver> driver = openAtScale(state, state.range(0));
   if (!driver) return;
   auto* context = dynamic_cast<AM_AGG_Context*>(driver->viewMan()->getDrawContext());
   if (!context) {
@@ -179,6 +195,150 @@ void redrawMainSetupUncached(benchmark::State& state) {
   state.SetLabel(std::to_string(state.range(0)) + " %, nothing kept");
 }
 BENCHMARK(redrawMainSetupUncached)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// --- with notes playing ---------------------------------------------------------------------
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// A host's audio thread on a session: a chord held from the first slice, the sequencer's
+// 16th-note output on the first oscillator's volume, 25 ms rendered per slice and the slices
+// paced to the clock. Counts the thread's CPU time spent in the renders.
+class PlayingAudio {
+ public:
+  explicit PlayingAudio(HostSession& session) : mSession(session) {
+    std::string error;
+    mSession.setParameter("Osc1", "VMSc", "Seq16", error);
+    mSession.setParameter("Osc1", "VMDpt", "#100", error);
+    mThread = std::thread([this] { run(); });
+  }
+  ~PlayingAudio() {
+    mStop = true;
+    mThread.join();
+  }
+  PlayingAudio(const PlayingAudio&) = delete;
+  PlayingAudio& operator=(const PlayingAudio&) = delete;
+  // CPU milliseconds per second of audio rendered since the start (or the last reset).
+  double cpuMsPerSecond() const {
+    const double audio = double(mSlices.load()) * 0.025;
+    return audio > 0.0 ? 1000.0 * mCpuSeconds.load() / audio : 0.0;
+  }
+  void reset() {
+    mCpuSeconds = 0.0;
+    mSlices = 0;
+  }
+
+ private:
+  void run() {
+    AM_STD::RealtimeThreadScope realtime;
+    HostEvents chord;
+    for (const int key : {48, 55, 60, 64}) chord.add(0, 0x90, std::uint8_t(key), 100);
+    const HostEvents none;
+    std::vector<float> left, right;
+    left.reserve(1 << 16);
+    right.reserve(1 << 16);
+    auto next = std::chrono::steady_clock::now();
+    bool first = true;
+    while (!mStop.load()) {
+      left.clear();
+      right.clear();
+      const double start = threadSeconds();
+      mSession.render(first ? chord : none, 0.025, left, right);
+      mCpuSeconds = mCpuSeconds.load() + (threadSeconds() - start);
+      mSlices.fetch_add(1);
+      first = false;
+      next += std::chrono::milliseconds(25);
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  HostSession& mSession;
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  std::atomic<double> mCpuSeconds{0.0};
+  std::atomic<std::int64_t> mSlices{0};
+};
+
+// The editor's timer step and the drawing pass it asks for, at the scale given in percent,
+// every 25 ms while the notes play; the slowest step as "worst_ms".
+void editorTickWhilePlaying(benchmark::State& state) {
+  QuietLog quiet;
+  const std::unique_ptr<GuiDriver> driver = openAtScale(state, state.range(0));
+  if (!driver) return;
+  GuiEngineSource* source = driver->engineSource();
+  if (!source) {
+    state.SkipWithError("the editor has no engine");
+    return;
+  }
+  PlayingAudio audio(source->session());
+  double worstMs = 0.0, worstCpuMs = 0.0, firstMs = -1.0;
+  auto next = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const double cpuStart = threadSeconds();
+    const double before = worstMs;
+    worstMs = 0.0;
+    timeWorstStep(worstMs, [&] {
+      driver->viewMan()->onTimer();
+      driver->drawFrame(false);
+    });
+    if (firstMs < 0.0) firstMs = worstMs;
+    worstMs = std::max(worstMs, before);
+    worstCpuMs = std::max(worstCpuMs, 1000.0 * (threadSeconds() - cpuStart));
+    state.PauseTiming();
+    next += std::chrono::milliseconds(25);
+    std::this_thread::sleep_until(next);
+    state.ResumeTiming();
+  }
+  // The wall time counts the waits of a loaded machine's scheduler too; the CPU time does not.
+  state.counters["worst_ms"] = worstMs;
+  state.counters["worst_cpu_ms"] = worstCpuMs;
+  state.counters["first_ms"] = firstMs;
+  state.counters["audio_cpu_ms_per_s"] = audio.cpuMsPerSecond();
+  state.SetLabel(std::to_string(state.range(0)) + " %");
+}
+BENCHMARK(editorTickWhilePlaying)->Arg(100)->Arg(200)->Iterations(400)->Unit(
+    benchmark::kMillisecond);
+
+// The audio thread's CPU time per second of audio (counter "cpu_ms_per_s") over 4 s of paced
+// rendering: with argument 0 the engine alone, with 1 the editor open at 100 % and ticking every
+// 25 ms beside it.
+void renderCostEditorOpenOrClosed(benchmark::State& state) {
+  QuietLog quiet;
+  const bool open = state.range(0) != 0;
+  std::unique_ptr<GuiDriver> driver;
+  std::unique_ptr<HostSession> alone;
+  HostSession* session = nullptr;
+  if (open) {
+    driver = openAtScale(state, 100);
+    if (!driver || !driver->engineSource()) return;
+    session = &driver->engineSource()->session();
+  } else {
+    alone = std::make_unique<HostSession>(48000.0, 256, 120.0);
+    session = alone.get();
+  }
+  double cpu = 0.0;
+  for (auto _ : state) {
+    PlayingAudio audio(*session);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    auto next = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+      if (driver) {
+        driver->viewMan()->onTimer();
+        driver->drawFrame(false);
+      }
+      next += std::chrono::milliseconds(25);
+      std::this_thread::sleep_until(next);
+    }
+    cpu += audio.cpuMsPerSecond();
+  }
+  state.counters["cpu_ms_per_s"] = cpu / double(state.iterations());
+  state.SetLabel(open ? "editor open" : "editor closed");
+}
+BENCHMARK(renderCostEditorOpenOrClosed)->Arg(0)->Arg(1)->Iterations(3)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 

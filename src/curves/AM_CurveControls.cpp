@@ -1,5 +1,6 @@
 #include "AM_CurveControls.h"
 
+#include "AM_View_AdsrEnvelope.h"
 #include "AM_View_DataGraph.h"
 #include "AM_View_EQ6.h"
 #include "AM_View_GenericEQ.h"
@@ -12,6 +13,7 @@
 #include "AM_View_Scale4.h"
 #include "AM_View_SegmentEnvelope.h"
 #include "AM_View_SegmentSelector.h"
+#include "AM_View_SequencerSteps.h"
 #include "AM_View_SplineEQ.h"
 #include "AM_SplineWaveEditor.h"
 #include "AM_UnorderedSplineEditor.h"
@@ -28,6 +30,7 @@ std::span<const AM_ControlRegistration> curveControlRows() {
       controlRow<AM_SplineWaveEditor>(),     controlRow<AM_UnorderedSplineEditor>(),
       controlRow<AM_ViewPrimitive>(),
       controlRow<AM_View_Multipoint>(),      controlRow<AM_View_MultiOrder>(),
+      controlRow<AM_View_AdsrEnvelope>(),    controlRow<AM_View_SequencerSteps>(),
   };
   return rows;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -203,8 +204,13 @@ void AM_View_DataGraph::computeScopePoints() {
   const unsigned char* block = liveBlock(kOscilloscopePort, size);
   if (!block || size < std::size_t(kScopeSamples)) return;
   const float w = width();
-  for (std::int32_t i = 0; i < kScopeSamples; ++i)
-    appendPoint(2.0f + float(i) * (w - 4.0f) / 511.0f, mLevelToY[block[i]]);
+  for (std::int32_t i = 0; i < kScopeSamples; ++i) {
+    // The scope writes its bytes while we read them: each byte is read whole (a sweep may show
+    // half old, half new, never a torn value).
+    const unsigned char level = std::atomic_ref<unsigned char>(const_cast<unsigned char&>(block[i]))
+                                    .load(std::memory_order_relaxed);
+    appendPoint(2.0f + float(i) * (w - 4.0f) / 511.0f, mLevelToY[level]);
+  }
   appendPoint(kSeparator, kSeparator);
   mPointCount[0] = kScopeSamples;
   mDrawingStyle = kStroked;

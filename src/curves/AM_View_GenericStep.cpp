@@ -148,7 +148,20 @@ float AM_View_GenericStep::liveValue(std::int32_t port) const {
 }
 
 bool AM_View_GenericStep::showsSteps() const {
-  return mShowSteps != 0 && mPorts[kSteps].parameter != nullptr;
+  return mShowSteps != 0 && (mPorts[kSteps].parameter != nullptr || mStepsElsewhere);
+}
+
+void AM_View_GenericStep::showSteps(const float* values, std::int32_t count) {
+  count = std::clamp(count, 0, kMaxSteps);
+  std::copy(values, values + count, mSteps);
+  AM_StepEdits::clampAll(mSteps, count);
+  invalidate();
+}
+
+void AM_View_GenericStep::showPlayingStep(std::int32_t step) {
+  if (step == mPlayingStep) return;
+  mPlayingStep = step;
+  invalidate();
 }
 
 void AM_View_GenericStep::timer() {

@@ -131,10 +131,19 @@ class AM_View_GenericStep : public AM_ViewControl {
   // Empties the clipboard and sets the tool to "Erase" (their state at load).
   static void resetSharedState();
 
+ protected:
+  // For a subclass whose steps come from other ports than the block: the row shown as given
+  // (at most kMaxSteps values, clamped, a NaN as 0) and the playing step (-1: none).
+  void showSteps(const float* values, std::int32_t count);
+  void showPlayingStep(std::int32_t step);
+  // The port's value as the engine holds it now (the port's own without a provider).
+  float liveValue(std::int32_t port) const;
+  // Set by such a subclass: the steps show although the block's port is unbound.
+  bool mStepsElsewhere = false;
+
  private:
   void sendSteps();
   void publishStep(std::int32_t step);
-  float liveValue(std::int32_t port) const;
   std::int32_t heldStep(std::int32_t step) const {
     return step < 0 ? 0 : step >= mStepCount ? mStepCount - 1 : step;
   }

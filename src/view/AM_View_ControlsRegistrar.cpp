@@ -116,6 +116,8 @@ const ControlTypeVocabularyRow kControlTypeVocabulary[kControlTypeVocabularySize
     {"SegmentEnvelope", 256, 64, kCentredBelow},
     {"SegmentSelector", 256, 64, kCentredBelow},
     {"PresetBar", 400, 24, 0},
+    {"ADSREnvelope", 228, 68, kCentredBelow},
+    {"SequencerSteps", 228, 68, kCentredBelow},
 };
 
 AM_View_ControlsRegistrar* AM_View_ControlsRegistrar::getInstance() {

@@ -48,7 +48,7 @@ struct ControlTypeVocabularyRow {
   float defaultWidth, defaultHeight;
   std::uint32_t flags;  // 0x1700 centred below, 0x1100 left-aligned below, 0 none
 };
-inline constexpr std::int32_t kControlTypeVocabularySize = 84;
+inline constexpr std::int32_t kControlTypeVocabularySize = 86;
 extern const ControlTypeVocabularyRow kControlTypeVocabulary[kControlTypeVocabularySize];
 
 class AM_View_ControlsRegistrar {

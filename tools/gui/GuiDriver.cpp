@@ -1098,6 +1098,11 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
       {"dump", "MODULE:PARAM FILE",
        "a chunk's current bytes (its whole size, as the engine holds them) written to the file", 2,
        2, &D::dumpChunk},
+      {"play", "NOTES SECONDS [FILE], SECONDS from 0 to 600",
+       "the engine renders the note list (\"start:key:velocity:length,...\") and SECONDS after "
+       "it, a timer step after every 25 ms of audio; FILE gets the left output (raw 32-bit "
+       "floats); the trace says \"played FRAMES\"",
+       2, 3, &D::playNotes},
       {"state", "FILE", "the engine's whole state text (as a preset saves it) written to the file",
        1, 1,
        [](D& d, C c) {
@@ -1518,6 +1523,32 @@ bool GuiDriver::dumpChunk(GuiDriver& d, const Call& c) {
   out.write(bytes, std::streamsize(size));
   if (!out) return c.fail(c.args[1] + ": cannot be written");
   return true;
+}
+
+bool GuiDriver::playNotes(GuiDriver& d, const Call& c) {
+  double seconds = 0.0;
+  try {
+    std::size_t used = 0;
+    seconds = std::stod(c.args[1], &used);
+    if (used != c.args[1].size()) return c.wrong();
+  } catch (const std::exception&) {
+    return c.wrong();
+  }
+  if (!d.mSource) return c.fail("play needs the engine (--engine)");
+  std::vector<float> left;
+  if (!d.mSource->play(c.args[0], seconds, [&d] { d.mViewMan->onTimer(); }, left, c.error))
+    return false;
+  d.mViewMan->onTimer();
+  d.mTrace->line("played " + std::to_string(left.size()));
+  if (c.n() < 3) return true;
+  std::ofstream out(c.resolve(c.args[2]), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(left.data()), std::streamsize(left.size() * 4));
+  if (!out) return c.fail(c.args[2] + ": cannot be written");
+  return true;
+}
+
+GuiEngineSource* GuiDriver::engineSource() const {
+  return dynamic_cast<GuiEngineSource*>(mSource.get());
 }
 
 bool GuiDriver::dumpClipboard(GuiDriver& d, const Call& c) {

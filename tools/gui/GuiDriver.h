@@ -111,6 +111,10 @@
 //                          item index) or none; the log lists the items of every menu shown
 //                          ("menu N PATH") and the choice ("menu chosen N PATH"); without an
 //                          answer a menu stays open (above)
+//   play NOTES SECONDS [FILE]  with --engine: the engine renders the note list (the render
+//                          host's form, "0:69:100:0.5,...") and SECONDS after it, the editor's
+//                          timer step running after every 25 ms of audio; FILE gets the left
+//                          output as raw little-endian 32-bit floats at the engine's rate
 //
 // With --design (GuiOptions::design) the process description's design byte is set: setups load
 // editable and the editor is in edit mode.
@@ -137,6 +141,7 @@ struct ParameterInfo;
 class GuiAggViewMan;
 struct GuiAnswers;
 class GuiDialogs;
+class GuiEngineSource;
 class GuiParameterSource;
 class GuiTrace;
 class GuiTracingOpener;
@@ -189,6 +194,8 @@ class GuiDriver {
   // How long the product engine took to be built and engaged (--engine; 0 without), which a host
   // has done before it opens the editor.
   double engineMilliseconds() const { return mEngineMilliseconds; }
+  // The product engine's source (--engine), or null.
+  GuiEngineSource* engineSource() const;
   // One drawing pass into the window: the regions waiting for it, or with `whole` the whole
   // editor (what the benchmarks of opening and redrawing measure).
   void drawFrame(bool whole);
@@ -205,6 +212,7 @@ class GuiDriver {
   static bool setChunk(GuiDriver& driver, const Call& call);
   // A chunk parameter's current bytes into a file (what an editor sent, for the checks).
   static bool dumpChunk(GuiDriver& driver, const Call& call);
+  static bool playNotes(GuiDriver& driver, const Call& call);
   // The clipboard's text, as a copy left it, into a file.
   static bool dumpClipboard(GuiDriver& driver, const Call& call);
   // The chunk parameter the call's first argument names (MODULE:PARAM); null when it names none

@@ -304,6 +304,28 @@ bool GuiEngineSource::loadState(const char* text, std::int32_t size) {
   return loaded;
 }
 
+bool GuiEngineSource::play(const std::string& notes, double seconds,
+                           const std::function<void()>& step, std::vector<float>& left,
+                           std::string& error) {
+  HostEvents events;
+  if (!parseNoteList(notes, mSession->sampleRate(), events, error)) return false;
+  if (!(seconds >= 0.0 && seconds <= 600.0)) {
+    error = "the tail is 0 to 600 seconds";
+    return false;
+  }
+  std::vector<float> right;
+  const auto frames25ms = std::int64_t(mSession->sampleRate() * 0.025);
+  mSession->render(
+      events, seconds, left, right,
+      [&step](std::int64_t, std::int64_t) {
+        if (step) step();
+      },
+      frames25ms);
+  return true;
+}
+
+double GuiEngineSource::sampleRate() const { return mSession->sampleRate(); }
+
 std::string GuiEngineSource::stateText() {
   std::int32_t length = 0;
   const AM_StateText state = mSession->engine().getStateInfo(length, 0, nullptr);

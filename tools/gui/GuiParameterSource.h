@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,18 @@ class GuiParameterSource : public AM_IParameterProvider {
                       std::vector<float>& /*left*/, std::vector<float>& /*right*/) {
     return false;
   }
-  virtual double sampleRate() const { return 48000.0; }
+  // Renders a note list (HostEvents.h: "start:key:velocity:length,...") and `seconds` after its
+  // last event, appending the left output to `left`; `step` runs after every 25 ms of audio or
+  // less (the editor's timer step, as a host's UI thread runs beside its audio thread). False
+  // with a reason for a source without an engine or a malformed list.
+  virtual bool play(const std::string& /*notes*/, double /*seconds*/,
+                    const std::function<void()>& /*step*/, std::vector<float>& /*left*/,
+                    std::string& error) {
+    error = "play needs the engine (--engine)";
+    return false;
+  }
+  // The engine's sample rate; 0 without one.
+  virtual double sampleRate() const { return 0.0; }
 };
 
 class GuiParamsFile final : public GuiParameterSource {
@@ -120,6 +132,11 @@ class GuiEngineSource final : public GuiParameterSource {
   bool loadState(const char* text, std::int32_t size) override;
   bool render(const HostEvents& events, double tailSeconds, std::vector<float>& left,
               std::vector<float>& right) override;
+  bool play(const std::string& notes, double seconds, const std::function<void()>& step,
+            std::vector<float>& left, std::string& error) override;
+  double sampleRate() const override;
+  // The render host's session over the engine (the benches and thread tests drive it).
+  HostSession& session() { return *mSession; }
 
  private:
   std::unique_ptr<HostSession> mSession;

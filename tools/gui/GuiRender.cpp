@@ -17,6 +17,10 @@ bool renderToWav(GuiParameterSource& source, const std::filesystem::path& file,
     return false;
   }
   const double rate = source.sampleRate();
+  if (!(rate > 0.0)) {
+    error = "render needs --engine";
+    return false;
+  }
   HostEvents events;
   if (!notes.empty() && !parseNoteList(notes, rate, events, error)) return false;
   events.sort();

@@ -126,7 +126,8 @@ bool HostSession::setParameter(const std::string& module, const std::string& par
 
 void HostSession::render(const HostEvents& events, double tailSeconds, std::vector<float>& left,
                          std::vector<float>& right,
-                         const std::function<void(std::int64_t, std::int64_t)>& progress) {
+                         const std::function<void(std::int64_t, std::int64_t)>& progress,
+                         std::int64_t progressFrames) {
   const std::int64_t lastFrame = events.events.empty() ? 0 : events.events.back().frame;
   const auto total =
       std::int64_t(lastFrame + std::llround(std::max(0.0, tailSeconds) * mSampleRate));
@@ -137,7 +138,8 @@ void HostSession::render(const HostEvents& events, double tailSeconds, std::vect
   std::vector<float> r(static_cast<std::size_t>(mBlockFrames));
   AM_ProcessInfo* info = mEngine->getProcessInfo();
   std::size_t next = 0;
-  const std::int64_t progressStep = std::max<std::int64_t>(1, std::int64_t(mSampleRate) / 2);
+  const std::int64_t progressStep =
+      std::max<std::int64_t>(1, progressFrames > 0 ? progressFrames : std::int64_t(mSampleRate) / 2);
   std::int64_t reported = 0;
   for (std::int64_t block = 0; block < blocks; ++block) {
     const std::int64_t start = block * mBlockFrames;

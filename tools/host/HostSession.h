@@ -45,10 +45,12 @@ class HostSession {
                     const std::string& value, std::string& error);
 
   // Renders the events and `tailSeconds` after the last one (in whole blocks); `progress` gets
-  // the frames done and the total now and then.
+  // the frames done and the total after at least every `progressFrames` frames (0: half a
+  // second) and at the end.
   void render(const HostEvents& events, double tailSeconds, std::vector<float>& left,
               std::vector<float>& right,
-              const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+              const std::function<void(std::int64_t, std::int64_t)>& progress = {},
+              std::int64_t progressFrames = 0);
 
   // The module tree ("name" lines indented by depth) and the parameter table (index, module,
   // short and long names, range, default, value, flags).

@@ -33,7 +33,9 @@ STEPS_H = 68      # the step editor's height
 KEYS_H = 60       # the strip under the areas: the learn switch and the on-screen keyboard
 
 # Control kinds: K knob, S rotary switch (named values), B on/off button, G step editor (a
-# whole row: the steps block, with its mapper's playing step and step count).
+# whole row: the steps block, with its mapper's playing step and step count); the curve editors
+# and live displays of curve_kinds() below: E envelope editor and Q sequencer steps (a whole row
+# each), D scope (two cells).
 # (kind, module, parameter, caption)
 OSC = lambda m: [
     ('K', m, 'Tune', 'Tune'), ('K', m, 'Fine', 'Fine'), ('K', m, 'Phase', 'Phase'),
@@ -48,11 +50,18 @@ MULTI = lambda m, n: [
     ('S', m, 'InRM', n + ' Ring'), ('S', m, 'In2A', n + ' In 3'), ('S', m, 'In2B', n + ' In 4'),
     ('K', m, 'Gain34', n + ' Gain 2'),
 ]
+# An envelope's pages: its curve with the times and levels, then its modulation.
 ENV = lambda m: [
-    ('K', m, 'Atk', 'Attack'), ('K', m, 'Dec', 'Decay'), ('K', m, 'Sus', 'Sustain'),
-    ('K', m, 'Rel', 'Release'), ('K', m, 'FR', 'Fall/Rise'), ('K', m, 'Vel', 'Velocity'),
-    ('S', m, 'Trig', 'Trigger'), ('B', m, 'Snappy', 'Snappy'), ('S', m, 'RMSrc', 'Rate Src'),
-    ('K', m, 'RMod', 'Rate Mod'), ('S', m, 'LMSrc', 'Level Src'), ('K', m, 'LMod', 'Level Mod'),
+    ('Shape', [
+        ('E', m, 'Env', 'Envelope'),
+        ('K', m, 'Atk', 'Attack'), ('K', m, 'Dec', 'Decay'), ('K', m, 'Sus', 'Sustain'),
+        ('K', m, 'Rel', 'Release'), ('K', m, 'FR', 'Fall/Rise'), ('K', m, 'Vel', 'Velocity'),
+        ('S', m, 'Trig', 'Trigger'), ('B', m, 'Snappy', 'Snappy'),
+    ]),
+    ('Mod', [
+        ('S', m, 'RMSrc', 'Rate Src'), ('K', m, 'RMod', 'Rate Mod'),
+        ('S', m, 'LMSrc', 'Level Src'), ('K', m, 'LMod', 'Level Mod'),
+    ]),
 ]
 
 # The oscillator block's patch bus as cables: an output jack per source the block computes (named
@@ -132,14 +141,15 @@ AREAS = [
         ('S', 'VCC', 'PortaM', 'Glide Mode'), ('K', 'VCC', 'Porta', 'Glide'),
         ('K', 'VCC', 'Porta2', 'Glide 2'), ('K', 'VCC', 'PRange', 'Range'),
         ('S', 'VCC', 'PB', 'Bend Up'), ('S', 'VCC', 'PBD', 'Bend Down'),
+        ('D', 'Scope1', 'Plot', 'Scope'),
     ])]),
     ('Master', 'MASTER', 1080, 0, 120, 300, 2, [('', [
         ('K', 'VCA1', 'Vol', 'Voice 1'), ('K', 'VCA1', 'PanDpt', 'Pan 1'),
         ('K', 'VCA2', 'Vol', 'Voice 2'), ('K', 'VCA2', 'PanDpt', 'Pan 2'),
         ('K', 'main', 'CcOp', 'Output'),
     ])]),
-    ('Env1', 'ENVELOPE 1', 0, 300, 240, 300, 4, [('', ENV('ENV1'))]),
-    ('Env2', 'ENVELOPE 2', 240, 300, 240, 300, 4, [('', ENV('ENV2'))]),
+    ('Env1', 'ENVELOPE 1', 0, 300, 240, 300, 4, ENV('ENV1')),
+    ('Env2', 'ENVELOPE 2', 240, 300, 240, 300, 4, ENV('ENV2')),
     ('LFO', 'LFO', 480, 300, 240, 300, 4, [('', [
         ('K', 'LFO1', 'Rate', 'Rate'), ('S', 'LFO1', 'Sync', 'Sync'),
         ('K', 'LFO1', 'Sym', 'Symmetry'), ('K', 'LFO1', 'Phse', 'Phase'),
@@ -147,13 +157,18 @@ AREAS = [
         ('S', 'LFO1', 'DMS1', 'Depth Src'), ('K', 'LFO1', 'DMD1', 'Depth'),
         ('S', 'LFO1', 'FMS1', 'Freq Src'), ('K', 'LFO1', 'FMD1', 'Freq Mod'),
     ])]),
-    ('Seq', 'SEQUENCER', 720, 300, 240, 300, 4, [('', [
-        ('S', 'Seq1', 'Time', 'Time'), ('K', 'Seq1', 'Div', 'Divide'),
-        ('S', 'Seq1', 'gate', 'Gate'), ('K', 'Seq1', 'SnMo', 'Morph'),
-        ('S', 'Seq1', 'Mul1', 'Mul 1'), ('S', 'Seq1', 'Mul2', 'Mul 2'),
-        ('S', 'Seq1', 'Mul3', 'Mul 3'), ('S', 'Seq1', 'Mul4', 'Mul 4'),
-        ('S', 'Seq1', 'SnMS', 'Morph Src'), ('K', 'Seq1', 'SnMD', 'Morph Mod'),
-    ])]),
+    ('Seq', 'SEQUENCER', 720, 300, 240, 300, 4, [
+        ('Steps', [
+            ('Q', 'Seq1', 'Steps', 'Steps'),
+            ('S', 'Seq1', 'Time', 'Time'), ('K', 'Seq1', 'Div', 'Divide'),
+            ('S', 'Seq1', 'gate', 'Gate'), ('K', 'Seq1', 'SnMo', 'Morph'),
+            ('S', 'Seq1', 'SnMS', 'Morph Src'), ('K', 'Seq1', 'SnMD', 'Morph Mod'),
+        ]),
+        ('Outputs', [
+            ('S', 'Seq1', 'Mul1', 'Mul 1'), ('S', 'Seq1', 'Mul2', 'Mul 2'),
+            ('S', 'Seq1', 'Mul3', 'Mul 3'), ('S', 'Seq1', 'Mul4', 'Mul 4'),
+        ]),
+    ]),
     ('Delay', 'DELAY', 960, 300, 240, 300, 4, [('', [
         ('B', 'main', '#Delay1', 'Active'), ('K', 'Delay1', 'FeedB', 'Feedback'),
         ('K', 'Delay1', 'Dry', 'Dry'), ('K', 'Delay1', 'Wow', 'Wow'),
@@ -230,6 +245,9 @@ SLOTS = {  # name: number of slots, filled with the default where not set
     'Display': [('colours', ['none'] * 4), ('graphics', ['none'] * 2)],
     'GSwitch': [('colours', ['none'] * 2), ('graphics', ['none'])],
     'GenericStep': [('colours', ['none'] * 8), ('graphics', ['none'])],
+    'SequencerSteps': [('colours', ['none'] * 8), ('graphics', ['none'])],
+    'ADSREnvelope': [('colours', ['none'] * 6)],
+    'DataGraph': [('colours', ['none'] * 8), ('graphics', ['none'] * 2)],
     'PresetBar': [('colours', ['none'] * 5)],
     'PresetManager': [('colours', ['none'] * 6), ('graphics', ['none'])],
     'PresetSelector': [('colours', ['none'] * 14), ('graphics', ['none'] * 10)],
@@ -257,6 +275,7 @@ LINKS = {  # name: default value; None: written only when set
     'ModAssigner': [('Display Text', ''), ('ModSource', None)],
     'MidiLearnPane': [('BlendMode', 'normal'), ('Radius', '12.00'), ('isAboveOverlays', 'NO'),
                       ('clickThroughAlpha', '0.50')],
+    'DataGraph': [('Poly Yoff', '1.20')],
     # (name, default, id): a link line with another id than 0
     'PresetSelector': [('Columns', '1'), ('labeltext', None), ('mLabelTextAlignment', '0'),
                        ('mLabelTextVAlignment', '1'), ('mLabelTextSize', '11.00'),
@@ -265,7 +284,8 @@ LINKS = {  # name: default value; None: written only when set
 }
 # Controls that bind themselves when made (the writer saves those bindings too).
 OWN_BINDINGS = {'GSwitch': [('File', 'PCore', 'GFile'), ('Scale', 'PCore', 'GScale')]}
-BINDING_SUFFIX = {'Knob': " valuestring='generic'", 'ValueDisplay': " valuestring='generic'"}
+BINDING_SUFFIX = {'Knob': " valuestring='generic'", 'ValueDisplay': " valuestring='generic'",
+                  'ADSREnvelope': " valuestring='generic'", 'SequencerSteps': " valuestring='generic'"}
 # Knobs without a unit whose whole range spans a few units show their value with two decimals,
 # the others as whole numbers.
 FINE_VALUES = {'Attack', 'Release', 'FDpt', 'FMD1', 'FVal', 'Rate', 'SnMo'}
@@ -421,9 +441,10 @@ class Setup:
                     line(slot, i, c.props.get((slot, i), default))
             for n, i, v in c.extra:
                 line(n, i, v)
-            for port, module, param in ([c.binding] if c.binding else []) + c.more_bindings + \
-                    OWN_BINDINGS.get(c.type, []):
-                suffix = (f" valuestring='{c.valuestring}'" if c.valuestring
+            for port, module, param, *own in ([c.binding] if c.binding else []) + \
+                    c.more_bindings + OWN_BINDINGS.get(c.type, []):
+                # A binding's own suffix (a fourth field) comes first: a meter port has none.
+                suffix = (own[0] if own else f" valuestring='{c.valuestring}'" if c.valuestring
                           else BINDING_SUFFIX.get(c.type, ''))
                 out.append(f"\nPARAMETER control='{c.name}' port='{port}' module='{module}' "
                            f"parameter='{param}'{suffix}")
@@ -541,6 +562,53 @@ def step_editor(s, module, param, caption, x, y, w, parent, mask):
     label(s, name + '_L', caption, x, y + STEPS_H + 4, w, 14, parent, 'Caption', mask)
 
 
+# --- the curve editors and live displays -------------------------------------------------------
+
+def envelope_editor(s, module, param, caption, x, y, w, parent, mask):
+    """An envelope's curve across a row, over its caption: its handles drag the times and the
+    sustain level."""
+    name = f"{module}_{param}"
+    c = s.control('ADSREnvelope', name, x + 6, y + 2, w - 12, STEPS_H, parent, mask)
+    for i, col in enumerate(['AreaLow', 'AreaEdge', 'Value', 'Band', 'Pointer', 'Title']):
+        s.prop(name, 'colours', i, col)
+    c.binding = ('Attack', module, 'Atk')
+    c.more_bindings = [('Decay', module, 'Dec'), ('Sustain', module, 'Sus'),
+                       ('Release', module, 'Rel'), ('FallRise', module, 'FR')]
+    label(s, name + '_L', caption, x, y + STEPS_H + 4, w, 14, parent, 'Caption', mask)
+
+
+def sequencer_steps(s, module, param, caption, x, y, w, parent, mask):
+    """The sequencer's steps across a row, over its caption: the snapshot the morph stands in,
+    its playing step lit."""
+    name = f"{module}_{param}"
+    c = s.control('SequencerSteps', name, x + 6, y + 2, w - 12, STEPS_H, parent, mask)
+    roles = ['Band', 'AreaEdge', 'Pointer', 'SwitchValue', 'Caption', 'Title', 'Value', 'none']
+    for i, col in enumerate(roles):
+        s.prop(name, 'colours', i, col)
+    c.binding = ('Morph', module, 'SnMo')
+    c.more_bindings = ([(f'V{r}_{t}', module, f'V{r}_{t}') for r in range(1, 9)
+                        for t in range(1, 17)] +
+                       [(f'Light{t}', module, f'SRL{t}', '') for t in range(1, 17)])
+    label(s, name + '_L', caption, x, y + STEPS_H + 4, w, 14, parent, 'Caption', mask)
+
+
+def scope_display(s, module, param, caption, x, y, w, parent, mask):
+    """The oscilloscope's trace over its caption, redrawn when the scope has a new sweep."""
+    name = f"{module}_{param}"
+    c = s.control('DataGraph', name, x + 4, y + 2, w - 8, CELL_H - 22, parent, mask)
+    for i, col in enumerate(['AreaLow', 'AreaEdge', 'Value', 'none', 'none', 'Track', 'none',
+                             'none']):
+        s.prop(name, 'colours', i, col)
+    c.binding = ('Oscilloscope', module, param)
+    c.more_bindings = [('DoUpdate', module, 'upd')]
+    label(s, name + '_L', caption, x, y + CELL_H - 18, w, 14, parent, 'Caption', mask)
+
+
+CURVE_KINDS = {'E': envelope_editor, 'Q': sequencer_steps, 'D': scope_display}
+ROW_KINDS = {'G', 'E', 'Q'}
+CELL_SPANS = {'D': 2}
+
+
 def area(s, name, title, x, y, w, h, columns, pages):
     s.control('Pane', name, x + 2, y + 2, w - 4, h - 4, 'Panel')
     for i, c in enumerate(['Area', 'AreaEdge']):
@@ -571,13 +639,15 @@ def area(s, name, title, x, y, w, h, columns, pages):
         if controls == PATCH_BAY:
             patch_bay(s, parent, (1 << p) if paged else None, inner_w, top)
             continue
-        # A step editor starts a row of its own and fills it.
+        # A step or curve editor starts a row of its own and fills it; a wider display takes
+        # its cells in one row.
         slots, slot = [], 0
         for kind, *_ in controls:
-            if kind == 'G':
+            span = columns if kind in ROW_KINDS else CELL_SPANS.get(kind, 1)
+            if kind in ROW_KINDS or slot % columns + span > columns:
                 slot = -(-slot // columns) * columns
             slots.append(slot)
-            slot += columns if kind == 'G' else 1
+            slot += span
         rows = -(-slot // columns)
         if rows * CELL_H > h - 4 - top - (TITLE_H if not paged else TITLE_H + TABS_H + 4):
             raise SystemExit(f"area {name}: {len(controls)} controls do not fit")
@@ -587,6 +657,9 @@ def area(s, name, title, x, y, w, h, columns, pages):
             cy = top + 6 + (at // columns) * CELL_H
             if kind == 'G':
                 step_editor(s, module, param, caption, cx, cy, columns * CELL_W, parent, mask)
+            elif kind in CURVE_KINDS:
+                span = columns if kind in ROW_KINDS else CELL_SPANS[kind]
+                CURVE_KINDS[kind](s, module, param, caption, cx, cy, span * CELL_W, parent, mask)
             else:
                 cell(s, kind, module, param, caption, cx, cy, parent, mask)
 

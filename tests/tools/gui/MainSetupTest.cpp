@@ -478,7 +478,9 @@ TEST_F(MainSetup, ThePreferencesPagesFirstPictureIsItsSettledOne) {
   // Loaded and shown as the editor does it, the page must not first show raw section and key
   // names that only a second show of the list replaces with the panel's group and display names.
   const fs::path first = mFolder / "first.png", again = mFolder / "again.png";
-  open("load " + (scripts() / "PreferencesMenu.txt").string() +
+  // The live displays' afterglow settles first (it fades over the first steps), so that both
+  // pictures differ only where the page might.
+  open("tick 30\nload " + (scripts() / "PreferencesMenu.txt").string() +
        " editRootControl\nshow preferencesPane\ntick\npng " + first.string() +
        "\nhide preferencesList\nshow preferencesList\ntick\npng " + again.string() + "\n");
   EXPECT_EQ(trx_test::differingPixels(first, again), 0)
@@ -518,15 +520,19 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
   ASSERT_GT(controls.size(), 140u);
   // One script over every control, in order: its page shown, then a wheel up and down on a
   // knob or switch (one of the two moves it, also at an end of its range), a click on a button
-  // or the step editor.
+  // or the step editor. The sequencer's steps take a click high in their middle step (its value
+  // from 0 to about 0.5); the live scope sends nothing.
   std::string script;
   // A patch jack takes no wheel: its cable is drawn (the cable session's test); the keyboard
-  // plays notes (MainPanelPlaying).
+  // plays notes (MainPanelPlaying); the live scope sends nothing.
   auto turned = [](const BoundControl& c) {
-    return c.port.rfind("PCore:", 0) != 0 && c.type != "Wire In" && c.type != "Keyboard";
+    return c.port.rfind("PCore:", 0) != 0 && c.type != "Wire In" && c.type != "Keyboard" &&
+           c.type != "DataGraph";
   };
+  std::vector<std::string> expected;
   for (const BoundControl& c : controls) {
-    if (!turned(c)) continue;  // the look switch, jacks and keyboard: not turned
+    if (!turned(c)) continue;  // the look switch (the editor's own state), jacks, keyboard, scope
+    std::string port = c.port;
     if (!c.visible) {
       ASSERT_FALSE(c.pagedPane.empty()) << c.name << " is hidden and on no page";
       script += "layer " + c.pagedPane + " " + std::to_string(__builtin_ctz(c.mask)) + "\n";
@@ -534,10 +540,21 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
     const std::string at =
         std::to_string(int(c.x + c.w / 2)) + " " + std::to_string(int(c.y + c.h / 2));
     // A click on a button, or on the step editor (which sends its whole block at the release).
-    if (c.type == "Button On-Off" || c.type == "GenericStep")
+    if (c.type == "Button On-Off" || c.type == "GenericStep") {
       script += "click " + at + "\n";
-    else
+    } else if (c.type == "SequencerSteps") {
+      const int width = int((c.w - 10) / 16);
+      const int step = int(c.w / 2 - 5) / width;
+      script += "click " + std::to_string(int(c.x + c.w / 2)) + " " +
+                std::to_string(int(c.y + c.h / 4)) + "\n";
+      port = port.substr(0, port.find(':')) + ":V1_" + std::to_string(step + 1);
+    } else {
       script += "wheel " + at + " 1\nwheel " + at + " -1\n";
+    }
+    // A control and the value display beside it share a parameter: one run for both (a
+    // display that is only a readout sends nothing, one that steps the value sends the same
+    // port).
+    if (expected.empty() || expected.back() != port) expected.push_back(port);
   }
   const fs::path trace = mFolder / "turn.trace";
   open(script, {"--trace", trace.string()});
@@ -553,12 +570,6 @@ TEST_F(MainSetup, TurningEachControlChangesExactlyItsParameter) {
     if (port.rfind("PCore:", 0) == 0 || port == "PhsIV:WSeq" || port == "PhsIV:Cmap") continue;
     if (runs.empty() || runs.back() != port) runs.push_back(port);
   }
-  // A control and the value display beside it share a parameter: one run for both (a display
-  // that is only a readout sends nothing, one that steps the value sends the same port).
-  std::vector<std::string> expected;
-  for (const BoundControl& c : controls)
-    if (turned(c) && (expected.empty() || expected.back() != c.port))
-      expected.push_back(c.port);
   EXPECT_EQ(runs, expected);
 }
 
@@ -730,8 +741,11 @@ TEST_F(MainSetup, ASourceSelectorsMenuSetsTheChosenSource) {
   const BoundControl* selector = findBound(controls, "ENV1_RMSrc");
   ASSERT_NE(selector, nullptr);
   ASSERT_EQ(selector->type, "Display");
-  // A click opens the menu of the sources' names: the log lists it.
-  const std::string log = open("menu none\nclick " + centreOf(controls, "ENV1_RMSrc") + "\n");
+  // On the envelope's modulation page, a click opens the menu of the sources' names: the log
+  // lists it.
+  const std::string page = "layer Env1_Body 1\n";
+  const std::string log =
+      open(page + "menu none\nclick " + centreOf(controls, "ENV1_RMSrc") + "\n");
   // Its sources' names come first, then the parameter menu of every control ("Lock" ...).
   std::vector<std::string> names;
   for (const std::string& line : lines(log)) {
@@ -748,7 +762,8 @@ TEST_F(MainSetup, ASourceSelectorsMenuSetsTheChosenSource) {
   // The last source of the menu, chosen by its name, is what the display shows then.
   const std::string chosen = names.back();
   const fs::path trace = mFolder / "source.trace";
-  open("menu '" + chosen + "'\nclick " + centreOf(controls, "ENV1_RMSrc") + "\ntick\ntree " +
+  open(page + "menu '" + chosen + "'\nclick " + centreOf(controls, "ENV1_RMSrc") +
+           "\ntick\ntree " +
            (mFolder / "chosen.tree").string() + "\n",
        {"--trace", trace.string()});
   const auto sent = traceOf(readFile(trace), "ENV1:RMSrc");
