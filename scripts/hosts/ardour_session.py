@@ -135,13 +135,6 @@ def check_pitches(path, keys, transpose):
     return failures == 0
 
 
-def sounds(path):
-    x, _ = read_wav(path)
-    level = math.sqrt(sum(v * v for v in x) / max(len(x), 1))
-    print("render level %.5f" % level)
-    return level > 1e-4
-
-
 def differ(a, b):
     x, _ = read_wav(a)
     y, _ = read_wav(b)
@@ -216,8 +209,6 @@ def main():
         if args[:1] == ["--transpose"]:
             transpose, args = float(args[1]), args[2:]
         sys.exit(0 if check_pitches(sys.argv[2], [int(k) for k in args], transpose) else 1)
-    elif command == "sounds":
-        sys.exit(0 if sounds(sys.argv[2]) else 1)
     elif command == "differ":
         sys.exit(0 if differ(sys.argv[2], sys.argv[3]) else 1)
     elif command == "set-vst3-state":

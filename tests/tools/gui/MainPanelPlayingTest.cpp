@@ -156,6 +156,13 @@ class MainPanelPlaying : public trx_gui_test::DriverFolderTest {
   std::map<std::string, Shown> mControls;
 };
 
+// The cables' stacking and colour texts, which the jacks write themselves when the editor opens
+// (not automatable: no edit brackets them).
+bool cableText(const std::string& line) {
+  return line.find(" PhsIV:Cmap ") != std::string::npos ||
+         line.find(" PhsIV:WSeq ") != std::string::npos;
+}
+
 // --- MIDI learn ----------------------------------------------------------------------------------
 
 TEST_F(MainPanelPlaying, EveryLearnableControlLearnsThroughTheVeil) {
@@ -167,10 +174,12 @@ TEST_F(MainPanelPlaying, EveryLearnableControlLearnsThroughTheVeil) {
   std::string script = "click " + at("LearnSwitch") + "\ntick\n";
   std::size_t clicks = 0;
   for (const auto& [name, c] : start) {
-    // Readouts share their knob's parameter; the keyboard plays; the step editor's block is no
-    // controller's (a click on it stops learning, as on the empty panel).
+    // Readouts share their knob's parameter; the keyboard plays; the step editors' blocks, the
+    // envelope editor's several parameters and the scope are no controller's (a click on them
+    // stops learning, as on the empty panel).
     if (!c.visible || c.ports.empty() || c.type == "Keyboard" || c.type == "ValueDisplay" ||
-        c.type == "GenericStep")
+        c.type == "GenericStep" || c.type == "SequencerSteps" || c.type == "ADSREnvelope" ||
+        c.type == "DataGraph")
       continue;
     if (c.ports[0].rfind("PCore:", 0) == 0) continue;  // the look switch: the editor's state
     script += "click " + c.bounds.at() + "\n";
@@ -236,20 +245,22 @@ TEST_F(MainPanelPlaying, AHandleDroppedOnAControlSetsItsSourceAsOneEdit) {
     const char* handle;
     const char* target;
     std::vector<std::string> writes;  // of every parameter but the core's
+    const char* page = "";            // the target's page shown first
   } cases[] = {
-      {"LFO_Mod", "ENV1_LMod", {"ENV1:LMSrc 15"}},
+      {"LFO_Mod", "ENV1_LMod", {"ENV1:LMSrc 15"}, "layer Env1_Body 1\n"},
       {"Env2_Mod", "LFO1_FMD1", {"LFO1:FMS1 14"}},
-      {"MMap_Mod", "ENV2_RMSrc", {"ENV2:RMSrc 19"}},
+      {"MMap_Mod", "ENV2_RMSrc", {"ENV2:RMSrc 19"}, "layer Env2_Body 1\n"},
       {"Env1_Mod", "ENV1_Atk", {}},
       {"LFO_Mod", "Filt1_Cutoff", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.handle) + " on " + c.target);
     const std::string from = at(c.handle), to = at(c.target);
-    const auto trace = run("down " + from + "\ndrag 600 360\ndrag " + to + "\nup " + to + "\n");
+    const auto trace = run(std::string(c.page) + "down " + from + "\ndrag 600 360\ndrag " + to +
+                           "\nup " + to + "\n");
     std::vector<std::string> host;
     for (const std::string& line : trx_gui_test::hostLines(mFolder / "steps.trace"))
-      if (line.find(" PCore:") == std::string::npos) host.push_back(line);
+      if (line.find(" PCore:") == std::string::npos && !cableText(line)) host.push_back(line);
     EXPECT_EQ(trx_gui_test::bracketFaults(host), "");
     std::vector<std::string> writes;
     for (const std::string& line : host)
@@ -267,7 +278,7 @@ TEST_F(MainPanelPlaying, TheLfoDroppedOnTheLevelModKnobMovesTheLevelAtTheLfoRate
   std::vector<double> periods;
   for (const char* rate : {"0", "1"}) {
     SCOPED_TRACE(rate);
-    run(std::string("tick\nset ENV1:LMod 100\nset LFO1:Sync 4\nset LFO1:Rate ") + rate +
+    run(std::string("layer Env1_Body 1\ntick\nset ENV1:LMod 100\nset LFO1:Sync 4\nset LFO1:Rate ") + rate +
         "\ntick\nrender before.wav 2 0:57:100:1.9\ndown " + handle + "\ndrag " + knob +
         "\nup " + knob + "\ntick\nrender after.wav 2 0:57:100:1.9\n");
     const auto before = wav("before.wav"), after = wav("after.wav");
@@ -364,9 +375,10 @@ TEST_F(MainPanelPlaying, GesturesCutOffByTheClosingWindowLeaveNoEditOpen) {
     std::string script;
     bool sends;
   } cases[] = {
-      {"a knob's drag", "down " + at("ENV1_LMod") + "\ndrag 210 500\nclose\n", true},
-      {"a handle's drag over a depth knob", "down " + at("LFO_Mod") + "\ndrag " +
-                                                at("ENV1_LMod") + "\nclose\n",
+      {"a knob's drag", "layer Env1_Body 1\ndown " + at("ENV1_LMod") + "\ndrag 210 500\nclose\n",
+       true},
+      {"a handle's drag over a depth knob", "layer Env1_Body 1\ndown " + at("LFO_Mod") +
+                                                "\ndrag " + at("ENV1_LMod") + "\nclose\n",
        false},
       {"a key held on the keyboard", "click " + at("Keys") + "\nclose\n", false},
   };
@@ -375,7 +387,8 @@ TEST_F(MainPanelPlaying, GesturesCutOffByTheClosingWindowLeaveNoEditOpen) {
     run(c.script);
     std::vector<std::string> host;
     for (const std::string& line : trx_gui_test::hostLines(mFolder / "steps.trace"))
-      if (line.find(" PCore:") == std::string::npos && line.find(" VCC:R") == std::string::npos)
+      if (line.find(" PCore:") == std::string::npos && line.find(" VCC:R") == std::string::npos &&
+          !cableText(line))
         host.push_back(line);
     EXPECT_EQ(trx_gui_test::bracketFaults(host), "");
     EXPECT_EQ(!host.empty(), c.sends) << testing::PrintToString(host);
