@@ -1,0 +1,65 @@
+// Objects on several threads, made at the same moment (the first to need the process's plans
+// among them), transform at every order at the same time and get, bit for bit, what one object
+// alone gets. Runs under ThreadSanitizer as well.
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "AM_FFT.h"
+
+namespace fft_threads_test_cpp {
+namespace {
+
+constexpr int kThreads = 3;
+constexpr int kRounds = 4;
+
+std::vector<float> noise(int points, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> dist(-1.f, 1.f);
+  std::vector<float> out(points);
+  for (float& v : out) v = dist(rng);
+  return out;
+}
+
+// Every order's spectrum of the thread's own noise, then that spectrum transformed back, one
+// after another in one vector.
+std::vector<float> transformEveryOrder(AM_FFT& fft, unsigned seed) {
+  std::vector<float> results;
+  for (int order = AM_FFT::kMinOrder; order <= AM_FFT::kMaxOrder; ++order) {
+    std::vector<float> data = noise(1 << order, seed + unsigned(order));
+    if (!fft.forwardReal(order, data.data(), nullptr)) return {};
+    results.insert(results.end(), data.begin(), data.end());
+    if (!fft.inverseReal(order, data.data(), nullptr)) return {};
+    results.insert(results.end(), data.begin(), data.end());
+  }
+  return results;
+}
+
+TEST(FFTThreads, ObjectsOnSeveralThreadsShareThePlansAndGetTheirOwnResults) {
+  std::vector<std::vector<float>> got(kThreads * kRounds);
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      AM_FFT fft;
+      for (int round = 0; round < kRounds; ++round)
+        got[std::size_t(t * kRounds + round)] = transformEveryOrder(fft, unsigned(100 * t));
+    });
+  for (std::thread& thread : threads) thread.join();
+
+  AM_FFT alone;
+  for (int t = 0; t < kThreads; ++t) {
+    const std::vector<float> expected = transformEveryOrder(alone, unsigned(100 * t));
+    ASSERT_FALSE(expected.empty());
+    for (int round = 0; round < kRounds; ++round)
+      EXPECT_EQ(got[std::size_t(t * kRounds + round)], expected)
+          << "thread " << t << " round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace fft_threads_test_cpp
