@@ -14,7 +14,8 @@ namespace fft_threads_test_cpp {
 namespace {
 
 constexpr int kThreads = 3;
-constexpr int kRounds = 4;
+// Enough rounds that the threads' transforms of one order overlap many times.
+constexpr int kRounds = 32;
 
 std::vector<float> noise(int points, unsigned seed) {
   std::mt19937 rng(seed);
@@ -55,9 +56,13 @@ TEST(FFTThreads, ObjectsOnSeveralThreadsShareThePlansAndGetTheirOwnResults) {
   for (int t = 0; t < kThreads; ++t) {
     const std::vector<float> expected = transformEveryOrder(alone, unsigned(100 * t));
     ASSERT_FALSE(expected.empty());
-    for (int round = 0; round < kRounds; ++round)
-      EXPECT_EQ(got[std::size_t(t * kRounds + round)], expected)
-          << "thread " << t << " round " << round;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::vector<float>& result = got[std::size_t(t * kRounds + round)];
+      ASSERT_EQ(result.size(), expected.size()) << "thread " << t << " round " << round;
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < result.size(); ++i) differing += result[i] != expected[i];
+      EXPECT_EQ(differing, 0u) << "thread " << t << " round " << round;
+    }
   }
 }
 
