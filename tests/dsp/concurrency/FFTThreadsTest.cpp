@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <latch>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "AM_FFT.h"
+#include "UniformNoise.h"
 
 namespace fft_threads_test_cpp {
 namespace {
@@ -17,20 +17,12 @@ constexpr int kThreads = 3;
 // Enough rounds that the threads' transforms of one order overlap many times.
 constexpr int kRounds = 32;
 
-std::vector<float> noise(int points, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-1.f, 1.f);
-  std::vector<float> out(points);
-  for (float& v : out) v = dist(rng);
-  return out;
-}
-
 // Every order's spectrum of the thread's own noise, then that spectrum transformed back, one
 // after another in one vector.
 std::vector<float> transformEveryOrder(AM_FFT& fft, unsigned seed) {
   std::vector<float> results;
   for (int order = AM_FFT::kMinOrder; order <= AM_FFT::kMaxOrder; ++order) {
-    std::vector<float> data = noise(1 << order, seed + unsigned(order));
+    std::vector<float> data = trx_test::uniformNoise(1 << order, seed + unsigned(order));
     if (!fft.forwardReal(order, data.data(), nullptr)) return {};
     results.insert(results.end(), data.begin(), data.end());
     if (!fft.inverseReal(order, data.data(), nullptr)) return {};
