@@ -3,6 +3,7 @@
 #include <kiss_fftr.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "AM_MemoryRecord.h"
 #include "AM_Vec4.h"
@@ -42,22 +43,62 @@ void scale(float* data, int count, float factor) {
 
 }  // namespace
 
-AM_FFT::AM_FFT() {
+// The plans of every order and direction, made on first use and kept to the process's end. The
+// library's plan is its twiddles and a work space the transform writes: one lock per plan.
+class AM_FFT::Plans {
+ public:
+  static const Plans& shared() {
+    static const Plans plans;  // thread-safe first use
+    return plans;
+  }
+
+  Plans() {
+    for (int i = 0; i < kOrders; ++i) {
+      const int points = 1 << (kMinOrder + i);
+      mForward[i].state = kiss_fftr_alloc(points, 0, nullptr, nullptr);
+      mInverse[i].state = kiss_fftr_alloc(points, 1, nullptr, nullptr);
+    }
+  }
+  ~Plans() {
+    for (int i = 0; i < kOrders; ++i) {
+      kiss_fftr_free(mForward[i].state);
+      kiss_fftr_free(mInverse[i].state);
+    }
+  }
+  Plans(const Plans&) = delete;
+  Plans& operator=(const Plans&) = delete;
+
+  bool has(int order) const {
+    return validOrder(order) && mForward[order - kMinOrder].state &&
+           mInverse[order - kMinOrder].state;
+  }
+  void forward(int order, const float* in, kiss_fft_cpx* bins) const {
+    const Plan& plan = mForward[order - kMinOrder];
+    const std::lock_guard<std::mutex> hold(plan.lock);
+    kiss_fftr(plan.state, in, bins);
+  }
+  void inverse(int order, const kiss_fft_cpx* bins, float* out) const {
+    const Plan& plan = mInverse[order - kMinOrder];
+    const std::lock_guard<std::mutex> hold(plan.lock);
+    kiss_fftri(plan.state, bins, out);
+  }
+
+ private:
+  struct Plan {
+    kiss_fftr_state* state = nullptr;
+    mutable std::mutex lock;
+  };
+  Plan mForward[kOrders];
+  Plan mInverse[kOrders];
+};
+
+AM_FFT::AM_FFT() : mPlans(Plans::shared()) {
   mScratch = static_cast<float*>(AM_TRACKED_ALLOC(kScratchFloats * sizeof(float)));
   std::memset(mScratch, 0, kScratchFloats * sizeof(float));
   mBins = AM_TRACKED_ALLOC((kMaxHalf + 1) * sizeof(kiss_fft_cpx));
-  for (int i = 0; i < kOrders; ++i) {
-    const int points = 1 << (kMinOrder + i);
-    mForward[i] = kiss_fftr_alloc(points, 0, nullptr, nullptr);
-    mInverse[i] = kiss_fftr_alloc(points, 1, nullptr, nullptr);
-  }
 }
 
 AM_FFT::~AM_FFT() {
-  for (int i = 0; i < kOrders; ++i) {
-    kiss_fftr_free(mForward[i]);
-    kiss_fftr_free(mInverse[i]);
-  }
   AM_TRACKED_FREE(mBins);
   mBins = nullptr;
   AM_TRACKED_FREE(mScratch);
@@ -65,7 +106,7 @@ AM_FFT::~AM_FFT() {
 }
 
 bool AM_FFT::hasOrder(int order) const {
-  return validOrder(order) && mBins && mForward[order - kMinOrder] && mInverse[order - kMinOrder];
+  return mBins && mPlans.has(order);
 }
 
 bool AM_FFT::forwardReal(int order, float* in, float* out) {
@@ -73,7 +114,7 @@ bool AM_FFT::forwardReal(int order, float* in, float* out) {
   if (!out) out = in;
   const int points = 1 << order;
   auto* bins = static_cast<kiss_fft_cpx*>(mBins);
-  kiss_fftr(mForward[order - kMinOrder], in, bins);
+  mPlans.forward(order, in, bins);
   unpackToSplitSpectrum(bins, out, points / 2);
   scale(out, points, 2.f / float(points));
   return true;
@@ -85,7 +126,7 @@ bool AM_FFT::inverseReal(int order, float* in, float* out) {
   const int points = 1 << order;
   auto* bins = static_cast<kiss_fft_cpx*>(mBins);
   packFromSplitSpectrum(in, bins, points / 2);
-  kiss_fftri(mInverse[order - kMinOrder], bins, out);
+  mPlans.inverse(order, bins, out);
   scale(out, points, 0.5f);
   return true;
 }

@@ -17,10 +17,15 @@
 //   spectrum[0] = 0;                             // remove DC
 //   fft.inverseReal(11, spectrum, table);
 //
-// Every transform works through scratch space inside the object, so a call neither allocates
-// nor puts large arrays on the stack; for the same reason one object serves one thread at a
-// time (give each thread that transforms its own object). Thread: construct and destroy
-// anywhere but the audio thread; transforms [any], one caller at a time per object.
+// The set-ups of every order (KISS FFT's plans, about 0.7 MB) are made once for the process, by
+// the first object constructed, and shared by every object of every plug-in instance: a new
+// instance costs no plans. A plan holds the library's own work space, so a transform holds its
+// plan's lock for the library call; the lock is never taken on the audio thread, because
+// transforms are not made there. The object's own bins and scratch are its own, so a call
+// neither allocates nor puts large arrays on the stack, and one object serves one thread at a
+// time (give each thread that transforms its own object). Thread: construct and destroy anywhere
+// but the audio thread; transforms on any thread but the audio thread, one caller at a time per
+// object.
 #include <cstdint>
 
 struct kiss_fftr_state;
@@ -54,9 +59,9 @@ class AM_FFT {
 
  private:
   static constexpr int kOrders = kMaxOrder - kMinOrder + 1;
+  class Plans;
 
-  kiss_fftr_state* mForward[kOrders] = {};
-  kiss_fftr_state* mInverse[kOrders] = {};
+  const Plans& mPlans;
   // N/2 + 1 complex bins of the largest size (interleaved real, imaginary).
   void* mBins = nullptr;
   float* mScratch = nullptr;

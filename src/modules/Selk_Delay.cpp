@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -94,14 +96,43 @@ bool quiet(const PolyphaseState& state) {
   return below == 0xF;
 }
 
-// A ring's samples straight from the system, zero and resident: MAP_POPULATE makes the kernel
-// supply every page in one call here, on the host's thread, so the audio thread never faults one
-// in. calloc's zeroing of reused heap memory took a fault per page and was most of the cost of
-// creating an instance; the kernel fills the pages about twenty times faster.
+// A ring's samples straight from the system, zero and resident: the kernel supplies every page
+// here, on the host's thread, so the audio thread never faults one in. calloc's zeroing of reused
+// heap memory took a fault per page and was most of the cost of creating an instance. The ring
+// lies on 2 MiB boundaries and asks for the kernel's large pages, so its 8 MiB are four pages to
+// map and unmap rather than 2,048 (where the system keeps large pages only for those who ask);
+// without them it gets small ones, the same memory.
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
 float* mapRing(std::int32_t capacity) {
-  void* p = mmap(nullptr, sizeof(float) * std::size_t(capacity), PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<float*>(p);
+  const std::size_t bytes = sizeof(float) * std::size_t(capacity);
+  if (bytes < kLargePage) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<float*>(p);
+  }
+  // Room for a boundary, then what lies outside the aligned ring goes back.
+  void* room = mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(room);
+  const std::uintptr_t aligned = (start + kLargePage - 1) & ~std::uintptr_t(kLargePage - 1);
+  if (aligned > start) munmap(room, aligned - start);
+  if (const std::size_t after = kLargePage - (aligned - start); after > 0)
+    munmap(reinterpret_cast<void*>(aligned + bytes), after);
+  void* ring = reinterpret_cast<void*>(aligned);
+  (void)madvise(ring, bytes, MADV_HUGEPAGE);  // advice: refused, the ring has small pages
+#ifdef MADV_POPULATE_WRITE
+  if (madvise(ring, bytes, MADV_POPULATE_WRITE) == 0) return static_cast<float*>(ring);
+  if (errno == ENOMEM) {
+    munmap(ring, bytes);
+    return nullptr;
+  }
+#endif
+  // A kernel without the populating advice: a write to every page faults it in here.
+  auto* pages = static_cast<volatile char*>(ring);
+  for (std::size_t at = 0; at < bytes; at += std::size_t(4096)) pages[at] = 0;
+  return static_cast<float*>(ring);
 }
 
 }  // namespace

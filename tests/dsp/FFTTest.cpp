@@ -4,10 +4,10 @@
 
 #include <climits>
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "AM_FFT.h"
+#include "UniformNoise.h"
 
 namespace fft_test_cpp {
 namespace {
@@ -16,14 +16,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr float kTolerance = 1e-5f;
-
-std::vector<float> noise(int points, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-1.f, 1.f);
-  std::vector<float> out(points);
-  for (float& v : out) v = dist(rng);
-  return out;
-}
 
 // Entry `entry` of the split spectrum of x, by the DFT's definition in double precision.
 double referenceEntry(const std::vector<float>& x, int entry) {
@@ -45,7 +37,7 @@ TEST(FFT, ForwardMatchesADirectTransformAtEveryOrder) {
   AM_FFT fft;
   for (int order = AM_FFT::kMinOrder; order <= AM_FFT::kMaxOrder; ++order) {
     const int n = 1 << order, half = n / 2;
-    const std::vector<float> x = noise(n, unsigned(order));
+    const std::vector<float> x = trx_test::uniformNoise(n, unsigned(order));
     std::vector<float> spectrum(n);
     std::vector<float> input = x;
     ASSERT_TRUE(fft.forwardReal(order, input.data(), spectrum.data()));
@@ -98,7 +90,7 @@ TEST(FFT, RoundTripsReturnTheInputInPlaceOrNot) {
   AM_FFT fft;
   for (int order = AM_FFT::kMinOrder; order <= AM_FFT::kMaxOrder; ++order) {
     const int n = 1 << order;
-    const std::vector<float> x = noise(n, 100u + unsigned(order));
+    const std::vector<float> x = trx_test::uniformNoise(n, 100u + unsigned(order));
     std::vector<float> spectrum(n), back(n);
     ASSERT_TRUE(fft.forwardReal(order, std::vector<float>(x).data(), spectrum.data()));
     ASSERT_TRUE(fft.inverseReal(order, spectrum.data(), back.data()));
