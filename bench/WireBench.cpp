@@ -159,7 +159,7 @@ void plugDragTick(benchmark::State& state) {
     state.SkipWithError("the cables were not connected, sequenced and painted");
     return;
   }
-  // The plug of the 13th jack (middle of the lower row) is taken and moved in a loop over the
+  // The plug of the 13th jack (middle of the upper input row) is taken and moved in a loop over the
   // editor, across the other cables.
   AM_View_WireIn* jack = panel.jacks[12];
   const AM_Rect& r = jack->bounds();
