@@ -1,7 +1,9 @@
 #include "AM_View_Keyboard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -159,9 +161,26 @@ void AM_View_KeyboardBase::timer() {
     // A bitmap parameter shorter than 16 bytes is read as far as it goes.
     const std::size_t size =
         std::min<std::size_t>(kBitmapBytes, std::size_t(std::max(parameter->maxValue, 0.0f)));
-    if (live && std::memcmp(live, mPressed, size) != 0) {
-      std::memcpy(mPressed, live, size);
-      changed = true;
+    if (live) {
+      // The audio thread stores the bitmap word by word as it plays: read it the same way.
+      std::uint8_t now[kBitmapBytes] = {};
+      std::size_t at = 0;
+      if (reinterpret_cast<std::uintptr_t>(live) % alignof(std::uint32_t) == 0) {
+        for (; at + 4 <= size; at += 4) {
+          const std::uint32_t word =
+              std::atomic_ref<std::uint32_t>(
+                  *reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(live + at)))
+                  .load(std::memory_order_relaxed);
+          std::memcpy(now + at, &word, 4);
+        }
+      }
+      for (; at < size; ++at)
+        now[at] = std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t&>(live[at]))
+                      .load(std::memory_order_relaxed);
+      if (std::memcmp(now, mPressed, size) != 0) {
+        std::memcpy(mPressed, now, size);
+        changed = true;
+      }
     }
   }
   if (changed) invalidate();
