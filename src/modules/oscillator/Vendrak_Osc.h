@@ -243,6 +243,7 @@ class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
     const Vendrak_OscParams* record = nullptr;  // the record last read
     float rate = 0.f;
     bool valid = false;
+    std::uint64_t builds = 0;  // the set-ups built so far (each one's generation)
     Vendrak_OscChunkSetup setup;
   };
   // [audio] The set-up of a chunk that reads `record` at `rate`: the one kept while the record

@@ -107,6 +107,9 @@ struct Vendrak_OscChunkSetup {
   void build(float rate);
 
   Vendrak_OscParams record;  // checked; its tap maps are not read from here
+  // Which build this is: the block numbers its builds from 1, so a voice that derived values
+  // from a set-up can tell whether it is still the same one (Vendrak_OscVoice::KeptSetup).
+  std::uint64_t generation = 0;
   float rate = 0.f;
   std::int32_t oversampling = 2;
   Selectors selectors;

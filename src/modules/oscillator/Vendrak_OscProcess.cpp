@@ -85,8 +85,7 @@ void Vendrak_OscRenderer::setUp() {
   if (mResetChunk) resetVoice();
   takeSelectors();
   setUpSequencer();
-  setUpOscillators();
-  setUpFilter();
+  setUpVoice();
   planChunk();
   mBlock.fillNoise(mVoice, mFrames, Vendrak_Osc::NoiseUse(mPlan.noise));
   if (mPlan.samples) {

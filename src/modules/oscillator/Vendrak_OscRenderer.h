@@ -32,9 +32,10 @@
 //
 // Holds no state between chunks (the voice state and the block hold that; the block keeps the
 // set-up that follows from the parameter record and the rate, Vendrak_OscChunkSetup, while they
-// stay as they are). The set-up lives in Vendrak_OscChunkSetup.cpp and Vendrak_OscSetup.cpp,
-// the sequencer in Vendrak_OscSequencerPath.cpp, the per-sample loop in Vendrak_OscKernel.cpp,
-// the rest in Vendrak_OscProcess.cpp.
+// stay as they are, and the voice what its keys and modulation gave, Vendrak_OscVoice::KeptSetup,
+// while they read the same). The set-up lives in Vendrak_OscChunkSetup.cpp and
+// Vendrak_OscSetup.cpp, the sequencer in Vendrak_OscSequencerPath.cpp, the per-sample loop in
+// Vendrak_OscKernel.cpp, the rest in Vendrak_OscProcess.cpp.
 // Thread: [audio]; nothing allocates, locks or throws.
 #include <cmath>
 #include <cstddef>
@@ -140,6 +141,12 @@ class Vendrak_OscRenderer {
   // What the per-voice loop reads besides the voice: the selectors of the block's set-up, and
   // the control steps at rest (setControlTargets sets those of the controls).
   void takeLoopSelectors();
+  // The voice's values that follow its keys and modulation (setUpOscillators, setUpFilter), or
+  // those it kept from an earlier chunk that read the same words (Vendrak_OscVoice::KeptSetup);
+  // the cycles each oscillator lane reads (chooseTables) follow its last speed and are chosen
+  // every chunk.
+  void setUpVoice();
+  void chooseTables();
   void setUpOscillators();
   void setUpFilter();
   void setUpRamps();
@@ -239,8 +246,10 @@ class Vendrak_OscRenderer {
   AM_Vec4 mRampTarget[Vendrak_OscVoice::kRampCount];
 
   // Targets of the ramped values.
-  float mPitch0 = 0.f;         // oscillator lane 0's pitch (calibration capture)
-  float mKey[2] = {0.f, 0.f};  // the keys of oscillator lanes 0 and 1 (setUpOscillators)
+  float mPitch0 = 0.f;               // oscillator lane 0's pitch (calibration capture)
+  float mKey[2] = {0.f, 0.f};        // the keys of oscillator lanes 0 and 1 (setUpVoice)
+  float mVibrato = 0.f;              // the vibrato's term of the oscillators' note (setUpVoice)
+  float mCutoffMod[2] = {0.f, 0.f};  // filter lanes 2 and 3's cutoff modulation (setUpVoice)
 
   // Engine sources.
   static constexpr std::int32_t kRampedCount = Vendrak_OscChunkSetup::kRampedCount;

@@ -1,7 +1,8 @@
 // Vendrak_OscRenderer: the chunk's set-up. The block's set-up for the chunk's record and rate
 // (Vendrak_OscChunkSetup, built again only when a word of the record or the rate changed) gives
 // the checked parameters and what follows from them; here the voice starts afresh on a reset
-// chunk, and the lanes' values that follow the voice (its key, its ramps) are prepared.
+// chunk, and the lanes' values that follow the voice (its key, its ramps) are prepared, or kept
+// from the voice's last chunk when every word they follow reads the same.
 // Thread: [audio].
 #include <algorithm>
 #include <atomic>
@@ -72,6 +73,7 @@ const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& re
   std::memset(static_cast<void*>(&setup.record), 0, sizeof setup.record);
   std::memcpy(static_cast<void*>(&setup.record), words, sizeof words);
   setup.build(rate);
+  setup.generation = ++cache.builds;
   std::memcpy(cache.words, words, sizeof words);
   cache.rate = rate;
   cache.valid = true;
@@ -197,21 +199,51 @@ void Vendrak_OscRenderer::takeSteppedValues() {
   }
 }
 
-void Vendrak_OscRenderer::setUpOscillators() {
-  Vendrak_OscVoice& v = mVoice;
+void Vendrak_OscRenderer::setUpVoice() {
+  using Kept = Vendrak_OscVoice::KeptSetup;
+  // The words the voice's derived values follow besides the record: its keys (which the
+  // filter's key follow reads as well), the vibrato's term and the cutoff modulation of filter
+  // lanes 2 and 3, each as the set-up uses it, and the tempo.
   const float lfo = engineValue(mP.vibratoSource, 0);
-  // The keys, which the filter's key follow reads as well.
   mKey[0] = engineValue(mP.keySource, 0);
   mKey[1] = engineValue(mP.keySource + 1, 0);
+  mVibrato = 2.f * (mP.vibratoDepth * 0.005f) * lfo;
+  for (std::int32_t j = 2; j < kLanes; ++j)
+    mCutoffMod[j - 2] = mP.cutoffModDepth1[j] * engineValue(mP.cutoffModSource1[j], 0) +
+                        mP.cutoffModDepth2[j] * engineValue(mP.cutoffModSource2[j], 0);
+  std::uint32_t words[Kept::kWords];
+  std::memcpy(&words[0], &mVibrato, 4);
+  std::memcpy(&words[1], mKey, 8);
+  std::memcpy(&words[3], &mTempo, 8);
+  std::memcpy(&words[5], mCutoffMod, 8);
+  static_assert(Kept::kWords == 7);
+  chooseTables();
+
+  Kept& kept = mVoice.kept;
+  // A reset chunk cleared the lanes' values; the fallback's cutoff follows the user curve,
+  // which other threads move.
+  if (!mResetChunk && !mFallback && kept.generation == mS.generation &&
+      std::memcmp(kept.words, words, sizeof words) == 0) {
+    mPitch0 = kept.pitch0;
+    mCapturedCutoff = kept.cutoff[0];
+    mRampTarget[Vendrak_OscVoice::kCutoff] = kept.cutoff;
+    return;
+  }
+  setUpOscillators();
+  setUpFilter();
+  kept.generation = mFallback ? 0 : mS.generation;
+  std::memcpy(kept.words, words, sizeof words);
+  kept.pitch0 = mPitch0;
+  kept.cutoff = mRampTarget[Vendrak_OscVoice::kCutoff];
+}
+
+void Vendrak_OscRenderer::chooseTables() {
+  Vendrak_OscVoice& v = mVoice;
   const float* cosine = cosineTable();
-  alignas(16) float increment[4];
   alignas(16) float last[4];
   v.lastIncrement.store(last);
   // Lanes 2 and 3 (no one hears them) stand still on the plain cosine.
-  for (std::int32_t j = 2; j < kLanes; ++j) {
-    v.table[j] = cosine;
-    increment[j] = 0.f;
-  }
+  for (std::int32_t j = 2; j < kLanes; ++j) v.table[j] = cosine;
   for (std::int32_t j = 0; j < 2; ++j) {
     // The cycle: the cosine, or the copy of a tap map that keeps the harmonics under the
     // internal Nyquist for the increment the lane last ran at.
@@ -228,9 +260,17 @@ void Vendrak_OscRenderer::setUpOscillators() {
       }
     }
     v.table[j] = table;
+  }
+}
 
+void Vendrak_OscRenderer::setUpOscillators() {
+  Vendrak_OscVoice& v = mVoice;
+  alignas(16) float increment[4];
+  // Lanes 2 and 3 (no one hears them) stand still.
+  for (std::int32_t j = 2; j < kLanes; ++j) increment[j] = 0.f;
+  for (std::int32_t j = 0; j < 2; ++j) {
     const float key = mKey[j];
-    const float note = key * 64.f + 64.f + 2.f * (mP.vibratoDepth * 0.005f) * lfo;
+    const float note = key * 64.f + 64.f + mVibrato;
     if (j == 0) mPitch0 = note;
     const float tune = mP.tune[j];
     float hz = 0.f;
@@ -293,9 +333,7 @@ void Vendrak_OscRenderer::setUpFilter() {
     const float key = mKey[j & 1];
     float c = (key + 1.f) * mP.keyFollow[j] * 0.64f + mP.cutoff[j];
     if (mFallback && c > 6.f) c = mBlock.userCurveAt(std::min(c, 168.f) / 6.f);
-    if (j >= 2)
-      c += mP.cutoffModDepth1[j] * engineValue(mP.cutoffModSource1[j], 0) +
-           mP.cutoffModDepth2[j] * engineValue(mP.cutoffModSource2[j], 0);
+    if (j >= 2) c += mCutoffMod[j - 2];
     cutoff[j] = c;
     resonanceDepth[j] = j < 2 ? mP.resonanceModDepth[j] * 0.02f : 0.f;
   }

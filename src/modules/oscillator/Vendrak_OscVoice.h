@@ -98,6 +98,21 @@ struct alignas(16) Vendrak_OscVoice {
   PolyphaseState decimateFirst;
   PolyphaseState decimateSecond;
 
+  // What the chunk's set-up derived for this voice from its keys and modulation (the
+  // oscillators' increments, the lanes' values of the block's set-up, the filter's cutoff), with
+  // the words it read: a chunk that reads the same words of the same set-up keeps them. A reset
+  // chunk, a new set-up (any word of the record, the rate) or a moved word derives them anew.
+  struct KeptSetup {
+    // The words read besides the record: the vibrato term, the keys of lanes 0 and 1, the
+    // tempo's two halves, the cutoff modulation of filter lanes 2 and 3.
+    static constexpr std::int32_t kWords = 7;
+    std::uint64_t generation;  // Vendrak_OscChunkSetup::generation; 0: nothing kept
+    std::uint32_t words[kWords];
+    float pitch0;    // oscillator lane 0's note (the calibration capture)
+    AM_Vec4 cutoff;  // the filter lanes' base cutoff (semitones)
+  };
+  KeptSetup kept;
+
   // Reset: set by setup, a gate start and Vendrak_Osc::reset (through resetTaken); cleared at
   // the end of the voice's next chunk, whose start then reinitialises the voice.
   std::uint8_t resetFlag;
