@@ -132,6 +132,14 @@ TEST(IdleInstance, DisplaysWorkOnlyWhileAnEditorIsOpen) {
   EXPECT_EQ(scope->ready(), 0.f);
   EXPECT_EQ(state->resting, 1);
   EXPECT_GT(openVU, -60.f);
+  // Its display areas still hold the flat line they were set up with, although a chord sounded.
+  auto bytesOffCentre = [&](std::int32_t area) {
+    std::int32_t off = 0;
+    for (const std::uint8_t byte : state->area[area]) off += byte != 127 ? 1 : 0;
+    return off;
+  };
+  EXPECT_EQ(bytesOffCentre(0), 0);
+  EXPECT_EQ(bytesOffCentre(1), 0);
   // The sequencer's display (its step values, lights and snapshot meter) rested too: nothing
   // stamped it with the time it was refreshed.
   auto* block = dynamic_cast<Vendrak_Osc*>(closed.engine->findModule("PhsIV"));
@@ -147,6 +155,10 @@ TEST(IdleInstance, DisplaysWorkOnlyWhileAnEditorIsOpen) {
   EXPECT_GT(state->point, 0) << "the sweep started at once";
   EXPECT_GE(block->displayUnit(), std::int64_t(closed.left.size() / 16) - 4)
       << "the sequencer's display follows the chunk just rendered";
+  // By the editor's first timer step (25 ms) the scope has data ready, and it is the chord.
+  closed.render(1200 - 64, 64);
+  EXPECT_GT(scope->ready(), 0.f);
+  EXPECT_GT(bytesOffCentre(0), 100) << "the sweep shows what sounds";
   // Closing again (twice: a stray close changes nothing) lets them rest.
   closed.engine->setEditorOpen(false);
   closed.engine->setEditorOpen(false);
