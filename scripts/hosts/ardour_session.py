@@ -10,10 +10,25 @@
   ardour_session.py set-vst3-state SESSION.ardour STATE.txt
                                                 the VST3 instrument's saved state (component and
                                                 controller) becomes the plug-in's state text STATE
-  ardour_session.py vst3-state SESSION.ardour   prints the VST3 instrument's saved state text
+  ardour_session.py vst3-state SESSION.ardour   prints the instrument's saved state text (VST3 or
+                                                VST2)
+  ardour_session.py set-state SESSION.ardour STATE.txt
+                                                the instrument's saved state (a VST2 chunk or a
+                                                VST3 state) becomes the state text STATE
+  ardour_session.py preset-of SESSION.ardour FOLDER
+                                                prints the preset file under FOLDER whose every
+                                                parameter value the instrument's saved state holds
+  ardour_session.py control-value SESSION.ardour LABEL
+                                                prints the value Ardour saved for the plug-in's
+                                                control LABEL (its own record of the parameter)
+  ardour_session.py dragged BEFORE.txt AFTER.txt LABEL SAVED
+                                                exits 0 when the parameter LABEL of two lists of
+                                                ardour_session.lua's dump moved, and AFTER holds
+                                                the value SAVED
 """
 import base64
 import cmath
+import html
 import math
 import os
 import re
@@ -190,11 +205,95 @@ def set_vst3_state(session, state_file):
     open(session, "w", encoding="utf-8").write(text)
 
 
-def vst3_state(session):
+def vst2_chunk(text):
+    found = re.search(r'(<Processor [^>]*type="lxvst"[^>]*>.*?<chunk[^>]*>)([^<]*)(</chunk>)', text,
+                      re.S)
+    if not found:
+        sys.exit("no VST2 processor with a chunk in the session")
+    return found
+
+
+def saved_state(session):
+    """The instrument's state text as the session holds it, in either format."""
     text = open(session, encoding="utf-8").read()
+    if 'type="lxvst"' in text:
+        return base64.b64decode(vst2_chunk(text).group(2)).rstrip(b"\0")
     chunk = vst3_chunks(base64.b64decode(session_chunk(text).group(2)))["Comp"]
     (length,) = struct.unpack_from("<i", chunk, 0)
-    sys.stdout.buffer.write(chunk[4:4 + length])
+    return chunk[4:4 + length]
+
+
+def set_state(session, state_file):
+    text = open(session, encoding="utf-8").read()
+    if 'type="lxvst"' not in text:
+        set_vst3_state(session, state_file)
+        return
+    found = vst2_chunk(text)
+    encoded = base64.b64encode(open(state_file, "rb").read() + b"\0").decode("ascii")
+    text = text[:found.start(2)] + encoded + text[found.end(2):]
+    open(session, "w", encoding="utf-8").write(text)
+
+
+# A parameter's line in a state or preset text, by module; the controller that the user's
+# preference sets and the editor's open flag are not a preset's.
+VALUE_LINE = re.compile(r"^([A-Za-z][A-Za-z0-9_]{0,11})=(-?[0-9][0-9.]*)$")
+NOT_THE_PRESETS = {"UI_op", "CtrlB"}
+
+
+def value_lines(text):
+    module, out = None, set()
+    for line in text.splitlines():
+        if line.startswith("#cm="):
+            module = line[4:]
+            continue
+        m = VALUE_LINE.match(line)
+        if m and module and m.group(1) not in NOT_THE_PRESETS:
+            out.add((module, line))
+    return out
+
+
+def preset_of(session, folder):
+    state = value_lines(saved_state(session).decode("utf-8", "replace"))
+    found = []
+    for directory, _, files in os.walk(folder):
+        for name in sorted(files):
+            if name.endswith(".qvp"):
+                path = os.path.join(directory, name)
+                lines = value_lines(open(path, encoding="utf-8", errors="replace").read())
+                if lines and lines <= state:
+                    found.append(path)
+    if len(found) != 1:
+        sys.exit("the saved state is %s" % ("no preset of the folder" if not found else
+                                              "several presets: " + ", ".join(found)))
+    return found[0]
+
+
+def control_value(session, label):
+    text = open(session, encoding="utf-8").read()
+    for control in re.finditer(r'<Controllable [^>]*>', text):
+        name = re.search(r' name="([^"]*)"', control.group(0))
+        value = re.search(r' value="([^"]*)"', control.group(0))
+        if name and value and html.unescape(name.group(1)) == label:
+            return float(value.group(1))
+    sys.exit("no control %s in %s" % (label, session))
+
+
+def dump_values(path):
+    values = {}
+    for line in open(path, encoding="utf-8"):
+        name, _, value = line.rstrip("\n").rpartition("=")
+        values[name] = float(value)
+    return values
+
+
+def dragged(before, after, label, saved):
+    old, new = dump_values(before).get(label), dump_values(after).get(label)
+    if old is None or new is None:
+        print("%s is not in both lists" % label)
+        return False
+    print("%s: %.5f before, %.5f as Ardour saved it, %.5f reloaded" % (label, old, saved, new))
+    # The lists hold five decimals; a drag of a few pixels moves a knob by far more.
+    return abs(new - old) > 0.01 and abs(new - saved) <= 2e-5 + 1e-5 * abs(saved)
 
 
 def main():
@@ -214,7 +313,15 @@ def main():
     elif command == "set-vst3-state":
         set_vst3_state(sys.argv[2], sys.argv[3])
     elif command == "vst3-state":
-        vst3_state(sys.argv[2])
+        sys.stdout.buffer.write(saved_state(sys.argv[2]))
+    elif command == "set-state":
+        set_state(sys.argv[2], sys.argv[3])
+    elif command == "preset-of":
+        print(preset_of(sys.argv[2], sys.argv[3]))
+    elif command == "control-value":
+        print("%.6f" % control_value(sys.argv[2], sys.argv[3]))
+    elif command == "dragged":
+        sys.exit(0 if dragged(sys.argv[2], sys.argv[3], sys.argv[4], float(sys.argv[5])) else 1)
     else:
         sys.exit(__doc__)
 

@@ -46,7 +46,13 @@ tresult AM_VST3_ViewInterface::TimerHandler::queryInterface(const TUID iid, void
   return answerInterface<ITimerHandler>(this, iid, obj);
 }
 
-void AM_VST3_ViewInterface::TimerHandler::onTimer() { view->mEditor.drive().timerTick(); }
+void AM_VST3_ViewInterface::TimerHandler::onTimer() {
+  view->mEditor.drive().timerTick();
+  // A host may offer its run loop to the view only (Ardour): without this, a restart the editor
+  // noted (every value changed by a preset it loaded) would wait for the host's next controller
+  // call, and the host would keep and save its old values meanwhile.
+  if (view->mProcessor) view->mProcessor->deliverPendingNotices();
+}
 
 tresult AM_VST3_ViewInterface::DescriptorHandler::queryInterface(const TUID iid, void** obj) {
   return answerInterface<IEventHandler>(this, iid, obj);

@@ -142,9 +142,14 @@ TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
   EXPECT_EQ(desk.shown(desk.pitch), 6.0f);
   EXPECT_EQ(desk.shown(desk.mode), 4.0f);
   EXPECT_TRUE(desk.handler.only("perform").empty());
-  desk.plugin->object->deliverPendingNotices();
+  // The host offers its run loop to the view only (this host's context has none, as Ardour's):
+  // the next turn of that loop tells it, with no controller call in between.
+  EXPECT_TRUE(desk.handler.only("restart").empty());
+  desk.frame.loop.tick();
   EXPECT_EQ(desk.handler.only("restart"),
             std::vector<std::string>{"restart " + std::to_string(vst3::kParamValuesChanged)});
+  desk.frame.loop.tick();
+  EXPECT_EQ(desk.handler.only("restart").size(), 1u) << "told once";
 
   // Removed: engine-side changes reach nothing and log nothing.
   ASSERT_EQ(desk.view->removed(), vst3::kResultOk);
