@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_BlendModes.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_CurveParts.h"
@@ -378,8 +379,30 @@ void AM_View_MultiDataGraph::boundsChanged() {
   invalidate();
 }
 
+bool AM_View_MultiDataGraph::fillsBackgroundDirectly(const AM_Context* context) const {
+  const AM_Colour* background = getColour(kBackground);
+  if (!background || background->isGradient()) return false;
+  if (getGraphic(kBackgroundGraphic) || context->getCompositeMode() != kBlendNormal) return false;
+  const float s = mViewMan->getScale();
+  if (context->getScale() != s) return false;
+  // Whole pixels only: then every pixel of the bounds is fully covered by the fill, as by the
+  // composite of the composition, and no edge pixel is blended twice.
+  const auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
+  return whole(mBounds.x * s) && whole(mBounds.y * s) && whole(mBounds.width * s) &&
+         whole(mBounds.height * s) && whole(context->originX()) && whole(context->originY());
+}
+
 void AM_View_MultiDataGraph::composeBackground(AM_Context* context) {
   if (!mViewMan) return;
+  // A plain colour filled over nothing and composited 1:1 in the normal mode gives the very
+  // bytes of the fill itself over the pane (both are ((d x (255 - a) + 127) >> 8) + s): fill
+  // the pane and spare the composition's clear, fill and composite, three passes over the
+  // display's pixels.
+  if (fillsBackgroundDirectly(context)) {
+    context->setPaintColour(getColour(kBackground));
+    context->fillRect(mBounds);
+    return;
+  }
   const float s = mViewMan->getScale();
   const std::int32_t w = std::int32_t(mBounds.width * s), h = std::int32_t(mBounds.height * s);
   if (!mComposition) mComposition = mViewMan->createOffscreenContext(w, h);

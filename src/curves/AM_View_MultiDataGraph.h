@@ -101,6 +101,9 @@ class AM_View_MultiDataGraph : public AM_View_FontControl {
   // stays and decays; any other frame is drawn afresh on a cleared image.
   bool keepsFrame() const;
   void drawCurve(AM_Context* image, std::int32_t mode, std::int32_t count);
+  // Whether the background can be filled straight into the context with the composition's
+  // bytes: a plain colour, no graphic, the normal mode, the bounds on whole pixels.
+  bool fillsBackgroundDirectly(const AM_Context* context) const;
 
   std::int32_t mRedrawCountdown = 0, mRedrawPeriod = 1, mRenderDivider = 0;
   float mLineWidthNormal = 1.0f, mLineWidthThick = 1.0f;

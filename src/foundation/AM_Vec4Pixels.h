@@ -14,6 +14,12 @@
 // ((d x (255 - a) + 127) >> 8) + min(s, a), a the source pixel's alpha. The sum never passes 255.
 inline AM_Vec4i overPixels(AM_Vec4i inDestination, AM_Vec4i inSource) {
   const __m128i zero = _mm_setzero_si128();
+  // Four empty source pixels (most of a live display's image): the formula reduces to
+  // d - (d > 127), a few steps instead of the widening multiply.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(inSource.v, zero)) == 0xFFFF) {
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(inDestination.v, 7), _mm_set1_epi8(1));
+    return AM_Vec4i(_mm_sub_epi8(inDestination.v, high));
+  }
   __m128i alpha = _mm_srli_epi32(inSource.v, 24);
   alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
   alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));

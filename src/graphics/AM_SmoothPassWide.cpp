@@ -82,33 +82,86 @@ AM_WIDE bool atRest(const __m256* v, __m256 limit) {
   return _mm256_movemask_ps(all) == 0xFF;
 }
 
+// Eight pixel words, one per row of a group (row 0 lowest), stepped once: running[j] holds rows
+// 2j and 2j + 1 and takes the step; the words come back packed.
+AM_WIDE __m256i stepWords(__m256i words, __m256* running, __m256 k) {
+  const __m128i low = _mm256_castsi256_si128(words);
+  const __m128i high = _mm256_extracti128_si256(words, 1);
+  const __m128i pairs[4] = {low, _mm_srli_si128(low, 8), high, _mm_srli_si128(high, 8)};
+  for (std::int32_t j = 0; j < 4; ++j)
+    running[j] = wideStep(running[j], _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(pairs[j])), k);
+  return packEight(running[0], running[1], running[2], running[3]);
+}
+
+// One step of a sideways pass over the words of a group's eight rows; a group at rest over
+// zero words is left as it is.
+AM_WIDE void stepGroup(__m256i& words, __m256* running, bool& resting, __m256 k, __m256 limit) {
+  if (resting && _mm256_testz_si256(words, words)) return;
+  words = stepWords(words, running, k);
+  resting = atRest(running, limit);
+  if (resting)
+    for (std::int32_t j = 0; j < 4; ++j) running[j] = _mm256_setzero_ps();
+}
+
+// Eight rows of eight words become eight columns of eight words (and back: it is its own
+// inverse).
+AM_WIDE void transposeEight(__m256i* v) {
+  __m256i t[8], u[8];
+  for (std::int32_t j = 0; j < 4; ++j) {
+    t[2 * j] = _mm256_unpacklo_epi32(v[2 * j], v[2 * j + 1]);
+    t[2 * j + 1] = _mm256_unpackhi_epi32(v[2 * j], v[2 * j + 1]);
+  }
+  for (std::int32_t j = 0; j < 2; ++j) {
+    u[4 * j] = _mm256_unpacklo_epi64(t[4 * j], t[4 * j + 2]);
+    u[4 * j + 1] = _mm256_unpackhi_epi64(t[4 * j], t[4 * j + 2]);
+    u[4 * j + 2] = _mm256_unpacklo_epi64(t[4 * j + 1], t[4 * j + 3]);
+    u[4 * j + 3] = _mm256_unpackhi_epi64(t[4 * j + 1], t[4 * j + 3]);
+  }
+  for (std::int32_t j = 0; j < 4; ++j) {
+    v[j] = _mm256_permute2x128_si256(u[j], u[j + 4], 0x20);
+    v[j + 4] = _mm256_permute2x128_si256(u[j], u[j + 4], 0x31);
+  }
+}
+
 [[gnu::target("avx2")]] std::int32_t wideRows(std::uint8_t* buffer, std::int32_t width,
                                               std::int32_t stride, std::int32_t height, bool right,
                                               float k0, float dk) {
   const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
-  const std::ptrdiff_t advance = right ? 4 : -4;
   const std::int32_t whole = height / 8 * 8;
   const __m256 limit = _mm256_set1_ps(restLimit(k0, dk, width));
   for (std::int32_t y = 0; y < whole; y += 8) {
-    // running[j] holds rows 2j and 2j + 1.
     __m256 running[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(),
                          _mm256_setzero_ps()};
     bool resting = true;
-    std::uint8_t* p = buffer + y * row + (right ? 0 : std::ptrdiff_t(width - 1) * 4);
-    for (std::int32_t i = 0; i < width; ++i, p += advance) {
+    std::uint8_t* const base = buffer + y * row;
+    // Blocks of eight steps: eight rows of eight pixels loaded whole and turned into eight
+    // columns, rather than 64 words gathered and scattered one by one.
+    std::int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+      std::uint8_t* p = base + std::ptrdiff_t(right ? i : width - 8 - i) * 4;
+      __m256i v[8];
+      __m256i any = _mm256_setzero_si256();
+      for (std::int32_t r = 0; r < 8; ++r) {
+        v[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r * row));
+        any = _mm256_or_si256(any, v[r]);
+      }
+      if (resting && _mm256_testz_si256(any, any)) continue;
+      transposeEight(v);
+      for (std::int32_t c = 0; c < 8; ++c)
+        stepGroup(v[right ? c : 7 - c], running, resting, _mm256_set1_ps(k0 + float(i + c) * dk),
+                  limit);
+      transposeEight(v);
+      for (std::int32_t r = 0; r < 8; ++r)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + r * row), v[r]);
+    }
+    for (; i < width; ++i) {
+      std::uint8_t* p = base + std::ptrdiff_t(right ? i : width - 1 - i) * 4;
       alignas(32) std::uint32_t words[8];
-      std::uint32_t any = 0;
-      for (std::int32_t r = 0; r < 8; ++r) any |= words[r] = loadWord(p + r * row);
-      if (resting && any == 0) continue;
-      const __m256 k = _mm256_set1_ps(k0 + float(i) * dk);
-      for (std::int32_t j = 0; j < 4; ++j)
-        running[j] = wideStep(running[j], unpackTwo(words[2 * j], words[2 * j + 1]), k);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(words),
-                         packEight(running[0], running[1], running[2], running[3]));
+      for (std::int32_t r = 0; r < 8; ++r) words[r] = loadWord(p + r * row);
+      __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(words));
+      stepGroup(v, running, resting, _mm256_set1_ps(k0 + float(i) * dk), limit);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(words), v);
       for (std::int32_t r = 0; r < 8; ++r) std::memcpy(p + r * row, &words[r], 4);
-      resting = atRest(running, limit);
-      if (resting)
-        for (__m256& v : running) v = _mm256_setzero_ps();
     }
   }
   return whole;
@@ -120,10 +173,15 @@ AM_WIDE bool atRest(const __m256* v, __m256 limit) {
   const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
   const std::int32_t whole = width / 8 * 8;
   if (whole == 0) return 0;
-  // Four float lanes per column, two columns per vector.
-  std::vector<float> running(std::size_t(whole) * 4, 0.0f);
-  // One flag per group of eight columns: its running values are all 0.
-  std::vector<std::uint8_t> resting(std::size_t(whole / 8), 1);
+  // Four float lanes per column, two columns per vector; one flag per group of eight columns:
+  // its running values are all 0. Kept per thread and grown only for a wider picture, so that a
+  // display's every frame allocates nothing.
+  thread_local std::vector<float> running;
+  thread_local std::vector<std::uint8_t> resting;
+  if (running.size() < std::size_t(whole) * 4) running.resize(std::size_t(whole) * 4);
+  if (resting.size() < std::size_t(whole / 8)) resting.resize(std::size_t(whole / 8));
+  std::fill_n(running.begin(), std::size_t(whole) * 4, 0.0f);
+  std::fill_n(resting.begin(), std::size_t(whole / 8), std::uint8_t(1));
   const __m256 limit = _mm256_set1_ps(restLimit(k0, dk, height));
   for (std::int32_t i = 0; i < height; ++i) {
     std::uint8_t* p = buffer + (down ? i : height - 1 - i) * row;

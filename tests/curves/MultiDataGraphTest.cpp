@@ -4,14 +4,18 @@
 // its afterglow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_CurveControls.h"
+#include "AM_MemoryContext.h"
 #include "AM_StandardControls.h"
 #include "AM_View_MultiDataGraph.h"
 #include "InputTestSupport.h"
@@ -298,6 +302,62 @@ TEST(MultiDataGraph, TheAfterglowTintsEveryPixelByTheBlurColour) {
   EXPECT_EQ(int(pixel[1]), 100);
   EXPECT_EQ(int(pixel[2]), 40);
   EXPECT_EQ(int(pixel[3]), 100);
+}
+
+// The pane under a plot whose frame shows nothing: the background over what the pane held, the
+// empty image over that, on exactly the pixels of the bounds at every scale (an opaque colour
+// and a translucent one alike, whether filled straight into the pane or composed first).
+TEST(MultiDataGraph, TheBackgroundCoversExactlyTheBoundsAtEveryScale) {
+  struct Case {
+    const char* name;
+    std::uint32_t rgba;
+    float scale;
+  };
+  const Case cases[] = {
+      {"opaque at 100 %", 0xff8040ffu, 1.0f},
+      {"opaque at 150 %", 0x10e0c8ffu, 1.5f},
+      {"opaque at 200 %", 0xff8040ffu, 2.0f},
+      {"translucent at 200 %", 0x3060a080u, 2.0f},
+  };
+  // The premultiplied over of one byte, as compositing defines it.
+  const auto over = [](int d, int s, int a) {
+    return ((d * (255 - a) + 127) >> 8) + std::min(s, a);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AM_Colour background;
+    background.setRGBA32(c.rgba);
+    PlotDesk desk;
+    ASSERT_NE(desk.m, nullptr);
+    desk.viewMan->setScale(c.scale);
+    desk.m->setColour(&background, 10);
+    // The colour's own pixel: a fill over nothing.
+    AM_MemoryContext swatch(1, 1);
+    swatch.setPaintColour(&background);
+    swatch.fillRect({0, 0, 1, 1});
+    const std::uint8_t* fill = swatch.buffer();
+    const std::int32_t w = std::int32_t(240 * c.scale), h = std::int32_t(140 * c.scale);
+    AM_MemoryContext pane(w, h);
+    pane.setScale(c.scale);
+    pane.setClip({0, 0, 240, 140});
+    std::uint8_t* bytes = pane.buffer();
+    for (std::int32_t i = 0; i < pane.stride() * h * 4; ++i) bytes[i] = std::uint8_t(i * 37 % 251);
+    const std::vector<std::uint8_t> before(bytes, bytes + std::size_t(pane.stride()) * h * 4);
+    desk.m->draw(&pane);
+    const std::int32_t right = std::int32_t(204 * c.scale), bottom = std::int32_t(104 * c.scale);
+    std::int32_t wrong = 0;
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x)
+        for (std::int32_t b = 0; b < 4; ++b) {
+          const std::size_t at = (std::size_t(y) * pane.stride() + x) * 4 + b;
+          int expected = before[at];
+          if (x < right && y < bottom) expected = over(over(expected, fill[b], fill[3]), 0, 0);
+          if (bytes[at] != expected && ++wrong <= 3)
+            ADD_FAILURE() << "pixel " << x << "," << y << " byte " << b << ": " << int(bytes[at])
+                          << ", expected " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "AM_Vec4Pixels.h"
@@ -170,6 +172,36 @@ TEST(Vec4, OverPixelsMatchesTheByteFormulaEverywhere) {
         }
       }
     }
+}
+
+// Empty source pixels, alone and beside a pixel with alpha, over every destination byte: the
+// shortcut for an empty group gives the formula's bytes, and one lit pixel turns it off.
+TEST(Vec4, OverPixelsOfEmptySourcesMatchesTheByteFormula) {
+  struct Case {
+    const char* name;
+    std::uint32_t sourceWords[4];
+  };
+  const Case cases[] = {
+      {"all empty", {0, 0, 0, 0}},
+      {"one faint pixel last", {0, 0, 0, 0x01000000u}},
+      {"one colour byte without alpha", {0, 0x00000001u, 0, 0}},
+      {"opaque first", {0xFF102030u, 0, 0, 0}},
+  };
+  std::uint8_t source[16], destination[16], out[16];
+  for (const Case& c : cases) {
+    std::memcpy(source, c.sourceWords, sizeof source);
+    for (int base = 0; base < 256; base += 16) {
+      for (int i = 0; i < 16; ++i) destination[i] = std::uint8_t(base + (i * 7) % 16);
+      storeBytes(overPixels(loadBytes(destination), loadBytes(source)), out);
+      for (int i = 0; i < 16; ++i) {
+        const int a = source[(i & ~3) + 3];
+        const int expected =
+            ((destination[i] * (255 - a) + 127) >> 8) + std::min<int>(source[i], a);
+        ASSERT_EQ(out[i], expected)
+            << c.name << " byte " << i << " destination " << int(destination[i]);
+      }
+    }
+  }
 }
 
 }  // namespace

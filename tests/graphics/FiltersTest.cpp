@@ -265,7 +265,8 @@ TEST(Filters, WideAndBaselineSmoothingGiveTheSameBytes) {
   struct Size {
     int width, stride, height;
   };
-  const Size sizes[] = {{8, 8, 8}, {19, 23, 17}, {40, 40, 3}, {5, 7, 30}, {64, 64, 64}};
+  const Size sizes[] = {{8, 8, 8},  {19, 23, 17}, {40, 40, 3},
+                        {5, 7, 30}, {64, 64, 64}, {100, 104, 16}};
   struct Strengths {
     float start[4], end[4];
   };
