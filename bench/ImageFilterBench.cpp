@@ -1,7 +1,8 @@
 // The pane filters over a 1200 x 600 picture of an opaque panel with a soft-edged shape: the
 // standard filter (brightness and contrast, gamma, hue shift, fade; and apart its blur), the bump
 // filter, the shadow's highlight, shade and drop shadow, and the noise texture at 8 octaves
-// (goal: each under 10 ms, the blur apart).
+// (goal: each under 10 ms, the blur apart). The standard filter runs again over a picture whose
+// colours hardly repeat, its slowest case.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,18 +22,19 @@ namespace {
 
 constexpr std::int32_t kFilterBenchW = 1200, kFilterBenchH = 600;
 
-// The picture each run starts from: opaque grey with a translucent ellipse.
-void fillFilterPicture(AM_Context& c) {
+// The picture each run starts from: opaque grey with a translucent ellipse; or, as a picture
+// whose colours hardly repeat, the same alphas under colours that change from pixel to pixel.
+void fillFilterPicture(AM_Context& c, bool gradient = false) {
   for (std::int32_t y = 0; y < kFilterBenchH; ++y)
     for (std::int32_t x = 0; x < kFilterBenchW; ++x) {
       std::uint8_t* p = c.buffer() + (std::size_t(y) * c.stride() + std::size_t(x)) * 4;
       const float dx = (x - 600) / 400.0f, dy = (y - 300) / 200.0f;
       const bool inside = dx * dx + dy * dy < 1.0f;
-      const std::uint8_t a = inside ? 160 : 255;
-      p[0] = std::uint8_t(a / 2);
-      p[1] = std::uint8_t(a / 3);
-      p[2] = std::uint8_t(a / 4);
-      p[3] = a;
+      const std::int32_t a = inside ? 160 : 255;
+      p[0] = std::uint8_t(gradient ? x * a / kFilterBenchW : a / 2);
+      p[1] = std::uint8_t(gradient ? y * a / kFilterBenchH : a / 3);
+      p[2] = std::uint8_t(gradient ? ((x ^ y) & 255) * a / 255 : a / 4);
+      p[3] = std::uint8_t(a);
     }
 }
 
@@ -41,7 +43,7 @@ std::string filterProperty(const char* name, const char* value) {
 }
 
 void imageFilter(benchmark::State& state, const char* type, const std::string& properties,
-                 void (*run)(AM_ViewControl*, AM_Context*)) {
+                 void (*run)(AM_ViewControl*, AM_Context*), bool gradient = false) {
   QuietLog quiet;
   trx_test::EditorBench<> bench({.width = 1300,
                                  .height = 700,
@@ -54,7 +56,7 @@ void imageFilter(benchmark::State& state, const char* type, const std::string& p
   AM_MemoryContext picture(kFilterBenchW, kFilterBenchH);
   for (auto _ : state) {
     state.PauseTiming();
-    fillFilterPicture(picture);
+    fillFilterPicture(picture, gradient);
     state.ResumeTiming();
     run(filter, &picture);
     benchmark::DoNotOptimize(picture.buffer()[0]);
@@ -70,6 +72,19 @@ void standardFilter(benchmark::State& state) {
               [](AM_ViewControl* f, AM_Context* c) {
                 f->drawInRect(c, {0, 0, 1200, 600}, true, false, false);
               });
+}
+
+// The same over the picture whose colours hardly repeat.
+void standardFilterOnGradient(benchmark::State& state) {
+  imageFilter(
+      state, "StandardFilter",
+      filterProperty("brightness", "0.1") + filterProperty("contrast", "0.2") +
+          filterProperty("gamma", "1.2") + filterProperty("hue", "0.1") +
+          filterProperty("alpha", "0.9"),
+      [](AM_ViewControl* f, AM_Context* c) {
+        f->drawInRect(c, {0, 0, 1200, 600}, true, false, false);
+      },
+      true);
 }
 
 void standardBlur(benchmark::State& state) {
@@ -101,6 +116,7 @@ void noiseTexture(benchmark::State& state) {
 }
 
 BENCHMARK(standardFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(standardFilterOnGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK(standardBlur)->Unit(benchmark::kMillisecond);
 BENCHMARK(bumpFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(shadow)->Unit(benchmark::kMillisecond);

@@ -315,6 +315,15 @@ void AM_View_NodeView::dropDragged(AM_ViewNode* target) {
   if (!canDrop(target, mDragged)) return;
   const float rows = (mDropY - (float(mHeaderHeight) + mBounds.y)) / float(mRowHeight);
   const float f = rows - std::floor(rows);
+  // Into a folder (the lower half of a folder's row) the node goes a level below the target,
+  // else beside it; its deepest descendant must stay within the tree's depth limit.
+  const std::int32_t depth =
+      target->nodeDepth() + (f >= 0.5f && target->isFolder() ? 1 : 0) + mDragged->subtreeHeight();
+  if (depth > AM_ViewNode::kMaxDepth) {
+    AM_STD::debugPrintf("Too deep: %s would nest %d levels down, at most %d", mDragged->getName(),
+                        int(depth), int(AM_ViewNode::kMaxDepth));
+    return;
+  }
   if (f < 0.5f) {
     AM_STD::debugPrintf("inserting before %s", target->getName());
     mDragged->moveBefore(target);

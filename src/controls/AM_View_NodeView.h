@@ -11,10 +11,11 @@
 // and a drag over more rows selects them too; a press without Shift also starts a move that the
 // release drops before the row under the pointer (its upper half), into a folder (the lower half
 // of a folder: before its first child, or into it when empty) or after it. A node is never dropped
-// into itself or its own subtree ("Collision: on same!"). "> n" lists that node's children; the
-// header's left square ("up") goes back to the parent; a double click renames the node (at most
-// 31 bytes, cut where no UTF-8 character is split). The wheel scrolls; a short list pulls the
-// scroll back. Until a tree is set the view lists nothing and ignores clicks.
+// into itself or its own subtree ("Collision: on same!"), nor where it or a node below it would
+// get more than AM_ViewNode::kMaxDepth ancestors ("Too deep: ..."). "> n" lists that node's
+// children; the header's left square ("up") goes back to the parent; a double click renames the
+// node (at most 31 bytes, cut where no UTF-8 character is split). The wheel scrolls; a short list
+// pulls the scroll back. Until a tree is set the view lists nothing and ignores clicks.
 //
 // The listed root, the dragged node and the node being renamed are forgotten when they are
 // destroyed elsewhere (AM_ViewNodeWatcher).

@@ -9,6 +9,7 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_MemoryRecord.h"
+#include "AM_Vec4.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 
@@ -27,6 +28,104 @@ std::int32_t shadowOffset(double v) {
 std::int32_t reliefFactor(float strength) {
   if (!(strength > 0.0f)) return 0;
   return std::int32_t(std::min(strength, 255.0f)) * 255;
+}
+
+// One step of the relief smoothing: rises follow by g, falls by g times the softness, and a
+// transparent byte starts again from 0. Hostile depth or softness values (NaN) give 0, not a
+// wild byte.
+inline void reliefStep(float& s, std::uint8_t& p, float g, float softness) {
+  const float x = float(p);
+  s += x >= s ? (x - s) * g : (x - s) * g * softness;
+  if (p == 0) s = 0.0f;
+  p = std::uint8_t(s > 0.0f ? std::min(s, 255.0f) : 0.0f);
+}
+
+// One step of the mask's one-pole blur. A gain above 1 (or a hostile one) cannot take a byte
+// out of its range.
+inline void blurStep(float& s, std::uint8_t& p, float coefficient, float gain) {
+  s += (float(p) - s) * coefficient;
+  const float out = s * gain;
+  p = std::uint8_t(out > 0.0f ? std::min(out, 255.0f) : 0.0f);
+}
+
+// The two steps on four lines at once, one line per lane: the same operations in the same
+// order, so each line gets the bytes the scalar step gives it (packBytesTruncated is the scalar
+// step's "s > 0 ? min(s, 255) : 0", NaN included). Bytes come and go as one word, lane 0 the low
+// byte.
+struct ShadowReliefLanes {
+  AM_Vec4 g, softness;
+  std::uint32_t operator()(AM_Vec4& s, std::uint32_t bytes) const {
+    const AM_Vec4 x = unpackBytes(bytes);
+    const AM_Vec4 rise = (x - s) * g;
+    s = s + select(x >= s, rise, rise * softness);
+    s = select(x == AM_Vec4(), AM_Vec4(), s);
+    return packBytesTruncated(s);
+  }
+};
+
+struct ShadowBlurLanes {
+  AM_Vec4 coefficient, gain;
+  std::uint32_t operator()(AM_Vec4& s, std::uint32_t bytes) const {
+    s = s + (unpackBytes(bytes) - s) * coefficient;
+    return packBytesTruncated(s * gain);
+  }
+};
+
+// Runs a pass over every row (rightward or leftward) of a width x height byte mask, each row
+// from 0: four rows at a time in lanes, the rest one by one.
+template <class Step, class Lanes>
+void sweepShadowRows(std::uint8_t* mask, std::int32_t w, std::int32_t h, bool rightward, Step step,
+                     Lanes lanes) {
+  constexpr std::int32_t kLanes = 4;
+  const std::size_t row = std::size_t(w);
+  std::int32_t y = 0;
+  for (; y + 2 * kLanes <= h; y += 2 * kLanes) {
+    // Two groups side by side: each group's steps wait on its last one.
+    AM_Vec4 upper, lower;
+    std::uint8_t* const first = mask + std::size_t(y) * row;
+    for (std::int32_t i = 0; i < w; ++i) {
+      std::uint8_t* const p = first + (rightward ? i : w - 1 - i);
+      std::uint32_t a = 0, b = 0;
+      for (std::int32_t r = 0; r < kLanes; ++r) {
+        a |= std::uint32_t(p[std::size_t(r) * row]) << (8 * r);
+        b |= std::uint32_t(p[std::size_t(r + kLanes) * row]) << (8 * r);
+      }
+      a = lanes(upper, a);
+      b = lanes(lower, b);
+      for (std::int32_t r = 0; r < kLanes; ++r) {
+        p[std::size_t(r) * row] = std::uint8_t(a >> (8 * r));
+        p[std::size_t(r + kLanes) * row] = std::uint8_t(b >> (8 * r));
+      }
+    }
+  }
+  for (; y < h; ++y) {
+    float state = 0.0f;
+    std::uint8_t* const line = mask + std::size_t(y) * row;
+    for (std::int32_t i = 0; i < w; ++i) step(state, line[rightward ? i : w - 1 - i]);
+  }
+}
+
+// The same over every column (downward or upward), row by row with one running value per
+// column (state, width values) so that the mask is read in memory order: four columns at a time
+// in lanes, the rest one by one.
+template <class Step, class Lanes>
+void sweepShadowColumns(std::uint8_t* mask, std::int32_t w, std::int32_t h, bool downward,
+                        float* state, Step step, Lanes lanes) {
+  constexpr std::int32_t kLanes = 4;
+  std::fill(state, state + w, 0.0f);
+  for (std::int32_t i = 0; i < h; ++i) {
+    std::uint8_t* const line = mask + std::size_t(downward ? i : h - 1 - i) * std::size_t(w);
+    std::int32_t x = 0;
+    for (; x + kLanes <= w; x += kLanes) {
+      AM_Vec4 s = AM_Vec4::loadUnaligned(state + x);
+      std::uint32_t bytes;
+      std::memcpy(&bytes, line + x, 4);
+      bytes = lanes(s, bytes);
+      std::memcpy(line + x, &bytes, 4);
+      s.storeUnaligned(state + x);
+    }
+    for (; x < w; ++x) step(state[x], line[x]);
+  }
 }
 
 }  // namespace
@@ -79,73 +178,62 @@ bool AM_View_Shadow::sizeMask(const AM_Context* target) {
   return true;
 }
 
-void AM_View_Shadow::smoothLine(std::uint8_t* first, std::int32_t count, std::ptrdiff_t step,
-                                float g) const {
-  float s = 0.0f;
-  std::uint8_t* p = first;
-  for (std::int32_t i = 0; i < count; ++i, p += step) {
-    const float x = float(*p);
-    s += x >= s ? (x - s) * g : (x - s) * g * mSoftness;
-    if (*p == 0) s = 0.0f;
-    // Hostile depth or softness values (NaN) give 0, not a wild byte.
-    *p = std::uint8_t(s > 0.0f ? std::min(s, 255.0f) : 0.0f);
-  }
+void AM_View_Shadow::sweepRows(bool rightward, float a, float b, bool blur) {
+  if (blur)
+    sweepShadowRows(
+        mMask, mMaskWidth, mMaskHeight, rightward,
+        [a, b](float& v, std::uint8_t& p) { blurStep(v, p, a, b); },
+        ShadowBlurLanes{AM_Vec4(a), AM_Vec4(b)});
+  else
+    sweepShadowRows(
+        mMask, mMaskWidth, mMaskHeight, rightward,
+        [a, b](float& v, std::uint8_t& p) { reliefStep(v, p, a, b); },
+        ShadowReliefLanes{AM_Vec4(a), AM_Vec4(b)});
+}
+
+void AM_View_Shadow::sweepColumns(bool downward, float a, float b, bool blur) {
+  mColumns.resize(std::size_t(mMaskWidth));
+  if (blur)
+    sweepShadowColumns(
+        mMask, mMaskWidth, mMaskHeight, downward, mColumns.data(),
+        [a, b](float& v, std::uint8_t& p) { blurStep(v, p, a, b); },
+        ShadowBlurLanes{AM_Vec4(a), AM_Vec4(b)});
+  else
+    sweepShadowColumns(
+        mMask, mMaskWidth, mMaskHeight, downward, mColumns.data(),
+        [a, b](float& v, std::uint8_t& p) { reliefStep(v, p, a, b); },
+        ShadowReliefLanes{AM_Vec4(a), AM_Vec4(b)});
 }
 
 void AM_View_Shadow::buildRelief(AM_Context* target, float direction) {
   if (!target || !target->buffer() || !sizeMask(target)) return;
   const std::int32_t w = mMaskWidth, h = mMaskHeight;
   const std::size_t stride = std::size_t(target->stride()) * 4;
-  for (std::int32_t y = 0; y < h; ++y)
-    for (std::int32_t x = 0; x < w; ++x)
-      mMask[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
-          target->buffer()[std::size_t(y) * stride + std::size_t(x) * 4 + 3];
+  for (std::int32_t y = 0; y < h; ++y) {
+    const std::uint8_t* const alpha = target->buffer() + std::size_t(y) * stride + 3;
+    std::uint8_t* const m = mMask + std::size_t(y) * std::size_t(w);
+    for (std::int32_t x = 0; x < w; ++x) m[x] = alpha[std::size_t(x) * 4];
+  }
   const double theta = double(direction) * 2.0 * std::numbers::pi;
   const float hd = float(2.0 * std::sin(theta)), vd = float(2.0 * std::cos(theta));
   AM_STD::debugPrintf("h/v %f %f", double(hd), double(vd));
   if (hd != 0.0f) {
     const float g = 1.0f - std::min(std::fabs(hd), 1.0f) * mDepth;
-    for (std::int32_t y = 0; y < h; ++y) {
-      std::uint8_t* row = mMask + std::size_t(y) * std::size_t(w);
-      if (hd > 0.0f)
-        smoothLine(row, w, 1, g);
-      else
-        smoothLine(row + (w - 1), w, -1, g);
-    }
+    sweepRows(hd > 0.0f, g, mSoftness, false);
   }
   if (vd != 0.0f) {
     const float g = 1.0f - std::min(std::fabs(vd), 1.0f) * mDepth;
-    for (std::int32_t x = 0; x < w; ++x) {
-      if (vd > 0.0f)
-        smoothLine(mMask + x, h, w, g);
-      else
-        smoothLine(mMask + std::size_t(h - 1) * std::size_t(w) + std::size_t(x), h, -w, g);
-    }
+    sweepColumns(vd > 0.0f, g, mSoftness, false);
   }
 }
 
 void AM_View_Shadow::blurMask(float coefficient, float gain) {
   if (!mMask) return;
-  const std::int32_t w = mMaskWidth, h = mMaskHeight;
-  auto pass = [&](std::uint8_t* first, std::int32_t count, std::ptrdiff_t step) {
-    float s = 0.0f;
-    std::uint8_t* p = first;
-    for (std::int32_t i = 0; i < count; ++i, p += step) {
-      s += (float(*p) - s) * coefficient;
-      const float out = s * gain;
-      // A gain above 1 (or a hostile one) cannot take a byte out of its range.
-      *p = std::uint8_t(out > 0.0f ? std::min(out, 255.0f) : 0.0f);
-    }
-  };
-  for (std::int32_t y = 0; y < h; ++y) {
-    std::uint8_t* row = mMask + std::size_t(y) * std::size_t(w);
-    pass(row, w, 1);
-    pass(row + (w - 1), w, -1);
-  }
-  for (std::int32_t x = 0; x < w; ++x) {
-    pass(mMask + x, h, w);
-    pass(mMask + std::size_t(h - 1) * std::size_t(w) + std::size_t(x), h, -w);
-  }
+  // Every row forwards and backwards, then every column down and up.
+  sweepRows(true, coefficient, gain, true);
+  sweepRows(false, coefficient, gain, true);
+  sweepColumns(true, coefficient, gain, true);
+  sweepColumns(false, coefficient, gain, true);
 }
 
 void AM_View_Shadow::paintRelief(AM_Context* target, float strength, bool highlight) {
@@ -153,6 +241,8 @@ void AM_View_Shadow::paintRelief(AM_Context* target, float strength, bool highli
   AM_Colour* colour = getColour(0);
   if (!colour && mViewMan) colour = mViewMan->findColour("white");
   const std::size_t stride = std::size_t(target->stride()) * 4;
+  std::uint8_t tinted[256][4] = {};
+  bool tintKnown[256] = {};
   for (std::int32_t y = 0; y < mMaskHeight; ++y) {
     std::uint8_t* px = target->buffer() + std::size_t(y) * stride;
     const std::uint8_t* m = mMask + std::size_t(y) * std::size_t(mMaskWidth);
@@ -162,10 +252,14 @@ void AM_View_Shadow::paintRelief(AM_Context* target, float strength, bool highli
       const std::int32_t alpha = px[3];
       const std::int32_t amount = std::min(255, (((alpha * open) >> 8) * k) >> 8);
       if (highlight) {
-        std::uint8_t c[4] = {0, 0, 0, 0};
-        if (colour && amount > 0) {
-          colour->premultipliedBGRA8At(c, float(amount) / 255.0f);
-          for (std::uint8_t& b : c) b = std::uint8_t((b * amount + 127) >> 8);
+        // The colour depends on the amount alone: worked out once per amount and call.
+        std::uint8_t* const c = tinted[amount];
+        if (!tintKnown[amount]) {
+          tintKnown[amount] = true;
+          if (colour && amount > 0) {
+            colour->premultipliedBGRA8At(c, float(amount) / 255.0f);
+            for (int i = 0; i < 4; ++i) c[i] = std::uint8_t((c[i] * amount + 127) >> 8);
+          }
         }
         for (int i = 0; i < 3; ++i) {
           const std::int32_t v = (255 * px[i] + c[i] * (alpha - px[i]) + 127) >> 8;
@@ -202,14 +296,20 @@ void AM_View_Shadow::paintShadow(AM_Context* target) {
     const std::int32_t w = mMaskWidth, h = mMaskHeight;
     const std::size_t stride = std::size_t(target->stride()) * 4;
     const std::uint8_t* pixels = target->buffer();
-    for (std::int32_t y = 0; y < h; ++y)
-      for (std::int32_t x = 0; x < w; ++x) {
-        const std::int32_t sx = x + dx, sy = y + dy;
-        mMask[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
-            sx >= 0 && sx < w && sy >= 0 && sy < h
-                ? pixels[std::size_t(sy) * stride + std::size_t(sx) * 4 + 3]
-                : 0;
+    // Each mask row is the alpha of the row dy away, moved by dx, 0 where that falls outside.
+    const std::int32_t from = std::clamp(-dx, 0, w), to = std::clamp(w - dx, from, w);
+    for (std::int32_t y = 0; y < h; ++y) {
+      std::uint8_t* const m = mMask + std::size_t(y) * std::size_t(w);
+      const std::int32_t sy = y + dy;
+      if (sy < 0 || sy >= h) {
+        std::memset(m, 0, std::size_t(w));
+        continue;
       }
+      const std::uint8_t* const source = pixels + std::size_t(sy) * stride + 3;
+      std::memset(m, 0, std::size_t(from));
+      for (std::int32_t x = from; x < to; ++x) m[x] = source[std::size_t(x + dx) * 4];
+      std::memset(m + to, 0, std::size_t(w - to));
+    }
     AM_STD::debugPrintf("painting Shadow %d %d", int(dx), int(dy));
     blurMask(1.0f - mBlur, mAlpha);
     for (std::int32_t y = 0; y < h; ++y) {

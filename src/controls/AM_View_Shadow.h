@@ -17,6 +17,7 @@
 //
 // Thread: [editor].
 #include <cstdint>
+#include <vector>
 
 #include "AM_View_ImageFilter.h"
 #include "iView_PropertyInterface.h"
@@ -54,14 +55,18 @@ class AM_View_Shadow : public AM_View_ImageFilter {
  private:
   // Keeps the mask at the target's size; false when it cannot (no pixels).
   bool sizeMask(const AM_Context* target);
-  // The smoothing of buildRelief over one line of the mask.
-  void smoothLine(std::uint8_t* first, std::int32_t count, std::ptrdiff_t step, float g) const;
+  // One pass over every row of the mask (rightwards or leftwards) or every column (downwards or
+  // upwards): the relief smoothing with factor a and softness b, or the blur with coefficient a
+  // and gain b. Each line starts from 0.
+  void sweepRows(bool rightward, float a, float b, bool blur);
+  void sweepColumns(bool downward, float a, float b, bool blur);
   // The highlight (colour blended in) or the shade (darkened) where the relief mask is below 255.
   void paintRelief(AM_Context* target, float strength, bool highlight);
 
   std::int32_t mMaskWidth = 0;
   std::int32_t mMaskHeight = 0;
   std::uint8_t* mMask = nullptr;  // trackedAlloc
+  std::vector<float> mColumns;    // one running value per column of the mask, reused
   float mAngle = 45.0f;
   float mDistance = 3.0f;
   float mBlur = 0.5f;

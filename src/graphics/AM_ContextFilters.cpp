@@ -67,24 +67,95 @@ void storeColour(std::uint8_t* p, const AM_Colour& colour) {
   p[3] = a;
 }
 
+// Pictures smaller than this are changed pixel by pixel: their caches would cost more than
+// they save.
+constexpr std::int64_t kCachedColourPixels = 4096;
+
 // Every pixel of the picture as an unpremultiplied stand-alone colour, changed by the function
-// and stored back; a pixel without alpha becomes 0 in all four bytes.
+// and stored back; a pixel without alpha becomes 0 in all four bytes. The change depends on the
+// pixel alone, so in larger pictures each result is kept in a small cache by pixel word: pictures
+// repeat colours, and the colour arithmetic costs far more than the look-up. The cache starts
+// with every entry the word 0, whose result is 0 too.
 template <class Change>
 void changeColours(std::uint8_t* buffer, std::int32_t width, std::int32_t stride,
                    std::int32_t height, Change change) {
   if (!buffer) return;
   AM_Colour colour;
-  for (std::int32_t y = 0; y < height; ++y) {
-    std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
-    for (std::int32_t x = 0; x < width; ++x, p += 4) {
-      if (p[3] == 0) {
-        std::memset(p, 0, 4);
-        continue;
-      }
+  auto changed = [&](const std::uint8_t* p) {
+    std::uint8_t out[4] = {0, 0, 0, 0};
+    if (p[3] != 0) {
       colour.setRGBA8(p[2], p[1], p[0], p[3]);
       colour.unpremultiply();
       change(colour);
-      storeColour(p, colour);
+      storeColour(out, colour);
+    }
+    return loadPixel(out);
+  };
+  constexpr std::uint32_t kCacheBits = 12;
+  struct Cached {
+    std::uint32_t in = 0, out = 0;
+  };
+  std::vector<Cached> cache;
+  if (std::int64_t(width) * height >= kCachedColourPixels)
+    cache.resize(std::size_t(1) << kCacheBits);
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
+    for (std::int32_t x = 0; x < width; ++x, p += 4) {
+      const std::uint32_t word = loadPixel(p);
+      if (cache.empty()) {
+        storePixel(p, changed(p));
+        continue;
+      }
+      Cached& entry = cache[(word * 2654435761u) >> (32 - kCacheBits)];
+      if (entry.in != word) entry = {word, changed(p)};
+      storePixel(p, entry.out);
+    }
+  }
+}
+
+// The same for a change that treats the three colour channels alike and each on its own: then a
+// colour byte's result depends only on that byte and its pixel's alpha, and in larger pictures
+// is worked out once per pair (as the grey colour of that byte), also where colours never
+// repeat.
+template <class Change>
+void changeChannels(std::uint8_t* buffer, std::int32_t width, std::int32_t stride,
+                    std::int32_t height, Change change) {
+  if (!buffer) return;
+  if (std::int64_t(width) * height < kCachedColourPixels) {
+    changeColours(buffer, width, stride, height, change);
+    return;
+  }
+  std::vector<std::uint8_t> results(std::size_t(1) << 16);
+  std::vector<std::uint64_t> known(results.size() / 64);
+  std::uint8_t alphas[256] = {};
+  AM_Colour colour;
+  auto result = [&](std::uint32_t value, std::uint32_t alpha) {
+    const std::uint32_t key = alpha << 8 | value;
+    std::uint64_t& bits = known[key >> 6];
+    const std::uint64_t bit = std::uint64_t(1) << (key & 63u);
+    if (!(bits & bit)) {
+      bits |= bit;
+      colour.setRGBA8(std::int32_t(value), std::int32_t(value), std::int32_t(value),
+                      std::int32_t(alpha));
+      colour.unpremultiply();
+      change(colour);
+      std::uint8_t changed[4];
+      storeColour(changed, colour);
+      results[key] = changed[0];
+      alphas[alpha] = changed[3];
+    }
+    return results[key];
+  };
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
+    for (std::int32_t x = 0; x < width; ++x, p += 4) {
+      const std::uint32_t a = p[3];
+      if (a == 0) {
+        std::memset(p, 0, 4);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) p[c] = result(p[c], a);
+      p[3] = alphas[a];
     }
   }
 }
@@ -352,7 +423,7 @@ void AM_Context::ringingFilter(float s) {
 }
 
 void AM_Context::adjustContrast(float brightness, float contrast) {
-  changeColours(mBuffer, mWidth, mStride, mHeight, [&](AM_Colour& colour) {
+  changeChannels(mBuffer, mWidth, mStride, mHeight, [&](AM_Colour& colour) {
     float rgba[4];
     colour.getRGBAf(rgba);
     for (int c = 0; c < 3; ++c) {

@@ -1,5 +1,7 @@
 #include "AM_ViewNode.h"
 
+#include <algorithm>
+
 namespace {
 
 // The live watchers of the process (editor thread only), newest first.
@@ -29,6 +31,20 @@ AM_ViewNode* AM_ViewNode::firstChildNode() const {
 }
 
 AM_ViewNode* AM_ViewNode::nextNode() const { return dynamic_cast<AM_ViewNode*>(nextSibling()); }
+
+std::int32_t AM_ViewNode::nodeDepth() const {
+  std::int32_t depth = 0;
+  for (const AM_ViewNode* up = parentNode(); up; up = up->parentNode()) ++depth;
+  return depth;
+}
+
+std::int32_t AM_ViewNode::subtreeHeight() const {
+  // Children in a loop, deeper levels by recursion, as deselectAll.
+  std::int32_t height = 0;
+  for (const AM_ViewNode* c = firstChildNode(); c; c = c->nextNode())
+    height = std::max(height, c->subtreeHeight() + 1);
+  return height;
+}
 
 void AM_ViewNode::moveIntoFolder(AM_ViewNode* folder) {
   if (!folder || folder == this) return;

@@ -17,6 +17,10 @@ class AM_Graphic;
 
 class AM_ViewNode : public AM_Tree {
  public:
+  // A node has at most this many node ancestors: every walk of a tree recurses per level, and
+  // the edits a list makes keep trees within it.
+  static constexpr std::int32_t kMaxDepth = 16;
+
   AM_ViewNode() = default;
   // Tells the watchers before AM_Tree destroys the subtree.
   ~AM_ViewNode() override;
@@ -47,6 +51,10 @@ class AM_ViewNode : public AM_Tree {
   AM_ViewNode* parentNode() const;
   AM_ViewNode* firstChildNode() const;
   AM_ViewNode* nextNode() const;
+  // The number of node ancestors (0 for the top of a tree).
+  std::int32_t nodeDepth() const;
+  // How many levels the subtree reaches below this node (0 without children).
+  std::int32_t subtreeHeight() const;
   // Moves this node (with its subtree) to the end of the folder's children.
   void moveIntoFolder(AM_ViewNode* folder);
   // Moves this node (with its subtree) directly behind the target, in the target's list.

@@ -40,6 +40,7 @@
 #include <string>
 
 #include "AM_Graphic.h"
+#include "AM_ViewNode.h"
 
 class AM_View_StackElement;
 class AM_View_StackFolder;
@@ -48,7 +49,7 @@ class AM_View_StackGraphic : public AM_Graphic {
  public:
   static constexpr std::int32_t kMaxLayers = 256;
   static constexpr std::int32_t kMaxFolders = 16;
-  static constexpr std::int32_t kMaxDepth = 16;
+  static constexpr std::int32_t kMaxDepth = AM_ViewNode::kMaxDepth;
   static constexpr std::int32_t kMaxPreparedSide = 4096;
   // The folders' contexts together take at most this many bytes; a larger prepare is refused.
   static constexpr std::int64_t kMaxPreparedBytes = std::int64_t(256) << 20;

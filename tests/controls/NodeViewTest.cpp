@@ -92,33 +92,46 @@ struct Layers {
   }
 };
 
-TEST(NodeView, ReleasingAMovedRowPlacesItByTheRowAndTheHalfItIsReleasedOver) {
-  // Rows: 0 A, 1 F, 2 F1, 3 F2, 4 E, 5 B.
-  struct Case {
-    int from, to;
-    float within;
-    const char* tree;
-    const char* log;
-  } cases[] = {
-      {0, 5, 0.25f, "F(F1 F2) E() A B", "inserting before B"},
-      {0, 5, 0.75f, "F(F1 F2) E() B A", "inserting after B"},
-      {5, 4, 0.75f, "A F(F1 F2) E(B)", "inserting into folder E"},
-      {0, 1, 0.75f, "F(A F1 F2) E() B", "inserting into folder before F1"},
-      {2, 5, 0.75f, "A F(F2) E() B F1", "inserting after B"},
-      {5, 3, 0.25f, "A F(F1 B F2) E()", "inserting before F2"},
-      {1, 2, 0.75f, "A F(F1 F2) E() B", "Collision: on same!"},
-      {1, 1, 0.25f, "A F(F1 F2) E() B", "Collision: on same!"},
-      {4, 0, 0.25f, "E() A F(F1 F2) B", "inserting before A"},
-  };
-  for (const Case& c : cases) {
+// A row moved from one row to the release point at a fraction of another row's height: the tree
+// it leaves and the log line that says where it went (or why not).
+struct DropCase {
+  int from, to;
+  float within;
+  const char* tree;
+  const char* log;
+};
+
+// Each case on fresh layers; list(l) adds what the case needs and answers the listed node whose
+// children the tree shows.
+template <class List>
+void expectDrops(const std::vector<DropCase>& cases, List list) {
+  for (const DropCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
     Layers l;
+    AM_ViewNode* listed = list(l);
     trx_test::LogCapture log;
     l.gesture({Layers::row(c.from), Layers::row(c.to, 150.0f, c.within)});
-    EXPECT_EQ(l.tree(), c.tree);
+    EXPECT_EQ(Layers::tree(listed->firstChildNode()), c.tree);
     EXPECT_TRUE(log.contains(c.log)) << log.text();
     EXPECT_EQ(l.view->paintMode(), AM_View_NodeView::k_TreeViewPaintMode_Hide);
   }
+}
+
+TEST(NodeView, ReleasingAMovedRowPlacesItByTheRowAndTheHalfItIsReleasedOver) {
+  // Rows: 0 A, 1 F, 2 F1, 3 F2, 4 E, 5 B.
+  expectDrops(
+      {
+          {0, 5, 0.25f, "F(F1 F2) E() A B", "inserting before B"},
+          {0, 5, 0.75f, "F(F1 F2) E() B A", "inserting after B"},
+          {5, 4, 0.75f, "A F(F1 F2) E(B)", "inserting into folder E"},
+          {0, 1, 0.75f, "F(A F1 F2) E() B", "inserting into folder before F1"},
+          {2, 5, 0.75f, "A F(F2) E() B F1", "inserting after B"},
+          {5, 3, 0.25f, "A F(F1 B F2) E()", "inserting before F2"},
+          {1, 2, 0.75f, "A F(F1 F2) E() B", "Collision: on same!"},
+          {1, 1, 0.25f, "A F(F1 F2) E() B", "Collision: on same!"},
+          {4, 0, 0.25f, "E() A F(F1 F2) B", "inserting before A"},
+      },
+      [](Layers& l) { return l.root; });
 }
 
 TEST(NodeView, AClosedFolderListsNoChildrenAndItsTriangleOpensIt) {
@@ -258,6 +271,35 @@ TEST(NodeView, DeepFoldersListTheirChildrenToTheDepthLimit) {
   EXPECT_FALSE(l.view->canDrop(l.node("D8"), l.node("E")));
   EXPECT_TRUE(log.contains("Collision: on same!"));
   EXPECT_TRUE(l.view->canDrop(l.node("E"), l.node("D8")));
+}
+
+TEST(NodeView, AMoveThatWouldNestDeeperThanTheTreesLimitIsRefused) {
+  // Folders from E (1 level below the root) down to D13 (13 levels), which the view lists: P
+  // (14) holds Q (15), which holds the empty R (16); beside P the picture A2 and folder G (14)
+  // with G1 (15). Rows: 0 P, 1 Q, 2 R, 3 A2, 4 G, 5 G1.
+  static_assert(AM_ViewNode::kMaxDepth == 16);
+  expectDrops(
+      {
+          {3, 2, 0.75f, "P(Q(R())) A2 G(G1)", "Too deep: A2 would nest 17 levels down, at most 16"},
+          {3, 1, 0.75f, "P(Q(A2 R())) G(G1)", "inserting into folder before R"},
+          {4, 1, 0.75f, "P(Q(R())) A2 G(G1)", "Too deep: G would nest 17 levels down"},
+          {4, 1, 0.25f, "P(G(G1) Q(R())) A2", "inserting before Q"},
+          {4, 2, 0.25f, "P(Q(R())) A2 G(G1)", "Too deep: G would nest 17 levels down"},
+          {5, 2, 0.75f, "P(Q(R())) A2 G(G1)", "Too deep: G1 would nest 17 levels down"},
+          {5, 2, 0.25f, "P(Q(G1 R())) A2 G()", "inserting before R"},
+      },
+      [](Layers& l) {
+        AM_ViewNode* at = l.node("E");
+        for (int d = 2; d <= 13; ++d)
+          at = layer<AM_View_StackFolder>(at, ("D" + std::to_string(d)).c_str());
+        auto* p = layer<AM_View_StackFolder>(at, "P");
+        layer<AM_View_StackFolder>(layer<AM_View_StackFolder>(p, "Q"), "R");
+        layer<AM_View_StackImage>(at, "A2");
+        layer<AM_View_StackImage>(layer<AM_View_StackFolder>(at, "G"), "G1");
+        l.view->setTree(at);
+        EXPECT_EQ(l.rows(), "P Q:1 R:2 A2 G G1:1");
+        return at;
+      });
 }
 
 }  // namespace

@@ -614,6 +614,52 @@ TEST(Filters, HueChanges) {
   }
 }
 
+TEST(Filters, ColourChangesGiveEveryPixelWhatItGetsAlone) {
+  // A picture of many colours, some repeated, transparent pixels with colour bytes and colours
+  // above their alpha among them: each changed pixel equals that pixel changed on its own.
+  std::mt19937 random(11u);
+  constexpr int kW = 96, kH = 80;
+  AM_MemoryContext picture(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (x % 7 == 3) {
+        setPixel(picture, x, y, {40, 80, 120, 200});
+        continue;
+      }
+      const int a = int(random() % 256u);
+      const int most = x % 11 == 5 ? 256 : a + 1;
+      setPixel(picture, x, y,
+               {int(random() % unsigned(most)), int(random() % unsigned(most)),
+                int(random() % unsigned(most)), a});
+    }
+  struct Case {
+    const char* what;
+    std::function<void(AM_Context&)> change;
+  };
+  const Case cases[] = {
+      {"contrast", [](AM_Context& c) { c.adjustContrast(0.1f, 0.4f); }},
+      {"darker, less contrast", [](AM_Context& c) { c.adjustContrast(-0.3f, -0.5f); }},
+      {"hue shift", [](AM_Context& c) { c.shiftPixelsHSV(75.0f, -0.2f, 0.1f); }},
+      {"hue and saturation", [](AM_Context& c) { c.setPixelsHueSaturation(200.0f, 0.6f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AM_MemoryContext whole(kW, kH);
+    std::memcpy(whole.buffer(), picture.buffer(), bytes(picture).size());
+    c.change(whole);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        AM_MemoryContext alone(1, 1);
+        setPixel(alone, 0, 0, pixelAt(picture, x, y));
+        c.change(alone);
+        if (pixelAt(whole, x, y) != pixelAt(alone, 0, 0) && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << ", " << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(Filters, NothingHappensWithoutABuffer) {
   AM_MemoryContext empty;
   AM_MemoryContext other(2, 2);

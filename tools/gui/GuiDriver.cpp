@@ -43,6 +43,7 @@
 #include "GuiFavourites.h"
 #include "GuiFolderCommands.h"
 #include "GuiFolderDrop.h"
+#include "GuiImageCommand.h"
 #include "GuiSelectorCommands.h"
 #include "GuiParameterSource.h"
 #include "AM_ArchiveReceiver.h"
@@ -1016,6 +1017,9 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
       {"hide", "NAME", "the control hidden on all layers", 1, 1, &D::showOrHide},
       {"png", "FILE", "the picture of the window (the waiting regions drawn first)", 1, 1,
        [](D& d, C c) { return d.writePng(c.resolve(c.args[0]), c.error); }},
+      {"image", "FILE", "a PNG picture added to the editor's graphics, named as the image "
+       "folders name theirs (the file name without \".png\")", 1, 1,
+       [](D& d, C c) { return addPngGraphic(*d.mViewMan, c.resolve(c.args[0]), c.error); }},
       {"tree", "FILE", "the tree dump", 1, 1,
        [](D& d, C c) { return d.writeTree(c.resolve(c.args[0]), c.error); }},
       {"tick", "[N], N from 0 to 1000000", "N timer steps of 25 ms (1 without N)", 0, 1,

@@ -54,16 +54,7 @@ class GraphicsLabDriver : public trx_gui_test::DriverFolderTest {
 
   // The pixels in which a rectangle (window units at scale 1) of two pictures differs.
   long differingIn(const std::string& a, const std::string& b, int x, int y, int w, int h) {
-    const std::string geometry =
-        std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
-        std::to_string(y);
-    for (const std::string& name : {a, b}) {
-      const auto cut = trx_test::runCommand({"convert", (mFolder / name).string(), "-crop",
-                                             geometry, "+repage",
-                                             (mFolder / ("cut-" + name)).string()});
-      EXPECT_EQ(cut.exitCode, 0) << cut.output;
-    }
-    return trx_test::differingPixels(mFolder / ("cut-" + a), mFolder / ("cut-" + b));
+    return trx_gui_test::differingInRect(mFolder, a, b, x, y, w, h);
   }
 };
 

@@ -100,6 +100,20 @@ inline trx_test::CommandResult runThemedFixture(const std::filesystem::path& fol
       {"--log", (folder / "log").string(), "--trace", (folder / "trace").string()}));
 }
 
+// The pixels in which a rectangle (x, y, w, h in picture pixels) of two pictures of the folder
+// differs; the cut rectangles are left in the folder as "cut-<name>".
+inline long differingInRect(const std::filesystem::path& folder, const std::string& a,
+                            const std::string& b, int x, int y, int w, int h) {
+  const std::string geometry = std::to_string(w) + "x" + std::to_string(h) + "+" +
+                               std::to_string(x) + "+" + std::to_string(y);
+  for (const std::string& name : {a, b}) {
+    const auto cut = trx_test::runCommand({"convert", (folder / name).string(), "-crop", geometry,
+                                           "+repage", (folder / ("cut-" + name)).string()});
+    EXPECT_EQ(cut.exitCode, 0) << cut.output;
+  }
+  return trx_test::differingPixels(folder / ("cut-" + a), folder / ("cut-" + b));
+}
+
 // A context to draw in and the differing pixels allowed at scale 1 and 2: the memory context
 // draws pixel for pixel the same in every build, AGG's shapes and text may differ by rounding.
 struct GoldenCase {
