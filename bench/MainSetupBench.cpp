@@ -8,9 +8,10 @@
 // With notes playing (an audio thread renders a chord in 25 ms slices paced to the clock, as a
 // host's audio thread would, the sequencer's output on the oscillator's volume): the editor's
 // timer step with every live display running (the scope, the sequencer's and the mapper's lit
-// steps, the envelope editors) at 100 % and 200 %, its slowest step against the 25 ms period;
-// and the audio thread's CPU time per second of audio with the editor open and ticking against
-// the engine alone (no editor: the displays' engine side rests).
+// steps, the envelope editors) at 100 % and 200 %, its slowest step against the 25 ms period,
+// and the first step after an open on its own; and the audio thread's CPU time per second of
+// audio with the editor open and ticking against the engine alone (no editor: the displays'
+// engine side rests), in alternating rounds on one engine.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AM_AGG_Context.h"
 #include "AM_DebugLog.h"
@@ -221,15 +223,14 @@ class PlayingAudio {
   }
   PlayingAudio(const PlayingAudio&) = delete;
   PlayingAudio& operator=(const PlayingAudio&) = delete;
-  // CPU milliseconds per second of audio rendered since the start (or the last reset).
+  // CPU milliseconds per second of audio rendered since the start.
   double cpuMsPerSecond() const {
     const double audio = double(mSlices.load()) * 0.025;
     return audio > 0.0 ? 1000.0 * mCpuSeconds.load() / audio : 0.0;
   }
-  void reset() {
-    mCpuSeconds = 0.0;
-    mSlices = 0;
-  }
+  // The render CPU time and the slices rendered so far.
+  double cpuSeconds() const { return mCpuSeconds.load(); }
+  std::int64_t slices() const { return mSlices.load(); }
 
  private:
   void run() {
@@ -275,6 +276,7 @@ void editorTickWhilePlaying(benchmark::State& state) {
   }
   PlayingAudio audio(source->session());
   double worstMs = 0.0, worstCpuMs = 0.0, firstMs = -1.0;
+  std::int64_t step = 0, worstCpuStep = 0;
   auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const double cpuStart = threadSeconds();
@@ -286,7 +288,12 @@ void editorTickWhilePlaying(benchmark::State& state) {
     });
     if (firstMs < 0.0) firstMs = worstMs;
     worstMs = std::max(worstMs, before);
-    worstCpuMs = std::max(worstCpuMs, 1000.0 * (threadSeconds() - cpuStart));
+    const double cpuMs = 1000.0 * (threadSeconds() - cpuStart);
+    if (cpuMs > worstCpuMs) {
+      worstCpuMs = cpuMs;
+      worstCpuStep = step;
+    }
+    ++step;
     state.PauseTiming();
     next += std::chrono::milliseconds(25);
     std::this_thread::sleep_until(next);
@@ -295,6 +302,7 @@ void editorTickWhilePlaying(benchmark::State& state) {
   // The wall time counts the waits of a loaded machine's scheduler too; the CPU time does not.
   state.counters["worst_ms"] = worstMs;
   state.counters["worst_cpu_ms"] = worstCpuMs;
+  state.counters["worst_cpu_step"] = double(worstCpuStep);  // 0 is the first step
   state.counters["first_ms"] = firstMs;
   state.counters["audio_cpu_ms_per_s"] = audio.cpuMsPerSecond();
   state.SetLabel(std::to_string(state.range(0)) + " %");
@@ -302,43 +310,107 @@ void editorTickWhilePlaying(benchmark::State& state) {
 BENCHMARK(editorTickWhilePlaying)->Arg(100)->Arg(200)->Iterations(400)->Unit(
     benchmark::kMillisecond);
 
-// The audio thread's CPU time per second of audio (counter "cpu_ms_per_s") over 4 s of paced
-// rendering: with argument 0 the engine alone, with 1 the editor open at 100 % and ticking every
-// 25 ms beside it.
+// The first timer step after the open alone, a new editor for every iteration (the open outside
+// the timing) with the notes playing: the wall time ("real") and the editor thread's CPU time of
+// that step ("step_cpu_ms"), and the slowest of them ("worst_ms", "worst_cpu_ms").
+void firstEditorStepWhilePlaying(benchmark::State& state) {
+  QuietLog quiet;
+  double cpuMs = 0.0, worstMs = 0.0, worstCpuMs = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<GuiDriver> driver = openAtScale(state, state.range(0));
+    if (!driver || !driver->engineSource()) return;
+    auto audio = std::make_unique<PlayingAudio>(driver->engineSource()->session());
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    state.ResumeTiming();
+    const double cpuStart = threadSeconds();
+    timeWorstStep(worstMs, [&] {
+      driver->viewMan()->onTimer();
+      driver->drawFrame(false);
+    });
+    const double stepCpuMs = 1000.0 * (threadSeconds() - cpuStart);
+    state.PauseTiming();
+    cpuMs += stepCpuMs;
+    worstCpuMs = std::max(worstCpuMs, stepCpuMs);
+    audio.reset();
+    driver.reset();
+    state.ResumeTiming();
+  }
+  state.counters["step_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+  state.counters["worst_ms"] = worstMs;
+  state.counters["worst_cpu_ms"] = worstCpuMs;
+  state.SetLabel(std::to_string(state.range(0)) + " %");
+}
+BENCHMARK(firstEditorStepWhilePlaying)->Arg(100)->Arg(200)->Iterations(8)->Unit(
+    benchmark::kMillisecond);
+
+// The audio thread's CPU time per second of audio with the editor closed and open, on one
+// engine, the audio thread rendering throughout. Rounds of 1.5 s take turns in three kinds: the
+// engine alone (the editor's open count taken back, so the displays' engine side rests, and no
+// editor step); the displays' engine side running but no editor step (what the engine itself
+// does for an open editor); and the editor open at 100 % and ticking every 25 ms (that, plus the
+// editor thread's drawing beside the audio thread on shared caches and memory). A loaded machine
+// drifts over seconds, so the counters are medians over the rounds of each kind, in ms per s:
+// "closed", "displays_only" and "open", and against closed in percent: "displays_percent" and
+// "open_percent" (the goal under 5).
 void renderCostEditorOpenOrClosed(benchmark::State& state) {
   QuietLog quiet;
-  const bool open = state.range(0) != 0;
-  std::unique_ptr<GuiDriver> driver;
-  std::unique_ptr<HostSession> alone;
-  HostSession* session = nullptr;
-  if (open) {
-    driver = openAtScale(state, 100);
-    if (!driver || !driver->engineSource()) return;
-    session = &driver->engineSource()->session();
-  } else {
-    alone = std::make_unique<HostSession>(48000.0, 256, 120.0);
-    session = alone.get();
+  const std::unique_ptr<GuiDriver> driver = openAtScale(state, 100);
+  if (!driver) return;
+  GuiEngineSource* source = driver->engineSource();
+  if (!source) {
+    state.SkipWithError("the editor has no engine");
+    return;
   }
-  double cpu = 0.0;
+  enum Kind { kClosed, kDisplaysOnly, kOpen, kKinds };
+  constexpr int kCycles = 6;
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+  };
+  std::vector<double> costs[kKinds];
   for (auto _ : state) {
-    PlayingAudio audio(*session);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    PlayingAudio audio(source->session());
+    // The chord's attack and the first steps' one-time work stay outside the rounds.
     auto next = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < end) {
-      if (driver) {
-        driver->viewMan()->onTimer();
-        driver->drawFrame(false);
-      }
+    for (int i = 0; i < 40; ++i) {
+      driver->viewMan()->onTimer();
+      driver->drawFrame(false);
       next += std::chrono::milliseconds(25);
       std::this_thread::sleep_until(next);
     }
-    cpu += audio.cpuMsPerSecond();
+    for (int round = 0; round < kCycles * kKinds; ++round) {
+      // Each cycle starts one kind later, so no kind always follows the same other.
+      const Kind kind = Kind((round + round / kKinds) % kKinds);
+      if (kind == kClosed) source->setEditorOpen(false);
+      const double cpuBefore = audio.cpuSeconds();
+      const std::int64_t slicesBefore = audio.slices();
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      next = std::chrono::steady_clock::now();
+      while (std::chrono::steady_clock::now() < end) {
+        if (kind == kOpen) {
+          driver->viewMan()->onTimer();
+          driver->drawFrame(false);
+        }
+        next += std::chrono::milliseconds(25);
+        std::this_thread::sleep_until(next);
+      }
+      const double seconds = 0.025 * double(audio.slices() - slicesBefore);
+      if (seconds > 0.0) costs[kind].push_back(1000.0 * (audio.cpuSeconds() - cpuBefore) / seconds);
+      if (kind == kClosed) source->setEditorOpen(true);
+    }
   }
-  state.counters["cpu_ms_per_s"] = cpu / double(state.iterations());
-  state.SetLabel(open ? "editor open" : "editor closed");
+  const double closed = median(costs[kClosed]);
+  auto percent = [&](double value) { return closed > 0.0 ? 100.0 * (value - closed) / closed : 0.0; };
+  state.counters["closed"] = closed;
+  state.counters["displays_only"] = median(costs[kDisplaysOnly]);
+  state.counters["open"] = median(costs[kOpen]);
+  state.counters["displays_percent"] = percent(median(costs[kDisplaysOnly]));
+  state.counters["open_percent"] = percent(median(costs[kOpen]));
+  state.SetLabel(std::to_string(kCycles) + " rounds of 1.5 s per kind");
 }
-BENCHMARK(renderCostEditorOpenOrClosed)->Arg(0)->Arg(1)->Iterations(3)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(renderCostEditorOpenOrClosed)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

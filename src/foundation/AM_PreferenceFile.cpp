@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -158,10 +161,13 @@ bool readPreferencesFile(const char* fileName, const ProductIdentity& identity,
   }
 }
 
-bool readPreferencesFileAt(const std::filesystem::path& path, AM_IPreferencesStorage& storage) {
+namespace {
+
+// The bytes of a preference file; false (empty bytes) when there is none, and logged when
+// something that cannot be read stands at the path or the file is empty.
+bool readPreferenceFileBytes(const std::filesystem::path& path, std::vector<char>& bytes) {
   // Only a regular file is read, and opening never waits: a pipe at the path would otherwise
   // block the load, and with it the lock every instance of the process needs.
-  std::vector<char> bytes;
   if (const std::error_code error =
           AM_Platform::readRegularFile(path, kMaxPreferenceFileSize, bytes)) {
     std::error_code ec;
@@ -176,7 +182,31 @@ bool readPreferencesFileAt(const std::filesystem::path& path, AM_IPreferencesSto
         fmt::format("Can't determine size of file '{}': {}", path.string(), "the file is empty"));
     return false;
   }
-  return parseBytes(bytes, path, storage);
+  return true;
+}
+
+// Whether both texts hold the same lines, each as often, whatever their order.
+bool sameLinesInAnyOrder(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lines = [](std::string_view text) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+      out.push_back(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  return lines(a) == lines(b);
+}
+
+}  // namespace
+
+bool readPreferencesFileAt(const std::filesystem::path& path, AM_IPreferencesStorage& storage) {
+  std::vector<char> bytes;
+  return readPreferenceFileBytes(path, bytes) && parseBytes(bytes, path, storage);
 }
 
 void setPreferencesFromText(const char* text, AM_IPreferencesStorage& storage) {
@@ -274,7 +304,8 @@ bool writePreferencesFile(const char* fileName, const PreferenceRecord* first,
     AM_STD::debugPrintf("The preference file's lock %s.lock is not free: saving without it",
                         path.string());
   EntryCollector onDisk;
-  readPreferencesFileAt(path, onDisk);
+  std::vector<char> before;
+  if (readPreferenceFileBytes(path, before)) parseBytes(before, path, onDisk);
   auto entryOf = [&](const PreferenceRecord& record) -> FileEntry* {
     for (FileEntry& e : onDisk.entries)
       if (!e.taken && e.id == record.id && e.section == record.section && e.key == record.key)
@@ -315,6 +346,11 @@ bool writePreferencesFile(const char* fileName, const PreferenceRecord* first,
         preferenceFieldIsWritable(e.value.c_str(), PreferenceField::Value))
       content += AM_STD::format("V_PROPERTY name='Preference' id='%d' value='%s:%s:%s'\n", e.id,
                                 e.section, e.key, e.value);
+  // A save that would give the file the lines it holds (an editor mirroring values the file
+  // already has) leaves it alone: the atomic replace syncs to disk, which can take the editor
+  // thread tens of milliseconds. The order does not count: every line stands for itself, and a
+  // store lists what it loaded newest first, the reverse of the file.
+  if (sameLinesInAnyOrder(std::string_view(before.data(), before.size()), content)) return true;
   std::string error;
   bool written = false;
   try {

@@ -330,6 +330,73 @@ TEST_F(PreferenceFileTest, TwoProcessesSavingTheFileKeepEachOthersChanges) {
   EXPECT_FALSE(std::filesystem::exists(mData.userFolder() / (mMainName + ".lock")));
 }
 
+// An editor mirrors values into its store and saves each at once; a save that gives the file the
+// bytes it already holds must not replace it (a replace syncs to disk), and every other one must.
+TEST_F(PreferenceFileTest, ASaveReplacesTheFileOnlyWhenItsBytesChange) {
+  const std::string ours =
+      "V_PROPERTY name='Author' id='0' value='Jo'\n"
+      "V_PROPERTY name='Preference' id='0' value='AudioPrefs:SmoothMidiCtrls:LIGHT'\n"
+      "V_PROPERTY name='Preference' id='0' value='AllViews:Graphics Gamma:dark'\n";
+  const std::string other = "V_PROPERTY name='Preference' id='0' value='All:Other:1'\n";
+  struct Case {
+    const char* what;
+    std::string before;  // the file's bytes before the save
+    const char* smooth;  // the value of the store's first record
+    bool changed;        // whether the store changed that record since it read the file
+    const char* author;
+    bool replaced;
+    std::string after;
+  };
+  // As the store lists what it loaded: newest first, the file's last line first.
+  const std::string reordered =
+      "V_PROPERTY name='Author' id='0' value='Jo'\n"
+      "V_PROPERTY name='Preference' id='0' value='AllViews:Graphics Gamma:dark'\n"
+      "V_PROPERTY name='Preference' id='0' value='AudioPrefs:SmoothMidiCtrls:LIGHT'\n";
+  const std::string lighter = "AudioPrefs:SmoothMidiCtrls:LIGHT";
+  auto with = [&](const std::string& text, const char* value) {
+    std::string result = text;
+    result.replace(result.find(lighter), lighter.size(),
+                   std::string("AudioPrefs:SmoothMidiCtrls:") + value);
+    return result;
+  };
+  const std::vector<Case> cases = {
+      {"the same values", ours, "LIGHT", false, "Jo", false, ours},
+      {"the same values, marked changed", ours, "LIGHT", true, "Jo", false, ours},
+      {"another process's entry kept", ours + other, "LIGHT", false, "Jo", false, ours + other},
+      {"a value changed", ours, "SMOOTH", true, "Jo", true, with(ours, "SMOOTH")},
+      {"the file's newer value taken", with(ours, "OFF"), "LIGHT", false, "Jo", false,
+       with(ours, "OFF")},
+      {"another author", ours, "LIGHT", false, "Al", true,
+       "V_PROPERTY name='Author' id='0' value='Al'" + ours.substr(ours.find('\n'))},
+      {"the same lines, the entries in another order", reordered, "LIGHT", false, "Jo", false,
+       reordered},
+      {"the file's own spacing", "\n" + ours, "LIGHT", false, "Jo", true, ours},
+      {"an empty file", "", "LIGHT", false, "Jo", true, ours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mData.writeUser(mMainName, c.before);
+    struct stat first {};
+    ASSERT_EQ(::stat((mData.userFolder() / mMainName).c_str(), &first), 0);
+    RecordList list;
+    list.add("AudioPrefs", "SmoothMidiCtrls", c.smooth, 0)
+        .add("AllViews", "Graphics Gamma", "dark", 0);
+    const_cast<PreferenceRecord*>(list.first())->changed = c.changed;
+    EXPECT_TRUE(writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, c.author));
+    struct stat second {};
+    ASSERT_EQ(::stat((mData.userFolder() / mMainName).c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino != first.st_ino, c.replaced);
+    EXPECT_EQ(mData.readUser(mMainName), c.after);
+  }
+  // No file yet: written.
+  std::filesystem::remove(mData.userFolder() / mMainName);
+  RecordList list;
+  list.add("AudioPrefs", "SmoothMidiCtrls", "LIGHT", 0)
+      .add("AllViews", "Graphics Gamma", "dark", 0);
+  EXPECT_TRUE(writePreferencesFile(mMainName.c_str(), list.first(), mIdentity, "Jo"));
+  EXPECT_EQ(mData.readUser(mMainName), ours);
+}
+
 TEST_F(PreferenceFileTest, ProductDirectoryUsesTheIdentityAndCreatesTheFolder) {
   const auto support = SFindProductDirectory(8, 1, &mIdentity, 1);
   ASSERT_TRUE(support.has_value());
