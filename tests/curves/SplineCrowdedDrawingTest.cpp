@@ -1,8 +1,9 @@
 // Crowded spline curves: where the points stand closer than a dot, the editors fill their
 // handles and dots in one pass per colour. Judged against the shapes drawn one by one with the
 // context's own primitives (the plain drawing rules written out here), at scale 1 and 2: the
-// pictures may differ only in antialiased rims, never by a missing or extra shape. And the
-// batch's own rules: a short run of rings keeps its hole, a long run is one band.
+// pictures may differ only in antialiased rims and in which colour lies on top, never by a
+// missing or extra shape, in both editors. And the batch's own rules: a short run of rings
+// keeps its hole, a long run is one band.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "AM_MemoryContext.h"
 #include "AM_SplineWaveEditor.h"
 #include "AM_StandardControls.h"
+#include "AM_UnorderedSplineEditor.h"
 #include "EditorBench.h"
 #include "SplineDrawing.h"
 
@@ -189,6 +191,84 @@ TEST(SplineCrowdedDrawing, OrderedEditorDiffersFromShapeByShapeOnlyInRims) {
         compare(pictureOf(batched, w, h), pictureOf(reference, w, h), background);
     EXPECT_LT(diff.lost, 0.01) << "mean " << diff.mean;
     EXPECT_LT(diff.mean, k.meanLimit) << "lost " << diff.lost;
+  }
+}
+
+// A free spline editor "F" with 256 knots zigzagging across it (every third one selected, the
+// handles shown) beside the shapes drawn one by one: the knots' lines, handles and dots.
+TEST(SplineCrowdedDrawing, FreeEditorLosesNoShape) {
+  const std::uint8_t background[4] = {0x28, 0x20, 0x1c, 0xff};
+  for (float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE("scale " + std::to_string(int(scale)));
+    trx_test::EditorBench<> d({.width = kWidth,
+                               .height = kHeight,
+                               .product = "CrowdDesk",
+                               .registerTypes = &registerTypes});
+    d.editRoot->setEditable(false);
+    d.parse(
+        "COLOUR name='b' rgba='1c2028ff'\nCOLOUR name='l' rgba='6ab4e8ff'\n"
+        "COLOUR name='d' rgba='f0f0f0ff'\nCOLOUR name='o' rgba='ff9020ff'\n"
+        "CONTROL type='UnoSplineWave' name='F' bounds='0 0 520 200' parent='root'\n"
+        "PROPERTY control='F' name='colours' id='0' value='b'\n"
+        "PROPERTY control='F' name='colours' id='4' value='d'\n"
+        "PROPERTY control='F' name='colours' id='5' value='o'\n"
+        "PROPERTY control='F' name='colours' id='6' value='l'\n"
+        "PROPERTY control='F' name='colours' id='7' value='o'\n"
+        "PROPERTY control='F' name='colours' id='9' value='d'\n");
+    auto* f = dynamic_cast<AM_UnorderedSplineEditor*>(d.find("F"));
+    ASSERT_NE(f, nullptr);
+    for (std::int32_t i = 0; f->knots().count < SplineKnotList::kCapacity; ++i) {
+      SplineKnot k;
+      k.x = float(i % 251) / 251.0f;
+      k.y = float(i % 7) / 7.0f;
+      k.inX = k.outX = 0.3f;
+      k.inY = k.outY = 0.6f;
+      k.selected = i % 3 == 0;
+      f->knots().addKnot(k);
+    }
+    f->paletteEntryClicked(f->getPaletteEntries()[4].identifier, true);  // "HS": handles
+    const std::int32_t w = std::int32_t(kWidth * scale), h = std::int32_t(kHeight * scale);
+    AM_MemoryContext batched(w, h), reference(w, h);
+    batched.setScale(scale);
+    reference.setScale(scale);
+    f->draw(&batched);
+
+    AM_Context& c = reference;
+    const auto colour = [&](const char* name) { return d.viewMan->findColour(name); };
+    c.setPaintColour(colour("b"));
+    c.fillRect({0, 0, float(kWidth), float(kHeight)});
+    std::vector<SplineKnot> sorted;
+    f->knots().sortedByX(sorted);
+    const AM_Rect area = f->curveArea();
+    std::vector<AM_Point> scratch;
+    for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+      c.setPaintColour(colour(sorted[i].selected && sorted[i + 1].selected ? "o" : "l"));
+      SplineSegment s;
+      s.setCubic(f->segmentBetweenKnots(sorted[i].id, sorted[i + 1].id, true));
+      SplineDrawing::strokeSegment(&c, s, area, 3.0f, scratch);
+    }
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const SplineKnot& k = sorted[i];
+      const AM_Point at = f->curveToScreen({k.x, k.y}, 0);
+      if (at.x < area.x || at.x > area.x + area.width) continue;
+      if (k.selected) {
+        c.setPaintColour(colour("d"));
+        const auto handle = [&](const SplineKnot& from, const SplineKnot& to, bool outgoing) {
+          const AM_CubicSegment s = f->segmentBetweenKnots(from.id, to.id, true);
+          if (s.p3.x == s.p0.x || s.p3.y == s.p0.y) return;
+          c.drawLine(at, outgoing ? s.c1 : s.c2, 1.5f);
+          c.strokeCircle(outgoing ? s.c1 : s.c2, 4.0f, 1.0f);
+        };
+        if (i > 0) handle(sorted[i - 1], k, false);
+        if (i + 1 < sorted.size()) handle(k, sorted[i + 1], true);
+      }
+      c.setPaintColour(colour(k.selected ? "o" : "d"));
+      c.fillCircle(at, 4.0f);
+    }
+    const Difference diff =
+        compare(pictureOf(batched, w, h), pictureOf(reference, w, h), background);
+    EXPECT_LT(diff.lost, 0.01) << "mean " << diff.mean;
+    EXPECT_LT(diff.mean, 4.0) << "lost " << diff.lost;  // measured 0.1 to 0.4
   }
 }
 
