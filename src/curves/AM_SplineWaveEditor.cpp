@@ -259,34 +259,67 @@ void AM_SplineWaveEditor::draw(AM_Context* context) {
   drawPoints(mCurve, context);
 }
 
+std::int32_t AM_SplineWaveEditor::visiblePoints(std::int32_t first, std::int32_t count,
+                                                float length, const AM_Rect& area) const {
+  std::int32_t visible = 0;
+  for (std::int32_t i = first; i < first + count; ++i)
+    if (SplineDrawing::meetsArea(onScreen(mWork->segments[i], length), area)) ++visible;
+  return visible + (visible > 0);
+}
+
 void AM_SplineWaveEditor::drawCurve(std::uint32_t curve, AM_Context* context) {
   const std::int32_t first = mWork->getCurve(curve), count = mWork->getNumSegments(curve);
   if (first < 0 || first + count > mWork->segmentsUsed()) return;
   const AM_Rect area = curveArea();
   const float length = mWork->getCurveLength(mCurve);
+  if (!SplineDrawing::crowded(visiblePoints(first, count, length, area), area, mDotRadius)) {
+    for (std::int32_t i = first; i < first + count; ++i)
+      SplineDrawing::strokeSegment(context, onScreen(mWork->segments[i], length), area, mLineWidth,
+                                   mScratch);
+    return;
+  }
+  // Crowded: the segments joined into one polyline, one stroke.
+  mScratch.clear();
   for (std::int32_t i = first; i < first + count; ++i)
-    SplineDrawing::strokeSegment(context, onScreen(mWork->segments[i], length), area, mLineWidth,
-                                 mScratch);
+    SplineDrawing::appendSegment(onScreen(mWork->segments[i], length), area, mScratch);
+  if (context && mScratch.size() >= 2)
+    context->strokePolyline(mScratch.data(), std::int32_t(mScratch.size()), mLineWidth, false);
 }
 
 void AM_SplineWaveEditor::drawPoints(std::uint32_t curve, AM_Context* context) {
   const std::int32_t first = mWork->getCurve(curve), count = mWork->getNumSegments(curve);
-  if (first < 0 || first + count > mWork->segmentsUsed() || !mViewMan) return;
+  if (first < 0 || first + count > mWork->segmentsUsed() || !mViewMan || !context) return;
   const AM_Rect area = curveArea();
   const float length = mWork->getCurveLength(mCurve);
   AM_Colour* selectedDot = getColour(kDotSelect);
   if (!selectedDot) selectedDot = mViewMan->findColour("orange");
   AM_Colour* dot = getColour(kDot);
   if (!dot) dot = mViewMan->findColour("green");
+  const bool crowded =
+      SplineDrawing::crowded(visiblePoints(first, count, length, area), area, mDotRadius);
+  // A free segment's handles take the paint colour in effect: the previous point's.
+  AM_Colour* current = context->paintColour();
   const auto drawDot = [&](float x, float y, bool selected) {
-    if (AM_Colour* c = selected ? selectedDot : dot) context->setPaintColour(c);
+    AM_Colour* c = selected ? selectedDot : dot;
+    if (c) current = c;
+    if (crowded) {
+      mDotBatches.forColour(context, current).addDisc({x, y}, mDotRadius);
+      return;
+    }
+    if (c) context->setPaintColour(c);
     context->fillCircle({x, y}, mDotRadius);
   };
   for (std::int32_t i = first; i < first + count; ++i) {
     const SplineSegment& s = mWork->segments[i];
     const SplineSegment w = onScreen(s, length);
     if (!SplineDrawing::meetsArea(w, area)) continue;
-    if (w.rule() == SplineSegment::kFree) {
+    if (w.rule() == SplineSegment::kFree && crowded) {
+      SplineDrawing::ShapeBatch& handles = mHandleBatches.forColour(context, current);
+      handles.addLine({w.x0, w.y0}, {w.c1x, w.c1y}, mLineWidth / 2.0f);
+      handles.addLine({w.c2x, w.c2y}, {w.x3, w.y3}, mLineWidth / 2.0f);
+      handles.addRing({w.c1x, w.c1y}, mDotRadius, 1.0f);
+      handles.addRing({w.c2x, w.c2y}, mDotRadius, 1.0f);
+    } else if (w.rule() == SplineSegment::kFree) {
       context->drawLine({w.x0, w.y0}, {w.c1x, w.c1y}, mLineWidth / 2.0f);
       context->drawLine({w.c2x, w.c2y}, {w.x3, w.y3}, mLineWidth / 2.0f);
       context->strokeCircle({w.c1x, w.c1y}, mDotRadius, 1.0f);
@@ -295,4 +328,7 @@ void AM_SplineWaveEditor::drawPoints(std::uint32_t curve, AM_Context* context) {
     drawDot(w.x0, w.y0, s.selection & SplineSegment::kStartSelected);
     if (s.isEndOfCurve()) drawDot(w.x3, w.y3, s.selection & SplineSegment::kEndSelected);
   }
+  // The handles lie under every dot.
+  mHandleBatches.fill(context);
+  mDotBatches.fill(context);
 }

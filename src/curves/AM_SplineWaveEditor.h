@@ -17,6 +17,7 @@
 
 #include "AM_ViewControl.h"
 #include "SplineContainer.h"
+#include "SplineDrawing.h"
 
 class AM_SplineWaveEditor : public AM_ViewControl {
  public:
@@ -59,6 +60,9 @@ class AM_SplineWaveEditor : public AM_ViewControl {
   // looked up, a walk over the container, so loops over many segments pass it once).
   SplineSegment onScreen(const SplineSegment& s, float length = 0.0f) const;
   void deleteSelectedPoints();
+  // The points of the curve's segments that meet the area (the start points and the end).
+  std::int32_t visiblePoints(std::int32_t first, std::int32_t count, float length,
+                             const AM_Rect& area) const;
 
   SplineSegment mTemplate;
   std::unique_ptr<SplineContainer> mWork;
@@ -72,6 +76,8 @@ class AM_SplineWaveEditor : public AM_ViewControl {
   std::int32_t mDragMode = kNone;
   std::int32_t mHitSegment = 0;
   std::vector<AM_Point> mScratch;
+  // Where the points crowd, their handles and dots are filled in one pass per colour.
+  SplineDrawing::ColourBatches mHandleBatches, mDotBatches;
 };
 
 // The t-for-x solver's start-up self-test on a segment, written to the debug log.

@@ -142,15 +142,19 @@ AM_Point AM_UnorderedSplineEditor::screenToCurve(const AM_Point& p, float length
 
 AM_CubicSegment AM_UnorderedSplineEditor::segmentBetweenKnots(std::int32_t ia, std::int32_t ib,
                                                               bool window) const {
-  const SplineKnot& a = mKnots.knots[ia];
-  const SplineKnot& b = mKnots.knots[ib];
+  return segmentBetween(mKnots.knots[ia], mKnots.knots[ib], window,
+                        window ? mKnots.length() : 0.0f);
+}
+
+AM_CubicSegment AM_UnorderedSplineEditor::segmentBetween(const SplineKnot& a, const SplineKnot& b,
+                                                         bool window, float length) const {
   const float w = b.x - a.x, h = b.y - a.y;
   AM_CubicSegment s{{a.x, a.y},
                     {a.x + w * a.outX, a.y + h * a.outY},
                     {a.x + w * b.inX, a.y + h * b.inY},
                     {b.x, b.y}};
   if (window)
-    for (AM_Point* p : {&s.p0, &s.c1, &s.c2, &s.p3}) *p = curveToScreen(*p, 0);
+    for (AM_Point* p : {&s.p0, &s.c1, &s.c2, &s.p3}) *p = curveToScreen(*p, length);
   return s;
 }
 
@@ -594,9 +598,30 @@ void AM_UnorderedSplineEditor::draw(AM_Context* context) {
   }
 }
 
+std::int32_t AM_UnorderedSplineEditor::visibleKnots(float length, const AM_Rect& area) const {
+  std::int32_t visible = 0;
+  for (const SplineKnot& k : mSorted) {
+    const float x = curveToScreen({k.x, k.y}, length).x;
+    if (x >= area.x && x <= area.x + area.width) ++visible;
+  }
+  return visible;
+}
+
 void AM_UnorderedSplineEditor::drawCurve(AM_Context* context) {
   mKnots.sortedByX(mSorted);
   const AM_Rect area = curveArea();
+  const float length = mKnots.length();
+  // Crowded: runs of one colour joined into one polyline, one stroke each.
+  const bool crowded = SplineDrawing::crowded(visibleKnots(length, area), area, mDotRadius);
+  AM_Colour* runColour = nullptr;
+  const auto strokeRun = [&] {
+    if (context && mScratch.size() >= 2) {
+      if (runColour) context->setPaintColour(runColour);
+      context->strokePolyline(mScratch.data(), std::int32_t(mScratch.size()), mLineWidth, false);
+    }
+    mScratch.clear();
+  };
+  mScratch.clear();
   for (std::size_t i = 0; i + 1 < mSorted.size(); ++i) {
     const SplineKnot &a = mSorted[i], &b = mSorted[i + 1];
     AM_Colour* colour = nullptr;
@@ -606,36 +631,59 @@ void AM_UnorderedSplineEditor::drawCurve(AM_Context* context) {
       colour = colourOr(kUnoLineSelectSlot, "orange");
     else
       colour = colourOr(kUnoLineSlot, "green");
-    if (colour) context->setPaintColour(colour);
     SplineSegment s;
-    s.setCubic(segmentBetweenKnots(a.id, b.id, true));
-    SplineDrawing::strokeSegment(context, s, area, mLineWidth, mScratch);
+    s.setCubic(segmentBetween(a, b, true, length));
+    if (!crowded) {
+      if (colour) context->setPaintColour(colour);
+      SplineDrawing::strokeSegment(context, s, area, mLineWidth, mScratch);
+      continue;
+    }
+    if (colour != runColour) strokeRun();
+    runColour = colour;
+    SplineDrawing::appendSegment(s, area, mScratch);
   }
+  if (crowded) strokeRun();
 }
 
 void AM_UnorderedSplineEditor::drawKnots(AM_Context* context) {
   mKnots.sortedByX(mSorted);
   const AM_Rect area = curveArea();
+  const float length = mKnots.length();
+  const bool crowded = SplineDrawing::crowded(visibleKnots(length, area), area, mDotRadius);
   for (std::size_t i = 0; i < mSorted.size(); ++i) {
     const SplineKnot& k = mSorted[i];
-    const AM_Point at = curveToScreen({k.x, k.y}, 0);
+    const AM_Point at = curveToScreen({k.x, k.y}, length);
     if (at.x < area.x || at.x > area.x + area.width) continue;
     const bool admitted = mHandleFilter == 0 || (mHandleFilter == 1 && k.selected);
     if (mHandlesShown && admitted) {
-      if (AM_Colour* c = colourOr(kUnoKnotsSlot, "trans white")) context->setPaintColour(c);
+      AM_Colour* handleColour = colourOr(kUnoKnotsSlot, "trans white");
+      if (handleColour && !crowded) context->setPaintColour(handleColour);
       const auto handle = [&](const SplineKnot& from, const SplineKnot& to, bool outgoing) {
-        const AM_CubicSegment s = segmentBetweenKnots(from.id, to.id, true);
+        const AM_CubicSegment s = segmentBetween(from, to, true, length);
         if (s.p3.x == s.p0.x || s.p3.y == s.p0.y) return;  // no extent: nothing to show
         const AM_Point h = outgoing ? s.c1 : s.c2;
+        if (crowded) {
+          SplineDrawing::ShapeBatch& batch = mHandleBatches.forColour(context, handleColour);
+          batch.addLine(at, h, mLineWidth / 2.0f);
+          batch.addRing(h, mDotRadius, 1.0f);
+          return;
+        }
         context->drawLine(at, h, mLineWidth / 2.0f);
         context->strokeCircle(h, mDotRadius, 1.0f);
       };
       if (i > 0) handle(mSorted[i - 1], k, false);
       if (i + 1 < mSorted.size()) handle(k, mSorted[i + 1], true);
     }
-    if (AM_Colour* c =
-            k.selected ? colourOr(kUnoDotSelectSlot, "orange") : colourOr(kUnoDotSlot, "green"))
-      context->setPaintColour(c);
+    AM_Colour* c =
+        k.selected ? colourOr(kUnoDotSelectSlot, "orange") : colourOr(kUnoDotSlot, "green");
+    if (crowded) {
+      mDotBatches.forColour(context, c).addDisc(at, mDotRadius);
+      continue;
+    }
+    if (c) context->setPaintColour(c);
     context->fillCircle(at, mDotRadius);
   }
+  // The handles lie under every dot.
+  mHandleBatches.fill(context);
+  mDotBatches.fill(context);
 }

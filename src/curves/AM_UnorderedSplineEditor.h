@@ -21,6 +21,7 @@
 #include "AM_ViewControl.h"
 #include "AM_View_Palette.h"
 #include "AM_View_RangeSlider.h"
+#include "SplineDrawing.h"
 #include "SplineKnotList.h"
 
 class AM_UnorderedSplineEditor : public AM_ViewControl,
@@ -89,6 +90,12 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
   void drawKnots(AM_Context* context);
   void addKnotAt(const AM_Point& curvePoint);
   AM_Colour* colourOr(std::int32_t slot, const char* fallback);
+  // The cubic between two knots, in curve units or in window coordinates for a curve of the
+  // given length: drawing passes the length once rather than walking the list per point.
+  AM_CubicSegment segmentBetween(const SplineKnot& a, const SplineKnot& b, bool window,
+                                 float length) const;
+  // The knots of the sorted copy whose window x lies in the area.
+  std::int32_t visibleKnots(float length, const AM_Rect& area) const;
 
   SplineKnotList mKnots;
   SplineKnotList mAtMouseDown;
@@ -109,4 +116,6 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
   AM_View_Property mProperties[2];
   std::vector<SplineKnot> mSorted;
   std::vector<AM_Point> mScratch;
+  // Where the knots crowd, their handles and dots are filled in one pass per colour.
+  SplineDrawing::ColourBatches mHandleBatches, mDotBatches;
 };

@@ -14,15 +14,7 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.57079632679f;
 constexpr float kDegreesToRadians = 0.0174532925199f;
-
-// sin by its Taylor polynomial to x^9: exact enough on 0 .. pi/2, and without a library call.
-float polySine(float x) {
-  const float x2 = x * x;
-  const float x3 = x2 * x, x5 = x3 * x2, x7 = x5 * x2, x9 = x7 * x2;
-  return x - x3 * 0.16666667f + x5 * 0.0083333333f - x7 * 0.00019841270f + x9 * 2.7557319e-6f;
-}
 
 }  // namespace
 
@@ -53,35 +45,14 @@ void AM_Context::strokeRect(const AM_Rect& r, float width) {
   strokePolyline(points, 5, width, true);
 }
 
-namespace {
-
-// 4 d points from the bottom of the circle through right, top and left; d = the radius within
-// 1 .. 64.
-std::int32_t circlePoints(AM_Point* out, AM_Point c, float radius) {
-  const std::int32_t d = truncToRange(radius, 1, 64);
-  const float step = kHalfPi / float(d);
-  for (std::int32_t k = 0; k < d; ++k) {
-    const float s = float(k) * step;
-    const float S = polySine(s);
-    const float C = 1.0f - std::fabs(1.0f - polySine(kHalfPi - s));
-    out[k] = {c.x + radius * S, c.y + radius * C};
-    out[d + k] = {c.x + radius * C, c.y - radius * S};
-    out[2 * d + k] = {c.x - radius * S, c.y - radius * C};
-    out[3 * d + k] = {c.x - radius * C, c.y + radius * S};
-  }
-  return 4 * d;
-}
-
-}  // namespace
-
 void AM_Context::fillCircle(AM_Point centre, float radius) {
-  AM_Point* points = scratch(4 * 64);
-  fillPolygon(points, circlePoints(points, centre, radius), nullptr);
+  AM_Point* points = scratch(kCirclePolygonCapacity);
+  fillPolygon(points, circlePolygon(points, centre, radius), nullptr);
 }
 
 void AM_Context::strokeCircle(AM_Point centre, float radius, float width) {
-  AM_Point* points = scratch(4 * 64);
-  strokePolyline(points, circlePoints(points, centre, radius), width, true);
+  AM_Point* points = scratch(kCirclePolygonCapacity);
+  strokePolyline(points, circlePolygon(points, centre, radius), width, true);
 }
 
 void AM_Context::fillRing(AM_Point centre, float innerRadius, float outerRadius, float startDegrees,

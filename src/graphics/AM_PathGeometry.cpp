@@ -37,6 +37,13 @@ AM_Point bezierPoint(const AM_CubicSegment& s, float t) {
           s.p0.y * b0 + s.c1.y * b1 + s.c2.y * b2 + s.p3.y * b3};
 }
 
+// sin by its Taylor polynomial to x^9: exact enough on 0 .. pi/2, and without a library call.
+float polySine(float x) {
+  const float x2 = x * x;
+  const float x3 = x2 * x, x5 = x3 * x2, x7 = x5 * x2, x9 = x7 * x2;
+  return x - x3 * 0.16666667f + x5 * 0.0083333333f - x7 * 0.00019841270f + x9 * 2.7557319e-6f;
+}
+
 }  // namespace
 
 std::int32_t optimizePath(AM_Point* points, std::int32_t count, float minDistance,
@@ -427,4 +434,20 @@ void boundingBoxOfPointList(AM_Rect& out, const AM_Point* points, std::int32_t c
     y1 = std::fmax(y1, p.y);
   }
   if (any) out = {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::int32_t circlePolygon(AM_Point* out, AM_Point c, float radius) {
+  constexpr float kHalfPi = 1.57079632679f;
+  const std::int32_t d = truncToRange(radius, 1, 64);
+  const float step = kHalfPi / float(d);
+  for (std::int32_t k = 0; k < d; ++k) {
+    const float s = float(k) * step;
+    const float S = polySine(s);
+    const float C = 1.0f - std::fabs(1.0f - polySine(kHalfPi - s));
+    out[k] = {c.x + radius * S, c.y + radius * C};
+    out[d + k] = {c.x + radius * C, c.y - radius * S};
+    out[2 * d + k] = {c.x - radius * S, c.y - radius * C};
+    out[3 * d + k] = {c.x - radius * C, c.y + radius * S};
+  }
+  return 4 * d;
 }

@@ -90,3 +90,10 @@ void splitCubicBezierAt(const AM_CubicSegment& segment, float t, AM_CubicSegment
 // The box (min x, min y, max x - min x, max y - min y) of the points that are not separators;
 // with fewer than 2 points (or none but separators) the rectangle is left as it was.
 void boundingBoxOfPointList(AM_Rect& out, const AM_Point* points, std::int32_t count);
+
+// The most points circlePolygon writes.
+inline constexpr std::int32_t kCirclePolygonCapacity = 4 * 64;
+// The polygon every circle of the drawing context is made of: 4 d points from the bottom of the
+// circle through right, top and left, d = the radius within 1 .. 64 (so a circle looks the same
+// at every scale). Returns 4 d.
+std::int32_t circlePolygon(AM_Point* out, AM_Point centre, float radius);
