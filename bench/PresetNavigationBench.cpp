@@ -5,8 +5,8 @@
 //   NextAcrossEmptyFolders   the preset list's next from the last preset of a folder over 1,000
 //                            empty folders to the one preset of the folder after them: each
 //                            folder passed is shown and asked for its presets
-//   DuplicateNamesCount/<d>  the count statement of "Duplicate Names" (d = 1: within one bank,
-//                            whose names repeat only in another bank)
+//   DuplicateNamesCount/<d>  the count of "Duplicate Names" (d = 1: within one bank, whose
+//                            names repeat only in another bank)
 //   DuplicateNamesList/<d>   its list, with the browser's records in natural order
 //   TagFolderCount, TagFolderList, UntaggedCount, UntaggedList   a category tag's folder and
 //                            "[no Tags]" over the whole library
@@ -133,13 +133,12 @@ void NextAcrossEmptyFolders(benchmark::State& state) {
 
 void DuplicateNamesCount(benchmark::State& state) {
   Fixture& f = fixture();
-  AM_Presets::Database::Impl& library = f.database->impl();
   const std::optional<fs::path> directory =
       state.range(0) ? std::optional(AM_Presets::widePath("\\Local\\Bank 5")) : std::nullopt;
-  std::int32_t found = 0;
-  for (auto _ : state) found = library.queryIntBound(makeDuplicateNamesCountQuery(directory), {});
+  std::uint64_t found = 0;
+  for (auto _ : state) found = f.doubles->presetCount({false, directory});
   state.counters["presets"] = double(f.count);
-  state.counters["counted"] = found;
+  state.counters["counted"] = double(found);
 }
 
 void DuplicateNamesList(benchmark::State& state) {

@@ -342,6 +342,16 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   using TagSetTest = std::function<bool(const std::vector<std::int64_t>& tags)>;
   PresetList listPresetsByTags(const TagSetTest& passes,
                                const std::optional<std::filesystem::path>& folder);
+  // The number of those presets, by the same pass.
+  std::int32_t countPresetsByTags(const TagSetTest& passes,
+                                  const std::optional<std::filesystem::path>& folder);
+  // The presets whose name (letter case counts) occurs more than once, in one pass over the
+  // name index: each name's presets are counted in the library and within the folder (no
+  // folder: the whole library), with no look-up per name or per preset. The count: every
+  // preset of a name that repeats within the folder, wherever it lies. The list: the presets
+  // within the folder of a name that repeats in the library, with their lowest mark, unsorted.
+  std::int32_t countDuplicateNames(const std::optional<std::filesystem::path>& folder);
+  PresetList listDuplicateNames(const std::optional<std::filesystem::path>& folder);
   // Whether the folder (no folder: the whole library) and the presets with the tag (when
   // given) each hold at least 1/fraction of the library's presets. Index-only counts.
   bool holdsShareOfLibrary(const std::optional<std::filesystem::path>& folder,

@@ -5,7 +5,9 @@
 // Values always reach SQL as bound parameters; only column names of the fixed field table and
 // statements built by the program are spliced into SQL texts.
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "AM_DebugLog.h"
 #include "AM_LibraryPaths.h"
@@ -68,6 +70,122 @@ std::optional<std::pair<std::int64_t, std::int64_t>> markRange(
       taxonomy.findGroup(AM_PresetVocabulary::kFavourites, AM_Tags::compareExact);
   if (!favourites || favourites->tags.empty()) return std::nullopt;
   return std::make_pair(favourites->tags.front().tagID, favourites->tags.back().tagID);
+}
+
+// Walks the presets within the folder (the whole library without one) in presetID order, each
+// with its tags in ascending order, judged by them before its texts are read: onPreset(id,
+// tags, row), the row's columns 1 to 3 being name, path and format. Both cursors already lie in
+// presetID order (the tag index idpt, the table by its row ID) and are merged here; SQLite's
+// merge of the two as one statement cost a third more. The folder test reads each row rather
+// than the path index, whose order would have to be sorted again.
+template <class OnPreset>
+void forEachPresetWithTags(const AM_Sqlite::Database& connection,
+                           const std::optional<fs::path>& folder, OnPreset&& onPreset) {
+  AM_Sqlite::Statement tagRows(connection,
+                               "SELECT presetID, tagID FROM main.tagMap ORDER BY presetID, tagID;");
+  std::string sql = "SELECT presetID, name, path, format FROM main.presets NOT INDEXED";
+  std::vector<std::string> values;
+  if (folder) sql += " WHERE " + boundFolderFilter(*folder, "path", values);
+  AM_Sqlite::Statement presets(connection, (sql + " ORDER BY presetID;").c_str());
+  bindTexts(presets, values);
+  std::vector<std::int64_t> tags;
+  const AM_Sqlite::ConnectionHold hold(connection);
+  // Each value is read once per row: every column call takes the connection's mutex again.
+  // (SQL NULL reads as 0, as getInt64 gives it.)
+  std::int64_t tagOf = 0, tag = 0;
+  bool moreTags = true;
+  const auto nextTag = [&] {
+    moreTags = tagRows.next();
+    if (!moreTags) return;
+    tagOf = sqlite3_column_int64(tagRows.get(), 0);
+    tag = sqlite3_column_int64(tagRows.get(), 1);
+  };
+  nextTag();
+  while (presets.next()) {
+    const std::int64_t id = sqlite3_column_int64(presets.get(), 0);
+    while (moreTags && tagOf < id) nextTag();
+    tags.clear();
+    for (; moreTags && tagOf == id; nextTag()) tags.push_back(tag);
+    onPreset(id, std::as_const(tags), std::as_const(presets));
+  }
+}
+
+// The lowest mark (a tag below kFirstMetaTagID) of each preset that has one. Marks are few: read
+// once from the tag index rather than joined to every listed preset.
+class LowestMarks {
+ public:
+  explicit LowestMarks(const AM_Sqlite::Database& connection) {
+    AM_Sqlite::Statement query(connection, kMarkRowsSql.c_str());
+    while (query.next()) mMarks.emplace_back(query.getInt64(0), query.getInt64(1));
+    std::sort(mMarks.begin(), mMarks.end());
+  }
+  int of(std::int64_t presetID) const {
+    const auto at = std::lower_bound(mMarks.begin(), mMarks.end(),
+                                     std::pair(presetID, std::numeric_limits<std::int64_t>::min()));
+    return at != mMarks.end() && at->first == presetID ? int(at->second) : -1;
+  }
+
+ private:
+  static inline const std::string kMarkRowsSql =
+      "SELECT presetID, tagID FROM main.tagMap WHERE tagID < " + std::to_string(kFirstMetaTagID) +
+      ";";
+  std::vector<std::pair<std::int64_t, std::int64_t>> mMarks;
+};
+
+// The presets of one name during a pass over the name index: how many the library holds and,
+// of those within the folder, what a list shows.
+struct NameGroup {
+  struct Member {
+    std::int64_t id = 0;
+    int format = 0;
+    std::string path;
+  };
+  std::string name;
+  int type = SQLITE_NULL;  // the name's storage class: a text and a blob never group together
+  std::int64_t total = 0;
+  std::size_t inFolder = 0;  // members[0, inFolder) hold this group's; the rest keep their space
+  std::vector<Member> members;
+};
+
+// Calls onGroup for every name of the library with its presets, grouped as GROUP BY name groups
+// them (storage class and bytes). ORDER BY name reads the name index idx, which holds format and
+// path beside the name, in order: one pass without row look-ups or a sort. withPaths: members
+// get their format and path (a count needs neither).
+template <class OnGroup>
+void forEachNameGroup(const AM_Sqlite::Database& connection, const std::optional<fs::path>& folder,
+                      bool withPaths, OnGroup&& onGroup) {
+  std::vector<std::string> values;
+  const std::string within = folder ? boundFolderFilter(*folder, "path", values) : "1";
+  const char* const columns =
+      withPaths ? "SELECT presetID, name, format, path, " : "SELECT presetID, name, NULL, NULL, ";
+  AM_Sqlite::Statement query(connection,
+                             (columns + within + " FROM main.presets ORDER BY name;").c_str());
+  bindTexts(query, values);
+  NameGroup group;
+  const AM_Sqlite::ConnectionHold hold(connection);
+  sqlite3_stmt* row = query.get();
+  while (query.next()) {
+    // The type first: reading the text would convert the value. NULL reads as "".
+    const int type = sqlite3_column_type(row, 1);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+    const std::string_view name(text ? text : "", std::size_t(sqlite3_column_bytes(row, 1)));
+    if (group.total == 0 || type != group.type || name != group.name) {
+      if (group.total > 0) onGroup(std::as_const(group));
+      group.name.assign(name);
+      group.type = type;
+      group.total = 0;
+      group.inFolder = 0;
+    }
+    ++group.total;
+    if (sqlite3_column_int(row, 4) == 0) continue;
+    if (group.inFolder == group.members.size()) group.members.emplace_back();
+    NameGroup::Member& member = group.members[group.inFolder++];
+    member.id = sqlite3_column_int64(row, 0);
+    if (!withPaths) continue;
+    member.format = sqlite3_column_int(row, 2);
+    member.path.assign(query.getText(3));
+  }
+  if (group.total > 0) onGroup(std::as_const(group));
 }
 
 }  // namespace
@@ -262,43 +380,57 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
 
 PresetList Database::Impl::listPresetsByTags(const TagSetTest& passes,
                                              const std::optional<fs::path>& folder) {
-  // Ordered by presetID and then the tag (a text sorts after every integer), each preset's tags
-  // come in ascending order just before its own row, so it is judged before its texts are
-  // read. Both sides already lie in that order (the tag index idpt, the table by its row ID):
-  // SQLite merges them without a sort. The folder test reads each row rather than the path
-  // index, whose order would have to be sorted again.
-  std::string sql =
-      "SELECT presetID, tagID, NULL, NULL, NULL FROM main.tagMap UNION ALL SELECT presetID, '', "
-      "name, path, format FROM main.presets NOT INDEXED";
-  std::vector<std::string> values;
-  if (folder) sql += " WHERE " + boundFolderFilter(*folder, "path", values);
-  sql += " ORDER BY 1, 2;";
-  AM_Sqlite::Statement query(mConnection, sql.c_str());
-  bindTexts(query, values);
   PresetList list;
   FolderLocations locations(*this);
-  std::vector<std::int64_t> tags;
-  std::int64_t tagsOf = 0;
-  const AM_Sqlite::ConnectionHold hold(mConnection);
-  while (query.next()) {
-    const std::int64_t id = query.getInt64(0);
-    if (id != tagsOf) {
-      tags.clear();
-      tagsOf = id;
+  forEachPresetWithTags(
+      mConnection, folder,
+      [&](std::int64_t id, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement& row) {
+        if (!passes(tags)) return;
+        auto data = std::make_unique<PresetListItem::Data>();
+        data->id = id;
+        data->name = row.getString(1);
+        data->location = locations.of(row.getText(2));
+        data->extension = extensionOfFormat(int(row.getInt64(3)));
+        if (!tags.empty() && tags.front() < kFirstMetaTagID) data->mark = int(tags.front());
+        list.push_back(std::move(data));
+      });
+  return list;
+}
+
+std::int32_t Database::Impl::countPresetsByTags(const TagSetTest& passes,
+                                                const std::optional<fs::path>& folder) {
+  std::int32_t count = 0;
+  forEachPresetWithTags(mConnection, folder,
+                        [&](std::int64_t, const std::vector<std::int64_t>& tags,
+                            const AM_Sqlite::Statement&) { count += passes(tags) ? 1 : 0; });
+  return count;
+}
+
+std::int32_t Database::Impl::countDuplicateNames(const std::optional<fs::path>& folder) {
+  std::int64_t count = 0;
+  forEachNameGroup(mConnection, folder, false, [&count](const NameGroup& group) {
+    if (group.inFolder > 1) count += group.total;
+  });
+  return std::int32_t(count);
+}
+
+PresetList Database::Impl::listDuplicateNames(const std::optional<fs::path>& folder) {
+  const LowestMarks marks(mConnection);
+  PresetList list;
+  FolderLocations locations(*this);
+  forEachNameGroup(mConnection, folder, true, [&](const NameGroup& group) {
+    if (group.total < 2) return;
+    for (std::size_t i = 0; i < group.inFolder; ++i) {
+      const NameGroup::Member& member = group.members[i];
+      auto data = std::make_unique<PresetListItem::Data>();
+      data->id = member.id;
+      data->name = group.name;
+      data->location = locations.of(member.path);
+      data->extension = extensionOfFormat(member.format);
+      data->mark = marks.of(member.id);
+      list.push_back(std::move(data));
     }
-    if (sqlite3_column_type(query.get(), 1) == SQLITE_INTEGER) {
-      tags.push_back(query.getInt64(1));
-      continue;
-    }
-    if (!passes(tags)) continue;
-    auto data = std::make_unique<PresetListItem::Data>();
-    data->id = id;
-    data->name = query.getString(2);
-    data->location = locations.of(query.getText(3));
-    data->extension = extensionOfFormat(int(query.getInt64(4)));
-    if (!tags.empty() && tags.front() < kFirstMetaTagID) data->mark = int(tags.front());
-    list.push_back(std::move(data));
-  }
+  });
   return list;
 }
 

@@ -57,28 +57,63 @@ PresetListController* PresetFolder::ownerList() const {
   return nullptr;
 }
 
+namespace {
+
+// A record's place in the natural order: its key's first 16 bytes as two numbers (most
+// significant byte first, zero-padded), where the key lies in the keys' one buffer, and the
+// record's index.
+struct OrderedRecord {
+  std::uint64_t head[2];
+  std::size_t keyAt;
+  std::uint32_t keyLength;
+  std::uint32_t index;
+};
+
+std::uint64_t keyHeadWord(std::string_view key, std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = from; i < from + 8; ++i)
+    word = (word << 8) | (i < key.size() ? std::uint8_t(key[i]) : 0u);
+  return word;
+}
+
+}  // namespace
+
 void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& records) {
-  struct Keyed {
-    std::string key;
-    std::unique_ptr<PresetListItem::Data> record;
+  // Each name's key is made once into one buffer. The sort moves small entries whose first 16
+  // key bytes decide most comparisons without reading the buffer; equal heads (a common start,
+  // or a key that ends early: "ab" and "ab\0" pad alike) compare the whole keys.
+  std::string keys;
+  std::vector<OrderedRecord> order;
+  order.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string key = AM_STD::logicalNameKey(records[i]->name);
+    order.push_back({{keyHeadWord(key, 0), keyHeadWord(key, 8)},
+                     keys.size(),
+                     std::uint32_t(key.size()),
+                     std::uint32_t(i)});
+    keys += key;
+  }
+  const auto keyOf = [&keys](const OrderedRecord& entry) {
+    return std::string_view(keys).substr(entry.keyAt, entry.keyLength);
   };
-  std::vector<Keyed> keyed;
-  keyed.reserve(records.size());
-  for (auto& record : records)
-    keyed.push_back({AM_STD::logicalNameKey(record->name), std::move(record)});
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& first, const Keyed& second) {
-    const int order = AM_STD::compareLogicalNameKeys(first.key, second.key);
-    if (order != 0) return order < 0;
-    const auto& a = *first.record;
-    const auto& b = *second.record;
-    return a.id != b.id ? a.id < b.id : a.mark < b.mark;
-  });
-  for (std::size_t i = 0; i < keyed.size(); ++i) records[i] = std::move(keyed[i].record);
-  std::erase_if(records, [previous = std::optional<std::int64_t>()](const auto& record) mutable {
-    const bool repeated = previous == record->id;
-    previous = record->id;
-    return repeated;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](const OrderedRecord& first, const OrderedRecord& second) {
+              if (first.head[0] != second.head[0]) return first.head[0] < second.head[0];
+              if (first.head[1] != second.head[1]) return first.head[1] < second.head[1];
+              const int byKey = AM_STD::compareLogicalNameKeys(keyOf(first), keyOf(second));
+              if (byKey != 0) return byKey < 0;
+              const auto& a = *records[first.index];
+              const auto& b = *records[second.index];
+              return a.id != b.id ? a.id < b.id : a.mark < b.mark;
+            });
+  std::vector<std::unique_ptr<PresetListItem::Data>> ordered;
+  ordered.reserve(records.size());
+  for (const OrderedRecord& entry : order) {
+    // The library answers a row per mark: keep each preset's first, its lowest mark.
+    if (!ordered.empty() && ordered.back()->id == records[entry.index]->id) continue;
+    ordered.push_back(std::move(records[entry.index]));
+  }
+  records = std::move(ordered);
 }
 
 AM_Presets::Database* usableLibraryOf(const PresetFolder& folder) {

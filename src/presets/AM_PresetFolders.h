@@ -615,8 +615,6 @@ class PresetDoubleNameFolder final : public PresetFolderWithCountInName {
 
 // The statements of "Duplicate Names" (a directory filter as makePathGlobFilter writes it).
 std::string makeDuplicateNamesCountQuery(const std::optional<std::filesystem::path>& folder);
-// The count of a folder that holds a large share of the library: the same number by a scan.
-std::string makeDuplicateNamesCountScanQuery(const std::filesystem::path& folder);
 // The condition of "[no Tags]".
 inline constexpr std::string_view kUntaggedCondition =
     "p.presetID NOT IN (SELECT DISTINCT m.presetID FROM tagMap m WHERE m.tagID > 19999 )";

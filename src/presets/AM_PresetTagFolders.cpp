@@ -12,19 +12,6 @@
 
 namespace {
 
-std::uint64_t countOf(const PresetFolder& folder, const std::string& sql) {
-  AM_Presets::Database* library = usableLibraryOf(folder);
-  if (!library) return 0;
-  try {
-    const std::int32_t count = library->impl().queryIntBound(sql, {});
-    return count > 0 ? std::uint64_t(count) : 0;
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    // Another process holding the library too long: nothing to show this time.
-    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    return 0;
-  }
-}
-
 using ListReader = std::function<AM_Presets::PresetList(AM_Presets::Database::Impl&)>;
 
 std::vector<PresetListItem> listOf(PresetFolder& folder, const ListReader& read) {
@@ -41,18 +28,29 @@ std::vector<PresetListItem> listOf(PresetFolder& folder, const ListReader& read)
   return makePresetListItems(std::move(records), &folder, {});
 }
 
-std::vector<PresetListItem> listOf(PresetFolder& folder, const std::string& sql) {
-  return listOf(folder, [&sql](AM_Presets::Database::Impl& library) {
-    return library.queryPresetList(sql, nullptr);
-  });
-}
-
 // A set of presets that holds a large share of the library is read in one pass over the presets
 // and their tags side by side: the statement's look-ups per preset (its mark, the junk and the
 // tag rules) made the list of tens of thousands slow. A smaller set keeps the statement, whose
-// indexes find it without reading the rest.
+// indexes find it without reading the rest. Of the counts only "[no Tags]"'s gains by the pass
+// (its statement gathers every preset's category tags first); a tag folder's count reads its
+// tag's presets from the index faster than the pass reads them all.
 constexpr int kLargeShare = 5;  // a fifth of the library
 constexpr std::int64_t kFirstCategoryTagID = 20000;
+
+using CountReader = std::function<std::int32_t(AM_Presets::Database::Impl&)>;
+
+std::uint64_t countOf(const PresetFolder& folder, const CountReader& count) {
+  AM_Presets::Database* library = usableLibraryOf(folder);
+  if (!library) return 0;
+  try {
+    const std::int32_t counted = count(library->impl());
+    return counted > 0 ? std::uint64_t(counted) : 0;
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    // Another process holding the library too long: nothing to show this time.
+    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    return 0;
+  }
+}
 
 std::vector<PresetListItem> listTagSet(PresetFolder& folder, const PresetFolderQuery& query,
                                        std::optional<std::int64_t> tagID,
@@ -69,19 +67,35 @@ bool isJunk(const std::vector<std::int64_t>& tags) {
   return std::find(tags.begin(), tags.end(), std::int64_t(0)) != tags.end();
 }
 
+// What the tag folder's statements and "[no Tags]"'s statements keep, as tests of a preset's
+// tags.
+AM_Presets::Database::Impl::TagSetTest carriesTag(std::int64_t tagID, bool showJunk) {
+  return [tagID, showJunk](const std::vector<std::int64_t>& tags) {
+    return std::find(tags.begin(), tags.end(), tagID) != tags.end() && (showJunk || !isJunk(tags));
+  };
+}
+
+AM_Presets::Database::Impl::TagSetTest lacksCategoryTags(bool showJunk) {
+  return [showJunk](const std::vector<std::int64_t>& tags) {
+    return std::none_of(tags.begin(), tags.end(),
+                        [](std::int64_t tag) { return tag >= kFirstCategoryTagID; }) &&
+           (showJunk || !isJunk(tags));
+  };
+}
+
 }  // namespace
 
 // ---- PresetTagFolder
 
 std::uint64_t PresetTagFolder::presetCount(const PresetFolderQuery& query) const {
-  return countOf(*this, makePresetCountQuery(mTagID, query.showJunk, query.directoryFilter));
+  const std::string sql = makePresetCountQuery(mTagID, query.showJunk, query.directoryFilter);
+  return countOf(*this, [&sql](AM_Presets::Database::Impl& library) {
+    return library.queryIntBound(sql, {});
+  });
 }
 
 std::vector<PresetListItem> PresetTagFolder::presets(const PresetFolderQuery& query) {
-  const auto passes = [tagID = mTagID, showJunk = query.showJunk](const auto& tags) {
-    return std::find(tags.begin(), tags.end(), tagID) != tags.end() && (showJunk || !isJunk(tags));
-  };
-  return listTagSet(*this, query, mTagID, passes,
+  return listTagSet(*this, query, mTagID, carriesTag(mTagID, query.showJunk),
                     makePresetListQuery(mTagID, query.showJunk, query.directoryFilter));
 }
 
@@ -93,19 +107,20 @@ void PresetTagFolder::attachToTree() {
 // ---- PresetUntaggedFolder
 
 std::uint64_t PresetUntaggedFolder::presetCount(const PresetFolderQuery& query) const {
-  return countOf(*this, makeFilteredPresetCountQuery(kUntaggedCondition, query.showJunk,
-                                                     query.directoryFilter));
+  const std::string sql =
+      makeFilteredPresetCountQuery(kUntaggedCondition, query.showJunk, query.directoryFilter);
+  return countOf(*this, [&](AM_Presets::Database::Impl& library) {
+    return library.holdsShareOfLibrary(query.directoryFilter, std::nullopt, kLargeShare)
+               ? library.countPresetsByTags(lacksCategoryTags(query.showJunk),
+                                            query.directoryFilter)
+               : library.queryIntBound(sql, {});
+  });
 }
 
 std::vector<PresetListItem> PresetUntaggedFolder::presets(const PresetFolderQuery& query) {
-  const auto passes = [showJunk = query.showJunk](const auto& tags) {
-    return std::none_of(tags.begin(), tags.end(),
-                        [](std::int64_t tag) { return tag >= kFirstCategoryTagID; }) &&
-           (showJunk || !isJunk(tags));
-  };
-  return listTagSet(*this, query, std::nullopt, passes,
-                    makeFilteredPresetListQuery(kUntaggedCondition, query.showJunk,
-                                                query.directoryFilter));
+  return listTagSet(
+      *this, query, std::nullopt, lacksCategoryTags(query.showJunk),
+      makeFilteredPresetListQuery(kUntaggedCondition, query.showJunk, query.directoryFilter));
 }
 
 void PresetUntaggedFolder::attachToTree() {
@@ -126,32 +141,24 @@ std::string makeDuplicateNamesCountQuery(const std::optional<std::filesystem::pa
          makePathGlobFilter(*folder, "p.path") + " GROUP BY p.name HAVING COUNT(*) > 1);";
 }
 
-std::string makeDuplicateNamesCountScanQuery(const std::filesystem::path& folder) {
-  // The same count in one pass over the name index, which holds the path: each name's group
-  // counts its presets and those within the folder, without a sort of the folder's names or a
-  // look-up per name.
-  return "SELECT COALESCE(SUM(n), 0) FROM (SELECT COUNT(*) AS n FROM presets p GROUP BY p.name "
-         "HAVING SUM(" +
-         makePathGlobFilter(folder, "p.path") + ") > 1);";
-}
-
 std::uint64_t PresetDoubleNameFolder::presetCount(const PresetFolderQuery& query) const {
   const std::optional<std::filesystem::path>& folder = query.directoryFilter;
-  AM_Presets::Database* library = usableLibraryOf(*this);
-  if (!folder || !library) return countOf(*this, makeDuplicateNamesCountQuery(folder));
-  try {
-    // The pass reads the whole library: worth it for a folder that holds a large share of it.
-    if (library->impl().holdsShareOfLibrary(folder, std::nullopt, kLargeShare))
-      return countOf(*this, makeDuplicateNamesCountScanQuery(*folder));
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    return 0;
-  }
-  return countOf(*this, makeDuplicateNamesCountQuery(folder));
+  // The pass reads the whole name index: worth it for the library or a folder that holds a
+  // large share of it; a small folder's statement reads only the folder's names.
+  return countOf(*this, [&folder](AM_Presets::Database::Impl& library) {
+    return library.holdsShareOfLibrary(folder, std::nullopt, kLargeShare)
+               ? library.countDuplicateNames(folder)
+               : library.queryIntBound(makeDuplicateNamesCountQuery(folder), {});
+  });
 }
 
 std::vector<PresetListItem> PresetDoubleNameFolder::presets(const PresetFolderQuery& query) {
-  return listOf(*this, makeDuplicateNamesQuery(query.directoryFilter));
+  // The statement's repeated names come from a pass over the whole name index whatever the
+  // folder: the one pass that also picks the folder's presets is never slower, and spares a
+  // look-up per name and the mark join per preset.
+  return listOf(*this, [&query](AM_Presets::Database::Impl& library) {
+    return library.listDuplicateNames(query.directoryFilter);
+  });
 }
 
 void PresetDoubleNameFolder::attachToTree() {

@@ -146,6 +146,9 @@ TEST(PresetRecordOrder, NamesNaturallyThenPresetIDOneRowPerPreset) {
       {7, "Pad 1", 2},           {7, "Pad 1", 1},         {6, "\xc3\xa9tude", -1},
       {4, "\xc3\x89tude", -1}, {2, "Etude 2", -1},      {8, "Zebra", -1},
       {1, "Pad 01", -1},
+      // Keys that agree in their first 16 bytes, and one that only ends later.
+      {10, "Very Long Preset Name 10", -1}, {11, "very long preset name 9", -1},
+      {12, std::string("Zebra\0", 6), -1},
   };
   std::vector<std::unique_ptr<PresetListItem::Data>> records;
   for (const Row& row : rows) {
@@ -160,7 +163,9 @@ TEST(PresetRecordOrder, NamesNaturallyThenPresetIDOneRowPerPreset) {
   const std::vector<Row> expected = {
       {2, "Etude 2", -1}, {1, "Pad 01", -1}, {7, "Pad 1", 1},
       {9, "Pad 1", -1},   {5, "Pad 2", -1},  {3, "pad 10", -1},
-      {8, "Zebra", -1},   {4, "\xc3\x89tude", -1}, {6, "\xc3\xa9tude", -1},
+      {11, "very long preset name 9", -1}, {10, "Very Long Preset Name 10", -1},
+      {8, "Zebra", -1},   {12, std::string("Zebra\0", 6), -1},
+      {4, "\xc3\x89tude", -1}, {6, "\xc3\xa9tude", -1},
   };
   ASSERT_EQ(ordered.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i)

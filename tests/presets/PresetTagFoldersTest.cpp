@@ -51,26 +51,30 @@ class TagFoldersTest : public trx_test::LibraryTest {
         static_cast<PresetUntaggedFolder*>(root.addChild(std::make_unique<PresetUntaggedFolder>()));
     doubles = static_cast<PresetDoubleNameFolder*>(
         root.addChild(std::make_unique<PresetDoubleNameFolder>()));
-    const struct {
-      const char* name;
-      const char* folder;
-      std::vector<std::int64_t> tags;
-    } rows[] = {
+    insertTaggedRows({
         {"Pad", "\\Local\\Bass", {kSub, kWarm}},
         {"Pad", "\\Local\\Bass 2", {kCold}},   // only a tag below 20000: untagged
         {"Lead", "\\Local\\Bass", {kSub, 0}},  // junk
         {"Keys", "\\User", {}},
         {"Lead", "\\User", {kMono}},
         {"pad", "\\User", {3}},  // a favourite mark only; another case than "Pad"
-    };
-    for (const auto& row : rows) {
+    });
+  }
+  void TearDown() override { list.setLibrary(nullptr); }
+
+  struct TaggedRow {
+    const char* name;
+    const char* folder;
+    std::vector<std::int64_t> tags;
+  };
+  void insertTaggedRows(const std::vector<TaggedRow>& rows) {
+    for (const TaggedRow& row : rows) {
       const std::int64_t id = insertRow(row.name, row.folder);
       for (const std::int64_t tag : row.tags)
         outsideExec("INSERT INTO tagMap(presetID, tagID) VALUES (" + std::to_string(id) + ", " +
                     std::to_string(tag) + ");");
     }
   }
-  void TearDown() override { list.setLibrary(nullptr); }
 
   trx_test::FakeEditor editor;
   trx_test::NullPresetList list{editor, "Presets", 0};
@@ -132,15 +136,16 @@ TEST_F(TagFoldersTest, TheDuplicateCountStatementIsTheOneTheShellAnswers) {
   for (const std::optional<fs::path>& directory : {std::optional<fs::path>(), std::optional(local)})
     EXPECT_EQ(mainShell(makeDuplicateNamesCountQuery(directory)),
               std::to_string(doubles->presetCount({false, directory})) + "\n");
-  // A folder holding a large share of the library is counted by a scan of the names: the same
-  // number, also where no name repeats within the folder or where it holds nothing.
-  for (const char* directory : {"\\", "\\Local", "\\Local\\Bass", "\\User", "\\None"}) {
+  // The library and a folder holding a large share of it are counted by a pass over the names:
+  // the same number, also where no name repeats within the folder or where it holds nothing.
+  for (const char* directory : {"", "\\", "\\Local", "\\Local\\Bass", "\\User", "\\None"}) {
     SCOPED_TRACE(directory);
-    const fs::path folder = widePath(directory);
-    EXPECT_EQ(mainShell(makeDuplicateNamesCountScanQuery(folder)),
+    const std::optional<fs::path> folder =
+        *directory ? std::optional(widePath(directory)) : std::nullopt;
+    EXPECT_EQ(std::to_string(library().countDuplicateNames(folder)) + "\n",
               mainShell(makeDuplicateNamesCountQuery(folder)));
   }
-  EXPECT_EQ(mainShell(makeDuplicateNamesCountScanQuery(local)), "2\n");
+  EXPECT_EQ(library().countDuplicateNames(local), 2);
   EXPECT_EQ(
       mainShell("SELECT COUNT(*) FROM presets p WHERE " + std::string(kUntaggedCondition) + ";"),
       "3\n");
@@ -163,26 +168,17 @@ TEST_F(TagFoldersTest, ListsJoinTheMarkOfAPresetFromAnIndex) {
 }
 
 // A tag folder or "[no Tags]" holding a large share of the library reads presets and tags in one
-// pass instead of running its statement: both must give the same records, marks included.
+// pass instead of running its statements: both must give the same records (marks included), and
+// "[no Tags]" the same count.
 TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
-  const struct {
-    const char* name;
-    const char* folder;
-    std::vector<std::int64_t> tags;
-  } more[] = {
+  insertTaggedRows({
       {"Two Marks", "\\User", {5, 3, kWarm}},  // the lowest mark is shown
       {"Junk Fav", "\\Local\\Bass", {4, 0, kSub}},
       {"Junk Only", "\\User", {0}},
       {"Star", "\\Local\\A*", {kSub}},
       {"Quote", "\\Local\\O'Neil", {kCold, 7}},
       {"Bracket", "\\Local\\[x]", {kMono, kSub}},
-  };
-  for (const auto& row : more) {
-    const std::int64_t id = insertRow(row.name, row.folder);
-    for (const std::int64_t tag : row.tags)
-      outsideExec("INSERT INTO tagMap(presetID, tagID) VALUES (" + std::to_string(id) + ", " +
-                  std::to_string(tag) + ");");
-  }
+  });
   // Tag rows of a preset that is gone list nothing.
   outsideExec("INSERT INTO tagMap(presetID, tagID) VALUES (999, 2), (999, " +
               std::to_string(kSub) + ");");
@@ -215,6 +211,9 @@ TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
                 statementList(makePresetListQuery(kSub, showJunk, filter)));
       EXPECT_EQ(records(untagged->presets(query)),
                 statementList(makeFilteredPresetListQuery(kUntaggedCondition, showJunk, filter)));
+      // "[no Tags]" counts a large set by the same pass.
+      EXPECT_EQ(std::to_string(untagged->presetCount(query)) + "\n",
+                mainShell(makeFilteredPresetCountQuery(kUntaggedCondition, showJunk, filter)));
     }
   }
   // The one pass does run here: "[no Tags]" and the tag Sub each hold a fifth of the library.
@@ -222,6 +221,49 @@ TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
   EXPECT_EQ(marked(untagged->presets({true, std::nullopt})),
             (Texts{"Junk Only \\User 0", "Keys \\User -1", "Pad \\Local\\Bass 2 -1",
                    "pad \\User 3", "Quote \\Local\\O'Neil 7", "Two Marks \\User 3"}));
+}
+
+// "Duplicate Names" reads the name index in one pass instead of running its statements: the
+// same records (marks included) and counts, within every kind of folder.
+TEST_F(TagFoldersTest, DuplicateNamesPassGivesWhatItsStatementsGive) {
+  insertTaggedRows({
+      {"Pad", "\\Local\\[x]", {6, 2, kSub}},  // two marks: the lowest is shown
+      {"Lead", "\\Local\\O'Neil", {0, 8}},    // junk is never left out
+      {"Keys", "\\Local\\A*", {}},
+      {"keys", "\\Local\\A*", {1}},  // another case: a name of its own
+      {"Solo", "\\Local\\Bass 2", {kWarm}},
+  });
+  // Another program wrote a name as a blob: the bytes of the text "Solo", yet not a repeat.
+  outsideExec(
+      "INSERT INTO presets(name, format, path, last) VALUES (CAST('Solo' AS BLOB), 1, "
+      "'\\Local\\Bass 2', 1);");
+  const auto records = [](const std::vector<PresetListItem>& items) {
+    Texts texts;
+    for (const PresetListItem& item : items)
+      texts.push_back(std::to_string(item.data()->id) + " " + item.data()->name + " " +
+                      AM_Presets::narrowPath(item.data()->sourcePath()) + " " +
+                      std::to_string(item.data()->mark));
+    return texts;
+  };
+  for (const char* directory :
+       {"", "\\", "\\Local", "\\Local\\Bass", "\\Local\\Bass 2", "\\Local\\A*", "\\Local\\O'Neil",
+        "\\Local\\[x]", "\\User", "\\None"}) {
+    SCOPED_TRACE(directory);
+    const std::optional<fs::path> filter =
+        *directory ? std::optional(widePath(directory)) : std::nullopt;
+    AM_Presets::PresetList list =
+        library().queryPresetList(makeDuplicateNamesQuery(filter), nullptr);
+    orderPresetRecords(list);
+    EXPECT_EQ(records(doubles->presets({false, filter})),
+              records(makePresetListItems(std::move(list), nullptr, {})));
+    EXPECT_EQ(std::to_string(library().countDuplicateNames(filter)) + "\n",
+              mainShell(makeDuplicateNamesCountQuery(filter)));
+    EXPECT_EQ(std::to_string(doubles->presetCount({false, filter})) + "\n",
+              mainShell(makeDuplicateNamesCountQuery(filter)));
+  }
+  EXPECT_EQ(records(doubles->presets({false, widePath("\\Local")})),
+            (Texts{"9 Keys \\Local\\A* -1", "3 Lead \\Local\\Bass 0", "8 Lead \\Local\\O'Neil 0",
+                   "1 Pad \\Local\\Bass -1", "2 Pad \\Local\\Bass 2 -1", "7 Pad \\Local\\[x] 2"}));
 }
 
 TEST_F(TagFoldersTest, TheShareOfTheLibraryIsCountedPerFolderAndTag) {
