@@ -13,6 +13,7 @@
 #include "AM_Graphic.h"
 #include "AM_Modifiers.h"
 #include "AM_PresetFileTypes.h"
+#include "AM_PresetFormat.h"
 #include "AM_RootView.h"
 #include "AM_View_ITextControl.h"
 #include "AM_View_PresetManager.h"
@@ -118,6 +119,26 @@ const ParameterInfo* AM_View_PresetSaver::boundParameter(std::int32_t port) cons
                                            : nullptr;
 }
 
+bool AM_View_PresetSaver::isMainNameParameter(const ParameterInfo* parameter) const {
+  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  return parameter && vi && vi->findParameter(kMainNameModule, kMainNameParameter) == parameter;
+}
+
+bool AM_View_PresetSaver::standsForMainList() const {
+  const ParameterInfo* name = boundParameter(kPresetNamePort);
+  return listKind() == AM_ViewPresetList::kKindMain && (!name || isMainNameParameter(name));
+}
+
+std::string AM_View_PresetSaver::presetNameOfFileText(std::string_view text) {
+  // The main list writes the name with its file's extension; the saver shows the preset's name.
+  for (int format = AM_Presets::kFormatQvp; format <= AM_Presets::kFormatTfx; ++format) {
+    const std::string_view extension = AM_Presets::extensionOfFormat(format);
+    if (text.size() > extension.size() && text.ends_with(extension))
+      return std::string(text.substr(0, text.size() - extension.size()));
+  }
+  return std::string(text);
+}
+
 std::int32_t AM_View_PresetSaver::listKind() const {
   const ParameterInfo* name = boundParameter(kPresetNamePort);
   if (!name || mListName == "Presets") return AM_ViewPresetList::kKindMain;
@@ -133,7 +154,11 @@ AM_ViewPresetList* AM_View_PresetSaver::presetList() const {
 void AM_View_PresetSaver::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
   AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
   if (port == kPresetNamePort && parameter && vi) {
-    if (std::strcmp(parameter->longName, "Tuning") != 0) {
+    if (isMainNameParameter(parameter)) {
+      // The engine's current preset name is the main list's: no module list of its own.
+      mListName = "Presets";
+      mModuleType.clear();
+    } else if (std::strcmp(parameter->longName, "Tuning") != 0) {
       mListName = parameter->longName;
       mModuleType = parameter->shortName;
       if (!vi->findPresetList(mListName.c_str()))
@@ -172,7 +197,9 @@ void AM_View_PresetSaver::setParameterValue(std::int32_t port, void* value) {
   if (port == kPresetNamePort && value && boundParameter(port)) {
     const std::size_t capacity = textCapacity(boundParameter(port));
     const char* text = static_cast<const char*>(value);
-    mShownName.assign(text, strnlen(text, capacity));
+    const std::string_view received(text, strnlen(text, capacity));
+    mShownName = isMainNameParameter(boundParameter(port)) ? presetNameOfFileText(received)
+                                                           : std::string(received);
     invalidate();
   } else if (port == kFormatPort && value) {
     mFormatValue = std::int32_t(*static_cast<const float*>(value));
@@ -184,6 +211,9 @@ void AM_View_PresetSaver::setParameterValue(std::int32_t port, void* value) {
 
 bool AM_View_PresetSaver::setPresetName(const std::string& name) {
   const ParameterInfo* parameter = boundParameter(kPresetNamePort);
+  // The main list writes its own name with the file's extension at every load and save, which a
+  // restored session reads back; the bare name would lose the extension.
+  if (isMainNameParameter(parameter)) return false;
   const std::size_t capacity = textCapacity(parameter);
   if (capacity == 0) return false;
   // Below the capacity, whole characters only: a cut inside a character is no text.
@@ -195,6 +225,10 @@ bool AM_View_PresetSaver::setPresetName(const std::string& name) {
 }
 
 // --- drawing --------------------------------------------------------------------------------
+
+std::string AM_View_PresetSaver::shownValueText() const {
+  return boundParameter(kPresetNamePort) ? displayedName() : std::string();
+}
 
 void AM_View_PresetSaver::draw(AM_Context* context) {
   if (!context) return;
@@ -392,7 +426,7 @@ bool AM_View_PresetSaver::showModuleMenu(const AM_Point& point) {
 bool AM_View_PresetSaver::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (!mViewMan) return false;
   const bool contextClick = modifierHeld(modifiers, AM_Modifier::kContextClick);
-  if (listKind() == AM_ViewPresetList::kKindMain && !boundParameter(kPresetNamePort)) {
+  if (standsForMainList()) {
     if (contextClick && formatParameter()) return showFormatMenu(point);
     AM_ViewPresetList* list = presetList();
     if (list && modifierHeld(modifiers, AM_Modifier::kAlt)) {

@@ -10,7 +10,11 @@
 // "Format" port's parameter, "PForm" of "PCore" when the port is unbound); Alt-clicks save under
 // the current name and step through the list. In the product "Klemmbau" the menu also copies the
 // whole state to the system clipboard as "#pgm=<name>\n<state>" and loads such a text back.
-// A left click on the main list's saver opens the "Save Preset" dialog.
+// A left click on the main list's saver opens the "Save Preset" dialog. Bound to the engine's
+// current preset name ("MPreset" to "PFile" of "PCore"), the main list's saver shows that name:
+//
+//   PARAMETER control='BrowserSaver' port='MPreset' module='PCore' parameter='PFile'
+//
 // A module's saver: a left click opens the browser on the module's presets (the folder tree
 // "_PresetFolders" and the selector "_ModulePresets" take the module's list, the label
 // "_PresetType" its name, and the client pane is shown, or hidden on a second click of the same
@@ -35,10 +39,13 @@
 #include "AM_ControlTraits.h"
 #include "AM_DragDrop.h"
 #include "AM_ViewControl.h"
+#include "AM_View_IValueText.h"
 
 class AM_ViewPresetList;
 
-class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver {
+class AM_View_PresetSaver : public AM_ViewControl,
+                            public AM_DragDrop::Receiver,
+                            public AM_View_IValueText {
  public:
   static const AM_ControlTraits kTraits;
 
@@ -69,8 +76,15 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
   ~AM_View_PresetSaver() override = default;
 
   // Sends the name (cut below the parameter's maximum length at a grapheme boundary) to the
-  // "MPreset" parameter; its echo sets the shown name. False without a bound "MPreset" port.
+  // "MPreset" parameter; its echo sets the shown name. False without a bound "MPreset" port, and
+  // for the main list's name, which the list itself writes.
   bool setPresetName(const std::string& name);
+  // The engine's current preset name, "PFile" of "PCore": bound to "MPreset" it makes the saver
+  // the main list's, showing that name.
+  static constexpr const char* kMainNameModule = "PCore";
+  static constexpr const char* kMainNameParameter = "PFile";
+  // The preset name in the main list's "PFile" text: without a preset file's extension.
+  static std::string presetNameOfFileText(std::string_view text);
   // 0 main list ("MPreset" unbound or the list "Presets"), 4 the tuning list, else 2.
   virtual std::int32_t listKind() const;
   virtual void copy(std::int32_t command);
@@ -93,6 +107,8 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
   const std::string& shownName() const { return mShownName; }
   // What draw shows: the shown name, "none" while it is empty.
   std::string displayedName() const { return mShownName.empty() ? "none" : mShownName; }
+  // What the control draws: the displayed name while "MPreset" is bound, else nothing.
+  std::string shownValueText() const override;
   std::int32_t formatValue() const { return mFormatValue; }
   AM_ViewPresetList* presetList() const;
   // The label "_PresetType" shows listName.
@@ -122,6 +138,9 @@ class AM_View_PresetSaver : public AM_ViewControl, public AM_DragDrop::Receiver 
 
  private:
   const ParameterInfo* boundParameter(std::int32_t port) const;
+  bool isMainNameParameter(const ParameterInfo* parameter) const;
+  // The main list's saver: "MPreset" unbound, or bound to the engine's current preset name.
+  bool standsForMainList() const;
   // Port 1's parameter, binding it to "PForm" of "PCore" when unbound.
   const ParameterInfo* formatParameter();
   bool showFormatMenu(const AM_Point& point);

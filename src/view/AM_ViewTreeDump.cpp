@@ -23,7 +23,7 @@
 //   text       for controls that show a text (labels, buttons, state buttons' captions), the
 //              text in single quotes
 //   value      for controls that show their parameter's value as a text (readouts, choices)
-//              or the current preset's name (the preset bar),
+//              or the current preset's name (the preset bar, a preset saver),
 //              that text in single quotes
 //
 // Example:

@@ -212,6 +212,39 @@ TEST_F(PresetSaverTest, TheMainSaversFormatMenuSetsTheFormat) {
   EXPECT_EQ(s->formatValue(), 1);
 }
 
+TEST_F(PresetSaverTest, BoundToTheEnginesPresetNameTheMainSaverShowsItWithoutItsExtension) {
+  bench.parse(
+      "CONTROL type='PresetSaver' name='Main' bounds='10 10 120 16' parent='root'\n"
+      "PARAMETER control='Main' port='MPreset' module='PCore' parameter='PFile'\n");
+  auto* s = dynamic_cast<AM_View_PresetSaver*>(bench.find("Main"));
+  ASSERT_NE(s, nullptr);
+  // Still the main list's saver: no module list of the parameter's name, the format menu.
+  EXPECT_EQ(s->listName(), "Presets");
+  EXPECT_EQ(s->listKind(), 0);
+  EXPECT_EQ(bench.viewInterface.findPresetList("preset file"), nullptr);
+  rightClick(s, id(AM_View_PresetSaver::kFirstFormat + 2));
+  EXPECT_EQ(bench.value(format), 2.0f);
+
+  const ParameterInfo* record = bench.viewInterface.getParameterInfo(file, false);
+  ASSERT_NE(record, nullptr);
+  const struct {
+    const char* text;   // what the engine holds
+    const char* shown;  // what the saver draws
+  } cases[] = {{"Acid Line.qvp", "Acid Line"}, {"Lead.fxp", "Lead"},
+               {"Pad.nksfx", "Pad"},           {"Bell.nksf", "Bell"},
+               {"V1.2 Lead", "V1.2 Lead"},     {"Loud.QVP", "Loud.QVP"},
+               {".qvp", ".qvp"},               {"", "none"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    bench.viewInterface.setStringParameter(record, c.text);
+    EXPECT_EQ(s->shownValueText(), c.shown);
+  }
+  // The list writes the name with its extension itself; the saver leaves it alone.
+  bench.viewInterface.setStringParameter(record, "Acid Line.qvp");
+  EXPECT_FALSE(s->setPresetName("Other"));
+  EXPECT_EQ(parameterText(file), "Acid Line.qvp");
+}
+
 // A tuning saver binds "Lockable" to its module's tuning table, written back with the control;
 // a module without one leaves the port unbound.
 TEST_F(PresetSaverTest, ATuningSaverBindsItsModulesTuningTable) {

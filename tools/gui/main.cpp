@@ -76,8 +76,8 @@ siblings), starting at the root control:
 indent: two blanks per level; type: the type name in single quotes, - without one (the root
 view); name in single quotes; absolute bounds with two decimals; the layer mask and the editing
 flags in lower-case hexadecimal; one port field per bound port; text only for labels;
-value only for readouts, choices and the preset bar (the text they show: the value, the
-preset's name).
+value only for readouts, choices, the preset bar and the preset savers (the text they show:
+the value, the preset's name).
 
 Script commands (events are in window coordinates; MODS: shift, context, ctrl, alt joined by
 "+", or the modifier word 0-15; png draws the waiting regions first; a failing command ends the

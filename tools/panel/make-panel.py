@@ -875,8 +875,11 @@ def browser_view(s):
     coloured('TextInput', '_SearchTextInput', x, y, 240, BROWSER_ROW_H, 'Browser',
              ['AreaLow', 'Area', 'Caption', 'AreaEdge', 'Track', 'Track', 'Value'])
     x += 244
-    # The main list's saver: the current preset's name; a click opens the "Save Preset" dialog.
-    coloured('PresetSaver', 'BrowserSaver', x, y, 180, BROWSER_ROW_H, 'Browser', SAVER_ROLES)
+    # The main list's saver: the current preset's name, which the engine keeps in "PFile"; a click
+    # opens the "Save Preset" dialog with that name.
+    saver = coloured('PresetSaver', 'BrowserSaver', x, y, 180, BROWSER_ROW_H, 'Browser',
+                     SAVER_ROLES)
+    saver.binding = ('MPreset', 'PCore', 'PFile')
     x += 184
     # The path of the folder selected in the tree; the root's at first.
     label(s, '_DisplayPathLabel', '\\', x, y, 264, BROWSER_ROW_H, 'Browser', 'Caption')

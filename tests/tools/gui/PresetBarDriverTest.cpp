@@ -5,7 +5,8 @@
 // the editor is listed at once and named by the bar; a tag's folder in the browser lists exactly
 // the presets that carry the tag. The browser's frame in the panel: a preset chosen in its list
 // sounds as its file does, a tag chosen in its search lists exactly the presets with the tag, and
-// its pictures in both themes.
+// its pictures in both themes. The frame's row: the saver names the current preset and saves
+// under the name typed into its dialog, and the path label names the selected folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ constexpr const char* kNext = "36 12";
 constexpr const char* kBrowser = "1160 12";
 // The browser's "SEARCH" button, and the preset list's rows (16 pixels from y 32).
 constexpr const char* kSearch = "124 608";
+// The main list's saver in the browser's row.
+constexpr const char* kSaver = "494 608";
 std::string listRow(int row) { return "300 " + std::to_string(40 + 16 * row); }
 
 class PresetBarDriver : public trx_gui_test::DriverFolderTest {
@@ -51,7 +54,7 @@ class PresetBarDriver : public trx_gui_test::DriverFolderTest {
     const trx_test::CommandResult result = trx_test::runCommand(
         {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", mContext, "--engine", "--data",
          data(at).string(), "--root", at.string(), "--script", (mFolder / "bar.script").string(),
-         "--trace", (mFolder / "bar.trace").string()});
+         "--trace", (mFolder / "bar.trace").string(), "--log", (mFolder / "bar.log").string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return trx_gui_test::fileLines(mFolder / "bar.trace");
   }
@@ -190,6 +193,94 @@ TEST_F(PresetBarDriver, APresetSavedFromTheEditorIsListedAndNamedByTheBar) {
       << tree.substr(bar, tree.find('\n', bar) - bar);
 }
 
+// The value a control shows in a tree dump ("value='...'" of its line), or "<none>".
+std::string shownValue(const std::string& tree, const std::string& type, const std::string& name) {
+  const std::string line = treeLine(tree, type, name);
+  const std::size_t at = line.find(" value='");
+  return at == std::string::npos ? "<none>" : line.substr(at + 8, line.size() - at - 9);
+}
+
+TEST_F(PresetBarDriver, TheBrowsersSaverNamesTheCurrentPresetAsASaveWouldName) {
+  // From the editor's first picture on: the engine's unnamed sound, then each preset loaded by
+  // the bar or chosen in the list, named without its file's extension.
+  std::vector<std::string> trace =
+      run("waitlibrary\nclick " + std::string(kBrowser) + "\ntree fresh.tree\nclick " + kNext +
+          "\ntree next.tree\nfolder \\Local\\Pads\npresets\nclick " + listRow(2) +
+          "\ntree chosen.tree\nclick " + kSaver + "\nescape\n");
+  std::vector<std::string> listed;
+  for (const std::string& line : trace)
+    if (line.starts_with("preset ")) listed.push_back(line.substr(7));
+  ASSERT_GE(listed.size(), 3u);
+  EXPECT_EQ(shownValue(text("fresh.tree"), "PresetSaver", "BrowserSaver"), "initialize");
+  const std::string next = text("next.tree");
+  const std::string loaded = shownValue(next, "PresetBar", "PresetBar");
+  ASSERT_NE(loaded, "initialize");
+  ASSERT_TRUE(fs::exists(factory() / "Basses" / (loaded + ".qvp"))) << loaded;
+  EXPECT_EQ(shownValue(next, "PresetSaver", "BrowserSaver"), loaded);
+  EXPECT_EQ(shownValue(text("chosen.tree"), "PresetSaver", "BrowserSaver"), listed[2]);
+  // A click on the saver offers that very name to save under.
+  const std::string log = text("bar.log");
+  EXPECT_NE(log.find("save dialog Presets '" + listed[2] + "' 64"), std::string::npos) << log;
+}
+
+TEST_F(PresetBarDriver, SavingFromTheBrowsersSaverWritesAPresetTheLibraryListsAtOnce) {
+  struct Case {
+    const char* typed;
+    const char* end;   // "enter" or "escape"
+    const char* file;  // the file written under the user's presets, or "" for none
+  } cases[] = {{"'My Pad'", "enter", "My Pad.qvp"},
+               {"'Not Kept'", "escape", ""},
+               // A name that leaves the user's folder is refused, with a message, and writes
+               // nothing anywhere.
+               {"'../../Outside'", "enter", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const fs::path at = mFolder / ("save-" + std::to_string(&c - cases));
+    install(at);
+    const std::vector<std::string> trace =
+        run(at, "waitlibrary\nclick " + std::string(kBrowser) + "\nclick " + kNext +
+                    "\ntree before.tree\nclick " + kSaver + "\ntext " + c.typed + "\n" + c.end +
+                    "\ntick 2\npresets\ntree after.tree\n");
+    std::set<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(at))
+      if (entry.is_regular_file() && entry.path().extension() == ".qvp" &&
+          entry.path().string().find("/Presets/Trommelux/") == std::string::npos)
+        written.insert(entry.path().filename().string());
+    const std::string before = shownValue(text("before.tree"), "PresetSaver", "BrowserSaver");
+    const std::string after = shownValue(text("after.tree"), "PresetSaver", "BrowserSaver");
+    if (*c.file) {
+      EXPECT_EQ(written, std::set<std::string>{c.file});
+      EXPECT_TRUE(fs::exists(data(at) / "UserPresets" / "Trommelux" / c.file));
+      // Listed at once, current, and named by the saver and the bar alike.
+      const std::string name = fs::path(c.file).stem().string();
+      EXPECT_NE(std::find(trace.begin(), trace.end(), "preset " + name), trace.end());
+      EXPECT_EQ(after, name);
+      EXPECT_EQ(shownValue(text("after.tree"), "PresetBar", "PresetBar"), name);
+    } else {
+      EXPECT_TRUE(written.empty()) << *written.begin();
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+TEST_F(PresetBarDriver, TheBrowsersPathLabelNamesTheSelectedFolder) {
+  // Each folder chosen as the tree's directory; the last goes back to the root.
+  const char* folders[] = {"\\Local\\Basses", "\\Local\\Pads", "\\User", "\\"};
+  std::string script = "waitlibrary\nclick " + std::string(kBrowser) + "\ntree start.tree\n";
+  for (std::size_t i = 0; i < std::size(folders); ++i)
+    script += std::string("folder ") + folders[i] + "\ntree " + std::to_string(i) + ".tree\n";
+  run(script);
+  auto label = [this](const std::string& file) {
+    const std::string line = treeLine(text(file.c_str()), "Label", "_DisplayPathLabel");
+    const std::size_t at = line.find(" text='");
+    return at == std::string::npos ? "<none>" : line.substr(at + 7, line.size() - at - 8);
+  };
+  EXPECT_EQ(label("start.tree"), "\\");
+  for (std::size_t i = 0; i < std::size(folders); ++i) {
+    EXPECT_EQ(label(std::to_string(i) + ".tree"), folders[i]);
+  }
+}
+
 // The factory presets whose meta text of the group ("Categories", "Features") names the tag
 // ("Bass:Acid", "Glide").
 std::set<std::string> presetsTagged(const fs::path& folder, const std::string& group,
@@ -264,8 +355,10 @@ TEST_F(PresetBarDriver, ATagChosenInTheBrowsersSearchListsExactlyThePresetsWithI
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     // The tag's button: "'StateButton' 'NAME' X Y W H ... text='TAG'".
-    const std::regex button("'StateButton' '[^']*' ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) [^\\n]*"
-                            "text='" + std::string(c.tag) + "'");
+    const std::regex button(
+        "'StateButton' '[^']*' ([0-9.]+) ([0-9.]+) ([0-9.]+) ([0-9.]+) [^\\n]*"
+        "text='" +
+        std::string(c.tag) + "'");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(tree, found, button)) << tree;
     const int x = int(std::stof(found[1]) + std::stof(found[3]) / 2);
