@@ -5,6 +5,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -128,6 +132,76 @@ void sweepShadowColumns(std::uint8_t* mask, std::int32_t w, std::int32_t h, bool
   }
 }
 
+#if defined(__SSE2__)
+// The relief's colour change on eight pixels at once in 16-bit lanes, giving the bytes of the
+// one-pixel loop: amount = min(255, ((alpha x open >> 8) x s x 255) >> 8) is a high-half
+// multiply by 255 x 256; the highlight's 255 p + c (alpha - p) is p (255 - c) + c alpha, both
+// terms at most 255 x 255, so an unsigned saturating sum clamps at 255 after the shift as the
+// loop does. Pixels whose mask byte is 255 stay as they are. Returns how many pixels of the row
+// it did (a multiple of eight); tint gives the highlight word of an amount, alpha byte 0.
+template <class Tint>
+std::int32_t paintReliefLanes(std::uint8_t* px, const std::uint8_t* m, std::int32_t width,
+                              std::int32_t s, bool highlight, Tint& tint) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(127);
+  const __m128i factor = _mm_set1_epi16(std::int16_t(s));
+  const __m128i byTwoFiftyFive = _mm_set1_epi16(std::int16_t(std::uint16_t(255 * 256)));
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  std::int32_t x = 0;
+  for (; x + 8 <= width; x += 8, px += 32) {
+    const __m128i maskBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + x));
+    const __m128i shut = _mm_cmpeq_epi8(maskBytes, _mm_set1_epi8(-1));
+    if ((_mm_movemask_epi8(shut) & 0xFF) == 0xFF) continue;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
+    const __m128i alpha = _mm_packs_epi32(_mm_srli_epi32(first, 24), _mm_srli_epi32(second, 24));
+    const __m128i open = _mm_sub_epi16(full, _mm_unpacklo_epi8(maskBytes, zero));
+    const __m128i t = _mm_srli_epi16(_mm_mullo_epi16(alpha, open), 8);
+    const __m128i scaled = _mm_mulhi_epu16(_mm_mullo_epi16(t, factor), byTwoFiftyFive);
+    const __m128i amount = _mm_sub_epi16(scaled, _mm_subs_epu16(scaled, full));
+    // Per pixel, each of its four channels: the pixel's alpha or amount in each 16-bit lane.
+    auto spread = [](__m128i v, int pair) {
+      const __m128i twice = pair < 2 ? _mm_unpacklo_epi16(v, v) : _mm_unpackhi_epi16(v, v);
+      return (pair & 1) == 0 ? _mm_unpacklo_epi32(twice, twice) : _mm_unpackhi_epi32(twice, twice);
+    };
+    alignas(16) std::uint16_t amounts[8];
+    if (highlight) _mm_store_si128(reinterpret_cast<__m128i*>(amounts), amount);
+    __m128i out[4];
+    for (int pair = 0; pair < 4; ++pair) {
+      const __m128i source = pair < 2 ? first : second;
+      const __m128i p =
+          (pair & 1) == 0 ? _mm_unpacklo_epi8(source, zero) : _mm_unpackhi_epi8(source, zero);
+      if (highlight) {
+        const __m128i c =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, std::int32_t(tint(amounts[2 * pair + 1])),
+                                            std::int32_t(tint(amounts[2 * pair]))),
+                              zero);
+        const __m128i sum = _mm_adds_epu16(_mm_mullo_epi16(p, _mm_sub_epi16(full, c)),
+                                           _mm_mullo_epi16(c, spread(alpha, pair)));
+        out[pair] = _mm_srli_epi16(_mm_adds_epu16(sum, half), 8);
+      } else {
+        const __m128i keep =
+            _mm_sub_epi16(full, _mm_andnot_si128(alphaLanes, spread(amount, pair)));
+        out[pair] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, keep), half), 8);
+      }
+    }
+    const __m128i shutWords = _mm_unpacklo_epi8(shut, shut);
+    const __m128i shutFirst = _mm_unpacklo_epi16(shutWords, shutWords);
+    const __m128i shutSecond = _mm_unpackhi_epi16(shutWords, shutWords);
+    const __m128i doneFirst = _mm_packus_epi16(out[0], out[1]);
+    const __m128i doneSecond = _mm_packus_epi16(out[2], out[3]);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(px),
+        _mm_or_si128(_mm_and_si128(shutFirst, first), _mm_andnot_si128(shutFirst, doneFirst)));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(px + 16),
+        _mm_or_si128(_mm_and_si128(shutSecond, second), _mm_andnot_si128(shutSecond, doneSecond)));
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
 const AM_ControlTraits AM_View_Shadow::kTraits{.typeName = "Shadow",
@@ -241,26 +315,40 @@ void AM_View_Shadow::paintRelief(AM_Context* target, float strength, bool highli
   AM_Colour* colour = getColour(0);
   if (!colour && mViewMan) colour = mViewMan->findColour("white");
   const std::size_t stride = std::size_t(target->stride()) * 4;
-  std::uint8_t tinted[256][4] = {};
+  // The highlight colour depends on the amount alone: worked out once per amount and call, kept
+  // as a pixel word whose alpha byte is 0 (the alpha is only rounded, whatever the colour).
+  std::uint32_t tinted[256] = {};
   bool tintKnown[256] = {};
+  auto tint = [&](std::int32_t amount) {
+    if (!tintKnown[amount]) {
+      tintKnown[amount] = true;
+      if (colour && amount > 0) {
+        std::uint8_t c[4] = {};
+        colour->premultipliedBGRA8At(c, float(amount) / 255.0f);
+        for (int i = 0; i < 3; ++i) c[i] = std::uint8_t((c[i] * amount + 127) >> 8);
+        c[3] = 0;
+        std::memcpy(&tinted[amount], c, 4);
+      }
+    }
+    return tinted[amount];
+  };
   for (std::int32_t y = 0; y < mMaskHeight; ++y) {
     std::uint8_t* px = target->buffer() + std::size_t(y) * stride;
     const std::uint8_t* m = mMask + std::size_t(y) * std::size_t(mMaskWidth);
-    for (std::int32_t x = 0; x < mMaskWidth; ++x, px += 4) {
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    x = paintReliefLanes(px, m, mMaskWidth, k / 255, highlight, tint);
+    px += std::size_t(x) * 4;
+#endif
+    for (; x < mMaskWidth; ++x, px += 4) {
       const std::int32_t open = 255 - m[x];
       if (open == 0) continue;
       const std::int32_t alpha = px[3];
       const std::int32_t amount = std::min(255, (((alpha * open) >> 8) * k) >> 8);
       if (highlight) {
-        // The colour depends on the amount alone: worked out once per amount and call.
-        std::uint8_t* const c = tinted[amount];
-        if (!tintKnown[amount]) {
-          tintKnown[amount] = true;
-          if (colour && amount > 0) {
-            colour->premultipliedBGRA8At(c, float(amount) / 255.0f);
-            for (int i = 0; i < 4; ++i) c[i] = std::uint8_t((c[i] * amount + 127) >> 8);
-          }
-        }
+        std::uint8_t c[4];
+        const std::uint32_t word = tint(amount);
+        std::memcpy(c, &word, 4);
         for (int i = 0; i < 3; ++i) {
           const std::int32_t v = (255 * px[i] + c[i] * (alpha - px[i]) + 127) >> 8;
           px[i] = std::uint8_t(std::clamp(v, 0, 255));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "AM_Context.h"
@@ -71,14 +72,94 @@ void storeColour(std::uint8_t* p, const AM_Colour& colour) {
 // they save.
 constexpr std::int64_t kCachedColourPixels = 4096;
 
+// The lanes of a colour change that has none: every pixel is changed on its own.
+struct NoColourLanes {
+  void operator()(std::uint8_t*) const {}
+};
+
+// The hue shift of four pixels at once, one pixel per lane: the colour's own steps (unpremultiply,
+// to hue, saturation and value, shift, back to red, green and blue, to premultiplied bytes) with
+// the same float operations in the same order, each branch taken by a lane select, so that every
+// pixel gets the bytes of the one-pixel change. Pictures whose colours rarely repeat spend their
+// time here, where a cache does not help.
+struct HSVShiftLanes {
+  AM_Vec4 hue, saturation, value;
+
+  void operator()(std::uint8_t* p) const {
+    std::uint32_t words[4];
+    std::memcpy(words, p, 16);
+    auto channel = [&](int shift) {
+      return AM_Vec4(float((words[0] >> shift) & 255u), float((words[1] >> shift) & 255u),
+                     float((words[2] >> shift) & 255u), float((words[3] >> shift) & 255u)) /
+             AM_Vec4(255.0f);
+    };
+    const AM_Vec4 zero, one(1.0f), full(360.0f), sixty(60.0f);
+    const AM_Vec4 a = channel(24);
+    const AM_Vec4 opaque = select(a == zero, one, a);
+    const AM_Vec4 r = channel(16) / opaque, g = channel(8) / opaque, b = channel(0) / opaque;
+    const AM_Vec4 mx = max(r, max(g, b)), mn = min(r, min(g, b));
+    const AM_Vec4 lit = mx > zero;
+    AM_Vec4 s = select(lit, (mx - mn) / select(lit, mx, one), zero);
+    const AM_Vec4 grey = mx == mn;
+    const AM_Vec4 d = select(grey, one, mx - mn);
+    AM_Vec4 h = select(r == mx, sixty * ((g - b) / d),
+                       select(g == mx, sixty * ((b - r) / d + AM_Vec4(2.0f)),
+                              sixty * ((r - g) / d + AM_Vec4(4.0f))));
+    h = select(grey, zero, h);
+    h = select(h < zero, h + full, h);
+    h = h + hue;
+    h = select(h < zero, h + full, h);
+    h = select(h >= full, h - full, h);
+    auto clampUnit = [&](AM_Vec4 x) { return select(x < zero, zero, select(x >= one, one, x)); };
+    s = clampUnit(s + saturation);
+    const AM_Vec4 v = clampUnit(mx + value);
+    s = select(s < zero, zero, s);
+    const AM_Vec4 sector = select(h >= full, zero, h / sixty);
+    const AM_Vec4 whole = toFloat(toIntTruncate(sector));
+    const AM_Vec4 f = sector - whole;
+    const AM_Vec4 lo = (one - s) * v;
+    const AM_Vec4 falling = (one - s * f) * v;
+    const AM_Vec4 rising = (one - (one - f) * s) * v;
+    const AM_Vec4 at0 = whole == zero, at1 = whole == one, at2 = whole == AM_Vec4(2.0f),
+                  at3 = whole == AM_Vec4(3.0f), at4 = whole == AM_Vec4(4.0f);
+    auto pick = [&](AM_Vec4 c0, AM_Vec4 c1, AM_Vec4 c2, AM_Vec4 c3, AM_Vec4 c4, AM_Vec4 rest) {
+      return select(at0, c0,
+                    select(at1, c1, select(at2, c2, select(at3, c3, select(at4, c4, rest)))));
+    };
+    // storeColour's bytes: trunc(u x n) of the exact product (its doubles hold it) for u limited
+    // to 0..1 and a whole n up to 255. The float product differs only where it rounds up onto a
+    // whole number; there the product split into a high part (16 bits times 8, exact) and the
+    // rest says whether it lies below.
+    auto truncProduct = [&](AM_Vec4 u, AM_Vec4 n) {
+      u = min(max(u, zero), one);
+      const AM_Vec4 product = u * n;
+      const AM_Vec4i whole = toIntTruncate(product);
+      const AM_Vec4 w = toFloat(whole);
+      const AM_Vec4 high = fromBits(bitsOf(u) & AM_Vec4i(std::int32_t(0xFFFFFF00u)));
+      const AM_Vec4 below = ((high * n - w) + (u - high) * n) < zero;
+      return whole - (bitsOf((product == w) & below) & AM_Vec4i(1));
+    };
+    const AM_Vec4i alpha = truncProduct(a, AM_Vec4(255.0f));
+    const AM_Vec4 alphaF = toFloat(alpha);
+    const AM_Vec4i word = truncProduct(pick(lo, lo, rising, v, v, falling), alphaF) +
+                          shiftLeft<8>(truncProduct(pick(rising, v, v, falling, lo, lo), alphaF)) +
+                          shiftLeft<16>(truncProduct(pick(v, falling, lo, lo, rising, v), alphaF)) +
+                          shiftLeft<24>(alpha);
+    bitsOf(select(a == zero, zero, fromBits(word)))
+        .storeUnaligned(reinterpret_cast<std::int32_t*>(words));
+    std::memcpy(p, words, 16);
+  }
+};
+
 // Every pixel of the picture as an unpremultiplied stand-alone colour, changed by the function
 // and stored back; a pixel without alpha becomes 0 in all four bytes. The change depends on the
 // pixel alone, so in larger pictures each result is kept in a small cache by pixel word: pictures
 // repeat colours, and the colour arithmetic costs far more than the look-up. The cache starts
-// with every entry the word 0, whose result is 0 too.
-template <class Change>
+// with every entry the word 0, whose result is 0 too. A change that can also be made on four
+// pixels at once (lanes) gets groups of four whose words are not all known.
+template <class Change, class Lanes = NoColourLanes>
 void changeColours(std::uint8_t* buffer, std::int32_t width, std::int32_t stride,
-                   std::int32_t height, Change change) {
+                   std::int32_t height, Change change, const Lanes& lanes = {}) {
   if (!buffer) return;
   AM_Colour colour;
   auto changed = [&](const std::uint8_t* p) {
@@ -98,15 +179,41 @@ void changeColours(std::uint8_t* buffer, std::int32_t width, std::int32_t stride
   std::vector<Cached> cache;
   if (std::int64_t(width) * height >= kCachedColourPixels)
     cache.resize(std::size_t(1) << kCacheBits);
+  auto entryOf = [&](std::uint32_t word) -> Cached& {
+    return cache[(word * 2654435761u) >> (32 - kCacheBits)];
+  };
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
-    for (std::int32_t x = 0; x < width; ++x, p += 4) {
+    std::int32_t x = 0;
+    if constexpr (!std::is_same_v<Lanes, NoColourLanes>) {
+      for (; x + 4 <= width; x += 4, p += 16) {
+        if (cache.empty()) {
+          lanes(p);
+          continue;
+        }
+        std::uint32_t words[4];
+        std::memcpy(words, p, 16);
+        Cached* entries[4];
+        bool known = true;
+        for (int i = 0; i < 4; ++i) {
+          entries[i] = &entryOf(words[i]);
+          known = known && entries[i]->in == words[i];
+        }
+        if (known) {
+          for (int i = 0; i < 4; ++i) storePixel(p + 4 * i, entries[i]->out);
+          continue;
+        }
+        lanes(p);
+        for (int i = 0; i < 4; ++i) *entries[i] = {words[i], loadPixel(p + 4 * i)};
+      }
+    }
+    for (; x < width; ++x, p += 4) {
       const std::uint32_t word = loadPixel(p);
       if (cache.empty()) {
         storePixel(p, changed(p));
         continue;
       }
-      Cached& entry = cache[(word * 2654435761u) >> (32 - kCacheBits)];
+      Cached& entry = entryOf(word);
       if (entry.in != word) entry = {word, changed(p)};
       storePixel(p, entry.out);
     }
@@ -540,9 +647,11 @@ void AM_Context::shiftPixelsHSV(float hue, float saturation, float value) {
   // One wrap of the shifted hue is then enough.
   const float h = wrapDegrees(hue);
   const float s = finiteOr(saturation, 0.0f), v = finiteOr(value, 0.0f);
-  changeColours(mBuffer, mWidth, mStride, mHeight, [&](AM_Colour& colour) {
+  auto change = [&](AM_Colour& colour) {
     colour.updateHSVFromRGB();
     colour.shiftHSV(h, s, v);
     colour.updateRGBFromHSV();
-  });
+  };
+  changeColours(mBuffer, mWidth, mStride, mHeight, change,
+                HSVShiftLanes{AM_Vec4(h), AM_Vec4(s), AM_Vec4(v)});
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,6 +196,49 @@ TEST(ImageFilterControls, ShadowReliefRoundsAtHalfAndAddsTheColourAtOne) {
     for (int x = 6; x < 14; ++x)
       if (at(one.context, x, y)[0] > at(atHalf.context, x, y)[0]) ++brighter;
   EXPECT_GT(brighter, 0);
+}
+
+TEST(ImageFilterControls, ShadowReliefGivesEveryPixelWhatItGetsAlone) {
+  // Without depth and at full softness the relief mask is each pixel's own alpha, so each pixel
+  // of a wide picture (runs of opaque, transparent and random pixels, colours above their alpha
+  // among them, an odd width) must come out as it does in a picture of its own.
+  std::mt19937 random(23u);
+  constexpr int kW = 45, kH = 9;
+  AM_MemoryContext picture(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      std::uint8_t* p = picture.buffer() + (std::size_t(y) * picture.stride() + std::size_t(x)) * 4;
+      const int a = x < 8 ? 255 : x < 16 && y % 2 == 0 ? 0 : int(random() % 256u);
+      const int most = x % 5 == 2 ? 256 : a + 1;
+      for (int i = 0; i < 3; ++i) p[i] = std::uint8_t(random() % unsigned(most));
+      p[3] = std::uint8_t(a);
+    }
+  const char* strengths[] = {"highLight", "shade"};
+  const char* amounts[] = {"0.5", "1", "2.5", "4"};
+  for (const char* strength : strengths)
+    for (const char* amount : amounts) {
+      SCOPED_TRACE(std::string(strength) + " " + amount);
+      FilterDesk desk("Shadow", property(strength, amount) + property("alpha", "0") +
+                                    property("depth", "0") + property("softness", "1") +
+                                    property("angle", "30"));
+      auto* shadow = dynamic_cast<AM_View_Shadow*>(desk.filter);
+      ASSERT_NE(shadow, nullptr);
+      AM_MemoryContext whole(kW, kH);
+      std::memcpy(whole.buffer(), picture.buffer(), std::size_t(kW) * kH * 4);
+      shadow->paintShadow(&whole);
+      int wrong = 0, changed = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          AM_MemoryContext alone(1, 1);
+          std::memcpy(alone.buffer(), at(picture, x, y), 4);
+          shadow->paintShadow(&alone);
+          if (std::memcmp(at(whole, x, y), at(picture, x, y), 4) != 0) ++changed;
+          if (std::memcmp(at(whole, x, y), alone.buffer(), 4) != 0 && ++wrong <= 3)
+            ADD_FAILURE() << "pixel " << x << ", " << y;
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(changed, kW * kH / 3);  // not a pass over untouched pixels
+    }
 }
 
 TEST(ImageFilterControls, DropShadowTakesTheAlphaFromDistanceAgainstTheAngle) {

@@ -660,6 +660,40 @@ TEST(Filters, ColourChangesGiveEveryPixelWhatItGetsAlone) {
   }
 }
 
+TEST(Filters, HueShiftOfEveryEdgeColourIsWhatThatPixelGetsAlone) {
+  // Greys, black, ties between the largest channels, colours above their alpha and transparent
+  // pixels with colour bytes, in a row whose length is no multiple of four: with each shift every
+  // pixel equals that pixel shifted in a picture of its own.
+  const int levels[] = {0, 1, 64, 127, 128, 254, 255};
+  const int alphas[] = {0, 1, 2, 128, 255};
+  constexpr int kW = 7 * 7 * 7, kH = 5;
+  AM_MemoryContext picture(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      setPixel(picture, x, y, {levels[x % 7], levels[x / 7 % 7], levels[x / 49], alphas[y]});
+  struct Case {
+    float hue, saturation, value;
+  };
+  const Case cases[] = {{0, 0, 0},   {75, -0.2f, 0.1f}, {180, 0, 0},    {359.99f, 0.5f, -0.5f},
+                        {-30, 1, 1}, {720, -1, 0},      {0.001f, 0, 0}, {300, 0.3f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.hue << " " << c.saturation << " " << c.value);
+    AM_MemoryContext whole(kW, kH);
+    std::memcpy(whole.buffer(), picture.buffer(), bytes(picture).size());
+    whole.shiftPixelsHSV(c.hue, c.saturation, c.value);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        AM_MemoryContext alone(1, 1);
+        setPixel(alone, 0, 0, pixelAt(picture, x, y));
+        alone.shiftPixelsHSV(c.hue, c.saturation, c.value);
+        if (pixelAt(whole, x, y) != pixelAt(alone, 0, 0) && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << ", " << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(Filters, NothingHappensWithoutABuffer) {
   AM_MemoryContext empty;
   AM_MemoryContext other(2, 2);
