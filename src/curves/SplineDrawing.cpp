@@ -99,6 +99,8 @@ bool ShapeBatch::empty() const {
   for (const auto& runs : mRuns)
     for (const Run& run : runs)
       if (!run.anchors.empty()) return false;
+  for (int i = 0; i < mStampedUsed; ++i)
+    if (!mStamped[i].anchors.empty()) return false;
   return true;
 }
 
@@ -187,7 +189,12 @@ void ShapeBatch::close(Run& run, Kind kind) {
       polygon.push_back(kPathSeparator);
     }
   } else {
+    Stamped* stamped = kind == kLineKind ? nullptr : stampedFor(kind, run.size, run.width);
     for (std::size_t i = 0; i < shapes; ++i) {
+      if (stamped) {
+        stamped->anchors.push_back(run.anchors[2 * i]);
+        continue;
+      }
       if (!outline(kind, run.anchors[2 * i], run.anchors[2 * i + 1], run.size, run.width, mShape))
         continue;
       polygon.insert(polygon.end(), mShape.begin(), mShape.end());
@@ -207,6 +214,38 @@ void ShapeBatch::fill(AM_Context* context, AM_Colour* colour) {
       context->fillPolygon(polygon->data(), std::int32_t(polygon->size()), nullptr);
     }
     polygon->clear();
+  }
+  paintStamped(context, colour);
+}
+
+ShapeBatch::Stamped* ShapeBatch::stampedFor(Kind kind, float size, float width) {
+  for (int i = 0; i < mStampedUsed; ++i) {
+    Stamped& s = mStamped[i];
+    if (s.kind == kind && s.size == size && s.width == width) return &s;
+  }
+  if (mStampedUsed == kStampSets) return nullptr;
+  Stamped& s = mStamped[mStampedUsed++];
+  s.kind = kind;
+  s.size = size;
+  s.width = width;
+  return &s;
+}
+
+void ShapeBatch::paintStamped(AM_Context* context, AM_Colour* colour) {
+  for (int i = 0; i < mStampedUsed; ++i) {
+    Stamped& s = mStamped[i];
+    if (context && !s.anchors.empty()) {
+      const float scale = context->getScale();
+      if (!s.made || s.stamp.scale() != scale) {
+        // An outline the context would not draw leaves an empty stamp, which paints nothing.
+        if (!outline(s.kind, {0.0f, 0.0f}, {0.0f, 0.0f}, s.size, s.width, mShape)) mShape.clear();
+        s.stamp.build(mShape.data(), std::int32_t(mShape.size()), scale);
+        s.made = true;
+      }
+      if (colour) context->setPaintColour(colour);
+      for (const AM_Point& anchor : s.anchors) s.stamp.paint(*context, anchor);
+    }
+    s.anchors.clear();
   }
 }
 

@@ -23,6 +23,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_CoverageStamp.h"
 #include "SplineSegment.h"
 
 namespace SplineDrawing {
@@ -54,7 +55,10 @@ bool crowded(std::int32_t visiblePoints, const AM_Rect& area, float dotRadius);
 // points that crowd along a flat stretch), is one convex shape: the hull of the run's first and
 // last shape, which is their union as long as each step stays within half the stroke (a quarter of
 // a dot). A run of rings shorter than their diameter keeps its rings, whose holes show. A few runs
-// of a kind are gathered at once. The buffers are kept between fills.
+// of a kind are gathered at once. Circles that join no band are painted one by one from a
+// coverage stamp per kind and size (a scan each would cost far more than the copy; each lands
+// within 1/8 pixel of its place), after the polygons. The buffers and stamps are kept between
+// fills.
 class ShapeBatch {
  public:
   // A filled circle, as AM_Context::fillCircle draws it.
@@ -87,6 +91,18 @@ class ShapeBatch {
   bool outline(Kind kind, AM_Point a, AM_Point b, float size, float width,
                std::vector<AM_Point>& out);
 
+  // Circles drawn on their own: copies of one stamp per kind, size and width.
+  struct Stamped {
+    Kind kind = kDiscKind;
+    float size = 0.0f, width = 0.0f;
+    AM_CoverageStamp stamp;
+    bool made = false;
+    std::vector<AM_Point> anchors;
+  };
+  // The set of the kind's circles of this size and width; null once kStampSets are taken.
+  Stamped* stampedFor(Kind kind, float size, float width);
+  void paintStamped(AM_Context* context, AM_Colour* colour);
+
   // Sub-paths, each followed by a separator: circles, and lines.
   std::vector<AM_Point> mPolygon, mLinePolygon;
   std::vector<AM_Point> mShape, mLast, mStroke, mHull;
@@ -95,6 +111,9 @@ class ShapeBatch {
   static constexpr int kRunsPerKind = 4;
   Run mRuns[kKinds][kRunsPerKind];
   int mNextRun[kKinds] = {};
+  static constexpr int kStampSets = 4;
+  Stamped mStamped[kStampSets];
+  int mStampedUsed = 0;
 };
 
 // Up to four ShapeBatch, one per colour, filled in the order their colours first came (a fifth
