@@ -116,6 +116,11 @@ struct V8 {
 [[gnu::always_inline]] inline V8 gather(const float* base, V8i index) {
   return V8(_mm256_i32gather_ps(base, index.v, 4));
 }
+// base[index] and base[index + 1] per lane.
+[[gnu::always_inline]] inline void gatherPair(const float* base, V8i index, V8& first, V8& next) {
+  first = gather(base, index);
+  next = gather(base + 1, index);
+}
 
 // AM_FastExp2's fastExp2, on 256-bit vectors.
 [[gnu::always_inline]] inline V8 fastExp2(V8 x) {
@@ -175,6 +180,23 @@ using Vi = AM_Vec4i;
   std::int32_t at[4];
   index.storeUnaligned(at);
   return V(base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+}
+// base[index] and base[index + 1] per lane: each lane's two neighbours in one 8-byte load.
+[[gnu::always_inline]] inline void gatherPair(const float* base, Vi index, V& first, V& next) {
+  std::int32_t at[4];
+  index.storeUnaligned(at);
+#if AM_VEC4_SSE2
+  __m128 pair[4];
+  for (std::int32_t l = 0; l < 4; ++l)
+    pair[l] = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(base + at[l]));
+  const __m128 low = _mm_unpacklo_ps(pair[0], pair[1]);   // f0 f1 n0 n1
+  const __m128 high = _mm_unpacklo_ps(pair[2], pair[3]);  // f2 f3 n2 n3
+  first = V(_mm_movelh_ps(low, high));
+  next = V(_mm_movehl_ps(high, low));
+#else
+  first = V(base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+  next = V(base[at[0] + 1], base[at[1] + 1], base[at[2] + 1], base[at[3] + 1]);
+#endif
 }
 
 // A 4 x 4 block in place: element k of row l becomes element l of row k.
@@ -605,8 +627,8 @@ void laneSamples(Job& job) {
             const Vi index = toIntTruncate(position);
             const V fraction = position - toFloat(index);
             const Vi at = index + tableOffset[j];
-            const V first = gather(job.tableBase[j], at);
-            const V next = gather(job.tableBase[j] + 1, at);
+            V first, next;
+            gatherPair(job.tableBase[j], at, first, next);
             V value = first + (next - first) * fraction;
             value = value + one;
             if (plan.shapeWindow) value = value * min(abs(one - t.s8 * pPhase) * t.s10 + t.s9, one);
