@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "AM_DebugLog.h"
@@ -29,6 +30,9 @@ AM_Point withLength(AM_Point a, float w) {
 AM_Point strokeNormal(AM_Point a, AM_Point b, float w) {
   return withLength({-(b.y - a.y), b.x - a.x}, w);
 }
+
+// The very same coordinates, bit for bit (signed zeros and NaNs included).
+bool sameBits(AM_Point a, AM_Point b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 AM_Point bezierPoint(const AM_CubicSegment& s, float t) {
   const float u = 1.0f - t;
@@ -119,6 +123,10 @@ std::int32_t buildStrokeOutline(const AM_Point* points, std::int32_t count, floa
     addSecond(sub(points[0], n));
   }
   AM_Point previous = at(0);
+  // The normal of the segment into the vertex is the last vertex's outgoing one when the
+  // segment runs between the same points: kept instead of worked out again (the same numbers).
+  AM_Point normalFrom{}, normalTo{}, normalKept{};
+  bool normalValid = false;
   for (std::int32_t i = 1; i + 1 < extended; ++i) {
     const AM_Point vertex = at(i), next = at(i + 1);
     if (length(sub(vertex, previous)) < 0.1f) {
@@ -129,11 +137,18 @@ std::int32_t buildStrokeOutline(const AM_Point* points, std::int32_t count, floa
       AM_STD::debugPrintf("pretty close spike");
       continue;
     }
+    const bool reuse = normalValid && sameBits(normalFrom, previous) && sameBits(normalTo, vertex);
+    const AM_Point incoming = reuse ? normalKept : strokeNormal(previous, vertex, w);
+    const AM_Point outgoing = strokeNormal(vertex, next, w);
+    normalFrom = vertex;
+    normalTo = next;
+    normalKept = outgoing;
+    normalValid = true;
     bool joinedSecond = false;
     for (int side = 0; side < 2; ++side) {
       const float sign = side == 0 ? 1.0f : -1.0f;
-      const AM_Point f = mul(strokeNormal(previous, vertex, w), sign);
-      const AM_Point g = mul(strokeNormal(vertex, next, w), sign);
+      const AM_Point f = mul(incoming, sign);
+      const AM_Point g = mul(outgoing, sign);
       AM_Point cross;
       const std::int32_t hit =
           intersectSegments(add(previous, f), add(vertex, f), add(vertex, g), add(next, g), cross);

@@ -267,6 +267,106 @@ TEST(Rasteriser, ColumnFillPixelsAreKept) {
   }
 }
 
+// A live display's trace: a scope's sine of 512 samples across the width, which crosses the
+// same rows many times (its outline scans by columns when tall enough).
+std::vector<AM_Point> scopeTrace(float width, float height, float periods) {
+  std::vector<AM_Point> trace;
+  for (int i = 0; i < 512; ++i)
+    trace.push_back({width * float(i) / 511.0f,
+                     height * (0.5f + 0.4f * std::sin(2.0f * kPi * periods * float(i) / 512.0f))});
+  return trace;
+}
+
+// A spectrum's line: flat stretches, steep peaks and exactly vertical steps, whose outline has
+// edges of equal height side by side.
+std::vector<AM_Point> spectrumTrace() {
+  std::vector<AM_Point> trace;
+  for (int i = 0; i < 300; ++i) {
+    const float x = 2.0f + 0.41f * float(i);
+    const float peak =
+        80.0f / (1.0f + std::abs(float(i) - 97.0f)) + 50.0f / (1.0f + std::abs(float(i) - 211.0f));
+    trace.push_back({x, 110.0f - std::min(100.0f, peak + 3.0f * float(i % 7))});
+    if (i % 40 == 0) trace.push_back({x, 20.0f});  // a step straight up and down
+    if (i % 40 == 0) trace.push_back({x, 110.0f - std::min(100.0f, peak)});
+  }
+  return trace;
+}
+
+TEST(Rasteriser, StrokedTracePixelsAreKept) {
+  // The live displays stroke long polylines every frame; their pixels as digests over a
+  // background of every byte value, so that a faster stroke must give the very same words.
+  // Row and column scans, translucent and opaque paint, scale 1 and 2, a closed border.
+  const std::vector<AM_Point> scope = scopeTrace(125.0f, 200.0f, 4.0f);
+  const std::vector<AM_Point> flat = scopeTrace(125.0f, 60.0f, 0.7f);
+  const std::vector<AM_Point> spectrum = spectrumTrace();
+  const std::vector<AM_Point> border = {
+      {0.5f, 0.5f}, {0.5f, 99.5f}, {62.0f, 99.5f}, {62.0f, 0.5f}, {0.5f, 0.5f}};
+  struct Case {
+    const char* name;
+    const std::vector<AM_Point>* points;
+    float width;
+    bool closed;
+    float rgba[4];
+    float scale;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {"scope, translucent",
+       &scope,
+       1.0f,
+       false,
+       {0.4f, 0.7f, 0.9f, 0.55f},
+       1,
+       42228900373919217ull},
+      {"scope at scale 2, opaque",
+       &scope,
+       1.0f,
+       false,
+       {0.9f, 0.8f, 0.4f, 1.0f},
+       2,
+       7462263193578638533ull},
+      {"flat curve, wide",
+       &flat,
+       2.5f,
+       false,
+       {0.2f, 1.0f, 0.3f, 0.8f},
+       1,
+       10799091577051702455ull},
+      {"flat curve at scale 2",
+       &flat,
+       1.0f,
+       false,
+       {1.0f, 0.3f, 0.6f, 0.7f},
+       2,
+       14218571498235210822ull},
+      {"spectrum", &spectrum, 1.0f, false, {0.4f, 0.7f, 0.9f, 1.0f}, 1, 7922832534448628790ull},
+      {"spectrum at scale 2",
+       &spectrum,
+       1.5f,
+       false,
+       {0.9f, 0.9f, 0.9f, 0.45f},
+       2,
+       9375161543140771041ull},
+      {"closed border", &border, 1.0f, true, {0.3f, 0.35f, 0.45f, 1.0f}, 2, 8433977469843844227ull},
+  };
+  bool scans[2] = {false, false};  // by rows, by columns
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AM_MemoryContext context(125 * std::int32_t(c.scale), 200 * std::int32_t(c.scale));
+    fillEveryByte(context);
+    context.setPaintRGBA(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
+    context.setScale(c.scale);
+    const auto count = std::int32_t(c.points->size());
+    std::vector<AM_Point> simplified;
+    const std::int32_t kept =
+        AM_Context::simplifiedStroke(c.points->data(), count, c.closed, simplified);
+    scans[context.strokeScansByColumns(simplified.data(), kept, c.width, nullptr)] = true;
+    EXPECT_EQ(context.strokePolyline(c.points->data(), count, c.width, c.closed), kept);
+    EXPECT_EQ(pixelDigest(context), c.digest) << pixelDigest(context);
+  }
+  EXPECT_TRUE(scans[0] && scans[1]);  // both scans are pinned
+}
+
 TEST(Rasteriser, ClippedFillMatchesTheWholeFill) {
   // A redraw of part of a picture must give its pixels exactly as the whole picture has them:
   // a shape filled under a clip, cut to the whole picture's shape clip, paints inside the clip
