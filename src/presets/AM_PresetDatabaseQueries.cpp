@@ -5,7 +5,10 @@
 // Values always reach SQL as bound parameters; only column names of the fixed field table and
 // statements built by the program are spliced into SQL texts.
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -33,29 +36,41 @@ struct HolderUse {
 
 // The locations of a list's records: a list holds many presets per folder, so each folder's
 // paths are converted once and shared by its records. Rows mostly come folder by folder, so the
-// last folder is looked at first.
+// last folder is looked at first; the look-up takes the row's text as it is, and only the copy
+// a record keeps touches the shared count.
 class FolderLocations {
  public:
+  using Location = std::shared_ptr<const PresetListItem::Location>;
   explicit FolderLocations(const Database::Impl& library) : mLibrary(library) {}
-  std::shared_ptr<const PresetListItem::Location> of(std::string_view folder) {
-    if (mLast && folder == mLastFolder) return mLast;
-    mLastFolder.assign(folder);
-    auto [at, added] = mFolders.try_emplace(mLastFolder);
-    if (added) {
-      fs::path source = widePath(mLastFolder);
+  const Location& of(std::string_view folder) {
+    if (mLast && folder == mLastFolder) return *mLast;
+    auto at = mFolders.find(folder);
+    if (at == mFolders.end()) {
+      fs::path source = widePath(folder);
       fs::path directory = mLibrary.toFileSystemPath(source);
-      at->second = std::make_shared<const PresetListItem::Location>(
-          PresetListItem::Location{std::move(source), std::move(directory)});
+      at = mFolders
+               .emplace(std::string(folder),
+                        std::make_shared<const PresetListItem::Location>(
+                            PresetListItem::Location{std::move(source), std::move(directory)}))
+               .first;
     }
-    mLast = at->second;
-    return mLast;
+    // Keys and values of the map keep their place while it grows.
+    mLastFolder = at->first;
+    mLast = &at->second;
+    return *mLast;
   }
 
  private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
   const Database::Impl& mLibrary;
-  std::unordered_map<std::string, std::shared_ptr<const PresetListItem::Location>> mFolders;
-  std::string mLastFolder;
-  std::shared_ptr<const PresetListItem::Location> mLast;
+  std::unordered_map<std::string, Location, TextHash, std::equal_to<>> mFolders;
+  std::string_view mLastFolder;
+  const Location* mLast = nullptr;
 };
 
 void bindTexts(AM_Sqlite::Statement& statement, const std::vector<std::string>& values) {
@@ -74,8 +89,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> markRange(
 
 // Walks the presets within the folder (the whole library without one) in presetID order, each
 // with its tags in ascending order, judged by them before its texts are read: onPreset(id,
-// tags, row), the row's columns 1 to 3 being name, path and format. Both cursors already lie in
-// presetID order (the tag index idpt, the table by its row ID) and are merged here; SQLite's
+// tags, row, hold), the row's columns 1 to 3 being name, path and format. Both cursors already lie
+// in presetID order (the tag index idpt, the table by its row ID) and are merged here; SQLite's
 // merge of the two as one statement cost a third more. The folder test reads each row rather
 // than the path index, whose order would have to be sorted again.
 template <class OnPreset>
@@ -106,7 +121,7 @@ void forEachPresetWithTags(const AM_Sqlite::Database& connection,
     while (moreTags && tagOf < id) nextTag();
     tags.clear();
     for (; moreTags && tagOf == id; nextTag()) tags.push_back(tag);
-    onPreset(id, std::as_const(tags), std::as_const(presets));
+    onPreset(id, std::as_const(tags), std::as_const(presets), hold);
   }
 }
 
@@ -166,9 +181,10 @@ void forEachNameGroup(const AM_Sqlite::Database& connection, const std::optional
   sqlite3_stmt* row = query.get();
   while (query.next()) {
     // The type first: reading the text would convert the value. NULL reads as "".
-    const int type = sqlite3_column_type(row, 1);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
-    const std::string_view name(text ? text : "", std::size_t(sqlite3_column_bytes(row, 1)));
+    sqlite3_value* nameValue = query.heldValue(hold, 1);
+    const int type = sqlite3_value_type(nameValue);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(nameValue));
+    const std::string_view name(text ? text : "", std::size_t(sqlite3_value_bytes(nameValue)));
     if (group.total == 0 || type != group.type || name != group.name) {
       if (group.total > 0) onGroup(std::as_const(group));
       group.name.assign(name);
@@ -183,7 +199,7 @@ void forEachNameGroup(const AM_Sqlite::Database& connection, const std::optional
     member.id = sqlite3_column_int64(row, 0);
     if (!withPaths) continue;
     member.format = sqlite3_column_int(row, 2);
-    member.path.assign(query.getText(3));
+    member.path.assign(query.heldText(hold, 3));
   }
   if (group.total > 0) onGroup(std::as_const(group));
 }
@@ -364,11 +380,12 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
     const AM_Sqlite::ConnectionHold hold(mConnection);
     while (query.next()) {
       auto data = std::make_unique<PresetListItem::Data>();
-      data->id = query.getInt64(0);
-      data->name = query.getString(1);
-      data->location = locations.of(query.getText(2));
-      data->extension = extensionOfFormat(int(query.getInt64(3)));
-      data->mark = query.isNull(4) ? -1 : int(query.getInt64(4));
+      data->id = query.heldInt64(hold, 0);
+      data->name = query.heldText(hold, 1);
+      data->location = locations.of(query.heldText(hold, 2));
+      data->extension = extensionOfFormat(int(query.heldInt64(hold, 3)));
+      sqlite3_value* mark = query.heldValue(hold, 4);
+      data->mark = sqlite3_value_type(mark) == SQLITE_NULL ? -1 : int(sqlite3_value_int64(mark));
       list.push_back(std::move(data));
     }
   }
@@ -384,13 +401,14 @@ PresetList Database::Impl::listPresetsByTags(const TagSetTest& passes,
   FolderLocations locations(*this);
   forEachPresetWithTags(
       mConnection, folder,
-      [&](std::int64_t id, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement& row) {
+      [&](std::int64_t id, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement& row,
+          const AM_Sqlite::ConnectionHold& hold) {
         if (!passes(tags)) return;
         auto data = std::make_unique<PresetListItem::Data>();
         data->id = id;
-        data->name = row.getString(1);
-        data->location = locations.of(row.getText(2));
-        data->extension = extensionOfFormat(int(row.getInt64(3)));
+        data->name = row.heldText(hold, 1);
+        data->location = locations.of(row.heldText(hold, 2));
+        data->extension = extensionOfFormat(int(row.heldInt64(hold, 3)));
         if (!tags.empty() && tags.front() < kFirstMetaTagID) data->mark = int(tags.front());
         list.push_back(std::move(data));
       });
@@ -400,9 +418,10 @@ PresetList Database::Impl::listPresetsByTags(const TagSetTest& passes,
 std::int32_t Database::Impl::countPresetsByTags(const TagSetTest& passes,
                                                 const std::optional<fs::path>& folder) {
   std::int32_t count = 0;
-  forEachPresetWithTags(mConnection, folder,
-                        [&](std::int64_t, const std::vector<std::int64_t>& tags,
-                            const AM_Sqlite::Statement&) { count += passes(tags) ? 1 : 0; });
+  forEachPresetWithTags(
+      mConnection, folder,
+      [&](std::int64_t, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement&,
+          const AM_Sqlite::ConnectionHold&) { count += passes(tags) ? 1 : 0; });
   return count;
 }
 
