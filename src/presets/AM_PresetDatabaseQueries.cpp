@@ -87,17 +87,58 @@ std::optional<std::pair<std::int64_t, std::int64_t>> markRange(
   return std::make_pair(favourites->tags.front().tagID, favourites->tags.back().tagID);
 }
 
+// The lowest mark (a tag below kFirstMetaTagID) of each preset that has one. Marks are few: read
+// once from the tag index rather than joined to every listed preset.
+class LowestMarks {
+ public:
+  explicit LowestMarks(const AM_Sqlite::Database& connection) {
+    AM_Sqlite::Statement query(connection, kMarkRowsSql.c_str());
+    while (query.next()) mMarks.emplace_back(query.getInt64(0), query.getInt64(1));
+    std::sort(mMarks.begin(), mMarks.end());
+  }
+  // Appends the preset's marks in ascending order.
+  void appendMarksOf(std::int64_t presetID, std::vector<std::int64_t>& tags) const {
+    for (auto at = firstOf(presetID); at != mMarks.end() && at->first == presetID; ++at)
+      tags.push_back(at->second);
+  }
+  int of(std::int64_t presetID) const {
+    const auto at = firstOf(presetID);
+    return at != mMarks.end() && at->first == presetID ? int(at->second) : -1;
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, std::int64_t>>::const_iterator firstOf(
+      std::int64_t presetID) const {
+    return std::lower_bound(mMarks.begin(), mMarks.end(),
+                            std::pair(presetID, std::numeric_limits<std::int64_t>::min()));
+  }
+  static inline const std::string kMarkRowsSql =
+      "SELECT presetID, tagID FROM main.tagMap WHERE tagID < " + std::to_string(kFirstMetaTagID) +
+      ";";
+  std::vector<std::pair<std::int64_t, std::int64_t>> mMarks;
+};
+
 // Walks the presets within the folder (the whole library without one) in presetID order, each
 // with its tags in ascending order, judged by them before its texts are read: onPreset(id,
 // tags, row, hold), the row's columns 1 to 3 being name, path and format. Both cursors already lie
 // in presetID order (the tag index idpt, the table by its row ID) and are merged here; SQLite's
 // merge of the two as one statement cost a third more. The folder test reads each row rather
-// than the path index, whose order would have to be sorted again.
+// than the path index, whose order would have to be sorted again. With onlyTag (one of the
+// tags above the marks) each preset is given its marks and that tag only: its rows come from
+// the index idtp, also in presetID order, and the few marks from a list read first, so the
+// rows of every other tag are never stepped over.
 template <class OnPreset>
 void forEachPresetWithTags(const AM_Sqlite::Database& connection,
+                           std::optional<std::int64_t> onlyTag,
                            const std::optional<fs::path>& folder, OnPreset&& onPreset) {
-  AM_Sqlite::Statement tagRows(connection,
-                               "SELECT presetID, tagID FROM main.tagMap ORDER BY presetID, tagID;");
+  if (onlyTag && *onlyTag < kFirstMetaTagID) onlyTag.reset();  // a mark is among the marks
+  std::optional<LowestMarks> marks;
+  if (onlyTag) marks.emplace(connection);
+  AM_Sqlite::Statement tagRows(
+      connection, onlyTag
+                      ? "SELECT presetID, tagID FROM main.tagMap WHERE tagID=? ORDER BY presetID;"
+                      : "SELECT presetID, tagID FROM main.tagMap ORDER BY presetID, tagID;");
+  if (onlyTag) tagRows.bindInt64(1, *onlyTag);
   std::string sql = "SELECT presetID, name, path, format FROM main.presets NOT INDEXED";
   std::vector<std::string> values;
   if (folder) sql += " WHERE " + boundFolderFilter(*folder, "path", values);
@@ -120,32 +161,11 @@ void forEachPresetWithTags(const AM_Sqlite::Database& connection,
     const std::int64_t id = sqlite3_column_int64(presets.get(), 0);
     while (moreTags && tagOf < id) nextTag();
     tags.clear();
+    if (marks) marks->appendMarksOf(id, tags);  // all below the tag
     for (; moreTags && tagOf == id; nextTag()) tags.push_back(tag);
     onPreset(id, std::as_const(tags), std::as_const(presets), hold);
   }
 }
-
-// The lowest mark (a tag below kFirstMetaTagID) of each preset that has one. Marks are few: read
-// once from the tag index rather than joined to every listed preset.
-class LowestMarks {
- public:
-  explicit LowestMarks(const AM_Sqlite::Database& connection) {
-    AM_Sqlite::Statement query(connection, kMarkRowsSql.c_str());
-    while (query.next()) mMarks.emplace_back(query.getInt64(0), query.getInt64(1));
-    std::sort(mMarks.begin(), mMarks.end());
-  }
-  int of(std::int64_t presetID) const {
-    const auto at = std::lower_bound(mMarks.begin(), mMarks.end(),
-                                     std::pair(presetID, std::numeric_limits<std::int64_t>::min()));
-    return at != mMarks.end() && at->first == presetID ? int(at->second) : -1;
-  }
-
- private:
-  static inline const std::string kMarkRowsSql =
-      "SELECT presetID, tagID FROM main.tagMap WHERE tagID < " + std::to_string(kFirstMetaTagID) +
-      ";";
-  std::vector<std::pair<std::int64_t, std::int64_t>> mMarks;
-};
 
 // The presets of one name during a pass over the name index: how many the library holds and,
 // of those within the folder, what a list shows.
@@ -396,11 +416,12 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
 }
 
 PresetList Database::Impl::listPresetsByTags(const TagSetTest& passes,
+                                             std::optional<std::int64_t> onlyTag,
                                              const std::optional<fs::path>& folder) {
   PresetList list;
   FolderLocations locations(*this);
   forEachPresetWithTags(
-      mConnection, folder,
+      mConnection, onlyTag, folder,
       [&](std::int64_t id, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement& row,
           const AM_Sqlite::ConnectionHold& hold) {
         if (!passes(tags)) return;
@@ -419,7 +440,7 @@ std::int32_t Database::Impl::countPresetsByTags(const TagSetTest& passes,
                                                 const std::optional<fs::path>& folder) {
   std::int32_t count = 0;
   forEachPresetWithTags(
-      mConnection, folder,
+      mConnection, std::nullopt, folder,
       [&](std::int64_t, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement&,
           const AM_Sqlite::ConnectionHold&) { count += passes(tags) ? 1 : 0; });
   return count;
