@@ -444,12 +444,10 @@ void appendNameKeyRunLength(std::string& out, std::size_t length) {
 }
 
 template <class Text>
-std::string nameKeyOf(const Text& text, std::size_t sizeHint) {
+void appendNameKeyOf(const Text& text, std::string& key) {
   const auto at = [&text](std::size_t i) {
     return char32_t(std::make_unsigned_t<typename Text::value_type>(text[i]));
   };
-  std::string key;
-  key.reserve(sizeHint + 2);
   for (std::size_t i = 0; i < text.size();) {
     if (!isDigit(at(i))) {
       // Case folding never makes or unmakes a digit.
@@ -464,7 +462,6 @@ std::string nameKeyOf(const Text& text, std::size_t sizeHint) {
     appendNameKeyRunLength(key, end - i);
     for (; i < end; ++i) key += char(at(i));
   }
-  return key;
 }
 
 }  // namespace
@@ -477,10 +474,18 @@ std::string nameKeyOf(const Text& text, std::size_t sizeHint) {
 // start, a '0' always opens a run, so two keys that agree up to a byte hold the same parts up
 // to there and the first different byte decides as the comparison of the names would.
 std::string logicalNameKey(std::string_view name) {
+  std::string key;
+  key.reserve(name.size() + 2);
+  appendLogicalNameKey(name, key);
+  return key;
+}
+
+void appendLogicalNameKey(std::string_view name, std::string& key) {
   // Most names are ASCII: their bytes are their code points, no decoding needed.
   if (std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; }))
-    return nameKeyOf(name, name.size());
-  return nameKeyOf(decodeUtf8Leniently(name), name.size());
+    appendNameKeyOf(name, key);
+  else
+    appendNameKeyOf(decodeUtf8Leniently(name), key);
 }
 
 int compareLogicalNameKeys(std::string_view first, std::string_view second) {

@@ -127,6 +127,8 @@ int compareNamesLogically(std::string_view first, std::string_view second);
 // std::string does). compareLogicalNameKeys on two keys gives what compareNamesLogically gives
 // on their names.
 std::string logicalNameKey(std::string_view name);
+// [any] The same key appended to `key`: many names' keys in one buffer.
+void appendLogicalNameKey(std::string_view name, std::string& key);
 int compareLogicalNameKeys(std::string_view first, std::string_view second);
 // [any] The same order for UTF-16 texts; an unpaired surrogate counts as a character of its own.
 int compareWideNamesLogically(std::u16string_view first, std::u16string_view second);

@@ -338,9 +338,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // (given them in ascending order), each once, with its lowest mark (a tag below
   // kFirstMetaTagID; -1 for none), unsorted. One pass over the presets and the tag index side
   // by side, without a look-up per preset: for sets that hold a large share of the library,
-  // which the look-ups of a join make slow.
+  // which the look-ups of a join make slow. With onlyTag the test is given a preset's marks and
+  // that tag alone of its other tags (a test that asks for no other tag answers the same).
   using TagSetTest = std::function<bool(const std::vector<std::int64_t>& tags)>;
-  PresetList listPresetsByTags(const TagSetTest& passes,
+  PresetList listPresetsByTags(const TagSetTest& passes, std::optional<std::int64_t> onlyTag,
                                const std::optional<std::filesystem::path>& folder);
   // The number of those presets, by the same pass.
   std::int32_t countPresetsByTags(const TagSetTest& passes,

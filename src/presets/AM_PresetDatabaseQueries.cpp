@@ -5,7 +5,10 @@
 // Values always reach SQL as bound parameters; only column names of the fixed field table and
 // statements built by the program are spliced into SQL texts.
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -33,29 +36,41 @@ struct HolderUse {
 
 // The locations of a list's records: a list holds many presets per folder, so each folder's
 // paths are converted once and shared by its records. Rows mostly come folder by folder, so the
-// last folder is looked at first.
+// last folder is looked at first; the look-up takes the row's text as it is, and only the copy
+// a record keeps touches the shared count.
 class FolderLocations {
  public:
+  using Location = std::shared_ptr<const PresetListItem::Location>;
   explicit FolderLocations(const Database::Impl& library) : mLibrary(library) {}
-  std::shared_ptr<const PresetListItem::Location> of(std::string_view folder) {
-    if (mLast && folder == mLastFolder) return mLast;
-    mLastFolder.assign(folder);
-    auto [at, added] = mFolders.try_emplace(mLastFolder);
-    if (added) {
-      fs::path source = widePath(mLastFolder);
+  const Location& of(std::string_view folder) {
+    if (mLast && folder == mLastFolder) return *mLast;
+    auto at = mFolders.find(folder);
+    if (at == mFolders.end()) {
+      fs::path source = widePath(folder);
       fs::path directory = mLibrary.toFileSystemPath(source);
-      at->second = std::make_shared<const PresetListItem::Location>(
-          PresetListItem::Location{std::move(source), std::move(directory)});
+      at = mFolders
+               .emplace(std::string(folder),
+                        std::make_shared<const PresetListItem::Location>(
+                            PresetListItem::Location{std::move(source), std::move(directory)}))
+               .first;
     }
-    mLast = at->second;
-    return mLast;
+    // Keys and values of the map keep their place while it grows.
+    mLastFolder = at->first;
+    mLast = &at->second;
+    return *mLast;
   }
 
  private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
   const Database::Impl& mLibrary;
-  std::unordered_map<std::string, std::shared_ptr<const PresetListItem::Location>> mFolders;
-  std::string mLastFolder;
-  std::shared_ptr<const PresetListItem::Location> mLast;
+  std::unordered_map<std::string, Location, TextHash, std::equal_to<>> mFolders;
+  std::string_view mLastFolder;
+  const Location* mLast = nullptr;
 };
 
 void bindTexts(AM_Sqlite::Statement& statement, const std::vector<std::string>& values) {
@@ -72,17 +87,58 @@ std::optional<std::pair<std::int64_t, std::int64_t>> markRange(
   return std::make_pair(favourites->tags.front().tagID, favourites->tags.back().tagID);
 }
 
+// The lowest mark (a tag below kFirstMetaTagID) of each preset that has one. Marks are few: read
+// once from the tag index rather than joined to every listed preset.
+class LowestMarks {
+ public:
+  explicit LowestMarks(const AM_Sqlite::Database& connection) {
+    AM_Sqlite::Statement query(connection, kMarkRowsSql.c_str());
+    while (query.next()) mMarks.emplace_back(query.getInt64(0), query.getInt64(1));
+    std::sort(mMarks.begin(), mMarks.end());
+  }
+  // Appends the preset's marks in ascending order.
+  void appendMarksOf(std::int64_t presetID, std::vector<std::int64_t>& tags) const {
+    for (auto at = firstOf(presetID); at != mMarks.end() && at->first == presetID; ++at)
+      tags.push_back(at->second);
+  }
+  int of(std::int64_t presetID) const {
+    const auto at = firstOf(presetID);
+    return at != mMarks.end() && at->first == presetID ? int(at->second) : -1;
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, std::int64_t>>::const_iterator firstOf(
+      std::int64_t presetID) const {
+    return std::lower_bound(mMarks.begin(), mMarks.end(),
+                            std::pair(presetID, std::numeric_limits<std::int64_t>::min()));
+  }
+  static inline const std::string kMarkRowsSql =
+      "SELECT presetID, tagID FROM main.tagMap WHERE tagID < " + std::to_string(kFirstMetaTagID) +
+      ";";
+  std::vector<std::pair<std::int64_t, std::int64_t>> mMarks;
+};
+
 // Walks the presets within the folder (the whole library without one) in presetID order, each
 // with its tags in ascending order, judged by them before its texts are read: onPreset(id,
-// tags, row), the row's columns 1 to 3 being name, path and format. Both cursors already lie in
-// presetID order (the tag index idpt, the table by its row ID) and are merged here; SQLite's
+// tags, row, hold), the row's columns 1 to 3 being name, path and format. Both cursors already lie
+// in presetID order (the tag index idpt, the table by its row ID) and are merged here; SQLite's
 // merge of the two as one statement cost a third more. The folder test reads each row rather
-// than the path index, whose order would have to be sorted again.
+// than the path index, whose order would have to be sorted again. With onlyTag (one of the
+// tags above the marks) each preset is given its marks and that tag only: its rows come from
+// the index idtp, also in presetID order, and the few marks from a list read first, so the
+// rows of every other tag are never stepped over.
 template <class OnPreset>
 void forEachPresetWithTags(const AM_Sqlite::Database& connection,
+                           std::optional<std::int64_t> onlyTag,
                            const std::optional<fs::path>& folder, OnPreset&& onPreset) {
-  AM_Sqlite::Statement tagRows(connection,
-                               "SELECT presetID, tagID FROM main.tagMap ORDER BY presetID, tagID;");
+  if (onlyTag && *onlyTag < kFirstMetaTagID) onlyTag.reset();  // a mark is among the marks
+  std::optional<LowestMarks> marks;
+  if (onlyTag) marks.emplace(connection);
+  AM_Sqlite::Statement tagRows(
+      connection, onlyTag
+                      ? "SELECT presetID, tagID FROM main.tagMap WHERE tagID=? ORDER BY presetID;"
+                      : "SELECT presetID, tagID FROM main.tagMap ORDER BY presetID, tagID;");
+  if (onlyTag) tagRows.bindInt64(1, *onlyTag);
   std::string sql = "SELECT presetID, name, path, format FROM main.presets NOT INDEXED";
   std::vector<std::string> values;
   if (folder) sql += " WHERE " + boundFolderFilter(*folder, "path", values);
@@ -105,32 +161,11 @@ void forEachPresetWithTags(const AM_Sqlite::Database& connection,
     const std::int64_t id = sqlite3_column_int64(presets.get(), 0);
     while (moreTags && tagOf < id) nextTag();
     tags.clear();
+    if (marks) marks->appendMarksOf(id, tags);  // all below the tag
     for (; moreTags && tagOf == id; nextTag()) tags.push_back(tag);
-    onPreset(id, std::as_const(tags), std::as_const(presets));
+    onPreset(id, std::as_const(tags), std::as_const(presets), hold);
   }
 }
-
-// The lowest mark (a tag below kFirstMetaTagID) of each preset that has one. Marks are few: read
-// once from the tag index rather than joined to every listed preset.
-class LowestMarks {
- public:
-  explicit LowestMarks(const AM_Sqlite::Database& connection) {
-    AM_Sqlite::Statement query(connection, kMarkRowsSql.c_str());
-    while (query.next()) mMarks.emplace_back(query.getInt64(0), query.getInt64(1));
-    std::sort(mMarks.begin(), mMarks.end());
-  }
-  int of(std::int64_t presetID) const {
-    const auto at = std::lower_bound(mMarks.begin(), mMarks.end(),
-                                     std::pair(presetID, std::numeric_limits<std::int64_t>::min()));
-    return at != mMarks.end() && at->first == presetID ? int(at->second) : -1;
-  }
-
- private:
-  static inline const std::string kMarkRowsSql =
-      "SELECT presetID, tagID FROM main.tagMap WHERE tagID < " + std::to_string(kFirstMetaTagID) +
-      ";";
-  std::vector<std::pair<std::int64_t, std::int64_t>> mMarks;
-};
 
 // The presets of one name during a pass over the name index: how many the library holds and,
 // of those within the folder, what a list shows.
@@ -166,9 +201,10 @@ void forEachNameGroup(const AM_Sqlite::Database& connection, const std::optional
   sqlite3_stmt* row = query.get();
   while (query.next()) {
     // The type first: reading the text would convert the value. NULL reads as "".
-    const int type = sqlite3_column_type(row, 1);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
-    const std::string_view name(text ? text : "", std::size_t(sqlite3_column_bytes(row, 1)));
+    sqlite3_value* nameValue = query.heldValue(hold, 1);
+    const int type = sqlite3_value_type(nameValue);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(nameValue));
+    const std::string_view name(text ? text : "", std::size_t(sqlite3_value_bytes(nameValue)));
     if (group.total == 0 || type != group.type || name != group.name) {
       if (group.total > 0) onGroup(std::as_const(group));
       group.name.assign(name);
@@ -183,7 +219,7 @@ void forEachNameGroup(const AM_Sqlite::Database& connection, const std::optional
     member.id = sqlite3_column_int64(row, 0);
     if (!withPaths) continue;
     member.format = sqlite3_column_int(row, 2);
-    member.path.assign(query.getText(3));
+    member.path.assign(query.heldText(hold, 3));
   }
   if (group.total > 0) onGroup(std::as_const(group));
 }
@@ -364,11 +400,12 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
     const AM_Sqlite::ConnectionHold hold(mConnection);
     while (query.next()) {
       auto data = std::make_unique<PresetListItem::Data>();
-      data->id = query.getInt64(0);
-      data->name = query.getString(1);
-      data->location = locations.of(query.getText(2));
-      data->extension = extensionOfFormat(int(query.getInt64(3)));
-      data->mark = query.isNull(4) ? -1 : int(query.getInt64(4));
+      data->id = query.heldInt64(hold, 0);
+      data->name = query.heldText(hold, 1);
+      data->location = locations.of(query.heldText(hold, 2));
+      data->extension = extensionOfFormat(int(query.heldInt64(hold, 3)));
+      sqlite3_value* mark = query.heldValue(hold, 4);
+      data->mark = sqlite3_value_type(mark) == SQLITE_NULL ? -1 : int(sqlite3_value_int64(mark));
       list.push_back(std::move(data));
     }
   }
@@ -379,18 +416,20 @@ PresetList Database::Impl::queryPresetListBound(const std::string& sql,
 }
 
 PresetList Database::Impl::listPresetsByTags(const TagSetTest& passes,
+                                             std::optional<std::int64_t> onlyTag,
                                              const std::optional<fs::path>& folder) {
   PresetList list;
   FolderLocations locations(*this);
   forEachPresetWithTags(
-      mConnection, folder,
-      [&](std::int64_t id, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement& row) {
+      mConnection, onlyTag, folder,
+      [&](std::int64_t id, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement& row,
+          const AM_Sqlite::ConnectionHold& hold) {
         if (!passes(tags)) return;
         auto data = std::make_unique<PresetListItem::Data>();
         data->id = id;
-        data->name = row.getString(1);
-        data->location = locations.of(row.getText(2));
-        data->extension = extensionOfFormat(int(row.getInt64(3)));
+        data->name = row.heldText(hold, 1);
+        data->location = locations.of(row.heldText(hold, 2));
+        data->extension = extensionOfFormat(int(row.heldInt64(hold, 3)));
         if (!tags.empty() && tags.front() < kFirstMetaTagID) data->mark = int(tags.front());
         list.push_back(std::move(data));
       });
@@ -400,9 +439,10 @@ PresetList Database::Impl::listPresetsByTags(const TagSetTest& passes,
 std::int32_t Database::Impl::countPresetsByTags(const TagSetTest& passes,
                                                 const std::optional<fs::path>& folder) {
   std::int32_t count = 0;
-  forEachPresetWithTags(mConnection, folder,
-                        [&](std::int64_t, const std::vector<std::int64_t>& tags,
-                            const AM_Sqlite::Statement&) { count += passes(tags) ? 1 : 0; });
+  forEachPresetWithTags(
+      mConnection, std::nullopt, folder,
+      [&](std::int64_t, const std::vector<std::int64_t>& tags, const AM_Sqlite::Statement&,
+          const AM_Sqlite::ConnectionHold&) { count += passes(tags) ? 1 : 0; });
   return count;
 }
 

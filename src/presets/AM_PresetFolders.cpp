@@ -79,19 +79,28 @@ std::uint64_t keyHeadWord(std::string_view key, std::size_t from) {
 }  // namespace
 
 void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& records) {
-  // Each name's key is made once into one buffer. The sort moves small entries whose first 16
-  // key bytes decide most comparisons without reading the buffer; equal heads (a common start,
-  // or a key that ends early: "ab" and "ab\0" pad alike) compare the whole keys.
+  // Each name's key is made once into one buffer (rows of one name often come together: one
+  // key for them). The sort moves small entries whose first 16 key bytes decide most
+  // comparisons without reading the buffer; equal heads (a common start, or a key that ends
+  // early: "ab" and "ab\0" pad alike) compare the whole keys, unless both keys end within
+  // their heads: then the shorter is the other's start.
+  constexpr std::size_t kHeadBytes = 16;
   std::string keys;
   std::vector<OrderedRecord> order;
   order.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string key = AM_STD::logicalNameKey(records[i]->name);
+    if (i > 0 && records[i]->name == records[i - 1]->name) {
+      order.push_back(order.back());
+      order.back().index = std::uint32_t(i);
+      continue;
+    }
+    const std::size_t keyAt = keys.size();
+    AM_STD::appendLogicalNameKey(records[i]->name, keys);
+    const std::string_view key = std::string_view(keys).substr(keyAt);
     order.push_back({{keyHeadWord(key, 0), keyHeadWord(key, 8)},
-                     keys.size(),
+                     keyAt,
                      std::uint32_t(key.size()),
                      std::uint32_t(i)});
-    keys += key;
   }
   const auto keyOf = [&keys](const OrderedRecord& entry) {
     return std::string_view(keys).substr(entry.keyAt, entry.keyLength);
@@ -100,8 +109,12 @@ void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& reco
             [&](const OrderedRecord& first, const OrderedRecord& second) {
               if (first.head[0] != second.head[0]) return first.head[0] < second.head[0];
               if (first.head[1] != second.head[1]) return first.head[1] < second.head[1];
-              const int byKey = AM_STD::compareLogicalNameKeys(keyOf(first), keyOf(second));
-              if (byKey != 0) return byKey < 0;
+              if (first.keyLength <= kHeadBytes && second.keyLength <= kHeadBytes) {
+                if (first.keyLength != second.keyLength) return first.keyLength < second.keyLength;
+              } else if (const int byKey =
+                             AM_STD::compareLogicalNameKeys(keyOf(first), keyOf(second))) {
+                return byKey < 0;
+              }
               const auto& a = *records[first.index];
               const auto& b = *records[second.index];
               return a.id != b.id ? a.id < b.id : a.mark < b.mark;

@@ -58,7 +58,7 @@ std::vector<PresetListItem> listTagSet(PresetFolder& folder, const PresetFolderQ
                                        const std::string& sql) {
   return listOf(folder, [&](AM_Presets::Database::Impl& library) {
     if (library.holdsShareOfLibrary(query.directoryFilter, tagID, kLargeShare))
-      return library.listPresetsByTags(passes, query.directoryFilter);
+      return library.listPresetsByTags(passes, tagID, query.directoryFilter);
     return library.queryPresetList(sql, nullptr);
   });
 }

@@ -160,6 +160,24 @@ bool Statement::isNull(int column) const {
   return sqlite3_column_type(get(), column) == SQLITE_NULL;
 }
 
+sqlite3_value* Statement::heldValue(const ConnectionHold& hold, int column) const {
+  (void)hold;
+  return sqlite3_column_value(get(), column);
+}
+
+std::string_view Statement::heldText(const ConnectionHold& hold, int column) const {
+  sqlite3_value* value = heldValue(hold, column);
+  if (sqlite3_value_type(value) == SQLITE_NULL) return {};
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  const int length = sqlite3_value_bytes(value);
+  return text ? std::string_view(text, std::size_t(length)) : std::string_view();
+}
+
+std::int64_t Statement::heldInt64(const ConnectionHold& hold, int column) const {
+  // SQL NULL reads as 0, as getInt64 gives it.
+  return sqlite3_value_int64(heldValue(hold, column));
+}
+
 void deleteStatement(Statement* statement) { delete statement; }
 
 StatementPtr prepare(Database database, const char* sql) {

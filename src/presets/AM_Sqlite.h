@@ -103,6 +103,8 @@ void exec(const Database& database, const char* sql);
 // The identifier as a quoted SQL identifier ("tagsDB" gives "\"tagsDB\""; inner quotes doubled).
 std::string quoteIdentifier(std::string_view name);
 
+class ConnectionHold;
+
 class Statement {
  public:
   // Prepares the first statement of the SQL text on the connection; a second statement in the
@@ -139,6 +141,13 @@ class Statement {
   // An integer column (SQL NULL reads as 0).
   std::int64_t getInt64(int column) const;
   bool isNull(int column) const;
+  // The same reads for a reader of many rows inside a ConnectionHold of this statement's
+  // connection: one call of SQLite per column instead of two or three, each of which locks the
+  // connection's mutex again. The value is asked for its type, bytes and length without
+  // locking, which is safe only while the mutex is held: hence the hold as an argument.
+  sqlite3_value* heldValue(const ConnectionHold& hold, int column) const;
+  std::string_view heldText(const ConnectionHold& hold, int column) const;
+  std::int64_t heldInt64(const ConnectionHold& hold, int column) const;
 
  private:
   Database mDatabase;

@@ -149,6 +149,9 @@ TEST(PresetRecordOrder, NamesNaturallyThenPresetIDOneRowPerPreset) {
       // Keys that agree in their first 16 bytes, and one that only ends later.
       {10, "Very Long Preset Name 10", -1}, {11, "very long preset name 9", -1},
       {12, std::string("Zebra\0", 6), -1},
+      // Neighbours of one name share a key; a name one byte shorter is another name.
+      {13, "Zebra", -1}, {14, "Very Long Preset Name 10", 3}, {14, "Very Long Preset Name 10", 0},
+      {15, "Very Long Preset Name 10", -1},
   };
   std::vector<std::unique_ptr<PresetListItem::Data>> records;
   for (const Row& row : rows) {
@@ -164,7 +167,8 @@ TEST(PresetRecordOrder, NamesNaturallyThenPresetIDOneRowPerPreset) {
       {2, "Etude 2", -1}, {1, "Pad 01", -1}, {7, "Pad 1", 1},
       {9, "Pad 1", -1},   {5, "Pad 2", -1},  {3, "pad 10", -1},
       {11, "very long preset name 9", -1}, {10, "Very Long Preset Name 10", -1},
-      {8, "Zebra", -1},   {12, std::string("Zebra\0", 6), -1},
+      {14, "Very Long Preset Name 10", 0}, {15, "Very Long Preset Name 10", -1},
+      {8, "Zebra", -1},   {13, "Zebra", -1},  {12, std::string("Zebra\0", 6), -1},
       {4, "\xc3\x89tude", -1}, {6, "\xc3\xa9tude", -1},
   };
   ASSERT_EQ(ordered.size(), expected.size());
