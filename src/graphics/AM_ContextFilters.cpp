@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AM_Context.h"
+#include "AM_HSVShiftWide.h"
 #include "AM_SmoothPassWide.h"
 #include "AM_UnpremultiplyTable.h"
 #include "AM_Vec4.h"
@@ -75,15 +76,23 @@ constexpr std::int64_t kCachedColourPixels = 4096;
 // The lanes of a colour change that has none: every pixel is changed on its own.
 struct NoColourLanes {
   void operator()(std::uint8_t*) const {}
+  bool eight(std::uint8_t*) const { return false; }
 };
 
 // The hue shift of four pixels at once, one pixel per lane: the colour's own steps (unpremultiply,
 // to hue, saturation and value, shift, back to red, green and blue, to premultiplied bytes) with
 // the same float operations in the same order, each branch taken by a lane select, so that every
 // pixel gets the bytes of the one-pixel change. Pictures whose colours rarely repeat spend their
-// time here, where a cache does not help.
+// time here, where a cache does not help. Where the processor has AVX2, groups of eight take
+// AM_HSVShiftWide's form of the same steps.
 struct HSVShiftLanes {
   AM_Vec4 hue, saturation, value;
+  bool wide = false;
+
+  // Eight pixels at once; false when the wide form is not taken.
+  bool eight(std::uint8_t* p) const {
+    return wide && AM_HSVShiftWide::shiftEight(p, hue[0], saturation[0], value[0]);
+  }
 
   void operator()(std::uint8_t* p) const {
     std::uint32_t words[4];
@@ -156,7 +165,8 @@ struct HSVShiftLanes {
 // pixel alone, so in larger pictures each result is kept in a small cache by pixel word: pictures
 // repeat colours, and the colour arithmetic costs far more than the look-up. The cache starts
 // with every entry the word 0, whose result is 0 too. A change that can also be made on four
-// pixels at once (lanes) gets groups of four whose words are not all known.
+// pixels at once (lanes) gets groups of four whose words are not all known, or of eight where
+// the lanes have a wide form.
 template <class Change, class Lanes = NoColourLanes>
 void changeColours(std::uint8_t* buffer, std::int32_t width, std::int32_t stride,
                    std::int32_t height, Change change, const Lanes& lanes = {}) {
@@ -186,26 +196,35 @@ void changeColours(std::uint8_t* buffer, std::int32_t width, std::int32_t stride
     std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
     std::int32_t x = 0;
     if constexpr (!std::is_same_v<Lanes, NoColourLanes>) {
-      for (; x + 4 <= width; x += 4, p += 16) {
-        if (cache.empty()) {
-          lanes(p);
-          continue;
+      // Groups of kGroup pixels while the shift takes them; false leaves the rest to smaller
+      // groups.
+      auto groups = [&]<int kGroup>(auto shift) {
+        for (; x + kGroup <= width; x += kGroup, p += 4 * kGroup) {
+          if (cache.empty()) {
+            if (!shift(p)) return;
+            continue;
+          }
+          std::uint32_t words[kGroup];
+          std::memcpy(words, p, sizeof words);
+          Cached* entries[kGroup];
+          bool known = true;
+          for (int i = 0; i < kGroup; ++i) {
+            entries[i] = &entryOf(words[i]);
+            known = known && entries[i]->in == words[i];
+          }
+          if (known) {
+            for (int i = 0; i < kGroup; ++i) storePixel(p + 4 * i, entries[i]->out);
+            continue;
+          }
+          if (!shift(p)) return;
+          for (int i = 0; i < kGroup; ++i) *entries[i] = {words[i], loadPixel(p + 4 * i)};
         }
-        std::uint32_t words[4];
-        std::memcpy(words, p, 16);
-        Cached* entries[4];
-        bool known = true;
-        for (int i = 0; i < 4; ++i) {
-          entries[i] = &entryOf(words[i]);
-          known = known && entries[i]->in == words[i];
-        }
-        if (known) {
-          for (int i = 0; i < 4; ++i) storePixel(p + 4 * i, entries[i]->out);
-          continue;
-        }
-        lanes(p);
-        for (int i = 0; i < 4; ++i) *entries[i] = {words[i], loadPixel(p + 4 * i)};
-      }
+      };
+      groups.template operator()<8>([&](std::uint8_t* q) { return lanes.eight(q); });
+      groups.template operator()<4>([&](std::uint8_t* q) {
+        lanes(q);
+        return true;
+      });
     }
     for (; x < width; ++x, p += 4) {
       const std::uint32_t word = loadPixel(p);
@@ -326,8 +345,9 @@ auto smoothStep(float k0, float dk) {
   };
 }
 
-// Whether the smoothing passes may take the AVX2 form (the same bytes, twice as wide).
-bool wideSmoothing() { return AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2; }
+// Whether the smoothing passes and the hue shift may take their AVX2 forms (the same bytes,
+// twice as wide).
+bool wideForms() { return AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2; }
 
 // runPass with smoothStep, four pixels packed at once: four rows side by side in the sideways
 // passes, four neighbouring columns (read and written as 16 bytes) in the vertical ones. Every
@@ -493,7 +513,7 @@ void AM_Context::smearGraded(float rightStart, float leftStart, float downStart,
     float start, end;
     std::int32_t length;
   };
-  const bool wide = wideSmoothing();
+  const bool wide = wideForms();
   const Graded passes[] = {{Pass::kRightward, rightStart, rightEnd, mWidth},
                            {Pass::kLeftward, leftStart, leftEnd, mWidth},
                            {Pass::kDownward, downStart, downEnd, mHeight},
@@ -510,7 +530,7 @@ void AM_Context::smearGraded(float rightStart, float leftStart, float downStart,
 void AM_Context::softenBothWays(float strength, float direction) {
   if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
   const float k = 1.0f - strength;
-  const bool wide = wideSmoothing();
+  const bool wide = wideForms();
   std::int32_t m = truncToInt(double(direction) * 3.0);
   if (m == 3) m = 2;
   if (m == 0 || m == 2) {
@@ -653,5 +673,5 @@ void AM_Context::shiftPixelsHSV(float hue, float saturation, float value) {
     colour.updateRGBFromHSV();
   };
   changeColours(mBuffer, mWidth, mStride, mHeight, change,
-                HSVShiftLanes{AM_Vec4(h), AM_Vec4(s), AM_Vec4(v)});
+                HSVShiftLanes{AM_Vec4(h), AM_Vec4(s), AM_Vec4(v), wideForms()});
 }
