@@ -251,37 +251,38 @@ void changeChannels(std::uint8_t* buffer, std::int32_t width, std::int32_t strid
     changeColours(buffer, width, stride, height, change);
     return;
   }
-  std::vector<std::uint8_t> results(std::size_t(1) << 16);
-  std::vector<std::uint64_t> known(results.size() / 64);
+  // Each result by alpha and byte, kUnknownChannel until worked out: one read per byte.
+  constexpr std::uint16_t kUnknownChannel = 0xFFFF;
+  std::vector<std::uint16_t> results(std::size_t(1) << 16, kUnknownChannel);
   std::uint8_t alphas[256] = {};
   AM_Colour colour;
-  auto result = [&](std::uint32_t value, std::uint32_t alpha) {
-    const std::uint32_t key = alpha << 8 | value;
-    std::uint64_t& bits = known[key >> 6];
-    const std::uint64_t bit = std::uint64_t(1) << (key & 63u);
-    if (!(bits & bit)) {
-      bits |= bit;
+  auto result = [&](std::uint32_t value, std::uint32_t alpha) -> std::uint32_t {
+    std::uint16_t& known = results[alpha << 8 | value];
+    if (known == kUnknownChannel) {
       colour.setRGBA8(std::int32_t(value), std::int32_t(value), std::int32_t(value),
                       std::int32_t(alpha));
       colour.unpremultiply();
       change(colour);
       std::uint8_t changed[4];
       storeColour(changed, colour);
-      results[key] = changed[0];
+      known = changed[0];
       alphas[alpha] = changed[3];
     }
-    return results[key];
+    return known;
   };
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
     for (std::int32_t x = 0; x < width; ++x, p += 4) {
-      const std::uint32_t a = p[3];
+      const std::uint32_t word = loadPixel(p);
+      const std::uint32_t a = word >> 24;
       if (a == 0) {
-        std::memset(p, 0, 4);
+        storePixel(p, 0);
         continue;
       }
-      for (int c = 0; c < 3; ++c) p[c] = result(p[c], a);
-      p[3] = alphas[a];
+      // The alpha's result is known once any of its bytes is.
+      const std::uint32_t blue = result(word & 255u, a), green = result(word >> 8 & 255u, a),
+                          red = result(word >> 16 & 255u, a);
+      storePixel(p, blue | green << 8 | red << 16 | std::uint32_t(alphas[a]) << 24);
     }
   }
 }
@@ -568,12 +569,22 @@ void AM_Context::applyGamma(float gamma) {
   for (std::int32_t i = 0; i < 256; ++i)
     curve[i] = std::uint8_t(truncToRange(std::pow(i / 255.0, exponent) * 255.0 + 0.5, 0, 255));
   const std::uint8_t* table = unpremultiplyTable();
+  // A colour byte's result depends only on it and its alpha: each alpha met gets a row of all 256
+  // results once (at most 64 K of them, however large the picture), and every byte is one read.
+  std::vector<std::uint8_t> rows(std::size_t(256) * 256);
+  bool filled[256] = {};
   for (std::int32_t y = 0; y < mHeight; ++y) {
     std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
     for (std::int32_t x = 0; x < mWidth; ++x, p += 4) {
       const std::uint32_t a = p[3];
-      for (int c = 0; c < 3; ++c)
-        p[c] = std::uint8_t((curve[unpremultiplied(table, p[3], p[c])] * a + 127u) >> 8);
+      std::uint8_t* row = rows.data() + std::size_t(a) * 256;
+      if (!filled[a]) {
+        filled[a] = true;
+        for (std::uint32_t v = 0; v < 256; ++v)
+          row[v] = std::uint8_t(
+              (curve[unpremultiplied(table, std::uint8_t(a), std::uint8_t(v))] * a + 127u) >> 8);
+      }
+      for (int c = 0; c < 3; ++c) p[c] = row[p[c]];
     }
   }
 }

@@ -643,6 +643,7 @@ TEST(Filters, ColourChangesGiveEveryPixelWhatItGetsAlone) {
       {"darker, less contrast", [](AM_Context& c) { c.adjustContrast(-0.3f, -0.5f); }},
       {"hue shift", [](AM_Context& c) { c.shiftPixelsHSV(75.0f, -0.2f, 0.1f); }},
       {"hue and saturation", [](AM_Context& c) { c.setPixelsHueSaturation(200.0f, 0.6f); }},
+      {"gamma", [](AM_Context& c) { c.applyGamma(1.7f); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
