@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AM_Context.h"
+#include "AM_HSVShiftWide.h"
 #include "AM_SmoothPassWide.h"
 #include "AM_UnpremultiplyTable.h"
 #include "AM_Vec4.h"
@@ -75,15 +76,23 @@ constexpr std::int64_t kCachedColourPixels = 4096;
 // The lanes of a colour change that has none: every pixel is changed on its own.
 struct NoColourLanes {
   void operator()(std::uint8_t*) const {}
+  bool eight(std::uint8_t*) const { return false; }
 };
 
 // The hue shift of four pixels at once, one pixel per lane: the colour's own steps (unpremultiply,
 // to hue, saturation and value, shift, back to red, green and blue, to premultiplied bytes) with
 // the same float operations in the same order, each branch taken by a lane select, so that every
 // pixel gets the bytes of the one-pixel change. Pictures whose colours rarely repeat spend their
-// time here, where a cache does not help.
+// time here, where a cache does not help. Where the processor has AVX2, groups of eight take
+// AM_HSVShiftWide's form of the same steps.
 struct HSVShiftLanes {
   AM_Vec4 hue, saturation, value;
+  bool wide = false;
+
+  // Eight pixels at once; false when the wide form is not taken.
+  bool eight(std::uint8_t* p) const {
+    return wide && AM_HSVShiftWide::shiftEight(p, hue[0], saturation[0], value[0]);
+  }
 
   void operator()(std::uint8_t* p) const {
     std::uint32_t words[4];
@@ -156,7 +165,8 @@ struct HSVShiftLanes {
 // pixel alone, so in larger pictures each result is kept in a small cache by pixel word: pictures
 // repeat colours, and the colour arithmetic costs far more than the look-up. The cache starts
 // with every entry the word 0, whose result is 0 too. A change that can also be made on four
-// pixels at once (lanes) gets groups of four whose words are not all known.
+// pixels at once (lanes) gets groups of four whose words are not all known, or of eight where
+// the lanes have a wide form.
 template <class Change, class Lanes = NoColourLanes>
 void changeColours(std::uint8_t* buffer, std::int32_t width, std::int32_t stride,
                    std::int32_t height, Change change, const Lanes& lanes = {}) {
@@ -186,26 +196,35 @@ void changeColours(std::uint8_t* buffer, std::int32_t width, std::int32_t stride
     std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
     std::int32_t x = 0;
     if constexpr (!std::is_same_v<Lanes, NoColourLanes>) {
-      for (; x + 4 <= width; x += 4, p += 16) {
-        if (cache.empty()) {
-          lanes(p);
-          continue;
+      // Groups of kGroup pixels while the shift takes them; false leaves the rest to smaller
+      // groups.
+      auto groups = [&]<int kGroup>(auto shift) {
+        for (; x + kGroup <= width; x += kGroup, p += 4 * kGroup) {
+          if (cache.empty()) {
+            if (!shift(p)) return;
+            continue;
+          }
+          std::uint32_t words[kGroup];
+          std::memcpy(words, p, sizeof words);
+          Cached* entries[kGroup];
+          bool known = true;
+          for (int i = 0; i < kGroup; ++i) {
+            entries[i] = &entryOf(words[i]);
+            known = known && entries[i]->in == words[i];
+          }
+          if (known) {
+            for (int i = 0; i < kGroup; ++i) storePixel(p + 4 * i, entries[i]->out);
+            continue;
+          }
+          if (!shift(p)) return;
+          for (int i = 0; i < kGroup; ++i) *entries[i] = {words[i], loadPixel(p + 4 * i)};
         }
-        std::uint32_t words[4];
-        std::memcpy(words, p, 16);
-        Cached* entries[4];
-        bool known = true;
-        for (int i = 0; i < 4; ++i) {
-          entries[i] = &entryOf(words[i]);
-          known = known && entries[i]->in == words[i];
-        }
-        if (known) {
-          for (int i = 0; i < 4; ++i) storePixel(p + 4 * i, entries[i]->out);
-          continue;
-        }
-        lanes(p);
-        for (int i = 0; i < 4; ++i) *entries[i] = {words[i], loadPixel(p + 4 * i)};
-      }
+      };
+      groups.template operator()<8>([&](std::uint8_t* q) { return lanes.eight(q); });
+      groups.template operator()<4>([&](std::uint8_t* q) {
+        lanes(q);
+        return true;
+      });
     }
     for (; x < width; ++x, p += 4) {
       const std::uint32_t word = loadPixel(p);
@@ -232,37 +251,38 @@ void changeChannels(std::uint8_t* buffer, std::int32_t width, std::int32_t strid
     changeColours(buffer, width, stride, height, change);
     return;
   }
-  std::vector<std::uint8_t> results(std::size_t(1) << 16);
-  std::vector<std::uint64_t> known(results.size() / 64);
+  // Each result by alpha and byte, kUnknownChannel until worked out: one read per byte.
+  constexpr std::uint16_t kUnknownChannel = 0xFFFF;
+  std::vector<std::uint16_t> results(std::size_t(1) << 16, kUnknownChannel);
   std::uint8_t alphas[256] = {};
   AM_Colour colour;
-  auto result = [&](std::uint32_t value, std::uint32_t alpha) {
-    const std::uint32_t key = alpha << 8 | value;
-    std::uint64_t& bits = known[key >> 6];
-    const std::uint64_t bit = std::uint64_t(1) << (key & 63u);
-    if (!(bits & bit)) {
-      bits |= bit;
+  auto result = [&](std::uint32_t value, std::uint32_t alpha) -> std::uint32_t {
+    std::uint16_t& known = results[alpha << 8 | value];
+    if (known == kUnknownChannel) {
       colour.setRGBA8(std::int32_t(value), std::int32_t(value), std::int32_t(value),
                       std::int32_t(alpha));
       colour.unpremultiply();
       change(colour);
       std::uint8_t changed[4];
       storeColour(changed, colour);
-      results[key] = changed[0];
+      known = changed[0];
       alphas[alpha] = changed[3];
     }
-    return results[key];
+    return known;
   };
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* p = buffer + std::size_t(y) * std::size_t(stride) * 4;
     for (std::int32_t x = 0; x < width; ++x, p += 4) {
-      const std::uint32_t a = p[3];
+      const std::uint32_t word = loadPixel(p);
+      const std::uint32_t a = word >> 24;
       if (a == 0) {
-        std::memset(p, 0, 4);
+        storePixel(p, 0);
         continue;
       }
-      for (int c = 0; c < 3; ++c) p[c] = result(p[c], a);
-      p[3] = alphas[a];
+      // The alpha's result is known once any of its bytes is.
+      const std::uint32_t blue = result(word & 255u, a), green = result(word >> 8 & 255u, a),
+                          red = result(word >> 16 & 255u, a);
+      storePixel(p, blue | green << 8 | red << 16 | std::uint32_t(alphas[a]) << 24);
     }
   }
 }
@@ -326,8 +346,9 @@ auto smoothStep(float k0, float dk) {
   };
 }
 
-// Whether the smoothing passes may take the AVX2 form (the same bytes, twice as wide).
-bool wideSmoothing() { return AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2; }
+// Whether the smoothing passes and the hue shift may take their AVX2 forms (the same bytes,
+// twice as wide).
+bool wideForms() { return AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2; }
 
 // runPass with smoothStep, four pixels packed at once: four rows side by side in the sideways
 // passes, four neighbouring columns (read and written as 16 bytes) in the vertical ones. Every
@@ -493,7 +514,7 @@ void AM_Context::smearGraded(float rightStart, float leftStart, float downStart,
     float start, end;
     std::int32_t length;
   };
-  const bool wide = wideSmoothing();
+  const bool wide = wideForms();
   const Graded passes[] = {{Pass::kRightward, rightStart, rightEnd, mWidth},
                            {Pass::kLeftward, leftStart, leftEnd, mWidth},
                            {Pass::kDownward, downStart, downEnd, mHeight},
@@ -510,7 +531,7 @@ void AM_Context::smearGraded(float rightStart, float leftStart, float downStart,
 void AM_Context::softenBothWays(float strength, float direction) {
   if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
   const float k = 1.0f - strength;
-  const bool wide = wideSmoothing();
+  const bool wide = wideForms();
   std::int32_t m = truncToInt(double(direction) * 3.0);
   if (m == 3) m = 2;
   if (m == 0 || m == 2) {
@@ -548,12 +569,22 @@ void AM_Context::applyGamma(float gamma) {
   for (std::int32_t i = 0; i < 256; ++i)
     curve[i] = std::uint8_t(truncToRange(std::pow(i / 255.0, exponent) * 255.0 + 0.5, 0, 255));
   const std::uint8_t* table = unpremultiplyTable();
+  // A colour byte's result depends only on it and its alpha: each alpha met gets a row of all 256
+  // results once (at most 64 K of them, however large the picture), and every byte is one read.
+  std::vector<std::uint8_t> rows(std::size_t(256) * 256);
+  bool filled[256] = {};
   for (std::int32_t y = 0; y < mHeight; ++y) {
     std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
     for (std::int32_t x = 0; x < mWidth; ++x, p += 4) {
       const std::uint32_t a = p[3];
-      for (int c = 0; c < 3; ++c)
-        p[c] = std::uint8_t((curve[unpremultiplied(table, p[3], p[c])] * a + 127u) >> 8);
+      std::uint8_t* row = rows.data() + std::size_t(a) * 256;
+      if (!filled[a]) {
+        filled[a] = true;
+        for (std::uint32_t v = 0; v < 256; ++v)
+          row[v] = std::uint8_t(
+              (curve[unpremultiplied(table, std::uint8_t(a), std::uint8_t(v))] * a + 127u) >> 8);
+      }
+      for (int c = 0; c < 3; ++c) p[c] = row[p[c]];
     }
   }
 }
@@ -653,5 +684,5 @@ void AM_Context::shiftPixelsHSV(float hue, float saturation, float value) {
     colour.updateRGBFromHSV();
   };
   changeColours(mBuffer, mWidth, mStride, mHeight, change,
-                HSVShiftLanes{AM_Vec4(h), AM_Vec4(s), AM_Vec4(v)});
+                HSVShiftLanes{AM_Vec4(h), AM_Vec4(s), AM_Vec4(v), wideForms()});
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -641,6 +643,7 @@ TEST(Filters, ColourChangesGiveEveryPixelWhatItGetsAlone) {
       {"darker, less contrast", [](AM_Context& c) { c.adjustContrast(-0.3f, -0.5f); }},
       {"hue shift", [](AM_Context& c) { c.shiftPixelsHSV(75.0f, -0.2f, 0.1f); }},
       {"hue and saturation", [](AM_Context& c) { c.setPixelsHueSaturation(200.0f, 0.6f); }},
+      {"gamma", [](AM_Context& c) { c.applyGamma(1.7f); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -691,6 +694,80 @@ TEST(Filters, HueShiftOfEveryEdgeColourIsWhatThatPixelGetsAlone) {
           ADD_FAILURE() << "pixel " << x << ", " << y;
       }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(Filters, WideAndBaselineHueShiftGiveTheSameBytes) {
+  // The AVX2 shift takes eight pixels at a time and leaves groups of four and single pixels to
+  // the baseline: rows of every remainder, pictures below and above the size that keeps a colour
+  // cache, random words (colours above alpha, transparent pixels with colour bytes), runs of
+  // one colour the cache answers, the edge levels, and words whose channel times alpha rounds up
+  // onto a whole number in float (the product the lanes must truncate as the exact one). Padded
+  // rows must stay as they were.
+  if (AM_Platform::vectorLevel() != AM_Platform::VectorLevel::kAvx2)
+    GTEST_SKIP() << "no AVX2 on this processor";
+  struct Size {
+    int width, stride, height;
+  };
+  const Size sizes[] = {{8, 8, 3}, {29, 32, 9}, {203, 208, 40}, {1200, 1200, 4}};
+  const std::uint32_t roundsUp[] = {0xFE000003u, 0xFE000005u, 0xC8000002u, 0xC800000Bu,
+                                    0xA0000007u, 0x4D000001u, 0x4D000942u, 0xFE0083FEu,
+                                    0xFE00FE04u, 0xC800000Cu, 0x4D00494Du, 0xA0000013u};
+  const int levels[] = {0, 1, 64, 127, 128, 254, 255};
+  const int alphas[] = {0, 1, 2, 77, 128, 160, 200, 254, 255};
+  struct Shift {
+    float hue, saturation, value;
+  };
+  const Shift shifts[] = {
+      {0, 0, 0},      {75, -0.2f, 0.1f}, {180, 0, 0},       {359.99f, 0.5f, -0.5f}, {-30, 1, 1},
+      {300, 0.3f, 0}, {0.001f, 0, 0},    {36, 0.1f, 1e30f}, {120, -1e30f, 0}};
+  std::mt19937 random(74u);
+  for (const Size& size : sizes) {
+    PaddedContext picture(size.width, size.stride, size.height);
+    std::size_t next = 0;
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x, ++next) {
+        std::uint32_t word = random();
+        if (next < std::size(roundsUp))
+          word = roundsUp[next];
+        else if (y % 3 == 1)
+          word = x / 8 % 2 ? 0xC0604020u : word;
+        else if (y % 3 == 2)
+          word = std::uint32_t(alphas[x / 7 % 9]) << 24 | std::uint32_t(levels[x % 7]) << 16 |
+                 std::uint32_t(levels[(x + y) % 7]) << 8 | std::uint32_t(levels[x * 3 % 7]);
+        std::memcpy(
+            &picture.mPixels[(std::size_t(y) * std::size_t(size.stride) + std::size_t(x)) * 4],
+            &word, 4);
+      }
+    for (const Shift& shift : shifts) {
+      SCOPED_TRACE(testing::Message()
+                   << size.width << " x " << size.height << ", shift " << shift.hue << " "
+                   << shift.saturation << " " << shift.value);
+      const auto run = [&](const char* level) {
+        const trx_test::ScopedEnv choice("TROMMELUX_SIMD", level);
+        PaddedContext copy(size.width, size.stride, size.height);
+        std::copy(picture.mPixels.begin(), picture.mPixels.end(), copy.mPixels.begin());
+        copy.shiftPixelsHSV(shift.hue, shift.saturation, shift.value);
+        return copy.mPixels;
+      };
+      const std::vector<std::uint8_t> wide = run(nullptr);
+      const std::vector<std::uint8_t> baseline = run("sse2");
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < wide.size(); i += 4)
+        if (std::memcmp(&wide[i], &baseline[i], 4) != 0 && ++differ <= 3)
+          ADD_FAILURE() << "pixel " << i / 4 % std::size_t(size.stride) << ", "
+                        << i / 4 / std::size_t(size.stride);
+      EXPECT_EQ(differ, 0u);
+      EXPECT_NE(wide, picture.mPixels);
+      for (int y = 0; y < size.height; ++y)
+        for (int x = size.width; x < size.stride; ++x) {
+          const std::size_t at = (std::size_t(y) * std::size_t(size.stride) + std::size_t(x)) * 4;
+          EXPECT_EQ(std::vector<std::uint8_t>(wide.begin() + std::ptrdiff_t(at),
+                                              wide.begin() + std::ptrdiff_t(at) + 4),
+                    std::vector<std::uint8_t>(4, 0xAB))
+              << "padding " << x << ", " << y;
+        }
+    }
   }
 }
 
