@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "AM_Vec4Pixels.h"
+
 const char blendModeNames[kBlendModeCount + 1][32] = {
     "selected",    "normal",     "multiply",   "screen", "overlay", "darken", "lighten",
     "colourdodge", "colourburn", "difference", "colour", "alpha",   "erase",  ""};
@@ -12,6 +14,9 @@ const char* const kBlendModeNames[kBlendModeCount] = {
     blendModeNames[10], blendModeNames[11], blendModeNames[12]};
 
 namespace {
+
+// x / 255 rounded for the modes' sums, which may run below 0 when a colour byte passes its alpha.
+int divided255(int x) { return x < 0 ? -int(divide255(unsigned(-x))) : int(divide255(unsigned(x))); }
 
 // The colour channel of modes 4 to 9, from source S, destination D and both alphas.
 int separableChannel(std::int32_t mode, int s, int d, int sa, int da) {
@@ -57,15 +62,15 @@ void blendPixelWithMode(std::uint8_t* pixel, std::uint32_t source, std::int32_t 
   switch (mode) {
     case kBlendSelected:
     case kBlendNormal:
-      for (int i = 0; i < 4; ++i) out[i] = s[i] + ((d[i] * nsa + 127) >> 8);
+      for (int i = 0; i < 4; ++i) out[i] = s[i] + int(divide255(unsigned(d[i] * nsa)));
       break;
     case kBlendMultiply:
-      for (int i = 0; i < 4; ++i) out[i] = (d[i] * (s[i] + nsa) + 127) >> 8;
+      for (int i = 0; i < 4; ++i) out[i] = divided255(d[i] * (s[i] + nsa));
       break;
     case kBlendScreen:
       for (int i = 0; i < 3; ++i)
-        out[i] = (nsa * d[i] + sa * da - (da - d[i]) * (sa - s[i]) + 127) >> 8;
-      out[3] = (sa * da + 127 + da * nsa) >> 8;
+        out[i] = divided255(nsa * d[i] + sa * da - (da - d[i]) * (sa - s[i]));
+      out[3] = divided255(sa * da + da * nsa);
       break;
     case kBlendOverlay:
     case kBlendDarken:
@@ -75,7 +80,7 @@ void blendPixelWithMode(std::uint8_t* pixel, std::uint32_t source, std::int32_t 
     case kBlendDifference:
       if (sa == 0) return;
       for (int i = 0; i < 3; ++i) out[i] = separableChannel(mode, s[i], d[i], sa, da);
-      out[3] = da + sa - ((da * sa + 127) >> 8);
+      out[3] = da + sa - divided255(da * sa);
       break;
     case kBlendColour: {
       if (sa == 0) return;
@@ -84,10 +89,10 @@ void blendPixelWithMode(std::uint8_t* pixel, std::uint32_t source, std::int32_t 
       break;
     }
     case kBlendAlpha:
-      for (int i = 0; i < 4; ++i) out[i] = (d[i] * sa + 127) >> 8;
+      for (int i = 0; i < 4; ++i) out[i] = int(divide255(unsigned(d[i] * sa)));
       break;
     case kBlendErase:
-      for (int i = 0; i < 4; ++i) out[i] = (d[i] * nsa + 127) >> 8;
+      for (int i = 0; i < 4; ++i) out[i] = int(divide255(unsigned(d[i] * nsa)));
       break;
     default:
       return;

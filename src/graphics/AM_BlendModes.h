@@ -44,11 +44,13 @@ extern const char blendModeNames[kBlendModeCount + 1][32];
 void blendPixelWithMode(std::uint8_t* pixel, std::uint32_t source, std::int32_t mode);
 
 // The over formula of the "normal" mode on a whole pixel word, as the fillers paint a coverage:
-// each byte becomes ((byte x keep + 127) >> 8) + the source byte. Two bytes at a time in 16-bit
-// lanes (a lane never exceeds 255 x 255 + 127); the sums stay within a byte because the source
-// bytes of a coverage c are at most c and keep is 255 - c.
+// each byte becomes byte x keep / 255 rounded (divide255's steps) + the source byte. Two bytes at
+// a time in 16-bit lanes (a lane never exceeds 255 x 255 + 128 + 254); the sums stay within a
+// byte because the source bytes of a coverage c are at most c and keep is 255 - c.
 inline std::uint32_t overWord(std::uint32_t destination, std::uint32_t source, std::uint32_t keep) {
-  const std::uint32_t rb = (((destination & 0x00FF00FFu) * keep + 0x007F007Fu) >> 8) & 0x00FF00FFu;
-  const std::uint32_t ag = (((destination >> 8) & 0x00FF00FFu) * keep + 0x007F007Fu) & 0xFF00FF00u;
+  const std::uint32_t rbt = (destination & 0x00FF00FFu) * keep + 0x00800080u;
+  const std::uint32_t agt = ((destination >> 8) & 0x00FF00FFu) * keep + 0x00800080u;
+  const std::uint32_t rb = ((rbt + ((rbt >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag = (agt + ((agt >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
   return rb + ag + source;
 }

@@ -12,6 +12,7 @@
 #include "AM_DebugLog.h"
 #include "AM_PathGeometry.h"
 #include "AM_PathShader.h"
+#include "AM_Vec4Pixels.h"
 
 namespace {
 
@@ -93,8 +94,10 @@ inline void overBlockRow(std::uint8_t* pixels, std::uint32_t* words) {
     std::memcpy(&d, pixels + k * 4, sizeof d);
     const Words4 keep = 255u - (source >> 24);
     const Lanes8 lanes = reinterpret_cast<Lanes8>(keep | (keep << 16));
-    const Lanes8 rb = (reinterpret_cast<Lanes8>(d & 0x00FF00FFu) * lanes + 0x7F) >> 8;
-    const Lanes8 ag = (reinterpret_cast<Lanes8>((d >> 8) & 0x00FF00FFu) * lanes + 0x7F) & 0xFF00;
+    const Lanes8 rbt = reinterpret_cast<Lanes8>(d & 0x00FF00FFu) * lanes + 0x80;
+    const Lanes8 agt = reinterpret_cast<Lanes8>((d >> 8) & 0x00FF00FFu) * lanes + 0x80;
+    const Lanes8 rb = (rbt + (rbt >> 8)) >> 8;
+    const Lanes8 ag = (agt + (agt >> 8)) & 0xFF00;
     const Words4 over = reinterpret_cast<Words4>(rb) + reinterpret_cast<Words4>(ag) + source;
     const auto unpainted = reinterpret_cast<Words4>(source == 0u);
     const Words4 out = (d & unpainted) | (over & ~unpainted);
@@ -317,7 +320,7 @@ struct LineCompositor : AM_CoverageSink {
       const float coverage = coverageOf(v) * alpha255;
       if (x < end && x >= clipLow && coverage >= 1.0f) {
         const int c = int(coverage);
-        for (int i = 0; i < 4; ++i) p[i] = std::uint8_t((p[i] * c + 127) >> 8);
+        for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(divide255(unsigned(p[i] * c)));
       } else {
         std::memset(p, 0, 4);
       }

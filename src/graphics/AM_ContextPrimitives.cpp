@@ -342,12 +342,16 @@ void AM_Context::compositeInto(AM_Context* destination, const AM_Rect& rect, std
     const std::uint8_t* s4 = mBuffer + (std::size_t(y - oy) * mStride + (firstX - ox)) * 4;
     std::uint8_t* d4 = pixel(firstX, y);
     std::int32_t x = firstX;
-    for (; x + 4 <= endX; x += 4, s4 += 16, d4 += 16)
-      storeBytes(overPixels(loadBytes(d4), loadBytes(s4)), d4);
+    for (; x + 4 <= endX; x += 4, s4 += 16, d4 += 16) {
+      // Four empty source pixels leave the destination as it is: no store at all.
+      const AM_Vec4i source = loadBytes(s4);
+      if (isZero(source)) continue;
+      storeBytes(overPixels(loadBytes(d4), source), d4);
+    }
     for (; x < endX; ++x, s4 += 4, d4 += 4) {
-      const int alpha = s4[3], keep = 255 - alpha;
+      const unsigned alpha = s4[3], keep = 255 - alpha;
       for (int i = 0; i < 4; ++i)
-        d4[i] = std::uint8_t(((d4[i] * keep + 127) >> 8) + std::min<int>(s4[i], alpha));
+        d4[i] = std::uint8_t(divide255(d4[i] * keep) + std::min<unsigned>(s4[i], alpha));
     }
   }
 }

@@ -135,9 +135,11 @@ void AM_PaintedPixels::paintOver(AM_Context& destination, std::int32_t firstColu
       for (std::uint32_t k = 0; k < run.count; ++k, p += step) {
         Words2 d;
         std::memcpy(&d, p, sizeof d);
-        const Lanes4 rb = (reinterpret_cast<Lanes4>(d & 0x00FF00FFu) * lanes + 0x7F) >> 8;
-        const Lanes4 ag =
-            (reinterpret_cast<Lanes4>((d >> 8) & 0x00FF00FFu) * lanes + 0x7F) & 0xFF00;
+        // overWord's exact divide by 255, lane by lane.
+        const Lanes4 rbt = reinterpret_cast<Lanes4>(d & 0x00FF00FFu) * lanes + 0x80;
+        const Lanes4 agt = reinterpret_cast<Lanes4>((d >> 8) & 0x00FF00FFu) * lanes + 0x80;
+        const Lanes4 rb = (rbt + (rbt >> 8)) >> 8;
+        const Lanes4 ag = (agt + (agt >> 8)) & 0xFF00;
         const Words2 over = reinterpret_cast<Words2>(rb) + reinterpret_cast<Words2>(ag) + source;
         std::memcpy(p, &over, sizeof over);
       }

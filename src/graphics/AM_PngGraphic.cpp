@@ -6,6 +6,7 @@
 #include "AM_Colour.h"
 #include "AM_DebugLog.h"
 #include "AM_UnpremultiplyTable.h"
+#include "AM_Vec4Pixels.h"
 
 AM_PngGraphic::AM_PngGraphic(AM_IGraphicsRegistry* registry, std::int32_t themeId,
                              const char* fileName)
@@ -115,7 +116,7 @@ void AM_PngGraphic::applyAdjustments(std::uint8_t* pixels, std::int64_t count, f
   if (mHasAlpha) {
     for (std::int64_t i = 0; i < count; ++i) {
       std::uint8_t* p = pixels + i * 4;
-      for (int c = 0; c < 3; ++c) p[c] = std::uint8_t((p[c] * p[3] + 127) >> 8);
+      for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(divide255(unsigned(p[c] * p[3])));
     }
   }
 }

@@ -321,7 +321,7 @@ TEST(MultiDataGraph, TheBackgroundCoversExactlyTheBoundsAtEveryScale) {
   };
   // The premultiplied over of one byte, as compositing defines it.
   const auto over = [](int d, int s, int a) {
-    return ((d * (255 - a) + 127) >> 8) + std::min(s, a);
+    return int(std::lround(d * (255 - a) / 255.0)) + std::min(s, a);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -150,8 +150,20 @@ TEST(Vec4, PixelBytesScaleUnpackAndPackExactly) {
             0x0000FEFFu);
 }
 
+// d x k / 255 correctly rounded, from doubles (255 is odd, so there is never a tie).
+int exactScaled(int d, int k) { return int(std::lround(d * k / 255.0)); }
+
+// The premultiplied over of one byte: d x (255 - a) / 255 rounded, + the source held to its alpha.
+int exactOver(int d, int s, int a) { return exactScaled(d, 255 - a) + std::min(s, a); }
+
+TEST(Vec4, Divide255IsExactForEveryBytePair) {
+  for (int d = 0; d < 256; ++d)
+    for (int k = 0; k < 256; ++k)
+      ASSERT_EQ(int(divide255(unsigned(d * k))), exactScaled(d, k)) << d << " x " << k;
+}
+
 // Every source alpha against every source and destination byte, colours above the alpha too.
-TEST(Vec4, OverPixelsMatchesTheByteFormulaEverywhere) {
+TEST(Vec4, OverPixelsIsTheExactOverEverywhere) {
   std::uint8_t source[16], destination[16], out[16];
   for (int a = 0; a < 256; ++a)
     for (int s = 0; s < 256; ++s) {
@@ -164,19 +176,43 @@ TEST(Vec4, OverPixelsMatchesTheByteFormulaEverywhere) {
       for (int base = 0; base < 256; base += 16) {
         for (int i = 0; i < 16; ++i) destination[i] = std::uint8_t(base + i);
         storeBytes(overPixels(loadBytes(destination), loadBytes(source)), out);
-        for (int i = 0; i < 16; ++i) {
-          const int expected =
-              ((destination[i] * (255 - a) + 127) >> 8) + std::min<int>(source[i], a);
-          ASSERT_EQ(out[i], expected) << "alpha " << a << " source " << int(source[i])
-                                      << " destination " << int(destination[i]);
-        }
+        for (int i = 0; i < 16; ++i)
+          ASSERT_EQ(out[i], exactOver(destination[i], source[i], a))
+              << "alpha " << a << " source " << int(source[i]) << " destination "
+              << int(destination[i]);
       }
     }
 }
 
-// Empty source pixels, alone and beside a pixel with alpha, over every destination byte: the
-// shortcut for an empty group gives the formula's bytes, and one lit pixel turns it off.
-TEST(Vec4, OverPixelsOfEmptySourcesMatchesTheByteFormula) {
+// Drawing nothing changes nothing and an opaque source replaces the destination, however many
+// times it is composited (a division by 256 lost a level per layer on every byte above 127).
+TEST(Vec4, OverPixelsKeepsTheDestinationUnderEmptySourcesLayerAfterLayer) {
+  struct Case {
+    const char* name;
+    std::uint32_t sourceWords[4];
+    bool replaces;  // else the destination must stay
+  };
+  const Case cases[] = {
+      {"all empty", {0, 0, 0, 0}, false},
+      {"opaque", {0xFF102030u, 0xFFFFFFFFu, 0xFF000000u, 0xFF80FF7Fu}, true},
+  };
+  std::uint8_t source[16], destination[16], start[16];
+  for (const Case& c : cases) {
+    std::memcpy(source, c.sourceWords, sizeof source);
+    for (int base = 0; base < 256; base += 16) {
+      for (int i = 0; i < 16; ++i) start[i] = destination[i] = std::uint8_t(base + (i * 7) % 16);
+      for (int layer = 0; layer < 8; ++layer)
+        storeBytes(overPixels(loadBytes(destination), loadBytes(source)), destination);
+      for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(destination[i], c.replaces ? source[i] : start[i])
+            << c.name << " byte " << i << " from " << int(start[i]);
+    }
+  }
+}
+
+// Empty source pixels beside a pixel with alpha: the shortcut for an empty group must not
+// swallow a group with anything in it.
+TEST(Vec4, OverPixelsOfMostlyEmptySourcesIsTheExactOver) {
   struct Case {
     const char* name;
     std::uint32_t sourceWords[4];
@@ -186,6 +222,7 @@ TEST(Vec4, OverPixelsOfEmptySourcesMatchesTheByteFormula) {
       {"one faint pixel last", {0, 0, 0, 0x01000000u}},
       {"one colour byte without alpha", {0, 0x00000001u, 0, 0}},
       {"opaque first", {0xFF102030u, 0, 0, 0}},
+      {"half alpha first", {0x80402010u, 0, 0, 0}},
   };
   std::uint8_t source[16], destination[16], out[16];
   for (const Case& c : cases) {
@@ -193,13 +230,9 @@ TEST(Vec4, OverPixelsOfEmptySourcesMatchesTheByteFormula) {
     for (int base = 0; base < 256; base += 16) {
       for (int i = 0; i < 16; ++i) destination[i] = std::uint8_t(base + (i * 7) % 16);
       storeBytes(overPixels(loadBytes(destination), loadBytes(source)), out);
-      for (int i = 0; i < 16; ++i) {
-        const int a = source[(i & ~3) + 3];
-        const int expected =
-            ((destination[i] * (255 - a) + 127) >> 8) + std::min<int>(source[i], a);
-        ASSERT_EQ(out[i], expected)
+      for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(out[i], exactOver(destination[i], source[i], source[(i & ~3) + 3]))
             << c.name << " byte " << i << " destination " << int(destination[i]);
-      }
     }
   }
 }

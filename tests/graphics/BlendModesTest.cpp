@@ -35,10 +35,10 @@ TEST(BlendModes, EveryModeOnOnePixel) {
     Bytes expected;
   };
   const Case cases[] = {
-      {kBlendSelected, {50, 100, 150, 207}},
-      {kBlendNormal, {50, 100, 150, 207}},
-      {kBlendMultiply, {25, 58, 102, 159}},
-      {kBlendScreen, {54, 98, 134, 159}},
+      {kBlendSelected, {50, 100, 150, 208}},
+      {kBlendNormal, {50, 100, 150, 208}},
+      {kBlendMultiply, {25, 59, 102, 160}},
+      {kBlendScreen, {54, 99, 134, 160}},
       {kBlendOverlay, {40, 99, 161, 208}},
       {kBlendDarken, {50, 99, 149, 208}},
       {kBlendLighten, {51, 102, 153, 208}},
@@ -47,7 +47,7 @@ TEST(BlendModes, EveryModeOnOnePixel) {
       {kBlendDifference, {33, 65, 98, 208}},
       {kBlendColour, {29, 58, 87, 160}},
       {kBlendAlpha, {20, 40, 60, 80}},
-      {kBlendErase, {20, 40, 60, 79}},
+      {kBlendErase, {20, 40, 60, 80}},
       {13, destination},
       {-1, destination},
   };
@@ -71,12 +71,12 @@ TEST(BlendModes, LimitingSources) {
       {"normal with an opaque source replaces", red, opaqueGreen, kBlendNormal, opaqueGreen},
       {"erase with an opaque source clears", red, opaqueGreen, kBlendErase, clear},
       {"alpha with a transparent source clears", red, clear, kBlendAlpha, clear},
-      // The rounding shift by 8 takes one step off a full byte.
-      {"alpha with an opaque source keeps almost all",
-       red,
-       opaqueGreen,
-       kBlendAlpha,
-       {0, 0, 254, 254}},
+      {"alpha with an opaque source keeps all", red, opaqueGreen, kBlendAlpha, red},
+      // A transparent source leaves every byte as it was, the ones above 127 too.
+      {"normal with a transparent source keeps", red, clear, kBlendNormal, red},
+      {"multiply with a transparent source keeps", red, clear, kBlendMultiply, red},
+      {"screen with a transparent source keeps", red, clear, kBlendScreen, red},
+      {"erase with a transparent source keeps", red, clear, kBlendErase, red},
       {"the separable modes skip a transparent source", red, clear, kBlendOverlay, red},
       {"colour skips a transparent source", red, clear, kBlendColour, red},
       // The alpha of these modes, rounded by a shift, comes to 256 over an opaque pixel; it

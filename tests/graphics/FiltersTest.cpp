@@ -568,7 +568,7 @@ TEST(Filters, EveryFilterKeepsColoursAtOrBelowAlpha) {
 
 TEST(Filters, AColourAboveItsAlphaIsClampedWhenComposited) {
   // A layer that is not properly premultiplied (from outside the filters) composited 1:1 over
-  // opaque red: its colour is held to its alpha, so the red byte comes out near 255 instead of
+  // opaque red: its colour is held to its alpha, so the red byte comes out at 255 instead of
   // wrapping round to a dark value, and the pixel stays premultiplied.
   AM_MemoryContext layer(2, 1);
   setPixel(layer, 0, 0, {200, 200, 200, 100});
@@ -576,8 +576,8 @@ TEST(Filters, AColourAboveItsAlphaIsClampedWhenComposited) {
   AM_MemoryContext target(2, 1);
   fill(target, {0, 0, 255, 255});
   layer.drawInto(&target, {0, 0, 2, 1}, 1);
-  EXPECT_EQ(pixelAt(target, 0, 0), (Pixel{100, 100, 254, 254}));
-  EXPECT_EQ(pixelAt(target, 1, 0), (Pixel{40, 40, 194, 254}));  // 255 x 155 / 256 + 40
+  EXPECT_EQ(pixelAt(target, 0, 0), (Pixel{100, 100, 255, 255}));
+  EXPECT_EQ(pixelAt(target, 1, 0), (Pixel{40, 40, 195, 255}));  // 255 x 155 / 255 + 40
 }
 
 TEST(Filters, HueChanges) {

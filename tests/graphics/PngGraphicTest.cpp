@@ -90,8 +90,8 @@ TEST(PngGraphic, AdjustmentsOnPremultipliedPixels) {
        {128, 0, 255, 255},
        false},
       // Unpremultiplied (64 -> 127, 128 -> 255 at alpha 128), the curve, premultiplied again
-      // with (c x 128 + 127) >> 8.
-      {"translucent offset", {0, 10, 0, 0, 0, 0}, 1.0f, {64, 0, 128, 128}, {68, 5, 127, 128}, true},
+      // as c x 128 / 255 rounded: a full colour byte comes back as the alpha itself.
+      {"translucent offset", {0, 10, 0, 0, 0, 0}, 1.0f, {64, 0, 128, 128}, {69, 5, 128, 128}, true},
       {"hue 180: red to cyan",
        {0, 0, 0, 180, 0, 0},
        1.0f,

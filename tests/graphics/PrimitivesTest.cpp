@@ -332,7 +332,7 @@ TEST(Primitives, CompositeInto) {
   destination.setOrigin(1, 0);
   source.drawInto(&destination, {2, 2, 4, 2}, 0);  // mode 0: the destination's mode (normal)
   // 1:1 "normal": an exact premultiplied over at origin + rectangle.
-  EXPECT_EQ(pixelAt(destination, 3, 2), (Pixel{99, 50, 153, 255}));
+  EXPECT_EQ(pixelAt(destination, 3, 2), (Pixel{100, 50, 153, 255}));
   EXPECT_EQ(pixelAt(destination, 4, 2), (Pixel{255, 255, 255, 255}));
   EXPECT_EQ(pixelAt(destination, 5, 2), (Pixel{0, 0, 0, 0}));
   EXPECT_EQ(pixelAt(destination, 2, 2), (Pixel{0, 0, 0, 0}));

@@ -226,8 +226,8 @@ TEST(Rasteriser, ColumnFillPixelsAreKept) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"translucent comb", &comb, {0.9f, 0.5f, 0.1f, 0.45f}, {}, 1, 0, 0, 15411351849120590013ull},
-      {"opaque comb", &comb, {0.2f, 0.7f, 1.0f, 1.0f}, {}, 1, 0, 0, 7640438947249816009ull},
+      {"translucent comb", &comb, {0.9f, 0.5f, 0.1f, 0.45f}, {}, 1, 0, 0, 11034276354265901016ull},
+      {"opaque comb", &comb, {0.2f, 0.7f, 1.0f, 1.0f}, {}, 1, 0, 0, 10304440622618613148ull},
       {"clipped comb",
        &comb,
        {0.9f, 0.5f, 0.1f, 0.8f},
@@ -235,8 +235,8 @@ TEST(Rasteriser, ColumnFillPixelsAreKept) {
        1,
        0,
        0,
-       6204400223277194668ull},
-      {"wave", &wave, {0.4f, 0.7f, 0.9f, 0.25f}, {}, 1, 0, 0, 16752646688402941308ull},
+       11212562688709827825ull},
+      {"wave", &wave, {0.4f, 0.7f, 0.9f, 0.25f}, {}, 1, 0, 0, 7280635023283698746ull},
       {"wave, one column clipped",
        &wave,
        {0.4f, 0.7f, 0.9f, 0.25f},
@@ -244,7 +244,7 @@ TEST(Rasteriser, ColumnFillPixelsAreKept) {
        1,
        0,
        0,
-       5681452167873395736ull},
+       15375356580421365267ull},
       {"wave at scale 2",
        &wave,
        {1.0f, 1.0f, 1.0f, 0.6f},
@@ -252,7 +252,7 @@ TEST(Rasteriser, ColumnFillPixelsAreKept) {
        2,
        -20.25f,
        -37.5f,
-       15523052058337032775ull},
+       2458373361084159534ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,10 +465,9 @@ TEST(Rasteriser, AlphaModeClearsOutside) {
   c.setCompositeMode(kBlendAlpha);
   c.setPaintRGBA(1, 1, 1, 1);
   c.fillRect({10, 12, 8, 5});
-  auto scaled = [](int v) { return (v * 255 + 127) >> 8; };
+  // Full coverage multiplies by 255 / 255: the pixels inside stay exactly as they were.
   expectPixels(
-      c, [](int x, int y) { return x >= 10 && x < 18 && y >= 12 && y < 17; },
-      Pixel{scaled(before.b), scaled(before.g), scaled(before.r), scaled(before.a)},
+      c, [](int x, int y) { return x >= 10 && x < 18 && y >= 12 && y < 17; }, before,
       Pixel{0, 0, 0, 0});
   // A polygon wholly outside the buffer keeps nothing.
   c.fillRect({100, 100, 5, 5});
