@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "GoldenPicture.h"
 #include "GuiDriverTestSupport.h"
 
 namespace incremental_frame_driver_test_cpp {
@@ -68,7 +67,9 @@ TEST_F(IncrementalFrames, EqualAFullRedrawOfTheSameState) {
     if (!c.params.empty()) arguments.insert(arguments.end(), {"--params", c.params.string()});
     const auto result = trx_test::runCommand(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(trx_test::differingPixels(mFolder / "incremental.png", mFolder / "full.png"), 0);
+    // The same bytes: compare's count leaves out differences it finds invisible (transparent).
+    EXPECT_TRUE(trx_test::readFileText(mFolder / "incremental.png") ==
+                trx_test::readFileText(mFolder / "full.png"));
   }
 }
 
