@@ -32,6 +32,7 @@
 #include "AM_AGG_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_ViewMan.h"
+#include "AM_ViewTimer.h"
 #include "GuiDriver.h"
 #include "GuiParameterSource.h"
 #include "HostSession.h"
@@ -275,7 +276,7 @@ void editorTickWhilePlaying(benchmark::State& state) {
     return;
   }
   PlayingAudio audio(source->session());
-  double worstMs = 0.0, worstCpuMs = 0.0, firstMs = -1.0;
+  double worstMs = 0.0, worstCpuMs = 0.0, firstMs = -1.0, scaleStepCpuMs = -1.0;
   std::int64_t step = 0, worstCpuStep = 0;
   auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -293,6 +294,7 @@ void editorTickWhilePlaying(benchmark::State& state) {
       worstCpuMs = cpuMs;
       worstCpuStep = step;
     }
+    if (step == AM_ViewTimer::kScaleApplyStep - 1) scaleStepCpuMs = cpuMs;
     ++step;
     state.PauseTiming();
     next += std::chrono::milliseconds(25);
@@ -304,11 +306,16 @@ void editorTickWhilePlaying(benchmark::State& state) {
   state.counters["worst_cpu_ms"] = worstCpuMs;
   state.counters["worst_cpu_step"] = double(worstCpuStep);  // 0 is the first step
   state.counters["first_ms"] = firstMs;
+  // The step that applies the stored scale again (its CPU time).
+  state.counters["scale_step_cpu_ms"] = scaleStepCpuMs;
   state.counters["audio_cpu_ms_per_s"] = audio.cpuMsPerSecond();
   state.SetLabel(std::to_string(state.range(0)) + " %");
 }
-BENCHMARK(editorTickWhilePlaying)->Arg(100)->Arg(200)->Iterations(400)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(editorTickWhilePlaying)
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
 
 // The first timer step after the open alone, a new editor for every iteration (the open outside
 // the timing) with the notes playing: the wall time ("real") and the editor thread's CPU time of
@@ -341,8 +348,11 @@ void firstEditorStepWhilePlaying(benchmark::State& state) {
   state.counters["worst_cpu_ms"] = worstCpuMs;
   state.SetLabel(std::to_string(state.range(0)) + " %");
 }
-BENCHMARK(firstEditorStepWhilePlaying)->Arg(100)->Arg(200)->Iterations(8)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(firstEditorStepWhilePlaying)
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 // The audio thread's CPU time per second of audio with the editor closed and open, on one
 // engine, the audio thread rendering throughout. Rounds of 1.5 s take turns in three kinds: the
@@ -402,7 +412,9 @@ void renderCostEditorOpenOrClosed(benchmark::State& state) {
     }
   }
   const double closed = median(costs[kClosed]);
-  auto percent = [&](double value) { return closed > 0.0 ? 100.0 * (value - closed) / closed : 0.0; };
+  auto percent = [&](double value) {
+    return closed > 0.0 ? 100.0 * (value - closed) / closed : 0.0;
+  };
   state.counters["closed"] = closed;
   state.counters["displays_only"] = median(costs[kDisplaysOnly]);
   state.counters["open"] = median(costs[kOpen]);

@@ -3,6 +3,7 @@
 // drawing in AM_ContextPrimitives.cpp.
 #include "AM_Context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -162,6 +163,17 @@ void AM_Context::setDeviceOffset(float x, float y) {
 
 void AM_Context::clear() {
   if (mBuffer) std::memset(mBuffer, 0, std::size_t(mHeight) * std::size_t(mStride) * 4);
+}
+
+void AM_Context::clearClip() {
+  if (!mBuffer) return;
+  const PixelClip clip = pixelClip();
+  const std::int32_t left = std::max(clip.left, 0), right = std::min(clip.right, mWidth);
+  const std::int32_t top = std::max(clip.top, 0), bottom = std::min(clip.bottom, mHeight);
+  if (left >= right) return;
+  for (std::int32_t y = top; y < bottom; ++y)
+    std::memset(mBuffer + (std::size_t(y) * std::size_t(mStride) + std::size_t(left)) * 4, 0,
+                std::size_t(right - left) * 4);
 }
 
 void AM_Context::clearRows(std::int32_t from, std::int32_t to) {

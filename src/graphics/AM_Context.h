@@ -199,6 +199,9 @@ class AM_Context {
   virtual void setDeviceOffset(float x, float y);
   // Every byte of the buffer 0.
   virtual void clear();
+  // The pixels inside the clip (the shape clip aside) made 0, as a cleared buffer holds them: a
+  // part drawn again then shows only what is drawn now, never what was there before.
+  void clearClip();
 
   // Whole-buffer filters (AM_ContextFilters.cpp). Each works in place on the width x height
   // premultiplied pixels, ignores origin, scale, clip, paint colour and composite mode, keeps no

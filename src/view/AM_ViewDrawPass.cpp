@@ -249,7 +249,12 @@ void AM_ViewDrawPass::drawPart(AM_Context& context, AM_ViewControl& root, const 
   if (askOverlays && overlaysShown)
     for (std::int32_t i = 0; i < kOverlayCapacity && mOverlays[i] && !covered; ++i)
       covered = touches(mOverlays[i]) && mOverlays[i]->coversRect(part);
-  if (!covered) root.drawInRect(&context, part, true, true, true);
+  if (!covered) {
+    // Controls that leave pixels transparent or translucent would otherwise show what the part
+    // held before (an older picture, or their own edges blended twice).
+    context.clearClip();
+    root.drawInRect(&context, part, true, true, true);
+  }
   if (overlaysShown)
     for (std::int32_t i = 0; i < kOverlayCapacity && mOverlays[i]; ++i)
       if (touches(mOverlays[i])) mOverlays[i]->drawAsOverlay(&context, part);

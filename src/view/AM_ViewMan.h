@@ -262,6 +262,11 @@ class AM_ViewMan : public AM_Object,
   // Stores the scale, sizes the drawing context (floor(scale x root size)), asks the view
   // interface to resize the editor, broadcasts message 75 and redraws everything.
   virtual void setScale(float scale);
+  // The timer's late application of the stored scale: the view interface is asked for the
+  // editor's size again (for hosts that ignored the first request); the context, the broadcast
+  // and the redraw follow only when the context does not have that scale and size yet, since
+  // clearing it and drawing every control again would change no pixel.
+  void reapplyScale();
   virtual float getScale() const { return mScale; }
   virtual float getInverseScale() const { return mInverseScale; }
   // The window's drawing context; null here (the platform subclass has one).

@@ -173,6 +173,16 @@ void AM_ViewMan::setScale(float scale) {
   redrawAll();
 }
 
+void AM_ViewMan::reapplyScale() {
+  const AM_Rect root = mRoot ? mRoot->bounds() : AM_Rect{};
+  const float width = std::floor(mScale * root.width), height = std::floor(mScale * root.height);
+  const AM_Context* context = getDrawContext();
+  if (!context || context->getScale() != mScale || float(context->width()) != width ||
+      float(context->height()) != height)
+    return setScale(mScale);
+  if (mViewInterface) mViewInterface->resizeEditor(width, height);
+}
+
 bool AM_ViewMan::fitsWorkArea(float scale) const {
   AM_Rect area{};
   if (!getWorkArea(area)) return true;

@@ -74,7 +74,7 @@ class AM_ViewManTimerHost final : public AM_ViewTimer::Host {
   void countDownWheelCapture() override { v.mInput.countDownWheelCapture(); }
   void rebuildTimerChain() override { v.rebuildTimerChain(); }
   void drawDirtyRegions() override { v.drawDirty(nullptr); }
-  void applyScale() override { v.setScale(v.mScale); }
+  void applyScale() override { v.reapplyScale(); }
   void startImageLoaderWhenDue() override {
     if (v.mDatabaseReady && v.mImageLoaderWanted && !v.mImageLoader.isRunning())
       v.startImageLoader();

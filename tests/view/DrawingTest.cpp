@@ -1,6 +1,6 @@
 // The drawing pass: the merge of invalidated rectangles into eight dirty regions, drawing them
-// snapped to device pixels at a scale, around a modal rectangle, the overlay list by priority,
-// the graphics gamma and announced page names.
+// snapped to device pixels at a scale and cleared before they are drawn again, around a modal
+// rectangle, the overlay list by priority, the graphics gamma and announced page names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -153,6 +153,46 @@ TEST(Drawing, AModalRectangleIsLeftAlone) {
       else
         ASSERT_EQ(was, blue) << x << " " << y;
     }
+}
+
+TEST(Drawing, ARegionDrawnAgainShowsOnlyWhatIsDrawnNow) {
+  // A translucent pane over a transparent root: its pixels hold only what one drawing blends,
+  // whatever the region held before it was drawn again.
+  struct Case {
+    const char* name;
+    bool hide;            // the pane hidden before the region is drawn again
+    std::uint8_t before;  // the byte the frame is filled with before that drawing (0: kept)
+  };
+  const Case cases[] = {
+      {"drawn again as it was", false, 0},
+      {"drawn over another picture", false, 0x7f},
+      {"hidden", true, 0},
+  };
+  const AM_Rect veil{40, 30, 120, 80};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e(300, 200);
+    e.editRoot->setEditable(false);  // no design backdrop
+    e.parse(
+        "COLOUR name='veil' rgba='ffffff60'\n"
+        "CONTROL type='Pane' name='Veil' bounds='40 30 120 80' parent='root'\n"
+        "PROPERTY control='Veil' name='colours' id='0' value='veil'\n");
+    e.editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
+    e.viewMan->redrawAll();
+    const std::uint32_t once = pixel(e.screen, 100, 70);
+    ASSERT_NE(once, 0u);
+    ASSERT_EQ(pixel(e.screen, 10, 10), 0u);
+    if (c.before)
+      std::memset(e.screen.buffer(), c.before, std::size_t(e.screen.stride()) * 200 * 4);
+    if (c.hide) e.find("Veil")->setVisible(false, AM_ViewControl::kAllLayers, false);
+    AM_Rect earlier;
+    e.viewMan->takeInvalidRegion(earlier);
+    e.viewMan->invalidateRect(veil);
+    ASSERT_TRUE(e.viewMan->drawDirty());
+    for (int y = 30; y < 110; y += 7)
+      for (int x = 40; x < 160; x += 7)
+        ASSERT_EQ(pixel(e.screen, x, y), c.hide ? 0u : once) << x << " " << y;
+  }
 }
 
 TEST(Drawing, OverlaysAreDrawnByPriorityOverTheTree) {
