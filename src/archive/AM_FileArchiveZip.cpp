@@ -15,6 +15,8 @@ namespace AM_FileArchive {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;  // zip_fread hands out at most its own buffer anyway
+// Deflate's densest stream: about 1032 bytes out for each byte in.
+constexpr std::uint64_t kMostDeflateRatio = 1032;
 
 std::string errorText(zip_error_t* error) { return zip_error_strerror(error); }
 
@@ -194,8 +196,16 @@ std::optional<AM_FileView> Reader::readEntry(std::string_view name) {
     return std::nullopt;
   }
   std::vector<char> bytes;
-  // The listed size is all that streamEntry ever delivers: one allocation, no growing copies.
-  if (entry->size <= AM_FileView::kMaxFileSize) bytes.reserve(std::size_t(entry->size));
+  // The listed size is all that streamEntry ever delivers: one allocation, no growing copies. It
+  // is the archive's word, though: room only for what the stored bytes can unpack to (deflate
+  // gives at most 1032 to 1), so a tiny archive that lists 200 MB costs no 200 MB; a denser
+  // stream grows the buffer as it comes.
+  std::error_code error;
+  const std::uint64_t fileBytes = fs::file_size(mArchivePath, error);
+  const std::uint64_t stored = error ? entry->compressedSize
+                                     : std::min(entry->compressedSize, fileBytes);
+  if (entry->size <= AM_FileView::kMaxFileSize)
+    bytes.reserve(std::size_t(std::min(entry->size, (stored + 1) * kMostDeflateRatio)));
   const bool ok = streamEntry(*entry, [&](const char* data, std::size_t size) {
     bytes.insert(bytes.end(), data, data + size);
     return true;

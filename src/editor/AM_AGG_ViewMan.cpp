@@ -35,8 +35,9 @@ struct ImageScan {
 class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
  public:
   // In a popup window of the editor window's, or offscreen without one.
-  MenuSession(AM_WindowsWindow* window, std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers)
-      : menu(std::move(items), modifiers) {
+  MenuSession(AM_WindowsWindow* window, std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers,
+              float scale)
+      : menu(std::move(items), modifiers, scale) {
     if (window)
       surface = std::make_unique<AM_PopupWindow>(*window, *this);
     else
@@ -347,9 +348,9 @@ bool AM_AGG_ViewMan::showMenu() {
     AM_STD::debugPrintf("showMenu: no editor window for the pop-up");
     return closeMenu(0);
   }
-  // The alternatives the held modifier picks.
+  // The alternatives the held modifier picks; the size of the editor's interface scale.
   auto session = std::make_unique<MenuSession>(mWindow, std::move(items),
-                                               std::uint32_t(getAsyncModifierFlags()));
+                                               std::uint32_t(getAsyncModifierFlags()), getScale());
   const AM_WorkArea screen = mWindow ? mWindow->getWorkArea() : AM_WorkArea{};
   if (!session->open(pointer.screenX, pointer.screenY, screen)) {
     AM_STD::debugPrintf("showMenu: the pop-up could not open");

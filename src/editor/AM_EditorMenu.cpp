@@ -6,8 +6,12 @@
 #include "AM_Context.h"
 #include "AM_Graphic.h"
 
-AM_EditorMenu::AM_EditorMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers)
-    : mItems(std::move(items)), mModifiers(modifiers) {
+AM_EditorMenu::AM_EditorMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers,
+                             float scale)
+    : mItems(std::move(items)),
+      mModifiers(modifiers),
+      mScale(std::isfinite(scale) && scale >= kMinScale && scale <= kMaxScale ? scale : 1.0f),
+      mWidth(kMinWidth * mScale) {
   buildRows();
 }
 
@@ -18,18 +22,20 @@ bool AM_EditorMenu::isSeparator(const AM_ViewMenuItem& item) const {
 void AM_EditorMenu::buildRows() {
   mRows.clear();
   float y = 0.0f;
+  const float itemHeight = kItemHeight * mScale;
   if (level() != 0) {
-    mRows.push_back(Row{kBackRow, y, kItemHeight});
-    y += kItemHeight;
+    mRows.push_back(Row{kBackRow, y, itemHeight});
+    y += itemHeight;
   }
   for (std::size_t i = 1; i < mItems.size() && std::int32_t(mRows.size()) < kMaxRows; ++i) {
     const AM_ViewMenuItem& item = mItems[i];
     if (item.submenu() != level() || item.hiddenWith(mModifiers)) continue;
-    const float h = isSeparator(item) ? kSeparatorHeight : kItemHeight;
+    const float h = isSeparator(item) ? kSeparatorHeight * mScale : itemHeight;
     mRows.push_back(Row{std::int32_t(i), y, h});
     y += h;
   }
-  mHeight = std::max(y, kItemHeight);
+  // Whole pixels: the popup is that many, and its last row is not cut.
+  mHeight = std::ceil(std::max(y, itemHeight));
   mHovered = -1;
 }
 
@@ -40,6 +46,9 @@ const char* AM_EditorMenu::levelTitle() const {
 }
 
 void AM_EditorMenu::layout(AM_Context& measure) {
+  // Texts are measured in pixels at the menu's scale, as they are drawn.
+  const float contextScale = measure.getScale();
+  measure.setScale(mScale);
   measure.setFontSize(kFontSize);
   float widest = 0.0f;
   for (const Row& row : mRows) {
@@ -51,7 +60,9 @@ void AM_EditorMenu::layout(AM_Context& measure) {
     }
     widest = std::max(widest, measure.measureText(text));
   }
-  mWidth = std::clamp(std::ceil(widest) + kTextLeft + kTextRight, kMinWidth, kMaxWidth);
+  measure.setScale(contextScale);
+  mWidth = std::ceil(std::clamp(std::ceil(widest) + (kTextLeft + kTextRight) * mScale,
+                                kMinWidth * mScale, kMaxWidth * mScale));
 }
 
 bool AM_EditorMenu::isSelectable(std::int32_t row) const {
@@ -146,17 +157,21 @@ AM_EditorMenu::Result AM_EditorMenu::key(std::int32_t code) {
 }
 
 void AM_EditorMenu::draw(AM_Context& context) const {
+  // Drawn in menu units through the context's scale; the rows and size are pixels.
+  const float contextScale = context.getScale();
+  context.setScale(mScale);
+  const float width = mWidth / mScale, height = mHeight / mScale;
   context.beginDraw();
   context.setPaintRGBA(0.94f, 0.94f, 0.94f, 1.0f);
-  context.fillRect(AM_Rect{0, 0, mWidth, mHeight});
+  context.fillRect(AM_Rect{0, 0, width, height});
   context.setFontSize(kFontSize);
   for (std::size_t i = 0; i < mRows.size(); ++i) {
-    const Row& row = mRows[i];
-    const AM_Rect box{0, row.y, mWidth, row.height};
+    const Row row{mRows[i].item, mRows[i].y / mScale, mRows[i].height / mScale};
+    const AM_Rect box{0, row.y, width, row.height};
     const bool hovered = std::int32_t(i) == mHovered;
     if (row.item != kBackRow && isSeparator(mItems[std::size_t(row.item)])) {
       context.setPaintRGBA(0.72f, 0.72f, 0.72f, 1.0f);
-      context.fillRect(AM_Rect{4, row.y + std::floor(row.height / 2), mWidth - 8, 1});
+      context.fillRect(AM_Rect{4, row.y + std::floor(row.height / 2), width - 8, 1});
       continue;
     }
     if (hovered) {
@@ -171,7 +186,7 @@ void AM_EditorMenu::draw(AM_Context& context) const {
       context.setPaintRGBA(0.62f, 0.62f, 0.62f, 1);
     else
       context.setPaintRGBA(0.08f, 0.08f, 0.08f, 1);
-    const AM_Rect text{kTextLeft, row.y, mWidth - kTextLeft - kTextRight, row.height};
+    const AM_Rect text{kTextLeft, row.y, width - kTextLeft - kTextRight, row.height};
     if (!item) {
       // The way back: an arrow to the left and the parent's title.
       context.drawLine({12, row.y + 6}, {7, row.y + 10}, 1.5f);
@@ -191,11 +206,12 @@ void AM_EditorMenu::draw(AM_Context& context) const {
       context.drawLine({9, row.y + 14}, {16, row.y + 5}, 1.5f);
     }
     if (item->isSubMenu()) {
-      const float x = mWidth - 12;
+      const float x = width - 12;
       context.drawLine({x - 4, row.y + 6}, {x + 1, row.y + 10}, 1.5f);
       context.drawLine({x + 1, row.y + 10}, {x - 4, row.y + 14}, 1.5f);
     }
   }
   context.setPaintRGBA(0.45f, 0.45f, 0.45f, 1.0f);
-  context.strokeRect(AM_Rect{0, 0, mWidth, mHeight}, 1.0f);
+  context.strokeRect(AM_Rect{0, 0, width, height}, 1.0f);
+  context.setScale(contextScale);
 }

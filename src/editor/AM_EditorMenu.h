@@ -6,7 +6,11 @@
 // nothing when clicked. Of an item and its modifier alternative only one shows: the alternative
 // while the alternative modifier was held when the menu opened.
 //
-//   AM_EditorMenu menu(items, modifiers);      // item 0 is the menu itself (AM_ViewMenuItem.h)
+// It follows the editor's interface scale: the sizes below are menu units, drawn times the
+// scale; everything the menu answers (width, height, rows) and every pointer position it takes
+// is in popup pixels.
+//
+//   AM_EditorMenu menu(items, modifiers, scale);  // item 0 is the menu itself (AM_ViewMenuItem.h)
 //   menu.layout(context);                      // sizes from the texts
 //   popup.open(x, y, menu.width(), menu.height());
 //   menu.draw(popup.context());
@@ -41,16 +45,24 @@ class AM_EditorMenu {
 
   enum class Result { None, Redraw, Chosen, Dismissed, Resized };
 
+  // Scales outside these (or not finite) draw at 1.
+  static constexpr float kMinScale = 0.25f;
+  static constexpr float kMaxScale = 4.0f;
+
   struct Row {
     std::int32_t item;  // index into the items, or kBackRow
-    float y;
+    float y;            // popup pixels
     float height;
   };
 
-  explicit AM_EditorMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers = 0);
+  explicit AM_EditorMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers = 0,
+                         float scale = 1.0f);
 
-  // The rows of the shown level and the size they need, measured with the context's font.
+  // The rows of the shown level and the size they need, measured with the context's font (at
+  // the menu's scale; the context's own scale is restored).
   void layout(AM_Context& measure);
+  float scale() const { return mScale; }
+  // Whole popup pixels.
   float width() const { return mWidth; }
   float height() const { return mHeight; }
   const std::vector<Row>& rows() const { return mRows; }
@@ -61,7 +73,8 @@ class AM_EditorMenu {
   // The item number that was chosen (0 while none).
   std::int32_t chosen() const { return mChosen; }
 
-  // Clears to the menu's background and draws the shown level (0, 0 .. width, height).
+  // Clears to the menu's background and draws the shown level (pixels 0, 0 .. width, height;
+  // the context's scale is the menu's while it draws and restored after).
   void draw(AM_Context& context) const;
 
   // A pointer event in menu pixels. A release chooses the row under it once the pointer moved
@@ -82,6 +95,7 @@ class AM_EditorMenu {
 
   std::vector<AM_ViewMenuItem> mItems;
   std::uint32_t mModifiers = 0;
+  float mScale = 1.0f;
   std::vector<std::int32_t> mLevels{0};
   std::vector<Row> mRows;
   float mWidth = kMinWidth;

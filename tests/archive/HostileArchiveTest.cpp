@@ -3,13 +3,35 @@
 // (a separate process) must write nothing outside its destination and no partial file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 
 #include "AM_FileArchiveZip.h"
 #include "ArchiveTestSupport.h"
 #include "LogCapture.h"
 #include "TestPaths.h"
 #include "ThreadCpuClock.h"
+
+// The largest single request to operator new while a test watches: what a reader allocated on
+// the word of an archive's directory. Plain malloc and free underneath.
+namespace {
+std::atomic<bool> gWatchNew{false};
+std::atomic<std::size_t> gLargestNew{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (gWatchNew.load(std::memory_order_relaxed)) {
+    std::size_t seen = gLargestNew.load();
+    while (size > seen && !gLargestNew.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace hostile_archive_test_cpp {
 namespace {
@@ -222,6 +244,23 @@ TEST_F(HostileArchiveTest, DeclaredSizesThatLieAreCaught) {
         << mLog.text();
     EXPECT_TRUE(trx_test::listTree(out).empty());
   }
+}
+
+// A directory that lists 200 MB for an entry of a few hundred stored bytes: the read is refused
+// without room for the 200 MB ever being taken (a tiny archive must cost little).
+TEST_F(HostileArchiveTest, ASizeListedFarBeyondTheStoredBytesTakesNoRoomForIt) {
+  const fs::path zip = mTemp / "listed.zip";
+  craft(zip, "sized", "lie.bin", 1000, 200u << 20);
+  ASSERT_LT(fs::file_size(zip), 4096u);
+  ZIP::Reader reader;
+  ASSERT_TRUE(reader.open(zip, false, keepEverything()));
+  gLargestNew = 0;
+  gWatchNew = true;
+  const bool read = reader.readEntry("lie.bin").has_value();
+  gWatchNew = false;
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(mLog.contains("Decompressed lenght is 1000 but expected 209715200.")) << mLog.text();
+  EXPECT_LT(gLargestNew.load(), std::size_t(8u << 20));
 }
 
 // Four entries that share one 64 MB stream would unpack to four times its size: the archive is

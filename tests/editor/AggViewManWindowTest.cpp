@@ -45,6 +45,28 @@ struct WindowDesk : WindowBench {
     EXPECT_TRUE(viewMan->isMenuShown());
     EXPECT_TRUE(viewMan->isMenuOpen());
   }
+  // The shown pop-up: a viewable override-redirect window at the top of the screen's stack.
+  XTestHost::Geometry shownPopup() {
+    Display* display = host->display();
+    const Window root = DefaultRootWindow(display);
+    XTestHost::Geometry found;
+    pumpUntil(*window, [&] {
+      host->sync();
+      Window r = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      found = {};
+      if (XQueryTree(display, root, &r, &parent, &children, &count) && children) {
+        for (unsigned i = 0; i < count; ++i)
+          if (children[i] != host->parent()) {
+            const XTestHost::Geometry g = host->geometry(children[i]);
+            if (g.overrideRedirect && g.viewable) found = g;
+          }
+        XFree(children);
+      }
+      return found.viewable;
+    });
+    return found;
+  }
 };
 
 TEST(EditorViewManWindow, PopupMenuAnsweredByKeysAndPointer) {
@@ -76,6 +98,31 @@ TEST(EditorViewManWindow, PopupMenuAnsweredByKeysAndPointer) {
   EXPECT_FALSE(desk.viewMan->isMenuOpen());
 }
 
+// At an interface scale of 2 the pop-up window is twice its size at 1, and a click where its
+// first row is drawn (twice as far into it) chooses that row.
+TEST(EditorViewManWindow, PopupMenusTakeTheEditorsScale) {
+  TRX_REQUIRE_DISPLAY();
+  WindowDesk desk;
+  ASSERT_TRUE(desk.ready());
+  XTestHost::Geometry shown[2];
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    desk.viewMan->setScale(float(scale));
+    desk.xdotool({"mousemove", "100", "100"});
+    desk.owner->calls.clear();
+    desk.openMenu();
+    const XTestHost::Geometry g = desk.shownPopup();
+    ASSERT_TRUE(g.viewable);
+    shown[scale - 1] = g;
+    // "First" is the row from 0 to 20 units; at scale 1 the 20th pixel is the separator's.
+    desk.xdotool({"mousemove", std::to_string(g.x + 30 * scale), std::to_string(g.y + 10 * scale),
+                  "click", "1"});
+    ASSERT_TRUE(desk.waitFor("perform 1 First")) << desk.owner->joined();
+  }
+  EXPECT_EQ(shown[1].width, 2 * shown[0].width);
+  EXPECT_EQ(shown[1].height, 2 * shown[0].height);
+}
+
 // The screen is 1280 x 800 (the private server's): a menu opened at its corner, and a level of
 // it opened in place, stay on it; with a work area (a desktop's panel) inside that.
 TEST(EditorViewManWindow, PopupMenusStayInsideTheWorkArea) {
@@ -84,26 +131,7 @@ TEST(EditorViewManWindow, PopupMenusStayInsideTheWorkArea) {
   ASSERT_TRUE(desk.ready());
   Display* display = desk.host->display();
   const Window root = DefaultRootWindow(display);
-  // The shown pop-up: a viewable override-redirect window at the top of the screen's stack.
-  auto popup = [&] {
-    XTestHost::Geometry found;
-    pumpUntil(*desk.window, [&] {
-      desk.host->sync();
-      Window r = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      found = {};
-      if (XQueryTree(display, root, &r, &parent, &children, &count) && children) {
-        for (unsigned i = 0; i < count; ++i)
-          if (children[i] != desk.host->parent()) {
-            const XTestHost::Geometry g = desk.host->geometry(children[i]);
-            if (g.overrideRedirect && g.viewable) found = g;
-          }
-        XFree(children);
-      }
-      return found.viewable;
-    });
-    return found;
-  };
+  auto popup = [&] { return desk.shownPopup(); };
   struct Case {
     const char* what;
     long workArea[4];  // none when its width is 0

@@ -178,7 +178,7 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
       for (std::int32_t i = 0; i <= menuItemCount(); ++i)
         if (const AM_ViewMenuItem* item = menuItem(i)) items.push_back(*item);
       const std::unique_ptr<AM_Context> measure(createOffscreenContext(1, 1));
-      mPopup = std::make_unique<GuiPopupMenu>(std::move(items), mPressModifiers,
+      mPopup = std::make_unique<GuiPopupMenu>(std::move(items), mPressModifiers, getScale(),
                                               std::int32_t(std::lround(mPress.x)),
                                               std::int32_t(std::lround(mPress.y)), *measure);
       return false;

@@ -5,9 +5,9 @@
 
 #include "AM_Context.h"
 
-GuiPopupMenu::GuiPopupMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers,
+GuiPopupMenu::GuiPopupMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers, float scale,
                            std::int32_t x, std::int32_t y, AM_Context& measure)
-    : mMenu(std::move(items), modifiers), mX(x), mY(y) {
+    : mMenu(std::move(items), modifiers, scale), mX(x), mY(y) {
   mMenu.layout(measure);
 }
 

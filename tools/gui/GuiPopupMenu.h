@@ -6,7 +6,7 @@
 // pixels as the pop-up window would: a release on a row chooses it, a press outside or Escape
 // closes the menu with no choice.
 //
-//   GuiPopupMenu popup(items, modifiers, x, y, measure);
+//   GuiPopupMenu popup(items, modifiers, scale, x, y, measure);
 //   if (popup.pointer(Pointer::Press, 40, 60, measure) == GuiPopupMenu::Outcome::Dismissed) ...
 //   popup.drawOver(picture, std::move(canvas));   // canvas: a context of the picture's kind
 //
@@ -23,9 +23,10 @@ class GuiPopupMenu {
  public:
   enum class Outcome { Open, Chosen, Dismissed };
 
-  // Item 0 is the menu itself (AM_ViewMenuItem.h); measure sizes the rows.
-  GuiPopupMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers, std::int32_t x,
-               std::int32_t y, AM_Context& measure);
+  // Item 0 is the menu itself (AM_ViewMenuItem.h); measure sizes the rows; scale is the
+  // editor's interface scale.
+  GuiPopupMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers, float scale,
+               std::int32_t x, std::int32_t y, AM_Context& measure);
 
   // A pointer event at window pixels.
   Outcome pointer(AM_PopupListener::Pointer kind, float x, float y, AM_Context& measure);

@@ -23,7 +23,10 @@ bool elfExports(std::string_view bytes, std::vector<std::string>& names, std::st
     return false;
   }
   std::vector<Elf64_Shdr> sections(header.e_shnum);
-  std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  // No sections: no table to copy (an empty vector has no buffer to copy into).
+  if (!sections.empty())
+    std::memcpy(sections.data(), bytes.data() + header.e_shoff,
+                sections.size() * sizeof(Elf64_Shdr));
   for (const Elf64_Shdr& s : sections) {
     if (s.sh_type != SHT_DYNSYM) continue;
     if (s.sh_link >= sections.size()) break;

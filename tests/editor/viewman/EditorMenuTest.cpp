@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -166,6 +167,50 @@ TEST(EditorMenu, SizeFollowsTheTextsAndLevels) {
   EXPECT_EQ(looped.level(), 1);
 }
 
+// At an interface scale the menu's size, rows and the pointer positions it takes are popup pixels
+// of that scale; a scale the editor never has draws at 1.
+TEST(EditorMenu, ScaleSizesTheRowsAndThePlacesThatChooseThem) {
+  AM_AGG_Context measure(1, 1);
+  AM_EditorMenu plain(model());
+  plain.layout(measure);
+  struct Case {
+    float scale;
+    float shown;  // the scale the menu takes
+  } const cases[] = {
+      {1.0f, 1.0f},  {2.0f, 2.0f},   {1.5f, 1.5f},          {4.0f, 4.0f}, {0.0f, 1.0f},
+      {-2.0f, 1.0f}, {100.0f, 1.0f}, {std::nanf(""), 1.0f}, {0.1f, 1.0f}, {INFINITY, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    AM_EditorMenu menu(model(), 0, c.scale);
+    menu.layout(measure);
+    EXPECT_EQ(menu.scale(), c.shown);
+    // The texts are narrow: the least width; the height in whole pixels.
+    EXPECT_FLOAT_EQ(menu.width(), AM_EditorMenu::kMinWidth * c.shown);
+    EXPECT_FLOAT_EQ(menu.height(), std::ceil(plain.height() * c.shown));
+    ASSERT_EQ(menu.rows().size(), plain.rows().size());
+    for (std::size_t i = 0; i < menu.rows().size(); ++i) {
+      EXPECT_FLOAT_EQ(menu.rows()[i].y, plain.rows()[i].y * c.shown);
+      EXPECT_FLOAT_EQ(menu.rows()[i].height, plain.rows()[i].height * c.shown);
+    }
+    // "Last" where it is drawn: at its scaled place; the measuring context keeps its scale.
+    EXPECT_EQ(measure.getScale(), 1.0f);
+    menu.pointer(Pointer::Motion, 10 * c.shown, rowY(plain, 8) * c.shown);
+    menu.pointer(Pointer::Release, 10 * c.shown, rowY(plain, 8) * c.shown);
+    EXPECT_EQ(menu.chosen(), 8);
+  }
+  // At 2 the unscaled place of "Last" is the greyed "Paste": nothing is chosen.
+  AM_EditorMenu doubled(model(), 0, 2.0f);
+  doubled.layout(measure);
+  doubled.pointer(Pointer::Motion, 10, rowY(plain, 8));
+  doubled.pointer(Pointer::Release, 10, rowY(plain, 8));
+  EXPECT_EQ(doubled.chosen(), 0);
+  // The context it drew into is handed back at its own scale.
+  AM_AGG_Context context(std::int32_t(doubled.width()), std::int32_t(doubled.height()));
+  doubled.draw(context);
+  EXPECT_EQ(context.getScale(), 1.0f);
+}
+
 // Whether two 0xRRGGBB colours differ by at most 2 in each channel (rounding of the painter).
 bool near(std::uint32_t a, std::uint32_t b) {
   for (int shift : {0, 8, 16})
@@ -280,12 +325,12 @@ bool readPng(const std::filesystem::path& path, std::vector<std::uint8_t>& rgba,
   return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
 }
 
-// Both menus (without and with the alternative modifier) side by side, icons and alternatives
-// shown, against the committed picture: at most a few pixels of text antialiasing may differ.
-TEST(EditorMenu, PopupWithIconsAndAlternativesMatchesTheGoldenPicture) {
+// Both menus (without and with the alternative modifier) side by side at the scale, against the
+// committed picture (written again with TRX_UPDATE_GOLDEN set).
+void expectPopupGolden(float scale, const char* goldenName, int tolerance) {
   TwoColourIcon icon;
   AM_AGG_Context measure(1, 1);
-  AM_EditorMenu plain(iconModel(&icon), 0), held(iconModel(&icon), 4);
+  AM_EditorMenu plain(iconModel(&icon), 0, scale), held(iconModel(&icon), 4, scale);
   plain.layout(measure);
   held.layout(measure);
   plain.pointer(Pointer::Motion, 10, rowY(plain, 1));
@@ -296,8 +341,8 @@ TEST(EditorMenu, PopupWithIconsAndAlternativesMatchesTheGoldenPicture) {
   held.draw(right);
   // Icon placement: red at the left of the 16 x 16 box, blue at its right, beside the text.
   const int iconY = int(rowY(held, 1));
-  EXPECT_PRED2(near, rgbAt(right, 5, iconY), 0xE61A1Au);
-  EXPECT_PRED2(near, rgbAt(right, 16, iconY), 0x1A1AE6u);
+  EXPECT_PRED2(near, rgbAt(right, int(5 * scale), iconY), 0xE61A1Au);
+  EXPECT_PRED2(near, rgbAt(right, int(16 * scale), iconY), 0x1A1AE6u);
   std::vector<std::uint8_t> actual(std::size_t((w0 + w1) * height) * 4);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < w0 + w1; ++x) {
@@ -308,8 +353,7 @@ TEST(EditorMenu, PopupWithIconsAndAlternativesMatchesTheGoldenPicture) {
       p[3] = 0xFF;
     }
   const std::filesystem::path golden =
-      std::filesystem::path(trx_test::testPath("TRX_EDITOR_GOLDEN")) /
-      "popup-icons-alternatives.png";
+      std::filesystem::path(trx_test::testPath("TRX_EDITOR_GOLDEN")) / goldenName;
   if (std::getenv("TRX_UPDATE_GOLDEN")) {
     png_image out{};
     out.version = PNG_IMAGE_VERSION;
@@ -329,7 +373,23 @@ TEST(EditorMenu, PopupWithIconsAndAlternativesMatchesTheGoldenPicture) {
         ++differing;
         break;
       }
-  EXPECT_LE(differing, 20);
+  EXPECT_LE(differing, tolerance);
+}
+
+// Icons and alternatives shown, at the interface scales 1 and 2 against the committed pictures:
+// only pixels of text antialiasing may differ by more than 8 in a channel, at most 20 at scale 1
+// and 80 (as many per area) at scale 2.
+TEST(EditorMenu, PopupWithIconsAndAlternativesMatchesTheGoldenPictures) {
+  struct Case {
+    float scale;
+    const char* golden;
+    int tolerance;
+  } const cases[] = {{1.0f, "popup-icons-alternatives.png", 20},
+                     {2.0f, "popup-icons-alternatives-200.png", 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    expectPopupGolden(c.scale, c.golden, c.tolerance);
+  }
 }
 
 }  // namespace

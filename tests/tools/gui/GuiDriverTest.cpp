@@ -293,6 +293,64 @@ TEST_F(GuiDriver, TheEditorsOwnViewManagerDrawsItsPopupAndTakesClicksAndTyping) 
       << wrong.output;
 }
 
+// The run of the pop-up's background grey (0xEE to 0xF2 in each channel) in a picture from (x, y)
+// to the right, or down; the cut pixels go through a raw file of the folder.
+int menuGreyRun(const fs::path& folder, const fs::path& png, int x, int y, bool down) {
+  const fs::path raw = folder / "run.rgb";
+  const std::string geometry =
+      (down ? "1x10000+" : "10000x1+") + std::to_string(x) + "+" + std::to_string(y);
+  const auto cut = trx_test::runCommand({"convert", png.string(), "-crop", geometry, "+repage",
+                                         "-depth", "8", "rgb:" + raw.string()});
+  EXPECT_EQ(cut.exitCode, 0) << cut.output;
+  const std::string bytes = readFileText(raw);
+  int run = 0;
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3, ++run)
+    for (std::size_t c = 0; c < 3; ++c)
+      if (std::uint8_t(bytes[i + c]) < 0xEE || std::uint8_t(bytes[i + c]) > 0xF2) return run;
+  return run;
+}
+
+TEST_F(GuiDriver, PopupMenusFollowTheInterfaceScale) {
+  // A label's engine menu: "Copy", a separator, "Paste", a separator and "Edit Label...", rows
+  // of 20 and 7 units; "Edit Label..." is the row from 54 to 74 units down the menu.
+  const fs::path params = fixtureFolder() / "label-menu.params",
+                 setup = fixtureFolder() / "label-menu.txt";
+  const std::vector<std::vector<std::string>> viewMans = {{"--viewman", "agg"},
+                                                          {"--context", "memory"}};
+  for (const auto& viewMan : viewMans) {
+    int size[2][2] = {};  // width and height at scale 1 and 2
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(viewMan[1] + " at scale " + std::to_string(scale));
+      // The menu opens at the press (window pixels); its item is clicked where the scale puts it.
+      const int x = 60 * scale, y = 17 * scale;
+      const fs::path script = mFolder / "scaled.script", log = mFolder / "scaled.log",
+                     open = mFolder / ("open-" + std::to_string(scale) + ".png");
+      std::ofstream(script) << "chunk Mod:Name 5761726d00\n"
+                               "chunk Mod:Menu 0100000000000000436f7079002d00506173746500\n"
+                            << "scale " << scale << "\nclick " << x << " " << y << "\npng "
+                            << open.string() << "\nclick " << x + 30 * scale << " "
+                            << y + 64 * scale << "\n";
+      fs::remove(log);
+      std::vector<std::string> arguments = {"--size",  "300x200",      "--params", params.string(),
+                                            "--setup", setup.string(), "--script", script.string(),
+                                            "--log",   log.string()};
+      arguments.insert(arguments.begin(), viewMan.begin(), viewMan.end());
+      const auto result = run(arguments);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_NE(readFileText(log).find("text entry Patch 'Warm' 32"), std::string::npos)
+          << readFileText(log);
+      // The border takes a pixel at each side at both scales.
+      size[scale - 1][0] = menuGreyRun(mFolder, open, x + 1, y + 3 * scale, false) + 2;
+      size[scale - 1][1] = menuGreyRun(mFolder, open, x + 3 * scale, y + 1, true) + 2;
+    }
+    SCOPED_TRACE(viewMan[1]);
+    EXPECT_EQ(size[0][0], 120);  // the least width: the texts are narrow
+    EXPECT_EQ(size[0][1], 74);
+    EXPECT_EQ(size[1][0], 2 * size[0][0]);
+    EXPECT_EQ(size[1][1], 2 * size[0][1]);
+  }
+}
+
 TEST_F(GuiDriver, DesignSavesReadBackAndArrowMovesShowInTheSavedFile) {
   // The fixture saved once (normalised), then loaded and saved again: the same bytes.
   const fs::path setup = mFolder / "panes.txt";

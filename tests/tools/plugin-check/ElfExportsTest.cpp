@@ -100,6 +100,12 @@ TEST(ElfExports, FilesThatLieAreRefusedWithTheReason) {
          return std::string_view(b);
        },
        "no dynamic symbol table inside the file"},
+      {"no sections at all",
+       [&] {
+         patch(b, offsetof(Elf64_Ehdr, e_shnum), std::uint16_t(0));
+         return std::string_view(b);
+       },
+       "no dynamic symbol table inside the file"},
       {"string table link out of range",
        [&] {
          patch(b, dynsym + offsetof(Elf64_Shdr, sh_link), std::uint32_t(60000));
