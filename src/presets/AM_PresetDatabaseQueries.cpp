@@ -105,7 +105,10 @@ void forEachPresetWithTags(const AM_Sqlite::Database& connection,
     const std::int64_t id = sqlite3_column_int64(presets.get(), 0);
     while (moreTags && tagOf < id) nextTag();
     tags.clear();
-    for (; moreTags && tagOf == id; nextTag()) tags.push_back(tag);
+    while (moreTags && tagOf == id) {
+      tags.push_back(tag);
+      nextTag();
+    }
     onPreset(id, std::as_const(tags), std::as_const(presets));
   }
 }
