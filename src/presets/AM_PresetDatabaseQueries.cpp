@@ -162,7 +162,10 @@ void forEachPresetWithTags(const AM_Sqlite::Database& connection,
     while (moreTags && tagOf < id) nextTag();
     tags.clear();
     if (marks) marks->appendMarksOf(id, tags);  // all below the tag
-    for (; moreTags && tagOf == id; nextTag()) tags.push_back(tag);
+    while (moreTags && tagOf == id) {
+      tags.push_back(tag);
+      nextTag();
+    }
     onPreset(id, std::as_const(tags), std::as_const(presets), hold);
   }
 }

@@ -1,6 +1,7 @@
 // The editor window as a drop target of X drag and drop, driven by a real GTK 3 drag source
 // (tests/editor/xdnd/gtk_drag_source.py) and the pointer moved by xdotool, on a server of the
 // test's own.
+#include <cmath>
 #include <filesystem>
 
 #include "AM_DragDrop.h"
@@ -99,12 +100,24 @@ TEST(EditorDropTarget, GtkSourceDragsFilesOntoTheWindow) {
       source.poll();
       return source.output().find("ready") != std::string::npos;
     })) << source.output();
-    ChildProgram pointer({"xdotool",   "mousemove", "1000",      "200",   "sleep",   "0.2",
-                          "mousedown", "1",         "mousemove", "980",   "210",     "sleep",
-                          "0.2",       "mousemove", "700",       "250",   "sleep",   "0.2",
-                          "mousemove", "300",       "220",       "sleep", "0.3",     "mousemove",
-                          "310",       "230",       "sleep",     "0.5",   "mouseup", "1"});
+    // The source sends a position only after the answer to its last one, and the first answer
+    // waits for the list (long on a loaded machine): each of the last two moves comes once the
+    // point before it arrived, as a hand that rests on its way; the drop carries no point.
+    const auto arrivedAt = [&](float x, float y) {
+      return pumpUntil(window, [&] {
+        return std::fabs(client.lastX - x) <= 1 && std::fabs(client.lastY - y) <= 1;
+      });
+    };
+    ChildProgram pointer({"xdotool", "mousemove", "1000",  "200", "sleep",     "0.2", "mousedown",
+                          "1",       "mousemove", "980",   "210", "sleep",     "0.2", "mousemove",
+                          "700",     "250",       "sleep", "0.2", "mousemove", "300", "220"});
     ASSERT_TRUE(runWhilePumping(window, pointer));
+    EXPECT_TRUE(arrivedAt(300, 220)) << client.lastX << " " << client.lastY;
+    ChildProgram last({"xdotool", "mousemove", "310", "230"});
+    ASSERT_TRUE(runWhilePumping(window, last));
+    EXPECT_TRUE(arrivedAt(310, 230)) << client.lastX << " " << client.lastY;
+    ChildProgram release({"xdotool", "sleep", "0.2", "mouseup", "1"});
+    ASSERT_TRUE(runWhilePumping(window, release));
     ASSERT_TRUE(pumpUntil(window, [&] {
       source.poll();
       return source.output().find("end") != std::string::npos && !window.dropDragActive();
