@@ -179,7 +179,7 @@ TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
       {"Quote", "\\Local\\O'Neil", {kCold, 7}},
       {"Bracket", "\\Local\\[x]", {kMono, kSub}},
       // Tags between the marks and the tag asked for, and above it, change nothing.
-      {"\xc3\x89tude \xe2\x80\x9cB\xe2\x80\x9d", "\\Local\\Bass", {kCold, kSub, kMono, 6}},
+      {"\xc3\x89tude \xe2\x80\x9c" "B\xe2\x80\x9d", "\\Local\\Bass", {kCold, kSub, kMono, 6}},
       {"Warm Only", "\\Local\\[x]", {kWarm, kCold}},
   });
   // Tag rows of a preset that is gone list nothing.
@@ -234,7 +234,7 @@ TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
                    "Warm Only \\Local\\[x] -1"}));
   EXPECT_EQ(marked(sub->presets({false, widePath("\\Local\\Bass")})),
             (Texts{"Blob \\Local\\Bass 1", "Pad \\Local\\Bass -1",
-                   "\xc3\x89tude \xe2\x80\x9cB\xe2\x80\x9d \\Local\\Bass 6"}));
+                   "\xc3\x89tude \xe2\x80\x9c" "B\xe2\x80\x9d \\Local\\Bass 6"}));
 }
 
 // "Duplicate Names" reads the name index in one pass instead of running its statements: the
