@@ -1,9 +1,9 @@
 #pragma once
 // The instrument's engine in its default sound for benchmarks: engaged at 48 kHz, holding a
 // number of keys (a spread chord) from the first block, rendered through the host entry in
-// blocks of 256 frames (or another whole number of 16-frame units) as a plug-in host renders it. One instance plays at most 8 voices (its
-// "Voices" choice ends there), so more voices are spread over instances of 8, as a host plays
-// them.
+// blocks of 256 frames (or another whole number of 16-frame units) as a plug-in host renders it.
+// One instance plays at most 8 voices (its "Voices" choice ends there), so more voices are spread
+// over instances of 8, as a host plays them.
 //
 //   ProductBenchHarness h(16);   // two instances of 8 voices
 //   h.block();                   // 256 frames of each
@@ -24,7 +24,9 @@ class ProductBenchHarness {
 
   // voices 0: one instance that plays nothing.
   explicit ProductBenchHarness(std::int32_t voices, std::int32_t blockFrames = kBlockFrames)
-      : mBlockFrames(blockFrames), mLeft(std::size_t(blockFrames)), mRight(std::size_t(blockFrames)) {
+      : mBlockFrames(blockFrames),
+        mLeft(std::size_t(blockFrames)),
+        mRight(std::size_t(blockFrames)) {
     if (voices == 0) mEngines.push_back(start(0, 0));
     for (std::int32_t first = 0; first < voices; first += kVoicesPerInstance) {
       const std::int32_t count =
