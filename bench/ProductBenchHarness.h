@@ -1,12 +1,13 @@
 #pragma once
 // The instrument's engine in its default sound for benchmarks: engaged at 48 kHz, holding a
 // number of keys (a spread chord) from the first block, rendered through the host entry in
-// blocks of 256 frames as a plug-in host renders it. One instance plays at most 8 voices (its
-// "Voices" choice ends there), so more voices are spread over instances of 8, as a host plays
-// them.
+// blocks of 256 frames (or another whole number of 16-frame units) as a plug-in host renders it.
+// One instance plays at most 8 voices (its "Voices" choice ends there), so more voices are spread
+// over instances of 8, as a host plays them.
 //
 //   ProductBenchHarness h(16);   // two instances of 8 voices
 //   h.block();                   // 256 frames of each
+//   ProductBenchHarness idle(0, 64);  // one idle instance in 64-frame host blocks
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,7 +23,10 @@ class ProductBenchHarness {
   static constexpr std::int32_t kVoicesPerInstance = 8;
 
   // voices 0: one instance that plays nothing.
-  explicit ProductBenchHarness(std::int32_t voices) : mLeft(kBlockFrames), mRight(kBlockFrames) {
+  explicit ProductBenchHarness(std::int32_t voices, std::int32_t blockFrames = kBlockFrames)
+      : mBlockFrames(blockFrames),
+        mLeft(std::size_t(blockFrames)),
+        mRight(std::size_t(blockFrames)) {
     if (voices == 0) mEngines.push_back(start(0, 0));
     for (std::int32_t first = 0; first < voices; first += kVoicesPerInstance) {
       const std::int32_t count =
@@ -37,7 +41,7 @@ class ProductBenchHarness {
   void block() {
     for (auto& engine : mEngines) {
       AM_ProcessInfo* info = engine->getProcessInfo();
-      info->blockFrames = kBlockFrames;
+      info->blockFrames = mBlockFrames;
       info->outputs[0] = mLeft.data();
       info->outputs[1] = mRight.data();
       engine->process();
@@ -85,6 +89,7 @@ class ProductBenchHarness {
     return engine;
   }
 
+  std::int32_t mBlockFrames;
   std::vector<std::unique_ptr<Trommelux_AudioMan>> mEngines;
   std::vector<float> mLeft, mRight;
 };

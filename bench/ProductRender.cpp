@@ -1,21 +1,31 @@
 // Renders a fixed amount of the instrument's default sound, for counting its instructions with
-// callgrind (bench/product-callgrind runs it): `bench_product_render <voices> <seconds>
-// [release]` holds that many keys (0: an instance that plays nothing), lets them go after
-// `release` seconds when given, and renders for that many seconds at 48 kHz in 256-frame host
-// blocks, then prints the voice-frames and the frames rendered, and a digest of every sample's
-// bits.
+// callgrind (bench/product-callgrind runs it): `bench_product_render [--block N] <voices>
+// <seconds> [release]` holds that many keys (0: an instance that plays nothing), lets them go
+// after `release` seconds when given, and renders for that many seconds at 48 kHz in host blocks
+// of N frames (256 unless given; a whole number of 16-frame units, 16 to 4096), then prints the
+// voice-frames, the frames and the host calls rendered, and a digest of every sample's bits.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ProductBenchHarness.h"
 #include "QuietLog.h"
 
 int main(int argc, char** argv) {
+  std::int32_t blockFrames = ProductBenchHarness::kBlockFrames;
+  if (argc > 2 && std::strcmp(argv[1], "--block") == 0) {
+    blockFrames = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   const int voices = argc > 1 ? std::atoi(argv[1]) : 8;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 1.0;
   const double releaseAt = argc > 3 ? std::atof(argv[3]) : -1.0;
-  if (voices < 0 || voices > 16 || !(seconds > 0.0) || seconds > 60.0) {
-    std::fprintf(stderr, "usage: bench_product_render <voices 0..16> <seconds up to 60>\n");
+  if (voices < 0 || voices > 16 || !(seconds > 0.0) || seconds > 60.0 || blockFrames < 16 ||
+      blockFrames > 4096 || blockFrames % 16 != 0) {
+    std::fprintf(stderr,
+                 "usage: bench_product_render [--block 16..4096, a multiple of 16] <voices 0..16> "
+                 "<seconds up to 60> [release seconds]\n");
     return 2;
   }
   QuietLog quiet;
@@ -23,12 +33,10 @@ int main(int argc, char** argv) {
   float sum = 0.f;
   std::uint64_t digest = 0xcbf29ce484222325ull;
   {
-    ProductBenchHarness harness(voices);
-    blocks = long(seconds * ProductBenchHarness::kRate / ProductBenchHarness::kBlockFrames);
+    ProductBenchHarness harness(voices, blockFrames);
+    blocks = long(seconds * ProductBenchHarness::kRate / float(blockFrames));
     const long releaseBlock =
-        releaseAt >= 0.0
-            ? long(releaseAt * ProductBenchHarness::kRate / ProductBenchHarness::kBlockFrames)
-            : -1;
+        releaseAt >= 0.0 ? long(releaseAt * ProductBenchHarness::kRate / float(blockFrames)) : -1;
     for (long b = 0; b < blocks; ++b) {
       if (b == releaseBlock) harness.release();
       harness.block();
@@ -36,8 +44,9 @@ int main(int argc, char** argv) {
       harness.digest(digest);
     }
   }
-  std::printf("voice-frames %ld\n", blocks * ProductBenchHarness::kBlockFrames * voices);
-  std::printf("frames %ld\n", blocks * ProductBenchHarness::kBlockFrames);
+  std::printf("voice-frames %ld\n", blocks * blockFrames * voices);
+  std::printf("frames %ld\n", blocks * blockFrames);
+  std::printf("calls %ld\n", blocks * long(voices > 8 ? 2 : 1));
   std::printf("checksum %g\n", double(sum));
   std::printf("digest %016llx\n", static_cast<unsigned long long>(digest));
   return 0;

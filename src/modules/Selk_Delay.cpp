@@ -18,6 +18,7 @@
 #include "AM_MemoryRecord.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_Vec4.h"
 
 namespace PA = AM_ParameterAccess;
 
@@ -81,9 +82,21 @@ void zeroBehind(float* ring, std::int32_t mask, std::int32_t write, std::int32_t
 // A level below which the delay's tail counts as over: -120 dBFS.
 constexpr float kQuiet = 1e-6f;
 
-// Whether frames of a channel are all silence.
-bool silent(const float* frames, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i)
+// Whether frames of a channel are all silence (zeros of either sign; a value that is no number
+// is not silence). Sixteen frames at a time: an idle instance asks this of every chunk, and a
+// sounding input answers within its first sixteen. Inside run(): out of line, the running
+// delay's loop came out a little dearer.
+[[gnu::always_inline]] inline bool silent(const float* frames, std::int32_t count) {
+  const AM_Vec4 zero;
+  std::int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const AM_Vec4 zeros = (AM_Vec4::loadUnaligned(frames + i) == zero) &
+                          (AM_Vec4::loadUnaligned(frames + i + 4) == zero) &
+                          (AM_Vec4::loadUnaligned(frames + i + 8) == zero) &
+                          (AM_Vec4::loadUnaligned(frames + i + 12) == zero);
+    if (laneMask(zeros) != 0xF) return false;
+  }
+  for (; i < count; ++i)
     if (frames[i] != 0.f) return false;
   return true;
 }

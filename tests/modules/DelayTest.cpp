@@ -139,6 +139,32 @@ TEST(Delay, AFinishedTailFallsSilentAndALaterSoundEchoesAsTheFirst) {
   EXPECT_GT(loudest, 0.1f);
 }
 
+TEST(Delay, ASoundAnywhereInAChunkWakesTheRestingDelay) {
+  // The resting delay looks for sound in each chunk of its input: a single sample at any frame
+  // of the chunk wakes it, and echoes as the same sample did before it rested.
+  for (const std::int64_t at : {5, 31, 63}) {
+    SCOPED_TRACE(at);
+    const std::int64_t first = 64 + at;
+    const std::int64_t second = first + 3001 * 64;  // four seconds on, on the same chunk phase
+    EffectFixture f(delayFactory());
+    f.start(48000.f, 150.0);
+    tapsOnly(f);
+    f.source->signal = [=](std::int64_t frame) {
+      return frame == first || frame == second ? 0.5f : 0.f;
+    };
+    f.set("CDel", 2.f);
+    f.set("SVol", 0.f);
+    f.set("CVol", 100.f);
+    f.render(second + 12000);
+    ASSERT_EQ(f.left[std::size_t(second - 1)], 0.f) << "silence before the second sound";
+    for (std::int64_t i = 0; i < 12000; ++i)
+      ASSERT_EQ(f.left[std::size_t(second + i)], f.left[std::size_t(first + i)]) << i;
+    const std::size_t echo = loudest(f.left, std::size_t(first), std::size_t(first + 12000));
+    EXPECT_NEAR(double(echo), double(first + 9600), 8.0) << "the centre tap's echo";
+    EXPECT_GT(std::fabs(f.left[echo]), 0.1f);
+  }
+}
+
 TEST(Delay, TapsAreClampedToTheRing) {
   // 1 BPM: sixteen sixteenths would be far beyond the ring; the tap stays at its last sample.
   // One sixteenth (15 s, 1,323,000 samples at twice 44.1 kHz) still fits and keeps its time.

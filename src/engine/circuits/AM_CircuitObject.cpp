@@ -683,8 +683,8 @@ void AM_CircuitObject::postModule(AM_AudioObject* module, AM_InObject* postChain
     object->restoreInObject(module);
 }
 
-void AM_CircuitObject::publishSources(CircuitEntry* entry, AM_ProcessInfo* info,
-                                      std::int32_t lastControl) {
+void AM_CircuitObject::publishSourceRows(CircuitEntry* entry, AM_ProcessInfo* info,
+                                         std::int32_t lastControl) {
   AM_AudioObject* module = entry->module;
   if (!module || !info->modulationBuffers || !info->rowValues || lastControl < 0) return;
   if (module->typeFlags() & k_typePublishRows) {

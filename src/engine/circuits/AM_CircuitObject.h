@@ -164,8 +164,14 @@ class AM_CircuitObject : public AM_AudioObject {
   // [audio] The bypass crossfade, run instead of the procedure while the entry is crossfading.
   void crossfade(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                  AM_ProcessInfo* info);
-  // [audio] Stores the module's modulation sources as the rows' current values.
-  void publishSources(CircuitEntry* entry, AM_ProcessInfo* info, std::int32_t lastControl);
+  // [audio] Stores the module's modulation sources as the rows' current values. The check is
+  // inline: most children publish nothing, and a call cost more than the check.
+  void publishSources(CircuitEntry* entry, AM_ProcessInfo* info, std::int32_t lastControl) {
+    const AM_AudioObject* module = entry->module;
+    if (module && ((module->typeFlags() & k_typePublishRows) ||
+                   (module->modSourceCount() > 0 && module->modSlotCount() > 0)))
+      publishSourceRows(entry, info, lastControl);
+  }
   // [audio] Takes over bypass switch values changed since the last call.
   void takeBypassChanges(AM_ProcessInfo* info);
   // [audio] The matrix slots of this circuit: applied before the children run, restored after.
@@ -188,6 +194,8 @@ class AM_CircuitObject : public AM_AudioObject {
   AM_ProcessInfo* renderRecord() const { return mRenderRecord; }
 
  protected:
+  // publishSources' work, for a module with sources or rows to publish.
+  void publishSourceRows(CircuitEntry* entry, AM_ProcessInfo* info, std::int32_t lastControl);
   static void circuitProcedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                                AM_ProcessInfo* info);
   void runCircuit(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,

@@ -134,6 +134,8 @@ void AM_AudioMan::carryNoteEndsThroughBypass() {
 void AM_AudioMan::removeDuplicateNotes() {
   AM_MidiEvent* events = mMidiEvents.readBegin();
   const std::int32_t count = mMidiEvents.readCount();
+  // Most blocks bring no event: the buckets' reset below (4 kB) would be most of their cost.
+  if (count == 0) return;
   // The note events of each channel and key in order, through one list per bucket.
   std::fill(std::begin(mBucketHead), std::end(mBucketHead), std::int16_t(-1));
   for (std::int32_t i = 0; i < count; ++i) {

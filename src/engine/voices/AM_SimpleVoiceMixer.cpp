@@ -1,6 +1,7 @@
 #include "AM_SimpleVoiceMixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -42,6 +43,13 @@ const ParameterInfo* mixerTable() {
 const ValueName* offOnNames() {
   static const ValueName names[2] = {{"off"}, {"on"}};
   return names;
+}
+
+// Whether a gain line that moves by `step` per frame stays on `gain` for the four frames of a
+// control value, bit for bit: the step is below half the gain's last bit (the gains stall short
+// of their targets so), and the smaller steps of the line's first three frames round back too.
+bool lineStaysOn(float gain, float step) {
+  return std::bit_cast<std::uint32_t>(gain + 4.f * step) == std::bit_cast<std::uint32_t>(gain);
 }
 
 }  // namespace
@@ -321,25 +329,43 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
   const AM_Vec4 lineLeft = n * AM_Vec4(deltaLeft);
   const AM_Vec4 lineRight = n * AM_Vec4(deltaRight);
   const float* modValues = span.row(modSource);
-  for (std::int32_t j = 0; j < steps; ++j) {
+  // The amplitude's line at control value j: a quarter of the way to its target per frame.
+  auto amplitudeLine = [&](std::int32_t j) {
     const float mod = modValues ? modValues[j] : 0.f;
     const float target = (modDepth * mod + 1.f) * amplitudes[j];
     const float delta = 0.25f * (target - amplitude);
     const AM_Vec4 a = AM_Vec4(amplitude) + n * AM_Vec4(delta);
-    const AM_Vec4 gl = AM_Vec4(gainLeft) + lineLeft;
-    const AM_Vec4 gr = AM_Vec4(gainRight) + lineRight;
     amplitude = amplitude + 4.f * delta;
-    gainLeft = gainLeft + 4.f * deltaLeft;
-    gainRight = gainRight + 4.f * deltaRight;
-    AM_Vec4 scaled = a;
-    if (withRamp) {
-      if (channelsExist) scaled = a * min(AM_Vec4(ramp) + rampSteps, one);
-      const float next = ramp + 4.f / 64.f;
-      ramp = next < 1.f ? next : 1.f;  // the line's last lane, as min() gives it
+    return a;
+  };
+  if (!withRamp && channelsExist && lineStaysOn(gainLeft, deltaLeft) &&
+      lineStaysOn(gainRight, deltaRight)) {
+    // Past the attack with the gains at rest (nearly every call): each frame's gains are the
+    // gains themselves, and the lines below would give the same bits.
+    const AM_Vec4 left(gainLeft);
+    const AM_Vec4 right(gainRight);
+    for (std::int32_t j = 0; j < steps; ++j) {
+      const AM_Vec4 a = amplitudeLine(j);
+      (left * a).store(mixLeft + 4 * j);
+      (right * a).store(mixRight + 4 * j);
     }
-    if (!channelsExist) continue;
-    (gl * scaled).store(mixLeft + 4 * j);
-    (gr * scaled).store(mixRight + 4 * j);
+  } else {
+    for (std::int32_t j = 0; j < steps; ++j) {
+      const AM_Vec4 a = amplitudeLine(j);
+      const AM_Vec4 gl = AM_Vec4(gainLeft) + lineLeft;
+      const AM_Vec4 gr = AM_Vec4(gainRight) + lineRight;
+      gainLeft = gainLeft + 4.f * deltaLeft;
+      gainRight = gainRight + 4.f * deltaRight;
+      AM_Vec4 scaled = a;
+      if (withRamp) {
+        if (channelsExist) scaled = a * min(AM_Vec4(ramp) + rampSteps, one);
+        const float next = ramp + 4.f / 64.f;
+        ramp = next < 1.f ? next : 1.f;  // the line's last lane, as min() gives it
+      }
+      if (!channelsExist) continue;
+      (gl * scaled).store(mixLeft + 4 * j);
+      (gr * scaled).store(mixRight + 4 * j);
+    }
   }
   voice->amplitude = amplitude;
   voice->gainLeft = gainLeft;

@@ -262,6 +262,12 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
     // A held gate (no step, a level above 0) stays where it is: the square in every value.
     if (v.gateStep == 0.f && v.gateLevel > 0.f) {
       if (values) fill(values, first);
+    } else if (v.gateStep == 0.f && v.gateLevel == 0.f) {
+      // A closed gate (an idle voice's) stays closed: zeros, and the level and step at +0 as
+      // the steps below leave them.
+      if (values) fill(values, 0.f);
+      v.gateLevel = 0.f;
+      v.gateStep = 0.f;
     } else {
       for (std::int32_t k = 0; k < steps; ++k) {
         if (values) values[k] = v.gateLevel * v.gateLevel;

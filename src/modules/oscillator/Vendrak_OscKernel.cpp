@@ -49,6 +49,9 @@ void Vendrak_OscRenderer::advanceIdleOscillators() {
   // The phase steps as the oscillator step takes it without modulation, sample by sample.
   const AM_Vec4 increment = mVoice.frameIncrement * AM_Vec4(1.f / float(mOversampling));
   AM_Vec4 phase = mVoice.phase;
+  // Unrolled: the loop's own count and test were two thirds of an idle voice's step (the adds
+  // themselves, one after the other, are what the samples need).
+#pragma GCC unroll 8
   for (std::int32_t s = 0; s < 16 * mOversampling * mUnits; ++s) phase += increment;
   mVoice.phase = phase;
   mVoice.lastIncrement = increment;

@@ -197,6 +197,46 @@ TEST(SimpleVoiceMixer, ModulationDepthScalesTheAmplitude) {
   EXPECT_NEAR(rig.voice(rig.primary).amplitude, 0.5f, 1e-6) << "the VCA source alone";
 }
 
+TEST(SimpleVoiceMixer, GainsAFewBitsShortOfTheirTargetsRestWhereTheyAre) {
+  // Past the attack the gains stall a few of their last bits short of their targets (a step
+  // below half the last bit rounds back). Such a gain mixes every frame at itself and stays;
+  // one further away moves towards its target within the call.
+  struct Case {
+    std::int32_t bitsShort;  // below the target, in steps of the gain's last bit
+    bool rests;
+  };
+  const Case cases[] = {{0, true}, {1, true}, {3, true}, {7, true}, {64, false}, {5000, false}};
+  const float target = std::sqrt(0.5f) * (0.01f * 30.f);  // defaults: Pan 0, Volume 30
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bitsShort);
+    MixerRig rig;
+    rig.run(rig.primary);  // the start
+    Voice& v = rig.voice(rig.primary);
+    v.attackRamp = 1.f;
+    v.amplitude = 1.f;
+    float gain = target;
+    for (std::int32_t k = 0; k < c.bitsShort; ++k) gain = std::nextafter(gain, 0.f);
+    v.gainLeft = v.gainRight = gain;
+    rig.run(rig.primary);
+    const float* left = rig.engine.channel(0);
+    const float* right = rig.engine.channel(1);
+    if (c.rests) {
+      for (std::int32_t k = 0; k < 64; ++k) {
+        ASSERT_EQ(left[k], gain) << k;
+        ASSERT_EQ(right[k], gain) << k;
+      }
+      EXPECT_EQ(v.gainLeft, gain);
+      EXPECT_EQ(v.gainRight, gain);
+    } else {
+      EXPECT_GT(left[0], gain);
+      EXPECT_GT(left[63], left[0]);
+      EXPECT_LT(std::fabs(left[63] - target), std::fabs(left[0] - target));
+      EXPECT_EQ(right[63], left[63]);
+      EXPECT_GT(v.gainLeft, gain);
+    }
+  }
+}
+
 TEST(SimpleVoiceMixer, FastFadeEndsTheVoiceAfter28Units) {
   // An ended fade keeps its counter below 0 (-1 when it lands on 0) and the voice silent.
   for (auto [count, calls, counterAfter] : {std::tuple{4, 7, -1}, {3, 10, -2}}) {
