@@ -480,8 +480,8 @@ TEST(DataGraph, TheGlowTransformGivesEveryPixelWhatItGetsAlone) {
 }
 
 TEST(DataGraph, ScaleTextsFollowTheRangeAndTheFrequency) {
-  const std::vector<std::string> db = AM_View_DataGraph::decibelLabels(48.0f);
-  const std::vector<std::string> expected = {"+24", "+18", "+12", "+6", "0",
+  const std::array<std::string, 9> db = AM_View_DataGraph::decibelLabels(48.0f);
+  const std::array<std::string, 9> expected = {"+24", "+18", "+12", "+6", "0",
                                                "-6",  "-12", "-18", "-24"};
   EXPECT_EQ(db, expected);
   const std::pair<float, const char*> frequencies[] = {
