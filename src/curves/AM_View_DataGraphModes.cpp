@@ -136,14 +136,14 @@ void AM_GlowImage::applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float wid
   mImage->maskWith(mMask, 1.0f, false);
 }
 
-void AM_GlowImage::smearFor(std::int32_t mode, const AM_PixelChange* before) {
+void AM_GlowImage::smearFor(std::int32_t mode) {
   if (!mImage) return;
   if (mode == AM_GraphModes::kGlow)
-    mImage->smearGradedAfter(before, 0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
+    mImage->smearGraded(0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
   else if (mode == AM_GraphModes::kFire)
-    mImage->smearGradedAfter(before, 0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
+    mImage->smearGraded(0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
   else if (mode == AM_GraphModes::kWind)
-    mImage->smearGradedAfter(before, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f);
+    mImage->smearGraded(0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f);
 }
 
 void AM_GlowImage::compositeInto(AM_Context* context, const AM_Rect& b) const {

@@ -24,7 +24,6 @@
 
 class AM_Context;
 class AM_Graphic;
-class AM_PixelChange;
 class AM_ViewControl;
 class AM_ViewMan;
 struct AM_ViewMenuItem;
@@ -101,9 +100,8 @@ class AM_GlowImage {
   // Multiplies the image by the graphic's alpha, its mask made again when the graphic or the
   // image's size changed ("setting up alphaMask"). Nothing without a graphic.
   void applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height);
-  // The graded smear of a glowing mode (kGlow, kFire, kWind), after the change (if any) over
-  // every pixel.
-  void smearFor(std::int32_t mode, const AM_PixelChange* before = nullptr);
+  // The graded smear of a glowing mode (kGlow, kFire, kWind).
+  void smearFor(std::int32_t mode);
   // The image over the rectangle of editor units.
   void compositeInto(AM_Context* context, const AM_Rect& bounds) const;
 

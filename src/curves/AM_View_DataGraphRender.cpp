@@ -115,27 +115,12 @@ void AM_View_DataGraph::applyAfterglow(AM_Context* image) {
   if (mode < AM_GraphModes::kGlow) {
     image->clear();
   } else if (!connected(kOscilloscopePort)) {
-    // The fade, then the smear: each band faded as the smear reaches it.
-    const AM_FadeChange fade(0.75f);
-    image->smearGradedAfter(&fade, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
-  } else if (mode == AM_GraphModes::kWind) {
-    // Wind reads pixels of other rows: changed over the whole image first.
+    image->fade(0.75f);
+    image->smear(0.5f, 0.5f, 0.5f, 0.5f);
+  } else {
     transformAfterglow(image->buffer(), image->width(), image->height(), image->stride(), mode,
                        mProductLook);
     mImage.smearFor(mode);
-  } else {
-    // Each pixel on its own: changed band by band as the smear reaches it.
-    struct Transform final : AM_PixelChange {
-      std::int32_t mode;
-      bool productLook;
-      Transform(std::int32_t m, bool p) : mode(m), productLook(p) {}
-      void apply(std::uint8_t* pixels, std::int32_t width, std::int32_t stride,
-                 std::int32_t rows) const override {
-        transformAfterglow(pixels, width, rows, stride, mode, productLook);
-      }
-    };
-    const Transform transform(mode, mProductLook);
-    mImage.smearFor(mode, &transform);
   }
 }
 

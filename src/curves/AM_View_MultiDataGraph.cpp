@@ -233,23 +233,9 @@ void AM_View_MultiDataGraph::applyAfterglow(AM_Context* image) {
     tint[2] = std::clamp(blur->blue(), 0.0f, 1.0f);
     tint[3] = std::clamp(blur->alpha(), 0.0f, 1.0f);
   }
-  if (mode == AM_GraphModes::kWind) {
-    // Wind reads pixels of other rows: tinted over the whole image first.
-    tintAfterglow(image->buffer(), image->width(), image->height(), image->stride(), tint, true);
-    mImage.smearFor(mode);
-    return;
-  }
-  // Each pixel on its own: tinted band by band as the smear reaches it.
-  struct Tint final : AM_PixelChange {
-    const float* tint;
-    explicit Tint(const float* t) : tint(t) {}
-    void apply(std::uint8_t* pixels, std::int32_t width, std::int32_t stride,
-               std::int32_t rows) const override {
-      tintAfterglow(pixels, width, rows, stride, tint, false);
-    }
-  };
-  const Tint change(tint);
-  mImage.smearFor(mode, &change);
+  tintAfterglow(image->buffer(), image->width(), image->height(), image->stride(), tint,
+                mode == AM_GraphModes::kWind);
+  mImage.smearFor(mode);
 }
 
 void AM_View_MultiDataGraph::renderFrame() {

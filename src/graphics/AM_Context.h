@@ -48,29 +48,6 @@ class AM_IViewLight;
 class AM_IViewPrimitive;
 class AM_PathShader;
 
-// A change of each pixel on its own (none reads another pixel) that AM_Context::smearGradedAfter
-// applies to a band of whole rows: `rows` rows from `pixels` on, `width` pixels each, `stride`
-// pixels apart.
-class AM_PixelChange {
- public:
-  virtual void apply(std::uint8_t* pixels, std::int32_t width, std::int32_t stride,
-                     std::int32_t rows) const = 0;
-
- protected:
-  ~AM_PixelChange() = default;
-};
-
-// AM_Context::fade(alpha) as such a change.
-class AM_FadeChange final : public AM_PixelChange {
- public:
-  explicit AM_FadeChange(float alpha) : mAlpha(alpha) {}
-  void apply(std::uint8_t* pixels, std::int32_t width, std::int32_t stride,
-             std::int32_t rows) const override;
-
- private:
-  float mAlpha;
-};
-
 class AM_Context {
  public:
   static constexpr std::int32_t kMaxLights = 32;
@@ -256,11 +233,6 @@ class AM_Context {
   // end strength is above 0.
   virtual void smearGraded(float rightStart, float leftStart, float downStart, float upStart,
                            float rightEnd, float leftEnd, float downEnd, float upEnd);
-  // The change over every pixel, then smearGraded: the same bytes, the change made on each band
-  // of rows just before the smear reaches it, while the band is in cache (null: smearGraded).
-  void smearGradedAfter(const AM_PixelChange* change, float rightStart, float leftStart,
-                        float downStart, float upStart, float rightEnd, float leftEnd,
-                        float downEnd, float upEnd);
   // Smoothing with 1 - strength both ways: m = trunc(direction x 3) (3 counts as 2); m 0 or 2
   // smooths the rows, m 0 or 1 the columns.
   virtual void softenBothWays(float strength, float direction);

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -351,168 +350,69 @@ auto smoothStep(float k0, float dk) {
 // twice as wide).
 bool wideForms() { return AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2; }
 
-// runPass with smoothStep along the rows, four rows side by side (eight on AVX2). Every pixel
-// takes the same steps as in smoothStep, in the same order; rows short of a group go through
-// runPass.
-void smoothRows(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
-                bool right, float k0, float dk, bool wide) {
+// runPass with smoothStep, four pixels packed at once: four rows side by side in the sideways
+// passes, four neighbouring columns (read and written as 16 bytes) in the vertical ones. Every
+// pixel takes the same steps as in smoothStep, in the same order; rows and columns short of four
+// go through runPass.
+void smoothPass(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
+                Pass pass, float k0, float dk, bool wide) {
   const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
-  const std::int32_t done =
-      wide ? AM_SmoothPassWide::runRows(buffer, width, stride, height, right, k0, dk) : 0;
-  buffer += done * row;
-  height -= done;
-  const std::ptrdiff_t advance = right ? 4 : -4;
-  const std::int32_t whole = height / 4 * 4;
-  for (std::int32_t y = 0; y < whole; y += 4) {
-    AM_Vec4 running[4];
-    std::uint8_t* p = buffer + y * row + (right ? 0 : std::ptrdiff_t(width - 1) * 4);
-    for (std::int32_t i = 0; i < width; ++i, p += advance) {
-      const AM_Vec4 k(k0 + float(i) * dk);
-      for (std::int32_t r = 0; r < 4; ++r)
-        running[r] += (unpackBytes(loadPixel(p + r * row)) - running[r]) * k;
-      std::uint32_t words[4];
-      storeBytes(
-          colourWithinAlpha(packPixelsTruncated(running[0], running[1], running[2], running[3])),
-          words);
-      for (std::int32_t r = 0; r < 4; ++r) storePixel(p + r * row, words[r]);
-    }
-  }
-  if (whole < height)
-    runPass(buffer + whole * row, width, stride, height - whole,
-            right ? Pass::kRightward : Pass::kLeftward, smoothStep(k0, dk));
-}
-
-// A vertical smoothing pass, run a band of rows at a time (advance) so that it can follow other
-// work on each band while the band is in cache; the bands in order give the bytes of one sweep.
-// Whole groups of eight columns go the wide way on AVX2, then groups of four, each group's
-// pixels read and written as 16 bytes, then single columns, each pixel taking smoothStep's steps.
-// The running values live in scratch kept per thread, one set per direction, grown only for a
-// wider picture: a display's every frame allocates nothing.
-class ColumnPass {
- public:
-  ColumnPass(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
-             bool down, float k0, float dk, bool wide)
-      : mBuffer(buffer),
-        mWidth(width),
-        mStride(stride),
-        mHeight(height),
-        mWide(wide),
-        mBand{down, k0, dk, 0, 0},
-        mScratch(scratch(down)) {
-    const std::size_t columns = std::size_t(width), groups = columns / 8;
-    if (mScratch.running.size() < columns) mScratch.running.resize(columns);
-    if (!wide) return;
-    if (mScratch.wideRunning.size() < groups * 32) mScratch.wideRunning.resize(groups * 32);
-    if (mScratch.resting.size() < groups) mScratch.resting.resize(groups);
-    std::fill_n(mScratch.wideRunning.begin(), groups * 32, 0.0f);
-    std::fill_n(mScratch.resting.begin(), groups, std::uint8_t(1));
-  }
-  ColumnPass(const ColumnPass&) = delete;
-  ColumnPass& operator=(const ColumnPass&) = delete;
-
-  // The pass over its next `count` positions (rows from the top downward, from the bottom
-  // upward).
-  void advance(std::int32_t count) {
-    count = std::min(count, mHeight - mBand.first);
-    if (count <= 0) return;
-    mBand.count = count;
+  const bool sideways = pass == Pass::kRightward || pass == Pass::kLeftward;
+  if (wide) {
+    // The wide pass does whole groups of eight lines; the rest goes the baseline's way.
+    using Direction = AM_SmoothPassWide::Direction;
+    const Direction direction = pass == Pass::kRightward  ? Direction::kRightward
+                                : pass == Pass::kLeftward ? Direction::kLeftward
+                                : pass == Pass::kDownward ? Direction::kDownward
+                                                          : Direction::kUpward;
     const std::int32_t done =
-        mWide ? AM_SmoothPassWide::runColumns(mBuffer, mWidth, mStride, mHeight, mBand,
-                                              mScratch.wideRunning.data(), mScratch.resting.data())
-              : 0;
-    if (mBand.first == 0)  // the columns the wide form left start at 0
-      std::fill(mScratch.running.begin() + done, mScratch.running.begin() + mWidth, AM_Vec4());
-    const std::ptrdiff_t row = std::ptrdiff_t(mStride) * 4;
-    const std::int32_t fours = done + (mWidth - done) / 4 * 4;
-    for (std::int32_t i = mBand.first; i < mBand.first + count; ++i) {
-      std::uint8_t* p = mBuffer + (mBand.downward ? i : mHeight - 1 - i) * row;
-      const AM_Vec4 k(mBand.k0 + float(i) * mBand.dk);
-      AM_Vec4* r = mScratch.running.data();
-      std::int32_t x = done;
-      for (; x < fours; x += 4) {
-        AM_Vec4 pixels[4];
-        std::uint8_t* q = p + std::ptrdiff_t(x) * 4;
-        unpackPixels(loadBytes(q), pixels);
-        for (std::int32_t j = 0; j < 4; ++j) r[x + j] += (pixels[j] - r[x + j]) * k;
-        storeBytes(colourWithinAlpha(packPixelsTruncated(r[x], r[x + 1], r[x + 2], r[x + 3])), q);
-      }
-      for (; x < mWidth; ++x) {
-        std::uint8_t* q = p + std::ptrdiff_t(x) * 4;
-        r[x] += (unpackBytes(loadPixel(q)) - r[x]) * k;
-        storePixel(q, withinAlpha(packBytesTruncated(r[x])));
+        AM_SmoothPassWide::run(buffer, width, stride, height, direction, k0, dk);
+    if (sideways ? done >= height : done >= width) return;
+    if (sideways)
+      smoothPass(buffer + done * row, width, stride, height - done, pass, k0, dk, false);
+    else
+      smoothPass(buffer + std::ptrdiff_t(done) * 4, width - done, stride, height, pass, k0, dk,
+                 false);
+    return;
+  }
+  if (sideways) {
+    const bool right = pass == Pass::kRightward;
+    const std::ptrdiff_t advance = right ? 4 : -4;
+    const std::int32_t whole = height / 4 * 4;
+    for (std::int32_t y = 0; y < whole; y += 4) {
+      AM_Vec4 running[4];
+      std::uint8_t* p = buffer + y * row + (right ? 0 : std::ptrdiff_t(width - 1) * 4);
+      for (std::int32_t i = 0; i < width; ++i, p += advance) {
+        const AM_Vec4 k(k0 + float(i) * dk);
+        for (std::int32_t r = 0; r < 4; ++r)
+          running[r] += (unpackBytes(loadPixel(p + r * row)) - running[r]) * k;
+        std::uint32_t words[4];
+        storeBytes(
+            colourWithinAlpha(packPixelsTruncated(running[0], running[1], running[2], running[3])),
+            words);
+        for (std::int32_t r = 0; r < 4; ++r) storePixel(p + r * row, words[r]);
       }
     }
-    mBand.first += count;
+    if (whole < height)
+      runPass(buffer + whole * row, width, stride, height - whole, pass, smoothStep(k0, dk));
+    return;
   }
-
- private:
-  struct Scratch {
-    std::vector<AM_Vec4> running;       // one per column, the wide form's columns unused
-    std::vector<float> wideRunning;     // 32 per group of eight columns
-    std::vector<std::uint8_t> resting;  // one per group of eight columns
-  };
-  static Scratch& scratch(bool down) {
-    thread_local Scratch sets[2];
-    return sets[down ? 0 : 1];
-  }
-
-  std::uint8_t* mBuffer;
-  std::int32_t mWidth, mStride, mHeight;
-  bool mWide;
-  AM_SmoothPassWide::ColumnBand mBand;  // first: the positions done
-  Scratch& mScratch;
-};
-
-// Where each smoothing pass runs: the factor k0 + i x dk at position i along it.
-struct PassFactor {
-  bool on = false;
-  float k0 = 0.0f, dk = 0.0f;
-};
-
-// The smoothing passes rightward, leftward, downward and upward (each where on), the change (if
-// any) before them. Where the change or a sideways pass runs, they go a band of rows at a time:
-// each band changed, smoothed along its rows both ways and taken through the downward pass
-// while it is in cache; the upward pass, which needs every row below, sweeps on its own last.
-// A pixel takes the same steps in the same order as in whole-picture passes one after another
-// (rows are smoothed alone, and the downward pass reaches a row after the rows above it), so the
-// bytes are the same; only the sweeps over memory are fewer.
-void smoothAll(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
-               const PassFactor (&passes)[4], bool wide, const AM_PixelChange* change) {
-  const PassFactor &right = passes[0], &left = passes[1], &down = passes[2], &up = passes[3];
-  if (change || right.on || left.on) {
-    // A band is eight rows (the wide passes' group): with the downward pass's running values it
-    // stays within the first-level cache for pictures up to about a thousand pixels wide.
-    constexpr std::int32_t kBandRows = 8;
-    const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
-    std::optional<ColumnPass> downward;
-    if (down.on) downward.emplace(buffer, width, stride, height, true, down.k0, down.dk, wide);
-    for (std::int32_t y = 0; y < height; y += kBandRows) {
-      const std::int32_t rows = std::min(kBandRows, height - y);
-      std::uint8_t* band = buffer + y * row;
-      if (change) change->apply(band, width, stride, rows);
-      if (right.on) smoothRows(band, width, stride, rows, true, right.k0, right.dk, wide);
-      if (left.on) smoothRows(band, width, stride, rows, false, left.k0, left.dk, wide);
-      if (downward) downward->advance(rows);
+  const std::int32_t whole = width / 4 * 4;
+  std::vector<AM_Vec4> running(static_cast<std::size_t>(whole));
+  for (std::int32_t i = 0; i < height; ++i) {
+    std::uint8_t* p = buffer + (pass == Pass::kDownward ? i : height - 1 - i) * row;
+    const AM_Vec4 k(k0 + float(i) * dk);
+    for (std::int32_t x = 0; x < whole; x += 4, p += 16) {
+      AM_Vec4 pixels[4];
+      unpackPixels(loadBytes(p), pixels);
+      AM_Vec4* r = running.data() + x;
+      for (std::int32_t j = 0; j < 4; ++j) r[j] += (pixels[j] - r[j]) * k;
+      storeBytes(colourWithinAlpha(packPixelsTruncated(r[0], r[1], r[2], r[3])), p);
     }
-  } else if (down.on) {
-    ColumnPass(buffer, width, stride, height, true, down.k0, down.dk, wide).advance(height);
   }
-  if (up.on) ColumnPass(buffer, width, stride, height, false, up.k0, up.dk, wide).advance(height);
-}
-
-// fade's byte x v >> 8 over rows of the picture, v = trunc(alpha x 255) in 1..254.
-void fadeRows(std::uint8_t* pixels, std::int32_t width, std::int32_t stride, std::int32_t rows,
-              std::uint8_t factor) {
-  // Rows are contiguous when the stride is the width: then they are one run.
-  const bool packed = stride == width;
-  const std::int32_t runs = packed ? 1 : rows;
-  const std::size_t runBytes = (packed ? std::size_t(rows) : 1) * std::size_t(width) * 4;
-  for (std::int32_t y = 0; y < runs; ++y) {
-    std::uint8_t* p = pixels + std::size_t(y) * std::size_t(stride) * 4;
-    std::size_t i = 0;
-    for (; i + 16 <= runBytes; i += 16) storeBytes(scaleBytes(loadBytes(p + i), factor), p + i);
-    for (; i < runBytes; ++i) p[i] = std::uint8_t((unsigned(p[i]) * factor) >> 8);
-  }
+  if (whole < width)
+    runPass(buffer + std::ptrdiff_t(whole) * 4, width - whole, stride, height, pass,
+            smoothStep(k0, dk));
 }
 
 // y = byte x (1 - s) - s x y on blue, green and red; alpha stays, and the colours, which ring
@@ -527,19 +427,6 @@ auto ringStep(float s) {
 
 }  // namespace
 
-void AM_FadeChange::apply(std::uint8_t* pixels, std::int32_t width, std::int32_t stride,
-                          std::int32_t rows) const {
-  if (!pixels || width <= 0 || rows <= 0) return;
-  const std::int32_t v = truncToInt(double(mAlpha) * 255.0);
-  if (v > 254) return;
-  if (v < 1) {
-    // As clear() does it: whole rows of the stride.
-    std::memset(pixels, 0, std::size_t(rows) * std::size_t(stride) * 4);
-    return;
-  }
-  fadeRows(pixels, width, stride, rows, std::uint8_t(v));
-}
-
 void AM_Context::fade(float alpha) {
   if (!mBuffer) return;
   const std::int32_t v = truncToInt(double(alpha) * 255.0);
@@ -548,7 +435,17 @@ void AM_Context::fade(float alpha) {
     return;
   }
   if (v > 254) return;
-  fadeRows(mBuffer, mWidth, mStride, mHeight, std::uint8_t(v));
+  const auto factor = std::uint8_t(v);
+  // Rows are contiguous when the stride is the width: then the whole picture is one run.
+  const bool packed = mStride == mWidth;
+  const std::int32_t rows = packed ? 1 : mHeight;
+  const std::size_t runBytes = (packed ? std::size_t(mHeight) : 1) * std::size_t(mWidth) * 4;
+  for (std::int32_t y = 0; y < rows; ++y) {
+    std::uint8_t* p = mBuffer + std::size_t(y) * std::size_t(mStride) * 4;
+    std::size_t i = 0;
+    for (; i + 16 <= runBytes; i += 16) storeBytes(scaleBytes(loadBytes(p + i), factor), p + i);
+    for (; i < runBytes; ++i) p[i] = std::uint8_t((unsigned(p[i]) * factor) >> 8);
+  }
 }
 
 void AM_Context::maskWith(const AM_Context* mask, float opacity, bool invert) {
@@ -611,35 +508,40 @@ void AM_Context::smear(float rightward, float leftward, float downward, float up
 
 void AM_Context::smearGraded(float rightStart, float leftStart, float downStart, float upStart,
                              float rightEnd, float leftEnd, float downEnd, float upEnd) {
-  smearGradedAfter(nullptr, rightStart, leftStart, downStart, upStart, rightEnd, leftEnd, downEnd,
-                   upEnd);
-}
-
-void AM_Context::smearGradedAfter(const AM_PixelChange* change, float rightStart, float leftStart,
-                                  float downStart, float upStart, float rightEnd, float leftEnd,
-                                  float downEnd, float upEnd) {
   if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
-  const float starts[4] = {rightStart, leftStart, downStart, upStart};
-  const float ends[4] = {rightEnd, leftEnd, downEnd, upEnd};
-  PassFactor passes[4];
-  for (int p = 0; p < 4; ++p) {
-    if (!(starts[p] > 0.0f) && !(ends[p] > 0.0f)) continue;
+  struct Graded {
+    Pass pass;
+    float start, end;
+    std::int32_t length;
+  };
+  const bool wide = wideForms();
+  const Graded passes[] = {{Pass::kRightward, rightStart, rightEnd, mWidth},
+                           {Pass::kLeftward, leftStart, leftEnd, mWidth},
+                           {Pass::kDownward, downStart, downEnd, mHeight},
+                           {Pass::kUpward, upStart, upEnd, mHeight}};
+  for (const Graded& g : passes) {
+    if (!(g.start > 0.0f) && !(g.end > 0.0f)) continue;
     // The factor runs from 1 - start towards 1 - end over the pass's pixels.
-    const float length = float(p < 2 ? mWidth : mHeight);
-    passes[p] = {true, 1.0f - starts[p], ((1.0f - ends[p]) - (1.0f - starts[p])) / length};
+    const float k0 = 1.0f - g.start;
+    const float dk = ((1.0f - g.end) - (1.0f - g.start)) / float(g.length);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, g.pass, k0, dk, wide);
   }
-  smoothAll(mBuffer, mWidth, mStride, mHeight, passes, wideForms(), change);
 }
 
 void AM_Context::softenBothWays(float strength, float direction) {
   if (!mBuffer || mWidth <= 0 || mHeight <= 0) return;
   const float k = 1.0f - strength;
+  const bool wide = wideForms();
   std::int32_t m = truncToInt(double(direction) * 3.0);
   if (m == 3) m = 2;
-  const bool rows = m == 0 || m == 2, columns = m == 0 || m == 1;
-  const PassFactor passes[4] = {
-      {rows, k, 0.0f}, {rows, k, 0.0f}, {columns, k, 0.0f}, {columns, k, 0.0f}};
-  smoothAll(mBuffer, mWidth, mStride, mHeight, passes, wideForms(), nullptr);
+  if (m == 0 || m == 2) {
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kRightward, k, 0.0f, wide);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kLeftward, k, 0.0f, wide);
+  }
+  if (m == 0 || m == 1) {
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kDownward, k, 0.0f, wide);
+    smoothPass(mBuffer, mWidth, mStride, mHeight, Pass::kUpward, k, 0.0f, wide);
+  }
 }
 
 void AM_Context::ringingFilter(float s) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -168,18 +169,25 @@ AM_WIDE void transposeEight(__m256i* v) {
 
 [[gnu::target("avx2")]] std::int32_t wideColumns(std::uint8_t* buffer, std::int32_t width,
                                                  std::int32_t stride, std::int32_t height,
-                                                 const ColumnBand& band, float* running,
-                                                 std::uint8_t* resting) {
+                                                 bool down, float k0, float dk) {
   const std::ptrdiff_t row = std::ptrdiff_t(stride) * 4;
   const std::int32_t whole = width / 8 * 8;
   if (whole == 0) return 0;
-  const float k0 = band.k0, dk = band.dk;
+  // Four float lanes per column, two columns per vector; one flag per group of eight columns:
+  // its running values are all 0. Kept per thread and grown only for a wider picture, so that a
+  // display's every frame allocates nothing.
+  thread_local std::vector<float> running;
+  thread_local std::vector<std::uint8_t> resting;
+  if (running.size() < std::size_t(whole) * 4) running.resize(std::size_t(whole) * 4);
+  if (resting.size() < std::size_t(whole / 8)) resting.resize(std::size_t(whole / 8));
+  std::fill_n(running.begin(), std::size_t(whole) * 4, 0.0f);
+  std::fill_n(resting.begin(), std::size_t(whole / 8), std::uint8_t(1));
   const __m256 limit = _mm256_set1_ps(restLimit(k0, dk, height));
-  for (std::int32_t i = band.first; i < band.first + band.count; ++i) {
-    std::uint8_t* p = buffer + (band.downward ? i : height - 1 - i) * row;
+  for (std::int32_t i = 0; i < height; ++i) {
+    std::uint8_t* p = buffer + (down ? i : height - 1 - i) * row;
     const __m256 k = _mm256_set1_ps(k0 + float(i) * dk);
-    float* r = running;
-    std::uint8_t* rest = resting;
+    float* r = running.data();
+    std::uint8_t* rest = resting.data();
     for (std::int32_t x = 0; x < whole; x += 8, p += 32, r += 32, ++rest) {
       const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       if (*rest && _mm256_testz_si256(bytes, bytes)) continue;
@@ -204,29 +212,23 @@ AM_WIDE void transposeEight(__m256i* v) {
 
 }  // namespace
 
-std::int32_t runRows(std::uint8_t* buffer, std::int32_t width, std::int32_t stride,
-                     std::int32_t height, bool rightward, float k0, float dk) {
+std::int32_t run(std::uint8_t* buffer, std::int32_t width, std::int32_t stride, std::int32_t height,
+                 Direction direction, float k0, float dk) {
   if (!buffer || width <= 0 || height <= 0) return 0;
-  return wideRows(buffer, width, stride, height, rightward, k0, dk);
-}
-
-std::int32_t runColumns(std::uint8_t* buffer, std::int32_t width, std::int32_t stride,
-                        std::int32_t height, const ColumnBand& band, float* running,
-                        std::uint8_t* resting) {
-  if (!buffer || width <= 0 || height <= 0) return 0;
-  // A band outside the pass has nothing to do; the answer still depends on the width alone.
-  if (band.first < 0 || band.count <= 0 || band.count > height - band.first) return width / 8 * 8;
-  return wideColumns(buffer, width, stride, height, band, running, resting);
+  switch (direction) {
+    case Direction::kRightward:
+    case Direction::kLeftward:
+      return wideRows(buffer, width, stride, height, direction == Direction::kRightward, k0, dk);
+    case Direction::kDownward:
+    case Direction::kUpward:
+      return wideColumns(buffer, width, stride, height, direction == Direction::kDownward, k0, dk);
+  }
+  return 0;
 }
 
 #else
 
-std::int32_t runRows(std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, bool, float, float) {
-  return 0;
-}
-
-std::int32_t runColumns(std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, const ColumnBand&,
-                        float*, std::uint8_t*) {
+std::int32_t run(std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, Direction, float, float) {
   return 0;
 }
 

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -453,30 +452,6 @@ TEST(DataGraph, TheAfterglowTransformGivesTheBytesWorkedOutByHand) {
     for (int b = 0; b < 4; ++b)
       EXPECT_EQ(int(pixels[std::size_t(4 * c.pixel + b)]), int(c.bytes[b])) << "byte " << b;
   }
-}
-
-TEST(DataGraph, TheGlowTransformGivesEveryPixelWhatItGetsAlone) {
-  // glow and fire change each pixel on its own, which lets the smear change its bands of rows
-  // as it reaches them: each pixel of a 37-pixel-wide picture of random bytes with padded rows
-  // equals that pixel transformed as a picture of one, and the padding stays.
-  constexpr int kWidth = 37, kStride = 40, kHeight = 3;
-  std::mt19937 random(72u);
-  std::vector<std::uint8_t> start(std::size_t(kStride) * kHeight * 4);
-  for (std::uint8_t& byte : start) byte = std::uint8_t(random());
-  for (const std::int32_t mode : {AM_GraphModes::kGlow, AM_GraphModes::kFire})
-    for (const bool productLook : {false, true}) {
-      SCOPED_TRACE(std::string(AM_GraphModes::kNames[mode]) + (productLook ? " product" : ""));
-      std::vector<std::uint8_t> pixels = start;
-      AM_View_DataGraph::transformAfterglow(pixels.data(), kWidth, kHeight, kStride, mode,
-                                            productLook);
-      for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        std::uint8_t alone[4];
-        std::memcpy(alone, &start[i], 4);
-        if (i / 4 % kStride < kWidth)
-          AM_View_DataGraph::transformAfterglow(alone, 1, 1, 1, mode, productLook);
-        EXPECT_EQ(std::memcmp(alone, &pixels[i], 4), 0) << "pixel " << i / 4;
-      }
-    }
 }
 
 TEST(DataGraph, ScaleTextsFollowTheRangeAndTheFrequency) {

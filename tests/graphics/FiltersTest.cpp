@@ -11,7 +11,6 @@
 #include <iterator>
 #include <limits>
 #include <random>
-#include <utility>
 #include <vector>
 
 #include "AM_MemoryContext.h"
@@ -50,14 +49,6 @@ class PaddedContext : public AM_MemoryContext {
   }
   std::vector<std::uint8_t> mPixels;
 };
-
-// Random words at 1 in `sparse` pixels (colours above alpha too), zero bytes elsewhere.
-void fillRandomly(std::vector<std::uint8_t>& pixels, unsigned sparse, std::mt19937& random) {
-  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
-    const bool set = random() % sparse == 0;
-    for (std::size_t b = 0; b < 4; ++b) pixels[i + b] = set ? std::uint8_t(random()) : 0;
-  }
-}
 
 }  // namespace
 
@@ -294,7 +285,11 @@ TEST(Filters, WideAndBaselineSmoothingGiveTheSameBytes) {
   for (const Size& size : sizes)
     for (const unsigned sparse : {1u, 40u}) {
       PaddedContext picture(size.width, size.stride, size.height);
-      fillRandomly(picture.mPixels, sparse, random);
+      for (std::size_t i = 0; i < picture.mPixels.size(); i += 4) {
+        const bool set = random() % sparse == 0;
+        for (std::size_t b = 0; b < 4; ++b)
+          picture.mPixels[i + b] = set ? std::uint8_t(random()) : 0;
+      }
       const auto run = [&](const char* level, const std::function<void(AM_Context&)>& filter) {
         const trx_test::ScopedEnv choice("TROMMELUX_SIMD", level);
         PaddedContext copy(size.width, size.stride, size.height);
@@ -314,76 +309,6 @@ TEST(Filters, WideAndBaselineSmoothingGiveTheSameBytes) {
                         g.end[2], g.end[3]);
         });
       compare([](AM_Context& c) { c.softenBothWays(0.7f, 0.0f); });
-    }
-}
-
-TEST(Filters, SmearInBandsGivesTheBytesOfOnePassAfterAnother) {
-  // With a change or a sideways pass, the smear changes and smooths the picture a band of rows at
-  // a time, carries the downward pass from band to band and sweeps upward last. Each byte must
-  // equal the change over the whole picture followed by the passes one at a time (a vertical pass
-  // alone sweeps the picture once): whole bands, a short last band, fewer rows than a band,
-  // padded rows that stay as they were, dense and sparse pictures, both instruction-set paths.
-  struct Size {
-    int width, stride, height;
-  };
-  const Size sizes[] = {{16, 16, 16}, {19, 23, 17}, {40, 40, 3}, {5, 7, 30}, {33, 36, 41}};
-  struct Strengths {
-    float start[4], end[4];
-  };
-  const Strengths strengths[] = {
-      {{0.2f, 0.2f, 0.8f, 0.8f}, {0.2f, 0.2f, 0.1f, 0.1f}},
-      {{0.4f, 0.4f, 0.4f, 0.4f}, {0.4f, 0.4f, 0.4f, 0.4f}},
-      {{-0.5f, 0.6f, -0.5f, 0.6f}, {0.3f, 0.1f, 0.3f, 0.1f}},
-      // The downward pass in bands behind a change alone, and behind one sideways pass.
-      {{0, 0, 0.5f, 0.5f}, {0, 0, 0.2f, 0.7f}},
-      {{0.3f, 0, 0.6f, 0}, {0.6f, 0, 0.1f, 0}},
-  };
-  // A change of each pixel alone that shows when a band is changed twice or not at all: the
-  // word turned by one byte.
-  struct Turn final : AM_PixelChange {
-    void apply(std::uint8_t* pixels, std::int32_t width, std::int32_t stride,
-               std::int32_t rows) const override {
-      for (std::int32_t y = 0; y < rows; ++y)
-        for (std::int32_t x = 0; x < width; ++x) {
-          std::uint8_t* p = pixels + (std::size_t(y) * std::size_t(stride) + std::size_t(x)) * 4;
-          std::rotate(p, p + 1, p + 4);
-        }
-    }
-  };
-  const Turn turn;
-  const AM_FadeChange fade(0.75f), clearing(0.0f);
-  const std::pair<const char*, const AM_PixelChange*> changes[] = {
-      {"no change", nullptr}, {"turn", &turn}, {"fade", &fade}, {"fade to nothing", &clearing}};
-  std::mt19937 random(172u);
-  for (const Size& size : sizes)
-    for (const unsigned sparse : {1u, 40u}) {
-      PaddedContext picture(size.width, size.stride, size.height);
-      fillRandomly(picture.mPixels, sparse, random);
-      for (const char* level : {static_cast<const char*>(nullptr), "sse2"})
-        for (const auto& [what, change] : changes)
-          for (const Strengths& g : strengths) {
-            SCOPED_TRACE(testing::Message()
-                         << size.width << " x " << size.height << ", 1 in " << sparse << ", "
-                         << (level ? level : "widest") << ", " << what << ", " << g.start[0] << " "
-                         << g.start[1] << " " << g.start[2] << " " << g.start[3]);
-            const trx_test::ScopedEnv choice("TROMMELUX_SIMD", level);
-            PaddedContext banded(size.width, size.stride, size.height);
-            PaddedContext separate(size.width, size.stride, size.height);
-            std::copy(picture.mPixels.begin(), picture.mPixels.end(), banded.mPixels.begin());
-            std::copy(picture.mPixels.begin(), picture.mPixels.end(), separate.mPixels.begin());
-            banded.smearGradedAfter(change, g.start[0], g.start[1], g.start[2], g.start[3],
-                                    g.end[0], g.end[1], g.end[2], g.end[3]);
-            if (change) change->apply(separate.buffer(), size.width, size.stride, size.height);
-            for (int pass = 0; pass < 4; ++pass) {
-              float start[4] = {}, end[4] = {};
-              start[pass] = g.start[pass];
-              end[pass] = g.end[pass];
-              separate.smearGraded(start[0], start[1], start[2], start[3], end[0], end[1], end[2],
-                                   end[3]);
-            }
-            EXPECT_EQ(banded.mPixels, separate.mPixels);
-            EXPECT_NE(banded.mPixels, picture.mPixels);
-          }
     }
 }
 
