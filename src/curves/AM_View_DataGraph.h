@@ -30,6 +30,7 @@
 //
 // Thread: [editor]; the graph mode and its preference description are shared by the editors of
 // the process, which all run on the host's GUI thread.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,8 +124,8 @@ class AM_View_DataGraph : public AM_View_FontControl {
                                  std::int32_t stride, std::int32_t mode, bool productLook);
   // The text of a frequency label: "%d" below 1000 Hz, "%d.%dk" below 20000, else empty.
   static std::string frequencyLabel(float frequency);
-  // The nine dB scale texts from range/2 down in steps of range/8.
-  static std::vector<std::string> decibelLabels(float rangeDb);
+  // The nine dB scale texts from range/2 down in steps of range/8 (short: no allocation).
+  static std::array<std::string, 9> decibelLabels(float rangeDb);
 
   // What the last computation produced.
   std::int32_t inputKind() const { return mInputKind; }

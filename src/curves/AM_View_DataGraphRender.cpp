@@ -1,6 +1,7 @@
 // The data graph's frames: the offscreen image with its afterglow, the point list drawn by
 // style, the alpha mask, the scales and labels, and the control's draw.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -204,14 +205,14 @@ std::string AM_View_DataGraph::frequencyLabel(float f) {
   return text;
 }
 
-std::vector<std::string> AM_View_DataGraph::decibelLabels(float rangeDb) {
-  std::vector<std::string> out;
+std::array<std::string, 9> AM_View_DataGraph::decibelLabels(float rangeDb) {
+  std::array<std::string, 9> out;
   for (std::int32_t i = 0; i < 9; ++i) {
     const std::int32_t v =
         std::int32_t(std::clamp(rangeDb / 2.0f - float(i) * rangeDb / 8.0f, -1e6f, 1e6f));
     char text[32];
     AM_STD::sprintf(text, v > 0 ? "+%d" : "%d", v);
-    out.emplace_back(text);
+    out[std::size_t(i)] = text;
   }
   return out;
 }
@@ -239,7 +240,7 @@ void AM_View_DataGraph::drawScaleAndLabels(AM_Context* context) {
         if (y0 + h > y0 + g + f) context->drawLine({x, y0 + g + f}, {x, y0 + h}, 1.0f);
       }
     }
-    const std::vector<std::string> texts = decibelLabels(mRangeDb);
+    const std::array<std::string, 9> texts = decibelLabels(mRangeDb);
     float t = 1.0f;
     for (const std::string& text : texts) t = std::max(t, context->measureString(text));
     const float rowStep = std::trunc(g / 9.0f);

@@ -455,9 +455,9 @@ TEST(DataGraph, TheAfterglowTransformGivesTheBytesWorkedOutByHand) {
 }
 
 TEST(DataGraph, ScaleTextsFollowTheRangeAndTheFrequency) {
-  const std::vector<std::string> db = AM_View_DataGraph::decibelLabels(48.0f);
-  const std::vector<std::string> expected = {"+24", "+18", "+12", "+6", "0",
-                                             "-6",  "-12", "-18", "-24"};
+  const std::array<std::string, 9> db = AM_View_DataGraph::decibelLabels(48.0f);
+  const std::array<std::string, 9> expected = {"+24", "+18", "+12", "+6", "0",
+                                               "-6",  "-12", "-18", "-24"};
   EXPECT_EQ(db, expected);
   const std::pair<float, const char*> frequencies[] = {
       {1500.0f, "1.5k"},   {999.0f, "999"}, {1000.0f, "1.0k"}, {12345.0f, "12.3k"},
