@@ -24,6 +24,25 @@ trx_cache_setup() {
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
 
+# trx_install_ardour: installs Debian's Ardour, the outside host of scripts/test-hosts, unless it
+# is there.
+trx_install_ardour() {
+  if command -v ardour7-lua >/dev/null && command -v ardour7-export >/dev/null; then return 0; fi
+  echo "installing Debian's ardour"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  # Package lists older than the mirror's files make the first try fail: refresh them once.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ardour ||
+    { $sudo apt-get update -q &&
+      $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ardour; }
+}
+
+# The targets each stage of the optimised build needs (scripts/test-hosts, scripts/check-release,
+# scripts/check-sounds), so that scripts/test can build all of them ahead of those stages.
+trx_hosts_targets=(trommelux_vst2 trommelux_vst3 trommelux-host trommelux-gui)
+trx_release_check_targets=(trommelux-check trx_planted_faults)
+trx_sounds_targets=(factory_presets_tests)
+
 # trx_stage <name> <command...>: runs a command and records how long it took; trx_stage_report
 # prints every stage's time, also when a stage fails, so a slow stage shows in every CI log.
 trx_stages=()
