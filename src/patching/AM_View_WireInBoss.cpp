@@ -133,8 +133,15 @@ void AM_View_WireIn::colourTextArrived(const char* text) {
 void AM_View_WireIn::sendText(std::int32_t port, const std::string& text) {
   std::vector<char>& buffer = port == kSequenceText ? mSequenceBuffer : mColourBuffer;
   if (buffer.empty()) return;
+  // The buffer holds the engine's text. A colour text it already holds is not sent again (every
+  // jack records its colour when the editor opens); the sequence text always goes, as its echo
+  // during a gesture is what removes orphaned plugs.
+  const std::size_t kept = std::min(text.size(), buffer.size() - 1);
+  if (port == kColourText && strnlen(buffer.data(), buffer.size()) == kept &&
+      std::memcmp(buffer.data(), text.data(), kept) == 0)
+    return;
   std::fill(buffer.begin(), buffer.end(), '\0');
-  std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size() - 1));
+  std::memcpy(buffer.data(), text.data(), kept);
   setValue(port, buffer.data());
 }
 
