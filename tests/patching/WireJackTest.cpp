@@ -279,17 +279,31 @@ TEST(WireBoss, TheColourTextIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(map.get(keyOf("AmpSource", "Amp")), "1");
   EXPECT_EQ(reloaded.text(reloaded.colours), sent[0]);
 
-  // An editor on an engine without a colour map records every jack's colour as it takes one:
-  // each write says something new.
+  // An editor on an engine without a colour map: the colours every jack takes at the setup
+  // message leave as one text.
   WireDesk fresh;
   fresh.hostSets(fresh.osc, 1);
   fresh.setupLoaded();
+  fresh.ticks(2);
   const std::vector<std::string> first = colourTextsSent(fresh);
-  ASSERT_FALSE(first.empty());
-  for (std::size_t i = 1; i < first.size(); ++i) EXPECT_NE(first[i], first[i - 1]) << i;
+  ASSERT_EQ(first.size(), 1u);
   AM_KeyValueMap recorded(128);
-  recorded.fromString(fresh.text(fresh.colours));
+  recorded.fromString(first[0]);
   EXPECT_EQ(recorded.size(), 3);
+  for (AM_View_WireIn* jack : {fresh.oscIn, fresh.fltIn, fresh.ampIn})
+    EXPECT_EQ(recorded.get(jack->wireKey()), std::to_string(jack->colourIndex()))
+        << jack->getName();
+
+  // A preset's map that names one cable: the others record theirs in one text as well.
+  fresh.viewInterface.sentChunks.clear();
+  fresh.hostSetsText(fresh.colours, keyOf("FltSource", "Flt") + ">5");
+  fresh.ticks(2);
+  const std::vector<std::string> second = colourTextsSent(fresh);
+  ASSERT_EQ(second.size(), 1u);
+  recorded.fromString(second[0]);
+  EXPECT_EQ(recorded.size(), 3);
+  EXPECT_EQ(recorded.get(keyOf("FltSource", "Flt")), "5");
+  EXPECT_EQ(fresh.fltIn->colourIndex(), 5);
 }
 
 TEST(WireBoss, SequenceTextsApplyOnlyWellFormedPairsOfEqualValues) {
