@@ -187,6 +187,14 @@ class ModulePresetList final : public PresetListController,
   std::int32_t dragDataType() const;
   // Every path of the item fits this product and module; else a "Drag & Drop Error" box.
   bool checkDroppedItemFiles(const AM_Clipboard::Item& item) const;
+  // A preset file dropped on the information line: the identity a drag from this list's own
+  // browser names, the same check of the files (false also for no files), and the copy into the
+  // folder on show, which must be bound to a directory; the copies' paths go into the session
+  // under "ResultingPaths". False when nothing was copied.
+  std::string sourceIdentity() const override { return mShortPresetTypeName; }
+  bool checkDroppedPresetFiles(const std::vector<std::filesystem::path>& files) override;
+  bool dropIntoCurrentFolder(AM_DragDrop::Session& session,
+                             const std::vector<std::filesystem::path>& files) override;
   // A drop of files, folders or zip files onto a folder bound to a directory: what it would do
   // ("Copy To %1", "Move To %1", "Unpack In %1", "Duplicate", "Not Allowed"), and doing it.
   AM_DragDrop::Response fileFolderDropResponse(AM_DragDrop::Session& session,

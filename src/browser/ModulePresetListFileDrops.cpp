@@ -61,8 +61,34 @@ bool inDirectory(const fs::path& path, const fs::path& directory) {
   return sameDirectory(text.parent_path(), directory);
 }
 
-void dropError(const char* text) {
-  AM_STD::messageBox("Drag & Drop Error", text, AM_STD::MessageButtons::Ok);
+// The box's text for a file that does not fit: made for another product, for another module,
+// not readable, anything else.
+struct DropErrorTexts {
+  const char* otherProduct;
+  const char* otherModule;
+  const char* inaccessible;
+  const char* unknown;
+};
+constexpr DropErrorTexts kFolderDropErrors{
+    "Folder contains presets designed for a different product.",
+    "Folder contains presets designed for a different module.", "Folder files can't be accessed.",
+    "Folder contains files of unknown format."};
+constexpr DropErrorTexts kFileDropErrors{"Presets in drag are designed for a different product.",
+                                         "Presets in drag are designed for a different module.",
+                                         "Files can't be accessed.", "Files of unknown format."};
+
+// Whether the file fits the product and module; else a "Drag & Drop Error" box says why.
+bool droppedFileFits(const fs::path& path, const std::string& product, const std::string& module,
+                     const DropErrorTexts& texts) {
+  const int code = checkPresetFileCompatibility(path, product, module).code;
+  if (code == kPresetFits || code == kAcceptedOtherFile) return true;
+  AM_STD::messageBox("Drag & Drop Error",
+                     code == kPresetOfOtherProduct  ? texts.otherProduct
+                     : code == kPresetOfOtherModule ? texts.otherModule
+                     : code == kFileInaccessible    ? texts.inaccessible
+                                                    : texts.unknown,
+                     AM_STD::MessageButtons::Ok);
+  return false;
 }
 
 // Every file below the folders (names beginning with "." left out) fits; else a box.
@@ -74,15 +100,17 @@ bool checkDroppedFolders(const std::vector<fs::path>& folders, const std::string
          it.increment(error)) {
       if (it->is_directory(error) || AM_Presets::narrowPath(it->path().filename()).starts_with("."))
         continue;
-      const int code = checkPresetFileCompatibility(it->path(), product, module).code;
-      if (code == kPresetFits || code == kAcceptedOtherFile) continue;
-      dropError(code == kPresetOfOtherProduct  ? "Folder contains presets designed for a different product."
-                : code == kPresetOfOtherModule ? "Folder contains presets designed for a different module."
-                : code == kFileInaccessible    ? "Folder files can't be accessed."
-                                               : "Folder contains files of unknown format.");
-      return false;
+      if (!droppedFileFits(it->path(), product, module, kFolderDropErrors)) return false;
     }
   }
+  return true;
+}
+
+// Every file fits the product and module; else a box naming why the first one does not.
+bool droppedPresetFilesFit(const std::vector<fs::path>& files, const std::string& product,
+                           const std::string& module) {
+  for (const fs::path& path : files)
+    if (!droppedFileFits(path, product, module, kFileDropErrors)) return false;
   return true;
 }
 
@@ -112,16 +140,21 @@ std::int32_t ModulePresetList::dragDataType() const {
 }
 
 bool ModulePresetList::checkDroppedItemFiles(const AM_Clipboard::Item& item) const {
-  for (const fs::path& path : item.files) {
-    const int code = checkPresetFileCompatibility(path, productName(), shortName()).code;
-    if (code == kPresetFits || code == kAcceptedOtherFile) continue;
-    dropError(code == kPresetOfOtherProduct  ? "Presets in drag are designed for a different product."
-              : code == kPresetOfOtherModule ? "Presets in drag are designed for a different module."
-              : code == kFileInaccessible    ? "Files can't be accessed."
-                                             : "Files of unknown format.");
-    return false;
-  }
-  return true;
+  return droppedPresetFilesFit(item.files, productName(), shortName());
+}
+
+bool ModulePresetList::checkDroppedPresetFiles(const std::vector<fs::path>& files) {
+  return !files.empty() && droppedPresetFilesFit(files, productName(), shortName());
+}
+
+bool ModulePresetList::dropIntoCurrentFolder(AM_DragDrop::Session& session,
+                                             const std::vector<fs::path>& files) {
+  auto* folder = dynamic_cast<PresetFileFolder*>(currentFolder());
+  if (!folder || folder->fileSystemPath().empty() || files.empty()) return false;
+  std::vector<fs::path> written;
+  const bool copied = copyItems(files, *folder, &written);
+  session.setUserData("ResultingPaths", written);
+  return copied;
 }
 
 AM_DragDrop::Response ModulePresetList::fileFolderDropResponse(AM_DragDrop::Session& session,

@@ -43,7 +43,9 @@ std::int32_t AM_View_Multipoint::segmentPoints(std::int32_t wave, std::int32_t k
     points[j] = {r.x + 0.5f + x * r.width, r.y + r.height * (v + 1.0f) / 2.0f};
   }
   std::int32_t count = steps + 1;
-  if (steps == kMultipointSegmentPoints - 1) count = optimizePath(points, count, 0.5f, 0.2f);
+  // optimizePath keeps between one point and all of them; the clamp says so to the compiler.
+  if (steps == kMultipointSegmentPoints - 1)
+    count = std::clamp(optimizePath(points, count, 0.5f, 0.2f), 1, kMultipointSegmentPoints);
   if (count >= capacity) {
     out[0] = points[count - 1];
     return 1;

@@ -290,7 +290,10 @@ void AM_View_WireIn::receive(AM_Object* sender, std::int32_t code, std::int32_t 
       forget(sender);
       return;
     case AM_ViewMessage::kViewInitialized:
+      // The other jacks handle this message after the boss: their colours go in one text.
+      if (getParamInfo(kSequenceText)) mColourTextHeld = true;
       handleSetupComplete();
+      if (mBoss) mBoss->endSetupColourHold();
       return;
     case kCountWires:
       if (data && (argument == kCountAll || (mSource && sender == mSource)))
@@ -584,6 +587,11 @@ void AM_View_WireIn::drawAsOverlay(AM_Context* context, const AM_Rect& dirty) {
 }
 
 void AM_View_WireIn::timer() {
+  // A registered jack that never had the setup message holds the colours no longer than this.
+  if (mColourTextHeld) {
+    mColourTextHeld = false;
+    sendColourText();
+  }
   if (mTextsChanged && !mSequenceBuffer.empty()) {
     mTextsChanged = false;
     reSequenceWires();

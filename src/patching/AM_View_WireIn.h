@@ -213,6 +213,10 @@ class AM_View_WireIn : public AM_ViewControl {
   void sequenceTextArrived(const char* text);
   void colourTextArrived(const char* text);
   void sendText(std::int32_t port, const std::string& text);
+  // Sends the colour map's text unless a hold is on or the engine holds it already.
+  void sendColourText();
+  // Ends the setup's hold once no registered jack waits for its setup message.
+  void endSetupColourHold();
 
   std::vector<std::string> mSourceNames;
   bool mHasSourceNames = false;
@@ -241,6 +245,10 @@ class AM_View_WireIn : public AM_ViewControl {
   std::vector<char> mSequenceBuffer;
   std::vector<char> mColourBuffer;
   std::unique_ptr<AM_KeyValueMap> mColourMap;
+  // While the jacks take their colours (from the boss's setup message until every registered
+  // jack has had its own, and through a re-sequencing) the map's changes are sent as one colour
+  // text when they end.
+  bool mColourTextHeld = false;
   std::int32_t mWriteDepth = 0;
   WireCableImage mImage;
   AM_View_Property mProperties[WireLook::kPropertyCount];

@@ -133,9 +133,30 @@ void AM_View_WireIn::colourTextArrived(const char* text) {
 void AM_View_WireIn::sendText(std::int32_t port, const std::string& text) {
   std::vector<char>& buffer = port == kSequenceText ? mSequenceBuffer : mColourBuffer;
   if (buffer.empty()) return;
+  // The buffer holds the engine's text. A colour text it already holds is not sent again (every
+  // jack records its colour when the editor opens); the sequence text always goes, as its echo
+  // during a gesture is what removes orphaned plugs.
+  const std::size_t kept = std::min(text.size(), buffer.size() - 1);
+  if (port == kColourText && strnlen(buffer.data(), buffer.size()) == kept &&
+      std::memcmp(buffer.data(), text.data(), kept) == 0)
+    return;
   std::fill(buffer.begin(), buffer.end(), '\0');
-  std::memcpy(buffer.data(), text.data(), std::min(text.size(), buffer.size() - 1));
+  std::memcpy(buffer.data(), text.data(), kept);
   setValue(port, buffer.data());
+}
+
+void AM_View_WireIn::sendColourText() {
+  // A gesture's texts go at once: their echoes belong to it.
+  if (mColourMap && (!mColourTextHeld || sGestureRunning))
+    sendText(kColourText, mColourMap->toString());
+}
+
+void AM_View_WireIn::endSetupColourHold() {
+  if (!mColourTextHeld) return;
+  for (const TableEntry& entry : mTable)
+    if (entry.jack && entry.jack->mColourProvisional) return;
+  mColourTextHeld = false;
+  sendColourText();
 }
 
 // --- writing -------------------------------------------------------------------------------------
@@ -166,7 +187,7 @@ void AM_View_WireIn::writeWireTexts(AM_View_WireIn* changed) {
     if (mColourMap) mColourMap->set(q->mKey, std::to_string(q->mColourIndex));
   }
   AM_STD::debugPrintf("%s", sequence.c_str());
-  if (mColourMap) sendText(kColourText, mColourMap->toString());
+  sendColourText();
   sendText(kSequenceText, sequence);
 }
 
@@ -180,14 +201,14 @@ void AM_View_WireIn::recordStackedColours(AM_View_WireIn* changed) {
     p->applyColourIndex(changed->mColourIndex);
   }
   if (changed->mKey[0]) mColourMap->set(changed->mKey, std::to_string(changed->mColourIndex));
-  sendText(kColourText, mColourMap->toString());
+  sendColourText();
 }
 
 void AM_View_WireIn::notifyBossAboutWireColourRemoval(AM_View_WireIn* jack) {
   AM_STD::debugPrintf("AM_View_WireIn::notifyBossAboutWireColourRemoval");
   if (!mColourMap || !jack) return;
   mColourMap->remove(jack->mKey);
-  sendText(kColourText, mColourMap->toString());
+  sendColourText();
 }
 
 // --- applying ------------------------------------------------------------------------------------
@@ -238,12 +259,17 @@ void AM_View_WireIn::reSequenceWires() {
     tokenStart = i + 1;
     state = c == ':' ? 0 : 1;
   }
+  // The colours recorded here leave as one text.
+  const bool held = mColourTextHeld;
+  mColourTextHeld = true;
   for (const TableEntry& entry : mTable) {
     AM_View_WireIn* w = entry.jack;
     // A jack still on its provisional colour records its own at its setup message.
     if (w && !w->mColourProvisional && !(mColourMap && mColourMap->contains(w->mKey)))
       w->setProperty("WireColor", 0, std::to_string(w->mColourIndex).c_str());
   }
+  mColourTextHeld = held;
+  sendColourText();
 }
 
 void AM_View_WireIn::removeOrphanWires() {

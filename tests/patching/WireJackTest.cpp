@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AM_KeyValueMap.h"
 #include "LogCapture.h"
@@ -206,6 +207,15 @@ SavedPatch makeStackedPatch(WireDesk& desk) {
   return saved;
 }
 
+// The engine of a new editor restored from the saved state: the selectors and both texts.
+void restorePatch(WireDesk& desk, const SavedPatch& saved) {
+  desk.hostSets(desk.osc, 1);
+  desk.hostSets(desk.flt, 1);
+  desk.hostSets(desk.amp, 3);
+  desk.hostSetsText(desk.sequence, saved.sequence);
+  desk.hostSetsText(desk.colours, saved.colours);
+}
+
 TEST(WireBoss, AStackedRecolouredPatchSurvivesTheStateRoundTrip) {
   WireDesk desk;
   const SavedPatch saved = makeStackedPatch(desk);
@@ -222,11 +232,7 @@ TEST(WireBoss, AStackedRecolouredPatchSurvivesTheStateRoundTrip) {
 
   // A new editor on an engine restored from that state.
   WireDesk reloaded;
-  reloaded.hostSets(reloaded.osc, 1);
-  reloaded.hostSets(reloaded.flt, 1);
-  reloaded.hostSets(reloaded.amp, 3);
-  reloaded.hostSetsText(reloaded.sequence, saved.sequence);
-  reloaded.hostSetsText(reloaded.colours, saved.colours);
+  restorePatch(reloaded, saved);
   reloaded.setupLoaded();
   EXPECT_EQ(reloaded.fltIn->stackedOn(), reloaded.oscIn);
   EXPECT_EQ(reloaded.oscIn->colourIndex(), saved.colourIndex[0]);
@@ -237,6 +243,67 @@ TEST(WireBoss, AStackedRecolouredPatchSurvivesTheStateRoundTrip) {
   EXPECT_EQ(std::memcmp(desk.screen.buffer(), reloaded.screen.buffer(), bytes), 0);
   // Its texts stay what the state held.
   EXPECT_EQ(reloaded.text(reloaded.sequence), saved.sequence);
+}
+
+// The colour texts the editor sends to the engine, each as the text it holds.
+std::vector<std::string> colourTextsSent(WireDesk& desk) {
+  std::vector<std::string> texts;
+  for (const auto& [index, bytes] : desk.viewInterface.sentChunks)
+    if (index == desk.colours) texts.emplace_back(bytes.c_str());
+  return texts;
+}
+
+TEST(WireBoss, TheColourTextIsWrittenOnlyWhenItChanges) {
+  WireDesk desk;
+  const SavedPatch saved = makeStackedPatch(desk);
+
+  // An editor opened on that state: every jack finds its colour in the map, so the text the
+  // engine holds is not written again (not once per jack), and the patch is what it was.
+  WireDesk reloaded;
+  restorePatch(reloaded, saved);
+  reloaded.viewInterface.sentChunks.clear();
+  reloaded.setupLoaded();
+  reloaded.ticks(2);
+  EXPECT_EQ(colourTextsSent(reloaded), std::vector<std::string>{});
+  EXPECT_EQ(reloaded.text(reloaded.colours), saved.colours);
+  EXPECT_EQ(reloaded.fltIn->stackedOn(), reloaded.oscIn);
+  EXPECT_EQ(reloaded.ampIn->colourIndex(), saved.colourIndex[2]);
+
+  // A recoloured cable writes the text once; giving it the colour it has writes nothing.
+  reloaded.ampIn->setProperty("WireColor", 0, "1");
+  reloaded.ampIn->setProperty("WireColor", 0, "1");
+  const std::vector<std::string> sent = colourTextsSent(reloaded);
+  ASSERT_EQ(sent.size(), 1u);
+  AM_KeyValueMap map(128);
+  map.fromString(sent[0]);
+  EXPECT_EQ(map.get(keyOf("AmpSource", "Amp")), "1");
+  EXPECT_EQ(reloaded.text(reloaded.colours), sent[0]);
+
+  // An editor on an engine without a colour map: the colours every jack takes at the setup
+  // message leave as one text.
+  WireDesk fresh;
+  fresh.hostSets(fresh.osc, 1);
+  fresh.setupLoaded();
+  fresh.ticks(2);
+  const std::vector<std::string> first = colourTextsSent(fresh);
+  ASSERT_EQ(first.size(), 1u);
+  AM_KeyValueMap recorded(128);
+  recorded.fromString(first[0]);
+  EXPECT_EQ(recorded.size(), 3);
+  for (AM_View_WireIn* jack : {fresh.oscIn, fresh.fltIn, fresh.ampIn})
+    EXPECT_EQ(recorded.get(jack->wireKey()), std::to_string(jack->colourIndex()))
+        << jack->getName();
+
+  // A preset's map that names one cable: the others record theirs in one text as well.
+  fresh.viewInterface.sentChunks.clear();
+  fresh.hostSetsText(fresh.colours, keyOf("FltSource", "Flt") + ">5");
+  fresh.ticks(2);
+  const std::vector<std::string> second = colourTextsSent(fresh);
+  ASSERT_EQ(second.size(), 1u);
+  recorded.fromString(second[0]);
+  EXPECT_EQ(recorded.size(), 3);
+  EXPECT_EQ(recorded.get(keyOf("FltSource", "Flt")), "5");
+  EXPECT_EQ(fresh.fltIn->colourIndex(), 5);
 }
 
 TEST(WireBoss, SequenceTextsApplyOnlyWellFormedPairsOfEqualValues) {

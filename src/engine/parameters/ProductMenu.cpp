@@ -6,7 +6,8 @@ namespace {
 
 // The instrument's modulation menu. The ids follow the engine's numbering of this product's
 // tree: main circuit 1-4, voice circuit 5-12, ENV1 13, ENV2 14, LFO1 15-18 (triangle, square,
-// random, sine), the mapper 19, the oscillator block's CV sources 20-21.
+// random, sine), the mapper 19, the oscillator block's CV sources 20-21. Every source a selector
+// reaches has an entry: a display shows a value by its entry's name, and offers only entries.
 ProductMenu trommeluxModulationMenu() {
   return {"Trommelux",
           "ModulationMenu",
@@ -17,6 +18,7 @@ ProductMenu trommeluxModulationMenu() {
            {15, "LFO Triangle"},
            {16, "LFO Square"},
            {17, "LFO Random"},
+           {18, "LFO Sine"},
            {19, "Mapping Gen"},
            {-1, "-"},
            {3, "Control A"},

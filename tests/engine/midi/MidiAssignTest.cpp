@@ -398,11 +398,12 @@ TEST(MidiAssignSources, SelectorsStepThroughTheProductsModulationMenu) {
   const std::int32_t off = engine.indexOf(module, 1);
   ParameterInfo record = *engine.getParameterInfo(source, false);
 
-  // The menu lists 21 sources ("none" first, "CV2" last) between its separators.
+  // The menu lists 22 sources ("none" first, "CV2" last) between its separators; value 9 of 21
+  // is the tenth of them, "Control B" (4).
   struct Case {
     float value;
     float expected;
-  } cases[] = {{0.f, 0.f}, {21.f, 21.f}, {1.f, 13.f}, {9.f, 5.f}, {-5.f, 0.f}, {99.f, 21.f}};
+  } cases[] = {{0.f, 0.f}, {21.f, 21.f}, {1.f, 13.f}, {9.f, 4.f}, {-5.f, 0.f}, {99.f, 21.f}};
   for (const auto& c : cases)
     EXPECT_EQ(engine.modulationSourceForValue(record, c.value), c.expected) << c.value;
 

@@ -118,7 +118,7 @@ TEST(ControlEventTest, SerialisedFormsBothWays) {
 TEST(ProductMenuTest, LookupsAndTypedAbbreviations) {
   const ProductMenu* menu = findModulationMenuEntry("ModulationMenu", "Trommelux");
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->entries.size(), 26u);
+  EXPECT_EQ(menu->entries.size(), 27u);
   EXPECT_EQ(findModulationMenuEntry("ModulationMenu", ""), nullptr);
   EXPECT_EQ(findModulationMenuEntry("Modulation", "Trommelux"), nullptr);
 
@@ -126,9 +126,10 @@ TEST(ProductMenuTest, LookupsAndTypedAbbreviations) {
     const char* typed;
     const char* name;
   };
-  for (const Case& c : {Case{"lt", "LFO Triangle"}, Case{"l", "LFO Triangle"},
-                        Case{"cb", "Control B"}, Case{"cv2", "CV2"}, Case{"LR", "LFO Random"},
-                        Case{"x", nullptr}, Case{"kf2", "KeyFollow2"}}) {
+  for (const Case& c :
+       {Case{"lt", "LFO Triangle"}, Case{"l", "LFO Triangle"}, Case{"cb", "Control B"},
+        Case{"cv2", "CV2"}, Case{"LR", "LFO Random"}, Case{"x", nullptr}, Case{"kf2", "KeyFollow2"},
+        Case{"ls", "LFO Square"}, Case{"lsi", "LFO Sine"}}) {
     const ProductMenuEntry* entry = findItemByNamePrefix(menu, c.typed);
     if (!c.name) {
       EXPECT_EQ(entry, nullptr) << c.typed;

@@ -215,5 +215,73 @@ TEST_F(InfoLineDrops, BadDragCommandsEndTheScript) {
   }
 }
 
+// The product's own "Presets" list on its library (a data folder): a folder "Lib" on disk holding
+// one preset, and presets to drag from "in", one of them made by another product.
+class InfoLineOnTheLibrary : public trx_gui_test::DriverFolderTest {
+ protected:
+  InfoLineOnTheLibrary() : DriverFolderTest("gui-info-library") {
+    fs::create_directories(mFolder / "data/Scripts");
+    std::ofstream(mFolder / "data/Scripts/Trommelux.txt")
+        << "CONTROL type='InfoDisplay' name='Info' bounds='10 10 280 30' parent='root'\n";
+    fs::create_directories(mLib);
+    fs::create_directories(mFolder / "in");
+    std::ofstream(mLib / "Fat.qvp") << "#AM=Trommelux\n#cm=main\nCcOp=50.00\n";
+    std::ofstream(mFolder / "in/Warm.qvp") << "#AM=Trommelux\n#cm=main\nCcOp=60.00\n";
+    std::ofstream(mFolder / "in/Foreign.qvp") << "#AM=Elsewhere\n#cm=main\nCcOp=60.00\n";
+  }
+  trx_test::CommandResult drive(const std::string& script) {
+    std::ofstream(mFolder / "run.script") << "waitlibrary\nfolder " << kLibTreePath << "\n"
+                                          << script;
+    return trx_gui_test::runDriver(
+        {"--engine", "--size", "300x50", "--setup",
+         (mFolder / "data/Scripts/Trommelux.txt").string(), "--root", (mFolder / "root").string(),
+         "--data", (mFolder / "data").string(), "--script", (mFolder / "run.script").string(),
+         "--trace", (mFolder / "run.trace").string(), "--log", (mFolder / "run.log").string()});
+  }
+  std::string trace() { return readFileText(mFolder / "run.trace"); }
+  // The folder tree's path of "Lib" (the list shows it).
+  static constexpr const char* kLibTreePath = "\\Local\\Lib";
+  const fs::path mLib = mFolder / "root/plugins/Trommelux.data/Presets/Trommelux/Lib";
+};
+
+TEST_F(InfoLineOnTheLibrary, TakesOnePresetFileLoadingItOrItsCopyAndRefusesAForeignOne) {
+  const std::string warm = (mFolder / "in/Warm.qvp").string();
+  const std::string copy = (mLib / "Warm.qvp").string();
+  struct Case {
+    const char* name;
+    std::string drag;
+    std::string feedback;
+    bool taken;
+    std::string loaded;  // the file whose name the core's "PFile" gets
+  } const cases[] = {
+      {"copy", "in/Warm.qvp 7", "4 Load & Copy to " + mLib.string(), true, "Warm.qvp"},
+      {"load", "in/Warm.qvp 1", "1 Load Preset", true, "Warm.qvp"},
+      {"foreign", "in/Foreign.qvp 1", "1 Load Preset", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(copy);
+    const auto result = drive("dragfiles 20 20 " + c.drag + "\ndrop 20 20\n");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string lines = trace();
+    EXPECT_NE(lines.find("dragfeedback " + c.feedback + "\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(c.taken ? "drop taken\n" : "drop refused\n"), std::string::npos) << lines;
+    const std::size_t file = lines.find("PCore:PFile");
+    if (c.taken) {
+      ASSERT_NE(file, std::string::npos) << lines;
+      EXPECT_NE(lines.find(c.loaded, file), std::string::npos) << lines;
+    } else {
+      EXPECT_EQ(file, std::string::npos) << lines;
+      EXPECT_NE(lines.find("dialog Drag & Drop Error | Presets in drag are designed for a "
+                           "different product."),
+                std::string::npos)
+          << lines;
+    }
+    // Only the copy drop writes into the folder on show.
+    EXPECT_EQ(fs::exists(copy), std::string(c.name) == "copy");
+  }
+  EXPECT_TRUE(fs::exists(warm));
+}
+
 }  // namespace
 }  // namespace info_line_script_test_cpp

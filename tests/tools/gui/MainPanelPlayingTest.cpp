@@ -1,8 +1,9 @@
 // The instrument's main panel played through trommelux-gui over the product engine, as a musician
 // plays it: learning a MIDI controller on the panel's controls and moving them with it, routing a
-// modulation source by dragging its handle onto a control (heard in a render), playing the
-// on-screen keyboard (its pitch in a render), and dropping a sound set onto the panel. What the
-// host hears of these gestures is read from the trace, also when the window closes mid-drag.
+// modulation source by dragging its handle onto a control (heard in a render) or choosing it on a
+// source display (each source by its own name), playing the on-screen keyboard (its pitch in a
+// render), and dropping a sound set onto the panel. What the host hears of these gestures is
+// read from the trace, also when the window closes mid-drag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -268,6 +269,31 @@ TEST_F(MainPanelPlaying, AHandleDroppedOnAControlSetsItsSourceAsOneEdit) {
         writes.push_back(line.substr(line.find(' ', 18) + 1));
     EXPECT_EQ(writes, c.writes);
   }
+}
+
+TEST_F(MainPanelPlaying, ASourceDisplayNamesEverySourceItsSelectorReaches) {
+  // The LFO's rate source through all 22 sources (none .. CV2), the LFO's own four outputs among
+  // them: each shows a name of its own.
+  constexpr int kSources = 22;
+  std::string script;
+  for (int v = 0; v < kSources; ++v)
+    script += "set LFO1:FMS1 " + std::to_string(v) + "\ntick\ntree " +
+              (mFolder / ("source-" + std::to_string(v) + ".tree")).string() + "\n";
+  run(script);
+  std::set<std::string> names;
+  for (int v = 0; v < kSources; ++v) {
+    std::string shown;
+    for (const auto& [name, c] : treeControls(mFolder / ("source-" + std::to_string(v) + ".tree")))
+      if (name == "LFO1_FMS1") shown = c.value;
+    EXPECT_FALSE(shown.empty()) << "source " << v;
+    names.insert(shown);
+  }
+  EXPECT_EQ(names.size(), std::size_t(kSources));
+
+  // Its menu offers the LFO's fourth output, chosen as one edit of the selector.
+  const auto trace = run("menu 'LFO Sine'\nclick " + at("LFO1_FMS1") + "\n");
+  EXPECT_EQ(writesOf(trace, "LFO1:FMS1"), std::vector<std::string>{"LFO1:FMS1 18"});
+  EXPECT_EQ(control("LFO1_FMS1").value, "LFO Sine");
 }
 
 TEST_F(MainPanelPlaying, TheLfoDroppedOnTheLevelModKnobMovesTheLevelAtTheLfoRate) {

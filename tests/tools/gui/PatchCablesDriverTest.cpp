@@ -150,6 +150,24 @@ TEST_F(PatchCables, ADrawnCableSetsTheSelectorInOneEditAndTheSoundFollowsThePatc
   EXPECT_FALSE(drawn == old) << "the cable changed nothing that sounds";
 }
 
+TEST_F(PatchCables, OpeningThePanelRecordsTheCableColoursInOneText) {
+  // The shipped sound holds no colours: every input jack takes one when the editor opens, and
+  // the block's colour text carries them all in one write. The setup message once more finds
+  // them recorded and writes nothing.
+  const auto page = patchPage();
+  std::size_t inputs = 0;
+  for (const auto& [name, box] : page)
+    if (name.rfind("Jack_", 0) == 0 && name.compare(name.size() - 2, 2, "_L") != 0) ++inputs;
+  ASSERT_GE(inputs, 40u);
+  run("tick 2\nmessage 74\ntick 2\n");
+  std::vector<std::string> colourTexts;
+  for (const std::string& line : fileLines(mFolder / "trace.txt"))
+    if (line.find(" PhsIV:Cmap ") != std::string::npos) colourTexts.push_back(line);
+  ASSERT_EQ(colourTexts.size(), 1u);
+  EXPECT_EQ(std::size_t(std::count(colourTexts[0].begin(), colourTexts[0].end(), '>')), inputs)
+      << colourTexts[0];
+}
+
 TEST_F(PatchCables, EveryJackReachesItsSourceOrItsSelector) {
   const auto page = patchPage();
   std::vector<std::string> outputs, inputs;
