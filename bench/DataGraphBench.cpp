@@ -3,7 +3,8 @@
 // one editor timer step with 20 live displays (8 oscilloscopes, 4 spectra, 4 two-curve graphs,
 // 2 multi data graphs of three curves, 2 scene plotters) whose blocks the engine changed since
 // the last step, the step's redraw included. Goal: the step with 20 displays under 5 ms at
-// scale 2.
+// scale 2. The step's frames are painted on the draw workers: run it under taskset with 1, 2 and
+// 4 processors to see it with 0, 1 and 3 workers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "AM_CurveControls.h"
+#include "AM_DrawWorkers.h"
 #include "AM_StandardControls.h"
 #include "AM_View_DataGraph.h"
 #include "AM_View_MultiDataGraph.h"
@@ -197,13 +199,19 @@ void editorTickWith20Displays(benchmark::State& state) {
   if (AM_View_DataGraph::graphMode() != mode || AM_View_MultiDataGraph::graphMode() != mode)
     return state.SkipWithError("the displays left the mode under test");
   state.counters["scale"] = scale;
+  // The draw workers the step's frames were painted on (the processors taskset allows, less one,
+  // at most three).
+  const AM_DrawWorkers* workers = panel.viewMan->frameBatch().workers();
+  state.counters["workers"] = workers ? workers->workerCount() : 0;
   state.SetLabel(AM_GraphModes::kNames[mode]);
 }
 
 }  // namespace
 
 BENCHMARK(graphModeFrame)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Unit(benchmark::kMicrosecond);
+// Wall time: the step's frames are painted on the draw workers as well as the editor thread.
 BENCHMARK(editorTickWith20Displays)
     ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
