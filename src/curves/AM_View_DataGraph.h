@@ -30,9 +30,9 @@
 //
 // In the timer step a frame's points, image, mode and mask are made on the editor thread, and the
 // painting (afterglow, traces, mask) is queued in the view manager's frame batch, which paints
-// it on a draw worker before the step draws (AM_FrameBatch.h); outside the step, or without
-// workers, it is painted at once. Anything that changes the frame or shows the image first
-// paints a queued frame.
+// it on a draw worker while the step draws (AM_FrameBatch.h); outside the step, or without
+// workers, it is painted at once. Anything that changes the frame or shows the image (draw)
+// first has a queued frame painted.
 //
 // Thread: [editor]; the graph mode and its preference description are shared by the editors of
 // the process, which all run on the host's GUI thread. paintQueuedFrame runs on a draw worker.
@@ -117,7 +117,6 @@ class AM_View_DataGraph : public AM_View_FontControl, public AM_FrameJob {
   virtual void renderFrame(bool compute);
   // The afterglow, the traces and the mask of the frame renderFrame prepared (AM_FrameJob).
   void paintQueuedFrame() override;
-  std::int64_t frameCost() const override;
   virtual void fillCurves(AM_Context* context);
   virtual void strokeCurves(AM_Context* context);
   virtual void drawScaleAndLabels(AM_Context* context);

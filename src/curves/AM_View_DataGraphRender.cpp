@@ -121,11 +121,6 @@ void AM_View_DataGraph::paintQueuedFrame() {
   mImage.applyPreparedMask();
 }
 
-std::int64_t AM_View_DataGraph::frameCost() const {
-  const AM_Context* image = mImage.image();
-  return image ? std::int64_t(image->width()) * image->height() : 0;
-}
-
 void AM_View_DataGraph::applyAfterglow(AM_Context* image) {
   const std::int32_t mode = mFrameMode;
   if (mode < AM_GraphModes::kGlow) {

@@ -287,11 +287,6 @@ void AM_View_MultiDataGraph::paintQueuedFrame() {
   mImage.applyPreparedMask();
 }
 
-std::int64_t AM_View_MultiDataGraph::frameCost() const {
-  const AM_Context* image = mImage.image();
-  return image ? std::int64_t(image->width()) * image->height() : 0;
-}
-
 bool AM_View_MultiDataGraph::keepsFrame() const {
   return mBlock && mBlock[60] != 0 && mLastFrameValid &&
          readField<std::int32_t>(mBlock + 64) == mLastFrame;

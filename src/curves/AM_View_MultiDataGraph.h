@@ -80,7 +80,6 @@ class AM_View_MultiDataGraph : public AM_View_FontControl, public AM_FrameJob {
   virtual void renderFrame();
   // The afterglow or the curves, and the mask, of the frame renderFrame prepared (AM_FrameJob).
   void paintQueuedFrame() override;
-  std::int64_t frameCost() const override;
   virtual void composeBackground(AM_Context* context);
   virtual void drawScaleAndLabels(AM_Context* /*context*/) {}
   // The block's curves into the image (afresh on a cleared image), unless the frame is kept;

@@ -71,22 +71,17 @@ void AM_DrawWorkers::takeIndices(TaskCall call, void* task, std::int32_t count) 
   }
 }
 
-std::int32_t AM_DrawWorkers::runTasks(std::int32_t count, TaskCall call, void* task) {
-  if (count <= 0) return 0;
-  std::unique_lock<std::mutex> running(mRunLock, std::try_to_lock);
-  // In a forked child the workers are not there: the caller paints alone.
-  if (mThreads.empty() || !running.owns_lock() || count == 1 ||
-      AM_Platform::currentProcessId() != mProcess) {
-    std::int32_t failures = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-      try {
-        call(task, i);
-      } catch (...) {
-        ++failures;
-      }
-    }
-    return failures;
-  }
+void AM_DrawWorkers::start(Run& run, std::int32_t count, TaskCall call, void* task) {
+  if (run.isStarted()) finish(run);
+  if (count <= 0 || !call) return;
+  run.mCall = call;
+  run.mTask = task;
+  run.mCount = count;
+  // In a forked child the workers are not there, and a run of another editor's thread is not
+  // waited for: then finish does every index on the caller.
+  if (mThreads.empty() || AM_Platform::currentProcessId() != mProcess) return;
+  std::unique_lock<std::mutex> shared(mRunLock, std::try_to_lock);
+  if (!shared.owns_lock()) return;
   {
     const std::lock_guard<std::mutex> hold(mLock);
     mCall = call;
@@ -98,12 +93,38 @@ std::int32_t AM_DrawWorkers::runTasks(std::int32_t count, TaskCall call, void* t
     mBusy = workerCount();
     ++mGeneration;
   }
+  run.mShared = std::move(shared);
   mWake.notify_all();
+}
+
+std::int32_t AM_DrawWorkers::finish(Run& run) {
+  if (!run.isStarted()) return 0;
+  const TaskCall call = run.mCall;
+  void* const task = run.mTask;
+  const std::int32_t count = run.mCount;
+  run.mCall = nullptr;
+  if (!run.mShared.owns_lock()) {
+    std::int32_t failures = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      try {
+        call(task, i);
+      } catch (...) {
+        ++failures;
+      }
+    }
+    return failures;
+  }
   takeIndices(call, task, count);
-  std::unique_lock<std::mutex> hold(mLock);
-  // The task lives in the caller's frame: every worker must be done with it.
-  mDone.wait(hold, [this] { return mBusy == 0; });
-  return mFailures.load(std::memory_order_relaxed);
+  std::int32_t failures = 0;
+  {
+    std::unique_lock<std::mutex> hold(mLock);
+    // The task lives with the caller: every worker must be done with it.
+    mDone.wait(hold, [this] { return mBusy == 0; });
+    failures = mFailures.load(std::memory_order_relaxed);
+  }
+  run.mShared.unlock();
+  run.mShared = {};
+  return failures;
 }
 
 void AM_DrawWorkers::workerLoop() {

@@ -12,7 +12,9 @@
 //   workers->run(count, [&](std::int32_t i) { paint(i); });  // back when all count are done
 //
 // run hands the indices out through one atomic counter (nothing is allocated per call); the
-// calling thread takes indices too, then waits for the workers' last ones. The workers take the
+// calling thread takes indices too, then waits for the workers' last ones. start and finish are
+// run in two halves: between them the caller goes on with other work while the workers take
+// indices (the run's record and its task must live until finish). The workers take the
 // caller's floating-point environment for the call, so a task gives the bytes it gives on the
 // caller. What a task throws is caught and counted. A second thread calling run while another's
 // run is under way (two editors on two threads) is not made to wait: it does its indices alone,
@@ -44,18 +46,38 @@ class AM_DrawWorkers {
 
   std::int32_t workerCount() const { return std::int32_t(mThreads.size()); }
 
+  using TaskCall = void (*)(void* task, std::int32_t index);
+  // A run between start and finish: what the caller keeps.
+  class Run {
+   public:
+    bool isStarted() const { return mCall != nullptr; }
+
+   private:
+    friend class AM_DrawWorkers;
+    TaskCall mCall = nullptr;
+    void* mTask = nullptr;
+    std::int32_t mCount = 0;
+    std::unique_lock<std::mutex> mShared;  // held while the workers share the run
+  };
+
   // Runs task(i) for every i in 0 .. count - 1 once; returns how many threw.
   template <class Task>
   std::int32_t run(std::int32_t count, Task&& task) {
     using Callable = std::remove_reference_t<Task>;
-    return runTasks(
-        count, [](void* t, std::int32_t i) { (*static_cast<Callable*>(t))(i); },
+    Run r;
+    start(
+        r, count, [](void* t, std::int32_t i) { (*static_cast<Callable*>(t))(i); },
         const_cast<void*>(static_cast<const void*>(&task)));
+    return finish(r);
   }
+  // The workers begin call(task, i) on the indices; returns at once. A run already started is
+  // finished first.
+  void start(Run& run, std::int32_t count, TaskCall call, void* task);
+  // Takes the indices left, waits for the workers' last ones; how many threw. Nothing without
+  // a started run.
+  std::int32_t finish(Run& run);
 
  private:
-  using TaskCall = void (*)(void* task, std::int32_t index);
-  std::int32_t runTasks(std::int32_t count, TaskCall call, void* task);
   void takeIndices(TaskCall call, void* task, std::int32_t count);
   void workerLoop();
 

@@ -1,7 +1,6 @@
 #pragma once
 // AM_FrameBatch and AM_FrameJob: the frames that displays queue during an editor's timer chain
-// and that the step paints all at once, on the draw workers (AM_DrawWorkers) and the editor
-// thread, before it draws.
+// and that the draw workers (AM_DrawWorkers) paint while the editor thread draws.
 //
 // A frame job (a display) prepares its frame on the editor thread (the image's size, the mode,
 // the mask) and queues itself; its paintQueuedFrame then touches only its own images and what it
@@ -10,7 +9,13 @@
 // its pool has threads; otherwise queue answers false and the display paints at once, as it
 // would without a batch.
 //
-//   if (mViewMan->frameBatch().queue(this)) return;  // painted before the step draws
+// When the chain is done the step starts the batch: the workers take the jobs from the last
+// queued backwards while the editor thread draws; a display it draws first has its frame
+// painted (paintNow: by the editor thread when no worker has taken it, else waited for). The
+// step's paint then paints what is left and waits for the workers. Each job is painted once, by
+// one thread; its image is read only after that.
+//
+//   if (mViewMan->frameBatch().queue(this)) return;  // painted before the step draws it
 //   paintQueuedFrame();                              // painted now
 //
 // Thread: [editor]; paintQueuedFrame runs on a draw worker or the editor thread.
@@ -25,10 +30,7 @@ class AM_FrameJob {
  public:
   // Paints the frame prepared when it was queued (a worker or the editor thread).
   virtual void paintQueuedFrame() = 0;
-  // [editor] How much work the frame is (its image's pixels): the largest are handed out first,
-  // so that no worker starts a large one when the others are nearly done.
-  virtual std::int64_t frameCost() const { return 1; }
-  bool isQueued() const { return mQueued; }
+  bool isQueued() const { return mSlot >= 0; }
 
  protected:
   AM_FrameJob() = default;
@@ -38,32 +40,52 @@ class AM_FrameJob {
 
  private:
   friend class AM_FrameBatch;
-  bool mQueued = false;
+  std::int32_t mSlot = -1;  // the job's place in the batch, -1 when not queued
 };
 
 class AM_FrameBatch {
  public:
+  AM_FrameBatch();
+  AM_FrameBatch(const AM_FrameBatch&) = delete;
+  AM_FrameBatch& operator=(const AM_FrameBatch&) = delete;
+  // Paints what is queued (the workers may not go on with a batch that is gone).
+  ~AM_FrameBatch();
+
   // Null: every frame is painted at once.
   void setWorkers(std::shared_ptr<AM_DrawWorkers> workers);
   AM_DrawWorkers* workers() const { return mWorkers.get(); }
-  // From open to paint, queue takes jobs.
+  // From open to start, queue takes jobs.
   void open() { mOpen = true; }
   bool isOpen() const { return mOpen; }
   // False (nothing queued) when the batch is closed or has no worker threads; a job already
   // queued stays queued once.
   bool queue(AM_FrameJob* job);
-  // A queued job painted now, on the editor thread, and taken out (before its frame changes).
+  // A queued job's frame painted before this returns, and the job taken out: before start by
+  // the editor thread (its frame is about to change); after it by the editor thread unless a
+  // worker has it, which is waited for.
   void paintNow(AM_FrameJob* job);
-  // A queued job taken out unpainted (it is going away).
+  // A queued job taken out unpainted (it is going away); after start a painting a worker has
+  // begun is waited for.
   void drop(AM_FrameJob* job);
-  // Paints every queued job and closes the batch; how many jobs threw.
+  // Closes the batch and hands its jobs to the workers, which paint them from the last queued
+  // on while the editor thread goes on.
+  void start();
+  // Starts when not started, paints what no worker has taken, waits for every job and empties
+  // the batch; how many jobs threw.
   std::int32_t paint();
   // Jobs painted by paint since construction.
   std::int64_t painted() const { return mPainted; }
 
  private:
+  struct Run;
+  // The job of the slot painted by the calling thread unless another has it, which is waited
+  // for.
+  void paintSlot(std::int32_t slot, bool paintIt);
+  static void workerTask(void* batch, std::int32_t index);
+
   std::shared_ptr<AM_DrawWorkers> mWorkers;
   std::vector<AM_FrameJob*> mJobs;
+  std::unique_ptr<Run> mRun;
   bool mOpen = false;
   std::int64_t mPainted = 0;
 };

@@ -231,8 +231,8 @@ class AM_ViewMan : public AM_Object,
   // next step that draws.
   void hiddenStep();
   // [editor] The frames that displays queue during the timer chain, painted on the draw workers
-  // right before the step draws, and the pool that paints them: the process's from construction
-  // to teardown; null paints every frame at once, where it is asked for.
+  // while the step draws, and the pool that paints them: the process's from construction to
+  // teardown; null paints every frame at once, where it is asked for.
   AM_FrameBatch& frameBatch() { return mFrames; }
   void setDrawWorkers(std::shared_ptr<AM_DrawWorkers> workers) {
     mFrames.setWorkers(std::move(workers));

@@ -2,7 +2,8 @@
 // pool's size, throwing tasks counted without losing the others, the caller's rounding mode on
 // the workers, one process pool shared by its holders whose threads end with the last of them,
 // and the batch's rules (closed or without threads it takes nothing; a job queued twice is
-// painted once; paintNow and drop take a job out).
+// painted once; paintNow and drop take a job out; after the start a frame asked for is painted,
+// by whichever thread, before the answer, and every frame once).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,35 +109,34 @@ TEST(DrawWorkers, TheProcessPoolIsSharedAndItsThreadsEndWithItsLastHolder) {
   }
 }
 
-struct CountingJob : AM_FrameJob {
-  void paintQueuedFrame() override { painted.fetch_add(1); }
+struct CountingJob final : AM_FrameJob {
+  void paintQueuedFrame() override {
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    painted.fetch_add(1);
+  }
+  bool slow = false;
   std::atomic<std::int32_t> painted{0};
 };
 
 TEST(FrameBatch, TakesJobsOnlyWhileOpenWithThreadsAndPaintsEachQueuedJobOnce) {
   AM_FrameBatch batch;
-  CountingJob a, b, c, d;
+  CountingJob a, b, c, d, e;
   batch.open();
   EXPECT_FALSE(batch.queue(&a));  // no pool
   batch.setWorkers(std::make_shared<AM_DrawWorkers>(0));
   EXPECT_FALSE(batch.queue(&a));  // a pool without threads: painted at once by the caller
   batch.setWorkers(std::make_shared<AM_DrawWorkers>(2));
-  EXPECT_TRUE(batch.queue(&a));
-  EXPECT_TRUE(batch.queue(&a));  // queued twice, painted once
-  EXPECT_TRUE(batch.queue(&b));
-  EXPECT_TRUE(batch.queue(&c));
-  EXPECT_TRUE(batch.queue(&d));
+  for (CountingJob* job : {&a, &a, &b, &c, &d, &e}) EXPECT_TRUE(batch.queue(job));
   batch.paintNow(&b);  // its frame is about to change: painted now, not again
   EXPECT_EQ(b.painted.load(), 1);
   batch.drop(&c);  // going away: never painted
   EXPECT_FALSE(c.isQueued());
-  EXPECT_TRUE(a.isQueued() && d.isQueued());
+  EXPECT_TRUE(a.isQueued() && d.isQueued() && e.isQueued());
   EXPECT_EQ(batch.paint(), 0);
-  EXPECT_EQ(a.painted.load(), 1);
-  EXPECT_EQ(b.painted.load(), 1);
+  for (CountingJob* job : {&a, &b, &d, &e}) EXPECT_EQ(job->painted.load(), 1);
   EXPECT_EQ(c.painted.load(), 0);
-  EXPECT_EQ(d.painted.load(), 1);
-  EXPECT_FALSE(a.isQueued() || b.isQueued() || d.isQueued());
+  EXPECT_FALSE(a.isQueued() || b.isQueued() || d.isQueued() || e.isQueued());
+  EXPECT_EQ(batch.painted(), 3);
   EXPECT_FALSE(batch.isOpen());
   EXPECT_FALSE(batch.queue(&a));  // closed by the paint
   EXPECT_EQ(batch.paint(), 0);
@@ -148,6 +148,39 @@ TEST(FrameBatch, TakesJobsOnlyWhileOpenWithThreadsAndPaintsEachQueuedJobOnce) {
   batch.setWorkers(nullptr);
   EXPECT_EQ(a.painted.load(), 2);
   EXPECT_FALSE(a.isQueued());
+}
+
+TEST(FrameBatch, AfterTheStartAFrameAskedForIsPaintedOnceBeforeTheAnswer) {
+  AM_FrameBatch batch;
+  batch.setWorkers(std::make_shared<AM_DrawWorkers>(3));
+  std::vector<std::unique_ptr<CountingJob>> jobs;
+  for (int i = 0; i < 12; ++i) jobs.push_back(std::make_unique<CountingJob>());
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    batch.open();
+    for (auto& job : jobs) {
+      job->slow = true;
+      job->painted = 0;
+      ASSERT_TRUE(batch.queue(job.get()));
+    }
+    batch.start();
+    EXPECT_FALSE(batch.queue(jobs[0].get()));  // closed by the start
+    // The editor's drawing asks for the frames in queue order while the workers paint them
+    // from the last: whoever has a frame, it is painted when the answer comes.
+    for (std::size_t i = 0; i < jobs.size(); i += 2) {
+      batch.paintNow(jobs[i].get());
+      EXPECT_EQ(jobs[i]->painted.load(), 1) << i;
+    }
+    // A job going away after the start: a painting begun is waited for, and it is not painted
+    // again.
+    batch.drop(jobs[11].get());
+    const std::int32_t dropped = jobs[11]->painted.load();
+    EXPECT_LE(dropped, 1);
+    EXPECT_EQ(batch.paint(), 0);
+    EXPECT_EQ(jobs[11]->painted.load(), dropped);
+    for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(jobs[i]->painted.load(), 1) << i;
+    for (auto& job : jobs) EXPECT_FALSE(job->isQueued());
+  }
 }
 
 }  // namespace
