@@ -1,6 +1,8 @@
 // The draw workers under ThreadSanitizer: what the caller wrote before a run is what the tasks
-// read, and what the tasks wrote is what the caller reads after it, run after run; and editors'
-// threads acquiring, running on and letting go of the process pool at once.
+// read, and what the tasks wrote is what the caller reads after it, run after run; editors'
+// threads acquiring, running on and letting go of the process pool at once; and a started frame
+// batch whose frames the editor thread reads one by one as it asks for them (paintNow) while the
+// workers paint the others.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "AM_DrawWorkers.h"
+#include "AM_FrameBatch.h"
 
 namespace draw_workers_concurrency_test_cpp {
 namespace {
@@ -42,6 +45,37 @@ TEST(DrawWorkersConcurrency, EditorsOnSeveralThreadsShareThePoolAndLetItGo) {
     });
   for (std::thread& editor : editors) editor.join();
   EXPECT_EQ(sum.load(), 4 * 40 * (16 * 17 / 2));
+}
+
+// A frame of 4 KB that its painting fills with the round's byte.
+struct ByteFrame final : AM_FrameJob {
+  void paintQueuedFrame() override {
+    for (std::uint8_t& b : pixels) b = std::uint8_t(round);
+  }
+  std::int32_t round = 0;
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(4096, 0);
+};
+
+TEST(DrawWorkersConcurrency, AStartedBatchsFramesAreReadWhenAskedForWhileTheWorkersPaint) {
+  AM_FrameBatch batch;
+  batch.setWorkers(std::make_shared<AM_DrawWorkers>(3));
+  std::vector<std::unique_ptr<ByteFrame>> frames;
+  for (int i = 0; i < 24; ++i) frames.push_back(std::make_unique<ByteFrame>());
+  for (std::int32_t round = 1; round <= 60; ++round) {
+    batch.open();
+    for (auto& frame : frames) {
+      frame->round = round;
+      ASSERT_TRUE(batch.queue(frame.get()));
+    }
+    batch.start();
+    // The drawing reaches the first half; the rest is read after the batch's paint.
+    for (std::size_t i = 0; i < frames.size() / 2; ++i) {
+      batch.paintNow(frames[i].get());
+      ASSERT_EQ(frames[i]->pixels[std::size_t(round) % 4096], std::uint8_t(round)) << i;
+    }
+    ASSERT_EQ(batch.paint(), 0);
+    for (auto& frame : frames) ASSERT_EQ(frame->pixels.back(), std::uint8_t(round));
+  }
 }
 
 }  // namespace
