@@ -113,8 +113,9 @@ struct CountingJob final : AM_FrameJob {
   void paintQueuedFrame() override {
     if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     painted.fetch_add(1);
+    if (throws) throw std::runtime_error("broken frame");
   }
-  bool slow = false;
+  bool slow = false, throws = false;
   std::atomic<std::int32_t> painted{0};
 };
 
@@ -181,6 +182,19 @@ TEST(FrameBatch, AfterTheStartAFrameAskedForIsPaintedOnceBeforeTheAnswer) {
     for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(jobs[i]->painted.load(), 1) << i;
     for (auto& job : jobs) EXPECT_FALSE(job->isQueued());
   }
+
+  // Frames that throw, on a worker or on the editor thread, are counted; the others are painted.
+  batch.open();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    jobs[i]->slow = false;
+    jobs[i]->throws = i % 4 == 1;
+    jobs[i]->painted = 0;
+    ASSERT_TRUE(batch.queue(jobs[i].get()));
+  }
+  batch.start();
+  batch.paintNow(jobs[1].get());
+  EXPECT_EQ(batch.paint(), 3);
+  for (auto& job : jobs) EXPECT_EQ(job->painted.load(), 1);
 }
 
 }  // namespace
