@@ -12,15 +12,15 @@
 //   workers->run(count, [&](std::int32_t i) { paint(i); });  // back when all count are done
 //
 // run hands the indices out through one atomic counter (nothing is allocated per call); the
-// calling thread takes indices too, then waits for the workers' last ones. start and finish are
-// run in two halves: between them the caller goes on with other work while the workers take
-// indices (the run's record and its task must live until finish). The workers take the
-// caller's floating-point environment for the call, so a task gives the bytes it gives on the
+// calling thread takes indices too, then waits for the workers' last ones. start and finish split
+// run in two: between them the caller goes on with other work while the workers take indices
+// (the Run record and the task must live until finish, which every start needs). The workers take
+// the caller's floating-point environment for the call, so a task gives the bytes it gives on the
 // caller. What a task throws is caught and counted. A second thread calling run while another's
 // run is under way (two editors on two threads) is not made to wait: it does its indices alone,
 // and so does a forked child, which has no workers.
 //
-// Thread: acquire and run: [editor]; the tasks run on the workers and the caller.
+// Thread: acquire, run, start and finish: [editor]; the tasks run on the workers and the caller.
 #include <atomic>
 #include <cfenv>
 #include <condition_variable>
