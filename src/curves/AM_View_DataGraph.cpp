@@ -78,7 +78,10 @@ AM_View_DataGraph::AM_View_DataGraph(AM_ViewMan* viewMan, const AM_Rect& bounds)
   boundsChanged();
 }
 
-AM_View_DataGraph::~AM_View_DataGraph() { releaseModes(); }
+AM_View_DataGraph::~AM_View_DataGraph() {
+  if (isQueued() && mViewMan) mViewMan->frameBatch().drop(this);
+  releaseModes();
+}
 
 AM_View_Property* AM_View_DataGraph::ownPropertyAt(std::int32_t index) {
   return index >= 0 && index < kOwnProperties ? &mProperties[index] : nullptr;
@@ -123,6 +126,7 @@ float AM_View_DataGraph::normalisedMeter(std::int32_t port) const {
 // --- update rhythm ----------------------------------------------------------------------------
 
 void AM_View_DataGraph::boundsChanged() {
+  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
   AM_View_FontControl::boundsChanged();
   rebuildLevelRows();
   mIdle = true;

@@ -28,20 +28,27 @@
 // The render half is AM_View_DataGraphRender.cpp, the mouse, menu, wheel, drops and preference
 // half AM_View_DataGraphMouse.cpp.
 //
+// In the timer step a frame's points, image, mode and mask are made on the editor thread, and the
+// painting (afterglow, traces, mask) is queued in the view manager's frame batch, which paints
+// it on a draw worker while the step draws (AM_FrameBatch.h); outside the step, or without
+// workers, it is painted at once. Anything that changes the frame or shows the image (draw)
+// first has a queued frame painted.
+//
 // Thread: [editor]; the graph mode and its preference description are shared by the editors of
-// the process, which all run on the host's GUI thread.
+// the process, which all run on the host's GUI thread. paintQueuedFrame runs on a draw worker.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "AM_FrameBatch.h"
 #include "AM_View_DataGraphModes.h"
 #include "AM_View_FontControl.h"
 #include "iView_PropertyInterface.h"
 
 class AM_Graphic;
 
-class AM_View_DataGraph : public AM_View_FontControl {
+class AM_View_DataGraph : public AM_View_FontControl, public AM_FrameJob {
  public:
   enum Port : std::int32_t {
     kValuePort,
@@ -108,6 +115,8 @@ class AM_View_DataGraph : public AM_View_FontControl {
   virtual void computePoints();
   // With compute: new points, then (when any curve has points) a painted frame.
   virtual void renderFrame(bool compute);
+  // The afterglow, the traces and the mask of the frame renderFrame prepared (AM_FrameJob).
+  void paintQueuedFrame() override;
   virtual void fillCurves(AM_Context* context);
   virtual void strokeCurves(AM_Context* context);
   virtual void drawScaleAndLabels(AM_Context* context);
@@ -220,6 +229,7 @@ class AM_View_DataGraph : public AM_View_FontControl {
   std::vector<float> mCurveValues, mColumnLows, mColumnHighs;
 
   AM_GlowImage mImage;
+  std::int32_t mFrameMode = AM_GraphModes::kGlow;  // the mode of the frame being painted
 
   std::int32_t mScopeSourceCursor = 0;
   std::vector<std::string> mScopeSourceNames;

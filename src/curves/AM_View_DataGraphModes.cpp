@@ -121,19 +121,30 @@ AM_Context* AM_GlowImage::prepare(AM_ViewMan* viewMan, float width, float height
 }
 
 void AM_GlowImage::applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height) {
-  if (!graphic || !mImage || !viewMan) return;
+  if (prepareMask(viewMan, graphic, width, height)) applyPreparedMask();
+}
+
+bool AM_GlowImage::prepareMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width,
+                               float height) {
+  mMaskPrepared = false;
+  if (!graphic || !mImage || !viewMan) return false;
   const std::int32_t w = mImage->width(), h = mImage->height();
   if (graphic != mMaskGraphic || !mMask || mMask->width() != w || mMask->height() != h) {
     AM_STD::debugPrintf("setting up alphaMask");
     delete mMask;
     mMask = viewMan->createOffscreenContext(w, h);
     mMaskGraphic = graphic;
-    if (!mMask) return;
+    if (!mMask) return false;
     mMask->setScale(mImage->getScale());
     mMask->clear();
     graphic->paint(mMask, AM_Rect{0.0f, 0.0f, width, height}, 0.0f, 0.0f, 1.0f, nullptr, nullptr);
   }
-  mImage->maskWith(mMask, 1.0f, false);
+  mMaskPrepared = true;
+  return true;
+}
+
+void AM_GlowImage::applyPreparedMask() {
+  if (mMaskPrepared && mImage && mMask) mImage->maskWith(mMask, 1.0f, false);
 }
 
 void AM_GlowImage::smearFor(std::int32_t mode) {

@@ -100,6 +100,10 @@ class AM_GlowImage {
   // Multiplies the image by the graphic's alpha, its mask made again when the graphic or the
   // image's size changed ("setting up alphaMask"). Nothing without a graphic.
   void applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height);
+  // applyMask in two halves: the mask made (the editor thread), and whether the image will be
+  // masked; then the multiplication alone, which touches only the two images (any thread).
+  bool prepareMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height);
+  void applyPreparedMask();
   // The graded smear of a glowing mode (kGlow, kFire, kWind).
   void smearFor(std::int32_t mode);
   // The image over the rectangle of editor units.
@@ -109,4 +113,5 @@ class AM_GlowImage {
   AM_Context* mImage = nullptr;
   AM_Context* mMask = nullptr;
   const AM_Graphic* mMaskGraphic = nullptr;
+  bool mMaskPrepared = false;
 };

@@ -77,6 +77,8 @@ AM_Colour* AM_View_DataGraph::curveColour(std::int32_t curve) const {
 
 void AM_View_DataGraph::renderFrame(bool compute) {
   if (!compute) return;
+  // A frame still queued is painted before its points change.
+  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
   for (std::int32_t l = 0; l < kMaxCurves; ++l) mPointCount[l] = mCurveStart[l] = 0;
   computePoints();
   bool any = false;
@@ -93,6 +95,16 @@ void AM_View_DataGraph::paintFrame() {
   AM_Context* image = mImage.prepare(mViewMan, width(), height());
   if (!image) return;
   readGraphModePreference();
+  mFrameMode = graphMode();
+  mImage.prepareMask(mViewMan, getGraphic(kAlphaMaskGraphic), width(), height());
+  ++mFramesRendered;
+  if (mViewMan && mViewMan->frameBatch().queue(this)) return;
+  paintQueuedFrame();
+}
+
+void AM_View_DataGraph::paintQueuedFrame() {
+  AM_Context* image = mImage.image();
+  if (!image) return;
   applyAfterglow(image);
   if (AM_Colour* value = getColour(kValue)) image->setPaintColour(value);
   switch (mDrawingStyle) {
@@ -106,12 +118,11 @@ void AM_View_DataGraph::paintFrame() {
       paintPixels(image);
       break;
   }
-  mImage.applyMask(mViewMan, getGraphic(kAlphaMaskGraphic), width(), height());
-  ++mFramesRendered;
+  mImage.applyPreparedMask();
 }
 
 void AM_View_DataGraph::applyAfterglow(AM_Context* image) {
-  const std::int32_t mode = graphMode();
+  const std::int32_t mode = mFrameMode;
   if (mode < AM_GraphModes::kGlow) {
     image->clear();
   } else if (!connected(kOscilloscopePort)) {
@@ -272,6 +283,7 @@ void AM_View_DataGraph::drawScaleAndLabels(AM_Context* context) {
 
 void AM_View_DataGraph::draw(AM_Context* context) {
   if (!context) return;
+  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
   context->pushClip();
   context->intersectClip(mBounds);
   selectFont(context);

@@ -65,6 +65,7 @@ AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_ViewMan* viewMan, const AM_Rec
 }
 
 AM_View_MultiDataGraph::~AM_View_MultiDataGraph() {
+  if (isQueued() && mViewMan) mViewMan->frameBatch().drop(this);
   delete mComposition;
   delete mBackgroundImage;
   multiModes().release(mHoldsPreference);
@@ -221,7 +222,7 @@ void AM_View_MultiDataGraph::tintAfterglow(std::uint8_t* pixels, std::int32_t wi
 }
 
 void AM_View_MultiDataGraph::applyAfterglow(AM_Context* image) {
-  const std::int32_t mode = graphMode();
+  const std::int32_t mode = mFrameMode;
   if (mode < AM_GraphModes::kGlow) {
     image->clear();
     return;
@@ -239,6 +240,8 @@ void AM_View_MultiDataGraph::applyAfterglow(AM_Context* image) {
 }
 
 void AM_View_MultiDataGraph::renderFrame() {
+  // A frame still queued is painted before the next one is read.
+  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
   mCurvesDrawn = 0;
   mBlock = liveBlock(kRenderDataPort, mBlockSize);
   if (!mBlock || mBlockSize < kHeaderBytes) {
@@ -257,15 +260,31 @@ void AM_View_MultiDataGraph::renderFrame() {
   }
   AM_Context* image = mImage.prepare(mViewMan, mBounds.width, mBounds.height);
   if (!image) return;
-  if (!anyShown) {
+  mFrameCleared = !anyShown;
+  mFrameKept = mFrameDrawn = false;
+  if (anyShown) {
+    multiModes().read(mViewMan);
+    mFrameMode = graphMode();
+    // A new frame is drawn on a cleared image: an afterglow worked out first would be thrown
+    // away.
+    mFrameKept = keepsFrame();
+    mFrameDrawn = collectCurves();
+    mImage.prepareMask(mViewMan, getGraphic(kAlphaMaskGraphic), mBounds.width, mBounds.height);
+  }
+  if (mViewMan && mViewMan->frameBatch().queue(this)) return;
+  paintQueuedFrame();
+}
+
+void AM_View_MultiDataGraph::paintQueuedFrame() {
+  AM_Context* image = mImage.image();
+  if (!image) return;
+  if (mFrameCleared) {
     image->clear();
     return;
   }
-  multiModes().read(mViewMan);
-  // A new frame is drawn on a cleared image: an afterglow worked out first would be thrown away.
-  if (keepsFrame()) applyAfterglow(image);
-  drawCurves(image);
-  mImage.applyMask(mViewMan, getGraphic(kAlphaMaskGraphic), mBounds.width, mBounds.height);
+  if (mFrameKept) applyAfterglow(image);
+  if (mFrameDrawn) paintCurves(image);
+  mImage.applyPreparedMask();
 }
 
 bool AM_View_MultiDataGraph::keepsFrame() const {
@@ -274,13 +293,28 @@ bool AM_View_MultiDataGraph::keepsFrame() const {
 }
 
 bool AM_View_MultiDataGraph::drawCurves(AM_Context* image) {
+  if (!collectCurves()) return false;
+  paintCurves(image);
+  return true;
+}
+
+void AM_View_MultiDataGraph::paintCurves(AM_Context* image) {
+  image->clear();
+  image->setOrigin(0.0f, 0.0f);
+  for (const CurveRun& run : mCurveRuns) {
+    image->setPaintColour(run.colour);
+    drawCurve(image, run.mode, mFramePoints.data() + run.start, run.count);
+  }
+}
+
+bool AM_View_MultiDataGraph::collectCurves() {
   if (!mPorts[kRenderDataPort].parameter || !mBlock) return false;
   // An unchanged frame keeps its picture; the afterglow goes on working on it.
   if (keepsFrame()) return false;
   mLastFrame = readField<std::int32_t>(mBlock + 64);
   mLastFrameValid = mBlock[60] != 0;
-  image->clear();
-  image->setOrigin(0.0f, 0.0f);
+  mCurveRuns.clear();
+  mFramePoints.clear();
   const std::uint32_t declared = readField<std::uint32_t>(mBlock + 8);
   const std::uint32_t count = std::min(declared, kMaxRecords);
   const std::int64_t first = readField<std::int64_t>(mBlock + 16);
@@ -305,8 +339,8 @@ bool AM_View_MultiDataGraph::drawCurves(AM_Context* image) {
       break;
     }
     budget -= n;
-    image->setPaintColour(colour);
-    drawCurve(image, mode, n);
+    mCurveRuns.push_back(CurveRun{colour, mode, std::int32_t(mFramePoints.size()), n});
+    mFramePoints.insert(mFramePoints.end(), mPoints.begin(), mPoints.begin() + n);
     ++mCurvesDrawn;
   }
   if (declared > count && !mLimitLogged) {
@@ -317,8 +351,8 @@ bool AM_View_MultiDataGraph::drawCurves(AM_Context* image) {
   return true;
 }
 
-void AM_View_MultiDataGraph::drawCurve(AM_Context* image, std::int32_t mode, std::int32_t count) {
-  const AM_Point* p = mPoints.data();
+void AM_View_MultiDataGraph::drawCurve(AM_Context* image, std::int32_t mode, const AM_Point* p,
+                                       std::int32_t count) {
   const float h = mBounds.height;
   switch (mode) {
     case 0:
@@ -369,6 +403,7 @@ void AM_View_MultiDataGraph::timer() {
 }
 
 void AM_View_MultiDataGraph::boundsChanged() {
+  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
   AM_View_FontControl::boundsChanged();
   if (mImage.image()) mImage.prepare(mViewMan, mBounds.width, mBounds.height);
   delete mComposition;
@@ -439,6 +474,7 @@ void AM_View_MultiDataGraph::composeBackground(AM_Context* context) {
 
 void AM_View_MultiDataGraph::draw(AM_Context* context) {
   if (!context) return;
+  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
   context->pushClip();
   context->intersectClip(mBounds);
   selectFont(context);

@@ -24,15 +24,20 @@
 // for more draws the first ones and says so once in the log). A linear axis whose span is zero
 // (or no finite number) draws nothing; logarithmic axes replace zero ends and spans by 1e-13.
 //
-// Thread: [editor].
+// In the timer step the frame's curves are read from the block into pixel points on the editor
+// thread, and the painting (afterglow or curves, mask) is queued in the view manager's frame
+// batch (AM_FrameBatch.h), as the data graph's is; outside the step it is painted at once.
+//
+// Thread: [editor]; paintQueuedFrame runs on a draw worker.
 #include <cstdint>
 #include <vector>
 
+#include "AM_FrameBatch.h"
 #include "AM_View_DataGraphModes.h"
 #include "AM_View_FontControl.h"
 #include "iView_PropertyInterface.h"
 
-class AM_View_MultiDataGraph : public AM_View_FontControl {
+class AM_View_MultiDataGraph : public AM_View_FontControl, public AM_FrameJob {
  public:
   enum Port : std::int32_t { kRenderDataPort, kRenderConfigPort, kDoUpdatePort, kBlurPort };
   // Colour slots: 0..9 the graph colours, then these.
@@ -73,8 +78,12 @@ class AM_View_MultiDataGraph : public AM_View_FontControl {
   virtual std::int32_t computeCurvePoints(const unsigned char* block, std::size_t size,
                                           std::size_t record, std::vector<AM_Point>& out);
   virtual void renderFrame();
+  // The afterglow or the curves, and the mask, of the frame renderFrame prepared (AM_FrameJob).
+  void paintQueuedFrame() override;
   virtual void composeBackground(AM_Context* context);
   virtual void drawScaleAndLabels(AM_Context* /*context*/) {}
+  // The block's curves into the image (afresh on a cleared image), unless the frame is kept;
+  // true when drawn.
   virtual bool drawCurves(AM_Context* image);
 
   // The frame's axes: RenderConfig when connected, else the block's when its byte says so, else
@@ -100,7 +109,11 @@ class AM_View_MultiDataGraph : public AM_View_FontControl {
   // The block's frame is the one drawn last (valid both times, the same number): its picture
   // stays and decays; any other frame is drawn afresh on a cleared image.
   bool keepsFrame() const;
-  void drawCurve(AM_Context* image, std::int32_t mode, std::int32_t count);
+  // The curves of the block's frame as pixel points (mCurveRuns over mFramePoints); false when
+  // the frame is kept (or there is no block), which leaves the runs as they were.
+  bool collectCurves();
+  void paintCurves(AM_Context* image);
+  void drawCurve(AM_Context* image, std::int32_t mode, const AM_Point* p, std::int32_t count);
   // Whether the background can be filled straight into the context with the composition's
   // bytes: a plain colour, no graphic, the normal mode, the bounds on whole pixels.
   bool fillsBackgroundDirectly(const AM_Context* context) const;
@@ -120,4 +133,15 @@ class AM_View_MultiDataGraph : public AM_View_FontControl {
   bool mLimitLogged = false;
   bool mHoldsPreference = false;
   std::vector<AM_Point> mPoints;
+  // The frame being painted: its curves, and what the painting does.
+  struct CurveRun {
+    AM_Colour* colour;
+    std::int32_t mode, start, count;
+  };
+  std::vector<CurveRun> mCurveRuns;
+  std::vector<AM_Point> mFramePoints;
+  std::int32_t mFrameMode = AM_GraphModes::kFast;
+  bool mFrameCleared = false;  // nothing shown: the image is cleared, no more
+  bool mFrameKept = false;     // the afterglow goes on on the picture
+  bool mFrameDrawn = false;    // the curves are drawn afresh
 };

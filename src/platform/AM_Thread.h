@@ -1,6 +1,7 @@
 #pragma once
-// Thread names and the debugger. Linux names threads with pthread_setname_np (at most 15
-// characters, longer names are cut); an attached debugger shows in /proc/self/status.
+// Thread names, the processor count and the debugger. Linux names threads with
+// pthread_setname_np (at most 15 characters, longer names are cut); an attached debugger shows in
+// /proc/self/status.
 #include <string>
 
 namespace AM_Platform {
@@ -9,6 +10,10 @@ namespace AM_Platform {
 void setCurrentThreadName(const char* name);
 // [any] The calling thread's name.
 std::string currentThreadName();
+
+// [any] How many processors this process may run on (its affinity mask, as taskset sets it),
+// at least 1.
+int usableProcessors();
 
 // [any] True when a debugger (a tracer) is attached to the process.
 bool isDebuggerAttached();

@@ -11,6 +11,7 @@
 #include "AM_Colour.h"
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
+#include "AM_DrawWorkers.h"
 #include "AM_Graphic.h"
 #include "AM_Layout.h"
 #include "AM_LayoutClient.h"
@@ -107,6 +108,7 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* viewInterface, void* platformData)
   mLearnCount = 0;
   mPendingSkin = -1;
   mImageLoaderWanted = false;
+  mFrames.setWorkers(AM_DrawWorkers::acquire());
   gConstructing.fetch_sub(1);
   setMessageMask(AM_ViewMessage::kViewManMask);
   // The mask is copied at registration: register again with the final one.
@@ -184,6 +186,8 @@ void AM_ViewMan::beforeDelete() {
   }
   mRegistrar = nullptr;
   mPreferences.forgetInstanceRecord();
+  // The last editor to close stops the workers: none outlives the plug-in's library.
+  mFrames.setWorkers(nullptr);
 }
 
 const ControlTypeInfo* AM_ViewMan::getControlTypeList() {

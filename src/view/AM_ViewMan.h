@@ -47,6 +47,7 @@
 
 #include "AM_ControlNameIndex.h"
 #include "AM_EditorServices.h"
+#include "AM_FrameBatch.h"
 #include "AM_GraphicsRegistry.h"
 #include "AM_IGraphicsRegistry.h"
 #include "AM_IParameterUndo.h"
@@ -229,6 +230,13 @@ class AM_ViewMan : public AM_Object,
   // whose queue is bounded, and nothing else runs; changes wait in the dirty regions for the
   // next step that draws.
   void hiddenStep();
+  // [editor] The frames that displays queue during the timer chain, painted on the draw workers
+  // while the step draws, and the pool that paints them: the process's from construction to
+  // teardown; null paints every frame at once, where it is asked for.
+  AM_FrameBatch& frameBatch() { return mFrames; }
+  void setDrawWorkers(std::shared_ptr<AM_DrawWorkers> workers) {
+    mFrames.setWorkers(std::move(workers));
+  }
   virtual void requestParameterRefresh() { mTimer.requestParameterRefresh(); }
   virtual void reservedSlot3() {}
   virtual bool isParameterRefreshRequested() const { return mTimer.isParameterRefreshRequested(); }
@@ -818,6 +826,8 @@ class AM_ViewMan : public AM_Object,
   double elapsedMilliseconds() const;
   // Starts the image loader over the graphics of this editor.
   void startImageLoader();
+  // The batch's frames painted; a frame that threw is logged.
+  void paintQueuedFrames();
   // Reads the stored "Graphics Gamma" into the index the graphics use.
   void cacheGraphicsGamma();
   // The preset list "Presets" of the view interface, or null.
@@ -902,10 +912,11 @@ class AM_ViewMan : public AM_Object,
   AM_ViewImageLoader mImageLoader;
   bool mFirstDraw = true;
   std::chrono::steady_clock::time_point mStartTime = std::chrono::steady_clock::now();
-  AM_ViewTimer mTimer;        // part: the timer step, its clients and chain
-  AM_ViewInputRouter mInput;  // part: what input routing keeps between events
+  AM_ViewTimer mTimer;          // part: the timer step, its clients and chain
+  AM_FrameBatch mFrames;        // part: the frames painted on the draw workers
+  AM_ViewInputRouter mInput;    // part: what input routing keeps between events
   AM_ViewDragSession mOwnDrag;  // part: a control's drag of its own items
-  AM_ViewDrawPass mDrawing;   // part: dirty regions, overlays, clip, modal rectangle, gamma
+  AM_ViewDrawPass mDrawing;     // part: dirty regions, overlays, clip, modal rectangle, gamma
   bool mDatabaseReady = false;
   AM_ViewUndoHistory mUndo;
   std::vector<AM_ViewMenuItem> mMenuItems;  // item 0 .. mMenuItemCount

@@ -2,6 +2,9 @@
 // timer clients and chain): whether an editor may step at all, the calls the step makes into the
 // editor, the step of a hidden editor, and the start of the image loader.
 //
+// The displays of the timer chain queue their frames (AM_FrameBatch); the draw workers paint them
+// while the drawing goes on.
+//
 // The step runs on the editor thread every 25 ms and right after each mouse-up. An editor being
 // deleted, one whose drawing is switched off (a skin switch) or whose view interface lost its
 // engine does not step.
@@ -73,7 +76,13 @@ class AM_ViewManTimerHost final : public AM_ViewTimer::Host {
   }
   void countDownWheelCapture() override { v.mInput.countDownWheelCapture(); }
   void rebuildTimerChain() override { v.rebuildTimerChain(); }
-  void drawDirtyRegions() override { v.drawDirty(nullptr); }
+  void drawDirtyRegions() override {
+    // The workers paint the queued frames while the editor draws; a display drawn has its own
+    // frame painted first.
+    v.mFrames.start();
+    v.drawDirty(nullptr);
+    v.paintQueuedFrames();
+  }
   void applyScale() override { v.reapplyScale(); }
   void startImageLoaderWhenDue() override {
     if (v.mDatabaseReady && v.mImageLoaderWanted && !v.mImageLoader.isRunning())
@@ -96,7 +105,15 @@ void AM_ViewMan::onTimer() {
     return;
   }
   AM_ViewManTimerHost host(*this);
+  // Displays of the chain queue their frames, painted during the drawing.
+  mFrames.open();
   mTimer.step(host);
+  paintQueuedFrames();  // a step that did not reach its drawing leaves none queued
+}
+
+void AM_ViewMan::paintQueuedFrames() {
+  if (const std::int32_t failed = mFrames.paint())
+    AM_STD::debugPrintf("ALERT: %d queued frames failed in the timer step", failed);
 }
 
 void AM_ViewMan::hiddenStep() {

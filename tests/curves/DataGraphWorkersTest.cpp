@@ -1,0 +1,147 @@
+// The data graphs' and multi data graphs' frames painted on the draw workers: in every graph
+// mode at scale 1 and 2 the images and the drawn editor are byte for byte those of frames
+// painted at once on the editor thread, over steps whose afterglow builds on the steps before;
+// a frame outside the timer step is painted at once; and editors opened and closed again and
+// again leave no worker thread behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AM_Context.h"
+#include "AM_DrawWorkers.h"
+#include "AM_Thread.h"
+#include "AM_View_DataGraph.h"
+#include "AM_View_MultiDataGraph.h"
+#include "LiveDisplayPanel.h"
+#include "ProcessThreads.h"
+
+namespace data_graph_workers_test_cpp {
+namespace {
+
+using live_display_panel::LiveDisplayPanel;
+
+void appendImage(std::vector<std::uint8_t>& out, const AM_Context* image) {
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->buffer(), nullptr);
+  const std::size_t row = std::size_t(image->width()) * 4;
+  for (std::int32_t y = 0; y < image->height(); ++y) {
+    const std::uint8_t* p = image->buffer() + std::size_t(y) * std::size_t(image->stride()) * 4;
+    out.insert(out.end(), p, p + row);
+  }
+}
+
+struct Pictures {
+  std::vector<std::uint8_t> bytes;  // every graph's image and the screen after each step
+  std::int64_t batched = 0;         // frames the batch painted
+  std::int64_t rendered = 0;        // frames the data graphs rendered
+};
+
+// Five steps of the panel in the mode (both kinds of graph) at the scale, painted by a pool of
+// that many workers (-1: no pool, every frame at once).
+Pictures stepPanel(std::int32_t mode, float scale, std::int32_t workers) {
+  Pictures pictures;
+  LiveDisplayPanel panel;
+  panel.viewMan->setDrawWorkers(workers < 0 ? nullptr : std::make_shared<AM_DrawWorkers>(workers));
+  AM_View_DataGraph::setGraphMode(mode);
+  AM_View_MultiDataGraph::setGraphMode(mode);
+  panel.setScale(scale);
+  for (int t = 1; t <= 5; ++t) {
+    panel.fillBlocks(t);
+    panel.viewMan->onTimer();
+    for (const char* name : LiveDisplayPanel::kGraphs) {
+      AM_View_DataGraph* graph = panel.graph(name);
+      EXPECT_NE(graph, nullptr) << name;
+      if (graph) appendImage(pictures.bytes, graph->offscreen());
+    }
+    for (const char* name : LiveDisplayPanel::kPlots) {
+      AM_View_MultiDataGraph* plot = panel.plot(name);
+      EXPECT_NE(plot, nullptr) << name;
+      if (plot) appendImage(pictures.bytes, plot->offscreen());
+    }
+    appendImage(pictures.bytes, &panel.screen);
+  }
+  pictures.batched = panel.viewMan->frameBatch().painted();
+  for (const char* name : LiveDisplayPanel::kGraphs)
+    if (AM_View_DataGraph* graph = panel.graph(name)) pictures.rendered += graph->framesRendered();
+  return pictures;
+}
+
+std::size_t firstDifference(const std::vector<std::uint8_t>& a,
+                            const std::vector<std::uint8_t>& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+TEST(DataGraphWorkers, PooledFramesGiveTheBytesOfFramesPaintedAtOnceInEveryModeAndScale) {
+  const std::int32_t before = AM_View_DataGraph::graphMode();
+  const std::int32_t plotsBefore = AM_View_MultiDataGraph::graphMode();
+  for (std::int32_t mode = 0; mode < AM_GraphModes::kModeCount; ++mode)
+    for (float scale : {1.0f, 2.0f}) {
+      SCOPED_TRACE(std::string(AM_GraphModes::kNames[mode]) + " at scale " + std::to_string(scale));
+      const Pictures inline_ = stepPanel(mode, scale, -1);
+      EXPECT_EQ(inline_.batched, 0);
+      // Every graph paints a frame in three steps of five at least (eco: every second step).
+      EXPECT_GE(inline_.rendered, 3 * 7);
+      for (std::int32_t workers : {1, 3}) {
+        const Pictures pooled = stepPanel(mode, scale, workers);
+        // Every frame went through the batch: the data graphs' and the plots'.
+        EXPECT_GT(pooled.batched, inline_.rendered) << workers << " workers";
+        ASSERT_EQ(pooled.bytes.size(), inline_.bytes.size());
+        EXPECT_TRUE(pooled.bytes == inline_.bytes)
+            << workers << " workers: first difference at byte "
+            << firstDifference(pooled.bytes, inline_.bytes) << " of " << pooled.bytes.size();
+      }
+    }
+  AM_View_DataGraph::setGraphMode(before);
+  AM_View_MultiDataGraph::setGraphMode(plotsBefore);
+}
+
+TEST(DataGraphWorkers, AFrameOutsideTheTimerStepIsPaintedAtOnce) {
+  LiveDisplayPanel panel;
+  panel.viewMan->setDrawWorkers(std::make_shared<AM_DrawWorkers>(3));
+  AM_View_DataGraph* scope = panel.graph("Scope");
+  ASSERT_NE(scope, nullptr);
+  scope->renderFrame(true);
+  EXPECT_FALSE(scope->isQueued());
+  ASSERT_NE(scope->offscreen(), nullptr);
+  // The trace is in the image as soon as renderFrame returns.
+  bool drawn = false;
+  const AM_Context* image = scope->offscreen();
+  for (std::int32_t i = 0; i < image->stride() * image->height() && !drawn; ++i)
+    drawn = image->buffer()[std::size_t(i) * 4 + 3] != 0;
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(panel.viewMan->frameBatch().painted(), 0);
+}
+
+TEST(DataGraphWorkers, EditorsOpenedAndClosedAgainLeaveNoWorkerThread) {
+  const std::int32_t before = trx_test::processThreads();
+  const std::int32_t workers =
+      std::min(AM_Platform::usableProcessors() - 1, AM_DrawWorkers::kMaxWorkers);
+  for (int round = 0; round < 6; ++round) {
+    {
+      LiveDisplayPanel first;
+      auto second = std::make_unique<LiveDisplayPanel>();  // two editors share the pool
+      ASSERT_NE(first.viewMan->frameBatch().workers(), nullptr);
+      EXPECT_EQ(first.viewMan->frameBatch().workers(), second->viewMan->frameBatch().workers());
+      EXPECT_TRUE(trx_test::threadsBecome(workers, "DrawWorker"));
+      for (int t = 1; t <= 2; ++t) {
+        first.fillBlocks(t);
+        first.viewMan->onTimer();
+        second->viewMan->onTimer();
+      }
+      second.reset();
+      // The first editor is still open.
+      EXPECT_EQ(trx_test::processThreads("DrawWorker"), workers);
+    }
+    EXPECT_TRUE(trx_test::threadsBecome(0, "DrawWorker")) << "round " << round;
+    EXPECT_TRUE(trx_test::threadsBecome(before)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace data_graph_workers_test_cpp
