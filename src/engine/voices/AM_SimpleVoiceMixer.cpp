@@ -396,6 +396,16 @@ void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
   if (!inLeft || !inRight || !outLeft || !outRight) return;
   const float* mixLeft = voice.mixGain[0] + span.firstFrame();
   const float* mixRight = voice.mixGain[1] + span.firstFrame();
+  if (inLeft == inRight) {
+    // A mono voice: its one channel read and cleared once (in the order of the loop below).
+    for (std::int32_t f = 0; f < span.frames(); f += 4) {
+      const AM_Vec4 x = AM_Vec4::load(inLeft + f);
+      (AM_Vec4::load(outLeft + f) + AM_Vec4::load(mixLeft + f) * x).store(outLeft + f);
+      (AM_Vec4::load(outRight + f) + AM_Vec4::load(mixRight + f) * x).store(outRight + f);
+      AM_Vec4().store(inLeft + f);
+    }
+    return;
+  }
   for (std::int32_t f = 0; f < span.frames(); f += 4) {
     const AM_Vec4 xl = AM_Vec4::load(inLeft + f);
     const AM_Vec4 xr = AM_Vec4::load(inRight + f);
