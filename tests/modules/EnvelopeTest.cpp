@@ -131,7 +131,8 @@ TEST(Envelope, AReleaseThatEndsInsideAChunkLeavesTheRestSilent) {
     ASSERT_EQ(rig.engine.voices()->voice(1 - released).playing, 1);
     const std::vector<float>& t = rig.engine.trace(released);
     const std::vector<float>& held = rig.engine.trace(1 - released);
-    const std::int64_t end = trx_test::firstWhere(t, [](float v) { return v == 0.f; }, 1200);
+    const std::int64_t end = trx_test::firstWhere(
+        t, [](float v) { return v == 0.f; }, 1200);
     ASSERT_GT(end, 1200);
     // 16 values per 64-frame chunk, 4 per unit: the stage ends with the unit of the first 0.
     if (end % 16 < 12) ++endedInside;
