@@ -10,6 +10,7 @@
 #include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_Vec4.h"
 
 namespace PA = AM_ParameterAccess;
 using namespace VendrakOsc;
@@ -88,15 +89,18 @@ void Vendrak_OscLanes::renderLanes(const std::int32_t* members, std::int32_t cou
     job.capturedCoefficient[l] = r.capturedCoefficient();
     // A channel nothing is patched to stays silent only while its DC blocker and decimator
     // rest (after a change of the patch they still ring out).
+    // The decimators' lanes at 0 (bit k: lane k), every state compared at once.
+    std::int32_t decimatorsAtZero = 0xF;
+    for (const PolyphaseState* state : {&v.decimateFirst, &v.decimateSecond}) {
+      AM_Vec4 zero = state->previousInput == AM_Vec4();
+      for (const AM_Vec4& stage : state->stageOutput) zero = zero & (stage == AM_Vec4());
+      decimatorsAtZero &= laneMask(zero);
+    }
     for (std::int32_t c = 0; c < 2; ++c) {
       if (!job.silent[c]) continue;
-      bool resting = v.dcIn[c] == 0.f && v.dcOut[c] == 0.f;
-      for (const PolyphaseState* state : {&v.decimateFirst, &v.decimateSecond})
-        for (std::int32_t lane : {c, c + 2}) {
-          resting = resting && state->previousInput[lane] == 0.f;
-          for (const AM_Vec4& stage : state->stageOutput) resting = resting && stage[lane] == 0.f;
-        }
-      job.silent[c] = resting;
+      const std::int32_t channelLanes = (1 << c) | (1 << (c + 2));
+      job.silent[c] = v.dcIn[c] == 0.f && v.dcOut[c] == 0.f &&
+                      (decimatorsAtZero & channelLanes) == channelLanes;
     }
   }
   const std::int32_t parts = (job.plan.oscillators ? 1 : 0) | (job.plan.filter ? 2 : 0);
