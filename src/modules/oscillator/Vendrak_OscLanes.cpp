@@ -48,10 +48,10 @@ void Vendrak_OscLanes::render() {
       renderLanes(members, count);
     }
   }
-  for (std::int32_t i = 0; i < mCount; ++i) {
-    mRenderers[i]->finishSamples(mLaneDecimated[i]);
-    mRenderers[i]->publishBlockValues();
-  }
+  for (std::int32_t i = 0; i < mCount; ++i) mRenderers[i]->finishSamples(mLaneDecimated[i]);
+  // What a voice publishes (the free-running phases, the calibration's capture) is the block's,
+  // and each voice's would overwrite the one before: the last voice's is what stays.
+  if (mCount > 0) mRenderers[mCount - 1]->publishBlockValues();
   clear();
 }
 
