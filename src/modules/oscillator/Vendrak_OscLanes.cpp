@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
@@ -21,8 +22,19 @@ bool Vendrak_OscLanes::holds(const Vendrak_OscVoice* voice) const {
   return false;
 }
 
+namespace {
+
+// Two plans alike: a plan is one-byte flags and counts, compared at once rather than one by one.
+bool samePlan(const Vendrak_OscChunkSetup::Plan& a, const Vendrak_OscChunkSetup::Plan& b) {
+  static_assert(std::has_unique_object_representations_v<Vendrak_OscChunkSetup::Plan>,
+                "a plan's bytes are its values");
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
 bool Vendrak_OscLanes::sameJob(const Vendrak_OscRenderer& a, const Vendrak_OscRenderer& b) {
-  return a.span().count() == b.span().count() && a.plan() == b.plan() &&
+  return a.span().count() == b.span().count() && samePlan(a.plan(), b.plan()) &&
          a.fallback() == b.fallback() && a.tableBase(0) == b.tableBase(0) &&
          a.tableBase(1) == b.tableBase(1) && &a.chunkSetup() == &b.chunkSetup();
 }
