@@ -182,6 +182,15 @@ struct AM_Lfo::Call {
     return row ? row : values[output] + span.firstControl();
   }
 
+  // target(k) of every output, the rows looked up once: an LFO's rows follow one another.
+  void targets(float* (&rows)[kOutputs]) {
+    const std::int32_t first = firstRow();
+    float* const base = span.row(first);
+    const bool together = base && span.row(first + kOutputs - 1);
+    for (std::int32_t k = 0; k < kOutputs; ++k)
+      rows[k] = together ? base + k * AM_Chunk::kRowValues : target(k);
+  }
+
   // In "single" mode keeps the span values the call wrote (output k's at written[k]) for the
   // other voices.
   void finishWritten(const float* const* written) {
@@ -314,7 +323,7 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
 
   bool gate = false;
   float* rows[kOutputs];
-  for (std::int32_t k = 0; k < kOutputs; ++k) rows[k] = call.target(k);
+  call.targets(rows);
   const float steadyLevel = call.steadyLevel(true);
   const bool steady = steadyLevel >= 0.f;
   // The last group's values before the level: the outputs the voice keeps.

@@ -311,6 +311,15 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   alignas(16) float values[16];
   alignas(16) std::int32_t indices[16];
   const std::int32_t mode = PA::loadInt(&p->mode);
+  // One step for the whole span: read once, written four values at a time.
+  auto holdStep = [&](std::int32_t at) {
+    const AM_Vec4 value(steps(at));
+    const AM_Vec4i index(at);
+    for (std::int32_t k = 0; k < controls; k += 4) {
+      value.store(values + k);
+      index.storeUnaligned(indices + k);
+    }
+  };
   if (mode == kMapSmooth || mode == kMapQuantise) {
     const AM_Vec4 top{static_cast<float>(n)};
     for (std::int32_t k = 0; k < controls; k += 4) {
@@ -340,11 +349,7 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
       }
     }
   } else if (mode == kKey) {
-    const std::int32_t at = (voice->key & 0x7f) % n;
-    for (std::int32_t k = 0; k < controls; ++k) {
-      values[k] = steps(at);
-      indices[k] = at;
-    }
+    holdStep((voice->key & 0x7f) % n);
   } else {  // Increment
     std::int32_t index = voice->stepIndex;
     if (voice->retrigger && mClockedIncrement) {
@@ -353,11 +358,7 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
       index = 0;
     }
     if (!mClockedIncrement) {
-      const std::int32_t at = std::int32_t(std::uint32_t(index) % std::uint32_t(n));
-      for (std::int32_t k = 0; k < controls; ++k) {
-        values[k] = steps(at);
-        indices[k] = at;
-      }
+      holdStep(std::int32_t(std::uint32_t(index) % std::uint32_t(n)));
     } else {
       std::int32_t at = std::int32_t(std::uint32_t(voice->stepIndex) % std::uint32_t(n));
       float current = steps(at);

@@ -520,7 +520,10 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   float gain = r->gain;
   if (r->gainReset) gain = (b * sourceAt(levelSource, 0) + vg - b) * 0.01f;
 
-  alignas(16) float output[16] = {};
+  // The values go straight into the row; in single mode (kept for the other voices) or without
+  // a row, into the call's own array first.
+  alignas(16) float output[16];
+  float* values4At = row && !single ? row : output + first;
   std::int32_t previousStage = -1;
   float lower = 0.f;
   float upper = 100.f;
@@ -530,8 +533,15 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   // not move (no rate modulation) needs no exp per unit, nor per call.
   float lastN = r->stepRate == sampleRate ? r->stepTime : std::numeric_limits<float>::quiet_NaN();
   double q = r->stepFactor;
+  // q's first four powers, worked out again only when q moves.
+  auto powersOf = [](double factor) {
+    const float qf = float(factor);
+    return AM_Vec4(qf, qf * qf, qf * qf * qf, qf * qf * qf * qf);
+  };
+  AM_Vec4 powers = powersOf(q);
   bool ended = false;
-  for (std::int32_t u = 0; u < span.count(); ++u) {
+  std::int32_t u = 0;
+  for (; u < span.count(); ++u) {
     const std::int32_t stage = r->stage;
     if (stage >= kIdle) {
       // The release ended inside the call: silence for the rest, the state stays as it was.
@@ -581,20 +591,19 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
       const double span100 = 0.01 * double(n) * sampleRate;
       q = span100 > 0.0 ? std::exp(4.0 * std::log(0.01) / span100) : 0.0;
       lastN = n;
+      powers = powersOf(q);
     }
-    const float qf = float(q);
     const float levelGain = levelSource == 0 ? vg : b * sourceAt(levelSource, u) + vg - b;
     const float d = (levelGain * 0.01f - gain) * 0.25f;
 
     // Four steps of level = (level - t) q + t at once: the k-th is (level - t) q^k + t. The
     // clamps of each step give the same values on the closed form, the steps being monotonic.
-    const AM_Vec4 powers(qf, qf * qf, qf * qf * qf, qf * qf * qf * qf);
     AM_Vec4 levels = AM_Vec4(level - target) * powers + AM_Vec4(target);
     if (stage != kDecayStage && stage != kReleaseStage) levels = min(levels, AM_Vec4(100.f));
     levels = max(levels, AM_Vec4(0.f));
     const AM_Vec4 gains = AM_Vec4(gain) + AM_Vec4(d) * AM_Vec4(1.f, 2.f, 3.f, 4.f);
     const AM_Vec4 values4 = gains * levels;
-    values4.store(output + first + 4 * u);
+    values4.storeUnaligned(values4At + 4 * u);
     level = levels[3];
     gain = gains[3];
     latest = values4[3];
@@ -634,7 +643,10 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   r->stepTime = lastN;
   r->stepRate = sampleRate;
   r->stepFactor = q;
-  if (row) std::memcpy(row, output + first, sizeof(float) * std::size_t(values));
+  // Silence for the units after a release that ended inside the call.
+  if (ended) std::memset(values4At + 4 * u, 0, sizeof(float) * std::size_t(values - 4 * u));
+  if (row && values4At != row)
+    std::memcpy(row, output + first, sizeof(float) * std::size_t(values));
   if (ended) return;
   if (single)
     std::memcpy(mSharedOutput + first, output + first, sizeof(float) * std::size_t(values));

@@ -2,7 +2,9 @@
 // output, the trigger modes and what a voice's gate events do to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,41 @@ TEST(Envelope, StageTimesFollowTheTimingTable) {
     EXPECT_EQ(rig.engine.voices()->voice(0).playing, 0);
     EXPECT_EQ(rig.engine.recorder()->uncleanValues(), 0);
   }
+}
+
+// A release that ends inside a chunk leaves the chunk's later values at 0, also where the row
+// held another voice's values (the envelope writes its row in place).
+TEST(Envelope, AReleaseThatEndsInsideAChunkLeavesTheRestSilent) {
+  std::int32_t endedInside = 0;
+  for (float release : {3.f, 4.f, 5.f, 6.f, 8.f}) {
+    SCOPED_TRACE(release);
+    ModuleRig rig(envelope());
+    rig.engine.start();
+    rig.engine.set(env(rig), Env::kRelease, release);
+    rig.engine.noteOn(0, 60);  // held at the top (sustain 100) beside the released voice
+    rig.engine.noteOn(0, 64);
+    rig.engine.noteOff(4800, 64);
+    rig.engine.render(9600);
+    std::int32_t released = -1;
+    for (std::int32_t v : {0, 1})
+      if (rig.engine.voices()->voice(v).playing == 0) released = v;
+    ASSERT_GE(released, 0);
+    ASSERT_EQ(rig.engine.voices()->voice(1 - released).playing, 1);
+    const std::vector<float>& t = rig.engine.trace(released);
+    const std::vector<float>& held = rig.engine.trace(1 - released);
+    const std::int64_t end = trx_test::firstWhere(
+        t, [](float v) { return v == 0.f; }, 1200);
+    ASSERT_GT(end, 1200);
+    // 16 values per 64-frame chunk, 4 per unit: the stage ends with the unit of the first 0.
+    if (end % 16 < 12) ++endedInside;
+    const auto chunkEnd = std::size_t(end / 16 + 1) * 16;
+    ASSERT_LE(chunkEnd, std::min(t.size(), held.size()));
+    for (auto i = std::size_t(end); i < chunkEnd; ++i) {
+      EXPECT_EQ(t[i], 0.f) << i;
+      EXPECT_GT(held[i], 0.9f) << i;
+    }
+  }
+  EXPECT_GT(endedInside, 0) << "no release of the table ended before its chunk's last unit";
 }
 
 TEST(Envelope, ItsOwnOutputModulatesRateAndLevel) {

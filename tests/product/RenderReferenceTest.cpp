@@ -28,6 +28,7 @@
 #include "AM_VoiceCircuit.h"
 #include "ProductFixture.h"
 #include "TestPaths.h"
+#include "Vendrak_Osc.h"
 
 namespace render_reference_test_cpp {
 namespace {
@@ -246,7 +247,10 @@ void set(Trommelux_AudioMan& engine, const char* module, const char* name, float
 // settings' smoothing and the delay's bypass fade are over by then); answers the frames from
 // the first note on, left and right interleaved. sideBySide: whether the voice circuit may
 // render its voices side by side.
-std::vector<float> render(const Sound& sound, bool sideBySide = true) {
+// With `published` given, what the oscillator block publishes after each block is appended to
+// it: the free-running phases of its four lanes and the calibration's capture.
+std::vector<float> render(const Sound& sound, bool sideBySide = true,
+                          std::vector<float>* published = nullptr) {
   ProductFixture f;
   Trommelux_AudioMan& engine = f.start(sound.rate);
   auto* circuit = dynamic_cast<AM_VoiceCircuit*>(engine.findModule("VCC"));
@@ -289,6 +293,16 @@ std::vector<float> render(const Sound& sound, bool sideBySide = true) {
         set(engine, c.setting.module, c.setting.name, c.setting.value);
     }
     f.render(kBlock, kBlock);
+    if (published) {
+      auto* block = dynamic_cast<Vendrak_Osc*>(engine.findModule("PhsIV"));
+      EXPECT_NE(block, nullptr);
+      if (!block) continue;
+      for (std::int32_t lane = 0; lane < 4; ++lane)
+        published->push_back(block->freeRunningPhase(lane));
+      for (float captured :
+           {block->capturedPitch(), block->capturedCutoff(), block->capturedCoefficient()})
+        published->push_back(captured);
+    }
   }
   std::vector<float> out;
   out.reserve(std::size_t(2 * frames));
@@ -420,7 +434,8 @@ std::vector<Note> eightVoices() {
 }
 
 // Voices rendered side by side, several in the lanes of one vector, give exactly the samples
-// they give rendered one after another, with every part of the oscillator block in use.
+// they give rendered one after another, with every part of the oscillator block in use, and
+// leave the block publishing what it publishes then (the last voice's phases and capture).
 TEST(RenderReference, VoicesSideBySideSoundAsVoiceByVoice) {
   // A voice whose CV output follows a computed source is rendered alone: the sounds are also
   // played with their CV outputs off, so that every part goes through the vector lanes.
@@ -441,8 +456,16 @@ TEST(RenderReference, VoicesSideBySideSoundAsVoiceByVoice) {
     sound.notes = eightVoices();
     for (const char* path : {static_cast<const char*>(nullptr), "sse2"}) {
       SimdChoice choice(path);
-      const std::vector<float> together = render(sound, true);
-      const std::vector<float> apart = render(sound, false);
+      std::vector<float> publishedTogether, publishedApart;
+      const std::vector<float> together = render(sound, true, &publishedTogether);
+      const std::vector<float> apart = render(sound, false, &publishedApart);
+      ASSERT_EQ(publishedTogether.size(), publishedApart.size());
+      const auto published =
+          std::mismatch(publishedTogether.begin(), publishedTogether.end(), publishedApart.begin());
+      EXPECT_TRUE(published.first == publishedTogether.end())
+          << sound.name << variant << ": value " << (published.first - publishedTogether.begin())
+          << " published (7 per block: 4 phases, pitch, cutoff, coefficient) " << *published.first
+          << " against " << *published.second;
       ASSERT_EQ(together.size(), apart.size());
       std::size_t differing = 0, first = 0;
       for (std::size_t i = 0; i < apart.size(); ++i)

@@ -93,22 +93,10 @@ inline CircuitEntry copyEntryForRun(const CircuitEntry& entry) {
   // A new field must be copied here too.
   static_assert(sizeof(void*) != 8 || sizeof(CircuitEntry) == 80,
                 "copy every field of CircuitEntry");
-  CircuitEntry run;
-  run.dataBlock = entry.dataBlock;
-  run.parameterBlock = entry.parameterBlock;
-  run.module = entry.module;
-  run.procedure = loadProcedure(entry);
-  run.inputChannel = entry.inputChannel;
-  run.outputChannel = entry.outputChannel;
-  run.mode = entry.mode;
-  run.reserved = entry.reserved;
-  run.preStep = entry.preStep;
-  run.flags = loadFlags(entry);
-  run.crossfading = entry.crossfading;
-  run.fadeTime = entry.fadeTime;
-  run.fadePosition = entry.fadePosition;
-  run.fadeDirection = entry.fadeDirection;
-  run.changeTime = entry.changeTime;
-  run.voice = entry.voice;
-  return run;
+  // Every field named once (no zeroed object written over), in the order of the record.
+  return CircuitEntry{
+      entry.dataBlock,    entry.parameterBlock, entry.module,      loadProcedure(entry),
+      entry.inputChannel, entry.outputChannel,  entry.mode,        entry.reserved,
+      entry.preStep,      loadFlags(entry),     entry.crossfading, entry.fadeTime,
+      entry.fadePosition, entry.fadeDirection,  entry.changeTime,  entry.voice};
 }

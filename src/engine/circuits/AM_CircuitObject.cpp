@@ -683,6 +683,21 @@ void AM_CircuitObject::postModule(AM_AudioObject* module, AM_InObject* postChain
     object->restoreInObject(module);
 }
 
+namespace {
+
+// A module that left its buffer section unwritten (its row reads -5): reported once per entry.
+[[gnu::cold, gnu::noinline]] void reportUnwrittenRow(CircuitEntry* entry,
+                                                     const AM_AudioObject* module,
+                                                     std::int32_t row) {
+  const std::uint32_t flags = loadFlags(*entry);
+  if (flags & AM_CircuitObject::kEntryMismatchReported) return;
+  AM_STD::RealtimeLog::shared().post("ALERT! ModSource value <-> buffer section mismatch %s %d",
+                                     module->getName(), row);
+  storeFlags(*entry, flags | AM_CircuitObject::kEntryMismatchReported);
+}
+
+}  // namespace
+
 void AM_CircuitObject::publishSourceRows(CircuitEntry* entry, AM_ProcessInfo* info,
                                          std::int32_t lastControl) {
   AM_AudioObject* module = entry->module;
@@ -695,21 +710,22 @@ void AM_CircuitObject::publishSourceRows(CircuitEntry* entry, AM_ProcessInfo* in
   const std::int32_t sources = module->modSourceCount() < module->modSlotCount()
                                    ? module->modSourceCount()
                                    : module->modSlotCount();
+  // Once per call (every voice of every chunk): the buffers through locals, which the stores
+  // below cannot change, and the rare report out of line.
+  const float* buffers = info->modulationBuffers;
+  float* values = info->rowValues;
+  const std::int32_t rows = info->rowCount;
+  const std::int32_t first = module->firstModSlot();
+  const bool inRow = lastControl < AM_Chunk::kRowValues;
   for (std::int32_t n = 0; n < sources; ++n) {
-    const std::int32_t row = module->firstModSlot() + n;
-    if (row < 0 || row >= info->rowCount) continue;
-    float value = AM_Chunk::rowValue(info, row, lastControl);
+    const std::int32_t row = first + n;
+    if (row < 0 || row >= rows) continue;
+    float value = inRow ? buffers[std::size_t(row) * AM_Chunk::kRowValues + lastControl] : 0.f;
     if (value == -5.f) {
-      // A module that left its buffer section unwritten; reported once per entry.
-      const std::uint32_t flags = loadFlags(*entry);
-      if (!(flags & kEntryMismatchReported)) {
-        AM_STD::RealtimeLog::shared().post(
-            "ALERT! ModSource value <-> buffer section mismatch %s %d", module->getName(), row);
-        storeFlags(*entry, flags | kEntryMismatchReported);
-      }
+      reportUnwrittenRow(entry, module, row);
       value = 0.f;
     }
-    info->rowValues[row] = value;
+    values[row] = value;
   }
 }
 

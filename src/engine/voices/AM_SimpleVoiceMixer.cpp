@@ -329,11 +329,16 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
   const AM_Vec4 lineLeft = n * AM_Vec4(deltaLeft);
   const AM_Vec4 lineRight = n * AM_Vec4(deltaRight);
   const float* modValues = span.row(modSource);
+  // The amplitude's targets, four control values at a time (the line below needs them one by
+  // one, each step starting where the last ended).
+  alignas(16) float targets[AM_Chunk::kRowValues];
+  for (std::int32_t j = 0; j < steps; j += 4) {
+    const AM_Vec4 mod = modValues ? AM_Vec4::loadUnaligned(modValues + j) : AM_Vec4();
+    ((AM_Vec4(modDepth) * mod + one) * AM_Vec4::loadUnaligned(amplitudes + j)).store(targets + j);
+  }
   // The amplitude's line at control value j: a quarter of the way to its target per frame.
   auto amplitudeLine = [&](std::int32_t j) {
-    const float mod = modValues ? modValues[j] : 0.f;
-    const float target = (modDepth * mod + 1.f) * amplitudes[j];
-    const float delta = 0.25f * (target - amplitude);
+    const float delta = 0.25f * (targets[j] - amplitude);
     const AM_Vec4 a = AM_Vec4(amplitude) + n * AM_Vec4(delta);
     amplitude = amplitude + 4.f * delta;
     return a;
@@ -391,6 +396,16 @@ void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
   if (!inLeft || !inRight || !outLeft || !outRight) return;
   const float* mixLeft = voice.mixGain[0] + span.firstFrame();
   const float* mixRight = voice.mixGain[1] + span.firstFrame();
+  if (inLeft == inRight) {
+    // A mono voice: its one channel read and cleared once (in the order of the loop below).
+    for (std::int32_t f = 0; f < span.frames(); f += 4) {
+      const AM_Vec4 x = AM_Vec4::load(inLeft + f);
+      (AM_Vec4::load(outLeft + f) + AM_Vec4::load(mixLeft + f) * x).store(outLeft + f);
+      (AM_Vec4::load(outRight + f) + AM_Vec4::load(mixRight + f) * x).store(outRight + f);
+      AM_Vec4().store(inLeft + f);
+    }
+    return;
+  }
   for (std::int32_t f = 0; f < span.frames(); f += 4) {
     const AM_Vec4 xl = AM_Vec4::load(inLeft + f);
     const AM_Vec4 xr = AM_Vec4::load(inRight + f);

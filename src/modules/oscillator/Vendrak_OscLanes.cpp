@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_Vec4.h"
 
 namespace PA = AM_ParameterAccess;
 using namespace VendrakOsc;
@@ -20,8 +22,19 @@ bool Vendrak_OscLanes::holds(const Vendrak_OscVoice* voice) const {
   return false;
 }
 
+namespace {
+
+// Two plans alike: a plan is one-byte flags and counts, compared at once rather than one by one.
+bool samePlan(const Vendrak_OscChunkSetup::Plan& a, const Vendrak_OscChunkSetup::Plan& b) {
+  static_assert(std::has_unique_object_representations_v<Vendrak_OscChunkSetup::Plan>,
+                "a plan's bytes are its values");
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
 bool Vendrak_OscLanes::sameJob(const Vendrak_OscRenderer& a, const Vendrak_OscRenderer& b) {
-  return a.span().count() == b.span().count() && a.plan() == b.plan() &&
+  return a.span().count() == b.span().count() && samePlan(a.plan(), b.plan()) &&
          a.fallback() == b.fallback() && a.tableBase(0) == b.tableBase(0) &&
          a.tableBase(1) == b.tableBase(1) && &a.chunkSetup() == &b.chunkSetup();
 }
@@ -47,10 +60,10 @@ void Vendrak_OscLanes::render() {
       renderLanes(members, count);
     }
   }
-  for (std::int32_t i = 0; i < mCount; ++i) {
-    mRenderers[i]->finishSamples(mLaneDecimated[i]);
-    mRenderers[i]->publishBlockValues();
-  }
+  for (std::int32_t i = 0; i < mCount; ++i) mRenderers[i]->finishSamples(mLaneDecimated[i]);
+  // What a voice publishes (the free-running phases, the calibration's capture) is the block's,
+  // and each voice's would overwrite the one before: the last voice's is what stays.
+  if (mCount > 0) mRenderers[mCount - 1]->publishBlockValues();
   clear();
 }
 
@@ -88,15 +101,18 @@ void Vendrak_OscLanes::renderLanes(const std::int32_t* members, std::int32_t cou
     job.capturedCoefficient[l] = r.capturedCoefficient();
     // A channel nothing is patched to stays silent only while its DC blocker and decimator
     // rest (after a change of the patch they still ring out).
+    // The decimators' lanes at 0 (bit k: lane k), every state compared at once.
+    std::int32_t decimatorsAtZero = 0xF;
+    for (const PolyphaseState* state : {&v.decimateFirst, &v.decimateSecond}) {
+      AM_Vec4 zero = state->previousInput == AM_Vec4();
+      for (const AM_Vec4& stage : state->stageOutput) zero = zero & (stage == AM_Vec4());
+      decimatorsAtZero &= laneMask(zero);
+    }
     for (std::int32_t c = 0; c < 2; ++c) {
       if (!job.silent[c]) continue;
-      bool resting = v.dcIn[c] == 0.f && v.dcOut[c] == 0.f;
-      for (const PolyphaseState* state : {&v.decimateFirst, &v.decimateSecond})
-        for (std::int32_t lane : {c, c + 2}) {
-          resting = resting && state->previousInput[lane] == 0.f;
-          for (const AM_Vec4& stage : state->stageOutput) resting = resting && stage[lane] == 0.f;
-        }
-      job.silent[c] = resting;
+      const std::int32_t channelLanes = (1 << c) | (1 << (c + 2));
+      job.silent[c] = v.dcIn[c] == 0.f && v.dcOut[c] == 0.f &&
+                      (decimatorsAtZero & channelLanes) == channelLanes;
     }
   }
   const std::int32_t parts = (job.plan.oscillators ? 1 : 0) | (job.plan.filter ? 2 : 0);

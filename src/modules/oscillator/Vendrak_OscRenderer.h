@@ -174,6 +174,10 @@ class Vendrak_OscRenderer {
   // --- sequencer (Vendrak_OscSequencerPath.cpp) ---
   void setUpSequencer();
   void stepSequencer();
+  // The new steps of the outputs `reached` (count of them, ascending) at snapshot `position`:
+  // their values, gates and bus sources. Kept out of stepSequencer's common path.
+  [[gnu::noinline]] void takeSequencerSteps(const std::int32_t* reached, std::int32_t count,
+                                            double position);
   double snapshotPosition() const;
   void updateDisplay();
 

@@ -93,12 +93,10 @@ void Vendrak_OscRenderer::stepSequencer() {
     const double eighths = (v.snapshotPhase + mMorphAdvance) / 8.0;
     v.snapshotPhase = (eighths >= 0.0 && eighths < 1.0 ? eighths : pathFraction(eighths)) * 8.0;
   }
-  // The snapshots and their blend, worked out when an output reaches a new step.
-  std::int32_t a = 0, b = 0;
-  float f = 0.f;
-  bool blendKnown = false;
-  const Vendrak_Osc::SequencerValues& values = mBlock.sequencerValues();
-
+  // The outputs' phases; most units reach no new step, and those that do are taken after all
+  // phases moved (a new step reads only what this unit's start fixed), out of the common path.
+  std::int32_t reached[4];
+  std::int32_t reachedCount = 0;
   for (std::int32_t i = 0; i < mOutputCount; ++i) {
     const SequencerOutput& out = mOutputs[i];
     double phase = v.seqPhase[i] + mClockStep * out.speed;
@@ -107,17 +105,28 @@ void Vendrak_OscRenderer::stepSequencer() {
     v.seqPhase[i] = phase;
     const std::int32_t index =
         std::clamp(out.start + std::int32_t(phase), out.start, out.start + out.length - 1);
-    if (index == v.seqLastStep[i]) continue;
-    if (!blendKnown) {
-      const double position =
-          freeMorph ? double(mP.seqMorph) + 32.0 + phaseBefore : sourcePosition;
-      const double at = std::isfinite(position) ? position : 0.0;
-      const double whole = std::floor(at);
-      a = snapshotOf(whole);
-      b = (a + 1) & 7;
-      f = float(at - whole);
-      blendKnown = true;
-    }
+    if (index != v.seqLastStep[i]) reached[reachedCount++] = i;
+  }
+  if (reachedCount > 0)
+    takeSequencerSteps(reached, reachedCount,
+                       freeMorph ? double(mP.seqMorph) + 32.0 + phaseBefore : sourcePosition);
+}
+
+void Vendrak_OscRenderer::takeSequencerSteps(const std::int32_t* reached, std::int32_t count,
+                                             double position) {
+  Vendrak_OscVoice& v = mVoice;
+  // The snapshots and their blend.
+  const double at = std::isfinite(position) ? position : 0.0;
+  const double whole = std::floor(at);
+  const std::int32_t a = snapshotOf(whole);
+  const std::int32_t b = (a + 1) & 7;
+  const float f = float(at - whole);
+  const Vendrak_Osc::SequencerValues& values = mBlock.sequencerValues();
+  for (std::int32_t r = 0; r < count; ++r) {
+    const std::int32_t i = reached[r];
+    const SequencerOutput& out = mOutputs[i];
+    const std::int32_t index =
+        std::clamp(out.start + std::int32_t(v.seqPhase[i]), out.start, out.start + out.length - 1);
     const float first = PA::loadFloat(&values.steps[a][index]);
     const float second = PA::loadFloat(&values.steps[b][index]);
     float value = (first + (second - first) * f) * 0.01f;

@@ -81,8 +81,10 @@ const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& re
 }
 
 bool Vendrak_OscRenderer::isFinite(const Vendrak_OscVoice& v) {
-  // x - x is 0 for every finite x and NaN otherwise; one sum tells.
+  // x - x is 0 for every finite x and NaN otherwise; one sum tells (unrolled: the loop's own
+  // steps cost as much as the sum's).
   AM_Vec4 lanes;
+#pragma GCC unroll 20
   for (std::size_t i = 0; i < std::size(v.bus); i += 4) {
     const AM_Vec4 x = AM_Vec4::load(v.bus + i);
     lanes += x - x;
