@@ -33,7 +33,9 @@ set(TROMMELUX_LIBRARY_FLAGS $<$<NOT:$<CONFIG:Debug>>:-fno-semantic-interposition
 # (kKnobPorts, kLabelColourNames) for this.
 option(TROMMELUX_UNITY_LIBS "Compile the files of a library in unity batches" ON)
 option(TROMMELUX_UNITY_TESTS "Compile the test files of an executable in unity batches" ON)
-set(TROMMELUX_UNITY_BATCH 32 CACHE STRING "Files per unity batch")
+# 64 files a batch makes every library and test executable one batch: a second batch repeats
+# the first one's parsing and instantiation (about 8 % of a two-batch target's compile CPU).
+set(TROMMELUX_UNITY_BATCH 64 CACHE STRING "Files per unity batch")
 set(TROMMELUX_UNITY_EXCLUDE "/src/formats/vst3/")
 
 # Precompiled headers: the standard headers that most files include (and GoogleTest for the

@@ -55,7 +55,7 @@ std::string quoted(const std::string& line, std::size_t& at) {
 
 std::vector<BoundControl> boundControls(const std::string& tree) {
   std::vector<BoundControl> out;
-  std::vector<std::pair<std::size_t, std::string>> paged;  // indent, name of paged panes above
+  std::vector<std::pair<std::size_t, std::string>> paged;   // indent, name of paged panes above
   std::vector<std::pair<std::size_t, std::string>> hidden;  // indent, name of hidden panes above
   for (const std::string& line : lines(tree)) {
     const std::size_t indent = line.find_first_not_of(' ');
@@ -140,8 +140,8 @@ class MainSetup : public testing::Test {
     return start.log;
   }
   // The shipped data folder's first start, in the dark theme it chooses, with its tree dump:
-  // made once and shared by the cases that judge that very start (an editor start over the
-  // engine is seconds of work under the sanitizers).
+  // made once and shared by the cases that judge that very start or find their controls in its
+  // tree (an editor start over the engine is seconds of work under the sanitizers).
   struct Start {
     int exitCode = -1;
     std::string output, log, tree;
@@ -325,11 +325,11 @@ TEST_F(MainSetup, APanelSavedAfterTheBrowserMadeItsContentGivesBackItsBytes) {
   // setup's controls ("ObjectInstance") stays the panel's own.
   const fs::path panel = scripts() / "TrommeluxPanel.txt";
   const std::string shipped = readFile(dataFolder() / "Scripts" / "TrommeluxPanel.txt");
-  const fs::path preset = mFolder / "Trommelux.data" / "Presets" / "Trommelux" / "Basses" /
-                          "Acid Line.qvp";
+  const fs::path preset =
+      mFolder / "Trommelux.data" / "Presets" / "Trommelux" / "Basses" / "Acid Line.qvp";
   ASSERT_TRUE(fs::exists(preset));
-  open("waitlibrary\nloadpreset '" + preset.string() + "'\ntree " + (mFolder / "used.tree").string() +
-           "\nsave\n",
+  open("waitlibrary\nloadpreset '" + preset.string() + "'\ntree " +
+           (mFolder / "used.tree").string() + "\nsave\n",
        {"--design"});
   EXPECT_NE(readFile(mFolder / "used.tree").find("text='Glide'"), std::string::npos)
       << "the tag filter made no buttons";
@@ -691,9 +691,7 @@ std::vector<std::string> traceOf(const std::string& trace, const std::string& po
 }
 
 TEST_F(MainSetup, ATypedValueSetsItsParameterInItsUnitAsOneEdit) {
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto before = boundControls(readFile(tree));
+  const auto before = boundControls(shippedStart().tree);
   // Envelope 1's release through a double click on its readout, envelope 2's through its knob's
   // menu; an attack typed and then cancelled; a decay typed in a unit it does not have.
   const std::string script =
@@ -723,9 +721,7 @@ TEST_F(MainSetup, ATypedValueSetsItsParameterInItsUnitAsOneEdit) {
 }
 
 TEST_F(MainSetup, ClosingTheEditorWithATypedValueOpenLeavesNoEditOpen) {
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto controls = boundControls(readFile(tree));
+  const auto controls = boundControls(shippedStart().tree);
   const fs::path trace = mFolder / "close.trace";
   open("dblclick " + centreOf(controls, "ENV1_Rel_V") + "\ntext '2.5 s'\nclose\n",
        {"--trace", trace.string()});
@@ -735,9 +731,7 @@ TEST_F(MainSetup, ClosingTheEditorWithATypedValueOpenLeavesNoEditOpen) {
 }
 
 TEST_F(MainSetup, ASourceSelectorsMenuSetsTheChosenSource) {
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto controls = boundControls(readFile(tree));
+  const auto controls = boundControls(shippedStart().tree);
   const BoundControl* selector = findBound(controls, "ENV1_RMSrc");
   ASSERT_NE(selector, nullptr);
   ASSERT_EQ(selector->type, "Display");
@@ -762,8 +756,7 @@ TEST_F(MainSetup, ASourceSelectorsMenuSetsTheChosenSource) {
   // The last source of the menu, chosen by its name, is what the display shows then.
   const std::string chosen = names.back();
   const fs::path trace = mFolder / "source.trace";
-  open(page + "menu '" + chosen + "'\nclick " + centreOf(controls, "ENV1_RMSrc") +
-           "\ntick\ntree " +
+  open(page + "menu '" + chosen + "'\nclick " + centreOf(controls, "ENV1_RMSrc") + "\ntick\ntree " +
            (mFolder / "chosen.tree").string() + "\n",
        {"--trace", trace.string()});
   const auto sent = traceOf(readFile(trace), "ENV1:RMSrc");
@@ -775,9 +768,7 @@ TEST_F(MainSetup, ASourceSelectorsMenuSetsTheChosenSource) {
 }
 
 TEST_F(MainSetup, EveryReadoutOfAParameterWithAUnitShowsIt) {
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto controls = boundControls(readFile(tree));
+  const auto controls = boundControls(shippedStart().tree);
   // The parameters whose values have no unit of their own: depths in units that a mode chooses,
   // counts and positions.
   const std::set<std::string> unitless = {"FVal", "FDpt", "FMDpt", "Qtz1", "Attack", "Release",
@@ -818,9 +809,7 @@ TEST_F(MainSetup, EveryReadoutOfAParameterWithAUnitShowsIt) {
 }
 
 TEST_F(MainSetup, WhileAKnobIsDraggedItsReadoutShowsTheExactValue) {
-  const fs::path tree = mFolder / "main.tree";
-  open("", {"--tree", tree.string()});
-  const auto before = boundControls(readFile(tree));
+  const auto before = boundControls(shippedStart().tree);
   const BoundControl* knob = findBound(before, "Filt1_Cutoff");
   ASSERT_NE(knob, nullptr);
   const int x = int(knob->x + knob->w / 2), y = int(knob->y + knob->h / 2);
