@@ -58,6 +58,11 @@ class ProductBenchHarness {
         hash = (hash ^ bits) * 0x100000001b3ull;
       }
   }
+  // A note-on of `key` at velocity 100 in every instance (at the start of the next block).
+  void press(std::int32_t key) {
+    const std::uint8_t on[3] = {0x90, std::uint8_t(key & 0x7f), 100};
+    for (auto& engine : mEngines) engine->processMidiMessage(on, 3, 0);
+  }
   // Note-offs for every key held (at the start of the next block).
   void release() {
     for (std::size_t e = 0; e < mEngines.size(); ++e)

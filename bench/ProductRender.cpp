@@ -1,9 +1,10 @@
 // Renders a fixed amount of the instrument's default sound, for counting its instructions with
-// callgrind (bench/product-callgrind runs it): `bench_product_render [--block N] <voices>
-// <seconds> [release]` holds that many keys (0: an instance that plays nothing), lets them go
-// after `release` seconds when given, and renders for that many seconds at 48 kHz in host blocks
-// of N frames (256 unless given; a whole number of 16-frame units, 16 to 4096), then prints the
-// voice-frames, the frames and the host calls rendered, and a digest of every sample's bits.
+// callgrind (bench/product-callgrind runs it): `bench_product_render [--block N] [--press S]
+// <voices> <seconds> [release]` holds that many keys (0: an instance that plays nothing), lets
+// them go after `release` seconds when given, presses one more key (A4) after S seconds when
+// given, and renders for that many seconds at 48 kHz in host blocks of N frames (256 unless
+// given; a whole number of 16-frame units, 16 to 4096), then prints the voice-frames, the frames
+// and the host calls rendered, and a digest of every sample's bits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,14 @@
 
 int main(int argc, char** argv) {
   std::int32_t blockFrames = ProductBenchHarness::kBlockFrames;
-  if (argc > 2 && std::strcmp(argv[1], "--block") == 0) {
-    blockFrames = std::atoi(argv[2]);
+  double pressAt = -1.0;
+  while (argc > 2 && argv[1][0] == '-') {
+    if (std::strcmp(argv[1], "--block") == 0)
+      blockFrames = std::atoi(argv[2]);
+    else if (std::strcmp(argv[1], "--press") == 0)
+      pressAt = std::atof(argv[2]);
+    else
+      break;
     argc -= 2;
     argv += 2;
   }
@@ -22,10 +29,10 @@ int main(int argc, char** argv) {
   const double seconds = argc > 2 ? std::atof(argv[2]) : 1.0;
   const double releaseAt = argc > 3 ? std::atof(argv[3]) : -1.0;
   if (voices < 0 || voices > 16 || !(seconds > 0.0) || seconds > 60.0 || blockFrames < 16 ||
-      blockFrames > 4096 || blockFrames % 16 != 0) {
+      blockFrames > 4096 || blockFrames % 16 != 0 || pressAt > 60.0) {
     std::fprintf(stderr,
-                 "usage: bench_product_render [--block 16..4096, a multiple of 16] <voices 0..16> "
-                 "<seconds up to 60> [release seconds]\n");
+                 "usage: bench_product_render [--block 16..4096, a multiple of 16] [--press "
+                 "seconds] <voices 0..16> <seconds up to 60> [release seconds]\n");
     return 2;
   }
   QuietLog quiet;
@@ -35,10 +42,14 @@ int main(int argc, char** argv) {
   {
     ProductBenchHarness harness(voices, blockFrames);
     blocks = long(seconds * ProductBenchHarness::kRate / float(blockFrames));
-    const long releaseBlock =
-        releaseAt >= 0.0 ? long(releaseAt * ProductBenchHarness::kRate / float(blockFrames)) : -1;
+    auto blockAt = [&](double at) {
+      return at >= 0.0 ? long(at * ProductBenchHarness::kRate / float(blockFrames)) : -1;
+    };
+    const long releaseBlock = blockAt(releaseAt);
+    const long pressBlock = blockAt(pressAt);
     for (long b = 0; b < blocks; ++b) {
       if (b == releaseBlock) harness.release();
+      if (b == pressBlock) harness.press(69);
       harness.block();
       sum += harness.lastSample();
       harness.digest(digest);
