@@ -687,18 +687,25 @@ void AM_CircuitObject::publishSourceRows(CircuitEntry* entry, AM_ProcessInfo* in
                                          std::int32_t lastControl) {
   AM_AudioObject* module = entry->module;
   if (!module || !info->modulationBuffers || !info->rowValues || lastControl < 0) return;
+  // The rows' values at the last control point, one row (kRowValues values) apart; none past the
+  // chunk's end. Taken once for the module, not per row.
+  const float* column =
+      lastControl < AM_Chunk::kRowValues ? info->modulationBuffers + lastControl : nullptr;
+  auto valueOf = [column](std::int32_t row) {
+    return column ? column[std::size_t(row) * AM_Chunk::kRowValues] : 0.f;
+  };
   if (module->typeFlags() & k_typePublishRows) {
-    for (std::int32_t r = 0; r < info->rowCount; ++r)
-      info->rowValues[r] = AM_Chunk::rowValue(info, r, lastControl);
+    for (std::int32_t r = 0; r < info->rowCount; ++r) info->rowValues[r] = valueOf(r);
     return;
   }
   const std::int32_t sources = module->modSourceCount() < module->modSlotCount()
                                    ? module->modSourceCount()
                                    : module->modSlotCount();
+  const std::int32_t first = module->firstModSlot();
   for (std::int32_t n = 0; n < sources; ++n) {
-    const std::int32_t row = module->firstModSlot() + n;
+    const std::int32_t row = first + n;
     if (row < 0 || row >= info->rowCount) continue;
-    float value = AM_Chunk::rowValue(info, row, lastControl);
+    float value = valueOf(row);
     if (value == -5.f) {
       // A module that left its buffer section unwritten; reported once per entry.
       const std::uint32_t flags = loadFlags(*entry);
