@@ -37,6 +37,20 @@ constexpr std::int32_t kCarryStride = 192;  // output, input and side-chain carr
 
 std::int32_t renderRoundUp16(std::int32_t n) { return (n + 15) & ~15; }
 
+// Silence into a chunk channel's first `frames` frames (a whole number of 16-frame units, the
+// chunk's 64 at most), sixteen at a time. memset would take a string instruction at this size,
+// which costs its start-up on every channel of every chunk and which callgrind counts once per
+// repetition; an idle instance clears ten channels a chunk.
+void clearChunkFrames(float* to, std::int32_t frames) {
+  const AM_Vec4 zero;
+  for (std::int32_t i = 0; i < frames; i += 16) {
+    zero.store(to + i);
+    zero.store(to + i + 4);
+    zero.store(to + i + 8);
+    zero.store(to + i + 12);
+  }
+}
+
 }  // namespace
 
 bool AM_AudioMan::latencyPathOn() const {
@@ -44,8 +58,7 @@ bool AM_AudioMan::latencyPathOn() const {
 }
 
 float AM_AudioMan::rootOutputLevel() const {
-  if (auto* root = dynamic_cast<AM_MainLoopCircuit*>(mRoot))
-    return root->getOutputPercent() * 0.01f;
+  if (mMainLoop) return mMainLoop->getOutputPercent() * 0.01f;
   return 1.f;
 }
 
@@ -323,9 +336,11 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
   measureLevels(false, channels, frames);
 
   // Host output c carries chunk channel source[c]; engine channel c takes host input in[c].
-  float* out[16] = {};
-  const float* in[16] = {};
-  const float* side[16] = {};
+  // Both branches below set every channel's entries (cleared arrays cost a string instruction
+  // each per call).
+  float* out[16];
+  const float* in[16];
+  const float* side[16];
   std::int32_t source[16];
   const std::int32_t chunkChannels = std::min(channels, info.channelCount);
   if (mapped) {
@@ -443,12 +458,12 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
       if (hasInput)
         takeQueued(to, inCarry(c), in[c], rendered, length);
       else
-        std::memset(to, 0, sizeof(float) * std::size_t(length));
+        clearChunkFrames(to, length);
       if (hasSide && channels + c < info.channelCount)
         takeQueued(chunk + (channels + c) * kChunk, sideCarry(c), side[c], rendered, length);
     }
     for (std::int32_t c = std::max(fed, chunkChannels); c < info.channelCount; ++c)
-      std::memset(chunk + c * kChunk, 0, sizeof(float) * kChunk);
+      clearChunkFrames(chunk + c * kChunk, kChunk);
     dispatchMidiEvents(rendered, rendered + length);
     std::int32_t offset = 0;
     std::int32_t count = mFadeStage < 4 ? 1 : length / 16;
