@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -189,6 +190,7 @@ void Selk_Delay::replaceRings(std::int32_t capacity) {
     auto* ring = new Ring;
     ring->mask = capacity - 1;
     ring->samples = mapRing(capacity);
+    ring->zeros = capacity;
     mRings.push_back(ring);
     if (State* s = state(i)) {
       std::atomic_ref<Ring*>(s->ring).store(ring, std::memory_order_release);
@@ -254,7 +256,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   float* outR = span.channel(entry->outputChannel + 1);
   if (!inL || !inR || !outL || !outR) return;
   // Without a ring (no set-up yet) the module passes its input through unchanged.
-  const Ring* ringInUse = std::atomic_ref<Ring*>(s->ring).load(std::memory_order_acquire);
+  Ring* ringInUse = std::atomic_ref<Ring*>(s->ring).load(std::memory_order_acquire);
   if (!ringInUse || !ringInUse->samples) {
     if (outL != inL) std::memmove(outL, inL, sizeof(float) * std::size_t(span.frames()));
     if (outR != inR) std::memmove(outR, inR, sizeof(float) * std::size_t(span.frames()));
@@ -317,10 +319,12 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
       s->lowPass = s->highPassIn = s->highPassOut = 0.f;
       s->silenced = 1;
     }
-    std::memset(outL, 0, sizeof(float) * std::size_t(n));
-    std::memset(outR, 0, sizeof(float) * std::size_t(n));
+    AM_Chunk::clearFrames(outL, n);
+    AM_Chunk::clearFrames(outR, n);
     const std::int32_t next = (s->writePosition + frames2) & mask;
-    zeroBehind(ringInUse->samples, mask, next, 0, frames2);
+    // A ring that holds nothing but zeros has them where the chunk's silence goes too.
+    if (ringInUse->zeros <= mask) zeroBehind(ringInUse->samples, mask, next, 0, frames2);
+    ringInUse->zeros = std::min(ringInUse->zeros + frames2, mask + 1);
     s->writePosition = next;
     s->clean = std::min(s->clean + frames2, mask + 1);
     s->quiet = std::min(s->quiet + frames2, mask + 1);
@@ -399,6 +403,11 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   std::int32_t below = 0;
   while (below < frames2 && std::fabs(ring[(w - 1 - below) & mask]) < kQuiet) ++below;
   s->quiet = below == frames2 ? std::min(s->quiet + frames2, mask + 1) : below;
+  // Likewise the zeros (+0.0 exactly: a -0.0 is what a resting chunk would not write).
+  std::int32_t zeros = 0;
+  while (zeros < frames2 && std::bit_cast<std::uint32_t>(ring[(w - 1 - zeros) & mask]) == 0u)
+    ++zeros;
+  ringInUse->zeros = zeros == frames2 ? std::min(ringInUse->zeros + frames2, mask + 1) : zeros;
   // The glide ends exactly on the targets, whatever the rounding of the steps.
   s->delay[0] = target[0];
   s->delay[1] = target[1];

@@ -67,6 +67,9 @@ class Selk_Delay : public AM_AudioObject {
   struct Ring {
     std::int32_t mask = 0;
     float* samples = nullptr;  // mapped zero and resident; null when the system had no memory
+    // Samples behind the write position known to be +0.0 (mask + 1: the whole ring), at most
+    // that many; the procedure's [audio].
+    std::int32_t zeros = 0;
   };
 
   // One instance's state.

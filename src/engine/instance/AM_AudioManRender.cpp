@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "AM_AudioMan.h"
+#include "AM_ChunkSpan.h"
 #include "AM_CircuitObject.h"
 #include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
@@ -36,20 +37,6 @@ constexpr std::int32_t kChunk = 64;
 constexpr std::int32_t kCarryStride = 192;  // output, input and side-chain carry per channel
 
 std::int32_t renderRoundUp16(std::int32_t n) { return (n + 15) & ~15; }
-
-// Silence into a chunk channel's first `frames` frames (a whole number of 16-frame units, the
-// chunk's 64 at most), sixteen at a time. memset would take a string instruction at this size,
-// which costs its start-up on every channel of every chunk and which callgrind counts once per
-// repetition; an idle instance clears ten channels a chunk.
-void clearChunkFrames(float* to, std::int32_t frames) {
-  const AM_Vec4 zero;
-  for (std::int32_t i = 0; i < frames; i += 16) {
-    zero.store(to + i);
-    zero.store(to + i + 4);
-    zero.store(to + i + 8);
-    zero.store(to + i + 12);
-  }
-}
 
 }  // namespace
 
@@ -458,12 +445,12 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
       if (hasInput)
         takeQueued(to, inCarry(c), in[c], rendered, length);
       else
-        clearChunkFrames(to, length);
+        AM_Chunk::clearFrames(to, length);
       if (hasSide && channels + c < info.channelCount)
         takeQueued(chunk + (channels + c) * kChunk, sideCarry(c), side[c], rendered, length);
     }
     for (std::int32_t c = std::max(fed, chunkChannels); c < info.channelCount; ++c)
-      clearChunkFrames(chunk + c * kChunk, kChunk);
+      AM_Chunk::clearFrames(chunk + c * kChunk, kChunk);
     dispatchMidiEvents(rendered, rendered + length);
     std::int32_t offset = 0;
     std::int32_t count = mFadeStage < 4 ? 1 : length / 16;
