@@ -165,6 +165,31 @@ TEST(Delay, ASoundAnywhereInAChunkWakesTheRestingDelay) {
   }
 }
 
+TEST(Delay, ARestingDelayClearsWhatItsRingHeldARingAgo) {
+  // A resting delay writes silence where a running one writes what is left of its tail: over
+  // the sound its ring took a whole ring before, too. A sound that wakes the delay just before
+  // a tap reaches that place again hears silence there, not the old sound (only a ring that
+  // holds nothing but zeros may be left as it is).
+  constexpr float kRate = 44100.f;
+  const std::int64_t ring = Selk_Delay::ringCapacity(kRate) / 2;  // frames at the host rate
+  // The tap reaches the old sound 2048 frames after the wake.
+  const std::int64_t wake = 64 + ring + 22050 - 2048;
+  EffectFixture f(delayFactory());
+  f.start(kRate, 120.0);  // CDel 4: half a second
+  tapsOnly(f);
+  f.source->signal = [=](std::int64_t frame) { return frame == 64 || frame == wake ? 1.f : 0.f; };
+  f.set("CDel", 4.f);
+  f.set("SVol", 0.f);
+  f.set("CVol", 100.f);
+  f.render(wake + 24000);
+  EXPECT_GT(std::fabs(f.left[loudest(f.left, 1000, 30000)]), 0.1f) << "the first echo";
+  EXPECT_EQ(energy(f.left, std::size_t(wake), std::size_t(wake + 20000)), 0.f)
+      << "the old sound, a ring later";
+  const std::size_t echo = loudest(f.left, std::size_t(wake), f.left.size());
+  EXPECT_NEAR(double(echo), double(wake + 22050), 8.0) << "the new sound's echo";
+  EXPECT_GT(std::fabs(f.left[echo]), 0.1f);
+}
+
 TEST(Delay, TapsAreClampedToTheRing) {
   // 1 BPM: sixteen sixteenths would be far beyond the ring; the tap stays at its last sample.
   // One sixteenth (15 s, 1,323,000 samples at twice 44.1 kHz) still fits and keeps its time.
