@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -188,6 +190,42 @@ TEST(Delay, ARestingDelayClearsWhatItsRingHeldARingAgo) {
   const std::size_t echo = loudest(f.left, std::size_t(wake), f.left.size());
   EXPECT_NEAR(double(echo), double(wake + 22050), 8.0) << "the new sound's echo";
   EXPECT_GT(std::fabs(f.left[echo]), 0.1f);
+}
+
+TEST(Delay, TapsGlideFromTheLastRestingChunksTargets) {
+  // An impulse, its tail falls quiet and the delay rests with the wow swinging its taps; then
+  // the right tap's time grows fourfold, and the first chunk glides it over the old impulse
+  // from where the last resting chunk put it. The samples of that glide, in host blocks of 16
+  // and 64 frames, are those the delay rendered before resting chunks kept their targets'
+  // inputs instead of the targets (an FNV-1a digest of their bits).
+  struct Case {
+    std::int32_t block;
+    std::uint64_t digest;
+  };
+  for (const Case c : {Case{16, 0x73be79a693d46faeull}, Case{64, 0x4b1b957351c2e697ull}}) {
+    SCOPED_TRACE(c.block);
+    EffectFixture f(delayFactory());
+    f.start(48000.f, 150.0);
+    tapsOnly(f);
+    // The side taps alone, swung by the wow.
+    for (const auto& [name, value] :
+         {std::pair{"Wow", 80.f}, std::pair{"CVol", 0.f}, std::pair{"SVol", 100.f}})
+      f.set(name, value);
+    f.render(48000, c.block);
+    f.set("RDel", 16.f);
+    f.left.clear();
+    f.right.clear();
+    f.render(4800, c.block);
+    std::uint64_t digest = 0xcbf29ce484222325ull;
+    float loudest = 0.f;
+    for (const std::vector<float>* channel : {&f.left, &f.right})
+      for (const float x : *channel) {
+        digest = (digest ^ std::bit_cast<std::uint32_t>(x)) * 0x100000001b3ull;
+        loudest = std::max(loudest, std::fabs(x));
+      }
+    EXPECT_GT(loudest, 1e-3f) << "the glide passes the impulse";
+    EXPECT_EQ(digest, c.digest) << std::hex << digest;
+  }
 }
 
 TEST(Delay, TapsAreClampedToTheRing) {
