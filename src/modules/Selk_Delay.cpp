@@ -319,14 +319,18 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     return std::min(std::int32_t(reach) + 3, mask + 1);
   };
   // Past the quiet that no target can reach beyond (the taps' times with the wow's full swing),
-  // the targets are needed only once the delay runs again.
-  float bound[3], previous[3];
-  tapBounds(wow, times, longest, bound);
-  if (s->tapsPending)
-    tapBounds(s->pendingWow, s->pendingTimes, s->pendingLongest, previous);
-  else
-    std::copy(std::begin(s->delay), std::end(s->delay), previous);
-  const bool tapsQuiet = !clear && s->quiet >= reachOf(previous, bound);
+  // the targets are needed only once the delay runs again. A delay whose newest samples sound
+  // (quiet below the 4 samples any tap reaches) skips the question.
+  bool tapsQuiet = false;
+  if (!clear && s->quiet >= 4) {
+    float bound[3], previous[3];
+    tapBounds(wow, times, longest, bound);
+    if (s->tapsPending)
+      tapBounds(s->pendingWow, s->pendingTimes, s->pendingLongest, previous);
+    else
+      std::copy(std::begin(s->delay), std::end(s->delay), previous);
+    tapsQuiet = s->quiet >= reachOf(previous, bound);
+  }
   float target[3] = {};
   std::int32_t needed = 0;
   auto workOutTaps = [&] {
