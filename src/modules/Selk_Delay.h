@@ -91,10 +91,10 @@ class Selk_Delay : public AM_AudioObject {
     float lowPass;               // previous low-pass output
     float highPassIn;            // previous high-pass input
     float highPassOut;           // previous high-pass output
-    // A chunk that rests with the whole ring quiet keeps the inputs of its tap targets (the wow's
-    // phase and depth, each tap's time, the longest tap) instead of the targets: the taps reach
-    // no further than the ring whatever they are, and the next chunk that reads them works them
-    // out from these, exactly as that chunk would have.
+    // A chunk that rests while the quiet behind the write position passes what any target could
+    // reach keeps the inputs of its tap targets (the wow's phase and depth, each tap's time, the
+    // longest tap) instead of the targets; the next chunk that reads them works them out from
+    // these, exactly as the resting chunk would have.
     float pendingPhase;
     float pendingWow;
     float pendingTimes[3];

@@ -196,8 +196,8 @@ TEST(Delay, TapsGlideFromTheLastRestingChunksTargets) {
   // An impulse, its tail falls quiet and the delay rests with the wow swinging its taps; then
   // the right tap's time grows fourfold, and the first chunk glides it over the old impulse
   // from where the last resting chunk put it. The samples of that glide, in host blocks of 16
-  // and 64 frames, are those the delay rendered before resting chunks kept their targets'
-  // inputs instead of the targets (an FNV-1a digest of their bits).
+  // and 64 frames, are pinned by an FNV-1a digest of their bits, taken from a delay that worked
+  // out its tap targets in every chunk.
   struct Case {
     std::int32_t block;
     std::uint64_t digest;
