@@ -58,6 +58,22 @@ class ProductBenchHarness {
         hash = (hash ^ bits) * 0x100000001b3ull;
       }
   }
+  // A note-on of `key` at velocity 100 in every instance (at the start of the next block).
+  void press(std::int32_t key) {
+    const std::uint8_t on[3] = {0x90, std::uint8_t(key & 0x7f), 100};
+    for (auto& engine : mEngines) engine->processMidiMessage(on, 3, 0);
+  }
+  // Sets parameter `parameter` of module `module` (ids as the engine names them) to the value
+  // `text` names, in every instance, between blocks as a host does; false when either is unknown.
+  bool set(const char* module, const char* parameter, const char* text) {
+    for (auto& engine : mEngines) {
+      const std::int32_t index = engine->getParameterID(module, parameter);
+      float value = 0.f;
+      if (index < 0 || !engine->getValueForText(index, text, value, false)) return false;
+      engine->setParameterValue(index, value, false);
+    }
+    return true;
+  }
   // Note-offs for every key held (at the start of the next block).
   void release() {
     for (std::size_t e = 0; e < mEngines.size(); ++e)

@@ -1,9 +1,11 @@
 // Renders a fixed amount of the instrument's default sound, for counting its instructions with
-// callgrind (bench/product-callgrind runs it): `bench_product_render [--block N] <voices>
-// <seconds> [release]` holds that many keys (0: an instance that plays nothing), lets them go
-// after `release` seconds when given, and renders for that many seconds at 48 kHz in host blocks
-// of N frames (256 unless given; a whole number of 16-frame units, 16 to 4096), then prints the
-// voice-frames, the frames and the host calls rendered, and a digest of every sample's bits.
+// callgrind (bench/product-callgrind runs it): `bench_product_render [--block N] [--press S]
+// [--set S MODULE PARAMETER VALUE] <voices> <seconds> [release]` holds that many keys (0: an
+// instance that plays nothing), lets them go after `release` seconds when given, presses one
+// more key (A4) after S seconds when given, sets a parameter to the value its text names (for
+// instance `--set 1 PhsIV Vibrato 50`) after S seconds when given, and renders for that many seconds at 48 kHz in host blocks of N frames (256 unless
+// given; a whole number of 16-frame units, 16 to 4096), then prints the voice-frames, the frames
+// and the host calls rendered, and a digest of every sample's bits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +15,27 @@
 
 int main(int argc, char** argv) {
   std::int32_t blockFrames = ProductBenchHarness::kBlockFrames;
-  if (argc > 2 && std::strcmp(argv[1], "--block") == 0) {
-    blockFrames = std::atoi(argv[2]);
+  double pressAt = -1.0;
+  double setAt = -1.0;
+  const char* setModule = nullptr;
+  const char* setParameter = nullptr;
+  const char* setText = nullptr;
+  while (argc > 2 && argv[1][0] == '-') {
+    if (std::strcmp(argv[1], "--set") == 0 && argc > 5) {
+      setAt = std::atof(argv[2]);
+      setModule = argv[3];
+      setParameter = argv[4];
+      setText = argv[5];
+      argc -= 5;
+      argv += 5;
+      continue;
+    }
+    if (std::strcmp(argv[1], "--block") == 0)
+      blockFrames = std::atoi(argv[2]);
+    else if (std::strcmp(argv[1], "--press") == 0)
+      pressAt = std::atof(argv[2]);
+    else
+      break;
     argc -= 2;
     argv += 2;
   }
@@ -22,10 +43,11 @@ int main(int argc, char** argv) {
   const double seconds = argc > 2 ? std::atof(argv[2]) : 1.0;
   const double releaseAt = argc > 3 ? std::atof(argv[3]) : -1.0;
   if (voices < 0 || voices > 16 || !(seconds > 0.0) || seconds > 60.0 || blockFrames < 16 ||
-      blockFrames > 4096 || blockFrames % 16 != 0) {
+      blockFrames > 4096 || blockFrames % 16 != 0 || pressAt > 60.0 || setAt > 60.0) {
     std::fprintf(stderr,
-                 "usage: bench_product_render [--block 16..4096, a multiple of 16] <voices 0..16> "
-                 "<seconds up to 60> [release seconds]\n");
+                 "usage: bench_product_render [--block 16..4096, a multiple of 16] [--press "
+                 "seconds] [--set seconds module parameter value] <voices 0..16> <seconds up to "
+                 "60> [release seconds]\n");
     return 2;
   }
   QuietLog quiet;
@@ -35,10 +57,20 @@ int main(int argc, char** argv) {
   {
     ProductBenchHarness harness(voices, blockFrames);
     blocks = long(seconds * ProductBenchHarness::kRate / float(blockFrames));
-    const long releaseBlock =
-        releaseAt >= 0.0 ? long(releaseAt * ProductBenchHarness::kRate / float(blockFrames)) : -1;
+    auto blockAt = [&](double at) {
+      return at >= 0.0 ? long(at * ProductBenchHarness::kRate / float(blockFrames)) : -1;
+    };
+    const long releaseBlock = blockAt(releaseAt);
+    const long pressBlock = blockAt(pressAt);
+    const long setBlock = setModule ? blockAt(setAt) : -1;
     for (long b = 0; b < blocks; ++b) {
       if (b == releaseBlock) harness.release();
+      if (b == pressBlock) harness.press(69);
+      if (b == setBlock && !harness.set(setModule, setParameter, setText)) {
+        std::fprintf(stderr, "bench_product_render: no parameter %s %s taking \"%s\"\n",
+                     setModule, setParameter, setText);
+        return 2;
+      }
       harness.block();
       sum += harness.lastSample();
       harness.digest(digest);

@@ -26,7 +26,20 @@ void flushDenormalsAndNonFinite(AM_Vec4* vectors, int count) {
 void flushDenormalsAndNonFinite(float* samples, int count) {
   if (count <= 0) return;
   const std::ptrdiff_t whole = count & ~3;
-  for (std::ptrdiff_t i = 0; i < whole; i += 4)
+  std::ptrdiff_t i = 0;
+  // Sixteen at a time (a chunk is 64): the loop's count and test, and a second load the
+  // compiler made of each vector, were a third of the work.
+  for (; i + 16 <= whole; i += 16) {
+    const AM_Vec4 a = AM_Vec4::loadUnaligned(samples + i);
+    const AM_Vec4 b = AM_Vec4::loadUnaligned(samples + i + 4);
+    const AM_Vec4 c = AM_Vec4::loadUnaligned(samples + i + 8);
+    const AM_Vec4 d = AM_Vec4::loadUnaligned(samples + i + 12);
+    flushed(a).storeUnaligned(samples + i);
+    flushed(b).storeUnaligned(samples + i + 4);
+    flushed(c).storeUnaligned(samples + i + 8);
+    flushed(d).storeUnaligned(samples + i + 12);
+  }
+  for (; i < whole; i += 4)
     flushed(AM_Vec4::loadUnaligned(samples + i)).storeUnaligned(samples + i);
   const int tail = count & 3;
   if (tail == 0) return;

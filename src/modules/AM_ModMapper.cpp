@@ -394,7 +394,14 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
     }
     float lp = voice->lowPass;
     float bp = voice->bandPass;
-    for (std::int32_t k = 0; k < controls; ++k) {
+    // Settled on a held value (the low-pass on it, the band-pass at +0, as a voice that plays
+    // nothing stays): each step below gives the same state and the value again. lp + c x (+0)
+    // would turn a -0 low-pass into +0, so that one takes the steps.
+    bool settled = std::bit_cast<std::uint32_t>(bp) == 0u && std::isfinite(lp) &&
+                   std::bit_cast<std::uint32_t>(lp) != 0x80000000u;
+    for (std::int32_t k = 0; k < controls && settled; ++k)
+      settled = std::bit_cast<std::uint32_t>(values[k]) == std::bit_cast<std::uint32_t>(lp);
+    for (std::int32_t k = 0; k < controls && !settled; ++k) {
       lp += c * bp;
       bp += ((values[k] - lp) - bp) * c;
       values[k] = lp;

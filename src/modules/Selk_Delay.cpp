@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -66,6 +67,24 @@ inline AM_Vec4 readTaps(const float* ring, AM_Vec4i mask, std::int32_t write, AM
   const AM_Vec4 a(ring[at[0]], ring[at[1]], ring[at[2]], ring[at[2]]);
   const AM_Vec4 b(ring[before[0]], ring[before[1]], ring[before[2]], ring[before[2]]);
   return a + (b - a) * fraction;
+}
+
+// The taps' targets of a chunk (samples at 2x): each tap's time swung by the wow at its phase,
+// held to 1 .. longest.
+void tapTargets(float phase, float wow, const float times[3], float longest, float target[3]) {
+  constexpr float kTwoPi = 6.2831855f;
+  target[0] = 150.f * wow * std::sin(kTwoPi * phase) + times[0];
+  target[1] = 115.f * wow * std::sin(kTwoPi * (phase + 0.33f)) + times[1];
+  target[2] = 150.f * wow * std::sin(kTwoPi * (phase + 0.66f)) + times[2];
+  for (std::int32_t t = 0; t < 3; ++t) target[t] = std::max(1.f, std::min(target[t], longest));
+}
+
+// Bounds of tapTargets' answers for any phase: the wow swings a tap by at most 150 x |wow|,
+// and the sums and products round the same way as the bounds.
+void tapBounds(float wow, const float times[3], float longest, float bound[3]) {
+  const float swing = 150.f * std::fabs(wow);
+  for (std::int32_t t = 0; t < 3; ++t)
+    bound[t] = std::max(1.f, std::min(times[t] + swing, longest));
 }
 
 // Zeroes the ring's samples from `from` up to (not including) `to` behind the write position,
@@ -189,6 +208,7 @@ void Selk_Delay::replaceRings(std::int32_t capacity) {
     auto* ring = new Ring;
     ring->mask = capacity - 1;
     ring->samples = mapRing(capacity);
+    ring->zeros = capacity;
     mRings.push_back(ring);
     if (State* s = state(i)) {
       std::atomic_ref<Ring*>(s->ring).store(ring, std::memory_order_release);
@@ -254,7 +274,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   float* outR = span.channel(entry->outputChannel + 1);
   if (!inL || !inR || !outL || !outR) return;
   // Without a ring (no set-up yet) the module passes its input through unchanged.
-  const Ring* ringInUse = std::atomic_ref<Ring*>(s->ring).load(std::memory_order_acquire);
+  Ring* ringInUse = std::atomic_ref<Ring*>(s->ring).load(std::memory_order_acquire);
   if (!ringInUse || !ringInUse->samples) {
     if (outL != inL) std::memmove(outL, inL, sizeof(float) * std::size_t(span.frames()));
     if (outR != inR) std::memmove(outR, inR, sizeof(float) * std::size_t(span.frames()));
@@ -286,21 +306,42 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   s->wowPhase += float(frames2) * period * (0.7f + 0.2f * wow);
   if (s->wowPhase >= 1.f) s->wowPhase -= 1.f;
   if (!(s->wowPhase >= 0.f && s->wowPhase < 1.f)) s->wowPhase = 0.f;  // a broken rate
-  constexpr float kTwoPi = 6.2831855f;
   const float phase = s->wowPhase;
-  float target[3] = {150.f * wow * std::sin(kTwoPi * phase) + sixteenth * v[kLeftDelay],
-                     115.f * wow * std::sin(kTwoPi * (phase + 0.33f)) + sixteenth * v[kCentreDelay],
-                     150.f * wow * std::sin(kTwoPi * (phase + 0.66f)) + sixteenth * v[kRightDelay]};
+  const float times[3] = {sixteenth * v[kLeftDelay], sixteenth * v[kCentreDelay],
+                          sixteenth * v[kRightDelay]};
   const std::int32_t mask = ringInUse->mask;
   const float longest = longestTap(mask + 1);
-  for (float& t : target) t = std::max(1.f, std::min(t, longest));
-  // What the taps reach in this chunk (a tap at d reads floor(d) + 1 behind the newest).
-  auto reachOfTaps = [&] {
+  // What taps at `from` gliding to `to` reach in this chunk (a tap at d reads floor(d) + 1
+  // behind the newest).
+  auto reachOf = [mask](const float* from, const float* to) {
     float reach = 0.f;
-    for (std::int32_t t = 0; t < 3; ++t) reach = std::max({reach, s->delay[t], target[t]});
+    for (std::int32_t t = 0; t < 3; ++t) reach = std::max({reach, from[t], to[t]});
     return std::min(std::int32_t(reach) + 3, mask + 1);
   };
-  std::int32_t needed = reachOfTaps();
+  // Past the quiet that no target can reach beyond (the taps' times with the wow's full swing),
+  // the targets are needed only once the delay runs again. A delay whose newest samples sound
+  // (quiet below the 4 samples any tap reaches) skips the question.
+  bool tapsQuiet = false;
+  if (!clear && s->quiet >= 4) {
+    float bound[3], previous[3];
+    tapBounds(wow, times, longest, bound);
+    if (s->tapsPending)
+      tapBounds(s->pendingWow, s->pendingTimes, s->pendingLongest, previous);
+    else
+      std::copy(std::begin(s->delay), std::end(s->delay), previous);
+    tapsQuiet = s->quiet >= reachOf(previous, bound);
+  }
+  float target[3] = {};
+  std::int32_t needed = 0;
+  auto workOutTaps = [&] {
+    if (s->tapsPending) {
+      tapTargets(s->pendingPhase, s->pendingWow, s->pendingTimes, s->pendingLongest, s->delay);
+      s->tapsPending = 0;
+    }
+    tapTargets(phase, wow, times, longest, target);
+    needed = reachOf(s->delay, target);
+  };
+  if (!tapsQuiet) workOutTaps();
 
   // Silence in, and below -120 dBFS in all the taps reach and in the filters: the tail is
   // over. The filters are set to silence once, and from then on a chunk puts out silence and
@@ -308,29 +349,43 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   // taps or filters (an idle instance costs little). The rest of the ring keeps what it holds,
   // so taps that later reach further (longer times, a slower tempo) find the older sound a
   // running delay would play.
-  if (!clear && s->quiet >= needed && std::fabs(s->lowPass) < kQuiet &&
-      std::fabs(s->highPassIn) < kQuiet && std::fabs(s->highPassOut) < kQuiet && quiet(s->up) &&
-      quiet(s->down) && silent(inL, n) && silent(inR, n)) {
+  const bool resting = !clear && (tapsQuiet || s->quiet >= needed) &&
+                       std::fabs(s->lowPass) < kQuiet && std::fabs(s->highPassIn) < kQuiet &&
+                       std::fabs(s->highPassOut) < kQuiet && quiet(s->up) && quiet(s->down) &&
+                       silent(inL, n) && silent(inR, n);
+  if (tapsQuiet && !resting) workOutTaps();
+  if (resting) {
     if (!s->silenced) {
       s->up = PolyphaseState{};
       s->down = PolyphaseState{};
       s->lowPass = s->highPassIn = s->highPassOut = 0.f;
       s->silenced = 1;
     }
-    std::memset(outL, 0, sizeof(float) * std::size_t(n));
-    std::memset(outR, 0, sizeof(float) * std::size_t(n));
+    AM_Chunk::clearFrames(outL, n);
+    AM_Chunk::clearFrames(outR, n);
     const std::int32_t next = (s->writePosition + frames2) & mask;
-    zeroBehind(ringInUse->samples, mask, next, 0, frames2);
+    // A ring that holds nothing but zeros has them where the chunk's silence goes too.
+    if (ringInUse->zeros <= mask) zeroBehind(ringInUse->samples, mask, next, 0, frames2);
+    ringInUse->zeros = std::min(ringInUse->zeros + frames2, mask + 1);
     s->writePosition = next;
     s->clean = std::min(s->clean + frames2, mask + 1);
     s->quiet = std::min(s->quiet + frames2, mask + 1);
-    for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
+    if (tapsQuiet) {
+      s->pendingPhase = phase;
+      s->pendingWow = wow;
+      std::copy(std::begin(times), std::end(times), s->pendingTimes);
+      s->pendingLongest = longest;
+      s->tapsPending = 1;
+    } else {
+      for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
+    }
     return;
   }
   s->silenced = 0;
   polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up);
 
   // Low-pass: one pole, fading fully open above 75 %.
+  constexpr float kTwoPi = 6.2831855f;
   const float note = lowPass * 70.f + 80.f;
   const float frequency = 110.f * fastExp2((note - 69.f) / 12.f);
   const float omega = std::min(kTwoPi * frequency * period, 3.1415927f);
@@ -355,7 +410,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     s->clean = 0;
     s->lowPass = s->highPassIn = s->highPassOut = 0.f;
     for (std::int32_t t = 0; t < 3; ++t) s->delay[t] = target[t];
-    needed = reachOfTaps();
+    needed = reachOf(s->delay, target);
   }
   std::int32_t w = s->writePosition & mask;
   // What the taps reach in this chunk holds no sound from before the last clear: the samples
@@ -399,6 +454,11 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   std::int32_t below = 0;
   while (below < frames2 && std::fabs(ring[(w - 1 - below) & mask]) < kQuiet) ++below;
   s->quiet = below == frames2 ? std::min(s->quiet + frames2, mask + 1) : below;
+  // Likewise the zeros (+0.0 exactly: a -0.0 is what a resting chunk would not write).
+  std::int32_t zeros = 0;
+  while (zeros < frames2 && std::bit_cast<std::uint32_t>(ring[(w - 1 - zeros) & mask]) == 0u)
+    ++zeros;
+  ringInUse->zeros = zeros == frames2 ? std::min(ringInUse->zeros + frames2, mask + 1) : zeros;
   // The glide ends exactly on the targets, whatever the rounding of the steps.
   s->delay[0] = target[0];
   s->delay[1] = target[1];

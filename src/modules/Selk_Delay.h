@@ -67,6 +67,9 @@ class Selk_Delay : public AM_AudioObject {
   struct Ring {
     std::int32_t mask = 0;
     float* samples = nullptr;  // mapped zero and resident; null when the system had no memory
+    // Samples behind the write position known to be +0.0 (mask + 1: the whole ring), at most
+    // that many; the procedure's [audio].
+    std::int32_t zeros = 0;
   };
 
   // One instance's state.
@@ -82,11 +85,21 @@ class Selk_Delay : public AM_AudioObject {
     std::int32_t quiet;          // samples behind the write position written below -120 dBFS
                                  // since the last clear
     std::int32_t silenced;       // 1 while the tail is over (the filters set to silence)
-    float delay[3];              // taps in use (left, centre, right), samples at 2x
+    float delay[3];              // taps in use (left, centre, right), samples at 2x; while
+                                 // tapsPending, those of the inputs below
     float wowPhase;              // 0 <= phase < 1
     float lowPass;               // previous low-pass output
     float highPassIn;            // previous high-pass input
     float highPassOut;           // previous high-pass output
+    // A chunk that rests while the quiet behind the write position passes what any target could
+    // reach keeps the inputs of its tap targets (the wow's phase and depth, each tap's time, the
+    // longest tap) instead of the targets; the next chunk that reads them works them out from
+    // these, exactly as the resting chunk would have.
+    float pendingPhase;
+    float pendingWow;
+    float pendingTimes[3];
+    float pendingLongest;
+    std::int32_t tapsPending;
   };
 
   explicit Selk_Delay(AM_AudioMan* engine, const char* name = "Delay1: Delay");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -162,6 +164,67 @@ TEST(Delay, ASoundAnywhereInAChunkWakesTheRestingDelay) {
     const std::size_t echo = loudest(f.left, std::size_t(first), std::size_t(first + 12000));
     EXPECT_NEAR(double(echo), double(first + 9600), 8.0) << "the centre tap's echo";
     EXPECT_GT(std::fabs(f.left[echo]), 0.1f);
+  }
+}
+
+TEST(Delay, ARestingDelayClearsWhatItsRingHeldARingAgo) {
+  // A resting delay writes silence where a running one writes what is left of its tail: over
+  // the sound its ring took a whole ring before, too. A sound that wakes the delay just before
+  // a tap reaches that place again hears silence there, not the old sound (only a ring that
+  // holds nothing but zeros may be left as it is).
+  constexpr float kRate = 44100.f;
+  const std::int64_t ring = Selk_Delay::ringCapacity(kRate) / 2;  // frames at the host rate
+  // The tap reaches the old sound 2048 frames after the wake.
+  const std::int64_t wake = 64 + ring + 22050 - 2048;
+  EffectFixture f(delayFactory());
+  f.start(kRate, 120.0);  // CDel 4: half a second
+  tapsOnly(f);
+  f.source->signal = [=](std::int64_t frame) { return frame == 64 || frame == wake ? 1.f : 0.f; };
+  f.set("CDel", 4.f);
+  f.set("SVol", 0.f);
+  f.set("CVol", 100.f);
+  f.render(wake + 24000);
+  EXPECT_GT(std::fabs(f.left[loudest(f.left, 1000, 30000)]), 0.1f) << "the first echo";
+  EXPECT_EQ(energy(f.left, std::size_t(wake), std::size_t(wake + 20000)), 0.f)
+      << "the old sound, a ring later";
+  const std::size_t echo = loudest(f.left, std::size_t(wake), f.left.size());
+  EXPECT_NEAR(double(echo), double(wake + 22050), 8.0) << "the new sound's echo";
+  EXPECT_GT(std::fabs(f.left[echo]), 0.1f);
+}
+
+TEST(Delay, TapsGlideFromTheLastRestingChunksTargets) {
+  // An impulse, its tail falls quiet and the delay rests with the wow swinging its taps; then
+  // the right tap's time grows fourfold, and the first chunk glides it over the old impulse
+  // from where the last resting chunk put it. The samples of that glide, in host blocks of 16
+  // and 64 frames, are pinned by an FNV-1a digest of their bits, taken from a delay that worked
+  // out its tap targets in every chunk.
+  struct Case {
+    std::int32_t block;
+    std::uint64_t digest;
+  };
+  for (const Case c : {Case{16, 0x73be79a693d46faeull}, Case{64, 0x4b1b957351c2e697ull}}) {
+    SCOPED_TRACE(c.block);
+    EffectFixture f(delayFactory());
+    f.start(48000.f, 150.0);
+    tapsOnly(f);
+    // The side taps alone, swung by the wow.
+    for (const auto& [name, value] :
+         {std::pair{"Wow", 80.f}, std::pair{"CVol", 0.f}, std::pair{"SVol", 100.f}})
+      f.set(name, value);
+    f.render(48000, c.block);
+    f.set("RDel", 16.f);
+    f.left.clear();
+    f.right.clear();
+    f.render(4800, c.block);
+    std::uint64_t digest = 0xcbf29ce484222325ull;
+    float loudest = 0.f;
+    for (const std::vector<float>* channel : {&f.left, &f.right})
+      for (const float x : *channel) {
+        digest = (digest ^ std::bit_cast<std::uint32_t>(x)) * 0x100000001b3ull;
+        loudest = std::max(loudest, std::fabs(x));
+      }
+    EXPECT_GT(loudest, 1e-3f) << "the glide passes the impulse";
+    EXPECT_EQ(digest, c.digest) << std::hex << digest;
   }
 }
 

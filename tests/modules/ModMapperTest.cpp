@@ -3,14 +3,18 @@
 // step data from outside.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "AM_DenormalScope.h"
 #include "AM_FFT.h"
 #include "AM_ModMapper.h"
+#include "AM_ProcessInfo.h"
 #include "ModuleTestEngine.h"
 
 namespace mod_mapper_test_cpp {
@@ -194,6 +198,65 @@ TEST(ModMapper, TheOutputSmoothingStartsAtTheGateAndGlidesToNewSteps) {
   EXPECT_GT(t[jump + 8], 0.05f) << "not at once";
   EXPECT_LT(t[jump + 8], 0.95f);
   EXPECT_NEAR(t.back(), 0.f, 1e-6f) << "settled";
+}
+
+TEST(ModMapper, TheSmoothingIsTheTwoPoleLowPassValueForValue) {
+  // The output goes through the 2 kHz state-variable low-pass: gliding to a new step (where it
+  // comes within a few bits of the step and stays there, never quite on it) and holding a step
+  // from the gate on (where it sits on the step, and a settled filter takes no steps). Every
+  // value must be the filter's own, bit for bit: the judge is the recurrence, run here from
+  // the voice's state. A step of -0 comes out as the filter's +0.
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    float step;    // the step glided to, or held
+    bool settled;  // the filter sits on the step from the gate on
+  };
+  const Case cases[] = {{"glide to 0.25", Mapper::kMapQuantise, 0.25f, false},
+                        {"glide to -0.5", Mapper::kMapQuantise, -0.5f, false},
+                        {"glide to 0", Mapper::kMapQuantise, 0.f, false},
+                        {"hold 0.75", Mapper::kIncrement, 0.75f, true},
+                        {"hold -0", Mapper::kIncrement, -0.f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRig rig(mapper(true));
+    rig.engine.start();
+    Mapper* m = mapperOf(rig);
+    const bool glide = c.mode == Mapper::kMapQuantise;
+    std::vector<float> steps(128, 0.f);
+    steps[0] = glide ? 1.f : c.step;
+    steps[1] = c.step;
+    setSteps(rig, steps);
+    rig.engine.set(m, Mapper::kMode, float(c.mode));
+    rig.engine.set(m, Mapper::kNumber, 0.f);  // 2 steps
+    rig.engine.set(m, Mapper::kSource, float(rig.engine.getModSourceIndex("PitchW")));
+    rig.engine.getProcessInfo()->controllerSmoothing = 0;
+    rig.engine.queue(0, 2, 0, 0.f, -1.f);  // step 0 of the map
+    rig.engine.noteOn(0, 60);
+    rig.engine.render(4096);
+    if (glide) rig.engine.queue(4096, 2, 0, 0.f, 1.f);  // step 1 from the next chunk on
+    rig.engine.render(128);
+    const Mapper::Voice* state = m->voiceState(0);
+    ASSERT_NE(state, nullptr);
+    float lp = state->lowPass;
+    float bp = state->bandPass;
+    EXPECT_EQ(c.settled,
+              std::bit_cast<std::uint32_t>(bp) == 0u &&
+                  std::bit_cast<std::uint32_t>(lp) == std::bit_cast<std::uint32_t>(c.step));
+    const std::size_t from = rig.engine.trace(0).size();
+    rig.engine.render(glide ? 24000 : 4096);
+    const std::vector<float>& t = rig.engine.trace(0);
+    ASSERT_GT(t.size(), from + 1000);
+    const double rate = 1.0 / rig.engine.getProcessInfo()->samplePeriodD;
+    const auto f = float(2.0 * std::sin(2000.0 * 3.141592653589793 / rate));
+    AM_STD::DenormalScope flush;  // as the engine renders
+    for (std::size_t k = from; k < t.size(); ++k) {
+      lp += f * bp;
+      bp += ((c.step - lp) - bp) * f;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(t[k]), std::bit_cast<std::uint32_t>(lp))
+          << "value " << k - from << ": " << t[k] << " against " << lp;
+    }
+  }
 }
 
 TEST(ModMapper, TapMapsAreBandLimitedCopiesOfTheSteps) {

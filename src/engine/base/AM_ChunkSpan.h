@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "AM_ProcessInfo.h"
+#include "AM_Vec4.h"
 
 namespace AM_Chunk {
 inline constexpr std::int32_t kFrames = 64;        // frames of a chunk buffer
@@ -50,6 +51,18 @@ inline float rowValue(const AM_ProcessInfo* info, std::int32_t r, std::int32_t k
 inline float* channel(const AM_ProcessInfo* info, std::int32_t c) {
   if (!info || !info->channelBuffers || c < 0 || c >= info->channelCount) return nullptr;
   return info->channelBuffers + std::size_t(c) * kFrames;
+}
+// Silence into `frames` floats of a channel buffer from a 16-byte aligned start (a whole number
+// of 16-frame units), sixteen at a time. memset takes a string instruction at these sizes,
+// which costs its start-up on every call (and which callgrind counts once per repetition).
+inline void clearFrames(float* to, std::int32_t frames) {
+  const AM_Vec4 zero;
+  for (std::int32_t i = 0; i < frames; i += kUnitFrames) {
+    zero.store(to + i);
+    zero.store(to + i + 4);
+    zero.store(to + i + 8);
+    zero.store(to + i + 12);
+  }
 }
 }  // namespace AM_Chunk
 

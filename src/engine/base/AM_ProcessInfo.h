@@ -184,3 +184,16 @@ inline bool isSourceInUse(const AM_ProcessInfo& info, std::int32_t source) {
                           .load(std::memory_order_relaxed);
   return (std::bit_cast<std::uint32_t>(usage) & (1u << bit)) != 0;
 }
+
+// [audio] isSourceInUse of every source 1 to 46 at once, bit n for source n, from one load of
+// each usage word (for a loop over many sources).
+inline std::uint64_t sourcesInUse(const AM_ProcessInfo& info) {
+  constexpr std::uint32_t kFlagBits = (1u << 23) - 1;
+  std::uint64_t words[2];
+  for (std::int32_t w = 0; w < 2; ++w) {
+    const float usage = std::atomic_ref<float>(const_cast<float&>(info.sourceUsage[w]))
+                            .load(std::memory_order_relaxed);
+    words[w] = (info.usedSourceMasks[w] | std::bit_cast<std::uint32_t>(usage)) & kFlagBits;
+  }
+  return (words[0] << 1) | (words[1] << 24);
+}

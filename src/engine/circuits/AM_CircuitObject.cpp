@@ -702,25 +702,29 @@ void AM_CircuitObject::publishSourceRows(CircuitEntry* entry, AM_ProcessInfo* in
                                          std::int32_t lastControl) {
   AM_AudioObject* module = entry->module;
   if (!module || !info->modulationBuffers || !info->rowValues || lastControl < 0) return;
+  // The rows' values at the last control point, one row (kRowValues values) apart; none past the
+  // chunk's end. Taken once for the module, not per row.
+  const float* column =
+      lastControl < AM_Chunk::kRowValues ? info->modulationBuffers + lastControl : nullptr;
+  auto valueOf = [column](std::int32_t row) {
+    return column ? column[std::size_t(row) * AM_Chunk::kRowValues] : 0.f;
+  };
   if (module->typeFlags() & k_typePublishRows) {
-    for (std::int32_t r = 0; r < info->rowCount; ++r)
-      info->rowValues[r] = AM_Chunk::rowValue(info, r, lastControl);
+    for (std::int32_t r = 0; r < info->rowCount; ++r) info->rowValues[r] = valueOf(r);
     return;
   }
   const std::int32_t sources = module->modSourceCount() < module->modSlotCount()
                                    ? module->modSourceCount()
                                    : module->modSlotCount();
-  // Once per call (every voice of every chunk): the buffers through locals, which the stores
-  // below cannot change, and the rare report out of line.
-  const float* buffers = info->modulationBuffers;
+  // Once per call (every voice of every chunk): the values and count through locals, which the
+  // stores below cannot change, and the rare report out of line.
   float* values = info->rowValues;
   const std::int32_t rows = info->rowCount;
   const std::int32_t first = module->firstModSlot();
-  const bool inRow = lastControl < AM_Chunk::kRowValues;
   for (std::int32_t n = 0; n < sources; ++n) {
     const std::int32_t row = first + n;
     if (row < 0 || row >= rows) continue;
-    float value = inRow ? buffers[std::size_t(row) * AM_Chunk::kRowValues + lastControl] : 0.f;
+    float value = valueOf(row);
     if (value == -5.f) {
       reportUnwrittenRow(entry, module, row);
       value = 0.f;

@@ -66,6 +66,7 @@ AM_AudioMan::~AM_AudioMan() {
 
   delete mRoot;
   mRoot = nullptr;
+  mMainLoop = nullptr;
   mParaMan = nullptr;
   mStateObject = nullptr;
   mInterCom = nullptr;
@@ -205,6 +206,7 @@ void AM_AudioMan::addToMainLoop(AM_AudioObject* object) {
     root->setMessageMask(root->messageMask() | AM_AudioObject::k_typeCircuit |
                          AM_AudioObject::k_typeMidiChain);
     mRoot = root;
+    mMainLoop = root;
     mRoot->setHost(mObjectHost);
   }
   if (!object) return;

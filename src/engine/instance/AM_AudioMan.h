@@ -75,6 +75,7 @@
 #include "ProcessDescription.h"
 
 class AM_InterComObject;
+class AM_MainLoopCircuit;
 class AM_ObjectHost;
 class AM_ParaMan;
 struct ProductMenu;
@@ -788,6 +789,9 @@ class AM_AudioMan : public AM_Object,
 
   AM_AudioObject* mRoot = nullptr;  // owns the module tree
   AM_ParaMan* mParaMan = nullptr;   // a node of the tree
+  // The root as the main loop it is (set with it): the render entry reads its output level on
+  // every block, without a dynamic_cast each time.
+  AM_MainLoopCircuit* mMainLoop = nullptr;
   AM_ParameterInterface* mStateObject = nullptr;
   AM_StopWatch* mStopWatch = nullptr;  // owned, not in the tree
   AM_Object* mSharedObjects[kSharedObjectSlots] = {};

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "AM_AudioMan.h"
+#include "AM_ChunkSpan.h"
 #include "AM_CircuitObject.h"
 #include "AM_DebugLog.h"
 #include "AM_DenormalScope.h"
@@ -44,8 +45,7 @@ bool AM_AudioMan::latencyPathOn() const {
 }
 
 float AM_AudioMan::rootOutputLevel() const {
-  if (auto* root = dynamic_cast<AM_MainLoopCircuit*>(mRoot))
-    return root->getOutputPercent() * 0.01f;
+  if (mMainLoop) return mMainLoop->getOutputPercent() * 0.01f;
   return 1.f;
 }
 
@@ -323,9 +323,11 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
   measureLevels(false, channels, frames);
 
   // Host output c carries chunk channel source[c]; engine channel c takes host input in[c].
-  float* out[16] = {};
-  const float* in[16] = {};
-  const float* side[16] = {};
+  // Both branches below set every channel's entries (cleared arrays cost a string instruction
+  // each per call).
+  float* out[16];
+  const float* in[16];
+  const float* side[16];
   std::int32_t source[16];
   const std::int32_t chunkChannels = std::min(channels, info.channelCount);
   if (mapped) {
@@ -443,12 +445,12 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
       if (hasInput)
         takeQueued(to, inCarry(c), in[c], rendered, length);
       else
-        std::memset(to, 0, sizeof(float) * std::size_t(length));
+        AM_Chunk::clearFrames(to, length);
       if (hasSide && channels + c < info.channelCount)
         takeQueued(chunk + (channels + c) * kChunk, sideCarry(c), side[c], rendered, length);
     }
     for (std::int32_t c = std::max(fed, chunkChannels); c < info.channelCount; ++c)
-      std::memset(chunk + c * kChunk, 0, sizeof(float) * kChunk);
+      AM_Chunk::clearFrames(chunk + c * kChunk, kChunk);
     dispatchMidiEvents(rendered, rendered + length);
     std::int32_t offset = 0;
     std::int32_t count = mFadeStage < 4 ? 1 : length / 16;

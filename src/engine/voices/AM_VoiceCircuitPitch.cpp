@@ -347,6 +347,7 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
   // The later per-voice modules' sources carry this voice's values.
   const std::int32_t sources =
       std::min(info->modSourceCount, std::int32_t(voiceData::kSourceSlots));
+  const std::uint64_t inUse = sourcesInUse(*info);
   for (std::int32_t s = firstOwn + mModSourceCount; s < sources; ++s) {
     if (s < 0) continue;
     const float value = v.sourceValues[s];
@@ -355,7 +356,7 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
       mNotices.note(AM_VoiceNotice::kNoActivityStatus, s);
       continue;
     }
-    if (!isSourceInUse(*info, s)) continue;
+    if (!((inUse >> s) & 1u)) continue;
     if (float* row = sourceRow(info, s)) fill(row + 4 * offset, value);
   }
 

@@ -378,8 +378,10 @@ bool Vendrak_Osc::calibrate(float sampleRate) {
   }
   rtlog().post("calibrate( float inSampleRate ) - %f", double(sampleRate));
   float coefficients[VendrakOsc::kCalibrationPoints][4];
-  if (VendrakOsc::buildCutoffTable(sampleRate, quality, coefficients))
+  if (VendrakOsc::buildCutoffTable(sampleRate, quality, coefficients)) {
     PA::storeWords(p->cutoffTable, coefficients, sizeof coefficients);
+    mCalibrations.fetch_add(1, std::memory_order_release);
+  }
   PA::storeFloat(&p->calibratedRate, sampleRate);
   PA::storeInt(&p->calibratedQuality, quality);
   mCalibrating.clear(std::memory_order_release);

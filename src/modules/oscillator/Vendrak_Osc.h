@@ -242,6 +242,7 @@ class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
     std::uint32_t words[kRecordWords];
     const Vendrak_OscParams* record = nullptr;  // the record last read
     float rate = 0.f;
+    std::uint32_t calibration = 0;  // the calibrations counted when its table words were read
     bool valid = false;
     std::uint64_t builds = 0;  // the set-ups built so far (each one's generation)
     Vendrak_OscChunkSetup setup;
@@ -275,6 +276,10 @@ class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
   std::atomic<float> mUserCutoff[kUserPoints];
   std::atomic<float> mUserCoefficient[kUserPoints];
   std::atomic_flag mCalibrating = ATOMIC_FLAG_INIT;
+  // Calibrations that stored a new coefficient table, counted after the table's words (release):
+  // the only writer of the record's table. A set-up check that counts as many as when it last
+  // read them need not read them again.
+  std::atomic<std::uint32_t> mCalibrations{0};
   AM_ResetHandover mReset;
   AM_ProcessInfo* mRenderRecord = nullptr;
   const Kernel mKernel;

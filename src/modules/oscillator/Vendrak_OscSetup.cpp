@@ -60,14 +60,34 @@ const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& re
   // The record is written by setters on other threads: every 32-bit word is read atomically.
   std::uint32_t words[kRecordWords];
   const auto* from = reinterpret_cast<const std::uint32_t*>(&record);
+  auto read = [&](std::size_t first, std::size_t end) {
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < kRecordWords; ++i)
-    words[i] = std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(from[i]))
-                   .load(std::memory_order_relaxed);
+    for (std::size_t i = first; i < end; ++i)
+      words[i] = std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(from[i]))
+                     .load(std::memory_order_relaxed);
+  };
+  // The coefficient table (a third of the words) changes only by a calibration of the block's
+  // own record: while none stored a table since the kept set-up read this record, the other
+  // words decide. (A copy of the record, or a calibration meanwhile, reads them all.)
+  constexpr std::size_t kTableFirst = offsetof(Vendrak_OscParams, cutoffTable) / 4;
+  constexpr std::size_t kTableEnd = kTableFirst + sizeof(Vendrak_OscParams::cutoffTable) / 4;
+  static_assert(offsetof(Vendrak_OscParams, cutoffTable) % 4 == 0 && kTableEnd <= kRecordWords);
+  const std::uint32_t calibration = mCalibrations.load(std::memory_order_acquire);
+  read(0, kTableFirst);
+  read(kTableEnd, kRecordWords);
+  if (cache.valid && cache.record == &record && &record == params() &&
+      cache.calibration == calibration && cache.rate == rate &&
+      std::memcmp(cache.words, words, sizeof(std::uint32_t) * kTableFirst) == 0 &&
+      std::memcmp(cache.words + kTableEnd, words + kTableEnd,
+                  sizeof(std::uint32_t) * (kRecordWords - kTableEnd)) == 0)
+    return cache.setup;
+  read(kTableFirst, kTableEnd);
   // Every voice of a chunk, and most chunks, read the same words: they are set up once.
   cache.record = &record;
-  if (cache.valid && cache.rate == rate && std::memcmp(cache.words, words, sizeof words) == 0)
+  if (cache.valid && cache.rate == rate && std::memcmp(cache.words, words, sizeof words) == 0) {
+    cache.calibration = calibration;
     return cache.setup;
+  }
   renderPendingVoices();
   Vendrak_OscChunkSetup& setup = cache.setup;
   std::memset(static_cast<void*>(&setup.record), 0, sizeof setup.record);
@@ -76,6 +96,7 @@ const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& re
   setup.generation = ++cache.builds;
   std::memcpy(cache.words, words, sizeof words);
   cache.rate = rate;
+  cache.calibration = calibration;
   cache.valid = true;
   return setup;
 }

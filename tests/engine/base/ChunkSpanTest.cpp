@@ -106,9 +106,16 @@ TEST(ProcessInfo, SourceUsageReadsTheMasksAndTheManagersWords) {
     }
     EXPECT_TRUE(isSourceInUse(info, c.source)) << c.source;
     EXPECT_FALSE(isSourceInUse(info, c.source == 1 ? 2 : 1)) << c.source;
+    // All sources at once: this one's bit alone.
+    EXPECT_EQ(sourcesInUse(info), std::uint64_t(1) << c.source) << c.source;
   }
   info.usedSourceMasks[0] = info.usedSourceMasks[1] = ~0u;
   for (std::int32_t outside : {0, -1, 47}) EXPECT_FALSE(isSourceInUse(info, outside)) << outside;
+  // Every mask bit set: sources 1 to 46 and nothing beside them.
+  EXPECT_EQ(sourcesInUse(info), ((std::uint64_t(1) << 47) - 1) & ~std::uint64_t(1));
+  info.usedSourceMasks[0] = info.usedSourceMasks[1] = 0;
+  info.sourceUsage[0] = info.sourceUsage[1] = std::bit_cast<float>(0x3fffffffu);  // 1.99999988
+  EXPECT_EQ(sourcesInUse(info), ((std::uint64_t(1) << 47) - 1) & ~std::uint64_t(1));
 }
 
 }  // namespace
