@@ -15,6 +15,7 @@
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_PrivateFolder.h"
+#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 #include "PresetFolderTransfer.h"
 

@@ -9,6 +9,7 @@
 #include "AM_DebugLog.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFileTypes.h"
+#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 
 namespace fs = std::filesystem;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AM_Colour.h"
+#include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_KeyValueMap.h"
 #include "AM_PathGeometry.h"
