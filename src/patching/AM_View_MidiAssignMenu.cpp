@@ -257,9 +257,8 @@ std::string AM_View_MidiAssignMenu::moduleNameOf(const ParameterInfo& parameter)
     return {};
   }
   const char* name = module->displayName[0] ? module->displayName : module->idText;
-  char copy[33] = {};
-  std::strncpy(copy, name, 32);
-  if (!copy[0]) AM_STD::debugPrintf("what?? no module name?");
+  std::string copy(name, ::strnlen(name, 32));
+  if (copy.empty()) AM_STD::debugPrintf("what?? no module name?");
   return copy;
 }
 
@@ -294,8 +293,7 @@ std::string AM_View_MidiAssignMenu::parameterText(std::int32_t row) {
   AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr;
   const ParameterInfo* p = iface ? iface->getParameterInfo(a->parameter, false) : nullptr;
   if (!p) return "-";
-  char name[61] = {};
-  std::strncpy(name, p->longName, 59);
+  const std::string name(p->longName, ::strnlen(p->longName, 59));
   const std::string module = moduleNameOf(*p);
   if (module == mFlatModule) return name;
   return module + ":" + name;
@@ -425,10 +423,9 @@ void AM_View_MidiAssignMenu::openParameterMenu(const AM_Point& point, std::int32
     }
     for (const ParameterInfo* p : mParameters) {
       if (moduleNameOf(*p) != module) continue;
-      char name[61] = {};
-      std::strncpy(name, p->longName, 59);
+      const std::string name(p->longName, ::strnlen(p->longName, 59));
       const bool ticked = !addRow && !lastClicked && p->ParamID == a->parameter;
-      mViewMan->addMenuItem(submenu, parameterCommand(p->ParamID), name, 0,
+      mViewMan->addMenuItem(submenu, parameterCommand(p->ParamID), name.c_str(), 0,
                             AM_ViewMenuItem::checkedIf(ticked), 0);
     }
   }

@@ -25,16 +25,13 @@ std::atomic<std::int32_t> sInstances{0};
 ModTable* modOwner(AM_View_AbstractTableControl* table) { return static_cast<ModTable*>(table); }
 
 std::string longName(const ParameterInfo& p) {
-  char name[61] = {};
-  std::strncpy(name, p.longName, 59);
-  return name;
+  return std::string(p.longName, ::strnlen(p.longName, 59));
 }
 
 std::string displayName(const AM_ModuleDescription* m) {
   if (!m) return {};
-  char name[25] = {};
-  std::strncpy(name, m->displayName[0] ? m->displayName : m->idText, 23);
-  return name;
+  const char* text = m->displayName[0] ? m->displayName : m->idText;
+  return std::string(text, ::strnlen(text, 23));
 }
 
 class ParameterColumn : public AbstractTableColumn {
@@ -194,10 +191,9 @@ void AM_View_ModulationTable::parseParameterList(std::vector<ModulationTableRow>
     if (!r.module) {
       AM_STD::debugPrintf("WARNING! AM_View_ModulationTable::parseParameterList: no module info???");
     } else if (p->depthName[0]) {
-      char module[33] = {}, depth[9] = {};
-      std::strncpy(module, r.module->idText, 32);
-      std::strncpy(depth, p->depthName, 8);
-      r.depth = iface->findParameter(module, depth);
+      const std::string module(r.module->idText, ::strnlen(r.module->idText, 32));
+      const std::string depth(p->depthName, ::strnlen(p->depthName, 8));
+      r.depth = iface->findParameter(module.c_str(), depth.c_str());
     }
     target.push_back(r);
   }

@@ -229,10 +229,13 @@ TEST_F(MainPanelPlaying, ALearntControllerMovesTheControlAndStaysAfterLearning) 
                                  "PCore:MidiC");
     ASSERT_FALSE(learns.empty());
     for (const auto& [tree, expected] :
-         {std::pair{"max.tree", c.atMax}, std::pair{"zero.tree", c.atZero}})
+         {std::pair{"max.tree", c.atMax}, std::pair{"zero.tree", c.atZero}}) {
       for (const auto& [name, shown] : treeControls(mFolder / tree)) {
-        if (name == c.readout) EXPECT_EQ(shown.value, expected) << tree;
+        if (name == c.readout) {
+          EXPECT_EQ(shown.value, expected) << tree;
+        }
       }
+    }
     EXPECT_EQ(control(c.readout).value, c.atMax) << "after learning ended";
   }
 }
