@@ -63,6 +63,50 @@ AM_Vec4 parabolaSine(AM_Vec4 x) {
 
 AM_Vec4 positive(AM_Vec4 v) { return (v + AM_Vec4(1.f)) * AM_Vec4(0.5f); }
 
+// Four points of the symmetry LFO at once, when they need none of the point-by-point steps'
+// exceptions: the phase does not wrap, all four lie on the same side of the offset's wrap and of
+// the swing point b, and x rises at every point (so no new sub-cycle starts). Then it stores
+// the points' x (held below 1 in single precision) in xs, moves the voice's phase, x, swing
+// latch and b as the four steps would, and answers true; else it changes nothing. The operations
+// and their order per point are the steps', so the values are the same to the bit.
+bool quietGroup(AM_Lfo::Voice& v, double inc, double offsetPhase, double swingPoint, double& b,
+                float* xs) {
+  double at[4];
+  double phase = v.phase;
+  for (std::int32_t i = 0; i < 4; ++i) {
+    phase += inc;
+    at[i] = phase + offsetPhase;
+  }
+  if (!(phase <= 2.0)) return false;  // a wrap, or no number
+  // The phase rises (inc >= 0), so the first and last points bound the group.
+  const bool high = at[0] > 2.0;
+  if (high != (at[3] > 2.0)) return false;
+  const double bb = high ? swingPoint : b;
+  if (high)
+    for (double& a : at) a -= 2.0;
+  const bool second = at[0] >= bb;
+  if (second != (at[3] >= bb)) return false;
+  double x[4];
+  if (second)
+    for (std::int32_t i = 0; i < 4; ++i) x[i] = (at[i] - bb) / (2.0 - bb);
+  else
+    for (std::int32_t i = 0; i < 4; ++i) x[i] = at[i] / bb;
+  if (!(x[0] > v.previousX && x[1] > x[0] && x[2] > x[1] && x[3] > x[2])) return false;
+  v.phase = phase;
+  if (high) {
+    b = swingPoint;
+    v.swingLatch = second ? b : -1.0;
+  } else if (second && v.swingLatch <= 0.0) {
+    v.swingLatch = b;
+  }
+  v.previousX = x[3];
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const float single = float(x[i]);
+    xs[i] = single < 0.99999994f ? single : 0.99999994f;
+  }
+  return true;
+}
+
 }  // namespace
 
 double AM_Lfo::increment(const Parameters& p, const AM_ProcessInfo& info, float rateModulation) {
@@ -330,7 +374,20 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
   AM_Vec4 last[kOutputs];
   for (std::int32_t u = 0; u < call.span.count(); ++u) {
     alignas(16) float xs[4], ss[4], as[4], bs[4], gs[4];
-    for (std::int32_t i = 0; i < 4; ++i) {
+    // Most groups stay inside one sub-cycle: no wrap, no new sub-cycle, nothing latched anew.
+    // Such a group takes its four points at once; any other falls to the point-by-point steps.
+    const bool together = quietGroup(v, inc, offsetPhase, swingPoint, b, xs);
+    if (together) {
+      gate = xs[3] < s;
+      // xs rise through the group, so the last point says whether any left the rising part.
+      if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
+      for (std::int32_t i = 0; i < 4; ++i) {
+        ss[i] = s;
+        as[i] = v.randA;
+        bs[i] = v.randB;
+      }
+    }
+    for (std::int32_t i = 0; i < 4 && !together; ++i) {
       v.phase += inc;
       if (v.phase + offsetPhase > 2.0) {
         v.swingLatch = -1.0;
@@ -369,8 +426,9 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
       gate = xs[i] < s;
       // A change of Symmetry waits while the triangle falls.
       if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
-      if (!steady) gs[i] = call.level(1, true);
     }
+    if (!steady)
+      for (std::int32_t i = 0; i < 4; ++i) gs[i] = call.level(1, true);
     const AM_Vec4 x = AM_Vec4::load(xs);
     const AM_Vec4 sv = AM_Vec4::load(ss);
     const AM_Vec4 a = AM_Vec4::load(as);
@@ -403,7 +461,8 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
   if (call.span.count() > 0)
     for (std::int32_t k = 0; k < kOutputs; ++k) v.outputs[k] = last[k][3];
   call.finishWritten(rows);
-  self.setGateState(gate, call.voiceIndex, false, info);
+  // The call's record is the one setGateState takes, which does nothing for an unmoved gate.
+  if (std::uint8_t(gate) != v.gateState) self.setGateState(gate, call.voiceIndex, false, info);
   self.setMeter(v.outputs[0]);
 }
 

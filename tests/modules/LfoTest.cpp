@@ -221,6 +221,78 @@ TEST(Lfo, SwingLengthensEveryOtherCycle) {
   }
 }
 
+TEST(Lfo, ASwingChangeWaitsForTheNextCycle) {
+  // "1s": two sub-cycles of one second. Swing 0 -> 100 at 1.5 s, inside a second sub-cycle: that
+  // sub-cycle keeps its break point and ends where it would have; the cycles after it run 1.5 s
+  // and 0.5 s. With Phase 25 the cycle starts 0.25 s earlier and the change falls in its second
+  // sub-cycle too.
+  struct Case {
+    float phase;
+    double starts[6];  // seconds where sub-cycles start
+  };
+  const Case cases[] = {
+      {0.f, {1.0, 2.0, 3.5, 4.0, 5.5, 6.0}},
+      {25.f, {0.75, 1.75, 3.25, 3.75, 5.25, 5.75}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    ModuleRig rig(lfo());
+    AM_Lfo* l = start(rig);
+    rig.engine.set(l, AM_Lfo::kSync, -2.f);
+    rig.engine.set(l, AM_Lfo::kPhase, c.phase);
+    rig.engine.noteOn(0, 60);
+    rig.engine.render(std::int64_t(kRate * 1.5));
+    rig.engine.set(l, AM_Lfo::kSwing, 100.f);
+    rig.engine.render(std::int64_t(kRate * 4.7));
+    const std::vector<std::size_t> starts = fallsThrough(rig.engine.trace(0, kSqr), 0.f, 1);
+    ASSERT_EQ(starts.size(), std::size(c.starts));
+    for (std::size_t k = 0; k < starts.size(); ++k)
+      EXPECT_NEAR(double(starts[k]) * 4.0 / kRate, c.starts[k], 8.0 / kRate) << k;
+  }
+}
+
+TEST(Lfo, PhaseShiftsTheOutputsByItsShareOfTheCycle) {
+  // "0.1s": a cycle (two sub-cycles) of 2 x 1200 control points. Phase P shifts the continuous
+  // outputs by P x 1200 points, across the phase's wrap, the swing point and the sub-cycles.
+  struct Case {
+    float phase, swing, symmetry;
+  };
+  const Case cases[] = {
+      {25.f, 0.f, 50.f}, {75.f, 60.f, 50.f}, {60.f, 30.f, 20.f}, {5.f, 100.f, 85.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phase << " " << c.swing << " " << c.symmetry);
+    std::vector<float> traces[2][2];
+    for (std::int32_t shifted = 0; shifted < 2; ++shifted) {
+      ModuleRig rig(lfo());
+      AM_Lfo* l = start(rig);
+      rig.engine.set(l, AM_Lfo::kSync, -3.f);
+      rig.engine.set(l, AM_Lfo::kPhase, shifted ? c.phase : 0.f);
+      rig.engine.set(l, AM_Lfo::kSwing, c.swing);
+      rig.engine.set(l, AM_Lfo::kShape, c.symmetry);
+      rig.engine.noteOn(0, 60);
+      rig.engine.render(std::int64_t(kRate * 0.6));
+      traces[shifted][0] = rig.engine.trace(0, kTri);
+      traces[shifted][1] = rig.engine.trace(0, kSine);
+    }
+    const auto points = std::size_t(std::lround(c.phase * 12.f));
+    for (std::int32_t n = 0; n < 2; ++n) {
+      const std::vector<float>& plain = traces[0][n];
+      const std::vector<float>& moved = traces[1][n];
+      ASSERT_EQ(plain.size(), moved.size());
+      std::size_t worst = 0;
+      float worstError = 0.f;
+      for (std::size_t i = 0; i + points < plain.size(); ++i) {
+        const float error = std::fabs(moved[i] - plain[i + points]);
+        if (!(error <= worstError)) {
+          worstError = error;
+          worst = i;
+        }
+      }
+      EXPECT_LT(worstError, 1e-4f) << (n == 0 ? "tri" : "sine") << " at point " << worst;
+    }
+  }
+}
+
 TEST(Lfo, TheFadeInTakesTheSameTimeAtEveryBlockLength) {
   // Delay 20 with the product's scale 2.5: k = 0.5, the fade lasts 4 k^3 = 0.5 s; Delay 0 none.
   for (float delay : {0.f, 20.f}) {
