@@ -381,11 +381,6 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
       gate = xs[3] < s;
       // xs rise through the group, so the last point says whether any left the rising part.
       if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
-      for (std::int32_t i = 0; i < 4; ++i) {
-        ss[i] = s;
-        as[i] = v.randA;
-        bs[i] = v.randB;
-      }
     }
     for (std::int32_t i = 0; i < 4 && !together; ++i) {
       v.phase += inc;
@@ -430,9 +425,10 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
     if (!steady)
       for (std::int32_t i = 0; i < 4; ++i) gs[i] = call.level(1, true);
     const AM_Vec4 x = AM_Vec4::load(xs);
-    const AM_Vec4 sv = AM_Vec4::load(ss);
-    const AM_Vec4 a = AM_Vec4::load(as);
-    const AM_Vec4 rnd = AM_Vec4::load(bs);
+    // A quiet group's symmetry and random values are the same at its four points.
+    const AM_Vec4 sv = together ? AM_Vec4(s) : AM_Vec4::load(ss);
+    const AM_Vec4 a = together ? AM_Vec4(v.randA) : AM_Vec4::load(as);
+    const AM_Vec4 rnd = together ? AM_Vec4(v.randB) : AM_Vec4::load(bs);
     const AM_Vec4 rising = x < sv;
     // The divisors never reach 0: a lane that would divide by 0 is one the select discards.
     const AM_Vec4 tiny(1e-9f);
