@@ -1,5 +1,6 @@
 // AM_Lfo: the process procedures (the symmetry LFO and the three waveform procedures), on the
 // audio thread. Nothing here allocates, locks or waits; trouble is posted to the real-time log.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -27,14 +28,20 @@ constexpr double kMaxIncrement = 0.1;
 
 // The increment before the clamp: cycles per control point, not a number when the render record
 // gives none.
-double rawIncrement(const AM_Lfo::Parameters& p, const AM_ProcessInfo& info, float rateMod) {
-  std::int32_t sync = PA::loadInt(&p.sync);
+// The same from the parameters' values.
+double rawIncrementOf(std::int32_t sync, float rate, float rateDepth, const AM_ProcessInfo& info,
+                      float rateMod) {
   sync = sync < -3 ? -3 : (sync > 23 ? 23 : sync);
   const double perControl = 4.0 * double(info.samplePeriod);
   const double base = sync < 0 ? kPerSecond[-sync - 1] * perControl
                                : kPerQuarter[sync] * perControl * info.tempo / 60.0;
-  const float octaves = rateMod * PA::loadFloat(&p.rateDepth) + PA::loadFloat(&p.rate);
+  const float octaves = rateMod * rateDepth + rate;
   return base * double(fastExp2(octaves));
+}
+
+double rawIncrement(const AM_Lfo::Parameters& p, const AM_ProcessInfo& info, float rateMod) {
+  return rawIncrementOf(PA::loadInt(&p.sync), PA::loadFloat(&p.rate), PA::loadFloat(&p.rateDepth),
+                        info, rateMod);
 }
 
 double clampIncrement(double inc) {
@@ -260,6 +267,27 @@ struct AM_Lfo::Call {
     return source > 0 ? span.lastRowValue(source) : 0.f;
   }
 
+  // increment(*p, *info, rateValue()), kept in the voice from call to call while what it is
+  // worked out from stays the same to the bit.
+  double keptIncrement() {
+    const float rateMod = rateValue();
+    const std::int32_t sync = PA::loadInt(&p->sync);
+    const float rate = PA::loadFloat(&p->rate);
+    const float rateDepth = PA::loadFloat(&p->rateDepth);
+    const Voice::IncrementKey key{info->tempo,
+                                  sync,
+                                  std::bit_cast<std::uint32_t>(rate),
+                                  std::bit_cast<std::uint32_t>(rateDepth),
+                                  std::bit_cast<std::uint32_t>(rateMod),
+                                  std::bit_cast<std::uint32_t>(info->samplePeriod)};
+    Voice& v = *voice;
+    if (!(key == v.incrementKey)) {
+      v.incrementKey = key;
+      v.increment = clampIncrement(rawIncrementOf(sync, rate, rateDepth, *info, rateMod));
+    }
+    return v.increment;
+  }
+
   // A pending resync puts the phase where the song position says; false when there was none,
   // or no tempo to say it.
   bool resync(double inc) {
@@ -361,7 +389,7 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
   const AM_Vec4 square(self.mSquareStartsHigh ? 1.f : -1.f);
   float s = v.symmetryLatch >= 0.f ? v.symmetryLatch : symmetry;
   double b = v.swingLatch > 0.0 ? v.swingLatch : swingPoint;
-  const double inc = increment(p, *info, call.rateValue());
+  const double inc = call.keptIncrement();
   call.resync(inc);
   v.framesSinceGate += call.span.count();
 

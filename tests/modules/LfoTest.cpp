@@ -158,6 +158,42 @@ TEST(Lfo, RatesMeasuredFromTheOutput) {
   }
 }
 
+TEST(Lfo, ARateThatMovesWhileItRunsTakesEffect) {
+  // "1/16" at 120 BPM: 8 Hz for a second, then one of its inputs moves; the last three quarters
+  // of the next second are measured at the rate it moves to.
+  struct Case {
+    const char* what;
+    float rate;  // octaves
+    double tempo;
+    double sampleRate;
+    double hz;
+  };
+  const Case cases[] = {
+      {"Rate", 1.f, 120, kRate, 16},
+      {"tempo", 0.f, 60, kRate, 4},
+      {"sample rate", 0.f, 120, 2 * kRate, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModuleRig rig(lfo());
+    AM_Lfo* l = start(rig);
+    rig.engine.getProcessInfo()->tempo = 120.0;
+    rig.engine.set(l, AM_Lfo::kSync, 2.f);
+    rig.engine.noteOn(0, 60);
+    rig.engine.render(std::int64_t(kRate));
+    const std::size_t from = rig.engine.trace(0, kTri).size();
+    EXPECT_NEAR(traceFrequency(rig.engine.trace(0, kTri), 0, from, kRate), 8.0, 8.0 * 0.005);
+    rig.engine.set(l, AM_Lfo::kRate, c.rate);
+    rig.engine.getProcessInfo()->tempo = c.tempo;
+    if (c.sampleRate != kRate) ASSERT_TRUE(rig.engine.setSampleRate(c.sampleRate));
+    rig.engine.render(std::int64_t(c.sampleRate));
+    // A quarter of a second for the parameter's glide.
+    const std::size_t settled = from + std::size_t(c.sampleRate / 16);
+    const std::vector<float>& tri = rig.engine.trace(0, kTri);
+    EXPECT_NEAR(traceFrequency(tri, settled, tri.size(), c.sampleRate), c.hz, c.hz * 0.005);
+  }
+}
+
 TEST(Lfo, SymmetryShapesTheTriangleAndTheSquareWithoutNaN) {
   struct Case {
     float symmetry;
