@@ -448,8 +448,8 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
     static_cast<Vendrak_ADSR*>(entry->module)->run(*offset, *count, entry, info);
 }
 
-void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
-                       AM_ProcessInfo* info) {
+[[gnu::always_inline]] inline void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count,
+                                                     CircuitEntry* entry, AM_ProcessInfo* info) {
   auto* r = static_cast<Voice*>(entry->dataBlock);
   const auto* p = static_cast<const Parameters*>(entry->parameterBlock);
   Parameters* own = ownParameters();
