@@ -132,7 +132,7 @@ struct AM_Lfo::Call {
   std::int32_t outputs = 1;
   bool shared = false;
   bool sharedRestart = false;
-  std::int64_t unit = 0;  // the engine's unit count at the call's first control point
+  std::int64_t unit = 0;  // "single": the engine's unit count at the call's first control point
   // Every procedure writes each value of its span before finish() reads them.
   alignas(16) float values[kOutputs][16];
   // The waveform procedures' settings, per-control-point increment and gate report.
@@ -164,8 +164,9 @@ struct AM_Lfo::Call {
     }
     lfo->takeReset(*voice);
     outputs = lfo->mSymmetryMode ? kOutputs : 1;
-    unit = info->framePosition / 16 + span.offset();
     if (lfo->useSharedVoice()) {
+      // Only the shared LFO counts units.
+      unit = info->framePosition / 16 + span.offset();
       Voice* first = lfo->takeVoice(0);
       if (!first) return false;
       if (unit < lfo->mLastFrameDone && lfo->mRestartVoice != voiceIndex) {
