@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "AM_AudioMan.h"
 #include "AM_ChunkSpan.h"
@@ -76,8 +77,8 @@ AM_Vec4 positive(AM_Vec4 v) { return (v + AM_Vec4(1.f)) * AM_Vec4(0.5f); }
 // the points' x (held below 1 in single precision) in xs, moves the voice's phase, x, swing
 // latch and b as the four steps would, and answers true; else it changes nothing. The operations
 // and their order per point are the steps', so the values are the same to the bit.
-bool quietGroup(AM_Lfo::Voice& v, double inc, double offsetPhase, double swingPoint, double& b,
-                float* xs) {
+[[gnu::always_inline]] inline bool quietGroup(AM_Lfo::Voice& v, double inc, double offsetPhase,
+                                              double swingPoint, double& b, float* xs) {
   double at[4];
   double phase = v.phase;
   for (std::int32_t i = 0; i < 4; ++i) {
@@ -401,88 +402,96 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
   const bool steady = steadyLevel >= 0.f;
   // The last group's values before the level: the outputs the voice keeps.
   AM_Vec4 last[kOutputs];
-  for (std::int32_t u = 0; u < call.span.count(); ++u) {
-    alignas(16) float xs[4], ss[4], as[4], bs[4], gs[4];
-    // Most groups stay inside one sub-cycle: no wrap, no new sub-cycle, nothing latched anew.
-    // Such a group takes its four points at once; any other falls to the point-by-point steps.
-    const bool together = quietGroup(v, inc, offsetPhase, swingPoint, b, xs);
-    if (together) {
-      gate = xs[3] < s;
-      // xs rise through the group, so the last point says whether any left the rising part.
-      if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
+  // The usual call (a steady level, bipolar outputs) runs a loop without those two tests.
+  auto groups = [&](auto plainTag) {
+    constexpr bool plain = decltype(plainTag)::value;
+    for (std::int32_t u = 0; u < call.span.count(); ++u) {
+      alignas(16) float xs[4], ss[4], as[4], bs[4], gs[4];
+      // Most groups stay inside one sub-cycle: no wrap, no new sub-cycle, nothing latched anew.
+      // Such a group takes its four points at once; any other falls to the point-by-point steps.
+      const bool together = quietGroup(v, inc, offsetPhase, swingPoint, b, xs);
+      if (together) {
+        gate = xs[3] < s;
+        // xs rise through the group, so the last point says whether any left the rising part.
+        if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
+      }
+      for (std::int32_t i = 0; i < 4 && !together; ++i) {
+        v.phase += inc;
+        if (v.phase + offsetPhase > 2.0) {
+          v.swingLatch = -1.0;
+          b = swingPoint;
+        }
+        if (v.phase > 2.0) {
+          v.phase -= 2.0;
+          v.randC = self.randomValue(v, false);
+          v.randD = self.randomValue(v, false);
+        }
+        double at = v.phase + offsetPhase;
+        if (at > 2.0) at -= 2.0;
+        // Two sub-cycles of lengths b and 2 - b: swing lengthens the first.
+        double x;
+        if (at >= b) {
+          x = (at - b) / (2.0 - b);
+          if (v.swingLatch <= 0.0) v.swingLatch = b;
+        } else {
+          x = at / b;
+        }
+        if (x <= v.previousX) {
+          v.randA = v.randB;
+          v.randB = v.randC;
+          v.randC = v.randD;
+          v.symmetryLatch = -1.f;
+          s = symmetry;
+        }
+        v.previousX = x;
+        // x stays below 1 in single precision too, so the lanes agree with the gate (a NaN reads as
+        // the bound, as std::fmin gives it, without its library call).
+        const float single = float(x);
+        xs[i] = single < 0.99999994f ? single : 0.99999994f;
+        ss[i] = s;
+        as[i] = v.randA;
+        bs[i] = v.randB;
+        gate = xs[i] < s;
+        // A change of Symmetry waits while the triangle falls.
+        if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
+      }
+      if (!plain && !steady)
+        for (std::int32_t i = 0; i < 4; ++i) gs[i] = call.level(1, true);
+      const AM_Vec4 x = AM_Vec4::load(xs);
+      // A quiet group's symmetry and random values are the same at its four points.
+      const AM_Vec4 sv = together ? AM_Vec4(s) : AM_Vec4::load(ss);
+      const AM_Vec4 a = together ? AM_Vec4(v.randA) : AM_Vec4::load(as);
+      const AM_Vec4 rnd = together ? AM_Vec4(v.randB) : AM_Vec4::load(bs);
+      const AM_Vec4 rising = x < sv;
+      // The divisors never reach 0: a lane that would divide by 0 is one the select discards.
+      const AM_Vec4 tiny(1e-9f);
+      const AM_Vec4 upShare = x / max(sv, tiny);
+      AM_Vec4 tri = select(rising, AM_Vec4(2.f) * upShare - AM_Vec4(1.f),
+                           AM_Vec4(1.f) - AM_Vec4(2.f) * (x - sv) / max(AM_Vec4(1.f) - sv, tiny));
+      AM_Vec4 sqr = select(rising, square, -square);
+      AM_Vec4 ran = select(rising, (rnd - a) * upShare + a, rnd);
+      AM_Vec4 sine = parabolaSine(x);
+      if (!plain && !bipolar) {
+        tri = positive(tri);
+        sqr = positive(sqr);
+        ran = positive(ran);
+        sine = positive(sine);
+      }
+      last[0] = tri;
+      last[1] = sqr;
+      last[2] = ran;
+      last[3] = sine;
+      const AM_Vec4 g = plain || steady ? AM_Vec4(steadyLevel) : AM_Vec4::load(gs);
+      (tri * g).store(rows[0] + 4 * u);
+      (sqr * g).store(rows[1] + 4 * u);
+      (ran * g).store(rows[2] + 4 * u);
+      (sine * g).store(rows[3] + 4 * u);
     }
-    for (std::int32_t i = 0; i < 4 && !together; ++i) {
-      v.phase += inc;
-      if (v.phase + offsetPhase > 2.0) {
-        v.swingLatch = -1.0;
-        b = swingPoint;
-      }
-      if (v.phase > 2.0) {
-        v.phase -= 2.0;
-        v.randC = self.randomValue(v, false);
-        v.randD = self.randomValue(v, false);
-      }
-      double at = v.phase + offsetPhase;
-      if (at > 2.0) at -= 2.0;
-      // Two sub-cycles of lengths b and 2 - b: swing lengthens the first.
-      double x;
-      if (at >= b) {
-        x = (at - b) / (2.0 - b);
-        if (v.swingLatch <= 0.0) v.swingLatch = b;
-      } else {
-        x = at / b;
-      }
-      if (x <= v.previousX) {
-        v.randA = v.randB;
-        v.randB = v.randC;
-        v.randC = v.randD;
-        v.symmetryLatch = -1.f;
-        s = symmetry;
-      }
-      v.previousX = x;
-      // x stays below 1 in single precision too, so the lanes agree with the gate (a NaN reads as
-      // the bound, as std::fmin gives it, without its library call).
-      const float single = float(x);
-      xs[i] = single < 0.99999994f ? single : 0.99999994f;
-      ss[i] = s;
-      as[i] = v.randA;
-      bs[i] = v.randB;
-      gate = xs[i] < s;
-      // A change of Symmetry waits while the triangle falls.
-      if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
-    }
-    if (!steady)
-      for (std::int32_t i = 0; i < 4; ++i) gs[i] = call.level(1, true);
-    const AM_Vec4 x = AM_Vec4::load(xs);
-    // A quiet group's symmetry and random values are the same at its four points.
-    const AM_Vec4 sv = together ? AM_Vec4(s) : AM_Vec4::load(ss);
-    const AM_Vec4 a = together ? AM_Vec4(v.randA) : AM_Vec4::load(as);
-    const AM_Vec4 rnd = together ? AM_Vec4(v.randB) : AM_Vec4::load(bs);
-    const AM_Vec4 rising = x < sv;
-    // The divisors never reach 0: a lane that would divide by 0 is one the select discards.
-    const AM_Vec4 tiny(1e-9f);
-    const AM_Vec4 upShare = x / max(sv, tiny);
-    AM_Vec4 tri = select(rising, AM_Vec4(2.f) * upShare - AM_Vec4(1.f),
-                         AM_Vec4(1.f) - AM_Vec4(2.f) * (x - sv) / max(AM_Vec4(1.f) - sv, tiny));
-    AM_Vec4 sqr = select(rising, square, -square);
-    AM_Vec4 ran = select(rising, (rnd - a) * upShare + a, rnd);
-    AM_Vec4 sine = parabolaSine(x);
-    if (!bipolar) {
-      tri = positive(tri);
-      sqr = positive(sqr);
-      ran = positive(ran);
-      sine = positive(sine);
-    }
-    last[0] = tri;
-    last[1] = sqr;
-    last[2] = ran;
-    last[3] = sine;
-    const AM_Vec4 g = steady ? AM_Vec4(steadyLevel) : AM_Vec4::load(gs);
-    (tri * g).store(rows[0] + 4 * u);
-    (sqr * g).store(rows[1] + 4 * u);
-    (ran * g).store(rows[2] + 4 * u);
-    (sine * g).store(rows[3] + 4 * u);
-  }
+  };
+  if (steady && bipolar)
+    groups(std::true_type{});
+  else
+    groups(std::false_type{});
   if (call.span.count() > 0)
     for (std::int32_t k = 0; k < kOutputs; ++k) v.outputs[k] = last[k][3];
   call.finishWritten(rows);
