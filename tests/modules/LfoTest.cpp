@@ -258,32 +258,49 @@ TEST(Lfo, SwingLengthensEveryOtherCycle) {
 }
 
 TEST(Lfo, ASwingChangeWaitsForTheNextCycle) {
-  // "1s": two sub-cycles of one second. Swing 0 -> 100 at 1.5 s, inside a second sub-cycle: that
-  // sub-cycle keeps its break point and ends where it would have; the cycles after it run 1.5 s
-  // and 0.5 s. With Phase 25 the cycle starts 0.25 s earlier and the change falls in its second
-  // sub-cycle too.
+  // "1s": two sub-cycles of one second. Swing 0 -> 100 inside a second sub-cycle: that sub-cycle
+  // keeps its break point and ends where it would have; the cycles after it run 1.5 s and 0.5 s.
+  // With Phase 25 the cycle starts 0.25 s earlier and the change at 1.5 s falls in its second
+  // sub-cycle too. With Restart "sync" at song position 1 (half a cycle at 120 BPM) and Phase 75
+  // the note starts in a second sub-cycle, which ends at 0.75 s.
   struct Case {
     float phase;
-    double starts[6];  // seconds where sub-cycles start
+    bool sync;
+    double changeAt;             // seconds
+    std::vector<double> starts;  // seconds where sub-cycles start, up to 6.2 s
   };
   const Case cases[] = {
-      {0.f, {1.0, 2.0, 3.5, 4.0, 5.5, 6.0}},
-      {25.f, {0.75, 1.75, 3.25, 3.75, 5.25, 5.75}},
+      {0.f, false, 1.5, {1.0, 2.0, 3.5, 4.0, 5.5, 6.0}},
+      {25.f, false, 1.5, {0.75, 1.75, 3.25, 3.75, 5.25, 5.75}},
+      {75.f, true, 0.2, {0.75, 2.25, 2.75, 4.25, 4.75}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.phase);
+    SCOPED_TRACE(testing::Message() << c.phase << " " << c.sync);
     ModuleRig rig(lfo());
     AM_Lfo* l = start(rig);
     rig.engine.set(l, AM_Lfo::kSync, -2.f);
     rig.engine.set(l, AM_Lfo::kPhase, c.phase);
+    if (c.sync) {
+      rig.engine.set(l, AM_Lfo::kRestart, AM_Lfo::kSyncRestart);
+      rig.engine.getProcessInfo()->tempo = 120.0;
+      rig.engine.getProcessInfo()->songPosition = 1.0;
+    }
     rig.engine.noteOn(0, 60);
-    rig.engine.render(std::int64_t(kRate * 1.5));
+    rig.engine.render(std::int64_t(kRate * c.changeAt));
     rig.engine.set(l, AM_Lfo::kSwing, 100.f);
-    rig.engine.render(std::int64_t(kRate * 4.7));
-    const std::vector<std::size_t> starts = fallsThrough(rig.engine.trace(0, kSqr), 0.f, 1);
-    ASSERT_EQ(starts.size(), std::size(c.starts));
+    rig.engine.render(std::int64_t(kRate * (6.2 - c.changeAt)));
+    const std::vector<float>& sqr = rig.engine.trace(0, kSqr);
+    const std::vector<std::size_t> starts = fallsThrough(sqr, 0.f, 1);
+    ASSERT_EQ(starts.size(), c.starts.size());
     for (std::size_t k = 0; k < starts.size(); ++k)
       EXPECT_NEAR(double(starts[k]) * 4.0 / kRate, c.starts[k], 8.0 / kRate) << k;
+    // While the square is low the triangle rises: the gliding Swing moves no sub-cycle's break
+    // point once it has been passed.
+    const std::vector<float>& tri = rig.engine.trace(0, kTri);
+    std::size_t dips = 0;
+    for (std::size_t i = 1; i < tri.size(); ++i)
+      if (sqr[i] < 0.f && sqr[i - 1] < 0.f && tri[i] < tri[i - 1]) ++dips;
+    EXPECT_EQ(dips, 0u);
   }
 }
 
