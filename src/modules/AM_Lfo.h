@@ -119,6 +119,16 @@ class AM_Lfo : public AM_AudioObject {
     std::uint8_t gateReport;  // the next call reports its gate (after a gate, restart or resync)
     std::uint32_t resetTaken;
     alignas(16) float sharedOutputs[kOutputs][16];  // "single": the chunk's outputs
+    // What the symmetry LFO's last increment was worked out from (tempo, "Sync", and the bits
+    // of "Rate", "FMD1", the rate source's value and the sample period) and that increment.
+    // Only equal inputs match, and they give the same increment, so any old content is safe.
+    struct IncrementKey {
+      double tempo;
+      std::int32_t sync;
+      std::uint32_t rate, rateDepth, rateModulation, samplePeriod;
+      bool operator==(const IncrementKey&) const = default;
+    } incrementKey;
+    double increment;
   };
 
   // A hook that may veto isActive: (the LFO, the base's answer, the user pointer) -> answer.

@@ -1,7 +1,9 @@
 // AM_Lfo: the process procedures (the symmetry LFO and the three waveform procedures), on the
 // audio thread. Nothing here allocates, locks or waits; trouble is posted to the real-time log.
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "AM_AudioMan.h"
 #include "AM_ChunkSpan.h"
@@ -27,14 +29,20 @@ constexpr double kMaxIncrement = 0.1;
 
 // The increment before the clamp: cycles per control point, not a number when the render record
 // gives none.
-double rawIncrement(const AM_Lfo::Parameters& p, const AM_ProcessInfo& info, float rateMod) {
-  std::int32_t sync = PA::loadInt(&p.sync);
+// The same from the parameters' values.
+double rawIncrementOf(std::int32_t sync, float rate, float rateDepth, const AM_ProcessInfo& info,
+                      float rateMod) {
   sync = sync < -3 ? -3 : (sync > 23 ? 23 : sync);
   const double perControl = 4.0 * double(info.samplePeriod);
   const double base = sync < 0 ? kPerSecond[-sync - 1] * perControl
                                : kPerQuarter[sync] * perControl * info.tempo / 60.0;
-  const float octaves = rateMod * PA::loadFloat(&p.rateDepth) + PA::loadFloat(&p.rate);
+  const float octaves = rateMod * rateDepth + rate;
   return base * double(fastExp2(octaves));
+}
+
+double rawIncrement(const AM_Lfo::Parameters& p, const AM_ProcessInfo& info, float rateMod) {
+  return rawIncrementOf(PA::loadInt(&p.sync), PA::loadFloat(&p.rate), PA::loadFloat(&p.rateDepth),
+                        info, rateMod);
 }
 
 double clampIncrement(double inc) {
@@ -63,6 +71,50 @@ AM_Vec4 parabolaSine(AM_Vec4 x) {
 
 AM_Vec4 positive(AM_Vec4 v) { return (v + AM_Vec4(1.f)) * AM_Vec4(0.5f); }
 
+// Four points of the symmetry LFO at once, when they need none of the point-by-point steps'
+// exceptions: the phase does not wrap, all four lie on the same side of the offset's wrap and of
+// the swing point b, and x rises at every point (so no new sub-cycle starts). Then it stores
+// the points' x (held below 1 in single precision) in xs, moves the voice's phase, x, swing
+// latch and b as the four steps would, and answers true; else it changes nothing. The operations
+// and their order per point are the steps', so the values are the same to the bit.
+[[gnu::always_inline]] inline bool quietGroup(AM_Lfo::Voice& v, double inc, double offsetPhase,
+                                              double swingPoint, double& b, float* xs) {
+  double at[4];
+  double phase = v.phase;
+  for (std::int32_t i = 0; i < 4; ++i) {
+    phase += inc;
+    at[i] = phase + offsetPhase;
+  }
+  if (!(phase <= 2.0)) return false;  // a wrap, or no number
+  // The phase rises (inc >= 0), so the first and last points bound the group.
+  const bool high = at[0] > 2.0;
+  if (high != (at[3] > 2.0)) return false;
+  const double bb = high ? swingPoint : b;
+  if (high)
+    for (double& a : at) a -= 2.0;
+  const bool second = at[0] >= bb;
+  if (second != (at[3] >= bb)) return false;
+  double x[4];
+  if (second)
+    for (std::int32_t i = 0; i < 4; ++i) x[i] = (at[i] - bb) / (2.0 - bb);
+  else
+    for (std::int32_t i = 0; i < 4; ++i) x[i] = at[i] / bb;
+  if (!(x[0] > v.previousX && x[1] > x[0] && x[2] > x[1] && x[3] > x[2])) return false;
+  v.phase = phase;
+  if (high) {
+    b = swingPoint;
+    v.swingLatch = second ? b : -1.0;
+  } else if (second && v.swingLatch <= 0.0) {
+    v.swingLatch = b;
+  }
+  v.previousX = x[3];
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const float single = float(x[i]);
+    xs[i] = single < 0.99999994f ? single : 0.99999994f;
+  }
+  return true;
+}
+
 }  // namespace
 
 double AM_Lfo::increment(const Parameters& p, const AM_ProcessInfo& info, float rateModulation) {
@@ -81,7 +133,7 @@ struct AM_Lfo::Call {
   std::int32_t outputs = 1;
   bool shared = false;
   bool sharedRestart = false;
-  std::int64_t unit = 0;  // the engine's unit count at the call's first control point
+  std::int64_t unit = 0;  // "single": the engine's unit count at the call's first control point
   // Every procedure writes each value of its span before finish() reads them.
   alignas(16) float values[kOutputs][16];
   // The waveform procedures' settings, per-control-point increment and gate report.
@@ -113,8 +165,9 @@ struct AM_Lfo::Call {
     }
     lfo->takeReset(*voice);
     outputs = lfo->mSymmetryMode ? kOutputs : 1;
-    unit = info->framePosition / 16 + span.offset();
     if (lfo->useSharedVoice()) {
+      // Only the shared LFO counts units.
+      unit = info->framePosition / 16 + span.offset();
       Voice* first = lfo->takeVoice(0);
       if (!first) return false;
       if (unit < lfo->mLastFrameDone && lfo->mRestartVoice != voiceIndex) {
@@ -214,6 +267,27 @@ struct AM_Lfo::Call {
   float rateValue() const {
     const std::int32_t source = PA::loadInt(&p->rateSource);
     return source > 0 ? span.lastRowValue(source) : 0.f;
+  }
+
+  // increment(*p, *info, rateValue()), kept in the voice from call to call while what it is
+  // worked out from stays the same to the bit.
+  double keptIncrement() {
+    const float rateMod = rateValue();
+    const std::int32_t sync = PA::loadInt(&p->sync);
+    const float rate = PA::loadFloat(&p->rate);
+    const float rateDepth = PA::loadFloat(&p->rateDepth);
+    const Voice::IncrementKey key{info->tempo,
+                                  sync,
+                                  std::bit_cast<std::uint32_t>(rate),
+                                  std::bit_cast<std::uint32_t>(rateDepth),
+                                  std::bit_cast<std::uint32_t>(rateMod),
+                                  std::bit_cast<std::uint32_t>(info->samplePeriod)};
+    Voice& v = *voice;
+    if (!(key == v.incrementKey)) {
+      v.incrementKey = key;
+      v.increment = clampIncrement(rawIncrementOf(sync, rate, rateDepth, *info, rateMod));
+    }
+    return v.increment;
   }
 
   // A pending resync puts the phase where the song position says; false when there was none,
@@ -317,7 +391,7 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
   const AM_Vec4 square(self.mSquareStartsHigh ? 1.f : -1.f);
   float s = v.symmetryLatch >= 0.f ? v.symmetryLatch : symmetry;
   double b = v.swingLatch > 0.0 ? v.swingLatch : swingPoint;
-  const double inc = increment(p, *info, call.rateValue());
+  const double inc = call.keptIncrement();
   call.resync(inc);
   v.framesSinceGate += call.span.count();
 
@@ -328,82 +402,101 @@ void AM_Lfo::symmetryProcedure(std::int32_t* offset, std::int32_t* count, Circui
   const bool steady = steadyLevel >= 0.f;
   // The last group's values before the level: the outputs the voice keeps.
   AM_Vec4 last[kOutputs];
-  for (std::int32_t u = 0; u < call.span.count(); ++u) {
-    alignas(16) float xs[4], ss[4], as[4], bs[4], gs[4];
-    for (std::int32_t i = 0; i < 4; ++i) {
-      v.phase += inc;
-      if (v.phase + offsetPhase > 2.0) {
-        v.swingLatch = -1.0;
-        b = swingPoint;
+  // The usual call (a steady level, bipolar outputs) runs a loop without those two tests.
+  auto groups = [&](auto plainTag) {
+    constexpr bool plain = decltype(plainTag)::value;
+    for (std::int32_t u = 0; u < call.span.count(); ++u) {
+      alignas(16) float xs[4], ss[4], as[4], bs[4], gs[4];
+      // Most groups stay inside one sub-cycle: no wrap, no new sub-cycle, nothing latched anew.
+      // Such a group takes its four points at once; any other falls to the point-by-point steps.
+      const bool together = quietGroup(v, inc, offsetPhase, swingPoint, b, xs);
+      if (together) {
+        gate = xs[3] < s;
+        // xs rise through the group, so the last point says whether any left the rising part.
+        if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
       }
-      if (v.phase > 2.0) {
-        v.phase -= 2.0;
-        v.randC = self.randomValue(v, false);
-        v.randD = self.randomValue(v, false);
+      for (std::int32_t i = 0; i < 4 && !together; ++i) {
+        v.phase += inc;
+        if (v.phase + offsetPhase > 2.0) {
+          v.swingLatch = -1.0;
+          b = swingPoint;
+        }
+        if (v.phase > 2.0) {
+          v.phase -= 2.0;
+          v.randC = self.randomValue(v, false);
+          v.randD = self.randomValue(v, false);
+        }
+        double at = v.phase + offsetPhase;
+        if (at > 2.0) at -= 2.0;
+        // Two sub-cycles of lengths b and 2 - b: swing lengthens the first.
+        double x;
+        if (at >= b) {
+          x = (at - b) / (2.0 - b);
+          if (v.swingLatch <= 0.0) v.swingLatch = b;
+        } else {
+          x = at / b;
+        }
+        if (x <= v.previousX) {
+          v.randA = v.randB;
+          v.randB = v.randC;
+          v.randC = v.randD;
+          v.symmetryLatch = -1.f;
+          s = symmetry;
+        }
+        v.previousX = x;
+        // x stays below 1 in single precision too, so the lanes agree with the gate (a NaN reads as
+        // the bound, as std::fmin gives it, without its library call).
+        const float single = float(x);
+        xs[i] = single < 0.99999994f ? single : 0.99999994f;
+        ss[i] = s;
+        as[i] = v.randA;
+        bs[i] = v.randB;
+        gate = xs[i] < s;
+        // A change of Symmetry waits while the triangle falls.
+        if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
       }
-      double at = v.phase + offsetPhase;
-      if (at > 2.0) at -= 2.0;
-      // Two sub-cycles of lengths b and 2 - b: swing lengthens the first.
-      double x;
-      if (at >= b) {
-        x = (at - b) / (2.0 - b);
-        if (v.swingLatch <= 0.0) v.swingLatch = b;
-      } else {
-        x = at / b;
+      if (!plain && !steady)
+        for (std::int32_t i = 0; i < 4; ++i) gs[i] = call.level(1, true);
+      const AM_Vec4 x = AM_Vec4::load(xs);
+      // A quiet group's symmetry and random values are the same at its four points.
+      const AM_Vec4 sv = together ? AM_Vec4(s) : AM_Vec4::load(ss);
+      const AM_Vec4 a = together ? AM_Vec4(v.randA) : AM_Vec4::load(as);
+      const AM_Vec4 rnd = together ? AM_Vec4(v.randB) : AM_Vec4::load(bs);
+      const AM_Vec4 rising = x < sv;
+      // The divisors never reach 0: a lane that would divide by 0 is one the select discards.
+      const AM_Vec4 tiny(1e-9f);
+      const AM_Vec4 upShare = x / max(sv, tiny);
+      AM_Vec4 tri = select(rising, AM_Vec4(2.f) * upShare - AM_Vec4(1.f),
+                           AM_Vec4(1.f) - AM_Vec4(2.f) * (x - sv) / max(AM_Vec4(1.f) - sv, tiny));
+      AM_Vec4 sqr = select(rising, square, -square);
+      AM_Vec4 ran = select(rising, (rnd - a) * upShare + a, rnd);
+      AM_Vec4 sine = parabolaSine(x);
+      if (!plain && !bipolar) {
+        tri = positive(tri);
+        sqr = positive(sqr);
+        ran = positive(ran);
+        sine = positive(sine);
       }
-      if (x <= v.previousX) {
-        v.randA = v.randB;
-        v.randB = v.randC;
-        v.randC = v.randD;
-        v.symmetryLatch = -1.f;
-        s = symmetry;
-      }
-      v.previousX = x;
-      // x stays below 1 in single precision too, so the lanes agree with the gate (a NaN reads as
-      // the bound, as std::fmin gives it, without its library call).
-      const float single = float(x);
-      xs[i] = single < 0.99999994f ? single : 0.99999994f;
-      ss[i] = s;
-      as[i] = v.randA;
-      bs[i] = v.randB;
-      gate = xs[i] < s;
-      // A change of Symmetry waits while the triangle falls.
-      if (!gate && v.symmetryLatch < 0.f) v.symmetryLatch = s;
-      if (!steady) gs[i] = call.level(1, true);
+      last[0] = tri;
+      last[1] = sqr;
+      last[2] = ran;
+      last[3] = sine;
+      const AM_Vec4 g = plain || steady ? AM_Vec4(steadyLevel) : AM_Vec4::load(gs);
+      (tri * g).store(rows[0] + 4 * u);
+      (sqr * g).store(rows[1] + 4 * u);
+      (ran * g).store(rows[2] + 4 * u);
+      (sine * g).store(rows[3] + 4 * u);
     }
-    const AM_Vec4 x = AM_Vec4::load(xs);
-    const AM_Vec4 sv = AM_Vec4::load(ss);
-    const AM_Vec4 a = AM_Vec4::load(as);
-    const AM_Vec4 rnd = AM_Vec4::load(bs);
-    const AM_Vec4 rising = x < sv;
-    // The divisors never reach 0: a lane that would divide by 0 is one the select discards.
-    const AM_Vec4 tiny(1e-9f);
-    const AM_Vec4 upShare = x / max(sv, tiny);
-    AM_Vec4 tri = select(rising, AM_Vec4(2.f) * upShare - AM_Vec4(1.f),
-                         AM_Vec4(1.f) - AM_Vec4(2.f) * (x - sv) / max(AM_Vec4(1.f) - sv, tiny));
-    AM_Vec4 sqr = select(rising, square, -square);
-    AM_Vec4 ran = select(rising, (rnd - a) * upShare + a, rnd);
-    AM_Vec4 sine = parabolaSine(x);
-    if (!bipolar) {
-      tri = positive(tri);
-      sqr = positive(sqr);
-      ran = positive(ran);
-      sine = positive(sine);
-    }
-    last[0] = tri;
-    last[1] = sqr;
-    last[2] = ran;
-    last[3] = sine;
-    const AM_Vec4 g = steady ? AM_Vec4(steadyLevel) : AM_Vec4::load(gs);
-    (tri * g).store(rows[0] + 4 * u);
-    (sqr * g).store(rows[1] + 4 * u);
-    (ran * g).store(rows[2] + 4 * u);
-    (sine * g).store(rows[3] + 4 * u);
-  }
+  };
+  if (steady && bipolar)
+    groups(std::true_type{});
+  else
+    groups(std::false_type{});
   if (call.span.count() > 0)
     for (std::int32_t k = 0; k < kOutputs; ++k) v.outputs[k] = last[k][3];
   call.finishWritten(rows);
-  self.setGateState(gate, call.voiceIndex, false, info);
+  // The call's record is the one setGateState takes, which does nothing for an unmoved gate.
+  if (std::uint8_t(gate) != v.gateState) self.setGateState(gate, call.voiceIndex, false, info);
   self.setMeter(v.outputs[0]);
 }
 

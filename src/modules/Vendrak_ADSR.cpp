@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "AM_AudioMan.h"
 #include "AM_ChunkSpan.h"
@@ -447,8 +448,8 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
     static_cast<Vendrak_ADSR*>(entry->module)->run(*offset, *count, entry, info);
 }
 
-void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
-                       AM_ProcessInfo* info) {
+[[gnu::always_inline]] inline void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count,
+                                                     CircuitEntry* entry, AM_ProcessInfo* info) {
   auto* r = static_cast<Voice*>(entry->dataBlock);
   const auto* p = static_cast<const Parameters*>(entry->parameterBlock);
   Parameters* own = ownParameters();
@@ -541,104 +542,120 @@ void Vendrak_ADSR::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   AM_Vec4 powers = powersOf(q);
   bool ended = false;
   std::int32_t u = 0;
-  for (; u < span.count(); ++u) {
-    const std::int32_t stage = r->stage;
-    if (stage >= kIdle) {
-      // The release ended inside the call: silence for the rest, the state stays as it was.
-      ended = true;
-      break;
-    }
-    if (stage != previousStage) {
-      previousStage = stage;
-      float time = 0.f;
-      switch (stage) {
-        case kAttackStage:
-          time = attack;
-          target = 115.f;
-          break;
-        case kDecayStage:
-          time = decay;
-          lower = sustain;
-          target = constantRate ? -1.f - attract : sustain - 1.f - attract;
-          break;
-        case kSustainStage:
-          if (fallRise == 0.f) {
-            time = decay;
-            target = sustain;
-          } else if (fallRise > 0.f) {  // rise
-            time = fallRise < 10.f ? 300.f - 2.1f * fallRise * fallRise : 100.f - fallRise;
-            target = range < 100.f ? sustain + range * 0.01f * (100.f - sustain) : 100.f;
-            upper = target - 1.f;
-          } else {  // fall
-            time = fallRise > -10.f ? 300.f - 2.1f * fallRise * fallRise : 100.f + fallRise;
-            target = range < 100.f ? sustain + range * 0.01f * (-1.f - sustain) : -1.f;
-            lower = target + 1.f;
-          }
-          break;
-        default:  // release
-          time = release;
-          target = -1.f - attract;
-          break;
+  // Without rate or level sources and without the snappy law (every factory preset's) the step
+  // factor and the level's gain move only with the stage: that loop leaves out their tests.
+  auto units = [&](auto plainTag) {
+    constexpr bool plain = decltype(plainTag)::value;
+    for (; u < span.count(); ++u) {
+      const std::int32_t stage = r->stage;
+      if (stage >= kIdle) {
+        // The release ended inside the call: silence for the rest, the state stays as it was.
+        ended = true;
+        break;
       }
-      const float t = time * 0.01f;
-      n0 = 2000.f * t * t * t;
-    }
-    // Without a source the factor is 2^0, exactly 1: no exp and no row read per unit.
-    float n = rateSource == 0 ? n0 : n0 * fastExp2(a * sourceAt(rateSource, u));
-    if (snappy) n *= 3.f * fastExp2(-4.f * latest);
-    // The distance to the target shrinks to 1 % in n x 10 ms.
-    if (!(n == lastN)) {
-      const double span100 = 0.01 * double(n) * sampleRate;
-      q = span100 > 0.0 ? std::exp(4.0 * std::log(0.01) / span100) : 0.0;
-      lastN = n;
-      powers = powersOf(q);
-    }
-    const float levelGain = levelSource == 0 ? vg : b * sourceAt(levelSource, u) + vg - b;
-    const float d = (levelGain * 0.01f - gain) * 0.25f;
-
-    // Four steps of level = (level - t) q + t at once: the k-th is (level - t) q^k + t. The
-    // clamps of each step give the same values on the closed form, the steps being monotonic.
-    AM_Vec4 levels = AM_Vec4(level - target) * powers + AM_Vec4(target);
-    if (stage != kDecayStage && stage != kReleaseStage) levels = min(levels, AM_Vec4(100.f));
-    levels = max(levels, AM_Vec4(0.f));
-    const AM_Vec4 gains = AM_Vec4(gain) + AM_Vec4(d) * AM_Vec4(1.f, 2.f, 3.f, 4.f);
-    const AM_Vec4 values4 = gains * levels;
-    values4.storeUnaligned(values4At + 4 * u);
-    level = levels[3];
-    gain = gains[3];
-    latest = values4[3];
-
-    if (lower >= level || (level >= upper && stage != kDecayStage && stage != kReleaseStage)) {
-      lower = 0.f;
-      upper = 100.f;
-      std::int32_t next = stage;
-      if (tr.mode == kLoopMode) {
+      const bool newStage = stage != previousStage;
+      if (newStage) {
+        previousStage = stage;
+        float time = 0.f;
         switch (stage) {
           case kAttackStage:
-            next = kDecayStage;
+            time = attack;
+            target = 115.f;
             break;
           case kDecayStage:
-            next = fallRise == 0.f ? kReleaseStage : kSustainStage;
+            time = decay;
+            lower = sustain;
+            target = constantRate ? -1.f - attract : sustain - 1.f - attract;
             break;
           case kSustainStage:
-            next = kReleaseStage;
+            if (fallRise == 0.f) {
+              time = decay;
+              target = sustain;
+            } else if (fallRise > 0.f) {  // rise
+              time = fallRise < 10.f ? 300.f - 2.1f * fallRise * fallRise : 100.f - fallRise;
+              target = range < 100.f ? sustain + range * 0.01f * (100.f - sustain) : 100.f;
+              upper = target - 1.f;
+            } else {  // fall
+              time = fallRise > -10.f ? 300.f - 2.1f * fallRise * fallRise : 100.f + fallRise;
+              target = range < 100.f ? sustain + range * 0.01f * (-1.f - sustain) : -1.f;
+              lower = target + 1.f;
+            }
             break;
-          case kReleaseStage:
-            next = r->gate == 1 ? kAttackStage : kIdle;
-            break;
-          default:
+          default:  // release
+            time = release;
+            target = -1.f - attract;
             break;
         }
-      } else if (stage == kAttackStage) {
-        next = kDecayStage;
-      } else if (stage == kDecayStage) {
-        next = kSustainStage;
-      } else if (stage == kReleaseStage) {
-        next = kIdle;
+        const float t = time * 0.01f;
+        n0 = 2000.f * t * t * t;
       }
-      r->stage = next;
+      // Without a source the factor is 2^0, exactly 1: no exp and no row read per unit.
+      float n = n0;
+      if constexpr (!plain) {
+        if (rateSource != 0) n = n0 * fastExp2(a * sourceAt(rateSource, u));
+        if (snappy) n *= 3.f * fastExp2(-4.f * latest);
+      }
+      // The distance to the target shrinks to 1 % in n x 10 ms.
+      // Without sources n moves only with the stage.
+      if ((!plain || newStage) && !(n == lastN)) {
+        const double span100 = 0.01 * double(n) * sampleRate;
+        q = span100 > 0.0 ? std::exp(4.0 * std::log(0.01) / span100) : 0.0;
+        lastN = n;
+        powers = powersOf(q);
+      }
+      float levelGain = vg;
+      if constexpr (!plain)
+        if (levelSource != 0) levelGain = b * sourceAt(levelSource, u) + vg - b;
+      const float d = (levelGain * 0.01f - gain) * 0.25f;
+
+      // Four steps of level = (level - t) q + t at once: the k-th is (level - t) q^k + t. The
+      // clamps of each step give the same values on the closed form, the steps being monotonic.
+      AM_Vec4 levels = AM_Vec4(level - target) * powers + AM_Vec4(target);
+      if (stage != kDecayStage && stage != kReleaseStage) levels = min(levels, AM_Vec4(100.f));
+      levels = max(levels, AM_Vec4(0.f));
+      const AM_Vec4 gains = AM_Vec4(gain) + AM_Vec4(d) * AM_Vec4(1.f, 2.f, 3.f, 4.f);
+      const AM_Vec4 values4 = gains * levels;
+      values4.storeUnaligned(values4At + 4 * u);
+      level = levels[3];
+      gain = gains[3];
+      latest = values4[3];
+
+      if (lower >= level || (level >= upper && stage != kDecayStage && stage != kReleaseStage)) {
+        lower = 0.f;
+        upper = 100.f;
+        std::int32_t next = stage;
+        if (tr.mode == kLoopMode) {
+          switch (stage) {
+            case kAttackStage:
+              next = kDecayStage;
+              break;
+            case kDecayStage:
+              next = fallRise == 0.f ? kReleaseStage : kSustainStage;
+              break;
+            case kSustainStage:
+              next = kReleaseStage;
+              break;
+            case kReleaseStage:
+              next = r->gate == 1 ? kAttackStage : kIdle;
+              break;
+            default:
+              break;
+          }
+        } else if (stage == kAttackStage) {
+          next = kDecayStage;
+        } else if (stage == kDecayStage) {
+          next = kSustainStage;
+        } else if (stage == kReleaseStage) {
+          next = kIdle;
+        }
+        r->stage = next;
+      }
     }
-  }
+  };
+  if (rateSource == 0 && levelSource == 0 && !snappy)
+    units(std::true_type{});
+  else
+    units(std::false_type{});
 
   r->stepTime = lastN;
   r->stepRate = sampleRate;

@@ -158,6 +158,42 @@ TEST(Lfo, RatesMeasuredFromTheOutput) {
   }
 }
 
+TEST(Lfo, ARateThatMovesWhileItRunsTakesEffect) {
+  // "1/16" at 120 BPM: 8 Hz for a second, then one of its inputs moves; the last three quarters
+  // of the next second are measured at the rate it moves to.
+  struct Case {
+    const char* what;
+    float rate;  // octaves
+    double tempo;
+    double sampleRate;
+    double hz;
+  };
+  const Case cases[] = {
+      {"Rate", 1.f, 120, kRate, 16},
+      {"tempo", 0.f, 60, kRate, 4},
+      {"sample rate", 0.f, 120, 2 * kRate, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModuleRig rig(lfo());
+    AM_Lfo* l = start(rig);
+    rig.engine.getProcessInfo()->tempo = 120.0;
+    rig.engine.set(l, AM_Lfo::kSync, 2.f);
+    rig.engine.noteOn(0, 60);
+    rig.engine.render(std::int64_t(kRate));
+    const std::size_t from = rig.engine.trace(0, kTri).size();
+    EXPECT_NEAR(traceFrequency(rig.engine.trace(0, kTri), 0, from, kRate), 8.0, 8.0 * 0.005);
+    rig.engine.set(l, AM_Lfo::kRate, c.rate);
+    rig.engine.getProcessInfo()->tempo = c.tempo;
+    if (c.sampleRate != kRate) ASSERT_TRUE(rig.engine.setSampleRate(c.sampleRate));
+    rig.engine.render(std::int64_t(c.sampleRate));
+    // A quarter of a second for the parameter's glide.
+    const std::size_t settled = from + std::size_t(c.sampleRate / 16);
+    const std::vector<float>& tri = rig.engine.trace(0, kTri);
+    EXPECT_NEAR(traceFrequency(tri, settled, tri.size(), c.sampleRate), c.hz, c.hz * 0.005);
+  }
+}
+
 TEST(Lfo, SymmetryShapesTheTriangleAndTheSquareWithoutNaN) {
   struct Case {
     float symmetry;
@@ -217,6 +253,95 @@ TEST(Lfo, SwingLengthensEveryOtherCycle) {
       const double longer = std::max(first, second), shorter = std::min(first, second);
       EXPECT_NEAR(longer, swing == 0.f ? 1.0 : 1.5, 0.002) << swing;
       EXPECT_NEAR(shorter, swing == 0.f ? 1.0 : 0.5, 0.002) << swing;
+    }
+  }
+}
+
+TEST(Lfo, ASwingChangeWaitsForTheNextCycle) {
+  // "1s": two sub-cycles of one second. Swing 0 -> 100 inside a second sub-cycle: that sub-cycle
+  // keeps its break point and ends where it would have; the cycles after it run 1.5 s and 0.5 s.
+  // With Phase 25 the cycle starts 0.25 s earlier and the change at 1.5 s falls in its second
+  // sub-cycle too. With Restart "sync" at song position 1 (half a cycle at 120 BPM) and Phase 75
+  // the note starts in a second sub-cycle, which ends at 0.75 s.
+  struct Case {
+    float phase;
+    bool sync;
+    double changeAt;             // seconds
+    std::vector<double> starts;  // seconds where sub-cycles start, up to 6.2 s
+  };
+  const Case cases[] = {
+      {0.f, false, 1.5, {1.0, 2.0, 3.5, 4.0, 5.5, 6.0}},
+      {25.f, false, 1.5, {0.75, 1.75, 3.25, 3.75, 5.25, 5.75}},
+      {75.f, true, 0.2, {0.75, 2.25, 2.75, 4.25, 4.75}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phase << " " << c.sync);
+    ModuleRig rig(lfo());
+    AM_Lfo* l = start(rig);
+    rig.engine.set(l, AM_Lfo::kSync, -2.f);
+    rig.engine.set(l, AM_Lfo::kPhase, c.phase);
+    if (c.sync) {
+      rig.engine.set(l, AM_Lfo::kRestart, AM_Lfo::kSyncRestart);
+      rig.engine.getProcessInfo()->tempo = 120.0;
+      rig.engine.getProcessInfo()->songPosition = 1.0;
+    }
+    rig.engine.noteOn(0, 60);
+    rig.engine.render(std::int64_t(kRate * c.changeAt));
+    rig.engine.set(l, AM_Lfo::kSwing, 100.f);
+    rig.engine.render(std::int64_t(kRate * (6.2 - c.changeAt)));
+    const std::vector<float>& sqr = rig.engine.trace(0, kSqr);
+    const std::vector<std::size_t> starts = fallsThrough(sqr, 0.f, 1);
+    ASSERT_EQ(starts.size(), c.starts.size());
+    for (std::size_t k = 0; k < starts.size(); ++k)
+      EXPECT_NEAR(double(starts[k]) * 4.0 / kRate, c.starts[k], 8.0 / kRate) << k;
+    // While the square is low the triangle rises: the gliding Swing moves no sub-cycle's break
+    // point once it has been passed.
+    const std::vector<float>& tri = rig.engine.trace(0, kTri);
+    std::size_t dips = 0;
+    for (std::size_t i = 1; i < tri.size(); ++i)
+      if (sqr[i] < 0.f && sqr[i - 1] < 0.f && tri[i] < tri[i - 1]) ++dips;
+    EXPECT_EQ(dips, 0u);
+  }
+}
+
+TEST(Lfo, PhaseShiftsTheOutputsByItsShareOfTheCycle) {
+  // "0.1s": a cycle (two sub-cycles) of 2 x 1200 control points. Phase P shifts the continuous
+  // outputs by P x 1200 points, across the phase's wrap, the swing point and the sub-cycles.
+  struct Case {
+    float phase, swing, symmetry;
+  };
+  const Case cases[] = {
+      {25.f, 0.f, 50.f}, {75.f, 60.f, 50.f}, {60.f, 30.f, 20.f}, {5.f, 100.f, 85.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phase << " " << c.swing << " " << c.symmetry);
+    std::vector<float> traces[2][2];
+    for (std::int32_t shifted = 0; shifted < 2; ++shifted) {
+      ModuleRig rig(lfo());
+      AM_Lfo* l = start(rig);
+      rig.engine.set(l, AM_Lfo::kSync, -3.f);
+      rig.engine.set(l, AM_Lfo::kPhase, shifted ? c.phase : 0.f);
+      rig.engine.set(l, AM_Lfo::kSwing, c.swing);
+      rig.engine.set(l, AM_Lfo::kShape, c.symmetry);
+      rig.engine.noteOn(0, 60);
+      rig.engine.render(std::int64_t(kRate * 0.6));
+      traces[shifted][0] = rig.engine.trace(0, kTri);
+      traces[shifted][1] = rig.engine.trace(0, kSine);
+    }
+    const auto points = std::size_t(std::lround(c.phase * 12.f));
+    for (std::int32_t n = 0; n < 2; ++n) {
+      const std::vector<float>& plain = traces[0][n];
+      const std::vector<float>& moved = traces[1][n];
+      ASSERT_EQ(plain.size(), moved.size());
+      std::size_t worst = 0;
+      float worstError = 0.f;
+      for (std::size_t i = 0; i + points < plain.size(); ++i) {
+        const float error = std::fabs(moved[i] - plain[i + points]);
+        if (!(error <= worstError)) {
+          worstError = error;
+          worst = i;
+        }
+      }
+      EXPECT_LT(worstError, 1e-4f) << (n == 0 ? "tri" : "sine") << " at point " << worst;
     }
   }
 }
