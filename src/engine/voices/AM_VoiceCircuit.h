@@ -335,6 +335,10 @@ class AM_VoiceCircuit : public AM_CircuitObject {
                   std::int32_t current, AM_ProcessInfo* info);
   void fillSources(voiceData& v, std::int32_t offset, std::int32_t count, bool idle,
                    AM_ProcessInfo* info);
+  // fillSources for a span of kCount units (0: of spanCount units).
+  template <std::int32_t kCount>
+  void fillSourcesOf(voiceData& v, std::int32_t offset, std::int32_t spanCount, bool idle,
+                     AM_ProcessInfo* info);
   void smoothControllers(voiceData& v, std::int32_t offset, std::int32_t count,
                          AM_ProcessInfo* info);
   bool voicePlaysKey(const voiceData& v, std::int32_t channel, std::int32_t key) const;
