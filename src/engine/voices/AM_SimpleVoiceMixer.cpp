@@ -191,8 +191,8 @@ void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, Circ
   applyMix(AM_ChunkSpan(info, offset, count), *static_cast<Voice*>(entry->dataBlock));
 }
 
-void AM_SimpleVoiceMixer::prepareVoice(std::int32_t offset, std::int32_t count,
-                                       CircuitEntry& entry, AM_ProcessInfo& info) {
+void AM_SimpleVoiceMixer::prepareVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                                       AM_ProcessInfo& info) {
   prepareMix(offset, count, entry, info, mMode == 2);
 }
 
@@ -204,6 +204,19 @@ void AM_SimpleVoiceMixer::finishVoice(std::int32_t offset, std::int32_t count, C
 
 bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& e,
                                      AM_ProcessInfo& i, bool stereo) {
+  // A whole chunk (nearly every call): its lines without a loop counter to test.
+  if (offset == 0 && count == AM_Chunk::kUnits)
+    return prepareMixOf<true>(0, AM_Chunk::kUnits, e, i, stereo);
+  return prepareMixOf<false>(offset, count, e, i, stereo);
+}
+
+template <bool kWholeChunk>
+bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, CircuitEntry& e,
+                                       AM_ProcessInfo& i, bool stereo) {
+  if constexpr (kWholeChunk) {
+    offset = 0;
+    count = AM_Chunk::kUnits;
+  }
   CircuitEntry* entry = &e;
   AM_ProcessInfo* info = &i;
   auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->module);
@@ -215,8 +228,8 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
     voice->fadeCounter = 0;
   }
   const AM_ChunkSpan span(info, offset, count);
-  const std::int32_t steps = span.controls();
-  const std::int32_t frames = span.frames();
+  const std::int32_t steps = kWholeChunk ? AM_Chunk::kRowValues : span.controls();
+  const std::int32_t frames = kWholeChunk ? AM_Chunk::kFrames : span.frames();
 
   const float pan = PA::loadFloat(&p->pan);
   const float volume = PA::loadFloat(&p->volume);
@@ -386,6 +399,14 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
 }
 
 void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
+  if (span.offset() == 0 && span.count() == AM_Chunk::kUnits)
+    applyMixOf<true>(span, voice);
+  else
+    applyMixOf<false>(span, voice);
+}
+
+template <bool kWholeChunk>
+void AM_SimpleVoiceMixer::applyMixOf(const AM_ChunkSpan& span, Voice& voice) {
   const auto units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
   if (span.empty() || (voice.mixUnits & units) != units) return;
   voice.mixUnits &= std::uint8_t(~units);
@@ -396,9 +417,11 @@ void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
   if (!inLeft || !inRight || !outLeft || !outRight) return;
   const float* mixLeft = voice.mixGain[0] + span.firstFrame();
   const float* mixRight = voice.mixGain[1] + span.firstFrame();
+  // Taken once: the stores below could alias the span.
+  const std::int32_t frames = kWholeChunk ? AM_Chunk::kFrames : span.frames();
   if (inLeft == inRight) {
     // A mono voice: its one channel read and cleared once (in the order of the loop below).
-    for (std::int32_t f = 0; f < span.frames(); f += 4) {
+    for (std::int32_t f = 0; f < frames; f += 4) {
       const AM_Vec4 x = AM_Vec4::load(inLeft + f);
       (AM_Vec4::load(outLeft + f) + AM_Vec4::load(mixLeft + f) * x).store(outLeft + f);
       (AM_Vec4::load(outRight + f) + AM_Vec4::load(mixRight + f) * x).store(outRight + f);
@@ -406,7 +429,7 @@ void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
     }
     return;
   }
-  for (std::int32_t f = 0; f < span.frames(); f += 4) {
+  for (std::int32_t f = 0; f < frames; f += 4) {
     const AM_Vec4 xl = AM_Vec4::load(inLeft + f);
     const AM_Vec4 xr = AM_Vec4::load(inRight + f);
     (AM_Vec4::load(outLeft + f) + AM_Vec4::load(mixLeft + f) * xl).store(outLeft + f);

@@ -133,8 +133,15 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
   // nothing to mix (no voice, an empty span, a channel the engine lacks).
   static bool prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
                          AM_ProcessInfo& info, bool stereo);
+  // prepareMix and applyMix for a whole chunk (kWholeChunk, whose length the compiler then knows)
+  // or any span.
+  template <bool kWholeChunk>
+  static bool prepareMixOf(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                           AM_ProcessInfo& info, bool stereo);
   // The prepared span's signal into the outputs, its input left silent.
   static void applyMix(const AM_ChunkSpan& span, Voice& voice);
+  template <bool kWholeChunk>
+  static void applyMixOf(const AM_ChunkSpan& span, Voice& voice);
 
   std::int32_t mMode = 1;
   std::int32_t mOutputChannelWord = 0;
