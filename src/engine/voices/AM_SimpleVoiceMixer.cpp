@@ -52,6 +52,15 @@ bool lineStaysOn(float gain, float step) {
   return std::bit_cast<std::uint32_t>(gain + 4.f * step) == std::bit_cast<std::uint32_t>(gain);
 }
 
+// Whether an amplitude line stays on `amplitude` through a call whose targets all compared
+// equal to it (onTargets, every lane true): then each step 0.25 (target - amplitude) is +0 or
+// -0 and the line's values, amplitude + n x step, are the amplitude's bits. Not so for an
+// infinite amplitude (its step is no number) or -0 (the line gives +0).
+bool amplitudeRests(float amplitude, AM_Vec4 onTargets) {
+  return laneMask(onTargets) == 0xF && std::isfinite(amplitude) &&
+         !(amplitude == 0.f && std::signbit(amplitude));
+}
+
 }  // namespace
 
 AM_SimpleVoiceMixer::AM_SimpleVoiceMixer(AM_AudioMan* engine, const char* name)
@@ -345,9 +354,14 @@ bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, 
   // The amplitude's targets, four control values at a time (the line below needs them one by
   // one, each step starting where the last ended).
   alignas(16) float targets[AM_Chunk::kRowValues];
+  // Whether every target is the amplitude itself (compared on the way).
+  const AM_Vec4 resting(amplitude);
+  AM_Vec4 onTargets = resting == resting;
   for (std::int32_t j = 0; j < steps; j += 4) {
     const AM_Vec4 mod = modValues ? AM_Vec4::loadUnaligned(modValues + j) : AM_Vec4();
-    ((AM_Vec4(modDepth) * mod + one) * AM_Vec4::loadUnaligned(amplitudes + j)).store(targets + j);
+    const AM_Vec4 target = (AM_Vec4(modDepth) * mod + one) * AM_Vec4::loadUnaligned(amplitudes + j);
+    target.store(targets + j);
+    onTargets = onTargets & (target == resting);
   }
   // The amplitude's line at control value j: a quarter of the way to its target per frame.
   auto amplitudeLine = [&](std::int32_t j) {
@@ -362,10 +376,21 @@ bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, 
     // gains themselves, and the lines below would give the same bits.
     const AM_Vec4 left(gainLeft);
     const AM_Vec4 right(gainRight);
-    for (std::int32_t j = 0; j < steps; ++j) {
-      const AM_Vec4 a = amplitudeLine(j);
-      (left * a).store(mixLeft + 4 * j);
-      (right * a).store(mixRight + 4 * j);
+    if (amplitudeRests(amplitude, onTargets)) {
+      // The amplitude on every target too (a held level): each step is +0, so every frame's
+      // gains are the gains times the amplitude, and the amplitude stays.
+      const AM_Vec4 restingLeft = left * resting;
+      const AM_Vec4 restingRight = right * resting;
+      for (std::int32_t j = 0; j < steps; ++j) {
+        restingLeft.store(mixLeft + 4 * j);
+        restingRight.store(mixRight + 4 * j);
+      }
+    } else {
+      for (std::int32_t j = 0; j < steps; ++j) {
+        const AM_Vec4 a = amplitudeLine(j);
+        (left * a).store(mixLeft + 4 * j);
+        (right * a).store(mixRight + 4 * j);
+      }
     }
   } else {
     for (std::int32_t j = 0; j < steps; ++j) {

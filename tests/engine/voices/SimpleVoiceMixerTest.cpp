@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "AM_SimpleVoiceMixer.h"
 #include "AM_VoiceCircuit.h"
@@ -233,6 +234,56 @@ TEST(SimpleVoiceMixer, GainsAFewBitsShortOfTheirTargetsRestWhereTheyAre) {
       EXPECT_LT(std::fabs(left[63] - target), std::fabs(left[0] - target));
       EXPECT_EQ(right[63], left[63]);
       EXPECT_GT(v.gainLeft, gain);
+    }
+  }
+}
+
+TEST(SimpleVoiceMixer, AnAmplitudeOnEveryTargetRestsThereAndOtherwiseMoves) {
+  // Past the attack with the gains at rest: an amplitude that every control value's target
+  // equals mixes every frame at gain x amplitude and stays; a target that moves, a -0 amplitude
+  // (its line gives +0) and an infinite one (its line gives no number) take the line.
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float amplitude;
+    float row;
+    float lastValue;  // the row's last control value
+    bool rests;
+    float after;  // the amplitude after the call (NaN: no number)
+  };
+  const Case cases[] = {
+      {1.f, 1.f, 1.f, true, 1.f},
+      {0.75f, 0.75f, 0.75f, true, 0.75f},
+      {1.f, 1.f, 0.5f, false, 0.5f},
+      {1.f, 0.5f, 0.5f, false, 0.5f},
+      {-0.f, 0.f, 0.f, false, 0.f},
+      {inf, inf, inf, false, std::numeric_limits<float>::quiet_NaN()},
+  };
+  const float gain = std::sqrt(0.5f) * (0.01f * 30.f);  // defaults: Pan 0, Volume 30
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amplitude);
+    SCOPED_TRACE(c.lastValue);
+    MixerRig rig;
+    rig.run(rig.primary);  // the start
+    Voice& v = rig.voice(rig.primary);
+    v.attackRamp = 1.f;
+    v.amplitude = c.amplitude;
+    v.gainLeft = v.gainRight = gain;
+    rig.setVca(c.row);
+    rig.engine.row(rig.vcaSource())[15] = c.lastValue;
+    rig.run(rig.primary);
+    const float* left = rig.engine.channel(0);
+    if (std::isnan(c.after)) {
+      EXPECT_TRUE(std::isnan(v.amplitude));
+      continue;
+    }
+    EXPECT_EQ(v.amplitude, c.after);
+    EXPECT_FALSE(std::signbit(v.amplitude));
+    if (c.rests) {
+      for (std::int32_t k = 0; k < 64; ++k) ASSERT_EQ(left[k], gain * c.amplitude) << k;
+    } else if (c.row != c.lastValue) {
+      for (std::int32_t k = 0; k < 60; ++k) ASSERT_EQ(left[k], gain * c.amplitude) << k;
+      EXPECT_EQ(left[60], gain * (c.amplitude + 0.25f * (c.lastValue - c.amplitude)));
+      EXPECT_EQ(left[63], gain * c.lastValue);
     }
   }
 }
