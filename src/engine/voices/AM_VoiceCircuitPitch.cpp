@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
@@ -95,6 +96,16 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
   ChannelState& ch = mChannels[v.channel & 15];
   const std::int32_t first = PA::loadInt(&p->modWheelSource);
   const std::int32_t steps = 4 * count;
+  // The four rows' current values, checked once (through a local: the stores below could alias
+  // the render record's fields).
+  float* const rowValues =
+      info->rowValues && first >= 0 && first + 4 <= info->rowCount ? info->rowValues : nullptr;
+  auto publish = [&](std::int32_t j, float value) {
+    if (rowValues)
+      rowValues[first + j] = value;
+    else if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
+      info->rowValues[first + j] = value;
+  };
   for (std::int32_t j = 0; j < 4; ++j) {
     const float lower = j == 1 ? -1.f : 0.f;
     float current = v.controllers[j];
@@ -107,8 +118,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
       }
       v.controllers[j] = held;
       ch.slopes[j] = 0.f;
-      if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
-        info->rowValues[first + j] = held;
+      publish(j, held);
       continue;
     }
     // Every smoothing mode lands on a finite target inside the range: a value that is no
@@ -161,8 +171,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
     }
     v.controllers[j] = current;
     ch.slopes[j] = slope;
-    if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
-      info->rowValues[first + j] = current;
+    publish(j, current);
   }
 }
 
@@ -350,15 +359,17 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
   // the same order of operations.
   auto keyFollow = [&](std::int32_t n, float position, float increment) {
     float* values = own(n);
-    float first = 0.f;
     const AM_Vec4 held(v.controllers[1]);
-    for (std::int32_t k = 0; k < steps; k += 4) {
+    auto valuesAt = [&](std::int32_t k, AM_Vec4 index) {
       const AM_Vec4 wheel = bendValues ? AM_Vec4::loadUnaligned(bendValues + 4 * offset + k) : held;
-      const AM_Vec4 index(float(k + 1), float(k + 2), float(k + 3), float(k + 4));
-      const AM_Vec4 value =
-          AM_Vec4(bend) * wheel + AM_Vec4(position) + AM_Vec4(increment) * index + AM_Vec4(fine);
-      if (values) value.storeUnaligned(values + k);
-      if (k == 0) first = value[0];
+      return AM_Vec4(bend) * wheel + AM_Vec4(position) + AM_Vec4(increment) * index + AM_Vec4(fine);
+    };
+    // k + 1 .. k + 4 as floats, counted up four at a time (whole numbers, so exactly).
+    AM_Vec4 index(1.f, 2.f, 3.f, 4.f);
+    const float first = valuesAt(0, index)[0];
+    for (std::int32_t k = 0; k < steps; k += 4) {
+      if (values) valuesAt(k, index).storeUnaligned(values + k);
+      index = index + AM_Vec4(4.f);
     }
     publish(n, first);
   };
@@ -379,7 +390,9 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
   const std::int32_t firstLater = std::max(firstOwn + mModSourceCount, std::int32_t(0));
   if (rowValues) {
     const std::int32_t end = std::min(sources, info->rowCount);
-    for (std::int32_t s = firstLater; s < end; ++s) rowValues[s] = v.sourceValues[s];
+    if (end > firstLater)
+      std::memcpy(rowValues + firstLater, v.sourceValues + firstLater,
+                  sizeof(float) * std::size_t(end - firstLater));
   }
   for (std::int32_t s = std::max(firstLater, kHighestUsageSource + 1); s < sources; ++s)
     mNotices.note(AM_VoiceNotice::kNoActivityStatus, s);
