@@ -143,6 +143,7 @@ void AM_SimpleVoiceMixer::reset() {
 
 void AM_SimpleVoiceMixer::setupProcessRecord(AM_ProcessInfo* info) {
   (void)info;
+  mDerived.valid = false;
   if (Voice* voice = static_cast<Voice*>(getDataBlock(0))) {
     std::memset(static_cast<void*>(voice), 0, sizeof(Voice));
     voice->startPending = 1;
@@ -240,28 +241,24 @@ bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, 
   const std::int32_t steps = kWholeChunk ? AM_Chunk::kRowValues : span.controls();
   const std::int32_t frames = kWholeChunk ? AM_Chunk::kFrames : span.frames();
 
-  const float pan = PA::loadFloat(&p->pan);
-  const float volume = PA::loadFloat(&p->volume);
-  const std::int32_t vca = PA::loadInt(&p->vca);
-  const std::int32_t modSource = PA::loadInt(&p->modSource);
-  const float modDepth = 0.01f * PA::loadFloat(&p->modDepth);
-  const std::int32_t panSource = PA::loadInt(&p->panSource);
-  const float panDepth = PA::loadFloat(&p->panDepth);
-  const std::int32_t outputChannel = PA::loadInt(&p->outputChannel);
-  const std::int32_t inputOffset = PA::loadInt(&p->inputOffset);
-  const bool depthIsPosition = PA::loadInt(&p->panDepthIsPosition) != 0;
-
-  float position = pan + panDepth * span.rowValue(panSource, 0);
-  if (depthIsPosition && panSource == 0) position = panDepth;
-  position = std::clamp(position, -100.f, 100.f);
-  const float right = 0.005f * position + 0.5f;
-  const float level = 0.01f * volume;
-  const float targetRight = std::sqrt(right) * level;
-  const float targetLeft = std::sqrt(1.f - right) * level;
-
-  const std::int32_t source = (info->sourceListMap && vca >= 0 && vca < info->listSourceCount)
-                                  ? info->sourceListMap[vca]
-                                  : 0;
+  Derived& derived = mixer->mDerived;
+  if (!(entry->flags & k_entryParametersKept) || !derived.valid || derived.stereo != stereo ||
+      derived.inputChannel != entry->inputChannel)
+    derived = derive(*p, *info, stereo, entry->inputChannel);
+  const std::int32_t modSource = derived.modSource;
+  const float modDepth = derived.modDepth;
+  const std::int32_t outputChannel = derived.outputChannel;
+  const std::int32_t inputOffset = derived.inputOffset;
+  const std::int32_t source = derived.source;
+  float targetLeft = derived.targetLeft;
+  float targetRight = derived.targetRight;
+  if (!derived.fixedPosition) {
+    const float position = std::clamp(
+        derived.pan + derived.panDepth * span.rowValue(derived.panSource, 0), -100.f, 100.f);
+    const float right = 0.005f * position + 0.5f;
+    targetRight = std::sqrt(right) * derived.level;
+    targetLeft = std::sqrt(1.f - right) * derived.level;
+  }
 
   bool immediate = false;
   if (voice->startPending) {
@@ -332,8 +329,7 @@ bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, 
   voice->mixInput[1] = stereo ? input + 1 : input;
   voice->mixOutput[0] = outputChannel;
   voice->mixOutput[1] = outputChannel + 1;
-  const bool channelsExist = span.channel(voice->mixInput[0]) && span.channel(voice->mixInput[1]) &&
-                             span.channel(voice->mixOutput[0]) && span.channel(voice->mixOutput[1]);
+  const bool channelsExist = derived.channelsExist;
 
   const bool withRamp = voice->attackRamp < 1.f;
   float amplitude = voice->amplitude;
@@ -421,6 +417,37 @@ bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, 
   else
     voice->mixUnits &= std::uint8_t(~units);
   return channelsExist;
+}
+
+AM_SimpleVoiceMixer::Derived AM_SimpleVoiceMixer::derive(const Parameters& p,
+                                                         const AM_ProcessInfo& info, bool stereo,
+                                                         std::uint8_t inputChannel) {
+  Derived d;
+  d.valid = true;
+  d.stereo = stereo;
+  d.inputChannel = inputChannel;
+  d.pan = PA::loadFloat(&p.pan);
+  d.level = 0.01f * PA::loadFloat(&p.volume);
+  const std::int32_t vca = PA::loadInt(&p.vca);
+  d.modSource = PA::loadInt(&p.modSource);
+  d.modDepth = 0.01f * PA::loadFloat(&p.modDepth);
+  d.panSource = PA::loadInt(&p.panSource);
+  d.panDepth = PA::loadFloat(&p.panDepth);
+  d.outputChannel = PA::loadInt(&p.outputChannel);
+  d.inputOffset = PA::loadInt(&p.inputOffset);
+  d.fixedPosition = PA::loadInt(&p.panDepthIsPosition) != 0 && d.panSource == 0;
+  if (d.fixedPosition) {
+    const float right = 0.005f * std::clamp(d.panDepth, -100.f, 100.f) + 0.5f;
+    d.targetRight = std::sqrt(right) * d.level;
+    d.targetLeft = std::sqrt(1.f - right) * d.level;
+  }
+  d.source =
+      (info.sourceListMap && vca >= 0 && vca < info.listSourceCount) ? info.sourceListMap[vca] : 0;
+  const std::int32_t input = inputChannel + d.inputOffset;
+  d.channelsExist =
+      AM_Chunk::channel(&info, input) && AM_Chunk::channel(&info, stereo ? input + 1 : input) &&
+      AM_Chunk::channel(&info, d.outputChannel) && AM_Chunk::channel(&info, d.outputChannel + 1);
+  return d;
 }
 
 void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {

@@ -143,6 +143,31 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
   template <bool kWholeChunk>
   static void applyMixOf(const AM_ChunkSpan& span, Voice& voice);
 
+  // What a call derives from the parameter block and the engine's channels alone (not from a
+  // voice's rows): the audio thread keeps it from the mixer's previous call in a chunk while the
+  // circuit says the block holds what it held then (k_entryParametersKept).
+  struct Derived {
+    bool valid = false;
+    bool stereo = false;
+    std::uint8_t inputChannel = 0;  // the entry's
+    bool fixedPosition = false;     // the pan position follows no source: the targets hold
+    bool channelsExist = false;
+    float pan = 0.f;
+    float panDepth = 0.f;
+    std::int32_t panSource = 0;
+    float level = 0.f;
+    float targetLeft = 0.f;
+    float targetRight = 0.f;
+    std::int32_t source = 0;
+    std::int32_t modSource = 0;
+    float modDepth = 0.f;
+    std::int32_t outputChannel = 0;
+    std::int32_t inputOffset = 0;
+  };
+  static Derived derive(const Parameters& p, const AM_ProcessInfo& info, bool stereo,
+                        std::uint8_t inputChannel);
+
+  Derived mDerived;
   std::int32_t mMode = 1;
   std::int32_t mOutputChannelWord = 0;
   std::int32_t mInputOffset = 0;

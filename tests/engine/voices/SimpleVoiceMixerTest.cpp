@@ -395,6 +395,41 @@ TEST(SimpleVoiceMixer, ResetRestartsEveryVoiceAtItsNextCall) {
   EXPECT_NEAR(rig.voice(rig.primary).attackRamp, 1.f, 1e-6) << "started afresh";
 }
 
+// The voices of a chunk share what the mixer derives from its parameters; each chunk derives it
+// again, so a parameter on its smoothing ramp reaches every voice at every chunk.
+TEST(SimpleVoiceMixer, EveryVoiceFollowsAVolumeOnItsRamp) {
+  struct Case {
+    bool depthIsPosition;
+    float right;  // the right side's share of the power at the end
+  };
+  for (const Case c : {Case{false, 0.5f}, Case{true, 0.75f}}) {
+    SCOPED_TRACE(c.depthIsPosition);
+    VoiceEngine engine;
+    engine.mixer()->setPanDepthIsPosition(c.depthIsPosition);
+    engine.start();
+    engine.setMixerParameter(7, 50.f);  // "PanDpt": the position when it is one
+    engine.renderChunks(60);
+    engine.noteOn(engine.chunkIndex() * 64, 60);
+    engine.noteOn(engine.chunkIndex() * 64, 64);
+    engine.renderChunks(20);
+    engine.setMixerParameter(1, 60.f);  // "Vol", from 30
+    const Voice& first = *engine.mixer()->voiceBlock(0);
+    const Voice& second = *engine.mixer()->voiceBlock(1);
+    float last = first.gainLeft;
+    std::int32_t moved = 0;
+    for (std::int32_t chunk = 0; chunk < 60; ++chunk) {
+      engine.renderChunks(1);
+      ASSERT_EQ(second.gainLeft, first.gainLeft) << chunk;
+      ASSERT_EQ(second.gainRight, first.gainRight) << chunk;
+      if (first.gainLeft != last) ++moved;
+      last = first.gainLeft;
+    }
+    EXPECT_GT(moved, 10) << "the gains follow the ramp chunk by chunk";
+    EXPECT_NEAR(first.gainLeft, std::sqrt(1.f - c.right) * 0.6f, 1e-6);
+    EXPECT_NEAR(first.gainRight, std::sqrt(c.right) * 0.6f, 1e-6);
+  }
+}
+
 TEST(SimpleVoiceMixer, RenderedPanLeavesTheOtherSideSilent) {
   for (float pan : {-100.f, 100.f}) {
     VoiceEngine engine;
