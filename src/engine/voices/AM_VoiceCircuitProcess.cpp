@@ -4,6 +4,7 @@
 // sources and running the circuit's children for that voice.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -482,22 +483,21 @@ void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
   }
   std::uint64_t prepared = 0;
   for (std::int32_t s = 0; s < mBatchSpanCount; ++s) prepared |= mBatchSpans[s].children;
+  // The prepared children (bit k: position k, below 64 and so planned this chunk) from their plan.
   for (std::int32_t k = mBatchStart; k < list->activeCount; ++k)
-    if (prepared & (std::uint64_t(1) << k))
-      list->entries[list->order[k]].module->voiceBatchStage()->renderPrepared(*info);
+    if (prepared & (std::uint64_t(1) << k)) mChildPlans[k].stage->renderPrepared(*info);
   // Each span's audio handed on in the order the voices took their turns.
   const std::int32_t stride = PA::loadInt(&p->voiceStride);
   for (std::int32_t s = 0; s < mBatchSpanCount; ++s) {
     const BatchSpan& span = mBatchSpans[s];
-    for (std::int32_t k = mBatchStart; k < list->activeCount; ++k) {
-      if (!(span.children & (std::uint64_t(1) << k))) continue;
-      const CircuitEntry& entry = list->entries[list->order[k]];
-      CircuitEntry run = copyEntryForRun(entry);
+    for (std::uint64_t children = span.children; children != 0; children &= children - 1) {
+      const ChildPlan& child = mChildPlans[std::countr_zero(children)];
+      CircuitEntry run = copyEntryForRun(*child.entry);
       if (run.dataBlock)
         run.dataBlock =
             static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(span.voice) * stride;
       run.voice = span.voice;
-      entry.module->voiceBatchStage()->finishVoice(span.position, span.count, run, *info);
+      child.stage->finishVoice(span.position, span.count, run, *info);
     }
   }
   mBatchSpanCount = 0;
