@@ -9,6 +9,11 @@
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_Vec4.h"
+#include "AM_VectorLevel.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace PA = AM_ParameterAccess;
 
@@ -60,6 +65,24 @@ bool amplitudeRests(float amplitude, AM_Vec4 onTargets) {
   return laneMask(onTargets) == 0xF && std::isfinite(amplitude) &&
          !(amplitude == 0.f && std::signbit(amplitude));
 }
+
+#if defined(__x86_64__)
+// A mono voice's whole chunk mixed eight frames at a time: the same multiplies and adds, in the
+// same order per frame, as the four-frame loop (no contraction), so the same bits.
+[[gnu::target("avx")]] void mixMonoChunkWide(float* in, float* outLeft, float* outRight,
+                                             const float* gainsLeft, const float* gainsRight) {
+  const __m256 zero = _mm256_setzero_ps();
+  for (std::int32_t f = 0; f < AM_Chunk::kFrames; f += 8) {
+    const __m256 x = _mm256_loadu_ps(in + f);
+    _mm256_storeu_ps(outLeft + f, _mm256_add_ps(_mm256_loadu_ps(outLeft + f),
+                                                _mm256_mul_ps(_mm256_loadu_ps(gainsLeft + f), x)));
+    _mm256_storeu_ps(outRight + f,
+                     _mm256_add_ps(_mm256_loadu_ps(outRight + f),
+                                   _mm256_mul_ps(_mm256_loadu_ps(gainsRight + f), x)));
+    _mm256_storeu_ps(in + f, zero);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -144,6 +167,7 @@ void AM_SimpleVoiceMixer::reset() {
 void AM_SimpleVoiceMixer::setupProcessRecord(AM_ProcessInfo* info) {
   (void)info;
   mDerived.valid = false;
+  mWideMix = AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2;
   if (Voice* voice = static_cast<Voice*>(getDataBlock(0))) {
     std::memset(static_cast<void*>(voice), 0, sizeof(Voice));
     voice->startPending = 1;
@@ -198,7 +222,8 @@ void AM_SimpleVoiceMixer::mixStereoVoice(std::int32_t* offset, std::int32_t* cou
 void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
                                    AM_ProcessInfo* info, bool stereo) {
   if (!entry || !info || !prepareMix(offset, count, *entry, *info, stereo)) return;
-  applyMix(AM_ChunkSpan(info, offset, count), *static_cast<Voice*>(entry->dataBlock));
+  applyMix(AM_ChunkSpan(info, offset, count), *static_cast<Voice*>(entry->dataBlock),
+           static_cast<AM_SimpleVoiceMixer*>(entry->module)->mWideMix);
 }
 
 void AM_SimpleVoiceMixer::prepareVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
@@ -209,7 +234,7 @@ void AM_SimpleVoiceMixer::prepareVoice(std::int32_t offset, std::int32_t count, 
 void AM_SimpleVoiceMixer::finishVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
                                       AM_ProcessInfo& info) {
   auto* voice = static_cast<Voice*>(entry.dataBlock);
-  if (voice) applyMix(AM_ChunkSpan(&info, offset, count), *voice);
+  if (voice) applyMix(AM_ChunkSpan(&info, offset, count), *voice, mWideMix);
 }
 
 bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& e,
@@ -450,15 +475,15 @@ AM_SimpleVoiceMixer::Derived AM_SimpleVoiceMixer::derive(const Parameters& p,
   return d;
 }
 
-void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
+void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice, bool wide) {
   if (span.offset() == 0 && span.count() == AM_Chunk::kUnits)
-    applyMixOf<true>(span, voice);
+    applyMixOf<true>(span, voice, wide);
   else
-    applyMixOf<false>(span, voice);
+    applyMixOf<false>(span, voice, wide);
 }
 
 template <bool kWholeChunk>
-void AM_SimpleVoiceMixer::applyMixOf(const AM_ChunkSpan& span, Voice& voice) {
+void AM_SimpleVoiceMixer::applyMixOf(const AM_ChunkSpan& span, Voice& voice, bool wide) {
   const auto units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
   if (span.empty() || (voice.mixUnits & units) != units) return;
   voice.mixUnits &= std::uint8_t(~units);
@@ -471,6 +496,14 @@ void AM_SimpleVoiceMixer::applyMixOf(const AM_ChunkSpan& span, Voice& voice) {
   const float* mixRight = voice.mixGain[1] + span.firstFrame();
   // Taken once: the stores below could alias the span.
   const std::int32_t frames = kWholeChunk ? AM_Chunk::kFrames : span.frames();
+#if defined(__x86_64__)
+  if (kWholeChunk && wide && inLeft == inRight) {
+    mixMonoChunkWide(inLeft, outLeft, outRight, mixLeft, mixRight);
+    return;
+  }
+#else
+  (void)wide;
+#endif
   if (inLeft == inRight) {
     // A mono voice: its one channel read and cleared once (in the order of the loop below).
     for (std::int32_t f = 0; f < frames; f += 4) {

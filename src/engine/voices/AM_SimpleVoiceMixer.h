@@ -138,10 +138,11 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
   template <bool kWholeChunk>
   static bool prepareMixOf(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
                            AM_ProcessInfo& info, bool stereo);
-  // The prepared span's signal into the outputs, its input left silent.
-  static void applyMix(const AM_ChunkSpan& span, Voice& voice);
+  // The prepared span's signal into the outputs, its input left silent; with wide, a mono whole
+  // chunk eight frames at a time (x86-64-v3).
+  static void applyMix(const AM_ChunkSpan& span, Voice& voice, bool wide);
   template <bool kWholeChunk>
-  static void applyMixOf(const AM_ChunkSpan& span, Voice& voice);
+  static void applyMixOf(const AM_ChunkSpan& span, Voice& voice, bool wide);
 
   // What a call derives from the parameter block and the engine's channels alone (not from a
   // voice's rows): the audio thread keeps it from the mixer's previous call in a chunk while the
@@ -168,6 +169,8 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
                         std::uint8_t inputChannel);
 
   Derived mDerived;
+  // The processor runs x86-64-v3 code and TROMMELUX_SIMD does not rule it out (taken at set-up).
+  bool mWideMix = false;
   std::int32_t mMode = 1;
   std::int32_t mOutputChannelWord = 0;
   std::int32_t mInputOffset = 0;

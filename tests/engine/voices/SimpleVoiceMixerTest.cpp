@@ -2,8 +2,13 @@
 // hand-set modulation rows and inputs, and rendered through the sine test voice.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "AM_SimpleVoiceMixer.h"
 #include "AM_VoiceCircuit.h"
@@ -427,6 +432,46 @@ TEST(SimpleVoiceMixer, EveryVoiceFollowsAVolumeOnItsRamp) {
     EXPECT_GT(moved, 10) << "the gains follow the ramp chunk by chunk";
     EXPECT_NEAR(first.gainLeft, std::sqrt(1.f - c.right) * 0.6f, 1e-6);
     EXPECT_NEAR(first.gainRight, std::sqrt(c.right) * 0.6f, 1e-6);
+  }
+}
+
+// A whole chunk of a mono voice mixes eight frames at a time where the processor runs x86-64-v3
+// code; TROMMELUX_SIMD=sse2 keeps the four-frame loop. Both give the same bits, also while the
+// gains and the amplitude move and when notes start inside a chunk.
+TEST(SimpleVoiceMixer, BothCodePathsMixTheSameBits) {
+  auto render = [](const char* simd) {
+    const char* old = std::getenv("TROMMELUX_SIMD");
+    const std::string kept = old ? old : "";
+    if (simd)
+      setenv("TROMMELUX_SIMD", simd, 1);
+    else
+      unsetenv("TROMMELUX_SIMD");
+    VoiceEngine engine;
+    engine.start();
+    if (old)
+      setenv("TROMMELUX_SIMD", kept.c_str(), 1);
+    else
+      unsetenv("TROMMELUX_SIMD");
+    engine.noteOn(64, 60);
+    engine.noteOn(64 + 20, 64);
+    engine.noteOn(64 * 5 + 40, 67);
+    engine.renderChunks(8);
+    engine.setMixerParameter(0, -60.f);  // "Pan" on its ramp
+    engine.noteOff(64 * 12, 60);
+    engine.renderChunks(30);
+    return std::pair{engine.left, engine.right};
+  };
+  const auto chosen = render(nullptr);
+  const auto plain = render("sse2");
+  ASSERT_EQ(chosen.first.size(), plain.first.size());
+  EXPECT_GT(trx_test::peak(chosen.first, 0, chosen.first.size()), 0.01);
+  for (std::size_t k = 0; k < chosen.first.size(); ++k) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(chosen.first[k]),
+              std::bit_cast<std::uint32_t>(plain.first[k]))
+        << k;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(chosen.second[k]),
+              std::bit_cast<std::uint32_t>(plain.second[k]))
+        << k;
   }
 }
 
