@@ -9,6 +9,11 @@
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_Vec4.h"
+#include "AM_VectorLevel.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace PA = AM_ParameterAccess;
 
@@ -51,6 +56,33 @@ const ValueName* offOnNames() {
 bool lineStaysOn(float gain, float step) {
   return std::bit_cast<std::uint32_t>(gain + 4.f * step) == std::bit_cast<std::uint32_t>(gain);
 }
+
+// Whether an amplitude line stays on `amplitude` through a call whose targets all compared
+// equal to it (onTargets, every lane true): then each step 0.25 (target - amplitude) is +0 or
+// -0 and the line's values, amplitude + n x step, are the amplitude's bits. Not so for an
+// infinite amplitude (its step is no number) or -0 (the line gives +0).
+bool amplitudeRests(float amplitude, AM_Vec4 onTargets) {
+  return laneMask(onTargets) == 0xF && std::isfinite(amplitude) &&
+         !(amplitude == 0.f && std::signbit(amplitude));
+}
+
+#if defined(__x86_64__)
+// A mono voice's whole chunk mixed eight frames at a time: the same multiplies and adds, in the
+// same order per frame, as the four-frame loop (no contraction), so the same bits.
+[[gnu::target("avx")]] void mixMonoChunkWide(float* in, float* outLeft, float* outRight,
+                                             const float* gainsLeft, const float* gainsRight) {
+  const __m256 zero = _mm256_setzero_ps();
+  for (std::int32_t f = 0; f < AM_Chunk::kFrames; f += 8) {
+    const __m256 x = _mm256_loadu_ps(in + f);
+    _mm256_storeu_ps(outLeft + f, _mm256_add_ps(_mm256_loadu_ps(outLeft + f),
+                                                _mm256_mul_ps(_mm256_loadu_ps(gainsLeft + f), x)));
+    _mm256_storeu_ps(outRight + f,
+                     _mm256_add_ps(_mm256_loadu_ps(outRight + f),
+                                   _mm256_mul_ps(_mm256_loadu_ps(gainsRight + f), x)));
+    _mm256_storeu_ps(in + f, zero);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -134,6 +166,8 @@ void AM_SimpleVoiceMixer::reset() {
 
 void AM_SimpleVoiceMixer::setupProcessRecord(AM_ProcessInfo* info) {
   (void)info;
+  mDerived.valid = false;
+  mWideMix = AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2;
   if (Voice* voice = static_cast<Voice*>(getDataBlock(0))) {
     std::memset(static_cast<void*>(voice), 0, sizeof(Voice));
     voice->startPending = 1;
@@ -188,22 +222,36 @@ void AM_SimpleVoiceMixer::mixStereoVoice(std::int32_t* offset, std::int32_t* cou
 void AM_SimpleVoiceMixer::mixVoice(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
                                    AM_ProcessInfo* info, bool stereo) {
   if (!entry || !info || !prepareMix(offset, count, *entry, *info, stereo)) return;
-  applyMix(AM_ChunkSpan(info, offset, count), *static_cast<Voice*>(entry->dataBlock));
+  applyMix(AM_ChunkSpan(info, offset, count), *static_cast<Voice*>(entry->dataBlock),
+           static_cast<AM_SimpleVoiceMixer*>(entry->module)->mWideMix);
 }
 
-void AM_SimpleVoiceMixer::prepareVoice(std::int32_t offset, std::int32_t count,
-                                       CircuitEntry& entry, AM_ProcessInfo& info) {
+void AM_SimpleVoiceMixer::prepareVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                                       AM_ProcessInfo& info) {
   prepareMix(offset, count, entry, info, mMode == 2);
 }
 
 void AM_SimpleVoiceMixer::finishVoice(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
                                       AM_ProcessInfo& info) {
   auto* voice = static_cast<Voice*>(entry.dataBlock);
-  if (voice) applyMix(AM_ChunkSpan(&info, offset, count), *voice);
+  if (voice) applyMix(AM_ChunkSpan(&info, offset, count), *voice, mWideMix);
 }
 
 bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& e,
                                      AM_ProcessInfo& i, bool stereo) {
+  // A whole chunk (nearly every call): its lines without a loop counter to test.
+  if (offset == 0 && count == AM_Chunk::kUnits)
+    return prepareMixOf<true>(0, AM_Chunk::kUnits, e, i, stereo);
+  return prepareMixOf<false>(offset, count, e, i, stereo);
+}
+
+template <bool kWholeChunk>
+bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, CircuitEntry& e,
+                                       AM_ProcessInfo& i, bool stereo) {
+  if constexpr (kWholeChunk) {
+    offset = 0;
+    count = AM_Chunk::kUnits;
+  }
   CircuitEntry* entry = &e;
   AM_ProcessInfo* info = &i;
   auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->module);
@@ -215,31 +263,27 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
     voice->fadeCounter = 0;
   }
   const AM_ChunkSpan span(info, offset, count);
-  const std::int32_t steps = span.controls();
-  const std::int32_t frames = span.frames();
+  const std::int32_t steps = kWholeChunk ? AM_Chunk::kRowValues : span.controls();
+  const std::int32_t frames = kWholeChunk ? AM_Chunk::kFrames : span.frames();
 
-  const float pan = PA::loadFloat(&p->pan);
-  const float volume = PA::loadFloat(&p->volume);
-  const std::int32_t vca = PA::loadInt(&p->vca);
-  const std::int32_t modSource = PA::loadInt(&p->modSource);
-  const float modDepth = 0.01f * PA::loadFloat(&p->modDepth);
-  const std::int32_t panSource = PA::loadInt(&p->panSource);
-  const float panDepth = PA::loadFloat(&p->panDepth);
-  const std::int32_t outputChannel = PA::loadInt(&p->outputChannel);
-  const std::int32_t inputOffset = PA::loadInt(&p->inputOffset);
-  const bool depthIsPosition = PA::loadInt(&p->panDepthIsPosition) != 0;
-
-  float position = pan + panDepth * span.rowValue(panSource, 0);
-  if (depthIsPosition && panSource == 0) position = panDepth;
-  position = std::clamp(position, -100.f, 100.f);
-  const float right = 0.005f * position + 0.5f;
-  const float level = 0.01f * volume;
-  const float targetRight = std::sqrt(right) * level;
-  const float targetLeft = std::sqrt(1.f - right) * level;
-
-  const std::int32_t source = (info->sourceListMap && vca >= 0 && vca < info->listSourceCount)
-                                  ? info->sourceListMap[vca]
-                                  : 0;
+  Derived& derived = mixer->mDerived;
+  if (!(entry->flags & k_entryParametersKept) || !derived.valid || derived.stereo != stereo ||
+      derived.inputChannel != entry->inputChannel)
+    derived = derive(*p, *info, stereo, entry->inputChannel);
+  const std::int32_t modSource = derived.modSource;
+  const float modDepth = derived.modDepth;
+  const std::int32_t outputChannel = derived.outputChannel;
+  const std::int32_t inputOffset = derived.inputOffset;
+  const std::int32_t source = derived.source;
+  float targetLeft = derived.targetLeft;
+  float targetRight = derived.targetRight;
+  if (!derived.fixedPosition) {
+    const float position = std::clamp(
+        derived.pan + derived.panDepth * span.rowValue(derived.panSource, 0), -100.f, 100.f);
+    const float right = 0.005f * position + 0.5f;
+    targetRight = std::sqrt(right) * derived.level;
+    targetLeft = std::sqrt(1.f - right) * derived.level;
+  }
 
   bool immediate = false;
   if (voice->startPending) {
@@ -310,8 +354,7 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
   voice->mixInput[1] = stereo ? input + 1 : input;
   voice->mixOutput[0] = outputChannel;
   voice->mixOutput[1] = outputChannel + 1;
-  const bool channelsExist = span.channel(voice->mixInput[0]) && span.channel(voice->mixInput[1]) &&
-                             span.channel(voice->mixOutput[0]) && span.channel(voice->mixOutput[1]);
+  const bool channelsExist = derived.channelsExist;
 
   const bool withRamp = voice->attackRamp < 1.f;
   float amplitude = voice->amplitude;
@@ -332,9 +375,14 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
   // The amplitude's targets, four control values at a time (the line below needs them one by
   // one, each step starting where the last ended).
   alignas(16) float targets[AM_Chunk::kRowValues];
+  // Whether every target is the amplitude itself (compared on the way).
+  const AM_Vec4 resting(amplitude);
+  AM_Vec4 onTargets = resting == resting;
   for (std::int32_t j = 0; j < steps; j += 4) {
     const AM_Vec4 mod = modValues ? AM_Vec4::loadUnaligned(modValues + j) : AM_Vec4();
-    ((AM_Vec4(modDepth) * mod + one) * AM_Vec4::loadUnaligned(amplitudes + j)).store(targets + j);
+    const AM_Vec4 target = (AM_Vec4(modDepth) * mod + one) * AM_Vec4::loadUnaligned(amplitudes + j);
+    target.store(targets + j);
+    onTargets = onTargets & (target == resting);
   }
   // The amplitude's line at control value j: a quarter of the way to its target per frame.
   auto amplitudeLine = [&](std::int32_t j) {
@@ -349,10 +397,21 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
     // gains themselves, and the lines below would give the same bits.
     const AM_Vec4 left(gainLeft);
     const AM_Vec4 right(gainRight);
-    for (std::int32_t j = 0; j < steps; ++j) {
-      const AM_Vec4 a = amplitudeLine(j);
-      (left * a).store(mixLeft + 4 * j);
-      (right * a).store(mixRight + 4 * j);
+    if (amplitudeRests(amplitude, onTargets)) {
+      // The amplitude on every target too (a held level): each step is +0, so every frame's
+      // gains are the gains times the amplitude, and the amplitude stays.
+      const AM_Vec4 restingLeft = left * resting;
+      const AM_Vec4 restingRight = right * resting;
+      for (std::int32_t j = 0; j < steps; ++j) {
+        restingLeft.store(mixLeft + 4 * j);
+        restingRight.store(mixRight + 4 * j);
+      }
+    } else {
+      for (std::int32_t j = 0; j < steps; ++j) {
+        const AM_Vec4 a = amplitudeLine(j);
+        (left * a).store(mixLeft + 4 * j);
+        (right * a).store(mixRight + 4 * j);
+      }
     }
   } else {
     for (std::int32_t j = 0; j < steps; ++j) {
@@ -385,7 +444,46 @@ bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, Ci
   return channelsExist;
 }
 
-void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
+AM_SimpleVoiceMixer::Derived AM_SimpleVoiceMixer::derive(const Parameters& p,
+                                                         const AM_ProcessInfo& info, bool stereo,
+                                                         std::uint8_t inputChannel) {
+  Derived d;
+  d.valid = true;
+  d.stereo = stereo;
+  d.inputChannel = inputChannel;
+  d.pan = PA::loadFloat(&p.pan);
+  d.level = 0.01f * PA::loadFloat(&p.volume);
+  const std::int32_t vca = PA::loadInt(&p.vca);
+  d.modSource = PA::loadInt(&p.modSource);
+  d.modDepth = 0.01f * PA::loadFloat(&p.modDepth);
+  d.panSource = PA::loadInt(&p.panSource);
+  d.panDepth = PA::loadFloat(&p.panDepth);
+  d.outputChannel = PA::loadInt(&p.outputChannel);
+  d.inputOffset = PA::loadInt(&p.inputOffset);
+  d.fixedPosition = PA::loadInt(&p.panDepthIsPosition) != 0 && d.panSource == 0;
+  if (d.fixedPosition) {
+    const float right = 0.005f * std::clamp(d.panDepth, -100.f, 100.f) + 0.5f;
+    d.targetRight = std::sqrt(right) * d.level;
+    d.targetLeft = std::sqrt(1.f - right) * d.level;
+  }
+  d.source =
+      (info.sourceListMap && vca >= 0 && vca < info.listSourceCount) ? info.sourceListMap[vca] : 0;
+  const std::int32_t input = inputChannel + d.inputOffset;
+  d.channelsExist =
+      AM_Chunk::channel(&info, input) && AM_Chunk::channel(&info, stereo ? input + 1 : input) &&
+      AM_Chunk::channel(&info, d.outputChannel) && AM_Chunk::channel(&info, d.outputChannel + 1);
+  return d;
+}
+
+void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice, bool wide) {
+  if (span.offset() == 0 && span.count() == AM_Chunk::kUnits)
+    applyMixOf<true>(span, voice, wide);
+  else
+    applyMixOf<false>(span, voice, wide);
+}
+
+template <bool kWholeChunk>
+void AM_SimpleVoiceMixer::applyMixOf(const AM_ChunkSpan& span, Voice& voice, bool wide) {
   const auto units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
   if (span.empty() || (voice.mixUnits & units) != units) return;
   voice.mixUnits &= std::uint8_t(~units);
@@ -396,9 +494,19 @@ void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
   if (!inLeft || !inRight || !outLeft || !outRight) return;
   const float* mixLeft = voice.mixGain[0] + span.firstFrame();
   const float* mixRight = voice.mixGain[1] + span.firstFrame();
+  // Taken once: the stores below could alias the span.
+  const std::int32_t frames = kWholeChunk ? AM_Chunk::kFrames : span.frames();
+#if defined(__x86_64__)
+  if (kWholeChunk && wide && inLeft == inRight) {
+    mixMonoChunkWide(inLeft, outLeft, outRight, mixLeft, mixRight);
+    return;
+  }
+#else
+  (void)wide;
+#endif
   if (inLeft == inRight) {
     // A mono voice: its one channel read and cleared once (in the order of the loop below).
-    for (std::int32_t f = 0; f < span.frames(); f += 4) {
+    for (std::int32_t f = 0; f < frames; f += 4) {
       const AM_Vec4 x = AM_Vec4::load(inLeft + f);
       (AM_Vec4::load(outLeft + f) + AM_Vec4::load(mixLeft + f) * x).store(outLeft + f);
       (AM_Vec4::load(outRight + f) + AM_Vec4::load(mixRight + f) * x).store(outRight + f);
@@ -406,7 +514,7 @@ void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice) {
     }
     return;
   }
-  for (std::int32_t f = 0; f < span.frames(); f += 4) {
+  for (std::int32_t f = 0; f < frames; f += 4) {
     const AM_Vec4 xl = AM_Vec4::load(inLeft + f);
     const AM_Vec4 xr = AM_Vec4::load(inRight + f);
     (AM_Vec4::load(outLeft + f) + AM_Vec4::load(mixLeft + f) * xl).store(outLeft + f);

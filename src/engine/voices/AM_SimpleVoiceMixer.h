@@ -133,9 +133,44 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
   // nothing to mix (no voice, an empty span, a channel the engine lacks).
   static bool prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
                          AM_ProcessInfo& info, bool stereo);
-  // The prepared span's signal into the outputs, its input left silent.
-  static void applyMix(const AM_ChunkSpan& span, Voice& voice);
+  // prepareMix and applyMix for a whole chunk (kWholeChunk, whose length the compiler then knows)
+  // or any span.
+  template <bool kWholeChunk>
+  static bool prepareMixOf(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
+                           AM_ProcessInfo& info, bool stereo);
+  // The prepared span's signal into the outputs, its input left silent; with wide, a mono whole
+  // chunk eight frames at a time (x86-64-v3).
+  static void applyMix(const AM_ChunkSpan& span, Voice& voice, bool wide);
+  template <bool kWholeChunk>
+  static void applyMixOf(const AM_ChunkSpan& span, Voice& voice, bool wide);
 
+  // What a call derives from the parameter block and the engine's channels alone (not from a
+  // voice's rows): the audio thread keeps it from the mixer's previous call in a chunk while the
+  // circuit says the block holds what it held then (k_entryParametersKept).
+  struct Derived {
+    bool valid = false;
+    bool stereo = false;
+    std::uint8_t inputChannel = 0;  // the entry's
+    bool fixedPosition = false;     // the pan position follows no source: the targets hold
+    bool channelsExist = false;
+    float pan = 0.f;
+    float panDepth = 0.f;
+    std::int32_t panSource = 0;
+    float level = 0.f;
+    float targetLeft = 0.f;
+    float targetRight = 0.f;
+    std::int32_t source = 0;
+    std::int32_t modSource = 0;
+    float modDepth = 0.f;
+    std::int32_t outputChannel = 0;
+    std::int32_t inputOffset = 0;
+  };
+  static Derived derive(const Parameters& p, const AM_ProcessInfo& info, bool stereo,
+                        std::uint8_t inputChannel);
+
+  Derived mDerived;
+  // The processor runs x86-64-v3 code and TROMMELUX_SIMD does not rule it out (taken at set-up).
+  bool mWideMix = false;
   std::int32_t mMode = 1;
   std::int32_t mOutputChannelWord = 0;
   std::int32_t mInputOffset = 0;

@@ -335,6 +335,10 @@ class AM_VoiceCircuit : public AM_CircuitObject {
                   std::int32_t current, AM_ProcessInfo* info);
   void fillSources(voiceData& v, std::int32_t offset, std::int32_t count, bool idle,
                    AM_ProcessInfo* info);
+  // fillSources for a span of kCount units (0: of spanCount units).
+  template <std::int32_t kCount>
+  void fillSourcesOf(voiceData& v, std::int32_t offset, std::int32_t spanCount, bool idle,
+                     AM_ProcessInfo* info);
   void smoothControllers(voiceData& v, std::int32_t offset, std::int32_t count,
                          AM_ProcessInfo* info);
   bool voicePlaysKey(const voiceData& v, std::int32_t channel, std::int32_t key) const;
@@ -383,6 +387,27 @@ class AM_VoiceCircuit : public AM_CircuitObject {
     std::uint64_t children = 0;
   };
   std::atomic<bool> mVoiceBatching{true};
+  // What the chunk's voices all ask of the child at a position of the process order, taken
+  // once per chunk (the order, the modules and their sources do not change inside a chunk):
+  // its entry (null: none runs there), whether a voice that plays nothing runs it (it has
+  // sources), its side-by-side stage, whether it is a circuit, whether it publishes rows and,
+  // for a module that publishes its sources, the rows they are in (those the engine has).
+  struct ChildPlan {
+    CircuitEntry* entry = nullptr;
+    AM_VoiceBatchStage* stage = nullptr;
+    bool hasSources = false;
+    bool circuit = false;
+    bool publishes = false;
+    bool publishesAllRows = false;
+    std::int32_t firstRow = 0;
+    std::int32_t rows = 0;
+  };
+  static constexpr std::int32_t kPlannedChildren = 64;
+  ChildPlan planChild(const CircuitProcessList& list, std::int32_t k,
+                      const AM_ProcessInfo& info) const;
+  void planChildren(const AM_ProcessInfo& info);
+
+  ChildPlan mChildPlans[kPlannedChildren];
   // The children (bit k: position k of the process order) called in this chunk so far.
   std::uint64_t mChildrenCalled = 0;
   std::int32_t mBatchStart = -1;

@@ -2,7 +2,9 @@
 // the smoothed controller sources and the later modules' values for the voice — and the pitch:
 // tuning of a key, glide, bend, fine tune and detune.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
@@ -94,6 +96,16 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
   ChannelState& ch = mChannels[v.channel & 15];
   const std::int32_t first = PA::loadInt(&p->modWheelSource);
   const std::int32_t steps = 4 * count;
+  // The four rows' current values, checked once (through a local: the stores below could alias
+  // the render record's fields).
+  float* const rowValues =
+      info->rowValues && first >= 0 && first + 4 <= info->rowCount ? info->rowValues : nullptr;
+  auto publish = [&](std::int32_t j, float value) {
+    if (rowValues)
+      rowValues[first + j] = value;
+    else if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
+      info->rowValues[first + j] = value;
+  };
   for (std::int32_t j = 0; j < 4; ++j) {
     const float lower = j == 1 ? -1.f : 0.f;
     float current = v.controllers[j];
@@ -106,8 +118,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
       }
       v.controllers[j] = held;
       ch.slopes[j] = 0.f;
-      if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
-        info->rowValues[first + j] = held;
+      publish(j, held);
       continue;
     }
     // Every smoothing mode lands on a finite target inside the range: a value that is no
@@ -160,13 +171,24 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
     }
     v.controllers[j] = current;
     ch.slopes[j] = slope;
-    if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
-      info->rowValues[first + j] = current;
+    publish(j, current);
   }
 }
 
 void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_t count, bool idle,
                                   AM_ProcessInfo* info) {
+  // A whole chunk (nearly every span) with its length known to the compiler, which then writes
+  // each row's values without a loop.
+  if (count == AM_Chunk::kUnits)
+    fillSourcesOf<AM_Chunk::kUnits>(v, offset, count, idle, info);
+  else
+    fillSourcesOf<0>(v, offset, count, idle, info);
+}
+
+template <std::int32_t kCount>
+void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int32_t spanCount,
+                                    bool idle, AM_ProcessInfo* info) {
+  const std::int32_t count = kCount > 0 ? kCount : spanCount;
   const Parameters* p = parameters();
   ChannelState& ch = mChannels[v.channel & 15];
   const std::int32_t steps = 4 * count;
@@ -239,7 +261,18 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
 
   const std::int32_t firstOwn = PA::loadInt(&p->firstSource);
   const std::int32_t ownSources = std::min(mModSourceCount, std::int32_t(8));
+  // The own sources' rows and values, bounds checked once for all of them when they all exist
+  // (through locals: the stores below could alias the render record's fields).
+  float* const rowValues = info->rowValues;
+  const bool ownRowsExist =
+      info->modulationBuffers && firstOwn >= 0 && firstOwn + ownSources <= info->rowCount;
+  float* const ownRows =
+      ownRowsExist ? info->modulationBuffers + std::size_t(firstOwn) * AM_Chunk::kRowValues
+                   : nullptr;
+  const bool ownPublished =
+      rowValues && ownRowsExist && firstOwn + ownSources <= voiceData::kSourceSlots;
   auto own = [&](std::int32_t n) -> float* {
+    if (ownRows) return ownRows + std::size_t(n) * AM_Chunk::kRowValues + 4 * offset;
     float* row = sourceRow(info, firstOwn + n);
     return row ? row + 4 * offset : nullptr;
   };
@@ -251,6 +284,11 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
   };
   auto publish = [&](std::int32_t n, float first) {
     const std::int32_t source = firstOwn + n;
+    if (ownPublished) {
+      rowValues[source] = first;
+      v.sourceValues[source] = first;
+      return;
+    }
     if (info->rowValues && source >= 0 && source < info->rowCount) info->rowValues[source] = first;
     if (source >= 0 && source < voiceData::kSourceSlots) v.sourceValues[source] = first;
   };
@@ -321,15 +359,17 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
   // the same order of operations.
   auto keyFollow = [&](std::int32_t n, float position, float increment) {
     float* values = own(n);
-    float first = 0.f;
     const AM_Vec4 held(v.controllers[1]);
-    for (std::int32_t k = 0; k < steps; k += 4) {
+    auto valuesAt = [&](std::int32_t k, AM_Vec4 index) {
       const AM_Vec4 wheel = bendValues ? AM_Vec4::loadUnaligned(bendValues + 4 * offset + k) : held;
-      const AM_Vec4 index(float(k + 1), float(k + 2), float(k + 3), float(k + 4));
-      const AM_Vec4 value =
-          AM_Vec4(bend) * wheel + AM_Vec4(position) + AM_Vec4(increment) * index + AM_Vec4(fine);
-      if (values) value.storeUnaligned(values + k);
-      if (k == 0) first = value[0];
+      return AM_Vec4(bend) * wheel + AM_Vec4(position) + AM_Vec4(increment) * index + AM_Vec4(fine);
+    };
+    // k + 1 .. k + 4 as floats, counted up four at a time (whole numbers, so exactly).
+    AM_Vec4 index(1.f, 2.f, 3.f, 4.f);
+    const float first = valuesAt(0, index)[0];
+    for (std::int32_t k = 0; k < steps; k += 4) {
+      if (values) valuesAt(k, index).storeUnaligned(values + k);
+      index = index + AM_Vec4(4.f);
     }
     publish(n, first);
   };
@@ -347,17 +387,24 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
   // The later per-voice modules' sources carry this voice's values.
   const std::int32_t sources =
       std::min(info->modSourceCount, std::int32_t(voiceData::kSourceSlots));
-  const std::uint64_t inUse = sourcesInUse(*info);
-  for (std::int32_t s = firstOwn + mModSourceCount; s < sources; ++s) {
-    if (s < 0) continue;
-    const float value = v.sourceValues[s];
-    if (info->rowValues && s < info->rowCount) info->rowValues[s] = value;
-    if (s > kHighestUsageSource) {
-      mNotices.note(AM_VoiceNotice::kNoActivityStatus, s);
-      continue;
-    }
-    if (!((inUse >> s) & 1u)) continue;
-    if (float* row = sourceRow(info, s)) fill(row + 4 * offset, value);
+  const std::int32_t firstLater = std::max(firstOwn + mModSourceCount, std::int32_t(0));
+  if (rowValues) {
+    const std::int32_t end = std::min(sources, info->rowCount);
+    if (end > firstLater)
+      std::memcpy(rowValues + firstLater, v.sourceValues + firstLater,
+                  sizeof(float) * std::size_t(end - firstLater));
+  }
+  for (std::int32_t s = std::max(firstLater, kHighestUsageSource + 1); s < sources; ++s)
+    mNotices.note(AM_VoiceNotice::kNoActivityStatus, s);
+  // Only the rows in use are filled: sources firstLater .. min(sources, 47) - 1 with their bit.
+  const std::int32_t lastLater = std::min(sources, kHighestUsageSource + 1);
+  std::uint64_t fills = 0;
+  if (firstLater < lastLater)
+    fills = sourcesInUse(*info) & (~std::uint64_t(0) << firstLater) &
+            (lastLater >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << lastLater) - 1);
+  for (; fills != 0; fills &= fills - 1) {
+    const std::int32_t s = std::countr_zero(fills);
+    if (float* row = sourceRow(info, s)) fill(row + 4 * offset, v.sourceValues[s]);
   }
 
   info->lastKey = v.note().keyA;

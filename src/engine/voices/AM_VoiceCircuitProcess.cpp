@@ -4,9 +4,12 @@
 // sources and running the circuit's children for that voice.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
+#include "AM_ChunkSpan.h"
 #include "AM_ModulationLink.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
@@ -24,6 +27,19 @@ constexpr float kFastReleaseStep = 1.f / 112.f;
 constexpr std::int32_t kFastReleaseChunks = 28;
 // chunksTillNextEvent below this is counted down chunk by chunk.
 constexpr std::int32_t kCountedEvents = 0xFFFFFF;
+
+// A child's sources, rows first .. first + rows - 1, as the rows' current values: their values in
+// the column of the span's last control point (publishSourceRows' work for rows the engine has).
+// Answers whether a row was left unwritten (-5), which publishSourceRows reports.
+inline bool publishRows(const float* column, float* values, std::int32_t first, std::int32_t rows) {
+  bool unwritten = false;
+  for (std::int32_t row = first; row < first + rows; ++row) {
+    const float value = column[std::size_t(row) * AM_Chunk::kRowValues];
+    unwritten |= value == -5.f;
+    values[row] = value;
+  }
+  return unwritten;
+}
 
 }  // namespace
 
@@ -133,6 +149,7 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
   std::int32_t sounding = pendingCount;
   for (std::int32_t v = 0; v < mMaxVoices; ++v)
     if (d->voices[v].playing != 0) ++sounding;
+  planChildren(*info);
   mBatchStart = sounding >= 2 ? batchStart() : -1;
   mBatchSpanCount = 0;
   mChildrenCalled = 0;
@@ -332,16 +349,22 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
       batch = &mBatchSpans[mBatchSpanCount++];
       *batch = BatchSpan{v.voiceIndex, position, count, 0};
     }
+    // Where the children's sources are published from, taken once for the span (null: through
+    // publishSourceRows, which also publishes a row left unwritten as 0 and reports it).
+    const float* const column = info->modulationBuffers && info->rowValues && lastControl >= 0 &&
+                                        lastControl < AM_Chunk::kRowValues
+                                    ? info->modulationBuffers + lastControl
+                                    : nullptr;
+    ChildPlan spare;
     for (std::int32_t k = 0; k < list->activeCount; ++k) {
-      const std::int32_t index = list->order[k];
-      if (index < 0 || index >= list->entryCount) continue;
-      CircuitEntry& entry = list->entries[index];
-      AM_AudioObject* module = entry.module;
-      if (!module) continue;
+      const ChildPlan& child =
+          k < kPlannedChildren ? mChildPlans[k] : (spare = planChild(*list, k, *info));
+      if (!child.entry) continue;
+      CircuitEntry& entry = *child.entry;
       const std::uint32_t flags = loadFlags(entry);
       const bool on = (flags & k_entrySwitchedOn) != 0;
       if (!on && !entry.crossfading) continue;
-      if (idle && module->modSourceCount() <= 0) continue;
+      if (idle && !child.hasSources) continue;
       CircuitEntry run = copyEntryForRun(entry);
       if (run.dataBlock)
         run.dataBlock =
@@ -355,17 +378,19 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
       std::int32_t spanOffset = position;
       std::int32_t spanCount = count;
       AM_VoiceBatchStage* stage =
-          batch && k >= mBatchStart && on && !run.crossfading ? module->voiceBatchStage() : nullptr;
+          batch && k >= mBatchStart && on && !run.crossfading ? child.stage : nullptr;
       if (stage) {
         stage->prepareVoice(spanOffset, spanCount, run, *info);
         batch->children |= std::uint64_t(1) << k;
-      } else if (module->isCircuit())
+      } else if (child.circuit)
         runModule(&spanOffset, &spanCount, &run, info);
       else if (run.crossfading)
         crossfade(&spanOffset, &spanCount, &run, info);
       else if (on && run.procedure)
         run.procedure(&spanOffset, &spanCount, &run, info);
-      publishSources(&run, info, lastControl);
+      if (child.publishes && (child.publishesAllRows || !column ||
+                              publishRows(column, info->rowValues, child.firstRow, child.rows)))
+        publishSourceRows(&run, info, lastControl);
       ended = run.flags & k_entryVoiceEnded;
       if (v.voiceIndex == current) {
         storeFlags(entry, run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice));
@@ -385,27 +410,61 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   if (info->rowValues) {
     const std::int32_t sources =
         std::min({info->modSourceCount, info->rowCount, std::int32_t(voiceData::kSourceSlots)});
-    for (std::int32_t s = 0; s < sources; ++s) v.sourceValues[s] = info->rowValues[s];
+    if (sources > 0)
+      std::memcpy(v.sourceValues, info->rowValues, sizeof(float) * std::size_t(sources));
   }
   v.previousState = v.state;
   v.newNote = 0;
 }
 
+AM_VoiceCircuit::ChildPlan AM_VoiceCircuit::planChild(const CircuitProcessList& list,
+                                                      std::int32_t k,
+                                                      const AM_ProcessInfo& info) const {
+  ChildPlan child;
+  const std::int32_t index = list.order[k];
+  if (index < 0 || index >= list.entryCount) return child;
+  CircuitEntry& entry = list.entries[index];
+  AM_AudioObject* module = entry.module;
+  if (!module) return child;
+  child.entry = &entry;
+  child.hasSources = module->modSourceCount() > 0;
+  child.circuit = module->isCircuit();
+  child.stage = module->voiceBatchStage();
+  child.publishesAllRows = (module->typeFlags() & k_typePublishRows) != 0;
+  child.publishes =
+      child.publishesAllRows || (module->modSourceCount() > 0 && module->modSlotCount() > 0);
+  if (child.publishes && !child.publishesAllRows) {
+    const std::int32_t first = module->firstModSlot();
+    const std::int32_t end = first + std::min(module->modSourceCount(), module->modSlotCount());
+    child.firstRow = std::max(first, std::int32_t(0));
+    child.rows = std::max(std::min(end, info.rowCount) - child.firstRow, std::int32_t(0));
+  }
+  return child;
+}
+
+void AM_VoiceCircuit::planChildren(const AM_ProcessInfo& info) {
+  const CircuitProcessList* list = processList();
+  if (!list) return;
+  const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
+  for (std::int32_t k = 0; k < planned; ++k) mChildPlans[k] = planChild(*list, k, info);
+}
+
 std::int32_t AM_VoiceCircuit::batchStart() const {
   const CircuitProcessList* list = processList();
-  if (!list || !mVoiceBatching.load(std::memory_order_relaxed) || list->activeCount > 64) return -1;
+  if (!list || !mVoiceBatching.load(std::memory_order_relaxed) ||
+      list->activeCount > kPlannedChildren)
+    return -1;
   std::int32_t start = -1;
   for (std::int32_t k = 0; k < list->activeCount; ++k) {
-    const std::int32_t index = list->order[k];
-    if (index < 0 || index >= list->entryCount) continue;
-    const CircuitEntry& entry = list->entries[index];
-    AM_AudioObject* module = entry.module;
-    if (!module) continue;
+    // Positions up to 64 here, all of them planned.
+    const ChildPlan& child = mChildPlans[k];
+    if (!child.entry) continue;
+    const CircuitEntry& entry = *child.entry;
     const bool on = (loadFlags(entry) & k_entrySwitchedOn) != 0;
     if (!on && !entry.crossfading) continue;
     // A child whose bypass fades runs voice by voice (the fade mixes its input in).
-    const bool batchable = !module->isCircuit() && module->voiceBatchStage() && on &&
-                           !entry.crossfading && loadProcedure(entry);
+    const bool batchable =
+        !child.circuit && child.stage && on && !entry.crossfading && loadProcedure(entry);
     if (start < 0) {
       if (batchable) start = k;
     } else if (!batchable) {
@@ -424,22 +483,21 @@ void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
   }
   std::uint64_t prepared = 0;
   for (std::int32_t s = 0; s < mBatchSpanCount; ++s) prepared |= mBatchSpans[s].children;
+  // The prepared children (bit k: position k, below 64 and so planned this chunk) from their plan.
   for (std::int32_t k = mBatchStart; k < list->activeCount; ++k)
-    if (prepared & (std::uint64_t(1) << k))
-      list->entries[list->order[k]].module->voiceBatchStage()->renderPrepared(*info);
+    if (prepared & (std::uint64_t(1) << k)) mChildPlans[k].stage->renderPrepared(*info);
   // Each span's audio handed on in the order the voices took their turns.
   const std::int32_t stride = PA::loadInt(&p->voiceStride);
   for (std::int32_t s = 0; s < mBatchSpanCount; ++s) {
     const BatchSpan& span = mBatchSpans[s];
-    for (std::int32_t k = mBatchStart; k < list->activeCount; ++k) {
-      if (!(span.children & (std::uint64_t(1) << k))) continue;
-      const CircuitEntry& entry = list->entries[list->order[k]];
-      CircuitEntry run = copyEntryForRun(entry);
+    for (std::uint64_t children = span.children; children != 0; children &= children - 1) {
+      const ChildPlan& child = mChildPlans[std::countr_zero(children)];
+      CircuitEntry run = copyEntryForRun(*child.entry);
       if (run.dataBlock)
         run.dataBlock =
             static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(span.voice) * stride;
       run.voice = span.voice;
-      entry.module->voiceBatchStage()->finishVoice(span.position, span.count, run, *info);
+      child.stage->finishVoice(span.position, span.count, run, *info);
     }
   }
   mBatchSpanCount = 0;

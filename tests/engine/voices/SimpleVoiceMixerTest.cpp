@@ -2,7 +2,13 @@
 // hand-set modulation rows and inputs, and rendered through the sine test voice.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <utility>
 
 #include "AM_SimpleVoiceMixer.h"
 #include "AM_VoiceCircuit.h"
@@ -237,6 +243,56 @@ TEST(SimpleVoiceMixer, GainsAFewBitsShortOfTheirTargetsRestWhereTheyAre) {
   }
 }
 
+TEST(SimpleVoiceMixer, AnAmplitudeOnEveryTargetRestsThereAndOtherwiseMoves) {
+  // Past the attack with the gains at rest: an amplitude that every control value's target
+  // equals mixes every frame at gain x amplitude and stays; a target that moves, a -0 amplitude
+  // (its line gives +0) and an infinite one (its line gives no number) take the line.
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float amplitude;
+    float row;
+    float lastValue;  // the row's last control value
+    bool rests;
+    float after;  // the amplitude after the call (NaN: no number)
+  };
+  const Case cases[] = {
+      {1.f, 1.f, 1.f, true, 1.f},
+      {0.75f, 0.75f, 0.75f, true, 0.75f},
+      {1.f, 1.f, 0.5f, false, 0.5f},
+      {1.f, 0.5f, 0.5f, false, 0.5f},
+      {-0.f, 0.f, 0.f, false, 0.f},
+      {inf, inf, inf, false, std::numeric_limits<float>::quiet_NaN()},
+  };
+  const float gain = std::sqrt(0.5f) * (0.01f * 30.f);  // defaults: Pan 0, Volume 30
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amplitude);
+    SCOPED_TRACE(c.lastValue);
+    MixerRig rig;
+    rig.run(rig.primary);  // the start
+    Voice& v = rig.voice(rig.primary);
+    v.attackRamp = 1.f;
+    v.amplitude = c.amplitude;
+    v.gainLeft = v.gainRight = gain;
+    rig.setVca(c.row);
+    rig.engine.row(rig.vcaSource())[15] = c.lastValue;
+    rig.run(rig.primary);
+    const float* left = rig.engine.channel(0);
+    if (std::isnan(c.after)) {
+      EXPECT_TRUE(std::isnan(v.amplitude));
+      continue;
+    }
+    EXPECT_EQ(v.amplitude, c.after);
+    EXPECT_FALSE(std::signbit(v.amplitude));
+    if (c.rests) {
+      for (std::int32_t k = 0; k < 64; ++k) ASSERT_EQ(left[k], gain * c.amplitude) << k;
+    } else if (c.row != c.lastValue) {
+      for (std::int32_t k = 0; k < 60; ++k) ASSERT_EQ(left[k], gain * c.amplitude) << k;
+      EXPECT_EQ(left[60], gain * (c.amplitude + 0.25f * (c.lastValue - c.amplitude)));
+      EXPECT_EQ(left[63], gain * c.lastValue);
+    }
+  }
+}
+
 TEST(SimpleVoiceMixer, FastFadeEndsTheVoiceAfter28Units) {
   // An ended fade keeps its counter below 0 (-1 when it lands on 0) and the voice silent.
   for (auto [count, calls, counterAfter] : {std::tuple{4, 7, -1}, {3, 10, -2}}) {
@@ -342,6 +398,81 @@ TEST(SimpleVoiceMixer, ResetRestartsEveryVoiceAtItsNextCall) {
   rig.run(rig.primary);
   EXPECT_EQ(rig.voice(rig.primary).fadeCounter, 0);
   EXPECT_NEAR(rig.voice(rig.primary).attackRamp, 1.f, 1e-6) << "started afresh";
+}
+
+// The voices of a chunk share what the mixer derives from its parameters; each chunk derives it
+// again, so a parameter on its smoothing ramp reaches every voice at every chunk.
+TEST(SimpleVoiceMixer, EveryVoiceFollowsAVolumeOnItsRamp) {
+  struct Case {
+    bool depthIsPosition;
+    float right;  // the right side's share of the power at the end
+  };
+  for (const Case c : {Case{false, 0.5f}, Case{true, 0.75f}}) {
+    SCOPED_TRACE(c.depthIsPosition);
+    VoiceEngine engine;
+    engine.mixer()->setPanDepthIsPosition(c.depthIsPosition);
+    engine.start();
+    engine.setMixerParameter(7, 50.f);  // "PanDpt": the position when it is one
+    engine.renderChunks(60);
+    engine.noteOn(engine.chunkIndex() * 64, 60);
+    engine.noteOn(engine.chunkIndex() * 64, 64);
+    engine.renderChunks(20);
+    engine.setMixerParameter(1, 60.f);  // "Vol", from 30
+    const Voice& first = *engine.mixer()->voiceBlock(0);
+    const Voice& second = *engine.mixer()->voiceBlock(1);
+    float last = first.gainLeft;
+    std::int32_t moved = 0;
+    for (std::int32_t chunk = 0; chunk < 60; ++chunk) {
+      engine.renderChunks(1);
+      ASSERT_EQ(second.gainLeft, first.gainLeft) << chunk;
+      ASSERT_EQ(second.gainRight, first.gainRight) << chunk;
+      if (first.gainLeft != last) ++moved;
+      last = first.gainLeft;
+    }
+    EXPECT_GT(moved, 10) << "the gains follow the ramp chunk by chunk";
+    EXPECT_NEAR(first.gainLeft, std::sqrt(1.f - c.right) * 0.6f, 1e-6);
+    EXPECT_NEAR(first.gainRight, std::sqrt(c.right) * 0.6f, 1e-6);
+  }
+}
+
+// A whole chunk of a mono voice mixes eight frames at a time where the processor runs x86-64-v3
+// code; TROMMELUX_SIMD=sse2 keeps the four-frame loop. Both give the same bits, also while the
+// gains and the amplitude move and when notes start inside a chunk.
+TEST(SimpleVoiceMixer, BothCodePathsMixTheSameBits) {
+  auto render = [](const char* simd) {
+    const char* old = std::getenv("TROMMELUX_SIMD");
+    const std::string kept = old ? old : "";
+    if (simd)
+      setenv("TROMMELUX_SIMD", simd, 1);
+    else
+      unsetenv("TROMMELUX_SIMD");
+    VoiceEngine engine;
+    engine.start();
+    if (old)
+      setenv("TROMMELUX_SIMD", kept.c_str(), 1);
+    else
+      unsetenv("TROMMELUX_SIMD");
+    engine.noteOn(64, 60);
+    engine.noteOn(64 + 20, 64);
+    engine.noteOn(64 * 5 + 40, 67);
+    engine.renderChunks(8);
+    engine.setMixerParameter(0, -60.f);  // "Pan" on its ramp
+    engine.noteOff(64 * 12, 60);
+    engine.renderChunks(30);
+    return std::pair{engine.left, engine.right};
+  };
+  const auto chosen = render(nullptr);
+  const auto plain = render("sse2");
+  ASSERT_EQ(chosen.first.size(), plain.first.size());
+  EXPECT_GT(trx_test::peak(chosen.first, 0, chosen.first.size()), 0.01);
+  for (std::size_t k = 0; k < chosen.first.size(); ++k) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(chosen.first[k]),
+              std::bit_cast<std::uint32_t>(plain.first[k]))
+        << k;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(chosen.second[k]),
+              std::bit_cast<std::uint32_t>(plain.second[k]))
+        << k;
+  }
 }
 
 TEST(SimpleVoiceMixer, RenderedPanLeavesTheOtherSideSilent) {

@@ -6,12 +6,16 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "AM_ChunkSpan.h"
 #include "AM_MainLoopCircuit.h"
+#include "AM_RealtimeLog.h"
 #include "AM_VoiceCircuit.h"
 #include "ParameterInfo.h"
 #include "StateEngine.h"
+#include "LogCapture.h"
 #include "VoiceTestSupport.h"
 
 namespace voice_processing_test_cpp {
@@ -52,6 +56,60 @@ class KeptProbe : public AM_AudioObject {
         ->calls.push_back({entry->voice, (entry->flags & k_entryParametersKept) != 0});
   }
 };
+
+// A per-voice module with two sources: the first row carries 0.25 plus the voice's index, the
+// second is left unwritten (-5).
+class VoiceRows : public AM_AudioObject {
+ public:
+  explicit VoiceRows(AM_AudioMan* engine) : AM_AudioObject(engine, "VR: VoiceRows") {
+    mModSourceCount = 2;
+    mModSlotCount = 2;
+  }
+  std::int32_t getDataBlockSize() override { return 0; }
+  std::int32_t getParameterStructSize() override { return 0; }
+  std::optional<ParameterInfo> getParameterInfo(std::int32_t) override { return std::nullopt; }
+  void* getParameterPointer(std::int32_t) override { return nullptr; }
+  AM_ProcessProc getProcessProc(AM_ProcessInfo*) override { return &procedure; }
+
+ private:
+  static void procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                        AM_ProcessInfo* info) {
+    const auto* module = static_cast<VoiceRows*>(entry->module);
+    const AM_ChunkSpan span(info, *offset, *count);
+    float* own = span.row(module->firstModSlot());
+    float* unwritten = span.row(module->firstModSlot() + 1);
+    for (std::int32_t k = 0; k < span.controls(); ++k) {
+      if (own) own[k] = 0.25f + float(entry->voice);
+      if (unwritten) unwritten[k] = -5.f;
+    }
+  }
+};
+
+// After each voice's run of a module its sources are that voice's values; a row the module left
+// unwritten counts as 0 and is reported once.
+TEST(VoiceProcessing, EachVoiceKeepsItsOwnModulesSources) {
+  trx_test::LogCapture log;
+  VoiceEngine engine;
+  VoiceRows* rows = engine.add(new VoiceRows(&engine), engine.voices());
+  engine.start();
+  engine.noteOn(64, 60);
+  engine.noteOn(64, 64);
+  engine.noteOn(64 + 40, 67);  // starts inside its chunk: a span of two units
+  engine.renderChunks(4);
+  const std::int32_t slot = rows->firstModSlot();
+  for (std::int32_t v = 0; v < 3; ++v) {
+    const voiceData& voice = engine.voices()->voice(v);
+    ASSERT_EQ(voice.playing, 1) << v;
+    EXPECT_EQ(voice.sourceValues[slot], 0.25f + float(v)) << v;
+    EXPECT_EQ(voice.sourceValues[slot + 1], 0.f) << v;
+  }
+  AM_STD::RealtimeLog::shared().drain();
+  const std::string report = "ALERT! ModSource value <-> buffer section mismatch VR: VoiceRows " +
+                             std::to_string(slot + 1);
+  const std::string text = log.text();
+  ASSERT_NE(text.find(report), std::string::npos);
+  EXPECT_EQ(text.find(report), text.rfind(report)) << "reported once";
+}
 
 TEST(VoiceProcessing, ANoteStartsAtTheUnitOfItsEvent) {
   for (float rate : {44100.f, 48000.f}) {
