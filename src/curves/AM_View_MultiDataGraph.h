@@ -80,6 +80,13 @@ class AM_View_MultiDataGraph : public AM_View_FontControl, public AM_FrameJob {
   virtual void renderFrame();
   // The afterglow or the curves, and the mask, of the frame renderFrame prepared (AM_FrameJob).
   void paintQueuedFrame() override;
+  // The border into the image and the composite the draw left to the batch (AM_FrameJob).
+  void drawQueuedFrame() override { mImage.drawDeferred(); }
+  bool excludeFromQueuedDraw(const AM_Context::PixelBox& cleared,
+                             AM_Context::PixelBox& remaining) override {
+    return mImage.excludeFromDeferred(cleared, remaining);
+  }
+  bool mergesQueuedDraw() override { return mImage.keepsAnother(); }
   virtual void composeBackground(AM_Context* context);
   virtual void drawScaleAndLabels(AM_Context* /*context*/) {}
   // The block's curves into the image (afresh on a cleared image), unless the frame is kept;
