@@ -41,14 +41,13 @@
 #include <string>
 #include <vector>
 
-#include "AM_FrameBatch.h"
 #include "AM_View_DataGraphModes.h"
 #include "AM_View_FontControl.h"
 #include "iView_PropertyInterface.h"
 
 class AM_Graphic;
 
-class AM_View_DataGraph : public AM_View_FontControl, public AM_FrameJob {
+class AM_View_DataGraph : public AM_View_FontControl, public AM_GlowFrameJob {
  public:
   enum Port : std::int32_t {
     kValuePort,
@@ -117,13 +116,8 @@ class AM_View_DataGraph : public AM_View_FontControl, public AM_FrameJob {
   virtual void renderFrame(bool compute);
   // The afterglow, the traces and the mask of the frame renderFrame prepared (AM_FrameJob).
   void paintQueuedFrame() override;
-  // The border into the image and the composite the draw left to the batch (AM_FrameJob).
-  void drawQueuedFrame() override { mImage.drawDeferred(); }
-  bool excludeFromQueuedDraw(const AM_Context::PixelBox& cleared,
-                             AM_Context::PixelBox& remaining) override {
-    return mImage.excludeFromDeferred(cleared, remaining);
-  }
-  bool mergesQueuedDraw() override { return mImage.keepsAnother(); }
+  // Keeps the border into the image and the composite the draw left to the batch.
+  AM_GlowImage& glowImage() override { return mImage; }
   virtual void fillCurves(AM_Context* context);
   virtual void strokeCurves(AM_Context* context);
   virtual void drawScaleAndLabels(AM_Context* context);

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "AM_Context.h"
+#include "AM_FrameBatch.h"
 #include "AM_GraphicsTypes.h"
 
 class AM_Context;
@@ -141,4 +142,21 @@ class AM_GlowImage {
   AM_Context* mMask = nullptr;
   const AM_Graphic* mMaskGraphic = nullptr;
   bool mMaskPrepared = false;
+};
+
+// A display's frame job whose deferred draw its glow image keeps (the data graph and the multi
+// data graph): the batch's calls go to the image.
+class AM_GlowFrameJob : public AM_FrameJob {
+ public:
+  void drawQueuedFrame() override { glowImage().drawDeferred(); }
+  bool excludeFromQueuedDraw(const AM_Context::PixelBox& cleared,
+                             AM_Context::PixelBox& remaining) override {
+    return glowImage().excludeFromDeferred(cleared, remaining);
+  }
+  bool mergesQueuedDraw() override { return glowImage().keepsAnother(); }
+
+ protected:
+  AM_GlowFrameJob() = default;
+  ~AM_GlowFrameJob() = default;
+  virtual AM_GlowImage& glowImage() = 0;
 };

@@ -35,6 +35,16 @@ struct Indices {
   std::int32_t scope = -1, spectrum = -1, curves = -1, points = -1, render = -1;
 };
 
+// The engine's live blocks on module m, as the displays of kLook's descriptions read them (the
+// panel's and the bench's).
+inline void addLiveParameters(view_test::TestProvider& p, std::int32_t m, Indices& out) {
+  out.scope = p.addParameter(m, "Osc", "Scope", k_chunkArray, 0, 512, 0);
+  out.spectrum = p.addParameter(m, "Spc", "Spectrum", k_chunk, 0, 8200, 0);
+  out.curves = p.addParameter(m, "Crv", "Curves", k_chunkArray, 0, 160 + 8 * 512, 0);
+  out.points = p.addParameter(m, "Pts", "Points", 0x704, 0, 8 * 300, 0);
+  out.render = p.addParameter(m, "Dat", "Render Data", k_chunk, 0, 4096, 0);
+}
+
 struct LiveDisplayPanel : Indices, trx_test::EditorBench<> {
   static constexpr float kWidth = 600, kHeight = 320;
   static constexpr const char* kGraphs[] = {"Scope",  "Spectrum", "Curves", "Filled",
@@ -48,12 +58,7 @@ struct LiveDisplayPanel : Indices, trx_test::EditorBench<> {
                      .module = "Ana",
                      .registerTypes = &registerTypes,
                      .build = [this](view_test::TestProvider& p, std::int32_t m) {
-                       scope = p.addParameter(m, "Osc", "Scope", k_chunkArray, 0, 512, 0);
-                       spectrum = p.addParameter(m, "Spc", "Spectrum", k_chunk, 0, 8200, 0);
-                       curves =
-                           p.addParameter(m, "Crv", "Curves", k_chunkArray, 0, 160 + 8 * 512, 0);
-                       points = p.addParameter(m, "Pts", "Points", 0x704, 0, 8 * 300, 0);
-                       render = p.addParameter(m, "Dat", "Render Data", k_chunk, 0, 4096, 0);
+                       addLiveParameters(p, m, *this);
                      }}) {
     editRoot->setEditable(false);
     using live_blocks::display;
