@@ -20,6 +20,7 @@
 #include "AM_View_MultiDataGraph.h"
 #include "EditorBench.h"
 #include "LiveDisplayBlocks.h"
+#include "LiveDisplayPanel.h"
 #include "QuietLog.h"
 
 namespace {
@@ -29,13 +30,8 @@ using live_blocks::display;
 
 constexpr float kWidth = 1200, kHeight = 600;
 
-void registerTypes() {
-  registerStandardControlTypes();
-  registerCurveControlTypes();
-}
-
-struct LiveIndices {
-  std::int32_t scope = -1, spectrum = -1, curves = -1, render = -1, scene = -1;
+struct LiveIndices : live_display_panel::Indices {
+  std::int32_t scene = -1;
 };
 
 // An editor on the test bench with every live block; the displays come from the text.
@@ -44,13 +40,9 @@ struct LivePanel : LiveIndices, trx_test::EditorBench<> {
       : EditorBench({.width = kWidth,
                      .height = kHeight,
                      .module = "Ana",
-                     .registerTypes = &registerTypes,
+                     .registerTypes = &live_display_panel::registerTypes,
                      .build = [this](view_test::TestProvider& p, std::int32_t m) {
-                       scope = p.addParameter(m, "Osc", "Scope", k_chunkArray, 0, 512, 0);
-                       spectrum = p.addParameter(m, "Spc", "Spectrum", k_chunk, 0, 8200, 0);
-                       curves =
-                           p.addParameter(m, "Crv", "Curves", k_chunkArray, 0, 160 + 8 * 512, 0);
-                       render = p.addParameter(m, "Dat", "Render Data", k_chunk, 0, 4096, 0);
+                       live_display_panel::addLiveParameters(p, m, *this);
                        scene = p.addParameter(m, "Scn", "Scene", k_chunk, 0, 336, 0);
                      }}) {
     editRoot->setEditable(false);

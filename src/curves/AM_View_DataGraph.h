@@ -41,14 +41,13 @@
 #include <string>
 #include <vector>
 
-#include "AM_FrameBatch.h"
 #include "AM_View_DataGraphModes.h"
 #include "AM_View_FontControl.h"
 #include "iView_PropertyInterface.h"
 
 class AM_Graphic;
 
-class AM_View_DataGraph : public AM_View_FontControl, public AM_FrameJob {
+class AM_View_DataGraph : public AM_View_FontControl, public AM_GlowFrameJob {
  public:
   enum Port : std::int32_t {
     kValuePort,
@@ -117,6 +116,8 @@ class AM_View_DataGraph : public AM_View_FontControl, public AM_FrameJob {
   virtual void renderFrame(bool compute);
   // The afterglow, the traces and the mask of the frame renderFrame prepared (AM_FrameJob).
   void paintQueuedFrame() override;
+  // Keeps the border into the image and the composite the draw left to the batch.
+  AM_GlowImage& glowImage() override { return mImage; }
   virtual void fillCurves(AM_Context* context);
   virtual void strokeCurves(AM_Context* context);
   virtual void drawScaleAndLabels(AM_Context* context);

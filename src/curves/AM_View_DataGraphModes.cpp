@@ -163,3 +163,95 @@ void AM_GlowImage::compositeInto(AM_Context* context, const AM_Rect& b) const {
   mImage->compositeInto(context, AM_Rect{b.x * s, b.y * s, b.width * s, b.height * s},
                         context->getCompositeMode());
 }
+
+void AM_GlowImage::strokeBorder(AM_Colour* border, float width, float height) {
+  if (!mImage || !border) return;
+  mImage->setPaintColour(border);
+  mImage->strokeRect(AM_Rect{0.5f, 0.5f, width - 1.0f, height - 1.0f}, 1.0f);
+}
+
+AM_Context::PixelBox AM_GlowImage::deferDraw(AM_Context* window, const AM_Rect& b,
+                                             AM_Colour* border, float width, float height) {
+  if (mKept >= kKeptDraws) return {};
+  KeptDraw& kept = mKeptDraws[mKept++];
+  kept.border = border;
+  kept.width = width;
+  kept.height = height;
+  if (!window) {
+    kept.target = {};
+    return {};
+  }
+  const float s = window->getScale();
+  kept.target = AM_Context::compositeTarget(*window, window->getCompositeMode());
+  kept.rect = AM_Rect{b.x * s, b.y * s, b.width * s, b.height * s};
+  return AM_Context::compositeBox(kept.target, kept.rect);
+}
+
+namespace {
+
+// The span [lo, hi) less the cleared [from, to), which reaches past one of its ends; false when
+// two pieces would be left.
+bool cutSpan(std::int32_t& lo, std::int32_t& hi, std::int32_t from, std::int32_t to) {
+  if (from <= lo)
+    lo = to;
+  else if (to >= hi)
+    hi = from;
+  else
+    return false;
+  return true;
+}
+
+// What is left of the box outside the cleared pixels, when that is a rectangle (or nothing).
+bool boxOutside(const AM_Context::PixelBox& box, const AM_Context::PixelBox& cleared,
+                AM_Context::PixelBox& out) {
+  out = box;
+  if (!box.meets(cleared)) return true;
+  const bool spansX = cleared.left <= box.left && cleared.right >= box.right;
+  const bool spansY = cleared.top <= box.top && cleared.bottom >= box.bottom;
+  if (spansX && spansY) {
+    out = {};
+    return true;
+  }
+  // A band of columns or of rows cleared: what is left lies on one side of it.
+  if (spansY) return cutSpan(out.left, out.right, cleared.left, cleared.right);
+  if (spansX) return cutSpan(out.top, out.bottom, cleared.top, cleared.bottom);
+  return false;
+}
+
+}  // namespace
+
+bool AM_GlowImage::excludeFromDeferred(const AM_Context::PixelBox& cleared,
+                                       AM_Context::PixelBox& remaining) {
+  AM_Context::PixelBox cut[kKeptDraws];
+  for (std::int32_t i = 0; i < mKept; ++i) {
+    const KeptDraw& kept = mKeptDraws[i];
+    const AM_Context::PixelBox box = kept.target.buffer
+                                         ? AM_Context::compositeBox(kept.target, kept.rect)
+                                         : AM_Context::PixelBox{};
+    if (!boxOutside(box, cleared, cut[i])) return false;
+  }
+  remaining = {};
+  for (std::int32_t i = 0; i < mKept; ++i) {
+    KeptDraw& kept = mKeptDraws[i];
+    if (!kept.target.buffer) continue;
+    if (cut[i].isEmpty()) {
+      kept.target.buffer = nullptr;
+      continue;
+    }
+    kept.target.limited = true;
+    kept.target.limit = cut[i];
+    remaining = remaining.joined(cut[i]);
+  }
+  return true;
+}
+
+void AM_GlowImage::drawDeferred() {
+  const std::int32_t count = mKept;
+  mKept = 0;
+  if (!mImage) return;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const KeptDraw& kept = mKeptDraws[i];
+    strokeBorder(kept.border, kept.width, kept.height);
+    if (kept.target.buffer) mImage->compositeOnto(kept.target, kept.rect);
+  }
+}

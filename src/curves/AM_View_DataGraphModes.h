@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "AM_Context.h"
+#include "AM_FrameBatch.h"
 #include "AM_GraphicsTypes.h"
 
 class AM_Context;
@@ -108,10 +110,53 @@ class AM_GlowImage {
   void smearFor(std::int32_t mode);
   // The image over the rectangle of editor units.
   void compositeInto(AM_Context* context, const AM_Rect& bounds) const;
+  // The border (a colour given) stroked into the image, width x height editor units.
+  void strokeBorder(AM_Colour* border, float width, float height);
+  // The border and compositeInto as the draw asks for them now, kept for drawDeferred after
+  // what is kept already (at most kKeptDraws draws): the window's state is taken now, so another
+  // thread may do them later while the editor thread draws elsewhere in the window. The window's
+  // pixels they change.
+  AM_Context::PixelBox deferDraw(AM_Context* window, const AM_Rect& bounds, AM_Colour* border,
+                                 float width, float height);
+  // Whether deferDraw may keep one more draw.
+  bool keepsAnother() const { return mKept < kKeptDraws; }
+  // The kept composites cut so that they leave the cleared pixels alone (a clear sets them
+  // later anyway), with the pixels they then change; false (nothing changed) when a cut one
+  // would not be a rectangle.
+  bool excludeFromDeferred(const AM_Context::PixelBox& cleared, AM_Context::PixelBox& remaining);
+  // What deferDraw kept, in order (the thread that has the frame); then nothing is kept.
+  void drawDeferred();
 
  private:
   AM_Context* mImage = nullptr;
+  // What deferDraw kept: per draw the border (none: null) and the composite.
+  static constexpr std::int32_t kKeptDraws = 4;
+  struct KeptDraw {
+    AM_Colour* border = nullptr;
+    float width = 0.0f, height = 0.0f;
+    AM_Context::CompositeTarget target{};  // no buffer: no composite
+    AM_Rect rect{};
+  };
+  KeptDraw mKeptDraws[kKeptDraws];
+  std::int32_t mKept = 0;
   AM_Context* mMask = nullptr;
   const AM_Graphic* mMaskGraphic = nullptr;
   bool mMaskPrepared = false;
+};
+
+// A display's frame job whose deferred draw its glow image keeps (the data graph and the multi
+// data graph): the batch's calls go to the image.
+class AM_GlowFrameJob : public AM_FrameJob {
+ public:
+  void drawQueuedFrame() override { glowImage().drawDeferred(); }
+  bool excludeFromQueuedDraw(const AM_Context::PixelBox& cleared,
+                             AM_Context::PixelBox& remaining) override {
+    return glowImage().excludeFromDeferred(cleared, remaining);
+  }
+  bool mergesQueuedDraw() override { return glowImage().keepsAnother(); }
+
+ protected:
+  AM_GlowFrameJob() = default;
+  ~AM_GlowFrameJob() = default;
+  virtual AM_GlowImage& glowImage() = 0;
 };

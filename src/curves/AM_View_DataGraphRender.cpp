@@ -283,7 +283,11 @@ void AM_View_DataGraph::drawScaleAndLabels(AM_Context* context) {
 
 void AM_View_DataGraph::draw(AM_Context* context) {
   if (!context) return;
-  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
+  // The border into the image and the composite may wait for the frame on a draw worker when
+  // nothing is drawn over the display after it (the hexagon outline of the design mode is).
+  const bool later = mViewMan && mImage.image() && !(mEditFlags & kFlagEditable) &&
+                     mViewMan->frameBatch().canDefer(this, context) && drawsNoOverlay();
+  if (!later && isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
   context->pushClip();
   context->intersectClip(mBounds);
   selectFont(context);
@@ -293,14 +297,23 @@ void AM_View_DataGraph::draw(AM_Context* context) {
   }
   if (AM_Graphic* graphic = getGraphic(kBackgroundGraphic)) graphic->paint(context, mBounds, 0.0f);
   AM_Context* image = mImage.image();
-  if (AM_Colour* border = getColour(kBorder)) {
-    AM_Context* target = image ? image : context;
-    const float x = image ? 0.0f : mBounds.x, y = image ? 0.0f : mBounds.y;
-    target->setPaintColour(border);
-    target->strokeRect(AM_Rect{x + 0.5f, y + 0.5f, width() - 1.0f, height() - 1.0f}, 1.0f);
+  AM_Colour* border = getColour(kBorder);
+  if (border && !image) {
+    context->setPaintColour(border);
+    context->strokeRect(
+        AM_Rect{mBounds.x + 0.5f, mBounds.y + 0.5f, width() - 1.0f, height() - 1.0f}, 1.0f);
+  } else if (!later) {
+    mImage.strokeBorder(border, width(), height());
   }
   drawScaleAndLabels(context);
-  mImage.compositeInto(context, mBounds);
+  if (later) {
+    AM_FrameBatch& batch = mViewMan->frameBatch();
+    batch.prepareDefer(this);
+    batch.deferDraw(this, static_cast<const AM_ViewControl*>(this),
+                    mImage.deferDraw(context, mBounds, border, width(), height()));
+  } else {
+    mImage.compositeInto(context, mBounds);
+  }
   if ((mEditFlags & kFlagEditable) && mHexagonClip > 0.0f) {
     AM_STD::debugPrintf("if ( editMode & AM_EditMode_enabled && hexagonClip > 0.f )");
     std::vector<AM_Point> outline;

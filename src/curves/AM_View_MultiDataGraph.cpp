@@ -474,7 +474,11 @@ void AM_View_MultiDataGraph::composeBackground(AM_Context* context) {
 
 void AM_View_MultiDataGraph::draw(AM_Context* context) {
   if (!context) return;
-  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
+  // The border into the image and the composite may wait for the frame on a draw worker when
+  // nothing is drawn over the plot after it.
+  const bool later = mViewMan && mImage.image() && mViewMan->frameBatch().canDefer(this, context) &&
+                     drawsNoOverlay();
+  if (!later && isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
   context->pushClip();
   context->intersectClip(mBounds);
   selectFont(context);
@@ -501,13 +505,21 @@ void AM_View_MultiDataGraph::draw(AM_Context* context) {
       if (graphic) graphic->paint(context, mBounds, 0.0f);
     }
   }
-  if (border) {
-    AM_Context* image = mImage.image();
-    AM_Context* target = image ? image : context;
-    const float x = image ? 0.0f : mBounds.x, y = image ? 0.0f : mBounds.y;
-    target->setPaintColour(border);
-    target->strokeRect(AM_Rect{x + 0.5f, y + 0.5f, mBounds.width - 1.0f, mBounds.height - 1.0f},
-                       1.0f);
+  if (later) {
+    AM_FrameBatch& batch = mViewMan->frameBatch();
+    batch.prepareDefer(this);
+    batch.deferDraw(this, static_cast<const AM_ViewControl*>(this),
+                    mImage.deferDraw(context, mBounds, border, mBounds.width, mBounds.height));
+    context->popClip();
+    return;
+  }
+  if (border && !mImage.image()) {
+    context->setPaintColour(border);
+    context->strokeRect(
+        AM_Rect{mBounds.x + 0.5f, mBounds.y + 0.5f, mBounds.width - 1.0f, mBounds.height - 1.0f},
+        1.0f);
+  } else {
+    mImage.strokeBorder(border, mBounds.width, mBounds.height);
   }
   mImage.compositeInto(context, mBounds);
   context->popClip();

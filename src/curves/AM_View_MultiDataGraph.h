@@ -32,12 +32,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "AM_FrameBatch.h"
 #include "AM_View_DataGraphModes.h"
 #include "AM_View_FontControl.h"
 #include "iView_PropertyInterface.h"
 
-class AM_View_MultiDataGraph : public AM_View_FontControl, public AM_FrameJob {
+class AM_View_MultiDataGraph : public AM_View_FontControl, public AM_GlowFrameJob {
  public:
   enum Port : std::int32_t { kRenderDataPort, kRenderConfigPort, kDoUpdatePort, kBlurPort };
   // Colour slots: 0..9 the graph colours, then these.
@@ -80,6 +79,8 @@ class AM_View_MultiDataGraph : public AM_View_FontControl, public AM_FrameJob {
   virtual void renderFrame();
   // The afterglow or the curves, and the mask, of the frame renderFrame prepared (AM_FrameJob).
   void paintQueuedFrame() override;
+  // Keeps the border into the image and the composite the draw left to the batch.
+  AM_GlowImage& glowImage() override { return mImage; }
   virtual void composeBackground(AM_Context* context);
   virtual void drawScaleAndLabels(AM_Context* /*context*/) {}
   // The block's curves into the image (afresh on a cleared image), unless the frame is kept;

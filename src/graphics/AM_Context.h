@@ -35,6 +35,7 @@
 //
 // Thread: [editor]. A context has no lock and is used by one thread at a time; its rasteriser
 // tables are its own, so different contexts may draw on different threads.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -188,6 +189,40 @@ class AM_Context {
   // of the destination: 1:1 "normal" is a premultiplied over, other modes blend per pixel,
   // other sizes are sampled (bilinear when the size differs by more than 0.2 pixel).
   virtual void compositeInto(AM_Context* destination, const AM_Rect& rect, std::int32_t mode);
+  // Device pixels [left, right) x [top, bottom) of a context's buffer.
+  struct PixelBox {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool isEmpty() const { return left >= right || top >= bottom; }
+    bool meets(const PixelBox& o) const {
+      return !isEmpty() && !o.isEmpty() && left < o.right && o.left < right && top < o.bottom &&
+             o.top < bottom;
+    }
+    // The smallest box holding both (an empty one holds nothing).
+    PixelBox joined(const PixelBox& o) const {
+      if (isEmpty()) return o;
+      if (o.isEmpty()) return *this;
+      return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+              std::max(bottom, o.bottom)};
+    }
+  };
+  // A destination as compositeInto reads it at the call: compositeOnto with it later gives the
+  // bytes compositeInto gave then, whatever the destination's clip, origin or mode meanwhile (a
+  // draw worker composites while the editor thread draws elsewhere in the buffer).
+  struct CompositeTarget {
+    std::uint8_t* buffer = nullptr;
+    std::int32_t width = 0, height = 0, stride = 0, mode = 0;
+    float scale = 1.0f;
+    AM_Rect clip{};
+    double originX = 0.0, originY = 0.0;
+    // When set, only these pixels are composited (each pixel's bytes are those of the whole).
+    bool limited = false;
+    PixelBox limit{};
+  };
+  static CompositeTarget compositeTarget(const AM_Context& destination, std::int32_t mode);
+  // The pixels of the target a composite into the rectangle may change (empty: none).
+  static PixelBox compositeBox(const CompositeTarget& target, const AM_Rect& rect);
+  // compositeInto on a captured destination; reads only this context's pixels and the target.
+  void compositeOnto(const CompositeTarget& target, const AM_Rect& rect) const;
 
   std::uint8_t* buffer() const { return mBuffer; }
   std::int32_t width() const { return mWidth; }

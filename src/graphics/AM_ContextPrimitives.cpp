@@ -266,27 +266,60 @@ float AM_Context::drawTextWrapped(const char* text, const AM_Rect& rect, std::in
 }
 
 void AM_Context::compositeInto(AM_Context* destination, const AM_Rect& rect, std::int32_t mode) {
-  if (!destination || !mBuffer || !destination->buffer()) return;
-  if (!(rect.width > 0.0f) || !(rect.height > 0.0f) || !std::isfinite(rect.width) ||
+  if (!destination) return;
+  compositeOnto(compositeTarget(*destination, mode), rect);
+}
+
+AM_Context::CompositeTarget AM_Context::compositeTarget(const AM_Context& destination,
+                                                        std::int32_t mode) {
+  CompositeTarget t;
+  t.buffer = destination.buffer();
+  t.width = destination.width();
+  t.height = destination.height();
+  t.stride = destination.stride();
+  t.mode = mode;
+  t.scale = destination.getScale();
+  t.clip = destination.getClip();
+  t.originX = destination.originX();
+  t.originY = destination.originY();
+  return t;
+}
+
+AM_Context::PixelBox AM_Context::compositeBox(const CompositeTarget& t, const AM_Rect& rect) {
+  if (!t.buffer || !(rect.width > 0.0f) || !(rect.height > 0.0f) || !std::isfinite(rect.width) ||
       !std::isfinite(rect.height) || !std::isfinite(rect.x) || !std::isfinite(rect.y))
-    return;
-  const float s = destination->getScale();
-  const AM_Rect clip = destination->getClip();
-  const double x0 = double(destination->originX()) + rect.x;
-  const double y0 = double(destination->originY()) + rect.y;
-  const std::int32_t dw = destination->width(), dh = destination->height();
-  const std::int32_t left = truncToRange(std::floor(std::max(x0, double(clip.x) * s)), 0, dw);
-  const std::int32_t top = truncToRange(std::floor(std::max(y0, double(clip.y) * s)), 0, dh);
-  const std::int32_t right =
-      truncToRange(std::ceil(std::min(x0 + rect.width, (double(clip.x) + clip.width) * s)), 0, dw);
-  const std::int32_t bottom = truncToRange(
-      std::ceil(std::min(y0 + rect.height, (double(clip.y) + clip.height) * s)), 0, dh);
-  if (left >= right || top >= bottom) return;
+    return {};
+  const double s = t.scale;
+  const AM_Rect& clip = t.clip;
+  const double x0 = t.originX + rect.x, y0 = t.originY + rect.y;
+  PixelBox box;
+  box.left = truncToRange(std::floor(std::max(x0, double(clip.x) * s)), 0, t.width);
+  box.top = truncToRange(std::floor(std::max(y0, double(clip.y) * s)), 0, t.height);
+  box.right = truncToRange(std::ceil(std::min(x0 + rect.width, (double(clip.x) + clip.width) * s)),
+                           0, t.width);
+  box.bottom = truncToRange(
+      std::ceil(std::min(y0 + rect.height, (double(clip.y) + clip.height) * s)), 0, t.height);
+  if (t.limited) {
+    box.left = std::max(box.left, t.limit.left);
+    box.top = std::max(box.top, t.limit.top);
+    box.right = std::min(box.right, t.limit.right);
+    box.bottom = std::min(box.bottom, t.limit.bottom);
+  }
+  return box;
+}
+
+void AM_Context::compositeOnto(const CompositeTarget& t, const AM_Rect& rect) const {
+  if (!mBuffer) return;
+  const PixelBox box = compositeBox(t, rect);
+  if (box.isEmpty()) return;
+  const std::int32_t left = box.left, top = box.top, right = box.right, bottom = box.bottom;
+  const std::int32_t mode = t.mode;
+  const double x0 = t.originX + rect.x, y0 = t.originY + rect.y;
 
   const double sx = double(mWidth) / rect.width, sy = double(mHeight) / rect.height;
   const std::int32_t ox = truncToInt(x0), oy = truncToInt(y0);
-  std::uint8_t* const target = destination->buffer();
-  const std::int32_t targetStride = destination->stride();
+  std::uint8_t* const target = t.buffer;
+  const std::int32_t targetStride = t.stride;
   auto source = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return 0;
     std::uint32_t v;

@@ -12,6 +12,7 @@
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_FrameBatch.h"
 #include "AM_Graphic.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
@@ -754,8 +755,12 @@ void AM_ViewControl::invalidate() {
 
 void AM_ViewControl::drawInRect(AM_Context* context, const AM_Rect& dirty, bool content,
                                 bool overlays, bool withSiblings) {
-  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr)
+  for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr) {
+    // A composite left to the draw workers is done before anything is drawn over it.
+    if (node->mViewMan && context)
+      node->mViewMan->frameBatch().settleBefore(context, node->getDrawBounds());
     node->drawInRectOwn(context, dirty, content, overlays);
+  }
 }
 
 void AM_ViewControl::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
@@ -768,7 +773,13 @@ void AM_ViewControl::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bo
     if (AM_ViewControl* child = firstChildControl())
       child->drawInRect(context, dirty, content, overlays, true);
     context->setFont(nullptr);
-    if (overlays) drawTopOverlay(context);
+    if (overlays) {
+      // Over the children's composites (a container draws here only in the design mode); the
+      // control's own composite is deferred only when this draws nothing.
+      if (mViewMan && (!isContainer() || (mEditFlags & kFlagEditable)))
+        mViewMan->frameBatch().settleBefore(context, getDrawBounds(), this);
+      drawTopOverlay(context);
+    }
   } else if (!(isContainer() && !(mEditFlags & kFlagEditable))) {
     // Containers clip their children; other controls may have children outside themselves.
     if (AM_ViewControl* child = firstChildControl())

@@ -273,8 +273,13 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void draw(AM_Context* /*context*/) {}
   // The key-control focus frame (outside design mode), when this control has the key focus.
   virtual void drawOverlay(AM_Context* context);
-  // The lock marker of a visible control.
+  // The lock marker of a visible control. A container draws nothing here outside the design
+  // mode: the drawing pass does not wait for its children's composites on the draw workers
+  // before it (AM_FrameBatch).
   virtual void drawTopOverlay(AM_Context* context);
+  // Whether drawOverlay and drawTopOverlay as this class has them draw nothing over the control
+  // now: a display leaves its composite to the draw workers only then (AM_FrameBatch).
+  bool drawsNoOverlay();
   virtual void drawAsOverlay(AM_Context* /*context*/, const AM_Rect& /*rect*/) {}
   virtual bool coversRect(const AM_Rect& /*rect*/) { return false; }
   // A frame inside the bounds (a circle for round controls), filled when asked; without a colour

@@ -362,3 +362,15 @@ void AM_ViewControl::drawOverlay(AM_Context* context) {
 void AM_ViewControl::drawTopOverlay(AM_Context* context) {
   if (isVisible(false)) drawLockOverlay(context, mBounds);
 }
+
+bool AM_ViewControl::drawsNoOverlay() {
+  // The conditions of drawOverlay, drawDebugFrame and drawLockOverlay.
+  if ((mEditFlags & kFlagEditable) || (sDebugFrames && isSelected())) return false;
+  if (mViewMan && mViewMan->getFocusControl() == this && mViewMan->isKeyControlEnabled() &&
+      acceptsKeyControl())
+    return false;
+  if (isContainer()) return true;
+  for (std::int32_t i = 0; i < mPortCount; ++i)
+    if (mPorts[i].parameter && isLocked(*mPorts[i].parameter)) return false;
+  return true;
+}

@@ -9,6 +9,7 @@
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
+#include "AM_FrameBatch.h"
 #include "AM_ViewControl.h"
 
 namespace {
@@ -178,20 +179,36 @@ bool AM_ViewDrawPass::insideModalRect(const AM_Point& point) const {
 
 // --- drawing ----------------------------------------------------------------------------------
 
-void AM_ViewDrawPass::drawDirtyRegions(AM_Context& context, AM_ViewControl& root, float scale) {
+void AM_ViewDrawPass::presentParts(AM_Context& context, AM_FrameBatch* frames,
+                                   const AM_Rect* also) {
+  if (frames) frames->settleAll();
+  for (std::int32_t i = 0; i < mPresentCount; ++i) context.presentRect(mPresents[i], false);
+  mPresentCount = 0;
+  if (also) context.presentRect(*also, false);
+}
+
+void AM_ViewDrawPass::drawDirtyRegions(AM_Context& context, AM_ViewControl& root, float scale,
+                                       AM_FrameBatch* frames) {
   if (!mSlots) return;
   std::int32_t index = mNextSlot;
   for (std::int32_t k = 0; k < kDirtySlots; ++k, index = (index + 1) % kDirtySlots) {
     const AM_Rect region = mSlots[index];
     mSlots[index] = AM_Rect{};
     if (!(area(region) > 1.0f)) continue;
-    drawRegion(context, root, scale, region);
+    drawRegionParts(context, root, scale, region, frames);
   }
   mNextSlot = index;
+  presentParts(context, frames, nullptr);
 }
 
 void AM_ViewDrawPass::drawRegion(AM_Context& context, AM_ViewControl& root, float scale,
-                                 const AM_Rect& r) {
+                                 const AM_Rect& region, AM_FrameBatch* frames) {
+  drawRegionParts(context, root, scale, region, frames);
+  presentParts(context, frames, nullptr);
+}
+
+void AM_ViewDrawPass::drawRegionParts(AM_Context& context, AM_ViewControl& root, float scale,
+                                      const AM_Rect& r, AM_FrameBatch* frames) {
   const AM_Rect& m = mModalRect;
   if (m.width > 0.0f && rectsMeet(m, r)) {
     // The parts of the region around the modal rectangle: above, below, then left and right of
@@ -201,23 +218,23 @@ void AM_ViewDrawPass::drawRegion(AM_Context& context, AM_ViewControl& root, floa
     if (m.y > top) {
       const float nh = bandTop - top;
       if (nh > r.height) AM_STD::debugPrintf("nh > partial.h");
-      drawPart(context, root, AM_Rect{r.x, top, r.width, nh}, false);
+      drawPart(context, root, AM_Rect{r.x, top, r.width, nh}, false, frames);
     }
     if (m.y + m.height < bottom) {
       const float nh = bottom - bandBottom;
       if (nh > r.height) AM_STD::debugPrintf("nh > partial.h 2");
-      drawPart(context, root, AM_Rect{r.x, bandBottom, r.width, nh}, false);
+      drawPart(context, root, AM_Rect{r.x, bandBottom, r.width, nh}, false, frames);
     }
     if (m.x > r.x) {
       const float nw = std::min(m.x, r.x + r.width) - r.x;
       if (nw > r.width) AM_STD::debugPrintf("nw > partial.w");
-      drawPart(context, root, AM_Rect{r.x, bandTop, nw, bandBottom - bandTop}, false);
+      drawPart(context, root, AM_Rect{r.x, bandTop, nw, bandBottom - bandTop}, false, frames);
     }
     if (m.x + m.width < r.x + r.width) {
       const float left = std::max(m.x + m.width, r.x);
       const float nw = r.x + r.width - left;
       if (nw > r.width) AM_STD::debugPrintf("nw > partial.h 2");
-      drawPart(context, root, AM_Rect{left, bandTop, nw, bandBottom - bandTop}, false);
+      drawPart(context, root, AM_Rect{left, bandTop, nw, bandBottom - bandTop}, false, frames);
     }
     return;
   }
@@ -231,11 +248,11 @@ void AM_ViewDrawPass::drawRegion(AM_Context& context, AM_ViewControl& root, floa
   const double bottomEdge = std::min(std::ceil((double(r.y) + r.height) * s) + 1.0,
                                      std::ceil((rootBounds.y + rootBounds.height) * s));
   if (!(right > left) || !(bottomEdge > topEdge)) return;
-  drawPart(context, root, snappedUnits(left, topEdge, right, bottomEdge, s), true);
+  drawPart(context, root, snappedUnits(left, topEdge, right, bottomEdge, s), true, frames);
 }
 
 void AM_ViewDrawPass::drawPart(AM_Context& context, AM_ViewControl& root, const AM_Rect& part,
-                               bool askOverlays) {
+                               bool askOverlays, AM_FrameBatch* frames) {
   if (!(part.width > 0.0f) || !(part.height > 0.0f)) return;
   context.pushClip();
   context.setClip(part);
@@ -250,15 +267,28 @@ void AM_ViewDrawPass::drawPart(AM_Context& context, AM_ViewControl& root, const 
     for (std::int32_t i = 0; i < kOverlayCapacity && mOverlays[i] && !covered; ++i)
       covered = touches(mOverlays[i]) && mOverlays[i]->coversRect(part);
   if (!covered) {
+    // Composites an earlier part left to the draw workers are done before this one is cleared,
+    // or dropped when the clear sets all their pixels.
+    if (frames) frames->supersede(context, part);
     // Controls that leave pixels transparent or translucent would otherwise show what the part
     // held before (an older picture, or their own edges blended twice).
     context.clearClip();
     root.drawInRect(&context, part, true, true, true);
   }
+  // The overlays and the window are drawn over and shown with every composite done.
   if (overlaysShown)
     for (std::int32_t i = 0; i < kOverlayCapacity && mOverlays[i]; ++i)
-      if (touches(mOverlays[i])) mOverlays[i]->drawAsOverlay(&context, part);
-  context.presentRect(part, false);
+      if (touches(mOverlays[i])) {
+        // Overlays are drawn over the part's composites.
+        if (frames) frames->settleBefore(&context, part);
+        mOverlays[i]->drawAsOverlay(&context, part);
+      }
+  // With composites under way the part is shown once the pass is drawn (in the same order):
+  // the workers go on with them while the editor thread draws the next parts.
+  if (frames && (frames->hasDeferred() || mPresentCount > 0) && mPresentCount < kMaxPresents)
+    mPresents[mPresentCount++] = part;
+  else
+    presentParts(context, frames, &part);
   context.popClip();
 }
 

@@ -25,6 +25,7 @@
 #include "AM_GraphicsTypes.h"
 
 class AM_Context;
+class AM_FrameBatch;
 class AM_ViewControl;
 
 class AM_ViewDrawPass {
@@ -68,11 +69,15 @@ class AM_ViewDrawPass {
   bool insideModalRect(const AM_Point& point) const;
 
   // --- drawing (between the context's beginDraw and the end of the editor's draw) ---
-  // Every used slot, starting after the slot the last pass ended with; each is freed.
-  void drawDirtyRegions(AM_Context& context, AM_ViewControl& root, float scale);
+  // Every used slot, starting after the slot the last pass ended with; each is freed. With the
+  // step's frames: the composites they were left are done before a part is cleared or drawn
+  // over by overlays, and parts drawn while composites are under way are shown at the end.
+  void drawDirtyRegions(AM_Context& context, AM_ViewControl& root, float scale,
+                        AM_FrameBatch* frames = nullptr);
   // One region: whole device pixels with a pixel of margin, within the root, around the modal
   // rectangle.
-  void drawRegion(AM_Context& context, AM_ViewControl& root, float scale, const AM_Rect& region);
+  void drawRegion(AM_Context& context, AM_ViewControl& root, float scale, const AM_Rect& region,
+                  AM_FrameBatch* frames = nullptr);
 
   // --- overlays ---
   // On: inserted before the first entry of a higher priority (refused, logged, when the list is
@@ -100,13 +105,21 @@ class AM_ViewDrawPass {
   void setGamma(std::int32_t index) { mGamma = index; }
 
  private:
+  static constexpr std::int32_t kMaxPresents = 4 * kDirtySlots;
   void mergeDirtyRect(AM_Rect rect);
+  void drawRegionParts(AM_Context& context, AM_ViewControl& root, float scale,
+                       const AM_Rect& region, AM_FrameBatch* frames);
+  // Every composite done, then the parts kept and also (when given) shown, in order.
+  void presentParts(AM_Context& context, AM_FrameBatch* frames, const AM_Rect* also);
   // Clipped to it: the tree unless an overlay covers it, the overlays, the copy to the window.
-  void drawPart(AM_Context& context, AM_ViewControl& root, const AM_Rect& part, bool askOverlays);
+  void drawPart(AM_Context& context, AM_ViewControl& root, const AM_Rect& part, bool askOverlays,
+                AM_FrameBatch* frames);
 
   std::unique_ptr<AM_Rect[]> mSlots;  // kDirtySlots, null after close
   bool mDirty = false;
   std::int32_t mNextSlot = 0;
+  AM_Rect mPresents[kMaxPresents]{};  // parts drawn, shown at the end of the pass
+  std::int32_t mPresentCount = 0;
   AM_Rect mDrawClip{}, mModalRect{};
   std::unique_ptr<AM_ViewControl*[]> mOverlays;  // made on first use
   std::unique_ptr<void*[]> mOverlayAux;          // for the overlay controls

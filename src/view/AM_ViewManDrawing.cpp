@@ -56,10 +56,13 @@ bool AM_ViewMan::drawDirty(const AM_Rect* rect) {
   const char* antialiasing = peekPreference("AllViews", "Text Antialiasing");
   context->setOutlineText(!antialiasing || std::strcmp(antialiasing, "YES") == 0);
   context->beginDraw();
+  // Queued displays may leave their composites to the draw workers until the drawing ends.
+  mFrames.beginDrawing(context);
   if (rect)
-    mDrawing.drawRegion(*context, *mRoot, mScale, *rect);
+    mDrawing.drawRegion(*context, *mRoot, mScale, *rect, &mFrames);
   else
-    mDrawing.drawDirtyRegions(*context, *mRoot, mScale);
+    mDrawing.drawDirtyRegions(*context, *mRoot, mScale, &mFrames);
+  mFrames.endDrawing();
   if (mFirstDraw) {
     AM_STD::debugPrintf("first draw time since ViewMan started %f", elapsedMilliseconds());
     mFirstDraw = false;

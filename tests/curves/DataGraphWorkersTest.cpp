@@ -38,19 +38,24 @@ struct Pictures {
   std::vector<std::uint8_t> bytes;  // every graph's image and the screen after each step
   std::int64_t batched = 0;         // frames the batch painted
   std::int64_t rendered = 0;        // frames the data graphs rendered
+  std::int64_t deferred = 0;        // draws left to the batch
+  std::int64_t cut = 0;             // of those, cut by a later part's clear
 };
 
-// Five steps of the panel in the mode (both kinds of graph) at the scale, painted by a pool of
-// that many workers (-1: no pool, every frame at once).
-Pictures stepPanel(std::int32_t mode, float scale, std::int32_t workers) {
+// Five steps of the panel (with more controls described, and then overlapping dirty parts) in
+// the mode (both kinds of graph) at the scale, painted by a pool of that many workers (-1: no
+// pool, every frame at once).
+Pictures stepPanel(std::int32_t mode, float scale, std::int32_t workers,
+                   const std::string& more = {}) {
   Pictures pictures;
-  LiveDisplayPanel panel;
+  LiveDisplayPanel panel(more);
   panel.viewMan->setDrawWorkers(workers < 0 ? nullptr : std::make_shared<AM_DrawWorkers>(workers));
   AM_View_DataGraph::setGraphMode(mode);
   AM_View_MultiDataGraph::setGraphMode(mode);
   panel.setScale(scale);
   for (int t = 1; t <= 5; ++t) {
     panel.fillBlocks(t);
+    if (!more.empty()) panel.invalidateOverlappingParts();
     panel.viewMan->onTimer();
     for (const char* name : LiveDisplayPanel::kGraphs) {
       AM_View_DataGraph* graph = panel.graph(name);
@@ -65,6 +70,8 @@ Pictures stepPanel(std::int32_t mode, float scale, std::int32_t workers) {
     appendImage(pictures.bytes, &panel.screen);
   }
   pictures.batched = panel.viewMan->frameBatch().painted();
+  pictures.deferred = panel.viewMan->frameBatch().deferred();
+  pictures.cut = panel.viewMan->frameBatch().cut();
   for (const char* name : LiveDisplayPanel::kGraphs)
     if (AM_View_DataGraph* graph = panel.graph(name)) pictures.rendered += graph->framesRendered();
   return pictures;
@@ -89,14 +96,42 @@ TEST(DataGraphWorkers, PooledFramesGiveTheBytesOfFramesPaintedAtOnceInEveryModeA
       EXPECT_GE(inline_.rendered, 3 * 7);
       for (std::int32_t workers : {1, 3}) {
         const Pictures pooled = stepPanel(mode, scale, workers);
-        // Every frame went through the batch: the data graphs' and the plots'.
+        // Every frame went through the batch: the data graphs' and the plots'; their
+        // composites were left to it.
         EXPECT_GT(pooled.batched, inline_.rendered) << workers << " workers";
+        EXPECT_GE(pooled.deferred, pooled.batched) << workers << " workers";
         ASSERT_EQ(pooled.bytes.size(), inline_.bytes.size());
         EXPECT_TRUE(pooled.bytes == inline_.bytes)
             << workers << " workers: first difference at byte "
             << firstDifference(pooled.bytes, inline_.bytes) << " of " << pooled.bytes.size();
       }
     }
+  AM_View_DataGraph::setGraphMode(before);
+  AM_View_MultiDataGraph::setGraphMode(plotsBefore);
+}
+
+// Displays over others and a label over one: a composite left to the workers lands before
+// whatever the pass draws over it (the next display, the label, a later part's clear), and one
+// that a later part clears in part is cut rather than redone, with the bytes of the inline run.
+TEST(DataGraphWorkers, OverlappingDisplaysGiveTheInlineBytes) {
+  const std::int32_t before = AM_View_DataGraph::graphMode();
+  const std::int32_t plotsBefore = AM_View_MultiDataGraph::graphMode();
+  const std::string overlaps = LiveDisplayPanel::overlaps();
+  std::int64_t cut = 0;
+  for (std::int32_t mode : {AM_GraphModes::kFast, AM_GraphModes::kGlow, AM_GraphModes::kWind})
+    for (float scale : {1.0f, 2.0f}) {
+      SCOPED_TRACE(std::string(AM_GraphModes::kNames[mode]) + " at scale " + std::to_string(scale));
+      const Pictures inline_ = stepPanel(mode, scale, -1, overlaps);
+      const Pictures pooled = stepPanel(mode, scale, 3, overlaps);
+      EXPECT_GT(pooled.deferred, 0);
+      cut += pooled.cut;
+      ASSERT_EQ(pooled.bytes.size(), inline_.bytes.size());
+      EXPECT_TRUE(pooled.bytes == inline_.bytes)
+          << "first difference at byte " << firstDifference(pooled.bytes, inline_.bytes) << " of "
+          << pooled.bytes.size();
+    }
+  // The dirty parts overlap: some deferred composites were cut by a later part's clear.
+  EXPECT_GT(cut, 0);
   AM_View_DataGraph::setGraphMode(before);
   AM_View_MultiDataGraph::setGraphMode(plotsBefore);
 }

@@ -5,7 +5,8 @@
 // (three curves: open, filled, lines from below; one under an alpha mask) whose frame number
 // changes every second step, so that kept frames glow on, and the engine's live blocks, moved on
 // a step at a time (fillBlocks). The graph modes are process-wide: the test sets them. Used by
-// the pooled and inline comparisons and by the ThreadSanitizer test.
+// the pooled and inline comparisons and by the ThreadSanitizer test; kOverlaps adds displays
+// over others and a label over one of them.
 //
 // Thread: [editor], the test's thread.
 #include <cmath>
@@ -34,24 +35,30 @@ struct Indices {
   std::int32_t scope = -1, spectrum = -1, curves = -1, points = -1, render = -1;
 };
 
+// The engine's live blocks on module m, as the displays of kLook's descriptions read them (the
+// panel's and the bench's).
+inline void addLiveParameters(view_test::TestProvider& p, std::int32_t m, Indices& out) {
+  out.scope = p.addParameter(m, "Osc", "Scope", k_chunkArray, 0, 512, 0);
+  out.spectrum = p.addParameter(m, "Spc", "Spectrum", k_chunk, 0, 8200, 0);
+  out.curves = p.addParameter(m, "Crv", "Curves", k_chunkArray, 0, 160 + 8 * 512, 0);
+  out.points = p.addParameter(m, "Pts", "Points", 0x704, 0, 8 * 300, 0);
+  out.render = p.addParameter(m, "Dat", "Render Data", k_chunk, 0, 4096, 0);
+}
+
 struct LiveDisplayPanel : Indices, trx_test::EditorBench<> {
   static constexpr float kWidth = 600, kHeight = 320;
   static constexpr const char* kGraphs[] = {"Scope",  "Spectrum", "Curves", "Filled",
                                             "Points", "Masked",   "Plain"};
   static constexpr const char* kPlots[] = {"Plot", "MaskedPlot"};
 
-  LiveDisplayPanel()
+  // More of the description after the panel's own (controls over the displays).
+  explicit LiveDisplayPanel(const std::string& more = {})
       : EditorBench({.width = kWidth,
                      .height = kHeight,
                      .module = "Ana",
                      .registerTypes = &registerTypes,
                      .build = [this](view_test::TestProvider& p, std::int32_t m) {
-                       scope = p.addParameter(m, "Osc", "Scope", k_chunkArray, 0, 512, 0);
-                       spectrum = p.addParameter(m, "Spc", "Spectrum", k_chunk, 0, 8200, 0);
-                       curves =
-                           p.addParameter(m, "Crv", "Curves", k_chunkArray, 0, 160 + 8 * 512, 0);
-                       points = p.addParameter(m, "Pts", "Points", 0x704, 0, 8 * 300, 0);
-                       render = p.addParameter(m, "Dat", "Render Data", k_chunk, 0, 4096, 0);
+                       addLiveParameters(p, m, *this);
                      }}) {
     editRoot->setEditable(false);
     using live_blocks::display;
@@ -71,9 +78,30 @@ struct LiveDisplayPanel : Indices, trx_test::EditorBench<> {
     text +=
         "PROPERTY control='Masked' name='graphics' id='1' value='g'\n"
         "PROPERTY control='MaskedPlot' name='graphics' id='1' value='g'\n";
+    text += more;
     viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
     graph("Filled")->setProperty("PolygonLine", 0, "1");
     fillBlocks(0);
+  }
+
+  // A scope over the first three graphs, a multi data graph over two of them and over the
+  // spectrum's edge, and a label over the scope: their draws overlap others' in the pass.
+  static std::string overlaps() {
+    using live_blocks::display;
+    std::string text = display("DataGraph", "Over", 100, 80, 120, 110, "Oscilloscope", "Osc");
+    text += display("MultiDataGraph", "OverPlot", 200, 120, 250, 90, "RenderData", "Dat");
+    text +=
+        "CONTROL type='Label' name='OverLabel' bounds='120 120 70 16' parent='root'\n"
+        "PROPERTY control='OverLabel' name='labeltext' id='0' value='Over'\n"
+        "PROPERTY control='OverLabel' name='colours' id='0' value='w'\n";
+    return text;
+  }
+
+  // Two dirty parts that overlap without merging (their bounding box wastes too much): the
+  // displays between them are drawn in both, a composite of the first cut by the second's clear.
+  void invalidateOverlappingParts() {
+    viewMan->invalidateRect(AM_Rect{0, 0, 320, 160});
+    viewMan->invalidateRect(AM_Rect{300, 0, 300, 320});
   }
 
   AM_View_DataGraph* graph(const char* name) {
