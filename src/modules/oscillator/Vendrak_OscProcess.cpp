@@ -41,7 +41,7 @@ void Vendrak_Osc::procedure(std::int32_t* offset, std::int32_t* count, CircuitEn
 
   if (block->mReset.take(voice->resetTaken)) voice->resetFlag = 1;
   // A voice whose state holds a value that is no number starts afresh rather than keep it.
-  if (!Vendrak_OscRenderer::isFinite(*voice)) voice->resetFlag = 1;
+  if (!Vendrak_OscRenderer::isFinite(*voice, block->kernel())) voice->resetFlag = 1;
   if constexpr (!kFallback) block->calibrateForRender(*info);
   // Voices left waiting by a side-by-side chunk go first (none, when the circuit ended it).
   block->renderPendingVoices();

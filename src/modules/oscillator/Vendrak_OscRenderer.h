@@ -124,8 +124,9 @@ class Vendrak_OscRenderer {
   static float renderRate(const AM_ProcessInfo& info) {
     return std::isfinite(info.sampleRate) && info.sampleRate >= 1.f ? info.sampleRate : 44100.f;
   }
-  // Whether every float the voice carries from chunk to chunk is a finite number.
-  static bool isFinite(const Vendrak_OscVoice& voice);
+  // Whether every float the voice carries from chunk to chunk is a finite number (the same
+  // answer on both kernels; the AVX2 one takes fewer steps).
+  static bool isFinite(const Vendrak_OscVoice& voice, Vendrak_Osc::Kernel kernel);
 
  private:
   using Lanes = std::int32_t[4];

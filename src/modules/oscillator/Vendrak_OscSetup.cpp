@@ -11,6 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "AM_FastExp2.h"
 #include "AM_ProcessInfo.h"
 #include "Vendrak_OscCalibration.h"
@@ -24,6 +28,71 @@ namespace {
 
 // F(x) = 110 x 2^((x - 69) / 12) with the fast exponential.
 float noteFrequency(float note) { return 110.f * fastExp2((note - 69.f) * 0.083333336f); }
+
+#if defined(__x86_64__) || defined(__i386__)
+// acc + x * 0 stays 0 for every finite x and becomes NaN otherwise: one fused step per vector of
+// eight (or four, or two) floats, where the sum of x - x takes a load, a subtraction and an
+// addition per four. kFloats floats from `from` go into `wide`, the rest of eight into `narrow`.
+template <std::size_t kFloats>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void foldZeros(const float* from,
+                                                                      __m256& wide,
+                                                                      __m128& narrow) {
+  static_assert(kFloats % 2 == 0);
+  std::size_t i = 0;
+  for (; i + 8 <= kFloats; i += 8)
+    wide = _mm256_fmadd_ps(_mm256_loadu_ps(from + i), _mm256_setzero_ps(), wide);
+  if constexpr (kFloats % 8 >= 4) {
+    narrow = _mm_fmadd_ps(_mm_loadu_ps(from + i), _mm_setzero_ps(), narrow);
+    i += 4;
+  }
+  if constexpr (kFloats % 4 == 2)
+    narrow =
+        _mm_fmadd_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i))),
+                     _mm_setzero_ps(), narrow);
+}
+
+template <std::size_t kFloats, class T>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void foldObject(const T& from, __m256& wide,
+                                                                       __m128& narrow) {
+  static_assert(sizeof(T) == 4 * kFloats);
+  foldZeros<kFloats>(reinterpret_cast<const float*>(&from), wide, narrow);
+}
+
+// Vendrak_OscRenderer::isFinite for processors with AVX2 and FMA: the same values checked, the
+// neighbours among them (as the voice lays them out) eight at a time.
+[[gnu::target("avx2,fma")]] bool finiteWide(const Vendrak_OscVoice& v) {
+  using V = Vendrak_OscVoice;
+  static_assert(offsetof(V, pmInput) == offsetof(V, lastIncrement) + 16);
+  static_assert(offsetof(LadderState, h2) == 5 * sizeof(AM_Vec4) && sizeof(LadderState) == 96);
+  static_assert(offsetof(PolyphaseState, stageOutput) == 16 && sizeof(PolyphaseState) == 112);
+  // The output's, the sample-and-hold's and the pink noise's floats follow each other.
+  static_assert(offsetof(V, dcOut) == offsetof(V, dcIn) + 8 &&
+                offsetof(V, lastCv) == offsetof(V, dcIn) + 16 &&
+                offsetof(V, lastTrigger) == offsetof(V, dcIn) + 24 &&
+                offsetof(V, pinkSum) == offsetof(V, dcIn) + 28 &&
+                offsetof(V, previousWhite) == offsetof(V, dcIn) + 32 &&
+                offsetof(V, pinkRows) == offsetof(V, dcIn) + 36 && sizeof(V::pinkRows) == 36);
+  __m256 wide = _mm256_setzero_ps();
+  __m128 narrow = _mm_setzero_ps();
+  foldZeros<sizeof(V::bus) / 4>(v.bus, wide, narrow);
+  foldObject<4>(v.phase, wide, narrow);
+  foldZeros<8>(reinterpret_cast<const float*>(&v.lastIncrement), wide, narrow);  // pmInput too
+  foldObject<4>(v.lagOut, wide, narrow);
+  foldObject<24>(v.ladder, wide, narrow);
+  foldObject<4 * V::kRampCount>(v.ramp, wide, narrow);
+  foldObject<28>(v.decimateFirst, wide, narrow);
+  foldObject<28>(v.decimateSecond, wide, narrow);
+  foldZeros<18>(v.dcIn, wide, narrow);  // up to the last pink row
+  narrow =
+      _mm_add_ps(narrow, _mm_add_ps(_mm256_castps256_ps128(wide), _mm256_extractf128_ps(wide, 1)));
+  static_assert(sizeof(V::seqPhase) == 4 * sizeof(double));
+  __m256d seq = _mm256_fmadd_pd(_mm256_loadu_pd(v.seqPhase), _mm256_setzero_pd(),
+                                _mm256_set_pd(0.0, 0.0, 0.0, v.snapshotPhase * 0.0));
+  const __m128d seqHalves = _mm_add_pd(_mm256_castpd256_pd128(seq), _mm256_extractf128_pd(seq, 1));
+  return _mm_movemask_ps(_mm_cmpeq_ps(narrow, _mm_setzero_ps())) == 0xF &&
+         _mm_movemask_pd(_mm_cmpeq_pd(seqHalves, _mm_setzero_pd())) == 0x3;
+}
+#endif
 
 }  // namespace
 
@@ -101,7 +170,12 @@ const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& re
   return setup;
 }
 
-bool Vendrak_OscRenderer::isFinite(const Vendrak_OscVoice& v) {
+bool Vendrak_OscRenderer::isFinite(const Vendrak_OscVoice& v, Vendrak_Osc::Kernel kernel) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (kernel == Vendrak_Osc::Kernel::kAvx2) return finiteWide(v);
+#else
+  (void)kernel;
+#endif
   // x - x is 0 for every finite x and NaN otherwise; one sum tells (unrolled: the loop's own
   // steps cost as much as the sum's).
   AM_Vec4 lanes;
