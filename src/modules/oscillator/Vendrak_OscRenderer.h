@@ -171,6 +171,24 @@ class Vendrak_OscRenderer {
   float engineValue(std::int32_t row, std::int32_t k) const {
     return checkedEngineValue(mSpan.rowValue(row, k));
   }
+  // Value k of this span of any row, as engineValue gives it: a set-up that reads several rows
+  // at one k checks the span, k and the buffers once.
+  struct EngineColumn {
+    const float* values = nullptr;  // value k of row 0; null when the span has no value k
+    std::uint32_t rows = 0;
+    float operator()(std::int32_t row) const {
+      return values && std::uint32_t(row) < rows
+                 ? checkedEngineValue(values[std::size_t(row) * AM_Chunk::kRowValues])
+                 : 0.f;
+    }
+  };
+  EngineColumn engineColumn(std::int32_t k) const {
+    const std::int32_t at = mSpan.firstControl() + k;
+    if (k < 0 || k >= mSpan.controls() || at >= AM_Chunk::kRowValues || !mInfo.modulationBuffers ||
+        mInfo.rowCount <= 0)
+      return {};
+    return {mInfo.modulationBuffers + at, std::uint32_t(mInfo.rowCount)};
+  }
 
   // --- sequencer (Vendrak_OscSequencerPath.cpp) ---
   void setUpSequencer();

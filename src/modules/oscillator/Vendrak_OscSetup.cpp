@@ -282,10 +282,10 @@ void Vendrak_OscRenderer::takeSelectors() {
   mOutputCount = mS.outputCount;
   // The chunk's constants of the patch bus and the velocity the controls glide to.
   mVelocityTarget = engineValue(mP.velocitySource, 3);
-  const std::int32_t last = mSpan.controls() - 1;
-  mVoice.bus[kRandom] = engineValue(mP.randomSource, last);
-  mVoice.bus[kAlternate] = engineValue(mP.alternateSource, last);
-  mVoice.bus[kStackIndex] = engineValue(mP.stackSource, last);
+  const EngineColumn last = engineColumn(mSpan.controls() - 1);
+  mVoice.bus[kRandom] = last(mP.randomSource);
+  mVoice.bus[kAlternate] = last(mP.alternateSource);
+  mVoice.bus[kStackIndex] = last(mP.stackSource);
 }
 
 void Vendrak_OscRenderer::takeSteppedValues() {
@@ -301,13 +301,14 @@ void Vendrak_OscRenderer::setUpVoice() {
   // The words the voice's derived values follow besides the record: its keys (which the
   // filter's key follow reads as well), the vibrato's term and the cutoff modulation of filter
   // lanes 2 and 3, each as the set-up uses it, and the tempo.
-  const float lfo = engineValue(mP.vibratoSource, 0);
-  mKey[0] = engineValue(mP.keySource, 0);
-  mKey[1] = engineValue(mP.keySource + 1, 0);
+  const EngineColumn first = engineColumn(0);
+  const float lfo = first(mP.vibratoSource);
+  mKey[0] = first(mP.keySource);
+  mKey[1] = first(mP.keySource + 1);
   mVibrato = 2.f * (mP.vibratoDepth * 0.005f) * lfo;
   for (std::int32_t j = 2; j < kLanes; ++j)
-    mCutoffMod[j - 2] = mP.cutoffModDepth1[j] * engineValue(mP.cutoffModSource1[j], 0) +
-                        mP.cutoffModDepth2[j] * engineValue(mP.cutoffModSource2[j], 0);
+    mCutoffMod[j - 2] = mP.cutoffModDepth1[j] * first(mP.cutoffModSource1[j]) +
+                        mP.cutoffModDepth2[j] * first(mP.cutoffModSource2[j]);
   std::uint32_t words[Kept::kWords];
   std::memcpy(&words[0], &mVibrato, 4);
   std::memcpy(&words[1], mKey, 8);
