@@ -129,11 +129,7 @@ bool Vendrak_OscRenderer::deferrable(const Vendrak_OscChunkSetup& setup, bool id
 }
 
 void Vendrak_OscRenderer::defer() {
-  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
-    stepSequencer();
-    for (std::int32_t i = 0; i < mOutputCount; ++i)
-      mSeqValue[unit][i] = mVoice.bus[mOutputs[i].source];
-  }
+  stepSequencerUnits();
   writeControlOutputs();
   finishChunk();
 }

@@ -192,7 +192,11 @@ class Vendrak_OscRenderer {
 
   // --- sequencer (Vendrak_OscSequencerPath.cpp) ---
   void setUpSequencer();
+  // One unit's step; stepSequencerUnits steps every unit of the span and keeps the active
+  // outputs' values after each (mSeqValue).
   void stepSequencer();
+  void stepSequencerUnits();
+  [[gnu::always_inline]] inline void stepSequencerUnit();
   // The new steps of the outputs `reached` (count of them, ascending) at snapshot `position`:
   // their values, gates and bus sources. Kept out of stepSequencer's common path.
   [[gnu::noinline]] void takeSequencerSteps(const std::int32_t* reached, std::int32_t count,
