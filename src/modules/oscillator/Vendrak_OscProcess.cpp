@@ -183,7 +183,7 @@ void Vendrak_OscRenderer::finishSamples(bool decimated) {
   // chunk); the phases wrap into [0, 1).
   if (mPlan.samples) {
     for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) {
-      v.ramp[r] = mRampTarget[r];
+      v.ramp[r] = rampTarget(r);
       v.rampStep[r] = AM_Vec4();
     }
   }

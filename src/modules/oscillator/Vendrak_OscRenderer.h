@@ -270,7 +270,12 @@ class Vendrak_OscRenderer {
   alignas(16) Lanes mIn1A, mIn1B, mInRM, mIn2A, mIn2B;
   alignas(16) Lanes mFilterIn, mFilterInB, mCutoffMod1, mCutoffMod2, mResonanceMod;
   AM_Vec4 mRingOperand2Is1;  // lanes whose "InRM" is 0 (their second ring operand is 1)
-  AM_Vec4 mRampTarget[Vendrak_OscVoice::kRampCount];
+  // The ramps' targets are the block's set-up's (Vendrak_OscChunkSetup::rampTarget) but for the
+  // filter's base cutoff, which follows the voice's keys.
+  AM_Vec4 mCutoffTarget;
+  const AM_Vec4& rampTarget(std::int32_t r) const {
+    return r == Vendrak_OscVoice::kCutoff ? mCutoffTarget : mS.rampTarget[r];
+  }
 
   // Targets of the ramped values.
   float mPitch0 = 0.f;               // oscillator lane 0's pitch (calibration capture)

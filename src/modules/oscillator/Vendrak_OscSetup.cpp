@@ -324,7 +324,7 @@ void Vendrak_OscRenderer::setUpVoice() {
       std::memcmp(kept.words, words, sizeof words) == 0) {
     mPitch0 = kept.pitch0;
     mCapturedCutoff = kept.cutoff[0];
-    mRampTarget[Vendrak_OscVoice::kCutoff] = kept.cutoff;
+    mCutoffTarget = kept.cutoff;
     return;
   }
   setUpOscillators();
@@ -332,7 +332,7 @@ void Vendrak_OscRenderer::setUpVoice() {
   kept.generation = mFallback ? 0 : mS.generation;
   std::memcpy(kept.words, words, sizeof words);
   kept.pitch0 = mPitch0;
-  kept.cutoff = mRampTarget[Vendrak_OscVoice::kCutoff];
+  kept.cutoff = mCutoffTarget;
 }
 
 void Vendrak_OscRenderer::chooseTables() {
@@ -436,21 +436,19 @@ void Vendrak_OscRenderer::setUpFilter() {
     resonanceDepth[j] = j < 2 ? mP.resonanceModDepth[j] * 0.02f : 0.f;
   }
   mCapturedCutoff = cutoff[0];
-  mRampTarget[Vendrak_OscVoice::kCutoff] = AM_Vec4::load(cutoff);
+  mCutoffTarget = AM_Vec4::load(cutoff);
   mVoice.resonanceModDepth = AM_Vec4::load(resonanceDepth);
 }
 
 void Vendrak_OscRenderer::setUpRamps() {
   using R = Vendrak_OscVoice;
-  for (std::int32_t r = 0; r < R::kRampCount; ++r)
-    if (r != R::kCutoff) mRampTarget[r] = mS.rampTarget[r];
   const AM_Vec4 scale(mRampScale);
   for (std::int32_t r = 0; r < R::kRampCount; ++r) {
     if (mResetChunk) {
-      mVoice.ramp[r] = mRampTarget[r];
+      mVoice.ramp[r] = rampTarget(r);
       mVoice.rampStep[r] = AM_Vec4();
     } else {
-      mVoice.rampStep[r] = (mRampTarget[r] - mVoice.ramp[r]) * scale;
+      mVoice.rampStep[r] = (rampTarget(r) - mVoice.ramp[r]) * scale;
     }
   }
   // The ramps that move, and what follows for the distortion amount.
