@@ -114,19 +114,6 @@ void Vendrak_OscRenderer::renderNow() {
   finishChunk();
 }
 
-bool Vendrak_OscRenderer::deferrable(const Vendrak_OscChunkSetup& setup, bool idle) {
-  const Vendrak_OscParams& p = setup.record;
-  if (!setup.plan[idle ? 1 : 0].samples || p.snapshotSource != kNone) return false;
-  // A CV output must be known before the samples: a constant, a value of the chunk's set-up or
-  // a sequencer output.
-  for (const std::int32_t source : {p.cvSource1, p.cvSource2}) {
-    const bool known = source == kNone || source == kCurrent || source == kRandom ||
-                       source == kAlternate || source == kStackIndex ||
-                       (source >= kSeq4 && source <= kSeq16);
-    if (!known) return false;
-  }
-  return true;
-}
 
 void Vendrak_OscRenderer::defer() {
   stepSequencerUnits();

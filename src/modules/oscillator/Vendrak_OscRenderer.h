@@ -76,7 +76,9 @@ class Vendrak_OscRenderer {
   // hands out before they are computed (the CV outputs, the sequencer's gates and display)
   // follows from the set-up alone. False also for a chunk without samples (idle: the voice
   // plays nothing).
-  static bool deferrable(const Vendrak_OscChunkSetup& setup, bool idle);
+  static bool deferrable(const Vendrak_OscChunkSetup& setup, bool idle) {
+    return setup.deferrable[idle ? 1 : 0];
+  }
   // After setUp() of a deferrable chunk: the sequencer steps of every unit, the CV outputs, the
   // display; the voice's reset is taken.
   void defer();
