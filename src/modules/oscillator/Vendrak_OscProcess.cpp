@@ -82,6 +82,8 @@ void Vendrak_OscRenderer::render() {
 
 void Vendrak_OscRenderer::setUp() {
   mResetChunk = mVoice.resetFlag != 0;
+  mRampsAtTargets = mVoice.rampsAtTargets != 0;
+  mVoice.rampsAtTargets = 0;
   if (mResetChunk) resetVoice();
   takeSelectors();
   setUpSequencer();
@@ -173,6 +175,7 @@ void Vendrak_OscRenderer::finishSamples(bool decimated) {
       v.ramp[r] = rampTarget(r);
       v.rampStep[r] = AM_Vec4();
     }
+    v.rampsAtTargets = 1;
   }
   v.phase = v.phase - floor(v.phase);
 

@@ -264,6 +264,8 @@ class Vendrak_OscRenderer {
   std::int32_t mUnits = 0;
   std::int32_t mFrames = 0;
   bool mResetChunk = false;
+  bool mKeptSetup = false;       // setUpVoice kept the voice's derived values
+  bool mRampsAtTargets = false;  // the voice's last chunk left its ramps on their targets
   float mDcPole = 0.f;
   float mRampScale = 0.f;  // 1 / (16 n OS)
 

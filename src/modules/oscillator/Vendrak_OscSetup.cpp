@@ -325,6 +325,7 @@ void Vendrak_OscRenderer::setUpVoice() {
     mPitch0 = kept.pitch0;
     mCapturedCutoff = kept.cutoff[0];
     mCutoffTarget = kept.cutoff;
+    mKeptSetup = true;
     return;
   }
   setUpOscillators();
@@ -442,6 +443,13 @@ void Vendrak_OscRenderer::setUpFilter() {
 
 void Vendrak_OscRenderer::setUpRamps() {
   using R = Vendrak_OscVoice;
+  // The last chunk ended on the targets of the set-up kept now: every step would be 0, as
+  // finishSamples left them.
+  if (!mResetChunk && mKeptSetup && mRampsAtTargets) {
+    mPlan.gainRamps = mPlan.pdValueRamps = mPlan.volumeRamps = false;
+    mPlan.amountConstant = !mPlan.pd;
+    return;
+  }
   const AM_Vec4 scale(mRampScale);
   for (std::int32_t r = 0; r < R::kRampCount; ++r) {
     if (mResetChunk) {
