@@ -45,6 +45,18 @@ void Vendrak_OscChunkSetup::build(float renderRate) {
   setUpLags();
   plan[0] = planSections(true);
   plan[1] = planSections(false);
+  planDeferral();
+}
+
+void Vendrak_OscChunkSetup::planDeferral() {
+  // A CV output must be known before the samples: a constant, a value of the chunk's set-up or
+  // a sequencer output.
+  bool known = record.snapshotSource == kNone;
+  for (const std::int32_t source : {record.cvSource1, record.cvSource2})
+    known = known && (source == kNone || source == kCurrent || source == kRandom ||
+                      source == kAlternate || source == kStackIndex ||
+                      (source >= kSeq4 && source <= kSeq16));
+  for (std::int32_t idle = 0; idle < 2; ++idle) deferrable[idle] = known && plan[idle].samples;
 }
 
 void Vendrak_OscChunkSetup::check() {

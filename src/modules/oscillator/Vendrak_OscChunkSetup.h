@@ -125,6 +125,9 @@ struct Vendrak_OscChunkSetup {
   // follow the voice's own state (a phase-modulation input left over, fractal ramps under way)
   // and the ramps that move.
   Plan plan[2];
+  // Whether the samples of a voice that sounds [0] or plays nothing [1] may wait for later
+  // (Vendrak_OscRenderer::deferrable).
+  bool deferrable[2] = {false, false};
 
  private:
   void check();
@@ -134,5 +137,6 @@ struct Vendrak_OscChunkSetup {
   void setUpRampTargets();
   void setUpLags();
   Plan planSections(bool sounding) const;
+  void planDeferral();
   void planOscillator(Plan& plan) const;
 };

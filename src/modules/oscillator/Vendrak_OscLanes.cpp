@@ -157,7 +157,7 @@ void Vendrak_Osc::prepareVoice(std::int32_t offset, std::int32_t count, CircuitE
   if (mLanes->holds(voice)) mLanes->render();
 
   if (mReset.take(voice->resetTaken)) voice->resetFlag = 1;
-  if (!Vendrak_OscRenderer::isFinite(*voice)) voice->resetFlag = 1;
+  if (!Vendrak_OscRenderer::isFinite(*voice, mKernel)) voice->resetFlag = 1;
   const bool fallback = loadProcedure(entry) == &Vendrak_Osc::procedure<true>;
   if (!fallback) calibrateForRender(info);
   const Vendrak_OscChunkSetup& setup = chunkSetup(*record, Vendrak_OscRenderer::renderRate(info),

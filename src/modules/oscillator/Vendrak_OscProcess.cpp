@@ -41,7 +41,7 @@ void Vendrak_Osc::procedure(std::int32_t* offset, std::int32_t* count, CircuitEn
 
   if (block->mReset.take(voice->resetTaken)) voice->resetFlag = 1;
   // A voice whose state holds a value that is no number starts afresh rather than keep it.
-  if (!Vendrak_OscRenderer::isFinite(*voice)) voice->resetFlag = 1;
+  if (!Vendrak_OscRenderer::isFinite(*voice, block->kernel())) voice->resetFlag = 1;
   if constexpr (!kFallback) block->calibrateForRender(*info);
   // Voices left waiting by a side-by-side chunk go first (none, when the circuit ended it).
   block->renderPendingVoices();
@@ -82,6 +82,8 @@ void Vendrak_OscRenderer::render() {
 
 void Vendrak_OscRenderer::setUp() {
   mResetChunk = mVoice.resetFlag != 0;
+  mRampsAtTargets = mVoice.rampsAtTargets != 0;
+  mVoice.rampsAtTargets = 0;
   if (mResetChunk) resetVoice();
   takeSelectors();
   setUpSequencer();
@@ -114,26 +116,9 @@ void Vendrak_OscRenderer::renderNow() {
   finishChunk();
 }
 
-bool Vendrak_OscRenderer::deferrable(const Vendrak_OscChunkSetup& setup, bool idle) {
-  const Vendrak_OscParams& p = setup.record;
-  if (!setup.plan[idle ? 1 : 0].samples || p.snapshotSource != kNone) return false;
-  // A CV output must be known before the samples: a constant, a value of the chunk's set-up or
-  // a sequencer output.
-  for (const std::int32_t source : {p.cvSource1, p.cvSource2}) {
-    const bool known = source == kNone || source == kCurrent || source == kRandom ||
-                       source == kAlternate || source == kStackIndex ||
-                       (source >= kSeq4 && source <= kSeq16);
-    if (!known) return false;
-  }
-  return true;
-}
 
 void Vendrak_OscRenderer::defer() {
-  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
-    stepSequencer();
-    for (std::int32_t i = 0; i < mOutputCount; ++i)
-      mSeqValue[unit][i] = mVoice.bus[mOutputs[i].source];
-  }
+  stepSequencerUnits();
   writeControlOutputs();
   finishChunk();
 }
@@ -187,9 +172,10 @@ void Vendrak_OscRenderer::finishSamples(bool decimated) {
   // chunk); the phases wrap into [0, 1).
   if (mPlan.samples) {
     for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) {
-      v.ramp[r] = mRampTarget[r];
+      v.ramp[r] = rampTarget(r);
       v.rampStep[r] = AM_Vec4();
     }
+    v.rampsAtTargets = 1;
   }
   v.phase = v.phase - floor(v.phase);
 

@@ -76,7 +76,9 @@ class Vendrak_OscRenderer {
   // hands out before they are computed (the CV outputs, the sequencer's gates and display)
   // follows from the set-up alone. False also for a chunk without samples (idle: the voice
   // plays nothing).
-  static bool deferrable(const Vendrak_OscChunkSetup& setup, bool idle);
+  static bool deferrable(const Vendrak_OscChunkSetup& setup, bool idle) {
+    return setup.deferrable[idle ? 1 : 0];
+  }
   // After setUp() of a deferrable chunk: the sequencer steps of every unit, the CV outputs, the
   // display; the voice's reset is taken.
   void defer();
@@ -124,8 +126,9 @@ class Vendrak_OscRenderer {
   static float renderRate(const AM_ProcessInfo& info) {
     return std::isfinite(info.sampleRate) && info.sampleRate >= 1.f ? info.sampleRate : 44100.f;
   }
-  // Whether every float the voice carries from chunk to chunk is a finite number.
-  static bool isFinite(const Vendrak_OscVoice& voice);
+  // Whether every float the voice carries from chunk to chunk is a finite number (the same
+  // answer on both kernels; the AVX2 one takes fewer steps).
+  static bool isFinite(const Vendrak_OscVoice& voice, Vendrak_Osc::Kernel kernel);
 
  private:
   using Lanes = std::int32_t[4];
@@ -170,10 +173,32 @@ class Vendrak_OscRenderer {
   float engineValue(std::int32_t row, std::int32_t k) const {
     return checkedEngineValue(mSpan.rowValue(row, k));
   }
+  // Value k of this span of any row, as engineValue gives it: a set-up that reads several rows
+  // at one k checks the span, k and the buffers once.
+  struct EngineColumn {
+    const float* values = nullptr;  // value k of row 0; null when the span has no value k
+    std::uint32_t rows = 0;
+    float operator()(std::int32_t row) const {
+      return values && std::uint32_t(row) < rows
+                 ? checkedEngineValue(values[std::size_t(row) * AM_Chunk::kRowValues])
+                 : 0.f;
+    }
+  };
+  EngineColumn engineColumn(std::int32_t k) const {
+    const std::int32_t at = mSpan.firstControl() + k;
+    if (k < 0 || k >= mSpan.controls() || at >= AM_Chunk::kRowValues || !mInfo.modulationBuffers ||
+        mInfo.rowCount <= 0)
+      return {};
+    return {mInfo.modulationBuffers + at, std::uint32_t(mInfo.rowCount)};
+  }
 
   // --- sequencer (Vendrak_OscSequencerPath.cpp) ---
   void setUpSequencer();
+  // One unit's step; stepSequencerUnits steps every unit of the span and keeps the active
+  // outputs' values after each (mSeqValue).
   void stepSequencer();
+  void stepSequencerUnits();
+  [[gnu::always_inline]] inline void stepSequencerUnit();
   // The new steps of the outputs `reached` (count of them, ascending) at snapshot `position`:
   // their values, gates and bus sources. Kept out of stepSequencer's common path.
   [[gnu::noinline]] void takeSequencerSteps(const std::int32_t* reached, std::int32_t count,
@@ -239,6 +264,8 @@ class Vendrak_OscRenderer {
   std::int32_t mUnits = 0;
   std::int32_t mFrames = 0;
   bool mResetChunk = false;
+  bool mKeptSetup = false;       // setUpVoice kept the voice's derived values
+  bool mRampsAtTargets = false;  // the voice's last chunk left its ramps on their targets
   float mDcPole = 0.f;
   float mRampScale = 0.f;  // 1 / (16 n OS)
 
@@ -247,7 +274,12 @@ class Vendrak_OscRenderer {
   alignas(16) Lanes mIn1A, mIn1B, mInRM, mIn2A, mIn2B;
   alignas(16) Lanes mFilterIn, mFilterInB, mCutoffMod1, mCutoffMod2, mResonanceMod;
   AM_Vec4 mRingOperand2Is1;  // lanes whose "InRM" is 0 (their second ring operand is 1)
-  AM_Vec4 mRampTarget[Vendrak_OscVoice::kRampCount];
+  // The ramps' targets are the block's set-up's (Vendrak_OscChunkSetup::rampTarget) but for the
+  // filter's base cutoff, which follows the voice's keys.
+  AM_Vec4 mCutoffTarget;
+  const AM_Vec4& rampTarget(std::int32_t r) const {
+    return r == Vendrak_OscVoice::kCutoff ? mCutoffTarget : mS.rampTarget[r];
+  }
 
   // Targets of the ramped values.
   float mPitch0 = 0.f;               // oscillator lane 0's pitch (calibration capture)

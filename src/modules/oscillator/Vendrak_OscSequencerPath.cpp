@@ -83,7 +83,18 @@ double Vendrak_OscRenderer::snapshotPosition() const {
   return double(mP.seqMorph) + 32.0 + mVoice.snapshotPhase;
 }
 
-void Vendrak_OscRenderer::stepSequencer() {
+void Vendrak_OscRenderer::stepSequencer() { stepSequencerUnit(); }
+
+void Vendrak_OscRenderer::stepSequencerUnits() {
+  // One call for the chunk's units: their steps inline, the values taken after each.
+  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
+    stepSequencerUnit();
+    for (std::int32_t i = 0; i < mOutputCount; ++i)
+      mSeqValue[unit][i] = mVoice.bus[mOutputs[i].source];
+  }
+}
+
+void Vendrak_OscRenderer::stepSequencerUnit() {
   Vendrak_OscVoice& v = mVoice;
   // The position before this unit's advance; worked out only when an output reaches a new step.
   const bool freeMorph = mP.snapshotSource == kNone;

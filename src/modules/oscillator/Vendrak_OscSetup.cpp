@@ -11,6 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "AM_FastExp2.h"
 #include "AM_ProcessInfo.h"
 #include "Vendrak_OscCalibration.h"
@@ -24,6 +28,71 @@ namespace {
 
 // F(x) = 110 x 2^((x - 69) / 12) with the fast exponential.
 float noteFrequency(float note) { return 110.f * fastExp2((note - 69.f) * 0.083333336f); }
+
+#if defined(__x86_64__) || defined(__i386__)
+// acc + x * 0 stays 0 for every finite x and becomes NaN otherwise: one fused step per vector of
+// eight (or four, or two) floats, where the sum of x - x takes a load, a subtraction and an
+// addition per four. kFloats floats from `from` go into `wide`, the rest of eight into `narrow`.
+template <std::size_t kFloats>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void foldZeros(const float* from,
+                                                                      __m256& wide,
+                                                                      __m128& narrow) {
+  static_assert(kFloats % 2 == 0);
+  std::size_t i = 0;
+  for (; i + 8 <= kFloats; i += 8)
+    wide = _mm256_fmadd_ps(_mm256_loadu_ps(from + i), _mm256_setzero_ps(), wide);
+  if constexpr (kFloats % 8 >= 4) {
+    narrow = _mm_fmadd_ps(_mm_loadu_ps(from + i), _mm_setzero_ps(), narrow);
+    i += 4;
+  }
+  if constexpr (kFloats % 4 == 2)
+    narrow =
+        _mm_fmadd_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i))),
+                     _mm_setzero_ps(), narrow);
+}
+
+template <std::size_t kFloats, class T>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void foldObject(const T& from, __m256& wide,
+                                                                       __m128& narrow) {
+  static_assert(sizeof(T) == 4 * kFloats);
+  foldZeros<kFloats>(reinterpret_cast<const float*>(&from), wide, narrow);
+}
+
+// Vendrak_OscRenderer::isFinite for processors with AVX2 and FMA: the same values checked, the
+// neighbours among them (as the voice lays them out) eight at a time.
+[[gnu::target("avx2,fma")]] bool finiteWide(const Vendrak_OscVoice& v) {
+  using V = Vendrak_OscVoice;
+  static_assert(offsetof(V, pmInput) == offsetof(V, lastIncrement) + 16);
+  static_assert(offsetof(LadderState, h2) == 5 * sizeof(AM_Vec4) && sizeof(LadderState) == 96);
+  static_assert(offsetof(PolyphaseState, stageOutput) == 16 && sizeof(PolyphaseState) == 112);
+  // The output's, the sample-and-hold's and the pink noise's floats follow each other.
+  static_assert(offsetof(V, dcOut) == offsetof(V, dcIn) + 8 &&
+                offsetof(V, lastCv) == offsetof(V, dcIn) + 16 &&
+                offsetof(V, lastTrigger) == offsetof(V, dcIn) + 24 &&
+                offsetof(V, pinkSum) == offsetof(V, dcIn) + 28 &&
+                offsetof(V, previousWhite) == offsetof(V, dcIn) + 32 &&
+                offsetof(V, pinkRows) == offsetof(V, dcIn) + 36 && sizeof(V::pinkRows) == 36);
+  __m256 wide = _mm256_setzero_ps();
+  __m128 narrow = _mm_setzero_ps();
+  foldZeros<sizeof(V::bus) / 4>(v.bus, wide, narrow);
+  foldObject<4>(v.phase, wide, narrow);
+  foldZeros<8>(reinterpret_cast<const float*>(&v.lastIncrement), wide, narrow);  // pmInput too
+  foldObject<4>(v.lagOut, wide, narrow);
+  foldObject<24>(v.ladder, wide, narrow);
+  foldObject<4 * V::kRampCount>(v.ramp, wide, narrow);
+  foldObject<28>(v.decimateFirst, wide, narrow);
+  foldObject<28>(v.decimateSecond, wide, narrow);
+  foldZeros<18>(v.dcIn, wide, narrow);  // up to the last pink row
+  narrow =
+      _mm_add_ps(narrow, _mm_add_ps(_mm256_castps256_ps128(wide), _mm256_extractf128_ps(wide, 1)));
+  static_assert(sizeof(V::seqPhase) == 4 * sizeof(double));
+  __m256d seq = _mm256_fmadd_pd(_mm256_loadu_pd(v.seqPhase), _mm256_setzero_pd(),
+                                _mm256_set_pd(0.0, 0.0, 0.0, v.snapshotPhase * 0.0));
+  const __m128d seqHalves = _mm_add_pd(_mm256_castpd256_pd128(seq), _mm256_extractf128_pd(seq, 1));
+  return _mm_movemask_ps(_mm_cmpeq_ps(narrow, _mm_setzero_ps())) == 0xF &&
+         _mm_movemask_pd(_mm_cmpeq_pd(seqHalves, _mm_setzero_pd())) == 0x3;
+}
+#endif
 
 }  // namespace
 
@@ -101,7 +170,12 @@ const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& re
   return setup;
 }
 
-bool Vendrak_OscRenderer::isFinite(const Vendrak_OscVoice& v) {
+bool Vendrak_OscRenderer::isFinite(const Vendrak_OscVoice& v, Vendrak_Osc::Kernel kernel) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (kernel == Vendrak_Osc::Kernel::kAvx2) return finiteWide(v);
+#else
+  (void)kernel;
+#endif
   // x - x is 0 for every finite x and NaN otherwise; one sum tells (unrolled: the loop's own
   // steps cost as much as the sum's).
   AM_Vec4 lanes;
@@ -208,10 +282,10 @@ void Vendrak_OscRenderer::takeSelectors() {
   mOutputCount = mS.outputCount;
   // The chunk's constants of the patch bus and the velocity the controls glide to.
   mVelocityTarget = engineValue(mP.velocitySource, 3);
-  const std::int32_t last = mSpan.controls() - 1;
-  mVoice.bus[kRandom] = engineValue(mP.randomSource, last);
-  mVoice.bus[kAlternate] = engineValue(mP.alternateSource, last);
-  mVoice.bus[kStackIndex] = engineValue(mP.stackSource, last);
+  const EngineColumn last = engineColumn(mSpan.controls() - 1);
+  mVoice.bus[kRandom] = last(mP.randomSource);
+  mVoice.bus[kAlternate] = last(mP.alternateSource);
+  mVoice.bus[kStackIndex] = last(mP.stackSource);
 }
 
 void Vendrak_OscRenderer::takeSteppedValues() {
@@ -227,13 +301,14 @@ void Vendrak_OscRenderer::setUpVoice() {
   // The words the voice's derived values follow besides the record: its keys (which the
   // filter's key follow reads as well), the vibrato's term and the cutoff modulation of filter
   // lanes 2 and 3, each as the set-up uses it, and the tempo.
-  const float lfo = engineValue(mP.vibratoSource, 0);
-  mKey[0] = engineValue(mP.keySource, 0);
-  mKey[1] = engineValue(mP.keySource + 1, 0);
+  const EngineColumn first = engineColumn(0);
+  const float lfo = first(mP.vibratoSource);
+  mKey[0] = first(mP.keySource);
+  mKey[1] = first(mP.keySource + 1);
   mVibrato = 2.f * (mP.vibratoDepth * 0.005f) * lfo;
   for (std::int32_t j = 2; j < kLanes; ++j)
-    mCutoffMod[j - 2] = mP.cutoffModDepth1[j] * engineValue(mP.cutoffModSource1[j], 0) +
-                        mP.cutoffModDepth2[j] * engineValue(mP.cutoffModSource2[j], 0);
+    mCutoffMod[j - 2] = mP.cutoffModDepth1[j] * first(mP.cutoffModSource1[j]) +
+                        mP.cutoffModDepth2[j] * first(mP.cutoffModSource2[j]);
   std::uint32_t words[Kept::kWords];
   std::memcpy(&words[0], &mVibrato, 4);
   std::memcpy(&words[1], mKey, 8);
@@ -249,7 +324,8 @@ void Vendrak_OscRenderer::setUpVoice() {
       std::memcmp(kept.words, words, sizeof words) == 0) {
     mPitch0 = kept.pitch0;
     mCapturedCutoff = kept.cutoff[0];
-    mRampTarget[Vendrak_OscVoice::kCutoff] = kept.cutoff;
+    mCutoffTarget = kept.cutoff;
+    mKeptSetup = true;
     return;
   }
   setUpOscillators();
@@ -257,7 +333,7 @@ void Vendrak_OscRenderer::setUpVoice() {
   kept.generation = mFallback ? 0 : mS.generation;
   std::memcpy(kept.words, words, sizeof words);
   kept.pitch0 = mPitch0;
-  kept.cutoff = mRampTarget[Vendrak_OscVoice::kCutoff];
+  kept.cutoff = mCutoffTarget;
 }
 
 void Vendrak_OscRenderer::chooseTables() {
@@ -361,21 +437,26 @@ void Vendrak_OscRenderer::setUpFilter() {
     resonanceDepth[j] = j < 2 ? mP.resonanceModDepth[j] * 0.02f : 0.f;
   }
   mCapturedCutoff = cutoff[0];
-  mRampTarget[Vendrak_OscVoice::kCutoff] = AM_Vec4::load(cutoff);
+  mCutoffTarget = AM_Vec4::load(cutoff);
   mVoice.resonanceModDepth = AM_Vec4::load(resonanceDepth);
 }
 
 void Vendrak_OscRenderer::setUpRamps() {
   using R = Vendrak_OscVoice;
-  for (std::int32_t r = 0; r < R::kRampCount; ++r)
-    if (r != R::kCutoff) mRampTarget[r] = mS.rampTarget[r];
+  // The last chunk ended on the targets of the set-up kept now: every step would be 0, as
+  // finishSamples left them.
+  if (!mResetChunk && mKeptSetup && mRampsAtTargets) {
+    mPlan.gainRamps = mPlan.pdValueRamps = mPlan.volumeRamps = false;
+    mPlan.amountConstant = !mPlan.pd;
+    return;
+  }
   const AM_Vec4 scale(mRampScale);
   for (std::int32_t r = 0; r < R::kRampCount; ++r) {
     if (mResetChunk) {
-      mVoice.ramp[r] = mRampTarget[r];
+      mVoice.ramp[r] = rampTarget(r);
       mVoice.rampStep[r] = AM_Vec4();
     } else {
-      mVoice.rampStep[r] = (mRampTarget[r] - mVoice.ramp[r]) * scale;
+      mVoice.rampStep[r] = (rampTarget(r) - mVoice.ramp[r]) * scale;
     }
   }
   // The ramps that move, and what follows for the distortion amount.

@@ -112,6 +112,9 @@ struct alignas(16) Vendrak_OscVoice {
     AM_Vec4 cutoff;  // the filter lanes' base cutoff (semitones)
   };
   KeptSetup kept;
+  // 1: the voice's last chunk computed samples and left every ramp on its target with no step;
+  // a chunk that keeps that chunk's set-up (KeptSetup) then has nothing to ramp.
+  std::uint8_t rampsAtTargets;
 
   // Reset: set by setup, a gate start and Vendrak_Osc::reset (through resetTaken); cleared at
   // the end of the voice's next chunk, whose start then reinitialises the voice.

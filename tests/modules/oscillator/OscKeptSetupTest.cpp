@@ -1,5 +1,6 @@
 // A voice of the oscillator block keeps what its chunk set-up derived (increments, the lanes'
-// values, the filter's cutoff) while the words it derived them from read the same. Each case
+// values, the filter's cutoff) while the words it derived them from read the same, and then
+// leaves its ramps at rest when its last chunk ended on their targets. Each case
 // moves one of those words while a chord sounds; the render must equal, sample for sample and
 // in every voice's derived state, a render in which every voice derives everything afresh at
 // every block. A word the kept set-up missed leaves a voice on stale values and shows here.
@@ -59,7 +60,11 @@ void appendVector(std::vector<float>& to, const AM_Vec4& v) {
 
 void appendState(std::vector<float>& to, const Vendrak_OscVoice& v) {
   appendVector(to, v.frameIncrement);
-  appendVector(to, v.ramp[Vendrak_OscVoice::kCutoff]);
+  // Every ramp and its step: a chunk that keeps the set-up also keeps the ramps at rest.
+  for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) {
+    appendVector(to, v.ramp[r]);
+    appendVector(to, v.rampStep[r]);
+  }
   appendVector(to, v.resonanceModDepth);
   for (const AM_Vec4* lane : {&v.pmOffset, &v.pmLinear, &v.pmRelative, &v.windowOffset,
                               &v.windowSlope, &v.windowScale, &v.phaseOffset})
@@ -69,7 +74,7 @@ void appendState(std::vector<float>& to, const Vendrak_OscVoice& v) {
 }
 
 // The chord, then the change after 10 blocks of 64 frames, then 10 blocks more. `afresh`: every
-// voice's kept set-up is dropped before every block.
+// voice's kept set-up and its ramps' rest are dropped before every block.
 Played play(const Case& c, bool afresh) {
   OscFixture f;
   f.start(48000.f);
@@ -82,7 +87,10 @@ Played play(const Case& c, bool afresh) {
     if (b == 10) c.change(f);
     if (afresh)
       for (std::int32_t i = 0; i < block.instanceCount(); ++i)
-        if (Vendrak_OscVoice* v = block.voiceState(i)) v->kept.generation = 0;
+        if (Vendrak_OscVoice* v = block.voiceState(i)) {
+          v->kept.generation = 0;
+          v->rampsAtTargets = 0;
+        }
     f.render(64);
     for (std::int32_t i = 0; i < block.instanceCount(); ++i)
       if (const Vendrak_OscVoice* v = block.voiceState(i)) appendState(run.state, *v);
@@ -106,6 +114,8 @@ TEST(OscKeptSetup, AMovedWordDerivesTheVoiceAgain) {
       {"filter key follow", none,
        [](OscFixture& f) { f.set(f.engine->filter, Filter::kKeyFol, 50.f); }},
       {"phase offset", none, [](OscFixture& f) { f.set(f.engine->osc1, Osc::kPhase, 25.f); }},
+      {"volume (a ramped value)", none,
+       [](OscFixture& f) { f.set(f.engine->osc1, Osc::kVol, 40.f); }},
       {"vibrato depth",
        [](OscFixture& f) {
          f.set(f.engine->block, Vendrak_Osc::kVtoS, float(kModWheelRow));

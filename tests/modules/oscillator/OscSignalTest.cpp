@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "AM_ParameterAccess.h"
+#include "AM_VectorLevel.h"
 #include "OscTestEngine.h"
+#include "Vendrak_OscRenderer.h"
 #include "VoiceTestSupport.h"
 
 namespace osc_signal_test_cpp {
@@ -376,6 +381,70 @@ TEST(OscSignal, AVoiceCarryingNoNumberStartsAfresh) {
       EXPECT_TRUE(
           std::all_of(f.left.begin(), f.left.end(), [](float x) { return std::isfinite(x); }))
           << c.name << " " << bad;
+    }
+  }
+}
+
+TEST(OscSignal, TheNumberCheckReadsEveryCarriedValueOnBothKernels) {
+  // The AVX2 kernel's check reads neighbouring values eight at a time: each value the voice
+  // carries must still count, alone, and finite extremes must not.
+  using V = Vendrak_OscVoice;
+  struct Span {
+    const char* name;
+    std::size_t offset;
+    std::size_t count;
+    bool isDouble;
+  };
+  const Span spans[] = {
+      {"bus", offsetof(V, bus), 80, false},
+      {"phase", offsetof(V, phase), 4, false},
+      {"last increment", offsetof(V, lastIncrement), 4, false},
+      {"PM input", offsetof(V, pmInput), 4, false},
+      {"lag", offsetof(V, lagOut), 4, false},
+      {"ladder", offsetof(V, ladder), 24, false},
+      {"ramps", offsetof(V, ramp), 4 * V::kRampCount, false},
+      {"first decimator", offsetof(V, decimateFirst), 28, false},
+      {"second decimator", offsetof(V, decimateSecond), 28, false},
+      {"DC in", offsetof(V, dcIn), 2, false},
+      {"DC out", offsetof(V, dcOut), 2, false},
+      {"CV", offsetof(V, lastCv), 2, false},
+      {"trigger", offsetof(V, lastTrigger), 1, false},
+      {"pink sum", offsetof(V, pinkSum), 1, false},
+      {"previous white", offsetof(V, previousWhite), 1, false},
+      {"pink rows", offsetof(V, pinkRows), 9, false},
+      {"sequencer phases", offsetof(V, seqPhase), 4, true},
+      {"snapshot phase", offsetof(V, snapshotPhase), 1, true},
+  };
+  std::vector<Vendrak_Osc::Kernel> kernels = {Vendrak_Osc::Kernel::kSse2};
+  if (AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2)
+    kernels.push_back(Vendrak_Osc::Kernel::kAvx2);
+  auto voice = std::make_unique<V>();
+  auto* bytes = reinterpret_cast<unsigned char*>(voice.get());
+  auto set = [&](const Span& s, std::size_t i, double x) {
+    if (s.isDouble)
+      std::memcpy(bytes + s.offset + 8 * i, &x, 8);
+    else {
+      const float f = float(x);
+      std::memcpy(bytes + s.offset + 4 * i, &f, 4);
+    }
+  };
+  const double finite[] = {0.0, -0.0, 3.4e38, -3.4e38, 1e-45, -1.5};
+  for (const double x : finite) {
+    for (const Span& s : spans)
+      for (std::size_t i = 0; i < s.count; ++i) set(s, i, x);
+    for (const Vendrak_Osc::Kernel k : kernels)
+      EXPECT_TRUE(Vendrak_OscRenderer::isFinite(*voice, k)) << x << " kernel " << int(k);
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Span& s : spans) {
+    for (std::size_t i = 0; i < s.count; ++i) {
+      for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+        set(s, i, bad);
+        for (const Vendrak_Osc::Kernel k : kernels)
+          EXPECT_FALSE(Vendrak_OscRenderer::isFinite(*voice, k))
+              << s.name << " " << i << " " << bad << " kernel " << int(k);
+        set(s, i, -1.5);
+      }
     }
   }
 }
