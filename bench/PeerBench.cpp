@@ -9,7 +9,7 @@
 // playing the 8-voice load a fifth apart). Every load is played by fresh instances in their
 // default sound; the first plug-in is asked for 8 voices by its "Voices" parameter when it has
 // one (the instrument's default plays fewer). After one second of warm-up (attacks, the engines'
-// first second), the thread CPU time of the plug-in calls is measured over the measured seconds.
+// first second), the thread CPU time of the measured seconds is read once at each end.
 // The plug-ins take turns run by run (each run starts with the next one), on one core, with
 // flush-to-zero and denormals-are-zero set as hosts set them on their audio threads. Printed per
 // load: each plug-in's median CPU milliseconds per second of audio (and the fastest and slowest
@@ -242,8 +242,14 @@ double run(const Plugin& p, const Load& load, std::int32_t block, double seconds
   const auto warmUp = std::int64_t(kWarmUpSeconds * kRate) / block;
   const auto measured = std::int64_t(seconds * kRate) / block;
   const auto chordBlocks = std::int64_t(kChordSeconds * kRate) / block;
-  double cpu = 0.0;
+  // The thread's CPU clock is read once at each end of the measured stretch, not around every
+  // block: a read costs about a microsecond and a half on some machines (a system call under a
+  // hypervisor), as much as a third of an idle 64-frame call, and would count against every
+  // plug-in alike, pulling the ratios towards 1. The host's own work in between (queuing a
+  // chord's events) is a few stores per block.
+  double start = 0.0;
   for (std::int64_t b = 0; b < warmUp + measured; ++b) {
+    if (b == warmUp) start = threadSeconds();
     for (std::int32_t i = 0; i < load.instances; ++i) {
       Instance& instance = *instances[std::size_t(i)];
       const std::int32_t transpose = 7 * i;
@@ -256,10 +262,9 @@ double run(const Plugin& p, const Load& load, std::int32_t block, double seconds
         for (std::int32_t key : kChords[chord % 2]) instance.note(key + transpose, true, 0);
       }
     }
-    const double before = threadSeconds();
     for (auto& instance : instances) instance->block(double(b) * block);
-    if (b >= warmUp) cpu += threadSeconds() - before;
   }
+  const double cpu = threadSeconds() - start;
   return 1000.0 * cpu / (double(measured * block) / kRate);
 }
 
