@@ -1,7 +1,7 @@
 #include "AM_BrowserControls.h"
 
 #include "AM_View_PresetBar.h"
-#include "AM_View_PresetInspector.h"
+#include "AM_View_PresetDetails.h"
 #include "AM_View_PresetBrowser.h"
 #include "AM_View_PresetManager.h"
 #include "AM_View_PresetSaver.h"

@@ -21,7 +21,7 @@
 #include "AM_View_Label.h"
 #include "AM_SearchList.h"
 #include "AM_PresetFolders.h"
-#include "AM_View_PresetInspector.h"
+#include "AM_View_PresetDetails.h"
 #include "ArchiveLibraryBridge.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"

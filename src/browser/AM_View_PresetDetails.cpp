@@ -1,4 +1,4 @@
-#include "AM_View_PresetInspector.h"
+#include "AM_View_PresetDetails.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,7 +21,7 @@
 #include "AM_Layout.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_View_Interface.h"
-#include "AM_View_PresetInspector.h"
+#include "AM_View_PresetDetails.h"
 #include "EditorBench.h"
 #include "ModulePresetList.h"
 #include "PresetBenchLibrary.h"
