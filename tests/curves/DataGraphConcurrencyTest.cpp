@@ -2,6 +2,8 @@
 // editor with seven data graphs and two multi data graphs in the glowing, fast and moving modes,
 // at scale 2, the images composited into the window by the workers while the editor thread
 // draws; again with displays and a label over others (composites waited for, cut and joined).
+// Whether a composite is still waiting when a later part's clear meets it depends on the
+// workers' pace, so the cut is counted only where it is certain (DataGraphWorkersTest).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,8 +36,6 @@ TEST(DataGraphConcurrency, PooledStepsOfNineGraphs) {
       // Each data graph every step, and the plots; their composites left to the workers.
       EXPECT_GT(panel.viewMan->frameBatch().painted(), 6 * 7) << AM_GraphModes::kNames[mode];
       EXPECT_GT(panel.viewMan->frameBatch().deferred(), 6 * 7) << AM_GraphModes::kNames[mode];
-      if (overlapping)
-        EXPECT_GT(panel.viewMan->frameBatch().cut(), 0) << AM_GraphModes::kNames[mode];
     }
   AM_View_DataGraph::setGraphMode(before);
   AM_View_MultiDataGraph::setGraphMode(plotsBefore);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_Context.h"
@@ -42,14 +44,47 @@ struct Pictures {
   std::int64_t cut = 0;             // of those, cut by a later part's clear
 };
 
+// Another editor's run on the pool, under way from construction to destruction: the pool's
+// workers are its own meanwhile, so an editor stepping then does its batch alone, and leaves
+// every deferred composite waiting until its pass needs it.
+class BusyPool {
+ public:
+  explicit BusyPool(std::shared_ptr<AM_DrawWorkers> pool) : mPool(std::move(pool)) {
+    mThread = std::thread([this] {
+      mPool->run(1, [this](std::int32_t) {
+        mHeld.store(true);
+        mHeld.notify_all();
+        mRelease.wait(false);
+      });
+    });
+    mHeld.wait(false);
+  }
+  BusyPool(const BusyPool&) = delete;
+  BusyPool& operator=(const BusyPool&) = delete;
+  ~BusyPool() {
+    mRelease.store(true);
+    mRelease.notify_all();
+    mThread.join();
+  }
+
+ private:
+  std::shared_ptr<AM_DrawWorkers> mPool;
+  std::atomic<bool> mHeld{false};
+  std::atomic<bool> mRelease{false};
+  std::thread mThread;
+};
+
 // Five steps of the panel (with more controls described, and then overlapping dirty parts) in
 // the mode (both kinds of graph) at the scale, painted by a pool of that many workers (-1: no
-// pool, every frame at once).
+// pool, every frame at once), the pool busy with another editor's run if asked.
 Pictures stepPanel(std::int32_t mode, float scale, std::int32_t workers,
-                   const std::string& more = {}) {
+                   const std::string& more = {}, bool poolBusy = false) {
   Pictures pictures;
   LiveDisplayPanel panel(more);
-  panel.viewMan->setDrawWorkers(workers < 0 ? nullptr : std::make_shared<AM_DrawWorkers>(workers));
+  const std::shared_ptr<AM_DrawWorkers> pool =
+      workers < 0 ? nullptr : std::make_shared<AM_DrawWorkers>(workers);
+  panel.viewMan->setDrawWorkers(pool);
+  std::unique_ptr<BusyPool> busy = poolBusy ? std::make_unique<BusyPool>(pool) : nullptr;
   AM_View_DataGraph::setGraphMode(mode);
   AM_View_MultiDataGraph::setGraphMode(mode);
   panel.setScale(scale);
@@ -113,25 +148,28 @@ TEST(DataGraphWorkers, PooledFramesGiveTheBytesOfFramesPaintedAtOnceInEveryModeA
 // Displays over others and a label over one: a composite left to the workers lands before
 // whatever the pass draws over it (the next display, the label, a later part's clear), and one
 // that a later part clears in part is cut rather than redone, with the bytes of the inline run.
+// Whether the workers took a composite before the clear depends on their pace; with the pool
+// busy with another editor's run none is taken before the pass needs it, so the cut is certain.
 TEST(DataGraphWorkers, OverlappingDisplaysGiveTheInlineBytes) {
   const std::int32_t before = AM_View_DataGraph::graphMode();
   const std::int32_t plotsBefore = AM_View_MultiDataGraph::graphMode();
   const std::string overlaps = LiveDisplayPanel::overlaps();
-  std::int64_t cut = 0;
   for (std::int32_t mode : {AM_GraphModes::kFast, AM_GraphModes::kGlow, AM_GraphModes::kWind})
     for (float scale : {1.0f, 2.0f}) {
       SCOPED_TRACE(std::string(AM_GraphModes::kNames[mode]) + " at scale " + std::to_string(scale));
       const Pictures inline_ = stepPanel(mode, scale, -1, overlaps);
-      const Pictures pooled = stepPanel(mode, scale, 3, overlaps);
-      EXPECT_GT(pooled.deferred, 0);
-      cut += pooled.cut;
-      ASSERT_EQ(pooled.bytes.size(), inline_.bytes.size());
-      EXPECT_TRUE(pooled.bytes == inline_.bytes)
-          << "first difference at byte " << firstDifference(pooled.bytes, inline_.bytes) << " of "
-          << pooled.bytes.size();
+      for (bool poolBusy : {false, true}) {
+        const Pictures pooled = stepPanel(mode, scale, 3, overlaps, poolBusy);
+        const char* pool = poolBusy ? "busy pool" : "free pool";
+        EXPECT_GT(pooled.deferred, 0) << pool;
+        // The dirty parts overlap: deferred composites are cut by a later part's clear.
+        if (poolBusy) EXPECT_GT(pooled.cut, 0) << pool;
+        ASSERT_EQ(pooled.bytes.size(), inline_.bytes.size()) << pool;
+        EXPECT_TRUE(pooled.bytes == inline_.bytes)
+            << pool << ": first difference at byte "
+            << firstDifference(pooled.bytes, inline_.bytes) << " of " << pooled.bytes.size();
+      }
     }
-  // The dirty parts overlap: some deferred composites were cut by a later part's clear.
-  EXPECT_GT(cut, 0);
   AM_View_DataGraph::setGraphMode(before);
   AM_View_MultiDataGraph::setGraphMode(plotsBefore);
 }
