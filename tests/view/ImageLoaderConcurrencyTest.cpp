@@ -93,7 +93,8 @@ TEST(ImageLoader, LoadsInRoundsOfTenUntilARoundLoadsNothing) {
   EXPECT_FALSE(e.viewMan.isImageLoaderRunning());  // not before a preset database is ready
   e.viewMan.setDatabaseReady(true);
   e.viewMan.onTimer();
-  EXPECT_TRUE(e.viewMan.isImageLoaderRunning());
+  // Started: running, or already done when this thread was held up past the start delay.
+  EXPECT_TRUE(e.viewMan.isImageLoaderRunning() || e.viewMan.imageLoaderRounds() > 0);
   EXPECT_FALSE(e.viewMan.isImageLoaderWanted());
   // Meanwhile the editor thread adds and removes hosted objects.
   const std::string knob = "CONTROL type='Knob' name='K' parent='root'\n";
