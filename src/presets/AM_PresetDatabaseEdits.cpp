@@ -333,8 +333,17 @@ bool Database::Impl::movePresetFolder(const fs::path& oldFolder, const fs::path&
       logSqlite(e);
     }
   }
-  // The folders on disk have moved whether or not the rows could follow.
-  if (rebuildCache) rebuildFolderCache();
+  // The folders on disk have moved whether or not the rows could follow. A rebuild that meets
+  // another connection's write lock is left to the timer step: its failure must not hide
+  // whether the rows moved, which decides whether the caller puts the folder back.
+  if (rebuildCache) {
+    try {
+      rebuildFolderCache();
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+      logSqlite(e);
+      mRebuildWaiting = true;
+    }
+  }
   if (moved) bumpChangeCounter();
   return moved;
 }

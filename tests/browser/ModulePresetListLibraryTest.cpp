@@ -23,6 +23,7 @@
 #include "FileText.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
+#include "OtherLibraryLock.h"
 #include "PresetFolderTransfer.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
@@ -423,19 +424,11 @@ TEST_F(LibraryListTest, RenamesThatCannotBeDoneMoveNothing) {
 TEST_F(LibraryListTest, ARenameTheLibraryCannotFollowPutsTheFolderBack) {
   ModulePresetList& list = attachList();
   ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 2), 2);
-  // Another process holds the library's write lock longer than the editor waits.
-  std::string holderOutput;
-  std::thread holder = startBeside(
-      "import sqlite3, sys, time\n"
-      "db = sqlite3.connect(sys.argv[1], timeout=10, isolation_level=None)\n"
-      "db.execute('BEGIN EXCLUSIVE')\n"
-      "open(sys.argv[2], 'w').close()\n"
-      "time.sleep(7)\n"
-      "db.execute('ROLLBACK')\n"
-      "print('released')\n",
-      holderOutput);
-  EXPECT_FALSE(renameAt(list, folder(list, "\\Local\\Pads"), "Soft Pads"));
-  holder.join();
+  // Another process holds the library's write lock for as long as the editor waits for it.
+  const std::string holderOutput =
+      trx_test::besideOtherLibraryLock(databasePath(), local().parent_path(), [&] {
+        EXPECT_FALSE(renameAt(list, folder(list, "\\Local\\Pads"), "Soft Pads"));
+      });
   EXPECT_NE(holderOutput.find("released"), std::string::npos) << holderOutput;
   EXPECT_TRUE(fs::exists(local() / "Pads/Soft.qvp"));
   EXPECT_FALSE(fs::exists(local() / "Soft Pads"));

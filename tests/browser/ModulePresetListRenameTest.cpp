@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../presets/LibraryTestSupport.h"
@@ -22,6 +21,7 @@
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
+#include "OtherLibraryLock.h"
 #include "OtherLibraryWriter.h"
 #include "ParameterInfo.h"
 #include "RunCommand.h"
@@ -179,22 +179,12 @@ TEST_F(RenameTest, ALetterCaseRenameNeverReplacesAnotherFile) {
 TEST_F(RenameTest, ARenameTheLibraryCannotFollowPutsThePresetBack) {
   list->setFavouriteMark({item("Lead")}, 1);
   const std::string mark = markOf(local() / "Bass/Lead.qvp");
-  // Another process holds the library's write lock longer than the editor waits.
-  const std::string script =
-      "import sqlite3, sys, time\n"
-      "db = sqlite3.connect(sys.argv[1], timeout=10, isolation_level=None)\n"
-      "db.execute('BEGIN EXCLUSIVE')\n"
-      "open(sys.argv[2], 'w').close()\n"
-      "time.sleep(7)\n"
-      "db.execute('ROLLBACK')\n";
-  const fs::path flag = local().parent_path() / "locked";
-  std::thread holder(
-      [&] { trx_test::runPython(script, {databasePath().string(), flag.string()}); });
-  for (int i = 0; i < 1000 && !fs::exists(flag); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(flag));
-  EXPECT_FALSE(list->renamePreset(*item("Lead"), "Lead Two"));
-  holder.join();
+  // Another process holds the library's write lock for as long as the editor waits for it.
+  const std::string holderOutput =
+      trx_test::besideOtherLibraryLock(databasePath(), local().parent_path(), [&] {
+        EXPECT_FALSE(list->renamePreset(*item("Lead"), "Lead Two"));
+      });
+  EXPECT_NE(holderOutput.find("released"), std::string::npos) << holderOutput;
   EXPECT_TRUE(fs::exists(local() / "Bass/Lead.qvp"));
   EXPECT_FALSE(fs::exists(local() / "Bass/Lead Two.qvp"));
   ASSERT_EQ(bench.viewMan->boxes.size(), 1u);

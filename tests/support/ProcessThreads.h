@@ -30,9 +30,11 @@ inline std::int32_t processThreads(const char* name = nullptr) {
   return n;
 }
 
-// Whether the process comes to have that many threads (of the name) within two seconds.
+// Whether the process comes to have that many threads (of the name) within 20 seconds: a new
+// thread takes its name once it runs, which on a loaded machine may be long after its start.
 inline bool threadsBecome(std::int32_t expected, const char* name = nullptr) {
-  for (int i = 0; i < 400 && processThreads(name) != expected; ++i)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (processThreads(name) != expected && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return processThreads(name) == expected;
 }

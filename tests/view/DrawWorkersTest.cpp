@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cfenv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -53,14 +54,22 @@ TEST(DrawWorkers, ThreadsShareTheWorkAndThrowingTasksAreCountedWithoutStoppingTh
   AM_DrawWorkers pool(3);
   ASSERT_EQ(pool.workerCount(), 3);
   std::mutex lock;
+  std::condition_variable entered;
   std::set<std::thread::id> threads;
   std::atomic<std::int32_t> done{0};
-  // Each task waits a little, so that a pool whose workers never woke shows as one thread.
+  const std::thread::id caller = std::this_thread::get_id();
+  // Each task waits until the caller and another thread have each begun one (or a generous
+  // while, which only a pool whose workers never woke, or whose caller takes no part, uses up):
+  // the workers wake late, or the caller is held up while they take every index, on a loaded
+  // machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   const auto task = [&](std::int32_t i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     {
-      const std::lock_guard<std::mutex> hold(lock);
+      std::unique_lock<std::mutex> hold(lock);
       threads.insert(std::this_thread::get_id());
+      entered.notify_all();
+      entered.wait_until(hold, deadline,
+                         [&] { return threads.size() >= 2 && threads.count(caller) > 0; });
     }
     done.fetch_add(1);
     if (i % 10 == 3) throw std::runtime_error("broken frame");
@@ -69,7 +78,7 @@ TEST(DrawWorkers, ThreadsShareTheWorkAndThrowingTasksAreCountedWithoutStoppingTh
   EXPECT_EQ(pool.run(40, task), 8);
   EXPECT_EQ(done.load(), 40);
   EXPECT_GE(threads.size(), 2u);
-  EXPECT_TRUE(threads.count(std::this_thread::get_id()));  // the caller takes its share
+  EXPECT_TRUE(threads.count(caller));  // the caller takes its share
 }
 
 TEST(DrawWorkers, WorkersComputeInTheCallersRoundingMode) {

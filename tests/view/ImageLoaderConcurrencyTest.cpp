@@ -14,12 +14,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A graphic whose image takes `cost` to load: on message 127 it loads when it is not loaded and
-// the round's counter is below 10, and raises the counter.
+// Holds the loads until the test opens it: a load under way for as long as the test needs.
+struct LoadGate {
+  std::atomic<std::int32_t> entered{0};
+  std::atomic<bool> open{false};
+};
+
+// A graphic whose image takes `cost` to load (and waits for the gate, when given): on message
+// 127 it loads when it is not loaded and the round's counter is below 10, and raises the counter.
 class SlowGraphic : public AM_Graphic {
  public:
-  SlowGraphic(AM_ViewMan* viewMan, std::atomic<std::int32_t>* loads, std::chrono::milliseconds cost)
-      : AM_Graphic(viewMan, 0), mLoads(loads), mCost(cost) {}
+  SlowGraphic(AM_ViewMan* viewMan, std::atomic<std::int32_t>* loads, std::chrono::milliseconds cost,
+              LoadGate* gate)
+      : AM_Graphic(viewMan, 0), mLoads(loads), mCost(cost), mGate(gate) {}
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override {
     if (code != kMessageLoadImages) {
       AM_Graphic::receive(sender, code, argument, data);
@@ -28,6 +35,10 @@ class SlowGraphic : public AM_Graphic {
     auto* counter = static_cast<std::uint32_t*>(data);
     if (mLoaded.load() || *counter >= 10) return;
     ++*counter;
+    if (mGate) {
+      mGate->entered.fetch_add(1);
+      mGate->open.wait(false);
+    }
     std::this_thread::sleep_for(mCost);
     mLoaded.store(true);
     mLoads->fetch_add(1);
@@ -38,18 +49,19 @@ class SlowGraphic : public AM_Graphic {
  private:
   std::atomic<std::int32_t>* mLoads;
   std::chrono::milliseconds mCost;
+  LoadGate* mGate;
   std::atomic<bool> mLoaded{false};
 };
 
 // An editor that has come up (the only one of the process) with 25 graphics to load.
 struct LoadingEditor {
-  explicit LoadingEditor(std::chrono::milliseconds cost = 0ms)
+  explicit LoadingEditor(std::chrono::milliseconds cost = 0ms, LoadGate* gate = nullptr)
       : vi(&provider), viewMan(&vi, &screen) {
     provider.addModule("Mod");
     AM_Rect editor{0, 0, 300, 200};
     viewMan.initialize(editor);
     for (int i = 0; i < 25; ++i) {
-      auto* graphic = new SlowGraphic(&viewMan, &loads, cost);
+      auto* graphic = new SlowGraphic(&viewMan, &loads, cost, gate);
       graphic->setName(("g" + std::to_string(i)).c_str());
       viewMan.addGraphic(graphic);
       graphics.push_back(graphic);
@@ -81,7 +93,8 @@ TEST(ImageLoader, LoadsInRoundsOfTenUntilARoundLoadsNothing) {
   EXPECT_FALSE(e.viewMan.isImageLoaderRunning());  // not before a preset database is ready
   e.viewMan.setDatabaseReady(true);
   e.viewMan.onTimer();
-  EXPECT_TRUE(e.viewMan.isImageLoaderRunning());
+  // Started: running, or already done when this thread was held up past the start delay.
+  EXPECT_TRUE(e.viewMan.isImageLoaderRunning() || e.viewMan.imageLoaderRounds() > 0);
   EXPECT_FALSE(e.viewMan.isImageLoaderWanted());
   // Meanwhile the editor thread adds and removes hosted objects.
   const std::string knob = "CONTROL type='Knob' name='K' parent='root'\n";
@@ -102,16 +115,30 @@ TEST(ImageLoader, LoadsInRoundsOfTenUntilARoundLoadsNothing) {
 }
 
 TEST(ImageLoader, TheTeardownStopsItWithinARound) {
-  // Each image takes 20 ms: a round takes 200 ms.
-  auto e = std::make_unique<LoadingEditor>(20ms);
+  // The first image's load holds the loader until the teardown has cleared its running flag: the
+  // teardown always meets a round under way, however the threads are scheduled.
+  LoadGate gate;
+  auto e = std::make_unique<LoadingEditor>(0ms, &gate);
   e->viewMan.setDatabaseReady(true);
   e->viewMan.onTimer();
-  for (int i = 0; i < 1000 && e->loads.load() == 0; ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_GT(e->loads.load(), 0);
-  e->viewMan.beforeDelete();
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (gate.entered.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(gate.entered.load(), 1) << "the loader began its first round";
+  std::thread teardown([&e] { e->viewMan.beforeDelete(); });
+  while (e->viewMan.isImageLoaderRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  const bool stopping = !e->viewMan.isImageLoaderRunning();
+  gate.open.store(true);
+  gate.open.notify_all();
+  teardown.join();
+  ASSERT_TRUE(stopping) << "the teardown stops the loader";
   EXPECT_FALSE(e->viewMan.isImageLoaderRunning());
   const std::int32_t loaded = e->loads.load();
-  EXPECT_LE(loaded, 10);  // the round under way stopped, no further round
+  // The load under way ends; the round goes no further and no other round follows.
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(gate.entered.load(), 1);
+  // A loader left running would go on loading meanwhile.
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(e->loads.load(), loaded);
 }

@@ -48,10 +48,20 @@ TEST(Vst3Threads, TimerNoticesReachTheHostOnItsThread) {
     }
   });
   // The host's UI thread (this one): latency changes raised engine-side, the run-loop timer and
-  // controller calls.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  // controller calls; for 400 ms, and on until a latency change has reached the host (the timer
+  // thread of a loaded machine may wait that long for a core).
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::milliseconds(400);
+  const auto deadline = start + std::chrono::seconds(20);
+  // Read on this thread, the only one the handler may be called on.
+  const auto latencyHeard = [&handler] {
+    for (vst3::int32 flags : handler.restarts)
+      if (flags & vst3::kLatencyChanged) return true;
+    return false;
+  };
   std::int32_t latency = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  for (auto now = start; now < end || (!latencyHeard() && now < deadline);
+       now = std::chrono::steady_clock::now()) {
     plugin->engine().delay->setLatency(latency += 16);
     plugin->object->onTimer();
     plugin->controller()->getParamNormalized(400001);
@@ -64,9 +74,7 @@ TEST(Vst3Threads, TimerNoticesReachTheHostOnItsThread) {
   audio.join();
   plugin->object->onTimer();
   // Every restart request was made on the host's thread (the handler is called from no other).
-  bool latencyHeard = false;
-  for (vst3::int32 flags : handler.restarts) latencyHeard |= (flags & vst3::kLatencyChanged) != 0;
-  EXPECT_TRUE(latencyHeard);
+  EXPECT_TRUE(latencyHeard());
   EXPECT_EQ(std::this_thread::get_id(), hostThread);
   plugin->controller()->setComponentHandler(nullptr);
   // Terminate while the timer thread keeps stepping.
@@ -102,13 +110,28 @@ TEST(Vst3Threads, StateLoadsMeetBlocksThatReportChanges) {
       blocks.fetch_add(1);
     }
   });
-  for (int n = 0; n < 200; ++n) {
-    MemoryStream stream(states[n % 2]);
-    EXPECT_EQ(plugin.component()->setState(&stream), vst3::kResultOk);
+  // The loads start once the audio thread runs, and go on past 200 until blocks have run
+  // meanwhile (on one core the audio thread may get its turn only after many loads); in pairs,
+  // so that the last load is the second state.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (blocks.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  const std::int64_t before = blocks.load();
+  if (before == 0) {
+    stop = true;
+    audio.join();
+    FAIL() << "the audio thread rendered no block";
   }
+  for (int pair = 0; pair < 100 || (blocks.load() == before &&
+                                    std::chrono::steady_clock::now() < deadline);
+       ++pair)
+    for (const std::string& state : states) {
+      MemoryStream stream(state);
+      EXPECT_EQ(plugin.component()->setState(&stream), vst3::kResultOk);
+    }
   stop = true;
   audio.join();
-  EXPECT_GT(blocks.load(), 0);
+  EXPECT_GT(blocks.load(), before) << "blocks ran while the states loaded";
   // The last load holds.
   MemoryStream last;
   ASSERT_EQ(plugin.component()->getState(&last), vst3::kResultOk);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -57,7 +58,11 @@ TEST_F(PresetLibraryThreadsTest, ScanThreadsTimerListenersAndEditsOnOneLibrary) 
   AM_TimerLoop timer;
   handle()->addListener(&list, timer);
   int rescans = 0;
-  for (int i = 0; i < 300; ++i) {
+  // The edits go on past the 300 rounds until the second editor has seen one of them: on a
+  // loaded machine its thread may open its library only after this one's last edit.
+  const auto deadline = std::chrono::steady_clock::now() + trx_test::kLibraryWait;
+  for (int i = 0; i < 300 || (reloads.load() == 0 && std::chrono::steady_clock::now() < deadline);
+       ++i) {
     timer.tick();
     tolerateLock([&] { rescans += library().startRescan(false, false, i % 2); });
     tolerateLock(

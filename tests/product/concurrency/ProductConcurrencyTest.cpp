@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -37,6 +38,9 @@ TEST(ProductConcurrency, EffectsChangeAndResetWhileTheAudioThreadRenders) {
 
   std::thread audio([&] {
     f.render(48000, 128);
+    // On until the editor has read a display (its thread may get a core only late).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fetches.load() == 0 && std::chrono::steady_clock::now() < deadline) f.render(128, 128);
     done.store(true);
   });
   std::thread host([&] {

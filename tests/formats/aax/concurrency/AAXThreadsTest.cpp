@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -111,8 +112,13 @@ TEST(AAXThreads, AnEditorDeletedRightAfterItUnregisteredGetsNoNoticeInFlight) {
     ASSERT_EQ(effect.SetCustomData(AM_AAX_Parameters::k_ViewInterface, sizeof(void*),
                                    static_cast<AM_AAX_EditorLink*>(link.get())),
               AAX_SUCCESS);
-    // Open until a notice came, or briefly.
-    for (std::int32_t spin = 0; spin < 1000 && link->parameters.load() == 0; ++spin)
+    // Open until a notice came, or briefly; the first one until a notice came (the engine's
+    // thread may wait long for a core), so that notices are known to reach the links.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::int32_t spin = 0;
+         link->parameters.load() == 0 &&
+         (k == 0 ? std::chrono::steady_clock::now() < deadline : spin < 1000);
+         ++spin)
       std::this_thread::yield();
     reached += link->parameters.load() > 0 ? 1 : 0;
     ASSERT_EQ(effect.SetCustomData(AM_AAX_Parameters::k_ViewInterface, 0, nullptr), AAX_SUCCESS);
