@@ -3,26 +3,73 @@
 // the lists told once), new drags answer "operation in progress" until then, and the editor of
 // the replaced receiver is left alone. Also run under ThreadSanitizer.
 #include "../ArchiveReceiverBench.h"
+#include "AM_Sqlite.h"
 
 namespace archive_receiver_hand_over_test_cpp {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ArchiveReceiverHandOverTest : public trx_test::ArchiveReceiverBench {};
+// Takes the library database's write lock on a connection of its own the moment an install
+// marks the library busy. That happens inside the drop, before the install's worker starts, so
+// the worker copies its files and then waits at its library step (which needs the write lock)
+// until release: the job runs on, however fast or slow each thread is. The worker waits for
+// another writer up to the library's worker busy time (10 s), the only bound left.
+class WriteLockAtInstallStart : public trx_test::RecordingList {
+ public:
+  explicit WriteLockAtInstallStart(fs::path database) : mDatabase(std::move(database)) {}
+
+  bool held() const { return mWriter != nullptr; }
+  const std::string& error() const { return mError; }
+  // Closing the connection rolls its transaction back; nothing here can throw.
+  void release() { mWriter.reset(); }
+
+ protected:
+  void record(AM_Presets::Database* db, std::string call) override {
+    const bool busy = call == "state " + std::to_string(AM_Presets::kStatusWalking);
+    RecordingList::record(db, std::move(call));
+    if (!busy || mTaken) return;
+    mTaken = true;
+    try {
+      AM_Sqlite::Database writer = AM_Sqlite::openDatabase(mDatabase);
+      AM_Sqlite::setBusyTimeout(writer, 10000);
+      AM_Sqlite::exec(writer, "BEGIN IMMEDIATE;");
+      mWriter = std::move(writer);
+    } catch (const std::exception& e) {  // thrown here it would end the drop instead
+      mError = e.what();
+    }
+  }
+
+ private:
+  fs::path mDatabase;
+  AM_Sqlite::Database mWriter;
+  bool mTaken = false;
+  std::string mError;
+};
+
+class ArchiveReceiverHandOverTest : public trx_test::ArchiveReceiverBench {
+ protected:
+  ArchiveReceiverHandOverTest() { mLibrary->addListener(&libraryLock, *bench.viewMan); }
+  // Let go before the bench waits for the left job to end.
+  ~ArchiveReceiverHandOverTest() override {
+    libraryLock.release();
+    mLibrary->removeListener(&libraryLock);
+  }
+
+  WriteLockAtInstallStart libraryLock{databasePath()};
+};
 
 TEST_F(ArchiveReceiverHandOverTest, ASecondDragLetsTheRunningInstallFinishOnce) {
-  // Large enough that the install still runs when the second drag comes.
   std::vector<std::pair<std::string, std::string>> presets;
   for (int i = 0; i < 300; ++i)
-    presets.emplace_back("Presets/Trommelux/Big/P" + std::to_string(i) + ".qvp",
-                         "Author: Set\n" + std::string(64 * 1024, 'x'));
+    presets.emplace_back("Presets/Trommelux/Big/P" + std::to_string(i) + ".qvp", "Author: Set\n");
   const fs::path big = soundSetFolder("Big", presets);
   const fs::path next = soundSetArchive("Next", {{"Presets/Trommelux/Next/A.qvp", "a"}});
 
   AM_DragDrop::Session first = session({{AM_Clipboard::kFolder, {big}}});
   bench.viewMan->chooseDropReceiver(first);
   ASSERT_NE(bench.viewMan->dragDrop(first), nullptr);
+  ASSERT_TRUE(libraryLock.held()) << "the library was not marked busy: " << libraryLock.error();
   std::shared_ptr<AM_FileArchive::ThreadContext> job = receiver()->context();
   ASSERT_TRUE(job);
   heard.lines.clear();
@@ -40,6 +87,7 @@ TEST_F(ArchiveReceiverHandOverTest, ASecondDragLetsTheRunningInstallFinishOnce) 
   } else {
     ADD_FAILURE() << "the install ended before the second drag: " << second.response.text;
   }
+  libraryLock.release();
   job.reset();
 
   // The editor ticks on: the left job ends, is finished once, and the library is ready again.
