@@ -407,7 +407,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::optional<std::int64_t> addPreset(const std::filesystem::path& folder,
                                         const std::string& name, const std::string& extension);
   void renamePreset(std::int64_t presetID, const std::string& newName);
-  void movePreset(std::int64_t presetID, const std::filesystem::path& databaseFolder);
+  // Moves the row to the folder, and renames it too when a name is given, in one statement: a
+  // row half moved would name no file. False (logged) when the row could not be changed.
+  bool movePreset(std::int64_t presetID, const std::filesystem::path& databaseFolder,
+                  const std::optional<std::string>& newName = std::nullopt);
   void setMetaField(std::int64_t presetID, int fieldCode, const std::string& value);
   void updateBankName(int fieldCode, const std::string& oldValue, const std::string& newValue);
   std::vector<std::filesystem::path> presetFolderPaths(const std::filesystem::path& databaseFolder);
