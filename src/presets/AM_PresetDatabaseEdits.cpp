@@ -240,9 +240,9 @@ void Database::Impl::renamePreset(std::int64_t presetID, const std::string& newN
 bool Database::Impl::movePreset(std::int64_t presetID, const fs::path& databaseFolder,
                                 const std::optional<std::string>& newName) {
   try {
-    AM_Sqlite::Statement update(
-        mConnection, newName ? "UPDATE main.presets SET path=?, name=? WHERE presetID=?;"
-                             : "UPDATE main.presets SET path=? WHERE presetID=?;");
+    AM_Sqlite::Statement update(mConnection,
+                                newName ? "UPDATE main.presets SET path=?, name=? WHERE presetID=?;"
+                                        : "UPDATE main.presets SET path=? WHERE presetID=?;");
     update.bindText(1, narrowPath(databaseFolder));
     if (newName) update.bindText(2, *newName);
     update.bindInt64(newName ? 3 : 2, presetID);

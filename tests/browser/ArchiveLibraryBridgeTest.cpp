@@ -57,13 +57,12 @@ TEST_F(ArchiveLibraryBridgeTest, AnEndThatMeetsAnotherWritersLockEndsOnceTheLock
   bridge.markBusy();
   list.calls.clear();
   // Another process holds the library's write lock for as long as the editor waits for it.
-  const std::string holderOutput =
-      trx_test::besideOtherLibraryLock(databasePath(), folder(), [&] {
-        EXPECT_NO_THROW(bridge.markReady());
-        library.onTimer();
-        EXPECT_EQ(library.status(), AM_Presets::kStatusWalking) << "the install has not ended";
-        EXPECT_EQ(list.count("installed"), 0u);
-      });
+  const std::string holderOutput = trx_test::besideOtherLibraryLock(databasePath(), folder(), [&] {
+    EXPECT_NO_THROW(bridge.markReady());
+    library.onTimer();
+    EXPECT_EQ(library.status(), AM_Presets::kStatusWalking) << "the install has not ended";
+    EXPECT_EQ(list.count("installed"), 0u);
+  });
   EXPECT_EQ(holderOutput, "released\n");
   library.onTimer();
   EXPECT_EQ(outside("SELECT scan FROM globals;"), 0);
