@@ -67,6 +67,10 @@ bool ModulePresetList::moveItems(const std::vector<fs::path>& paths, PresetFileF
   const std::optional<PresetTransferBatch::Answer> answer = askAboutConflicts(batch);
   if (!answer) return false;
   const PresetTransferBatch::Applied applied = batch.applyMove(*answer);
+  if (!applied.refused.empty())
+    mViewMan.queueMessageBox("Move Error", "Can not move '" +
+                                               narrowPath(applied.refused.filename()) +
+                                               "'. The preset library is busy.");
   if (!applied.any) return false;
   const bool ready = libraryStatus() == AM_Presets::kStatusReady;
   if (applied.folders) {

@@ -229,23 +229,36 @@ bool PresetTransferBatch::swapInReplacement(Entry& entry, const fs::path& waitin
 
 // ---- Moving
 
-void PresetTransferBatch::moveInLibrary(const Entry& entry, bool renamed) {
+bool PresetTransferBatch::moveInLibrary(const Entry& entry, bool renamed) {
   AM_Presets::Database::Impl& library = mLibrary->impl();
   if (entry.isFolder) {
     if (entry.inFolderCache)
-      library.movePresetFolder(library.toDatabasePath(entry.source),
-                               library.toDatabasePath(entry.effectiveTarget), false);
-    else
-      library.addPresetFolder(entry.effectiveTarget);
-    return;
+      return library.movePresetFolder(library.toDatabasePath(entry.source),
+                                      library.toDatabasePath(entry.effectiveTarget), false);
+    library.addPresetFolder(entry.effectiveTarget);
+    return true;
   }
   if (entry.presetId) {
-    library.movePreset(*entry.presetId, library.toDatabasePath(entry.effectiveTarget.parent_path()));
-    if (renamed) library.renamePreset(*entry.presetId, narrowPath(entry.effectiveTarget.stem()));
-  } else if (isDroppablePresetFile(entry.effectiveTarget)) {
+    std::optional<std::string> name;
+    if (renamed) name = narrowPath(entry.effectiveTarget.stem());
+    return library.movePreset(*entry.presetId,
+                              library.toDatabasePath(entry.effectiveTarget.parent_path()), name);
+  }
+  if (isDroppablePresetFile(entry.effectiveTarget))
     library.addPreset(entry.effectiveTarget.parent_path(), narrowPath(entry.effectiveTarget.stem()),
                       narrowPath(entry.effectiveTarget.extension()));
+  return true;
+}
+
+bool PresetTransferBatch::followInLibrary(const Entry& entry) {
+  bool followed = false;
+  try {
+    followed = moveInLibrary(entry, entry.effectiveTarget.stem() != entry.source.stem());
+  } catch (const std::exception& e) {
+    logMoveError(entry.source, entry.effectiveTarget, e.what());
   }
+  // An item the library held no rows for loses nothing: the next scan takes it in.
+  return followed || !(entry.presetId || (entry.isFolder && entry.inFolderCache));
 }
 
 PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
@@ -268,17 +281,22 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
         logMoveError(entry.source, entry.effectiveTarget, "the path could not be moved");
         continue;
       }
+      commits.begin();
+      const bool followed = !mLibrary || followInLibrary(entry);
+      commits.end();
+      if (!followed) {
+        // The rows carry the user's marks: left under the old path, the next scan would drop
+        // them. The item goes back, and the rest stays where it is: another process holds the
+        // library, and every entry would wait for it in turn.
+        if (!AM_STD::movePath(entry.effectiveTarget, entry.source))
+          logMoveError(entry.effectiveTarget, entry.source, "the library could not follow");
+        applied.refused = entry.source;
+        break;
+      }
       applied.any = true;
       if (entry.isFolder) applied.lastFolder = entry.effectiveTarget;
-      if (!mLibrary) continue;
-      commits.begin();
-      try {
-        moveInLibrary(entry, entry.effectiveTarget.stem() != entry.source.stem());
-      } catch (const std::exception& e) {
-        logMoveError(entry.source, entry.effectiveTarget, e.what());
-      }
-      commits.end();
     }
+    if (!applied.refused.empty()) break;
   }
   applied.folders = !applied.lastFolder.empty();
   return applied;

@@ -70,13 +70,15 @@ class PresetTransferBatch {
     bool any = false;                    // something was moved or copied
     bool folders = false;                // a folder among them
     std::filesystem::path lastFolder;    // the last folder's new path
+    std::filesystem::path refused;       // the item that went back: the library could not follow
   };
 
   // Flags the entries that go to numbered names: those dropped into their own folder, and
   // under "Keep Both" those whose name is taken.
   void applyAnswer(Answer answer);
   // Moves the entries (those with a free name first, then the numbered ones); a source dropped
-  // into its own folder stays. A failed entry is logged and the rest go on.
+  // into its own folder stays. A failed entry is logged and the rest go on; an entry whose rows
+  // cannot follow (another process holds the library) goes back, and the rest stay.
   Applied applyMove(Answer answer);
   // Copies the entries; with a ready library every copied preset gets its row and a copied
   // favourite keeps its mark. A failed entry is logged and the rest go on.
@@ -92,7 +94,11 @@ class PresetTransferBatch {
   // the hidden path. False, the old target untouched and the new one at a numbered name, when
   // the old one cannot be removed.
   bool swapInReplacement(Entry& entry, const std::filesystem::path& waiting);
-  void moveInLibrary(const Entry& entry, bool renamed);
+  // Moves the entry's rows after it (adds them for an item the library did not hold). False
+  // when the rows could not follow.
+  bool moveInLibrary(const Entry& entry, bool renamed);
+  // The same, logging an error; false only when rows the library held stayed behind.
+  bool followInLibrary(const Entry& entry);
   void addCopiedFolderToLibrary(const Entry& entry);
   void addCopiedFileToLibrary(const std::filesystem::path& file,
                               const std::optional<std::int64_t>& sourceId);

@@ -237,16 +237,22 @@ void Database::Impl::renamePreset(std::int64_t presetID, const std::string& newN
   }
 }
 
-void Database::Impl::movePreset(std::int64_t presetID, const fs::path& databaseFolder) {
+bool Database::Impl::movePreset(std::int64_t presetID, const fs::path& databaseFolder,
+                                const std::optional<std::string>& newName) {
   try {
-    AM_Sqlite::Statement update(mConnection, "UPDATE main.presets SET path=? WHERE presetID=?;");
+    AM_Sqlite::Statement update(mConnection,
+                                newName ? "UPDATE main.presets SET path=?, name=? WHERE presetID=?;"
+                                        : "UPDATE main.presets SET path=? WHERE presetID=?;");
     update.bindText(1, narrowPath(databaseFolder));
-    update.bindInt64(2, presetID);
-    update.step();
-    bumpChangeCounter();
+    if (newName) update.bindText(2, *newName);
+    update.bindInt64(newName ? 3 : 2, presetID);
+    stepDone(update);
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
+    return false;
   }
+  bumpChangeCounter();
+  return true;
 }
 
 void Database::Impl::setMetaField(std::int64_t presetID, int fieldCode, const std::string& value) {

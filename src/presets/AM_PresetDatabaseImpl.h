@@ -297,8 +297,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // this process; SQLite errors throw.
   bool beginInstallUpdate();
   // [editor] The install has ended: scan flag 0, status 6, published, mark off, folder cache
-  // rebuilt, and every listener told about the installed content. SQLite errors throw (the
-  // status is set back to ready all the same).
+  // rebuilt, and every listener told about the installed content. A flag that cannot be
+  // written yet (another process holds the write lock) is written by a later timer step, which
+  // then does the rest; the library stays busy until then.
   void endInstallUpdate();
   // [scan thread] Ends a scan told to stop: scan flag 3, status 6, scan-running mark off.
   // Always false. Throws when the flag cannot be written (nothing else changes then).
@@ -407,7 +408,10 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::optional<std::int64_t> addPreset(const std::filesystem::path& folder,
                                         const std::string& name, const std::string& extension);
   void renamePreset(std::int64_t presetID, const std::string& newName);
-  void movePreset(std::int64_t presetID, const std::filesystem::path& databaseFolder);
+  // Moves the row to the folder, and renames it too when a name is given, in one statement: a
+  // row half moved would name no file. False (logged) when the row could not be changed.
+  bool movePreset(std::int64_t presetID, const std::filesystem::path& databaseFolder,
+                  const std::optional<std::string>& newName = std::nullopt);
   void setMetaField(std::int64_t presetID, int fieldCode, const std::string& value);
   void updateBankName(int fieldCode, const std::string& oldValue, const std::string& newValue);
   std::vector<std::filesystem::path> presetFolderPaths(const std::filesystem::path& databaseFolder);
@@ -725,6 +729,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::shared_ptr<PresetDirCacheNode> restoredTree(bool timing);
   void reloadDirCachesLocked();
   void runWaitingFolderWork();
+  // The end of an install once its scan flag is 0: ready, the folder cache rebuilt, the
+  // listeners told. False, nothing done, when the flag could not be written within the wait.
+  bool endInstallWaitingAtMost(int waitMilliseconds);
   // The observer: the folders it watches follow the scan tree (the stored tree while the scan
   // tree is not valid).
   void refreshWatchedFolders();
@@ -792,6 +799,7 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::atomic<std::uint64_t> mTreeGeneration{0};     // raised by each publication
   std::atomic<std::uint64_t> mWatchedGeneration{0};  // the generation the observer follows
   std::atomic<bool> mRebuildWaiting{false};          // asked while a scan held the library
+  bool mInstallEndWaiting = false;  // [editor] an install's end waits to write the scan flag
   std::atomic<bool> mReloadWaiting{false};
   std::vector<PresetScanEntry> mScanEntries;
   ScanStatistics mScanStatistics;

@@ -1,6 +1,7 @@
 // The library during a sound-set install: another job writes into the library's folders, so the
 // library shows an update scan and its own scanner stands aside until the install has ended.
 #include "AM_DatabaseUpdatesDelegate.h"
+#include "AM_DebugLog.h"
 #include "AM_PresetDatabaseImpl.h"
 
 namespace AM_Presets {
@@ -16,22 +17,34 @@ bool Database::Impl::beginInstallUpdate() {
 }
 
 void Database::Impl::endInstallUpdate() {
-  struct Ready {
-    Impl& library;
-    ~Ready() {
-      library.mScanRunning = false;
-      library.mStatus = kStatusReady;
-      library.publishStatus();
-    }
-  };
-  {
-    const Ready ready{*this};
-    AM_Sqlite::exec(mConnection, "UPDATE main.globals SET scan=0;");
+  // Ready with the flag still at 2, every timer step would take the library for another
+  // owner's: it stays busy until a timer step has written the flag, without waiting there.
+  mInstallEndWaiting = !endInstallWaitingAtMost(kEditorBusyMilliseconds);
+}
+
+bool Database::Impl::endInstallWaitingAtMost(int waitMilliseconds) {
+  try {
+    AM_Sqlite::execWaitingAtMost(mConnection, "UPDATE main.globals SET scan=0;", waitMilliseconds,
+                                 kEditorBusyMilliseconds);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    if (waitMilliseconds != 0)
+      AM_STD::debugPrintf("the end of the install waits for the library: sqlite error:%s\n",
+                          e.what());
+    return false;
   }
-  rebuildFolderCache();
+  mScanRunning = false;
+  mStatus = kStatusReady;
+  publishStatus();
+  try {
+    rebuildFolderCache();
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    mRebuildWaiting = true;
+  }
   notifyUpdatesBegin(nullptr);
   notifyUpdatesEnd(nullptr);
   for (DatabaseUpdatesDelegate* listener : listeners()) listener->databaseContentInstalled(mDatabase);
+  return true;
 }
 
 }  // namespace AM_Presets

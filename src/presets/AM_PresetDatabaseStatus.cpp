@@ -142,6 +142,7 @@ bool Database::Impl::onTimer() {
   // An owner that has gone (its host quit or crashed, also in the middle of a scan) leaves the
   // library to this process, which would otherwise show "another process owns it" for good.
   takeOverIfFree();
+  if (mInstallEndWaiting) mInstallEndWaiting = !endInstallWaitingAtMost(0);
   // Not while a scan writes its last rows of the globals with the status already ready: an edit
   // now would meet the scan's write lock. The events wait in the observer until the next step.
   if (!(mScanRunning && mStatus == kStatusReady)) deliverFileSystemEvents();

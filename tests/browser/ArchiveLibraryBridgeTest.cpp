@@ -1,10 +1,12 @@
 // The preset library during a sound-set install, through the bridge the install job uses: busy
 // with an update scan's flag and status while the job runs (also across the library's timer
-// steps), the job's files put into the library, ready and told afterwards.
+// steps), the job's files put into the library, ready and told afterwards, also when the end
+// meets another process's write lock.
 #include <gtest/gtest.h>
 
 #include "../presets/LibraryTestSupport.h"
 #include "ArchiveLibraryBridge.h"
+#include "OtherLibraryLock.h"
 
 namespace archive_library_bridge_test_cpp {
 namespace {
@@ -43,6 +45,33 @@ TEST_F(ArchiveLibraryBridgeTest, TheLibraryIsBusyDuringTheInstallAndReadyAfterIt
   EXPECT_EQ(library.status(), AM_Presets::kStatusReady);
   bridge.markBusy();  // ready again for the next install
   bridge.markReady();
+  handle()->removeListener(&list);
+}
+
+TEST_F(ArchiveLibraryBridgeTest, AnEndThatMeetsAnotherWritersLockEndsOnceTheLockIsGone) {
+  AM_Presets::Database::Impl& library = setUpLibrary();
+  trx_test::RecordingList list;
+  AM_TimerLoop timer;
+  handle()->addListener(&list, timer);
+  ArchiveLibraryBridge bridge(library);
+  bridge.markBusy();
+  list.calls.clear();
+  // Another process holds the library's write lock for as long as the editor waits for it.
+  const std::string holderOutput = trx_test::besideOtherLibraryLock(databasePath(), folder(), [&] {
+    EXPECT_NO_THROW(bridge.markReady());
+    library.onTimer();
+    EXPECT_EQ(library.status(), AM_Presets::kStatusWalking) << "the install has not ended";
+    EXPECT_EQ(list.count("installed"), 0u);
+  });
+  EXPECT_EQ(holderOutput, "released\n");
+  library.onTimer();
+  EXPECT_EQ(outside("SELECT scan FROM globals;"), 0);
+  EXPECT_EQ(library.status(), AM_Presets::kStatusReady);
+  EXPECT_EQ(library.publishedStatus(), AM_Presets::kStatusReady);
+  EXPECT_EQ(list.count("installed"), 1u);
+  library.onTimer();
+  EXPECT_EQ(library.status(), AM_Presets::kStatusReady) << "not taken for another owner's scan";
+  EXPECT_EQ(list.count("installed"), 1u);
   handle()->removeListener(&list);
 }
 

@@ -1,8 +1,8 @@
 // Moving and copying dropped presets and folders into a folder of a list on a real preset
 // library (and on none): the one question for taken names, "Keep Both" numbering, copies into
 // the sources' own folder, marks and library rows that follow the copies, "Replace" that never
-// loses the old item before the new one is in place, folders refused inside themselves, and a
-// move while another process writes the library.
+// loses the old item before the new one is in place, folders refused inside themselves, and
+// moves while another process writes the library or holds it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,6 +23,7 @@
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
+#include "OtherLibraryLock.h"
 #include "OtherLibraryWriter.h"
 #include "RunCommand.h"
 
@@ -251,6 +252,49 @@ TEST_F(TransferTest, AMoveWhileAnotherProcessWritesTheLibraryLosesNoPresetOrMark
     EXPECT_EQ(markOf(target), std::to_string(1 + i % 5)) << i;
   }
   EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE 'Other %';"), 300);
+}
+
+TEST_F(TransferTest, AMoveTheLibraryCannotFollowPutsTheItemsBack) {
+  // The first source's rows meet the lock: it goes back, and nothing after it moves.
+  struct Case {
+    const char* name;
+    std::vector<fs::path> sources;
+    fs::path into;
+    std::vector<Button> answers;
+    fs::path movedTo;  // where the first source would have gone
+  };
+  const std::vector<Case> cases = {
+      {"a preset to a numbered name", {local() / "Keys/Deep.qvp"}, local() / "Bass", {kKeepBoth},
+       local() / "Bass/Deep 2.qvp"},
+      {"a folder, and a preset", {local() / "Keys", local() / "Bass/Deep.qvp"}, user(), {},
+       user() / "Keys"},
+  };
+  ModulePresetList& l = attachList();
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Keys/Deep.qvp"}, 2), 1);
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Bass/Deep.qvp"}, 4), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench.viewMan->boxes.clear();
+    for (const Button answer : c.answers) dialogs.queueButton(answer);
+    PresetFSFolder target("Target", c.into);
+    // Another process holds the library's write lock for as long as the editor waits for it.
+    const std::string holderOutput =
+        trx_test::besideOtherLibraryLock(databasePath(), local().parent_path(), [&] {
+          EXPECT_FALSE(l.moveItems(c.sources, target));
+        });
+    EXPECT_EQ(holderOutput, "released\n");
+    EXPECT_FALSE(fs::exists(c.movedTo));
+    for (const fs::path& source : c.sources) EXPECT_TRUE(fs::exists(source)) << source;
+    EXPECT_EQ(markOf(local() / "Keys/Deep.qvp"), "2");
+    EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "4");
+    EXPECT_EQ(bench.viewMan->boxes.size(), 1u);
+    for (const std::string& box : bench.viewMan->boxes)
+      EXPECT_NE(box.find("busy"), std::string::npos) << box;
+  }
+  // With the lock gone the same move goes through.
+  PresetFSFolder userFolder("User", user());
+  ASSERT_TRUE(l.moveItems({local() / "Keys"}, userFolder));
+  EXPECT_EQ(markOf(user() / "Keys/Deep.qvp"), "2");
 }
 
 }  // namespace
