@@ -10,6 +10,7 @@
 #include "AM_Dialog.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 #include "PresetTransferBatch.h"
 
