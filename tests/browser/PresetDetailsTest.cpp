@@ -116,7 +116,7 @@ Texts captions(const std::vector<AM_StateButton::Control*>& items) {
   return out;
 }
 
-class InspectorTest : public trx_test::LibraryTest {
+class PresetDetailsPaneTest : public trx_test::LibraryTest {
  protected:
   void open(const char* tags = kTags) {
     write(tagList().filename(), tags);
@@ -139,7 +139,7 @@ class InspectorTest : public trx_test::LibraryTest {
     list->showFolder(root.findFolderByTreePath(L"\\Local\\Bass", false), 1);
     inspector = place();
   }
-  ~InspectorTest() override {
+  ~PresetDetailsPaneTest() override {
     bench.viewInterface.shown = nullptr;
     if (list) mLibrary->removeListener(list.get());
     list.reset();
@@ -204,7 +204,7 @@ class InspectorTest : public trx_test::LibraryTest {
   AM_View_PresetInspector* inspector = nullptr;
 };
 
-TEST_F(InspectorTest, ShowsTheCurrentPresetTheSelectionOrWhatWasLoaded) {
+TEST_F(PresetDetailsPaneTest, ShowsTheCurrentPresetTheSelectionOrWhatWasLoaded) {
   open();
   const std::string onePath =
       AM_Presets::narrowPath(library().presetEntry(idOf("One"))->sourcePath());
@@ -277,7 +277,7 @@ TEST_F(InspectorTest, ShowsTheCurrentPresetTheSelectionOrWhatWasLoaded) {
   EXPECT_FALSE(inspector->useTagBackground());
 }
 
-TEST_F(InspectorTest, ATenLineDescriptionScrollsAndShrinkingPullsTheOffsetBack) {
+TEST_F(PresetDetailsPaneTest, ATenLineDescriptionScrollsAndShrinkingPullsTheOffsetBack) {
   open();
   std::string tenLines;
   for (int i = 1; i <= 10; ++i) tenLines += "line " + std::to_string(i) + "\n";
@@ -311,7 +311,7 @@ TEST_F(InspectorTest, ATenLineDescriptionScrollsAndShrinkingPullsTheOffsetBack) 
   EXPECT_EQ(small->scrollBar().position, std::max(0.0f, shrunk - 195.0f));
 }
 
-TEST_F(InspectorTest, SectionsFollowTheTaxonomyThePreferenceAndTheTriangles) {
+TEST_F(PresetDetailsPaneTest, SectionsFollowTheTaxonomyThePreferenceAndTheTriangles) {
   open();
   makeCurrent("One", "Ann", "words");
   ASSERT_NE(inspector->featuresSection(), nullptr);
@@ -349,7 +349,7 @@ TEST_F(InspectorTest, SectionsFollowTheTaxonomyThePreferenceAndTheTriangles) {
   EXPECT_EQ(mainShell("SELECT tagID FROM main.tagMap ORDER BY presetID, tagID;"), before);
 }
 
-TEST_F(InspectorTest, ATaxonomyWithoutFeaturesHasNoFeaturesSection) {
+TEST_F(PresetDetailsPaneTest, ATaxonomyWithoutFeaturesHasNoFeaturesSection) {
   open(kFlatTags);
   makeCurrent("One", "Ann");
   EXPECT_EQ(inspector->featuresSection(), nullptr);
@@ -363,7 +363,7 @@ TEST_F(InspectorTest, ATaxonomyWithoutFeaturesHasNoFeaturesSection) {
   EXPECT_EQ(after->nextControl(), inspector->characterSection());
 }
 
-TEST_F(InspectorTest, TheTagMenuListsTheGroupsTagsWithThePresetsTicked) {
+TEST_F(PresetDetailsPaneTest, TheTagMenuListsTheGroupsTagsWithThePresetsTicked) {
   open();
   makeCurrent("One", "Ann");
   auto* warm = inspector->tagItems(inspector->characterSection()).front();
@@ -414,7 +414,7 @@ TEST_F(InspectorTest, TheTagMenuListsTheGroupsTagsWithThePresetsTicked) {
   EXPECT_EQ(none.size(), 0u);
 }
 
-TEST_F(InspectorTest, WithoutGroupedDisplayTheCategoriesMenuIsOneFlatListOfAlternativeNames) {
+TEST_F(PresetDetailsPaneTest, WithoutGroupedDisplayTheCategoriesMenuIsOneFlatListOfAlternativeNames) {
   open(kFlatTags);
   makeCurrent("One", "Ann");
   AM_Menu::Menu menu;
@@ -427,7 +427,7 @@ TEST_F(InspectorTest, WithoutGroupedDisplayTheCategoriesMenuIsOneFlatListOfAlter
                                                 {"Solo", true, true}}));
 }
 
-TEST_F(InspectorTest, RemovingTheLastCharacterTagClearsThePortAndOneLineOfTheFile) {
+TEST_F(PresetDetailsPaneTest, RemovingTheLastCharacterTagClearsThePortAndOneLineOfTheFile) {
   open();
   AM_View_PresetInspector* bound = inspector;
   bound->connectParameter("Character", "PCore", "MetaCha", nullptr);
@@ -453,7 +453,7 @@ TEST_F(InspectorTest, RemovingTheLastCharacterTagClearsThePortAndOneLineOfTheFil
   EXPECT_EQ(trx_test::readFileText(file), "/*@Meta\n\n*/\n#AM=Trommelux\n#cm=main\n");
 }
 
-TEST_F(InspectorTest, AddingATagThroughTheMenuGoesToTheLibraryAndThePort) {
+TEST_F(PresetDetailsPaneTest, AddingATagThroughTheMenuGoesToTheLibraryAndThePort) {
   open();
   inspector->connectParameter("Category", "PCore", "MetaCat", nullptr);
   makeCurrent("Bare");
@@ -468,7 +468,7 @@ TEST_F(InspectorTest, AddingATagThroughTheMenuGoesToTheLibraryAndThePort) {
   EXPECT_EQ(captions(inspector->tagItems(inspector->categoriesSection())), Texts{"Bass:Acid"});
 }
 
-TEST_F(InspectorTest, CreateSearchFromTagsAddsAHistorySearchAndOpensItsSubCategory) {
+TEST_F(PresetDetailsPaneTest, CreateSearchFromTagsAddsAHistorySearchAndOpensItsSubCategory) {
   open();
   auto* listener = new Listener(bench.viewMan.get());
   bench.viewMan->getRootView()->addChild(listener, AM_ViewControl::kAllLayers, false);
@@ -507,7 +507,7 @@ TEST_F(InspectorTest, CreateSearchFromTagsAddsAHistorySearchAndOpensItsSubCatego
   EXPECT_STREQ(shownFolder->className(), "PresetSearchItemFolder");
 }
 
-TEST_F(InspectorTest, AnEditorWithoutThePresetsListDrawsAndClicksWithoutACrash) {
+TEST_F(PresetDetailsPaneTest, AnEditorWithoutThePresetsListDrawsAndClicksWithoutACrash) {
   // No list at all, then a list without a library.
   for (bool withList : {false, true}) {
     SCOPED_TRACE(withList);

@@ -1,4 +1,4 @@
-// The preset inspector as a musician sees it, drawn by trommelux-gui in both themes' palettes
+// The preset details pane as a musician sees it, drawn by trommelux-gui in both themes' palettes
 // against committed pictures at scale 1 and 2: a preset loaded from the selector beside it, with
 // author, bank, a wrapped description and tags in the three sections, over a taxonomy that
 // displays its category groups ("Bass:Sub") and over one that does not (the alternative names).
@@ -11,7 +11,7 @@
 
 #include "GuiDriverTestSupport.h"
 
-namespace preset_inspector_picture_test_cpp {
+namespace preset_details_picture_test_cpp {
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,10 +30,10 @@ std::string metaLine(const char* parameter, const std::string& text) {
 }
 const Case kCases[] = {{"memory", 0, 0}, {"agg", 60, 240}};
 
-class PresetInspectorPicture : public trx_gui_test::DriverFolderTest,
+class PresetDetailsPicture : public trx_gui_test::DriverFolderTest,
                                public testing::WithParamInterface<bool> {
  protected:
-  PresetInspectorPicture() : DriverFolderTest("inspector-picture") {
+  PresetDetailsPicture() : DriverFolderTest("details-picture") {
     fs::create_directories(mFolder / "data/Scripts");
     const std::string categories = GetParam() ? "Categories:\n" : "CategoriesHidden:\n";
     std::ofstream(mFolder / "data/Scripts/Trommelux_Presets.tags")
@@ -52,7 +52,7 @@ class PresetInspectorPicture : public trx_gui_test::DriverFolderTest,
   trx_test::CommandResult run(const std::string& context, const std::string& theme,
                               const std::string& script) {
     trx_gui_test::writeThemedSetup(mFolder / "data/Scripts/Trommelux.txt", theme,
-                                   trx_gui_test::fixtureFolder() / "preset-inspector.txt");
+                                   trx_gui_test::fixtureFolder() / "preset-details.txt");
     std::ofstream(mFolder / "insp.script") << script;
     return trx_gui_test::runDriver(
         {"--context", context, "--engine", "--size", "380x300", "--script",
@@ -61,7 +61,7 @@ class PresetInspectorPicture : public trx_gui_test::DriverFolderTest,
   }
 };
 
-TEST_P(PresetInspectorPicture, ALoadedPresetDrawsAsItsGoldenPicture) {
+TEST_P(PresetDetailsPicture, ALoadedPresetDrawsAsItsGoldenPicture) {
   const std::string script =
       "waitlibrary\nselector Sel\nfolder \\Local\\Bass\ntick\nclick 60 12\ntick\n" +
       metaLine("MetaA", "Ann") + metaLine("MetaB", "Lows") +
@@ -76,14 +76,14 @@ TEST_P(PresetInspectorPicture, ALoadedPresetDrawsAsItsGoldenPicture) {
       SCOPED_TRACE(std::string(theme) + " " + c.context);
       const auto result = run(c.context, theme, script);
       ASSERT_EQ(result.exitCode, 0) << result.output;
-      std::string golden = "preset-inspector-" + grouped + "-" + c.context + "-" + theme;
+      std::string golden = "preset-details-" + grouped + "-" + c.context + "-" + theme;
       for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
       trx_gui_test::expectGoldenAtBothScales(mFolder, "insp", golden, c);
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(GroupedDisplay, PresetInspectorPicture, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(GroupedDisplay, PresetDetailsPicture, testing::Bool());
 
 }  // namespace
-}  // namespace preset_inspector_picture_test_cpp
+}  // namespace preset_details_picture_test_cpp
