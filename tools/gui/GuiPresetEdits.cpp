@@ -1,6 +1,7 @@
 #include "GuiPresetEdits.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "AM_LibraryPaths.h"
@@ -21,6 +22,22 @@ const PresetListItem* presetOnShowNamed(const ModulePresetList& list, const std:
       return &item;
   }
   return nullptr;
+}
+
+// What the list shows when a name is not found there: the folder, the library's status and the
+// first presets, so that a failing script says which of them was not as it expected.
+std::string notOnShow(const ModulePresetList& list, const std::string& name) {
+  std::string text = "no preset '" + name + "' in the folder on show (";
+  const PresetFolder* shown = list.currentFolder();
+  text += shown ? AM_Presets::narrowPath(shown->treePath()) : std::string("no folder");
+  text += list.library() ? ", library status " + std::to_string(list.databaseState())
+                         : std::string(", no library");
+  text += ", " + std::to_string(list.items().size()) + " presets";
+  constexpr std::size_t kNamesShown = 8;
+  for (std::size_t i = 0; i < list.items().size() && i < kNamesShown; ++i)
+    text += (i == 0 ? ": '" : ", '") + list.items()[i].shownName() + "'";
+  if (list.items().size() > kNamesShown) text += ", ...";
+  return text + ")";
 }
 
 }  // namespace
@@ -52,7 +69,7 @@ bool renameOnPresetList(ModulePresetList& list, const std::string& oldName,
   } else {
     const PresetListItem* item = presetOnShowNamed(list, oldName);
     if (!item) {
-      error = "no preset '" + oldName + "' in the folder on show";
+      error = notOnShow(list, oldName);
       return false;
     }
     renamed = list.renamePreset(*item, newName);
@@ -67,7 +84,7 @@ bool duplicateOnPresetList(ModulePresetList& list, const std::string& name,
   waitForReadyLibrary(list, tick);
   const PresetListItem* item = presetOnShowNamed(list, name);
   if (!item) {
-    error = "no preset '" + name + "' in the folder on show";
+    error = notOnShow(list, name);
     return false;
   }
   std::vector<std::filesystem::path> written;

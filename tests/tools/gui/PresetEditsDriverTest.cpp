@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,21 @@ class PresetEditsDriver : public trx_gui_test::DriverFolderTest {
          (mFolder / "edits.script").string(), "--data", (mFolder / "data").string(), "--root",
          root().string(), "--trace", (mFolder / "edits.trace").string(), "--log",
          (mFolder / "edits.log").string()});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
     trace = trx_gui_test::fileLines(mFolder / "edits.trace");
     log = readFileText(mFolder / "edits.log");
+    ASSERT_EQ(result.exitCode, 0) << result.output << libraryLines();
+  }
+  // The log's lines about the library, for a run that ended early.
+  std::string libraryLines() const {
+    std::string lines = "the library in the log:\n";
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+      for (const char* word : {"scan", "sqlite", "database", "Database", "ERROR", "ALERT"})
+        if (line.find(word) != std::string::npos) {
+          lines += line + "\n";
+          break;
+        }
+    return lines;
   }
   bool traced(const std::string& line) const {
     return std::find(trace.begin(), trace.end(), line) != trace.end();
