@@ -33,7 +33,12 @@ constexpr const char* kNoHost = "this format's host opens no editor yet";
 // What a slider's bar looks like in the checker's fixture setups: pure green on the editor's middle
 // row, as long as the value says across the editor's width.
 constexpr std::uint32_t kBarColour = 0x00ff00;
+// How long a watched thread may go without a step before the check calls it a deadlock; a loaded
+// machine (--untimed) stalls a thread for seconds without any fault (the sanitizer build beside
+// many tests that share one X server held the user-interface thread 3.6 s), and a deadlock is
+// still one after a minute.
 constexpr int kWatchdogSeconds = 5;
+constexpr int kUntimedWatchdogSeconds = 60;
 // How long the editor may take to show the last automated value once the automation ends.
 constexpr int kShowSeconds = 10;
 
@@ -124,7 +129,7 @@ std::optional<CheckResult> cannotRun(CheckContext& ctx, EditorHost* host, Instan
 // deadlock cannot be recovered from inside the process.
 class Watchdog {
  public:
-  explicit Watchdog(std::string line) : mLine(std::move(line)) {
+  Watchdog(std::string line, int seconds) : mLine(std::move(line)), mSeconds(seconds) {
     mThread = std::thread([this] {
       std::vector<std::uint64_t> last;
       std::vector<std::chrono::steady_clock::time_point> since;
@@ -139,9 +144,9 @@ class Watchdog {
             last[k] = now;
             since[k] = std::chrono::steady_clock::now();
           } else if (std::chrono::steady_clock::now() - since[k] >
-                     std::chrono::seconds(kWatchdogSeconds)) {
+                     std::chrono::seconds(mSeconds)) {
             std::printf("%s FAIL  deadlock: the %s thread made no progress for %d s\n",
-                        mLine.c_str(), mNames[k], kWatchdogSeconds);
+                        mLine.c_str(), mNames[k], mSeconds);
             std::fflush(stdout);
             reportStatus(CheckStatus::kFail);
             std::_Exit(1);
@@ -166,6 +171,7 @@ class Watchdog {
 
  private:
   std::string mLine;
+  int mSeconds;
   std::mutex mLock;
   std::vector<const char*> mNames;
   std::vector<const std::atomic<std::uint64_t>*> mBeats;
@@ -221,7 +227,8 @@ CheckResult checkEditorConcurrency(CheckContext& ctx) {
   std::vector<double> queued;  // values for the audio thread's next block
   std::atomic<bool> queueEmpty{true};
   std::atomic<std::int64_t> failedBlocks{0};
-  Watchdog watchdog(std::string("D21  ") + ctx.format.name());
+  Watchdog watchdog(std::string("D21  ") + ctx.format.name(),
+                    ctx.timed ? kWatchdogSeconds : kUntimedWatchdogSeconds);
   watchdog.watch("user-interface", uiBeats, uiDone);
   watchdog.watch("audio", audioBeats, audioDone);
   watchdog.watch("automation", setterBeats, setterDone);
