@@ -52,7 +52,8 @@ void usage() {
       "and socket calls and sleeps, with a backtrace per violation. The editor checks open\n"
       "windows of their own and need an X display (without one they say \"not run\"). Checks of\n"
       "the instrument's own promises say \"n/a\" for another plug-in. A child of J40 counts as\n"
-      "hung after TROMMELUX_CHECK_CHILD_SECONDS (default 60) without a step.\n"
+      "hung after TROMMELUX_CHECK_CHILD_SECONDS (default 60) without a step; D21 calls a\n"
+      "thread deadlocked after 5 s without a step, 60 s with --untimed.\n"
       "Prints one line per check with its figure, then a summary. Exit status: 0 every check\n"
       "passed, 1 one failed, 2 a usage error.");
 }
