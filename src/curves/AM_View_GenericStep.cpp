@@ -332,21 +332,21 @@ bool AM_View_GenericStep::performEditMenuCommand(const AM_Point& point, std::int
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
-void AM_View_GenericStep::commitCommand(bool restoreUnselected) {
+void AM_View_GenericStep::commitCommand(bool restoreUnselected, bool commit) {
   if (restoreUnselected) restoreUnselectedSteps();
   AM_StepEdits::clampAll(mSteps, kMaxSteps);
   if (mPorts[kSteps].parameter && mViewMan)
     mViewMan->pushParameterUndo(this, kSteps, "Change Parameter");
   sendSteps();
-  if (mViewMan) mViewMan->commitUndo();
+  if (commit && mViewMan) mViewMan->commitUndo();
 }
 
-void AM_View_GenericStep::setStepCountIndex(std::int32_t index) {
+void AM_View_GenericStep::setStepCountIndex(std::int32_t index, bool commit) {
   if (!mPorts[kNumSteps].parameter) return;
   if (mViewMan) mViewMan->pushParameterUndo(this, kNumSteps, "Change Parameter");
   float value = float(index);
   setValue(kNumSteps, &value);
-  if (mViewMan) mViewMan->commitUndo();
+  if (commit && mViewMan) mViewMan->commitUndo();
 }
 
 void AM_View_GenericStep::performCommand(std::int32_t id) {
@@ -385,8 +385,9 @@ void AM_View_GenericStep::performCommand(std::int32_t id) {
         if (!mPorts[kNumSteps].parameter || !mCountFromTable) break;
         mStepCount = kMaxSteps;
         spectralize(mSteps);
-        commitCommand(true);
-        setStepCountIndex(kTableSize - 1);
+        commitCommand(true, false);
+        setStepCountIndex(kTableSize - 1, false);
+        if (mViewMan) mViewMan->commitUndo();
         invalidate();
         break;
       case kDeselectAll:

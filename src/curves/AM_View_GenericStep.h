@@ -153,9 +153,10 @@ class AM_View_GenericStep : public AM_ViewControl {
   void runTool(std::int32_t step, float value);
   void shiftTool(std::int32_t step, float value);
   void warpTool(std::int32_t step, float value);
-  // A command's end: the undo record, the block, the commit.
-  void commitCommand(bool restoreUnselected);
-  void setStepCountIndex(std::int32_t index);
+  // A command's end: the undo record, the block, the commit (without commit the undo step stays
+  // open: a command that changes the steps and their count is one step).
+  void commitCommand(bool restoreUnselected, bool commit = true);
+  void setStepCountIndex(std::int32_t index, bool commit = true);
 
   // Drawing (AM_View_GenericStepDraw.cpp).
   AM_Colour* stepColour(std::int32_t step, AM_Colour* normal, bool hovered);

@@ -209,7 +209,11 @@ void AM_View_ModAssigner::announceAssignments() {
       });
 }
 
-const ParameterInfo* AM_View_ModAssigner::findMatrixSlot() {
+const ParameterInfo* AM_View_ModAssigner::findMatrixSlot() { return matrixSlot(true); }
+
+bool AM_View_ModAssigner::matrixHasRoom() { return matrixSlot(false) != nullptr; }
+
+const ParameterInfo* AM_View_ModAssigner::matrixSlot(bool prepare) {
   AM_View_Interface* iface = editor();
   if (!iface) return nullptr;
   const std::int32_t own = resolveSourceIndex();
@@ -225,22 +229,23 @@ const ParameterInfo* AM_View_ModAssigner::findMatrixSlot() {
     if (!chosen && (source == 0 || empty)) {
       choice = row;
       chosen = true;
-    } else if (!chosen && source != 0 && !empty) {
+    } else if (!chosen && source != 0 && !empty && prepare) {
       debugPrintf("not free");
     }
     // A row that already carries the source without a via and has a free destination wins.
     if (source == own && truncatedValue(*iface, row.via) == 0) {
       if (row.dest1 && d1 <= 0) {
-        writeValue(*iface, row.depth1, 0.0f);
+        if (prepare) writeValue(*iface, row.depth1, 0.0f);
         return row.dest1;
       }
       if (row.dest2 && d2 <= 0) {
-        writeValue(*iface, row.depth2, 0.0f);
+        if (prepare) writeValue(*iface, row.depth2, 0.0f);
         return row.dest2;
       }
     }
   }
   if (!chosen) return nullptr;
+  if (!prepare) return choice.dest1;
   writeValue(*iface, choice.via, 0.0f);
   writeValue(*iface, choice.dest1, -1.0f);
   writeValue(*iface, choice.dest2, -1.0f);
@@ -363,7 +368,8 @@ void AM_View_ModAssigner::mouseDrag(const AM_Point& point, std::uint32_t /*modif
       mDropSource = true;
       mTarget = under;
     }
-    if (under->acceptsModulationTarget(1, mModSource, source)) {
+    // A matrix target only while a row can take the source: else the drop would do nothing.
+    if (under->acceptsModulationTarget(1, mModSource, source) && matrixHasRoom()) {
       mDropMatrix = true;
       mTarget = under;
     }

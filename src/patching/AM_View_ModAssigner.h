@@ -82,6 +82,9 @@ class AM_View_ModAssigner : public AM_View_FontControl, public AM_View_ModClient
   // The destination a drop routes the source through (see the .cpp), its depth set to 0; null
   // when no row is usable.
   const ParameterInfo* findMatrixSlot();
+  // Whether findMatrixSlot would find a destination (nothing written): a control is offered as a
+  // matrix target only then, so an instrument without a matrix offers none.
+  bool matrixHasRoom();
   // A hash of the destinations fed by the source, in module order.
   std::int32_t assignmentFingerprint();
   void checkMC_ModValueUpdate();
@@ -116,6 +119,8 @@ class AM_View_ModAssigner : public AM_View_FontControl, public AM_View_ModClient
   void becomeInactive(bool tellClients);
   void clearDrag();
   void dropOnTarget();
+  // findMatrixSlot's search; with prepare the chosen row is written.
+  const ParameterInfo* matrixSlot(bool prepare);
   AM_Colour* beamColour();
   AM_Colour* highlightColour();
   // Forgets every client (they stop pointing here); the lists are empty afterwards.

@@ -205,6 +205,9 @@ void AM_View_WireIn::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /
   if (!getParamInfo(kWireParam) || !mSource) return;
   invalidatePath();
   raise(false);
+  // One undo step (the double click's end commits it), as when the plug is dragged off: a
+  // cable lost with no way back would be lost work.
+  if (mViewMan) mViewMan->pushParameterUndo(this, kWireParam, "Change Parameter");
   unplug();
 }
 

@@ -151,22 +151,27 @@ const unsigned char* AM_ViewControl_ParameterUndo::currentChunk() const {
 }
 
 bool AM_ViewControl_ParameterUndo::end() {
-  if (!mParameter) return false;
+  mChanged = false;
+  if (!mParameter || mRepeat) return false;
   const std::uint32_t kind = valueKind(mParameter->valueType);
   if (isFloatKind(kind)) {
     AM_View_Interface* provider = providerOf(mViewMan);
     const void* value =
         provider ? provider->getParameterValuePointer(mParameter->ParamID) : nullptr;
     if (value) mAfter = *static_cast<const float*>(value);
-    return mAfter != mBefore;
+    mChanged = mAfter != mBefore;
+    return mChanged;
   }
+  mChanged = true;
   if (!mChunk) return true;
+  mChanged = false;
   const unsigned char* now = currentChunk();
   if (mChunkLength < 1 || !now || !mChunkBefore) return false;
   if (std::memcmp(now, mChunkBefore, std::size_t(mChunkLength)) == 0) return false;
   if (!mChunkAfter)
     mChunkAfter = static_cast<unsigned char*>(AM_TRACKED_ALLOC(std::uint64_t(mChunkLength)));
   std::memcpy(mChunkAfter, now, std::size_t(mChunkLength));
+  mChanged = true;
   return true;
 }
 
@@ -177,17 +182,15 @@ void AM_ViewControl_ParameterUndo::sendValue(void* value) {
 }
 
 void AM_ViewControl_ParameterUndo::undo() {
-  if (mChunk)
-    sendValue(mChunkAfter ? mChunkBefore : nullptr);
-  else
-    sendValue(&mBefore);
+  // A parameter the gesture left alone is not sent: a host writing automation would get points
+  // on it.
+  if (!mChanged) return;
+  sendValue(mChunk ? static_cast<void*>(mChunkBefore) : &mBefore);
 }
 
 void AM_ViewControl_ParameterUndo::redo() {
-  if (mChunk)
-    sendValue(mChunkAfter);
-  else
-    sendValue(&mAfter);
+  if (!mChanged) return;
+  sendValue(mChunk ? static_cast<void*>(mChunkAfter) : &mAfter);
 }
 
 // --- AM_ViewControl_StateUndo -------------------------------------------------------------------

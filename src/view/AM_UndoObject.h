@@ -15,7 +15,9 @@
 // The four kinds of the control base:
 // - AM_ViewControl_ParameterUndo: one parameter's value before and after (a chunk as a copy of
 //   its bytes from the tracked allocator; the after copy only when bytes changed). Undo and redo
-//   send the value through the provider and reveal the control that made the change.
+//   send the value through the provider and reveal the control that made the change, only when
+//   the value changed (a gesture records every port of its control, the host hears only what
+//   moved); a group keeps one record per parameter.
 // - AM_ViewControl_StateUndo ("preset"): the engine's whole state text for the list "Presets"
 //   and that list's current preset before and after.
 // - AM_ViewControl_BoundsUndo: a control's bounds before and after, restored by moving or by
@@ -110,6 +112,10 @@ class AM_ViewControl_ParameterUndo : public AM_UndoObject {
   }
 
   const ParameterInfo* parameter() const { return mParameter; }
+  // A record of a parameter that its group records already: it reports no change and sends
+  // nothing (the history marks it).
+  void markRepeat() { mRepeat = true; }
+  bool isRepeat() const { return mRepeat; }
   float valueBefore() const { return mBefore; }
   float valueAfter() const { return mAfter; }
   // The chunk copies (null when none) and their length.
@@ -130,6 +136,8 @@ class AM_ViewControl_ParameterUndo : public AM_UndoObject {
   unsigned char* mChunkAfter = nullptr;
   std::int32_t mChunkLength = 0;
   bool mChunk = false;
+  bool mChanged = false;  // end() found a change: undo and redo send the value
+  bool mRepeat = false;
 };
 
 class AM_ViewControl_StateUndo : public AM_UndoObject {

@@ -394,8 +394,11 @@ bool AM_ViewControl::dropModulationSource(std::int32_t kind, const char* name, s
     if (!allowsSource(*p, source)) continue;
     if (isModSource(*p)) {
       float value = float(source);
-      if (AM_View_Interface* provider = menusProviderOf(mViewMan))
+      if (AM_View_Interface* provider = menusProviderOf(mViewMan)) {
+        // One undo step: the gesture's release commits it.
+        mViewMan->pushParameterUndo(*p);
         provider->view_setParameter(p->ParamID, &value);
+      }
       return true;
     }
     if (isModTarget(*p)) {

@@ -5,6 +5,7 @@
 
 #include "AM_DebugLog.h"
 #include "AM_UndoObject.h"
+#include "ParameterInfo.h"
 
 void AM_ViewUndoHistory::deleteRecords(AM_UndoObject* records) {
   if (!records) return;
@@ -16,12 +17,33 @@ void AM_ViewUndoHistory::deleteRecords(AM_UndoObject* records) {
   mDeleting = wasDeleting;
 }
 
+namespace {
+
+// Whether a record of the group (the pending record has no siblings: it, its children and
+// theirs) keeps that parameter's value.
+bool recordsParameter(const AM_UndoObject* record, std::int32_t id) {
+  for (; record; record = record->nextRecord()) {
+    const auto* p = dynamic_cast<const AM_ViewControl_ParameterUndo*>(record);
+    if (p && p->parameter() && p->parameter()->ParamID == id && !p->isRepeat()) return true;
+    if (recordsParameter(record->firstChildRecord(), id)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void AM_ViewUndoHistory::push(AM_UndoObject* record) {
   if (!record) return;
-  if (mPending)
+  if (mPending) {
+    // The group's first record of a parameter keeps its value before the gesture and reads the
+    // one after at the end; a later one would undo to a value from the middle of the gesture
+    // and send the parameter twice.
+    auto* p = dynamic_cast<AM_ViewControl_ParameterUndo*>(record);
+    if (p && p->parameter() && recordsParameter(mPending, p->parameter()->ParamID)) p->markRepeat();
     mPending->appendRecord(record);
-  else
+  } else {
     mPending = record;
+  }
   record->prepareAll(true);
 }
 

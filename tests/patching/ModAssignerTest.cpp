@@ -126,7 +126,7 @@ TEST(ModAssigner, ADropRoutesTheSourceThroughTheRightRowWithOneUndoStep) {
     const char* what;
     RowValues mm1, mm2;            // before
     RowValues mm1After, mm2After;  // after the drop on the Cut knob
-    bool logsNoRow;
+    bool noRow;                    // the knob is no target: nothing is dropped
   } cases[] = {
       {"a row carrying the source with Dest2 free fills Dest2; a row of source 0 stays",
        {0, 0, 2, 2, 0.3f, 0.4f},
@@ -146,7 +146,7 @@ TEST(ModAssigner, ADropRoutesTheSourceThroughTheRightRowWithOneUndoStep) {
        {1, 0, 1, -1, 0, 0},
        {2, 0, 2, 2, 0.5f, 0.6f},
        false},
-      {"every row busy with other sources: nothing changes",
+      {"every row busy with other sources: the knob is no target, nothing changes",
        {2, 0, 2, 0, 0.3f, 0.4f},
        {3, 0, 2, 2, 0.5f, 0.6f},
        {2, 0, 2, 0, 0.3f, 0.4f},
@@ -163,8 +163,9 @@ TEST(ModAssigner, ADropRoutesTheSourceThroughTheRightRowWithOneUndoStep) {
     d.dropOn(d.cutKnob);
     EXPECT_EQ(d.get(d.mm1), k.mm1After);
     EXPECT_EQ(d.get(d.mm2), k.mm2After);
-    EXPECT_EQ(log.contains("MatrixTarget is nullptr :-("), k.logsNoRow) << log.text();
-    if (k.logsNoRow) {
+    EXPECT_FALSE(log.contains("MatrixTarget is nullptr :-(")) << log.text();
+    if (k.noRow) {
+      EXPECT_FALSE(log.contains("setting up Matrix")) << log.text();
       EXPECT_EQ(d.desk.records("Change Modulation Dest"), 0);
       continue;
     }
@@ -182,6 +183,38 @@ TEST(ModAssigner, ADropRoutesTheSourceThroughTheRightRowWithOneUndoStep) {
         EXPECT_EQ(d.value(row.dest2), -1.0f);
       }
     }
+  }
+}
+
+// A knob is offered as a drop target (the ring around it) only while a row of the matrix can
+// take the source: with every row busy with other sources the drop could do nothing.
+TEST(ModAssigner, AKnobIsATargetOnlyWhileARowCanTakeTheSource) {
+  struct Case {
+    const char* what;
+    RowValues mm1, mm2;
+    bool target;
+  } cases[] = {
+      {"a free row", {0, 0, 0, 0, 0, 0}, {3, 0, 2, 2, 0.5f, 0.6f}, true},
+      {"a row of the source with a free destination",
+       {2, 0, 2, 0, 0, 0},
+       {1, 0, 2, -1, 0, 0},
+       true},
+      {"every row busy", {2, 0, 2, 0, 0.3f, 0.4f}, {3, 0, 2, 2, 0.5f, 0.6f}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MatrixDesk d;
+    d.set(d.mm1, k.mm1);
+    d.set(d.mm2, k.mm2);
+    const AM_Rect& b = d.cutKnob->bounds();
+    ASSERT_TRUE(d.desk.viewMan->handleMouseDown({42, 16}, 0));
+    d.desk.viewMan->handleMouseDrag({b.x + b.width / 2, b.y + b.height / 2 + 8});
+    EXPECT_EQ(d.assigner->dragTarget(), k.target ? d.cutKnob : nullptr);
+    // Back on the handle and let go: nothing is dropped.
+    d.desk.viewMan->handleMouseDrag({42, 16});
+    d.desk.viewMan->handleMouseUp({42, 16});
+    EXPECT_EQ(d.get(d.mm1), k.mm1);
+    EXPECT_EQ(d.get(d.mm2), k.mm2);
   }
 }
 

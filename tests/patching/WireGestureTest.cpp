@@ -231,7 +231,9 @@ TEST(WireGestures, AShortClickOnAPlugRecoloursItsCableALongOneDoesNot) {
   }
 }
 
-TEST(WireGestures, ADoubleClickUnplugsWithoutAnUndoRecord) {
+// A cable lost with no way back would be lost work: the double click that unplugs is one undo
+// step, as a plug dragged off is.
+TEST(WireGestures, ADoubleClickUnplugsAsOneUndoStep) {
   WireDesk d;
   set(d, {0, 2, 0});
   d.setupLoaded();
@@ -239,11 +241,17 @@ TEST(WireGestures, ADoubleClickUnplugsWithoutAnUndoRecord) {
   EXPECT_EQ(values(d), (Values{0, 0, 0}));
   EXPECT_EQ(d.fltIn->sourceJack(), nullptr);
   EXPECT_LT(d.viewMan->getOverlayIndex(d.fltIn), 0);
+  ASSERT_TRUE(d.viewMan->undo());
+  EXPECT_EQ(values(d), (Values{0, 2, 0}));
+  EXPECT_NE(d.fltIn->sourceJack(), nullptr);
   EXPECT_FALSE(d.viewMan->undo());
+  ASSERT_TRUE(d.viewMan->redo());
+  EXPECT_EQ(values(d), (Values{0, 0, 0}));
   expectEveryValueInsideAnEdit(d.viewInterface.host);
   // An unconnected jack ignores it.
   d.viewMan->handleMouseDoubleClick(kAmp, 0);
   EXPECT_EQ(values(d), (Values{0, 0, 0}));
+  EXPECT_EQ(d.viewMan->undoHistoryLength(), 1);
 }
 
 // --- menus ---------------------------------------------------------------------------------------

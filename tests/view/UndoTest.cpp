@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "AM_MemoryRecord.h"
 #include "AM_UndoObject.h"
@@ -261,6 +263,38 @@ TEST(Undo, AParameterStepOutlivesTheRecordItWasPushedWith) {
   stranger.ParamID = 4000;
   d.viewMan->pushParameterUndo(stranger);
   EXPECT_EQ(d.viewMan->pendingUndo(), nullptr);
+}
+
+// A gesture records every port of its control, and may record a parameter again on its way: its
+// undo and redo send each parameter that changed once, the value before the gesture and after
+// it, and nothing of the others.
+TEST(Undo, AGroupSendsEachChangedParameterOnceAndNothingElse) {
+  Desk d;
+  auto record = [&](std::int32_t index) {
+    d.viewMan->pushParameterUndo(*d.viewInterface.getParameterInfo(index, false));
+  };
+  auto set = [&](std::int32_t index, float value) {
+    d.viewInterface.view_setParameter(index, &value);
+  };
+  record(3);
+  record(4);
+  record(5);
+  set(3, 60.0f);
+  record(3);  // again, from the middle of the gesture
+  set(3, 70.0f);
+  set(5, 20.0f);
+  d.viewMan->commitUndo();
+  ASSERT_EQ(d.viewMan->undoHistoryLength(), 1);
+  using Sent = std::vector<std::pair<std::int32_t, float>>;
+  d.viewInterface.sent.clear();
+  d.viewInterface.host.clear();
+  ASSERT_TRUE(d.viewMan->undo());
+  EXPECT_EQ(d.viewInterface.sent, (Sent{{3, 50.0f}, {5, 50.0f}}));
+  EXPECT_EQ(d.viewInterface.host, (std::vector<std::string>{"begin 3", "set 3 50", "end 3",
+                                                            "begin 5", "set 5 50", "end 5"}));
+  d.viewInterface.sent.clear();
+  ASSERT_TRUE(d.viewMan->redo());
+  EXPECT_EQ(d.viewInterface.sent, (Sent{{3, 70.0f}, {5, 20.0f}}));
 }
 
 }  // namespace

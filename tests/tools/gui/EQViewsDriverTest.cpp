@@ -6,7 +6,9 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "GuiDriverTestSupport.h"
 
@@ -73,6 +75,41 @@ TEST_F(EQViewsDriver, TheViewsDrawAsTheirGoldenPicturesAtDefaultsAndWithABandRai
         trx_gui_test::expectGoldenAtBothScales(mFolder, "eq-" + std::string(state), golden, c);
       }
     }
+  }
+}
+
+TEST_F(EQViewsDriver, UndoAndRedoOfABandDragSendOnlyWhatTheDragChanged) {
+  // A diagonal drag of the generic view's band 1 (frequency 8, +3 dB) changes its frequency and
+  // gain, one of the six-band view's Mid2 (40, -5 dB) likewise; the views' other settings stay.
+  struct Case {
+    const char* what;
+    const char* drag;
+    std::set<std::string> changed;
+  } cases[] = {
+      {"the generic view's band 1",
+       "down 36 61.5\ndrag 46 51.5\nup 46 51.5\n",
+       {"EQG:F1", "EQG:G1"}},
+      {"the six-band view's Mid2",
+       "down 330 78.5\ndrag 345 58.5\nup 345 58.5\n",
+       {"EQ6:F2", "EQ6:G2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<std::string>> traces;
+    for (const char* more : {"", "key u alt\n", "key u alt\nkey r alt\n"}) {
+      const auto result = run("memory", std::string("tick\n") + c.drag + more, "Dark");
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      traces.push_back(trx_gui_test::hostLines(mFolder / "trace"));
+    }
+    std::set<std::string> changed;
+    for (const std::string& sent : trx_gui_test::sentValues(traces[0]))
+      changed.insert(sent.substr(0, sent.find(' ')));
+    ASSERT_EQ(changed, c.changed);
+    EXPECT_EQ(
+        trx_gui_test::undoRedoFaults(traces[0], trx_gui_test::linesAfter(traces[0], traces[1]),
+                                     trx_gui_test::linesAfter(traces[1], traces[2])),
+        "")
+        << testing::PrintToString(traces[2]);
   }
 }
 

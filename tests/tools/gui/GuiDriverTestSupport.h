@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FileText.h"
@@ -202,6 +204,76 @@ inline std::string bracketFaults(const std::vector<std::string>& trace) {
     }
   }
   for (const auto& [index, values] : open) faults += "left open: " + std::to_string(index) + "\n";
+  return faults;
+}
+
+// The lines a longer run added to a shorter one's: the script of `longer` is that of `shorter`
+// with more commands, so what those sent. Empty, with a failure, when `longer` does not begin
+// with `shorter`.
+inline std::vector<std::string> linesAfter(const std::vector<std::string>& shorter,
+                                           const std::vector<std::string>& longer) {
+  const bool prefix =
+      longer.size() >= shorter.size() && std::equal(shorter.begin(), shorter.end(), longer.begin());
+  EXPECT_TRUE(prefix) << "the longer run did not repeat the shorter one";
+  if (!prefix) return {};
+  return std::vector<std::string>(longer.begin() + long(shorter.size()), longer.end());
+}
+
+// "MODULE:SHORT VALUE" of each value a trace sends, in order.
+inline std::vector<std::string> sentValues(const std::vector<std::string>& trace) {
+  std::vector<std::string> out;
+  for (const std::string& line : trace)
+    if (line.rfind("view_setParameter ", 0) == 0)
+      out.push_back(line.substr(line.find(' ', 18) + 1));
+  return out;
+}
+
+// What is wrong with the undo and the redo of a gesture, as the trace shows them: each must send
+// every parameter the gesture sent, once, and nothing else (the undo a value other than the
+// gesture's last, the one before it; the redo the gesture's last), and a parameter whose values
+// the host heard in the gesture (inside its edit) inside an edit of its own.
+inline std::string undoRedoFaults(const std::vector<std::string>& gesture,
+                                  const std::vector<std::string>& undo,
+                                  const std::vector<std::string>& redo) {
+  // The third word of a line: the parameter's index, of an edit and of a value.
+  auto indexOf = [](const std::string& line) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word >> word >> word;
+    return line.rfind("view_setParameter ", 0) == 0 ? line.substr(18, line.find(' ', 18) - 18)
+                                                    : word;
+  };
+  std::map<std::string, std::string> last;  // parameter -> the gesture's last value
+  for (const std::string& sent : sentValues(gesture))
+    last[sent.substr(0, sent.find(' '))] = sent.substr(sent.find(' ') + 1);
+  std::map<std::string, int> heard;  // index -> the host heard it in the gesture
+  for (const std::string& line : gesture)
+    if (line.rfind("edit begin ", 0) == 0) heard[indexOf(line)] = 1;
+  std::string faults;
+  for (const auto& [what, trace, isRedo] :
+       {std::tuple{"undo", &undo, false}, std::tuple{"redo", &redo, true}}) {
+    std::vector<std::string> host;
+    std::size_t edits = 0, values = 0;
+    for (const std::string& line : *trace) {
+      if (!heard.count(indexOf(line))) continue;
+      host.push_back(line);
+      if (line.rfind("edit begin ", 0) == 0) ++edits;
+      if (line.rfind("view_setParameter ", 0) == 0) ++values;
+    }
+    faults += bracketFaults(host);
+    if (edits != values) faults += std::string(what) + ": not one edit per value\n";
+    std::map<std::string, int> times;
+    for (const std::string& s : sentValues(*trace)) {
+      const std::string parameter = s.substr(0, s.find(' ')), value = s.substr(s.find(' ') + 1);
+      if (++times[parameter] > 1) faults += std::string(what) + " sent twice: " + s + "\n";
+      if (!last.count(parameter))
+        faults += std::string(what) + " sent what the gesture did not: " + s + "\n";
+      else if ((value == last[parameter]) != isRedo)
+        faults += std::string(what) + " sent the wrong value: " + s + "\n";
+    }
+    for (const auto& [parameter, value] : last)
+      if (!times.count(parameter)) faults += std::string(what) + " left out " + parameter + "\n";
+  }
   return faults;
 }
 

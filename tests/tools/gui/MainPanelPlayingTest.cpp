@@ -274,6 +274,100 @@ TEST_F(MainPanelPlaying, AHandleDroppedOnAControlSetsItsSourceAsOneEdit) {
   }
 }
 
+TEST_F(MainPanelPlaying, AHandlesDropIsOneUndoStepAndRedoSetsTheSourceAgain) {
+  struct Case {
+    const char* handle;
+    const char* target;
+    const char* selector;  // its "MODULE:SHORT"
+    const char* source;
+    std::size_t edits;  // the host's: 0 for a selector it does not automate
+  } cases[] = {
+      {"Env2_Mod", "LFO1_FMD1", "LFO1:FMS1", "14", 3},
+      {"LFO_Mod", "VCA1_PanDpt", "VCA1:PanSrc", "15", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.handle) + " on " + c.target);
+    const std::string from = at(c.handle), to = at(c.target);
+    run("down " + from + "\ndrag 600 360\ndrag " + to + "\nup " + to +
+        "\ntick\nkey u alt\ntick\nkey r alt\ntick\n");
+    std::vector<std::string> host;
+    for (const std::string& line : trx_gui_test::hostLines(mFolder / "steps.trace"))
+      if (line.find(" PCore:") == std::string::npos && !cableText(line)) host.push_back(line);
+    if (c.edits) {
+      EXPECT_EQ(trx_gui_test::bracketFaults(host), "");
+    }
+    EXPECT_EQ(std::size_t(std::count_if(
+                  host.begin(), host.end(),
+                  [](const std::string& line) { return line.rfind("edit begin ", 0) == 0; })),
+              c.edits);
+    std::vector<std::string> writes;  // of every parameter but the core's
+    for (const std::string& line : host)
+      if (line.rfind("view_setParameter ", 0) == 0)
+        writes.push_back(line.substr(line.find(' ', 18) + 1));
+    EXPECT_EQ(writes, (std::vector<std::string>{std::string(c.selector) + " " + c.source,
+                                                std::string(c.selector) + " 0",
+                                                std::string(c.selector) + " " + c.source}));
+  }
+}
+
+TEST_F(MainPanelPlaying, OnlyKnobsThatTakeTheDraggedSourceShowTheDropRing) {
+  // The first envelope's handle held over every knob shown: the drop ring (a circle just inside
+  // the knob's bounds) shows only on the knobs whose depth has a source selector that takes the
+  // envelope, and a drop there sets that selector (undone before the next knob). Every other
+  // knob shows no ring and a drop on it sends nothing: the instrument has no modulation matrix
+  // to route the source through.
+  run("");
+  const std::map<std::string, Shown> start = mControls;
+  const std::string handle = at("Env1_Mod");
+  std::vector<std::string> knobs;
+  for (const auto& [name, c] : start)
+    if (c.visible && c.type == "Knob") knobs.push_back(name);
+  ASSERT_GT(knobs.size(), 40u);
+  std::string script = "png base.png\n";
+  for (std::size_t k = 0; k < knobs.size(); ++k)
+    script += "down " + handle + "\ndrag 600 360\ndrag " + at(knobs[k]) + "\npng over" +
+              std::to_string(k) + ".png\nup " + at(knobs[k]) + "\ntick\nkey u alt\ntick\n";
+  const auto trace = run(script);
+  // Two points of the ring in the gap at the bottom of the knob's scale, 15 degrees either side
+  // of straight down and 17 pixels from the centre: clear of the knob's own arc and of the
+  // pointer's mark (15 pixels on the axes), and too far apart for the beam to cross both.
+  auto gapPixels = [](const fs::path& png, const Rect& b) {
+    const int cx = int(b.x + b.w / 2), cy = int(b.y + b.h / 2);
+    const std::string y = std::to_string(cy + 17);
+    return trx_test::runCommand({"convert", png.string(), "-format",
+                                 "%[hex:p{" + std::to_string(cx - 4) + "," + y + "}] %[hex:p{" +
+                                     std::to_string(cx + 4) + "," + y + "}]",
+                                 "info:"})
+        .output;
+  };
+  std::set<std::string> ringed;
+  for (std::size_t k = 0; k < knobs.size(); ++k) {
+    const Rect& b = start.at(knobs[k]).bounds;
+    std::istringstream base(gapPixels(mFolder / "base.png", b)),
+        over(gapPixels(mFolder / ("over" + std::to_string(k) + ".png"), b));
+    int changed = 0;
+    for (int i = 0; i < 2; ++i) {
+      std::string a, o;
+      base >> a;
+      over >> o;
+      ASSERT_FALSE(o.empty()) << knobs[k];
+      if (a != o) ++changed;
+    }
+    if (changed == 2) ringed.insert(knobs[k]);
+  }
+  EXPECT_EQ(ringed,
+            (std::set<std::string>{"LFO1_DMD1", "LFO1_FMD1", "VCA1_PanDpt", "VCA2_PanDpt"}));
+  // Each ringed knob's drop and its undo, nothing else.
+  std::vector<std::string> writes;
+  for (const std::string& line : trace)
+    if (line.rfind("view_setParameter ", 0) == 0 && line.find(" PCore:") == std::string::npos &&
+        !cableText(line))
+      writes.push_back(line);
+  EXPECT_EQ(writes.size(), 2 * ringed.size()) << testing::PrintToString(writes);
+  const std::string log = trx_test::readFileText(mFolder / "steps.log");
+  EXPECT_EQ(log.find("MatrixTarget is nullptr"), std::string::npos);
+}
+
 TEST_F(MainPanelPlaying, ASourceDisplayNamesEverySourceItsSelectorReaches) {
   // The LFO's rate source through all 22 sources (none .. CV2), the LFO's own four outputs among
   // them: each shows a name of its own.
@@ -397,6 +491,54 @@ TEST_F(MainPanelPlaying, ASoundSetDroppedOnThePanelInstallsAndListsItsPresets) {
 }
 
 // --- what the host hears ---------------------------------------------------------------------------
+
+TEST_F(MainPanelPlaying, UndoAndRedoSendOnlyTheValuesTheGestureChanged) {
+  // The first envelope's curve shows five parameters and the sequencer's editor 128 steps (and
+  // their lights): undo and redo of an attack drag, and of a drag across five steps, send the
+  // values before and after of exactly the parameters the drag changed.
+  const Rect env = control("ENV1_Env").bounds, seq = control("Seq1_Steps").bounds;
+  // A point of a control, dx and dy from its top left corner.
+  auto point = [](const Rect& r, int dx, int dy) {
+    return std::to_string(int(r.x) + dx) + " " + std::to_string(int(r.y) + dy);
+  };
+  struct Case {
+    const char* what;
+    std::string drag;
+    std::size_t changed;  // parameters
+  } cases[] = {
+      // The attack handle (top left) 30 pixels to the right.
+      {"the envelope's attack",
+       "down " + point(env, 6, 6) + "\ndrag " + point(env, 36, 6) + "\nup " + point(env, 36, 6) +
+           "\n",
+       1},
+      // The steps 3 to 7 (13 pixels apart from x 5, at y 34 when 0) drawn rising.
+      {"five sequencer steps",
+       "down " + point(seq, 31, 22) + "\ndrag " + point(seq, 44, 20) + "\ndrag " +
+           point(seq, 57, 18) + "\ndrag " + point(seq, 70, 16) + "\ndrag " + point(seq, 83, 14) +
+           "\nup " + point(seq, 83, 14) + "\n",
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<std::string>> traces;
+    for (const char* more : {"", "key u alt\n", "key u alt\nkey r alt\n"}) {
+      run(c.drag + "tick\n" + more);
+      std::vector<std::string> host;
+      for (const std::string& line : trx_gui_test::hostLines(mFolder / "steps.trace"))
+        if (line.find(" PCore:") == std::string::npos && !cableText(line)) host.push_back(line);
+      traces.push_back(host);
+    }
+    std::set<std::string> changed;
+    for (const std::string& sent : trx_gui_test::sentValues(traces[0]))
+      changed.insert(sent.substr(0, sent.find(' ')));
+    EXPECT_EQ(changed.size(), c.changed) << testing::PrintToString(traces[0]);
+    EXPECT_EQ(
+        trx_gui_test::undoRedoFaults(traces[0], trx_gui_test::linesAfter(traces[0], traces[1]),
+                                     trx_gui_test::linesAfter(traces[1], traces[2])),
+        "")
+        << testing::PrintToString(traces[2]);
+  }
+}
 
 TEST_F(MainPanelPlaying, GesturesCutOffByTheClosingWindowLeaveNoEditOpen) {
   struct Case {

@@ -247,6 +247,44 @@ TEST_F(PatchCables, APlugPulledOutOnEmptySpaceUnplugsTheSelector) {
   EXPECT_EQ(controlsOf(tree).at("PhsIV_OutSrc1").value, "none");
 }
 
+TEST_F(PatchCables, APlugTakenOffIsOneUndoStepAndRedoTakesItOffAgain) {
+  // The shipped sound has Out 1 on Osc1 (8). Pulled onto empty space or double-clicked off, the
+  // selector goes to 0; one undo plugs the cable back (8, the readout shows its source again),
+  // redo takes it off again, each value inside an edit of its own.
+  const auto page = patchPage();
+  const Box& out1 = page.at("Jack_PhsIV_OutSrc1");
+  const fs::path tree = mFolder / "undone.tree";
+  struct Case {
+    const char* what;
+    std::string gesture;
+  } cases[] = {
+      {"pulled out",
+       "down " + centre(out1) + "\ndrag " + centre(out1) + "\ndrag 300 160\nup 300 160\n"},
+      {"double-clicked", "dblclick " + centre(out1) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(std::string(kShowPatchPage) + "layer Osc_Body 2\ntick\ntree " +
+        (mFolder / "start.tree").string() + "\n" + kShowPatchPage + c.gesture +
+        "tick\nkey u alt\ntick\nlayer Osc_Body 2\ntick\ntree " + tree.string() + "\n" +
+        kShowPatchPage + "key r alt\ntick\n");
+    std::vector<std::string> host, values;
+    for (const std::string& line : trx_gui_test::hostLines(mFolder / "trace.txt"))
+      if (line.find(" PCore:") == std::string::npos &&
+          line.find(" PhsIV:Cmap ") == std::string::npos &&
+          line.find(" PhsIV:WSeq ") == std::string::npos) {
+        host.push_back(line);
+        if (line.find(" PhsIV:OutSrc1 ") != std::string::npos)
+          values.push_back(line.substr(line.rfind(' ') + 1));
+      }
+    EXPECT_EQ(trx_gui_test::bracketFaults(host), "");
+    EXPECT_EQ(values, (std::vector<std::string>{"0", "8", "0"}));
+    const std::string source = controlsOf(mFolder / "start.tree").at("PhsIV_OutSrc1").value;
+    EXPECT_NE(source, "none");
+    EXPECT_EQ(controlsOf(tree).at("PhsIV_OutSrc1").value, source);
+  }
+}
+
 TEST_F(PatchCables, ThePatchPageDrawsAsItsGoldenPicturesInBothThemes) {
   const auto page = patchPage();
   // A second cable (White to the filter's input) beside the shipped one, then the pictures.

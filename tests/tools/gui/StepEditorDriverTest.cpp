@@ -38,12 +38,13 @@ std::string at(int editor, int step, float value) {
 class StepEditorDriver : public trx_gui_test::DriverFolderTest {
  protected:
   StepEditorDriver() : DriverFolderTest("step-editor") {}
-  trx_test::CommandResult run(const std::string& context, const std::string& script) {
+  trx_test::CommandResult run(const std::string& context, const std::string& script,
+                              std::vector<std::string> more = {}) {
     std::ofstream(mFolder / "steps.script") << script;
+    more.insert(more.begin(), {"--log", (mFolder / "log").string()});
     return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
         context, "580x90", fixtureFolder() / "step-editor.params",
-        fixtureFolder() / "step-editor.txt", mFolder / "steps.script",
-        {"--log", (mFolder / "log").string()}));
+        fixtureFolder() / "step-editor.txt", mFolder / "steps.script", more));
   }
 };
 
@@ -165,6 +166,39 @@ print('ok')
 )";
   const auto decoded = trx_test::runPython(check, {mFolder.string()});
   EXPECT_EQ(decoded.exitCode, 0) << decoded.output;
+}
+
+TEST_F(StepEditorDriver, EveryMenuCommandIsOneUndoStep) {
+  // On the bars editor (16 steps, count index 11): one undo after the command brings back the
+  // block and the count as they were, also after Spectralize, which sets both (the count to its
+  // last index, 17).
+  std::vector<float> start(128, 0.0f);
+  start[0] = 0.3f;
+  start[1] = -0.9f;
+  start[5] = 1.0f;
+  writeFloats(mFolder / "start.bin", start);
+  for (const char* command : {"Shapes/Spectralize", "Invert", "Shapes/Ramp", "Randomize"}) {
+    SCOPED_TRACE(command);
+    const auto result =
+        run("memory",
+            std::string("chunk M2:Stps @start.bin\ndump M2:Stps before.bin\nmenu ") + command +
+                "\nclick " + at(2, 8, 0.0f) +
+                " context\ndump M2:Stps changed.bin\nkey u alt\n"
+                "dump M2:Stps undone.bin\n",
+            {"--trace", (mFolder / "trace").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string before = trx_test::readFileText(mFolder / "before.bin");
+    EXPECT_NE(trx_test::readFileText(mFolder / "changed.bin"), before);
+    EXPECT_EQ(trx_test::readFileText(mFolder / "undone.bin"), before);
+    std::vector<std::string> counts;
+    for (const std::string& line : trx_gui_test::hostLines(mFolder / "trace"))
+      if (line.find(" M2:Num ") != std::string::npos)
+        counts.push_back(line.substr(line.rfind(' ') + 1));
+    if (std::string(command) == "Shapes/Spectralize")
+      EXPECT_EQ(counts, (std::vector<std::string>{"17", "11"}));
+    else
+      EXPECT_EQ(counts, std::vector<std::string>{});
+  }
 }
 
 TEST_F(StepEditorDriver, HostileBlocksOfAnyLengthAreTakenWithoutHarm) {
