@@ -448,9 +448,9 @@ bool AM_ModeValueToStringObject::parseValue(AM_ViewMan* viewMan, const Parameter
 
 namespace {
 
-using Unit = AM_ValueToStringObject::TypedUnit;
+using ModeUnit = AM_ValueToStringObject::TypedUnit;
 
-bool readUnits(const ParameterInfo* record, const char* text, std::initializer_list<Unit> units,
+bool readUnits(const ParameterInfo* record, const char* text, std::initializer_list<ModeUnit> units,
                double& out) {
   return AM_ValueToStringObject::parseWithUnits(record, text, units, out);
 }
