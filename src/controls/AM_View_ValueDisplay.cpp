@@ -85,9 +85,16 @@ void AM_View_ValueDisplay::timer() {
   const ParameterInfo* parameter = getParamInfo(0);
   if (!parameter || !isVisible(true) || !mViewMan) return;
   const float* value = heldValue(mViewMan, parameter);
-  if (!value || sameValue(*value, mValue)) return;
-  mValue = *value;
-  invalidate();
+  if (value && !sameValue(*value, mValue)) {
+    mValue = *value;
+    invalidate();
+    return;
+  }
+  // A unit that another parameter chooses (a mode) changes the text of the same value.
+  const ParameterPort* port = getPort(0);
+  if (mTextFormat == kFormatParameter && port && port->valueToString &&
+      port->valueToString->followsOtherParameters() && valueText() != mDrawnText)
+    invalidate();
 }
 
 std::string AM_View_ValueDisplay::valueText() const {
@@ -135,9 +142,11 @@ void AM_View_ValueDisplay::draw(AM_Context* context) {
     context->setPaintColour(text);
   else
     context->setPaintRGBA32(0x000000FF);
-  if (getParamInfo(0))
-    context->drawText(valueText().c_str(), b, alignment(),
+  if (getParamInfo(0)) {
+    mDrawnText = valueText();
+    context->drawText(mDrawnText.c_str(), b, alignment(),
                       vAlignment() == AM_FontControl::kAlignCenter);
+  }
 }
 
 // --- typed values -------------------------------------------------------------------------------

@@ -45,7 +45,7 @@ class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueTe
   // is right, and the display joins the timer chain.
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   // While visible and bound: a value that differs from the shown one (NaN counts as equal to
-  // NaN) is stored and redrawn.
+  // NaN) is stored and redrawn; so is a text that a mode parameter changed.
   void timer() override;
   void draw(AM_Context* context) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
@@ -88,4 +88,6 @@ class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueTe
   // The text entry's buffer while it is open (the view manager writes into it).
   char mEntry[kEntryRoom] = {};
   bool mClosing = false;
+  // The text of the last drawing.
+  std::string mDrawnText;
 };

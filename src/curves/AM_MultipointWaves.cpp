@@ -14,7 +14,9 @@ namespace {
 
 using Curves = MultipointCurves;
 
-float mpFiniteIn(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f; }
+float mpFiniteIn(float v, float lo, float hi) {
+  return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f;
+}
 
 void mpSwapPoints(Curves& c, std::int32_t wave, std::int32_t i, std::int32_t j) {
   std::swap(c.x[wave][i], c.x[wave][j]);
@@ -47,7 +49,8 @@ void mpMorphRows(float (*rows)[L], std::int32_t lo, std::int32_t hi) {
 // The peak magnitude of the samples, and the samples scaled back to an earlier peak.
 float mpPeakOf(const float* v) {
   float peak = 0.0f;
-  for (std::int32_t i = 0; i < MultipointTables::kSamples; ++i) peak = std::max(peak, std::fabs(v[i]));
+  for (std::int32_t i = 0; i < MultipointTables::kSamples; ++i)
+    peak = std::max(peak, std::fabs(v[i]));
   return peak;
 }
 
@@ -95,13 +98,26 @@ void initialise(Curves& c) {
 
 void sanitise(Curves& c) {
   c.count = std::clamp(c.count, Curves::kMinPoints, Curves::kPoints);
-  for (std::int32_t w = 0; w < Curves::kWaves; ++w)
+  for (std::int32_t w = 0; w < Curves::kWaves; ++w) {
     for (std::int32_t p = 0; p < Curves::kPoints; ++p) {
       c.x[w][p] = mpFiniteIn(c.x[w][p], 0.0f, 1.0f);
       c.y[w][p] = mpFiniteIn(c.y[w][p], -1.0f, 1.0f);
       c.s[w][p] = mpFiniteIn(c.s[w][p], -1.0f, 1.0f);
       c.t[w][p] = mpFiniteIn(c.t[w][p], -1.0f, 1.0f);
     }
+    // The points in use in ascending order of position, each with its value and shapes (points
+    // at one position keep their order), so that no segment runs backwards.
+    std::int32_t order[Curves::kPoints];
+    for (std::int32_t p = 0; p < c.count; ++p) order[p] = p;
+    const float* x = c.x[w];
+    std::stable_sort(order, order + c.count,
+                     [x](std::int32_t a, std::int32_t b) { return x[a] < x[b]; });
+    for (float* row : {c.x[w], c.y[w], c.s[w], c.t[w]}) {
+      float kept[Curves::kPoints];
+      std::copy(row, row + c.count, kept);
+      for (std::int32_t p = 0; p < c.count; ++p) row[p] = kept[order[p]];
+    }
+  }
 }
 
 void sanitise(MultipointTables& t) {

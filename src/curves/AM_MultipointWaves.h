@@ -52,7 +52,9 @@ struct Segment {
 // Every wave: (0, 0), (0.1, 0.5), (0.5, 0), (0.9, -0.5), shapes 0, 4 points.
 void initialise(MultipointCurves& c);
 // What presets and hosts hand over made safe to use: the count held to 4 .. 32, non-numbers 0,
-// positions held to 0 .. 1 and values and shapes to -1 .. +1. Values in range stay as they came.
+// positions held to 0 .. 1 and values and shapes to -1 .. +1, and the points in use of each wave
+// put in ascending order of position (a point keeps its value and shapes). Values in range stay
+// as they came.
 void sanitise(MultipointCurves& c);
 void sanitise(MultipointTables& t);
 

@@ -256,8 +256,11 @@ void AM_View_DataGraph::computeSpectrumPoints() {
     const bool rateInside = blockRate >= 10000.0f && blockRate <= 300000.0f;
     if (!rateInside) {
       if (sRateLogCountdown-- <= 0) {
-        AM_STD::debugPrintf("sample rate %d in spectrum out of bounds. Set to 44k1 default.",
-                            std::int32_t(std::clamp(blockRate, -1e9f, 1e9f)));
+        // A rate that is no number has no whole value to print (the conversion would be
+        // undefined): it prints as 0.
+        AM_STD::debugPrintf(
+            "sample rate %d in spectrum out of bounds. Set to 44k1 default.",
+            std::isnan(blockRate) ? 0 : std::int32_t(std::clamp(blockRate, -1e9f, 1e9f)));
         sRateLogCountdown = 100;
       }
     } else if (blockRate / 2.0f < mEndFrequency) {

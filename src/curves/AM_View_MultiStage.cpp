@@ -49,12 +49,14 @@ float heldInRange(float v, float lo, float hi) {
   return std::isnan(v) ? lo : std::clamp(v, lo, hi);
 }
 
-// The points in use held to their ranges: grid units 0 .. 128, levels 0 .. 1, curvatures -1 .. 1
-// (a NaN to the low end, 0 for a curvature). The records behind the last point stay as they are.
+// The points in use held to their ranges: grid units 0 .. 128, never before the point ahead (a
+// position that is no number takes that point's), levels 0 .. 1, curvatures -1 .. 1 (a NaN to
+// the low end, 0 for a curvature). The records behind the last point stay as they are.
 void holdEnvelopePoints(MultiStageEnvelope& e) {
   for (std::int32_t i = 0; i <= e.numSegments; ++i) {
     MultiStagePoint& p = e.points[i];
-    p.x = heldInRange(p.x, 0.0f, MultiStageEnvelope::kMaxUnits);
+    const float ahead = i > 0 ? e.points[i - 1].x : 0.0f;
+    p.x = std::isnan(p.x) ? ahead : std::clamp(p.x, ahead, MultiStageEnvelope::kMaxUnits);
     p.y = heldInRange(p.y, 0.0f, 1.0f);
     p.horizontal = std::isnan(p.horizontal) ? 0.0f : std::clamp(p.horizontal, -1.0f, 1.0f);
     p.vertical = std::isnan(p.vertical) ? 0.0f : std::clamp(p.vertical, -1.0f, 1.0f);

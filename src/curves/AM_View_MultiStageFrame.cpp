@@ -240,7 +240,10 @@ void AM_View_MultiStage::beginFrame(AM_Context& context) {
     std::memcpy(row + to, kept + (to - f.left), std::size_t(f.right - to) * 4);
   }
   const float x0 = unitsAtPixel(from, s, false), x1 = unitsAtPixel(to, s, true);
-  context.intersectClip({x0, c.y, x1 - x0, c.height});
+  // The columns are pixels of the clip's own units (no origin).
+  AM_Rect columns{x0, c.y, x1 - x0, c.height};
+  intersectRect(columns, c);
+  context.setClip(columns);
   context.setShapeClip(&mFullClip);
   mPaintFrom = from;
   mPaintTo = to;

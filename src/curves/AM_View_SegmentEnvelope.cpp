@@ -61,6 +61,8 @@ AM_SegmentEnvelopeBlock AM_SegmentEnvelopeBlock::makeNew() {
 void AM_SegmentEnvelopeBlock::readFrom(const void* bytes, std::size_t size) {
   if (bytes) std::memcpy(this, bytes, std::min(size, sizeof *this));
   for (std::int32_t i = 0; i < kSteps; ++i) {
+    // A shape the control does not know draws as a saw, and is one.
+    if (steps.shape[i] < 0 || steps.shape[i] > 2) steps.shape[i] = 0;
     steps.curve[i] = within(steps.curve[i], -1.0f, 1.0f, 0.0f);
     steps.endLevel[i] = within(steps.endLevel[i], 0.0f, 1.0f, 0.0f);
     steps.startLevel[i] = within(steps.startLevel[i], 0.0f, 1.0f, 0.0f);

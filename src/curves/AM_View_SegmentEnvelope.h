@@ -17,8 +17,9 @@
 // The control never changes the start flags, the header or the tail; a new block has them zero.
 //
 // Blocks come from presets and host state: at most 904 bytes are read (a longer parameter's
-// further bytes are sent back as they came, a shorter one fills only its bytes), amounts, levels
-// and ratchets are held to their ranges and a NaN reads as 0 (a ratchet as 1). A step that no
+// further bytes are sent back as they came, a shorter one fills only its bytes), a shape other
+// than 0, 1 or 2 reads as 0 (saw), amounts, levels and ratchets are held to their ranges and a
+// NaN reads as 0 (a ratchet as 1). A step that no
 // start flag of its group precedes belongs to no segment: it is neither hit nor edited.
 //
 // Editing depends on the "usage profile": level handles, tool squares (shape, amount, ratchet),

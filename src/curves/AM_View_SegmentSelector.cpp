@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
@@ -272,6 +273,20 @@ void AM_View_SegmentSelector::draw(AM_Context* context) {
   }
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
   const bool circles = mHandleShape == 1;
+  // Circles stay inside the border's unit: each is as large as the outermost one may be (a cell
+  // whose centre lies outside sets no bound).
+  float largestRadius = std::numeric_limits<float>::infinity();
+  if (circles) {
+    const float left = b.x + 1.0f, top = b.y + 1.0f;
+    const float right = b.x + b.width - 1.0f, bottom = b.y + b.height - 1.0f;
+    for (std::int32_t r = 0; r < kRows; ++r)
+      for (std::int32_t c = 0; c < kColumns; ++c) {
+        const AM_Rect cell = cellRect(c, r, true);
+        const float x = cell.x + cell.width * 0.5f, y = cell.y + cell.height * 0.5f;
+        if (!(x >= left && x <= right && y >= top && y <= bottom)) continue;
+        largestRadius = std::min({largestRadius, x - left, right - x, y - top, bottom - y});
+      }
+  }
   for (std::int32_t r = 0; r < kRows; ++r) {
     AM_Colour* rowColour = getColour(kRow1 + r);
     AM_Graphic* rowGraphic = getGraphic(1 + r);
@@ -279,7 +294,7 @@ void AM_View_SegmentSelector::draw(AM_Context* context) {
       const float a = mSoftFade > 0.0f ? mShown[r][c] : targetOf(r, c);
       const AM_Rect cell = cellRect(c, r, true);
       const AM_Point centre{cell.x + cell.width * 0.5f, cell.y + cell.height * 0.5f};
-      const float radius = std::min(cell.width, cell.height) * 0.5f;
+      const float radius = std::min(std::min(cell.width, cell.height) * 0.5f, largestRadius);
       if (rowGraphic) {
         rowGraphic->paint(context, cell, 0.0f, 0.0f, a, nullptr, nullptr);
       } else {

@@ -143,6 +143,15 @@ void AM_Context::drawTextIfUnbuffered(const char* text, const AM_Rect& rect, std
   if (!mBuffer) drawText(text, rect, alignment, verticalCentre);
 }
 
+void AM_Context::intersectClip(const AM_Rect& rect) {
+  AM_Rect placed = rect;
+  if (mScale > 0.0f) {
+    placed.x += mOriginX / mScale;
+    placed.y += mOriginY / mScale;
+  }
+  intersectRect(mClip, placed);
+}
+
 void AM_Context::pushClip() { mClipStack.push_back(mClip); }
 
 void AM_Context::popClip() {

@@ -176,7 +176,10 @@ class AM_Context {
   // drawn under a smaller clip gets the very pixels that drawing the whole under this one gives.
   void setShapeClip(const AM_Rect* clip);
   virtual void setClip(const AM_Rect& clip) { mClip = clip; }
-  virtual void intersectClip(const AM_Rect& rect) { intersectRect(mClip, rect); }
+  // The rectangle is in context units, as a shape is: the clip keeps what lies inside the place
+  // where the rectangle is drawn (the clip holds no origin: a pane drawing offscreen, whose
+  // origin is its corner, keeps its children's text and shapes where they are).
+  virtual void intersectClip(const AM_Rect& rect);
   virtual AM_Rect getClip() const { return mClip; }
   virtual void pushClip();
   // Restores the clip of the matching push; an extra pop restores the base record (all zero

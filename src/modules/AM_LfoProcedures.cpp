@@ -13,18 +13,12 @@
 #include "AM_ProcessInfo.h"
 #include "AM_RealtimeLog.h"
 #include "AM_Vec4.h"
+#include "ModeScales.h"
 
 namespace PA = AM_ParameterAccess;
 
 namespace {
 
-// Cycles per second of the "Sync" values -1 to -3 ("10s", "1s", "0.1s").
-constexpr double kPerSecond[3] = {0.1, 1.0, 10.0};
-// Cycles per quarter note of the "Sync" values 0 to 23 ("1/64" ... "8/1").
-constexpr double kPerQuarter[24] = {
-    16.0,      8.0,       4.0,       2.0,       1.0,  0.5,     0.25,       16.0 / 3.0,
-    8.0 / 3.0, 4.0 / 3.0, 2.0 / 3.0, 1.0 / 3.0, 6.0,  3.0,     1.5,        0.75,
-    0.375,     0.125,     1.0 / 12., 0.0625,    0.05, 1. / 24, 1.0 / 28.0, 0.03125};
 constexpr double kMaxIncrement = 0.1;
 
 // The increment before the clamp: cycles per control point, not a number when the render record
@@ -32,10 +26,12 @@ constexpr double kMaxIncrement = 0.1;
 // The same from the parameters' values.
 double rawIncrementOf(std::int32_t sync, float rate, float rateDepth, const AM_ProcessInfo& info,
                       float rateMod) {
-  sync = sync < -3 ? -3 : (sync > 23 ? 23 : sync);
+  sync = sync < ModeScales::kLfoFirstSync
+             ? ModeScales::kLfoFirstSync
+             : (sync > ModeScales::kLfoLastSync ? ModeScales::kLfoLastSync : sync);
   const double perControl = 4.0 * double(info.samplePeriod);
-  const double base = sync < 0 ? kPerSecond[-sync - 1] * perControl
-                               : kPerQuarter[sync] * perControl * info.tempo / 60.0;
+  const double base = sync < 0 ? ModeScales::kLfoPerSecond[-sync - 1] * perControl
+                               : ModeScales::kLfoPerQuarter[sync] * perControl * info.tempo / 60.0;
   const float octaves = rateMod * rateDepth + rate;
   return base * double(fastExp2(octaves));
 }

@@ -1,5 +1,6 @@
 #include "AM_ValueToStringObject.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
+#include "ModeScales.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -322,13 +324,13 @@ bool AM_BtnValueToStringObject::parseValue(AM_ViewMan* viewMan, const ParameterI
 
 namespace {
 
-// Whole values of a pitch-like unit without decimals, others with two.
-void formatPitchUnit(char (&out)[32], float value, const char* unit) {
+// Whole values of a pitch-like unit without decimals, others with two (after the prefix).
+void formatPitchUnit(char (&out)[32], float value, const char* unit, const char* prefix = "") {
   const std::int32_t r = rounded(value);
   if (std::fabs(double(value) - r) < 0.005)
-    AM_STD::sprintf(out, "%d%s", r, unit);
+    AM_STD::sprintf(out, "%s%d%s", prefix, r, unit);
   else
-    AM_STD::sprintf(out, "%.2f%s", double(value), unit);
+    AM_STD::sprintf(out, "%s%.2f%s", prefix, double(value), unit);
 }
 
 }  // namespace
@@ -399,6 +401,260 @@ void AM_SixteenthsValueToStringObject::formatValue(AM_ViewMan* viewMan, const Pa
   formatNumber(viewMan, record, value, out, [&](float v, bool) { formatPitchUnit(out, v, "/16"); });
 }
 
+// --- units chosen by a mode ------------------------------------------------------------------
+
+AM_ModeValueToStringObject::AM_ModeValueToStringObject(const char* name, const char* modeName,
+                                                       std::int32_t defaultMode, ModeFormat format,
+                                                       ModeParse parse)
+    : AM_ValueToStringObject(name),
+      mModeName(modeName),
+      mDefaultMode(defaultMode),
+      mFormat(format),
+      mParse(parse) {}
+
+std::int32_t AM_ModeValueToStringObject::modeOf(AM_ViewMan* viewMan,
+                                                const ParameterInfo& record) const {
+  AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
+  const AM_ModuleDescription* module =
+      provider ? provider->getModuleInfo(record.moduleID) : nullptr;
+  if (!module) return mDefaultMode;
+  // The module's first name (an alias list holds more after it).
+  char moduleName[sizeof module->idText + 1];
+  AM_STD::copyTextToField(moduleName, sizeof moduleName, module->idText);
+  const ParameterInfo* mode = provider->findParameter(moduleName, mModeName);
+  if (!mode) return mDefaultMode;
+  const auto* held = static_cast<const float*>(provider->getParameterValuePointer(mode->ParamID));
+  const float value = held ? *held : mode->defaultValue;
+  // A preset's value of any size or none: the kinds hold the mode to the range their module runs.
+  return std::isfinite(value) ? rounded(std::clamp(value, -1e6f, 1e6f)) : mDefaultMode;
+}
+
+void AM_ModeValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                             const void* value, char (&out)[kTextSize]) {
+  formatNumber(viewMan, record, value, out,
+               [&](float v, bool) { mFormat(modeOf(viewMan, *record), v, out); });
+}
+
+bool AM_ModeValueToStringObject::parseValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                            const char* text, float& value) {
+  if (!record || !text) return false;
+  double number = 0.0;
+  if (!mParse(modeOf(viewMan, *record), record, text, number) || !std::isfinite(number) ||
+      !(std::fabs(number) <= double(std::numeric_limits<float>::max())))
+    return false;
+  value = float(number);
+  return true;
+}
+
+namespace {
+
+using ModeUnit = AM_ValueToStringObject::TypedUnit;
+
+bool readUnits(const ParameterInfo* record, const char* text, std::initializer_list<ModeUnit> units,
+               double& out) {
+  return AM_ValueToStringObject::parseWithUnits(record, text, units, out);
+}
+
+// "1 : n" read as n (blanks anywhere); false when the text does not start so.
+bool readUnderRatio(const ParameterInfo* record, const char* text, double& out) {
+  std::string_view rest(text);
+  while (!rest.empty() && isTypedBlank(rest.front())) rest.remove_prefix(1);
+  if (rest.empty() || rest.front() != '1') return false;
+  rest.remove_prefix(1);
+  while (!rest.empty() && isTypedBlank(rest.front())) rest.remove_prefix(1);
+  if (rest.empty() || rest.front() != ':') return false;
+  rest.remove_prefix(1);
+  return readUnits(record, std::string(rest).c_str(), {{"", 1.0}}, out);
+}
+
+// A frequency in cycles per quarter note: whole ones without decimals, others with two.
+void formatPerBeat(char (&out)[32], float cyclesPerBeat) {
+  formatPitchUnit(out, cyclesPerBeat, "/beat");
+}
+
+constexpr double kPerBeat = ModeScales::kClockedUnitsPerBeat;
+
+// "TMode": 0 semitones, 1 overtone ratio (value + 1) : 1, 2 undertone 1 : (value + 1), 3 hertz,
+// 4 clocked at value / 8 cycles per beat.
+std::int32_t tuneMode(std::int32_t mode) { return std::clamp(mode, 0, 4); }
+
+void formatTune(std::int32_t mode, float v, char (&out)[32]) {
+  switch (tuneMode(mode)) {
+    case 1:
+      formatPitchUnit(out, std::max(1.0f, v + 1.0f), " : 1");
+      break;
+    case 2:
+      formatPitchUnit(out, std::max(1.0f, v + 1.0f), "", "1 : ");
+      break;
+    case 3:
+      formatWithThousands(out, std::max(0.0f, v), false, 10.0f, "Hz", "kHz");
+      break;
+    case 4:
+      formatPerBeat(out, std::max(0.0f, v) / float(kPerBeat));
+      break;
+    default:
+      formatPitchUnit(out, v, "st");
+      break;
+  }
+}
+
+bool parseTune(std::int32_t mode, const ParameterInfo* record, const char* text, double& value) {
+  double ratio = 0.0;
+  switch (tuneMode(mode)) {
+    case 1:
+      if (!readUnits(record, text, {{"", 1.0}, {":1", 1.0}}, ratio)) return false;
+      value = ratio - 1.0;
+      return true;
+    case 2:
+      if (!readUnderRatio(record, text, ratio) && !readUnits(record, text, {{"", 1.0}}, ratio))
+        return false;
+      value = ratio - 1.0;
+      return true;
+    case 3:
+      return readUnits(record, text, {{"", 1.0}, {"hz", 1.0}, {"khz", 1000.0}}, value);
+    case 4:
+      return readUnits(record, text, {{"", kPerBeat}, {"/beat", kPerBeat}}, value);
+    default:
+      return readUnits(record, text, {{"", 1.0}, {"st", 1.0}, {"semi", 1.0}, {"semitones", 1.0}},
+                       value);
+  }
+}
+
+// "FineTy": 0 cents (two per unit), 1 hertz (a tenth per unit), 2 value / 8 cycles per beat
+// added, 3 multiply by the value (divide by its magnitude from -1 down).
+constexpr double kCentsPerFineUnit = ModeScales::kFineSemitonesPerUnit * 100.0;
+constexpr double kHertzPerFineUnit = ModeScales::kFineHertzPerUnit;
+
+void formatFine(std::int32_t mode, float v, char (&out)[32]) {
+  switch (std::clamp(mode, 0, 3)) {
+    case 1:
+      formatWithThousands(out, float(v * kHertzPerFineUnit), false, 10.0f, "Hz", "kHz");
+      break;
+    case 2:
+      formatPerBeat(out, v / float(kPerBeat));
+      break;
+    case 3:
+      if (v >= 0.0f)
+        formatPitchUnit(out, v, " : 1");
+      else
+        formatPitchUnit(out, std::max(1.0f, -v), "", "1 : ");
+      break;
+    default:
+      formatPitchUnit(out, float(v * kCentsPerFineUnit), "ct");
+      break;
+  }
+}
+
+bool parseFine(std::int32_t mode, const ParameterInfo* record, const char* text, double& value) {
+  switch (std::clamp(mode, 0, 3)) {
+    case 1: {
+      const double h = 1.0 / kHertzPerFineUnit;
+      return readUnits(record, text, {{"", h}, {"hz", h}, {"khz", 1000.0 * h}}, value);
+    }
+    case 2:
+      return readUnits(record, text, {{"", kPerBeat}, {"/beat", kPerBeat}}, value);
+    case 3: {
+      double ratio = 0.0;
+      if (readUnderRatio(record, text, ratio)) {
+        value = -ratio;
+        return true;
+      }
+      return readUnits(record, text, {{"", 1.0}, {":1", 1.0}}, value);
+    }
+    default: {
+      const double c = 1.0 / kCentsPerFineUnit;
+      return readUnits(record, text, {{"", c}, {"ct", c}, {"cent", c}, {"cents", c}}, value);
+    }
+  }
+}
+
+// "FMRes": a full swing of the source bends by the depth in cents (0, two per unit) or in
+// semitones (1, a tenth per unit; 2, one per unit); the module reads any other mode as 0.
+double fmSemitonesPerUnit(std::int32_t mode) {
+  return 12.0 * double(ModeScales::kFmOctavesPerUnit[mode >= 0 && mode < 3 ? mode : 0]);
+}
+
+void formatFmDepth(std::int32_t mode, float v, char (&out)[32]) {
+  const double semitones = v * fmSemitonesPerUnit(mode);
+  if (mode > 0 && mode < 3)
+    formatPitchUnit(out, float(semitones), "st");
+  else
+    formatPitchUnit(out, float(semitones * 100.0), "ct");
+}
+
+bool parseFmDepth(std::int32_t mode, const ParameterInfo* record, const char* text, double& value) {
+  const double perUnit = fmSemitonesPerUnit(mode);
+  if (mode > 0 && mode < 3) {
+    const double s = 1.0 / perUnit;
+    return readUnits(record, text, {{"", s}, {"st", s}, {"semi", s}, {"semitones", s}}, value);
+  }
+  const double c = 0.01 / perUnit;
+  return readUnits(record, text, {{"", c}, {"ct", c}, {"cent", c}, {"cents", c}}, value);
+}
+
+// "Sync": -1 to -3 a cycle per 10, 1 or 0.1 seconds, 0 to 23 per note length; "Rate" moves it by
+// octaves. Shown is the length of a cycle: a time, or quarter notes ("beats").
+double lfoCyclesAtRate(std::int32_t sync, double rate) {
+  sync = std::clamp(sync, ModeScales::kLfoFirstSync, ModeScales::kLfoLastSync);
+  const double base =
+      sync < 0 ? ModeScales::kLfoPerSecond[-sync - 1] : ModeScales::kLfoPerQuarter[sync];
+  return base * std::exp2(rate);
+}
+
+void formatLfoRate(std::int32_t sync, float v, char (&out)[32]) {
+  const double length = 1.0 / lfoCyclesAtRate(sync, v);
+  if (sync < 0) {
+    formatWithThousands(out, float(length * 1000.0), false, 1.0f, "ms", "s");
+  } else if (length >= 0.1) {
+    formatPitchUnit(out, float(length), " beats");
+  } else {
+    AM_STD::sprintf(out, "%.4f beats", length);
+  }
+}
+
+bool parseLfoRate(std::int32_t sync, const ParameterInfo* record, const char* text, double& value) {
+  double length = 0.0;
+  const bool read =
+      sync < 0 ? readUnits(record, text, {{"", 0.001}, {"ms", 0.001}, {"s", 1.0}}, length)
+               : readUnits(record, text, {{"", 1.0}, {"beats", 1.0}, {"beat", 1.0}}, length);
+  // No cycle lasts no time.
+  if (!read || !(length > 0.0)) return false;
+  value = -std::log2(length * lfoCyclesAtRate(sync, 0.0));
+  return true;
+}
+
+// "PortaM": 0 the glide's time, 1 its time per octave; "Glide" 100 is 4 s, the time grows with
+// the cube of the value.
+void formatGlide(std::int32_t mode, float v, char (&out)[32]) {
+  const double g = std::max(0.0f, v) / 100.0;
+  const float ms = float(ModeScales::kGlideFullSeconds * g * g * g * 1000.0);
+  if (mode == 1)
+    formatWithThousands(out, ms, false, 1.0f, "ms/oct", "s/oct");
+  else
+    formatWithThousands(out, ms, false, 1.0f, "ms", "s");
+}
+
+bool parseGlide(std::int32_t mode, const ParameterInfo* record, const char* text, double& value) {
+  double seconds = 0.0;
+  const bool read =
+      mode == 1 ? readUnits(record, text, {{"", 0.001}, {"ms/oct", 0.001}, {"s/oct", 1.0}}, seconds)
+                : readUnits(record, text, {{"", 0.001}, {"ms", 0.001}, {"s", 1.0}}, seconds);
+  if (!read || seconds < 0.0) return false;
+  value = 100.0 * std::cbrt(seconds / ModeScales::kGlideFullSeconds);
+  return true;
+}
+
+}  // namespace
+
+void AM_ModeValueToStringObject::makeKinds(AM_ValueToStringObject* (&out)[5]) {
+  // The default modes are the modules' defaults.
+  out[0] = new AM_ModeValueToStringObject("tune", "TMode", 0, formatTune, parseTune);
+  out[1] = new AM_ModeValueToStringObject("finetune", "FineTy", 0, formatFine, parseFine);
+  out[2] = new AM_ModeValueToStringObject("fmdepth", "FMRes", 2, formatFmDepth, parseFmDepth);
+  out[3] = new AM_ModeValueToStringObject("lforate", "Sync", 2, formatLfoRate, parseLfoRate);
+  out[4] = new AM_ModeValueToStringObject("glide", "PortaM", 0, formatGlide, parseGlide);
+}
+
 void AM_ValueToStringObject::registerAll(AM_ViewMan* viewMan) {
   if (!viewMan) return;
   AM_ValueToStringObject* kinds[] = {
@@ -422,5 +678,9 @@ void AM_ValueToStringObject::registerAll(AM_ViewMan* viewMan) {
       new AM_SixteenthsValueToStringObject,
   };
   for (AM_ValueToStringObject* kind : kinds)
+    if (!viewMan->registerValueToString(kind)) delete kind;
+  AM_ValueToStringObject* modeKinds[5] = {};
+  AM_ModeValueToStringObject::makeKinds(modeKinds);
+  for (AM_ValueToStringObject* kind : modeKinds)
     if (!viewMan->registerValueToString(kind)) delete kind;
 }

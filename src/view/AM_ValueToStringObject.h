@@ -61,19 +61,17 @@ class AM_ValueToStringObject : public AM_Tree {
   // value type the kind does not show as a number. The value is not clamped to the range.
   virtual bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
                           float& value);
+  // Whether the text of a value also depends on other parameters' values (a mode that chooses
+  // the unit), so that a shown value's text may change while the value stays.
+  virtual bool followsOtherParameters() const { return false; }
 
   // The generic rules, which every kind falls back to.
   static void formatGeneric(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                             char (&out)[kTextSize]);
-  // Makes the eighteen kinds in their registration order and hands each to the view manager's
+  // Makes the twenty-three kinds in their registration order and hands each to the view manager's
   // registerValueToString (objects it refuses are deleted).
   static void registerAll(AM_ViewMan* viewMan);
 
- protected:
-  // The value as a float (0 for a null pointer).
-  static float valueOf(const void* value);
-  // Whether the formatter should print fine (the focus control's stored modifiers have shift).
-  static bool isFine(AM_ViewMan* viewMan);
   // One unit a kind reads, and what one of it is in the parameter's plain values.
   struct TypedUnit {
     const char* unit;  // lower case, no blanks; "" for a bare number
@@ -83,6 +81,12 @@ class AM_ValueToStringObject : public AM_Tree {
   // scale; false for any other text. Records of types above 2 are refused.
   static bool parseWithUnits(const ParameterInfo* record, const char* text,
                              std::initializer_list<TypedUnit> units, double& out);
+
+ protected:
+  // The value as a float (0 for a null pointer).
+  static float valueOf(const void* value);
+  // Whether the formatter should print fine (the focus control's stored modifiers have shift).
+  static bool isFine(AM_ViewMan* viewMan);
 
  private:
   char mName[kTextSize] = {};
@@ -237,4 +241,39 @@ class AM_SixteenthsValueToStringObject : public AM_ValueToStringObject {
                    char (&out)[kTextSize]) override;
   bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
                   float& value) override;
+};
+
+// A value whose unit another parameter of its module chooses, its mode: an oscillator's "Tune"
+// by "TMode" (semitones "7st", ratios "8 : 1" and "1 : 8", "7.00Hz", clocked "0.88/beat"), its
+// "Fine" by "FineTy" (cents at two per unit, hertz, per beat, ratio), its "FMDpt" by "FMRes"
+// (cents or semitones at a source's full swing), the LFO's "Rate" by "Sync" (the length of a
+// cycle: "250ms", "0.25 beats") and the glide by "PortaM" ("500ms", "500ms/oct"). The scales are
+// the modules' own (ModeScales.h). The text and the reading of a typed text follow the mode's
+// current value in the view interface; a typed text is read in the mode's unit (a bare number
+// too). Without a mode parameter to read, the kind's default mode holds.
+class AM_ModeValueToStringObject : public AM_ValueToStringObject {
+ public:
+  using ModeFormat = void (*)(std::int32_t mode, float value, char (&out)[kTextSize]);
+  // The plain value of a typed text in the mode's unit; false to refuse it.
+  using ModeParse = bool (*)(std::int32_t mode, const ParameterInfo* record, const char* text,
+                             double& value);
+
+  AM_ModeValueToStringObject(const char* name, const char* modeName, std::int32_t defaultMode,
+                             ModeFormat format, ModeParse parse);
+  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
+                   char (&out)[kTextSize]) override;
+  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
+                  float& value) override;
+  bool followsOtherParameters() const override { return true; }
+  // The current value (rounded) of the mode parameter of the record's module, else the default.
+  std::int32_t modeOf(AM_ViewMan* viewMan, const ParameterInfo& record) const;
+
+  // The kinds "tune", "finetune", "fmdepth", "lforate" and "glide", in that order.
+  static void makeKinds(AM_ValueToStringObject* (&out)[5]);
+
+ private:
+  const char* mModeName;  // a static text
+  std::int32_t mDefaultMode;
+  ModeFormat mFormat;
+  ModeParse mParse;
 };

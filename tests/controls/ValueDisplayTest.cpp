@@ -252,6 +252,49 @@ TEST(ValueDisplay, ATypedValueIsReadInItsUnitAndSetAsOneHostEdit) {
   }
 }
 
+TEST(ValueDisplay, AModeThatChangesTheUnitRedrawsTheTextAndReadsTypedValuesInIt) {
+  // An oscillator's tune and its mode in one module: the readout follows the mode alone.
+  display_test::Editor e;
+  const std::int32_t mode = e.provider.addParameter(e.module, "TMode", "TuneModus", k_int, 0, 4, 0);
+  const std::int32_t tune =
+      e.provider.addParameter(e.module, "Tune", "Tune", k_float, 0, 24, 7, k_automatable);
+  e.viewInterface.attachViewMan(e.viewMan.get());
+  e.parse(
+      "CONTROL type='ValueDisplay' name='VD' bounds='10 10 56 12' parent='root'\n"
+      "PARAMETER control='VD' port='meter / parameter' module='Mod' parameter='Tune' "
+      "valuestring='tune'\n"
+      "PROPERTY control='VD' name='Text Format' id='0' value='Parameter'\n");
+  auto* display = dynamic_cast<AM_View_ValueDisplay*>(e.find("VD"));
+  ASSERT_NE(display, nullptr);
+  display_test::RecordingContext context(100, 40);
+  const auto drawn = [&] {
+    context.reset();
+    display->draw(&context);
+    return context.texts.empty() ? std::string() : context.texts[0].text;
+  };
+  const auto tick = [&] {
+    AM_Rect dirty;
+    e.viewMan->takeInvalidRegion(dirty);
+    display->timer();
+    return e.viewMan->takeInvalidRegion(dirty);
+  };
+  EXPECT_EQ(drawn(), "7st");
+  EXPECT_FALSE(tick());
+  e.provider.value(mode) = 3;  // "Hertz"
+  EXPECT_TRUE(tick());
+  EXPECT_EQ(drawn(), "7.00Hz");
+  EXPECT_FALSE(tick());  // drawn as it reads now
+  // Typed in hertz: 12 Hz is 12; a text in semitones is refused.
+  display->mouseDoubleClick({20, 15}, 0);
+  e.viewMan->setTextEntryText("12 Hz");
+  e.viewMan->textEntryEnter();
+  EXPECT_NEAR(e.provider.value(tune), 12.0f, 1e-4f);
+  display->mouseDoubleClick({20, 15}, 0);
+  e.viewMan->setTextEntryText("5 st");
+  e.viewMan->textEntryEnter();
+  EXPECT_NEAR(e.provider.value(tune), 12.0f, 1e-4f);
+}
+
 TEST(ValueDisplay, ATypedCopyOfTheShownTextKeepsThatText) {
   // Through the cube of the envelope times and the exponential of the filter's cutoff, across
   // the range: the shown text typed in again gives a value that shows the same.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,32 @@ TEST(DataGraph, SampleRatesDecideBetweenTheBlockAndTheFlatDefault) {
   desk.load(desk.spectrum, spectrumHeader(0, 48000.0f));
   g->renderFrame(true);
   EXPECT_NEAR(g->columnLevel(40), flat, 1e-3f);
+}
+
+TEST(DataGraph, ASpectrumRateThatIsNoNumberIsLoggedAndShowsTheFlatDefault) {
+  GraphDesk desk;
+  AM_View_DataGraph* g = desk.graph({{"Plain Spectrum", "Spc"}}, 128, 128);
+  ASSERT_NE(g, nullptr);
+  const float flat = fastLinearToDecibel(std::sqrt(0.5f));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // The log line comes every hundred frames: a hundred and one frames print it at least once.
+  struct Case {
+    float rate;
+    const char* logged;
+  } cases[] = {{nan, "sample rate 0 in spectrum"},
+               {-nan, "sample rate 0 in spectrum"},
+               {inf, "sample rate 1000000000 in spectrum"},
+               {-inf, "sample rate -1000000000 in spectrum"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    trx_test::LogCapture log;
+    desk.load(desk.spectrum, spectrumHeader(2048, c.rate));
+    for (int frame = 0; frame <= 100; ++frame) g->renderFrame(true);
+    EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    ASSERT_EQ(g->pointCount(0), 129);
+    EXPECT_NEAR(g->columnLevel(40), flat, 1e-3f);
+  }
 }
 
 TEST(DataGraph, LabelsSitAtTheirColumnsAndWideGraphsDrawTheFirst1024Columns) {

@@ -233,6 +233,42 @@ TEST(MultiStage, ReceivedBlocksAreCopiedWithinTheRecordAndHeld) {
   }
 }
 
+TEST(MultiStage, PositionsFromOutsideComeBackFiniteAndInOrder) {
+  // Five points: a position that is no number takes the point's ahead, one before it moves up to
+  // it, one past the grid stays at its end; point 0 is at 0.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float bytes;
+    float x[5];
+    float held[5];
+  } cases[] = {
+      {"in order", 560, {0, 1, 2.5f, 4, 128}, {0, 1, 2.5f, 4, 128}},
+      {"NaN", 560, {0, 3, nan, 5, nan}, {0, 3, 3, 5, 5}},
+      {"infinities", 560, {0, inf, 2, -inf, 7}, {0, 128, 128, 128, 128}},
+      {"backwards", 560, {0, 6, 2, 9, 4}, {0, 6, 6, 9, 9}},
+      {"a first point off 0", 560, {nan, 2, 1, 3, 4}, {0, 2, 2, 3, 4}},
+      {"a megabyte parameter", 1 << 20, {0, -inf, nan, 1e30f, 3}, {0, 0, 0, 128, 128}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EnvelopeDesk desk({.bytes = k.bytes});
+    MultiStageEnvelope e = newMultiStageEnvelope();
+    e.numSegments = 4;
+    e.loopStart = 1;
+    e.loopEnd = 3;
+    for (int i = 0; i < 5; ++i) e.points[i] = {k.x[i], 0.25f * float(i), 0.0f, 0.0f};
+    desk.load(e);
+    desk.gesture({150, 50}, {});  // a press on empty space and its release send the block
+    for (const MultiStageEnvelope& held : {desk.m->current(), desk.block()})
+      for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(held.points[i].x, k.held[i]) << i;
+        EXPECT_EQ(held.points[i].y, 0.25f * float(i)) << i;  // each point keeps its level
+      }
+  }
+}
+
 TEST(MultiStage, AControlTooSmallForAGraphTakesEveryGestureWithoutHarm) {
   // 8 x 8: the graph area has no width or height. Nothing divides by it.
   EnvelopeDesk desk({.extra = "CONTROL type='MultiStage' name='T' bounds='300 150 8 8' "

@@ -58,7 +58,8 @@ TEST(MultipointWaves, InsertingKeepsTheOtherWavesShapes) {
   for (int w = 0; w < 16; ++w) {
     if (w == 7) continue;
     const auto after = render(c, w);
-    for (int j = 0; j < W::kRenderSize; ++j) ASSERT_NEAR(after[j], before[w][j], 1e-5) << w << " " << j;
+    for (int j = 0; j < W::kRenderSize; ++j)
+      ASSERT_NEAR(after[j], before[w][j], 1e-5) << w << " " << j;
   }
   // Beyond the right end the position is held inside the wave.
   MultipointCurves d = fresh();
@@ -70,7 +71,8 @@ TEST(MultipointWaves, InsertingKeepsTheOtherWavesShapes) {
 
 TEST(MultipointWaves, InsertAndRemoveStopAtTheirLimits) {
   MultipointCurves c = fresh();
-  for (int i = 0; i < 28; ++i) ASSERT_GE(W::insertPoint(c, 0, true, 0.02f * float(i + 1), 0, nullptr), 0);
+  for (int i = 0; i < 28; ++i)
+    ASSERT_GE(W::insertPoint(c, 0, true, 0.02f * float(i + 1), 0, nullptr), 0);
   EXPECT_EQ(c.count, 32);
   EXPECT_EQ(W::insertPoint(c, 0, true, 0.5f, 0, nullptr), -1);
   EXPECT_EQ(c.count, 32);
@@ -103,8 +105,8 @@ TEST(MultipointWaves, PointCommandsAndTableCommands) {
     const float h = 1e-3f;
     for (int p = 1; p < 4; ++p) {
       const float x = c.x[0][p];
-      const float slope = (W::curveValue(c, 0, true, x + h) - W::curveValue(c, 0, true, x - h)) /
-                          (2 * h) * 0.25f;
+      const float slope =
+          (W::curveValue(c, 0, true, x + h) - W::curveValue(c, 0, true, x - h)) / (2 * h) * 0.25f;
       const float next = p + 1 < 4 ? c.y[0][p + 1] : c.y[0][0];
       EXPECT_NEAR(slope, (next - c.y[0][p - 1]) / 2, 2e-3) << p;
       EXPECT_NEAR(W::curveValue(c, 0, true, x), c.y[0][p], 1e-6);
@@ -263,6 +265,72 @@ TEST(Multipoint, BlocksFromOutsideAreHeldToTheLayout) {
   }
 }
 
+TEST(Multipoint, PositionsFromOutsideComeBackInAscendingOrderWithTheirPoints) {
+  // Five points of every wave in the order given; each point's value and shapes tag it, so the
+  // sorted points must carry their own. A position that is no number reads as 0.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float parameterBytes;
+    float x[5];
+    float sortedX[5];
+    int tagOrder[5];  // the given points in their sorted order
+  } cases[] = {
+      {"in order", 8196, {0, 0.1f, 0.3f, 0.5f, 0.9f}, {0, 0.1f, 0.3f, 0.5f, 0.9f}, {0, 1, 2, 3, 4}},
+      {"reversed", 8196, {0.9f, 0.5f, 0.3f, 0.1f, 0}, {0, 0.1f, 0.3f, 0.5f, 0.9f}, {4, 3, 2, 1, 0}},
+      {"NaN among them",
+       8196,
+       {0, 0.6f, nan, 0.2f, 0.4f},
+       {0, 0, 0.2f, 0.4f, 0.6f},
+       {0, 2, 3, 4, 1}},
+      {"out of range", 8196, {0, inf, -inf, 0.5f, 2}, {0, 0, 0, 0.5f, 1}, {0, 1, 2, 3, 4}},
+      {"equal positions",
+       8196,
+       {0, 0.5f, 0.2f, 0.5f, 0.2f},
+       {0, 0.2f, 0.2f, 0.5f, 0.5f},
+       {0, 2, 4, 1, 3}},
+      {"a megabyte parameter",
+       1 << 20,
+       {0.7f, 0, nan, 0.3f, 0.1f},
+       {0, 0, 0.1f, 0.3f, 0.7f},
+       {1, 2, 4, 3, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Desk desk({.curveBytes = k.parameterBytes});
+    std::vector<char> bytes(std::size_t(k.parameterBytes), 0);
+    MultipointCurves c{};
+    c.count = 5;
+    for (int w = 0; w < 16; ++w)
+      for (int p = 0; p < 5; ++p) {
+        c.x[w][p] = k.x[p];
+        c.y[w][p] = float(p) * 0.125f;  // the tag
+        c.s[w][p] = -float(p) * 0.125f;
+        c.t[w][p] = float(p) * 0.25f - 0.5f;
+      }
+    std::memcpy(bytes.data(), &c, sizeof c);
+    for (std::size_t i = sizeof c; i < bytes.size(); i += 4093) bytes[i] = char(i);
+    desk.loadBytes(desk.curve, bytes);
+    // Shown and sent after an edit (which sends the whole parameter) in the same order.
+    desk.p->copyWave(4, 5);
+    ASSERT_GE(desk.sends(desk.curve), 1u);
+    for (const MultipointCurves& held : {desk.p->curves(), desk.sentCurves()})
+      for (int w = 0; w < 16; ++w)
+        for (int p = 0; p < 5; ++p) {
+          SCOPED_TRACE("wave " + std::to_string(w) + " point " + std::to_string(p));
+          const int tag = k.tagOrder[p];
+          ASSERT_EQ(held.x[w][p], k.sortedX[p]);
+          ASSERT_EQ(held.y[w][p], float(tag) * 0.125f);
+          ASSERT_EQ(held.s[w][p], -float(tag) * 0.125f);
+          ASSERT_EQ(held.t[w][p], float(tag) * 0.25f - 0.5f);
+        }
+    // The bytes past the block come back as they came.
+    const auto* sent = static_cast<const char*>(desk.provider.valuePointer(desk.curve));
+    for (std::size_t i = sizeof c; i < bytes.size(); i += 4093) ASSERT_EQ(sent[i], bytes[i]) << i;
+  }
+}
+
 TEST(Multipoint, SelectPicksTheWaveAndModePicksTheEditing) {
   struct Case {
     float min, value;
@@ -304,7 +372,8 @@ TEST(Multipoint, DrawingSamplesLeavesNoGaps) {
     desk.release({Desk::sampleX(30), Desk::valueY(0.8f)});
     const MultipointTables sent = desk.sentTables();
     const float* v = sent.w[3];
-    for (int i = 10; i <= 30; ++i) EXPECT_NEAR(v[i], 0.2f + 0.6f * float(i - 10) / 20.0f, 2e-3) << i;
+    for (int i = 10; i <= 30; ++i)
+      EXPECT_NEAR(v[i], 0.2f + 0.6f * float(i - 10) / 20.0f, 2e-3) << i;
     EXPECT_EQ(desk.sentTables().w[2][20], 0.0f);
   }
   {  // Ctrl: every step a line from the pressed sample
@@ -315,7 +384,8 @@ TEST(Multipoint, DrawingSamplesLeavesNoGaps) {
     const MultipointTables sent = desk.sentTables();
     const float* v = sent.w[3];
     const float start = v[60];
-    for (int i = 61; i < 70; ++i) EXPECT_NEAR(v[i], start + (0.5f - start) * float(i - 60) / 10.0f, 2e-3) << i;
+    for (int i = 61; i < 70; ++i)
+      EXPECT_NEAR(v[i], start + (0.5f - start) * float(i - 60) / 10.0f, 2e-3) << i;
   }
   {  // Alt erases
     desk.press({Desk::sampleX(10), Desk::valueY(0.9f)}, kAlt);

@@ -178,7 +178,7 @@ TEST(SegmentEnvelope, AReceivedBlockIsReadWithinTheRecordAndCheckedBeforeUse) {
     b.steps.cycles[4] = 1e30f;
     b.steps.cycles[8] = nan;
     b.steps.cycles[12] = -std::numeric_limits<float>::infinity();
-    b.steps.shape[16] = 77;  // drawn as a saw, carried
+    b.steps.shape[16] = 77;  // drawn as a saw, and read as one
     desk.load(b);
     const Block& r = desk.e->block();
     EXPECT_EQ(r.steps.curve[4], 1.0f);
@@ -188,7 +188,7 @@ TEST(SegmentEnvelope, AReceivedBlockIsReadWithinTheRecordAndCheckedBeforeUse) {
     EXPECT_EQ(r.steps.cycles[4], 4.0f);
     EXPECT_EQ(r.steps.cycles[8], 1.0f);
     EXPECT_EQ(r.steps.cycles[12], 1.0f);
-    EXPECT_EQ(r.steps.shape[16], 77);
+    EXPECT_EQ(r.steps.shape[16], 0);
     desk.viewMan->redrawAll();
     desk.gesture({48, 32}, {48, 30});  // the amount square of segment 4
     EXPECT_EQ(desk.held().steps.cycles[4], 4.0f);
@@ -221,6 +221,31 @@ TEST(SegmentEnvelope, AReceivedBlockIsReadWithinTheRecordAndCheckedBeforeUse) {
     desk.gesture({48, 32}, {48, 16});
     EXPECT_EQ(desk.e->block().steps.curve[4], -0.5f);
     EXPECT_GE(desk.sends(), 1u);
+  }
+}
+
+TEST(SegmentEnvelope, AShapeOtherThanSawSquareOrTriangleIsReadAndSentAsASaw) {
+  const std::int32_t shapes[] = {7,
+                                 -3,
+                                 std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::min(),
+                                 3,
+                                 0,
+                                 1,
+                                 2};
+  const std::int32_t read[] = {0, 0, 0, 0, 0, 0, 1, 2};
+  for (const float bytes : {904.0f, float(1 << 20)}) {
+    SCOPED_TRACE(bytes);
+    EnvelopeDesk desk({.bytes = bytes});
+    Block b = fresh();
+    for (int k = 0; k < 8; ++k) b.steps.shape[4 * k] = shapes[k];
+    std::vector<char> block(std::size_t(bytes), 0);
+    std::memcpy(block.data(), &b, sizeof b);
+    desk.loadBytes(block);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(desk.e->block().steps.shape[4 * k], read[k]) << k;
+    desk.gesture({48, 32}, {48, 16});  // segment 4's amount: the whole block goes back
+    ASSERT_GE(desk.sends(), 1u);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(desk.held().steps.shape[4 * k], read[k]) << k;
   }
 }
 

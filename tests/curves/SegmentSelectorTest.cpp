@@ -1,14 +1,17 @@
 // The segment selector grid: row values from the engine (hostile ones too), the paint drag with
 // what it sends and its undo step, the row buttons, the soft fade of the playing cells, and the
-// "2x2" layout with its pinch.
+// "2x2" layout with its pinch, and circles kept inside the border.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "AM_CurveControls.h"
+#include "AM_MemoryContext.h"
 #include "AM_StandardControls.h"
 #include "AM_View_SegmentSelector.h"
 #include "InputTestSupport.h"
@@ -241,6 +244,48 @@ TEST(SegmentSelector, TheLayoutsPlaceTheCellsAndPinchXMovesTheRowsTogether) {
     // A positive "pinch Y" shrinks the drawn grid toward the middle.
     EXPECT_FLOAT_EQ(desk.g->cellRect(0, 0, true).y, 8.0f);
     EXPECT_FLOAT_EQ(desk.g->cellRect(0, 0, true).height, 12.0f);
+  }
+}
+
+TEST(SegmentSelector, CirclesThatFillTheirSlotsStayInsideTheBorder) {
+  // Circles as wide as their slots (the handle width's 100 %), every cell on: the first and the
+  // last column of circles meet the left and right edges, where the border is drawn.
+  GridDesk desk(
+      "COLOUR name='gBack' rgba='101010ff'\n"
+      "COLOUR name='gEdge' rgba='808080ff'\n"
+      "COLOUR name='gCell' rgba='ff4040ff'\n"
+      "PROPERTY control='G' name='colours' id='0' value='gBack'\n"
+      "PROPERTY control='G' name='colours' id='1' value='gEdge'\n"
+      "PROPERTY control='G' name='colours' id='3' value='gCell'\n"
+      "PROPERTY control='G' name='colours' id='4' value='gCell'\n"
+      "PROPERTY control='G' name='colours' id='5' value='gCell'\n"
+      "PROPERTY control='G' name='colours' id='6' value='gCell'\n"
+      "PROPERTY control='G' name='handle shape' id='0' value='circle'\n");
+  ASSERT_NE(desk.g, nullptr);
+  for (int r = 0; r < 4; ++r) desk.set(desk.rows[r], 255);
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    const int w = int(256 * scale), h = int(64 * scale);
+    AM_MemoryContext c(w, h);
+    c.setScale(scale, 0, 0);
+    c.setClip({0, 0, 256, 64});
+    desk.g->draw(&c);
+    const auto pixel = [&c](int x, int y) {
+      std::uint32_t v = 0;
+      std::memcpy(&v, c.buffer() + (std::size_t(y) * std::size_t(c.stride()) + std::size_t(x)) * 4,
+                  4);
+      return v;
+    };
+    // Between the circle rows (y 32) the edge columns hold the border alone; so must every row
+    // away from the corners.
+    const int middle = h / 2;
+    for (const int x : {0, w - 1}) {
+      const std::uint32_t border = pixel(x, middle);
+      for (int y = int(2 * scale); y < h - int(2 * scale); ++y)
+        ASSERT_EQ(pixel(x, y), border) << "x " << x << " y " << y;
+    }
+    // The circles are drawn: the first one's centre has the cell colour, not the background.
+    EXPECT_NE(pixel(int(8 * scale), int(16 * scale)), pixel(int(8 * scale), middle));
   }
 }
 

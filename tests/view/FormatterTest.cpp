@@ -2,6 +2,8 @@
 // fine mode, modulation-source assignments, and their process-wide registration.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "AM_ValueToStringObject.h"
@@ -125,13 +127,32 @@ TEST(Formatters, TheKindsAreRegisteredOnceInTheirOrder) {
   std::vector<std::string> names;
   for (AM_Tree* f = first.viewMan->getRegistrar()->firstValueToString(); f; f = f->nextSibling())
     names.push_back(f->getName());
-  EXPECT_EQ(names, (std::vector<std::string>{"generic", "ratio", "hertz", "msec", "percent", "mix",
-                                             "balance", "dbval", "ips", "onoff", "empty", "onetwo",
-                                             "bipolarUnipolar", "semitones", "cents", "envtime",
-                                             "pitchhz", "sixteenths"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"generic",
+                                             "ratio",
+                                             "hertz",
+                                             "msec",
+                                             "percent",
+                                             "mix",
+                                             "balance",
+                                             "dbval",
+                                             "ips",
+                                             "onoff",
+                                             "empty",
+                                             "onetwo",
+                                             "bipolarUnipolar",
+                                             "semitones",
+                                             "cents",
+                                             "envtime",
+                                             "pitchhz",
+                                             "sixteenths",
+                                             "tune",
+                                             "finetune",
+                                             "fmdepth",
+                                             "lforate",
+                                             "glide"}));
   log.clear();
   Editor second;  // registers the same kinds again
-  EXPECT_EQ(view_test::countOf(log.text(), "warning: ValueToStringObject already registered"), 18);
+  EXPECT_EQ(view_test::countOf(log.text(), "warning: ValueToStringObject already registered"), 23);
   EXPECT_EQ(second.viewMan->findValueToString("nope"), nullptr);
   EXPECT_TRUE(log.contains("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: nope"));
   // A PARAMETER line's formatter survives the binding of a continuous parameter; an unknown name
@@ -251,6 +272,106 @@ TEST(Formatters, EveryShownTextReadsBackToAValueThatShowsTheSame) {
       ASSERT_STREQ(again, shown) << v;
     }
   }
+}
+
+TEST(Formatters, AModesUnitIsShownAndReadWhateverModeIsChosen) {
+  // The modules' own parameters: each readout's unit is chosen by another parameter of its module.
+  Editor e;
+  const std::int32_t osc = e.provider.addModule("Osc1");
+  const std::int32_t tMode = e.provider.addParameter(osc, "TMode", "TuneModus", k_int, 0, 4, 0);
+  const std::int32_t tune = e.provider.addParameter(osc, "Tune", "Tune", k_float, 0, 24, 0);
+  const std::int32_t fineTy =
+      e.provider.addParameter(osc, "FineTy", "FineTuneType", k_int, 0, 3, 0);
+  const std::int32_t fine = e.provider.addParameter(osc, "Fine", "FineTune", k_float, -50, 50, 0);
+  const std::int32_t fmRes = e.provider.addParameter(osc, "FMRes", "FreqModRes", k_int, 0, 2, 2);
+  const std::int32_t fmDpt =
+      e.provider.addParameter(osc, "FMDpt", "FreqModDepth", k_float, -50, 50, 0);
+  const std::int32_t lfo = e.provider.addModule("LFO1");
+  const std::int32_t sync = e.provider.addParameter(lfo, "Sync", "Sync", k_int, -3, 23, 2);
+  const std::int32_t rate = e.provider.addParameter(lfo, "Rate", "Rate", k_float, -5, 5, 0);
+  const std::int32_t vcc = e.provider.addModule("VCC");
+  const std::int32_t portaM = e.provider.addParameter(vcc, "PortaM", "GlideMode", k_int, 0, 1, 0);
+  const std::int32_t porta = e.provider.addParameter(vcc, "Porta", "Glide", k_float, 0, 100, 0);
+  e.viewInterface.attachViewMan(e.viewMan.get());
+  struct Case {
+    const char* kind;
+    std::int32_t parameter, mode;
+    float modeValue, value;
+    const char* shown;
+    const char* typed;  // read in the mode's unit
+    float read;         // what it reads as (NaN: refused)
+  };
+  const float refused = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"tune", tune, tMode, 0, 7, "7st", "12 st", 12},
+      {"tune", tune, tMode, 1, 7, "8 : 1", "3:1", 2},
+      {"tune", tune, tMode, 2, 7, "1 : 8", "1 : 4", 3},
+      {"tune", tune, tMode, 2, 0.5f, "1 : 1.50", "4", 3},
+      {"tune", tune, tMode, 3, 7, "7.00Hz", "12 Hz", 12},
+      {"tune", tune, tMode, 3, 7, "7.00Hz", "12 st", refused},
+      {"tune", tune, tMode, 4, 6, "0.75/beat", "2/beat", 16},
+      {"tune", tune, tMode, 9, 8, "1/beat", "0.5", 4},  // the module runs a larger mode as 4
+      {"finetune", fine, fineTy, 0, 25, "50ct", "-30 ct", -15},
+      {"finetune", fine, fineTy, 1, 25, "2.50Hz", "-1 Hz", -10},
+      {"finetune", fine, fineTy, 1, 25, "2.50Hz", "-1 ct", refused},
+      {"finetune", fine, fineTy, 2, -4, "-0.50/beat", "1/beat", 8},
+      {"finetune", fine, fineTy, 3, 3, "3 : 1", "1 : 2", -2},
+      {"finetune", fine, fineTy, 3, -4, "1 : 4", "5:1", 5},
+      {"fmdepth", fmDpt, fmRes, 0, 50, "100ct", "50 ct", 25},
+      {"fmdepth", fmDpt, fmRes, 1, 50, "5st", "2.5 st", 25},
+      {"fmdepth", fmDpt, fmRes, 2, -12, "-12st", "7", 7},
+      {"fmdepth", fmDpt, fmRes, 2, -12, "-12st", "7 ct", refused},
+      {"lforate", rate, sync, -2, 0, "1.00s", "250ms", 2},
+      {"lforate", rate, sync, -3, 1, "50.0ms", "0.2 s", -1},
+      {"lforate", rate, sync, 4, 0, "1 beats", "4 beats", -2},
+      {"lforate", rate, sync, 2, 0, "0.25 beats", "0.5 beats", -1},
+      {"lforate", rate, sync, 4, 0, "1 beats", "0 beats", refused},
+      {"lforate", rate, sync, 4, 0, "1 beats", "1 s", refused},
+      {"glide", porta, portaM, 0, 50, "500ms", "4 s", 100},
+      {"glide", porta, portaM, 1, 50, "500ms/oct", "32 ms/oct", 20},
+      {"glide", porta, portaM, 1, 50, "500ms/oct", "-1 s/oct", refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " mode " + std::to_string(c.modeValue) + " value " +
+                 std::to_string(c.value) + " typed '" + c.typed + "'");
+    AM_ValueToStringObject* formatter = e.viewMan->findValueToString(c.kind);
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_TRUE(formatter->followsOtherParameters());
+    e.provider.value(c.mode) = c.modeValue;
+    const ParameterInfo* record = e.viewInterface.getParameterInfo(c.parameter, false);
+    ASSERT_NE(record, nullptr);
+    char text[32] = {};
+    formatter->formatValue(e.viewMan.get(), record, &c.value, text);
+    EXPECT_STREQ(text, c.shown);
+    float read = -1234.0f;
+    EXPECT_EQ(formatter->parseValue(e.viewMan.get(), record, c.typed, read), !std::isnan(c.read));
+    if (!std::isnan(c.read)) {
+      EXPECT_NEAR(read, c.read, 1e-4f);
+    } else {
+      EXPECT_EQ(read, -1234.0f);
+    }
+    // The shown text reads back to the value.
+    if (!std::isnan(c.read)) {
+      ASSERT_TRUE(formatter->parseValue(e.viewMan.get(), record, text, read)) << text;
+      char again[32] = {};
+      formatter->formatValue(e.viewMan.get(), record, &read, again);
+      EXPECT_STREQ(again, text);
+    }
+  }
+  // A record of a module without the mode parameter, or none at all, shows the kind's default
+  // mode: semitones.
+  ParameterInfo alone;
+  makeParameterInfo(alone, "Tune", "Tune", k_float, 0, 24, 0, "");
+  alone.moduleID = e.module;
+  const float seven = 7;
+  char text[32] = {};
+  e.viewMan->findValueToString("tune")->formatValue(e.viewMan.get(), &alone, &seven, text);
+  EXPECT_STREQ(text, "7st");
+  // A mode value that is no number shows the default mode too.
+  e.provider.value(tMode) = std::numeric_limits<float>::quiet_NaN();
+  e.viewMan->findValueToString("tune")->formatValue(
+      e.viewMan.get(), e.viewInterface.getParameterInfo(tune, false), &seven, text);
+  EXPECT_STREQ(text, "7st");
 }
 
 }  // namespace

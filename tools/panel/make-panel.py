@@ -288,7 +288,7 @@ BINDING_SUFFIX = {'Knob': " valuestring='generic'", 'ValueDisplay': " valuestrin
                   'ADSREnvelope': " valuestring='generic'", 'SequencerSteps': " valuestring='generic'"}
 # Knobs without a unit whose whole range spans a few units show their value with two decimals,
 # the others as whole numbers.
-FINE_VALUES = {'Attack', 'Release', 'FDpt', 'FMD1', 'FVal', 'Rate', 'SnMo'}
+FINE_VALUES = {'Attack', 'Release', 'FDpt', 'FMD1', 'FVal', 'SnMo'}
 
 
 class Control:
@@ -497,9 +497,10 @@ def cell(s, kind, module, param, caption, x, y, parent, mask):
 
 
 # The formatter of each knob's readout: the parameter's unit (see the value-to-string kinds of
-# the editor). Knobs not listed read as plain numbers (a depth whose unit its mode chooses).
+# the editor); "tune", "finetune", "fmdepth", "lforate" and "glide" show the unit that the
+# module's mode parameter chooses. Knobs not listed read as plain numbers.
 UNITS = {
-    'Tune': 'semitones', 'Fine': 'cents', 'Phase': 'percent', 'Vol': 'percent',
+    'Tune': 'tune', 'Fine': 'finetune', 'Phase': 'percent', 'Vol': 'percent',
     'PDVal': 'percent', 'PMDpt': 'percent', 'VMDpt': 'percent', 'PDDpt': 'percent',
     'Gain12': 'percent', 'Gain34': 'percent',
     'VtoD': 'cents',  # a depth of 100 bends by a semitone at the LFO's peak
@@ -508,14 +509,17 @@ UNITS = {
     'Atk': 'envtime', 'Dec': 'envtime', 'Rel': 'envtime', 'Sus': 'percent', 'FR': 'percent',
     'Vel': 'percent', 'RMod': 'percent', 'LMod': 'percent',
     'Sym': 'percent', 'Phse': 'percent', 'Dly': 'percent', 'DMD1': 'percent',
-    'FTun': 'cents', 'Porta': 'percent', 'Porta2': 'percent', 'PRange': 'percent',
+    'FTun': 'cents', 'Porta': 'glide', 'Porta2': 'percent', 'PRange': 'percent',
     'PanDpt': 'percent', 'CcOp': 'percent',
     'FeedB': 'percent', 'Dry': 'percent', 'Wow': 'percent', 'SVol': 'percent',
     'CVol': 'percent', 'HP': 'percent', 'LP': 'percent',
     'LDel': 'sixteenths', 'CDel': 'sixteenths', 'RDel': 'sixteenths',
+    'Rate': 'lforate',
 }
-# Per module where one short name means another thing: the filter's FMDpt is its input gain.
-MODULE_UNITS = {('Filt1', 'FMDpt'): 'dbval'}
+# Per module where one short name means another thing: the filter's FMDpt is its input gain, the
+# oscillators' their frequency modulation's depth.
+MODULE_UNITS = {('Filt1', 'FMDpt'): 'dbval', ('Osc1', 'FMDpt'): 'fmdepth',
+                ('Osc2', 'FMDpt'): 'fmdepth'}
 
 
 def unit_readout(s, name, module, param, x, y, parent, mask):

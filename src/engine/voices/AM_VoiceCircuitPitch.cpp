@@ -11,6 +11,7 @@
 #include "AM_ProcessInfo.h"
 #include "AM_Vec4.h"
 #include "AM_VoiceCircuit.h"
+#include "ModeScales.h"
 
 namespace PA = AM_ParameterAccess;
 using VCP = AM_VoiceCircuitParameters;
@@ -236,7 +237,7 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
     const float from = (start + stackDetune - 64.f) / 64.f;
     // Progress per 16-frame unit: what a chunk of 64 frames advances, so that the glide takes
     // the same time whatever the host's block size.
-    float rate = 4.f * info->samplePeriod / (g * g * g);
+    float rate = ModeScales::kGlideFullSeconds * info->samplePeriod / (g * g * g);
     if (PA::loadInt(&p->glideMode) == 1 && target != from)
       rate /= std::fabs(target - from) * 16.f / 3.f;
     position = from + (target - from) * progress;
@@ -329,7 +330,7 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
     const std::int32_t key = std::clamp(v.keyA, std::int32_t(0), kKeys - 1);
     const float limit = info->smoothingMode() == 0   ? 0.01f
                         : info->smoothingMode() == 1 ? 0.0015f
-                                                         : 0.0004f;
+                                                     : 0.0004f;
     if (!std::isfinite(v.pressure)) v.pressure = 0.f;
     const float pressure = ch.polyPressure[key];
     const float step = std::isfinite(pressure)

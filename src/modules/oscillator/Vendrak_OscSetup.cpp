@@ -17,6 +17,7 @@
 
 #include "AM_FastExp2.h"
 #include "AM_ProcessInfo.h"
+#include "ModeScales.h"
 #include "Vendrak_OscCalibration.h"
 #include "Vendrak_OscFilter.h"
 #include "Vendrak_OscRenderer.h"
@@ -387,19 +388,19 @@ void Vendrak_OscRenderer::setUpOscillators() {
         hz = std::max(0.f, tune);
         break;
       default:
-        hz = std::max(0.f, tune * float(mTempo) / 480.f);
+        hz = std::max(0.f, tune * float(mTempo) / (60.f * ModeScales::kClockedUnitsPerBeat));
         break;
     }
     const float fine = mP.fine[j];
     switch (mP.fineType[j]) {
       case 0:
-        hz *= fastExp2(fine * 0.02f / 12.f);
+        hz *= fastExp2(fine * ModeScales::kFineSemitonesPerUnit / 12.f);
         break;
       case 1:
-        hz += fine * 0.1f;
+        hz += fine * ModeScales::kFineHertzPerUnit;
         break;
       case 2:
-        hz += fine * float(mTempo) / 480.f;
+        hz += fine * float(mTempo) / (60.f * ModeScales::kClockedUnitsPerBeat);
         break;
       default:
         if (fine >= 0.f)

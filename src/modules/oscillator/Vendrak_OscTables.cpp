@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "ModeScales.h"
+
 namespace VendrakOsc {
 
 namespace {
@@ -67,8 +69,6 @@ constexpr PhaseModResolution kPhaseModResolutions[8] = {
     {0.f, 1000.f, 0.f}, {0.f, 0.f, 0.5f}, {0.f, 0.f, 5.f}, {0.f, 0.f, 10.f},
 };
 
-constexpr float kFrequencyModResolutions[3] = {1.f / 600.f, 1.f / 120.f, 1.f / 12.f};
-
 constexpr FractalWindow kFractalWindows[4] = {
     {0.f, 0.f, 1.f}, {0.f, 1.f, 1.f}, {1.f, 2.f, -1.f}, {0.f, 1.f, 2.f}};
 
@@ -89,7 +89,7 @@ PhaseModResolution phaseModResolution(std::int32_t pmRes) {
 }
 
 float frequencyModResolution(std::int32_t fmRes) {
-  return kFrequencyModResolutions[fmRes >= 0 && fmRes < 3 ? fmRes : 0];
+  return ModeScales::kFmOctavesPerUnit[fmRes >= 0 && fmRes < 3 ? fmRes : 0];
 }
 
 FractalWindow fractalWindow(std::int32_t fractalType) {

@@ -720,6 +720,70 @@ TEST_F(MainSetup, ATypedValueSetsItsParameterInItsUnitAsOneEdit) {
   EXPECT_EQ(findBound(after, "ENV1_Dec_V")->value, findBound(before, "ENV1_Dec_V")->value);
 }
 
+TEST_F(MainSetup, AReadoutShowsAndReadsTheUnitThatItsModuleModeChooses) {
+  // Parameter and mode -> the readout's text, and a text typed in that unit -> the value sent.
+  struct Case {
+    const char* readout;
+    const char* mode;  // MODULE:PARAMETER VALUE
+    const char* value;
+    const char* shown;
+    const char* typed;
+    float sent;
+  };
+  const Case cases[] = {
+      {"Osc1_Tune_V", "Osc1:TMode 3", "Osc1:Tune 7", "7.00Hz", "12 Hz", 12},
+      {"Osc1_Tune_V", "Osc1:TMode 1", "Osc1:Tune 7", "8 : 1", "3:1", 2},
+      {"Osc1_Tune_V", "Osc1:TMode 0", "Osc1:Tune 7", "7st", "5 st", 5},
+      {"Osc2_Fine_V", "Osc2:FineTy 1", "Osc2:Fine 25", "2.50Hz", "-1 Hz", -10},
+      {"Osc2_Fine_V", "Osc2:FineTy 0", "Osc2:Fine 25", "50ct", "-30 ct", -15},
+      {"Osc2_FMDpt_V", "Osc2:FMRes 0", "Osc2:FMDpt 50", "100ct", "50 ct", 25},
+      {"Osc2_FMDpt_V", "Osc2:FMRes 1", "Osc2:FMDpt 50", "5st", "2.5 st", 25},
+      {"LFO1_Rate_V", "LFO1:Sync -2", "LFO1:Rate 0", "1.00s", "250ms", 2},
+      {"LFO1_Rate_V", "LFO1:Sync 4", "LFO1:Rate 0", "1 beats", "4 beats", -2},
+      {"VCC_Porta_V", "VCC:PortaM 0", "VCC:Porta 50", "500ms", "4 s", 100},
+      {"VCC_Porta_V", "VCC:PortaM 1", "VCC:Porta 50", "500ms/oct", "32 ms/oct", 20},
+  };
+  const auto controls = boundControls(shippedStart().tree);
+  std::string script;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const BoundControl* readout = findBound(controls, c.readout);
+    ASSERT_NE(readout, nullptr) << c.readout;
+    if (!readout->visible)
+      script +=
+          "layer " + readout->pagedPane + " " + std::to_string(__builtin_ctz(readout->mask)) + "\n";
+    // The mode set after the value: the readout follows a mode that changes alone.
+    script += std::string("set ") + c.value + "\nset " + c.mode + "\ntick\ntree " +
+              (mFolder / ("shown-" + std::to_string(i) + ".tree")).string() + "\n";
+    script +=
+        "dblclick " + centreOf(controls, c.readout) + "\ntext '" + c.typed + "'\nenter\ntick\n";
+  }
+  const fs::path trace = mFolder / "modes.trace";
+  open(script, {"--trace", trace.string()});
+  const std::string traced = readFile(trace);
+  std::map<std::string, std::vector<float>> sent;  // per parameter, in order
+  for (const Case& c : cases) {
+    const std::string parameter = std::string(c.value).substr(0, std::string(c.value).find(' '));
+    if (sent.count(parameter)) continue;
+    for (const std::string& line : traceOf(traced, parameter))
+      if (line.rfind("value ", 0) == 0) sent[parameter].push_back(std::stof(line.substr(6)));
+  }
+  std::map<std::string, std::size_t> next;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::string(c.mode) + ", " + c.value + ", typed '" + c.typed + "'");
+    const auto shown = boundControls(readFile(mFolder / ("shown-" + std::to_string(i) + ".tree")));
+    const BoundControl* readout = findBound(shown, c.readout);
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(readout->value, c.shown);
+    const std::string parameter = std::string(c.value).substr(0, std::string(c.value).find(' '));
+    const std::vector<float>& values = sent[parameter];
+    const std::size_t at = next[parameter]++;
+    ASSERT_LT(at, values.size()) << traced;
+    EXPECT_NEAR(values[at], c.sent, 1e-3f);
+  }
+}
+
 TEST_F(MainSetup, ClosingTheEditorWithATypedValueOpenLeavesNoEditOpen) {
   const auto controls = boundControls(shippedStart().tree);
   const fs::path trace = mFolder / "close.trace";
@@ -769,11 +833,11 @@ TEST_F(MainSetup, ASourceSelectorsMenuSetsTheChosenSource) {
 
 TEST_F(MainSetup, EveryReadoutOfAParameterWithAUnitShowsIt) {
   const auto controls = boundControls(shippedStart().tree);
-  // The parameters whose values have no unit of their own: depths in units that a mode chooses,
-  // counts and positions.
-  const std::set<std::string> unitless = {"FVal", "FDpt", "FMDpt", "Qtz1", "Attack", "Release",
-                                          "Rate", "FMD1", "Div",   "SnMo", "SnMD"};
-  const std::set<std::string> units = {"%", "Hz", "kHz", "ms", "s", "dB", "st", "ct", "/16"};
+  // The parameters whose values have no unit of their own: counts, positions and octaves.
+  const std::set<std::string> unitless = {"FVal", "FDpt", "Qtz1", "Attack", "Release",
+                                          "FMD1", "Div",  "SnMo", "SnMD"};
+  const std::set<std::string> units = {"%",  "Hz", "kHz", "ms",  "s",
+                                       "dB", "st", "ct",  "/16", " beats"};
   int readouts = 0, choices = 0;
   for (const BoundControl& c : controls) {
     SCOPED_TRACE(c.name + " " + c.port + " '" + c.value + "'");
