@@ -2,7 +2,8 @@
 // through every preset by the render host is never silent, never holds a sample that is no
 // number, peaks at -0.5 dBFS at most, and no two presets sound alike (their band envelopes
 // differ; the distances of all pairs are printed as a table). Loading each preset into the VST3
-// and the VST2 plug-in as the host's state renders the samples the engine renders.
+// and the VST2 plug-in as the host's state renders the samples the engine renders, and a note in
+// the first block after such a load sounds.
 //
 // The sound table: each preset, loaded into a fresh engine, plays a held key from the first
 // block, and a loud chord once it has settled. The key sounds at the pitch its sound list
@@ -151,6 +152,48 @@ TEST(FactoryPluginLoad, EveryPresetRendersInBothPluginsAsInTheEngine) {
       EXPECT_TRUE(std::equal(vst2[c].begin(), vst2[c].end(), engine[c].begin()))
           << preset.sound.name << ": the VST2 render differs";
     }
+  }
+}
+
+// A note in the first block after a preset is loaded into a playing plug-in sounds as loud as the
+// same note played 6 ms (a block and a bit) later: the load's reset comes before the block's
+// notes, not after them. Both formats, each with the host's own state call between two blocks.
+template <typename Plugin>
+double noteAfterLoadDb(const fs::path& path, const std::string& preset, double noteSeconds) {
+  Plugin plugin;
+  std::string error;
+  EXPECT_TRUE(plugin.open(path.string(), 48000.0, 256, 120.0, error)) << error;
+  std::vector<float> left, right;
+  plugin.render(HostEvents{}, 0.1, left, right);  // playing before the load
+  EXPECT_TRUE(plugin.loadStateText(preset, error)) << error;
+  HostEvents note;
+  char noteList[32];
+  std::snprintf(noteList, sizeof noteList, "%g:60:100:0.4", noteSeconds);
+  EXPECT_TRUE(parseNoteList(noteList, 48000.0, note, error)) << error;
+  left.clear();
+  right.clear();
+  plugin.render(note, 0.6, left, right);
+  return dbfs(
+      std::max(trx_test::rmsOf(left, 0, left.size()), trx_test::rmsOf(right, 0, right.size())));
+}
+
+TEST(FactoryPluginLoad, ANoteInTheFirstBlockAfterALoadSoundsInBothPlugins) {
+  trx_test::PluginHome home;
+  ASSERT_EQ(trx_test::installData(home.vst2Folder(), {home.vst3Module().parent_path()}).exitCode,
+            0);
+  for (const auto& preset : trx_test::factoryPresets()) {
+    if (preset.sound.name != "Analog Kick" && preset.sound.name != "Analog Pad") continue;
+    const std::string text = trx_test::readFile(preset.file);
+    const double firstVst3 = noteAfterLoadDb<HostVst3>(home.vst3(), text, 0.0);
+    const double laterVst3 = noteAfterLoadDb<HostVst3>(home.vst3(), text, 0.006);
+    const double firstVst2 = noteAfterLoadDb<HostVst2>(home.vst2(), text, 0.0);
+    const double laterVst2 = noteAfterLoadDb<HostVst2>(home.vst2(), text, 0.006);
+    std::cout << preset.sound.name << ": first block " << firstVst3 << " dB (VST3), " << firstVst2
+              << " dB (VST2); 6 ms later " << laterVst3 << " dB (VST3), " << laterVst2
+              << " dB (VST2)\n";
+    EXPECT_GT(laterVst3, -50.0) << preset.sound.name;
+    EXPECT_NEAR(firstVst3, laterVst3, 3.0) << preset.sound.name << ": VST3";
+    EXPECT_NEAR(firstVst2, laterVst2, 3.0) << preset.sound.name << ": VST2";
   }
 }
 
