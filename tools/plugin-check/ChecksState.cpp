@@ -341,7 +341,9 @@ std::string tableDifference(const std::string& want, const std::string& got) {
 
 CheckResult checkSavedData(CheckContext& ctx) {
   if (!ctx.product()) return CheckResult::notApplicable("the golden states are Trommelux's");
-  if (ctx.golden.empty()) return CheckResult::fail("needs the golden folder (--golden)");
+  // An input the run may leave out: without it the check is skipped and says why, as the editor
+  // checks are without a display.
+  if (ctx.golden.empty()) return CheckResult::notRun("needs the golden folder (--golden)");
   const std::string format = ctx.format.name();
   const auto blobFile = ctx.golden / ("state-" + format + ".bin");
   const auto tableFile = ctx.golden / ("state-" + format + ".tsv");
@@ -570,6 +572,8 @@ CheckResult checkParameterLint(CheckContext& ctx) {
   if (bypasses > 1) problem(-1, std::to_string(bypasses) + " bypass parameters");
   std::string figure = std::to_string(instance->paramCount()) + " parameters";
   if (!ctx.product()) figure += "; the golden id table is Trommelux's";
+  else if (ctx.golden.empty())
+    figure += "; id table not compared (no --golden)";
   if (!ctx.golden.empty() && ctx.product()) {
     const std::filesystem::path file = ctx.golden / (std::string("parameters-") + ctx.format.name() + ".tsv");
     if (ctx.writeGolden) {

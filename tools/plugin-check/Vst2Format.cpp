@@ -1,5 +1,6 @@
-// The VST2 shared object: opened with dlopen through a link in a folder of the checker's own that
-// also holds its data folder, effects made by VSTPluginMain and driven through the dispatcher.
+// The VST2 shared object: opened with dlopen through a link of the file's own name in a folder of
+// the checker's own that also holds its data folder, effects made by its entry point
+// (VSTPluginMain, else main, as hosts fall back to) and driven through the dispatcher.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -398,21 +399,30 @@ class Vst2Format : public Format {
       std::error_code ec;
       std::filesystem::remove_all(mFolder, ec);
       if (!ProductData::makePluginFolder(mFolder, error)) return false;
-      std::filesystem::create_symlink(std::filesystem::absolute(mPath), mFolder / "Trommelux.so",
-                                      ec);
+      // Under the file's own name: the loader, crash reports and the plug-in's own log name the
+      // plug-in checked, not the product.
+      std::filesystem::create_symlink(std::filesystem::absolute(mPath), linkPath(), ec);
       if (ec) {
         error = ec.message();
         return false;
       }
     }
-    library = ::dlopen((mFolder / "Trommelux.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = ::dlopen(linkPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
       error = ::dlerror();
       return false;
     }
-    entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(::dlsym(library, "VSTPluginMain"));
-    if (!entry) error = "no VSTPluginMain";
-    return entry != nullptr;
+    // Hosts take main where VSTPluginMain is missing: older plug-ins export only that.
+    for (const std::string& name : entryPoints()) {
+      entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(::dlsym(library, name.c_str()));
+      if (entry) return true;
+    }
+    error = "no VSTPluginMain or main";
+    return false;
+  }
+  std::filesystem::path linkPath() const {
+    const std::filesystem::path own = std::filesystem::path(mPath).filename();
+    return mFolder / (own.empty() ? std::filesystem::path("plugin.so") : own);
   }
 
   std::string mPath;

@@ -54,8 +54,9 @@ void usage() {
       "the instrument's own promises say \"n/a\" for another plug-in. A child of J40 counts as\n"
       "hung after TROMMELUX_CHECK_CHILD_SECONDS (default 60) without a step; D21 calls a\n"
       "thread deadlocked after 5 s without a step, 60 s with --untimed.\n"
-      "Prints one line per check with its figure, then a summary. Exit status: 0 every check\n"
-      "passed, 1 one failed, 2 a usage error.");
+      "A check that needs an input the run lacks (E28 the golden folder) says \"not run\" and\n"
+      "why. Prints one line per check with its figure, then a summary. Exit status: 0 no check\n"
+      "failed (those not run or n/a are no failures), 1 one failed, 2 a usage error.");
 }
 
 // The descriptor on which a check's process reports its status to the run.
@@ -276,6 +277,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "unknown check %s (see --list)\n", id.c_str());
       return 2;
     }
+  }
+  if (o.writeGolden && o.golden.empty()) {
+    std::fprintf(stderr, "--write-golden needs the folder to write to (--golden DIR)\n");
+    return 2;
   }
   if (o.list) {
     for (const CheckDef& c : checks)

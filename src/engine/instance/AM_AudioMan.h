@@ -923,7 +923,7 @@ class AM_AudioMan : public AM_Object,
   void stereoMaps(float layoutResult);
   void finishBlock(std::int32_t frames, std::int32_t rendered);
   void renderBypassed();
-  void takeFadeRequest();
+  bool takeFadeRequest();
   void noteRenderedBlock(std::int32_t frames) {
     if (frames > 0 && !mRenderedBlock.load(std::memory_order_relaxed))
       mRenderedBlock.store(true, std::memory_order_release);

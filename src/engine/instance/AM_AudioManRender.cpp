@@ -71,10 +71,11 @@ void AM_AudioMan::runControlTick(CircuitEntry& entry, std::int32_t frames) {
   mControlCountdown.store(std::int32_t(mProcessInfo->sampleRate) / 16, std::memory_order_relaxed);
 }
 
-void AM_AudioMan::takeFadeRequest() {
-  if (!mFadeRequested.exchange(false, std::memory_order_acq_rel)) return;
+bool AM_AudioMan::takeFadeRequest() {
+  if (!mFadeRequested.exchange(false, std::memory_order_acq_rel)) return false;
   mFadeGain = 0.f;
   mFadeStage = 1;
+  return true;
 }
 
 // --- the render entry ---------------------------------------------------------------------
@@ -114,8 +115,14 @@ void AM_AudioMan::process() {
     mFadeHold = false;
     std::memset(mFadeHoldValues, 0, sizeof mFadeHoldValues);
     std::memset(mLastOutput, 0, sizeof mLastOutput);
-  } else {
-    takeFadeRequest();
+  } else if (takeFadeRequest()) {
+    // The loaded state plays from this block's first event: the reset that ends the old sound
+    // comes before the block's MIDI, not after it, where it would end the notes the block starts.
+    // It is this block's own reset, whatever a host's reset since the last render did.
+    mResetCounter.store(0, std::memory_order_relaxed);
+    setAutoResetting(true);
+    reset();
+    setAutoResetting(false);
   }
 
   if (mProcessDescription.outputBusses >= 2) {
@@ -643,14 +650,7 @@ void AM_AudioMan::applyOutputFade() {
       reached = g;
     }
     mFadeGain = reached > 0.99999f ? 1.f : reached;
-    if (mFadeStage >= 1 && mFadeStage <= 3) {
-      ++mFadeStage;
-      if (mFadeStage == 2) {
-        setAutoResetting(true);
-        reset();
-        setAutoResetting(false);
-      }
-    }
+    if (mFadeStage >= 1 && mFadeStage <= 3) ++mFadeStage;
   }
   for (std::int32_t c = 0; c < channels; ++c) {
     const float* out = info.outputs[c];

@@ -2,12 +2,13 @@
 // through every preset by the render host is never silent, never holds a sample that is no
 // number, peaks at -0.5 dBFS at most, and no two presets sound alike (their band envelopes
 // differ; the distances of all pairs are printed as a table). Loading each preset into the VST3
-// and the VST2 plug-in as the host's state renders the samples the engine renders.
+// and the VST2 plug-in as the host's state renders the samples the engine renders, and a note in
+// the first block after such a load sounds.
 //
 // The sound table: each preset, loaded into a fresh engine, plays a held key from the first
-// block, and a loud chord once it has settled. The key sounds at the pitch its sound list
-// declares, within 5 cents;
-// the chord peaks at -1 dBFS at most, sustained sounds are equally loud, and the "Bright" and
+// block, and a loud chord once it has settled, low, in the middle and high on the keyboard. The
+// key sounds at the pitch its sound list declares, within 5 cents;
+// each chord peaks at -1 dBFS at most, sustained sounds are equally loud, and the "Bright" and
 // "Dark" tags agree with the spectral centroid. The table is printed. Renders of this length
 // take minutes under the sanitizers, so the table is judged in builds without them (CI: the
 // Release stage, scripts/check-sounds).
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -154,6 +156,52 @@ TEST(FactoryPluginLoad, EveryPresetRendersInBothPluginsAsInTheEngine) {
   }
 }
 
+// A note in the first block after a preset is loaded into a playing plug-in sounds as loud as the
+// same note played 6 ms (a block and a bit) later: the load's reset comes before the block's
+// notes, not after them. Both formats, each with the host's own state call between two blocks.
+template <typename Plugin>
+double noteAfterLoadDb(const fs::path& path, const std::string& preset, double noteSeconds) {
+  Plugin plugin;
+  std::string error;
+  EXPECT_TRUE(plugin.open(path.string(), 48000.0, 256, 120.0, error)) << error;
+  std::vector<float> left, right;
+  plugin.render(HostEvents{}, 0.1, left, right);  // playing before the load
+  EXPECT_TRUE(plugin.loadStateText(preset, error)) << error;
+  HostEvents note;
+  char noteList[32];
+  std::snprintf(noteList, sizeof noteList, "%g:60:100:0.4", noteSeconds);
+  EXPECT_TRUE(parseNoteList(noteList, 48000.0, note, error)) << error;
+  left.clear();
+  right.clear();
+  plugin.render(note, 0.6, left, right);
+  return dbfs(
+      std::max(trx_test::rmsOf(left, 0, left.size()), trx_test::rmsOf(right, 0, right.size())));
+}
+
+TEST(FactoryPluginLoad, ANoteInTheFirstBlockAfterALoadSoundsInBothPlugins) {
+  trx_test::PluginHome home;
+  ASSERT_EQ(trx_test::installData(home.vst2Folder(), {home.vst3Module().parent_path()}).exitCode,
+            0);
+  // A drum that dies away and a pad that sustains.
+  std::int32_t played = 0;
+  for (const auto& preset : trx_test::factoryPresets()) {
+    if (preset.sound.name != "Analog Kick" && preset.sound.name != "Analog Pad") continue;
+    ++played;
+    const std::string text = trx_test::readFile(preset.file);
+    const double firstVst3 = noteAfterLoadDb<HostVst3>(home.vst3(), text, 0.0);
+    const double laterVst3 = noteAfterLoadDb<HostVst3>(home.vst3(), text, 0.006);
+    const double firstVst2 = noteAfterLoadDb<HostVst2>(home.vst2(), text, 0.0);
+    const double laterVst2 = noteAfterLoadDb<HostVst2>(home.vst2(), text, 0.006);
+    std::cout << preset.sound.name << ": first block " << firstVst3 << " dB (VST3), " << firstVst2
+              << " dB (VST2); 6 ms later " << laterVst3 << " dB (VST3), " << laterVst2
+              << " dB (VST2)\n";
+    EXPECT_GT(laterVst3, -50.0) << preset.sound.name;
+    EXPECT_NEAR(firstVst3, laterVst3, 3.0) << preset.sound.name << ": VST3";
+    EXPECT_NEAR(firstVst2, laterVst2, 3.0) << preset.sound.name << ": VST2";
+  }
+  EXPECT_EQ(played, 2) << "the drum and the pad are factory presets";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The sound table.
 
@@ -169,15 +217,20 @@ constexpr double kHeldSeconds = 2.0;
 constexpr double kPitchToleranceCents = 5.0;
 // The loudest way to play a preset: eight keys at full velocity, held kHold seconds. They start
 // a second after the preset is loaded, when the values it changed have glided to their
-// targets: a user picks a preset, then plays.
+// targets: a user picks a preset, then plays. The chord is played low, in the middle and high on
+// the keyboard (kChordShifts semitones from kChordKeys), each from a fresh engine.
 constexpr double kLevelRate = 48000.0;
 constexpr double kChordStart = 1.0;
 constexpr double kHold = 3.0;
 constexpr int kChordKeys[] = {48, 55, 60, 64, 67, 72, 76, 79};
-// The levelling rule (docs/DEVELOPING.md, "Factory presets"): no chord peaks above kCeilingDb; a sound that
-// sustains (its held chord over seconds 1 to 3 within kSustainedLu of its loudest 400 ms) is
-// levelled by that loudness to kTargetLufs; the others, which die away, by their peak to
-// kDyingPeakDb; both within kLevelTolerance.
+constexpr int kChordShifts[] = {-12, 0, 12};
+const char* const kChordNames[] = {"low", "middle", "high"};
+constexpr std::size_t kMiddleChord = 1;
+// The levelling rule (docs/DEVELOPING.md, "Factory presets"): no chord peaks above kCeilingDb,
+// wherever on the keyboard it is played; a sound that sustains (its middle chord held over
+// seconds 1 to 3 within kSustainedLu of its loudest 400 ms) is levelled by that loudness to
+// kTargetLufs; the others, which die away, by the peak of their loudest chord to kDyingPeakDb;
+// both within kLevelTolerance.
 constexpr double kCeilingDb = -1.0;
 constexpr double kSustainedLu = 6.0;
 constexpr double kTargetLufs = -19.0;
@@ -236,7 +289,9 @@ struct Heard {
   // each sixteenth step that sounds.
   std::vector<Reading> readings;
   double pitchCents = NAN;  // the median, for one interval
-  double peakDb = 0.0, heldLufs = 0.0, loudestLufs = 0.0, rmsDb = 0.0, centroidHz = 0.0;
+  double chordPeakDb[std::size(kChordShifts)] = {};  // each chord's peak
+  double peakDb = 0.0;                               // the loudest chord's
+  double heldLufs = 0.0, loudestLufs = 0.0, rmsDb = 0.0, centroidHz = 0.0;
   bool sustained() const { return heldLufs >= loudestLufs - kSustainedLu; }
   // The declared interval nearest to a reading (its index), and the reading's distance from it
   // in cents.
@@ -280,12 +335,21 @@ Heard hear(const fs::path& preset, const std::string& name, const FactoryPresets
       heard.readings = pitchReadings(mid, starts, 0.07, 12.0, lowHz, highHz);
     }
   }
-  left.clear();
-  right.clear();
-  std::string chord;
-  for (const int key : kChordKeys) chord += noteText(kChordStart, key, 127, kHold);
-  renderFresh(preset, kLevelRate, chord, 1.0, left, right);
-  heard.peakDb = trx_test::toDb(trx_test::peakOf(left, right));
+  heard.peakDb = -240.0;
+  for (std::size_t c = 0; c < std::size(kChordShifts); ++c) {
+    std::vector<float> chordLeft, chordRight;
+    std::string chord;
+    for (const int key : kChordKeys)
+      chord += noteText(kChordStart, key + kChordShifts[c], 127, kHold);
+    renderFresh(preset, kLevelRate, chord, 1.0, chordLeft, chordRight);
+    heard.chordPeakDb[c] = trx_test::toDb(trx_test::peakOf(chordLeft, chordRight));
+    heard.peakDb = std::max(heard.peakDb, heard.chordPeakDb[c]);
+    // The middle chord's loudness and colour are the preset's own.
+    if (c == kMiddleChord) {
+      left = std::move(chordLeft);
+      right = std::move(chordRight);
+    }
+  }
   const trx_test::Loudness loudness(left, right, kLevelRate);
   heard.heldLufs = loudness.of(kChordStart + 1.0, 2.0);
   heard.loudestLufs = loudness.loudestMomentary(kChordStart, kHold);
@@ -307,8 +371,8 @@ const std::vector<Heard>& soundTable() {
       heard.push_back(hear(preset.file, preset.sound.name, pitch));
     }
     std::ostringstream text;
-    text << "preset                pitch (cents off)   peak dBFS   held LUFS   loudest LUFS"
-            "   RMS dBFS   centroid Hz\n";
+    text << "preset                pitch (cents off)   peak dBFS low/middle/high   held LUFS"
+            "   loudest LUFS   RMS dBFS   centroid Hz\n";
     for (const Heard& h : heard) {
       char pitchText[32] = "untuned";
       if (h.pitch.intervals.size() == 1) {
@@ -323,9 +387,11 @@ const std::vector<Heard>& soundTable() {
         std::snprintf(pitchText, sizeof pitchText, "%+.1f (%zu steps)", worst, h.readings.size());
       }
       char line[200];
-      std::snprintf(line, sizeof line, "%-21.21s %-19s %9.1f %11.1f %14.1f %10.1f %13.0f  %s\n",
-                    h.name.c_str(), pitchText, h.peakDb, h.heldLufs, h.loudestLufs, h.rmsDb,
-                    h.centroidHz, h.sustained() ? "sustained" : "dies away");
+      std::snprintf(line, sizeof line,
+                    "%-21.21s %-19s %9.1f %6.1f %6.1f %11.1f %14.1f %10.1f %13.0f  %s\n",
+                    h.name.c_str(), pitchText, h.chordPeakDb[0], h.chordPeakDb[1], h.chordPeakDb[2],
+                    h.heldLufs, h.loudestLufs, h.rmsDb, h.centroidHz,
+                    h.sustained() ? "sustained" : "dies away");
       text << line;
     }
     std::cout << text.str();
@@ -377,13 +443,15 @@ TEST(FactorySoundTable, ChordsStayUnderTheCeilingAndSustainedSoundsMatchInLoudne
   TRX_SKIP_SANITIZED();
   double quietest = 0.0, loudest = -240.0;
   for (const Heard& h : soundTable()) {
-    EXPECT_LE(h.peakDb, kCeilingDb) << h.name;
+    for (std::size_t c = 0; c < std::size(kChordShifts); ++c)
+      EXPECT_LE(h.chordPeakDb[c], kCeilingDb) << h.name << ", " << kChordNames[c] << " chord";
     if (h.sustained()) {
       EXPECT_NEAR(h.heldLufs, kTargetLufs, kLevelTolerance) << h.name << " sustains";
       quietest = std::min(quietest, h.heldLufs);
       loudest = std::max(loudest, h.heldLufs);
     } else {
-      EXPECT_NEAR(h.peakDb, kDyingPeakDb, kLevelTolerance) << h.name << " dies away";
+      EXPECT_NEAR(h.peakDb, kDyingPeakDb, kLevelTolerance)
+          << h.name << " dies away (loudest chord)";
     }
   }
   std::cout << "Sustained sounds held at " << quietest << " to " << loudest << " LUFS\n";

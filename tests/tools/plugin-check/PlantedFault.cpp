@@ -14,6 +14,14 @@
 //   TRX_PLANTED_PACKED_RACE    the values live in one word, 8 bits each, and a change reads the
 //                              word, works out its value and writes the word back whole, so a
 //                              change made at the same time on another thread can be lost (D18).
+// Two more builds are no faults but what a host must take as plug-ins come:
+//   TRX_PLANTED_MAIN_ENTRY     the one entry point is named main, as older plug-ins name it;
+//   TRX_PLANTED_TELLS_NAME     each open writes the file name it was loaded under to standard
+//                              error, as a plug-in's log names the plug-in.
+#ifdef TRX_PLANTED_TELLS_NAME
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -102,6 +110,16 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
   Plugin& p = *of(e);
   char* text = static_cast<char*>(ptr);
   switch (opcode) {
+#ifdef TRX_PLANTED_TELLS_NAME
+    case effOpen: {
+      Dl_info info{};
+      if (::dladdr(reinterpret_cast<void*>(&dispatch), &info) != 0 && info.dli_fname) {
+        const char* slash = std::strrchr(info.dli_fname, '/');
+        std::fprintf(stderr, "planted plug-in loaded as %s\n", slash ? slash + 1 : info.dli_fname);
+      }
+      return 0;
+    }
+#endif
     case effClose:
       delete &p;
       return 1;
@@ -206,7 +224,14 @@ void processReplacing(AEffect* e, float**, float** outputs, VstInt32 frames) {
 
 }  // namespace
 
+#ifdef TRX_PLANTED_MAIN_ENTRY
+// C++ keeps the name main for the program's own: the symbol gets it through the assembler.
+extern "C" __attribute__((visibility("default")))
+AEffect* pluginEntry(audioMasterCallback) __asm__("main");
+extern "C" AEffect* pluginEntry(audioMasterCallback) {
+#else
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback) {
+#endif
   auto* p = new Plugin;
   for (int k = 0; k < kParams; ++k) set(*p, k, kDefaults[k]);
   AEffect& e = p->effect;
