@@ -221,8 +221,9 @@ std::optional<std::string> checkInstallRoom(const std::vector<InstallPlan>& plan
                          ec.message());
     if (space.available < reserveBytes || room.needed > space.available - reserveBytes)
       return fmt::format(
-          "not enough room: the sound sets need {} bytes in {}, which has {} bytes free",
-          room.needed + reserveBytes, AM_STD::pathToUtf8(room.folder), space.available);
+          "not enough room: the sound sets need {} bytes in {} and {} more kept free, but it "
+          "has {} bytes free",
+          room.needed, AM_STD::pathToUtf8(room.folder), reserveBytes, space.available);
   }
   return std::nullopt;
 }

@@ -386,6 +386,36 @@ TEST_F(InstallJobTest, ADiskThatFillsDuringTheInstallTakesItBack) {
       << context->firstError;
 }
 
+// The same on a real file system of 100 MB: the set's folder listed a small file that has grown
+// to 150 MB since, so the check passes and the disk fills while the file is written.
+TEST_F(InstallJobTest, ADiskThatReallyFillsTakesTheInstallBack) {
+  const trx_test::SmallFileSystem small(mData.dataFolder(), "100m");
+  if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << small.error();
+  fs::create_directories(mData.dataFolder() / "Data");  // what makes it the data folder
+  trx_test::writeFile(mPresets / "Bass/Edited.qvp", "user edit");
+  setOld(mPresets / "Bass/Edited.qvp");
+  const fs::path set = mTemp / "Grows";
+  trx_test::writeFile(set / "config.json", config("Grows"));
+  trx_test::writeFile(set / "Presets/Trommelux/Bass/Edited.qvp", "archived");
+  trx_test::writeFile(set / "Presets/Trommelux/Bass/Grows.qvp", "small when listed");
+  std::vector<std::unique_ptr<Reader>> readers;
+  readers.push_back(createReader(set));
+  ASSERT_TRUE(readers[0]->open(set, false, keepEverything()));
+  fs::resize_file(set / "Presets/Trommelux/Bass/Grows.qvp", 150u << 20);  // sparse: no room here
+
+  auto context = newContext();
+  SharedProgress progress;
+  EXPECT_FALSE(install(readers, true, progress, *context, {}));
+  EXPECT_EQ(trx_test::listTree(mPresets), (std::vector<std::string>{"Bass", "Bass/Edited.qvp"}));
+  EXPECT_EQ(trx_test::readFile(mPresets / "Bass/Edited.qvp"), "user edit");
+  EXPECT_TRUE(backupFolders(mData.dataFolder()).empty());
+  EXPECT_FALSE(readInstallReceipt("Qorv", "Trommelux", "Grows"));
+  ASSERT_EQ(context->errorCount, 1);
+  EXPECT_NE(context->firstError.find("No space left on device"), std::string::npos)
+      << context->firstError;
+  EXPECT_GT(fs::space(mData.dataFolder()).available, 90u << 20);  // nothing left behind
+}
+
 TEST_F(InstallJobTest, TheRoomIsCheckedBeforeAnythingIsWritten) {
   // Declared sizes far beyond any disk: the check refuses before the first file.
   const fs::path set =

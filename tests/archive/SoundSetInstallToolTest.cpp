@@ -1,10 +1,6 @@
 // trommelux-soundset install as a real process: a sound set made with Python's zipfile goes into
 // a data folder and its preset library (an SQLite file read with sqlite3), twice.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "ArchiveTestSupport.h"
 #include "ScopedEnv.h"
@@ -130,38 +126,12 @@ TEST(SoundSetInstallTool, RefusesWhatTheEditorRefusesAndSaysWhy) {
   EXPECT_TRUE(isEmptyOrMissing(data / "Receipts"));
 }
 
-// A tmpfs of the given size mounted on a folder for the life of the object, unmounted (and the
-// folder emptied) at its end, also when the test fails. Needs root; the test skips without it.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& folder, const std::string& size) : mFolder(folder) {
-    fs::create_directories(folder);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                ("size=" + size + ",mode=0755").c_str()) == 0)
-      mMounted = true;
-    else
-      mError = std::strerror(errno);
-  }
-  ~SmallFileSystem() {
-    if (mMounted && ::umount2(mFolder.c_str(), 0) != 0) ::umount2(mFolder.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool mounted() const { return mMounted; }
-  const std::string& error() const { return mError; }
-
- private:
-  fs::path mFolder;
-  bool mMounted = false;
-  std::string mError;
-};
-
 // Three files of 100 MB for a data folder on a file system of 200 MB: refused before the first
 // byte, with the room it needs and has; no receipt is written.
 TEST(SoundSetInstallTool, ASetTooLargeForTheDiskIsRefusedBeforeWriting) {
   trx_test::TempFolder temp{"install-full"};
   const fs::path data = temp / "Trommelux.data";
-  const SmallFileSystem small(data, "200m");
+  const trx_test::SmallFileSystem small(data, "200m");
   if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << small.error();
   makeDataFolder(data);
   // The user's presets and everything else of the install live in the data folder.
