@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -54,7 +55,7 @@ void makeFolder(const fs::path& folder, InstallJournal* journal, std::error_code
 }
 
 // Writes one file entry to a target that does not exist (any longer).
-void writeEntry(const InstallPlanEntry& entry, const fs::path& target, Reader& reader,
+bool writeEntry(const InstallPlanEntry& entry, const fs::path& target, Reader& reader,
                 InstallThreadContext& context, InstallJournal* journal) {
   const std::string name = AM_STD::pathToUtf8(entry.entryName);
   const fs::path parent = target.parent_path();
@@ -68,18 +69,19 @@ void writeEntry(const InstallPlanEntry& entry, const fs::path& target, Reader& r
           AM_STD::pathToUtf8(parent), name, ec ? ec.message() : "not a directory");
       context.countError(text);
       logLine("Error: " + text);
-      return;
+      return false;
     }
   }
   AM_STD::makeWritable(parent);
   if (reader.extractEntry(name, target)) {
     if (journal) journal->fileMade(target);
-    return;
+    return true;
   }
   if (isOutOfRoom(reader.lastErrorCode()))
     throw InstallOutOfRoom(
         fmt::format("'{}' could not be written - {}", name, reader.lastErrorCode().message()));
   context.countError(reader.lastError());
+  return false;
 }
 
 // Where a replaced file waits until the install is done: its name with "_delete" appended.
@@ -148,6 +150,14 @@ void InstallJournal::fileMade(const fs::path& file) {
 void InstallJournal::movedAside(const fs::path& original, const fs::path& aside,
                                 bool removeWhenDone) {
   mSteps.push_back({Step::kMovedAside, original, aside, removeWhenDone});
+}
+
+void InstallJournal::putBack(const fs::path& original) {
+  for (auto step = mSteps.rbegin(); step != mSteps.rend(); ++step)
+    if (step->kind == Step::kMovedAside && step->path == original) {
+      mSteps.erase(std::next(step).base());
+      return;
+    }
 }
 
 void InstallJournal::commit() {
@@ -313,12 +323,14 @@ void executeInstallPlan(const InstallPlan& plan, const std::optional<fs::path>& 
       continue;
     }
     const bool exists = fs::symlink_status(*target, ec).type() != fs::file_type::not_found;
+    std::optional<fs::path> movedTo;  // where the file that stood there waits
     const auto moveAside = [&](const fs::path& aside, bool removeWhenDone) {
       fs::rename(*target, aside);
       if (journal)
         journal->movedAside(*target, aside, removeWhenDone);
       else if (removeWhenDone)
         fs::remove(aside);
+      if (journal || !removeWhenDone) movedTo = aside;
       if (isBelowPresets(entry.entryName)) context.removedPresetFiles.push_back(*target);
     };
     if (exists && entry.outdated) {
@@ -353,7 +365,14 @@ void executeInstallPlan(const InstallPlan& plan, const std::optional<fs::path>& 
     } else if (isBelowPresets(entry.entryName)) {
       context.addedPresetFiles.push_back(*target);
     }
-    writeEntry(entry, *target, reader, context, journal);
+    if (!writeEntry(entry, *target, reader, context, journal) && movedTo) {
+      // Not replaced after all: the file that stood there goes back (counted as an error).
+      fs::rename(*movedTo, *target, ec);
+      if (!ec) {
+        if (journal) journal->putBack(*target);
+        if (isBelowPresets(entry.entryName)) context.removedPresetFiles.pop_back();
+      }
+    }
     done();
   }
 }

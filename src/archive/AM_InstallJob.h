@@ -110,6 +110,8 @@ class InstallJournal {
   // the install is done when removeWhenDone).
   void movedAside(const std::filesystem::path& original, const std::filesystem::path& aside,
                   bool removeWhenDone);
+  // [worker] The file moved aside from original was put back in its place: nothing to take back.
+  void putBack(const std::filesystem::path& original);
   // [worker] The install is done: the asides to be removed are removed.
   void commit();
   // [worker] Takes back everything, newest first; false when something could not be put back

@@ -386,6 +386,50 @@ TEST_F(InstallJobTest, ADiskThatFillsDuringTheInstallTakesItBack) {
       << context->firstError;
 }
 
+// A file that cannot be replaced (its entry's bytes fail their CRC-32) keeps the file that stood
+// there, whether the last install wrote it or the user edited it; the set gets no new receipt.
+TEST_F(InstallJobTest, AFileThatCannotBeReplacedKeepsTheOldOne) {
+  const auto set = [&](const std::string& name, int revision, const std::string& text) {
+    return zip(name,
+               {{"config.json", config("Keep", R"(, "revision": )" + std::to_string(revision))},
+                {"Presets/Trommelux/A.qvp", text}});
+  };
+  ASSERT_TRUE(run({set("keep", 1, "old text")}, *newContext()));
+  const fs::path broken = set("keep_v2", 2, "new text");
+  const auto patched = trx_test::runPython(R"(
+import struct, sys, zipfile
+crc = zipfile.ZipFile(sys.argv[1]).getinfo('Presets/Trommelux/A.qvp').CRC
+data = open(sys.argv[1], 'rb').read()
+old, new = struct.pack('<I', crc), struct.pack('<I', crc ^ 1)
+assert data.count(old) == 2
+open(sys.argv[1], 'wb').write(data.replace(old, new))
+)",
+                                           {broken.string()});
+  ASSERT_EQ(patched.exitCode, 0) << patched.output;
+  const struct {
+    const char* what;
+    bool userEdit;
+    int decision;
+  } cases[] = {{"the last install's file", false, InstallThreadContext::kBackUp},
+               {"a user edit, backed up", true, InstallThreadContext::kBackUp},
+               {"a user edit, deleted", true, InstallThreadContext::kDeleteAndReplace}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.userEdit) {
+      trx_test::writeFile(mPresets / "A.qvp", "user edit");
+      setOld(mPresets / "A.qvp");
+    }
+    const std::string before = trx_test::readFile(mPresets / "A.qvp");
+    auto context = newContext(c.decision);
+    EXPECT_TRUE(run({broken}, *context));
+    EXPECT_EQ(trx_test::readFile(mPresets / "A.qvp"), before);
+    EXPECT_FALSE(fs::exists(mPresets / "A.qvp_delete"));
+    EXPECT_EQ(context->errorCount, 1);
+    EXPECT_TRUE(context->removedPresetFiles.empty());
+    EXPECT_EQ((*readInstallReceipt("Qorv", "Trommelux", "Keep"))["revision"], 1);
+  }
+}
+
 // The same on a real file system of 100 MB: the set's folder listed a small file that has grown
 // to 150 MB since, so the check passes and the disk fills while the file is written.
 TEST_F(InstallJobTest, ADiskThatReallyFillsTakesTheInstallBack) {
