@@ -245,6 +245,9 @@ void verifySource(const fs::path& source, Progress& progress, VerifyThreadContex
     report.errors.push_back(fmt::format("soundset has no key '{}'.", ConfigKey::kSubProduct));
 
   progress.addMessage("verifying files");
+  // What the source holds but its listing refused cannot be checked: each is a finding.
+  for (const auto& refused : reader->refused())
+    report.errors.push_back(fmt::format("'{}' refused - it {}.", refused.name, refused.reason));
   SourceKeys keys;
   EntryChecker checker(*reader, report, context, products, factory, keys);
   const auto& entries = reader->entries();

@@ -171,6 +171,10 @@ TEST_F(SoundSetToolTest, RefusedEntriesAreNamedCountedAndFailTheCommand) {
             *output, "error: entry " + name + " of '" + c.archive.string() + "' refused - it "))
             << name << "\n"
             << *output;
+    const auto verify = tool({"verify", c.archive.string()});
+    EXPECT_EQ(verify.exitCode, 1) << verify.output;
+    for (const auto& name : c.refused)
+      EXPECT_TRUE(contains(verify.output, "error: '" + name + "' refused - it ")) << verify.output;
   }
   EXPECT_EQ(trx_test::listTree(mTemp / "out unsafe names"), std::vector<std::string>{"good.txt"});
   EXPECT_EQ(trx_test::readFile(mTemp / "out a name twice/Same.txt"), "first");
