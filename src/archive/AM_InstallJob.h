@@ -15,7 +15,9 @@
 //
 // Every target and backup path is confined to its root (confinedTarget) besides the entry-name
 // checks of the readers and the planner. Errors while writing are counted (errorCount,
-// firstError) and the job goes on; an exception ends the job and counts as an error too.
+// firstError, errors) and the job goes on, the file that stood there kept; a disk without room
+// or an exception ends the job, takes back what it wrote (InstallJournal) and counts as an error.
+// Receipts are written once every archive is in place, only for archives written whole.
 //
 // Thread: each function says who calls it. The context's result fields are written by the worker
 // only and read on the editor's thread after the worker has been joined (finish).
